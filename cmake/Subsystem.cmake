@@ -1,0 +1,43 @@
+# pemtar_subsystem(NAME <name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#
+# Builds the folder of the calling CMakeLists.txt into the static library
+# pemtar_<name>. Sources are the folder's *.cpp files (test/, fuzz/ and
+# further subsystem folders excluded). When a test/ folder exists, its
+# *.cpp files form the GoogleTest binary <name>_tests, registered with CTest;
+# each fuzz/<Target>Fuzz.cpp becomes the fuzzer fuzz_<Target> when fuzzing.
+function(pemtar_subsystem)
+  cmake_parse_arguments(SUB "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(lib pemtar_${SUB_NAME})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${lib} STATIC ${sources})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC ${SUB_DEPS} PRIVATE ${SUB_PRIVATE_DEPS})
+
+  if(PEMTAR_TESTS AND NOT PEMTAR_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp)
+    if(tests)
+      set(bin ${SUB_NAME}_tests)
+      add_executable(${bin} ${tests})
+      target_link_libraries(${bin} PRIVATE ${lib} ${SUB_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${bin} PRIVATE
+        PEMTAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/test/data"
+        PEMTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      gtest_discover_tests(${bin} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=1;UBSAN_OPTIONS=print_stacktrace=1"
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+
+  if(PEMTAR_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*Fuzz.cpp)
+    foreach(src ${fuzzers})
+      get_filename_component(stem ${src} NAME_WE)
+      string(REGEX REPLACE "Fuzz$" "" target ${stem})
+      add_executable(fuzz_${target} ${src})
+      target_link_libraries(fuzz_${target} PRIVATE ${lib})
+      target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      set_property(GLOBAL APPEND PROPERTY PEMTAR_FUZZERS
+        "fuzz_${target}|${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target}")
+    endforeach()
+  endif()
+endfunction()
