@@ -36,6 +36,7 @@ function(pemtar_subsystem)
       add_executable(fuzz_${target} ${src})
       target_link_libraries(fuzz_${target} PRIVATE ${lib})
       target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(fuzz_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
       set_property(GLOBAL APPEND PROPERTY PEMTAR_FUZZERS
         "fuzz_${target}|${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target}")
     endforeach()

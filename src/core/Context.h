@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+namespace VRIN
+{
+
+// Lives for the whole of main: while it does, the thread and exception
+// classes log through CLog (VrinThreads::threadLogger, VrinCommons::Exception::logger).
+class Context
+{
+public:
+  Context();
+  virtual ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+private:
+  struct LoggerCell;
+  std::unique_ptr<LoggerCell> m_cell;
+};
+
+} // namespace VRIN

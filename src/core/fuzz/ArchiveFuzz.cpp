@@ -1,0 +1,138 @@
+// Arbitrary bytes loaded through CArchive as a mix of types: each value is
+// preceded by a selector byte that picks its type. Loaded variants must store
+// to the same bytes after one more load.
+
+#include "core/Archive.h"
+#include "core/DateTime.h"
+#include "core/Speed.h"
+#include "core/Temperature.h"
+#include "core/Variant.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class CInputFile : public IArchiveFile
+{
+public:
+  CInputFile(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+  ssize_t Read(void* buffer, size_t size) override
+  {
+    // Odd piece sizes exercise the refill path.
+    const size_t count = std::min({size, m_size - m_pos, size_t{1000}});
+    std::memcpy(buffer, m_data + m_pos, count);
+    m_pos += count;
+    return static_cast<ssize_t>(count);
+  }
+  ssize_t Write(const void*, size_t) override { return -1; }
+
+private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_pos = 0;
+};
+
+class CStringFile : public IArchiveFile
+{
+public:
+  ssize_t Read(void* buffer, size_t size) override
+  {
+    const size_t count = std::min(size, data.size() - m_pos);
+    std::memcpy(buffer, data.data() + m_pos, count);
+    m_pos += count;
+    return static_cast<ssize_t>(count);
+  }
+  ssize_t Write(const void* buffer, size_t size) override
+  {
+    data.append(static_cast<const char*>(buffer), size);
+    return static_cast<ssize_t>(size);
+  }
+
+  std::string data;
+
+private:
+  size_t m_pos = 0;
+};
+
+std::string Store(const CVariant& variant)
+{
+  CStringFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    ar << variant;
+  }
+  return file.data;
+}
+
+void CheckVariantRoundTrip(const CVariant& loaded)
+{
+  const std::string first = Store(loaded);
+  CStringFile file;
+  file.data = first;
+  CVariant again;
+  {
+    CArchive ar(&file, CArchive::load);
+    ar >> again;
+    if (ar.HasFailed())
+      abort();
+  }
+  if (Store(again) != first)
+    abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  CInputFile file(data, size);
+  CArchive ar(&file, CArchive::load);
+  for (int values = 0; values < 10000 && !ar.HasFailed(); ++values)
+  {
+    char selector = 0;
+    ar >> selector;
+    if (ar.HasFailed())
+      break;
+    switch (static_cast<unsigned char>(selector) % 16)
+    {
+      case 0: { bool v; ar >> v; break; }
+      case 1: { char v; ar >> v; break; }
+      case 2: { int v; ar >> v; break; }
+      case 3: { unsigned int v; ar >> v; break; }
+      case 4: { float v; ar >> v; break; }
+      case 5: { int64_t v; ar >> v; break; }
+      case 6: { uint64_t v; ar >> v; break; }
+      case 7: { double v; ar >> v; break; }
+      case 8: { std::string v; ar >> v; break; }
+      case 9: { std::wstring v; ar >> v; break; }
+      case 10: { std::vector<std::string> v; ar >> v; break; }
+      case 11:
+      {
+        CVariant v;
+        ar >> v;
+        if (!ar.HasFailed())
+          CheckVariantRoundTrip(v);
+        break;
+      }
+      case 12: { SystemTime v; ar >> v; break; }
+      case 13:
+      {
+        CDateTime v;
+        ar >> v;
+        if (v.IsValid() && ar.HasFailed())
+          abort();
+        (void)v.GetAsDBDateTime();
+        break;
+      }
+      case 14: { CSpeed v; ar >> v; (void)v.To(CSpeed::UnitBeaufort); break; }
+      default: { CTemperature v; ar >> v; (void)v.ToString(CTemperature::UnitCelsius); break; }
+    }
+  }
+  return 0;
+}
