@@ -18,7 +18,9 @@ elseif(PEMTAR_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-add_compile_options(-Wall -Wextra -fno-omit-frame-pointer)
+# Faults turned into C++ exceptions by the signal handler must unwind through
+# the faulting instruction, not only through calls.
+add_compile_options(-Wall -Wextra -fno-omit-frame-pointer -fnon-call-exceptions)
 if(PEMTAR_WERROR)
   add_compile_options(-Werror)
 endif()
