@@ -25,7 +25,7 @@ public:
 
   ssize_t Read(void* buffer, size_t size) override
   {
-    // Odd piece sizes exercise the refill path.
+    // Odd chunk sizes exercise the refill path.
     const size_t count = std::min({size, m_size - m_pos, size_t{1000}});
     std::memcpy(buffer, m_data + m_pos, count);
     m_pos += count;
@@ -87,6 +87,14 @@ void CheckVariantRoundTrip(const CVariant& loaded)
     abort();
 }
 
+template<typename T>
+T Load(CArchive& ar)
+{
+  T value{};
+  ar >> value;
+  return value;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -101,17 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       break;
     switch (static_cast<unsigned char>(selector) % 16)
     {
-      case 0: { bool v; ar >> v; break; }
-      case 1: { char v; ar >> v; break; }
-      case 2: { int v; ar >> v; break; }
-      case 3: { unsigned int v; ar >> v; break; }
-      case 4: { float v; ar >> v; break; }
-      case 5: { int64_t v; ar >> v; break; }
-      case 6: { uint64_t v; ar >> v; break; }
-      case 7: { double v; ar >> v; break; }
-      case 8: { std::string v; ar >> v; break; }
-      case 9: { std::wstring v; ar >> v; break; }
-      case 10: { std::vector<std::string> v; ar >> v; break; }
+      case 0: Load<bool>(ar); break;
+      case 1: Load<char>(ar); break;
+      case 2: Load<int>(ar); break;
+      case 3: Load<unsigned int>(ar); break;
+      case 4: Load<float>(ar); break;
+      case 5: Load<int64_t>(ar); break;
+      case 6: Load<uint64_t>(ar); break;
+      case 7: Load<double>(ar); break;
+      case 8: Load<std::string>(ar); break;
+      case 9: Load<std::wstring>(ar); break;
+      case 10: Load<std::vector<std::string>>(ar); break;
       case 11:
       {
         CVariant v;
@@ -120,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           CheckVariantRoundTrip(v);
         break;
       }
-      case 12: { SystemTime v; ar >> v; break; }
+      case 12: Load<SystemTime>(ar); break;
       case 13:
       {
         CDateTime v;
@@ -130,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)v.GetAsDBDateTime();
         break;
       }
-      case 14: { CSpeed v; ar >> v; (void)v.To(CSpeed::UnitBeaufort); break; }
-      default: { CTemperature v; ar >> v; (void)v.ToString(CTemperature::UnitCelsius); break; }
+      case 14: Load<CSpeed>(ar).To(CSpeed::UnitBeaufort); break;
+      default: Load<CTemperature>(ar).ToString(CTemperature::UnitCelsius); break;
     }
   }
   return 0;
