@@ -1,0 +1,296 @@
+#include "core/JsonParser.h"
+#include "core/JsonWriter.h"
+#include "core/Variant.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <yajl/yajl_gen.h>
+
+namespace
+{
+
+CVariant Parse(const std::string& text)
+{
+  return CJsonParser::Parse(text.data(), text.size());
+}
+
+std::string Compact(const CVariant& value)
+{
+  return CJsonWriter::Write(value, true);
+}
+
+// Structural equality where nulls match each other (operator== never lets
+// null equal anything) and doubles must keep their bits, sign of zero included.
+bool SameTree(const CVariant& a, const CVariant& b)
+{
+  if (a.type() != b.type())
+    return false;
+  switch (a.type())
+  {
+    case CVariant::VariantTypeNull:
+    case CVariant::VariantTypeConstNull:
+      return true;
+    case CVariant::VariantTypeDouble:
+      return a.asDouble() == b.asDouble() &&
+             std::signbit(a.asDouble()) == std::signbit(b.asDouble());
+    case CVariant::VariantTypeArray:
+    {
+      if (a.size() != b.size())
+        return false;
+      for (unsigned i = 0; i < a.size(); ++i)
+      {
+        if (!SameTree(a[i], b[i]))
+          return false;
+      }
+      return true;
+    }
+    case CVariant::VariantTypeObject:
+    {
+      if (a.size() != b.size())
+        return false;
+      auto ib = b.memberBegin();
+      for (auto ia = a.memberBegin(); ia != a.memberEnd(); ++ia, ++ib)
+      {
+        if (ia->first != ib->first || !SameTree(ia->second, ib->second))
+          return false;
+      }
+      return true;
+    }
+    default:
+      return a == b;
+  }
+}
+
+void ExpectRoundTrip(const CVariant& value, const std::string& what)
+{
+  for (const bool compact : {true, false})
+  {
+    const std::string text = CJsonWriter::Write(value, compact);
+    ASSERT_FALSE(text.empty()) << what;
+    EXPECT_TRUE(SameTree(value, Parse(text))) << what << ": " << text;
+  }
+}
+
+std::string Nested(size_t depth)
+{
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+} // namespace
+
+TEST(JSONTest, ParsesEveryKindOfValue)
+{
+  const CVariant value = Parse("[1, 2.5, \"x\", true, null, {}, [], false, \"\"]");
+  ASSERT_TRUE(value.isArray());
+  ASSERT_EQ(9u, value.size());
+  const CVariant::VariantType kinds[] = {
+      CVariant::VariantTypeInteger, CVariant::VariantTypeDouble,  CVariant::VariantTypeString,
+      CVariant::VariantTypeBoolean, CVariant::VariantTypeNull,    CVariant::VariantTypeObject,
+      CVariant::VariantTypeArray,   CVariant::VariantTypeBoolean, CVariant::VariantTypeString,
+  };
+  for (unsigned i = 0; i < value.size(); ++i)
+    EXPECT_EQ(kinds[i], value[i].type()) << i;
+  EXPECT_EQ(1, value[0u].asInteger());
+  EXPECT_EQ(2.5, value[1u].asDouble());
+  EXPECT_EQ("x", value[2u].asString());
+  EXPECT_TRUE(value[3u].asBoolean());
+  EXPECT_TRUE(value[5u].empty());
+  EXPECT_FALSE(value[7u].asBoolean(true));
+}
+
+TEST(JSONTest, ParseCases)
+{
+  struct Case
+  {
+    const char* text;
+    const char* expected; // compact form of the result, "" for null
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", R"({"a":2})"},
+      {R"({"a": /* note */ 1 // end
+         })",
+       R"({"a":1})"},
+      {R"({"b":{"c":[1,{"d":null}]},"a":"\u00e4\n"})",
+       "{\"a\":\"\xc3\xa4\\n\",\"b\":{\"c\":[1,{\"d\":null}]}}"},
+      {R"({"a":1)", ""},
+      {R"([1,2)", ""},
+      {R"({"a":})", ""},
+      {"", ""},
+      {"   ", ""},
+      {"\"\xff\"", ""},          // strings must be valid UTF-8
+      {"[\"\xc3\"]", ""},
+      {R"({"a":1} trailing)", R"({"a":1})"}, // the first value was already complete
+      {"42", "42"},                // a bare number is delivered on completion
+      {"\"top\"", "\"top\""},
+      {"[1e400]", ""},             // overflow is an error, as in yajl itself
+  };
+  for (const Case& c : cases)
+  {
+    const CVariant value = Parse(c.text);
+    if (*c.expected == '\0')
+      EXPECT_TRUE(value.isNull()) << c.text << " -> " << Compact(value);
+    else
+      EXPECT_EQ(c.expected, Compact(value)) << c.text;
+  }
+}
+
+TEST(JSONTest, NumbersKeepTheirExactValue)
+{
+  struct Case
+  {
+    const char* text;
+    CVariant expected;
+  };
+  const Case cases[] = {
+      {"9223372036854775807", CVariant(INT64_MAX)},
+      {"-9223372036854775808", CVariant(INT64_MIN)},
+      {"9223372036854775808", CVariant(uint64_t{9223372036854775808u})},
+      {"18446744073709551615", CVariant(UINT64_MAX)},
+      {"18446744073709551616", CVariant(18446744073709551616.0)},
+      {"-9223372036854775809", CVariant(-9223372036854775809.0)},
+      {"-0", CVariant(0)},
+      {"-0.0", CVariant(-0.0)},
+      {"3.14159265358979", CVariant(3.14159265358979)},
+      {"0.1", CVariant(0.1)},
+      {"1E2", CVariant(100.0)},
+      {"5e-324", CVariant(5e-324)},
+      {"1e-400", CVariant(0.0)},
+      {"1.7976931348623157e308", CVariant(1.7976931348623157e308)},
+  };
+  for (const Case& c : cases)
+  {
+    const CVariant value = Parse(std::string("[") + c.text + "]");
+    ASSERT_EQ(1u, value.size()) << c.text;
+    EXPECT_TRUE(SameTree(c.expected, value[0u])) << c.text << " -> " << Compact(value);
+  }
+}
+
+TEST(JSONTest, WriterOutput)
+{
+  CVariant object;
+  object["b"] = 1;
+  object["a"] = std::wstring(L"wide");
+  object["C"] = CVariant(CVariant::VariantTypeArray);
+  object["d"] = "q\"\\\x01";
+  EXPECT_EQ(R"({"C":[],"a":null,"b":1,"d":"q\"\\\u0001"})", Compact(object));
+
+  struct Case
+  {
+    CVariant value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {CVariant(UINT64_MAX), "18446744073709551615"},
+      {CVariant(INT64_MIN), "-9223372036854775808"},
+      {CVariant(0.1), "0.1"},
+      {CVariant(100.0), "100.0"},
+      {CVariant(-0.0), "-0.0"},
+      {CVariant(1e300), "1e+300"},
+      {CVariant(true), "true"},
+      {CVariant(), "null"},
+      {CVariant::ConstNullValue, "null"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, Compact(c.value));
+
+  CVariant pretty;
+  pretty["a"].push_back(1);
+  EXPECT_EQ("{\n\t\"a\": [\n\t\t1\n\t]\n}\n", CJsonWriter::Write(pretty, false));
+}
+
+TEST(JSONTest, WriterRefusesNonFiniteDoubles)
+{
+  for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")})
+  {
+    CVariant value;
+    value["x"] = bad;
+    EXPECT_EQ("", CJsonWriter::Write(value, true));
+
+    yajl_gen generator = yajl_gen_alloc(nullptr);
+    EXPECT_FALSE(CJsonWriter::WriteValue(generator, value));
+    yajl_gen_free(generator);
+  }
+}
+
+TEST(JSONTest, ValuesRoundTripExactly)
+{
+  const double doubles[] = {0.1,
+                            1.0 / 3.0,
+                            1e300,
+                            -1e-300,
+                            5e-324,
+                            2.2250738585072014e-308,
+                            -0.0,
+                            0.0,
+                            100.0,
+                            1e16,
+                            123456789.125,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::lowest()};
+  CVariant all;
+  for (const double d : doubles)
+  {
+    ExpectRoundTrip(CVariant(d), std::to_string(d));
+    all.push_back(d);
+  }
+  all.push_back(UINT64_MAX);
+  all.push_back(INT64_MIN);
+  all.push_back(uint64_t{1} << 63);
+  all.push_back(std::string("nul\0inside", 10));
+  all.push_back("\xf0\x9f\x8e\xac \t\"/\\");
+  all.push_back(CVariant());
+  ExpectRoundTrip(all, "mixed array");
+  ExpectRoundTrip(CVariant(UINT64_MAX), "uint64 max");
+}
+
+TEST(JSONTest, NestingIsBounded)
+{
+  const CVariant deepest = Parse(Nested(CJsonParser::MaxDepth));
+  EXPECT_TRUE(deepest.isArray());
+  EXPECT_TRUE(Parse(Nested(CJsonParser::MaxDepth + 1)).isNull());
+  EXPECT_TRUE(Parse(std::string(1000000, '[')).isNull());
+  std::string objects;
+  for (int i = 0; i < 100000; ++i)
+    objects += "{\"a\":";
+  EXPECT_TRUE(Parse(objects).isNull());
+
+  // The generator has a depth limit of its own; too deep a tree is refused.
+  EXPECT_EQ("", Compact(deepest));
+  EXPECT_EQ("[[[]]]", Compact(Parse(Nested(3))));
+}
+
+TEST(JSONTest, IsoCodesFilesRoundTrip)
+{
+  const std::filesystem::path folder = "/usr/share/iso-codes/json";
+  if (!std::filesystem::is_directory(folder))
+    GTEST_SKIP() << "iso-codes is not installed";
+
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+  {
+    if (entry.path().extension() != ".json")
+      continue;
+    std::ifstream stream(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stream), {}};
+    const CVariant tree = Parse(text);
+    ASSERT_EQ(CVariant::VariantTypeObject, tree.type()) << entry.path();
+    ASSERT_FALSE(tree.empty()) << entry.path();
+
+    for (const bool compact : {true, false})
+    {
+      const std::string written = CJsonWriter::Write(tree, compact);
+      ASSERT_FALSE(written.empty()) << entry.path();
+      EXPECT_TRUE(SameTree(tree, Parse(written))) << entry.path() << " compact " << compact;
+    }
+    ++files;
+  }
+  EXPECT_GE(files, 8);
+}
