@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace HTML
+{
+
+// Plain text from HTML fragments (RSS items, listings, stream titles, scraper results).
+class CHTMLUtil
+{
+public:
+  virtual ~CHTMLUtil() = default;
+
+  // Drops everything between '<' and '>'; nesting is counted, so a stray '>'
+  // hides text until a '<' balances it.
+  static void RemoveTags(std::string& text);
+  // Named references of the common Latin-1 and punctuation set, and decimal
+  // "&#n;" and hexadecimal "&#xh;" references; anything else stays.
+  static void ConvertHtmlEntities(const std::wstring& input, std::wstring& output);
+};
+
+} // namespace HTML

@@ -1,0 +1,497 @@
+#include "paths/PathUtils.h"
+
+#include "core/TextUtils.h"
+#include "paths/URL.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+namespace
+{
+std::shared_mutex& ServicesLock()
+{
+  static std::shared_mutex lock;
+  return lock;
+}
+
+PathServices& ServicesStore()
+{
+  static PathServices services;
+  return services;
+}
+
+char LowerAscii(char c)
+{
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LocalFileName(const std::string& path)
+{
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LocalExtension(const std::string& path)
+{
+  const size_t pos = path.find_last_of("./\\");
+  if (pos == std::string::npos || path[pos] != '.')
+    return "";
+  return path.substr(pos);
+}
+
+// Walks the list from its end, one entry at a time; only the path side is
+// lower-cased, so the list must be lower-case already.
+bool EndsInListedExtension(const std::string& path, const std::string& extensions)
+{
+  long entry = static_cast<long>(extensions.size()) - 1;
+  while (entry >= 0)
+  {
+    long e = entry;
+    long p = static_cast<long>(path.size()) - 1;
+    while (e >= 0 && p >= 0 && extensions[e] != '|' && LowerAscii(path[p]) == extensions[e])
+    {
+      if (extensions[e] == '.')
+        return true;
+      --e;
+      --p;
+    }
+    while (e >= 0 && extensions[e] != '|')
+      --e;
+    while (e >= 0 && extensions[e] == '|')
+      --e;
+    entry = e;
+  }
+  return false;
+}
+
+std::string CallOr(std::string (*fn)())
+{
+  return fn ? fn() : std::string();
+}
+
+// A URL left without host and file name is the root of its protocol ("smb://").
+std::string ProtocolRoot(const CURL& url)
+{
+  std::string root = url.GetWithoutFilename();
+  root += url.GetOptions();
+  if (!url.GetProtocolOptionsString().empty())
+    root += "|" + url.GetProtocolOptionsString();
+  return root;
+}
+} // namespace
+
+void PathUtils::SetServices(const PathServices& services)
+{
+  std::unique_lock lock(ServicesLock());
+  ServicesStore() = services;
+}
+
+PathServices PathUtils::GetServices()
+{
+  std::shared_lock lock(ServicesLock());
+  return ServicesStore();
+}
+
+bool PathUtils::IsURL(const std::string& path)
+{
+  return path.find("://") != std::string::npos;
+}
+
+std::string PathUtils::GetFileName(const std::string& path)
+{
+  if (!IsURL(path))
+    return LocalFileName(path);
+  const CURL url(path);
+  // A text the URL parser keeps whole would recurse forever.
+  if (url.GetFileName() == path)
+    return LocalFileName(path);
+  return GetFileName(url.GetFileName());
+}
+
+std::string PathUtils::GetFileName(const CURL& url)
+{
+  return GetFileName(url.GetFileName());
+}
+
+std::string PathUtils::GetExtension(const std::string& path)
+{
+  if (!IsURL(path))
+    return LocalExtension(path);
+  const CURL url(path);
+  if (url.GetFileName() == path)
+    return LocalExtension(path);
+  return GetExtension(url.GetFileName());
+}
+
+std::string PathUtils::GetExtension(const CURL& url)
+{
+  return GetExtension(url.GetFileName());
+}
+
+bool PathUtils::HasExtension(const std::string& path)
+{
+  return !GetExtension(path).empty();
+}
+
+bool PathUtils::HasExtension(const std::string& path, const std::string& extensions)
+{
+  if (!IsURL(path))
+    return EndsInListedExtension(path, extensions);
+  const CURL url(path);
+  return EndsInListedExtension(url.GetFileName(), extensions);
+}
+
+void PathUtils::RemoveExtension(std::string& path)
+{
+  if (IsURL(path))
+  {
+    CURL url(path);
+    std::string file = url.GetFileName();
+    if (file != path)
+    {
+      RemoveExtension(file);
+      if (file == url.GetFileName())
+        return;
+      url.SetFileName(file);
+      path = url.Get();
+      return;
+    }
+  }
+
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
+    return;
+
+  std::string extension = path.substr(dot);
+  TextUtils::ToLower(extension);
+  extension += '|';
+
+  const PathServices services = GetServices();
+  std::string known = CallOr(services.getPictureExtensions);
+  known += '|';
+  known += CallOr(services.getMusicExtensions);
+  known += '|';
+  known += CallOr(services.getVideoExtensions);
+  known += '|';
+  known += CallOr(services.getSubtitleExtensions);
+  known += "|.py|.xml|.milk|.xpr|.tpk|.cdg|";
+
+  if (known.find(extension) != std::string::npos)
+    path.erase(dot);
+}
+
+std::string PathUtils::ReplaceExtension(const std::string& path, const std::string& newExtension)
+{
+  if (IsURL(path))
+  {
+    CURL url(path);
+    if (url.GetFileName() != path)
+    {
+      url.SetFileName(ReplaceExtension(url.GetFileName(), newExtension));
+      return url.Get();
+    }
+  }
+  const std::string extension = LocalExtension(path);
+  return path.substr(0, path.size() - extension.size()) + newExtension;
+}
+
+std::string PathUtils::GetDirectory(const std::string& path)
+{
+  const size_t bar = path.rfind('|');
+  if (bar == std::string::npos)
+  {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  }
+  // Protocol options may hold slashes of their own ("User-Agent=App/1.0"):
+  // the folder ends at the last separator before them.
+  const size_t slash = bar == 0 ? std::string::npos : path.find_last_of("/\\", bar - 1);
+  if (slash == std::string::npos)
+    return "";
+  return path.substr(0, slash + 1) + path.substr(bar);
+}
+
+void PathUtils::Split(const std::string& fullPath, std::string& path, std::string& fileName)
+{
+  path.clear();
+  fileName.clear();
+  for (size_t i = fullPath.size(); i-- > 1;)
+  {
+    const char c = fullPath[i];
+    if (IsSeparator(c) || (c == ':' && i == 1))
+    {
+      path = fullPath.substr(0, i + 1);
+      fileName = fullPath.substr(i + 1);
+      return;
+    }
+  }
+  fileName = fullPath;
+}
+
+std::vector<std::string> PathUtils::SplitPath(const std::string& path)
+{
+  const CURL url(path);
+  // Local paths on this system use '/'; only DOS paths split at '\\'.
+  const char separator = (url.GetProtocol().empty() && IsDOSPath(path)) ? '\\' : '/';
+  std::vector<std::string> parts = TextUtils::Split(url.GetFileName(), separator);
+
+  const std::string root = url.GetWithoutFilename();
+  if (!root.empty())
+    parts.insert(parts.begin(), root);
+
+  if (parts.size() > 1 && parts.back().empty())
+    parts.pop_back();
+  return parts;
+}
+
+std::string PathUtils::GetBasePath(const std::string& path)
+{
+  const bool stack = IsStack(path);
+  std::string checked = path;
+  if (stack)
+  {
+    const auto firstFile = GetServices().getFirstStackedFile;
+    checked = firstFile ? firstFile(path) : std::string();
+  }
+
+  std::string base = GetDirectory(checked);
+  if (IsInRAR(checked))
+    base = GetParentPath(base);
+
+  if (stack)
+  {
+    std::string folder = base;
+    RemoveSlashAtEnd(folder);
+    const std::string last = GetFileName(folder);
+    if (last.size() == 3 && TextUtils::StartsWithNoCase(last, "cd"))
+      base = GetDirectory(folder);
+  }
+  return base;
+}
+
+bool PathUtils::GetParentPath(const std::string& path, std::string& parent)
+{
+  parent.clear();
+  CURL url(path);
+  std::string file = url.GetFileName();
+
+  if (url.HasArchiveHost() && file.empty())
+  {
+    if (url.GetHostName() == path)
+      return false;
+    return GetParentPath(url.GetHostName(), parent);
+  }
+
+  if (url.IsProtocol("stack"))
+  {
+    const auto listStack = GetServices().getStackedFiles;
+    std::vector<std::string> files;
+    if (!listStack || !listStack(path, files) || files.empty())
+      return false;
+    bool first = true;
+    for (const std::string& member : files)
+    {
+      const std::string folder = GetDirectory(member);
+      std::string memberParent = folder;
+      if (TextUtils::StartsWithNoCase(folder, "rar://") ||
+          TextUtils::StartsWithNoCase(folder, "zip://"))
+        memberParent = GetParentPath(folder);
+      if (first)
+        parent = memberParent;
+      else
+        GetCommonPath(parent, memberParent);
+      first = false;
+    }
+    return true;
+  }
+
+  if (url.IsProtocol("multipath"))
+  {
+    const auto firstPath = GetServices().getFirstMultiPath;
+    if (!firstPath)
+      return false;
+    const std::string member = firstPath(path);
+    if (member == path)
+      return false;
+    return GetParentPath(member, parent);
+  }
+
+  if (url.IsProtocol("plugin"))
+  {
+    if (!url.GetOptions().empty())
+    {
+      url.SetOptions("");
+      parent = url.Get();
+    }
+    else if (!file.empty())
+    {
+      url.SetFileName("");
+      parent = url.Get();
+    }
+    else if (!url.GetHostName().empty())
+    {
+      url.SetHostName("");
+      parent = ProtocolRoot(url);
+    }
+    return true;
+  }
+
+  if (url.IsProtocol("special"))
+  {
+    if (HasSlashAtEnd(file))
+      file.pop_back();
+    // The root name may be parsed as the host or kept as the first piece of
+    // the file name; either way a path one level below it has no parent.
+    const size_t rootEnd = file.find('/');
+    const std::string below = url.GetHostName().empty()
+                                  ? (rootEnd == std::string::npos ? "" : file.substr(rootEnd + 1))
+                                  : file;
+    if (below.find('/') == std::string::npos)
+      return false;
+  }
+  else if (file.empty())
+  {
+    if (url.GetHostName().empty())
+      return false;
+    url.SetHostName("");
+    parent = ProtocolRoot(url);
+    return true;
+  }
+
+  if (HasSlashAtEnd(file))
+    file.pop_back();
+
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos)
+    slash = file.rfind('\\');
+  if (slash == std::string::npos)
+  {
+    url.SetFileName("");
+    parent = url.Get();
+    return true;
+  }
+
+  file.erase(slash);
+  AddSlashAtEnd(file);
+  url.SetFileName(file);
+  parent = url.Get();
+  return true;
+}
+
+std::string PathUtils::GetParentPath(const std::string& path)
+{
+  std::string parent;
+  GetParentPath(path, parent);
+  return parent;
+}
+
+void PathUtils::GetCommonPath(std::string& parent, const std::string& path)
+{
+  const size_t shorter = std::min(parent.size(), path.size());
+  size_t common = 0;
+  while (common < shorter && LowerAscii(parent[common]) == LowerAscii(path[common]))
+    ++common;
+  parent.erase(common);
+
+  if (!HasSlashAtEnd(parent))
+  {
+    parent = GetDirectory(parent);
+    AddSlashAtEnd(parent);
+  }
+}
+
+bool PathUtils::HasSlashAtEnd(const std::string& path, bool checkURL)
+{
+  if (path.empty())
+    return false;
+  if (checkURL && IsURL(path))
+  {
+    const CURL url(path);
+    const std::string& file = url.GetFileName();
+    if (file.empty())
+      return true;
+    if (file != path)
+      return HasSlashAtEnd(file, false);
+  }
+  return IsSeparator(path.back());
+}
+
+void PathUtils::AddSlashAtEnd(std::string& path)
+{
+  if (IsURL(path))
+  {
+    CURL url(path);
+    std::string file = url.GetFileName();
+    if (!file.empty() && file != path)
+    {
+      AddSlashAtEnd(file);
+      if (file != url.GetFileName())
+      {
+        url.SetFileName(file);
+        path = url.Get();
+      }
+    }
+    return;
+  }
+
+  if (!HasSlashAtEnd(path))
+    path += IsDOSPath(path) ? '\\' : '/';
+}
+
+void PathUtils::RemoveSlashAtEnd(std::string& path)
+{
+  if (IsURL(path))
+  {
+    CURL url(path);
+    std::string file = url.GetFileName();
+    if (!file.empty() && file != path)
+    {
+      RemoveSlashAtEnd(file);
+      if (file != url.GetFileName())
+      {
+        url.SetFileName(file);
+        path = url.Get();
+      }
+      return;
+    }
+    if (url.GetHostName().empty())
+      return;
+  }
+
+  while (!path.empty() && IsSeparator(path.back()))
+    path.pop_back();
+}
+
+bool PathUtils::CompareWithoutSlashAtEnd(const std::string& path1, const std::string& path2)
+{
+  std::string a = path1;
+  std::string b = path2;
+  RemoveSlashAtEnd(a);
+  RemoveSlashAtEnd(b);
+  return TextUtils::EqualsNoCase(a, b);
+}
+
+bool PathUtils::PathEquals(std::string path1, std::string path2, bool ignoreTrailingSlash,
+                           bool ignoreURLOptions)
+{
+  if (ignoreURLOptions)
+  {
+    path1 = CURL(path1).GetWithoutOptions();
+    path2 = CURL(path2).GetWithoutOptions();
+  }
+  if (ignoreTrailingSlash)
+  {
+    RemoveSlashAtEnd(path1);
+    RemoveSlashAtEnd(path2);
+  }
+  return path1 == path2;
+}
+
+bool PathUtils::IsInPath(const std::string& path, const std::string& basePath)
+{
+  const auto translate = GetServices().translatePath;
+  const std::string realPath = translate ? translate(path) : path;
+  const std::string realBase = translate ? translate(basePath) : basePath;
+  return !realBase.empty() && realPath.compare(0, realBase.size(), realBase) == 0;
+}

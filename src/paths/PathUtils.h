@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CURL;
+
+// What the path helpers need from subsystems built on top of this one. Each
+// owner fills its own entries once at start-up, before other threads use
+// paths (GetServices, change, SetServices). An entry left empty means its
+// owner is not there yet: the wrapped path is then taken as it stands, lists
+// are empty and the network and drive questions answer no.
+struct PathServices
+{
+  // Special-path translator: the real path of a "special://" path; other paths unchanged.
+  std::string (*translatePath)(const std::string& path) = nullptr;
+
+  // Stack directory: the first member file of a "stack://" path.
+  std::string (*getFirstStackedFile)(const std::string& stackPath) = nullptr;
+  // Stack directory: every member file in stack order; false when the path cannot be split.
+  bool (*getStackedFiles)(const std::string& stackPath, std::vector<std::string>& files) = nullptr;
+
+  // Multi-path directory: the first member path, URL-decoded.
+  std::string (*getFirstMultiPath)(const std::string& multiPath) = nullptr;
+  // Multi-path directory: every member path, URL-decoded; false when the path holds none.
+  bool (*getMultiPaths)(const std::string& multiPath, std::vector<std::string>& paths) = nullptr;
+
+  // Advanced settings: '|'-separated, lower-case extension lists, each entry with its dot.
+  std::string (*getPictureExtensions)() = nullptr;
+  // Includes the extensions of the audio-decoder add-ons.
+  std::string (*getMusicExtensions)() = nullptr;
+  std::string (*getVideoExtensions)() = nullptr;
+  std::string (*getSubtitleExtensions)() = nullptr;
+  // Advanced settings: the ordered (from, to) pairs of "pathsubstitution".
+  std::vector<std::pair<std::string, std::string>> (*getPathSubstitutions)() = nullptr;
+
+  // Name cache: the dotted IPv4 address of a host name, "" when it does not resolve.
+  std::string (*lookupHost)(const std::string& hostName) = nullptr;
+  // Network: whether a connected interface exists and one shares the subnet of the
+  // address (host byte order).
+  bool (*hasInterfaceForAddress)(uint32_t address) = nullptr;
+
+  // Removable storage: whether the drive named by "X:" or "X:\\" is an optical drive.
+  bool (*isOpticalDrive)(const std::string& drive) = nullptr;
+};
+
+// Taking paths and URLs apart, classifying and joining them. A path is a URL
+// when it contains "://"; a DOS path ("C:..." or "\\\\...") uses '\\', every
+// other path '/'; extensions include their dot; extension lists are
+// lower-case and '|'-separated. Stateless apart from the services above, and
+// safe on every thread.
+class PathUtils
+{
+public:
+  static void SetServices(const PathServices& services);
+  static PathServices GetServices();
+
+  // Names and parts.
+  static std::string GetFileName(const std::string& path);
+  static std::string GetFileName(const CURL& url);
+  static std::string GetExtension(const std::string& path);
+  static std::string GetExtension(const CURL& url);
+  static bool HasExtension(const std::string& path);
+  static bool HasExtension(const std::string& path, const std::string& extensions);
+  // Only extensions of known media and program files are removed ("Movie.2016" stays).
+  static void RemoveExtension(std::string& path);
+  static std::string ReplaceExtension(const std::string& path, const std::string& newExtension);
+  // Keeps a "|" tail of protocol options.
+  static std::string GetDirectory(const std::string& path);
+  static void Split(const std::string& fullPath, std::string& path, std::string& fileName);
+  static std::vector<std::string> SplitPath(const std::string& path);
+  static std::string GetBasePath(const std::string& path);
+  static bool GetParentPath(const std::string& path, std::string& parent);
+  static std::string GetParentPath(const std::string& path);
+  static void GetCommonPath(std::string& parent, const std::string& path);
+
+  // Slashes and comparing.
+  static bool HasSlashAtEnd(const std::string& path, bool checkURL = false);
+  static void AddSlashAtEnd(std::string& path);
+  static void RemoveSlashAtEnd(std::string& path);
+  static bool CompareWithoutSlashAtEnd(const std::string& path1, const std::string& path2);
+  static bool PathEquals(std::string path1, std::string path2, bool ignoreTrailingSlash = false,
+                         bool ignoreURLOptions = false);
+  static bool IsInPath(const std::string& path, const std::string& basePath);
+
+  // Classification.
+  static bool IsProtocol(const std::string& path, const std::string& protocol);
+  static bool IsDOSPath(const std::string& path);
+  static bool IsStack(const std::string& path);
+  static bool IsMultiPath(const std::string& path);
+  static bool IsSpecial(const std::string& path);
+  static bool IsCDDA(const std::string& path);
+  static bool IsISO9660(const std::string& path);
+  static bool IsUDP(const std::string& path);
+  static bool IsTCP(const std::string& path);
+  static bool IsUPnP(const std::string& path);
+  static bool IsMusicDb(const std::string& path);
+  static bool IsVideoDb(const std::string& path);
+  static bool IsBluray(const std::string& path);
+  static bool IsAndroidApp(const std::string& path);
+  static bool IsPVRChannel(const std::string& path);
+  static bool IsPVRGuideItem(const std::string& path);
+  static bool IsSmb(const std::string& path);
+  static bool IsFTP(const std::string& path);
+  static bool IsHTTP(const std::string& path);
+  static bool IsDAV(const std::string& path);
+  static bool IsNfs(const std::string& path);
+  static bool IsHD(const std::string& path);
+  static bool IsPlugin(const std::string& path);
+  static bool IsScript(const std::string& path);
+  static bool IsLibraryFolder(const std::string& path);
+  static bool IsLibraryContent(const std::string& path);
+  static bool IsInZIP(const std::string& path);
+  static bool IsInRAR(const std::string& path);
+  static bool IsInAPK(const std::string& path);
+  static bool IsInArchive(const std::string& path);
+  static bool IsZIP(const std::string& path);
+  static bool IsAPK(const std::string& path);
+  static bool IsArchive(const std::string& path);
+  static bool IsRAR(const std::string& path);
+  static bool IsLiveTV(const std::string& path);
+  static bool IsPVRRecording(const std::string& path);
+  static bool IsOnDVD(const std::string& path);
+  static bool IsDVD(const std::string& path);
+  static bool IsRemote(const std::string& path);
+  static bool IsOnLAN(const std::string& path);
+  static bool IsInternetStream(const CURL& url, bool strict = false);
+  static bool IsInternetStream(const std::string& path, bool strict = false);
+  // Such URLs keep their file names URL-encoded.
+  static bool HasEncodedFilename(const CURL& url);
+  // With privateRanges, hosts in the private IPv4 ranges count as on the LAN
+  // even when no connected interface shares their subnet.
+  static bool IsHostOnLAN(const std::string& host, bool privateRanges);
+  // address in host byte order; network and mask as dotted text.
+  static bool IsAddressInSubnet(uint32_t address, const std::string& network,
+                                const std::string& mask);
+
+  // Joining and rewriting.
+  static std::string AddFileToFolder(const std::string& folder, const std::string& file);
+  static std::string ChangeBasePath(const std::string& fromPath, const std::string& fromFile,
+                                    const std::string& toPath, bool addPath = true);
+  static std::string SubstitutePath(const std::string& path, bool reverse = false);
+  static CURL SubstitutePath(const CURL& url);
+  static std::string URLEncodePath(const std::string& path);
+  static std::string URLDecodePath(const std::string& path);
+  static std::string GetRealPath(const std::string& path);
+  static std::string CanonicalizePath(const std::string& path);
+  static std::string CanonicalizeWin32Path(const std::string& path);
+  static std::string CollapseSlashes(const std::string& path, char separator);
+  static CURL CreateArchivePath(const std::string& protocol, const CURL& archiveUrl,
+                                const std::string& pathInArchive,
+                                const std::string& password = "");
+
+private:
+  static bool IsURL(const std::string& path);
+  static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+  // The path a wrapper stands for: a stack's first member, a special path's
+  // real path, an archive URL's host. False when the path wraps nothing or the
+  // wrapped path could not be had (it is then tested as it stands).
+  static bool Unwrap(const std::string& path, std::string& inner);
+  static bool UnwrapStack(const std::string& path, std::string& inner);
+  static bool UnwrapSpecial(const std::string& path, std::string& inner);
+  static bool UnwrapArchiveHost(const CURL& url, const std::string& path, std::string& inner);
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+// Runs Debian command-line tools from tests: an argument vector, no shell,
+// optional stdin/stdout files and a hard time limit.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace paths_test
+{
+
+inline bool HaveTool(const std::string& name)
+{
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size())
+  {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The tool's exit code; -1 when it could not start, was killed or ran out of time.
+inline int RunTool(const std::vector<std::string>& args, const std::string& stdinPath = "",
+                   const std::string& stdoutPath = "",
+                   std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
+{
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                   stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                   stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  int status = 0;
+  while (true)
+  {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid)
+      break;
+    if (done < 0)
+      return -1;
+    if (std::chrono::steady_clock::now() > deadline)
+    {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class CScratchFolder
+{
+public:
+  CScratchFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pemtar-paths-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+      m_path = pattern;
+  }
+  ~CScratchFolder()
+  {
+    std::error_code ignored;
+    if (!m_path.empty())
+      std::filesystem::remove_all(m_path, ignored);
+  }
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
+
+  bool IsValid() const { return !m_path.empty(); }
+  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+  std::filesystem::path m_path;
+};
+
+} // namespace paths_test
