@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/Variant.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CArchive;
+class CGUIListItemLayout;
+
+// The record an item container shows: labels, icon, overlay, art with
+// fallbacks, named properties and the item's own copies of the container's
+// layouts. Every change that alters what the item looks like invalidates the
+// layouts, which is the only link between the item and the controls showing it.
+class CGUIListItem
+{
+public:
+  using ArtMap = std::map<std::string, std::string>;
+
+  // Property keys are one key whatever their case.
+  struct CaseInsensitiveLess
+  {
+    bool operator()(const std::string& left, const std::string& right) const;
+  };
+  using PropertyMap = std::map<std::string, CVariant, CaseInsensitiveLess>;
+
+  enum GUIIconOverlay
+  {
+    ICON_OVERLAY_NONE = 0,
+    ICON_OVERLAY_RAR = 1,
+    ICON_OVERLAY_ZIP = 2,
+    ICON_OVERLAY_LOCKED = 3,
+    ICON_OVERLAY_UNWATCHED = 4,
+    ICON_OVERLAY_WATCHED = 5,
+    ICON_OVERLAY_HD = 6,
+  };
+
+  CGUIListItem() = default;
+  CGUIListItem(const CGUIListItem& item);
+  virtual ~CGUIListItem();
+  CGUIListItem& operator=(const CGUIListItem& item);
+
+  // A heap copy owned by the caller; the copy has no layouts.
+  virtual CGUIListItem* Clone() const;
+  virtual void SetLabel(const std::string& label);
+  virtual bool IsFileItem() const { return false; }
+
+  const std::string& GetLabel() const { return m_strLabel; }
+  void SetLabel2(const std::string& label);
+  const std::string& GetLabel2() const { return m_strLabel2; }
+  void SetSortLabel(const std::wstring& label) { m_sortLabel = label; }
+  const std::wstring& GetSortLabel() const { return m_sortLabel; }
+
+  void SetIconImage(const std::string& icon);
+  const std::string& GetIconImage() const { return m_strIcon; }
+  // With `on` the code one above (the "watched" variant of an overlay).
+  void SetOverlayImage(GUIIconOverlay icon, bool on = false);
+  int GetOverlayIcon() const { return m_overlayIcon; }
+  std::string GetOverlayImage() const;
+
+  void Select(bool on) { m_bSelected = on; }
+  bool IsSelected() const { return m_bSelected; }
+
+  void SetArt(const std::string& type, const std::string& url);
+  void SetArt(const ArtMap& art);
+  void SetArtFallback(const std::string& from, const std::string& to);
+  void AppendArt(const ArtMap& art, const std::string& prefix = "");
+  void ClearArt();
+  // An empty URL stored for a type hides its fallback; one level of fallback only.
+  std::string GetArt(const std::string& type) const;
+  bool HasArt(const std::string& type) const;
+  const ArtMap& GetArt() const { return m_art; }
+  const ArtMap& GetArtFallbacks() const { return m_artFallbacks; }
+
+  void SetProperty(const std::string& key, const CVariant& value);
+  // Null (kind 8) when absent.
+  CVariant GetProperty(const std::string& key) const;
+  bool HasProperty(const std::string& key) const;
+  void ClearProperty(const std::string& key);
+  void ClearProperties();
+  void AppendProperties(const CGUIListItem& item);
+  const PropertyMap& GetProperties() const { return m_mapProperties; }
+
+  // The layouts are the container's per-item copies; the item owns them.
+  // The item layouts are not built yet, so no layout can be attached and
+  // both are always null.
+  CGUIListItemLayout* GetLayout() const { return m_layout; }
+  CGUIListItemLayout* GetFocusedLayout() const { return m_focusedLayout; }
+  void FreeMemory(bool immediately = false);
+  void SetInvalid();
+
+  void Archive(CArchive& ar);
+
+  // Read and written directly by the item's users, without invalidation.
+  bool m_bIsFolder = false;
+
+protected:
+  std::string m_strLabel2;
+  std::string m_strIcon;
+  int m_overlayIcon = ICON_OVERLAY_NONE;
+  CGUIListItemLayout* m_layout = nullptr;
+  CGUIListItemLayout* m_focusedLayout = nullptr;
+  bool m_bSelected = false;
+  PropertyMap m_mapProperties;
+
+private:
+  std::wstring m_sortLabel;
+  std::string m_strLabel;
+  ArtMap m_art;
+  ArtMap m_artFallbacks;
+};
+
+using CGUIListItemPtr = std::shared_ptr<CGUIListItem>;

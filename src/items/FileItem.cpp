@@ -1,0 +1,533 @@
+#include "items/FileItem.h"
+
+#include "core/Archive.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "items/MediaSource.h"
+#include "items/SortUtils.h"
+#include "paths/MimeTypes.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+namespace
+{
+
+std::string Call(std::string (*source)())
+{
+  return source != nullptr ? source() : std::string();
+}
+
+bool HasListedExtension(const std::string& path, std::string (*list)())
+{
+  const std::string extensions = Call(list);
+  return !extensions.empty() && PathUtils::HasExtension(path, extensions);
+}
+
+std::string LowerFileName(const std::string& path)
+{
+  std::string name = PathUtils::GetFileName(path);
+  TextUtils::ToLower(name);
+  return name;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+  return TextUtils::StartsWithNoCase(text, prefix);
+}
+
+} // namespace
+
+CFileItem::CFileItem(const CFileItem& item) : CGUIListItem(item)
+{
+  CopyFileItemPart(item);
+}
+
+CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item)
+{
+}
+
+CFileItem::CFileItem(const std::string& label)
+{
+  SetLabel(label);
+}
+
+CFileItem::CFileItem(const std::string& path, bool isFolder) : m_strPath(path)
+{
+  m_bIsFolder = isFolder;
+  if (isFolder && !m_strPath.empty())
+    PathUtils::AddSlashAtEnd(m_strPath);
+  FillInMimeType(false);
+}
+
+CFileItem::CFileItem(const CMediaSource& source)
+{
+  m_bIsFolder = true;
+  m_bIsShareOrDrive = true;
+  m_strPath = source.path;
+  if (!IsRSS() && !m_strPath.empty())
+    PathUtils::AddSlashAtEnd(m_strPath);
+  SetLabel(source.name);
+  m_strDVDLabel = source.mediaLabel;
+  m_iDriveType = source.driveType;
+  m_iLockMode = source.lockMode;
+  m_strLockCode = source.lockCode;
+  m_iHasLock = source.hasLock;
+  m_iBadPwdCount = source.badPasswordCount;
+  if (!source.thumbnail.empty())
+    SetArt("thumb", source.thumbnail);
+  SetLabelPreformatted(true);
+  FillInMimeType(false);
+}
+
+CFileItem::~CFileItem() = default;
+
+CFileItem& CFileItem::operator=(const CFileItem& item)
+{
+  if (&item == this)
+    return *this;
+  CGUIListItem::operator=(item);
+  CopyFileItemPart(item);
+  return *this;
+}
+
+void CFileItem::CopyFileItemPart(const CFileItem& item)
+{
+  m_bIsParentFolder = item.m_bIsParentFolder;
+  m_bCanQueue = item.m_bCanQueue;
+  m_bIsShareOrDrive = item.m_bIsShareOrDrive;
+  m_bIsAlbum = item.m_bIsAlbum;
+  m_iDriveType = item.m_iDriveType;
+  m_dateTime = item.m_dateTime;
+  m_dwSize = item.m_dwSize;
+  m_strDVDLabel = item.m_strDVDLabel;
+  m_strTitle = item.m_strTitle;
+  m_extrainfo = item.m_extrainfo;
+  m_specialSort = item.m_specialSort;
+  m_iprogramCount = item.m_iprogramCount;
+  m_idepth = item.m_idepth;
+  m_startOffset = item.m_startOffset;
+  m_startPartNumber = item.m_startPartNumber;
+  m_endOffset = item.m_endOffset;
+  m_playlistOrder = item.m_playlistOrder;
+  m_iLockMode = item.m_iLockMode;
+  m_strLockCode = item.m_strLockCode;
+  m_iHasLock = item.m_iHasLock;
+  m_iBadPwdCount = item.m_iBadPwdCount;
+  m_strPath = item.m_strPath;
+  m_mimetype = item.m_mimetype;
+  m_bLabelPreformatted = item.m_bLabelPreformatted;
+  m_doContentLookup = item.m_doContentLookup;
+  // The PVR and guide records are live objects owned by their managers.
+  m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
+  m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
+  m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
+  m_pvrRadioRDSInfoTag = item.m_pvrRadioRDSInfoTag;
+  m_epgInfoTag = item.m_epgInfoTag;
+}
+
+void CFileItem::Reset()
+{
+  *this = CFileItem();
+}
+
+CFileItem* CFileItem::Clone() const
+{
+  return new CFileItem(*this);
+}
+
+void CFileItem::SetLabel(const std::string& label)
+{
+  if (label == "..")
+  {
+    m_bIsParentFolder = true;
+    m_bIsFolder = true;
+    m_specialSort = SortSpecialOnTop;
+    SetLabelPreformatted(true);
+  }
+  CGUIListItem::SetLabel(label);
+}
+
+CURL CFileItem::GetURL() const
+{
+  return CURL(m_strPath);
+}
+
+void CFileItem::SetURL(const CURL& url)
+{
+  m_strPath = url.Get();
+}
+
+void CFileItem::SetPathFromURL(const CURL& url)
+{
+  m_strPath = url.Get();
+}
+
+void CFileItem::FillInMimeType(bool lookUp)
+{
+  if (!m_mimetype.empty())
+    return;
+  if (m_bIsFolder)
+  {
+    m_mimetype = "x-directory/normal";
+    return;
+  }
+  const CURL url(m_strPath);
+  const bool web = url.IsProtocol("http") || url.IsProtocol("https") || url.IsProtocol("shout");
+  if (lookUp && m_doContentLookup && web)
+  {
+    m_mimetype = CMimeTypes::GetMimeType(url);
+    return;
+  }
+  m_mimetype = CMimeTypes::GetMimeType(PathUtils::GetExtension(url));
+}
+
+void CFileItem::RemoveExtension()
+{
+  if (m_bIsFolder)
+    return;
+  std::string label = GetLabel();
+  PathUtils::RemoveExtension(label);
+  SetLabel(label);
+}
+
+void CFileItem::SetFileSizeLabel()
+{
+  if (m_bIsFolder && m_dwSize == 0)
+  {
+    SetLabel2("");
+    return;
+  }
+  SetLabel2(TextUtils::SizeToString(m_dwSize));
+}
+
+void CFileItem::FillInDefaultIcon()
+{
+  if (!GetIconImage().empty())
+    return;
+  if (m_bIsParentFolder)
+    SetIconImage("DefaultFolderBack.png");
+  else if (m_bIsFolder)
+    SetIconImage("DefaultFolder.png");
+  else if (IsPicture())
+    SetIconImage("DefaultPicture.png");
+  else if (IsAudio())
+    SetIconImage("DefaultAudio.png");
+  else if (IsVideo())
+    SetIconImage("DefaultVideo.png");
+  else
+    SetIconImage("DefaultFile.png");
+}
+
+bool CFileItem::IsVideo() const
+{
+  if (StartsWithNoCase(m_mimetype, "video/"))
+    return true;
+  if (HasVideoInfoTag())
+    return true;
+  if (HasMusicInfoTag() || HasPictureInfoTag())
+    return false;
+  if (StartsWithNoCase(m_mimetype, "audio/") || StartsWithNoCase(m_mimetype, "image/"))
+    return false;
+  return HasListedExtension(m_strPath, PathUtils::GetServices().getVideoExtensions);
+}
+
+bool CFileItem::IsAudio() const
+{
+  if (StartsWithNoCase(m_mimetype, "audio/"))
+    return true;
+  if (HasMusicInfoTag())
+    return true;
+  if (HasVideoInfoTag() || HasPictureInfoTag())
+    return false;
+  if (StartsWithNoCase(m_mimetype, "video/") || StartsWithNoCase(m_mimetype, "image/"))
+    return false;
+  return HasListedExtension(m_strPath, PathUtils::GetServices().getMusicExtensions);
+}
+
+bool CFileItem::IsPicture() const
+{
+  if (StartsWithNoCase(m_mimetype, "image/"))
+    return true;
+  if (HasPictureInfoTag())
+    return true;
+  if (HasMusicInfoTag() || HasVideoInfoTag())
+    return false;
+  return HasListedExtension(m_strPath, PathUtils::GetServices().getPictureExtensions);
+}
+
+bool CFileItem::IsSubtitle() const
+{
+  return HasListedExtension(m_strPath, PathUtils::GetServices().getSubtitleExtensions);
+}
+
+bool CFileItem::IsType(const char* extensions) const
+{
+  if (extensions == nullptr || *extensions == '\0')
+    return false;
+  std::string lower = extensions;
+  TextUtils::ToLower(lower);
+  return PathUtils::HasExtension(m_strPath, lower);
+}
+
+bool CFileItem::IsInternetStream(bool strict) const
+{
+  if (!strict && GetProperty("IsHTTPDirectory").asBoolean())
+    return false;
+  return PathUtils::IsInternetStream(m_strPath, strict);
+}
+
+bool CFileItem::IsRSS() const
+{
+  return StartsWithNoCase(m_strPath, "rss://") || IsType(".rss") ||
+         m_mimetype == "application/rss+xml";
+}
+
+bool CFileItem::IsNFO() const
+{
+  return IsType(".nfo");
+}
+
+bool CFileItem::IsDiscImage() const
+{
+  return IsType(".img|.iso|.nrg");
+}
+
+bool CFileItem::IsPythonScript() const
+{
+  return IsType(".py");
+}
+
+bool CFileItem::IsCBZ() const
+{
+  return IsType(".cbz");
+}
+
+bool CFileItem::IsCBR() const
+{
+  return IsType(".cbr");
+}
+
+bool CFileItem::IsDVDFile(bool vobs, bool ifos) const
+{
+  const std::string name = LowerFileName(m_strPath);
+  if (ifos)
+  {
+    if (name == "video_ts.ifo")
+      return true;
+    if (name.size() == 12 && TextUtils::StartsWith(name, "vts_") &&
+        TextUtils::EndsWith(name, "_0.ifo"))
+      return true;
+  }
+  if (vobs)
+  {
+    if (name == "video_ts.vob")
+      return true;
+    if (TextUtils::StartsWith(name, "vts_") && TextUtils::EndsWith(name, ".vob"))
+      return true;
+  }
+  return false;
+}
+
+bool CFileItem::IsBDFile() const
+{
+  const std::string name = LowerFileName(m_strPath);
+  return name == "index.bdmv" || name == "movieobject.bdmv";
+}
+
+bool CFileItem::IsOpticalMediaFile() const
+{
+  return IsDVDFile(false, true) || IsBDFile();
+}
+
+bool CFileItem::IsDVD() const
+{
+  return PathUtils::IsDVD(m_strPath) || m_iDriveType == CMediaSource::DriveTypeOptical;
+}
+
+bool CFileItem::IsOnDVD() const
+{
+  return PathUtils::IsOnDVD(m_strPath) || m_iDriveType == CMediaSource::DriveTypeOptical;
+}
+
+bool CFileItem::IsRemovable() const
+{
+  return IsOnDVD() || PathUtils::IsCDDA(m_strPath) ||
+         m_iDriveType == CMediaSource::DriveTypeRemovable;
+}
+
+bool CFileItem::IsPlugin() const
+{
+  return PathUtils::IsPlugin(m_strPath);
+}
+
+bool CFileItem::IsScript() const
+{
+  return PathUtils::IsScript(m_strPath);
+}
+
+bool CFileItem::IsAddonsPath() const
+{
+  return PathUtils::IsProtocol(m_strPath, "addons");
+}
+
+bool CFileItem::IsSourcesPath() const
+{
+  return StartsWithNoCase(m_strPath, "sources://");
+}
+
+bool CFileItem::IsMusicDb() const
+{
+  return PathUtils::IsMusicDb(m_strPath);
+}
+
+bool CFileItem::IsVideoDb() const
+{
+  return PathUtils::IsVideoDb(m_strPath);
+}
+
+bool CFileItem::IsSmartPlayList() const
+{
+  if (GetProperty("library.smartplaylist").asBoolean())
+    return true;
+  return IsType(".xsp");
+}
+
+bool CFileItem::IsLibraryFolder() const
+{
+  if (GetProperty("library.filter").asBoolean())
+    return true;
+  return PathUtils::IsLibraryFolder(m_strPath);
+}
+
+void CFileItem::Archive(CArchive& ar)
+{
+  CGUIListItem::Archive(ar);
+  // The tags join this record when their classes exist.
+  if (ar.IsStoring())
+  {
+    ar << m_strPath;
+    ar << m_bIsParentFolder;
+    ar << m_bLabelPreformatted;
+    ar << m_bCanQueue;
+    ar << m_bIsShareOrDrive;
+    ar << m_bIsAlbum;
+    ar << m_doContentLookup;
+    ar << m_mimetype;
+    ar << m_extrainfo;
+    ar << m_specialSort;
+    ar << m_iDriveType;
+    ar << m_dateTime;
+    ar << m_dwSize;
+    ar << m_strDVDLabel;
+    ar << m_strTitle;
+    ar << m_iprogramCount;
+    ar << m_idepth;
+    ar << m_startOffset;
+    ar << m_startPartNumber;
+    ar << m_endOffset;
+    ar << m_playlistOrder;
+    ar << m_iLockMode;
+    ar << m_strLockCode;
+    ar << m_iHasLock;
+    ar << m_iBadPwdCount;
+    return;
+  }
+  ar >> m_strPath;
+  ar >> m_bIsParentFolder;
+  ar >> m_bLabelPreformatted;
+  ar >> m_bCanQueue;
+  ar >> m_bIsShareOrDrive;
+  ar >> m_bIsAlbum;
+  ar >> m_doContentLookup;
+  ar >> m_mimetype;
+  ar >> m_extrainfo;
+  ar >> m_specialSort;
+  ar >> m_iDriveType;
+  ar >> m_dateTime;
+  ar >> m_dwSize;
+  ar >> m_strDVDLabel;
+  ar >> m_strTitle;
+  ar >> m_iprogramCount;
+  ar >> m_idepth;
+  ar >> m_startOffset;
+  ar >> m_startPartNumber;
+  ar >> m_endOffset;
+  ar >> m_playlistOrder;
+  ar >> m_iLockMode;
+  ar >> m_strLockCode;
+  ar >> m_iHasLock;
+  ar >> m_iBadPwdCount;
+}
+
+void CFileItem::Serialize(CVariant& value) const
+{
+  value["strPath"] = m_strPath;
+  value["dateTime"] = m_dateTime.IsValid() ? m_dateTime.GetAsW3CDateTime() : std::string();
+  value["lastmodified"] = m_dateTime.IsValid() ? m_dateTime.GetAsDBDateTime() : std::string();
+  value["size"] = static_cast<long long>(m_dwSize);
+  value["DVDLabel"] = m_strDVDLabel;
+  value["title"] = m_strTitle;
+  value["mimetype"] = m_mimetype;
+  value["extrainfo"] = m_extrainfo;
+  // The tags add their own members when their classes exist.
+}
+
+void CFileItem::ToSortable(SortItem& sortable, Field field) const
+{
+  switch (field)
+  {
+    case FieldLabel:
+      sortable[FieldLabel] = GetLabel();
+      break;
+    case FieldFolder:
+      sortable[FieldFolder] = m_bIsFolder;
+      break;
+    case FieldSortSpecial:
+    {
+      int special = m_specialSort;
+      const std::string property = GetProperty("specialsort").asString();
+      if (property == "top")
+        special = SortSpecialOnTop;
+      else if (property == "bottom")
+        special = SortSpecialOnBottom;
+      sortable[FieldSortSpecial] = special;
+      break;
+    }
+    case FieldPath:
+      sortable[FieldPath] = m_strPath;
+      break;
+    case FieldDate:
+      sortable[FieldDate] = m_dateTime.IsValid() ? m_dateTime.GetAsDBDateTime() : std::string();
+      break;
+    case FieldSize:
+      sortable[FieldSize] = static_cast<long long>(m_dwSize);
+      break;
+    case FieldBitrate:
+      sortable[FieldBitrate] = static_cast<long long>(m_dwSize);
+      break;
+    case FieldDriveType:
+      sortable[FieldDriveType] = m_iDriveType;
+      break;
+    case FieldStartOffset:
+      sortable[FieldStartOffset] = m_startOffset;
+      break;
+    case FieldEndOffset:
+      sortable[FieldEndOffset] = m_endOffset;
+      break;
+    case FieldProgramCount:
+      sortable[FieldProgramCount] = m_iprogramCount;
+      break;
+    default:
+      // Library fields come from the info tags, which join when their classes exist.
+      break;
+  }
+}
+
+void CFileItem::ToSortable(SortItem& sortable, const Fields& fields) const
+{
+  for (Field field : fields)
+    ToSortable(sortable, field);
+  ToSortable(sortable, FieldLabel);
+  ToSortable(sortable, FieldSortSpecial);
+  ToSortable(sortable, FieldFolder);
+}

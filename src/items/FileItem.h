@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/DateTime.h"
+#include "core/IArchivable.h"
+#include "core/ISerializable.h"
+#include "core/ISortable.h"
+#include "gui/controls/GUIListItem.h"
+#include "items/Field.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CFileItem;
+class CMediaSource;
+class CURL;
+
+// The info tags an item can carry. Their classes come with the music, video,
+// picture and PVR libraries; until then an item never holds one, the
+// presence tests answer "no tag" and the shared getters return empty.
+class CVideoInfoTag;
+class CPictureInfoTag;
+namespace MUSIC_INFO
+{
+class CMusicInfoTag;
+}
+namespace PVR
+{
+class CPVRChannel;
+class CPVRRecording;
+class CPVRTimerInfoTag;
+class CPVRRadioRDSInfoTag;
+} // namespace PVR
+namespace EPG
+{
+class CEpgInfoTag;
+}
+
+using CFileItemPtr = std::shared_ptr<CFileItem>;
+using SharedFileItem = CFileItemPtr;
+
+// The item record of the system: a list item plus its path, type tests and
+// tags. Items are shared through CFileItemPtr; copying an item copies every
+// field, deep-copies its video, music and picture tags and shares its PVR
+// and guide tags.
+class CFileItem : public CGUIListItem, public IArchivable, public ISerializable, public ISortable
+{
+public:
+  CFileItem() = default;
+  CFileItem(const CFileItem& item);
+  // The list-item part copied; the rest as for a new item.
+  explicit CFileItem(const CGUIListItem& item);
+  explicit CFileItem(const std::string& label);
+  // A folder path gets a trailing slash; the MIME type is filled without
+  // asking any server.
+  CFileItem(const std::string& path, bool isFolder);
+  // A folder and share item for the source.
+  explicit CFileItem(const CMediaSource& source);
+  ~CFileItem() override;
+
+  CFileItem& operator=(const CFileItem& item);
+  // Back to a new item: labels, path, art, properties, tags and flags.
+  virtual void Reset();
+
+  CFileItem* Clone() const override;
+  // ".." also marks the parent folder (a folder kept on top of sorts).
+  void SetLabel(const std::string& label) override;
+  bool IsFileItem() const override { return true; }
+
+  void Archive(CArchive& ar) override;
+  void Serialize(CVariant& value) const override;
+  void ToSortable(SortItem& sortable, Field field) const override;
+  // Every field of the set plus the label, special position and folder flag.
+  void ToSortable(SortItem& sortable, const Fields& fields) const;
+
+  const std::string& GetPath() const { return m_strPath; }
+  void SetPath(const std::string& path) { m_strPath = path; }
+  CURL GetURL() const;
+  void SetURL(const CURL& url);
+  void SetPathFromURL(const CURL& url);
+  bool IsPath(const std::string& path) const { return m_strPath == path; }
+
+  const std::string& GetMimeType() const { return m_mimetype; }
+  void SetMimeType(const std::string& mimeType) { m_mimetype = mimeType; }
+  // Fills an empty MIME type: folders "x-directory/normal", else by
+  // extension; with `lookUp` a web server may be asked, and only when the
+  // content look-up is on.
+  void FillInMimeType(bool lookUp = true);
+  void SetContentLookup(bool enable) { m_doContentLookup = enable; }
+  bool ContentLookup() const { return m_doContentLookup; }
+
+  bool IsLabelPreformatted() const { return m_bLabelPreformatted; }
+  void SetLabelPreformatted(bool on) { m_bLabelPreformatted = on; }
+  // For a file, the label without its extension.
+  void RemoveExtension();
+  // For a file, the second label becomes its size in readable units.
+  void SetFileSizeLabel();
+  // An icon by kind when the item has none.
+  void FillInDefaultIcon();
+
+  bool IsParentFolder() const { return m_bIsParentFolder; }
+  bool IsVirtualDirectoryRoot() const { return m_bIsFolder && m_strPath.empty(); }
+
+  // Media kinds: MIME type first, then tags, then the advanced settings'
+  // extension lists (none known until the settings register them).
+  bool IsVideo() const;
+  bool IsAudio() const;
+  bool IsPicture() const;
+  bool IsSubtitle() const;
+  // '|'-separated extensions with dots, compared without regard to case.
+  bool IsType(const char* extensions) const;
+
+  bool IsInternetStream(bool strict = false) const;
+  bool IsRSS() const;
+  bool IsNFO() const;
+  bool IsDiscImage() const;
+  bool IsPythonScript() const;
+  bool IsCBZ() const;
+  bool IsCBR() const;
+  bool IsDVDFile(bool vobs = true, bool ifos = true) const;
+  bool IsBDFile() const;
+  bool IsOpticalMediaFile() const;
+  bool IsDVD() const;
+  bool IsOnDVD() const;
+  bool IsRemovable() const;
+  bool IsPlugin() const;
+  bool IsScript() const;
+  bool IsAddonsPath() const;
+  bool IsSourcesPath() const;
+  bool IsMusicDb() const;
+  bool IsVideoDb() const;
+  bool IsSmartPlayList() const;
+  bool IsLibraryFolder() const;
+
+  // The "no tag" answers; see the tag declarations above.
+  bool HasVideoInfoTag() const { return false; }
+  bool HasMusicInfoTag() const { return false; }
+  bool HasPictureInfoTag() const { return false; }
+  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const { return m_pvrChannelInfoTag; }
+  bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
+  const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const
+  {
+    return m_pvrRecordingInfoTag;
+  }
+  bool HasPVRRecordingInfoTag() const { return m_pvrRecordingInfoTag != nullptr; }
+  const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const
+  {
+    return m_pvrTimerInfoTag;
+  }
+  bool HasPVRTimerInfoTag() const { return m_pvrTimerInfoTag != nullptr; }
+  const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const
+  {
+    return m_pvrRadioRDSInfoTag;
+  }
+  bool HasPVRRadioRDSInfoTag() const { return m_pvrRadioRDSInfoTag != nullptr; }
+  const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const { return m_epgInfoTag; }
+  bool HasEPGInfoTag() const { return m_epgInfoTag != nullptr; }
+
+  // Read and written directly by the item's users.
+  bool m_bIsParentFolder = false;
+  bool m_bCanQueue = true;
+  bool m_bIsShareOrDrive = false;
+  bool m_bIsAlbum = false;
+  int m_iDriveType = 0; // as CMediaSource::DriveType
+  CDateTime m_dateTime;
+  int64_t m_dwSize = 0; // bytes; streams hold their bit rate in kbit/s
+  std::string m_strDVDLabel;
+  std::string m_strTitle;
+  std::string m_extrainfo;
+  int m_specialSort = 0; // a SortSpecial value
+  int m_iprogramCount = 0;
+  int m_idepth = 1;
+  int m_startOffset = 0; // 1/75 s; -1 resumes from the stored resume point
+  int m_startPartNumber = 1;
+  int m_endOffset = 0;
+  int m_playlistOrder = 0; // the unshuffled position
+  int m_iLockMode = 0;
+  std::string m_strLockCode;
+  int m_iHasLock = 0; // as CMediaSource::LockState
+  int m_iBadPwdCount = 0;
+
+private:
+  void CopyFileItemPart(const CFileItem& item);
+
+  std::string m_strPath;
+  std::string m_mimetype;
+  bool m_bLabelPreformatted = false;
+  bool m_doContentLookup = true;
+
+  std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
+  std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
+  std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;
+  std::shared_ptr<PVR::CPVRRadioRDSInfoTag> m_pvrRadioRDSInfoTag;
+  std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
+};

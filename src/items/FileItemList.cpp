@@ -1,0 +1,648 @@
+#include "items/FileItemList.h"
+
+#include "core/Archive.h"
+#include "core/Log.h"
+#include "core/MD5.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "paths/PathUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <random>
+
+namespace
+{
+
+std::atomic<IFileItemListCacheFiles*> g_cacheFiles{nullptr};
+
+// Listings too large for any folder are damage, not data.
+constexpr int kMaxArchivedItems = 1 << 24;
+
+// The name only has to be stable and well spread; the first four digest
+// bytes of the exact path (paths differ by case on this system).
+uint32_t PathHash(const std::string& path)
+{
+  CMD5 md5;
+  md5.Append(path.data(), path.size());
+  unsigned char digest[16];
+  md5.Finalize(digest);
+  return (static_cast<uint32_t>(digest[0]) << 24) | (static_cast<uint32_t>(digest[1]) << 16) |
+         (static_cast<uint32_t>(digest[2]) << 8) | static_cast<uint32_t>(digest[3]);
+}
+
+bool NeedsFolderIgnore(SortBy sortBy)
+{
+  switch (sortBy)
+  {
+    case SortByFile:
+    case SortByYear:
+    case SortByRating:
+    case SortByPlaylist:
+    case SortBySortTitle:
+    case SortByDateAdded:
+    case SortByLastPlayed:
+    case SortByPlaycount:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ArchiveSortDescription(CArchive& ar, SortDescription& description)
+{
+  if (ar.IsStoring())
+  {
+    ar << static_cast<int>(description.sortBy);
+    ar << static_cast<int>(description.sortOrder);
+    ar << static_cast<int>(description.sortAttributes);
+    ar << description.limitStart;
+    ar << description.limitEnd;
+    return;
+  }
+  int sortBy = 0;
+  int sortOrder = 0;
+  int attributes = 0;
+  ar >> sortBy;
+  ar >> sortOrder;
+  ar >> attributes;
+  ar >> description.limitStart;
+  ar >> description.limitEnd;
+  description.sortBy = static_cast<SortBy>(sortBy);
+  description.sortOrder = static_cast<SortOrder>(sortOrder);
+  description.sortAttributes = static_cast<SortAttribute>(attributes);
+}
+
+} // namespace
+
+CFileItemList::CFileItemList(const std::string& path) : CFileItem(path, true)
+{
+}
+
+CFileItemList::~CFileItemList()
+{
+  Clear();
+}
+
+int CFileItemList::Size() const
+{
+  CScopedLock lock(m_lock);
+  return static_cast<int>(m_items.size());
+}
+
+bool CFileItemList::IsEmpty() const
+{
+  CScopedLock lock(m_lock);
+  return m_items.empty();
+}
+
+CFileItemPtr CFileItemList::Get(int index) const
+{
+  CScopedLock lock(m_lock);
+  if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+    return {};
+  return m_items[static_cast<size_t>(index)];
+}
+
+CFileItemPtr CFileItemList::FindByPath(const std::string& path) const
+{
+  if (m_fastLookup)
+  {
+    const auto it = m_map.find(path);
+    return it != m_map.end() ? it->second : CFileItemPtr();
+  }
+  for (const CFileItemPtr& item : m_items)
+  {
+    if (item->IsPath(path))
+      return item;
+  }
+  return {};
+}
+
+CFileItemPtr CFileItemList::Get(const std::string& path) const
+{
+  CScopedLock lock(m_lock);
+  return FindByPath(path);
+}
+
+bool CFileItemList::Contains(const std::string& path) const
+{
+  CScopedLock lock(m_lock);
+  return FindByPath(path) != nullptr;
+}
+
+std::vector<CFileItemPtr> CFileItemList::GetList() const
+{
+  CScopedLock lock(m_lock);
+  return m_items;
+}
+
+void CFileItemList::AddToLookup(const CFileItemPtr& item)
+{
+  // The first item with a path is the one a linear search would find.
+  if (m_fastLookup)
+    m_map.try_emplace(item->GetPath(), item);
+}
+
+void CFileItemList::RemoveFromLookup(const CFileItem* item)
+{
+  if (!m_fastLookup)
+    return;
+  const auto it = m_map.find(item->GetPath());
+  if (it == m_map.end() || it->second.get() != item)
+    return;
+  m_map.erase(it);
+  for (const CFileItemPtr& other : m_items)
+  {
+    if (other.get() != item && other->IsPath(item->GetPath()))
+    {
+      m_map.emplace(other->GetPath(), other);
+      return;
+    }
+  }
+}
+
+void CFileItemList::RebuildLookup()
+{
+  m_map.clear();
+  if (!m_fastLookup)
+    return;
+  for (const CFileItemPtr& item : m_items)
+    m_map.try_emplace(item->GetPath(), item);
+}
+
+void CFileItemList::Add(CFileItemPtr item)
+{
+  if (!item)
+    return;
+  CScopedLock lock(m_lock);
+  m_items.push_back(item);
+  AddToLookup(item);
+}
+
+void CFileItemList::AddFront(CFileItemPtr item, int position)
+{
+  if (!item)
+    return;
+  CScopedLock lock(m_lock);
+  const long size = static_cast<long>(m_items.size());
+  long at = position >= 0 ? position : size + position;
+  at = std::clamp(at, 0L, size);
+  m_items.insert(m_items.begin() + at, item);
+  // An item placed before another with its path becomes the one found.
+  if (m_fastLookup)
+    RebuildLookup();
+}
+
+void CFileItemList::Append(const CFileItemList& other)
+{
+  std::scoped_lock lock(m_lock, other.m_lock);
+  // A copy first: the other list may be this one.
+  const std::vector<CFileItemPtr> items = other.m_items;
+  m_items.reserve(m_items.size() + items.size());
+  for (const CFileItemPtr& item : items)
+  {
+    m_items.push_back(item);
+    AddToLookup(item);
+  }
+}
+
+void CFileItemList::Assign(const CFileItemList& other, bool append)
+{
+  if (&other == this)
+    return;
+  std::scoped_lock lock(m_lock, other.m_lock);
+  if (!append)
+    Clear();
+  Append(other);
+  SetPath(other.GetPath());
+  SetLabel(other.GetLabel());
+  m_sortDetails = other.m_sortDetails;
+  m_sortDescription = other.m_sortDescription;
+  m_sortIgnoreFolders = other.m_sortIgnoreFolders;
+  m_replaceListing = other.m_replaceListing;
+  m_content = other.m_content;
+  m_mapProperties = other.m_mapProperties;
+  m_cacheToDisc = other.m_cacheToDisc;
+}
+
+bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)
+{
+  if (&other == this)
+    return true;
+  std::scoped_lock lock(m_lock, other.m_lock);
+  Clear();
+  CFileItem::operator=(other);
+  m_fastLookup = other.m_fastLookup;
+  m_sortDescription = other.m_sortDescription;
+  m_sortIgnoreFolders = other.m_sortIgnoreFolders;
+  m_replaceListing = other.m_replaceListing;
+  m_content = other.m_content;
+  m_cacheToDisc = other.m_cacheToDisc;
+  m_sortDetails = other.m_sortDetails;
+  if (!copyItems)
+    return true;
+  m_items.reserve(other.m_items.size());
+  for (const CFileItemPtr& item : other.m_items)
+  {
+    m_items.push_back(std::make_shared<CFileItem>(*item));
+    AddToLookup(m_items.back());
+  }
+  return true;
+}
+
+void CFileItemList::Remove(int index)
+{
+  CScopedLock lock(m_lock);
+  if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+    return;
+  const CFileItemPtr item = m_items[static_cast<size_t>(index)];
+  m_items.erase(m_items.begin() + index);
+  RemoveFromLookup(item.get());
+}
+
+void CFileItemList::Remove(const CFileItem* item)
+{
+  CScopedLock lock(m_lock);
+  const auto it = std::find_if(m_items.begin(), m_items.end(),
+                               [item](const CFileItemPtr& entry) { return entry.get() == item; });
+  if (it == m_items.end())
+    return;
+  const CFileItemPtr removed = *it;
+  m_items.erase(it);
+  RemoveFromLookup(removed.get());
+}
+
+bool CFileItemList::ReplaceItem(CFileItemPtr item)
+{
+  if (!item)
+    return false;
+  CScopedLock lock(m_lock);
+  for (CFileItemPtr& entry : m_items)
+  {
+    if (!entry->IsPath(item->GetPath()))
+      continue;
+    const bool mapped = m_fastLookup && m_map[item->GetPath()] == entry;
+    entry = item;
+    if (mapped)
+      m_map[item->GetPath()] = item;
+    return true;
+  }
+  return false;
+}
+
+void CFileItemList::Swap(int index1, int index2)
+{
+  CScopedLock lock(m_lock);
+  const int size = static_cast<int>(m_items.size());
+  if (index1 == index2 || index1 < 0 || index2 < 0 || index1 >= size || index2 >= size)
+    return;
+  std::swap(m_items[static_cast<size_t>(index1)], m_items[static_cast<size_t>(index2)]);
+  if (m_fastLookup)
+    RebuildLookup();
+}
+
+void CFileItemList::Reserve(size_t count)
+{
+  CScopedLock lock(m_lock);
+  m_items.reserve(count);
+}
+
+void CFileItemList::ClearItems()
+{
+  CScopedLock lock(m_lock);
+  // The layouts of the items go with the screen they were made for.
+  for (const CFileItemPtr& item : m_items)
+    item->FreeMemory();
+  m_items.clear();
+  m_map.clear();
+}
+
+void CFileItemList::Clear()
+{
+  CScopedLock lock(m_lock);
+  ClearItems();
+  m_sortDescription = SortDescription();
+  m_sortDetails.clear();
+  m_replaceListing = false;
+  m_content.clear();
+}
+
+void CFileItemList::SetFastLookup(bool fastLookup)
+{
+  CScopedLock lock(m_lock);
+  if (fastLookup == m_fastLookup)
+    return;
+  m_fastLookup = fastLookup;
+  RebuildLookup();
+}
+
+bool CFileItemList::GetFastLookup() const
+{
+  CScopedLock lock(m_lock);
+  return m_fastLookup;
+}
+
+void CFileItemList::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes)
+{
+  SortDescription description(sortBy, sortOrder);
+  description.sortAttributes = attributes;
+  Sort(description);
+}
+
+void CFileItemList::Sort(SortDescription sortDescription)
+{
+  CScopedLock lock(m_lock);
+  if (sortDescription.sortBy == SortByNone)
+    return;
+  if (sortDescription.sortBy == m_sortDescription.sortBy &&
+      sortDescription.sortOrder == m_sortDescription.sortOrder &&
+      sortDescription.sortAttributes == m_sortDescription.sortAttributes)
+    return;
+
+  SortAttribute attributes = sortDescription.sortAttributes;
+  if (NeedsFolderIgnore(sortDescription.sortBy) || m_sortIgnoreFolders)
+    attributes = static_cast<SortAttribute>(attributes | SortAttributeIgnoreFolders);
+
+  const Fields& fields = SortUtils::GetFieldsForSorting(sortDescription.sortBy);
+  SortItems sortItems;
+  sortItems.reserve(m_items.size());
+  for (size_t i = 0; i < m_items.size(); ++i)
+  {
+    auto sortable = std::make_shared<SortItem>();
+    m_items[i]->ToSortable(*sortable, fields);
+    (*sortable)[FieldId] = static_cast<unsigned long long>(i);
+    sortItems.push_back(std::move(sortable));
+  }
+
+  SortUtils::Sort(sortDescription.sortBy, sortDescription.sortOrder, attributes, sortItems);
+
+  std::vector<CFileItemPtr> sorted;
+  sorted.reserve(m_items.size());
+  for (const auto& sortable : sortItems)
+  {
+    const size_t index = static_cast<size_t>((*sortable)[FieldId].asUnsignedInteger());
+    CFileItemPtr& item = m_items[index];
+    item->SetSortLabel((*sortable)[FieldSort].asWideString());
+    sorted.push_back(item);
+  }
+  m_items.swap(sorted);
+  m_sortDescription = sortDescription;
+}
+
+void CFileItemList::ClearSortState()
+{
+  CScopedLock lock(m_lock);
+  m_sortDescription = SortDescription();
+}
+
+void CFileItemList::Randomize()
+{
+  CScopedLock lock(m_lock);
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  std::shuffle(m_items.begin(), m_items.end(), generator);
+  if (m_fastLookup)
+    RebuildLookup();
+}
+
+void CFileItemList::AddSortMethod(SortBy sortBy, int buttonLabel,
+                                  const CItemLabelMasks& labelMasks, SortAttribute attributes)
+{
+  SortDescription description(sortBy);
+  description.sortAttributes = attributes;
+  AddSortMethod(description, buttonLabel, labelMasks);
+}
+
+void CFileItemList::AddSortMethod(SortBy sortBy, SortAttribute attributes, int buttonLabel,
+                                  const CItemLabelMasks& labelMasks)
+{
+  AddSortMethod(sortBy, buttonLabel, labelMasks, attributes);
+}
+
+void CFileItemList::AddSortMethod(SortDescription sortDescription, int buttonLabel,
+                                  const CItemLabelMasks& labelMasks)
+{
+  ViewSortEntry entry;
+  entry.sortDescription.sortBy = sortDescription.sortBy;
+  entry.sortDescription.sortAttributes = sortDescription.sortAttributes;
+  entry.buttonLabel = buttonLabel;
+  entry.labelMasks = labelMasks;
+  CScopedLock lock(m_lock);
+  m_sortDetails.push_back(entry);
+}
+
+void CFileItemList::ClearSortMethods()
+{
+  CScopedLock lock(m_lock);
+  m_sortDetails.clear();
+}
+
+std::vector<ViewSortEntry> CFileItemList::GetSortDetails() const
+{
+  CScopedLock lock(m_lock);
+  return m_sortDetails;
+}
+
+int CFileItemList::GetFileCount() const
+{
+  CScopedLock lock(m_lock);
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const CFileItemPtr& item) { return !item->m_bIsFolder; }));
+}
+
+int CFileItemList::GetFolderCount() const
+{
+  CScopedLock lock(m_lock);
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const CFileItemPtr& item) { return item->m_bIsFolder; }));
+}
+
+int CFileItemList::GetObjectCount() const
+{
+  CScopedLock lock(m_lock);
+  const int count = static_cast<int>(m_items.size());
+  if (count > 0 && m_items.front()->IsParentFolder())
+    return count - 1;
+  return count;
+}
+
+int CFileItemList::GetMarkedCount() const
+{
+  CScopedLock lock(m_lock);
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const CFileItemPtr& item) { return item->IsSelected(); }));
+}
+
+void CFileItemList::FillInDefaultIcons()
+{
+  CScopedLock lock(m_lock);
+  for (const CFileItemPtr& item : m_items)
+    item->FillInDefaultIcon();
+}
+
+std::string CFileItemList::GetDiscFileCache(int windowId) const
+{
+  const std::string& path = GetPath();
+  const unsigned int hash = PathHash(path);
+  // Library and removable-media caches are deleted by prefix when their source changes,
+  // whichever window stored them.
+  if (IsMusicDb())
+    return TextUtils::Format("special://temp/mdb-%08x.fi", hash);
+  if (IsVideoDb())
+    return TextUtils::Format("special://temp/vdb-%08x.fi", hash);
+  if (IsSmartPlayList())
+    return TextUtils::Format("special://temp/sp-%08x.fi", hash);
+  if (IsOnDVD() || PathUtils::IsCDDA(path))
+    return TextUtils::Format("special://temp/r-%08x.fi", hash);
+  if (windowId != 0)
+    return TextUtils::Format("special://temp/%i-%08x.fi", windowId, hash);
+  return TextUtils::Format("special://temp/%08x.fi", hash);
+}
+
+void CFileItemList::SetCacheFiles(IFileItemListCacheFiles* files)
+{
+  g_cacheFiles.store(files);
+}
+
+bool CFileItemList::Save(int windowId)
+{
+  CScopedLock lock(m_lock);
+  if (m_items.empty())
+    return false;
+  IFileItemListCacheFiles* files = g_cacheFiles.load();
+  if (files == nullptr)
+    return false;
+
+  const std::string cacheFile = GetDiscFileCache(windowId);
+  std::unique_ptr<IArchiveFile> file = files->OpenForWrite(cacheFile);
+  if (!file)
+  {
+    CLog::Log(LOGDEBUG, "CFileItemList::Save - unable to create %s", cacheFile.c_str());
+    return false;
+  }
+  bool failed = false;
+  {
+    CArchive ar(file.get(), CArchive::store);
+    Archive(ar);
+    ar.FlushBuffer();
+    failed = ar.HasFailed();
+  }
+  file.reset();
+  if (!failed)
+    return true;
+  CLog::Log(LOGDEBUG, "CFileItemList::Save - unable to write %s", cacheFile.c_str());
+  files->Delete(cacheFile);
+  return false;
+}
+
+bool CFileItemList::Load(int windowId)
+{
+  CScopedLock lock(m_lock);
+  IFileItemListCacheFiles* files = g_cacheFiles.load();
+  if (files == nullptr)
+    return false;
+
+  const std::string path = GetPath();
+  std::unique_ptr<IArchiveFile> file = files->OpenForRead(GetDiscFileCache(windowId));
+  if (!file)
+    return false;
+  bool failed = false;
+  {
+    CArchive ar(file.get(), CArchive::load);
+    failed = !LoadArchive(ar) || ar.HasFailed();
+  }
+  // Another path with the same hash is another folder's listing.
+  if (!failed && GetPath() == path)
+    return true;
+  ClearItems();
+  SetPath(path);
+  return false;
+}
+
+void CFileItemList::RemoveDiscCache(int windowId) const
+{
+  IFileItemListCacheFiles* files = g_cacheFiles.load();
+  if (files == nullptr)
+    return;
+  const std::string cacheFile = GetDiscFileCache(windowId);
+  CLog::Log(LOGDEBUG, "Clearing cached fileitems [%s]", cacheFile.c_str());
+  files->Delete(cacheFile);
+}
+
+void CFileItemList::Archive(CArchive& ar)
+{
+  CScopedLock lock(m_lock);
+  if (ar.IsStoring())
+  {
+    CFileItem::Archive(ar);
+    ar << static_cast<int>(m_items.size());
+    ar << m_fastLookup;
+    ArchiveSortDescription(ar, m_sortDescription);
+    ar << m_sortIgnoreFolders;
+    ar << static_cast<int>(m_cacheToDisc);
+    ar << static_cast<int>(m_sortDetails.size());
+    for (ViewSortEntry& entry : m_sortDetails)
+    {
+      ArchiveSortDescription(ar, entry.sortDescription);
+      ar << entry.buttonLabel;
+      ar << entry.labelMasks.m_strLabelFile;
+      ar << entry.labelMasks.m_strLabel2File;
+      ar << entry.labelMasks.m_strLabelFolder;
+      ar << entry.labelMasks.m_strLabel2Folder;
+    }
+    ar << m_content;
+    ar << m_replaceListing;
+    for (const CFileItemPtr& item : m_items)
+      item->Archive(ar);
+    return;
+  }
+  LoadArchive(ar);
+}
+
+bool CFileItemList::LoadArchive(CArchive& ar)
+{
+  CScopedLock lock(m_lock);
+  ClearItems();
+  CFileItem::Archive(ar);
+  int count = 0;
+  bool fastLookup = false;
+  ar >> count;
+  ar >> fastLookup;
+  ArchiveSortDescription(ar, m_sortDescription);
+  ar >> m_sortIgnoreFolders;
+  int cacheToDisc = 0;
+  ar >> cacheToDisc;
+  m_cacheToDisc = cacheToDisc >= 0 && cacheToDisc <= static_cast<int>(CacheType::Always)
+                      ? static_cast<CacheType>(cacheToDisc)
+                      : CacheType::IfSlow;
+  int details = 0;
+  ar >> details;
+  m_sortDetails.clear();
+  for (int i = 0; i < details && !ar.HasFailed(); ++i)
+  {
+    ViewSortEntry entry;
+    ArchiveSortDescription(ar, entry.sortDescription);
+    ar >> entry.buttonLabel;
+    ar >> entry.labelMasks.m_strLabelFile;
+    ar >> entry.labelMasks.m_strLabel2File;
+    ar >> entry.labelMasks.m_strLabelFolder;
+    ar >> entry.labelMasks.m_strLabel2Folder;
+    m_sortDetails.push_back(std::move(entry));
+  }
+  ar >> m_content;
+  ar >> m_replaceListing;
+  m_fastLookup = fastLookup;
+  if (count < 0 || count > kMaxArchivedItems)
+    return false;
+  m_items.reserve(static_cast<size_t>(std::min(count, 1 << 16)));
+  for (int i = 0; i < count && !ar.HasFailed(); ++i)
+  {
+    auto item = std::make_shared<CFileItem>();
+    item->Archive(ar);
+    m_items.push_back(std::move(item));
+  }
+  RebuildLookup();
+  return !ar.HasFailed();
+}

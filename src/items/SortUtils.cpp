@@ -1,0 +1,719 @@
+#include "items/SortUtils.h"
+
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "paths/URL.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <iconv.h>
+#include <map>
+#include <sys/random.h>
+
+namespace
+{
+
+// One descriptor per thread; a sort converts every item's text.
+class CUtf8ToWide
+{
+public:
+  CUtf8ToWide() : m_cd(iconv_open("WCHAR_T", "UTF-8")) {}
+  ~CUtf8ToWide()
+  {
+    if (IsOpen())
+      iconv_close(m_cd);
+  }
+  CUtf8ToWide(const CUtf8ToWide&) = delete;
+  CUtf8ToWide& operator=(const CUtf8ToWide&) = delete;
+
+  // Bad sequences are dropped: an item always gets a sort text.
+  std::wstring Convert(const std::string& text)
+  {
+    std::wstring wide;
+    if (text.empty() || !IsOpen())
+      return wide;
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    wide.resize(text.size());
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* out = reinterpret_cast<char*>(wide.data());
+    size_t outLeft = wide.size() * sizeof(wchar_t);
+    while (inLeft > 0)
+    {
+      if (iconv(m_cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+        break;
+      if (errno != EILSEQ && errno != EINVAL)
+        break;
+      ++in;
+      --inLeft;
+      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    wide.resize(wide.size() - outLeft / sizeof(wchar_t));
+    return wide;
+  }
+
+private:
+  bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+  iconv_t m_cd;
+};
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+  thread_local CUtf8ToWide converter;
+  return converter.Convert(text);
+}
+
+std::atomic<SortUtils::SortTokensSource> g_sortTokensSource{nullptr};
+
+const CVariant& Value(const SortItem& item, Field field)
+{
+  static const CVariant null;
+  const auto it = item.find(field);
+  return it != item.end() ? it->second : null;
+}
+
+std::string Text(const SortItem& item, Field field)
+{
+  return Value(item, field).asString();
+}
+
+int Int(const SortItem& item, Field field)
+{
+  return static_cast<int>(Value(item, field).asInteger());
+}
+
+long long Int64(const SortItem& item, Field field)
+{
+  return static_cast<long long>(Value(item, field).asInteger());
+}
+
+bool IsNull(const SortItem& item, Field field)
+{
+  return Value(item, field).isNull();
+}
+
+std::string Articled(SortAttribute attributes, const std::string& text)
+{
+  if (attributes & SortAttributeIgnoreArticle)
+    return SortUtils::RemoveArticles(text);
+  return text;
+}
+
+using SortPreparator = std::function<std::string(SortAttribute, const SortItem&)>;
+
+std::string ByLabel(SortAttribute attributes, const SortItem& item)
+{
+  return Articled(attributes, Text(item, FieldLabel));
+}
+
+// "<value text> <label text>" for the many methods that break ties by label.
+SortPreparator TextThenLabel(Field field)
+{
+  return [field](SortAttribute attributes, const SortItem& item) {
+    return Text(item, field) + " " + ByLabel(attributes, item);
+  };
+}
+
+SortPreparator IntThenLabel(Field field)
+{
+  return [field](SortAttribute attributes, const SortItem& item) {
+    return TextUtils::Format("%d %s", Int(item, field), ByLabel(attributes, item).c_str());
+  };
+}
+
+SortPreparator PlainText(Field field)
+{
+  return [field](SortAttribute, const SortItem& item) { return Text(item, field); };
+}
+
+SortPreparator PlainInt(Field field)
+{
+  return [field](SortAttribute, const SortItem& item) {
+    return TextUtils::Format("%i", Int(item, field));
+  };
+}
+
+SortPreparator PlainInt64(Field field)
+{
+  return [field](SortAttribute, const SortItem& item) {
+    return TextUtils::Format("%lld", Int64(item, field));
+  };
+}
+
+SortPreparator List(Field field)
+{
+  return [field](SortAttribute attributes, const SortItem& item) {
+    return SortUtils::ArrayToString(attributes, Value(item, field));
+  };
+}
+
+// Album and track tails shared by the artist and year methods; the album's
+// article goes whatever the attributes say.
+std::string AlbumAndTrack(const SortItem& item)
+{
+  std::string text;
+  if (!IsNull(item, FieldAlbum))
+    text += " " + SortUtils::RemoveArticles(Text(item, FieldAlbum));
+  if (!IsNull(item, FieldTrackNumber))
+    text += TextUtils::Format(" %i", Int(item, FieldTrackNumber));
+  return text;
+}
+
+std::string ByArtist(SortAttribute attributes, const SortItem& item)
+{
+  return SortUtils::ArrayToString(attributes, Value(item, FieldArtist)) + AlbumAndTrack(item);
+}
+
+std::string ByArtistThenYear(SortAttribute attributes, const SortItem& item)
+{
+  std::string text = SortUtils::ArrayToString(attributes, Value(item, FieldArtist));
+  if (!IsNull(item, FieldYear))
+    text += TextUtils::Format(" %i", Int(item, FieldYear));
+  return text + AlbumAndTrack(item);
+}
+
+std::string ByAlbum(SortAttribute attributes, const SortItem& item)
+{
+  std::string text = TextUtils::Format(
+      "%s %s", Articled(attributes, Text(item, FieldAlbum)).c_str(),
+      SortUtils::ArrayToString(attributes, Value(item, FieldArtist)).c_str());
+  if (!IsNull(item, FieldTrackNumber))
+    text += TextUtils::Format(" %i", Int(item, FieldTrackNumber));
+  return text;
+}
+
+std::string ByYear(SortAttribute attributes, const SortItem& item)
+{
+  std::string text;
+  const std::string airDate = Text(item, FieldAirDate);
+  if (!IsNull(item, FieldAirDate) && !airDate.empty())
+    text = airDate + " ";
+  text += TextUtils::Format("%i", Int(item, FieldYear));
+  text += AlbumAndTrack(item);
+  return text + " " + ByLabel(attributes, item);
+}
+
+std::string ByTime(SortAttribute, const SortItem& item)
+{
+  const CVariant& time = Value(item, FieldTime);
+  if (time.type() == CVariant::VariantTypeInteger)
+    return TextUtils::Format("%i", static_cast<int>(time.asInteger()));
+  return time.asString();
+}
+
+std::string ByFile(SortAttribute, const SortItem& item)
+{
+  const CURL url(Text(item, FieldPath));
+  return TextUtils::Format("%s %lld", url.GetFileNameWithoutPath().c_str(),
+                           Int64(item, FieldStartOffset));
+}
+
+std::string ByPath(SortAttribute, const SortItem& item)
+{
+  return TextUtils::Format("%s %lld", Text(item, FieldPath).c_str(), Int64(item, FieldStartOffset));
+}
+
+std::string ByTitle(SortAttribute attributes, const SortItem& item)
+{
+  return Articled(attributes, Text(item, FieldTitle));
+}
+
+std::string BySortTitle(SortAttribute attributes, const SortItem& item)
+{
+  std::string title = Text(item, FieldSortTitle);
+  if (title.empty())
+    title = Text(item, FieldTitle);
+  return Articled(attributes, title);
+}
+
+std::string ByEpisode(SortAttribute attributes, const SortItem& item)
+{
+  // Unsigned arithmetic: the key wraps modulo 2^64 as stored view states expect.
+  uint64_t key = 0;
+  const bool hasSpecial = !IsNull(item, FieldSpecialSortEpisode) &&
+                          !IsNull(item, FieldSpecialSortSeason) &&
+                          (Value(item, FieldSpecialSortEpisode).asInteger() > 0 ||
+                           Value(item, FieldSpecialSortSeason).asInteger() > 0);
+  const auto low32 = [&item](Field field) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(Value(item, field).asInteger()));
+  };
+  const auto raw = [&item](Field field) {
+    return static_cast<uint64_t>(Value(item, field).asInteger());
+  };
+  if (hasSpecial)
+    key = (low32(FieldSpecialSortSeason) << 32) + (raw(FieldSpecialSortEpisode) << 16) - 65536 +
+          raw(FieldEpisodeNumber);
+  else
+    key = (low32(FieldSeason) << 32) + (raw(FieldEpisodeNumber) << 16);
+
+  std::string title;
+  if (Text(item, FieldMediaType) == "movie")
+    title = BySortTitle(attributes, item);
+  if (title.empty())
+    title = ByLabel(attributes, item);
+  return TextUtils::Format("%llu %s", static_cast<unsigned long long>(key), title.c_str());
+}
+
+std::string BySeason(SortAttribute attributes, const SortItem& item)
+{
+  const Field field = IsNull(item, FieldSpecialSortSeason) ? FieldSeason : FieldSpecialSortSeason;
+  return TextUtils::Format("%i %s", Int(item, field), ByLabel(attributes, item).c_str());
+}
+
+std::string ByRating(SortAttribute attributes, const SortItem& item)
+{
+  return TextUtils::Format("%f %s", static_cast<double>(Value(item, FieldRating).asFloat()),
+                           ByLabel(attributes, item).c_str());
+}
+
+std::string ByVideoAspect(SortAttribute attributes, const SortItem& item)
+{
+  return TextUtils::Format("%.03f %s", static_cast<double>(Value(item, FieldVideoAspect).asFloat()),
+                           ByLabel(attributes, item).c_str());
+}
+
+std::string ByDateAdded(SortAttribute, const SortItem& item)
+{
+  return TextUtils::Format("%s %d", Text(item, FieldDateAdded).c_str(), Int(item, FieldId));
+}
+
+std::string ByRandom(SortAttribute, const SortItem&)
+{
+  uint32_t number = 0;
+  if (getrandom(&number, sizeof(number), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(number)))
+    number = static_cast<uint32_t>(std::rand());
+  return TextUtils::Format("%i", static_cast<int>(number));
+}
+
+struct MethodInfo
+{
+  SortPreparator preparator;
+  Fields fields;
+};
+
+const std::map<SortBy, MethodInfo>& Methods()
+{
+  static const std::map<SortBy, MethodInfo> methods = {
+      {SortByLabel, {ByLabel, {FieldLabel}}},
+      {SortByDate, {TextThenLabel(FieldDate), {FieldDate}}},
+      {SortBySize, {PlainInt64(FieldSize), {FieldSize}}},
+      {SortByFile, {ByFile, {FieldPath, FieldStartOffset}}},
+      {SortByPath, {ByPath, {FieldPath, FieldStartOffset}}},
+      {SortByDriveType, {IntThenLabel(FieldDriveType), {FieldDriveType}}},
+      {SortByTitle, {ByTitle, {FieldTitle}}},
+      {SortByTrack, {PlainInt(FieldTrackNumber), {FieldTrackNumber}}},
+      {SortByTime, {ByTime, {FieldTime}}},
+      {SortByArtist, {ByArtist, {FieldArtist, FieldYear, FieldAlbum, FieldTrackNumber}}},
+      {SortByArtistYear,
+       {ByArtistThenYear, {FieldArtist, FieldYear, FieldAlbum, FieldTrackNumber}}},
+      {SortByAlbum, {ByAlbum, {FieldAlbum, FieldArtist, FieldTrackNumber}}},
+      {SortByAlbumType, {TextThenLabel(FieldAlbumType), {FieldAlbumType}}},
+      {SortByGenre, {List(FieldGenre), {FieldGenre}}},
+      {SortByCountry, {List(FieldCountry), {FieldCountry}}},
+      {SortByYear, {ByYear, {FieldYear, FieldAirDate, FieldAlbum, FieldTrackNumber}}},
+      {SortByRating, {ByRating, {FieldRating}}},
+      {SortByUserRating, {IntThenLabel(FieldUserRating), {FieldUserRating}}},
+      {SortByVotes, {IntThenLabel(FieldVotes), {FieldVotes}}},
+      {SortByTop250, {IntThenLabel(FieldTop250), {FieldTop250}}},
+      {SortByProgramCount, {PlainInt(FieldProgramCount), {FieldProgramCount}}},
+      {SortByPlaylist, {PlainInt(FieldProgramCount), {FieldProgramCount}}},
+      {SortByEpisode,
+       {ByEpisode,
+        {FieldEpisodeNumber, FieldSeason, FieldSpecialSortEpisode, FieldSpecialSortSeason,
+         FieldTitle, FieldSortTitle}}},
+      {SortBySeason, {BySeason, {FieldSeason, FieldSpecialSortSeason}}},
+      {SortByTotalEpisodes, {IntThenLabel(FieldNumEpisodes), {FieldNumEpisodes}}},
+      {SortByWatchedEpisodes, {IntThenLabel(FieldNumWatched), {FieldNumWatched}}},
+      {SortByTvShowStatus, {TextThenLabel(FieldTvShowStatus), {FieldTvShowStatus}}},
+      {SortByTvShowTitle, {TextThenLabel(FieldTvShowTitle), {FieldTvShowTitle}}},
+      {SortBySortTitle, {BySortTitle, {FieldSortTitle, FieldTitle}}},
+      {SortByProductionCode, {PlainText(FieldProductionCode), {FieldProductionCode}}},
+      {SortByMpaa, {TextThenLabel(FieldMpaaRating), {FieldMpaaRating}}},
+      {SortByVideoResolution, {IntThenLabel(FieldVideoResolution), {FieldVideoResolution}}},
+      {SortByVideoCodec, {TextThenLabel(FieldVideoCodec), {FieldVideoCodec}}},
+      {SortByVideoAspectRatio, {ByVideoAspect, {FieldVideoAspect}}},
+      {SortByAudioChannels, {IntThenLabel(FieldAudioChannels), {FieldAudioChannels}}},
+      {SortByAudioCodec, {TextThenLabel(FieldAudioCodec), {FieldAudioCodec}}},
+      {SortByAudioLanguage, {TextThenLabel(FieldAudioLanguage), {FieldAudioLanguage}}},
+      {SortBySubtitleLanguage, {TextThenLabel(FieldSubtitleLanguage), {FieldSubtitleLanguage}}},
+      {SortByStudio, {List(FieldStudio), {FieldStudio}}},
+      {SortByDateAdded, {ByDateAdded, {FieldDateAdded, FieldId}}},
+      {SortByLastPlayed, {TextThenLabel(FieldLastPlayed), {FieldLastPlayed}}},
+      {SortByPlaycount, {IntThenLabel(FieldPlaycount), {FieldPlaycount}}},
+      {SortByListeners, {PlainInt64(FieldListeners), {FieldListeners}}},
+      {SortByBitrate, {PlainInt64(FieldBitrate), {FieldBitrate}}},
+      {SortByRandom, {ByRandom, {}}},
+      {SortByChannel, {PlainText(FieldChannelName), {FieldChannelName}}},
+      {SortByChannelNumber, {PlainInt(FieldChannelNumber), {FieldChannelNumber}}},
+      {SortByDateTaken, {PlainText(FieldDateTaken), {FieldDateTaken}}},
+  };
+  return methods;
+}
+
+const std::map<std::string, SortBy>& MethodNames()
+{
+  static const std::map<std::string, SortBy> names = {
+      {"label", SortByLabel},
+      {"date", SortByDate},
+      {"size", SortBySize},
+      {"file", SortByFile},
+      {"path", SortByPath},
+      {"drivetype", SortByDriveType},
+      {"title", SortByTitle},
+      {"track", SortByTrack},
+      {"time", SortByTime},
+      {"artist", SortByArtist},
+      {"artistyear", SortByArtistYear},
+      {"album", SortByAlbum},
+      {"albumtype", SortByAlbumType},
+      {"genre", SortByGenre},
+      {"country", SortByCountry},
+      {"year", SortByYear},
+      {"rating", SortByRating},
+      {"userrating", SortByUserRating},
+      {"votes", SortByVotes},
+      {"top250", SortByTop250},
+      {"programcount", SortByProgramCount},
+      {"playlist", SortByPlaylist},
+      {"episode", SortByEpisode},
+      {"season", SortBySeason},
+      {"totalepisodes", SortByTotalEpisodes},
+      {"watchedepisodes", SortByWatchedEpisodes},
+      {"tvshowstatus", SortByTvShowStatus},
+      {"tvshowtitle", SortByTvShowTitle},
+      {"sorttitle", SortBySortTitle},
+      {"productioncode", SortByProductionCode},
+      {"mpaa", SortByMpaa},
+      {"videoresolution", SortByVideoResolution},
+      {"videocodec", SortByVideoCodec},
+      {"videoaspectratio", SortByVideoAspectRatio},
+      {"audiochannels", SortByAudioChannels},
+      {"audiocodec", SortByAudioCodec},
+      {"audiolanguage", SortByAudioLanguage},
+      {"subtitlelanguage", SortBySubtitleLanguage},
+      {"studio", SortByStudio},
+      {"dateadded", SortByDateAdded},
+      {"lastplayed", SortByLastPlayed},
+      {"playcount", SortByPlaycount},
+      {"listeners", SortByListeners},
+      {"bitrate", SortByBitrate},
+      {"random", SortByRandom},
+      {"channel", SortByChannel},
+      {"channelnumber", SortByChannelNumber},
+      {"datetaken", SortByDateTaken},
+  };
+  return names;
+}
+
+struct SortMethodRow
+{
+  int sortBy;
+  int viewSortMethod;
+  int attributes;
+  int label;
+};
+
+constexpr int kNone = SortAttributeNone;
+constexpr int kArticle = SortAttributeIgnoreArticle;
+constexpr int kFolders = SortAttributeIgnoreFolders;
+
+constexpr std::array<SortMethodRow, 61> kSortMethods = {{
+    {SortByLabel, 1, kNone, 551},
+    {SortByLabel, 2, kArticle, 551},
+    {SortByLabel, 35, kFolders, 551},
+    {SortByDate, 3, kNone, 552},
+    {SortBySize, 4, kNone, 553},
+    {SortByBitrate, 42, kNone, 623},
+    {SortByDriveType, 6, kNone, 564},
+    {SortByTrack, 7, kNone, 554},
+    {SortByEpisode, 24, kNone, 20359},
+    {SortByTime, 8, kNone, 180},
+    {SortByTime, 31, kNone, 180},
+    {SortByTitle, 9, kNone, 556},
+    {SortByTitle, 10, kArticle, 556},
+    {SortByTitle, 25, kNone, 556},
+    {SortByArtist, 11, kNone, 557},
+    {SortByArtistYear, 12, kNone, 578},
+    {SortByArtist, 13, kArticle, 557},
+    {SortByAlbum, 14, kNone, 558},
+    {SortByAlbum, 15, kArticle, 558},
+    {SortByGenre, 16, kNone, 515},
+    {SortByCountry, 17, kNone, 574},
+    {SortByDateAdded, 21, kFolders, 570},
+    {SortByFile, 5, kFolders, 561},
+    {SortByRating, 29, kNone, 563},
+    {SortByRating, 19, kFolders, 563},
+    {SortByUserRating, 20, kFolders, 38018},
+    {SortBySortTitle, 26, kFolders, 171},
+    {SortBySortTitle, 27, kArticle | kFolders, 171},
+    {SortByYear, 18, kFolders, 562},
+    {SortByProductionCode, 28, kNone, 20368},
+    {SortByProgramCount, 22, kNone, 567},
+    {SortByPlaylist, 23, kFolders, 559},
+    {SortByMpaa, 30, kNone, 20074},
+    {SortByStudio, 32, kNone, 572},
+    {SortByStudio, 33, kArticle, 572},
+    {SortByPath, 34, kNone, 573},
+    {SortByLastPlayed, 36, kFolders, 568},
+    {SortByPlaycount, 37, kFolders, 567},
+    {SortByListeners, 38, kNone, 20455},
+    {SortByChannel, 40, kNone, 19029},
+    {SortByChannel, 41, kNone, 549},
+    {SortByDateTaken, 43, kFolders, 577},
+    {SortByNone, 0, kNone, 16018},
+    {SortByAlbumType, 0, kNone, 564},
+    {SortByVotes, 0, kNone, 205},
+    {SortByTop250, 0, kNone, 13409},
+    {SortByMpaa, 0, kNone, 20074},
+    {SortByDateAdded, 0, kNone, 570},
+    {SortByTvShowTitle, 0, kNone, 20364},
+    {SortByTvShowStatus, 0, kNone, 126},
+    {SortBySeason, 0, kNone, 20373},
+    {SortByTotalEpisodes, 0, kNone, 20360},
+    {SortByWatchedEpisodes, 0, kNone, 21441},
+    {SortByVideoResolution, 0, kNone, 21443},
+    {SortByVideoCodec, 0, kNone, 21445},
+    {SortByVideoAspectRatio, 0, kNone, 21374},
+    {SortByAudioChannels, 0, kNone, 21444},
+    {SortByAudioCodec, 0, kNone, 21446},
+    {SortByAudioLanguage, 0, kNone, 21447},
+    {SortBySubtitleLanguage, 0, kNone, 21448},
+    {SortByRandom, 0, kNone, 590},
+}};
+
+// Out-of-range values count as none: a value that compared as a distinct
+// position without being top or bottom would make the order inconsistent.
+int SpecialOf(const SortItem& item)
+{
+  const auto it = item.find(FieldSortSpecial);
+  if (it == item.end())
+    return SortSpecialNone;
+  const int64_t special = it->second.asInteger();
+  return special >= SortSpecialNone && special <= SortSpecialOnBottom ? static_cast<int>(special)
+                                                                      : SortSpecialNone;
+}
+
+// What the sorters compare, taken out of an item once so that the
+// comparisons neither search maps nor copy texts.
+struct SortKey
+{
+  size_t index = 0;
+  bool hasSort = false;
+  int special = SortSpecialNone;
+  int folder = -1; // -1 when the item has no FieldFolder
+  std::wstring text;
+};
+
+SortKey KeyOf(const SortItem& item, size_t index)
+{
+  SortKey key;
+  key.index = index;
+  const auto sort = item.find(FieldSort);
+  key.hasSort = sort != item.end();
+  if (key.hasSort)
+    key.text = sort->second.asWideString();
+  key.special = SpecialOf(item);
+  const auto folder = item.find(FieldFolder);
+  if (folder != item.end())
+    key.folder = folder->second.asBoolean() ? 1 : 0;
+  return key;
+}
+
+// The comes-before test of the four sorters (order x folder rule).
+bool ComesBefore(const SortKey& left, const SortKey& right, bool descending, bool folders)
+{
+  if (!left.hasSort)
+    return false;
+  if (!right.hasSort)
+    return true;
+
+  if (left.special != right.special)
+    return left.special == SortSpecialOnTop || right.special == SortSpecialOnBottom;
+  if (left.special != SortSpecialNone)
+    return false;
+
+  if (folders && left.folder >= 0 && right.folder >= 0 && left.folder != right.folder)
+    return left.folder == 1;
+
+  const int64_t order = TextUtils::NaturalCompare(left.text.c_str(), right.text.c_str());
+  return descending ? order > 0 : order < 0;
+}
+
+void Prepare(const MethodInfo& method, SortAttribute attributes, SortItem& item)
+{
+  for (Field field : method.fields)
+    item.try_emplace(field, CVariant());
+  item[FieldSort] = CVariant(Utf8ToWide(method.preparator(attributes, item)));
+}
+
+SortItem& Deref(SortItem& item)
+{
+  return item;
+}
+
+SortItem& Deref(const std::shared_ptr<SortItem>& item)
+{
+  return *item;
+}
+
+template<class List>
+void ApplyLimits(List& items, int limitEnd, int limitStart)
+{
+  if (limitStart > 0 && static_cast<size_t>(limitStart) < items.size())
+  {
+    items.erase(items.begin(), items.begin() + limitStart);
+    limitEnd -= limitStart;
+  }
+  if (limitEnd > 0 && static_cast<size_t>(limitEnd) < items.size())
+    items.erase(items.begin() + limitEnd, items.end());
+}
+
+template<class List>
+void SortList(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, List& items,
+              int limitEnd, int limitStart)
+{
+  const auto method = Methods().find(sortBy);
+  if (method != Methods().end())
+  {
+    std::vector<SortKey> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+      Prepare(method->second, attributes, Deref(items[i]));
+      keys.push_back(KeyOf(Deref(items[i]), i));
+    }
+    const bool descending = sortOrder == SortOrderDescending;
+    const bool folders = (attributes & SortAttributeIgnoreFolders) == 0;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [descending, folders](const SortKey& left, const SortKey& right) {
+                       return ComesBefore(left, right, descending, folders);
+                     });
+    List sorted;
+    sorted.reserve(items.size());
+    for (const SortKey& key : keys)
+      sorted.push_back(std::move(items[key.index]));
+    items.swap(sorted);
+  }
+  ApplyLimits(items, limitEnd, limitStart);
+}
+
+} // namespace
+
+void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
+                     DatabaseResults& items, int limitEnd, int limitStart)
+{
+  SortList(sortBy, sortOrder, attributes, items, limitEnd, limitStart);
+}
+
+void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
+                     SortItems& items, int limitEnd, int limitStart)
+{
+  SortList(sortBy, sortOrder, attributes, items, limitEnd, limitStart);
+}
+
+const Fields& SortUtils::GetFieldsForSorting(SortBy sortBy)
+{
+  static const Fields none;
+  const auto it = Methods().find(sortBy);
+  return it != Methods().end() ? it->second.fields : none;
+}
+
+std::string SortUtils::RemoveArticles(const std::string& label)
+{
+  const SortTokensSource source = g_sortTokensSource.load();
+  if (source == nullptr)
+    return label;
+  return RemoveArticles(label, source());
+}
+
+std::string SortUtils::RemoveArticles(const std::string& label,
+                                      const std::set<std::string>& tokens)
+{
+  const auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  for (const std::string& token : tokens)
+  {
+    if (token.size() >= label.size())
+      continue;
+    if (std::equal(token.begin(), token.end(), label.begin(),
+                   [&lower](char a, char b) { return lower(a) == lower(b); }))
+      return label.substr(token.size());
+  }
+  return label;
+}
+
+void SortUtils::SetSortTokensSource(SortTokensSource source)
+{
+  g_sortTokensSource.store(source);
+}
+
+std::string SortUtils::ArrayToString(SortAttribute attributes, const CVariant& value,
+                                     const std::string& separator)
+{
+  if (value.isArray())
+  {
+    std::vector<std::string> texts;
+    for (auto it = value.arrayBegin(); it != value.arrayEnd(); ++it)
+      texts.push_back(Articled(attributes, it->asString()));
+    return TextUtils::Join(texts, separator);
+  }
+  if (value.isString())
+    return Articled(attributes, value.asString());
+  return "";
+}
+
+SortRequest SortUtils::FromViewSortMethod(ViewSortMethod id)
+{
+  SortRequest request;
+  for (const SortMethodRow& row : kSortMethods)
+  {
+    if (row.viewSortMethod != id)
+      continue;
+    request.sortBy = static_cast<SortBy>(row.sortBy);
+    request.sortAttributes = static_cast<SortAttribute>(row.attributes);
+    return request;
+  }
+  return request;
+}
+
+int SortUtils::GetSortLabel(SortBy sortBy)
+{
+  for (const SortMethodRow& row : kSortMethods)
+  {
+    if (row.sortBy == sortBy)
+      return row.label;
+  }
+  return 16018;
+}
+
+SortBy SortUtils::SortMethodFromString(const std::string& name)
+{
+  const auto it = MethodNames().find(name);
+  return it != MethodNames().end() ? it->second : SortByNone;
+}
+
+std::string SortUtils::SortMethodToString(SortBy sortBy)
+{
+  for (const auto& [name, value] : MethodNames())
+  {
+    if (value == sortBy)
+      return name;
+  }
+  return "none";
+}
+
+SortOrder SortUtils::SortOrderFromString(const std::string& name)
+{
+  if (name == "ascending")
+    return SortOrderAscending;
+  if (name == "descending")
+    return SortOrderDescending;
+  return SortOrderNone;
+}

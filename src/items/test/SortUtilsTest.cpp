@@ -1,0 +1,296 @@
+#include "items/SortUtils.h"
+
+#include "core/Variant.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+SortItem Labelled(const std::string& label, int id)
+{
+  SortItem item;
+  item[FieldLabel] = label;
+  item[FieldId] = id;
+  return item;
+}
+
+std::vector<int> Ids(const DatabaseResults& items)
+{
+  std::vector<int> ids;
+  for (const SortItem& item : items)
+    ids.push_back(static_cast<int>(item.at(FieldId).asInteger()));
+  return ids;
+}
+
+DatabaseResults Numbered(int count)
+{
+  DatabaseResults items;
+  for (int i = 0; i < count; ++i)
+    items.push_back(Labelled("item", i));
+  return items;
+}
+
+std::string SortText(SortBy by, SortItem item, SortAttribute attributes = SortAttributeNone)
+{
+  DatabaseResults items = {std::move(item)};
+  SortUtils::Sort(by, SortOrderAscending, attributes, items);
+  const std::wstring text = items[0][FieldSort].asWideString();
+  return std::string(text.begin(), text.end()); // the cases are ASCII
+}
+
+std::set<std::string> EnglishTokens()
+{
+  return {"the ", "a "};
+}
+
+class SortTokens
+{
+public:
+  SortTokens() { SortUtils::SetSortTokensSource(EnglishTokens); }
+  ~SortTokens() { SortUtils::SetSortTokensSource(nullptr); }
+};
+
+} // namespace
+
+TEST(SortUtilsTest, LimitsApplyWithoutAndAfterSorting)
+{
+  struct Case
+  {
+    int count;
+    int limitStart;
+    int limitEnd;
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      {0, 2, 5, {}},
+      {10, 2, 5, {2, 3, 4}},
+      {4, 4, 2, {0, 1}}, // a start at the end removes nothing and keeps the end limit
+      {4, 9, -1, {0, 1, 2, 3}},
+      {5, 1, 0, {1, 2, 3, 4}},
+      {5, 1, -1, {1, 2, 3, 4}},
+      {5, 0, 10, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases)
+  {
+    for (SortBy by : {SortByNone, SortByLabel})
+    {
+      DatabaseResults items = Numbered(c.count);
+      SortUtils::Sort(by, SortOrderAscending, SortAttributeNone, items, c.limitEnd, c.limitStart);
+      EXPECT_EQ(c.kept, Ids(items)) << c.count << " " << c.limitStart << " " << c.limitEnd;
+    }
+  }
+}
+
+TEST(SortUtilsTest, EqualTextsKeepInputOrderBothWays)
+{
+  for (SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    DatabaseResults items = {Labelled("abc", 0), Labelled("b", 1), Labelled("ABC", 2)};
+    SortUtils::Sort(SortByLabel, order, SortAttributeNone, items);
+    const std::vector<int> expected =
+        order == SortOrderAscending ? std::vector<int>{0, 2, 1} : std::vector<int>{1, 0, 2};
+    EXPECT_EQ(expected, Ids(items));
+  }
+}
+
+TEST(SortUtilsTest, NaturalOrderComparesDigitRunsAsNumbers)
+{
+  DatabaseResults items = {Labelled("Episode 10", 0), Labelled("Episode 2", 1),
+                           Labelled("episode 1", 2)};
+  SortUtils::Sort(SortByLabel, SortOrderAscending, SortAttributeNone, items);
+  EXPECT_EQ((std::vector<int>{2, 1, 0}), Ids(items));
+}
+
+TEST(SortUtilsTest, FoldersComeFirstInBothOrdersUnlessIgnored)
+{
+  const auto make = [] {
+    DatabaseResults items;
+    const std::pair<const char*, bool> rows[] = {
+        {"b file", false}, {"a folder", true}, {"a file", false}, {"c folder", true}};
+    int id = 0;
+    for (const auto& [label, folder] : rows)
+    {
+      SortItem item = Labelled(label, id++);
+      item[FieldFolder] = folder;
+      items.push_back(item);
+    }
+    return items;
+  };
+  DatabaseResults items = make();
+  SortUtils::Sort(SortByLabel, SortOrderDescending, SortAttributeNone, items);
+  EXPECT_EQ((std::vector<int>{3, 1, 0, 2}), Ids(items));
+
+  items = make();
+  SortUtils::Sort(SortByLabel, SortOrderDescending, SortAttributeIgnoreFolders, items);
+  EXPECT_EQ((std::vector<int>{3, 0, 1, 2}), Ids(items));
+}
+
+TEST(SortUtilsTest, SpecialPositionsHoldInBothOrders)
+{
+  for (SortOrder order : {SortOrderAscending, SortOrderDescending})
+  {
+    DatabaseResults items = {Labelled("m", 0), Labelled("z", 1), Labelled("a", 2),
+                             Labelled("n", 3), Labelled("b", 4)};
+    items[1][FieldSortSpecial] = SortSpecialOnTop;
+    items[2][FieldSortSpecial] = SortSpecialOnBottom;
+    items[3][FieldSortSpecial] = SortSpecialOnTop;
+    items[4][FieldSortSpecial] = 5; // out of range: none
+    SortUtils::Sort(SortByLabel, order, SortAttributeNone, items);
+    const std::vector<int> expected = order == SortOrderAscending ? std::vector<int>{1, 3, 4, 0, 2}
+                                                                  : std::vector<int>{1, 3, 0, 4, 2};
+    EXPECT_EQ(expected, Ids(items)) << order;
+  }
+}
+
+TEST(SortUtilsTest, SharedItemsAreReorderedAndReceiveFields)
+{
+  SortItems items;
+  for (const char* label : {"c", "a", "b"})
+    items.push_back(std::make_shared<SortItem>(Labelled(label, 0)));
+  const SortItem* first = items[0].get();
+  SortUtils::Sort(SortByFile, SortOrderAscending, SortAttributeNone, items);
+  ASSERT_EQ(3u, items.size());
+  EXPECT_EQ(first, items[0].get()); // all paths are empty: input order kept
+  for (const auto& item : items)
+  {
+    EXPECT_TRUE(item->at(FieldPath).isNull());
+    EXPECT_TRUE(item->at(FieldStartOffset).isNull());
+    EXPECT_EQ(L" 0", item->at(FieldSort).asWideString());
+  }
+  SortUtils::Sort(SortByLabel, SortOrderAscending, SortAttributeNone, items);
+  EXPECT_EQ("a", items[0]->at(FieldLabel).asString());
+  EXPECT_EQ("c", items[2]->at(FieldLabel).asString());
+}
+
+TEST(SortUtilsTest, PreparedSortTexts)
+{
+  SortItem file = Labelled("label", 1);
+  file[FieldPath] = "smb://server/a/b.avi";
+  file[FieldStartOffset] = 0;
+  EXPECT_EQ("b.avi 0", SortText(SortByFile, file));
+  EXPECT_EQ("smb://server/a/b.avi 0", SortText(SortByPath, file));
+
+  SortItem episode = Labelled("Pilot", 1);
+  episode[FieldSeason] = 1;
+  episode[FieldEpisodeNumber] = 3;
+  EXPECT_EQ("4295163904 Pilot", SortText(SortByEpisode, episode));
+
+  SortItem special = episode;
+  special[FieldSpecialSortSeason] = 2;
+  special[FieldSpecialSortEpisode] = 1;
+  EXPECT_EQ(std::to_string((2ull << 32) + (1ull << 16) - 65536 + 3) + " Pilot",
+            SortText(SortByEpisode, special));
+
+  SortItem sized = Labelled("x", 1);
+  sized[FieldSize] = int64_t{5000000000};
+  EXPECT_EQ("5000000000", SortText(SortBySize, sized));
+
+  SortItem rated = Labelled("x", 1);
+  rated[FieldRating] = 7.5;
+  EXPECT_EQ("7.500000 x", SortText(SortByRating, rated));
+
+  SortItem timed = Labelled("x", 1);
+  timed[FieldTime] = 90;
+  EXPECT_EQ("90", SortText(SortByTime, timed));
+  timed[FieldTime] = "01:30";
+  EXPECT_EQ("01:30", SortText(SortByTime, timed));
+
+  SortItem genres = Labelled("x", 1);
+  CVariant list(CVariant::VariantTypeArray);
+  list.push_back("Rock");
+  list.push_back("Pop");
+  genres[FieldGenre] = list;
+  EXPECT_EQ("Rock / Pop", SortText(SortByGenre, genres));
+
+  SortItem year = Labelled("x", 1);
+  year[FieldYear] = 1999;
+  year[FieldAirDate] = "1999-05-01";
+  year[FieldTrackNumber] = 4;
+  EXPECT_EQ("1999-05-01 1999 4 x", SortText(SortByYear, year));
+
+  SortItem added = Labelled("x", 7);
+  added[FieldDateAdded] = "2016-10-28 10:00:00";
+  EXPECT_EQ("2016-10-28 10:00:00 7", SortText(SortByDateAdded, added));
+}
+
+TEST(SortUtilsTest, ArticlesFollowTheLanguageTokens)
+{
+  EXPECT_EQ("Wall", SortUtils::RemoveArticles("The Wall", EnglishTokens()));
+  EXPECT_EQ("the ", SortUtils::RemoveArticles("the ", EnglishTokens()));
+  EXPECT_EQ("Thesis", SortUtils::RemoveArticles("Thesis", EnglishTokens()));
+  EXPECT_EQ("The Wall", SortUtils::RemoveArticles("The Wall")); // no language: no tokens
+
+  SortTokens tokens;
+  SortItem wall = Labelled("The Wall", 0);
+  EXPECT_EQ("Wall", SortText(SortByLabel, wall, SortAttributeIgnoreArticle));
+  EXPECT_EQ("The Wall", SortText(SortByLabel, wall));
+
+  // The artist sort drops the album's article always, the album sort only when asked.
+  SortItem song = Labelled("x", 0);
+  song[FieldArtist] = "The Band";
+  song[FieldAlbum] = "The Album";
+  EXPECT_EQ("The Band Album", SortText(SortByArtist, song));
+  EXPECT_EQ("The Album The Band", SortText(SortByAlbum, song));
+  EXPECT_EQ("Album Band", SortText(SortByAlbum, song, SortAttributeIgnoreArticle));
+}
+
+TEST(SortUtilsTest, MethodTables)
+{
+  for (int value = SortByLabel; value <= SortByDateTaken; ++value)
+  {
+    const SortBy by = static_cast<SortBy>(value);
+    const std::string name = SortUtils::SortMethodToString(by);
+    EXPECT_NE("none", name) << value;
+    EXPECT_EQ(by, SortUtils::SortMethodFromString(name));
+  }
+  EXPECT_EQ("none", SortUtils::SortMethodToString(SortByNone));
+  EXPECT_EQ(SortByNone, SortUtils::SortMethodFromString("none"));
+  EXPECT_EQ(SortByNone, SortUtils::SortMethodFromString("Label"));
+  EXPECT_EQ(SortByFile, SortUtils::SortMethodFromString("file"));
+
+  EXPECT_EQ(SortOrderAscending, SortUtils::SortOrderFromString("ascending"));
+  EXPECT_EQ(SortOrderDescending, SortUtils::SortOrderFromString("descending"));
+  EXPECT_EQ(SortOrderNone, SortUtils::SortOrderFromString("Ascending"));
+
+  EXPECT_EQ((Fields{FieldPath, FieldStartOffset}), SortUtils::GetFieldsForSorting(SortByFile));
+  EXPECT_TRUE(SortUtils::GetFieldsForSorting(SortByNone).empty());
+  EXPECT_TRUE(SortUtils::GetFieldsForSorting(static_cast<SortBy>(99)).empty());
+
+  EXPECT_EQ(551, SortUtils::GetSortLabel(SortByLabel));
+  EXPECT_EQ(20074, SortUtils::GetSortLabel(SortByMpaa));
+  EXPECT_EQ(21448, SortUtils::GetSortLabel(SortBySubtitleLanguage));
+  EXPECT_EQ(16018, SortUtils::GetSortLabel(SortByChannelNumber));
+}
+
+TEST(SortUtilsTest, FromViewSortMethod)
+{
+  struct Case
+  {
+    int view;
+    SortBy by;
+    int attributes;
+  };
+  const Case cases[] = {
+      {1, SortByLabel, SortAttributeNone},
+      {2, SortByLabel, SortAttributeIgnoreArticle},
+      {5, SortByFile, SortAttributeIgnoreFolders},
+      {27, SortBySortTitle, SortAttributeIgnoreArticle | SortAttributeIgnoreFolders},
+      {41, SortByChannel, SortAttributeNone},
+      {43, SortByDateTaken, SortAttributeIgnoreFolders},
+      {39, SortByNone, SortAttributeNone},
+      {44, SortByNone, SortAttributeNone},
+  };
+  for (const Case& c : cases)
+  {
+    const SortRequest request = SortUtils::FromViewSortMethod(static_cast<ViewSortMethod>(c.view));
+    EXPECT_EQ(c.by, request.sortBy) << c.view;
+    EXPECT_EQ(c.attributes, request.sortAttributes) << c.view;
+    EXPECT_EQ(SortOrderAscending, request.sortOrder);
+    EXPECT_EQ(0, request.limitStart);
+    EXPECT_EQ(-1, request.limitEnd);
+  }
+}
