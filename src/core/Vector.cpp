@@ -1,0 +1,7 @@
+#include "core/Vector.h"
+
+void CVector::Reset()
+{
+  x = 0.0f;
+  y = 0.0f;
+}
