@@ -1,5 +1,6 @@
 #include "core/Win32Log.h"
 
+#include "core/CharsetConverter.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
@@ -8,60 +9,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
-
-namespace
-{
-
-// Characters the converter cannot represent are left out rather than failing
-// the whole line. False when no converter is available.
-bool WideToUtf8(const std::wstring& wide, std::string& utf8)
-{
-  // The system converter accepts values beyond the Unicode range and would
-  // write byte sequences that are not UTF-8.
-  std::wstring valid;
-  valid.reserve(wide.size());
-  for (wchar_t c : wide)
-  {
-    if (static_cast<unsigned long>(c) <= 0x10FFFF)
-      valid.push_back(c);
-  }
-
-  iconv_t cd = iconv_open("UTF-8", "WCHAR_T");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return false;
-
-  utf8.clear();
-  char* in = reinterpret_cast<char*>(valid.data());
-  size_t inLeft = valid.size() * sizeof(wchar_t);
-  char buffer[1024];
-  bool ok = true;
-  while (inLeft > 0)
-  {
-    char* out = buffer;
-    size_t outLeft = sizeof(buffer);
-    const size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    utf8.append(buffer, static_cast<size_t>(out - buffer));
-    if (result != static_cast<size_t>(-1))
-      continue;
-    if (errno == E2BIG)
-      continue;
-    if (errno == EILSEQ || errno == EINVAL)
-    {
-      const size_t skip = inLeft < sizeof(wchar_t) ? inLeft : sizeof(wchar_t);
-      in += skip;
-      inLeft -= skip;
-      continue;
-    }
-    ok = false;
-    break;
-  }
-  iconv_close(cd);
-  return ok;
-}
-
-} // namespace
 
 CWin32Log::~CWin32Log()
 {
@@ -157,7 +105,7 @@ void CWin32Log::LogFunctionW(int level, const char* functionName, const wchar_t*
   }
 
   std::string utf8;
-  if (WideToUtf8(text, utf8) && !utf8.empty())
+  if (CCharsetConverter::GetInstance().WideToUtf8(text, utf8, false) && !utf8.empty())
     CLog::LogString(level, prefix + utf8);
   else
     CLog::LogString(level, "CWin32Log::LogFunctionW: Can't convert log wide string to UTF-8");
