@@ -1,0 +1,122 @@
+// A folder of 20,000 files listed through XFILE::CDirectory (local folder
+// class, directory cache, mask and hidden filters, file items) against a bare
+// readdir + fstatat loop over the same folder in the same run. The ratio is
+// bare time over CDirectory time: 1.0 would mean the front object costs
+// nothing beyond the system calls. The listing with LIST_BYPASS_CACHE shows
+// what the deep copy into the directory cache adds.
+
+#include "filesystem/Directory.h"
+#include "filesystem/IDirectory.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "items/FileItemList.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr int FILES = 20000;
+
+using Clock = std::chrono::steady_clock;
+
+class CTempFolder
+{
+public:
+  CTempFolder()
+  {
+    std::string pattern = "/tmp/pemtar-dirbench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+      std::abort();
+    m_path = pattern + "/";
+    for (int i = 0; i < FILES; ++i)
+    {
+      char name[64];
+      std::snprintf(name, sizeof(name), "Movie %05d.mkv", i);
+      const int fd = open((m_path + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd < 0)
+        std::abort();
+      close(fd);
+    }
+  }
+  ~CTempFolder() { std::filesystem::remove_all(m_path); }
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+
+  const std::string& Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+double ThroughCDirectory(const std::string& path, int flags = 0)
+{
+  const Clock::time_point start = Clock::now();
+  CFileItemList items;
+  if (!XFILE::CDirectory::GetDirectory(path, items, "", flags) || items.Size() != FILES)
+    std::abort();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ThroughBareLoop(const std::string& path)
+{
+  const Clock::time_point start = Clock::now();
+  DIR* dir = opendir(path.c_str());
+  if (!dir)
+    std::abort();
+  int count = 0;
+  int64_t bytes = 0;
+  while (const dirent* entry = readdir(dir))
+  {
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
+      continue;
+    ++count;
+    bytes += st.st_size;
+  }
+  closedir(dir);
+  benchmark::DoNotOptimize(bytes);
+  if (count != FILES + 2)
+    std::abort();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_CDirectoryAgainstReaddirStat(benchmark::State& state)
+{
+  XFILE::RegisterBuiltinProtocols();
+  const CTempFolder folder;
+  // Warm the dentry and inode caches for both.
+  ThroughBareLoop(folder.Path());
+  ThroughCDirectory(folder.Path());
+
+  double directoryMs = 0;
+  double bypassMs = 0;
+  double bareMs = 0;
+  for (auto _ : state)
+  {
+    bareMs += ThroughBareLoop(folder.Path());
+    directoryMs += ThroughCDirectory(folder.Path());
+    bypassMs += ThroughCDirectory(folder.Path(), XFILE::LIST_BYPASS_CACHE);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cdirectory_ms"] = directoryMs / runs;
+  state.counters["cdirectory_bypass_cache_ms"] = bypassMs / runs;
+  state.counters["readdir_stat_ms"] = bareMs / runs;
+  state.counters["bare_over_cdirectory"] = bareMs / directoryMs;
+  state.SetItemsProcessed(state.iterations() * FILES * 3);
+}
+BENCHMARK(BM_CDirectoryAgainstReaddirStat)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

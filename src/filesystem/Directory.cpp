@@ -1,0 +1,472 @@
+#include "filesystem/Directory.h"
+
+#include "core/CriticalSection.h"
+#include "core/Event.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/DirectoryFactory.h"
+#include "filesystem/FileDirectoryFactory.h"
+#include "filesystem/IDirectory.h"
+#include "items/FileItemList.h"
+#include "jobs/JobManager.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+namespace XFILE
+{
+
+namespace
+{
+
+// CFileItem::IsFileFolder kind: files that always open as folders (archives,
+// feeds, smart playlists, playlists shown as folders).
+constexpr int FileFolderAlways = 1;
+
+std::shared_mutex& ServicesLock()
+{
+  static std::shared_mutex lock;
+  return lock;
+}
+
+DirectoryServices& ServicesStore()
+{
+  static DirectoryServices services;
+  return services;
+}
+
+bool IsGuiThread(const DirectoryServices& services)
+{
+  return services.isGuiThread != nullptr && services.isGuiThread();
+}
+
+// A listing run by a job while the caller watches; shared by both, so that a
+// job still running after the caller gave up can finish safely.
+class CGetDirectory
+{
+public:
+  class CResult
+  {
+  public:
+    CResult(const CURL& dir, const CURL& listDir) : m_dir(dir), m_listDir(listDir) {}
+
+    CEvent m_event{true, false};
+    CFileItemList m_list;
+    CURL m_dir;
+    CURL m_listDir;
+    bool m_result = false;
+  };
+
+  class CGetJob : public CJob
+  {
+  public:
+    CGetJob(std::shared_ptr<IDirectory> imp, std::shared_ptr<CResult> result)
+      : m_result(std::move(result)), m_imp(std::move(imp))
+    {
+    }
+
+    bool DoWork() override
+    {
+      m_result->m_list.SetPath(m_result->m_listDir.Get());
+      m_result->m_result = m_imp->GetDirectory(m_result->m_dir, m_result->m_list);
+      m_result->m_event.Set();
+      return m_result->m_result;
+    }
+
+    const char* GetType() const override { return "GetDirectory"; }
+
+  private:
+    std::shared_ptr<CResult> m_result;
+    std::shared_ptr<IDirectory> m_imp;
+  };
+
+  CGetDirectory(const std::shared_ptr<IDirectory>& imp, const CURL& dir, const CURL& listDir)
+    : m_result(std::make_shared<CResult>(dir, listDir))
+  {
+    auto job = std::make_unique<CGetJob>(imp, m_result);
+    m_id = CJobManager::GetInstance().AddJob(job.get(), nullptr, JobPriority::High);
+    if (m_id != 0)
+    {
+      job.release(); // the manager's now
+      return;
+    }
+    // A stopped manager leaves the job to us: list here instead.
+    job->DoWork();
+  }
+
+  ~CGetDirectory()
+  {
+    if (m_id != 0)
+      CJobManager::GetInstance().CancelJob(m_id);
+  }
+
+  CGetDirectory(const CGetDirectory&) = delete;
+  CGetDirectory& operator=(const CGetDirectory&) = delete;
+
+  bool Wait(unsigned timeout) { return m_result->m_event.WaitMSec(timeout); }
+  bool WaitForever() { return m_result->m_event.Wait(); }
+
+  bool GetDirectory(CFileItemList& list)
+  {
+    if (!m_result->m_event.WaitMSec(0) || !m_result->m_result)
+    {
+      list.Clear();
+      return false;
+    }
+    list.Copy(m_result->m_list);
+    return true;
+  }
+
+private:
+  std::shared_ptr<CResult> m_result;
+  unsigned m_id = 0;
+};
+
+// Runs the listing as a job while the GUI thread keeps rendering; the busy
+// dialog appears once the listing has taken longer than the delay.
+bool ListInBackground(const DirectoryServices& services, const std::shared_ptr<IDirectory>& imp,
+                      const CURL& realURL, const CURL& url, CFileItemList& items, bool& cancelled)
+{
+  CCriticalSection* guiLock = services.getGuiLock ? services.getGuiLock() : nullptr;
+  std::optional<CScopedExit> released;
+  if (guiLock)
+    released.emplace(*guiLock);
+
+  CGetDirectory get(imp, realURL, url);
+  if (!get.Wait(CDirectory::BusyDialogDelayMs))
+  {
+    IBusyDialog* dialog = services.getBusyDialog ? services.getBusyDialog() : nullptr;
+    if (!dialog)
+    {
+      // Without a dialog nobody can cancel: giving up would drop a listing
+      // that is merely slow.
+      get.WaitForever();
+    }
+    else
+    {
+      dialog->Open();
+      while (!get.Wait(CDirectory::BusyDialogPollMs))
+      {
+        {
+          std::optional<CScopedLock> lock;
+          if (guiLock)
+            lock.emplace(*guiLock);
+          const float progress = imp->GetProgress();
+          if (progress > 0.0f)
+            dialog->SetProgress(progress);
+          cancelled = dialog->IsCanceled();
+        }
+        if (cancelled)
+        {
+          imp->CancelDirectory();
+          break;
+        }
+        if (services.processRenderLoop)
+          services.processRenderLoop();
+      }
+      dialog->Close();
+    }
+  }
+  return get.GetDirectory(items);
+}
+
+bool IsHidden(const CFileItem& item)
+{
+  return item.HasProperty("file:hidden") && item.GetProperty("file:hidden").asBoolean();
+}
+
+// The mask and hidden-file steps in one pass; the list is rebuilt only when
+// something goes, as removing one by one costs a move of the tail each time.
+void FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden)
+{
+  if (!maskTest && !hideHidden)
+    return;
+
+  CScopedLock lock(items.GetLock());
+  std::vector<CFileItemPtr> all = items.GetList();
+  std::vector<CFileItemPtr> kept;
+  kept.reserve(all.size());
+  for (const CFileItemPtr& item : all)
+  {
+    if (maskTest && !item->m_bIsFolder && !maskTest->IsAllowed(item->GetURL()))
+      continue;
+    if (hideHidden && IsHidden(*item))
+      continue;
+    kept.push_back(item);
+  }
+  if (kept.size() == all.size())
+    return;
+
+  items.ClearItems();
+  items.Reserve(kept.size());
+  for (CFileItemPtr& item : kept)
+    items.Add(std::move(item));
+}
+
+void ListingFailed(const CURL& url)
+{
+  CLog::Log(LOGERROR, "%s - Error getting %s", "XFILE::CDirectory::GetDirectory",
+            url.GetRedacted().c_str());
+}
+
+void UnhandledException(const char* function)
+{
+  CLog::Log(LOGERROR, "%s - Unhandled exception", function);
+}
+
+} // namespace
+
+void CDirectory::SetServices(const DirectoryServices& services)
+{
+  std::unique_lock lock(ServicesLock());
+  ServicesStore() = services;
+}
+
+DirectoryServices CDirectory::GetServices()
+{
+  std::shared_lock lock(ServicesLock());
+  return ServicesStore();
+}
+
+bool CDirectory::GetDirectory(const std::string& strPath, CFileItemList& items,
+                              const std::string& strMask, int flags, bool allowThreads)
+{
+  CListingHints hints;
+  hints.mask = strMask;
+  hints.flags = flags;
+  return GetDirectory(strPath, items, hints, allowThreads);
+}
+
+bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const std::string& strMask,
+                              int flags)
+{
+  CListingHints hints;
+  hints.mask = strMask;
+  hints.flags = flags;
+  return GetDirectory(url, items, hints, false);
+}
+
+bool CDirectory::GetDirectory(const std::string& strPath, CFileItemList& items,
+                              const CListingHints& hints, bool allowThreads)
+{
+  const CURL url(strPath);
+  return GetDirectory(url, items, hints, allowThreads);
+}
+
+bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CListingHints& hints,
+                              bool allowThreads)
+{
+  try
+  {
+    const DirectoryServices services = GetServices();
+    const CURL realURL = PathUtils::SubstitutePath(url);
+    const std::shared_ptr<IDirectory> pDirectory(CDirectoryFactory::Create(realURL));
+    if (!pDirectory)
+      return false;
+
+    const std::string realPath = realURL.Get();
+    const std::string path = url.Get();
+    CDirectoryCache& cache = CDirectoryCache::GetInstance();
+
+    if (cache.GetDirectory(realPath, items, (hints.flags & LIST_READ_CACHE) != 0))
+    {
+      items.SetPath(path);
+    }
+    else
+    {
+      if ((hints.flags & LIST_BYPASS_CACHE) == 0)
+        cache.ClearDirectory(realPath);
+
+      pDirectory->SetFlags(hints.flags);
+
+      const bool onGuiThread = IsGuiThread(services);
+      bool cancelled = false;
+      while (true)
+      {
+        bool result;
+        if (onGuiThread && allowThreads && !PathUtils::IsSpecial(path))
+        {
+          result = ListInBackground(services, pDirectory, realURL, url, items, cancelled);
+        }
+        else
+        {
+          items.SetPath(path);
+          result = pDirectory->GetDirectory(realURL, items);
+        }
+        if (result)
+          break;
+
+        if (!cancelled && onGuiThread && pDirectory->ProcessRequirements())
+          continue;
+
+        ListingFailed(url);
+        return false;
+      }
+
+      if ((hints.flags & LIST_BYPASS_CACHE) == 0)
+        cache.SetDirectory(realPath, items, pDirectory->GetCacheType(url));
+    }
+
+    // With an empty mask the mask test lets every file pass; skipping it
+    // saves parsing a URL per item on large folders.
+    IDirectory* maskTest = nullptr;
+    if (!pDirectory->AllowAll())
+    {
+      pDirectory->SetMask(hints.mask);
+      if (!hints.mask.empty())
+        maskTest = pDirectory.get();
+    }
+    const bool showHidden = services.showHiddenFiles && services.showHiddenFiles();
+    FilterItems(items, maskTest, !showHidden && (hints.flags & LIST_KEEP_HIDDEN) == 0);
+
+    if ((hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() && !items.IsVideoDb() &&
+        !items.IsSmartPlayList())
+      FilterFileDirectories(items, hints.mask);
+
+    if (path != realPath)
+    {
+      CScopedLock lock(items.GetLock());
+      for (int i = 0; i < items.Size(); ++i)
+      {
+        const CFileItemPtr item = items[i];
+        item->SetPath(PathUtils::SubstitutePath(item->GetPath(), true));
+      }
+    }
+    return true;
+  }
+  catch (...)
+  {
+    UnhandledException("XFILE::CDirectory::GetDirectory");
+  }
+  ListingFailed(url);
+  return false;
+}
+
+void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& mask)
+{
+  const auto isFileFolder = GetServices().isFileFolder;
+  if (!isFileFolder)
+    return;
+
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItemPtr pItem = items[i];
+    if (!pItem || pItem->m_bIsFolder || !isFileFolder(*pItem, FileFolderAlways))
+      continue;
+
+    const std::unique_ptr<IFileDirectory> pDirectory(
+        CFileDirectoryFactory::Create(pItem->GetURL(), pItem.get(), mask));
+    if (pDirectory)
+    {
+      pItem->m_bIsFolder = true;
+    }
+    else if (pItem->m_bIsFolder)
+    {
+      // An empty archive or a later volume of one: nothing to show.
+      items.Remove(i);
+      --i;
+    }
+  }
+}
+
+bool CDirectory::Create(const std::string& path)
+{
+  return Create(CURL(path));
+}
+
+bool CDirectory::Create(const CURL& url)
+{
+  try
+  {
+    const CURL realURL = PathUtils::SubstitutePath(url);
+    const std::unique_ptr<IDirectory> pDirectory(CDirectoryFactory::Create(realURL));
+    if (pDirectory && pDirectory->Create(realURL))
+    {
+      // The holder's stored listing lacks the new folder; Exists would deny it.
+      std::string folder = realURL.Get();
+      PathUtils::RemoveSlashAtEnd(folder);
+      CDirectoryCache::GetInstance().ClearFile(folder);
+      return true;
+    }
+  }
+  catch (...)
+  {
+    UnhandledException("XFILE::CDirectory::Create");
+  }
+  CLog::Log(LOGERROR, "%s - Error creating %s", "XFILE::CDirectory::Create",
+            url.GetRedacted().c_str());
+  return false;
+}
+
+bool CDirectory::Exists(const std::string& strPath, bool bUseCache)
+{
+  return Exists(CURL(strPath), bUseCache);
+}
+
+bool CDirectory::Exists(const CURL& url, bool bUseCache)
+{
+  try
+  {
+    const CURL realURL = PathUtils::SubstitutePath(url);
+    if (bUseCache)
+    {
+      bool bPathInCache = false;
+      std::string realPath = realURL.Get();
+      PathUtils::AddSlashAtEnd(realPath);
+      if (CDirectoryCache::GetInstance().FileExists(realPath, bPathInCache))
+        return true;
+      if (bPathInCache)
+        return false;
+    }
+    const std::unique_ptr<IDirectory> pDirectory(CDirectoryFactory::Create(realURL));
+    if (pDirectory)
+      return pDirectory->Exists(realURL);
+  }
+  catch (...)
+  {
+    UnhandledException("XFILE::CDirectory::Exists");
+  }
+  CLog::Log(LOGERROR, "%s - Error checking for %s", "XFILE::CDirectory::Exists",
+            url.GetRedacted().c_str());
+  return false;
+}
+
+bool CDirectory::Remove(const std::string& strDirectory)
+{
+  return Remove(CURL(strDirectory));
+}
+
+bool CDirectory::Remove(const CURL& url)
+{
+  try
+  {
+    const CURL realURL = PathUtils::SubstitutePath(url);
+    const std::unique_ptr<IDirectory> pDirectory(CDirectoryFactory::Create(realURL));
+    if (pDirectory && pDirectory->Remove(realURL))
+    {
+      // Both the folder's own listing and its holder's are stale now; a
+      // trailing separator would make ClearFile drop only the former.
+      std::string folder = realURL.Get();
+      PathUtils::RemoveSlashAtEnd(folder);
+      CDirectoryCache& cache = CDirectoryCache::GetInstance();
+      cache.ClearDirectory(folder);
+      cache.ClearFile(folder);
+      return true;
+    }
+  }
+  catch (...)
+  {
+    UnhandledException("XFILE::CDirectory::Remove");
+  }
+  CLog::Log(LOGERROR, "%s - Error removing %s", "XFILE::CDirectory::Remove",
+            url.GetRedacted().c_str());
+  return false;
+}
+
+} // namespace XFILE

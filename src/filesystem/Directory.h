@@ -1,0 +1,101 @@
+#pragma once
+
+#include <string>
+
+class CCriticalSection;
+class CFileItem;
+class CFileItemList;
+class CURL;
+
+namespace XFILE
+{
+
+// The busy dialog (window 10138) as a background listing drives it. All calls
+// come from the GUI thread; SetProgress and IsCanceled with the GUI lock held.
+class IBusyDialog
+{
+public:
+  virtual ~IBusyDialog() = default;
+  // Opens the dialog with an empty parameter.
+  virtual void Open() = 0;
+  // The listing's progress as its implementation reports it; only values above 0.
+  virtual void SetProgress(float progress) = 0;
+  // The user asked to cancel.
+  virtual bool IsCanceled() const = 0;
+  // Not forced, no next window, with sound; returns once closed.
+  virtual void Close() = 0;
+};
+
+// What the listing front object asks of subsystems built later. Set once at
+// start-up by their owners. An empty entry means its owner is not there yet:
+// no thread is the GUI thread (so nothing lists in the background), hidden
+// files are hidden, and no file is offered as a folder.
+struct DirectoryServices
+{
+  // Application: the calling thread is the application's GUI thread.
+  bool (*isGuiThread)() = nullptr;
+  // Graphic context: the GUI lock, released while a listing runs in the background.
+  CCriticalSection* (*getGuiLock)() = nullptr;
+  // Window manager: the busy dialog, null when there is none.
+  IBusyDialog* (*getBusyDialog)() = nullptr;
+  // Window manager: renders one frame (process, frame move, render).
+  void (*processRenderLoop)() = nullptr;
+  // Settings: "filelists.showhidden".
+  bool (*showHiddenFiles)() = nullptr;
+  // Item model: CFileItem::IsFileFolder with the given kind mask.
+  bool (*isFileFolder)(const CFileItem& item, int mask) = nullptr;
+};
+
+// The static entry point through which the whole system lists, creates, tests
+// and removes folders of any protocol. A listing passes path substitution, the
+// directory factory, the directory cache and the protocol (on the GUI thread in
+// a background job behind the busy dialog), then the extension mask, the hidden
+// filter and the turning of archive and playlist files into folders; results
+// carry the caller's own paths. No exception of an implementation reaches the
+// caller. Any thread may call.
+class CDirectory
+{
+public:
+  CDirectory() = delete;
+
+  class CListingHints
+  {
+  public:
+    // Extension mask, in any case, with or without the final "|".
+    std::string mask;
+    // LIST_* flags (filesystem/IDirectory.h).
+    int flags = 0;
+  };
+
+  // How long a GUI-thread listing runs before the busy dialog shows, and how
+  // often the dialog is polled afterwards.
+  static constexpr unsigned BusyDialogDelayMs = 500;
+  static constexpr unsigned BusyDialogPollMs = 10;
+
+  static bool GetDirectory(const std::string& strPath, CFileItemList& items,
+                           const std::string& strMask = "", int flags = 0,
+                           bool allowThreads = false);
+  // Never lists in the background.
+  static bool GetDirectory(const CURL& url, CFileItemList& items, const std::string& strMask = "",
+                           int flags = 0);
+  static bool GetDirectory(const std::string& strPath, CFileItemList& items,
+                           const CListingHints& hints, bool allowThreads = false);
+  static bool GetDirectory(const CURL& url, CFileItemList& items, const CListingHints& hints,
+                           bool allowThreads = false);
+
+  static bool Create(const CURL& url);
+  static bool Create(const std::string& path);
+  static bool Exists(const CURL& url, bool bUseCache = true);
+  static bool Exists(const std::string& strPath, bool bUseCache = true);
+  static bool Remove(const CURL& url);
+  static bool Remove(const std::string& strDirectory);
+
+  // Turns archive and playlist files of the list into folders; files that
+  // turn out to be empty archives or later volumes are removed.
+  static void FilterFileDirectories(CFileItemList& items, const std::string& mask);
+
+  static void SetServices(const DirectoryServices& services);
+  static DirectoryServices GetServices();
+};
+
+} // namespace XFILE

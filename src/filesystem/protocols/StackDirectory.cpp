@@ -1,0 +1,290 @@
+#include "filesystem/protocols/StackDirectory.h"
+
+#include "core/Log.h"
+#include "core/RegExp.h"
+#include "core/TextUtils.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+namespace XFILE
+{
+
+namespace
+{
+
+constexpr const char* StackPrefix = "stack://";
+constexpr size_t StackPrefixLength = 8;
+constexpr const char* Separator = " , ";
+
+// The advanced settings' initial "moviestacking" list.
+const std::vector<std::string>& DefaultStackRegExps()
+{
+  static const std::vector<std::string> expressions = {
+      R"re((.*?)([ _.-]*(?:cd|dvd|p(?:(?:ar)?t)|dis[ck])[ _.-]*[0-9]+)(.*?)(\.[^.]+)$)re",
+      R"re((.*?)([ _.-]*(?:cd|dvd|p(?:(?:ar)?t)|dis[ck])[ _.-]*[a-d])(.*?)(\.[^.]+)$)re",
+      R"re((.*?)([ ._-]*[a-d])(.*?)(\.[^.]+)$)re",
+  };
+  return expressions;
+}
+
+std::shared_mutex& ServicesLock()
+{
+  static std::shared_mutex lock;
+  return lock;
+}
+
+StackDirectoryServices& ServicesStore()
+{
+  static StackDirectoryServices services;
+  return services;
+}
+
+std::vector<std::string> StackRegExps()
+{
+  StackDirectoryServices services;
+  {
+    std::shared_lock lock(ServicesLock());
+    services = ServicesStore();
+  }
+  if (services.getVideoStackRegExps)
+    return services.getVideoStackRegExps();
+  return DefaultStackRegExps();
+}
+
+std::string Escape(std::string text)
+{
+  TextUtils::Replace(text, ",", ",,");
+  return text;
+}
+
+std::string Unescape(std::string text)
+{
+  TextUtils::Replace(text, ",,", ",");
+  return text;
+}
+
+// How many capturing groups a pattern that compiles has. Behind a never
+// taken repeat the pattern's own groups stay unset; the group after it then
+// reports its number, which is one more than theirs. The newline ends a
+// trailing comment of an extended-syntax pattern.
+int CountGroups(const std::string& pattern)
+{
+  CRegExp probe;
+  if (!probe.RegComp("(?:" + pattern + "\n){0}()"))
+    return -1;
+  if (probe.RegFind("") != 0)
+    return -1;
+  for (int group = CRegExp::MaxGroups; group > 0; --group)
+  {
+    if (probe.GetGroupStart(group) == 0)
+      return group - 1;
+  }
+  return -1;
+}
+
+std::vector<CRegExp> CompileStackRegExps()
+{
+  std::vector<CRegExp> compiled;
+  for (const std::string& expression : StackRegExps())
+  {
+    CRegExp re(true);
+    if (!re.RegComp(expression) || CountGroups(expression) != 4)
+    {
+      CLog::Log(LOGERROR, "Invalid video stack RE (%s). Must have exactly 4 captures.",
+                expression.c_str());
+      continue;
+    }
+    compiled.push_back(re);
+  }
+  return compiled;
+}
+
+struct StackParts
+{
+  std::string title;
+  std::string volume;
+  std::string ignore;
+  std::string extension;
+  int ignoreStart = -1;
+};
+
+bool FindParts(CRegExp& re, const std::string& name, int offset, StackParts& parts)
+{
+  if (re.RegFind(name, static_cast<unsigned>(offset)) == -1)
+    return false;
+  parts.title = re.GetMatch(1);
+  parts.volume = re.GetMatch(2);
+  parts.ignore = re.GetMatch(3);
+  parts.extension = re.GetMatch(4);
+  parts.ignoreStart = re.GetGroupStart(3);
+  if (offset != 0)
+  {
+    const int volumeStart = re.GetGroupStart(2);
+    parts.title = volumeStart >= 0 ? name.substr(0, static_cast<size_t>(volumeStart)) : name;
+  }
+  return true;
+}
+
+// The common title of two member names, empty when no expression recognises
+// them as parts of one stack.
+std::string StackedTitle(const std::string& file1, const std::string& file2)
+{
+  std::vector<CRegExp> expressions = CompileStackRegExps();
+  size_t index = 0;
+  int offset = 0;
+  while (index < expressions.size())
+  {
+    CRegExp& re = expressions[index];
+    StackParts first;
+    StackParts second;
+    if (!FindParts(re, file1, offset, first) || !FindParts(re, file2, offset, second) ||
+        !TextUtils::EqualsNoCase(first.title, second.title))
+    {
+      offset = 0;
+      ++index;
+      continue;
+    }
+
+    if (TextUtils::EqualsNoCase(first.volume, second.volume))
+    {
+      // The same marker in both names: an early, false match. Search on
+      // behind it; an expression whose marker can be empty would not move on.
+      if (first.ignoreStart <= offset)
+      {
+        offset = 0;
+        ++index;
+        continue;
+      }
+      offset = first.ignoreStart;
+      continue;
+    }
+
+    if (TextUtils::EqualsNoCase(first.ignore, second.ignore) &&
+        TextUtils::EqualsNoCase(first.extension, second.extension))
+      return first.title + first.ignore + first.extension;
+    return std::string();
+  }
+  return std::string();
+}
+
+// The first member's folder stays as it is, so that the stack's folder can be
+// read off the path without taking it apart.
+std::string BuildStackPath(const std::vector<std::string>& paths)
+{
+  if (paths.empty())
+    return std::string();
+  std::string folder;
+  std::string file;
+  PathUtils::Split(paths.front(), folder, file);
+  std::string stackedPath = StackPrefix + folder + Escape(file);
+  for (size_t i = 1; i < paths.size(); ++i)
+    stackedPath += Separator + Escape(paths[i]);
+  return stackedPath;
+}
+
+} // namespace
+
+CStackDirectory::~CStackDirectory() = default;
+
+void CStackDirectory::SetServices(const StackDirectoryServices& services)
+{
+  std::unique_lock lock(ServicesLock());
+  ServicesStore() = services;
+}
+
+bool CStackDirectory::GetDirectory(const CURL& url, CFileItemList& items)
+{
+  items.Clear();
+  std::vector<std::string> files;
+  if (!GetPaths(url.Get(), files))
+    return false;
+
+  for (const std::string& file : files)
+  {
+    auto item = std::make_shared<CFileItem>(file);
+    item->SetPath(file);
+    item->m_bIsFolder = false;
+    items.Add(std::move(item));
+  }
+  return true;
+}
+
+std::string CStackDirectory::GetStackedTitlePath(const std::string& strPath)
+{
+  CStackDirectory stack;
+  CFileItemList files;
+  if (!stack.GetDirectory(CURL(strPath), files) || files.Size() < 2)
+    return std::string();
+
+  const std::string folder = PathUtils::GetParentPath(strPath);
+  std::string file1 = PathUtils::GetFileName(files[0]->GetPath());
+  std::string file2 = PathUtils::GetFileName(files[1]->GetPath());
+  const bool encoded = PathUtils::HasEncodedFilename(CURL(folder));
+  if (encoded)
+  {
+    file1 = CURL::Decode(file1);
+    file2 = CURL::Decode(file2);
+  }
+
+  std::string title = StackedTitle(file1, file2);
+  if (encoded && !title.empty())
+    title = CURL::Encode(title);
+  if (folder.empty() || title.empty())
+    return std::string();
+  return folder + title;
+}
+
+std::string CStackDirectory::GetFirstStackedFile(const std::string& strPath)
+{
+  const size_t end = strPath.find(Separator);
+  const std::string first = end == std::string::npos ? strPath : strPath.substr(0, end);
+
+  std::string folder;
+  std::string file;
+  PathUtils::Split(first, folder, file);
+  folder = folder.size() > StackPrefixLength ? folder.substr(StackPrefixLength) : std::string();
+  return PathUtils::AddFileToFolder(folder, Unescape(file));
+}
+
+bool CStackDirectory::GetPaths(const std::string& strPath, std::vector<std::string>& vecPaths)
+{
+  vecPaths.clear();
+  if (strPath.size() <= StackPrefixLength)
+    return false;
+  const std::vector<std::string> members =
+      TextUtils::Split(strPath.substr(StackPrefixLength), Separator);
+  for (const std::string& member : members)
+    vecPaths.push_back(Unescape(member));
+  return !members.empty();
+}
+
+std::string CStackDirectory::ConstructStackPath(const CFileItemList& items,
+                                                const std::vector<int>& stack)
+{
+  std::vector<std::string> paths;
+  paths.reserve(stack.size());
+  for (const int index : stack)
+  {
+    const CFileItemPtr item = items[index];
+    if (!item)
+      return std::string();
+    paths.push_back(item->GetPath());
+  }
+  return BuildStackPath(paths);
+}
+
+bool CStackDirectory::ConstructStackPath(const std::vector<std::string>& paths,
+                                         std::string& stackedPath)
+{
+  if (paths.size() < 2)
+    return false;
+  stackedPath = BuildStackPath(paths);
+  return true;
+}
+
+} // namespace XFILE

@@ -1,0 +1,188 @@
+#include "core/Log.h"
+#include "filesystem/Directory.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using XFILE::CStackDirectory;
+
+namespace
+{
+
+class StackDirectoryTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  void TearDown() override { CStackDirectory::SetServices({}); }
+
+  static std::vector<std::string> List(const std::string& stackPath, bool expected = true)
+  {
+    CStackDirectory dir;
+    CFileItemList items;
+    EXPECT_EQ(dir.GetDirectory(CURL(stackPath), items), expected) << stackPath;
+    std::vector<std::string> paths;
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      EXPECT_EQ(items[i]->GetLabel(), items[i]->GetPath());
+      EXPECT_FALSE(items[i]->m_bIsFolder);
+      paths.push_back(items[i]->GetPath());
+    }
+    return paths;
+  }
+};
+
+// Only these names reach the expressions of the last case.
+std::vector<std::string> ThreeGroupsThenDefault()
+{
+  return {R"((.*?)(cd[0-9])(\.[^.]+)$)",
+          R"re((.*?)([ _.-]*(?:cd|dvd|p(?:(?:ar)?t)|dis[ck])[ _.-]*[0-9]+)(.*?)(\.[^.]+)$)re"};
+}
+
+std::vector<std::string> Unbalanced()
+{
+  return {"(.*?)(cd[0-9]"};
+}
+
+} // namespace
+
+TEST_F(StackDirectoryTest, BuildsAndSplitsStackPaths)
+{
+  struct Case
+  {
+    std::vector<std::string> members;
+    const char* stackPath;
+  };
+  const Case cases[] = {
+      {{"/movies/Film cd1.avi", "/movies/Film cd2.avi"},
+       "stack:///movies/Film cd1.avi , /movies/Film cd2.avi"},
+      // Commas are doubled in the file names, never in the first member's folder.
+      {{"/movies/a, b/a,b cd1.avi", "/movies/a, b/a,b cd2.avi", "/movies/a, b/a,b cd3.avi"},
+       "stack:///movies/a, b/a,,b cd1.avi , /movies/a,, b/a,,b cd2.avi , /movies/a,, b/a,,b "
+       "cd3.avi"},
+      {{"smb://host/share/x 1.mkv", "smb://host/share/x 2.mkv"},
+       "stack://smb://host/share/x 1.mkv , smb://host/share/x 2.mkv"},
+  };
+  for (const Case& c : cases)
+  {
+    std::string built;
+    ASSERT_TRUE(CStackDirectory::ConstructStackPath(c.members, built));
+    EXPECT_EQ(built, c.stackPath);
+
+    std::vector<std::string> split = {"left over"};
+    ASSERT_TRUE(CStackDirectory::GetPaths(built, split));
+    EXPECT_EQ(split, c.members);
+    EXPECT_EQ(List(built), c.members);
+    EXPECT_EQ(CStackDirectory::GetFirstStackedFile(built), c.members.front());
+
+    CFileItemList items;
+    std::vector<int> order;
+    for (const std::string& member : c.members)
+    {
+      order.insert(order.begin(), items.Size());
+      items.Add(std::make_shared<CFileItem>(member, false));
+    }
+    std::vector<std::string> reversed(c.members.rbegin(), c.members.rend());
+    std::string expected;
+    ASSERT_TRUE(CStackDirectory::ConstructStackPath(reversed, expected));
+    EXPECT_EQ(CStackDirectory::ConstructStackPath(items, order), expected);
+  }
+
+  std::string untouched = "kept";
+  EXPECT_FALSE(CStackDirectory::ConstructStackPath({"/movies/one.avi"}, untouched));
+  EXPECT_EQ(untouched, "kept");
+
+  CFileItemList one;
+  one.Add(std::make_shared<CFileItem>("/movies/one.avi", false));
+  EXPECT_EQ(CStackDirectory::ConstructStackPath(one, {}), "");
+  EXPECT_EQ(CStackDirectory::ConstructStackPath(one, {0, 3}), "");
+
+  // A single member lists as one item; no member at all fails.
+  EXPECT_EQ(List("stack:///movies/one.avi"), std::vector<std::string>{"/movies/one.avi"});
+  EXPECT_TRUE(List("stack://", false).empty());
+}
+
+TEST_F(StackDirectoryTest, PathHelpersSeeThroughStacks)
+{
+  const std::string stack = "stack:///movies/Film cd1.avi , /movies/Film cd2.avi";
+  EXPECT_EQ(PathUtils::GetParentPath(stack), "/movies/");
+  EXPECT_TRUE(PathUtils::IsHD(stack));
+  EXPECT_FALSE(PathUtils::IsHD("stack://smb://host/a.avi , smb://host/b.avi"));
+}
+
+TEST_F(StackDirectoryTest, TitlePathOfAStack)
+{
+  struct Case
+  {
+    const char* first;
+    const char* second;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/movies/Film cd1.avi", "/movies/Film cd2.avi", "/movies/Film.avi"},
+      {"/movies/Film.part1.mkv", "/movies/Film.part2.mkv", "/movies/Film.mkv"},
+      {"/movies/Film-a.avi", "/movies/Film-b.avi", "/movies/Film.avi"},
+      // The same marker earlier in both names: searched again behind it.
+      {"/movies/Show cd1 Part cd1.avi", "/movies/Show cd1 Part cd2.avi",
+       "/movies/Show cd1 Part.avi"},
+      // Other extensions: no stack, and no later expression is tried.
+      {"/movies/Film cd1.avi", "/movies/Film cd2.mkv", ""},
+      {"/movies/Alpha cd1.avi", "/movies/Beta cd2.avi", ""},
+      // Web names are matched decoded and given back encoded.
+      {"http://host/Film%20cd1.avi", "http://host/Film%20cd2.avi", "http://host/Film.avi"},
+      {"http://host/My%20Film%20cd1.avi", "http://host/My%20Film%20cd2.avi",
+       "http://host/My%20Film.avi"},
+  };
+  for (const Case& c : cases)
+  {
+    std::string stack;
+    ASSERT_TRUE(CStackDirectory::ConstructStackPath({c.first, c.second}, stack));
+    EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), c.title) << stack;
+  }
+  EXPECT_EQ(CStackDirectory::GetStackedTitlePath("stack:///movies/Film cd1.avi"), "");
+}
+
+TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
+{
+  const fs::path logDir = fs::temp_directory_path() / ("pemtar-stacklog-" + std::to_string(getpid()));
+  fs::create_directories(logDir);
+  CLog::Close();
+  ASSERT_TRUE(CLog::Init(logDir.string() + "/"));
+
+  const std::string stack = "stack:///movies/Film cd1.avi , /movies/Film cd2.avi";
+  CStackDirectory::SetServices({&ThreeGroupsThenDefault});
+  EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "/movies/Film.avi");
+  CStackDirectory::SetServices({&Unbalanced});
+  EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "");
+
+  CLog::Close();
+  std::ifstream file(logDir / "pemtar.log");
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  fs::remove_all(logDir);
+  EXPECT_NE(log.find("Invalid video stack RE ((.*?)(cd[0-9])(\\.[^.]+)$). Must have exactly 4 "
+                     "captures."),
+            std::string::npos);
+  EXPECT_NE(log.find("Invalid video stack RE ((.*?)(cd[0-9]). Must have exactly 4 captures."),
+            std::string::npos);
+}
+
+TEST_F(StackDirectoryTest, ListsThroughTheFrontObjectWhateverTheMask)
+{
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(
+      "stack:///movies/Film cd1.avi , /movies/Film cd2.avi", items, ".mkv", 0));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "/movies/Film cd2.avi");
+}

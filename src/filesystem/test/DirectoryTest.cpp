@@ -1,0 +1,610 @@
+#include "core/CriticalSection.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/DirectoryFactory.h"
+#include "filesystem/IDirectory.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using XFILE::CDirectory;
+using XFILE::CDirectoryCache;
+using XFILE::DirectoryImplementation;
+using XFILE::DirectoryServices;
+
+namespace
+{
+
+// What the probe protocol lists and what it saw. Shared with every probe
+// object, so that a background job that outlives its test touches live data.
+struct ProbeState
+{
+  std::mutex lock;
+  std::vector<std::string> names = {"a.avi", "b.mkv"};
+  int cacheType = XFILE::LISTING_CACHE_ON_REQUEST;
+  bool fail = false;
+  bool throwOnList = false;
+  bool needsKeyboard = false;
+  std::chrono::milliseconds duration{0};
+  CCriticalSection* guiLock = nullptr;
+
+  std::atomic<int> listings{0};
+  std::atomic<int> cancels{0};
+  std::atomic<bool> guiLockWasFree{false};
+  int lastFlags = -1;
+  std::thread::id listedOn;
+};
+
+std::shared_ptr<ProbeState> g_probe;
+
+class CProbeDirectory : public XFILE::IFileDirectory
+{
+public:
+  CProbeDirectory() : m_state(g_probe) {}
+
+  bool GetDirectory(const CURL& url, CFileItemList& items) override
+  {
+    ProbeState& state = *m_state;
+    ++state.listings;
+    std::vector<std::string> names;
+    {
+      std::lock_guard lock(state.lock);
+      state.lastFlags = m_flags;
+      state.listedOn = std::this_thread::get_id();
+      names = state.names;
+    }
+    if (state.throwOnList)
+      throw std::runtime_error("probe");
+    if (state.guiLock && state.guiLock->TryLock())
+    {
+      state.guiLockWasFree = true;
+      state.guiLock->Unlock();
+    }
+    const auto end = std::chrono::steady_clock::now() + state.duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+      if (m_cancelled)
+        return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    if (state.needsKeyboard)
+    {
+      std::string input;
+      if (!GetKeyboardInput(CVariant("Search"), input))
+        return false;
+      names.push_back(input);
+    }
+    if (state.fail)
+      return false;
+    for (const std::string& name : names)
+    {
+      auto item = std::make_shared<CFileItem>(url.Get() + name, false);
+      item->SetLabel(name);
+      items.Add(std::move(item));
+    }
+    return true;
+  }
+
+  float GetProgress() const override { return 42.0f; }
+  void CancelDirectory() override
+  {
+    m_cancelled = true;
+    ++m_state->cancels;
+  }
+  int GetCacheType(const CURL& /*url*/) const override { return m_state->cacheType; }
+  bool ContainsFiles(const CURL& /*url*/) override { return true; }
+
+private:
+  std::shared_ptr<ProbeState> m_state;
+  std::atomic<bool> m_cancelled{false};
+};
+
+XFILE::IDirectory* NewProbe()
+{
+  return new CProbeDirectory();
+}
+
+// An archive whose listing is empty when its own name says so.
+class CArchiveProbe : public XFILE::IFileDirectory
+{
+public:
+  bool GetDirectory(const CURL& url, CFileItemList& items) override
+  {
+    if (url.GetHostName().find("empty") != std::string::npos)
+      return true;
+    for (const char* name : {"one.mp3", "two.mp3"})
+      items.Add(std::make_shared<CFileItem>(url.Get() + name, false));
+    return true;
+  }
+  bool ContainsFiles(const CURL& /*url*/) override { return true; }
+};
+
+XFILE::IDirectory* NewArchiveProbe()
+{
+  return new CArchiveProbe();
+}
+
+bool ShowHidden()
+{
+  return true;
+}
+
+bool ArchivesAndFeedsAreFileFolders(const CFileItem& item, int mask)
+{
+  return mask == 1 && PathUtils::HasExtension(item.GetPath(), ".zip|.rss");
+}
+
+// Reads what a test logged; the log goes back to its state at creation.
+class CLogCapture
+{
+public:
+  CLogCapture()
+    : m_dir(fs::temp_directory_path() / ("pemtar-dirlog-" + std::to_string(getpid())))
+  {
+    fs::create_directories(m_dir);
+    CLog::Close();
+    CLog::Init(m_dir.string() + "/");
+  }
+  ~CLogCapture()
+  {
+    CLog::Close();
+    fs::remove_all(m_dir);
+  }
+  CLogCapture(const CLogCapture&) = delete;
+  CLogCapture& operator=(const CLogCapture&) = delete;
+
+  std::string Text()
+  {
+    CLog::Close();
+    std::ifstream file(m_dir / "pemtar.log");
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+private:
+  fs::path m_dir;
+};
+
+class DirectoryTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "pemtar-directory-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern + "/";
+    g_probe = std::make_shared<ProbeState>();
+    m_savedEvents = XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, &NewProbe);
+    m_savedPaths = PathUtils::GetServices();
+    CDirectoryCache::GetInstance().Clear();
+  }
+
+  void TearDown() override
+  {
+    CDirectory::SetServices({});
+    XFILE::IDirectory::SetPromptServices({});
+    PathUtils::SetServices(m_savedPaths);
+    XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, m_savedEvents);
+    CDirectoryCache::GetInstance().Clear();
+    fs::remove_all(m_root);
+  }
+
+  void WriteFile(const std::string& name) const { std::ofstream(m_root + name) << "x"; }
+
+  static std::set<std::string> Labels(const CFileItemList& items)
+  {
+    std::set<std::string> labels;
+    for (int i = 0; i < items.Size(); ++i)
+      labels.insert(items[i]->GetLabel());
+    return labels;
+  }
+
+  std::string m_root;
+  XFILE::DirectoryCreator m_savedEvents = nullptr;
+  PathServices m_savedPaths;
+};
+
+} // namespace
+
+TEST_F(DirectoryTest, MasksAndHiddenRulesOnARealFolder)
+{
+  for (const char* name : {"a.avi", "b.MKV", "c.txt", ".secret.avi"})
+    WriteFile(name);
+  fs::create_directory(m_root + "sub");
+  fs::create_directory(m_root + ".hidden");
+
+  struct Case
+  {
+    const char* mask;
+    int flags;
+    bool showHidden;
+    std::set<std::string> labels;
+  };
+  const Case cases[] = {
+      {"", 0, false, {"a.avi", "b.MKV", "c.txt", "sub"}},
+      // Folders pass any mask; the mask's case and final "|" do not matter.
+      {".avi|.mkv", 0, false, {"a.avi", "b.MKV", "sub"}},
+      {".AVI", XFILE::LIST_KEEP_HIDDEN, false, {"a.avi", ".secret.avi", "sub", ".hidden"}},
+      {"", 0, true, {"a.avi", "b.MKV", "c.txt", ".secret.avi", "sub", ".hidden"}},
+  };
+  for (const Case& c : cases)
+  {
+    DirectoryServices services;
+    services.showHiddenFiles = c.showHidden ? &ShowHidden : nullptr;
+    CDirectory::SetServices(services);
+
+    CFileItemList items;
+    ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, c.mask, c.flags)) << c.mask;
+    EXPECT_EQ(Labels(items), c.labels) << c.mask << " " << c.flags;
+    EXPECT_EQ(items.GetPath(), m_root);
+  }
+}
+
+TEST_F(DirectoryTest, CacheTypesAndFlagsDecideWhatIsListedAgain)
+{
+  using namespace XFILE;
+  const std::string path = "events://probe/";
+  struct Step
+  {
+    int cacheType;
+    int flags;
+    bool clearFirst;
+    bool reachesProtocol;
+  };
+  const Step steps[] = {
+      {LISTING_CACHE_ON_REQUEST, 0, false, true},
+      {LISTING_CACHE_ON_REQUEST, 0, false, true}, // stored, but not asked for
+      {LISTING_CACHE_ON_REQUEST, LIST_READ_CACHE, false, false},
+      // A stored listing still serves a caller that bypasses the cache...
+      {LISTING_CACHE_ON_REQUEST, LIST_READ_CACHE | LIST_BYPASS_CACHE, false, false},
+      // ...but a fresh listing that bypasses it stores nothing.
+      {LISTING_CACHE_ON_REQUEST, LIST_BYPASS_CACHE, true, true},
+      {LISTING_CACHE_ON_REQUEST, LIST_READ_CACHE, false, true},
+      {LISTING_CACHE_ALWAYS, 0, true, true},
+      {LISTING_CACHE_ALWAYS, LIST_ALLOW_PROMPT, false, false},
+      {LISTING_CACHE_NONE, 0, true, true},
+      {LISTING_CACHE_NONE, LIST_READ_CACHE, false, true},
+  };
+  for (const Step& step : steps)
+  {
+    if (step.clearFirst)
+      CDirectoryCache::GetInstance().Clear();
+    g_probe->cacheType = step.cacheType;
+    const int before = g_probe->listings;
+    CFileItemList items;
+    ASSERT_TRUE(CDirectory::GetDirectory(path, items, "", step.flags));
+    EXPECT_EQ(g_probe->listings - before, step.reachesProtocol ? 1 : 0)
+        << "type " << step.cacheType << " flags " << step.flags;
+    EXPECT_EQ(items.Size(), 2);
+    EXPECT_EQ(items.GetPath(), path);
+    if (step.reachesProtocol)
+    {
+      EXPECT_EQ(g_probe->lastFlags, step.flags);
+    }
+  }
+
+  // A bypassing listing leaves a stored entry alone, stale or not.
+  CDirectoryCache::GetInstance().Clear();
+  g_probe->cacheType = LISTING_CACHE_ON_REQUEST;
+  CFileItemList first;
+  ASSERT_TRUE(CDirectory::GetDirectory(path, first));
+  g_probe->names = {"new.avi"};
+  CFileItemList fresh;
+  ASSERT_TRUE(CDirectory::GetDirectory(path, fresh, "", LIST_BYPASS_CACHE));
+  EXPECT_EQ(Labels(fresh), std::set<std::string>{"new.avi"});
+  CFileItemList stored;
+  ASSERT_TRUE(CDirectory::GetDirectory(path, stored, "", LIST_READ_CACHE));
+  EXPECT_EQ(Labels(stored), (std::set<std::string>{"a.avi", "b.mkv"}));
+}
+
+TEST_F(DirectoryTest, CreateExistsRemoveKeepTheCacheHonest)
+{
+  CFileItemList items;
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, "", 0));
+
+  // Made behind the front object's back: the cached listing denies it.
+  fs::create_directory(m_root + "outside");
+  EXPECT_FALSE(CDirectory::Exists(m_root + "outside/"));
+  EXPECT_TRUE(CDirectory::Exists(m_root + "outside/", false));
+
+  ASSERT_TRUE(CDirectory::Create(m_root + "made"));
+  EXPECT_TRUE(fs::is_directory(m_root + "made"));
+  EXPECT_TRUE(CDirectory::Exists(m_root + "made"));
+  EXPECT_TRUE(CDirectory::Create(m_root + "made/")) << "an existing folder counts as created";
+
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, "", 0));
+  ASSERT_TRUE(CDirectory::Remove(m_root + "made/"));
+  EXPECT_FALSE(fs::exists(m_root + "made"));
+  EXPECT_FALSE(CDirectory::Exists(m_root + "made"));
+
+  CLogCapture log;
+  EXPECT_FALSE(CDirectory::Create(m_root + "no/such/parent"));
+  fs::create_directory(m_root + "full");
+  WriteFile("full/file");
+  EXPECT_FALSE(CDirectory::Remove(m_root + "full"));
+  EXPECT_FALSE(CDirectory::Exists("nosuch://host/folder/", false));
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("XFILE::CDirectory::Create - Error creating " + m_root + "no/such/parent"),
+            std::string::npos);
+  EXPECT_NE(text.find("XFILE::CDirectory::Remove - Error removing " + m_root + "full"),
+            std::string::npos);
+  EXPECT_NE(text.find("XFILE::CDirectory::Exists - Error checking for nosuch://host/folder/"),
+            std::string::npos);
+}
+
+TEST_F(DirectoryTest, FailuresAreLoggedRedactedAndNeverThrown)
+{
+  CLogCapture log;
+  CFileItemList items;
+  EXPECT_FALSE(CDirectory::GetDirectory("nosuch://host/folder/", items));
+  EXPECT_FALSE(CDirectory::GetDirectory(m_root + "missing/", items));
+
+  g_probe->fail = true;
+  EXPECT_FALSE(CDirectory::GetDirectory("events://user:secret@probe/", items));
+  g_probe->fail = false;
+  g_probe->throwOnList = true;
+  EXPECT_FALSE(CDirectory::GetDirectory("events://probe/thrown/", items));
+
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find("Error getting nosuch://"), std::string::npos)
+      << "the factory's warning is enough";
+  EXPECT_NE(text.find("XFILE::CDirectory::GetDirectory - Error getting " + m_root + "missing/"),
+            std::string::npos);
+  EXPECT_NE(text.find("Error getting events://USERNAME:PASSWORD@probe/"), std::string::npos);
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_NE(text.find("XFILE::CDirectory::GetDirectory - Unhandled exception"), std::string::npos);
+  EXPECT_NE(text.find("Error getting events://probe/thrown/"), std::string::npos);
+}
+
+namespace
+{
+std::string g_substitutedRoot;
+
+std::vector<std::pair<std::string, std::string>> Substitutions()
+{
+  return {{"/virtual/videos/", g_substitutedRoot}};
+}
+} // namespace
+
+TEST_F(DirectoryTest, ResultsCarryTheCallersPaths)
+{
+  WriteFile("film.avi");
+  fs::create_directory(m_root + "extras");
+  g_substitutedRoot = m_root;
+  PathServices paths = m_savedPaths;
+  paths.getPathSubstitutions = &Substitutions;
+  PathUtils::SetServices(paths);
+
+  CFileItemList items;
+  ASSERT_TRUE(CDirectory::GetDirectory("/virtual/videos/", items));
+  std::set<std::string> itemPaths;
+  for (int i = 0; i < items.Size(); ++i)
+    itemPaths.insert(items[i]->GetPath());
+  EXPECT_EQ(itemPaths,
+            (std::set<std::string>{"/virtual/videos/film.avi", "/virtual/videos/extras/"}));
+  EXPECT_EQ(items.GetPath(), "/virtual/videos/");
+}
+
+TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
+{
+  for (const char* name : {"music.zip", "empty.zip", "news.rss", "song.mp3"})
+    WriteFile(name);
+  const auto savedZip =
+      XFILE::CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewArchiveProbe);
+  const auto savedRss =
+      XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS, &NewArchiveProbe);
+  DirectoryServices services;
+  services.isFileFolder = &ArchivesAndFeedsAreFileFolders;
+  CDirectory::SetServices(services);
+
+  CFileItemList items;
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root, items));
+  std::set<std::string> folders;
+  std::set<std::string> files;
+  for (int i = 0; i < items.Size(); ++i)
+    (items[i]->m_bIsFolder ? folders : files).insert(items[i]->GetLabel());
+  EXPECT_EQ(folders, (std::set<std::string>{"music.zip", "news.rss"}));
+  EXPECT_EQ(files, std::set<std::string>{"song.mp3"}) << "an empty archive is dropped";
+
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, "", XFILE::LIST_NO_FILE_FOLDERS));
+  EXPECT_EQ(items.Size(), 4);
+  EXPECT_EQ(items.GetFolderCount(), 0);
+
+  XFILE::CDirectoryFactory::Register(DirectoryImplementation::Zip, savedZip);
+  XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS, savedRss);
+}
+
+namespace
+{
+
+// The GUI as a background listing sees it: this test's thread is the GUI
+// thread, the dialog cancels after a number of polls.
+struct GuiStandIn
+{
+  std::thread::id guiThread;
+  CCriticalSection guiLock;
+  std::atomic<int> frames{0};
+  bool hasDialog = true;
+
+  class CBusyDialog : public XFILE::IBusyDialog
+  {
+  public:
+    void Open() override
+    {
+      ++opens;
+      openedAt = std::chrono::steady_clock::now();
+    }
+    void SetProgress(float value) override { progress = value; }
+    bool IsCanceled() const override { return ++polls >= cancelAfterPolls; }
+    void Close() override { ++closes; }
+
+    int opens = 0;
+    int closes = 0;
+    float progress = 0.0f;
+    mutable int polls = 0;
+    int cancelAfterPolls = 1000000;
+    std::chrono::steady_clock::time_point openedAt;
+  } dialog;
+};
+
+GuiStandIn* g_gui = nullptr;
+
+DirectoryServices GuiServices()
+{
+  DirectoryServices services;
+  services.isGuiThread = [] { return std::this_thread::get_id() == g_gui->guiThread; };
+  services.getGuiLock = [] { return &g_gui->guiLock; };
+  services.getBusyDialog = []() -> XFILE::IBusyDialog* {
+    return g_gui->hasDialog ? &g_gui->dialog : nullptr;
+  };
+  services.processRenderLoop = [] { ++g_gui->frames; };
+  return services;
+}
+
+class DirectoryGuiTest : public DirectoryTest
+{
+protected:
+  void SetUp() override
+  {
+    DirectoryTest::SetUp();
+    m_gui.guiThread = std::this_thread::get_id();
+    g_gui = &m_gui;
+    CDirectory::SetServices(GuiServices());
+    g_probe->guiLock = &m_gui.guiLock;
+    g_probe->cacheType = XFILE::LISTING_CACHE_NONE;
+  }
+  void TearDown() override
+  {
+    DirectoryTest::TearDown();
+    g_gui = nullptr;
+  }
+
+  // Lists while holding the GUI lock twice, as window code does.
+  bool ListOnGuiThread(const std::string& path, CFileItemList& items, bool allowThreads = true)
+  {
+    CScopedLock outer(m_gui.guiLock);
+    CScopedLock inner(m_gui.guiLock);
+    const bool result = CDirectory::GetDirectory(path, items, "", 0, allowThreads);
+    m_levelsHeldAfter = m_gui.guiLock.Exit(0);
+    m_gui.guiLock.Restore(m_levelsHeldAfter);
+    return result;
+  }
+
+  GuiStandIn m_gui;
+  unsigned m_levelsHeldAfter = 0;
+};
+
+bool ConfirmKeyboard(const CVariant& heading, std::string& input)
+{
+  input = "typed:" + heading.asString();
+  return true;
+}
+
+} // namespace
+
+TEST_F(DirectoryGuiTest, SlowListingShowsTheBusyDialogAndCanBeCancelled)
+{
+  g_probe->duration = 5s;
+  m_gui.dialog.cancelAfterPolls = 20;
+  CLogCapture log;
+
+  CFileItemList items;
+  items.Add(std::make_shared<CFileItem>("stale", false));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ListOnGuiThread("events://probe/slow/", items));
+
+  EXPECT_EQ(m_gui.dialog.opens, 1);
+  EXPECT_EQ(m_gui.dialog.closes, 1);
+  EXPECT_GE(m_gui.dialog.openedAt - start, 400ms) << "the dialog waits for the delay";
+  EXPECT_EQ(m_gui.dialog.progress, 42.0f);
+  EXPECT_GT(m_gui.frames, 0) << "the GUI kept rendering";
+  EXPECT_EQ(g_probe->cancels, 1);
+  EXPECT_TRUE(g_probe->guiLockWasFree) << "the GUI lock is released while the job lists";
+  EXPECT_NE(g_probe->listedOn, std::this_thread::get_id());
+  EXPECT_EQ(items.Size(), 0);
+  EXPECT_NE(log.Text().find("Error getting events://probe/slow/"), std::string::npos);
+
+  EXPECT_EQ(m_levelsHeldAfter, 2u) << "both levels of the GUI lock are taken back";
+}
+
+TEST_F(DirectoryGuiTest, WhereTheGuiThreadLists)
+{
+  struct Case
+  {
+    const char* path;
+    bool allowThreads;
+    bool hasDialog;
+    std::chrono::milliseconds duration;
+    bool onWorker;
+  };
+  const Case cases[] = {
+      // Fast: no dialog, yet listed by the job.
+      {"events://probe/", true, true, 0ms, true},
+      {"events://probe/", false, true, 0ms, false},
+      // Slow without a dialog: nobody can cancel, so the listing is awaited.
+      {"events://probe/", true, false, 700ms, true},
+  };
+  for (const Case& c : cases)
+  {
+    m_gui.hasDialog = c.hasDialog;
+    g_probe->duration = c.duration;
+    CFileItemList items;
+    ASSERT_TRUE(ListOnGuiThread(c.path, items, c.allowThreads)) << c.path;
+    EXPECT_EQ(items.Size(), 2);
+    EXPECT_EQ(items.GetPath(), c.path);
+    EXPECT_EQ(g_probe->listedOn != std::this_thread::get_id(), c.onWorker) << c.path;
+  }
+  EXPECT_EQ(m_gui.dialog.opens, 0);
+
+  // Special paths are listed on the GUI thread itself.
+  g_probe->duration = 0ms;
+  const auto savedSpecial =
+      XFILE::CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol, &NewProbe);
+  CFileItemList items;
+  EXPECT_TRUE(ListOnGuiThread("special://probe/", items));
+  EXPECT_EQ(g_probe->listedOn, std::this_thread::get_id());
+  XFILE::CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol, savedSpecial);
+}
+
+TEST_F(DirectoryGuiTest, RequirementsAreAnsweredOnTheGuiThreadOnly)
+{
+  g_probe->needsKeyboard = true;
+  XFILE::DirectoryPromptServices prompts;
+  prompts.showKeyboard = &ConfirmKeyboard;
+  XFILE::IDirectory::SetPromptServices(prompts);
+
+  CFileItemList items;
+  ASSERT_TRUE(ListOnGuiThread("events://probe/search/", items));
+  EXPECT_EQ(g_probe->listings, 2) << "listed again within the same call";
+  EXPECT_EQ(items.Size(), 3);
+  EXPECT_TRUE(items.Contains("events://probe/search/typed:Search"));
+
+  bool result = true;
+  std::thread worker([&] { result = CDirectory::GetDirectory("events://probe/search/", items); });
+  worker.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(g_probe->listings, 3);
+}
