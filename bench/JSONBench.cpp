@@ -189,6 +189,8 @@ void BM_ParseYajl(benchmark::State& state)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// What a caller pays: the tree is built and, at the end of each iteration,
+// freed inside the timed loop.
 void BM_ParseVariant(benchmark::State& state)
 {
   const std::string& text = Document();
@@ -226,8 +228,9 @@ void BM_WriteVariant(benchmark::State& state)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
 }
 
-// The same parse with the tree freed outside the timed region: how much of
-// the cost above is building the tree and how much is freeing it.
+// Only a breakdown of the figure above, not a figure of its own: the same
+// parse with the tree freed outside the timed region shows how the cost
+// splits between building and freeing.
 void BM_ParseVariantNoFree(benchmark::State& state)
 {
   const std::string& text = Document();
@@ -270,19 +273,21 @@ public:
                 static_cast<double>(Document().size()) / 1e6);
     for (const auto& [name, bytes] : m_throughput)
       std::printf("  %-22s %8.1f\n", name.c_str(), bytes / 1e6);
-    PrintRatio("parse", "BM_ParseVariant", "BM_ParseYajl");
-    PrintRatio("parse, tree not freed", "BM_ParseVariantNoFree", "BM_ParseYajl");
-    PrintRatio("write", "BM_WriteVariant", "BM_WriteYajl");
+    PrintRatio("parse (tree freed)", "BM_ParseVariant", "BM_ParseYajl", true);
+    PrintRatio("parse, tree not freed", "BM_ParseVariantNoFree", "BM_ParseYajl", false);
+    PrintRatio("write", "BM_WriteVariant", "BM_WriteYajl", true);
   }
 
 private:
-  void PrintRatio(const char* what, const std::string& ours, const std::string& raw) const
+  void PrintRatio(const char* what, const std::string& ours, const std::string& raw,
+                  bool goal) const
   {
     const auto a = m_throughput.find(ours);
     const auto b = m_throughput.find(raw);
     if (a == m_throughput.end() || b == m_throughput.end() || b->second <= 0)
       return;
-    std::printf("  %s: CVariant / raw yajl = %.2f (goal >= 0.50)\n", what, a->second / b->second);
+    std::printf("  %s: CVariant / raw yajl = %.2f%s\n", what, a->second / b->second,
+                goal ? " (goal >= 0.50)" : " (breakdown only)");
   }
 
   std::map<std::string, double> m_throughput;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
+#include <utility>
 
 #include <yajl/yajl_parse.h>
 
@@ -30,8 +32,10 @@ bool IsIntegerText(const char* text, size_t length)
 // yajl has already checked the number's syntax. Integers keep their exact
 // value as signed or, above the signed range, unsigned 64-bit numbers; the
 // rest becomes the nearest double. Only a double overflow fails, as yajl's
-// own number reader does.
-bool ReadNumber(const char* text, size_t length, CVariant& out)
+// own number reader does. The value goes straight to add, so that it is made
+// where it is kept.
+template<class Add>
+bool ReadNumber(const char* text, size_t length, Add&& add)
 {
   const char* end = text + length;
   if (IsIntegerText(text, length))
@@ -40,14 +44,14 @@ bool ReadNumber(const char* text, size_t length, CVariant& out)
     auto result = std::from_chars(text, end, integer);
     if (result.ec == std::errc() && result.ptr == end)
     {
-      out = CVariant(integer);
+      add(integer);
       return true;
     }
     uint64_t unsignedInteger = 0;
     result = std::from_chars(text, end, unsignedInteger);
     if (result.ec == std::errc() && result.ptr == end)
     {
-      out = CVariant(unsignedInteger);
+      add(unsignedInteger);
       return true;
     }
   }
@@ -56,7 +60,7 @@ bool ReadNumber(const char* text, size_t length, CVariant& out)
   const auto result = std::from_chars(text, end, value);
   if (result.ec == std::errc() && result.ptr == end)
   {
-    out = CVariant(value);
+    add(value);
     return true;
   }
   // Out of range: let the C reader decide between overflow and underflow.
@@ -64,7 +68,7 @@ bool ReadNumber(const char* text, size_t length, CVariant& out)
   value = strtod_l(copy.c_str(), nullptr, CNumericLocale());
   if (std::isinf(value))
     return false;
-  out = CVariant(value);
+  add(value);
   return true;
 }
 
@@ -76,46 +80,31 @@ struct JsonParserEvents
 
   static int Null(void* context)
   {
-    CJsonParser& parser = Parser(context);
-    if (!parser.PushValue(CVariant()))
-      return 0;
-    parser.PopValue();
+    Parser(context).AddValue();
     return 1;
   }
 
   static int Boolean(void* context, int value)
   {
-    CJsonParser& parser = Parser(context);
-    if (!parser.PushValue(CVariant(value != 0)))
-      return 0;
-    parser.PopValue();
+    Parser(context).AddValue(value != 0);
     return 1;
   }
 
   static int Number(void* context, const char* text, size_t length)
   {
-    CVariant number;
-    if (!ReadNumber(text, length, number))
-      return 0;
     CJsonParser& parser = Parser(context);
-    if (!parser.PushValue(std::move(number)))
-      return 0;
-    parser.PopValue();
-    return 1;
+    return ReadNumber(text, length, [&parser](auto value) { parser.AddValue(value); }) ? 1 : 0;
   }
 
   static int String(void* context, const unsigned char* text, size_t length)
   {
-    CJsonParser& parser = Parser(context);
-    if (!parser.PushValue(CVariant(reinterpret_cast<const char*>(text), length)))
-      return 0;
-    parser.PopValue();
+    Parser(context).AddValue(reinterpret_cast<const char*>(text), length);
     return 1;
   }
 
   static int StartMap(void* context)
   {
-    return Parser(context).PushValue(CVariant(CVariant::VariantTypeObject)) ? 1 : 0;
+    return Parser(context).Open(CJsonParser::StateObject) ? 1 : 0;
   }
 
   static int MapKey(void* context, const unsigned char* text, size_t length)
@@ -124,15 +113,21 @@ struct JsonParserEvents
     return 1;
   }
 
-  static int EndContainer(void* context)
+  static int EndMap(void* context)
   {
-    Parser(context).PopValue();
+    Parser(context).CloseObject();
     return 1;
   }
 
   static int StartArray(void* context)
   {
-    return Parser(context).PushValue(CVariant(CVariant::VariantTypeArray)) ? 1 : 0;
+    return Parser(context).Open(CJsonParser::StateArray) ? 1 : 0;
+  }
+
+  static int EndArray(void* context)
+  {
+    Parser(context).CloseArray();
+    return 1;
   }
 };
 
@@ -140,17 +135,17 @@ namespace
 {
 
 const yajl_callbacks callbacks = {
-    JsonParserEvents::Null,     JsonParserEvents::Boolean,      nullptr,
-    nullptr,                    JsonParserEvents::Number,       JsonParserEvents::String,
-    JsonParserEvents::StartMap, JsonParserEvents::MapKey,       JsonParserEvents::EndContainer,
-    JsonParserEvents::StartArray, JsonParserEvents::EndContainer,
+    JsonParserEvents::Null,       JsonParserEvents::Boolean,  nullptr,
+    nullptr,                      JsonParserEvents::Number,   JsonParserEvents::String,
+    JsonParserEvents::StartMap,   JsonParserEvents::MapKey,   JsonParserEvents::EndMap,
+    JsonParserEvents::StartArray, JsonParserEvents::EndArray,
 };
 
 } // namespace
 
 void CSimpleParseCallback::OnParsed(CVariant* value)
 {
-  // The parser frees the delivered root right after this call.
+  // The parser drops the delivered root right after this call.
   m_parsed = std::move(*value);
 }
 
@@ -163,11 +158,10 @@ CJsonParser::CJsonParser(IParseCallback& callback) : m_callback(callback)
 
 CJsonParser::~CJsonParser()
 {
+  // A parse that stopped half-way leaves its unfinished values in
+  // m_elements, which go with the parser.
   if (m_handle)
     yajl_free(m_handle);
-  // A parse that stopped half-way still owns its unfinished root.
-  if (!m_parse.empty())
-    delete m_parse.front();
 }
 
 CVariant CJsonParser::Parse(const char* text, size_t length)
@@ -192,67 +186,92 @@ void CJsonParser::Feed(const char* text, size_t length)
   yajl_complete_parse(m_handle);
 }
 
-bool CJsonParser::PushValue(CVariant&& value)
+CVariant::VariantMap& CJsonParser::TopMembers()
 {
-  const CVariant::VariantType type = value.type();
-  const bool container =
-      type == CVariant::VariantTypeArray || type == CVariant::VariantTypeObject;
-  if (container && m_parse.size() >= MaxDepth)
+  const Frame& top = m_frames.back();
+  return (top.value ? *top.value : m_elements[top.index]).m_map;
+}
+
+template<class... Args>
+CVariant& CJsonParser::AddMember(Args&&... args)
+{
+  // Writers mostly emit keys in order, and then the end is the place. The
+  // value is made inside the new node, so each node is allocated before what
+  // its value holds: the order in which a variant frees them.
+  CVariant::VariantMap& members = TopMembers();
+  const size_t count = members.size();
+  CVariant& member =
+      members.try_emplace(members.end(), std::move(m_key), std::forward<Args>(args)...)->second;
+  if (members.size() == count)
+    member = CVariant(std::forward<Args>(args)...);
+  return member;
+}
+
+template<class... Args>
+void CJsonParser::AddValue(Args&&... args)
+{
+  if (m_frames.empty())
+  {
+    m_root = CVariant(std::forward<Args>(args)...);
+    Deliver();
+    return;
+  }
+  if (m_frames.back().state == StateArray)
+  {
+    m_elements.emplace_back(std::forward<Args>(args)...);
+    return;
+  }
+  AddMember(std::forward<Args>(args)...);
+}
+
+bool CJsonParser::Open(ContainerState state)
+{
+  if (m_frames.size() >= MaxDepth)
     return false;
 
-  CVariant* pushed = nullptr;
-  switch (m_status)
+  Frame frame{nullptr, m_elements.size(), state};
+  const CVariant::VariantType kind =
+      state == StateObject ? CVariant::VariantTypeObject : CVariant::VariantTypeNull;
+  if (m_frames.empty())
   {
-    case StateObject:
-    {
-      CVariant& member = (*m_parse.back())[m_key];
-      member = std::move(value);
-      pushed = &member;
-      break;
-    }
-    case StateArray:
-    {
-      CVariant& array = *m_parse.back();
-      array.push_back(std::move(value));
-      pushed = &array[array.size() - 1];
-      break;
-    }
-    case StateNone:
-      if (!m_parse.empty())
-        return false;
-      pushed = new CVariant(std::move(value));
-      break;
+    m_root = CVariant(kind);
+    frame.value = &m_root;
   }
-  m_parse.push_back(pushed);
-
-  if (type == CVariant::VariantTypeObject)
-    m_status = StateObject;
-  else if (type == CVariant::VariantTypeArray)
-    m_status = StateArray;
-  else
-    m_status = StateNone;
+  else if (m_frames.back().state == StateObject)
+    frame.value = &AddMember(kind);
+  else if (state == StateObject)
+    m_elements.emplace_back(kind);
+  m_frames.push_back(frame);
   return true;
 }
 
-void CJsonParser::PopValue()
+void CJsonParser::CloseArray()
 {
-  if (m_parse.empty())
-    return;
-  CVariant* top = m_parse.back();
-  m_parse.pop_back();
-  if (m_parse.empty())
-  {
-    m_callback.OnParsed(top);
-    delete top;
-    m_status = StateNone;
-    return;
-  }
+  const Frame top = m_frames.back();
+  m_frames.pop_back();
 
-  const CVariant::VariantType type = m_parse.back()->type();
-  if (type == CVariant::VariantTypeObject)
-    m_status = StateObject;
-  else if (type == CVariant::VariantTypeArray)
-    m_status = StateArray;
+  const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(top.index);
+  CVariant array(CVariant::VariantTypeArray);
+  array.m_array.assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
+  m_elements.erase(first, m_elements.end());
+  if (top.value)
+    *top.value = std::move(array);
   else
-    m_status = StateNone;
+    m_elements.push_back(std::move(array));
+  if (m_frames.empty())
+    Deliver();
+}
+
+void CJsonParser::CloseObject()
+{
+  // The object was filled where it lives; only its frame goes.
+  m_frames.pop_back();
+  if (m_frames.empty())
+    Deliver();
+}
+
+void CJsonParser::Deliver()
+{
+  m_callback.OnParsed(&m_root);
+  m_root.Cleanup();
 }

@@ -47,8 +47,6 @@ private:
   CJsonParser& operator=(const CJsonParser&) = delete;
 
   void Feed(const char* text, size_t length);
-  bool PushValue(CVariant&& value);
-  void PopValue();
 
   enum ContainerState
   {
@@ -57,9 +55,36 @@ private:
     StateObject = 2,
   };
 
+  // A container still being filled. Objects take their members as they
+  // arrive; the elements of an array wait in m_elements until it closes, so
+  // that it is built once, at its final size.
+  struct Frame
+  {
+    // Where the container lives: the root or a member of an object. Null for
+    // one inside an array, which then sits in m_elements.
+    CVariant* value;
+    // For an object in m_elements its place there; for an array the place of
+    // its first element.
+    size_t index;
+    ContainerState state;
+  };
+
+  template<class... Args>
+  void AddValue(Args&&... args);
+  bool Open(ContainerState state);
+  void CloseArray();
+  void CloseObject();
+  CVariant::VariantMap& TopMembers();
+  // The top object's member under the current key, made from args when the
+  // key is new; a repeated key keeps its node and takes the new value.
+  template<class... Args>
+  CVariant& AddMember(Args&&... args);
+  void Deliver();
+
   IParseCallback& m_callback;
   yajl_handle_t* m_handle = nullptr;
-  std::vector<CVariant*> m_parse;
+  std::vector<Frame> m_frames;
+  std::vector<CVariant> m_elements;
   std::string m_key;
-  ContainerState m_status = StateNone;
+  CVariant m_root;
 };

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <locale.h>
+#include <new>
+#include <string_view>
 #include <utility>
 
 constinit CVariant CVariant::ConstNullValue(CVariant::ConstNullTag{});
@@ -21,13 +24,13 @@ locale_t CNumericLocale()
 }
 
 template<class Char>
-std::basic_string<Char> TrimmedRight(const std::basic_string<Char>& text)
+std::basic_string<Char> TrimmedRight(std::basic_string_view<Char> text)
 {
   static constexpr Char blanks[] = {Char(' '), Char('\n'), Char('\r'), Char('\t'), Char(0)};
   const size_t last = text.find_last_not_of(blanks);
-  if (last == std::basic_string<Char>::npos)
+  if (last == std::basic_string_view<Char>::npos)
     return {};
-  return text.substr(0, last + 1);
+  return std::basic_string<Char>(text.substr(0, last + 1));
 }
 
 int64_t ParseInt64(const char* text, char** end)
@@ -57,7 +60,7 @@ double ParseDouble(const wchar_t* text, wchar_t** end)
 
 // The whole trimmed text must be one number, else the fallback is the answer.
 template<class Result, class Char, class Reader>
-Result TextToNumber(const std::basic_string<Char>& text, Result fallback, Reader reader)
+Result TextToNumber(std::basic_string_view<Char> text, Result fallback, Reader reader)
 {
   const std::basic_string<Char> trimmed = TrimmedRight(text);
   Char* end = nullptr;
@@ -108,143 +111,230 @@ std::wstring Widened(const std::string& ascii)
 
 } // namespace
 
-CVariant::CVariant(VariantType type) : m_type(type), m_data{}
+CVariant::CVariant(VariantType type) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   switch (type)
   {
-    case VariantTypeString:
-      m_data.string = new std::string();
-      break;
-    case VariantTypeWideString:
-      m_data.wstring = new std::wstring();
-      break;
-    case VariantTypeArray:
-      m_data.array = new VariantArray();
-      break;
-    case VariantTypeObject:
-      m_data.map = new VariantMap();
-      break;
     case VariantTypeInteger:
     case VariantTypeUnsignedInteger:
     case VariantTypeBoolean:
+    case VariantTypeString:
+    case VariantTypeWideString:
     case VariantTypeDouble:
-    case VariantTypeNull:
+    case VariantTypeArray:
+    case VariantTypeObject:
+      ConstructPayload(type);
+      break;
     case VariantTypeConstNull:
+      m_type = VariantTypeConstNull;
       break;
     default:
-      m_type = VariantTypeNull;
       break;
   }
 }
 
-CVariant::CVariant(int value) : m_type(VariantTypeInteger), m_data{}
+CVariant::CVariant(int value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
 {
-  m_data.integer = value;
 }
 
-CVariant::CVariant(unsigned int value) : m_type(VariantTypeUnsignedInteger), m_data{}
+CVariant::CVariant(unsigned int value)
+  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
 {
-  m_data.unsignedinteger = value;
 }
 
-CVariant::CVariant(long value) : m_type(VariantTypeInteger), m_data{}
+CVariant::CVariant(long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
 {
-  m_data.integer = value;
 }
 
-CVariant::CVariant(unsigned long value) : m_type(VariantTypeUnsignedInteger), m_data{}
+CVariant::CVariant(unsigned long value)
+  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
 {
-  m_data.unsignedinteger = value;
 }
 
-CVariant::CVariant(long long value) : m_type(VariantTypeInteger), m_data{}
+CVariant::CVariant(long long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
 {
-  m_data.integer = value;
 }
 
-CVariant::CVariant(unsigned long long value) : m_type(VariantTypeUnsignedInteger), m_data{}
+CVariant::CVariant(unsigned long long value)
+  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
 {
-  m_data.unsignedinteger = value;
 }
 
-CVariant::CVariant(bool value) : m_type(VariantTypeBoolean), m_data{}
+CVariant::CVariant(bool value) : m_type(VariantTypeBoolean), m_textSize(0), m_boolean(value)
 {
-  m_data.boolean = value;
 }
 
-CVariant::CVariant(float value) : m_type(VariantTypeDouble), m_data{}
+CVariant::CVariant(float value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value)
 {
-  m_data.dvalue = value;
 }
 
-CVariant::CVariant(double value) : m_type(VariantTypeDouble), m_data{}
+CVariant::CVariant(double value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value)
 {
-  m_data.dvalue = value;
 }
 
-CVariant::CVariant(const char* str) : m_type(VariantTypeString), m_data{}
+CVariant::CVariant(const char* str) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
-  m_data.string = str ? new std::string(str) : new std::string();
+  if (str)
+    AssignText(str, std::strlen(str));
+  else
+    AssignText("", 0);
 }
 
-CVariant::CVariant(const char* str, size_t length) : m_type(VariantTypeString), m_data{}
+CVariant::CVariant(const char* str, size_t length)
+  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
-  m_data.string = str ? new std::string(str, length) : new std::string();
+  if (str)
+    AssignText(str, length);
+  else
+    AssignText("", 0);
 }
 
-CVariant::CVariant(const std::string& str) : m_type(VariantTypeString), m_data{}
+CVariant::CVariant(const std::string& str)
+  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
-  m_data.string = new std::string(str);
+  AssignText(str.data(), str.size());
 }
 
-CVariant::CVariant(std::string&& str) : m_type(VariantTypeString), m_data{}
+CVariant::CVariant(std::string&& str) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
-  m_data.string = new std::string(std::move(str));
+  AssignText(str.data(), str.size());
+  str.clear();
 }
 
-CVariant::CVariant(const std::wstring& str) : m_type(VariantTypeWideString), m_data{}
+CVariant::CVariant(const std::wstring& str)
+  : m_type(VariantTypeWideString), m_textSize(0), m_wstring(str)
 {
-  m_data.wstring = new std::wstring(str);
 }
 
-CVariant::CVariant(const std::vector<std::string>& strings) : m_type(VariantTypeArray), m_data{}
+CVariant::CVariant(const std::vector<std::string>& strings)
+  : m_type(VariantTypeArray), m_textSize(0), m_array(strings.begin(), strings.end())
 {
-  m_data.array = new VariantArray(strings.begin(), strings.end());
 }
 
-CVariant::CVariant(const CVariant& other) : m_type(VariantTypeNull), m_data{}
+CVariant::CVariant(const CVariant& other)
+  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   CopyFrom(other);
 }
 
-CVariant::CVariant(CVariant&& other) noexcept : m_type(VariantTypeNull), m_data{}
+CVariant::CVariant(CVariant&& other) noexcept
+  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   TakeFrom(other);
 }
 
-void CVariant::Cleanup()
+void CVariant::ConstructPayload(VariantType type)
+{
+  switch (type)
+  {
+    case VariantTypeString:
+      m_inlineText[0] = '\0';
+      m_textSize = 0;
+      break;
+    case VariantTypeWideString:
+      new (&m_wstring) std::wstring();
+      break;
+    case VariantTypeArray:
+      new (&m_array) VariantArray();
+      break;
+    case VariantTypeObject:
+      new (&m_map) VariantMap();
+      break;
+    case VariantTypeBoolean:
+      m_boolean = false;
+      break;
+    case VariantTypeDouble:
+      m_double = 0.0;
+      break;
+    default:
+      m_integer = 0;
+      break;
+  }
+  m_type = type;
+}
+
+void CVariant::AssignText(const char* text, size_t length)
+{
+  if (length < sizeof(m_inlineText))
+  {
+    std::memcpy(m_inlineText, text, length);
+    m_inlineText[length] = '\0';
+    m_textSize = static_cast<uint32_t>(length);
+  }
+  else
+  {
+    char* data = new char[length + 1];
+    std::memcpy(data, text, length);
+    data[length] = '\0';
+    m_text = {data, length};
+    m_textSize = HeapText;
+  }
+  m_type = VariantTypeString;
+}
+
+void CVariant::DestroyPayload() noexcept
 {
   switch (m_type)
   {
-    case VariantTypeConstNull:
-      return;
     case VariantTypeString:
-      delete m_data.string;
+      if (m_textSize == HeapText)
+        delete[] m_text.data;
       break;
     case VariantTypeWideString:
-      delete m_data.wstring;
+      m_wstring.~basic_string();
       break;
     case VariantTypeArray:
-      delete m_data.array;
+      m_array.~VariantArray();
       break;
     case VariantTypeObject:
-      delete m_data.map;
+      // Members go in key order, each node before what its value holds: the
+      // order in which the parser, copies and most writers allocate them.
+      // Blocks freed in the order they were handed out merge with little work;
+      // the map's own teardown (greatest key first) made freeing a large tree
+      // cost more than building it.
+      while (!m_map.empty())
+      {
+        CVariant value;
+        {
+          auto node = m_map.extract(m_map.begin());
+          value.TakeFrom(node.mapped());
+        }
+      }
+      m_map.~VariantMap();
       break;
     default:
       break;
   }
+}
+
+void CVariant::Cleanup()
+{
+  if (m_type == VariantTypeConstNull)
+    return;
+  DestroyPayload();
   m_type = VariantTypeNull;
-  m_data = {};
+  m_textSize = 0;
+  m_integer = 0;
+}
+
+void CVariant::CopyScalar(const CVariant& other) noexcept
+{
+  switch (other.m_type)
+  {
+    case VariantTypeBoolean:
+      m_boolean = other.m_boolean;
+      break;
+    case VariantTypeDouble:
+      m_double = other.m_double;
+      break;
+    case VariantTypeInteger:
+    case VariantTypeUnsignedInteger:
+      m_integer = other.m_integer;
+      break;
+    default:
+      m_integer = 0;
+      break;
+  }
 }
 
 void CVariant::CopyFrom(const CVariant& other)
@@ -252,19 +342,26 @@ void CVariant::CopyFrom(const CVariant& other)
   switch (other.m_type)
   {
     case VariantTypeString:
-      m_data.string = new std::string(*other.m_data.string);
-      break;
+      AssignText(other.TextData(), other.TextSize());
+      return;
     case VariantTypeWideString:
-      m_data.wstring = new std::wstring(*other.m_data.wstring);
+      new (&m_wstring) std::wstring(other.m_wstring);
       break;
     case VariantTypeArray:
-      m_data.array = new VariantArray(*other.m_data.array);
+      new (&m_array) VariantArray(other.m_array);
       break;
     case VariantTypeObject:
-      m_data.map = new VariantMap(*other.m_data.map);
+    {
+      // Member by member in key order rather than the map's own structural
+      // copy, so that the blocks are allocated in the order they are freed.
+      VariantMap members;
+      for (const auto& member : other.m_map)
+        members.emplace_hint(members.end(), member);
+      new (&m_map) VariantMap(std::move(members));
       break;
+    }
     default:
-      m_data = other.m_data;
+      CopyScalar(other);
       break;
   }
   m_type = other.m_type;
@@ -272,13 +369,35 @@ void CVariant::CopyFrom(const CVariant& other)
 
 void CVariant::TakeFrom(CVariant& other) noexcept
 {
-  // Moving from a constNull value copies it: the shared one must stay put.
+  switch (other.m_type)
+  {
+    case VariantTypeString:
+      // A heap text moves as its pointer; an inline one is copied.
+      std::memcpy(static_cast<void*>(m_inlineText), other.m_inlineText, sizeof(m_inlineText));
+      break;
+    case VariantTypeWideString:
+      new (&m_wstring) std::wstring(std::move(other.m_wstring));
+      break;
+    case VariantTypeArray:
+      new (&m_array) VariantArray(std::move(other.m_array));
+      break;
+    case VariantTypeObject:
+      new (&m_map) VariantMap(std::move(other.m_map));
+      break;
+    default:
+      CopyScalar(other);
+      break;
+  }
   m_type = other.m_type;
-  m_data = other.m_data;
+  m_textSize = other.m_textSize;
+  // Moving from a constNull value copies it: the shared one must stay put.
   if (other.m_type == VariantTypeConstNull)
     return;
+  if (other.m_type != VariantTypeString)
+    other.DestroyPayload();
   other.m_type = VariantTypeNull;
-  other.m_data = {};
+  other.m_textSize = 0;
+  other.m_integer = 0;
 }
 
 CVariant& CVariant::operator=(const CVariant& rhs)
@@ -315,21 +434,22 @@ bool CVariant::operator==(const CVariant& rhs) const
   switch (m_type)
   {
     case VariantTypeInteger:
-      return m_data.integer == rhs.m_data.integer;
+      return m_integer == rhs.m_integer;
     case VariantTypeUnsignedInteger:
-      return m_data.unsignedinteger == rhs.m_data.unsignedinteger;
+      return m_unsignedInteger == rhs.m_unsignedInteger;
     case VariantTypeBoolean:
-      return m_data.boolean == rhs.m_data.boolean;
+      return m_boolean == rhs.m_boolean;
     case VariantTypeString:
-      return *m_data.string == *rhs.m_data.string;
+      return std::string_view(TextData(), TextSize()) ==
+             std::string_view(rhs.TextData(), rhs.TextSize());
     case VariantTypeWideString:
-      return *m_data.wstring == *rhs.m_data.wstring;
+      return m_wstring == rhs.m_wstring;
     case VariantTypeDouble:
-      return m_data.dvalue == rhs.m_data.dvalue;
+      return m_double == rhs.m_double;
     case VariantTypeArray:
-      return *m_data.array == *rhs.m_data.array;
+      return m_array == rhs.m_array;
     case VariantTypeObject:
-      return *m_data.map == *rhs.m_data.map;
+      return m_map == rhs.m_map;
     default:
       return false;
   }
@@ -340,17 +460,17 @@ int64_t CVariant::asInteger(int64_t fallback) const
   switch (m_type)
   {
     case VariantTypeInteger:
-      return m_data.integer;
+      return m_integer;
     case VariantTypeUnsignedInteger:
-      return static_cast<int64_t>(m_data.unsignedinteger);
+      return static_cast<int64_t>(m_unsignedInteger);
     case VariantTypeString:
-      return TextToNumber(*m_data.string, fallback,
+      return TextToNumber(std::string_view(TextData(), TextSize()), fallback,
                           [](const char* t, char** e) { return ParseInt64(t, e); });
     case VariantTypeWideString:
-      return TextToNumber(*m_data.wstring, fallback,
+      return TextToNumber(std::wstring_view(m_wstring), fallback,
                           [](const wchar_t* t, wchar_t** e) { return ParseInt64(t, e); });
     case VariantTypeDouble:
-      return DoubleToInt64(m_data.dvalue, fallback);
+      return DoubleToInt64(m_double, fallback);
     default:
       return fallback;
   }
@@ -361,17 +481,17 @@ uint64_t CVariant::asUnsignedInteger(uint64_t fallback) const
   switch (m_type)
   {
     case VariantTypeUnsignedInteger:
-      return m_data.unsignedinteger;
+      return m_unsignedInteger;
     case VariantTypeInteger:
-      return static_cast<uint64_t>(m_data.integer);
+      return static_cast<uint64_t>(m_integer);
     case VariantTypeString:
-      return TextToNumber(*m_data.string, fallback,
+      return TextToNumber(std::string_view(TextData(), TextSize()), fallback,
                           [](const char* t, char** e) { return ParseUInt64(t, e); });
     case VariantTypeWideString:
-      return TextToNumber(*m_data.wstring, fallback,
+      return TextToNumber(std::wstring_view(m_wstring), fallback,
                           [](const wchar_t* t, wchar_t** e) { return ParseUInt64(t, e); });
     case VariantTypeDouble:
-      return DoubleToUInt64(m_data.dvalue, fallback);
+      return DoubleToUInt64(m_double, fallback);
     default:
       return fallback;
   }
@@ -382,16 +502,16 @@ double CVariant::asDouble(double fallback) const
   switch (m_type)
   {
     case VariantTypeDouble:
-      return m_data.dvalue;
+      return m_double;
     case VariantTypeInteger:
-      return static_cast<double>(m_data.integer);
+      return static_cast<double>(m_integer);
     case VariantTypeUnsignedInteger:
-      return static_cast<double>(m_data.unsignedinteger);
+      return static_cast<double>(m_unsignedInteger);
     case VariantTypeString:
-      return TextToNumber(*m_data.string, fallback,
+      return TextToNumber(std::string_view(TextData(), TextSize()), fallback,
                           [](const char* t, char** e) { return ParseDouble(t, e); });
     case VariantTypeWideString:
-      return TextToNumber(*m_data.wstring, fallback,
+      return TextToNumber(std::wstring_view(m_wstring), fallback,
                           [](const wchar_t* t, wchar_t** e) { return ParseDouble(t, e); });
     default:
       return fallback;
@@ -407,13 +527,15 @@ float CVariant::asFloat(float fallback) const
     case VariantTypeUnsignedInteger:
       return static_cast<float>(asDouble());
     case VariantTypeString:
-      return TextToNumber(*m_data.string, fallback, [](const char* t, char** e) {
-        return static_cast<float>(ParseDouble(t, e));
-      });
+      return TextToNumber(std::string_view(TextData(), TextSize()), fallback,
+                          [](const char* t, char** e) {
+                            return static_cast<float>(ParseDouble(t, e));
+                          });
     case VariantTypeWideString:
-      return TextToNumber(*m_data.wstring, fallback, [](const wchar_t* t, wchar_t** e) {
-        return static_cast<float>(ParseDouble(t, e));
-      });
+      return TextToNumber(std::wstring_view(m_wstring), fallback,
+                          [](const wchar_t* t, wchar_t** e) {
+                            return static_cast<float>(ParseDouble(t, e));
+                          });
     default:
       return fallback;
   }
@@ -424,17 +546,20 @@ bool CVariant::asBoolean(bool fallback) const
   switch (m_type)
   {
     case VariantTypeBoolean:
-      return m_data.boolean;
+      return m_boolean;
     case VariantTypeInteger:
-      return m_data.integer != 0;
+      return m_integer != 0;
     case VariantTypeUnsignedInteger:
-      return m_data.unsignedinteger != 0;
+      return m_unsignedInteger != 0;
     case VariantTypeDouble:
-      return m_data.dvalue != 0.0;
+      return m_double != 0.0;
     case VariantTypeString:
-      return !(m_data.string->empty() || *m_data.string == "0" || *m_data.string == "false");
+    {
+      const std::string_view text(TextData(), TextSize());
+      return !(text.empty() || text == "0" || text == "false");
+    }
     case VariantTypeWideString:
-      return !(m_data.wstring->empty() || *m_data.wstring == L"0" || *m_data.wstring == L"false");
+      return !(m_wstring.empty() || m_wstring == L"0" || m_wstring == L"false");
     default:
       return fallback;
   }
@@ -445,15 +570,15 @@ std::string CVariant::asString(const std::string& fallback) const
   switch (m_type)
   {
     case VariantTypeString:
-      return *m_data.string;
+      return std::string(TextData(), TextSize());
     case VariantTypeBoolean:
-      return m_data.boolean ? "true" : "false";
+      return m_boolean ? "true" : "false";
     case VariantTypeInteger:
-      return std::to_string(m_data.integer);
+      return std::to_string(m_integer);
     case VariantTypeUnsignedInteger:
-      return std::to_string(m_data.unsignedinteger);
+      return std::to_string(m_unsignedInteger);
     case VariantTypeDouble:
-      return DoubleToString(m_data.dvalue);
+      return DoubleToString(m_double);
     default:
       return fallback;
   }
@@ -464,15 +589,15 @@ std::wstring CVariant::asWideString(const std::wstring& fallback) const
   switch (m_type)
   {
     case VariantTypeWideString:
-      return *m_data.wstring;
+      return m_wstring;
     case VariantTypeBoolean:
-      return m_data.boolean ? L"true" : L"false";
+      return m_boolean ? L"true" : L"false";
     case VariantTypeInteger:
-      return std::to_wstring(m_data.integer);
+      return std::to_wstring(m_integer);
     case VariantTypeUnsignedInteger:
-      return std::to_wstring(m_data.unsignedinteger);
+      return std::to_wstring(m_unsignedInteger);
     case VariantTypeDouble:
-      return Widened(DoubleToString(m_data.dvalue));
+      return Widened(DoubleToString(m_double));
     default:
       return fallback;
   }
@@ -481,39 +606,36 @@ std::wstring CVariant::asWideString(const std::wstring& fallback) const
 CVariant& CVariant::operator[](const std::string& key)
 {
   if (m_type == VariantTypeNull)
-  {
-    m_data.map = new VariantMap();
-    m_type = VariantTypeObject;
-  }
+    ConstructPayload(VariantTypeObject);
   if (m_type != VariantTypeObject)
     return ConstNullValue;
   // Keys often arrive in order (as written here), and then the end is the
   // insertion point: the hint saves the search.
-  return m_data.map->try_emplace(m_data.map->end(), key)->second;
+  return m_map.try_emplace(m_map.end(), key)->second;
 }
 
 const CVariant& CVariant::operator[](const std::string& key) const
 {
   if (m_type != VariantTypeObject)
     return ConstNullValue;
-  const auto it = m_data.map->find(key);
-  if (it == m_data.map->end())
+  const auto it = m_map.find(key);
+  if (it == m_map.end())
     return ConstNullValue;
   return it->second;
 }
 
 CVariant& CVariant::operator[](unsigned int position)
 {
-  if (m_type != VariantTypeArray || position >= m_data.array->size())
+  if (m_type != VariantTypeArray || position >= m_array.size())
     return ConstNullValue;
-  return (*m_data.array)[position];
+  return m_array[position];
 }
 
 const CVariant& CVariant::operator[](unsigned int position) const
 {
-  if (m_type != VariantTypeArray || position >= m_data.array->size())
+  if (m_type != VariantTypeArray || position >= m_array.size())
     return ConstNullValue;
-  return (*m_data.array)[position];
+  return m_array[position];
 }
 
 void CVariant::push_back(const CVariant& variant)
@@ -525,20 +647,17 @@ void CVariant::push_back(const CVariant& variant)
 void CVariant::push_back(CVariant&& variant)
 {
   if (m_type == VariantTypeNull)
-  {
-    m_data.array = new VariantArray();
-    m_type = VariantTypeArray;
-  }
+    ConstructPayload(VariantTypeArray);
   if (m_type != VariantTypeArray)
     return;
-  m_data.array->push_back(std::move(variant));
+  m_array.push_back(std::move(variant));
 }
 
 const char* CVariant::c_str() const
 {
   if (m_type != VariantTypeString)
     return nullptr;
-  return m_data.string->c_str();
+  return TextData();
 }
 
 unsigned int CVariant::size() const
@@ -546,13 +665,13 @@ unsigned int CVariant::size() const
   switch (m_type)
   {
     case VariantTypeString:
-      return static_cast<unsigned int>(m_data.string->size());
+      return static_cast<unsigned int>(TextSize());
     case VariantTypeWideString:
-      return static_cast<unsigned int>(m_data.wstring->size());
+      return static_cast<unsigned int>(m_wstring.size());
     case VariantTypeArray:
-      return static_cast<unsigned int>(m_data.array->size());
+      return static_cast<unsigned int>(m_array.size());
     case VariantTypeObject:
-      return static_cast<unsigned int>(m_data.map->size());
+      return static_cast<unsigned int>(m_map.size());
     default:
       return 0;
   }
@@ -563,13 +682,13 @@ bool CVariant::empty() const
   switch (m_type)
   {
     case VariantTypeString:
-      return m_data.string->empty();
+      return TextSize() == 0;
     case VariantTypeWideString:
-      return m_data.wstring->empty();
+      return m_wstring.empty();
     case VariantTypeArray:
-      return m_data.array->empty();
+      return m_array.empty();
     case VariantTypeObject:
-      return m_data.map->empty();
+      return m_map.empty();
     case VariantTypeNull:
       return true;
     default:
@@ -582,16 +701,17 @@ void CVariant::clear()
   switch (m_type)
   {
     case VariantTypeString:
-      m_data.string->clear();
+      DestroyPayload();
+      AssignText("", 0);
       break;
     case VariantTypeWideString:
-      m_data.wstring->clear();
+      m_wstring.clear();
       break;
     case VariantTypeArray:
-      m_data.array->clear();
+      m_array.clear();
       break;
     case VariantTypeObject:
-      m_data.map->clear();
+      m_map.clear();
       break;
     default:
       break;
@@ -602,56 +722,55 @@ void CVariant::erase(const std::string& key)
 {
   if (m_type == VariantTypeNull)
   {
-    m_data.map = new VariantMap();
-    m_type = VariantTypeObject;
+    ConstructPayload(VariantTypeObject);
     return;
   }
   if (m_type != VariantTypeObject)
     return;
-  m_data.map->erase(key);
+  m_map.erase(key);
 }
 
 bool CVariant::isMember(const std::string& key) const
 {
-  return m_type == VariantTypeObject && m_data.map->find(key) != m_data.map->end();
+  return m_type == VariantTypeObject && m_map.find(key) != m_map.end();
 }
 
 CVariant::iterator_array CVariant::arrayBegin()
 {
-  return m_type == VariantTypeArray ? m_data.array->begin() : iterator_array();
+  return m_type == VariantTypeArray ? m_array.begin() : iterator_array();
 }
 
 CVariant::const_iterator_array CVariant::arrayBegin() const
 {
-  return m_type == VariantTypeArray ? m_data.array->cbegin() : const_iterator_array();
+  return m_type == VariantTypeArray ? m_array.cbegin() : const_iterator_array();
 }
 
 CVariant::iterator_array CVariant::arrayEnd()
 {
-  return m_type == VariantTypeArray ? m_data.array->end() : iterator_array();
+  return m_type == VariantTypeArray ? m_array.end() : iterator_array();
 }
 
 CVariant::const_iterator_array CVariant::arrayEnd() const
 {
-  return m_type == VariantTypeArray ? m_data.array->cend() : const_iterator_array();
+  return m_type == VariantTypeArray ? m_array.cend() : const_iterator_array();
 }
 
 CVariant::iterator_map CVariant::memberBegin()
 {
-  return m_type == VariantTypeObject ? m_data.map->begin() : iterator_map();
+  return m_type == VariantTypeObject ? m_map.begin() : iterator_map();
 }
 
 CVariant::const_iterator_map CVariant::memberBegin() const
 {
-  return m_type == VariantTypeObject ? m_data.map->cbegin() : const_iterator_map();
+  return m_type == VariantTypeObject ? m_map.cbegin() : const_iterator_map();
 }
 
 CVariant::iterator_map CVariant::memberEnd()
 {
-  return m_type == VariantTypeObject ? m_data.map->end() : iterator_map();
+  return m_type == VariantTypeObject ? m_map.end() : iterator_map();
 }
 
 CVariant::const_iterator_map CVariant::memberEnd() const
 {
-  return m_type == VariantTypeObject ? m_data.map->cend() : const_iterator_map();
+  return m_type == VariantTypeObject ? m_map.cend() : const_iterator_map();
 }

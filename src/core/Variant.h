@@ -54,7 +54,7 @@ public:
   ~CVariant()
   {
     if (OwnsPayload())
-      Cleanup();
+      DestroyPayload();
   }
 
   VariantType type() const { return m_type; }
@@ -105,33 +105,61 @@ public:
   static CVariant ConstNullValue;
 
 private:
+  friend class CJsonParser;
+
   struct ConstNullTag
   {
   };
-  constexpr explicit CVariant(ConstNullTag) : m_type(VariantTypeConstNull), m_data{} {}
+  constexpr explicit CVariant(ConstNullTag)
+    : m_type(VariantTypeConstNull), m_textSize(0), m_integer(0)
+  {
+  }
+
+  // m_textSize of a text kept in a heap block of its own.
+  static constexpr uint32_t HeapText = 0xffffffffu;
+
+  struct HeapTextBlock
+  {
+    char* data;
+    size_t size;
+  };
 
   bool OwnsPayload() const
   {
-    return m_type == VariantTypeString || m_type == VariantTypeWideString ||
-           m_type == VariantTypeArray || m_type == VariantTypeObject;
+    return m_type == VariantTypeArray || m_type == VariantTypeObject ||
+           m_type == VariantTypeWideString ||
+           (m_type == VariantTypeString && m_textSize == HeapText);
   }
-  // Deep-copies `other` into this value, which must hold no payload.
+  // Each of these expects a value that holds no payload.
+  void ConstructPayload(VariantType type);
+  void AssignText(const char* text, size_t length);
   void CopyFrom(const CVariant& other);
-  // Moves the payload of `other` into this value, which must hold no payload.
   void TakeFrom(CVariant& other) noexcept;
+  void CopyScalar(const CVariant& other) noexcept;
+  // Ends the payload's lifetime; the kind is left for the caller to set.
+  void DestroyPayload() noexcept;
 
-  union VariantUnion
-  {
-    int64_t integer;
-    uint64_t unsignedinteger;
-    bool boolean;
-    double dvalue;
-    std::string* string;
-    std::wstring* wstring;
-    VariantArray* array;
-    VariantMap* map;
-  };
+  const char* TextData() const { return m_textSize == HeapText ? m_text.data : m_inlineText; }
+  size_t TextSize() const { return m_textSize == HeapText ? m_text.size : m_textSize; }
 
   VariantType m_type;
-  VariantUnion m_data;
+  // For strings: the length of a text kept in m_inlineText, or HeapText.
+  uint32_t m_textSize;
+  // Payloads live inside the value. Texts that fit in the space the map needs
+  // anyway take no block at all, so the blocks of a parsed tree are mostly
+  // map nodes of one size, which the allocator hands out and takes back
+  // cheaply; a separate block for every payload made building and freeing
+  // large trees mostly allocator work.
+  union
+  {
+    int64_t m_integer;
+    uint64_t m_unsignedInteger;
+    bool m_boolean;
+    double m_double;
+    char m_inlineText[sizeof(VariantMap)];
+    HeapTextBlock m_text;
+    std::wstring m_wstring;
+    VariantArray m_array;
+    VariantMap m_map;
+  };
 };

@@ -294,3 +294,21 @@ TEST(JSONTest, IsoCodesFilesRoundTrip)
   }
   EXPECT_GE(files, 8);
 }
+
+TEST(JSONTest, RepeatedKeysReplaceContainersToo)
+{
+  struct Case
+  {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,2],"a":{"x":1}})", R"({"a":{"x":1}})"},
+      {R"({"a":{"x":[1]},"a":[3,[4]]})", R"({"a":[3,[4]]})"},
+      {R"({"a":{"x":1},"b":2,"a":"s"})", R"({"a":"s","b":2})"},
+      {R"([[1,[2,3]],{"b":[{"c":[]}],"a":[[]]},[],{}])",
+       R"([[1,[2,3]],{"a":[[]],"b":[{"c":[]}]},[],{}])"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, Compact(Parse(c.text))) << c.text;
+}

@@ -368,3 +368,36 @@ TEST(VariantTest, AssigningAPartOfAValueToTheValue)
   ASSERT_EQ(1u, list[0u].size());
   EXPECT_EQ("a", list[0u][0u].asString());
 }
+
+TEST(VariantTest, TextsOfEveryLengthSurviveCopyMoveAndClear)
+{
+  // Short texts are kept inside the value and long ones on the heap; the
+  // lengths around the switch are where a slip would show.
+  for (const size_t length : {0u, 1u, 15u, 16u, 46u, 47u, 48u, 49u, 200u})
+  {
+    std::string text(length, 'x');
+    if (length > 1)
+      text[length / 2] = '\0';
+    const CVariant original(text);
+    ASSERT_EQ(length, original.size()) << length;
+    EXPECT_EQ(text, original.asString()) << length;
+    EXPECT_EQ('\0', original.c_str()[length]) << length;
+
+    CVariant copy(original);
+    CVariant moved(std::move(copy));
+    EXPECT_EQ(CVariant::VariantTypeNull, copy.type()) << length;
+    EXPECT_TRUE(moved == original) << length;
+    CVariant assigned("other");
+    assigned = moved;
+    EXPECT_TRUE(assigned == original) << length;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned == original) << length;
+
+    assigned.clear();
+    EXPECT_EQ(CVariant::VariantTypeString, assigned.type()) << length;
+    EXPECT_TRUE(assigned.empty()) << length;
+    EXPECT_STREQ("", assigned.c_str()) << length;
+  }
+  EXPECT_EQ(123, CVariant(std::string(60, ' ') + "123").asInteger());
+  EXPECT_FALSE(CVariant(std::string(60, 'x')) == CVariant(std::string(61, 'x')));
+}
