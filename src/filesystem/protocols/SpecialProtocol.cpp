@@ -2,13 +2,12 @@
 
 #include "core/Log.h"
 #include "core/SharedSection.h"
-#include "core/TextUtils.h"
+#include "core/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <pwd.h>
 #include <unistd.h>
@@ -87,34 +86,6 @@ bool IsStoredRoot(const std::string& root)
       return true;
   }
   return false;
-}
-
-bool StartsWithAny(const std::string& path, std::initializer_list<const char*> prefixes)
-{
-  for (const char* prefix : prefixes)
-  {
-    if (TextUtils::StartsWith(path, prefix))
-      return true;
-  }
-  return false;
-}
-
-// The separator rules of the path validation, without removing doubled separators:
-// DOS paths get '\\', URLs '/', and URLs that carry encoded or nested paths stay as
-// they are. Plain Linux paths pass unchanged.
-std::string ValidatePath(const std::string& path)
-{
-  const bool isURL = path.find("://") != std::string::npos;
-  if (isURL && (path.find('%') != std::string::npos ||
-                StartsWithAny(path, {"apk:", "zip:", "rar:", "stack:", "bluray:", "multipath:"})))
-    return path;
-
-  std::string result = path;
-  if (PathUtils::IsDOSPath(result))
-    TextUtils::Replace(result, '/', '\\');
-  else if (isURL || result.find(":\\") != std::string::npos)
-    TextUtils::Replace(result, '\\', '/');
-  return result;
 }
 
 std::string AbsoluteXdgFolder(const char* variable)
@@ -301,7 +272,7 @@ std::string CSpecialPaths::Translate(const CURL& url, int depth)
 
   if (PathUtils::IsSpecial(result))
     return TranslateAgain(result, depth + 1);
-  return ValidatePath(result);
+  return CUtil::ValidatePath(result);
 }
 
 void CSpecialPaths::LogPaths()

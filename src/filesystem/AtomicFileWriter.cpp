@@ -1,0 +1,323 @@
+#include "filesystem/AtomicFileWriter.h"
+
+#include "core/Log.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/File.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace XFILE
+{
+
+namespace
+{
+
+constexpr const char* ClassName = "CAtomicFileWriter";
+
+// The kernel's path of a local target: after path substitution and special
+// path translation, a path without protocol or a "file://" URL of this
+// machine. "" for anything else.
+std::string LocalPathOf(const std::string& path)
+{
+  CURL url = PathUtils::SubstitutePath(CURL(path));
+  if (url.IsProtocol("special"))
+  {
+    const auto translate = PathUtils::GetServices().translatePath;
+    if (!translate)
+      return "";
+    const std::string real = translate(url.Get());
+    if (real.empty())
+      return "";
+    url = CURL(real);
+  }
+  if (url.GetProtocol().empty())
+    return url.GetFileName();
+  if (url.IsProtocol("file") && (url.GetHostName().empty() || url.GetHostName() == "localhost"))
+    return "/" + url.GetFileName();
+  return "";
+}
+
+// A symbolic link is written through, so that the link stays.
+std::string ResolveLink(const std::string& path)
+{
+  struct stat info
+  {
+  };
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr)
+    return path;
+  return resolved;
+}
+
+std::string FolderOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix()
+{
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(generator()));
+  return text;
+}
+
+void SyncFolder(const std::string& folder)
+{
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  fsync(fd); // best effort: some file systems refuse it for folders
+  close(fd);
+}
+
+} // namespace
+
+CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode)
+  : m_path(std::move(path)), m_newFileMode(newFileMode & 07777)
+{
+}
+
+CAtomicFileWriter::~CAtomicFileWriter()
+{
+  Abandon();
+}
+
+bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& content,
+                                  mode_t newFileMode)
+{
+  CAtomicFileWriter writer(path, newFileMode);
+  return writer.Open() && writer.Write(content) && writer.Commit();
+}
+
+bool CAtomicFileWriter::Open()
+{
+  if (m_fd >= 0 || m_file)
+    return false;
+  m_failed = false;
+  m_localTarget = LocalPathOf(m_path);
+  if (!m_localTarget.empty())
+    return OpenLocal();
+  return OpenThroughFile();
+}
+
+bool CAtomicFileWriter::OpenLocal()
+{
+  m_localTarget = ResolveLink(m_localTarget);
+
+  mode_t mode = m_newFileMode;
+  struct stat old
+  {
+  };
+  const bool exists = stat(m_localTarget.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT)
+  {
+    CLog::Log(LOGERROR, "%s: cannot examine \"%s\": %s", ClassName, m_localTarget.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  if (exists)
+  {
+    if (!S_ISREG(old.st_mode))
+    {
+      CLog::Log(LOGERROR, "%s: \"%s\" is not a plain file", ClassName, m_localTarget.c_str());
+      return false;
+    }
+    mode = old.st_mode & 07777;
+  }
+
+  // A leading dot keeps the unfinished file out of listings.
+  std::string temp = FolderOf(m_localTarget) + "/." + NameOf(m_localTarget) + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+  {
+    CLog::Log(LOGERROR, "%s: cannot create a temporary file beside \"%s\": %s", ClassName,
+              m_localTarget.c_str(), std::strerror(errno));
+    return false;
+  }
+  m_fd = fd;
+  m_tempPath = temp;
+
+  // Set before the first byte arrives: the content is never readable by more
+  // than the final bits allow.
+  if (fchmod(m_fd, mode) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: cannot set the permissions of \"%s\": %s", ClassName,
+              m_tempPath.c_str(), std::strerror(errno));
+    Abandon();
+    return false;
+  }
+  // Keeping another owner needs privileges; without them the writer owns the new file.
+  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()) &&
+      fchown(m_fd, old.st_uid, old.st_gid) != 0)
+    CLog::Log(LOGDEBUG, "%s: \"%s\" keeps the writer as its owner", ClassName,
+              m_localTarget.c_str());
+  return true;
+}
+
+bool CAtomicFileWriter::OpenThroughFile()
+{
+  CURL temp(m_path);
+  temp.SetFileName(temp.GetFileName() + ".tmp-" + RandomSuffix());
+  m_tempPath = temp.Get();
+
+  m_file = std::make_unique<CFile>();
+  if (!m_file->OpenForWrite(m_tempPath, true))
+  {
+    CLog::Log(LOGERROR, "%s: cannot create a temporary file beside \"%s\"", ClassName,
+              CURL::GetRedacted(m_path).c_str());
+    m_file.reset();
+    m_tempPath.clear();
+    return false;
+  }
+  return true;
+}
+
+bool CAtomicFileWriter::Write(const void* data, size_t size)
+{
+  if (m_failed || (m_fd < 0 && !m_file))
+    return false;
+
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size)
+  {
+    ssize_t written = 0;
+    if (m_fd >= 0)
+    {
+      written = write(m_fd, bytes + done, size - done);
+      if (written < 0 && errno == EINTR)
+        continue;
+    }
+    else
+    {
+      written = m_file->Write(bytes + done, size - done);
+    }
+    if (written <= 0)
+    {
+      if (m_fd >= 0)
+        CLog::Log(LOGERROR, "%s: writing \"%s\" failed: %s", ClassName, m_tempPath.c_str(),
+                  written < 0 ? std::strerror(errno) : "nothing taken");
+      else
+        CLog::Log(LOGERROR, "%s: writing \"%s\" failed", ClassName,
+                  CURL::GetRedacted(m_tempPath).c_str());
+      Fail();
+      return false;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool CAtomicFileWriter::Commit()
+{
+  if (m_failed || (m_fd < 0 && !m_file))
+    return false;
+  const bool committed = m_fd >= 0 ? CommitLocal() : CommitThroughFile();
+  if (!committed)
+  {
+    Fail();
+    return false;
+  }
+  m_tempPath.clear();
+  return true;
+}
+
+bool CAtomicFileWriter::CommitLocal()
+{
+  if (fsync(m_fd) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: flushing \"%s\" failed: %s", ClassName, m_tempPath.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  const int fd = std::exchange(m_fd, -1);
+  if (close(fd) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: closing \"%s\" failed: %s", ClassName, m_tempPath.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+
+  struct stat info
+  {
+  };
+  const bool existed = stat(m_localTarget.c_str(), &info) == 0;
+  if (rename(m_tempPath.c_str(), m_localTarget.c_str()) != 0)
+  {
+    CLog::Log(LOGERROR, "%s: replacing \"%s\" failed: %s", ClassName, m_localTarget.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  // The rename itself must reach the disk for the new content to survive a crash.
+  SyncFolder(FolderOf(m_localTarget));
+  if (!existed)
+    CDirectoryCache::GetInstance().AddFile(PathUtils::SubstitutePath(m_path));
+  return true;
+}
+
+bool CAtomicFileWriter::CommitThroughFile()
+{
+  m_file->Flush();
+  m_file->Close();
+  m_file.reset();
+
+  if (!CFile::Rename(m_tempPath, m_path))
+  {
+    CLog::Log(LOGERROR, "%s: replacing \"%s\" failed", ClassName,
+              CURL::GetRedacted(m_path).c_str());
+    return false;
+  }
+  return true;
+}
+
+void CAtomicFileWriter::Fail()
+{
+  m_failed = true;
+  Abandon();
+}
+
+void CAtomicFileWriter::Abandon()
+{
+  if (m_fd >= 0)
+    close(std::exchange(m_fd, -1));
+  if (m_file)
+  {
+    m_file->Close();
+    m_file.reset();
+  }
+  if (m_tempPath.empty())
+    return;
+  if (!m_localTarget.empty())
+    unlink(m_tempPath.c_str());
+  else
+    CFile::Delete(m_tempPath);
+  m_tempPath.clear();
+}
+
+} // namespace XFILE

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace XFILE
+{
+
+class CFile;
+
+// Replaces a file as a whole, so that a crash or a failed write never leaves
+// a half-written file: the bytes go to a new file with a unique name in the
+// same folder, which is flushed, closed and renamed over the target only when
+// everything was written. On any failure the temporary file is removed and
+// the old file stays as it was. Every file the program writes for the user
+// (settings, sources, profiles, playlists) is written through here.
+//
+// Local paths (also special paths that translate to one) are written with
+// the kernel's own calls, which alone give the exclusive creation, the
+// permission bits, the flush to disk and the rename over an existing file;
+// other protocols go through CFile and rely on the protocol's rename.
+// One thread at a time.
+class CAtomicFileWriter
+{
+public:
+  // newFileMode: permission bits of a target that does not exist yet (0600
+  // for files holding secrets); an existing target keeps its own.
+  explicit CAtomicFileWriter(std::string path, mode_t newFileMode = 0644);
+  // Without Commit the temporary file is removed.
+  ~CAtomicFileWriter();
+  CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+  CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+  // Creates the temporary file; false (logged) when it cannot be created or
+  // the target is no plain file.
+  bool Open();
+  // Everything or false; after a failure every further call fails.
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& data) { return Write(data.data(), data.size()); }
+  // Flush, close, rename over the target. False (logged) on any failure,
+  // with the target untouched.
+  bool Commit();
+  // Drops what was written; the target stays as it was.
+  void Abandon();
+
+  // "" while not open.
+  const std::string& GetTemporaryPath() const { return m_tempPath; }
+
+  // Open, Write and Commit in one.
+  static bool WriteFile(const std::string& path, const std::string& content,
+                        mode_t newFileMode = 0644);
+
+private:
+  bool OpenLocal();
+  bool OpenThroughFile();
+  bool CommitLocal();
+  bool CommitThroughFile();
+  void Fail();
+
+  std::string m_path;
+  mode_t m_newFileMode;
+  std::string m_localTarget; // the kernel's path of the target; "" through CFile
+  std::string m_tempPath;
+  int m_fd = -1;
+  std::unique_ptr<CFile> m_file;
+  bool m_failed = false;
+};
+
+} // namespace XFILE

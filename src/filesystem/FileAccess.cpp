@@ -1,0 +1,44 @@
+#include "filesystem/FileAccess.h"
+
+#include "core/AutoBuffer.h"
+#include "filesystem/AtomicFileWriter.h"
+#include "filesystem/File.h"
+#include "paths/URL.h"
+
+#include <memory>
+
+namespace XFILE
+{
+
+IFileAccess::ReadResult CFileAccess::ReadFile(const std::string& path, std::string& bytes,
+                                              std::string& contentCharset)
+{
+  bytes.clear();
+  contentCharset.clear();
+
+  const CURL url(path);
+  CFile file;
+  CAutoBuffer buffer;
+  const ssize_t read = file.LoadFile(url, buffer);
+  if (read > 0)
+  {
+    bytes.assign(buffer.get(), static_cast<size_t>(read));
+    contentCharset = file.GetContentCharset();
+    return ReadResult::Read;
+  }
+  file.Close();
+  // Asked only now: for network protocols the question costs a round trip.
+  return CFile::Exists(url) ? ReadResult::Failed : ReadResult::Missing;
+}
+
+bool CFileAccess::WriteFile(const std::string& path, const std::string& bytes)
+{
+  return CAtomicFileWriter::WriteFile(path, bytes, 0644);
+}
+
+void CFileAccess::Register()
+{
+  IFileAccess::Register(std::make_shared<CFileAccess>());
+}
+
+} // namespace XFILE

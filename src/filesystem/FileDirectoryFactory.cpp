@@ -1,0 +1,182 @@
+#include "filesystem/FileDirectoryFactory.h"
+
+#include "core/TextUtils.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryFactory.h"
+#include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace XFILE
+{
+
+namespace
+{
+std::atomic<bool (*)(const CURL&, const std::string&, IFileDirectory*&)> g_audioDecoderDirectory{
+    nullptr};
+std::atomic<std::string (*)(const std::string&)> g_smartPlaylistName{nullptr};
+
+// The listing depth of an archive entry holds its compression method.
+constexpr int ZipStored = 0;
+constexpr int RarStored = 0x30;
+
+constexpr const char* PlaylistExtensions = ".m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|.url|.pxml";
+
+IFileDirectory* CreateFolder(DirectoryImplementation implementation)
+{
+  std::unique_ptr<IDirectory> directory(CDirectoryFactory::CreateImplementation(implementation));
+  auto* folder = dynamic_cast<IFileDirectory*>(directory.get());
+  if (folder)
+    directory.release();
+  return folder;
+}
+
+// Lists the archive; an empty one hides the item, a single stored file takes
+// the item's place (it plays straight from the archive), anything else makes
+// the item the archive's folder.
+IFileDirectory* OpenArchive(const char* protocol, DirectoryImplementation implementation,
+                            int storedMethod, const CURL& url, CFileItem* pItem,
+                            const std::string& strMask)
+{
+  const CURL archive = PathUtils::CreateArchivePath(protocol, url, "", "");
+  CFileItemList items;
+  CDirectory::GetDirectory(archive, items, strMask, 0);
+  if (items.Size() == 0)
+  {
+    pItem->m_bIsFolder = true;
+    return nullptr;
+  }
+  if (items.Size() == 1 && items[0]->m_idepth == storedMethod && !items[0]->m_bIsFolder)
+  {
+    *pItem = *items[0];
+    return nullptr;
+  }
+  pItem->SetPath(archive.Get());
+  return CreateFolder(implementation);
+}
+
+// Only the first volume of a "name.partNN.rar" set is listed: true when the
+// item is a later volume whose first volume is present.
+bool IsLaterRarVolume(const CURL& url, const std::vector<std::string>& tokens)
+{
+  const std::string& part = tokens[tokens.size() - 2];
+  if (!TextUtils::StartsWith(part, "part"))
+    return false;
+
+  const int digits = static_cast<int>(part.size()) - 4;
+  const std::string pattern = TextUtils::Format("part%%0%ii", digits);
+  const std::string firstPart = TextUtils::Format(pattern.c_str(), 1);
+  std::string firstVolume = url.Get();
+  TextUtils::Replace(firstVolume, part, firstPart);
+
+  if (std::atoi(part.c_str() + 4) < 2)
+    return false;
+  struct stat buffer;
+  return CFile::Stat(firstVolume, &buffer) == 0;
+}
+} // namespace
+
+IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
+                                              const std::string& strMask)
+{
+  if (!pItem || url.IsProtocol("stack"))
+    return nullptr;
+
+  std::string extension = PathUtils::GetExtension(url.GetFileName());
+  TextUtils::ToLower(extension);
+
+  if (const auto audioDecoderDirectory = g_audioDecoderDirectory.load();
+      audioDecoderDirectory && !extension.empty())
+  {
+    IFileDirectory* result = nullptr;
+    if (audioDecoderDirectory(url, extension, result))
+      return result;
+  }
+
+  if (pItem->IsRSS())
+    return CreateFolder(DirectoryImplementation::RSS);
+
+  if (pItem->IsDiscImage())
+    return CreateFolder(DirectoryImplementation::UDF);
+
+  // Archives are only offered as folders once their directory class is there;
+  // until then they stay plain files rather than vanish from listings.
+  if (url.IsFileType("zip"))
+  {
+    if (!CDirectoryFactory::IsRegistered(DirectoryImplementation::Zip))
+      return nullptr;
+    return OpenArchive("zip", DirectoryImplementation::Zip, ZipStored, url, pItem, strMask);
+  }
+
+  if (url.IsFileType("rar") || url.IsFileType("001"))
+  {
+    if (!CDirectoryFactory::IsRegistered(DirectoryImplementation::Rar))
+      return nullptr;
+    std::vector<std::string> tokens;
+    TextUtils::Tokenize(url.Get(), tokens, ".");
+    if (tokens.size() > 2)
+    {
+      // A split transport stream plays as a file.
+      if (url.IsFileType("001") && TextUtils::EqualsNoCase(tokens[tokens.size() - 2], "ts"))
+        return nullptr;
+      if (IsLaterRarVolume(url, tokens))
+      {
+        pItem->m_bIsFolder = true;
+        return nullptr;
+      }
+    }
+    return OpenArchive("rar", DirectoryImplementation::Rar, RarStored, url, pItem, strMask);
+  }
+
+  if (url.IsFileType("tpk"))
+  {
+    IFileDirectory* folder = CreateFolder(DirectoryImplementation::Tpk);
+    if (folder)
+      pItem->SetPath(PathUtils::CreateArchivePath("tpk", url, "", "").Get());
+    return folder;
+  }
+
+  if (url.IsFileType("xsp"))
+  {
+    if (const auto smartPlaylistName = g_smartPlaylistName.load())
+    {
+      const std::string name = smartPlaylistName(url.Get());
+      if (!name.empty())
+      {
+        pItem->SetLabel(name);
+        pItem->SetLabelPreformatted(true);
+      }
+    }
+    return CreateFolder(DirectoryImplementation::SmartPlaylist);
+  }
+
+  if (PathUtils::HasExtension(url.GetFileName(), PlaylistExtensions))
+  {
+    std::unique_ptr<IFileDirectory> playlist(CreateFolder(DirectoryImplementation::PlaylistFile));
+    if (!playlist)
+      return nullptr;
+    // A playlist of one entry, often a link to a stream, stays a file.
+    CFileItemList items;
+    if (playlist->GetDirectory(url, items) && items.Size() > 1)
+      return playlist.release();
+    return nullptr;
+  }
+
+  return nullptr;
+}
+
+void CFileDirectoryFactory::SetServices(const FileDirectoryServices& services)
+{
+  g_audioDecoderDirectory = services.audioDecoderDirectory;
+  g_smartPlaylistName = services.smartPlaylistName;
+}
+
+} // namespace XFILE

@@ -1,0 +1,66 @@
+#include "filesystem/protocols/ProtocolRegistration.h"
+
+#include "filesystem/DirectoryFactory.h"
+#include "filesystem/FileAccess.h"
+#include "filesystem/FileFactory.h"
+#include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/SpecialProtocolDirectory.h"
+#include "filesystem/protocols/SpecialProtocolFile.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/Win32Directory.h"
+#include "filesystem/protocols/Win32File.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+
+namespace XFILE
+{
+
+namespace
+{
+template<typename T>
+IFile* NewFile()
+{
+  return new T();
+}
+
+template<typename T>
+IDirectory* NewDirectory()
+{
+  return new T();
+}
+} // namespace
+
+void RegisterBuiltinProtocols()
+{
+  // Files.
+  CFileFactory::Register(FileImplementation::Win32, &NewFile<CWin32File>);
+
+  // Directories.
+  // Local folders and stacks.
+  CDirectoryFactory::Register(DirectoryImplementation::Win32, &NewDirectory<CWin32Directory>);
+  CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
+
+  // Special paths.
+  CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
+                              &NewDirectory<CSpecialProtocolDirectory>);
+
+  // Seams of the path helpers.
+  PathServices paths = PathUtils::GetServices();
+  // Special paths.
+  paths.translatePath = &CSpecialPaths::TranslatePath;
+  // Stacks.
+  paths.getFirstStackedFile = &CStackDirectory::GetFirstStackedFile;
+  paths.getStackedFiles = &CStackDirectory::GetPaths;
+  PathUtils::SetServices(paths);
+
+  // Item-list cache files.
+  static CFileItemListCacheFiles itemListCacheFiles;
+  CFileItemList::SetCacheFiles(&itemListCacheFiles);
+
+  // Whole-file reads and writes of the core readers (XML documents, PO files).
+  CFileAccess::Register();
+}
+
+} // namespace XFILE

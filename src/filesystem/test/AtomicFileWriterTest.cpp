@@ -1,0 +1,180 @@
+#include "filesystem/AtomicFileWriter.h"
+
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/test/VfsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vfstest::TempTree;
+using XFILE::CAtomicFileWriter;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+  struct stat info
+  {
+  };
+  EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
+  return info.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+  struct stat info
+  {
+  };
+  EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
+  return info.st_ino;
+}
+
+// In a child process: the file-size limit makes the kernel refuse the bytes,
+// even for root. Exits 0 when the write failed as it must.
+void WriteUnderFileSizeLimit(const std::string& target)
+{
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = 1024;
+  limit.rlim_max = 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool written = CAtomicFileWriter::WriteFile(target, std::string(4096, 'n'));
+  std::_Exit(written ? 1 : 0);
+}
+
+class AtomicFileWriter : public ::testing::Test
+{
+protected:
+  void SetUp() override { XFILE::RegisterBuiltinProtocols(); }
+
+  TempTree m_tree;
+};
+
+TEST_F(AtomicFileWriter, ReplacesTheFileInOneStepAndKeepsItsPermissions)
+{
+  const std::string target = m_tree.Write("guisettings.xml", "old content");
+  ASSERT_EQ(0, chmod(target.c_str(), 0640));
+  const ino_t oldInode = InodeOf(target);
+  const int reader = open(target.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+
+  CAtomicFileWriter writer(target, 0600);
+  ASSERT_TRUE(writer.Open());
+  const std::string temp = writer.GetTemporaryPath();
+  EXPECT_EQ(m_tree.Root(), fs::path(temp).parent_path());
+  EXPECT_EQ('.', fs::path(temp).filename().string().front());
+  ASSERT_TRUE(writer.Write(std::string("new ")));
+  ASSERT_TRUE(writer.Write("content", 7));
+  // Until the commit the target is the old file, whole.
+  EXPECT_EQ("old content", TempTree::Read(target));
+  ASSERT_TRUE(writer.Commit());
+
+  EXPECT_EQ("new content", TempTree::Read(target));
+  EXPECT_NE(oldInode, InodeOf(target));
+  EXPECT_EQ(0640u, ModeOf(target));
+  EXPECT_EQ((std::vector<std::string>{"guisettings.xml"}), Names(m_tree.Root()));
+  // Whoever had the old file open still reads the old file.
+  char buffer[32] = {};
+  EXPECT_EQ(11, pread(reader, buffer, sizeof(buffer), 0));
+  EXPECT_EQ("old content", std::string(buffer));
+  close(reader);
+}
+
+TEST_F(AtomicFileWriter, NewFilesGetTheCallersModeWhateverTheUmask)
+{
+  const mode_t oldMask = umask(0077);
+  EXPECT_TRUE(CAtomicFileWriter::WriteFile(m_tree.Path("sources.xml"), "<sources/>", 0644));
+  umask(0);
+  EXPECT_TRUE(CAtomicFileWriter::WriteFile(m_tree.Path("passwords.xml"), "<passwords/>", 0600));
+  umask(oldMask);
+
+  EXPECT_EQ(0644u, ModeOf(m_tree.Path("sources.xml")));
+  EXPECT_EQ(0600u, ModeOf(m_tree.Path("passwords.xml")));
+  EXPECT_EQ("<passwords/>", TempTree::Read(m_tree.Path("passwords.xml")));
+  EXPECT_EQ((std::vector<std::string>{"passwords.xml", "sources.xml"}), Names(m_tree.Root()));
+}
+
+TEST_F(AtomicFileWriter, UncommittedOrFailedWritesKeepTheOldFileAndLeaveNothing)
+{
+  const std::string target = m_tree.Write("profiles.xml", "old");
+  {
+    CAtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.Write(std::string("half of it")));
+    EXPECT_TRUE(fs::exists(writer.GetTemporaryPath()));
+  } // a crash of the caller in mid-write ends the same way
+  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ((std::vector<std::string>{"profiles.xml"}), Names(m_tree.Root()));
+
+  CAtomicFileWriter abandoned(target);
+  ASSERT_TRUE(abandoned.Open());
+  ASSERT_TRUE(abandoned.Write(std::string("x")));
+  abandoned.Abandon();
+  EXPECT_FALSE(abandoned.Commit());
+  EXPECT_EQ("old", TempTree::Read(target));
+
+  // A folder in place of the file, and a folder that is not there.
+  fs::create_directory(m_tree.Root() / "folder.xml");
+  EXPECT_FALSE(CAtomicFileWriter::WriteFile(m_tree.Path("folder.xml"), "x"));
+  EXPECT_FALSE(CAtomicFileWriter::WriteFile(m_tree.Path("missing/file.xml"), "x"));
+  EXPECT_EQ((std::vector<std::string>{"folder.xml", "profiles.xml"}), Names(m_tree.Root()));
+  EXPECT_TRUE(fs::is_empty(m_tree.Root() / "folder.xml"));
+}
+
+TEST_F(AtomicFileWriter, WriteErrorKeepsTheOldFile)
+{
+  const std::string target = m_tree.Write("playlist.m3u", "old");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteUnderFileSizeLimit(target), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ((std::vector<std::string>{"playlist.m3u"}), Names(m_tree.Root()));
+}
+
+TEST_F(AtomicFileWriter, ReadOnlyFolderKeepsTheOldFile)
+{
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
+  const std::string target = m_tree.Write("locked/settings.xml", "old");
+  const std::string folder = m_tree.Path("locked");
+  ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+  EXPECT_FALSE(CAtomicFileWriter::WriteFile(target, "new"));
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ((std::vector<std::string>{"settings.xml"}), Names(folder));
+}
+
+TEST_F(AtomicFileWriter, WritesThroughASymbolicLink)
+{
+  const std::string real = m_tree.Write("real/keymap.xml", "old");
+  const std::string link = m_tree.Path("keymap.xml");
+  ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+  ASSERT_TRUE(CAtomicFileWriter::WriteFile(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ("new", TempTree::Read(real));
+  EXPECT_EQ((std::vector<std::string>{"keymap.xml"}), Names(m_tree.Path("real")));
+}
+
+} // namespace
