@@ -3,6 +3,7 @@
 #include "core/LogLevels.h"
 #include "core/StackTrace.h"
 #include "core/TextUtils.h"
+#include "core/Util.h"
 
 #include <atomic>
 #include <cerrno>
@@ -471,19 +472,6 @@ void InstallAltStack()
   (void)stack;
 }
 
-// The ':' of the version text and anything else a Windows file name cannot hold become '_'.
-std::string LegalFileName(std::string name)
-{
-  for (char& c : name)
-  {
-    if (c != '\0' && strchr("/\\?:*\"<>|", c))
-      c = '_';
-  }
-  while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-    name.pop_back();
-  return name;
-}
-
 std::string ReportPath(const std::string& name)
 {
   std::string folder;
@@ -491,7 +479,8 @@ std::string ReportPath(const std::string& name)
     std::lock_guard<std::mutex> lock(s_settingsLock);
     folder = s_reportFolder;
   }
-  const std::string legal = LegalFileName(name);
+  // The ':' of the version text and anything else a Windows file name cannot hold become '_'.
+  const std::string legal = CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat);
   if (folder.empty())
     return legal;
   if (folder.back() != '/')
