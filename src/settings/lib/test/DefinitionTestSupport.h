@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/Log.h"
+#include "core/VRINTinyXML.h"
+#include "settings/lib/ISettingCallback.h"
+#include "settings/lib/Setting.h"
+#include "settings/lib/SettingControlCreator.h"
+#include "settings/lib/SettingsManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace definition_test
+{
+
+// A parsed snippet; the element lives as long as the object.
+class Xml
+{
+public:
+  explicit Xml(const std::string& text)
+  {
+    m_doc.Parse(text);
+    EXPECT_FALSE(m_doc.Error()) << text;
+  }
+  const TiXmlElement* Root() const { return m_doc.RootElement(); }
+
+private:
+  CVRINTinyXML m_doc;
+};
+
+// The log of one test, written to a folder of its own.
+class CapturedLog
+{
+public:
+  CapturedLog()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "settingslog-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+      m_dir = pattern;
+    CLog::Close();
+    CLog::Init(m_dir.string() + "/");
+  }
+  ~CapturedLog()
+  {
+    CLog::Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  std::string Text() const
+  {
+    std::ifstream in(m_dir / "pemtar.log", std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  size_t Count(const std::string& line) const
+  {
+    const std::string text = Text();
+    size_t count = 0;
+    for (size_t pos = text.find(line); pos != std::string::npos; pos = text.find(line, pos + 1))
+      ++count;
+    return count;
+  }
+
+private:
+  std::filesystem::path m_dir;
+};
+
+// Records what a setting reports; may refuse changes.
+class RecordingCallback : public ISettingCallback
+{
+public:
+  bool OnSettingChanging(const CSetting* setting) override
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    changing.push_back(setting->ToString());
+    return accept;
+  }
+  void OnSettingChanged(const CSetting* setting) override
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    changed.push_back(setting->ToString());
+  }
+  void OnSettingPropertyChanged(const CSetting* setting, const char* propertyName) override
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    properties.emplace_back(setting->GetId(), propertyName);
+  }
+
+  bool accept = true;
+  std::vector<std::string> changing; // the value seen at each proposal
+  std::vector<std::string> changed;
+  std::vector<std::pair<std::string, std::string>> properties;
+
+private:
+  std::mutex m_mutex;
+};
+
+// A manager that knows the standard control types.
+class ManagerWithControls
+{
+public:
+  ManagerWithControls()
+  {
+    for (const char* type :
+         {"toggle", "spinner", "edit", "button", "list", "slider", "range", "title"})
+      manager.RegisterSettingControl(type, &m_controls);
+  }
+
+  CSettingsManager manager;
+
+private:
+  CSettingControlCreator m_controls;
+};
+
+} // namespace definition_test
