@@ -1,5 +1,7 @@
 #include "core/TextUtils.h"
 
+#include "core/StringSimilarity.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -716,6 +718,30 @@ void TextUtils::LettersToKeypadDigits(std::string& str)
     else if (!IsAsciiDigit(c))
       c = ' ';
   }
+}
+
+int TextUtils::BestMatchIndex(const std::string& text, const std::vector<std::string>& candidates,
+                              double& score)
+{
+  score = 0.0;
+  int best = -1;
+  for (size_t i = 0; i < candidates.size(); ++i)
+  {
+    const std::string& candidate = candidates[i];
+    const double similarity = fstrcmp(text.c_str(), candidate.c_str());
+    const size_t longer = std::max(text.size(), candidate.size());
+    // Two empty texts match perfectly; the ratio below would divide by zero.
+    const double candidateScore =
+        longer == 0 ? 1.0
+                    : (static_cast<double>(text.size() + candidate.size()) * similarity + 0.5) *
+                          0.5 / static_cast<double>(longer);
+    if (candidateScore > score)
+    {
+      score = candidateScore;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
 }
 
 int AudioCodecRank(const std::string& codec)

@@ -97,6 +97,12 @@ public:
   // Bytes of the letter at str (ASCII or a Latin two-byte UTF-8 letter), -1 when none starts there.
   static int WordCharLength(const char* str);
   static void LettersToKeypadDigits(std::string& str);
+
+  // The candidate most like text (about matched characters per character of the
+  // longer of the two), the first of equal ones; -1 for no candidates. score
+  // receives the best score, 0 with -1.
+  static int BestMatchIndex(const std::string& text, const std::vector<std::string>& candidates,
+                            double& score);
 };
 
 // Higher is the better audio stream; names are matched case-sensitively.

@@ -1,0 +1,231 @@
+#include "jobs/fileops/FileUtils.h"
+
+#include "core/DateTime.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaSource.h"
+#include "jobs/LocalizedStrings.h"
+#include "jobs/fileops/FileOperationJob.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+std::atomic<IYesNoDialog* (*)()> g_getYesNoDialog{nullptr};
+std::atomic<bool (*)(std::string&, const std::string&, bool)> g_showKeyboardInput{nullptr};
+std::atomic<std::string (*)()> g_getPlaylistsPath{nullptr};
+std::atomic<bool (*)(const std::string&, const std::string&, CMediaSource&)> g_getMatchingSource{
+    nullptr};
+
+// Libraries, playlists, skins and add-on data that remote clients may always see.
+constexpr const char* RemoteRoots[] = {
+    "virtualpath://upnproot/", "musicdb://",       "videodb://",
+    "library://video",         "library://music",  "sources://video",
+    "special://musicplaylists", "special://profile/playlists", "special://videoplaylists",
+    "special://skin",           "special://profile/addon_data", "addons://sources",
+    "upnp://",                  "plugin://",
+};
+
+constexpr const char* SharedSourceTypes[] = {"programs", "files", "video", "music", "pictures"};
+
+bool IsInsideArchive(const CURL& url)
+{
+  return (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
+         !url.GetFileName().empty();
+}
+} // namespace
+
+void CFileUtils::SetServices(const FileUtilsServices& services)
+{
+  g_getYesNoDialog = services.getYesNoDialog;
+  g_showKeyboardInput = services.showKeyboardInput;
+  g_getPlaylistsPath = services.getPlaylistsPath;
+  g_getMatchingSource = services.getMatchingSource;
+}
+
+FileUtilsServices CFileUtils::GetServices()
+{
+  FileUtilsServices services;
+  services.getYesNoDialog = g_getYesNoDialog.load();
+  services.showKeyboardInput = g_showKeyboardInput.load();
+  services.getPlaylistsPath = g_getPlaylistsPath.load();
+  services.getMatchingSource = g_getMatchingSource.load();
+  return services;
+}
+
+bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
+{
+  if (!item || item->IsParentFolder())
+    return false;
+
+  if (!force)
+  {
+    const auto getYesNoDialog = g_getYesNoDialog.load();
+    if (IYesNoDialog* dialog = getYesNoDialog ? getYesNoDialog() : nullptr)
+    {
+      dialog->SetHeading(JOBS::GetLocalizedString(122));
+      dialog->SetLine(0, JOBS::GetLocalizedString(125));
+      dialog->SetLine(1, CURL(item->GetPath()).GetWithoutUserDetails());
+      dialog->SetLine(2, "");
+      dialog->Open();
+      if (!dialog->IsConfirmed())
+        return false;
+    }
+  }
+
+  CFileItemList items;
+  auto copy = std::make_shared<CFileItem>(*item);
+  copy->Select(true);
+  items.Add(copy);
+
+  CFileOperationJob job(CFileOperationJob::Delete, items, "");
+  return job.DoWork();
+}
+
+bool CFileUtils::DeleteItem(const std::string& path, bool force)
+{
+  const bool isFolder = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  auto item = std::make_shared<CFileItem>(path, isFolder);
+  item->Select(true);
+  return DeleteItem(item, force);
+}
+
+bool CFileUtils::RenameFile(const std::string& path)
+{
+  std::string oldPath = path;
+  PathUtils::RemoveSlashAtEnd(oldPath);
+  const std::string oldName = PathUtils::GetFileName(oldPath);
+  const std::string folder = PathUtils::GetDirectory(oldPath);
+
+  const auto showKeyboardInput = g_showKeyboardInput.load();
+  std::string newName = oldName;
+  if (!showKeyboardInput || !showKeyboardInput(newName, JOBS::GetLocalizedString(16013), false))
+    return false;
+
+  const std::string newPath = PathUtils::AddFileToFolder(folder, newName);
+  CLog::Log(LOGINFO, "FileUtils: rename %s->%s\n", CURL::GetRedacted(oldPath).c_str(),
+            CURL::GetRedacted(newPath).c_str());
+
+  if (!PathUtils::IsMultiPath(oldPath))
+    return XFILE::CFile::Rename(oldPath, newPath);
+
+  // A multi-path folder is renamed in each of its members.
+  std::vector<std::string> members;
+  const auto getMultiPaths = PathUtils::GetServices().getMultiPaths;
+  if (!getMultiPaths || !getMultiPaths(path, members))
+    return false;
+  bool renamed = false;
+  for (const std::string& member : members)
+  {
+    std::string memberPath = member;
+    PathUtils::RemoveSlashAtEnd(memberPath);
+    const std::string newMember =
+        PathUtils::AddFileToFolder(PathUtils::GetDirectory(memberPath), newName);
+    if (XFILE::CFile::Rename(member, newMember))
+      renamed = true;
+  }
+  return renamed;
+}
+
+bool CFileUtils::RemoteAccessAllowed(const std::string& path)
+{
+  std::string realPath = PathUtils::GetRealPath(path);
+  // A file inside an archive is as visible as the archive itself. The archive
+  // path is part of the URL, so every step is shorter and the loop ends.
+  for (CURL url(realPath); IsInsideArchive(url); url = CURL(realPath))
+    realPath = url.GetHostName();
+
+  for (const char* root : RemoteRoots)
+  {
+    if (TextUtils::StartsWithNoCase(realPath, root))
+      return true;
+  }
+
+  if (const auto getPlaylistsPath = g_getPlaylistsPath.load())
+  {
+    std::string playlists = getPlaylistsPath();
+    PathUtils::RemoveSlashAtEnd(playlists);
+    // The folder itself and what lies in it, not a sibling whose name merely
+    // begins with the folder's.
+    if (!playlists.empty() && TextUtils::StartsWithNoCase(realPath, playlists.c_str()) &&
+        (realPath.size() == playlists.size() || realPath[playlists.size()] == '/' ||
+         realPath[playlists.size()] == '\\'))
+      return true;
+  }
+
+  const auto getMatchingSource = g_getMatchingSource.load();
+  if (!getMatchingSource)
+    return false;
+  for (const char* type : SharedSourceTypes)
+  {
+    CMediaSource source;
+    if (getMatchingSource(type, realPath, source) &&
+        source.hasLock != CMediaSource::LockStateLocked && source.allowSharing)
+      return true;
+  }
+  return false;
+}
+
+CDateTime CFileUtils::GetModificationDate(const std::string& path, bool useLatestDate)
+{
+  if (path.empty())
+  {
+    CLog::Log(LOGDEBUG, "%s empty strFileNameAndPath variable", "CFileUtils::GetModificationDate");
+    return CDateTime();
+  }
+
+  try
+  {
+    std::string file = path;
+    if (PathUtils::IsStack(file))
+      file = XFILE::CStackDirectory::GetFirstStackedFile(file);
+    if (PathUtils::IsInArchive(file))
+      file = CURL(file).GetHostName();
+
+    struct stat buffer;
+    if (XFILE::CFile::Stat(file, &buffer) != 0)
+      return CDateTime();
+    const time_t modified = buffer.st_mtime;
+    const time_t changed = buffer.st_ctime;
+    if (modified == 0 && changed == 0)
+      return CDateTime();
+
+    const time_t now = std::time(nullptr);
+    time_t chosen = 0;
+    if (!useLatestDate)
+    {
+      chosen = modified == 0 || modified > now ? changed : modified;
+    }
+    else
+    {
+      chosen = std::max(modified, changed);
+      if (chosen > now)
+        chosen = std::min(modified, changed);
+    }
+    if (chosen > now)
+      return CDateTime();
+
+    tm local{};
+    if (localtime_r(&chosen, &local) == nullptr)
+      return CDateTime();
+    CDateTime date;
+    date = local;
+    return date;
+  }
+  catch (...)
+  {
+  }
+  CLog::Log(LOGERROR, "%s unable to extract modification date for file (%s)",
+            "CFileUtils::GetModificationDate", CURL::GetRedacted(path).c_str());
+  return CDateTime();
+}

@@ -1,0 +1,279 @@
+#include "core/DateTime.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "items/FileItem.h"
+#include "items/MediaSource.h"
+#include "jobs/fileops/FileUtils.h"
+#include "jobs/fileops/test/FileOpsTestSupport.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using fileops_test::TempTree;
+
+class ScriptedYesNo : public IYesNoDialog
+{
+public:
+  void SetHeading(const std::string& text) override { heading = text; }
+  void SetLine(int line, const std::string& text) override { lines.at(line) = text; }
+  void Open() override { ++opened; }
+  bool IsConfirmed() const override { return confirm; }
+
+  std::string heading;
+  std::vector<std::string> lines = std::vector<std::string>(3);
+  int opened = 0;
+  bool confirm = false;
+};
+
+ScriptedYesNo* g_dialog = nullptr;
+
+struct Keyboard
+{
+  bool accept = true;
+  std::string answer;
+  std::string shown;
+  std::string heading;
+  bool allowEmpty = true;
+} g_keyboard;
+
+struct SharedSource
+{
+  const char* type;
+  std::string path;
+  int lock;
+  bool allowSharing;
+};
+std::vector<SharedSource> g_sources;
+std::string g_playlists;
+
+class FileUtilsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_tree.Valid());
+    g_dialog = &m_dialog;
+    g_keyboard = Keyboard();
+    g_sources.clear();
+    g_playlists.clear();
+
+    FileUtilsServices services;
+    services.getYesNoDialog = []() -> IYesNoDialog* { return g_dialog; };
+    services.showKeyboardInput = [](std::string& text, const std::string& heading,
+                                    bool allowEmpty) {
+      g_keyboard.shown = text;
+      g_keyboard.heading = heading;
+      g_keyboard.allowEmpty = allowEmpty;
+      text = g_keyboard.answer;
+      return g_keyboard.accept;
+    };
+    services.getPlaylistsPath = []() { return g_playlists; };
+    services.getMatchingSource = [](const std::string& type, const std::string& path,
+                                    CMediaSource& source) {
+      for (const SharedSource& shared : g_sources)
+      {
+        if (type == shared.type && path.compare(0, shared.path.size(), shared.path) == 0)
+        {
+          source.path = shared.path;
+          source.hasLock = shared.lock;
+          source.allowSharing = shared.allowSharing;
+          return true;
+        }
+      }
+      return false;
+    };
+    CFileUtils::SetServices(services);
+  }
+  void TearDown() override
+  {
+    CFileUtils::SetServices(FileUtilsServices());
+    g_dialog = nullptr;
+  }
+
+  ScriptedYesNo m_dialog;
+  TempTree m_tree;
+};
+
+TEST_F(FileUtilsTest, DeleteItemAsksUnlessForced)
+{
+  EXPECT_FALSE(CFileUtils::DeleteItem(std::shared_ptr<CFileItem>()));
+  auto parent = std::make_shared<CFileItem>(m_tree.Folder(""), true);
+  parent->SetLabel("..");
+  EXPECT_FALSE(CFileUtils::DeleteItem(parent, true));
+  EXPECT_EQ(0, m_dialog.opened);
+
+  // Declined: nothing happens; the line shows the path without credentials.
+  EXPECT_FALSE(CFileUtils::DeleteItem("smb://user:secret@host/share/file.avi"));
+  EXPECT_EQ(1, m_dialog.opened);
+  EXPECT_EQ("string 122", m_dialog.heading);
+  EXPECT_EQ((std::vector<std::string>{"string 125", "smb://host/share/file.avi", ""}),
+            m_dialog.lines);
+
+  m_tree.Write("tree/a.txt", "a");
+  m_tree.Write("tree/sub/b.txt", "b");
+  EXPECT_FALSE(CFileUtils::DeleteItem(m_tree.Folder("tree")));
+  EXPECT_TRUE(TempTree::Exists(m_tree.Path("tree/sub/b.txt")));
+
+  m_dialog.confirm = true;
+  EXPECT_TRUE(CFileUtils::DeleteItem(m_tree.Folder("tree")));
+  EXPECT_FALSE(TempTree::Exists(m_tree.Path("tree")));
+
+  // Forced, or with no dialog to ask: deleted straight away.
+  m_dialog.confirm = false;
+  const int opened = m_dialog.opened;
+  const std::string forced = m_tree.Write("forced.txt", "f");
+  EXPECT_TRUE(CFileUtils::DeleteItem(forced, true));
+  EXPECT_FALSE(TempTree::Exists(forced));
+  g_dialog = nullptr;
+  const std::string unasked = m_tree.Write("unasked.txt", "u");
+  EXPECT_TRUE(CFileUtils::DeleteItem(unasked));
+  EXPECT_FALSE(TempTree::Exists(unasked));
+  EXPECT_EQ(opened, m_dialog.opened);
+
+  EXPECT_FALSE(CFileUtils::DeleteItem(m_tree.Path("missing.txt"), true));
+}
+
+TEST_F(FileUtilsTest, RenameFileTakesTheNameFromTheKeyboard)
+{
+  fileops_test::CapturedLog log;
+  const std::string file = m_tree.Write("old.txt", "content");
+  m_tree.Write("folder/inner.txt", "inner");
+
+  g_keyboard.accept = false;
+  g_keyboard.answer = "ignored.txt";
+  EXPECT_FALSE(CFileUtils::RenameFile(file));
+  EXPECT_TRUE(TempTree::Exists(file));
+
+  g_keyboard.accept = true;
+  g_keyboard.answer = "new.txt";
+  EXPECT_TRUE(CFileUtils::RenameFile(file));
+  EXPECT_EQ("old.txt", g_keyboard.shown);
+  EXPECT_EQ("string 16013", g_keyboard.heading);
+  EXPECT_FALSE(g_keyboard.allowEmpty);
+  EXPECT_EQ("content", TempTree::Read(m_tree.Path("new.txt")));
+  EXPECT_FALSE(TempTree::Exists(file));
+  EXPECT_TRUE(log.Has("FileUtils: rename " + file + "->" + m_tree.Path("new.txt")));
+
+  // A folder, named with its trailing slash.
+  g_keyboard.answer = "renamed";
+  EXPECT_TRUE(CFileUtils::RenameFile(m_tree.Folder("folder")));
+  EXPECT_EQ("folder", g_keyboard.shown);
+  EXPECT_EQ("inner", TempTree::Read(m_tree.Path("renamed/inner.txt")));
+
+  CFileUtils::SetServices(FileUtilsServices());
+  EXPECT_FALSE(CFileUtils::RenameFile(m_tree.Path("new.txt")));
+  EXPECT_TRUE(TempTree::Exists(m_tree.Path("new.txt")));
+}
+
+TEST_F(FileUtilsTest, RemoteAccessAllowed)
+{
+  g_playlists = "/data/playlists/";
+  g_sources = {
+      {"video", "/media/shared/", CMediaSource::LockStateNone, true},
+      {"music", "/media/locked/", CMediaSource::LockStateLocked, true},
+      {"pictures", "/media/private/", CMediaSource::LockStateNone, false},
+      {"files", "/media/open/", CMediaSource::LockStateOpen, true},
+  };
+  const auto inZip = [](const std::string& archive, const std::string& file) {
+    return PathUtils::CreateArchivePath("zip", CURL(archive), file).Get();
+  };
+
+  static const struct
+  {
+    std::string path;
+    bool expected;
+  } cases[] = {
+      {"musicdb://albums/1/", true},
+      {"VideoDB://movies/titles/", true},
+      {"special://profile/addon_data/plugin.x/settings.xml", true},
+      {"plugin://plugin.video.x/?a=b", true},
+      {"special://profile/guisettings.xml", false},
+      {"/data/playlists/party.m3u", true},
+      {"/data/playlists", true},
+      {"/data/playlistsecret.txt", false}, // a sibling, not inside
+      {"/data/other.m3u", false},
+      {"/media/shared/film.mkv", true},
+      {"/media/shared/../../etc/passwd", false}, // canonical form first
+      {"/media/locked/song.flac", false},
+      {"/media/private/photo.jpg", false},
+      {"/media/open/doc.txt", true},
+      {inZip("/media/shared/archive.zip", "inner/file.txt"), true},
+      {inZip("/media/locked/archive.zip", "inner/file.txt"), false},
+      {inZip(inZip("/media/shared/outer.zip", "inner.zip"), "file.txt"), true},
+      {"/home/user/.ssh/id_rsa", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, CFileUtils::RemoteAccessAllowed(c.path)) << c.path;
+
+  // Without settings and sources only the fixed roots are shared.
+  CFileUtils::SetServices(FileUtilsServices());
+  EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/media/shared/film.mkv"));
+  EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/data/playlists/party.m3u"));
+  EXPECT_TRUE(CFileUtils::RemoteAccessAllowed("library://music/"));
+}
+
+CDateTime LocalDate(time_t time)
+{
+  tm local{};
+  localtime_r(&time, &local);
+  CDateTime date;
+  date = local;
+  return date;
+}
+
+TEST_F(FileUtilsTest, ModificationDateChoosesBetweenModifiedAndChanged)
+{
+  fileops_test::CapturedLog log;
+  EXPECT_FALSE(CFileUtils::GetModificationDate("", false).IsValid());
+  EXPECT_TRUE(log.Has("CFileUtils::GetModificationDate empty strFileNameAndPath variable"));
+  EXPECT_FALSE(CFileUtils::GetModificationDate(m_tree.Path("missing"), false).IsValid());
+
+  const std::string file = m_tree.Write("dated.mkv", "x");
+  const time_t past = 978307200; // 2001-01-01
+  const time_t future = std::time(nullptr) + 86400;
+  static const struct
+  {
+    bool futureModified;
+    bool useLatest;
+    bool expectModified;
+  } cases[] = {
+      {false, false, true},  // the modification time
+      {false, true, false},  // the later one: the status change
+      {true, false, false},  // a modification time ahead of now is not taken
+      {true, true, false},   // the later one is ahead of now: the earlier one
+  };
+  for (const auto& c : cases)
+  {
+    const timespec times[2] = {{past, 0}, {c.futureModified ? future : past, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+    struct stat buffer;
+    ASSERT_EQ(0, ::stat(file.c_str(), &buffer));
+    const CDateTime expected = LocalDate(c.expectModified ? buffer.st_mtime : buffer.st_ctime);
+    const CDateTime date = CFileUtils::GetModificationDate(file, c.useLatest);
+    EXPECT_TRUE(date.IsValid());
+    EXPECT_EQ(expected.GetAsDBDateTime(), date.GetAsDBDateTime())
+        << c.futureModified << c.useLatest;
+  }
+
+  // A stack is dated by its first file.
+  const std::string second = m_tree.Write("dated-2.mkv", "y");
+  std::string stack;
+  ASSERT_TRUE(XFILE::CStackDirectory::ConstructStackPath({file, second}, stack));
+  const timespec times[2] = {{past, 0}, {past, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+  EXPECT_EQ(LocalDate(past).GetAsDBDateTime(),
+            CFileUtils::GetModificationDate(stack, false).GetAsDBDateTime());
+}
+
+} // namespace
