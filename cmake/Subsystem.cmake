@@ -28,8 +28,9 @@ function(pemtar_subsystem)
       target_link_libraries(${bin} PRIVATE ${lib} ${SUB_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${bin} PRIVATE
         PEMTAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/test/data"
-        PEMTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-      gtest_discover_tests(${bin} DISCOVERY_MODE PRE_TEST
+        PEMTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        PEMTAR_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+      gtest_discover_tests(${bin}
         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=1;UBSAN_OPTIONS=print_stacktrace=1"
         DISCOVERY_TIMEOUT 60)
     endif()

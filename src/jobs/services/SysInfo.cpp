@@ -1,10 +1,10 @@
-#include "jobs/SysInfo.h"
+#include "jobs/services/SysInfo.h"
 
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "jobs/CPUInfo.h"
+#include "jobs/services/CPUInfo.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/SystemFiles.h"
+#include "jobs/services/SystemFiles.h"
 
 #include <algorithm>
 #include <cstdint>

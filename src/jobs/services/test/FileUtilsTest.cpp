@@ -2,8 +2,8 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItem.h"
 #include "items/MediaSource.h"
-#include "jobs/fileops/FileUtils.h"
-#include "jobs/fileops/test/FileOpsTestSupport.h"
+#include "jobs/services/FileUtils.h"
+#include "jobs/services/test/FileOpsTestSupport.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 

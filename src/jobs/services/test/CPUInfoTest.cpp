@@ -1,4 +1,4 @@
-#include "jobs/CPUInfo.h"
+#include "jobs/services/CPUInfo.h"
 #include "jobs/test/JobsTestUtils.h"
 
 #include <chrono>

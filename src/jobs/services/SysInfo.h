@@ -3,7 +3,7 @@
 #include "core/CriticalSection.h"
 #include "jobs/InfoLoader.h"
 #include "jobs/Job.h"
-#include "jobs/SystemRoots.h"
+#include "jobs/services/SystemRoots.h"
 
 #include <atomic>
 #include <optional>

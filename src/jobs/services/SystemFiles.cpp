@@ -1,4 +1,4 @@
-#include "jobs/SystemFiles.h"
+#include "jobs/services/SystemFiles.h"
 
 #include "core/TextUtils.h"
 
@@ -82,7 +82,7 @@ std::string JOBS::OsReleaseValue(const std::string& content, const std::string& 
   return "";
 }
 
-#include "jobs/SystemRoots.h"
+#include "jobs/services/SystemRoots.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "core/FrameClock.h"
 #include "core/SystemClock.h"
-#include "jobs/CPUInfo.h"
+#include "jobs/services/CPUInfo.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/SysInfo.h"
+#include "jobs/services/SysInfo.h"
 #include "jobs/test/JobsTestUtils.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "jobs/JobManager.h"
-#include "jobs/fileops/FileOperationJob.h"
-#include "jobs/fileops/test/FileOpsTestSupport.h"
+#include "jobs/services/FileOperationJob.h"
+#include "jobs/services/test/FileOpsTestSupport.h"
 
 #include <gtest/gtest.h>
 

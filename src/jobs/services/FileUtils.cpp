@@ -1,4 +1,4 @@
-#include "jobs/fileops/FileUtils.h"
+#include "jobs/services/FileUtils.h"
 
 #include "core/DateTime.h"
 #include "core/Log.h"
@@ -9,7 +9,7 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/fileops/FileOperationJob.h"
+#include "jobs/services/FileOperationJob.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 

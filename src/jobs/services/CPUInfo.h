@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Deadline.h"
-#include "jobs/SystemRoots.h"
+#include "jobs/services/SystemRoots.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "jobs/CPUInfo.h"
+#include "jobs/services/CPUInfo.h"
 
 #include "core/TextUtils.h"
-#include "jobs/SystemFiles.h"
+#include "jobs/services/SystemFiles.h"
 
 #include <algorithm>
 #include <cstdio>

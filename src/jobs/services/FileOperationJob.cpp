@@ -1,7 +1,8 @@
-#include "jobs/fileops/FileOperationJob.h"
+#include "jobs/services/FileOperationJob.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Util.h"
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
@@ -17,21 +18,6 @@
 namespace
 {
 std::atomic<CFileOperationJob::ProgressBarLookup> g_progressBarLookup{nullptr};
-
-// The strict file-name rule: no separators, no characters that file systems
-// refuse, no trailing dots or blanks.
-std::string MakeLegalFileName(const std::string& name)
-{
-  std::string result = name;
-  for (char& c : result)
-  {
-    if (std::strchr("/\\?:*\"<>|", c) != nullptr)
-      c = '_';
-  }
-  while (!result.empty() && (result.back() == '.' || result.back() == ' '))
-    result.pop_back();
-  return result;
-}
 
 bool IsLocalPath(const std::string& path)
 {
@@ -159,7 +145,7 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind,
       name = item->GetLabel();
       if (!item->m_bIsFolder && !PathUtils::HasExtension(name))
         name += PathUtils::GetExtension(item->GetPath());
-      name = MakeLegalFileName(name);
+      name = CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat);
     }
 
     const std::string target =
