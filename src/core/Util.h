@@ -8,6 +8,10 @@
 class CMediaSource;
 class CURL;
 
+// Subtitles, program folders and file utilities (built in core/util/ too).
+class CFileItem;
+class CFileItemList;
+
 // Static utility operations shared across the system.
 class CUtil
 {
@@ -124,4 +128,146 @@ public:
   static void SetServices(const Services& services);
   static Services GetServices();
   // ---- end of services ----
+
+  // ---- External subtitles and associated files (core/util/UtilSubtitles.cpp) ----
+  // What the name of a subtitle or audio file says about its stream.
+  struct ExternalStreamDetails
+  {
+    // The demux stream flags.
+    static constexpr unsigned int FlagNone = 0;
+    static constexpr unsigned int FlagDefault = 0x1;
+    static constexpr unsigned int FlagForced = 0x40;
+
+    std::string name;
+    // ISO 639-2, or empty.
+    std::string language;
+    unsigned int flags = FlagNone;
+  };
+  // Appends the video's subtitle files: beside it, in its subtitle subfolders,
+  // in the user's subtitle folder and inside archives found there, then one
+  // temporary copy per language of each multi-language SAMI file.
+  static void ScanForExternalSubtitles(const std::string& videoPath,
+                                       std::vector<std::string>& subtitles);
+  static void GetVideoBaseAndName(const std::string& videoPath, std::string& basePath,
+                                  std::string& videoName);
+  // The base folder's files, then those of its subfolders named in subFolders.
+  static void CollectScanItems(const std::string& basePath, const std::string& extensions,
+                               const std::vector<std::string>& subFolders, CFileItemList& items);
+  static void ScanPathsForAssociatedItems(const std::string& videoName, const CFileItemList& items,
+                                          const std::vector<std::string>& extensions,
+                                          std::vector<std::string>& associatedFiles);
+  // The number of paths added at this level, not those of nested archives.
+  // An empty video name takes every file with a listed extension.
+  static int ScanArchiveForAssociatedItems(const std::string& archivePath,
+                                           const std::string& videoName,
+                                           const std::vector<std::string>& extensions,
+                                           std::vector<std::string>& associatedFiles);
+  static ExternalStreamDetails GetExternalStreamDetailsFromFilename(
+      const std::string& videoPath, const std::string& associatedFile);
+  // VobSub pairs: an ".idx" and its ".sub", beside each other or the ".sub"
+  // inside an archive named like the ".idx".
+  static bool FindSubForIdx(const std::vector<std::string>& subtitles, const std::string& idxPath,
+                            std::string& subPath);
+  static bool HasIdxPartner(const std::vector<std::string>& subtitles, const std::string& subPath);
+  // "" when there is none.
+  static std::string FindVobSubData(const std::string& idxPath);
+  static std::string FindVobSubIndex(const std::string& subPath);
+  // Deletes the temporary subtitle files this program wrote into "special://temp/".
+  static void ClearSubtitles();
+  static bool IsTrueTypeSubtitleFont();
+
+  // States of the user subtitle folder ("subtitles.custompath") for the life of the process.
+  static constexpr int SubtitleFolderUnchecked = 0;
+  static constexpr int SubtitleFolderUsable = 1;
+  static constexpr int SubtitleFolderDisabled = -1;
+
+  // Set at start-up by their owners. An empty entry means its owner is not
+  // there yet: the network counts as down, the folder state is checked on
+  // every search, nothing is a playlist, SAMI files are not split and RAR
+  // archives cannot be searched. Settings come through CUtil::Services.
+  struct SubtitleServices
+  {
+    // Network: whether a network interface is up.
+    bool (*isNetworkAvailable)() = nullptr;
+    // Media settings: the user subtitle folder's state.
+    int (*getSubtitleFolderState)() = nullptr;
+    void (*setSubtitleFolderState)(int state) = nullptr;
+    // Playlist loaders: whether the item is a playlist.
+    bool (*isPlaylist)(const CFileItem& item) = nullptr;
+    // Player: opens the subtitle file and reads its SAMI head; the declared
+    // language class names in order. False when the file cannot be opened.
+    bool (*readSamiLanguageClasses)(const std::string& path, std::vector<std::string>& classNames) =
+        nullptr;
+    // RAR manager: the file entries of the archive (paths inside it); false on failure.
+    bool (*getFilesInRar)(CFileItemList& items, const std::string& archivePath, bool useMask,
+                          const std::string& pathInArchive) = nullptr;
+  };
+  static void SetSubtitleServices(const SubtitleServices& services);
+  static SubtitleServices GetSubtitleServices();
+  // ---- end of subtitles ----
+
+  // ---- Program folders, temporary files and file utilities (core/util/UtilFolders.cpp) ----
+  // The installation folder, without a trailing separator: $MIVO_HOME (or the
+  // named variable) when set, made absolute when it holds "..", else the
+  // program file's folder. Setting MIVO_HOME stays with the start-up.
+  static void ResolveHomePath(std::string& path, const std::string& variableName = "");
+  // "" when the program file cannot be found.
+  static std::string GetExecutablePath();
+  // Always "": this platform has no frameworks folder.
+  static std::string GetFrameworksFolder();
+  // The ".tmp" files of the current profile's database folder.
+  static void DeleteDatabaseTempFiles();
+  static void DeleteTempFonts();
+  // The item-list cache files whose name begins with the prefix; "" deletes them all.
+  static void DeleteDirectoryCache(const std::string& prefix = "");
+  static void DeleteMusicDatabaseDirectoryCache();
+  static void DeleteVideoDatabaseDirectoryCache();
+  // Depth first: each folder is descended into where it stands in the listing.
+  static void ListFilesRecursively(const std::string& path, CFileItemList& items,
+                                   const std::string& mask, int flags);
+  static void ListFoldersRecursively(const std::string& path, CFileItemList& items, int flags);
+  // 32 upper-case hexadecimal digits; "" when the file cannot be read.
+  static std::string FileMd5(const std::string& path);
+  // The advanced settings' picture extensions, ".tbn" and ".dds".
+  static bool IsPicture(const std::string& path);
+  // Leaves the icon as it is for a path that is no disc path.
+  static void GetDriveIcon(const std::string& path, std::string& icon);
+  // Appends the current skin's theme names and sorts the whole list, case-less.
+  static void ListSkinThemes(std::vector<std::string>& names);
+
+  // The C runtime's file-status layouts. Sizes are signed.
+  template<typename Size, typename Time>
+  struct StatRecord
+  {
+    unsigned int dev = 0;
+    unsigned short ino = 0;
+    unsigned short mode = 0;
+    short nlink = 0;
+    short uid = 0;
+    short gid = 0;
+    unsigned int rdev = 0;
+    Size size = 0;
+    Time atime = 0;
+    Time mtime = 0;
+    Time ctime = 0;
+  };
+  using Stat32 = StatRecord<int, int>;
+  using Stat64 = StatRecord<long long, long long>;
+  using Stat64i32 = StatRecord<int, long long>;
+  static void WidenStat(Stat64& wide, const Stat32& narrow);
+  // A size beyond 32 bits becomes 0 (with a warning); times keep their low 32 bits.
+  static void NarrowStat(Stat32& narrow, const Stat64& wide);
+  static void NarrowStatSize(Stat64i32& narrow, const Stat64& wide);
+
+  // Set at start-up by the media manager. Empty: no disc information is known.
+  struct DriveServices
+  {
+    // Whether disc information is known for the optical drive.
+    bool (*hasCdInfo)() = nullptr;
+    // Whether the first track of the disc in the optical drive is a Video CD.
+    bool (*isFirstTrackVideoCD)() = nullptr;
+  };
+  static void SetDriveServices(const DriveServices& services);
+  static DriveServices GetDriveServices();
+  // ---- end of program folders ----
 };
