@@ -1,0 +1,249 @@
+#include "settings/SkinSettings.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+
+#include <cstring>
+#include <utility>
+
+#include <tinyxml.h>
+
+namespace
+{
+
+const char* SETTINGS_SECTION = "skinsettings";
+const char* SETTING_ELEMENT = "setting";
+
+// The first child's text; empty when the element has none.
+std::string FirstChildText(const TiXmlElement* element)
+{
+  const TiXmlNode* child = element->FirstChild();
+  if (child == nullptr || child->Type() != TiXmlNode::TINYXML_TEXT)
+    return "";
+  return child->Value();
+}
+
+CSkinSettingRecordPtr ReadRecord(const TiXmlElement* element)
+{
+  const char* type = element->Attribute("type");
+  if (type == nullptr)
+    return nullptr;
+
+  CSkinSettingRecordPtr record;
+  if (std::strcmp(type, "string") == 0)
+    record = std::make_shared<CSkinSettingStringRecord>();
+  else if (std::strcmp(type, "bool") == 0)
+    record = std::make_shared<CSkinSettingBoolRecord>();
+  else
+    return nullptr;
+
+  if (!record->Deserialize(element))
+    return nullptr;
+  return record;
+}
+
+} // namespace
+
+bool CSkinSettingRecord::Deserialize(const TiXmlElement* element)
+{
+  if (element == nullptr)
+    return false;
+
+  const char* id = element->Attribute("id");
+  if (id == nullptr || *id == '\0')
+    id = element->Attribute("name");
+  m_name = id != nullptr ? id : "";
+  return true;
+}
+
+bool CSkinSettingRecord::Serialize(TiXmlElement* parent) const
+{
+  if (parent == nullptr)
+    return false;
+
+  TiXmlElement setting(SETTING_ELEMENT);
+  setting.SetAttribute("id", m_name);
+  setting.SetAttribute("type", GetType());
+  setting.InsertEndChild(TiXmlText(ValueText()));
+  return parent->InsertEndChild(setting) != nullptr;
+}
+
+bool CSkinSettingStringRecord::Deserialize(const TiXmlElement* element)
+{
+  if (!CSkinSettingRecord::Deserialize(element))
+    return false;
+  value = FirstChildText(element);
+  return true;
+}
+
+bool CSkinSettingBoolRecord::Deserialize(const TiXmlElement* element)
+{
+  if (!CSkinSettingRecord::Deserialize(element))
+    return false;
+  value = TextUtils::EqualsNoCase(FirstChildText(element), "true");
+  return true;
+}
+
+CSkinSettings& CSkinSettings::GetInstance()
+{
+  static CSkinSettings skinSettings;
+  return skinSettings;
+}
+
+CSkinSettings::CSkinSettings()
+{
+  Clear();
+}
+
+bool CSkinSettings::Load(const TiXmlNode* settings)
+{
+  if (settings == nullptr)
+    return false;
+
+  const TiXmlElement* section = settings->FirstChildElement(SETTINGS_SECTION);
+  if (section == nullptr)
+  {
+    CLog::Log(LOGDEBUG, "CSkinSettings: no <skinsettings> tag found");
+    return true;
+  }
+
+  std::set<CSkinSettingRecordPtr> records;
+  for (const TiXmlElement* element = section->FirstChildElement(SETTING_ELEMENT);
+       element != nullptr; element = element->NextSiblingElement(SETTING_ELEMENT))
+  {
+    if (CSkinSettingRecordPtr record = ReadRecord(element))
+      records.insert(std::move(record));
+  }
+
+  CScopedLock lock(m_critical);
+  m_settings = std::move(records);
+  return true;
+}
+
+bool CSkinSettings::Save(TiXmlNode* settings) const
+{
+  if (settings == nullptr)
+    return false;
+
+  CScopedLock lock(m_critical);
+  if (m_settings.empty())
+    return true;
+
+  TiXmlNode* node = settings->InsertEndChild(TiXmlElement(SETTINGS_SECTION));
+  TiXmlElement* section = node != nullptr ? node->ToElement() : nullptr;
+  if (section == nullptr)
+  {
+    CLog::Log(LOGWARNING, "CSkinSettings: could not create <skinsettings> tag");
+    return false;
+  }
+
+  for (const auto& record : m_settings)
+  {
+    if (!record->Serialize(section))
+      CLog::Log(LOGWARNING, "CSkinSettings: unable to save setting \"%s\"",
+                record->GetName().c_str());
+  }
+  return true;
+}
+
+void CSkinSettings::Clear()
+{
+  CScopedLock lock(m_critical);
+  m_settings.clear();
+}
+
+void CSkinSettings::MigrateSettings(const SkinSettingsStorePtr& skin)
+{
+  if (skin == nullptr)
+    return;
+
+  bool migrated = false;
+  {
+    CScopedLock lock(m_critical);
+    const std::string prefix = skin->ID() + ".";
+    const std::set<CSkinSettingRecordPtr> records = m_settings;
+    for (const auto& record : records)
+    {
+      const std::string& name = record->GetName();
+      if (name.compare(0, prefix.size(), prefix) != 0)
+        continue;
+
+      const std::string settingName = name.substr(prefix.size());
+      if (const auto* text = dynamic_cast<const CSkinSettingStringRecord*>(record.get()))
+      {
+        const int number = skin->TranslateString(settingName);
+        if (number >= 0)
+          skin->SetString(number, text->value);
+      }
+      else if (const auto* flag = dynamic_cast<const CSkinSettingBoolRecord*>(record.get()))
+      {
+        const int number = skin->TranslateBool(settingName);
+        if (number >= 0)
+          skin->SetBool(number, flag->value);
+      }
+
+      m_settings.erase(record);
+      migrated = true;
+    }
+  }
+
+  if (!migrated)
+    return;
+
+  // Both saves take locks of the settings manager, which loads and saves
+  // this object under its own: the lock above must be free by now.
+  skin->SaveSettings();
+  std::function<bool()> saver;
+  {
+    std::lock_guard<std::mutex> lock(m_hookLock);
+    saver = m_saveSettings;
+  }
+  if (saver)
+    saver();
+}
+
+std::string CSkinSettings::GetString(int setting) const
+{
+  const SkinSettingsStorePtr skin = CurrentSkin();
+  return skin != nullptr ? skin->GetString(setting) : "";
+}
+
+bool CSkinSettings::GetBool(int setting) const
+{
+  const SkinSettingsStorePtr skin = CurrentSkin();
+  return skin != nullptr && skin->GetBool(setting);
+}
+
+void CSkinSettings::SetBool(int setting, bool value)
+{
+  if (const SkinSettingsStorePtr skin = CurrentSkin())
+    skin->SetBool(setting, value);
+}
+
+void CSkinSettings::SetCurrentSkinGetter(std::function<SkinSettingsStorePtr()> getter)
+{
+  std::lock_guard<std::mutex> lock(m_hookLock);
+  m_currentSkin = std::move(getter);
+}
+
+void CSkinSettings::SetSettingsSaver(std::function<bool()> saver)
+{
+  std::lock_guard<std::mutex> lock(m_hookLock);
+  m_saveSettings = std::move(saver);
+}
+
+std::set<CSkinSettingRecordPtr> CSkinSettings::GetRecords() const
+{
+  CScopedLock lock(m_critical);
+  return m_settings;
+}
+
+SkinSettingsStorePtr CSkinSettings::CurrentSkin() const
+{
+  std::function<SkinSettingsStorePtr()> getter;
+  {
+    std::lock_guard<std::mutex> lock(m_hookLock);
+    getter = m_currentSkin;
+  }
+  return getter ? getter() : nullptr;
+}

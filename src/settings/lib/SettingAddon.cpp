@@ -1,0 +1,101 @@
+#include "settings/lib/SettingAddon.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "settings/lib/SettingControl.h"
+
+#include <atomic>
+
+#include <tinyxml.h>
+
+namespace
+{
+
+std::atomic<AddonTypeTranslator> g_addonTypeTranslator{nullptr};
+
+} // namespace
+
+CSettingAddon::CSettingAddon(const std::string& id, CSettingsManager* settingsManager)
+  : CSettingString(id, settingsManager)
+{
+}
+
+CSettingAddon::CSettingAddon(const std::string& id, const CSettingAddon& setting)
+  : CSettingString(id, setting)
+{
+  const int addonType = setting.GetAddonType();
+  CExclusiveLock lock(m_critical);
+  m_addonType = addonType;
+}
+
+CSetting* CSettingAddon::Clone(const std::string& id) const
+{
+  return new CSettingAddon(id, *this);
+}
+
+bool CSettingAddon::Deserialize(const TiXmlNode* node, bool update)
+{
+  // As for paths: the string part locks by itself.
+  if (!CSettingString::Deserialize(node, update))
+    return false;
+
+  const ISettingControl* control = GetControl();
+  if (control != nullptr && (!TextUtils::EqualsNoCase(control->GetType(), "button") ||
+                             !TextUtils::EqualsNoCase(control->GetFormat(), "addon")))
+  {
+    CLog::Log(LOGERROR, "CSettingAddon: invalid <control> of \"%s\"", m_id.c_str());
+    return false;
+  }
+
+  std::string typeText;
+  bool typeRead = false;
+  int addonType = 0;
+  if (const TiXmlElement* constraints = node->FirstChildElement("constraints"))
+  {
+    const TiXmlElement* typeNode = constraints->FirstChildElement("addontype");
+    const TiXmlNode* text = typeNode != nullptr ? typeNode->FirstChild() : nullptr;
+    if (text != nullptr && text->Type() == TiXmlNode::TINYXML_TEXT && *text->Value() != '\0')
+    {
+      typeText = text->Value();
+      typeRead = true;
+      addonType = TranslateAddonType(typeText);
+    }
+  }
+
+  if (addonType == 0 && !update)
+  {
+    CLog::Log(LOGERROR, "CSettingAddon: error reading the addontype value \"%s\" of \"%s\"",
+              typeText.c_str(), m_id.c_str());
+    return false;
+  }
+
+  if (typeRead)
+  {
+    CExclusiveLock lock(m_critical);
+    m_addonType = addonType;
+  }
+  return true;
+}
+
+int CSettingAddon::GetAddonType() const
+{
+  CScopedSharedLock lock(m_critical);
+  return m_addonType;
+}
+
+void CSettingAddon::SetAddonType(int addonType)
+{
+  CExclusiveLock lock(m_critical);
+  m_addonType = addonType;
+}
+
+void CSettingAddon::SetAddonTypeTranslator(AddonTypeTranslator translator)
+{
+  g_addonTypeTranslator.store(translator);
+}
+
+int CSettingAddon::TranslateAddonType(const std::string& extensionPoint)
+{
+  const AddonTypeTranslator translator = g_addonTypeTranslator.load();
+  return translator != nullptr ? translator(extensionPoint) : 0;
+}
