@@ -1,0 +1,468 @@
+#include "core/Variant.h"
+#include "core/VRINTinyXML.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/MediaSettings.h"
+#include "settings/SettingUtils.h"
+#include "settings/Settings.h"
+#include "settings/lib/SettingAddon.h"
+#include "settings/lib/SettingList.h"
+#include "settings/lib/SettingsManager.h"
+#include "settings/test/SettingsFilesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace
+{
+
+// The add-on system is not part of this library; any extension point names a type here.
+int AnyAddonType(const std::string& extensionPoint)
+{
+  return extensionPoint.empty() ? 0 : 1;
+}
+
+// prefix "." name, both lower-case letters and digits.
+bool IsKeyForm(const std::string& key)
+{
+  const size_t dot = key.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == key.size())
+    return false;
+  for (size_t i = 0; i < key.size(); ++i)
+  {
+    const char c = key[i];
+    if (i != dot && !((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return true;
+}
+
+class TestSettings : public CSettings
+{
+public:
+  TestSettings() = default;
+};
+
+class RecordingHandler : public ISettingsHandler
+{
+public:
+  bool OnSettingsSaving() const override { return allowSave; }
+  void OnSettingsLoaded() override { ++loaded; }
+
+  bool allowSave = true;
+  int loaded = 0;
+};
+
+void CharsetsFiller(const CSetting*, StringSettingOptions& list, std::string&, void*)
+{
+  list.emplace_back("UTF-8", "UTF-8");
+}
+
+class SettingsTest : public settingstest::SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              Path("vrin/system/settings"));
+    CSettingAddon::SetAddonTypeTranslator(AnyAddonType);
+    CSettings::SetComponents({});
+  }
+
+  void TearDown() override
+  {
+    CSettings::SetComponents({});
+    CSettingAddon::SetAddonTypeTranslator(nullptr);
+    SpecialRootsTest::TearDown();
+  }
+
+  std::unique_ptr<TestSettings> Started(bool setLoaded = true)
+  {
+    auto settings = std::make_unique<TestSettings>();
+    EXPECT_TRUE(settings->Initialize());
+    EXPECT_TRUE(settings->Load());
+    if (setLoaded)
+      settings->SetLoaded();
+    return settings;
+  }
+
+  std::string SettingsFile() const { return Path("master/guisettings.xml"); }
+};
+
+TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
+{
+  TestSettings settings;
+  CaptureLog();
+  ASSERT_TRUE(settings.Initialize());
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  // Only the fillers of components not installed here may be missing.
+  EXPECT_NE(log.find("unknown options filler \"languagenames\""), std::string::npos) << log;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+  {
+    if (line.find("WARNING") != std::string::npos)
+    {
+      EXPECT_NE(line.find("unknown options filler"), std::string::npos) << line;
+    }
+  }
+  EXPECT_FALSE(settings.Initialize());
+
+  std::set<std::string> unique;
+  for (const std::string& key : CSettings::GetSettingKeys())
+  {
+    EXPECT_TRUE(IsKeyForm(key)) << key;
+    EXPECT_TRUE(unique.insert(key).second) << key;
+    EXPECT_NE(settings.GetSetting(key), nullptr) << key;
+  }
+  EXPECT_EQ(unique.size(), 317u);
+
+  for (int index = -1; index <= 10; ++index)
+  {
+    const std::string section = CSettings::GetCategorySection(index);
+    const bool expected = index >= 0 && index <= 9 && index != 8;
+    EXPECT_EQ(!section.empty(), expected) << index;
+    if (expected)
+    {
+      EXPECT_NE(settings.GetSection(section), nullptr) << section;
+    }
+  }
+  EXPECT_EQ(CSettings::GetCategorySection(9), "pvr");
+  EXPECT_EQ(settings.GetSection(""), nullptr);
+  EXPECT_EQ(settings.GetSetting(""), nullptr);
+
+  // Changed before any value is loaded.
+  auto* visualisation =
+      dynamic_cast<CSettingString*>(settings.GetSetting(CSettings::SETTING_MUSICPLAYER_VISUALISATION));
+  ASSERT_NE(visualisation, nullptr);
+  EXPECT_EQ(visualisation->GetDefault(), "visualization.milkdrop");
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_POWERMANAGEMENT_SHUTDOWNSTATE), 0);
+
+  settings.Uninitialize();
+  settings.Uninitialize();
+  EXPECT_EQ(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_SKIN), nullptr);
+}
+
+TEST_F(SettingsTest, StandaloneShutsDownByDefault)
+{
+  CAdvancedSettings::GetInstance().SetStandalone(true);
+  TestSettings settings;
+  const bool initialized = settings.Initialize();
+  CAdvancedSettings::GetInstance().SetStandalone(false);
+  ASSERT_TRUE(initialized);
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_POWERMANAGEMENT_SHUTDOWNSTATE), 1);
+}
+
+TEST_F(SettingsTest, MissingDefinitionsFailInitialize)
+{
+  std::filesystem::remove(Path("vrin/system/settings"));
+  TestSettings settings;
+  EXPECT_FALSE(settings.Initialize());
+  EXPECT_FALSE(settings.IsInitialized());
+}
+
+TEST_F(SettingsTest, PlatformDefinitionsAreOptional)
+{
+  std::filesystem::remove(Path("vrin/system/settings"));
+  std::filesystem::create_directories(Path("vrin/system/settings"));
+  std::filesystem::copy_file(std::filesystem::path(PEMTAR_DATA_DIR) / "settings/settings.xml",
+                             Path("vrin/system/settings/settings.xml"));
+  {
+    TestSettings settings;
+    CaptureLog();
+    ASSERT_TRUE(settings.Initialize());
+    EXPECT_EQ(LogText().find("FATAL"), std::string::npos);
+    EXPECT_EQ(settings.GetSetting(CSettings::SETTING_VIDEOSCREEN_FAKEFULLSCREEN), nullptr);
+  }
+
+  Write("vrin/system/settings/win32.xml", "<settings><section id=");
+  TestSettings settings;
+  CaptureLog();
+  ASSERT_TRUE(settings.Initialize());
+  EXPECT_NE(LogText().find("Unable to load win32-specific settings definitions"), std::string::npos);
+  EXPECT_NE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), nullptr);
+}
+
+TEST_F(SettingsTest, ChangedValuesSurviveARestart)
+{
+  {
+    auto settings = Started();
+    ASSERT_TRUE(std::filesystem::exists(SettingsFile()));
+    EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 750);
+    EXPECT_TRUE(settings->SetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY, 1500));
+    EXPECT_TRUE(settings->SetString(CSettings::SETTING_SERVICES_WEBSERVERPASSWORD, "s3cret"));
+    EXPECT_TRUE(settings->SetBool(CSettings::SETTING_INPUT_ENABLEMOUSE, false));
+    CVideoSettings video = CMediaSettings::Get().GetDefaultVideoSettings();
+    video.zoomAmount = 1.5f;
+    CMediaSettings::Get().SetDefaultVideoSettings(video);
+    ASSERT_TRUE(settings->Save());
+    settings->Uninitialize();
+  }
+
+  // Passwords live in this file.
+  struct stat info{};
+  ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+    EXPECT_EQ(entry.path().filename(), "guisettings.xml") << "left behind: " << entry.path();
+
+  CVideoSettings video = CMediaSettings::Get().GetDefaultVideoSettings();
+  video.zoomAmount = 1.0f;
+  CMediaSettings::Get().SetDefaultVideoSettings(video);
+
+  auto settings = Started();
+  EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 1500);
+  // A second load while loaded keeps the user's file.
+  const std::string saved = Read("master/guisettings.xml");
+  EXPECT_FALSE(settings->Load());
+  EXPECT_EQ(Read("master/guisettings.xml"), saved);
+  EXPECT_EQ(settings->GetString(CSettings::SETTING_SERVICES_WEBSERVERPASSWORD), "s3cret");
+  EXPECT_FALSE(settings->GetBool("LookAndFeel.EnableMouse"));
+  EXPECT_FLOAT_EQ(CMediaSettings::Get().GetDefaultVideoSettings().zoomAmount, 1.5f);
+
+  // Back to the defaults, in memory only.
+  settings->Unload();
+  EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 750);
+  EXPECT_TRUE(settings->GetBool("lookandfeel.enablemouse"));
+  EXPECT_NE(Read("master/guisettings.xml").find("s3cret"), std::string::npos);
+}
+
+TEST_F(SettingsTest, UnreadableFileIsSetAsideAndDefaultsWritten)
+{
+  for (const std::string content : {"<settings><setting id=", ""})
+  {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+      std::filesystem::remove(entry.path(), ignored);
+    Write("master/guisettings.xml", content);
+
+    auto settings = Started();
+    EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 750);
+
+    CVRINTinyXML fresh;
+    EXPECT_TRUE(fresh.LoadFile(SettingsFile())) << "rewritten with defaults";
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("guisettings.xml.unreadable-", 0) == 0)
+      {
+        ++kept;
+        EXPECT_EQ(Read("master/" + name), content);
+      }
+    }
+    EXPECT_EQ(kept, 1) << '"' << content << '"';
+  }
+}
+
+TEST_F(SettingsTest, RefusedSaveLeavesTheFile)
+{
+  RecordingHandler handler;
+  SettingsComponents components;
+  components.profilesManager = &handler;
+  components.stringFillers["charsets"] = CharsetsFiller;
+  CSettings::SetComponents(components);
+
+  auto settings = Started();
+  EXPECT_EQ(handler.loaded, 1);
+  EXPECT_NE(settings->GetSettingsManager()->GetSettingOptionsFiller(
+                settings->GetSetting(CSettings::SETTING_LOCALE_CHARSET)),
+            nullptr);
+  EXPECT_EQ(settings->GetSettingsManager()->GetSettingOptionsFiller(
+                settings->GetSetting(CSettings::SETTING_LOCALE_LANGUAGE)),
+            nullptr)
+      << "nobody offers that filler yet";
+
+  const std::string before = Read("master/guisettings.xml");
+  ASSERT_TRUE(settings->SetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY, 2000));
+  handler.allowSave = false;
+  EXPECT_FALSE(settings->Save());
+  EXPECT_EQ(Read("master/guisettings.xml"), before);
+
+  settings->Uninitialize();
+  settings->Unload();
+  settings.reset();
+  EXPECT_EQ(handler.loaded, 1);
+}
+
+TEST_F(SettingsTest, ListsAndHiddenValues)
+{
+  // Expert values arrive while the values load, before the loaded flag.
+  auto settings = Started(false);
+  EXPECT_TRUE(settings->GetList(CSettings::SETTING_INPUT_ENABLEMOUSE).empty());
+  EXPECT_TRUE(settings->GetList("no.such").empty());
+  EXPECT_TRUE(settings->GetList("").empty());
+
+  const std::vector<CVariant> steps = settings->GetList(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS);
+  ASSERT_EQ(steps.size(), 12u);
+  EXPECT_EQ(steps.front().type(), CVariant::VariantTypeInteger);
+  EXPECT_EQ(steps.front().asInteger(), -600);
+
+  auto* list =
+      dynamic_cast<CSettingList*>(settings->GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS));
+  ASSERT_NE(list, nullptr);
+  SettingList elements;
+  EXPECT_FALSE(CSettingUtils::ValuesToList(list, {CVariant(10u)}, elements));
+  elements.clear();
+  ASSERT_TRUE(CSettingUtils::ValuesToList(
+      list, {CVariant(10), CVariant(20), CVariant(30), CVariant(40)}, elements));
+  ASSERT_EQ(elements.size(), 4u);
+  EXPECT_EQ(elements[3]->GetId(), "videoplayer.seeksteps.3");
+  EXPECT_TRUE(CSettingUtils::SetList(list, {CVariant(5), CVariant(-5)}));
+  EXPECT_EQ(list->ToString(), "5|-5");
+
+  EXPECT_FALSE(settings->LoadAndHide(nullptr));
+  CVRINTinyXML expert;
+  expert.Parse("<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
+  ASSERT_TRUE(settings->LoadAndHide(expert.RootElement()));
+  EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
+  EXPECT_FALSE(settings->GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
+  EXPECT_TRUE(settings->GetSetting(CSettings::SETTING_MUSICPLAYER_SEEKDELAY)->IsVisible());
+}
+
+class MediaSettingsTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    CMediaSettings& media = CMediaSettings::Get();
+    media.SetDefaultVideoSettings({});
+    media.SetDefaultAudioSettings({});
+    for (const char* content : {"movies", "tvshows", "musicvideos"})
+      media.SetWatchedMode(content, 0);
+    CMediaSettings::SetServices({});
+  }
+
+  static bool Load(const std::string& xml)
+  {
+    CVRINTinyXML document;
+    document.Parse(xml);
+    return CMediaSettings::Get().Load(document.RootElement());
+  }
+};
+
+TEST_F(MediaSettingsTest, ReadsTheVideoDefaults)
+{
+  struct Case
+  {
+    const char* xml;
+    int method;
+    int mode;
+  } cases[] = {
+      {"<interlacemethod>0</interlacemethod>", 1, 1},
+      {"<interlacemethod>5</interlacemethod>", 5, 2},
+      {"<deinterlacemode>0</deinterlacemode><interlacemethod>7</interlacemethod>", 7, 0},
+  };
+  for (const Case& c : cases)
+  {
+    ASSERT_TRUE(Load(std::string("<settings><defaultvideosettings>") + c.xml +
+                     "</defaultvideosettings></settings>"));
+    const CVideoSettings video = CMediaSettings::Get().GetDefaultVideoSettings();
+    EXPECT_EQ(video.interlaceMethod, c.method) << c.xml;
+    EXPECT_EQ(video.deinterlaceMode, c.mode) << c.xml;
+  }
+
+  CVideoSettings other;
+  other.gamma = 70.0f;
+  other.subtitleCached = true;
+  CMediaSettings::Get().SetDefaultVideoSettings(other);
+  ASSERT_TRUE(Load("<settings><defaultvideosettings><zoomamount>3</zoomamount>"
+                   "<scalingmethod></scalingmethod></defaultvideosettings></settings>"));
+  const CVideoSettings video = CMediaSettings::Get().GetDefaultVideoSettings();
+  EXPECT_FLOAT_EQ(video.zoomAmount, 2.0f);
+  EXPECT_FLOAT_EQ(video.gamma, 20.0f);
+  EXPECT_EQ(video.scalingMethod, 1);
+  EXPECT_FALSE(video.subtitleCached);
+  EXPECT_FALSE(CMediaSettings::Get().Load(nullptr));
+}
+
+TEST_F(MediaSettingsTest, WatchedModesAndAudioComparison)
+{
+  CMediaSettings& media = CMediaSettings::Get();
+  ASSERT_TRUE(Load("<settings><zevozora><watchmodetvshows>7</watchmodetvshows>"
+                   "<playlist><repeat>true</repeat></playlist><needsupdate>-3</needsupdate>"
+                   "</zevozora></settings>"));
+  EXPECT_EQ(media.GetWatchedMode("episodes"), 2);
+  EXPECT_EQ(media.GetWatchedMode("albums"), 0);
+  EXPECT_TRUE(media.DoesVideoPlaylistRepeat());
+  EXPECT_EQ(media.GetVideoNeedsUpdate(), 0);
+  media.SetWatchedMode("movies", 2);
+  media.CycleWatchedMode("movies");
+  EXPECT_EQ(media.GetWatchedMode("movies"), 0);
+  media.SetWatchedMode("albums", 1);
+  EXPECT_EQ(media.GetWatchedMode("albums"), 0);
+  media.SetVideoPlaylistRepeat(false);
+
+  CAudioSettings a;
+  CAudioSettings b;
+  b.masterStreamBase = 3;
+  EXPECT_TRUE(a == b);
+  b.masterProcess[7][10] = 1;
+  EXPECT_FALSE(a == b);
+}
+
+TEST_F(MediaSettingsTest, SectionsRoundTrip)
+{
+  CMediaSettings& media = CMediaSettings::Get();
+  CVideoSettings video;
+  video.brightness = 61.5f;
+  video.nonLinearStretch = true;
+  media.SetDefaultVideoSettings(video);
+  CAudioSettings audio;
+  audio.masterProcess[2][3] = 9;
+  media.SetDefaultAudioSettings(audio);
+  media.SetWatchedMode("musicvideos", 1);
+  media.SetMusicPlaylistShuffled(true);
+
+  CVRINTinyXML document;
+  TiXmlNode* root = document.InsertEndChild(TiXmlElement("settings"));
+  ASSERT_TRUE(media.Save(root));
+
+  media.SetDefaultVideoSettings({});
+  media.SetDefaultAudioSettings({});
+  media.SetWatchedMode("musicvideos", 0);
+  media.SetMusicPlaylistShuffled(false);
+  ASSERT_TRUE(media.Load(root));
+  EXPECT_TRUE(media.GetDefaultVideoSettings() == video);
+  EXPECT_TRUE(media.GetDefaultAudioSettings() == audio);
+  EXPECT_EQ(media.GetWatchedMode("musicvideos"), 1);
+  EXPECT_TRUE(media.IsMusicPlaylistShuffled());
+  media.SetMusicPlaylistShuffled(false);
+}
+
+std::string g_command;
+void RecordBuiltin(const std::string& command)
+{
+  g_command = command;
+}
+bool SayNo(int, int)
+{
+  return false;
+}
+
+TEST_F(MediaSettingsTest, LibraryActions)
+{
+  MediaSettingsServices services;
+  services.executeBuiltin = RecordBuiltin;
+  services.showYesNo = SayNo;
+  CMediaSettings::SetServices(services);
+
+  CSettingAction exportMusic("musiclibrary.export");
+  CMediaSettings::Get().OnSettingAction(&exportMusic);
+  EXPECT_EQ(g_command, "exportlibrary(music)");
+  CSettingAction exportVideo("videolibrary.export");
+  CMediaSettings::Get().OnSettingAction(&exportVideo);
+  EXPECT_EQ(g_command, "exportlibrary(video)");
+  // Refused or without the dialog: nothing more.
+  CSettingAction cleanup("videolibrary.cleanup");
+  CMediaSettings::Get().OnSettingAction(&cleanup);
+  CMediaSettings::Get().OnSettingAction(nullptr);
+}
+
+} // namespace
