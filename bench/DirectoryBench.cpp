@@ -9,13 +9,13 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "items/FileItemList.h"
+#include "testsupport/TempFolder.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +29,14 @@ constexpr int FILES = 20000;
 
 using Clock = std::chrono::steady_clock;
 
-class CTempFolder
+// The movie folder every listing reads; aborts where it cannot be made.
+class CMovieFolder
 {
 public:
-  CTempFolder()
+  CMovieFolder() : m_path(m_folder.Folder())
   {
-    std::string pattern = "/tmp/pemtar-dirbench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    if (!m_folder.IsValid())
       std::abort();
-    m_path = pattern + "/";
     for (int i = 0; i < FILES; ++i)
     {
       char name[64];
@@ -48,14 +47,12 @@ public:
       close(fd);
     }
   }
-  ~CTempFolder() { std::filesystem::remove_all(m_path); }
-  CTempFolder(const CTempFolder&) = delete;
-  CTempFolder& operator=(const CTempFolder&) = delete;
 
   const std::string& Path() const { return m_path; }
 
 private:
-  std::string m_path;
+  const testsupport::CTempFolder m_folder{"pemtar-dirbench"};
+  const std::string m_path;
 };
 
 double ThroughCDirectory(const std::string& path, int flags = 0)
@@ -93,7 +90,7 @@ double ThroughBareLoop(const std::string& path)
 void BM_CDirectoryAgainstReaddirStat(benchmark::State& state)
 {
   XFILE::RegisterBuiltinProtocols();
-  const CTempFolder folder;
+  const CMovieFolder folder;
   // Warm the dentry and inode caches for both.
   ThroughBareLoop(folder.Path());
   ThroughCDirectory(folder.Path());

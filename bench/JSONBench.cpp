@@ -6,9 +6,10 @@
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
 
+#include "ThroughputReporter.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -252,46 +253,22 @@ BENCHMARK(BM_ParseVariantNoFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteYajl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVariant)->Unit(benchmark::kMillisecond);
 
-// Collects each run's throughput beside the usual console table.
-class ThroughputReporter : public benchmark::ConsoleReporter
+void PrintRatio(const CThroughputReporter& reporter, const char* what, const std::string& ours,
+                const std::string& raw, bool goal)
 {
-public:
-  void ReportRuns(const std::vector<Run>& reports) override
-  {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports)
-    {
-      const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end() && !run.error_occurred)
-        m_throughput[run.run_name.function_name] = it->second.value;
-    }
-  }
-
-  void PrintSummary() const
-  {
-    std::printf("\nThroughput (MB/s) of a %.1f MB document:\n",
-                static_cast<double>(Document().size()) / 1e6);
-    for (const auto& [name, bytes] : m_throughput)
-      std::printf("  %-22s %8.1f\n", name.c_str(), bytes / 1e6);
-    PrintRatio("parse (tree freed)", "BM_ParseVariant", "BM_ParseYajl", true);
-    PrintRatio("parse, tree not freed", "BM_ParseVariantNoFree", "BM_ParseYajl", false);
-    PrintRatio("write", "BM_WriteVariant", "BM_WriteYajl", true);
-  }
-
-private:
-  void PrintRatio(const char* what, const std::string& ours, const std::string& raw,
-                  bool goal) const
-  {
-    const auto a = m_throughput.find(ours);
-    const auto b = m_throughput.find(raw);
-    if (a == m_throughput.end() || b == m_throughput.end() || b->second <= 0)
-      return;
-    std::printf("  %s: CVariant / raw yajl = %.2f%s\n", what, a->second / b->second,
+  double ratio = 0;
+  if (reporter.Ratio(ours, raw, ratio))
+    std::printf("  %s: CVariant / raw yajl = %.2f%s\n", what, ratio,
                 goal ? " (goal >= 0.50)" : " (breakdown only)");
-  }
+}
 
-  std::map<std::string, double> m_throughput;
-};
+void PrintSummary(const CThroughputReporter& reporter)
+{
+  reporter.PrintThroughputs(Document().size(), 22);
+  PrintRatio(reporter, "parse (tree freed)", "BM_ParseVariant", "BM_ParseYajl", true);
+  PrintRatio(reporter, "parse, tree not freed", "BM_ParseVariantNoFree", "BM_ParseYajl", false);
+  PrintRatio(reporter, "write", "BM_WriteVariant", "BM_WriteYajl", true);
+}
 
 } // namespace
 
@@ -301,9 +278,9 @@ int main(int argc, char** argv)
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   Tree(); // built before the timed runs
-  ThroughputReporter reporter;
+  CThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
+  PrintSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,12 +2,12 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "testsupport/TempFolder.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -17,35 +17,13 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
 constexpr int BATCH = 256;
 
-class BenchFolder
+const testsupport::CTempFolder& Scratch()
 {
-public:
-  BenchFolder()
-  {
-    char pattern[] = "/tmp/pemtar-logbench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      abort();
-    m_path = pattern;
-  }
-  ~BenchFolder()
-  {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  std::string Folder() const { return m_path.string() + "/"; }
-  std::string File(const char* name) const { return (m_path / name).string(); }
-
-private:
-  fs::path m_path;
-};
-
-BenchFolder& Scratch()
-{
-  static BenchFolder folder;
+  static const testsupport::CTempFolder folder("pemtar-logbench");
+  if (!folder.IsValid())
+    abort();
   return folder;
 }
 
@@ -88,7 +66,7 @@ BENCHMARK(BM_CLog);
 
 void BM_Fwrite(benchmark::State& state)
 {
-  FILE* file = fopen(Scratch().File("plain.log").c_str(), "wb");
+  FILE* file = fopen(Scratch().Path("plain.log").c_str(), "wb");
   if (file == nullptr)
     abort();
   int i = 0;
@@ -105,7 +83,7 @@ void BM_CLogAgainstFwrite(benchmark::State& state)
 {
   using Clock = std::chrono::steady_clock;
   OpenLog();
-  FILE* file = fopen(Scratch().File("plain.log").c_str(), "wb");
+  FILE* file = fopen(Scratch().Path("plain.log").c_str(), "wb");
   if (file == nullptr)
     abort();
 

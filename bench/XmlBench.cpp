@@ -7,16 +7,13 @@
 
 #include "core/VRINTinyXML.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "testsupport/TempFolder.h"
+
+#include "ThroughputReporter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -54,15 +51,9 @@ const std::string& Document()
 
 const std::string& DocumentPath()
 {
-  static const std::string path = []
-  {
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("pemtar-xmlbench-" + std::to_string(getpid()) + ".xml"))
-                                 .string();
-    std::ofstream(file, std::ios::binary) << Document();
-    std::atexit([] { std::filesystem::remove(DocumentPath()); });
-    return file;
-  }();
+  // The folder outlives the path, and takes the file with it at exit.
+  static const testsupport::CTempFolder folder("pemtar-xmlbench");
+  static const std::string path = folder.Write("sources.xml", Document());
   return path;
 }
 
@@ -140,46 +131,21 @@ void BM_LoadFileVRINTinyXML(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFileVRINTinyXML)->Unit(benchmark::kMillisecond);
 
-class ThroughputReporter : public benchmark::ConsoleReporter
+void PrintRatio(const CThroughputReporter& reporter, const char* what, const std::string& ours,
+                const std::string& raw)
 {
-public:
-  void ReportRuns(const std::vector<Run>& reports) override
-  {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports)
-    {
-      // With repetitions the median stands for the runs.
-      if (!run.aggregate_name.empty() && run.aggregate_name != "median")
-        continue;
-      const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end() && !run.error_occurred)
-        m_throughput[run.run_name.function_name] = it->second.value;
-    }
-  }
+  double ratio = 0;
+  if (reporter.Ratio(raw, ours, ratio))
+    std::printf("  %s: time of CVRINTinyXML / plain TinyXML = %.2f\n", what, ratio);
+}
 
-  void PrintSummary() const
-  {
-    std::printf("\nThroughput (MB/s) of a %.1f MB document:\n",
-                static_cast<double>(Document().size()) / 1e6);
-    for (const auto& [name, bytes] : m_throughput)
-      std::printf("  %-24s %8.1f\n", name.c_str(), bytes / 1e6);
-    PrintRatio("parse of the text", "BM_ParseVRINTinyXML", "BM_ParseTinyXml");
-    PrintRatio("parse, TinyXML told UTF-8", "BM_ParseVRINTinyXML", "BM_ParseTinyXmlUtf8");
-    PrintRatio("load of the file", "BM_LoadFileVRINTinyXML", "BM_LoadFileTinyXml");
-  }
-
-private:
-  void PrintRatio(const char* what, const std::string& ours, const std::string& raw) const
-  {
-    const auto a = m_throughput.find(ours);
-    const auto b = m_throughput.find(raw);
-    if (a == m_throughput.end() || b == m_throughput.end() || a->second <= 0)
-      return;
-    std::printf("  %s: time of CVRINTinyXML / plain TinyXML = %.2f\n", what, b->second / a->second);
-  }
-
-  std::map<std::string, double> m_throughput;
-};
+void PrintSummary(const CThroughputReporter& reporter)
+{
+  reporter.PrintThroughputs(Document().size(), 24);
+  PrintRatio(reporter, "parse of the text", "BM_ParseVRINTinyXML", "BM_ParseTinyXml");
+  PrintRatio(reporter, "parse, TinyXML told UTF-8", "BM_ParseVRINTinyXML", "BM_ParseTinyXmlUtf8");
+  PrintRatio(reporter, "load of the file", "BM_LoadFileVRINTinyXML", "BM_LoadFileTinyXml");
+}
 
 } // namespace
 
@@ -190,9 +156,9 @@ int main(int argc, char** argv)
     return 1;
   XFILE::RegisterBuiltinProtocols(); // CVRINTinyXML reads through the file system
   DocumentPath();
-  ThroughputReporter reporter;
+  CThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
+  PrintSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }

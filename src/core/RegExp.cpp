@@ -2,6 +2,7 @@
 
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
+#include "core/PercentEncoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -30,17 +31,6 @@ bool ConfigFlag(int what)
 {
   int value = 0;
   return pcre_config(what, &value) == 0 && value == 1;
-}
-
-int HexDigitValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 bool IsPropertyEscape(char c)
@@ -555,7 +545,7 @@ unsigned CRegExp::ReadHexCharCode(const std::string& pattern, size_t& pos)
   unsigned code = 0;
   for (size_t i = xPos + 2; i < close; ++i)
   {
-    const int digit = HexDigitValue(pattern[i]);
+    const int digit = PercentEncoding::HexDigitValue(pattern[i]);
     if (digit < 0)
       return 0;
     // Anything this large needs UTF-8 already; stop before it overflows.

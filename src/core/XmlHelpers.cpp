@@ -1,6 +1,7 @@
 #include "core/XmlHelpers.h"
 
 #include "core/DateTime.h"
+#include "core/PercentEncoding.h"
 #include "core/TextUtils.h"
 
 #include <algorithm>
@@ -29,51 +30,40 @@ const TiXmlElement* FirstElement(const TiXmlNode* root, const char* tag)
   return root->FirstChildElement(tag);
 }
 
-int HexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-// The URL decoding of the path layer ('+' a blank, "%hh" its byte, a '%'
-// without two hex digits kept), which core cannot call: paths build on core.
-std::string UrlDecode(const std::string& text)
-{
-  std::string result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-  {
-    const char c = text[i];
-    if (c == '+')
-    {
-      result += ' ';
-      continue;
-    }
-    if (c == '%' && i + 2 < text.size())
-    {
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0)
-      {
-        result += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    result += c;
-  }
-  return result;
-}
-
 bool IsUrlEncoded(const TiXmlElement* element)
 {
   const char* encoded = element->Attribute("urlencoded");
   return encoded != nullptr && TextUtils::EqualsNoCase(encoded, "yes");
+}
+
+// What GetString and GetStringValue share. An element without a child gives
+// "" and emptyResult; stopAtZero ends the value at its first zero byte.
+bool ElementText(const TiXmlNode* root, const char* tag, std::string& value, bool emptyResult,
+                 bool stopAtZero)
+{
+  const TiXmlElement* element = FirstElement(root, tag);
+  if (element == nullptr)
+    return false;
+  const TiXmlNode* child = element->FirstChild();
+  if (child == nullptr)
+  {
+    value.clear();
+    return emptyResult;
+  }
+  value = stopAtZero ? std::string(child->Value()) : child->ValueStr();
+  if (IsUrlEncoded(element))
+    value = PercentEncoding::Decode(value);
+  return true;
+}
+
+// Not std::clamp, which leaves min above max undefined: here that gives max.
+template<class T>
+void ClampInto(T& value, T min, T max)
+{
+  if (value < min)
+    value = min;
+  if (value > max)
+    value = max;
 }
 
 } // namespace
@@ -110,10 +100,7 @@ bool XmlHelpers::GetInt(const TiXmlNode* pRootNode, const char* strTag, int& val
 {
   if (!GetInt(pRootNode, strTag, value))
     return false;
-  if (value < min)
-    value = min;
-  if (value > max)
-    value = max;
+  ClampInto(value, min, max);
   return true;
 }
 
@@ -140,10 +127,7 @@ bool XmlHelpers::GetFloat(const TiXmlNode* pRootNode, const char* strTag, float&
 {
   if (!GetFloat(pRootNode, strTag, value))
     return false;
-  if (value < min)
-    value = min;
-  if (value > max)
-    value = max;
+  ClampInto(value, min, max);
   return true;
 }
 
@@ -166,37 +150,15 @@ bool XmlHelpers::GetBoolean(const TiXmlNode* pRootNode, const char* strTag, bool
 bool XmlHelpers::GetString(const TiXmlNode* pRootNode, const char* strTag,
                            std::string& strStringValue)
 {
-  const TiXmlElement* element = FirstElement(pRootNode, strTag);
-  if (element == nullptr)
-    return false;
-  const TiXmlNode* child = element->FirstChild();
-  if (child == nullptr)
-  {
-    strStringValue.clear();
-    return true;
-  }
-  strStringValue = child->ValueStr();
-  if (IsUrlEncoded(element))
-    strStringValue = UrlDecode(strStringValue);
-  return true;
+  return ElementText(pRootNode, strTag, strStringValue, /*emptyResult=*/true,
+                     /*stopAtZero=*/false);
 }
 
 bool XmlHelpers::GetStringValue(const TiXmlNode* pRootNode, const char* strTag,
                                 std::string& strStringValue)
 {
-  const TiXmlElement* element = FirstElement(pRootNode, strTag);
-  if (element == nullptr)
-    return false;
-  const TiXmlNode* child = element->FirstChild();
-  if (child == nullptr)
-  {
-    strStringValue.clear();
-    return false;
-  }
-  strStringValue = child->Value();
-  if (IsUrlEncoded(element))
-    strStringValue = UrlDecode(strStringValue);
-  return true;
+  return ElementText(pRootNode, strTag, strStringValue, /*emptyResult=*/false,
+                     /*stopAtZero=*/true);
 }
 
 bool XmlHelpers::GetStringArray(const TiXmlNode* pRootNode, const char* strTag,

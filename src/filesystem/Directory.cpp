@@ -3,6 +3,7 @@
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "core/Log.h"
+#include "core/ServiceStore.h"
 #include "core/Variant.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DirectoryFactory.h"
@@ -14,9 +15,7 @@
 #include "paths/URL.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <vector>
 
 namespace XFILE
@@ -29,16 +28,11 @@ namespace
 // feeds, smart playlists, playlists shown as folders).
 constexpr int FileFolderAlways = 1;
 
-std::shared_mutex& ServicesLock()
+// Built on first use, so that static objects of other files may set or read it.
+CServiceStore<DirectoryServices>& Store()
 {
-  static std::shared_mutex lock;
-  return lock;
-}
-
-DirectoryServices& ServicesStore()
-{
-  static DirectoryServices services;
-  return services;
+  static CServiceStore<DirectoryServices> store;
+  return store;
 }
 
 bool IsGuiThread(const DirectoryServices& services)
@@ -224,14 +218,12 @@ void UnhandledException(const char* function)
 
 void CDirectory::SetServices(const DirectoryServices& services)
 {
-  std::unique_lock lock(ServicesLock());
-  ServicesStore() = services;
+  Store().Set(services);
 }
 
 DirectoryServices CDirectory::GetServices()
 {
-  std::shared_lock lock(ServicesLock());
-  return ServicesStore();
+  return Store().Get();
 }
 
 bool CDirectory::GetDirectory(const std::string& strPath, CFileItemList& items,

@@ -1,31 +1,22 @@
 #include "filesystem/DirectoryFactory.h"
 
-#include "core/Log.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/ProtocolRegistry.h"
 #include "items/FileItem.h"
 #include "paths/URL.h"
-
-#include <array>
-#include <atomic>
 
 namespace XFILE
 {
 
 namespace
 {
-std::array<std::atomic<DirectoryCreator>, static_cast<size_t>(DirectoryImplementation::Count)>
-    g_creators{};
-
-struct ProtocolEntry
-{
-  const char* protocol;
-  DirectoryImplementation implementation;
-};
+using Registry = CProtocolRegistry<DirectoryImplementation, IDirectory>;
+constinit Registry g_registry;
 
 // In the order in which they are tested; "filereader" is handled apart.
-constexpr ProtocolEntry LocalProtocols[] = {
+constexpr Registry::Entry LocalProtocols[] = {
     {"", DirectoryImplementation::Win32},
     {"file", DirectoryImplementation::Win32},
     {"special", DirectoryImplementation::SpecialProtocol},
@@ -52,7 +43,7 @@ constexpr ProtocolEntry LocalProtocols[] = {
     {"events", DirectoryImplementation::Events},
 };
 
-constexpr ProtocolEntry NetworkProtocols[] = {
+constexpr Registry::Entry NetworkProtocols[] = {
     {"ftp", DirectoryImplementation::FTP},       {"ftps", DirectoryImplementation::FTP},
     {"http", DirectoryImplementation::HTTP},     {"https", DirectoryImplementation::HTTP},
     {"dav", DirectoryImplementation::DAV},       {"davs", DirectoryImplementation::DAV},
@@ -63,23 +54,6 @@ constexpr ProtocolEntry NetworkProtocols[] = {
     {"nfs", DirectoryImplementation::NFS},
 };
 
-template<size_t N>
-const ProtocolEntry* Find(const ProtocolEntry (&table)[N], const CURL& url)
-{
-  for (const ProtocolEntry& entry : table)
-  {
-    if (url.IsProtocol(entry.protocol))
-      return &entry;
-  }
-  return nullptr;
-}
-
-void LogUnsupported(bool networkDown, const CURL& url)
-{
-  CLog::Log(LOGWARNING, "%s - %sunsupported protocol(%s) in %s", "XFILE::CDirectoryFactory::Create",
-            networkDown ? "Network down or " : "", url.GetProtocol().c_str(),
-            url.GetRedacted().c_str());
-}
 } // namespace
 
 IDirectory* CDirectoryFactory::Create(const CURL& url)
@@ -94,47 +68,24 @@ IDirectory* CDirectoryFactory::Create(const CURL& url)
   if (url.IsProtocol("filereader"))
     return Create(CURL(url.GetFileName()));
 
-  if (const ProtocolEntry* entry = Find(LocalProtocols, url))
-  {
-    if (IDirectory* directory = CreateImplementation(entry->implementation))
-      return directory;
-  }
-  else if (const ProtocolEntry* entry = Find(NetworkProtocols, url))
-  {
-    if (!CFileFactory::IsNetworkAvailable())
-    {
-      LogUnsupported(true, url);
-      return nullptr;
-    }
-    if (IDirectory* directory = CreateImplementation(entry->implementation))
-      return directory;
-  }
-
-  LogUnsupported(false, url);
-  return nullptr;
+  return g_registry.CreateFor(url, LocalProtocols, NetworkProtocols,
+                             "XFILE::CDirectoryFactory::Create");
 }
 
 DirectoryCreator CDirectoryFactory::Register(DirectoryImplementation implementation,
                                              DirectoryCreator creator)
 {
-  if (implementation >= DirectoryImplementation::Count)
-    return nullptr;
-  return g_creators[static_cast<size_t>(implementation)].exchange(creator);
+  return g_registry.Register(implementation, creator);
 }
 
 IDirectory* CDirectoryFactory::CreateImplementation(DirectoryImplementation implementation)
 {
-  if (implementation >= DirectoryImplementation::Count)
-    return nullptr;
-  const DirectoryCreator creator = g_creators[static_cast<size_t>(implementation)].load();
-  return creator ? creator() : nullptr;
+  return g_registry.Create(implementation);
 }
 
 bool CDirectoryFactory::IsRegistered(DirectoryImplementation implementation)
 {
-  if (implementation >= DirectoryImplementation::Count)
-    return false;
-  return g_creators[static_cast<size_t>(implementation)].load() != nullptr;
+  return g_registry.Get(implementation) != nullptr;
 }
 
 } // namespace XFILE

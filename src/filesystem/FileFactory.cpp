@@ -1,11 +1,10 @@
 #include "filesystem/FileFactory.h"
 
-#include "core/Log.h"
 #include "filesystem/FileReaderFile.h"
 #include "filesystem/IFile.h"
+#include "filesystem/ProtocolRegistry.h"
 #include "paths/URL.h"
 
-#include <array>
 #include <atomic>
 
 namespace XFILE
@@ -13,18 +12,13 @@ namespace XFILE
 
 namespace
 {
-std::array<std::atomic<FileCreator>, static_cast<size_t>(FileImplementation::Count)> g_creators{};
+using Registry = CProtocolRegistry<FileImplementation, IFile>;
+constinit Registry g_registry;
 std::atomic<bool (*)(const CURL&)> g_wakeUpHost{nullptr};
 std::atomic<bool (*)()> g_isNetworkAvailable{nullptr};
 
-struct ProtocolEntry
-{
-  const char* protocol;
-  FileImplementation implementation;
-};
-
 // In the order in which they are tested.
-constexpr ProtocolEntry LocalProtocols[] = {
+constexpr Registry::Entry LocalProtocols[] = {
     {"zip", FileImplementation::Zip},
     {"rar", FileImplementation::Rar},
     {"tpk", FileImplementation::Tpk},
@@ -42,7 +36,7 @@ constexpr ProtocolEntry LocalProtocols[] = {
     {"resource", FileImplementation::Resource},
 };
 
-constexpr ProtocolEntry NetworkProtocols[] = {
+constexpr Registry::Entry NetworkProtocols[] = {
     {"ftp", FileImplementation::Curl},       {"ftps", FileImplementation::Curl},
     {"rss", FileImplementation::Curl},       {"http", FileImplementation::HTTP},
     {"https", FileImplementation::HTTP},     {"dav", FileImplementation::DAV},
@@ -53,29 +47,6 @@ constexpr ProtocolEntry NetworkProtocols[] = {
     {"upnp", FileImplementation::UPnP},
 };
 
-IFile* CreateRegistered(FileImplementation implementation)
-{
-  const FileCreator creator = g_creators[static_cast<size_t>(implementation)].load();
-  return creator ? creator() : nullptr;
-}
-
-template<size_t N>
-const ProtocolEntry* Find(const ProtocolEntry (&table)[N], const CURL& url)
-{
-  for (const ProtocolEntry& entry : table)
-  {
-    if (url.IsProtocol(entry.protocol))
-      return &entry;
-  }
-  return nullptr;
-}
-
-void LogUnsupported(const char* function, bool networkDown, const CURL& url)
-{
-  CLog::Log(LOGWARNING, "%s - %sunsupported protocol(%s) in %s", function,
-            networkDown ? "Network down or " : "", url.GetProtocol().c_str(),
-            url.GetRedacted().c_str());
-}
 } // namespace
 
 IFile* CFileFactory::CreateLoader(const std::string& strFileName)
@@ -93,31 +64,13 @@ IFile* CFileFactory::CreateLoader(const CURL& url)
   if (url.IsProtocol("filereader"))
     return new CFileReaderFile();
 
-  if (const ProtocolEntry* entry = Find(LocalProtocols, url))
-  {
-    if (IFile* file = CreateRegistered(entry->implementation))
-      return file;
-  }
-  else if (const ProtocolEntry* entry = Find(NetworkProtocols, url))
-  {
-    if (!IsNetworkAvailable())
-    {
-      LogUnsupported("XFILE::CFileFactory::CreateLoader", true, url);
-      return nullptr;
-    }
-    if (IFile* file = CreateRegistered(entry->implementation))
-      return file;
-  }
-
-  LogUnsupported("XFILE::CFileFactory::CreateLoader", false, url);
-  return nullptr;
+  return g_registry.CreateFor(url, LocalProtocols, NetworkProtocols,
+                             "XFILE::CFileFactory::CreateLoader");
 }
 
 FileCreator CFileFactory::Register(FileImplementation implementation, FileCreator creator)
 {
-  if (implementation >= FileImplementation::Count)
-    return nullptr;
-  return g_creators[static_cast<size_t>(implementation)].exchange(creator);
+  return g_registry.Register(implementation, creator);
 }
 
 void CFileFactory::SetServices(const ProtocolFactoryServices& services)

@@ -1,5 +1,6 @@
 #include "items/SortUtils.h"
 
+#include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "paths/URL.h"
@@ -8,66 +9,13 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <iconv.h>
 #include <map>
 #include <sys/random.h>
 
 namespace
 {
-
-// One descriptor per thread; a sort converts every item's text.
-class CUtf8ToWide
-{
-public:
-  CUtf8ToWide() : m_cd(iconv_open("WCHAR_T", "UTF-8")) {}
-  ~CUtf8ToWide()
-  {
-    if (IsOpen())
-      iconv_close(m_cd);
-  }
-  CUtf8ToWide(const CUtf8ToWide&) = delete;
-  CUtf8ToWide& operator=(const CUtf8ToWide&) = delete;
-
-  // Bad sequences are dropped: an item always gets a sort text.
-  std::wstring Convert(const std::string& text)
-  {
-    std::wstring wide;
-    if (text.empty() || !IsOpen())
-      return wide;
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    wide.resize(text.size());
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* out = reinterpret_cast<char*>(wide.data());
-    size_t outLeft = wide.size() * sizeof(wchar_t);
-    while (inLeft > 0)
-    {
-      if (iconv(m_cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
-        break;
-      if (errno != EILSEQ && errno != EINVAL)
-        break;
-      ++in;
-      --inLeft;
-      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    wide.resize(wide.size() - outLeft / sizeof(wchar_t));
-    return wide;
-  }
-
-private:
-  bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-  iconv_t m_cd;
-};
-
-std::wstring Utf8ToWide(const std::string& text)
-{
-  thread_local CUtf8ToWide converter;
-  return converter.Convert(text);
-}
 
 std::atomic<SortUtils::SortTokensSource> g_sortTokensSource{nullptr};
 
@@ -549,7 +497,10 @@ void Prepare(const MethodInfo& method, SortAttribute attributes, SortItem& item)
 {
   for (Field field : method.fields)
     item.try_emplace(field, CVariant());
-  item[FieldSort] = CVariant(Utf8ToWide(method.preparator(attributes, item)));
+  // Bad sequences are dropped: an item always gets a sort text.
+  std::wstring sortText;
+  CCharsetConverter::Utf8ToWide(method.preparator(attributes, item), sortText, false);
+  item[FieldSort] = CVariant(sortText);
 }
 
 SortItem& Deref(SortItem& item)

@@ -1,5 +1,6 @@
 #include "paths/HTMLUtil.h"
 
+#include "core/PercentEncoding.h"
 #include "core/TextUtils.h"
 
 #include <algorithm>
@@ -59,15 +60,9 @@ static_assert(std::size(kEntities) == 134);
 
 int DigitValue(wchar_t c, int base)
 {
-  if (c >= L'0' && c <= L'9')
-    return c - L'0';
-  if (base != 16)
-    return -1;
-  if (c >= L'a' && c <= L'f')
-    return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F')
-    return c - L'A' + 10;
-  return -1;
+  if (base == 16)
+    return PercentEncoding::HexDigitValue(static_cast<char32_t>(c));
+  return (c >= L'0' && c <= L'9') ? c - L'0' : -1;
 }
 
 } // namespace

@@ -1,24 +1,18 @@
 #include "paths/PathUtils.h"
 
+#include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "paths/URL.h"
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 
 namespace
 {
-std::shared_mutex& ServicesLock()
+// Built on first use, so that static objects of other files may set or read it.
+CServiceStore<PathServices>& Store()
 {
-  static std::shared_mutex lock;
-  return lock;
-}
-
-PathServices& ServicesStore()
-{
-  static PathServices services;
-  return services;
+  static CServiceStore<PathServices> store;
+  return store;
 }
 
 char LowerAscii(char c)
@@ -83,14 +77,12 @@ std::string ProtocolRoot(const CURL& url)
 
 void PathUtils::SetServices(const PathServices& services)
 {
-  std::unique_lock lock(ServicesLock());
-  ServicesStore() = services;
+  Store().Set(services);
 }
 
 PathServices PathUtils::GetServices()
 {
-  std::shared_lock lock(ServicesLock());
-  return ServicesStore();
+  return Store().Get();
 }
 
 bool PathUtils::IsURL(const std::string& path)

@@ -1,6 +1,7 @@
 #include "paths/URL.h"
 
 #include "core/Log.h"
+#include "core/PercentEncoding.h"
 #include "core/TextUtils.h"
 
 #include <atomic>
@@ -62,17 +63,6 @@ bool IsUnreserved(char c)
     default:
       return false;
   }
-}
-
-int HexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 bool IsAllDigits(const std::string& text)
@@ -541,28 +531,5 @@ std::string CURL::Encode(const std::string& text)
 
 std::string CURL::Decode(const std::string& text)
 {
-  std::string result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-  {
-    const char c = text[i];
-    if (c == '+')
-    {
-      result += ' ';
-      continue;
-    }
-    if (c == '%' && i + 2 < text.size())
-    {
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0)
-      {
-        result += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    result += c;
-  }
-  return result;
+  return PercentEncoding::Decode(text);
 }

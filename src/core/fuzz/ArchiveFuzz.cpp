@@ -7,6 +7,7 @@
 #include "core/Speed.h"
 #include "core/Temperature.h"
 #include "core/Variant.h"
+#include "testsupport/MemoryArchiveFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,31 +40,9 @@ private:
   size_t m_pos = 0;
 };
 
-class CStringFile : public IArchiveFile
-{
-public:
-  ssize_t Read(void* buffer, size_t size) override
-  {
-    const size_t count = std::min(size, data.size() - m_pos);
-    std::memcpy(buffer, data.data() + m_pos, count);
-    m_pos += count;
-    return static_cast<ssize_t>(count);
-  }
-  ssize_t Write(const void* buffer, size_t size) override
-  {
-    data.append(static_cast<const char*>(buffer), size);
-    return static_cast<ssize_t>(size);
-  }
-
-  std::string data;
-
-private:
-  size_t m_pos = 0;
-};
-
 std::string Store(const CVariant& variant)
 {
-  CStringFile file;
+  testsupport::CMemoryArchiveFile file;
   {
     CArchive ar(&file, CArchive::store);
     ar << variant;
@@ -74,8 +53,7 @@ std::string Store(const CVariant& variant)
 void CheckVariantRoundTrip(const CVariant& loaded)
 {
   const std::string first = Store(loaded);
-  CStringFile file;
-  file.data = first;
+  testsupport::CMemoryArchiveFile file(first);
   CVariant again;
   {
     CArchive ar(&file, CArchive::load);

@@ -9,9 +9,9 @@
 // for an embedded line break.
 
 #include "core/Log.h"
+#include "testsupport/TempFolder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,41 +19,10 @@
 namespace
 {
 
-class ScratchFolder
-{
-public:
-  ScratchFolder()
-  {
-    char pattern[] = "/tmp/pemtar-logfuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      abort();
-    m_folder = pattern;
-  }
-  ~ScratchFolder()
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
-  }
-  std::string Folder() const { return m_folder.string() + "/"; }
-  std::filesystem::path LogFile() const { return m_folder / "pemtar.log"; }
-
-private:
-  std::filesystem::path m_folder;
-};
-
 // The framing every file must keep: the mark, and CR LF for every line break.
 void CheckFraming(const std::filesystem::path& path)
 {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr)
-    abort();
-  std::string content;
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-    content.append(buffer, got);
-  fclose(file);
-
+  const std::string content = testsupport::ReadFile(path);
   if (content.compare(0, 3, "\xEF\xBB\xBF") != 0)
     abort();
   for (size_t i = 3; i < content.size(); ++i)
@@ -69,16 +38,16 @@ void CheckFraming(const std::filesystem::path& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static ScratchFolder scratch;
+  static const testsupport::CTempFolder scratch("pemtar-logfuzz");
   static unsigned runs = 0;
 
   // A fresh file now and then keeps the scratch file small and rotates it.
   if (runs++ % 256 == 0)
   {
     if (runs > 1)
-      CheckFraming(scratch.LogFile());
+      CheckFraming(scratch / "pemtar.log");
     CLog::Close();
-    if (!CLog::Init(scratch.Folder()))
+    if (!scratch.IsValid() || !CLog::Init(scratch.Folder()))
       abort();
   }
   if (size == 0)

@@ -1,67 +1,27 @@
 #include "core/Archive.h"
 #include "core/BitstreamStats.h"
 #include "core/DateTime.h"
-#include "core/Log.h"
 #include "core/Speed.h"
 #include "core/Temperature.h"
 #include "core/Variant.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/MemoryArchiveFile.h"
+#include "testsupport/TempFolder.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-// An archive file in memory; reads come in chunks of at most maxRead bytes,
-// writes are refused once `capacity` bytes were taken.
-class CMemoryFile : public IArchiveFile
-{
-public:
-  explicit CMemoryFile(std::string content = {},
-                       size_t maxRead = std::numeric_limits<size_t>::max())
-    : data(std::move(content))
-    , m_maxRead(maxRead)
-  {
-  }
-
-  ssize_t Read(void* buffer, size_t size) override
-  {
-    const size_t count = std::min({size, m_maxRead, data.size() - m_readPos});
-    std::memcpy(buffer, data.data() + m_readPos, count);
-    m_readPos += count;
-    return static_cast<ssize_t>(count);
-  }
-
-  ssize_t Write(const void* buffer, size_t size) override
-  {
-    writes.push_back(size);
-    const size_t count = std::min(size, capacity - std::min(capacity, data.size()));
-    data.append(static_cast<const char*>(buffer), count);
-    return count == 0 ? -1 : static_cast<ssize_t>(count);
-  }
-
-  std::string data;
-  std::vector<size_t> writes;
-  size_t capacity = std::numeric_limits<size_t>::max();
-
-private:
-  size_t m_maxRead;
-  size_t m_readPos = 0;
-};
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using testsupport::CLogCapture;
+using testsupport::CMemoryArchiveFile;
+using testsupport::ReadFile;
 
 std::string Fixture(const char* name)
 {
@@ -193,34 +153,11 @@ void ExpectEqual(const Values& want, const Values& got)
   EXPECT_EQ(want.sentinel, got.sentinel);
 }
 
-// Captures the log of one test in a folder of its own.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "archivelog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CapturedLog()
-  {
-    CLog::Close();
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Text() const { return ReadFile(m_dir / "pemtar.log"); }
-
-private:
-  std::filesystem::path m_dir;
-};
-
 } // namespace
 
 TEST(Archive, StoresEachTypeByteForByteAsTheFixture)
 {
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   {
     CArchive ar(&file, CArchive::store);
     Values v = Expected();
@@ -235,7 +172,7 @@ TEST(Archive, LoadsTheFixtureWhateverChunksTheFileReadsIn)
   for (size_t chunk : {size_t{1}, size_t{3}, size_t{4096}, std::numeric_limits<size_t>::max()})
   {
     SCOPED_TRACE(chunk);
-    CMemoryFile file(Fixture("archive-values.bin"), chunk);
+    CMemoryArchiveFile file(Fixture("archive-values.bin"), chunk);
     CArchive ar(&file, CArchive::load);
     Values v;
     v.Archive(ar);
@@ -250,7 +187,7 @@ TEST(Archive, EveryTruncationFailsVisiblyAndLaterValuesAreDefaults)
   for (size_t length = 0; length < full.size(); ++length)
   {
     SCOPED_TRACE(length);
-    CMemoryFile file(full.substr(0, length));
+    CMemoryArchiveFile file(full.substr(0, length));
     CArchive ar(&file, CArchive::load);
     Values v;
     v.Archive(ar);
@@ -269,8 +206,8 @@ TEST(Archive, EveryTruncationFailsVisiblyAndLaterValuesAreDefaults)
 
 TEST(Archive, ShortReadIsLoggedWithRequestedAndObtainedCounts)
 {
-  CapturedLog log;
-  CMemoryFile file(Bytes({0x07, 0x00}));
+  CLogCapture log;
+  CMemoryArchiveFile file(Bytes({0x07, 0x00}));
   CArchive ar(&file, CArchive::load);
   int value = -1;
   ar >> value;
@@ -299,7 +236,7 @@ TEST(Archive, FullBufferIsWrittenAtOnceAndTheRestOnDestruction)
   };
   for (const Case& c : cases)
   {
-    CMemoryFile file;
+    CMemoryArchiveFile file;
     {
       CArchive ar(&file, CArchive::store);
       for (size_t i = 0; i < c.ints; ++i)
@@ -310,7 +247,7 @@ TEST(Archive, FullBufferIsWrittenAtOnceAndTheRestOnDestruction)
     }
     EXPECT_EQ(c.writesAtEnd, file.writes);
 
-    CMemoryFile back(file.data);
+    CMemoryArchiveFile back(file.data);
     CArchive ar(&back, CArchive::load);
     int value = -1;
     for (size_t i = 0; i < c.ints; ++i)
@@ -326,10 +263,10 @@ TEST(Archive, FullBufferIsWrittenAtOnceAndTheRestOnDestruction)
 
 TEST(Archive, RefusedWriteFailsOnceAndLaterStoresAreDropped)
 {
-  CapturedLog log;
+  CLogCapture log;
   for (size_t capacity : {size_t{0}, size_t{100}})
   {
-    CMemoryFile file;
+    CMemoryArchiveFile file;
     file.capacity = capacity;
     {
       CArchive ar(&file, CArchive::store);
@@ -341,7 +278,7 @@ TEST(Archive, RefusedWriteFailsOnceAndLaterStoresAreDropped)
     EXPECT_LE(file.data.size(), capacity);
   }
 
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   file.capacity = 0;
   CArchive ar(&file, CArchive::store);
   ar << std::string("small");
@@ -387,7 +324,7 @@ TEST(Archive, DamagedCountsAndKindsFailWithoutAllocatingForThem)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    CMemoryFile file(c.bytes);
+    CMemoryArchiveFile file(c.bytes);
     CArchive ar(&file, CArchive::load);
     std::string str = "old";
     std::wstring wstr = L"old";
@@ -424,7 +361,7 @@ TEST(Archive, VariantLoadingRules)
     nested += Int32(CVariant::VariantTypeArray) + Int32(1);
   nested += Int32(CVariant::VariantTypeInteger) + std::string("\x05\0\0\0\0\0\0\0", 8);
   {
-    CMemoryFile file(nested);
+    CMemoryArchiveFile file(nested);
     CArchive ar(&file, CArchive::load);
     CVariant v;
     ar >> v;
@@ -437,7 +374,7 @@ TEST(Archive, VariantLoadingRules)
 
   // A repeated key keeps the last value; a loaded constNull is constNull.
   {
-    CMemoryFile file(Int32(CVariant::VariantTypeObject) + Int32(3) + Int32(1) + "a" +
+    CMemoryArchiveFile file(Int32(CVariant::VariantTypeObject) + Int32(3) + Int32(1) + "a" +
                      Int32(CVariant::VariantTypeConstNull) + Int32(1) + "a" +
                      Int32(CVariant::VariantTypeString) + Int32(1) + "2" + Int32(1) + "c" +
                      Int32(CVariant::VariantTypeConstNull));
@@ -452,7 +389,7 @@ TEST(Archive, VariantLoadingRules)
 
   // The shared constNull target stays as it is.
   {
-    CMemoryFile file(Int32(CVariant::VariantTypeString) + Int32(3) + "abc");
+    CMemoryArchiveFile file(Int32(CVariant::VariantTypeString) + Int32(3) + "abc");
     CArchive ar(&file, CArchive::load);
     ar >> CVariant::ConstNullValue;
     EXPECT_EQ(CVariant::VariantTypeConstNull, CVariant::ConstNullValue.type());
@@ -462,14 +399,14 @@ TEST(Archive, VariantLoadingRules)
 
 TEST(Archive, WideStringsAreUtf16WithUnpairedSurrogatesReplaced)
 {
-  CMemoryFile stored;
+  CMemoryArchiveFile stored;
   {
     CArchive ar(&stored, CArchive::store);
     ar << std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)};
   }
   EXPECT_EQ(Int32(3) + Bytes({'a', 0, 0xFD, 0xFF, 0xFD, 0xFF}), stored.data);
 
-  CMemoryFile file(Int32(3) + Bytes({0x00, 0xDC, 'b', 0, 0x3D, 0xD8}));
+  CMemoryArchiveFile file(Int32(3) + Bytes({0x00, 0xDC, 'b', 0, 0x3D, 0xD8}));
   CArchive ar(&file, CArchive::load);
   std::wstring wstr;
   ar >> wstr;
@@ -495,7 +432,7 @@ TEST(Archive, DamagedDateRecordIsNeverValid)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    CMemoryFile file(c.bytes);
+    CMemoryArchiveFile file(c.bytes);
     CArchive ar(&file, CArchive::load);
     CDateTime date(2020, 1, 1, 0, 0, 0);
     ar >> date;

@@ -1,110 +1,35 @@
 #include "core/CharsetConverter.h"
-#include "core/Log.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace
 {
 
-namespace fs = std::filesystem;
+using testsupport::CLogCapture;
 
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The system's iconv tool as the reference: a fixed argument vector, no shell.
+// The system's iconv tool as the reference.
 std::optional<std::string> RunIconv(const std::string& from, const std::string& to, const std::string& input)
 {
-  std::string path = (fs::temp_directory_path() / "charset-XXXXXX").string();
-  const int fd = mkstemp(path.data());
-  if (fd < 0)
+  const testsupport::CTempFolder scratch("charset");
+  if (!scratch.IsValid())
     return std::nullopt;
-  const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-  close(fd);
-
-  std::optional<std::string> result;
-  int out[2];
-  if (written && pipe2(out, O_CLOEXEC) == 0)
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> args = {"iconv", "-f", from, "-t", to, path};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "iconv", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(out[0], buffer, sizeof(buffer))) > 0)
-      output.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      result = output;
-  }
-  unlink(path.c_str());
-  return result;
+  const std::string path = scratch.Write("input", input);
+  std::string output;
+  if (testsupport::RunToolForOutput({"iconv", "-f", from, "-t", to, path}, output) != 0)
+    return std::nullopt;
+  return output;
 }
-
-// Captures the log of one test in a folder of its own.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    std::string pattern = (fs::temp_directory_path() / "charsetlog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CapturedLog()
-  {
-    CLog::Close();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-  size_t Count(const std::string& text) const
-  {
-    const std::string log = ReadFile(m_dir / "pemtar.log");
-    size_t count = 0;
-    for (size_t pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1))
-      ++count;
-    return count;
-  }
-
-private:
-  fs::path m_dir;
-};
 
 // The converter is process-wide: every test leaves the regional charsets as
 // they start.
@@ -205,7 +130,7 @@ TEST_F(CharsetConverterTest, StandardRowsMatchTheIconvTool)
 TEST_F(CharsetConverterTest, EmptyInputSucceedsWithoutOpeningAConverter)
 {
   UseCharsets("NO-SUCH-CHARSET", "NO-SUCH-CHARSET");
-  CapturedLog log;
+  CLogCapture log;
   std::string text;
   std::string out = "stale";
   std::wstring wide = L"stale";
@@ -311,7 +236,7 @@ TEST_F(CharsetConverterTest, BadCharactersAreSkippedOrFail)
 
 TEST_F(CharsetConverterTest, UnknownCharsetFailsAndIsLoggedEachTime)
 {
-  CapturedLog log;
+  CLogCapture log;
   std::string out;
   EXPECT_FALSE(CCharsetConverter::ToUtf8("NO-SUCH-CHARSET", "abc", out));
   EXPECT_FALSE(CCharsetConverter::FromUtf8("NO-SUCH-CHARSET", "abc", out));

@@ -1,17 +1,11 @@
 #include "core/Environment.h"
+#include "testsupport/ToolRunner.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace
 {
@@ -37,32 +31,12 @@ void SetRaw(const std::optional<std::string>& value)
 // the variable is not set there.
 std::optional<std::string> SeenByChild()
 {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return "pipe failed";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  char program[] = "printenv";
-  char name[64];
-  snprintf(name, sizeof(name), "%s", kName);
-  char* argv[] = {program, name, nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "printenv", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
   std::string output;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
-    output.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  if (spawned != 0)
-    return "spawn failed";
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int exitCode = testsupport::RunToolForOutput({"printenv", kName}, output);
+  if (exitCode < 0)
+    return "printenv failed";
   // printenv exits 1 for an unset variable.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (exitCode != 0)
     return std::nullopt;
   if (!output.empty() && output.back() == '\n')
     output.pop_back();

@@ -1,10 +1,10 @@
 #include "core/Deadline.h"
 #include "core/Event.h"
 #include "core/SystemClock.h"
+#include "testsupport/Eventually.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -28,17 +28,8 @@ public:
 
 namespace
 {
-bool Eventually(const std::function<bool()>& condition)
-{
-  const auto end = Clock::now() + 5s;
-  while (!condition())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+
+using testsupport::Eventually;
 
 long long MillisSince(Clock::time_point start)
 {

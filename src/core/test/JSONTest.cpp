@@ -1,6 +1,7 @@
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "testsupport/SameTree.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,8 @@
 namespace
 {
 
+using testsupport::SameTree;
+
 CVariant Parse(const std::string& text)
 {
   return CJsonParser::Parse(text.data(), text.size());
@@ -25,48 +28,6 @@ CVariant Parse(const std::string& text)
 std::string Compact(const CVariant& value)
 {
   return CJsonWriter::Write(value, true);
-}
-
-// Structural equality where nulls match each other (operator== never lets
-// null equal anything) and doubles must keep their bits, sign of zero included.
-bool SameTree(const CVariant& a, const CVariant& b)
-{
-  if (a.type() != b.type())
-    return false;
-  switch (a.type())
-  {
-    case CVariant::VariantTypeNull:
-    case CVariant::VariantTypeConstNull:
-      return true;
-    case CVariant::VariantTypeDouble:
-      return a.asDouble() == b.asDouble() &&
-             std::signbit(a.asDouble()) == std::signbit(b.asDouble());
-    case CVariant::VariantTypeArray:
-    {
-      if (a.size() != b.size())
-        return false;
-      for (unsigned i = 0; i < a.size(); ++i)
-      {
-        if (!SameTree(a[i], b[i]))
-          return false;
-      }
-      return true;
-    }
-    case CVariant::VariantTypeObject:
-    {
-      if (a.size() != b.size())
-        return false;
-      auto ib = b.memberBegin();
-      for (auto ia = a.memberBegin(); ia != a.memberEnd(); ++ia, ++ib)
-      {
-        if (ia->first != ib->first || !SameTree(ia->second, ib->second))
-          return false;
-      }
-      return true;
-    }
-    default:
-      return a == b;
-  }
 }
 
 void ExpectRoundTrip(const CVariant& value, const std::string& what)

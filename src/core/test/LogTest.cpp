@@ -3,14 +3,13 @@
 #include "core/Log.h"
 #include "core/LogImplementation.h"
 #include "core/Win32Log.h"
+#include "testsupport/TempFolder.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +23,9 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using testsupport::CTempFolder;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 const std::string BOM = "\xEF\xBB\xBF";
 
@@ -47,19 +49,6 @@ std::ostream& operator<<(std::ostream& out, const Entry& e)
 Entry E(const char* name, const std::string& text)
 {
   return Entry{name, 0, text};
-}
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 bool IsDigit(char c)
@@ -142,33 +131,6 @@ std::vector<Entry> ParseLog(const std::string& content)
   return entries;
 }
 
-class TempDir
-{
-public:
-  TempDir()
-  {
-    std::string pattern = (fs::temp_directory_path() / "pemtar-log-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_path = pattern;
-  }
-  ~TempDir()
-  {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  // With the trailing separator CLog::Init expects.
-  std::string Folder() const { return m_path.string() + "/"; }
-  fs::path operator/(const char* name) const { return m_path / name; }
-  void Clear() const
-  {
-    for (const char* name : {"pemtar.log", "pemtar.old.log"})
-      fs::remove(m_path / name);
-  }
-
-private:
-  fs::path m_path;
-};
-
 class LogTest : public ::testing::Test
 {
 protected:
@@ -179,14 +141,15 @@ protected:
   void Reopen()
   {
     CLog::Close();
-    m_dir.Clear();
+    for (const char* name : {"pemtar.log", "pemtar.old.log"})
+      fs::remove(m_dir / name);
     ASSERT_TRUE(CLog::Init(m_dir.Folder()));
   }
 
   std::string Content() const { return ReadFile(m_dir / "pemtar.log"); }
   std::vector<Entry> Entries() const { return ParseLog(Content()); }
 
-  TempDir m_dir;
+  CTempFolder m_dir{"pemtar-log"};
 };
 
 TEST_F(LogTest, HeaderCarriesTimeThreadAndAlignedLevelName)
@@ -346,7 +309,7 @@ TEST_F(LogTest, InitRotatesThePreviousFile)
 TEST_F(LogTest, SecondInitFailsAndLeavesTheOpenFileAlone)
 {
   CLog::Log(LOGNOTICE, "kept");
-  TempDir other;
+  CTempFolder other("pemtar-log");
   EXPECT_FALSE(CLog::Init(m_dir.Folder()));
   EXPECT_FALSE(CLog::Init(other.Folder()));
   EXPECT_FALSE(fs::exists(m_dir / "pemtar.old.log"));

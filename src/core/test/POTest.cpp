@@ -1,50 +1,26 @@
-#include "PosixFileAccess.h"
-
-#include "core/Log.h"
 #include "core/POUtils.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/PosixFileAccess.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-  size_t count = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
-    ++count;
-  return count;
-}
+using testsupport::CountOf;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -59,31 +35,16 @@ class POFile : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "pemtar-po-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-    CLog::Close();
-    ASSERT_TRUE(CLog::Init(m_dir.string() + "/"));
-  }
-
-  void TearDown() override
-  {
-    CLog::Close();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
+    ASSERT_TRUE(m_dir.IsValid());
+    ASSERT_TRUE(m_log.IsOpen());
   }
 
   // Everything logged since the last call.
-  std::string LogText()
-  {
-    CLog::Close();
-    std::string text = ReadAll(m_dir / "pemtar.log");
-    CLog::Init(m_dir.string() + "/");
-    return text;
-  }
+  std::string LogText() { return m_log.TakeText(); }
 
-  CScopedPosixFileAccess m_files;
-  fs::path m_dir;
+  testsupport::CScopedPosixFileAccess m_files;
+  testsupport::CTempFolder m_dir{"pemtar-po"};
+  testsupport::CLogCapture m_log;
 };
 
 struct Entry
@@ -118,7 +79,7 @@ std::vector<Entry> ReadEntries(CPODocument& po)
 
 TEST_F(POFile, ReadsTheEntriesOfEveryLineEndStyle)
 {
-  const std::string fixture = ReadAll(PEMTAR_TEST_DATA "/strings.po");
+  const std::string fixture = ReadFile(PEMTAR_TEST_DATA "/strings.po");
   ASSERT_FALSE(fixture.empty());
 
   struct
@@ -152,7 +113,7 @@ TEST_F(POFile, ReadsTheEntriesOfEveryLineEndStyle)
     SCOPED_TRACE(variant.name);
     LogText();
     const fs::path path = m_dir / "strings.po";
-    WriteAll(path, variant.bytes);
+    WriteFile(path, variant.bytes);
 
     CPODocument po;
     ASSERT_TRUE(po.LoadFile(path.string()));
@@ -229,11 +190,11 @@ TEST_F(POFile, SourceLanguageReadsOnlyNumericIds)
 TEST_F(POFile, FilesThatCannotBeUsed)
 {
   const fs::path small = m_dir / "small.po";
-  WriteAll(small, std::string(17, 'x'));
+  WriteFile(small, std::string(17, 'x'));
   const fs::path noHeader = m_dir / "noheader.po";
-  WriteAll(noHeader, "msgctxt \"#1\"\nmsgid \"a\"\nmsgstr \"b\"\n");
+  WriteFile(noHeader, "msgctxt \"#1\"\nmsgid \"a\"\nmsgstr \"b\"\n");
   const fs::path nothing = m_dir / "comments.po";
-  WriteAll(nothing, "# only a comment line here\n# and another\n");
+  WriteFile(nothing, "# only a comment line here\n# and another\n");
 
   struct
   {
@@ -319,20 +280,6 @@ bool ReadMo(const std::string& bytes, std::map<std::string, MoEntry>& entries)
   return true;
 }
 
-bool RunMsgunfmt(const std::string& mo, const std::string& po)
-{
-  std::vector<std::string> args = {"msgunfmt", mo, "-o", po};
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "msgunfmt", nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(POFile, ReadsACatalogueOfTheSystemAsMsgunfmtWritesIt)
 {
   std::string mo;
@@ -351,11 +298,11 @@ TEST_F(POFile, ReadsACatalogueOfTheSystemAsMsgunfmtWritesIt)
     GTEST_SKIP() << "no dpkg or coreutils catalogue installed";
 
   const fs::path po = m_dir / "catalogue.po";
-  if (!RunMsgunfmt(mo, po.string()))
+  if (testsupport::RunTool({"msgunfmt", mo, "-o", po}) != 0)
     GTEST_SKIP() << "msgunfmt (gettext) is not available";
 
   std::map<std::string, MoEntry> expected;
-  ASSERT_TRUE(ReadMo(ReadAll(mo), expected)) << mo;
+  ASSERT_TRUE(ReadMo(ReadFile(mo), expected)) << mo;
   ASSERT_FALSE(expected.empty());
 
   CPODocument doc;

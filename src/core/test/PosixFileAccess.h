@@ -1,63 +1,8 @@
 #pragma once
 
-#include "core/IFileAccess.h"
+// The file access stand-in moved to testsupport/; these names stay for the
+// tests that still include it from here.
+#include "testsupport/PosixFileAccess.h"
 
-#include <cerrno>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
-#include <sys/stat.h>
-
-// Plain local files in place of the virtual file system, for the tests of the
-// core readers. Registered for the life of the object.
-class CPosixFileAccess : public IFileAccess
-{
-public:
-  ReadResult ReadFile(const std::string& path, std::string& bytes,
-                      std::string& contentCharset) override
-  {
-    bytes.clear();
-    contentCharset = m_contentCharset;
-    struct stat info
-    {
-    };
-    if (stat(path.c_str(), &info) != 0)
-      return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-      return ReadResult::Failed;
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return ReadResult::Read;
-  }
-
-  bool WriteFile(const std::string& path, const std::string& bytes) override
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out.flush());
-  }
-
-  // What the "protocol" announces for every file read.
-  std::string m_contentCharset;
-};
-
-class CScopedPosixFileAccess
-{
-public:
-  CScopedPosixFileAccess() : m_access(std::make_shared<CPosixFileAccess>())
-  {
-    IFileAccess::Register(m_access);
-  }
-  ~CScopedPosixFileAccess() { IFileAccess::Register(nullptr); }
-  CScopedPosixFileAccess(const CScopedPosixFileAccess&) = delete;
-  CScopedPosixFileAccess& operator=(const CScopedPosixFileAccess&) = delete;
-
-  CPosixFileAccess& Access() { return *m_access; }
-
-private:
-  std::shared_ptr<CPosixFileAccess> m_access;
-};
+using testsupport::CPosixFileAccess;
+using testsupport::CScopedPosixFileAccess;

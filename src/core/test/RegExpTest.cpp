@@ -1,10 +1,6 @@
-#include "core/Log.h"
 #include "core/RegExp.h"
+#include "testsupport/LogCapture.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,36 +8,7 @@
 namespace
 {
 
-// Captures the log of one test in a folder of its own.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "regexplog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CapturedLog()
-  {
-    CLog::Close();
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Text() const
-  {
-    std::ifstream in(m_dir / "pemtar.log", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
-
-private:
-  std::filesystem::path m_dir;
-};
-
+using testsupport::CLogCapture;
 using Utf8Mode = CRegExp::Utf8Mode;
 using StudyMode = CRegExp::StudyMode;
 
@@ -49,7 +16,7 @@ using StudyMode = CRegExp::StudyMode;
 
 TEST(RegExp, FailedCompileLeavesTheObjectUncompiled)
 {
-  CapturedLog log;
+  CLogCapture log;
   CRegExp re;
   ASSERT_TRUE(re.RegComp("a+"));
   EXPECT_EQ(-1, re.RegFind(static_cast<const char*>(nullptr)));
@@ -103,7 +70,7 @@ TEST(RegExp, SearchesFromTheOffsetWithinTheWindow)
 
 TEST(RegExp, StartOffsetBeyondTheTextIsAnError)
 {
-  CapturedLog log;
+  CLogCapture log;
   CRegExp re;
   ASSERT_TRUE(re.RegComp("b+"));
   EXPECT_EQ(-1, re.RegFind("aabbb", 6));
@@ -184,7 +151,7 @@ TEST(RegExp, AutoModeSwitchesUtf8OnWhenThePatternNeedsIt)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.pattern);
-    CapturedLog log;
+    CLogCapture log;
     CRegExp re(false, Utf8Mode::Auto);
     ASSERT_TRUE(re.RegComp(c.pattern));
     re.RegFind("\xFF");
@@ -194,7 +161,7 @@ TEST(RegExp, AutoModeSwitchesUtf8OnWhenThePatternNeedsIt)
 
 TEST(RegExp, BadUtf8SubjectIsLoggedWithTheTextBeforeIt)
 {
-  CapturedLog log;
+  CLogCapture log;
   CRegExp re(false, Utf8Mode::Utf8);
   ASSERT_TRUE(re.RegComp("z"));
   EXPECT_EQ(-1, re.RegFind("ab\xFFz"));
@@ -213,7 +180,7 @@ TEST(RegExp, BadUtf8SubjectIsLoggedWithTheTextBeforeIt)
 
 TEST(RegExp, MatchLimitIsReported)
 {
-  CapturedLog log;
+  CLogCapture log;
   for (StudyMode study : {StudyMode::None, StudyMode::StudyJit})
   {
     CRegExp re;
@@ -255,7 +222,7 @@ TEST(RegExp, CopiesSearchOnTheirOwn)
 
 TEST(RegExp, DebianLibraryHasUnicodeSupportAndJit)
 {
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_TRUE(CRegExp::CheckPcreUnicodeSupport());
   EXPECT_FALSE(log.Has("PCRE lib"));
   EXPECT_TRUE(CRegExp::HasJit());

@@ -5,12 +5,13 @@
 #include "core/Thread.h"
 #include "core/Timer.h"
 #include "core/Win32Exception.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,21 +33,11 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
+using testsupport::Eventually;
+
 long long MillisSince(Clock::time_point start)
 {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-bool Eventually(const std::function<bool()>& condition)
-{
-  const auto end = Clock::now() + 5s;
-  while (!condition())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 bool StartsAndEnds(const std::string& text, const std::string& head, const std::string& tail)
@@ -332,9 +323,9 @@ __attribute__((noinline, no_sanitize("undefined"))) void DivideByZero()
 
 TEST_F(ThreadTest, FaultInProcessIsTranslatedAndTheThreadStillExits)
 {
-  char folder[] = "/tmp/pemtar-thread-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(folder));
-  win32_exception::set_report_folder(folder);
+  const testsupport::CTempFolder folder("pemtar-thread");
+  ASSERT_TRUE(folder.IsValid());
+  win32_exception::set_report_folder(folder.Root().string());
 
   ProbeThread thread("Faulting");
   thread.process = [](ProbeThread&) { DivideByZero(); };
@@ -346,7 +337,6 @@ TEST_F(ThreadTest, FaultInProcessIsTranslatedAndTheThreadStillExits)
   }));
 
   win32_exception::set_report_folder("");
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ThreadTest, StopEndsTheThreadsOwnSleepButNotShortOrForeignSleeps)

@@ -1,15 +1,12 @@
-#include "PosixFileAccess.h"
-
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
-#include "core/Log.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/PosixFileAccess.h"
+#include "testsupport/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,19 +16,10 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::CountOf;
+using testsupport::CScopedPosixFileAccess;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string Utf16Le(const std::string& utf8)
 {
@@ -47,44 +35,22 @@ std::string Utf16Be(const std::string& utf8)
   return out;
 }
 
-// A scratch folder that also receives the process log.
+// A scratch folder, and the process log of the test.
 class XmlDocument : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "pemtar-xml-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-    CLog::Close();
-    ASSERT_TRUE(CLog::Init(m_dir.string() + "/"));
+    ASSERT_TRUE(m_dir.IsValid());
+    ASSERT_TRUE(m_log.IsOpen());
     CCharsetConverter::SetGuiCharset("CP1252");
   }
 
-  void TearDown() override
-  {
-    CLog::Close();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
+  // Everything logged since the last call.
+  std::string LogText() { return m_log.TakeText(); }
 
-  std::string LogText()
-  {
-    CLog::Close();
-    std::string text = ReadAll(m_dir / "pemtar.log");
-    CLog::Init(m_dir.string() + "/");
-    return text;
-  }
-
-  static size_t CountOf(const std::string& text, const std::string& part)
-  {
-    size_t count = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
-      ++count;
-    return count;
-  }
-
-  fs::path m_dir;
+  testsupport::CTempFolder m_dir{"pemtar-xml"};
+  testsupport::CLogCapture m_log;
 };
 
 struct CharsetCase
@@ -236,7 +202,7 @@ TEST_F(XmlDocument, LoadsAndSavesThroughTheRegisteredFileAccess)
 {
   CScopedPosixFileAccess files;
   const fs::path path = m_dir / "settings.xml";
-  WriteAll(
+  WriteFile(
       path,
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings><name>caf\xE9</name></settings>");
 
@@ -258,7 +224,7 @@ TEST_F(XmlDocument, LoadsAndSavesThroughTheRegisteredFileAccess)
   const std::string declared = "encoding=\"ISO-8859-1\"";
   ASSERT_NE(std::string::npos, expected.find(declared));
   expected.replace(expected.find(declared), declared.size(), "encoding=\"UTF-8\"");
-  EXPECT_EQ(expected, ReadAll(saved));
+  EXPECT_EQ(expected, ReadFile(saved));
 
   CVRINTinyXML again;
   ASSERT_TRUE(again.LoadFile(saved.string()));
@@ -276,7 +242,7 @@ TEST_F(XmlDocument, LoadsAndSavesThroughTheRegisteredFileAccess)
   ASSERT_TRUE(built.SaveFile(saved.string()));
   TiXmlPrinter plain;
   built.Accept(&plain);
-  EXPECT_EQ(plain.Str(), ReadAll(saved));
+  EXPECT_EQ(plain.Str(), ReadFile(saved));
 }
 
 TEST_F(XmlDocument, ContentCharsetOfTheFileLayerIsTheSuggestion)
@@ -284,7 +250,7 @@ TEST_F(XmlDocument, ContentCharsetOfTheFileLayerIsTheSuggestion)
   CScopedPosixFileAccess files;
   files.Access().m_contentCharset = "windows-1252";
   const fs::path path = m_dir / "page.xml";
-  WriteAll(path, "<a>\x80</a>");
+  WriteFile(path, "<a>\x80</a>");
 
   CVRINTinyXML doc;
   ASSERT_TRUE(doc.LoadFile(path.string()));
@@ -296,7 +262,7 @@ TEST_F(XmlDocument, WarningsNameTheFile)
 {
   CScopedPosixFileAccess files;
   const fs::path path = m_dir / "latin.xml";
-  WriteAll(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xE9</a>");
+  WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xE9</a>");
   CVRINTinyXML doc;
   ASSERT_TRUE(doc.LoadFile(path.string()));
   EXPECT_EQ(1u, CountOf(LogText(), "\"CP1252\" charset was used instead of detected charset "
@@ -308,7 +274,7 @@ TEST_F(XmlDocument, UnreadableFileIsErrorTwo)
 {
   CScopedPosixFileAccess files;
   const fs::path empty = m_dir / "empty.xml";
-  WriteAll(empty, "");
+  WriteFile(empty, "");
   for (const fs::path& path : {m_dir / "missing.xml", empty})
   {
     CVRINTinyXML doc;
@@ -321,7 +287,7 @@ TEST_F(XmlDocument, UnreadableFileIsErrorTwo)
 
   // A document that does not parse keeps the parser's own error.
   const fs::path broken = m_dir / "broken.xml";
-  WriteAll(broken, "<a><b></a>");
+  WriteFile(broken, "<a><b></a>");
   CVRINTinyXML doc;
   EXPECT_FALSE(doc.LoadFile(broken.string()));
   EXPECT_NE(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
@@ -331,7 +297,7 @@ TEST_F(XmlDocument, WithoutFileAccessLoadAndSaveFailAndSaySo)
 {
   IFileAccess::Register(nullptr);
   const fs::path path = m_dir / "a.xml";
-  WriteAll(path, "<a/>");
+  WriteFile(path, "<a/>");
 
   CVRINTinyXML doc;
   EXPECT_FALSE(doc.LoadFile(path.string()));

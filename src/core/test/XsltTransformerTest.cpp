@@ -1,71 +1,27 @@
-#include "core/Log.h"
 #include "core/XsltTransformer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace
 {
 
 namespace fs = std::filesystem;
+using testsupport::WriteFile;
 
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// What xsltproc prints for the stylesheet and input files; its errors go to /dev/null.
+// What xsltproc prints for the stylesheet and input files; its errors are dropped.
 std::string RunXsltproc(const fs::path& stylesheet, const fs::path& input)
 {
-  int out[2];
-  if (pipe(out) != 0)
-    return "<pipe failed>";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = "xsltproc";
-  std::string styleArg = stylesheet.string();
-  std::string inputArg = input.string();
-  char* argv[] = {program.data(), styleArg.data(), inputArg.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "xsltproc", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string result;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(out[0], buffer, sizeof(buffer))) > 0)
-    result.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  if (spawned != 0)
-    return "<xsltproc not started>";
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return result;
+  std::string output;
+  if (testsupport::RunToolForOutput({"xsltproc", stylesheet, input}, output, true) < 0)
+    return "<xsltproc failed>";
+  return output;
 }
 
 class XsltTransformerTest : public testing::Test
@@ -73,24 +29,15 @@ class XsltTransformerTest : public testing::Test
 protected:
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "xslt-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
+    ASSERT_TRUE(m_dir.IsValid());
     WriteFile(m_dir / "secret.txt", "TOPSECRET");
     WriteFile(m_dir / "secret.xml", "<s>TOPSECRET</s>");
     WriteFile(m_dir / "secret.dtd", "<!ENTITY x \"TOPSECRET\">");
   }
-  void TearDown() override
-  {
-    CLog::Close();
-    fs::remove_all(m_dir);
-  }
 
-  std::string Url(const char* name) const { return "file://" + (m_dir / name).string(); }
-  std::string LogText() const { return ReadFile(m_dir / "pemtar.log"); }
-  bool LogHas(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+  std::string Url(const char* name) const { return "file://" + m_dir.Path(name); }
+  std::string LogText() const { return m_log.Text(); }
+  bool LogHas(const std::string& text) const { return m_log.Has(text); }
   // xsltproc's output on the same texts, which it reads with entities
   // substituted and files allowed.
   std::string Reference(const std::string& stylesheet, const std::string& input) const
@@ -100,7 +47,8 @@ protected:
     return RunXsltproc(m_dir / "style.xsl", m_dir / "input.xml");
   }
 
-  fs::path m_dir;
+  testsupport::CTempFolder m_dir{"xslt"};
+  testsupport::CLogCapture m_log;
 };
 
 const char* const ValueOfRoot =

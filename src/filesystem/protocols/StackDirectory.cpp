@@ -2,14 +2,13 @@
 
 #include "core/Log.h"
 #include "core/RegExp.h"
+#include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 
 namespace XFILE
 {
@@ -32,25 +31,16 @@ const std::vector<std::string>& DefaultStackRegExps()
   return expressions;
 }
 
-std::shared_mutex& ServicesLock()
+// Built on first use, so that static objects of other files may set or read it.
+CServiceStore<StackDirectoryServices>& Store()
 {
-  static std::shared_mutex lock;
-  return lock;
-}
-
-StackDirectoryServices& ServicesStore()
-{
-  static StackDirectoryServices services;
-  return services;
+  static CServiceStore<StackDirectoryServices> store;
+  return store;
 }
 
 std::vector<std::string> StackRegExps()
 {
-  StackDirectoryServices services;
-  {
-    std::shared_lock lock(ServicesLock());
-    services = ServicesStore();
-  }
+  const StackDirectoryServices services = Store().Get();
   if (services.getVideoStackRegExps)
     return services.getVideoStackRegExps();
   return DefaultStackRegExps();
@@ -193,8 +183,7 @@ CStackDirectory::~CStackDirectory() = default;
 
 void CStackDirectory::SetServices(const StackDirectoryServices& services)
 {
-  std::unique_lock lock(ServicesLock());
-  ServicesStore() = services;
+  Store().Set(services);
 }
 
 bool CStackDirectory::GetDirectory(const CURL& url, CFileItemList& items)

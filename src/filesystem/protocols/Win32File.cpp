@@ -168,21 +168,7 @@ bool CWin32File::Open(const CURL& url)
   RecordError(fd < 0 ? errno : 0);
   if (fd < 0)
     return false;
-
-  // Folders open for reading on Linux, but are not files.
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-  {
-    RecordError(EISDIR);
-    close(fd);
-    return false;
-  }
-
-  m_hFile = fd;
-  m_filepath = path;
-  m_filePos = 0;
-  m_allowWrite = false;
-  return true;
+  return TakeDescriptor(fd, path, false);
 }
 
 bool CWin32File::OpenForWrite(const CURL& url, bool bOverWrite)
@@ -213,10 +199,17 @@ bool CWin32File::OpenForWrite(const CURL& url, bool bOverWrite)
   RecordError(fd < 0 ? errno : 0);
   if (fd < 0)
     return false;
+  return TakeDescriptor(fd, path, true);
+}
 
+bool CWin32File::TakeDescriptor(int fd, const std::string& path, bool allowWrite)
+{
+  // Folders open for reading on Linux, but are not files. (Opening one for
+  // writing fails already.)
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
   {
+    RecordError(EISDIR);
     close(fd);
     return false;
   }
@@ -224,7 +217,7 @@ bool CWin32File::OpenForWrite(const CURL& url, bool bOverWrite)
   m_hFile = fd;
   m_filepath = path;
   m_filePos = 0;
-  m_allowWrite = true;
+  m_allowWrite = allowWrite;
   return true;
 }
 

@@ -56,6 +56,8 @@ public:
 private:
   std::string PathOf(const CURL& url);
   void RecordError(int error);
+  // Keeps an opened descriptor as the file's; a folder is closed and refused.
+  bool TakeDescriptor(int fd, const std::string& path, bool allowWrite);
 
   int m_hFile = -1;
   int64_t m_filePos = -1;

@@ -1,7 +1,7 @@
 #include "filesystem/AtomicFileWriter.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "filesystem/test/VfsTestSupport.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using vfstest::TempTree;
 using XFILE::CAtomicFileWriter;
+using testsupport::CTempFolder;
+using testsupport::ReadFile;
 
 namespace
 {
@@ -70,7 +71,7 @@ class AtomicFileWriter : public ::testing::Test
 protected:
   void SetUp() override { XFILE::RegisterBuiltinProtocols(); }
 
-  TempTree m_tree;
+  CTempFolder m_tree;
 };
 
 TEST_F(AtomicFileWriter, ReplacesTheFileInOneStepAndKeepsItsPermissions)
@@ -89,10 +90,10 @@ TEST_F(AtomicFileWriter, ReplacesTheFileInOneStepAndKeepsItsPermissions)
   ASSERT_TRUE(writer.Write(std::string("new ")));
   ASSERT_TRUE(writer.Write("content", 7));
   // Until the commit the target is the old file, whole.
-  EXPECT_EQ("old content", TempTree::Read(target));
+  EXPECT_EQ("old content", ReadFile(target));
   ASSERT_TRUE(writer.Commit());
 
-  EXPECT_EQ("new content", TempTree::Read(target));
+  EXPECT_EQ("new content", ReadFile(target));
   EXPECT_NE(oldInode, InodeOf(target));
   EXPECT_EQ(0640u, ModeOf(target));
   EXPECT_EQ((std::vector<std::string>{"guisettings.xml"}), Names(m_tree.Root()));
@@ -113,7 +114,7 @@ TEST_F(AtomicFileWriter, NewFilesGetTheCallersModeWhateverTheUmask)
 
   EXPECT_EQ(0644u, ModeOf(m_tree.Path("sources.xml")));
   EXPECT_EQ(0600u, ModeOf(m_tree.Path("passwords.xml")));
-  EXPECT_EQ("<passwords/>", TempTree::Read(m_tree.Path("passwords.xml")));
+  EXPECT_EQ("<passwords/>", ReadFile(m_tree.Path("passwords.xml")));
   EXPECT_EQ((std::vector<std::string>{"passwords.xml", "sources.xml"}), Names(m_tree.Root()));
 }
 
@@ -126,7 +127,7 @@ TEST_F(AtomicFileWriter, UncommittedOrFailedWritesKeepTheOldFileAndLeaveNothing)
     ASSERT_TRUE(writer.Write(std::string("half of it")));
     EXPECT_TRUE(fs::exists(writer.GetTemporaryPath()));
   } // a crash of the caller in mid-write ends the same way
-  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ("old", ReadFile(target));
   EXPECT_EQ((std::vector<std::string>{"profiles.xml"}), Names(m_tree.Root()));
 
   CAtomicFileWriter abandoned(target);
@@ -134,7 +135,7 @@ TEST_F(AtomicFileWriter, UncommittedOrFailedWritesKeepTheOldFileAndLeaveNothing)
   ASSERT_TRUE(abandoned.Write(std::string("x")));
   abandoned.Abandon();
   EXPECT_FALSE(abandoned.Commit());
-  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ("old", ReadFile(target));
 
   // A folder in place of the file, and a folder that is not there.
   fs::create_directory(m_tree.Root() / "folder.xml");
@@ -149,7 +150,7 @@ TEST_F(AtomicFileWriter, WriteErrorKeepsTheOldFile)
   const std::string target = m_tree.Write("playlist.m3u", "old");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(WriteUnderFileSizeLimit(target), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ("old", ReadFile(target));
   EXPECT_EQ((std::vector<std::string>{"playlist.m3u"}), Names(m_tree.Root()));
 }
 
@@ -162,7 +163,7 @@ TEST_F(AtomicFileWriter, ReadOnlyFolderKeepsTheOldFile)
   ASSERT_EQ(0, chmod(folder.c_str(), 0555));
   EXPECT_FALSE(CAtomicFileWriter::WriteFile(target, "new"));
   chmod(folder.c_str(), 0755);
-  EXPECT_EQ("old", TempTree::Read(target));
+  EXPECT_EQ("old", ReadFile(target));
   EXPECT_EQ((std::vector<std::string>{"settings.xml"}), Names(folder));
 }
 
@@ -173,7 +174,7 @@ TEST_F(AtomicFileWriter, WritesThroughASymbolicLink)
   ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
   ASSERT_TRUE(CAtomicFileWriter::WriteFile(link, "new"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ("new", TempTree::Read(real));
+  EXPECT_EQ("new", ReadFile(real));
   EXPECT_EQ((std::vector<std::string>{"keymap.xml"}), Names(m_tree.Path("real")));
 }
 

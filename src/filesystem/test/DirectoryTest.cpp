@@ -1,5 +1,4 @@
 #include "core/CriticalSection.h"
-#include "core/Log.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
@@ -9,6 +8,8 @@
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,6 +32,7 @@ using XFILE::CDirectory;
 using XFILE::CDirectoryCache;
 using XFILE::DirectoryImplementation;
 using XFILE::DirectoryServices;
+using testsupport::CLogCapture;
 
 namespace
 {
@@ -156,36 +156,6 @@ bool ArchivesAndFeedsAreFileFolders(const CFileItem& item, int mask)
   return mask == 1 && PathUtils::HasExtension(item.GetPath(), ".zip|.rss");
 }
 
-// Reads what a test logged; the log goes back to its state at creation.
-class CLogCapture
-{
-public:
-  CLogCapture()
-    : m_dir(fs::temp_directory_path() / ("pemtar-dirlog-" + std::to_string(getpid())))
-  {
-    fs::create_directories(m_dir);
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CLogCapture()
-  {
-    CLog::Close();
-    fs::remove_all(m_dir);
-  }
-  CLogCapture(const CLogCapture&) = delete;
-  CLogCapture& operator=(const CLogCapture&) = delete;
-
-  std::string Text()
-  {
-    CLog::Close();
-    std::ifstream file(m_dir / "pemtar.log");
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-
-private:
-  fs::path m_dir;
-};
-
 class DirectoryTest : public ::testing::Test
 {
 protected:
@@ -193,9 +163,8 @@ protected:
 
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "pemtar-directory-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_root = pattern + "/";
+    ASSERT_TRUE(m_folder.IsValid());
+    m_root = m_folder.Folder();
     g_probe = std::make_shared<ProbeState>();
     m_savedEvents = XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, &NewProbe);
     m_savedPaths = PathUtils::GetServices();
@@ -209,7 +178,6 @@ protected:
     PathUtils::SetServices(m_savedPaths);
     XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, m_savedEvents);
     CDirectoryCache::GetInstance().Clear();
-    fs::remove_all(m_root);
   }
 
   void WriteFile(const std::string& name) const { std::ofstream(m_root + name) << "x"; }
@@ -222,6 +190,7 @@ protected:
     return labels;
   }
 
+  testsupport::CTempFolder m_folder{"pemtar-directory"};
   std::string m_root;
   XFILE::DirectoryCreator m_savedEvents = nullptr;
   PathServices m_savedPaths;

@@ -3,17 +3,18 @@
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/test/FakeFile.h"
-#include "filesystem/test/VfsTestSupport.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using vfstest::CapturedLog;
 using vfstest::CFakeFile;
 using vfstest::ScopedFakeFile;
 using XFILE::CFileStreamBuffer;
+using testsupport::CLogCapture;
 
 namespace
 {
@@ -104,7 +105,7 @@ TEST(FileStreamBuffer, AReadErrorEndsTheStreamWithAWarning)
   ScopedFakeFile fake;
   fake->data = "abc";
   fake->failReadAt = 0;
-  CapturedLog log;
+  CLogCapture log;
   CFakeFile file;
   CFileStreamBuffer buffer(0);
   buffer.Attach(&file);
@@ -116,7 +117,7 @@ TEST(FileStreamBuffer, AReadErrorEndsTheStreamWithAWarning)
 TEST(FileStream, ParsesAnyUrlAndFailsCleanly)
 {
   XFILE::RegisterBuiltinProtocols();
-  vfstest::TempTree tree;
+  testsupport::CTempFolder tree;
   const std::string path = tree.Write("numbers.txt", "12 34\nword\n");
 
   XFILE::CFileStream stream;

@@ -12,6 +12,8 @@
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +22,15 @@
 #include <string>
 
 using XFILE::CFile;
-using vfstest::CapturedLog;
 using vfstest::FakeScript;
 using vfstest::ScopedFakeFile;
-using vfstest::TempTree;
+using testsupport::CLogCapture;
+using testsupport::ReadFile;
 
 namespace
 {
 
-class FileTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    XFILE::RegisterBuiltinProtocols();
-    XFILE::CDirectoryCache::GetInstance().Clear();
-  }
-  void TearDown() override { XFILE::CDirectoryCache::GetInstance().Clear(); }
-
-  TempTree m_tree;
-};
+using FileTest = vfstest::CVfsTest;
 
 std::string Pattern(size_t size)
 {
@@ -65,7 +56,7 @@ TEST_F(FileTest, WritesReadsSeeksAndTruncatesLocalFiles)
   EXPECT_EQ(writer.GetLength(), 11);
   EXPECT_EQ(writer.Truncate(5), 0);
   writer.Close();
-  EXPECT_EQ(TempTree::Read(path), "hello");
+  EXPECT_EQ(ReadFile(path), "hello");
   EXPECT_EQ(writer.Write("x", 1), -1) << "closed";
 
   CFile reader;
@@ -114,9 +105,9 @@ TEST_F(FileTest, ExistsDeleteAndRename)
 
   EXPECT_TRUE(CFile::Rename(path, renamed));
   EXPECT_FALSE(CFile::Exists(path));
-  EXPECT_EQ(TempTree::Read(renamed), "abc");
+  EXPECT_EQ(ReadFile(renamed), "abc");
 
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_TRUE(CFile::Delete(renamed));
   EXPECT_FALSE(std::filesystem::exists(renamed));
   EXPECT_FALSE(CFile::Delete(renamed));
@@ -287,7 +278,7 @@ TEST_F(FileTest, RedirectsAndExceptionsAreHandledInside)
 {
   const std::string real = m_tree.Write("real.txt", "redirected content");
   ScopedFakeFile fake;
-  CapturedLog log;
+  CLogCapture log;
 
   fake->open = FakeScript::OpenAnswer::RedirectToLocal;
   fake->redirectPath = real;
@@ -380,7 +371,7 @@ TEST_F(FileTest, ACachedListingThatLacksTheFileProvesItAbsent)
 
 TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
 {
-  CapturedLog log;
+  CLogCapture log;
   ScopedFakeFile fake;
   fake->data = "stream";
   const XFILE::FileCreator previousHttp = XFILE::CFileFactory::Register(
@@ -450,17 +441,17 @@ TEST_F(FileTest, CopyCreatesTheFolderChainAndCopiesEveryByte)
   const std::string dest = m_tree.Path("x/y/z/copy.bin");
 
   EXPECT_TRUE(CFile::Copy(source, dest));
-  EXPECT_EQ(TempTree::Read(dest), content);
+  EXPECT_EQ(ReadFile(dest), content);
 
   // An existing destination is replaced.
   m_tree.Write("x/y/z/copy.bin", "old longer content than the new one");
   const std::string small = m_tree.Write("small.txt", "new");
   EXPECT_TRUE(CFile::Copy(small, dest));
-  EXPECT_EQ(TempTree::Read(dest), "new");
+  EXPECT_EQ(ReadFile(dest), "new");
 
   const std::string viaUrl = m_tree.Path("u/v/copy.bin");
   EXPECT_TRUE(CFile::Copy(source, "file://" + viaUrl)) << "a URL destination keeps its root";
-  EXPECT_EQ(TempTree::Read(viaUrl), content);
+  EXPECT_EQ(ReadFile(viaUrl), content);
 
   EXPECT_FALSE(CFile::Copy(m_tree.Path("missing"), m_tree.Path("never")));
   EXPECT_FALSE(std::filesystem::exists(m_tree.Path("never")));
@@ -471,7 +462,7 @@ TEST_F(FileTest, CopyCreatesTheFolderChainAndCopiesEveryByte)
   fake->data = Pattern(1000);
   fake->length = -1;
   EXPECT_TRUE(CFile::Copy("pipe://stream", m_tree.Path("stream.bin")));
-  EXPECT_EQ(TempTree::Read(m_tree.Path("stream.bin")), fake->data);
+  EXPECT_EQ(ReadFile(m_tree.Path("stream.bin")), fake->data);
 }
 
 TEST_F(FileTest, CopyStopsWhenTheCallbackRefusesAndLeavesNoPartialFile)
@@ -494,7 +485,7 @@ TEST_F(FileTest, CopyStopsWhenTheCallbackRefusesAndLeavesNoPartialFile)
   ScopedFakeFile fake;
   fake->virtualLength = int64_t(1) << 40;
   fake->readDelayMs = 20;
-  CapturedLog log;
+  CLogCapture log;
   const std::string dest = m_tree.Path("partial.bin");
   EXPECT_FALSE(CFile::Copy("pipe://endless", dest, &refuse, &refuse));
   EXPECT_EQ(refuse.calls, 1);

@@ -6,7 +6,8 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "filesystem/test/VfsTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
@@ -24,8 +25,8 @@ using XFILE::CFileDirectoryFactory;
 using XFILE::CFileFactory;
 using XFILE::DirectoryImplementation;
 using XFILE::FileImplementation;
-using vfstest::CapturedLog;
-using vfstest::TempTree;
+using testsupport::CLogCapture;
+using testsupport::CTempFolder;
 
 namespace
 {
@@ -173,7 +174,7 @@ protected:
     CFileFactory::Register(FileImplementation::Win32, m_files[local]);
   }
 
-  TempTree m_tree;
+  CTempFolder m_tree;
 
 private:
   XFILE::ProtocolFactoryServices m_services;
@@ -235,7 +236,7 @@ TEST_F(ProtocolFactories, FileFactoryKnowsEveryProtocolWord)
   EXPECT_NE(dynamic_cast<XFILE::CFileReaderFile*>(reader.get()), nullptr);
   EXPECT_EQ(XFILE::CFileReaderFile::InnerPath(CURL("filereader:///tmp/a")), "/tmp/a");
 
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_EQ(CFileFactory::CreateLoader("videodb://movies/1"), nullptr);
   EXPECT_EQ(CFileFactory::CreateLoader("unknown://host/a"), nullptr);
   EXPECT_FALSE(log.Has("unsupported protocol(videodb)")) << "videodb has no file, silently";
@@ -301,7 +302,7 @@ TEST_F(ProtocolFactories, DirectoryFactoryKnowsEveryProtocolWord)
     EXPECT_EQ(tagged->Tag(), c.expected) << c.url;
   }
 
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_EQ(CDirectoryFactory::Create(CURL("unknown://host/")), nullptr);
   EXPECT_TRUE(log.Has("XFILE::CDirectoryFactory::Create - unsupported protocol(unknown) in "
                       "unknown://host/"));
@@ -309,7 +310,7 @@ TEST_F(ProtocolFactories, DirectoryFactoryKnowsEveryProtocolWord)
 
 TEST_F(ProtocolFactories, KnownWordsWithoutAClassAndTheNetworkDownAreUnsupported)
 {
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_EQ(CFileFactory::CreateLoader("zip://x/a"), nullptr);
   EXPECT_TRUE(log.Has("XFILE::CFileFactory::CreateLoader - unsupported protocol(zip)"));
   EXPECT_EQ(CDirectoryFactory::Create(CURL("musicdb://genres/")), nullptr);
@@ -342,7 +343,7 @@ TEST_F(ProtocolFactories, AHostThatCannotBeWokenGivesNothingSilently)
   services.wakeUpHost = [](const CURL& url) { return url.GetHostName() != "sleeping"; };
   CFileFactory::SetServices(services);
 
-  CapturedLog log;
+  CLogCapture log;
   EXPECT_EQ(CFileFactory::CreateLoader("smb://sleeping/share/a"), nullptr);
   EXPECT_EQ(CDirectoryFactory::Create(CURL("smb://sleeping/share/")), nullptr);
   std::unique_ptr<XFILE::IFile> awake(CFileFactory::CreateLoader("smb://awake/share/a"));

@@ -3,7 +3,8 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "filesystem/test/VfsTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 #include <sys/stat.h>
 
-using vfstest::TempTree;
+using testsupport::CTempFolder;
 
 namespace
 {
@@ -32,7 +33,7 @@ class XmlFileAccess : public ::testing::Test
 protected:
   void SetUp() override { XFILE::RegisterBuiltinProtocols(); }
 
-  TempTree m_tree;
+  CTempFolder m_tree;
 };
 
 TEST_F(XmlFileAccess, DocumentsLoadAndSaveThroughTheFileSystem)
@@ -112,7 +113,7 @@ TEST_F(XmlFileAccess, PoFilesLoadThroughTheFileSystem)
   po.ParseEntry(false);
   EXPECT_EQ("Sieben", po.GetMsgstr());
 
-  vfstest::CapturedLog log;
+  testsupport::CLogCapture log;
   EXPECT_FALSE(CPODocument().LoadFile(m_tree.Path("missing.po")));
   EXPECT_FALSE(log.Has("ERROR"));
 }

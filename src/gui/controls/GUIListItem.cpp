@@ -1,67 +1,8 @@
 #include "gui/controls/GUIListItem.h"
 
 #include "core/Archive.h"
+#include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
-
-#include <cerrno>
-#include <iconv.h>
-
-namespace
-{
-
-// One conversion descriptor per thread: labels are converted on every
-// SetLabel of an unsorted item, and opening a descriptor each time is slow.
-class CUtf8ToWide
-{
-public:
-  CUtf8ToWide() : m_cd(iconv_open("WCHAR_T", "UTF-8")) {}
-  ~CUtf8ToWide()
-  {
-    if (IsOpen())
-      iconv_close(m_cd);
-  }
-  CUtf8ToWide(const CUtf8ToWide&) = delete;
-  CUtf8ToWide& operator=(const CUtf8ToWide&) = delete;
-
-  // Bad sequences are dropped, never fatal: a label always gets a sort text.
-  std::wstring Convert(const std::string& text)
-  {
-    std::wstring wide;
-    if (text.empty() || !IsOpen())
-      return wide;
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    wide.resize(text.size()); // never more code points than bytes
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* out = reinterpret_cast<char*>(wide.data());
-    size_t outLeft = wide.size() * sizeof(wchar_t);
-    while (inLeft > 0)
-    {
-      if (iconv(m_cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
-        break;
-      if (errno != EILSEQ && errno != EINVAL)
-        break;
-      ++in;
-      --inLeft;
-      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    wide.resize(wide.size() - outLeft / sizeof(wchar_t));
-    return wide;
-  }
-
-private:
-  bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-  iconv_t m_cd;
-};
-
-std::wstring Utf8ToWide(const std::string& text)
-{
-  thread_local CUtf8ToWide converter;
-  return converter.Convert(text);
-}
-
-} // namespace
 
 bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
                                                    const std::string& right) const
@@ -107,8 +48,9 @@ void CGUIListItem::SetLabel(const std::string& label)
   if (m_strLabel == label)
     return;
   m_strLabel = label;
+  // Bad sequences are dropped, never fatal: a label always gets a sort text.
   if (m_sortLabel.empty())
-    m_sortLabel = Utf8ToWide(label);
+    CCharsetConverter::Utf8ToWide(label, m_sortLabel, false);
   SetInvalid();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "testsupport/TempFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,23 +55,11 @@ private:
 class CTempCacheFiles : public IFileItemListCacheFiles
 {
 public:
-  CTempCacheFiles()
-  {
-    std::string pattern = (fs::temp_directory_path() / "itemlist-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr)
-      root = pattern;
-  }
-  ~CTempCacheFiles() override
-  {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
   fs::path RealPath(const std::string& path) const
   {
     const std::string prefix = "special://temp/";
     EXPECT_TRUE(TextUtils::StartsWith(path, prefix)) << path;
-    return root / path.substr(prefix.size());
+    return folder / path.substr(prefix.size());
   }
 
   std::unique_ptr<IArchiveFile> OpenForRead(const std::string& path) override
@@ -91,7 +80,7 @@ public:
     return fs::remove(RealPath(path), ignored);
   }
 
-  fs::path root;
+  testsupport::CTempFolder folder{"itemlist"};
 };
 
 class FileItemListCacheTest : public ::testing::Test
@@ -99,7 +88,7 @@ class FileItemListCacheTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_FALSE(m_files.root.empty());
+    ASSERT_TRUE(m_files.folder.IsValid());
     CFileItemList::SetCacheFiles(&m_files);
   }
   void TearDown() override { CFileItemList::SetCacheFiles(nullptr); }

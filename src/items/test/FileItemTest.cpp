@@ -6,9 +6,8 @@
 #include "items/SortUtils.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/MemoryArchiveFile.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,28 +16,7 @@
 namespace
 {
 
-class CMemoryFile : public IArchiveFile
-{
-public:
-  ssize_t Read(void* buffer, size_t size) override
-  {
-    const size_t count = std::min(size, data.size() - m_readPos);
-    std::memcpy(buffer, data.data() + m_readPos, count);
-    m_readPos += count;
-    return static_cast<ssize_t>(count);
-  }
-
-  ssize_t Write(const void* buffer, size_t size) override
-  {
-    data.append(static_cast<const char*>(buffer), size);
-    return static_cast<ssize_t>(size);
-  }
-
-  std::string data;
-
-private:
-  size_t m_readPos = 0;
-};
+using testsupport::CMemoryArchiveFile;
 
 // Registers extension lists the way the advanced settings will, and puts
 // the previous services back.
@@ -227,7 +205,7 @@ TEST(FileItemTest, CopyAssignCloneAndReset)
 TEST(FileItemTest, ArchiveRoundTrip)
 {
   CFileItem original = FullItem();
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   {
     CArchive ar(&file, CArchive::store);
     original.Archive(ar);

@@ -215,6 +215,9 @@ TEST(SortUtilsTest, PreparedSortTexts)
   SortItem added = Labelled("x", 7);
   added[FieldDateAdded] = "2016-10-28 10:00:00";
   EXPECT_EQ("2016-10-28 10:00:00 7", SortText(SortByDateAdded, added));
+
+  // A bad byte costs only itself, not the item's whole sort text.
+  EXPECT_EQ("ab", SortText(SortByLabel, Labelled("a\xff" "b\xc3", 1)));
 }
 
 TEST(SortUtilsTest, ArticlesFollowTheLanguageTokens)

@@ -3,6 +3,7 @@
 #include "jobs/InfoLoader.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/test/JobsTestUtils.h"
+#include "testsupport/Eventually.h"
 
 #include <atomic>
 #include <memory>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using jobs_test::Eventually;
+using testsupport::Eventually;
 
 namespace
 {

@@ -1,19 +1,17 @@
 #include "core/Event.h"
-#include "core/Log.h"
 #include "jobs/JobManager.h"
 #include "jobs/test/JobsTestUtils.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,7 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using jobs_test::Eventually;
+using testsupport::Eventually;
 using jobs_test::FunctionJob;
 using jobs_test::RecordingCallback;
 using Inspector = CJobManagerInspector;
@@ -241,11 +239,8 @@ TEST(JobManagerTest, CancelledJobsAreDeletedAndUnheard)
 
 TEST(JobManagerTest, ThrowingJobsAndCallbacksAreLoggedAndSurvived)
 {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("pemtar-jobs-log-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  CLog::Close();
-  ASSERT_TRUE(CLog::Init(folder.string() + "/"));
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
 
   {
     CJobManager manager;
@@ -267,14 +262,9 @@ TEST(JobManagerTest, ThrowingJobsAndCallbacksAreLoggedAndSurvived)
     EXPECT_TRUE(callback.Completions()[1].success);
   }
 
-  CLog::Close();
-  std::ifstream in(folder / "pemtar.log", std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(std::string::npos, log.str().find("CJobWorker::Process error processing job thrower"));
-  EXPECT_NE(std::string::npos,
-            log.str().find("CJobManager::OnJobComplete error processing job victim"));
-  std::filesystem::remove_all(folder);
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("CJobWorker::Process error processing job thrower"));
+  EXPECT_NE(std::string::npos, text.find("CJobManager::OnJobComplete error processing job victim"));
 }
 
 // Another thread can use the manager while a callback runs, and an owner can

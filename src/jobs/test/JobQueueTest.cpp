@@ -1,6 +1,7 @@
 #include "core/Event.h"
 #include "jobs/JobQueue.h"
 #include "jobs/test/JobsTestUtils.h"
+#include "testsupport/Eventually.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using jobs_test::Eventually;
+using testsupport::Eventually;
 
 namespace
 {

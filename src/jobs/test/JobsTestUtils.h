@@ -4,16 +4,11 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/SystemRoots.h"
+#include "testsupport/TempFolder.h"
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 // Reads the manager's state under its lock.
@@ -44,20 +39,6 @@ public:
 
 namespace jobs_test
 {
-
-// Generous, for a loaded machine: the workers run at idle priority.
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // A job that runs a function and counts its destruction.
 class FunctionJob : public CJob
@@ -127,39 +108,16 @@ private:
 };
 
 // A folder of fake /proc, /sys and /etc files, removed at the end.
-class TempTree
+class TempTree : public testsupport::CTempFolder
 {
 public:
-  TempTree()
-  {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pemtar-jobs-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      m_root = pattern;
-  }
-  ~TempTree()
-  {
-    std::error_code error;
-    std::filesystem::remove_all(m_root, error);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  TempTree() : CTempFolder("pemtar-jobs") {}
 
-  const std::filesystem::path& Root() const { return m_root; }
   SystemRoots Roots() const
   {
-    return SystemRoots{(m_root / "proc").string(), (m_root / "sys").string(),
-                       (m_root / "etc").string()};
+    return SystemRoots{(Root() / "proc").string(), (Root() / "sys").string(),
+                       (Root() / "etc").string()};
   }
-  void Write(const std::string& relative, const std::string& content) const
-  {
-    const std::filesystem::path path = m_root / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-  }
-
-private:
-  std::filesystem::path m_root;
 };
 
 } // namespace jobs_test

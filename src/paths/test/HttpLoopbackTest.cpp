@@ -5,17 +5,15 @@
 #include "paths/HttpRanges.h"
 #include "paths/HttpRequestParser.h"
 #include "paths/HttpResponseWriter.h"
-
-#include "ToolRunner.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -175,12 +173,6 @@ private:
   std::thread m_thread;
 };
 
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Respond(CHttpResponseWriter& writer)
 {
   const char* text = nullptr;
@@ -194,7 +186,7 @@ class HttpLoopback : public testing::Test
 protected:
   void SetUp() override
   {
-    if (!paths_test::HaveTool("curl"))
+    if (!testsupport::HaveTool("curl"))
       GTEST_SKIP() << "curl is not installed";
     ASSERT_TRUE(m_scratch.IsValid());
     for (int i = 0; i < 1000; ++i)
@@ -306,10 +298,10 @@ protected:
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(m_server.Url(path));
     CurlResult result;
-    result.exitCode = paths_test::RunTool(argv, "", m_scratch / "status");
-    result.status = ReadFile(m_scratch / "status");
-    result.headers = ReadFile(m_scratch / "headers");
-    result.body = ReadFile(m_scratch / "body");
+    result.exitCode = testsupport::RunTool(argv, "", m_scratch / "status");
+    result.status = testsupport::ReadFile(m_scratch / "status");
+    result.headers = testsupport::ReadFile(m_scratch / "headers");
+    result.body = testsupport::ReadFile(m_scratch / "body");
     return result;
   }
 
@@ -329,7 +321,7 @@ protected:
     return headers.substr(valueStart, headers.find("\r\n", valueStart) - valueStart);
   }
 
-  paths_test::CScratchFolder m_scratch;
+  testsupport::CTempFolder m_scratch;
   std::string m_payload;
   std::string m_body;
   std::mutex m_seenLock;
@@ -417,11 +409,9 @@ TEST_F(HttpLoopback, PostBodyAndHeadersReachTheParser)
   std::string upload;
   for (int i = 0; i < 700; ++i)
     upload += static_cast<char>((i * 31) & 0xFF); // NUL, CR, LF and high bytes included
-  {
-    std::ofstream(m_scratch / "upload", std::ios::binary) << upload;
-  }
+  testsupport::WriteFile(m_scratch / "upload", upload);
 
-  CurlResult result = Curl({"--data-binary", "@" + (m_scratch / "upload"), "--header",
+  CurlResult result = Curl({"--data-binary", "@" + m_scratch.Path("upload"), "--header",
                             "X-Custom: Some Value", "--header", "Content-Type: application/octet-stream"},
                            "/echo");
   ASSERT_EQ(result.exitCode, 0);

@@ -1,7 +1,7 @@
 #include "paths/MimeTypes.h"
 #include "paths/URL.h"
-
-#include "ToolRunner.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -258,11 +258,6 @@ std::string ReadFile(const std::string& path, size_t maxBytes = std::string::npo
   return content;
 }
 
-void WriteFile(const std::string& path, const std::string& content)
-{
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 // 16 x 16 pixels of RGB.
 std::string TestPixels()
 {
@@ -273,11 +268,11 @@ std::string TestPixels()
 }
 
 // Makes one file of the kind with a Debian tool; "" when the tool is missing.
-std::string MakeSample(Kind kind, const paths_test::CScratchFolder& scratch)
+std::string MakeSample(Kind kind, const testsupport::CTempFolder& scratch)
 {
-  using paths_test::HaveTool;
-  using paths_test::RunTool;
-  WriteFile(scratch / "plain.txt", "some text to pack, some text to pack\n");
+  using testsupport::HaveTool;
+  using testsupport::RunTool;
+  testsupport::WriteFile(scratch / "plain.txt", "some text to pack, some text to pack\n");
   switch (kind)
   {
     case Kind::GZip:
@@ -290,12 +285,12 @@ std::string MakeSample(Kind kind, const paths_test::CScratchFolder& scratch)
         return {};
       return scratch / "made.zip";
     case Kind::Jpeg:
-      WriteFile(scratch / "made.ppm", "P6\n16 16\n255\n" + TestPixels());
+      testsupport::WriteFile(scratch / "made.ppm", "P6\n16 16\n255\n" + TestPixels());
       if (!HaveTool("cjpeg") || RunTool({"cjpeg", scratch / "made.ppm"}, "", scratch / "made.jpg") != 0)
         return {};
       return scratch / "made.jpg";
     case Kind::Gif:
-      WriteFile(scratch / "made.rgb", TestPixels());
+      testsupport::WriteFile(scratch / "made.rgb", TestPixels());
       if (!HaveTool("gif2rgb") ||
           RunTool({"gif2rgb", "-s", "16", "16"}, scratch / "made.rgb", scratch / "made.gif") != 0)
         return {};
@@ -311,9 +306,9 @@ class MimeTypesRealFiles : public testing::TestWithParam<RealFileCase>
 
 TEST_P(MimeTypesRealFiles, SniffingAgreesWithFileCommand)
 {
-  if (!paths_test::HaveTool("file"))
+  if (!testsupport::HaveTool("file"))
     GTEST_SKIP() << "file(1) is not installed";
-  paths_test::CScratchFolder scratch;
+  testsupport::CTempFolder scratch;
   ASSERT_TRUE(scratch.IsValid());
 
   const RealFileCase& param = GetParam();
@@ -332,7 +327,7 @@ TEST_P(MimeTypesRealFiles, SniffingAgreesWithFileCommand)
   size_t checked = 0;
   for (const std::string& sample : samples)
   {
-    ASSERT_EQ(paths_test::RunTool({"file", "--brief", "--mime-type", sample}, "", scratch / "file.out"), 0)
+    ASSERT_EQ(testsupport::RunTool({"file", "--brief", "--mime-type", sample}, "", scratch / "file.out"), 0)
         << sample;
     std::string fileMime = ReadFile(scratch / "file.out");
     while (!fileMime.empty() && (fileMime.back() == '\n' || fileMime.back() == '\r'))

@@ -1,5 +1,5 @@
 #include "paths/URL.h"
-#include "paths/test/LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +237,7 @@ TEST(URLTest, OptionsAreParsedAndRewritten)
 
 TEST(URLTest, InvalidOptionsAreRefusedAndLoggedWithoutSecrets)
 {
-  CLogCapture log;
+  testsupport::CLogCapture log;
   ASSERT_TRUE(log.IsOpen());
   CURL url("smb://user:hunter2@nas/share/?keep=1");
   url.SetOptions("bad=1");

@@ -1,5 +1,5 @@
 #include "paths/UrlOptions.h"
-#include "paths/test/LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(UrlOptionsTest, MergingKeepsPresentValuesAndOwnSeparator)
 
 TEST(UrlOptionsTest, LeadingSeparatorSwitchIsLogged)
 {
-  CLogCapture log;
+  testsupport::CLogCapture log;
   ASSERT_TRUE(log.IsOpen());
 
   CUrlOptions options("?x=1");

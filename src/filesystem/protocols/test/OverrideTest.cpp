@@ -6,6 +6,7 @@
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-using vfstest::TempTree;
+using testsupport::ReadFile;
 
 namespace
 {
@@ -52,18 +53,7 @@ private:
   std::string m_root;
 };
 
-class OverrideTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    XFILE::RegisterBuiltinProtocols();
-    XFILE::CDirectoryCache::GetInstance().Clear();
-  }
-  void TearDown() override { XFILE::CDirectoryCache::GetInstance().Clear(); }
-
-  TempTree m_tree;
-};
+using OverrideTest = vfstest::CVfsTest;
 
 } // namespace
 
@@ -76,7 +66,7 @@ TEST_F(OverrideTest, ReadOnlyRefusesEveryWriteWithoutTouchingTheRealFile)
   EXPECT_FALSE(file.OpenForWrite(alias, true));
   EXPECT_FALSE(file.Delete(alias));
   EXPECT_FALSE(file.Rename(alias, CURL("alias://renamed.txt")));
-  EXPECT_EQ(TempTree::Read(real), "original");
+  EXPECT_EQ(ReadFile(real), "original");
   EXPECT_FALSE(std::filesystem::exists(m_tree.Path("renamed.txt")));
 
   ASSERT_TRUE(file.Open(alias));
@@ -88,7 +78,7 @@ TEST_F(OverrideTest, ReadOnlyRefusesEveryWriteWithoutTouchingTheRealFile)
   EXPECT_EQ(file.Seek(1, SEEK_SET), 1);
   EXPECT_EQ(file.GetPosition(), 1);
   file.Close();
-  EXPECT_EQ(TempTree::Read(real), "original");
+  EXPECT_EQ(ReadFile(real), "original");
 
   EXPECT_TRUE(file.Exists(alias));
   EXPECT_FALSE(file.Exists(CURL("alias://missing.txt")));
@@ -104,10 +94,10 @@ TEST_F(OverrideTest, WritableAliasesPassEveryOperationOn)
   ASSERT_TRUE(file.OpenForWrite(CURL("alias://made.txt"), true));
   EXPECT_EQ(file.Write("made", 4), 4);
   file.Close();
-  EXPECT_EQ(TempTree::Read(m_tree.Path("made.txt")), "made");
+  EXPECT_EQ(ReadFile(m_tree.Path("made.txt")), "made");
 
   EXPECT_TRUE(file.Rename(CURL("alias://made.txt"), CURL("alias://moved.txt")));
-  EXPECT_EQ(TempTree::Read(m_tree.Path("moved.txt")), "made");
+  EXPECT_EQ(ReadFile(m_tree.Path("moved.txt")), "made");
   EXPECT_TRUE(file.Delete(CURL("alias://moved.txt")));
   EXPECT_FALSE(std::filesystem::exists(m_tree.Path("moved.txt")));
 }

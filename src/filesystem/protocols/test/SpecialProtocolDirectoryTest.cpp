@@ -7,10 +7,10 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -31,9 +31,8 @@ protected:
   void SetUp() override
   {
     XFILE::RegisterBuiltinProtocols();
-    std::string pattern = (fs::temp_directory_path() / "pemtar-specialvfs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_root = pattern + "/";
+    ASSERT_TRUE(m_folder.IsValid());
+    m_root = m_folder.Folder();
     fs::create_directories(m_root + "profile/addon_data/plugin.x");
     fs::create_directories(m_root + "temp");
     std::ofstream(m_root + "profile/guisettings.xml") << "<settings/>";
@@ -43,12 +42,6 @@ protected:
     CSpecialPaths::SetProfilePath(m_root + "profile/");
     CSpecialPaths::SetTempPath(m_root + "temp/");
   }
-  void TearDown() override
-  {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-
   static std::set<std::string> Paths(const CFileItemList& items)
   {
     std::set<std::string> paths;
@@ -70,6 +63,7 @@ protected:
     return text;
   }
 
+  testsupport::CTempFolder m_folder{"pemtar-specialvfs"};
   std::string m_root;
 };
 

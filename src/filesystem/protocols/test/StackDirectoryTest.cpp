@@ -1,22 +1,17 @@
-#include "core/Log.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 using XFILE::CStackDirectory;
 
 namespace
@@ -156,10 +151,8 @@ TEST_F(StackDirectoryTest, TitlePathOfAStack)
 
 TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
 {
-  const fs::path logDir = fs::temp_directory_path() / ("pemtar-stacklog-" + std::to_string(getpid()));
-  fs::create_directories(logDir);
-  CLog::Close();
-  ASSERT_TRUE(CLog::Init(logDir.string() + "/"));
+  testsupport::CLogCapture capture;
+  ASSERT_TRUE(capture.IsOpen());
 
   const std::string stack = "stack:///movies/Film cd1.avi , /movies/Film cd2.avi";
   CStackDirectory::SetServices({&ThreeGroupsThenDefault});
@@ -167,10 +160,7 @@ TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
   CStackDirectory::SetServices({&Unbalanced});
   EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "");
 
-  CLog::Close();
-  std::ifstream file(logDir / "pemtar.log");
-  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  fs::remove_all(logDir);
+  const std::string log = capture.Text();
   EXPECT_NE(log.find("Invalid video stack RE ((.*?)(cd[0-9])(\\.[^.]+)$). Must have exactly 4 "
                      "captures."),
             std::string::npos);

@@ -2,10 +2,10 @@
 #include "filesystem/protocols/Win32Directory.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,11 +24,9 @@ class Win32DirectoryTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "pemtar-win32dir-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_root = pattern + "/";
+    ASSERT_TRUE(m_folder.IsValid());
+    m_root = m_folder.Folder();
   }
-  void TearDown() override { fs::remove_all(m_root); }
 
   std::string Path(const std::string& name) const { return m_root + name; }
 
@@ -48,6 +46,7 @@ protected:
     return byLabel;
   }
 
+  testsupport::CTempFolder m_folder{"pemtar-win32dir"};
   std::string m_root;
 };
 

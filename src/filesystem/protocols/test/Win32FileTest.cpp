@@ -1,7 +1,8 @@
 #include "filesystem/protocols/Win32File.h"
 
-#include "filesystem/test/VfsTestSupport.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@
 #include <unistd.h>
 
 using XFILE::CWin32File;
-using vfstest::CapturedLog;
-using vfstest::TempTree;
+using testsupport::CLogCapture;
+using testsupport::CTempFolder;
+using testsupport::ReadFile;
 
 namespace
 {
@@ -21,7 +23,7 @@ namespace
 class Win32FileTest : public ::testing::Test
 {
 protected:
-  TempTree m_tree;
+  CTempFolder m_tree;
 };
 
 } // namespace
@@ -54,7 +56,7 @@ TEST_F(Win32FileTest, OneFileAtATime)
 {
   const std::string first = m_tree.Write("first", "11111");
   const std::string second = m_tree.Write("second", "22222");
-  CapturedLog log;
+  CLogCapture log;
 
   CWin32File file;
   ASSERT_TRUE(file.Open(CURL(first)));
@@ -90,7 +92,7 @@ TEST_F(Win32FileTest, WritingWithAndWithoutOverwrite)
     EXPECT_EQ(file.GetPosition(), 3);
     file.Flush();
   }
-  EXPECT_EQ(TempTree::Read(path), "abc3456789");
+  EXPECT_EQ(ReadFile(path), "abc3456789");
   {
     CWin32File file;
     ASSERT_TRUE(file.OpenForWrite(CURL(path), true));
@@ -98,7 +100,7 @@ TEST_F(Win32FileTest, WritingWithAndWithoutOverwrite)
     EXPECT_EQ(file.Write("ignored", 0), 0);
     EXPECT_EQ(file.Write(nullptr, 4), -1);
   }
-  EXPECT_EQ(TempTree::Read(path), "xyz");
+  EXPECT_EQ(ReadFile(path), "xyz");
 
   const std::string fresh = m_tree.Path("new-file");
   CWin32File file;
@@ -141,7 +143,7 @@ TEST_F(Win32FileTest, ReadSeekAndTruncate)
   EXPECT_EQ(file.GetPosition(), 8);
   EXPECT_EQ(file.GetLength(), 5);
   file.Close();
-  EXPECT_EQ(TempTree::Read(path), "01234");
+  EXPECT_EQ(ReadFile(path), "01234");
 }
 
 TEST_F(Win32FileTest, LargeFilesBeyondFourGiB)
@@ -214,10 +216,10 @@ TEST_F(Win32FileTest, DeleteRenameAndHidden)
   CWin32File file;
 
   EXPECT_FALSE(file.Rename(CURL(a), CURL(b))) << "never replaces";
-  EXPECT_EQ(TempTree::Read(a), "A");
-  EXPECT_EQ(TempTree::Read(b), "B");
+  EXPECT_EQ(ReadFile(a), "A");
+  EXPECT_EQ(ReadFile(b), "B");
   EXPECT_TRUE(file.Rename(CURL(a), CURL(m_tree.Path("c.txt"))));
-  EXPECT_EQ(TempTree::Read(m_tree.Path("c.txt")), "A");
+  EXPECT_EQ(ReadFile(m_tree.Path("c.txt")), "A");
   EXPECT_FALSE(file.Rename(CURL(a), CURL(m_tree.Path("d.txt")))) << "gone";
   EXPECT_FALSE(file.Rename(CURL(b), CURL("smb://host/share/b.txt")));
 
@@ -248,7 +250,7 @@ TEST_F(Win32FileTest, RenameAcrossFileSystemsCopiesAndDeletes)
   CWin32File file;
   EXPECT_TRUE(file.Rename(CURL(from), CURL(to)));
   EXPECT_FALSE(std::filesystem::exists(from));
-  EXPECT_EQ(TempTree::Read(to), std::string(300000, 'm'));
+  EXPECT_EQ(ReadFile(to), std::string(300000, 'm'));
   unlink(to.c_str());
 }
 

@@ -2,9 +2,8 @@
 
 #include "core/Archive.h"
 #include "core/Variant.h"
+#include "testsupport/MemoryArchiveFile.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,30 +12,9 @@
 namespace
 {
 
-class CMemoryFile : public IArchiveFile
-{
-public:
-  ssize_t Read(void* buffer, size_t size) override
-  {
-    const size_t count = std::min(size, data.size() - m_readPos);
-    std::memcpy(buffer, data.data() + m_readPos, count);
-    m_readPos += count;
-    return static_cast<ssize_t>(count);
-  }
+using testsupport::CMemoryArchiveFile;
 
-  ssize_t Write(const void* buffer, size_t size) override
-  {
-    data.append(static_cast<const char*>(buffer), size);
-    return static_cast<ssize_t>(size);
-  }
-
-  std::string data;
-
-private:
-  size_t m_readPos = 0;
-};
-
-void Store(CGUIListItem& item, CMemoryFile& file)
+void Store(CGUIListItem& item, CMemoryArchiveFile& file)
 {
   CArchive ar(&file, CArchive::store);
   item.Archive(ar);
@@ -44,7 +22,7 @@ void Store(CGUIListItem& item, CMemoryFile& file)
   ASSERT_FALSE(ar.HasFailed());
 }
 
-void Load(CGUIListItem& item, CMemoryFile& file)
+void Load(CGUIListItem& item, CMemoryArchiveFile& file)
 {
   CArchive ar(&file, CArchive::load);
   item.Archive(ar);
@@ -203,7 +181,7 @@ TEST(GUIListItemTest, ArchiveLayoutStartsWithFolderFlagAndLabels)
   CGUIListItem item;
   item.m_bIsFolder = true;
   item.SetLabel("ab");
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   Store(item, file);
   const std::string expected("\x01\x02\x00\x00\x00"
                              "ab"
@@ -230,7 +208,7 @@ TEST(GUIListItemTest, ArchiveRoundTripMergesArtWithoutReplacing)
   item.SetArt("thumb", "t.jpg");
   item.SetArt("fanart", "f.jpg");
   item.SetArtFallback("icon", "thumb");
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   Store(item, file);
 
   CGUIListItem loaded;
@@ -256,7 +234,7 @@ TEST(GUIListItemTest, ArchiveOfATruncatedRecordFailsWithoutHanging)
   item.SetLabel("Label");
   item.SetProperty("a", 1);
   item.SetProperty("b", 2);
-  CMemoryFile file;
+  CMemoryArchiveFile file;
   Store(item, file);
   file.data.resize(file.data.size() - 10);
 

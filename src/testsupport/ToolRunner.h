@@ -1,7 +1,9 @@
 #pragma once
 
 // Runs Debian command-line tools from tests: an argument vector, no shell,
-// optional stdin/stdout files and a hard time limit.
+// files for the standard streams and a hard time limit.
+
+#include "testsupport/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +20,7 @@
 
 extern char** environ;
 
-namespace paths_test
+namespace testsupport
 {
 
 inline bool HaveTool(const std::string& name)
@@ -37,9 +39,11 @@ inline bool HaveTool(const std::string& name)
   return false;
 }
 
-// The tool's exit code; -1 when it could not start, was killed or ran out of time.
+// The tool's exit code; -1 when it could not start, was killed or ran out of
+// time. An empty stdinPath reads /dev/null and an empty stdoutPath writes
+// there; the tool's errors go to the test's own unless discarded.
 inline int RunTool(const std::vector<std::string>& args, const std::string& stdinPath = "",
-                   const std::string& stdoutPath = "",
+                   const std::string& stdoutPath = "", bool discardErrors = false,
                    std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
 {
   posix_spawn_file_actions_t actions;
@@ -49,6 +53,8 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& stdi
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
                                    stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (discardErrors)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   std::vector<char*> argv;
   for (const std::string& arg : args)
@@ -81,30 +87,18 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& stdi
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class CScratchFolder
+// As RunTool, with what the tool printed in output.
+inline int RunToolForOutput(const std::vector<std::string>& args, std::string& output,
+                            bool discardErrors = false)
 {
-public:
-  CScratchFolder()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pemtar-paths-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_path = pattern;
-  }
-  ~CScratchFolder()
-  {
-    std::error_code ignored;
-    if (!m_path.empty())
-      std::filesystem::remove_all(m_path, ignored);
-  }
-  CScratchFolder(const CScratchFolder&) = delete;
-  CScratchFolder& operator=(const CScratchFolder&) = delete;
+  output.clear();
+  const CTempFolder scratch("pemtar-tool");
+  if (!scratch.IsValid())
+    return -1;
+  const std::string outputPath = scratch.Path("stdout");
+  const int exitCode = RunTool(args, "", outputPath, discardErrors);
+  output = ReadFile(outputPath);
+  return exitCode;
+}
 
-  bool IsValid() const { return !m_path.empty(); }
-  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-  std::filesystem::path m_path;
-};
-
-} // namespace paths_test
+} // namespace testsupport
