@@ -4,6 +4,7 @@
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/SysInfo.h"
 #include "jobs/test/JobsTestUtils.h"
+#include "testsupport/Eventually.h"
 
 #include <iostream>
 #include <map>
@@ -13,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-using jobs_test::Eventually;
+using testsupport::Eventually;
 using jobs_test::TempTree;
 
 namespace
