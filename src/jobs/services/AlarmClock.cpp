@@ -1,0 +1,245 @@
+#include "jobs/services/AlarmClock.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "jobs/LocalizedStrings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <string_view>
+
+namespace
+{
+std::mutex g_servicesMutex;
+AlarmClockServices g_services;
+
+AlarmClockServices Services()
+{
+  std::lock_guard lock(g_servicesMutex);
+  return g_services;
+}
+
+// Language files are outside input: only numeric conversions take the
+// arguments, in order; anything else is copied as it stands.
+std::string FormatNumbers(const std::string& format, std::initializer_list<int> values)
+{
+  std::string out;
+  auto next = values.begin();
+  for (size_t i = 0; i < format.size(); ++i)
+  {
+    if (format[i] != '%')
+    {
+      out += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%')
+    {
+      out += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    std::string spec = "%";
+    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
+      spec += format[j++];
+    while (j < format.size() && spec.size() < 8 &&
+           (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.'))
+      spec += format[j++];
+    while (j < format.size() && (format[j] == 'l' || format[j] == 'h'))
+      ++j;
+    if (j >= format.size() || next == values.end())
+    {
+      out += format.substr(i, j - i);
+      i = j - 1;
+      continue;
+    }
+    const char conversion = format[j];
+    char buffer[64] = {};
+    if (std::string_view("diuxX").find(conversion) != std::string_view::npos)
+      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(), *next++);
+    else if (std::string_view("fFeEgG").find(conversion) != std::string_view::npos)
+      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(),
+                    static_cast<double>(*next++));
+    else
+    {
+      out += format.substr(i, j - i + 1);
+      i = j;
+      continue;
+    }
+    out += buffer;
+    i = j;
+  }
+  return out;
+}
+
+std::string Lower(std::string text)
+{
+  TextUtils::ToLower(text);
+  return text;
+}
+
+int LabelId(const std::string& name)
+{
+  return TextUtils::EqualsNoCase(name, "shutdowntimer") ? 20144 : 13208;
+}
+} // namespace
+
+CAlarmClock::CAlarmClock() : CThread("AlarmClock")
+{
+}
+
+CAlarmClock::~CAlarmClock()
+{
+  StopThread(true);
+}
+
+CAlarmClock& CAlarmClock::GetInstance()
+{
+  static CAlarmClock instance;
+  return instance;
+}
+
+void CAlarmClock::SetServices(const AlarmClockServices& services)
+{
+  std::lock_guard lock(g_servicesMutex);
+  g_services = services;
+}
+
+void CAlarmClock::Start(const std::string& name, float seconds, const std::string& command,
+                        bool silent, bool loop)
+{
+  const std::string key = Lower(name);
+  Stop(key, false);
+
+  AlarmEvent event;
+  event.m_fSecs = static_cast<double>(seconds);
+  event.m_strCommand = command;
+  event.m_loop = loop;
+
+  {
+    CScopedLock lock(m_events);
+    if (!m_bIsRunning)
+    {
+      StopThread(true);
+      Create();
+      m_bIsRunning = true;
+    }
+  }
+
+  const int labelId = LabelId(name);
+  const int whole = static_cast<int>(event.m_fSecs);
+  const std::string description =
+      FormatNumbers(JOBS::GetLocalizedString(labelId + 2), {whole / 60, whole % 60});
+  const AlarmClockServices services = Services();
+  if (services.notify)
+    services.notify(labelId, description, !silent);
+
+  event.watch.Start();
+  CScopedLock lock(m_events);
+  m_event[key] = std::move(event);
+  CLog::Log(LOGDEBUG, "started alarm with name: %s", key.c_str());
+}
+
+void CAlarmClock::Stop(const std::string& name, bool silent)
+{
+  StopAlarm(name, silent, false);
+}
+
+void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLooping)
+{
+  const std::string key = Lower(name);
+  const int labelId = LabelId(name);
+  std::string message;
+  std::string command;
+  {
+    CScopedLock lock(m_events);
+    auto it = m_event.find(key);
+    if (it == m_event.end())
+      return;
+
+    AlarmEvent& event = it->second;
+    const double elapsed = event.watch.GetElapsedSeconds();
+    if (event.m_fSecs < elapsed)
+      message = JOBS::GetLocalizedString(13211);
+    else
+    {
+      const int left = static_cast<int>(event.m_fSecs - elapsed);
+      message = FormatNumbers(JOBS::GetLocalizedString(13212), {left / 60, left % 60});
+    }
+
+    if (!event.m_strCommand.empty() && event.m_fSecs <= elapsed)
+    {
+      command = event.m_strCommand;
+      if (event.m_loop && keepLooping)
+        event.watch.Start();
+      else
+        m_event.erase(it);
+    }
+    else
+      m_event.erase(it);
+  }
+
+  // Outside the lock: a receiver may start or cancel alarms at once.
+  const AlarmClockServices services = Services();
+  if (!command.empty())
+  {
+    if (services.executeBuiltIn)
+      services.executeBuiltIn(command);
+    return;
+  }
+  if (services.notify)
+    services.notify(labelId, message, !silent);
+}
+
+bool CAlarmClock::HasAlarm(const std::string& name)
+{
+  CScopedLock lock(m_events);
+  return m_event.find(name) != m_event.end();
+}
+
+double CAlarmClock::GetRemaining(const std::string& name)
+{
+  CScopedLock lock(m_events);
+  auto it = m_event.find(name);
+  if (it == m_event.end())
+    return 0;
+  return it->second.m_fSecs - it->second.watch.GetElapsedSeconds();
+}
+
+void CAlarmClock::Process()
+{
+  while (!m_bStop)
+  {
+    std::string last;
+    bool started = false;
+    while (!m_bStop)
+    {
+      std::string due;
+      bool dueFirst = false;
+      {
+        CScopedLock lock(m_events);
+        auto it = started ? m_event.upper_bound(last) : m_event.begin();
+        for (; it != m_event.end(); ++it)
+        {
+          const bool first = !started;
+          started = true;
+          last = it->first;
+          if (it->second.watch.GetElapsedSeconds() >= it->second.m_fSecs)
+          {
+            due = it->first;
+            dueFirst = first;
+            break;
+          }
+        }
+      }
+      if (due.empty())
+        break;
+      StopAlarm(due, false, true);
+      if (dueFirst)
+        break;
+    }
+    Sleep(100);
+  }
+}

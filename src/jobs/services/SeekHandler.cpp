@@ -1,0 +1,313 @@
+#include "jobs/services/SeekHandler.h"
+
+#include "core/Log.h"
+#include "jobs/LocalizedStrings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+namespace
+{
+std::mutex g_servicesMutex;
+SeekHandlerServices g_services;
+
+SeekHandlerServices Services()
+{
+  std::lock_guard lock(g_servicesMutex);
+  return g_services;
+}
+
+// Language files are outside input: only numeric conversions take the
+// argument, anything else is copied as it stands.
+std::string FormatNumber(const std::string& format, int value)
+{
+  std::string out;
+  bool used = false;
+  for (size_t i = 0; i < format.size(); ++i)
+  {
+    if (format[i] != '%')
+    {
+      out += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%')
+    {
+      out += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    std::string spec = "%";
+    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
+      spec += format[j++];
+    while (j < format.size() && spec.size() < 8 &&
+           (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.'))
+      spec += format[j++];
+    while (j < format.size() && (format[j] == 'l' || format[j] == 'h'))
+      ++j;
+    if (j >= format.size() || used)
+    {
+      out += format.substr(i, j - i);
+      i = j - 1;
+      continue;
+    }
+    const char conversion = format[j];
+    char buffer[64] = {};
+    if (std::string_view("diuxX").find(conversion) != std::string_view::npos)
+      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(), value);
+    else if (std::string_view("fFeEgG").find(conversion) != std::string_view::npos)
+      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(),
+                    static_cast<double>(value));
+    else
+    {
+      out += format.substr(i, j - i + 1);
+      i = j;
+      continue;
+    }
+    out += buffer;
+    used = true;
+    i = j;
+  }
+  return out;
+}
+} // namespace
+
+CSeekHandler::CSeekHandler() = default;
+CSeekHandler::~CSeekHandler() = default;
+
+CSeekHandler& CSeekHandler::GetInstance()
+{
+  static CSeekHandler instance;
+  return instance;
+}
+
+void CSeekHandler::SetServices(const SeekHandlerServices& services)
+{
+  std::lock_guard lock(g_servicesMutex);
+  g_services = services;
+}
+
+SeekHandlerServices CSeekHandler::GetServices()
+{
+  return Services();
+}
+
+void CSeekHandler::Reset()
+{
+  m_requireSeek = false;
+  m_analogSeek = false;
+  m_seekStep = 0;
+  m_seekSize = 0;
+}
+
+void CSeekHandler::Configure()
+{
+  const SeekHandlerServices services = Services();
+  const auto readInt = [&](const char* key) { return services.getInt ? services.getInt(key) : 0; };
+  const auto readList = [&](const char* key) {
+    return services.getIntList ? services.getIntList(key) : std::vector<int>();
+  };
+
+  CScopedLock lock(m_critSection);
+  Reset();
+  m_seekDelays.clear();
+  m_seekDelays[Video] = readInt("videoplayer.seekdelay");
+  m_seekDelays[Music] = readInt("musicplayer.seekdelay");
+
+  m_forwardSeekSteps.clear();
+  m_backwardSeekSteps.clear();
+  const std::pair<SeekType, const char*> lists[] = {{Video, "videoplayer.seeksteps"},
+                                                     {Music, "musicplayer.seeksteps"}};
+  for (const auto& [type, key] : lists)
+  {
+    auto& forward = m_forwardSeekSteps[type];
+    auto& backward = m_backwardSeekSteps[type];
+    for (int step : readList(key))
+    {
+      if (step < 0)
+        backward.insert(backward.begin(), step);
+      else
+        forward.push_back(step);
+    }
+  }
+}
+
+int CSeekHandler::GetSeekStepSize(SeekType type, int step)
+{
+  if (step == 0)
+    return 0;
+
+  CScopedLock lock(m_critSection);
+  const std::vector<int>& steps = step > 0 ? m_forwardSeekSteps[type] : m_backwardSeekSteps[type];
+  if (steps.empty())
+  {
+    CLog::Log(LOGERROR, "SeekHandler - %s - No %s %s seek steps configured.",
+              "CSeekHandler::GetSeekStepSize", type == Music ? "music" : "video",
+              step > 0 ? "forward" : "backward");
+    return 0;
+  }
+
+  const int n = std::abs(step);
+  const int count = static_cast<int>(steps.size());
+  if (n <= count)
+    return steps[n - 1];
+  return (n - count + 1) * steps.back();
+}
+
+void CSeekHandler::Seek(bool forward, float amount, float repeat, bool analog, SeekType type)
+{
+  CScopedLock lock(m_critSection);
+
+  if (!m_requireSeek)
+  {
+    if (!analog && m_seekDelays[type] == 0)
+    {
+      SeekSeconds(GetSeekStepSize(type, forward ? 1 : -1));
+      return;
+    }
+    m_requireSeek = true;
+    m_analogSeek = analog;
+    m_seekDelay = analog ? 500 : m_seekDelays[type];
+  }
+
+  if (analog)
+  {
+    const SeekHandlerServices services = Services();
+    double timeFactor;
+    if (repeat == 0.0f)
+    {
+      const float rate = services.getRefreshRate ? services.getRefreshRate() : 0.0f;
+      // Without a known rate, count the event as one frame at 60 Hz.
+      timeFactor = 100.0 / (rate > 0.0f ? rate : 60.0f);
+    }
+    else
+      timeFactor = static_cast<double>(repeat) * 100.0;
+
+    double total = services.getTotalTime ? services.getTotalTime() : 0.0;
+    if (total < 0)
+      total = 0;
+    const int delta =
+        static_cast<int>(static_cast<double>(amount) * amount * timeFactor * total / 100.0);
+    m_seekSize += forward ? delta : -delta;
+  }
+  else
+  {
+    m_seekStep += forward ? 1 : -1;
+    const int size = GetSeekStepSize(type, m_seekStep);
+    if (size != 0)
+      m_seekSize = size;
+    else
+      Reset();
+  }
+
+  m_timer.Start();
+}
+
+void CSeekHandler::Process()
+{
+  CScopedLock lock(m_critSection);
+  if (!m_requireSeek || m_timer.GetElapsedMilliseconds() < static_cast<float>(m_seekDelay))
+    return;
+
+  const SeekHandlerServices services = Services();
+  if (services.seekTimeRelative)
+    services.seekTimeRelative(static_cast<int64_t>(m_seekSize) * 1000);
+  Reset();
+}
+
+void CSeekHandler::SeekSeconds(int seconds)
+{
+  if (seconds == 0)
+    return;
+
+  const SeekHandlerServices services = Services();
+  CScopedLock lock(m_critSection);
+  m_seekSize = seconds;
+  if (services.seekTimeRelative)
+    services.seekTimeRelative(static_cast<int64_t>(seconds) * 1000);
+  Reset();
+}
+
+bool CSeekHandler::InProgress()
+{
+  CScopedLock lock(m_critSection);
+  return m_requireSeek;
+}
+
+int CSeekHandler::GetSeekSize()
+{
+  CScopedLock lock(m_critSection);
+  return m_seekSize;
+}
+
+bool CSeekHandler::OnAction(const SeekAction& action)
+{
+  const SeekHandlerServices services = Services();
+  if (!services.isPlaying || !services.isPlaying() || !services.canSeek || !services.canSeek())
+    return false;
+
+  const SeekType type =
+      services.isPlayingAudio && services.isPlayingAudio() ? Music : Video;
+
+  switch (action.id)
+  {
+    case 20: // stepforward
+      Seek(true, action.amount, action.repeat, false, type);
+      return true;
+    case 21: // stepback
+    case 76: // smallstepback
+      Seek(false, action.amount, action.repeat, false, type);
+      return true;
+    case 22: // bigstepforward
+    case 97: // chapterorbigstepforward
+      if (services.stepSeek)
+        services.stepSeek(true, true, action.id == 97);
+      return true;
+    case 23: // bigstepback
+    case 98: // chapterorbigstepback
+      if (services.stepSeek)
+        services.stepSeek(false, true, action.id == 98);
+      return true;
+    case 124: // analogseekforward
+    case 125: // analogseekback
+      if (action.amount != 0.0f)
+        Seek(action.id == 124, action.amount, action.repeat, true, Video);
+      return true;
+    case 138: // nextscene
+    case 139: // previousscene
+      if (services.seekScene)
+        services.seekScene(action.id == 138);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CSeekHandler::OnSettingChanged(const CSetting* setting)
+{
+  if (!setting)
+    return;
+  const std::string& id = setting->GetId();
+  if (id == "videoplayer.seekdelay" || id == "videoplayer.seeksteps" ||
+      id == "musicplayer.seekdelay" || id == "musicplayer.seeksteps")
+    Configure();
+}
+
+void CSeekHandler::SeekStepsFiller(const CSetting* /*setting*/, IntegerSettingOptions& list,
+                                   int& /*current*/, void* /*data*/)
+{
+  const SeekHandlerServices services = Services();
+  if (!services.getSeekSteps)
+    return;
+  for (int step : services.getSeekSteps())
+  {
+    const std::string label = step < 61
+                                  ? FormatNumber(JOBS::GetLocalizedString(14045), step)
+                                  : FormatNumber(JOBS::GetLocalizedString(14044), step / 60);
+    list.insert(list.begin(), IntegerSettingOption("-" + label, -step));
+    list.emplace_back(label, step);
+  }
+}

@@ -1,0 +1,200 @@
+#include "core/Log.h"
+#include "jobs/LocalizedStrings.h"
+#include "jobs/services/AlarmClock.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using testsupport::Eventually;
+
+namespace
+{
+
+struct Notification
+{
+  int label;
+  std::string description;
+  bool toast;
+  bool operator==(const Notification&) const = default;
+};
+
+// The stand-in receiver of the messenger's commands and of the notifications.
+struct Receiver
+{
+  std::mutex mutex;
+  std::vector<std::string> commands;
+  std::vector<Notification> notifications;
+
+  std::vector<std::string> Commands()
+  {
+    std::lock_guard lock(mutex);
+    return commands;
+  }
+  std::vector<Notification> Notifications()
+  {
+    std::lock_guard lock(mutex);
+    return notifications;
+  }
+  void Clear()
+  {
+    std::lock_guard lock(mutex);
+    commands.clear();
+    notifications.clear();
+  }
+};
+Receiver g_receiver;
+
+class Strings : public ILocalizedStrings
+{
+public:
+  std::string Get(uint32_t id) const override
+  {
+    switch (id)
+    {
+      case 13210:
+        return "in %i:%02i";
+      case 20146:
+        return "sleep in %i:%02i";
+      case 13211:
+        return "expired";
+      case 13212:
+        return "%i:%02i left";
+      default:
+        // Other suites of this binary install "string <id>" once for the
+        // whole run; this lookup stays installed in its place.
+        return "string " + std::to_string(id);
+    }
+  }
+};
+
+const Strings g_strings;
+
+class AlarmClockTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    g_receiver.Clear();
+    AlarmClockServices services;
+    services.executeBuiltIn = [](const std::string& command) {
+      std::lock_guard lock(g_receiver.mutex);
+      g_receiver.commands.push_back(command);
+    };
+    services.notify = [](int label, const std::string& description, bool toast) {
+      std::lock_guard lock(g_receiver.mutex);
+      g_receiver.notifications.push_back({label, description, toast});
+    };
+    CAlarmClock::SetServices(services);
+    JOBS::SetLocalizedStrings(&g_strings);
+  }
+  void TearDown() override
+  {
+    clock.StopThread(true);
+    CAlarmClock::SetServices({});
+  }
+
+  CAlarmClock clock;
+};
+
+TEST_F(AlarmClockTest, StartAnnouncesAndReplacingCancelsTheOldAlarm)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  clock.Start("Timer1", 90, "", false);
+  clock.Start("timer1", 120, "Quit", true);
+  clock.Start("ShutdownTimer", 61, "", false);
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+
+  const std::vector<Notification> expected = {{13208, "in 1:30", true},
+                                              {13208, "1:29 left", true},
+                                              {13208, "in 2:00", false},
+                                              {20144, "sleep in 1:01", true}};
+  // The cancel reports the truncated time left, which may already be 1:29.
+  auto got = g_receiver.Notifications();
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got[1].description.starts_with("1:") && got[1].description.ends_with(" left"))
+      << got[1].description;
+  got[1].description = "1:29 left";
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(log.Has("started alarm with name: timer1"));
+  EXPECT_TRUE(log.Has("started alarm with name: shutdowntimer"));
+
+  EXPECT_TRUE(clock.HasAlarm("timer1"));
+  EXPECT_FALSE(clock.HasAlarm("Timer1"));
+  const double remaining = clock.GetRemaining("timer1");
+  EXPECT_GT(remaining, 100);
+  EXPECT_LE(remaining, 120);
+  EXPECT_EQ(clock.GetRemaining("nothing"), 0);
+
+  // Cancelled early: the time left, and the command does not run.
+  g_receiver.Clear();
+  clock.Stop("TIMER1", true);
+  clock.Stop("nothing");
+  EXPECT_FALSE(clock.HasAlarm("timer1"));
+  ASSERT_EQ(g_receiver.Notifications().size(), 1u);
+  EXPECT_EQ(g_receiver.Notifications()[0].label, 13208);
+  EXPECT_FALSE(g_receiver.Notifications()[0].toast);
+  EXPECT_TRUE(g_receiver.Commands().empty());
+}
+
+TEST_F(AlarmClockTest, ExpiredAlarmRunsItsCommandOrTellsTheUser)
+{
+  clock.Start("withcommand", 0.05f, "PlayerControl(Stop)", true);
+  clock.Start("plain", 0.05f, "", true);
+  g_receiver.Clear();
+
+  ASSERT_TRUE(
+      Eventually([&] { return !clock.HasAlarm("withcommand") && !clock.HasAlarm("plain"); }));
+  EXPECT_EQ(g_receiver.Commands(), std::vector<std::string>{"PlayerControl(Stop)"});
+  EXPECT_EQ(g_receiver.Notifications(),
+            (std::vector<Notification>{{13208, "expired", true}}));
+}
+
+// Cancelled while due, it fires a last time and still ends.
+TEST_F(AlarmClockTest, LoopingAlarmFiresUntilCancelled)
+{
+  clock.Start("loop", 0.03f, "Again", true, true);
+  ASSERT_TRUE(Eventually([] { return g_receiver.Commands().size() >= 3; }));
+  EXPECT_TRUE(clock.HasAlarm("loop"));
+
+  clock.Stop("loop");
+  EXPECT_FALSE(clock.HasAlarm("loop"));
+  const size_t fired = g_receiver.Commands().size();
+  for (const std::string& command : g_receiver.Commands())
+    EXPECT_EQ(command, "Again");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(g_receiver.Commands().size(), fired);
+
+  // With the thread held, the cancel surely meets a due alarm.
+  clock.Start("loop", 0.01f, "Last", true, true);
+  clock.StopThread(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  g_receiver.Clear();
+  clock.Stop("loop");
+  EXPECT_EQ(g_receiver.Commands(), std::vector<std::string>{"Last"});
+  EXPECT_FALSE(clock.HasAlarm("loop"));
+}
+
+TEST_F(AlarmClockTest, AlarmsExpiringTogetherAllFire)
+{
+  const char* const names[] = {"a", "b", "c", "d"};
+  for (const char* name : names)
+    clock.Start(name, 0.01f, std::string("Run") + name, true);
+
+  ASSERT_TRUE(Eventually([] { return g_receiver.Commands().size() == 4; }));
+  auto commands = g_receiver.Commands();
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(commands, (std::vector<std::string>{"Runa", "Runb", "Runc", "Rund"}));
+  for (const char* name : names)
+    EXPECT_FALSE(clock.HasAlarm(name));
+}
+
+} // namespace
