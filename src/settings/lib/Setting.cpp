@@ -406,18 +406,7 @@ bool CSettingBool::GetValue() const
 
 bool CSettingBool::SetValue(bool value)
 {
-  bool oldValue = false;
-  uint64_t version = 0;
-  {
-    CExclusiveLock lock(m_critical);
-    if (value == m_value)
-      return true;
-    oldValue = m_value;
-    m_value = value;
-    version = ++m_version;
-  }
-  return CommitChange(
-      version, [this, oldValue] { m_value = oldValue; }, [this] { return m_value == m_default; });
+  return ChangeValue(m_value, m_default, value, [](bool) { return true; });
 }
 
 bool CSettingBool::GetDefault() const
@@ -428,13 +417,7 @@ bool CSettingBool::GetDefault() const
 
 void CSettingBool::SetDefault(bool value)
 {
-  CExclusiveLock lock(m_critical);
-  m_default = value;
-  if (!m_changed)
-  {
-    m_value = value;
-    ++m_version;
-  }
+  ChangeDefault(m_value, m_default, value);
 }
 
 // Integer
@@ -641,20 +624,7 @@ int CSettingInt::GetValue() const
 
 bool CSettingInt::SetValue(int value)
 {
-  int oldValue = 0;
-  uint64_t version = 0;
-  {
-    CExclusiveLock lock(m_critical);
-    if (value == m_value)
-      return true;
-    if (!CheckValidity(value))
-      return false;
-    oldValue = m_value;
-    m_value = value;
-    version = ++m_version;
-  }
-  return CommitChange(
-      version, [this, oldValue] { m_value = oldValue; }, [this] { return m_value == m_default; });
+  return ChangeValue(m_value, m_default, value, [this](int v) { return CheckValidity(v); });
 }
 
 int CSettingInt::GetDefault() const
@@ -665,13 +635,7 @@ int CSettingInt::GetDefault() const
 
 void CSettingInt::SetDefault(int value)
 {
-  CExclusiveLock lock(m_critical);
-  m_default = value;
-  if (!m_changed)
-  {
-    m_value = value;
-    ++m_version;
-  }
+  ChangeDefault(m_value, m_default, value);
 }
 
 int CSettingInt::GetMinimum() const
@@ -968,20 +932,7 @@ double CSettingNumber::GetValue() const
 
 bool CSettingNumber::SetValue(double value)
 {
-  double oldValue = 0.0;
-  uint64_t version = 0;
-  {
-    CExclusiveLock lock(m_critical);
-    if (value == m_value)
-      return true;
-    if (!CheckValidity(value))
-      return false;
-    oldValue = m_value;
-    m_value = value;
-    version = ++m_version;
-  }
-  return CommitChange(
-      version, [this, oldValue] { m_value = oldValue; }, [this] { return m_value == m_default; });
+  return ChangeValue(m_value, m_default, value, [this](double v) { return CheckValidity(v); });
 }
 
 double CSettingNumber::GetDefault() const
@@ -992,13 +943,7 @@ double CSettingNumber::GetDefault() const
 
 void CSettingNumber::SetDefault(double value)
 {
-  CExclusiveLock lock(m_critical);
-  m_default = value;
-  if (!m_changed)
-  {
-    m_value = value;
-    ++m_version;
-  }
+  ChangeDefault(m_value, m_default, value);
 }
 
 double CSettingNumber::GetMinimum() const
@@ -1166,20 +1111,7 @@ std::string CSettingString::GetValue() const
 
 bool CSettingString::SetValue(const std::string& value)
 {
-  std::string oldValue;
-  uint64_t version = 0;
-  {
-    CExclusiveLock lock(m_critical);
-    if (value == m_value)
-      return true;
-    if (!CheckValidity(value))
-      return false;
-    oldValue = m_value;
-    m_value = value;
-    version = ++m_version;
-  }
-  return CommitChange(
-      version, [this, &oldValue] { m_value = oldValue; }, [this] { return m_value == m_default; });
+  return ChangeValue(m_value, m_default, value, [this](const std::string& v) { return CheckValidity(v); });
 }
 
 std::string CSettingString::GetDefault() const
@@ -1190,13 +1122,7 @@ std::string CSettingString::GetDefault() const
 
 void CSettingString::SetDefault(const std::string& value)
 {
-  CExclusiveLock lock(m_critical);
-  m_default = value;
-  if (!m_changed)
-  {
-    m_value = value;
-    ++m_version;
-  }
+  ChangeDefault(m_value, m_default, value);
 }
 
 bool CSettingString::AllowEmpty() const

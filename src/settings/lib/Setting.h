@@ -135,6 +135,42 @@ protected:
   bool CommitChange(uint64_t version, const std::function<void()>& restore,
                     const std::function<bool()>& isDefault);
 
+  // The whole value change of a typed setting: stores `value` in `current`
+  // under the exclusive lock when it differs and passes `isValid`, then
+  // commits it or reverts it through CommitChange.
+  template<class T, class Valid>
+  bool ChangeValue(T& current, const T& defaultValue, const T& value, Valid isValid)
+  {
+    T oldValue;
+    uint64_t version = 0;
+    {
+      CExclusiveLock lock(m_critical);
+      if (value == current)
+        return true;
+      if (!isValid(value))
+        return false;
+      oldValue = current;
+      current = value;
+      version = ++m_version;
+    }
+    return CommitChange(
+        version, [&current, &oldValue] { current = oldValue; },
+        [&current, &defaultValue] { return current == defaultValue; });
+  }
+
+  // A new default also becomes the value while the user has not changed it.
+  template<class T>
+  void ChangeDefault(T& current, T& defaultValue, const T& value)
+  {
+    CExclusiveLock lock(m_critical);
+    defaultValue = value;
+    if (!m_changed)
+    {
+      current = value;
+      ++m_version;
+    }
+  }
+
   ISettingCallback* m_callback = nullptr;
   std::atomic<bool> m_enabled{true};
   std::string m_parentSetting;
