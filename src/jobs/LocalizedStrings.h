@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // The language files are read above the jobs; the application installs their
@@ -19,4 +20,8 @@ namespace JOBS
 void SetLocalizedStrings(const ILocalizedStrings* strings);
 // "" while no lookup is installed.
 std::string GetLocalizedString(uint32_t id);
+// Fills a localized text's numeric conversions with the values, in order.
+// Language files are outside input, so anything but a numeric conversion
+// (a "%s" among them) is copied as it stands and never reads an argument.
+std::string FormatNumbers(const std::string& format, std::initializer_list<int> values);
 } // namespace JOBS

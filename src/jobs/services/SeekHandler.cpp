@@ -20,59 +20,6 @@ SeekHandlerServices Services()
   return g_services;
 }
 
-// Language files are outside input: only numeric conversions take the
-// argument, anything else is copied as it stands.
-std::string FormatNumber(const std::string& format, int value)
-{
-  std::string out;
-  bool used = false;
-  for (size_t i = 0; i < format.size(); ++i)
-  {
-    if (format[i] != '%')
-    {
-      out += format[i];
-      continue;
-    }
-    if (i + 1 < format.size() && format[i + 1] == '%')
-    {
-      out += '%';
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    std::string spec = "%";
-    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
-      spec += format[j++];
-    while (j < format.size() && spec.size() < 8 &&
-           (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.'))
-      spec += format[j++];
-    while (j < format.size() && (format[j] == 'l' || format[j] == 'h'))
-      ++j;
-    if (j >= format.size() || used)
-    {
-      out += format.substr(i, j - i);
-      i = j - 1;
-      continue;
-    }
-    const char conversion = format[j];
-    char buffer[64] = {};
-    if (std::string_view("diuxX").find(conversion) != std::string_view::npos)
-      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(), value);
-    else if (std::string_view("fFeEgG").find(conversion) != std::string_view::npos)
-      std::snprintf(buffer, sizeof(buffer), (spec + conversion).c_str(),
-                    static_cast<double>(value));
-    else
-    {
-      out += format.substr(i, j - i + 1);
-      i = j;
-      continue;
-    }
-    out += buffer;
-    used = true;
-    i = j;
-  }
-  return out;
-}
 } // namespace
 
 CSeekHandler::CSeekHandler() = default;
@@ -305,8 +252,8 @@ void CSeekHandler::SeekStepsFiller(const CSetting* /*setting*/, IntegerSettingOp
   for (int step : services.getSeekSteps())
   {
     const std::string label = step < 61
-                                  ? FormatNumber(JOBS::GetLocalizedString(14045), step)
-                                  : FormatNumber(JOBS::GetLocalizedString(14044), step / 60);
+                                  ? JOBS::FormatNumbers(JOBS::GetLocalizedString(14045), {step})
+                                  : JOBS::FormatNumbers(JOBS::GetLocalizedString(14044), {step / 60});
     list.insert(list.begin(), IntegerSettingOption("-" + label, -step));
     list.emplace_back(label, step);
   }
