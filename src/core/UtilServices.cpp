@@ -1,21 +1,19 @@
 #include "core/Util.h"
 
-#include <mutex>
-#include <shared_mutex>
+#include "core/ServiceStore.h"
 
 namespace
 {
-struct UtilState
+CServiceStore<CUtil::VideoCleanExpressions>& CleanExpressionStore()
 {
-  std::shared_mutex lock;
-  CUtil::VideoCleanExpressions cleanExpressions;
-  CUtil::Services services;
-};
+  static CServiceStore<CUtil::VideoCleanExpressions> store;
+  return store;
+}
 
-UtilState& State()
+CServiceStore<CUtil::Services>& ServiceStore()
 {
-  static UtilState state;
-  return state;
+  static CServiceStore<CUtil::Services> store;
+  return store;
 }
 } // namespace
 
@@ -35,28 +33,20 @@ CUtil::VideoCleanExpressions::VideoCleanExpressions()
 
 void CUtil::SetVideoCleanExpressions(const VideoCleanExpressions& expressions)
 {
-  UtilState& state = State();
-  std::unique_lock lock(state.lock);
-  state.cleanExpressions = expressions;
+  CleanExpressionStore().Set(expressions);
 }
 
 CUtil::VideoCleanExpressions CUtil::GetVideoCleanExpressions()
 {
-  UtilState& state = State();
-  std::shared_lock lock(state.lock);
-  return state.cleanExpressions;
+  return CleanExpressionStore().Get();
 }
 
 void CUtil::SetServices(const Services& services)
 {
-  UtilState& state = State();
-  std::unique_lock lock(state.lock);
-  state.services = services;
+  ServiceStore().Set(services);
 }
 
 CUtil::Services CUtil::GetServices()
 {
-  UtilState& state = State();
-  std::shared_lock lock(state.lock);
-  return state.services;
+  return ServiceStore().Get();
 }

@@ -1,5 +1,7 @@
 #include "core/Util.h"
 
+#include "core/ServiceStore.h"
+
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/MD5.h"
@@ -16,20 +18,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <shared_mutex>
 
 namespace
 {
-struct DriveState
+CServiceStore<CUtil::DriveServices>& DriveStore()
 {
-  std::shared_mutex lock;
-  CUtil::DriveServices services;
-};
-
-DriveState& State()
-{
-  static DriveState state;
-  return state;
+  static CServiceStore<CUtil::DriveServices> store;
+  return store;
 }
 
 // A value naming a parent folder is taken relative to the working folder and
@@ -91,16 +86,12 @@ int NarrowSize(long long size)
 
 void CUtil::SetDriveServices(const DriveServices& services)
 {
-  DriveState& state = State();
-  std::unique_lock lock(state.lock);
-  state.services = services;
+  DriveStore().Set(services);
 }
 
 CUtil::DriveServices CUtil::GetDriveServices()
 {
-  DriveState& state = State();
-  std::shared_lock lock(state.lock);
-  return state.services;
+  return DriveStore().Get();
 }
 
 void CUtil::ResolveHomePath(std::string& path, const std::string& variableName)

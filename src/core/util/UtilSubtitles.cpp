@@ -1,5 +1,7 @@
 #include "core/Util.h"
 
+#include "core/ServiceStore.h"
+
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
@@ -13,7 +15,6 @@
 #include "paths/URL.h"
 
 #include <mutex>
-#include <shared_mutex>
 
 namespace
 {
@@ -32,16 +33,10 @@ constexpr const char* TempVobSubQueuePrefix = "vobsub_queue";
 const char* const SubtitleFolderNames[] = {"subs", "subtitles", "vobsubs",
                                           "sub", "vobsub", "subtitle"};
 
-struct SubtitleState
+CServiceStore<CUtil::SubtitleServices>& SubtitleStore()
 {
-  std::shared_mutex lock;
-  CUtil::SubtitleServices services;
-};
-
-SubtitleState& State()
-{
-  static SubtitleState state;
-  return state;
+  static CServiceStore<CUtil::SubtitleServices> store;
+  return store;
 }
 
 std::string SubtitleExtensions()
@@ -236,16 +231,12 @@ std::string FolderOf(const std::string& path)
 
 void CUtil::SetSubtitleServices(const SubtitleServices& services)
 {
-  SubtitleState& state = State();
-  std::unique_lock lock(state.lock);
-  state.services = services;
+  SubtitleStore().Set(services);
 }
 
 CUtil::SubtitleServices CUtil::GetSubtitleServices()
 {
-  SubtitleState& state = State();
-  std::shared_lock lock(state.lock);
-  return state.services;
+  return SubtitleStore().Get();
 }
 
 void CUtil::ScanForExternalSubtitles(const std::string& videoPath,
