@@ -14,7 +14,6 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <mutex>
 
 namespace
 {
