@@ -1,9 +1,7 @@
 #include "core/Log.h"
+#include "testsupport/LogCapture.h"
 #include "core/Util.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,32 +19,7 @@ Params Split(const std::string& text)
   return params;
 }
 
-// Captures the log of one test in a folder of its own.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "utilcmdlog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CapturedLog()
-  {
-    CLog::Close();
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Text() const
-  {
-    std::ifstream in(m_dir / "pemtar.log", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-private:
-  std::filesystem::path m_dir;
-};
+using CapturedLog = testsupport::CLogCapture;
 
 const char* const kWarning = "end of string while searching for ) or \"";
 } // namespace

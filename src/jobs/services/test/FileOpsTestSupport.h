@@ -4,6 +4,7 @@
 // the localized strings the jobs ask for, and the protocols registered once.
 
 #include "core/Log.h"
+#include "testsupport/LogCapture.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "jobs/LocalizedStrings.h"
 
@@ -90,27 +91,7 @@ private:
   std::filesystem::path m_root;
 };
 
-// Sends the log to a file of its own for the object's lifetime.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    CLog::Close();
-    CLog::Init(m_tree.Path() + "/");
-  }
-  ~CapturedLog() { CLog::Close(); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  bool Has(const std::string& text) const
-  {
-    return TempTree::Read(m_tree.Path("pemtar.log")).find(text) != std::string::npos;
-  }
-
-private:
-  TempTree m_tree;
-};
+using CapturedLog = testsupport::CLogCapture;
 
 // "string <id>" for every id.
 class NumberedStrings : public ILocalizedStrings

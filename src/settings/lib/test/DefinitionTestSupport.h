@@ -1,23 +1,20 @@
 #pragma once
 
 #include "core/Log.h"
+#include "testsupport/LogCapture.h"
 #include "core/VRINTinyXML.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingControlCreator.h"
 #include "settings/lib/SettingsManager.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace definition_test
 {
@@ -37,43 +34,7 @@ private:
   CVRINTinyXML m_doc;
 };
 
-// The log of one test, written to a folder of its own.
-class CapturedLog
-{
-public:
-  CapturedLog()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "settingslog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      m_dir = pattern;
-    CLog::Close();
-    CLog::Init(m_dir.string() + "/");
-  }
-  ~CapturedLog()
-  {
-    CLog::Close();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  std::string Text() const
-  {
-    std::ifstream in(m_dir / "pemtar.log", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  size_t Count(const std::string& line) const
-  {
-    const std::string text = Text();
-    size_t count = 0;
-    for (size_t pos = text.find(line); pos != std::string::npos; pos = text.find(line, pos + 1))
-      ++count;
-    return count;
-  }
-
-private:
-  std::filesystem::path m_dir;
-};
+using CapturedLog = testsupport::CLogCapture;
 
 // Records what a setting reports; may refuse changes.
 class RecordingCallback : public ISettingCallback
