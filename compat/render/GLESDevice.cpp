@@ -1,0 +1,601 @@
+#include "compat/render/GLESDevice.h"
+
+#include "compat/render/GLES.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+namespace
+{
+
+// EGL displays are shared by every device on the same native display: once
+// initialised, a display stays so for the life of the process. Terminating
+// it would take other devices' contexts with it and unload the driver, whose
+// own allocations would then be reported as leaks of an unknown module.
+std::mutex& DisplayMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool AcquireDisplay(EGLDisplay display)
+{
+  static std::vector<EGLDisplay> initialised;
+  std::lock_guard<std::mutex> lock(DisplayMutex());
+  if (std::find(initialised.begin(), initialised.end(), display) != initialised.end())
+    return true;
+  EGLint major = 0;
+  EGLint minor = 0;
+  if (!eglInitialize(display, &major, &minor))
+    return false;
+  initialised.push_back(display);
+  return true;
+}
+
+std::string EglErrorText(const char* what)
+{
+  std::ostringstream text;
+  text << what << " failed (EGL error 0x" << std::hex << eglGetError() << ")";
+  return text.str();
+}
+
+bool ClientHasExtension(const char* name)
+{
+  const char* list = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!list)
+    return false;
+  std::istringstream words(list);
+  std::string word;
+  while (words >> word)
+    if (word == name)
+      return true;
+  return false;
+}
+
+EGLDisplay PlatformDisplay(EGLenum platform, void* native)
+{
+  const char* version = eglQueryString(EGL_NO_DISPLAY, EGL_VERSION);
+  if (version && std::strncmp(version, "1.5", 3) >= 0)
+    return eglGetPlatformDisplay(platform, native, nullptr);
+  auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getDisplay)
+    return EGL_NO_DISPLAY;
+  return getDisplay(platform, native, nullptr);
+}
+
+DXGI_MODE_DESC ModeOf(const SDL_DisplayMode& mode)
+{
+  DXGI_MODE_DESC desc;
+  desc.Width = static_cast<unsigned int>(mode.w);
+  desc.Height = static_cast<unsigned int>(mode.h);
+  desc.RefreshNumerator = static_cast<unsigned int>(mode.refresh_rate);
+  desc.RefreshDenominator = mode.refresh_rate > 0 ? 1 : 0;
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  return desc;
+}
+
+// The virtual output of headless devices and the modes it offers.
+constexpr DXGI_MODE_DESC kHeadlessModes[] = {
+    {1920, 1080, 60, 1, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+    {1920, 1080, 50, 1, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+    {1920, 1080, 24000, 1001, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+    {1280, 720, 60, 1, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+    {1280, 720, 50, 1, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+};
+
+double RateOf(const DXGI_MODE_DESC& mode)
+{
+  return mode.RefreshDenominator ? double(mode.RefreshNumerator) / mode.RefreshDenominator : 0.0;
+}
+
+} // namespace
+
+struct CGLESDevice::Impl
+{
+  HWND window = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLSurface surface = EGL_NO_SURFACE;
+
+  ~Impl()
+  {
+    if (display == EGL_NO_DISPLAY)
+      return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE)
+      eglDestroySurface(display, surface);
+    if (context != EGL_NO_CONTEXT)
+      eglDestroyContext(display, context);
+    eglReleaseThread();
+  }
+
+  bool MakeCurrent() const { return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE; }
+};
+
+std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error)
+{
+  auto impl = std::make_unique<Impl>();
+  impl->window = window;
+
+  void* nativeWindow = nullptr;
+  if (window)
+  {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+      error = "the window is not an X11 window";
+      return nullptr;
+    }
+    impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+    nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
+  }
+  else
+  {
+    if (!ClientHasExtension("EGL_MESA_platform_surfaceless"))
+    {
+      error = "EGL has no surfaceless platform";
+      return nullptr;
+    }
+    impl->display = PlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  }
+  if (impl->display == EGL_NO_DISPLAY)
+  {
+    error = EglErrorText("eglGetPlatformDisplay");
+    return nullptr;
+  }
+  if (!AcquireDisplay(impl->display))
+  {
+    error = EglErrorText("eglInitialize");
+    impl->display = EGL_NO_DISPLAY;
+    return nullptr;
+  }
+  if (!eglBindAPI(EGL_OPENGL_ES_API))
+  {
+    error = EglErrorText("eglBindAPI");
+    return nullptr;
+  }
+
+  const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
+  const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                               EGL_SURFACE_TYPE,    surfaceType,
+                               EGL_RED_SIZE,        8,
+                               EGL_GREEN_SIZE,      8,
+                               EGL_BLUE_SIZE,       8,
+                               EGL_NONE};
+  EGLint count = 0;
+  eglChooseConfig(impl->display, attributes, nullptr, 0, &count);
+  std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
+  if (count <= 0 ||
+      !eglChooseConfig(impl->display, attributes, configs.data(), count, &count) || count <= 0)
+  {
+    error = "no GLES 3 configuration";
+    return nullptr;
+  }
+
+  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  for (EGLConfig config : configs)
+  {
+    if (window)
+    {
+      // The window's visual decides which configurations can draw into it.
+      impl->surface = eglCreateWindowSurface(impl->display, config,
+                                             reinterpret_cast<EGLNativeWindowType>(nativeWindow),
+                                             nullptr);
+      if (impl->surface == EGL_NO_SURFACE)
+        continue;
+    }
+    impl->config = config;
+    break;
+  }
+  if (!impl->config)
+  {
+    error = EglErrorText("eglCreateWindowSurface");
+    return nullptr;
+  }
+  impl->context =
+      eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT, contextAttributes);
+  if (impl->context == EGL_NO_CONTEXT)
+  {
+    error = EglErrorText("eglCreateContext");
+    return nullptr;
+  }
+  if (!impl->MakeCurrent())
+  {
+    error = EglErrorText("eglMakeCurrent");
+    return nullptr;
+  }
+
+  std::unique_ptr<CGLESDevice> device(new CGLESDevice(std::move(impl)));
+  if (!device->InitGL())
+  {
+    error = "the context is not GLES 3";
+    return nullptr;
+  }
+  return device;
+}
+
+CGLESDevice::CGLESDevice(std::unique_ptr<Impl> impl)
+  : m_impl(std::move(impl)), m_thread(std::this_thread::get_id())
+{
+}
+
+CGLESDevice::~CGLESDevice()
+{
+  if (m_impl->MakeCurrent())
+    ReleaseBackBuffer();
+}
+
+bool CGLESDevice::InitGL()
+{
+  auto text = [](GLenum name) {
+    const GLubyte* value = glGetString(name);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  };
+  m_renderer = text(GL_RENDERER);
+  m_vendor = text(GL_VENDOR);
+  m_version = text(GL_VERSION);
+  glGetIntegerv(GL_MAJOR_VERSION, &m_major);
+  glGetIntegerv(GL_MINOR_VERSION, &m_minor);
+  if (m_major < 3)
+    return false;
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i)
+  {
+    const GLubyte* name = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+    if (name)
+      m_extensions.emplace_back(reinterpret_cast<const char*>(name));
+  }
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
+  m_s3tc = HasExtension("GL_EXT_texture_compression_s3tc");
+  m_bgra = HasExtension("GL_EXT_texture_format_BGRA8888");
+  return true;
+}
+
+bool CGLESDevice::IsHeadless() const
+{
+  return m_impl->window == nullptr;
+}
+
+HWND CGLESDevice::Window() const
+{
+  return m_impl->window;
+}
+
+bool CGLESDevice::MakeCurrent()
+{
+  if (!m_impl->MakeCurrent())
+    return false;
+  m_thread = std::this_thread::get_id();
+  return true;
+}
+
+bool CGLESDevice::IsCurrentThread() const
+{
+  return eglGetCurrentContext() == m_impl->context;
+}
+
+bool CGLESDevice::HasExtension(const std::string& name) const
+{
+  return std::find(m_extensions.begin(), m_extensions.end(), name) != m_extensions.end();
+}
+
+unsigned int CGLESDevice::FormatSupport(DXGI_FORMAT format) const
+{
+  constexpr unsigned int sampled = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_LOAD |
+                                   D3D11_FORMAT_SUPPORT_SHADER_SAMPLE | D3D11_FORMAT_SUPPORT_MIP;
+  constexpr unsigned int target = D3D11_FORMAT_SUPPORT_RENDER_TARGET | D3D11_FORMAT_SUPPORT_BLENDABLE;
+  constexpr unsigned int vertex = D3D11_FORMAT_SUPPORT_BUFFER | D3D11_FORMAT_SUPPORT_IA_VERTEX_BUFFER;
+  constexpr unsigned int depth = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_DEPTH_STENCIL;
+  const bool floatTarget = HasExtension("GL_EXT_color_buffer_float");
+  const bool norm16 = HasExtension("GL_EXT_texture_norm16");
+  switch (format)
+  {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R8G8_UNORM:
+    case DXGI_FORMAT_R8_UNORM:
+      return sampled | target;
+    case DXGI_FORMAT_A8_UNORM:
+      return sampled;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16_FLOAT:
+      return sampled | vertex | (floatTarget ? target : 0u);
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+      // Filtering 32-bit floats is an extension; loading them is not.
+      return D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_LOAD | vertex |
+             (HasExtension("GL_OES_texture_float_linear") ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE : 0u);
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+    case DXGI_FORMAT_R32G32_FLOAT:
+      return vertex;
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_R16G16_UNORM:
+      return norm16 ? sampled | target : 0u;
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_D16_UNORM:
+      return depth;
+    case DXGI_FORMAT_BC1_UNORM:
+    case DXGI_FORMAT_BC2_UNORM:
+    case DXGI_FORMAT_BC3_UNORM:
+      return m_s3tc ? sampled : 0u;
+    default:
+      return 0;
+  }
+}
+
+void CGLESDevice::ReleaseBackBuffer()
+{
+  if (m_backFramebuffer)
+    glDeleteFramebuffers(1, &m_backFramebuffer);
+  if (m_backTexture)
+    glDeleteTextures(1, &m_backTexture);
+  m_backFramebuffer = 0;
+  m_backTexture = 0;
+  m_backWidth = 0;
+  m_backHeight = 0;
+}
+
+bool CGLESDevice::ResizeBuffers(unsigned int width, unsigned int height)
+{
+  if (width == 0 || height == 0 || width > static_cast<unsigned int>(m_maxTextureSize) ||
+      height > static_cast<unsigned int>(m_maxTextureSize))
+    return false;
+  GLuint texture = 0;
+  GLuint framebuffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete)
+  {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    return false;
+  }
+  ReleaseBackBuffer();
+  m_backTexture = texture;
+  m_backFramebuffer = framebuffer;
+  m_backWidth = width;
+  m_backHeight = height;
+  return true;
+}
+
+HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
+{
+  if (m_injected != S_OK)
+    return m_injected;
+  if (eglGetCurrentContext() != m_impl->context && !MakeCurrent())
+    return eglGetError() == EGL_CONTEXT_LOST ? DXGI_ERROR_DEVICE_REMOVED : DXGI_ERROR_INVALID_CALL;
+  if (m_impl->window &&
+      (SDL_GetWindowFlags(m_impl->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
+    return DXGI_STATUS_OCCLUDED;
+  if (flags & DXGI_PRESENT_TEST)
+    return S_OK;
+  if (!m_backFramebuffer)
+    return DXGI_ERROR_INVALID_CALL;
+
+  if (!m_impl->window)
+  {
+    glFlush();
+    return S_OK;
+  }
+
+  EGLint surfaceWidth = 0;
+  EGLint surfaceHeight = 0;
+  eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
+  eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
+  if (static_cast<int>(syncInterval) != m_swapInterval)
+  {
+    eglSwapInterval(m_impl->display, static_cast<EGLint>(syncInterval));
+    m_swapInterval = static_cast<int>(syncInterval);
+  }
+
+  GLint drawFramebuffer = 0;
+  GLint readFramebuffer = 0;
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const bool sameSize = surfaceWidth == static_cast<EGLint>(m_backWidth) &&
+                        surfaceHeight == static_cast<EGLint>(m_backHeight);
+  glBlitFramebuffer(0, 0, static_cast<GLint>(m_backWidth), static_cast<GLint>(m_backHeight), 0, 0,
+                    surfaceWidth, surfaceHeight, GL_COLOR_BUFFER_BIT,
+                    sameSize ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+  if (scissor)
+    glEnable(GL_SCISSOR_TEST);
+  if (!eglSwapBuffers(m_impl->display, m_impl->surface))
+  {
+    const EGLint error = eglGetError();
+    if (error == EGL_CONTEXT_LOST)
+      return DXGI_ERROR_DEVICE_REMOVED;
+    if (error == EGL_BAD_SURFACE || error == EGL_BAD_NATIVE_WINDOW)
+      return DXGI_ERROR_INVALID_CALL;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+bool CGLESDevice::GetFullscreenState(int& output) const
+{
+  if (!m_impl->window)
+  {
+    output = m_headlessOutput;
+    return m_headlessFullScreen;
+  }
+  output = SDL_GetWindowDisplayIndex(m_impl->window);
+  return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN) == SDL_WINDOW_FULLSCREEN;
+}
+
+HRESULT CGLESDevice::SetFullscreenState(bool fullScreen, int output)
+{
+  if (!m_impl->window)
+  {
+    if (fullScreen && output != 0)
+      return DXGI_ERROR_INVALID_CALL;
+    m_headlessFullScreen = fullScreen;
+    m_headlessOutput = 0;
+    return S_OK;
+  }
+  if (fullScreen && output >= 0 && SDL_GetWindowDisplayIndex(m_impl->window) != output)
+  {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(output, &bounds) != 0)
+      return DXGI_ERROR_INVALID_CALL;
+    SDL_SetWindowPosition(m_impl->window, bounds.x, bounds.y);
+  }
+  if (SDL_SetWindowFullscreen(m_impl->window, fullScreen ? SDL_WINDOW_FULLSCREEN : 0) != 0)
+    return DXGI_ERROR_UNSUPPORTED;
+  return S_OK;
+}
+
+HRESULT CGLESDevice::ResizeTarget(const DXGI_MODE_DESC& mode)
+{
+  if (mode.Width == 0 || mode.Height == 0)
+    return DXGI_ERROR_INVALID_CALL;
+  if (m_impl->window)
+  {
+    SDL_DisplayMode sdlMode{};
+    sdlMode.w = static_cast<int>(mode.Width);
+    sdlMode.h = static_cast<int>(mode.Height);
+    sdlMode.refresh_rate = mode.RefreshDenominator
+                               ? static_cast<int>(mode.RefreshNumerator / mode.RefreshDenominator)
+                               : 0;
+    if (SDL_SetWindowDisplayMode(m_impl->window, &sdlMode) != 0)
+      return DXGI_ERROR_UNSUPPORTED;
+  }
+  m_targetMode = mode;
+  return S_OK;
+}
+
+std::vector<CGLESDevice::Output> CGLESDevice::Outputs(HWND window)
+{
+  std::vector<Output> outputs;
+  if (!window)
+  {
+    outputs.push_back({0, "Headless", kHeadlessModes[0]});
+    return outputs;
+  }
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i)
+  {
+    Output output;
+    output.index = i;
+    const char* name = SDL_GetDisplayName(i);
+    output.name = name ? name : "";
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(i, &mode) == 0)
+      output.desktop = ModeOf(mode);
+    outputs.push_back(output);
+  }
+  return outputs;
+}
+
+int CGLESDevice::OutputOfWindow(HWND window)
+{
+  if (!window)
+    return 0;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  return index >= 0 ? index : -1;
+}
+
+bool CGLESDevice::FindClosestMatchingMode(HWND window, int output, const DXGI_MODE_DESC& wanted,
+                                          DXGI_MODE_DESC& found)
+{
+  if (!window)
+  {
+    if (output != 0)
+      return false;
+    const DXGI_MODE_DESC* best = nullptr;
+    auto distance = [&](const DXGI_MODE_DESC& mode) {
+      const double size = std::abs(double(mode.Width) - wanted.Width) +
+                          std::abs(double(mode.Height) - wanted.Height);
+      const double rate = wanted.RefreshDenominator ? std::abs(RateOf(mode) - RateOf(wanted)) : 0.0;
+      return size * 1000.0 + rate;
+    };
+    for (const DXGI_MODE_DESC& mode : kHeadlessModes)
+      if (!best || distance(mode) < distance(*best))
+        best = &mode;
+    found = *best;
+    found.Format = wanted.Format != DXGI_FORMAT_UNKNOWN ? wanted.Format : best->Format;
+    found.Interlaced = wanted.Interlaced;
+    return true;
+  }
+  SDL_DisplayMode want{};
+  want.w = static_cast<int>(wanted.Width);
+  want.h = static_cast<int>(wanted.Height);
+  want.refresh_rate =
+      wanted.RefreshDenominator ? static_cast<int>(RateOf(wanted) + 0.5) : 0;
+  SDL_DisplayMode closest{};
+  if (!SDL_GetClosestDisplayMode(output, &want, &closest))
+  {
+    // Xvfb and some drivers list no modes beyond the desktop one.
+    if (SDL_GetDesktopDisplayMode(output, &closest) != 0)
+      return false;
+  }
+  found = ModeOf(closest);
+  if (wanted.Format != DXGI_FORMAT_UNKNOWN)
+    found.Format = wanted.Format;
+  found.Interlaced = wanted.Interlaced;
+  return true;
+}
+
+void CGLESDevice::Finish()
+{
+  glFinish();
+}
+
+std::vector<std::uint32_t> CGLESDevice::ReadPixels(unsigned int framebuffer,
+                                                   unsigned int framebufferHeight, int x, int y,
+                                                   int width, int height) const
+{
+  if (width <= 0 || height <= 0)
+    return {};
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const GLint glY = static_cast<GLint>(framebufferHeight) - y - height;
+  glReadPixels(x, glY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = 0; row < height; ++row)
+  {
+    // GL rows run from the bottom.
+    const std::uint8_t* src = &rgba[static_cast<size_t>(height - 1 - row) * width * 4];
+    std::uint32_t* dst = &pixels[static_cast<size_t>(row) * width];
+    for (int col = 0; col < width; ++col, src += 4)
+      dst[col] = (std::uint32_t(src[3]) << 24) | (std::uint32_t(src[0]) << 16) |
+                 (std::uint32_t(src[1]) << 8) | src[2];
+  }
+  return pixels;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "compat/render/D3DTypes.h"
+#include "compat/window/WindowHandle.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One OpenGL ES 3 context on EGL together with its presentation: the device,
+// its single (immediate) context and the swap chain of the render system.
+//
+// The back buffer is always a framebuffer object of the size the render
+// system asks for; presenting into a window stretches it onto the window's
+// EGL surface (as a swap chain with stretch scaling does) and swaps. A
+// headless device (no window: Mesa's surfaceless platform, llvmpipe in tests)
+// keeps the framebuffer object as its only target.
+//
+// GL names are returned as plain unsigned ints so that headers above need no
+// GL header. Every call except the mode queries must be made on the thread
+// the context is current on (the render thread); the render system marshals
+// other threads' requests.
+class CGLESDevice
+{
+public:
+  // Outputs are the SDL displays for a window device, one virtual output for
+  // a headless device. HMONITOR = output index + 1.
+  struct Output
+  {
+    int index = -1;
+    std::string name;
+    DXGI_MODE_DESC desktop;
+  };
+
+  // A device presenting into `window`, or headless when window is null.
+  // Makes the context current on the calling thread. Null on failure, with
+  // the reason in error.
+  static std::unique_ptr<CGLESDevice> Create(HWND window, std::string& error);
+
+  ~CGLESDevice();
+  CGLESDevice(const CGLESDevice&) = delete;
+  CGLESDevice& operator=(const CGLESDevice&) = delete;
+
+  bool IsHeadless() const;
+  HWND Window() const;
+
+  bool MakeCurrent();
+  // The context is current on the calling thread.
+  bool IsCurrentThread() const;
+
+  // GL_RENDERER, GL_VENDOR, GL_VERSION, the GLES version and extensions.
+  const std::string& Renderer() const { return m_renderer; }
+  const std::string& Vendor() const { return m_vendor; }
+  const std::string& Version() const { return m_version; }
+  int VersionMajor() const { return m_major; }
+  int VersionMinor() const { return m_minor; }
+  bool HasExtension(const std::string& name) const;
+  int MaxTextureSize() const { return m_maxTextureSize; }
+  // Block-compressed DXT1/3/5 textures can be uploaded.
+  bool HasS3TC() const { return m_s3tc; }
+  // BGRA uploads through GL_EXT_texture_format_BGRA8888 (else swizzle).
+  bool HasBGRA() const { return m_bgra; }
+
+  // Formats the GLES driver can back, as D3D11_FORMAT_SUPPORT bits.
+  unsigned int FormatSupport(DXGI_FORMAT format) const;
+
+  // Swap chain: (re)makes the back buffer, width x height RGBA8. False and
+  // nothing changed when the framebuffer cannot be completed.
+  bool ResizeBuffers(unsigned int width, unsigned int height);
+  bool HasBackBuffer() const { return m_backFramebuffer != 0; }
+  unsigned int BackBufferWidth() const { return m_backWidth; }
+  unsigned int BackBufferHeight() const { return m_backHeight; }
+  unsigned int BackBufferFramebuffer() const { return m_backFramebuffer; }
+  unsigned int BackBufferTexture() const { return m_backTexture; }
+
+  // Presents the back buffer with the swap interval (0 none, 1 vertical
+  // blank). With DXGI_PRESENT_TEST nothing is shown and only the status is
+  // answered: S_OK, DXGI_STATUS_OCCLUDED (window hidden or minimised) or
+  // DXGI_ERROR_DEVICE_REMOVED (context lost).
+  HRESULT Present(unsigned int syncInterval, unsigned int flags);
+
+  // Full-screen state of the presentation: whether the window covers an
+  // output exclusively, and which. A headless device keeps the state only.
+  bool GetFullscreenState(int& output) const;
+  HRESULT SetFullscreenState(bool fullScreen, int output);
+  // Switches the output's mode (the window's full-screen display mode).
+  HRESULT ResizeTarget(const DXGI_MODE_DESC& mode);
+  // The last mode ResizeTarget switched to (zero before).
+  const DXGI_MODE_DESC& TargetMode() const { return m_targetMode; }
+
+  // Output enumeration: the displays a window can be on, or the one virtual
+  // output of headless devices (window null). Usable without a device.
+  static std::vector<Output> Outputs(HWND window);
+  // The output holding the window; 0 for headless, -1 when unknown.
+  static int OutputOfWindow(HWND window);
+  // The supported mode of the output closest to wanted (size first, then
+  // refresh; 0/0 matches any refresh). False when there is no such output.
+  static bool FindClosestMatchingMode(HWND window, int output, const DXGI_MODE_DESC& wanted,
+                                      DXGI_MODE_DESC& found);
+
+  // Makes every later test present answer `status` (S_OK ends it), to
+  // exercise lost-device and occlusion handling on drivers that never lose.
+  void InjectStatus(HRESULT status) { m_injected = status; }
+
+  // Waits until the GPU has finished all submitted work.
+  void Finish();
+
+  // Reads width x height pixels of a framebuffer `framebufferHeight` rows
+  // high as 0xAARRGGBB, rows from the top, x and y from the top-left.
+  std::vector<std::uint32_t> ReadPixels(unsigned int framebuffer, unsigned int framebufferHeight,
+                                        int x, int y, int width, int height) const;
+
+private:
+  struct Impl;
+  explicit CGLESDevice(std::unique_ptr<Impl> impl);
+  bool InitGL();
+  void ReleaseBackBuffer();
+
+  std::unique_ptr<Impl> m_impl;
+  std::thread::id m_thread;
+  std::string m_renderer;
+  std::string m_vendor;
+  std::string m_version;
+  std::vector<std::string> m_extensions;
+  int m_major = 0;
+  int m_minor = 0;
+  int m_maxTextureSize = 0;
+  bool m_s3tc = false;
+  bool m_bgra = false;
+  unsigned int m_backFramebuffer = 0;
+  unsigned int m_backTexture = 0;
+  unsigned int m_backWidth = 0;
+  unsigned int m_backHeight = 0;
+  int m_swapInterval = -1;
+  bool m_headlessFullScreen = false;
+  int m_headlessOutput = 0;
+  DXGI_MODE_DESC m_targetMode;
+  HRESULT m_injected = S_OK;
+};

@@ -1,0 +1,205 @@
+#include "compat/render/GLESDevice.h"
+
+#include "compat/render/GLES.h"
+#include "testsupport/Xvfb.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::unique_ptr<CGLESDevice> Headless()
+{
+  std::string error;
+  auto device = CGLESDevice::Create(nullptr, error);
+  EXPECT_TRUE(device) << error;
+  return device;
+}
+
+void ClearRect(unsigned int framebuffer, unsigned int height, int x, int y, int w, int h,
+               float r, float g, float b)
+{
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  // Top-left based rectangle into GL's bottom-left scissor.
+  glScissor(x, static_cast<GLint>(height) - y - h, w, h);
+  glClearColor(r, g, b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+TEST(GLESDeviceTest, HeadlessBackBufferReadsBackFromTheTopLeft)
+{
+  auto device = Headless();
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->IsHeadless());
+  EXPECT_GE(device->VersionMajor(), 3);
+  EXPECT_FALSE(device->Renderer().empty());
+  EXPECT_TRUE(device->IsCurrentThread());
+
+  ASSERT_TRUE(device->ResizeBuffers(64, 32));
+  EXPECT_EQ(64u, device->BackBufferWidth());
+  EXPECT_EQ(32u, device->BackBufferHeight());
+  const unsigned int fb = device->BackBufferFramebuffer();
+  ClearRect(fb, 32, 0, 0, 64, 32, 0.0f, 0.0f, 1.0f);
+  ClearRect(fb, 32, 0, 0, 8, 4, 1.0f, 0.0f, 0.0f); // top-left corner red
+
+  const auto pixels = device->ReadPixels(fb, 32, 0, 0, 64, 32);
+  ASSERT_EQ(64u * 32u, pixels.size());
+  EXPECT_EQ(0xFFFF0000u, pixels[0]);
+  EXPECT_EQ(0xFFFF0000u, pixels[3 * 64 + 7]);
+  EXPECT_EQ(0xFF0000FFu, pixels[4 * 64]);
+  EXPECT_EQ(0xFF0000FFu, pixels[8]);
+  EXPECT_EQ(0xFF0000FFu, pixels[31 * 64 + 63]);
+
+  // A part of the buffer, again from the top-left.
+  const auto part = device->ReadPixels(fb, 32, 6, 2, 4, 4);
+  ASSERT_EQ(16u, part.size());
+  EXPECT_EQ(0xFFFF0000u, part[0]);
+  EXPECT_EQ(0xFF0000FFu, part[2]);
+  EXPECT_EQ(0xFF0000FFu, part[2 * 4]);
+}
+
+TEST(GLESDeviceTest, ResizeBuffersKeepsTheOldBufferOnFailure)
+{
+  auto device = Headless();
+  ASSERT_TRUE(device);
+  ASSERT_TRUE(device->ResizeBuffers(16, 16));
+  const unsigned int fb = device->BackBufferFramebuffer();
+  EXPECT_FALSE(device->ResizeBuffers(0, 16));
+  EXPECT_FALSE(device->ResizeBuffers(1u << 20, 16));
+  EXPECT_EQ(fb, device->BackBufferFramebuffer());
+  EXPECT_EQ(16u, device->BackBufferWidth());
+  ASSERT_TRUE(device->ResizeBuffers(40, 20));
+  EXPECT_EQ(40u, device->BackBufferWidth());
+  EXPECT_EQ(20u, device->BackBufferHeight());
+}
+
+TEST(GLESDeviceTest, PresentStatusAndInjectedLoss)
+{
+  auto device = Headless();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(DXGI_ERROR_INVALID_CALL, device->Present(0, 0)); // no back buffer yet
+  ASSERT_TRUE(device->ResizeBuffers(8, 8));
+  EXPECT_EQ(S_OK, device->Present(0, DXGI_PRESENT_TEST));
+  EXPECT_EQ(S_OK, device->Present(1, 0));
+  for (HRESULT status : {DXGI_STATUS_OCCLUDED, DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET})
+  {
+    device->InjectStatus(status);
+    EXPECT_EQ(status, device->Present(0, DXGI_PRESENT_TEST));
+    EXPECT_EQ(status, device->Present(0, 0));
+  }
+  device->InjectStatus(S_OK);
+  EXPECT_EQ(S_OK, device->Present(0, DXGI_PRESENT_TEST));
+}
+
+TEST(GLESDeviceTest, FormatSupportFollowsTheDriver)
+{
+  auto device = Headless();
+  ASSERT_TRUE(device);
+  const unsigned int bgra = device->FormatSupport(DXGI_FORMAT_B8G8R8A8_UNORM);
+  EXPECT_TRUE(bgra & D3D11_FORMAT_SUPPORT_TEXTURE2D);
+  EXPECT_TRUE(bgra & D3D11_FORMAT_SUPPORT_RENDER_TARGET);
+  EXPECT_TRUE(device->FormatSupport(DXGI_FORMAT_D32_FLOAT) & D3D11_FORMAT_SUPPORT_DEPTH_STENCIL);
+  EXPECT_EQ(0u, device->FormatSupport(DXGI_FORMAT_UNKNOWN));
+  EXPECT_FALSE(device->FormatSupport(DXGI_FORMAT_A8_UNORM) & D3D11_FORMAT_SUPPORT_RENDER_TARGET);
+  // Block compression only where the driver has the extension.
+  EXPECT_EQ(device->HasExtension("GL_EXT_texture_compression_s3tc"), device->HasS3TC());
+  for (DXGI_FORMAT format : {DXGI_FORMAT_BC1_UNORM, DXGI_FORMAT_BC2_UNORM, DXGI_FORMAT_BC3_UNORM})
+    EXPECT_EQ(device->HasS3TC(),
+              (device->FormatSupport(format) & D3D11_FORMAT_SUPPORT_TEXTURE2D) != 0);
+}
+
+TEST(GLESDeviceTest, HeadlessOutputModesAndFullScreenState)
+{
+  const auto outputs = CGLESDevice::Outputs(nullptr);
+  ASSERT_EQ(1u, outputs.size());
+  EXPECT_EQ(1920u, outputs[0].desktop.Width);
+  EXPECT_EQ(0, CGLESDevice::OutputOfWindow(nullptr));
+
+  struct Case
+  {
+    DXGI_MODE_DESC wanted;
+    unsigned int width, height, numerator, denominator;
+  } cases[] = {
+      {{1920, 1080, 0, 0}, 1920, 1080, 60, 1},
+      {{1920, 1080, 50, 1}, 1920, 1080, 50, 1},
+      {{1920, 1080, 24000, 1001}, 1920, 1080, 24000, 1001},
+      {{1280, 720, 0, 0}, 1280, 720, 60, 1},
+      {{1366, 768, 50, 1}, 1280, 720, 50, 1},
+  };
+  for (const Case& c : cases)
+  {
+    DXGI_MODE_DESC found;
+    ASSERT_TRUE(CGLESDevice::FindClosestMatchingMode(nullptr, 0, c.wanted, found));
+    EXPECT_EQ(c.width, found.Width);
+    EXPECT_EQ(c.height, found.Height);
+    EXPECT_EQ(c.numerator, found.RefreshNumerator) << c.wanted.Width << "@" << c.wanted.RefreshNumerator;
+    EXPECT_EQ(c.denominator, found.RefreshDenominator);
+  }
+  DXGI_MODE_DESC found;
+  EXPECT_FALSE(CGLESDevice::FindClosestMatchingMode(nullptr, 1, cases[0].wanted, found));
+
+  auto device = Headless();
+  ASSERT_TRUE(device);
+  int output = -1;
+  EXPECT_FALSE(device->GetFullscreenState(output));
+  EXPECT_EQ(S_OK, device->SetFullscreenState(true, 0));
+  EXPECT_TRUE(device->GetFullscreenState(output));
+  EXPECT_EQ(0, output);
+  EXPECT_EQ(DXGI_ERROR_INVALID_CALL, device->SetFullscreenState(true, 3));
+  EXPECT_EQ(S_OK, device->ResizeTarget(cases[2].wanted));
+  EXPECT_EQ(24000u, device->TargetMode().RefreshNumerator);
+}
+
+TEST(GLESDeviceTest, TwoDevicesLiveSideBySide)
+{
+  auto first = Headless();
+  auto second = Headless();
+  ASSERT_TRUE(first && second);
+  second.reset();
+  ASSERT_TRUE(first->MakeCurrent());
+  ASSERT_TRUE(first->ResizeBuffers(4, 4));
+  ClearRect(first->BackBufferFramebuffer(), 4, 0, 0, 4, 4, 0.0f, 1.0f, 0.0f);
+  EXPECT_EQ(0xFF00FF00u, first->ReadPixels(first->BackBufferFramebuffer(), 4, 0, 0, 1, 1)[0]);
+}
+
+TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
+{
+  testsupport::CXvfb xvfb;
+  if (!xvfb.Running())
+    GTEST_SKIP() << "Xvfb did not start";
+  xvfb.Export();
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("render", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(nullptr, window) << SDL_GetError();
+  {
+    std::string error;
+    auto device = CGLESDevice::Create(window, error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_FALSE(device->IsHeadless());
+    EXPECT_EQ(window, device->Window());
+    EXPECT_EQ(0, CGLESDevice::OutputOfWindow(window));
+    const auto outputs = CGLESDevice::Outputs(window);
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(1920u, outputs[0].desktop.Width);
+
+    ASSERT_TRUE(device->ResizeBuffers(320, 200));
+    ClearRect(device->BackBufferFramebuffer(), 200, 0, 0, 320, 200, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(S_OK, device->Present(0, DXGI_PRESENT_TEST));
+    EXPECT_EQ(S_OK, device->Present(0, 0));
+    // The window's own surface shows the back buffer after the present.
+    const auto shown = device->ReadPixels(0, 200, 160, 100, 1, 1);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(0x00FF0000u, shown[0] & 0x00FFFFFFu);
+
+    SDL_HideWindow(window);
+    SDL_PumpEvents();
+    EXPECT_EQ(DXGI_STATUS_OCCLUDED, device->Present(0, DXGI_PRESENT_TEST));
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace

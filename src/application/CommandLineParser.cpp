@@ -1,0 +1,232 @@
+#include "application/CommandLineParser.h"
+
+#include "application/messaging/ApplicationMessenger.h"
+#include "core/Log.h"
+#include "core/LogLevels.h"
+#include "core/TextUtils.h"
+#include "jobs/services/SysInfo.h"
+#include "settings/AdvancedSettings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+  const std::string start = text.substr(0, std::char_traits<char>::length(prefix));
+  return TextUtils::EqualsNoCase(start, prefix);
+}
+
+// The value of the leading digits, saturated well above any accepted delay.
+unsigned LeadingNumber(const std::string& text)
+{
+  unsigned value = 0;
+  for (const char c : text)
+  {
+    if (c < '0' || c > '9')
+      break;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 100000)
+      return value;
+  }
+  return value;
+}
+
+constexpr unsigned MaxDelaySeconds = 359;
+
+} // namespace
+
+CCommandLineParser::CCommandLineParser(const CommandLineServices& services)
+  : m_services(services)
+{
+}
+
+void CCommandLineParser::Parse(const char* const* argv, int argc)
+{
+  if (argv && argc > 1)
+  {
+    for (int i = 1; i < argc; ++i)
+    {
+      const std::string arg = argv[i] ? argv[i] : "";
+      ParseArg(arg);
+      // Help and version end the process before anything plays.
+      if (m_exitRequested)
+        return;
+
+      if (StartsWithNoCase(arg, "-l") || StartsWithNoCase(arg, "--lircdev"))
+      {
+        // The IR device name; the remote client finds its device itself.
+        if (i + 1 < argc && argv[i + 1] && argv[i + 1][0] == '/')
+          ++i;
+      }
+      else if (StartsWithNoCase(arg, "-n") || StartsWithNoCase(arg, "--nolirc"))
+      {
+        if (m_services.stopRemoteClient)
+          m_services.stopRemoteClient();
+      }
+
+      const std::string current = argv[i] ? argv[i] : "";
+      if (TextUtils::EqualsNoCase(current, "-d"))
+      {
+        if (i + 1 < argc && argv[i + 1])
+        {
+          const unsigned seconds = LeadingNumber(argv[i + 1]);
+          if (seconds >= 1 && seconds <= MaxDelaySeconds)
+          {
+            if (m_services.sleepSeconds)
+              m_services.sleepSeconds(seconds);
+            else
+              std::this_thread::sleep_for(std::chrono::seconds(seconds));
+          }
+        }
+        ++i;
+      }
+    }
+  }
+  PlayPlaylist();
+}
+
+void CCommandLineParser::ParseArg(const std::string& arg)
+{
+  if (arg == "-fs" || arg == "--fullscreen")
+  {
+    CAdvancedSettings::GetInstance().startFullScreen = true;
+    return;
+  }
+  if (arg == "-h" || arg == "--help")
+  {
+    DisplayHelp();
+    return;
+  }
+  if (arg == "-v" || arg == "--version")
+  {
+    DisplayVersion();
+    return;
+  }
+  if (arg == "--standalone")
+  {
+    CAdvancedSettings::GetInstance().SetStandalone(true);
+    if (m_services.setStandAlone)
+      m_services.setStandAlone(true);
+    return;
+  }
+  if (arg == "-p" || arg == "--portable")
+  {
+    if (m_services.setPlatformDirectories)
+      m_services.setPlatformDirectories(false);
+    return;
+  }
+  if (arg == "--debug")
+  {
+    EnableDebugMode();
+    return;
+  }
+  if (arg == "--legacy-res")
+    return;
+  if (arg == "--test")
+  {
+    m_testMode = true;
+    return;
+  }
+  static constexpr char settingsOption[] = "--settings=";
+  if (arg.compare(0, sizeof(settingsOption) - 1, settingsOption) == 0)
+  {
+    CAdvancedSettings::GetInstance().AddSettingsFile(arg.substr(sizeof(settingsOption) - 1));
+    return;
+  }
+  if (arg.empty() || arg[0] == '-')
+    return;
+
+  if (m_testMode && m_services.setTestMode)
+    m_services.setTestMode(true);
+  auto item = std::make_shared<CFileItem>(arg);
+  item->SetPath(arg);
+  m_playlist.Add(item);
+}
+
+void CCommandLineParser::DisplayHelp()
+{
+  const std::string name = CSysInfo::GetAppName();
+  std::string lower = name;
+  TextUtils::ToLower(lower);
+  std::printf("Usage: %s [OPTION]... [FILE]...\n\n", lower.c_str());
+  std::printf("Arguments:\n");
+  std::printf("  -d <n>\t\tdelay <n> seconds before starting\n");
+  std::printf("  -fs\t\t\tRuns %s in full screen\n", name.c_str());
+  std::printf("  --standalone\t\t%s runs in a stand alone environment without a window \n",
+              name.c_str());
+  std::printf("\t\t\tmanager and supporting applications. For example, that\n");
+  std::printf("\t\t\tenables network settings.\n");
+  std::printf("  -p or --portable\t%s will look for configurations in install folder instead of ~/.%s\n",
+              name.c_str(), lower.c_str());
+  std::printf("  --legacy-res\t\tEnables screen resolutions such as PAL, NTSC, etc.\n");
+  std::printf("  --debug\t\tEnable debug logging\n");
+  std::printf("  --version\t\tPrint version information\n");
+  std::printf("  --test\t\tEnable test mode. [FILE] required.\n");
+  std::printf("  --settings=<filename>\t\tLoads specified file after advancedsettings.xml replacing any settings specified\n");
+  std::printf("  \t\t\t\tspecified file must exist in special://vrin/system/\n");
+  std::fflush(stdout);
+  RequestExit(0);
+}
+
+void CCommandLineParser::DisplayVersion()
+{
+  const std::string name = CSysInfo::GetAppName();
+  std::printf("%s Media Center %s\n", CSysInfo::GetVersion().c_str(), name.c_str());
+  std::printf("%s: a media center for the living-room screen\n", name.c_str());
+  std::fflush(stdout);
+  RequestExit(0);
+}
+
+void CCommandLineParser::EnableDebugMode()
+{
+  CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
+  settings.logLevel = LOG_LEVEL_DEBUG;
+  settings.logLevelHint = LOG_LEVEL_DEBUG;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+}
+
+void CCommandLineParser::PlayPlaylist()
+{
+  int count = 0;
+  {
+    CScopedLock lock(m_playlist.GetLock());
+    count = m_playlist.Size();
+  }
+
+  constexpr int musicPlaylist = 0;
+  if (count > 0 && m_services.addToPlaylist)
+  {
+    const int firstAdded =
+        m_services.getPlaylistSize ? m_services.getPlaylistSize(musicPlaylist) : 0;
+    m_services.addToPlaylist(musicPlaylist, m_playlist);
+    if (m_services.isShuffled && m_services.isShuffled(musicPlaylist) &&
+        m_services.shufflePlaylist)
+      m_services.shufflePlaylist(musicPlaylist, firstAdded);
+
+    const int current =
+        m_services.getCurrentPlaylist ? m_services.getCurrentPlaylist() : musicPlaylist;
+    if (current != musicPlaylist)
+    {
+      if (m_services.isPartyModeEnabled && m_services.isPartyModeEnabled() &&
+          m_services.disablePartyMode)
+        m_services.disablePartyMode();
+      if (m_services.setCurrentPlaylist)
+        m_services.setCurrentPlaylist(musicPlaylist);
+      if (m_services.clearPlayedFirstFile)
+        m_services.clearPlayedFirstFile();
+    }
+  }
+
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgPlaylistPlay, -1);
+}
+
+void CCommandLineParser::RequestExit(int code)
+{
+  m_exitRequested = true;
+  m_exitCode = code;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "items/MediaSource.h"
+#include "jobs/Job.h"
+#include "platform/win32/IStorageProvider.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MEDIA_DETECT
+{
+class CDiscInfo;
+}
+
+// What the media manager and its jobs need from the layers above the
+// platform. Set once at start-up; an empty entry means that service is not
+// there yet and its step is skipped.
+struct MediaManagerServices
+{
+  // Window manager: queue GuiMsgNotifyAll with GuiMsgUpdateSources for all windows.
+  void (*notifySourcesChanged)() = nullptr;
+  // Toast dialog: type, caption, description, display ms, with sound, message ms.
+  void (*queueToast)(int type, const std::string& caption, const std::string& description,
+                     unsigned int displayTime, bool withSound, unsigned int messageTime) = nullptr;
+  // Application: autorun the disc of a newly added source.
+  void (*autorunPath)(const std::string& path) = nullptr;
+  // DVD navigation stream over a VIDEO_TS folder: the disc's title and serial
+  // texts; false when the disc cannot be opened.
+  bool (*readDvdTitleAndSerial)(const std::string& videoFolder, std::string& title,
+                                std::string& serial) = nullptr;
+  // Application: wake the screensaver and the display power management.
+  void (*wakeUpScreenSaverAndDPMS)() = nullptr;
+  // Select dialog (window 12000): shows the heading and entries modally; the
+  // first selected index, negative when nothing was chosen.
+  int (*selectFromList)(const std::string& heading, const std::vector<std::string>& entries) = nullptr;
+  // Built-in command registry.
+  void (*executeBuiltin)(const std::string& command) = nullptr;
+};
+
+// The machine's drives and the user's network locations as media sources,
+// the per-drive disc analyses and the automatic sources of inserted media.
+class CMediaManager : public IStorageEventsCallback, public IJobCallback
+{
+public:
+  struct Location
+  {
+    int id = 0;
+    std::string path;
+  };
+
+  // Drive states of GetDriveStatus.
+  enum DriveState : int
+  {
+    DRIVE_OPEN = 0,
+    DRIVE_NOT_READY = 1,
+    DRIVE_CLOSED_NO_MEDIA = 3,
+    DRIVE_CLOSED_MEDIA_PRESENT = 4,
+  };
+
+  static CMediaManager& GetInstance();
+  static void SetServices(const MediaManagerServices& services);
+  static MediaManagerServices GetServices();
+
+  CMediaManager();
+  ~CMediaManager() override;
+  CMediaManager(const CMediaManager&) = delete;
+  CMediaManager& operator=(const CMediaManager&) = delete;
+
+  // Before Initialize, a provider of one's own; Initialize then uses it.
+  void SetStorageProvider(std::unique_ptr<IStorageProvider> provider);
+  void Initialize();
+  // Stops and drops the provider.
+  void Stop();
+
+  bool LoadSources();
+  bool SaveSources();
+
+  void GetLocalDrives(std::vector<CMediaSource>& localDrives);
+  void GetRemovableDrives(std::vector<CMediaSource>& removableDrives);
+  void GetNetworkLocations(std::vector<CMediaSource>& locations, bool withAutomatic = true);
+
+  bool AddNetworkLocation(const std::string& path);
+  bool HasLocation(const std::string& path) const;
+  bool RemoveLocation(const std::string& path);
+  bool SetLocationPath(const std::string& oldPath, const std::string& newPath);
+  std::vector<Location> GetLocations() const { return m_locations; }
+
+  void AddAutoSource(const CMediaSource& source, bool autorun = false);
+  void RemoveAutoSource(const CMediaSource& source);
+
+  // Between a drive's device form (its device node) and its drive form (its
+  // mount point while the disc is mounted, else the device node).
+  std::string TranslateDevicePath(const std::string& devicePath, bool asDevice = false);
+  bool HasCdInfo(const std::string& devicePath = "");
+  int GetDriveStatus(const std::string& devicePath = "");
+  // Shared, so that a record in use survives its removal from the cache.
+  std::shared_ptr<MEDIA_DETECT::CDiscInfo> GetCdInfo(const std::string& devicePath = "");
+  bool RemoveCdInfo(const std::string& devicePath = "");
+  std::string GetDiskLabel(const std::string& devicePath = "");
+  std::string GetDiskUniqueId(const std::string& devicePath = "");
+  std::string GetDiscPath();
+  void SetHasOpticalDrive();
+  bool HasOpticalDrive() const;
+
+  bool Eject(const std::string& path);
+  std::vector<std::string> GetDiskUsage();
+
+  void ProcessDriveEvents();
+
+  void OnStorageAdded(const std::string& label, const std::string& path) override;
+  void OnStorageSafelyRemoved(const std::string& label) override;
+  void OnStorageUnsafelyRemoved(const std::string& label) override;
+
+  void OnJobComplete(unsigned int jobID, bool success, CJob* job) override
+  {
+    (void)jobID;
+    (void)success;
+    (void)job;
+  }
+
+private:
+  static std::string SourcesFile();
+  std::string TranslateDevicePathLocked(const std::string& devicePath, bool asDevice) const;
+
+  std::vector<Location> m_locations;
+  mutable CCriticalSection m_autoSourceLock;
+  CCriticalSection m_providerLock;
+  std::map<std::string, std::shared_ptr<MEDIA_DETECT::CDiscInfo>> m_discInfoCache;
+  bool m_hasOpticalDrive = false;
+  std::string m_firstOpticalDrive;
+  std::unique_ptr<IStorageProvider> m_storageProvider;
+};

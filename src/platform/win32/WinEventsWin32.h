@@ -1,0 +1,87 @@
+#pragma once
+
+#include "compat/window/WindowHandle.h"
+#include "core/CriticalSection.h"
+#include "platform/win32/WinEvents.h"
+
+#include <cstdint>
+#include <string>
+
+namespace compatwindow
+{
+struct Event;
+}
+
+class CWinSystemWin32;
+
+// The components above the platform layer that the window procedure talks
+// to. Set once at start-up by their owners; an empty slot means the
+// component is not there yet, and the procedure then does what each slot's
+// comment says.
+struct WinEventsServices
+{
+  // The application's GUI rendering flag. Null: rendering counts as on and
+  // is never switched.
+  bool (*getRenderGUI)() = nullptr;
+  void (*setRenderGUI)(bool render) = nullptr;
+  // The application's focus flag. Null: not recorded.
+  void (*setAppFocused)(bool focused) = nullptr;
+  // The graphic context's full-screen toggle (Alt+Enter). Null: nothing.
+  bool (*toggleFullScreen)() = nullptr;
+  // The window manager: the whole screen needs drawing. Null: nothing.
+  void (*markDirty)() = nullptr;
+  // The input manager: enumerate the joysticks again. Null: nothing.
+  void (*initializeJoysticks)() = nullptr;
+  // The image path of the process owning the foreground window; empty when
+  // unknown. Null: unknown.
+  std::string (*getFocussedProcess)() = nullptr;
+  // The peripherals manager: register the observer with it. Null: the
+  // registration stays to be done.
+  void (*registerPeripheralsObserver)(Observer& observer) = nullptr;
+};
+
+// The window procedure and message pump of the application window. One
+// process-wide object; every call on the main (GUI) thread, except
+// RegisterPeripheralsObserver.
+class CWinEventsWin32 : public IWinEvents
+{
+public:
+  static CWinEventsWin32& Get();
+
+  static void SetServices(const WinEventsServices& services);
+  static WinEventsServices GetServices();
+
+  bool PumpMessages() override;
+  bool HasPendingMessages() override;
+  void PushEvent(WinEvent& event) override;
+
+  // What creating the window does: the window becomes the main window, its
+  // handler is kept with it and the key symbol table is built. The window
+  // system is told about focus, activation and the cursor.
+  static void OnWindowCreated(HWND window, WinEventHandler handler, CWinSystemWin32* winSystem);
+  // The window is gone: no handler for it any more.
+  static void OnWindowDestroyed(HWND window);
+  static HWND GetMainWindow();
+  static WinEventHandler GetCurrentHandler();
+
+  // Handles one message of a window; the answer for the window layer (1 when
+  // an application command was handled, else 0).
+  static intptr_t WndProc(const compatwindow::Event& message);
+
+  static void RegisterPeripheralsObserver();
+  static bool IsPeripheralsObserverRegistered();
+
+  // Key translation. keyData: scan code in bits 0-7, extended flag in bit 8,
+  // previous state in bit 14, transition in bit 15.
+  static void BuildKeySymbolTable();
+  static int MapScanCodeToVirtualKey(uint32_t keyData, int virtualKey);
+  static void TranslateKey(int virtualKey, uint32_t keyData, uint16_t unicode, WinKeySym& keysym);
+  static int KeySymbol(int virtualKey);
+  // Modifier bits of a key state array (0x80 down).
+  static uint32_t ModifiersFromState(const uint8_t state[256]);
+
+private:
+  CWinEventsWin32() = default;
+
+  static CCriticalSection s_peripheralsLock;
+};

@@ -1,0 +1,107 @@
+#include "platform/win32/WinSystemWin32DX.h"
+
+#include "compat/window/Window.h"
+#include "gui/geometry/Resolution.h"
+
+CWinSystemWin32DX& CWinSystemWin32DX::GetInstance()
+{
+  static CWinSystemWin32DX instance;
+  return instance;
+}
+
+CWinSystemWin32DX::CWinSystemWin32DX() = default;
+
+CWinSystemWin32DX::~CWinSystemWin32DX()
+{
+  // The render part goes first: its surfaces live on the window.
+  if (m_bRenderCreated)
+    DestroyRenderSystem();
+}
+
+bool CWinSystemWin32DX::CreateNewWindow(const std::string& name, bool fullScreen,
+                                        const CDisplayResolution& res, WinEventHandler userFunction)
+{
+  if (!CWinSystemWin32::CreateNewWindow(name, fullScreen, res, userFunction))
+    return false;
+
+  CRenderSystemDX::m_hWnd = CWinSystemWin32::m_hWnd;
+  m_hFocusWnd = CWinSystemWin32::m_hWnd;
+  m_interlaced = (res.flags & PresentFlagInterlaced) != 0;
+  m_useWindowedDX = WantsWindowedDisplay(fullScreen);
+  m_nBackBufferWidth = static_cast<unsigned int>(m_width);
+  m_nBackBufferHeight = static_cast<unsigned int>(m_height);
+  m_bFullScreenDevice = fullScreen;
+  m_refreshRate = res.refreshRate;
+
+  const MonitorDetails* monitor = GetMonitor(res.screen);
+  if (monitor == nullptr)
+    return false;
+  SetMonitor(monitor->monitor);
+  return true;
+}
+
+bool CWinSystemWin32DX::ResizeWindow(int newWidth, int newHeight, int newLeft, int newTop)
+{
+  if (!CWinSystemWin32::ResizeWindow(newWidth, newHeight, newLeft, newTop))
+    return false;
+  if (m_bRenderCreated)
+  {
+    m_nBackBufferWidth = static_cast<unsigned int>(newWidth);
+    m_nBackBufferHeight = static_cast<unsigned int>(newHeight);
+    CreateWindowSizeDependentResources();
+  }
+  return true;
+}
+
+bool CWinSystemWin32DX::SetFullScreen(bool fullScreen, const CDisplayResolution& res,
+                                      bool blankOtherDisplays)
+{
+  const bool toExclusive = m_useWindowedDX && !WantsWindowedDisplay(fullScreen);
+
+  const MonitorDetails* monitor = GetMonitor(res.screen);
+  if (monitor == nullptr)
+    return false;
+  SetMonitor(monitor->monitor);
+  m_interlaced = (res.flags & PresentFlagInterlaced) != 0;
+  m_useWindowedDX = WantsWindowedDisplay(fullScreen);
+  m_alteringWindow = true;
+
+  if (toExclusive && m_bRenderCreated)
+    SetFullScreenInternal();
+  if (!m_useWindowedDX && CWinSystemWin32::m_hWnd != nullptr)
+    compatwindow::RaiseWindow(CWinSystemWin32::m_hWnd);
+
+  // GLES swap chains have no stereo mode of their own, so the window never
+  // has to wait for the reset.
+  SetFullScreenEx(fullScreen, res, blankOtherDisplays, false);
+
+  m_alteringWindow = true;
+  ResetRenderSystem(res.width, res.height, fullScreen, res.refreshRate);
+  m_alteringWindow = false;
+  return true;
+}
+
+void CWinSystemWin32DX::NotifyAppFocusChange(bool focused)
+{
+  CWinSystemWin32::NotifyAppFocusChange(focused);
+  if (m_useWindowedDX || !m_bRenderCreated)
+    return;
+  m_useWindowedDX = !focused;
+  SetFullScreenInternal();
+  if (!focused)
+    compatwindow::MinimizeWindow(CWinSystemWin32::m_hWnd);
+  else
+    CreateWindowSizeDependentResources();
+}
+
+void CWinSystemWin32DX::OnMove(int, int)
+{
+  CRenderSystemDX::OnMove();
+}
+
+void CWinSystemWin32DX::UpdateMonitor()
+{
+  const MonitorDetails* monitor = GetMonitor(GetCurrentScreen());
+  if (monitor != nullptr)
+    SetMonitor(monitor->monitor);
+}

@@ -1,0 +1,633 @@
+#include "rendering/GUIShaderDX.h"
+
+#include "compat/render/GLES.h"
+#include "core/Log.h"
+#include "gui/geometry/Geometry.h"
+#include "gui/geometry/GraphicContextLink.h"
+#include "gui/geometry/TransformMatrix.h"
+#include "compat/render/GLESDevice.h"
+#include "rendering/RenderSystemDX.h"
+#include "settings/Settings.h"
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// Clip-space depth runs 0..w as the projections expect; GL wants -w..w.
+constexpr const char* g_vertexShader = R"(#version 300 es
+layout(std140) uniform cbWorld
+{
+  vec4 wvp[4];
+  vec4 colorRange;
+};
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec2 inTex0;
+layout(location = 3) in vec2 inTex1;
+out vec4 vColor;
+out vec4 vTex;
+void main()
+{
+  vec4 p = vec4(inPosition, 1.0);
+  vec4 clip = vec4(dot(p, wvp[0]), dot(p, wvp[1]), dot(p, wvp[2]), dot(p, wvp[3]));
+  gl_Position = vec4(clip.x, clip.y, 2.0 * clip.z - clip.w, clip.w);
+  // Point lists draw single pixels.
+  gl_PointSize = 1.0;
+  vColor = inColor;
+  vTex = vec4(inTex0, inTex1);
+}
+)";
+
+#define PIXEL_HEADER \
+  "#version 300 es\n" \
+  "precision highp float;\n" \
+  "layout(std140) uniform cbWorld { vec4 wvp[4]; vec4 colorRange; };\n" \
+  "layout(std140) uniform cbViewPort { vec4 viewPort; };\n" \
+  "uniform sampler2D txDiffuse0;\n" \
+  "uniform sampler2D txDiffuse1;\n" \
+  "in vec4 vColor;\n" \
+  "in vec4 vTex;\n" \
+  "out vec4 fragColor;\n" \
+  "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
+
+// Indexed by GuiShaderMethod.
+constexpr const char* g_pixelShaders[GuiShaderMethodCount] = {
+    // Default
+    PIXEL_HEADER R"(
+void main() { fragColor = vec4(adjust(vColor.rgb), vColor.a); }
+)",
+    // Texture
+    PIXEL_HEADER R"(
+void main() { fragColor = texture(txDiffuse0, vTex.xy); }
+)",
+    // Font
+    PIXEL_HEADER R"(
+void main() { fragColor = vec4(adjust(vColor.rgb), texture(txDiffuse0, vTex.xy).r * vColor.a); }
+)",
+    // TextureBlend
+    PIXEL_HEADER R"(
+void main()
+{
+  vec4 p = texture(txDiffuse0, vTex.xy) * vColor;
+  fragColor = vec4(adjust(p.rgb), p.a);
+}
+)",
+    // MultiTextureBlend
+    PIXEL_HEADER R"(
+void main()
+{
+  vec4 p = texture(txDiffuse0, vTex.xy) * vColor * texture(txDiffuse1, vTex.zw);
+  fragColor = vec4(adjust(p.rgb), p.a);
+}
+)",
+    // VideoTexture (unit 0 carries the point sampler)
+    PIXEL_HEADER R"(
+void main()
+{
+  vec4 t = texture(txDiffuse0, vTex.xy);
+  fragColor = vec4(adjust(t.rgb), t.a);
+}
+)",
+    // VideoContrastBrightness
+    PIXEL_HEADER R"(
+void main()
+{
+  vec4 t = texture(txDiffuse0, vTex.xy);
+  fragColor = vec4(adjust(t.rgb * (2.0 * vColor.r) + (vColor.g - 0.5)), vColor.a);
+}
+)",
+    // InterlacedEven
+    PIXEL_HEADER R"(
+void main()
+{
+  int row = int(vTex.y * viewPort.w);
+  fragColor = (row & 1) == 0 ? vec4(texture(txDiffuse0, vTex.xy).rgb, 1.0) : vec4(0.0);
+}
+)",
+    // InterlacedOdd
+    PIXEL_HEADER R"(
+void main()
+{
+  int row = int(vTex.y * viewPort.w);
+  fragColor = (row & 1) == 1 ? vec4(texture(txDiffuse0, vTex.xy).rgb, 1.0) : vec4(0.0);
+}
+)",
+    // CheckerboardEven
+    PIXEL_HEADER R"(
+void main()
+{
+  int cell = int(vTex.x * viewPort.z) + int(vTex.y * viewPort.w);
+  fragColor = (cell & 1) == 0 ? vec4(texture(txDiffuse0, vTex.xy).rgb, 1.0) : vec4(0.0);
+}
+)",
+    // CheckerboardOdd
+    PIXEL_HEADER R"(
+void main()
+{
+  int cell = int(vTex.x * viewPort.z) + int(vTex.y * viewPort.w);
+  fragColor = (cell & 1) == 1 ? vec4(texture(txDiffuse0, vTex.xy).rgb, 1.0) : vec4(0.0);
+}
+)",
+};
+
+#undef PIXEL_HEADER
+
+const D3D11_INPUT_ELEMENT_DESC g_layout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 28, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 36, D3D11_INPUT_PER_VERTEX_DATA, 0},
+};
+
+constexpr unsigned int WorldBinding = 0;
+constexpr unsigned int ViewPortBinding = 1;
+
+struct MatrixBuffer
+{
+  float rows[4][4];
+  float colorOffset;
+  float colorScale;
+  float unused[2];
+};
+static_assert(sizeof(MatrixBuffer) == 80);
+
+bool DeviceReady()
+{
+  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  return renderSystem && renderSystem->GetD3DDevice() && renderSystem->GetD3DDevice()->IsCurrentThread();
+}
+
+GLenum GLTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+  switch (topology)
+  {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return GL_LINES;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
+    default: return GL_TRIANGLE_STRIP;
+  }
+}
+
+bool IsVideoMethod(GuiShaderMethod method)
+{
+  return method == GuiShaderMethod::VideoTexture || method == GuiShaderMethod::VideoContrastBrightness;
+}
+} // namespace
+
+// ------------------------------------------------------------------ GuiMatrix
+
+GuiMatrix GuiMatrix::Translation(float x, float y, float z)
+{
+  GuiMatrix out;
+  out.m[3][0] = x;
+  out.m[3][1] = y;
+  out.m[3][2] = z;
+  return out;
+}
+
+GuiMatrix GuiMatrix::Scaling(float x, float y, float z)
+{
+  GuiMatrix out;
+  out.m[0][0] = x;
+  out.m[1][1] = y;
+  out.m[2][2] = z;
+  return out;
+}
+
+GuiMatrix GuiMatrix::PerspectiveOffCenterLH(float left, float right, float bottom, float top, float nearZ,
+                                            float farZ)
+{
+  GuiMatrix out;
+  const float range = farZ / (farZ - nearZ);
+  out.m[0][0] = 2.0f * nearZ / (right - left);
+  out.m[1][1] = 2.0f * nearZ / (top - bottom);
+  out.m[2][0] = (left + right) / (left - right);
+  out.m[2][1] = (top + bottom) / (bottom - top);
+  out.m[2][2] = range;
+  out.m[2][3] = 1.0f;
+  out.m[3][2] = -range * nearZ;
+  out.m[3][3] = 0.0f;
+  return out;
+}
+
+GuiMatrix GuiMatrix::operator*(const GuiMatrix& other) const
+{
+  GuiMatrix out;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+    {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k)
+        sum += m[r][k] * other.m[k][c];
+      out.m[r][c] = sum;
+    }
+  return out;
+}
+
+GuiMatrix GuiMatrix::Transposed() const
+{
+  GuiMatrix out;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      out.m[r][c] = m[c][r];
+  return out;
+}
+
+bool GuiMatrix::operator==(const GuiMatrix& other) const
+{
+  return std::memcmp(m, other.m, sizeof(m)) == 0;
+}
+
+// --------------------------------------------------------------- CGUIShaderDX
+
+CGUIShaderDX::~CGUIShaderDX()
+{
+  Release();
+  ReleasePrograms();
+}
+
+bool CGUIShaderDX::Initialize()
+{
+  Release();
+  ReleasePrograms();
+  bool ok = m_vertexShader.Create(g_vertexShader, std::strlen(g_vertexShader), g_layout,
+                                  static_cast<unsigned int>(std::size(g_layout)));
+  for (int i = 0; ok && i < GuiShaderMethodCount; ++i)
+    ok = m_pixelShader[i].Create(g_pixelShaders[i], std::strlen(g_pixelShaders[i]));
+  ok = ok && CreatePrograms() && CreateBuffers() && CreateSamplers();
+  if (!ok)
+  {
+    Release();
+    ReleasePrograms();
+    m_vertexShader.Release();
+    for (CD3DPixelShader& shader : m_pixelShader)
+      shader.Release();
+    return false;
+  }
+  m_bCreated = true;
+  ApplyStateBlock();
+  return true;
+}
+
+bool CGUIShaderDX::CreatePrograms()
+{
+  if (!DeviceReady())
+    return false;
+  for (int i = 0; i < GuiShaderMethodCount; ++i)
+  {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, m_vertexShader.Get());
+    glAttachShader(program, m_pixelShader[i].Get());
+    glLinkProgram(program);
+    glDetachShader(program, m_vertexShader.Get());
+    glDetachShader(program, m_pixelShader[i].Get());
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+      char text[1024] = {};
+      glGetProgramInfoLog(program, sizeof(text), nullptr, text);
+      CLog::Log(LOGERROR, "CGUIShaderDX::CreatePrograms - cannot link method %d: %s", i, text);
+      glDeleteProgram(program);
+      return false;
+    }
+    m_programs[i] = program;
+    const GLuint world = glGetUniformBlockIndex(program, "cbWorld");
+    if (world != GL_INVALID_INDEX)
+      glUniformBlockBinding(program, world, WorldBinding);
+    const GLuint viewPort = glGetUniformBlockIndex(program, "cbViewPort");
+    if (viewPort != GL_INVALID_INDEX)
+      glUniformBlockBinding(program, viewPort, ViewPortBinding);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "txDiffuse0"), 0);
+    glUniform1i(glGetUniformLocation(program, "txDiffuse1"), 1);
+  }
+  glUseProgram(0);
+  return true;
+}
+
+void CGUIShaderDX::ReleasePrograms()
+{
+  const bool device = DeviceReady();
+  for (unsigned int& program : m_programs)
+  {
+    if (program && device)
+      glDeleteProgram(program);
+    program = 0;
+  }
+}
+
+bool CGUIShaderDX::CreateBuffers()
+{
+  if (!m_pVertexBuffer.Create(D3D11_BIND_VERTEX_BUFFER, 4, sizeof(GuiVertex), DXGI_FORMAT_UNKNOWN,
+                              D3D11_USAGE_DYNAMIC))
+  {
+    CLog::Log(LOGERROR, "CGUIShaderDX::CreateBuffers - Failed to create GUI vertex buffer.");
+    return false;
+  }
+  if (!m_pWVPBuffer.Create(D3D11_BIND_CONSTANT_BUFFER, 1, sizeof(MatrixBuffer), DXGI_FORMAT_UNKNOWN,
+                           D3D11_USAGE_DYNAMIC))
+  {
+    CLog::Log(LOGERROR, "CGUIShaderDX::CreateBuffers - Failed to create the constant buffer.");
+    return false;
+  }
+  m_bIsWVPDirty = true;
+
+  CRect viewPort;
+  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+    renderSystem->GetViewPort(viewPort);
+  m_viewPort.TopLeftX = viewPort.x1;
+  m_viewPort.TopLeftY = viewPort.y1;
+  m_viewPort.Width = viewPort.x2 - viewPort.x1;
+  m_viewPort.Height = viewPort.y2 - viewPort.y1;
+  const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width, m_viewPort.Height};
+  return m_pVPBuffer.Create(D3D11_BIND_CONSTANT_BUFFER, 1, sizeof(data), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DYNAMIC,
+                            data);
+}
+
+bool CGUIShaderDX::CreateSamplers()
+{
+  if (!DeviceReady())
+    return false;
+  auto make = [](GLenum filter) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (!sampler)
+      return 0u;
+    // Textures here have one level, so the mip filter has nothing to choose.
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_NEVER);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, std::numeric_limits<float>::max());
+    return static_cast<unsigned int>(sampler);
+  };
+  m_pSampLinear = make(GL_LINEAR);
+  if (!m_pSampLinear)
+    return false;
+  m_pSampPoint = make(GL_NEAREST);
+  if (!m_pSampPoint)
+    return false;
+  BindSamplers();
+  return true;
+}
+
+void CGUIShaderDX::BindSamplers()
+{
+  // Texture 0 of the video methods is read through the point sampler.
+  glBindSampler(0, IsVideoMethod(m_currentShader) ? m_pSampPoint : m_pSampLinear);
+  glBindSampler(1, m_pSampLinear);
+}
+
+void CGUIShaderDX::ApplyStateBlock()
+{
+  if (!m_bCreated || !DeviceReady())
+    return;
+  glUseProgram(m_programs[static_cast<int>(m_currentShader)]);
+  glBindBufferBase(GL_UNIFORM_BUFFER, WorldBinding, m_pWVPBuffer.Get());
+  glBindBufferBase(GL_UNIFORM_BUFFER, ViewPortBinding, m_pVPBuffer.Get());
+  BindSamplers();
+  RebindVertexBuffer();
+}
+
+void CGUIShaderDX::RebindVertexBuffer()
+{
+  if (!m_bCreated)
+    return;
+  BindVertexBuffer(m_pVertexBuffer.Get(), sizeof(GuiVertex), 0);
+  m_topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+}
+
+void CGUIShaderDX::BindVertexBuffer(unsigned int buffer, unsigned int stride, unsigned int offset)
+{
+  m_boundBuffer = buffer;
+  m_boundStride = stride;
+  m_boundOffset = offset;
+  m_vertexShader.BindVertexBuffer(buffer, stride, offset);
+}
+
+void CGUIShaderDX::PointAttributes(std::size_t byteOffset)
+{
+  m_vertexShader.BindVertexBuffer(m_boundBuffer, m_boundStride, byteOffset);
+}
+
+void CGUIShaderDX::BindIndexBuffer(unsigned int buffer, unsigned int indexSize, unsigned int offset)
+{
+  if (!m_bCreated || !DeviceReady())
+    return;
+  m_indexSize = indexSize == 4 ? 4 : 2;
+  m_indexOffset = offset;
+  glBindVertexArray(m_vertexShader.GetInputLayout());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void CGUIShaderDX::SetTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+  m_topology = topology;
+}
+
+void CGUIShaderDX::Draw(unsigned int vertexCount, unsigned int startVertex)
+{
+  if (!m_bCreated || !DeviceReady())
+    return;
+  glBindVertexArray(m_vertexShader.GetInputLayout());
+  glDrawArrays(GLTopology(m_topology), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+void CGUIShaderDX::DrawIndexed(unsigned int indexCount, unsigned int startIndex, int baseVertex)
+{
+  if (!m_bCreated || !DeviceReady())
+    return;
+  ApplyChanges();
+  glBindVertexArray(m_vertexShader.GetInputLayout());
+  // No base-vertex draws in GLES 3.0: move the attribute pointers instead.
+  if (baseVertex != 0)
+    PointAttributes(m_boundOffset + static_cast<std::size_t>(baseVertex) * m_boundStride);
+  const std::size_t at = m_indexOffset + static_cast<std::size_t>(startIndex) * m_indexSize;
+  glDrawElements(GLTopology(m_topology), static_cast<GLsizei>(indexCount),
+                 m_indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(at));
+  if (baseVertex != 0)
+    PointAttributes(m_boundOffset);
+}
+
+void CGUIShaderDX::SetShaderResources(unsigned int startSlot, unsigned int count, const unsigned int* views)
+{
+  if (!DeviceReady())
+    return;
+  for (unsigned int i = 0; i < count; ++i)
+  {
+    glActiveTexture(GL_TEXTURE0 + startSlot + i);
+    glBindTexture(GL_TEXTURE_2D, views ? views[i] : 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void CGUIShaderDX::Begin(GuiShaderMethod method)
+{
+  if (!m_bCreated)
+    return;
+  if (m_currentShader != method)
+  {
+    m_currentShader = method;
+    const int index = static_cast<int>(method);
+    if (index >= 0 && index < GuiShaderMethodCount && m_programs[index] && DeviceReady())
+    {
+      glUseProgram(m_programs[index]);
+      BindSamplers();
+    }
+  }
+  UpdateClipTransform();
+}
+
+void CGUIShaderDX::DrawQuad(const GuiVertex& v0, const GuiVertex& v1, const GuiVertex& v2, const GuiVertex& v3)
+{
+  if (!m_bCreated)
+    return;
+  ApplyChanges();
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  if (!m_pVertexBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
+    return;
+  // As a strip the triangles are (v1, v2, v0) and (v2, v0, v3).
+  auto* vertices = static_cast<GuiVertex*>(mapped.pData);
+  vertices[0] = v1;
+  vertices[1] = v2;
+  vertices[2] = v0;
+  vertices[3] = v3;
+  m_pVertexBuffer.Unmap();
+  Draw(4, 0);
+}
+
+void CGUIShaderDX::GetColorRange(float& offset, float& scale)
+{
+  const bool limited = CSettings::Get().GetBool(CSettings::SETTING_VIDEOSCREEN_LIMITEDRANGE);
+  offset = limited ? 16.0f / 255.0f : 0.0f;
+  scale = limited ? 219.0f / 255.0f : 1.0f;
+}
+
+void CGUIShaderDX::ApplyChanges()
+{
+  if (!m_bCreated)
+    return;
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  if (m_bIsWVPDirty && m_pWVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
+  {
+    MatrixBuffer buffer{};
+    const GuiMatrix wvp =
+        (m_cbWorldViewProj.world * m_cbWorldViewProj.view * m_cbWorldViewProj.projection).Transposed();
+    std::memcpy(buffer.rows, wvp.m, sizeof(buffer.rows));
+    GetColorRange(buffer.colorOffset, buffer.colorScale);
+    std::memcpy(mapped.pData, &buffer, sizeof(buffer));
+    m_pWVPBuffer.Unmap();
+    m_bIsWVPDirty = false;
+  }
+  if (m_bIsVPDirty && m_pVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
+  {
+    const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width, m_viewPort.Height};
+    std::memcpy(mapped.pData, data, sizeof(data));
+    m_pVPBuffer.Unmap();
+    m_bIsVPDirty = false;
+  }
+}
+
+void CGUIShaderDX::Release()
+{
+  m_pVertexBuffer.Release();
+  m_pWVPBuffer.Release();
+  m_pVPBuffer.Release();
+  if (DeviceReady())
+  {
+    if (m_pSampLinear)
+      glDeleteSamplers(1, &m_pSampLinear);
+    if (m_pSampPoint)
+      glDeleteSamplers(1, &m_pSampPoint);
+  }
+  m_pSampLinear = 0;
+  m_pSampPoint = 0;
+  m_bCreated = false;
+}
+
+void CGUIShaderDX::SetWorld(const GuiMatrix& value)
+{
+  m_cbWorldViewProj.world = value;
+  m_bIsWVPDirty = true;
+}
+
+void CGUIShaderDX::SetView(const GuiMatrix& value)
+{
+  m_cbWorldViewProj.view = value;
+  m_bIsWVPDirty = true;
+}
+
+void CGUIShaderDX::SetProjection(const GuiMatrix& value)
+{
+  m_cbWorldViewProj.projection = value;
+  m_bIsWVPDirty = true;
+}
+
+void CGUIShaderDX::SetViewPort(const D3D11_VIEWPORT& viewPort)
+{
+  m_viewPort = viewPort;
+  m_bIsVPDirty = true;
+}
+
+void CGUIShaderDX::Project(float& x, float& y, float& z)
+{
+  const GuiMatrix wvp = m_cbWorldViewProj.world * m_cbWorldViewProj.view * m_cbWorldViewProj.projection;
+  const float in[4] = {x, y, z, 1.0f};
+  float out[4] = {};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k)
+      out[c] += in[k] * wvp.m[k][c];
+  if (out[3] != 0.0f)
+    for (float& value : out)
+      value /= out[3];
+  x = out[0] * (m_viewPort.Width * 0.5f) + m_viewPort.TopLeftX + m_viewPort.Width * 0.5f;
+  y = -out[1] * (m_viewPort.Height * 0.5f) + m_viewPort.TopLeftY + m_viewPort.Height * 0.5f;
+  z = 0.0f;
+}
+
+void CGUIShaderDX::UpdateClipTransform()
+{
+  CRect viewPort;
+  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+    renderSystem->GetViewPort(viewPort);
+  const GraphicContextLink& link = GetGraphicContextLink();
+  const TransformMatrix* linked = link.getFinalTransform ? link.getFinalTransform() : nullptr;
+  const TransformMatrix identity;
+  const TransformMatrix& m = linked ? *linked : identity;
+  const GuiMatrix& view = m_cbWorldViewProj.view;
+  const GuiMatrix& projection = m_cbWorldViewProj.projection;
+
+  m_clipPossible = m.m[0][1] == 0.0f && m.m[1][0] == 0.0f && m.m[2][0] == 0.0f && m.m[2][1] == 0.0f &&
+                   view.m[0][1] == 0.0f && view.m[0][2] == 0.0f && view.m[1][0] == 0.0f &&
+                   view.m[1][2] == 0.0f && view.m[2][0] == 0.0f && view.m[2][1] == 0.0f &&
+                   projection.m[0][1] == 0.0f && projection.m[0][2] == 0.0f && projection.m[0][3] == 0.0f &&
+                   projection.m[1][0] == 0.0f && projection.m[1][2] == 0.0f && projection.m[1][3] == 0.0f &&
+                   projection.m[3][0] == 0.0f && projection.m[3][1] == 0.0f && projection.m[3][3] == 0.0f;
+  m_clipXFactor = 0.0f;
+  m_clipXOffset = 0.0f;
+  m_clipYFactor = 0.0f;
+  m_clipYOffset = 0.0f;
+  if (!m_clipPossible)
+    return;
+
+  const float d = 2.0f * (m.m[2][3] * view.m[2][2] + view.m[3][2]) * projection.m[2][3];
+  if (d == 0.0f)
+  {
+    m_clipPossible = false;
+    return;
+  }
+  const float width = viewPort.x2 - viewPort.x1;
+  const float height = viewPort.y1 - viewPort.y2;
+  m_clipXFactor = m.m[0][0] * view.m[0][0] * projection.m[0][0] * width / d;
+  m_clipXOffset = (viewPort.x1 + viewPort.x2) / 2.0f +
+                  (m.m[0][3] * view.m[0][0] + view.m[3][0]) * projection.m[0][0] * width / d;
+  m_clipYFactor = m.m[1][1] * view.m[1][1] * projection.m[1][1] * height / d;
+  m_clipYOffset = (viewPort.y1 + viewPort.y2) / 2.0f +
+                  (m.m[1][3] * view.m[1][1] + view.m[3][1]) * projection.m[1][1] * height / d;
+}

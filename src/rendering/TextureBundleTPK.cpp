@@ -1,0 +1,345 @@
+#include "rendering/TextureBundleTPK.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "paths/PathUtils.h"
+#include "rendering/TPKFReader.h"
+#include "rendering/TextureFormat.h"
+#include "rendering/TextureLink.h"
+#include "settings/Settings.h"
+
+#include <lzo/lzo1x.h>
+
+#include <cctype>
+#include <new>
+#include <sys/stat.h>
+
+namespace
+{
+TextureBundleServices& Services()
+{
+  static TextureBundleServices services;
+  return services;
+}
+
+// An LZO1X stream yields at most 255 bytes per input byte (plus its tail), so
+// a larger unpacked size cannot be genuine and is not worth allocating.
+bool UnpackedSizePlausible(const CTPKFFrame& frame)
+{
+  return frame.unpackedSize / 256 <= frame.packedSize + 16;
+}
+
+// The picture the frame's rows must fill, or 0 when its size cannot be held.
+uint64_t PictureSize(const CTPKFFrame& frame)
+{
+  const uint64_t pitch = TextureFormat::Pitch(frame.GetFormat(), frame.width);
+  const uint64_t rows = TextureFormat::Rows(frame.GetFormat(), frame.height);
+  if (pitch != 0 && rows > UINT64_MAX / pitch)
+    return 0;
+  return pitch * rows;
+}
+
+// The frame's bytes lie inside the file and unpack to the whole picture.
+bool FrameFits(const CTPKFReader& reader, const CTPKFFrame& frame)
+{
+  if (frame.offset > reader.GetFileSize() || frame.packedSize > reader.GetFileSize() - frame.offset)
+    return false;
+  if (frame.IsPacked() && !UnpackedSizePlausible(frame))
+    return false;
+  return frame.unpackedSize == PictureSize(frame);
+}
+
+std::unique_ptr<uint8_t[]> Allocate(uint64_t size)
+{
+  if (size > SIZE_MAX)
+    return nullptr;
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+}
+
+bool Decompress(const uint8_t* packed, uint64_t packedSize, uint8_t* unpacked, uint64_t unpackedSize)
+{
+  lzo_uint length = unpackedSize;
+  const int result = lzo1x_decompress_safe(packed, packedSize, unpacked, &length, nullptr);
+  return result == LZO_E_OK && length == unpackedSize;
+}
+} // namespace
+
+std::string GetSkinTheme()
+{
+  if (Services().getSkinTheme != nullptr)
+    return Services().getSkinTheme();
+  return CSettings::Get().GetString("lookandfeel.skintheme");
+}
+
+void CTextureBundleTPK::SetServices(const TextureBundleServices& services)
+{
+  Services() = services;
+}
+
+TextureBundleServices CTextureBundleTPK::GetServices()
+{
+  return Services();
+}
+
+CTextureBundleTPK::~CTextureBundleTPK()
+{
+  Cleanup();
+}
+
+bool CTextureBundleTPK::IsSafeThemeName(const std::string& theme)
+{
+  return theme.find("..") == std::string::npos && theme.find('/') == std::string::npos &&
+         theme.find('\\') == std::string::npos && theme.find(':') == std::string::npos;
+}
+
+std::string CTextureBundleTPK::Normalize(const std::string& name)
+{
+  std::string normalized = name;
+  TextUtils::Trim(normalized);
+  TextUtils::ToLower(normalized);
+  TextUtils::Replace(normalized, '\\', '/');
+  return normalized;
+}
+
+time_t CTextureBundleTPK::FileTime() const
+{
+  // The path rather than the open handle: a bundle replaced by a rename keeps
+  // the old file open, and its time would never change.
+  struct stat info{};
+  if (m_path.empty() || stat(m_path.c_str(), &info) != 0)
+    return 0;
+  return info.st_mtime;
+}
+
+bool CTextureBundleTPK::OpenBundle()
+{
+  Cleanup();
+
+  const auto getMediaDir = CSpecialPaths::GetServices().getMediaDir;
+  const std::string mediaDir = getMediaDir != nullptr ? getMediaDir() : std::string();
+  if (mediaDir.empty())
+    return false;
+
+  std::string path;
+  if (m_themeBundle)
+  {
+    const std::string theme = GetSkinTheme();
+    if (theme.empty() || TextUtils::EqualsNoCase(theme, "SKINDEFAULT"))
+      return false;
+    if (!IsSafeThemeName(theme))
+    {
+      CLog::Log(LOGWARNING, "%s - refusing skin theme %s", "CTextureBundleTPK::OpenBundle",
+                theme.c_str());
+      return false;
+    }
+    path = PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(mediaDir, "media"),
+                                      PathUtils::ReplaceExtension(theme, ".tpk"));
+  }
+  else
+    path = PathUtils::AddFileToFolder(mediaDir, "media/Textures.tpk");
+
+  m_path = CSpecialPaths::TranslatePathNative(path);
+
+  if (Services().getReader != nullptr)
+    m_reader = Services().getReader(m_path);
+  else
+  {
+    auto reader = std::make_shared<CTPKFReader>();
+    if (reader->Open(m_path))
+      m_reader = reader;
+    else
+      m_reader.reset();
+  }
+  if (!m_reader || !m_reader->IsOpen())
+  {
+    m_reader.reset();
+    return false;
+  }
+
+  CLog::Log(LOGDEBUG, "%s - Opened bundle %s", "CTextureBundleTPK::OpenBundle", m_path.c_str());
+  m_timeStamp = FileTime();
+  return lzo_init() == LZO_E_OK;
+}
+
+void CTextureBundleTPK::Cleanup()
+{
+  if (!m_reader || !m_reader->IsOpen())
+    return;
+  m_reader->Close();
+  if (Services().releaseReader != nullptr)
+    Services().releaseReader(m_path);
+  CLog::Log(LOGDEBUG, "%s - Closed %sbundle", "CTextureBundleTPK::Cleanup",
+            m_themeBundle ? "theme " : "");
+}
+
+bool CTextureBundleTPK::EnsureOpen()
+{
+  if (!m_reader || !m_reader->IsOpen())
+    return OpenBundle();
+  return true;
+}
+
+bool CTextureBundleTPK::HasFile(const std::string& name)
+{
+  if (!EnsureOpen())
+    return false;
+  if (FileTime() > m_timeStamp)
+  {
+    CLog::Log(LOGINFO, "Texture bundle has changed, reloading");
+    if (!OpenBundle())
+      return false;
+  }
+  return m_reader->Exists(Normalize(name));
+}
+
+void CTextureBundleTPK::GetTexturesFromPath(const std::string& path, std::vector<std::string>& items)
+{
+  if (path.size() > 1 && path[1] == ':')
+    return;
+  if (!EnsureOpen())
+    return;
+  std::string folder = Normalize(path);
+  if (!PathUtils::HasSlashAtEnd(folder))
+    PathUtils::AddSlashAtEnd(folder);
+  for (const CTPKFFile& file : m_reader->GetFiles())
+  {
+    if (TextUtils::StartsWithNoCase(file.path, folder.c_str()))
+      items.push_back(file.path);
+  }
+}
+
+bool CTextureBundleTPK::LoadTexture(const std::string& name, CBaseTexture*& texture, int& width,
+                                    int& height)
+{
+  CTPKFFile file;
+  if (!m_reader || !m_reader->Get(Normalize(name), file) || file.frames.empty())
+    return false;
+  if (!ConvertFrameToTexture(name, file.frames[0], texture))
+    return false;
+  width = static_cast<int>(file.frames[0].width);
+  height = static_cast<int>(file.frames[0].height);
+  return true;
+}
+
+int CTextureBundleTPK::LoadAnim(const std::string& name, CBaseTexture**& textures, int& width,
+                                int& height, int& loops, int*& delays)
+{
+  CTPKFFile file;
+  if (!m_reader || !m_reader->Get(Normalize(name), file) || file.frames.empty())
+    return 0;
+  const size_t count = file.frames.size();
+  textures = new CBaseTexture*[count]();
+  delays = new int[count]();
+  for (size_t i = 0; i < count; ++i)
+  {
+    if (ConvertFrameToTexture(name, file.frames[i], textures[i]))
+    {
+      delays[i] = static_cast<int>(file.frames[i].duration);
+      continue;
+    }
+    // The caller frees the arrays; the textures made so far are ours to drop.
+    const TextureLink& link = GetTextureLink();
+    for (size_t done = 0; done < i; ++done)
+    {
+      if (link.destroy != nullptr)
+        link.destroy(textures[done]);
+      textures[done] = nullptr;
+    }
+    return 0;
+  }
+  width = static_cast<int>(file.frames[0].width);
+  height = static_cast<int>(file.frames[0].height);
+  loops = static_cast<int>(file.loop);
+  return static_cast<int>(count);
+}
+
+bool CTextureBundleTPK::ConvertFrameToTexture(const std::string& name, const CTPKFFrame& frame,
+                                              CBaseTexture*& texture)
+{
+  if (!FrameFits(*m_reader, frame))
+  {
+    CLog::Log(LOGERROR, "Error loading texture: %s: Invalid data", name.c_str());
+    return false;
+  }
+  std::unique_ptr<uint8_t[]> buffer = Allocate(frame.packedSize);
+  if (!buffer)
+  {
+    CLog::Log(LOGERROR, "Out of memory loading texture: %s (need %llu bytes)", name.c_str(),
+              static_cast<unsigned long long>(frame.packedSize));
+    return false;
+  }
+  if (!m_reader->Load(frame, buffer.get()))
+  {
+    CLog::Log(LOGERROR, "Error loading texture: %s", name.c_str());
+    return false;
+  }
+  if (frame.IsPacked())
+  {
+    std::unique_ptr<uint8_t[]> unpacked = Allocate(frame.unpackedSize);
+    if (!unpacked)
+    {
+      CLog::Log(LOGERROR, "Out of memory unpacking texture: %s (need %llu bytes)", name.c_str(),
+                static_cast<unsigned long long>(frame.unpackedSize));
+      return false;
+    }
+    if (!Decompress(buffer.get(), frame.packedSize, unpacked.get(), frame.unpackedSize))
+    {
+      CLog::Log(LOGERROR, "Error loading texture: %s: Decompression error", name.c_str());
+      return false;
+    }
+    buffer = std::move(unpacked);
+  }
+
+  const TextureLink& link = GetTextureLink();
+  if (link.createFromMemory == nullptr)
+    return false;
+  texture = link.createFromMemory(frame.width, frame.height, 0, frame.GetFormat(), frame.HasAlpha(),
+                                  buffer.get());
+  return texture != nullptr;
+}
+
+std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader, const CTPKFFrame& frame)
+{
+  if (!FrameFits(reader, frame))
+  {
+    CLog::Log(LOGERROR, "CTextureBundleTPK: error loading frame");
+    return nullptr;
+  }
+  std::unique_ptr<uint8_t[]> buffer = Allocate(frame.packedSize);
+  if (!buffer)
+  {
+    CLog::Log(LOGERROR, "CTextureBundleTPK: out of memory loading frame with %llu packed bytes",
+              static_cast<unsigned long long>(frame.packedSize));
+    return nullptr;
+  }
+  if (!reader.Load(frame, buffer.get()))
+  {
+    CLog::Log(LOGERROR, "CTextureBundleTPK: error loading frame");
+    return nullptr;
+  }
+  if (!frame.IsPacked())
+    return buffer;
+
+  std::unique_ptr<uint8_t[]> unpacked = Allocate(frame.unpackedSize);
+  if (!unpacked)
+  {
+    CLog::Log(LOGERROR, "CTextureBundleTPK: out of memory loading frame with %llu unpacked bytes",
+              static_cast<unsigned long long>(frame.unpackedSize));
+    return nullptr;
+  }
+  if (lzo_init() != LZO_E_OK)
+  {
+    CLog::Log(LOGERROR, "CTextureBundleTPK: failed to initialize lzo");
+    return nullptr;
+  }
+  if (!Decompress(buffer.get(), frame.packedSize, unpacked.get(), frame.unpackedSize))
+  {
+    CLog::Log(LOGERROR,
+              "CTextureBundleTPK: failed to decompress frame with %llu unpacked bytes to %llu bytes",
+              static_cast<unsigned long long>(frame.packedSize),
+              static_cast<unsigned long long>(frame.unpackedSize));
+    return nullptr;
+  }
+  return unpacked;
+}

@@ -1,0 +1,107 @@
+#include "rendering/XImage.h"
+
+#include "rendering/TextureFormat.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class XImageTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!testsupport::HaveTool("convert"))
+      GTEST_SKIP() << "ImageMagick is missing";
+  }
+  std::string Make(const std::vector<std::string>& args, const std::string& name)
+  {
+    std::vector<std::string> command = {"convert"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.push_back(m_temp.Path(name));
+    EXPECT_EQ(testsupport::RunTool(command), 0);
+    return testsupport::ReadFile(m_temp.Path(name));
+  }
+  static unsigned char* Bytes(std::string& data) { return reinterpret_cast<unsigned char*>(data.data()); }
+  testsupport::CTempFolder m_temp{"pemtar-ximage"};
+};
+
+TEST_F(XImageTest, PngWithAlphaDecodesTopDown)
+{
+  // Top row red and opaque, bottom row blue and half transparent.
+  std::string png = Make({"-size", "3x2", "xc:red", "-alpha", "set", "-region", "3x1+0+1", "-fill",
+                          "rgba(0,0,255,0.5)", "-draw", "color 0,0 reset", "+region"},
+                         "a.png");
+  CXImage loader("image/png");
+  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 0, 0));
+  EXPECT_EQ(loader.Width(), 3u);
+  EXPECT_EQ(loader.Height(), 2u);
+  EXPECT_TRUE(loader.hasAlpha());
+  EXPECT_EQ(loader.originalWidth(), 3u);
+
+  std::vector<uint8_t> pixels(2 * 2 * 4, 0xEE);
+  ASSERT_TRUE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8)) << "the left part of each row";
+  const std::vector<uint8_t> expected = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 128, 255, 0, 0, 128};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(pixels[i], expected[i], 1) << i;
+  EXPECT_FALSE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8)) << "the picture is released after decoding";
+}
+
+TEST_F(XImageTest, LargePicturesAreReducedToTheLimitAndJpegKeepsItsOrientation)
+{
+  std::string png = Make({"-size", "400x100", "xc:green"}, "wide.png");
+  CXImage loader("image/png");
+  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 100, 100));
+  EXPECT_EQ(loader.Width(), 100u);
+  EXPECT_EQ(loader.Height(), 25u);
+  EXPECT_EQ(loader.originalWidth(), 400u);
+  EXPECT_FALSE(loader.hasAlpha());
+
+  if (!testsupport::HaveTool("exiftool"))
+    GTEST_SKIP() << "exiftool is missing";
+  Make({"-size", "16x8", "xc:gray"}, "r.jpg");
+  ASSERT_EQ(testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation=8", "-n", m_temp.Path("r.jpg")}), 0);
+  std::string jpeg = testsupport::ReadFile(m_temp.Path("r.jpg"));
+  CXImage fallback("/some/path/r.jpg");
+  ASSERT_TRUE(fallback.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 0, 0));
+  EXPECT_EQ(fallback.Orientation(), 8u);
+  EXPECT_EQ(fallback.Width(), 16u);
+}
+
+TEST_F(XImageTest, FailuresAndThumbnails)
+{
+  testsupport::CLogCapture log;
+  std::string junk = "not a picture at all";
+  CXImage loader("image/bmp");
+  EXPECT_FALSE(loader.LoadImageFromMemory(Bytes(junk), static_cast<unsigned int>(junk.size()), 0, 0));
+  EXPECT_TRUE(log.Has("Texture manager unable to load image from memory"));
+  std::vector<uint8_t> pixels(16);
+  EXPECT_FALSE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8));
+
+  std::vector<uint8_t> bgra = {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 255, 255, 255, 255, 0};
+  for (const char* file : {"thumb.png", "thumb.jpg"})
+  {
+    CXImage encoder("image/png");
+    unsigned char* output = nullptr;
+    unsigned int size = 0;
+    ASSERT_TRUE(encoder.CreateThumbnailFromSurface(bgra.data(), 2, 2, FMT_A8R8G8B8, 8, file, output, size)) << file;
+    ASSERT_NE(output, nullptr);
+    CXImage decoder("image/png");
+    ASSERT_TRUE(decoder.LoadImageFromMemory(output, size, 0, 0)) << file;
+    EXPECT_EQ(decoder.Width(), 2u);
+    EXPECT_EQ(decoder.hasAlpha(), std::string(file) == "thumb.png") << file;
+    encoder.ReleaseThumbnailBuffer();
+  }
+  unsigned char* output = nullptr;
+  unsigned int size = 0;
+  EXPECT_FALSE(CXImage("image/png").CreateThumbnailFromSurface(nullptr, 2, 2, FMT_A8R8G8B8, 8, "x.png", output, size));
+}
+
+} // namespace
