@@ -19,10 +19,6 @@
 #include <string>
 #include <vector>
 
-class CDirtyRegion : public CRect
-{
-};
-
 namespace
 {
 

@@ -227,7 +227,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
 }
 
 CGLESDevice::CGLESDevice(std::unique_ptr<Impl> impl)
-  : m_impl(std::move(impl)), m_thread(std::this_thread::get_id())
+  : m_impl(std::move(impl))
 {
 }
 
@@ -276,10 +276,7 @@ HWND CGLESDevice::Window() const
 
 bool CGLESDevice::MakeCurrent()
 {
-  if (!m_impl->MakeCurrent())
-    return false;
-  m_thread = std::this_thread::get_id();
-  return true;
+  return m_impl->MakeCurrent();
 }
 
 bool CGLESDevice::IsCurrentThread() const

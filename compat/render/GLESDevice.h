@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 // One OpenGL ES 3 context on EGL together with its presentation: the device,
@@ -118,7 +117,6 @@ private:
   void ReleaseBackBuffer();
 
   std::unique_ptr<Impl> m_impl;
-  std::thread::id m_thread;
   std::string m_renderer;
   std::string m_vendor;
   std::string m_version;

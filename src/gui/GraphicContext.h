@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CriticalSection.h"
+#include "gui/geometry/DirtyRegion.h"
 #include "gui/geometry/Geometry.h"
 #include "gui/geometry/GraphicContextTypes.h"
 #include "gui/geometry/Resolution.h"
@@ -10,8 +11,6 @@
 #include <string>
 #include <vector>
 
-class CDirtyRegion;
-using CDirtyRegionList = std::vector<CDirtyRegion>;
 class CRenderSystemBase;
 class CSetting;
 class CWinSystemWin32;

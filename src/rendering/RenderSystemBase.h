@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/geometry/DirtyRegion.h"
 #include "gui/geometry/Geometry.h"
 #include "gui/geometry/GraphicContextTypes.h"
 
@@ -7,8 +8,6 @@
 #include <string>
 #include <vector>
 
-class CDirtyRegion;
-using CDirtyRegionList = std::vector<CDirtyRegion>;
 
 enum : unsigned int
 {

@@ -516,8 +516,7 @@ bool CRenderSystemDX::CreateWindowSizeDependentResources()
               FormatErrorText(DXGI_ERROR_INVALID_CALL).c_str());
     // The old buffers stay: keep drawing into them until a size fits.
     m_renderTarget = m_device->BackBufferFramebuffer();
-    fail();
-    return false;
+    return fail();
   }
 
   m_renderTarget = m_device->BackBufferFramebuffer();
@@ -1208,6 +1207,8 @@ void CRenderSystemDX::ApplyViewport()
 
 void CRenderSystemDX::SetViewPort(const CRect& viewPort)
 {
+  // The first targets are made before the device counts as created; the
+  // viewport and camera they set must reach the shader all the same.
   if (!m_bRenderCreated && !m_rebuilding)
     return;
   m_viewPort.TopLeftX = viewPort.x1;

@@ -56,7 +56,8 @@ public:
   // Reads only inside source (sourceSize bytes); elements outside it stay 0.
   static void Unswizzle(const uint8_t* source, size_t sourceSize, unsigned int depth,
                         unsigned int width, unsigned int height, uint8_t* destination);
-  // Blocks are checked against blocksSize by the caller; see RequiredBlockBytes.
+  // blocks must hold every block row of the picture (GetTextureFromData checks);
+  // only pixels inside width x height are written.
   static void DXT1toARGB(const uint8_t* blocks, uint8_t* destination, unsigned int width,
                          unsigned int height);
   static void DXT4toARGB(const uint8_t* blocks, uint8_t* destination, unsigned int width,

@@ -102,9 +102,9 @@ std::string FormatFloatText(const std::string& text, double value)
     }
     if (end >= text.size() || std::strchr("fFgGeE", text[end]) == nullptr || end - pos > 8)
       continue;
-    const std::string spec = text.substr(pos, end - pos + 1);
+    const std::string conversion = text.substr(pos, end - pos + 1);
     char number[64];
-    std::snprintf(number, sizeof(number), spec.c_str(), value);
+    std::snprintf(number, sizeof(number), conversion.c_str(), value);
     return text.substr(0, pos) + number + text.substr(end + 1);
   }
   return text;

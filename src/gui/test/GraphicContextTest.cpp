@@ -21,12 +21,6 @@
 
 using namespace MIVO::MESSAGING;
 
-// The dirty regions pass through the context untouched; a plain rectangle
-// stands in for the region record here.
-class CDirtyRegion : public CRect
-{
-};
-
 namespace
 {
 
@@ -794,6 +788,87 @@ TEST_F(GraphicContextTest, AttachesTheProcessWindowSystem)
   EXPECT_EQ(services.winSystem, static_cast<CWinSystemWin32*>(&system));
   // The other slots stay as they were.
   EXPECT_NE(services.notifyAllWindows, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// Receives what is posted for the playlist player.
+class PlayerTarget : public IMessageTarget
+{
+public:
+  int GetMessageMask() override { return static_cast<int>(AppMsgMaskPlaylistPlayer); }
+  void OnApplicationMessage(AppMessage* message) override { received.push_back(message->dwMessage); }
+  std::vector<uint32_t> received;
+};
+
+struct Playback
+{
+  bool playing = true;
+  bool paused = false;
+  int pauses = 0;
+};
+Playback g_playback;
+
+TEST_F(GraphicContextTest, RefreshRateChangesHoldTheVideoForAWhile)
+{
+  static PlayerTarget target;
+  static bool registered = false;
+  if (!registered)
+    CAppMessenger::Get().RegisterReceiver(&target);
+  registered = true;
+  target.received.clear();
+  CAppMessenger::Get().Cleanup();
+
+  GraphicContextServices services = CGraphicContext::GetServices();
+  services.isPlayingVideo = [] { return g_playback.playing; };
+  services.isPausedPlayback = [] { return g_playback.paused; };
+  services.pausePlayback = [] { ++g_playback.pauses; };
+  CGraphicContext::SetServices(services);
+  ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.pauseafterrefreshchange", 1));
+  ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.adjustrefreshrate", 2));
+
+  struct Case
+  {
+    const char* name;
+    ResolutionIndex from;
+    ResolutionIndex to;
+    bool playing;
+    bool paused;
+    int pauses;
+  } cases[] = {
+      {"desktop to a mode", ResDesktop, 17, true, false, 1},
+      {"mode to the window", 17, ResWindow, true, false, 1},
+      {"window to desktop", ResWindow, ResDesktop, true, false, 0},
+      {"nothing playing", ResDesktop, 17, false, false, 0},
+      {"already paused", 17, ResDesktop, true, true, 0},
+  };
+  for (const auto& c : cases)
+  {
+    g_playback.playing = false;
+    Context().SetVideoResolution(c.from, true);
+    g_playback = Playback();
+    g_playback.playing = c.playing;
+    g_playback.paused = c.paused;
+    Context().SetVideoResolution(c.to, true);
+    EXPECT_EQ(g_playback.pauses, c.pauses) << c.name;
+  }
+
+  // Each pause is followed by a resume after the delay (100 ms here).
+  for (int i = 0; i < 5000 && target.received.size() < 2; ++i)
+  {
+    CAppMessenger::Get().ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(target.received, (std::vector<uint32_t>{AppMsgMediaUnpause, AppMsgMediaUnpause}));
+
+  // Without the refresh-rate adjustment nothing is held.
+  ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.adjustrefreshrate", 0));
+  g_playback = Playback();
+  Context().SetVideoResolution(20, true);
+  EXPECT_EQ(g_playback.pauses, 0);
 }
 
 } // namespace

@@ -16,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-// The dirty region record is not built yet; the render system only passes
-// the list through, so an empty stand-in is enough to make one.
-class CDirtyRegion : public CRect
-{
-};
-
 namespace
 {
 
@@ -698,7 +692,8 @@ TEST_F(RenderSystemDXTest, CallsFromOtherThreadsRunOnTheRenderThread)
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   m_rs.DestroyRenderSystem();
   late.join();
-  EXPECT_FALSE(ran && !answered);
+  EXPECT_FALSE(answered);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(RenderSystemDXTest, CameraAndProjectionMapGuiPointsOntoTheirPixels)

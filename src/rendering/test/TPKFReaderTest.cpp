@@ -197,6 +197,11 @@ TEST_F(TPKFReaderTest, ReadsWhatTheBundleToolWrites)
     ASSERT_TRUE(reader.Get("half.png", file));
     EXPECT_TRUE(file.frames[0].HasAlpha());
   }
+
+  // A picture the tool cannot read fails the run and leaves no bundle behind.
+  m_temp.Write("in/broken.png", "\x89PNG\r\n\x1a\n garbage");
+  EXPECT_EQ(testsupport::RunTool({tool, m_temp.Path("in"), m_temp.Path("Broken.tpk")}, "", "", true), 1);
+  EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Broken.tpk")));
 }
 
 } // namespace
