@@ -501,6 +501,108 @@ bool CD3DTexture::Upload(const unsigned char* pixels, unsigned int pitch)
   return done;
 }
 
+bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsigned int rowPitch)
+{
+  const GLTextureFormat* glFormat = FindTextureFormat(m_format);
+  if (!m_texture || !data || !glFormat || glFormat->compressed || m_usage != D3D11_USAGE_DEFAULT)
+    return false;
+  const D3D11_BOX whole{0, 0, 0, m_width, m_height, 1};
+  const D3D11_BOX& region = box ? *box : whole;
+  if (region.left >= region.right || region.top >= region.bottom || region.right > m_width ||
+      region.bottom > m_height)
+    return false;
+  const unsigned int bytes = D3DBitsPerPixel(m_format) / 8;
+  const unsigned int width = region.right - region.left;
+  const unsigned int height = region.bottom - region.top;
+  const unsigned int tight = width * bytes;
+  const unsigned int pitch = rowPitch ? rowPitch : tight;
+  if (pitch < tight)
+    return false;
+  const auto* source = static_cast<const unsigned char*>(data);
+  std::vector<unsigned char> texels(static_cast<std::size_t>(tight) * height);
+  for (unsigned int row = 0; row < height; ++row)
+    std::memcpy(texels.data() + static_cast<std::size_t>(row) * tight, source + static_cast<std::size_t>(row) * pitch,
+                tight);
+  if (glFormat->opaque)
+    for (std::size_t i = 3; i < texels.size(); i += 4)
+      texels[i] = 255;
+  if (!m_shadow.empty())
+    for (unsigned int row = 0; row < height; ++row)
+      std::memcpy(m_shadow.data() + static_cast<std::size_t>(region.top + row) * m_shadowPitch +
+                      static_cast<std::size_t>(region.left) * bytes,
+                  texels.data() + static_cast<std::size_t>(row) * tight, tight);
+  if (glFormat->swapRedBlue)
+    SwapRedBlue(texels.data(), texels.size() / 4);
+  bool done = false;
+  OnDevice([&] {
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.left), static_cast<GLint>(region.top),
+                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), glFormat->dataFormat,
+                    glFormat->dataType, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    done = true;
+  });
+  return done;
+}
+
+bool CD3DTexture::CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD3DTexture& source,
+                                        const D3D11_BOX* box)
+{
+  const GLTextureFormat* glFormat = FindTextureFormat(m_format);
+  if (!m_texture || !source.m_texture || &source == this || source.m_format != m_format || !glFormat ||
+      glFormat->compressed || m_usage != D3D11_USAGE_DEFAULT)
+    return false;
+  const D3D11_BOX whole{0, 0, 0, source.m_width, source.m_height, 1};
+  const D3D11_BOX& region = box ? *box : whole;
+  if (region.left >= region.right || region.top >= region.bottom || region.right > source.m_width ||
+      region.bottom > source.m_height)
+    return false;
+  const unsigned int width = region.right - region.left;
+  const unsigned int height = region.bottom - region.top;
+  if (dstX + width > m_width || dstY + height > m_height)
+    return false;
+
+  // Through the CPU where either side keeps its texels there.
+  if (!glFormat->readable || !m_shadow.empty() || !source.m_shadow.empty())
+  {
+    std::vector<unsigned char> texels;
+    unsigned int pitch = 0;
+    if (!source.ReadTexels(texels, pitch))
+      return false;
+    const unsigned int bytes = D3DBitsPerPixel(m_format) / 8;
+    const D3D11_BOX target{dstX, dstY, 0, dstX + width, dstY + height, 1};
+    std::vector<unsigned char> rows(texels.begin() + static_cast<std::ptrdiff_t>(region.top * pitch + region.left * bytes),
+                                    texels.end());
+    return UpdateSubresource(&target, rows.data(), pitch);
+  }
+
+  bool done = false;
+  OnDevice([&] {
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.m_texture, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+      while (glGetError() != GL_NO_ERROR)
+      {
+      }
+      glBindTexture(GL_TEXTURE_2D, m_texture);
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(dstX), static_cast<GLint>(dstY),
+                          static_cast<GLint>(region.left), static_cast<GLint>(region.top),
+                          static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+      glBindTexture(GL_TEXTURE_2D, 0);
+      done = glGetError() == GL_NO_ERROR;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+  });
+  return done;
+}
+
 bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& pitch)
 {
   if (!m_shadow.empty())

@@ -48,6 +48,17 @@ struct D3D11_MAPPED_SUBRESOURCE
   unsigned int DepthPitch = 0;
 };
 
+// A region of a texture: [left, right) x [top, bottom), depth [front, back).
+struct D3D11_BOX
+{
+  unsigned int left = 0;
+  unsigned int top = 0;
+  unsigned int front = 0;
+  unsigned int right = 0;
+  unsigned int bottom = 0;
+  unsigned int back = 1;
+};
+
 enum D3D11_INPUT_CLASSIFICATION : unsigned int
 {
   D3D11_INPUT_PER_VERTEX_DATA = 0,
@@ -121,6 +132,13 @@ public:
   // and writes). Render thread only.
   bool Lock(unsigned int level, D3D11_MAPPED_SUBRESOURCE* mapped, D3D11_MAP mapType);
   void Unlock(unsigned int level);
+
+  // Writes texels into a region (null: the whole texture) of a DEFAULT
+  // texture, rows `rowPitch` bytes apart. Not for block formats.
+  bool UpdateSubresource(const D3D11_BOX* box, const void* data, unsigned int rowPitch);
+  // Copies a region (null: the whole source) of a texture of the same
+  // format to (dstX, dstY). Not for block formats.
+  bool CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD3DTexture& source, const D3D11_BOX* box);
 
   unsigned int GetShaderResource();
   unsigned int GetRenderTarget();

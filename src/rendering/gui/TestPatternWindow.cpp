@@ -14,6 +14,10 @@
 namespace
 {
 constexpr float PatternDepth = 0.5f;
+// Lines and points sit on pixel centres: on the pixel edges, rounding in the
+// projection would light the column on one side of the screen centre and its
+// neighbour on the other, doubling a line of the grating there.
+constexpr float PixelCentre = 0.5f;
 
 CGUIShaderDX* GuiShader()
 {
@@ -91,8 +95,8 @@ void CGUIWindowTestPatternDX::DrawVerticalLines(int top, int left, int bottom, i
   vertices.reserve(static_cast<std::size_t>(std::max(right - left + 2, 0)));
   for (int x = left; x <= right; x += 2)
   {
-    vertices.push_back(GreyVertex(static_cast<float>(x), static_cast<float>(top), m_white));
-    vertices.push_back(GreyVertex(static_cast<float>(x), static_cast<float>(bottom), m_white));
+    vertices.push_back(GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(top), m_white));
+    vertices.push_back(GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(bottom), m_white));
   }
   DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 }
@@ -103,8 +107,8 @@ void CGUIWindowTestPatternDX::DrawHorizontalLines(int top, int left, int bottom,
   vertices.reserve(static_cast<std::size_t>(std::max(bottom - top + 2, 0)));
   for (int y = top; y <= bottom; y += 2)
   {
-    vertices.push_back(GreyVertex(static_cast<float>(left), static_cast<float>(y), m_white));
-    vertices.push_back(GreyVertex(static_cast<float>(right), static_cast<float>(y), m_white));
+    vertices.push_back(GreyVertex(static_cast<float>(left), static_cast<float>(y) + PixelCentre, m_white));
+    vertices.push_back(GreyVertex(static_cast<float>(right), static_cast<float>(y) + PixelCentre, m_white));
   }
   DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 }
@@ -121,7 +125,8 @@ void CGUIWindowTestPatternDX::DrawCheckers(int top, int left, int bottom, int ri
   {
     const int start = left + ((y % 2 != 0) ? 1 : 0);
     for (int i = 0; i < perRow; ++i)
-      vertices.push_back(GreyVertex(static_cast<float>(start + 2 * i), static_cast<float>(y), m_white));
+      vertices.push_back(GreyVertex(static_cast<float>(start + 2 * i) + PixelCentre,
+                                    static_cast<float>(y) + PixelCentre, m_white));
   }
   DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
 }

@@ -233,6 +233,39 @@ TEST_F(D3DResourceTest, TexturesAndBuffersKeepTheirContentsThroughADeviceRecreat
   buffer.Unmap();
 }
 
+TEST_F(D3DResourceTest, AGlyphTextureKeepsItsRegionsThroughGrowthAndRecreation)
+{
+  // Glyph coverage: one channel, written in boxes, copied into a taller
+  // texture as it grows.
+  CD3DTexture small;
+  ASSERT_TRUE(small.Create(8, 4, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_R8_UNORM));
+  const unsigned char glyph[2 * 10] = {10, 20, 30, 40, 0, 0, 0, 0, 0, 0, 50, 60, 70, 200, 0, 0, 0, 0, 0, 0};
+  const D3D11_BOX box{2, 1, 0, 6, 3, 1};
+  ASSERT_TRUE(small.UpdateSubresource(&box, glyph, 10));
+  const D3D11_BOX outside{6, 1, 0, 9, 3, 1};
+  EXPECT_FALSE(small.UpdateSubresource(&outside, glyph, 10));
+
+  CD3DTexture grown;
+  ASSERT_TRUE(grown.Create(8, 8, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_R8_UNORM));
+  const D3D11_BOX rows{0, 0, 0, 8, 4, 1};
+  ASSERT_TRUE(grown.CopySubresourceRegion(0, 0, small, &rows));
+  EXPECT_FALSE(grown.CopySubresourceRegion(0, 6, small, &rows));
+
+  RecreateDevice();
+  // The font method puts the coverage into the alpha channel.
+  const unsigned int view = grown.GetShaderResource();
+  m_rs.EnableBlending(false);
+  // One pixel per texel, so that each pixel samples its texel's centre.
+  CD3DHelper::DrawQuad(CRect(0, 0, 8, 8), 0xFFFFFFFF, 1, &view, nullptr, GuiShaderMethod::Font);
+  const struct
+  {
+    int texelX, texelY;
+    std::uint32_t alpha;
+  } texels[] = {{2, 1, 10}, {5, 1, 40}, {2, 2, 50}, {5, 2, 200}, {1, 1, 0}, {6, 2, 0}, {2, 3, 0}, {2, 5, 0}};
+  for (const auto& t : texels)
+    EXPECT_EQ(t.alpha, Pixel(t.texelX, t.texelY) >> 24) << t.texelX << "," << t.texelY;
+}
+
 TEST_F(D3DResourceTest, BlockCompressedTexturesAreSavedAsBlockRows)
 {
   if (!m_rs.IsFormatSupported(DXGI_FORMAT_BC1_UNORM, D3D11_FORMAT_SUPPORT_TEXTURE2D))

@@ -1,0 +1,387 @@
+#include "rendering/Texture.h"
+
+#include "core/AutoBuffer.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "filesystem/File.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "rendering/D3DResource.h"
+#include "rendering/DDSImage.h"
+#include "rendering/IImage.h"
+#include "rendering/ImageFactory.h"
+#include "rendering/RenderSystemDX.h"
+#include "rendering/TPKFReader.h"
+#include "rendering/TextureBundleTPK.h"
+#include "rendering/TextureDX.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+TextureServices& Services()
+{
+  static TextureServices services;
+  return services;
+}
+
+// What Allocate needs of the device; the render system's own defaults when
+// there is none yet.
+struct DeviceLimits
+{
+  uint64_t maxTextureSize = 2048;
+  uint64_t minDXTPitch = 0;
+  unsigned int caps = 0;
+};
+
+DeviceLimits GetDeviceLimits()
+{
+  DeviceLimits limits;
+  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  if (renderSystem == nullptr)
+    return limits;
+  if (renderSystem->GetMaxTextureSize() > 0)
+    limits.maxTextureSize = static_cast<uint64_t>(renderSystem->GetMaxTextureSize());
+  limits.minDXTPitch = static_cast<uint64_t>(std::max(renderSystem->GetMinDXTPitch(), 0));
+  limits.caps = renderSystem->GetRenderCaps();
+  return limits;
+}
+
+uint64_t PadPow2(uint64_t value)
+{
+  uint64_t result = 1;
+  while (result < value)
+    result <<= 1;
+  return value == 0 ? 0 : result;
+}
+
+uint64_t RoundUp(uint64_t value, uint64_t multiple)
+{
+  return (value + multiple - 1) / multiple * multiple;
+}
+
+unsigned int MaxSide(unsigned int wanted)
+{
+  const unsigned int maxSize = static_cast<unsigned int>(GetDeviceLimits().maxTextureSize);
+  return wanted == 0 ? maxSize : std::min(wanted, maxSize);
+}
+} // namespace
+
+void CBaseTexture::SetServices(const TextureServices& services)
+{
+  Services() = services;
+}
+
+CBaseTexture::CBaseTexture(unsigned int width, unsigned int height, unsigned int format)
+{
+  Allocate(width, height, format);
+}
+
+CBaseTexture::~CBaseTexture() = default;
+
+unsigned int CBaseTexture::GetPitch(unsigned int width) const
+{
+  return static_cast<unsigned int>(TextureFormat::Pitch(m_format, width));
+}
+
+unsigned int CBaseTexture::GetRows(unsigned int height) const
+{
+  return static_cast<unsigned int>(TextureFormat::Rows(m_format, height));
+}
+
+unsigned int CBaseTexture::GetBlockSize() const
+{
+  return TextureFormat::BlockSize(m_format);
+}
+
+void CBaseTexture::Allocate(unsigned int width, unsigned int height, unsigned int format)
+{
+  const DeviceLimits limits = GetDeviceLimits();
+  m_imageWidth = m_originalWidth = width;
+  m_imageHeight = m_originalHeight = height;
+  m_format = format;
+  m_orientation = 0;
+
+  // 64-bit until the clamp, so that rounding a huge side cannot wrap to 0.
+  const bool compressed = TextureFormat::IsBlockCompressed(format);
+  uint64_t textureWidth = width;
+  uint64_t textureHeight = height;
+  if (compressed)
+  {
+    while (TextureFormat::Pitch(format, textureWidth) < limits.minDXTPitch)
+      textureWidth += GetBlockSize();
+  }
+  const unsigned int npotCap = compressed ? RENDER_CAPS_DXT_NPOT : RENDER_CAPS_NPOT;
+  if ((limits.caps & npotCap) == 0)
+  {
+    textureWidth = PadPow2(textureWidth);
+    textureHeight = PadPow2(textureHeight);
+  }
+  if (compressed)
+  {
+    textureWidth = RoundUp(textureWidth, 4);
+    textureHeight = RoundUp(textureHeight, 4);
+  }
+  else
+    textureWidth = RoundUp(textureWidth, 16);
+
+  m_textureWidth = static_cast<unsigned int>(std::min(textureWidth, limits.maxTextureSize));
+  m_textureHeight = static_cast<unsigned int>(std::min(textureHeight, limits.maxTextureSize));
+  m_imageWidth = std::min(m_imageWidth, m_textureWidth);
+  m_imageHeight = std::min(m_imageHeight, m_textureHeight);
+
+  m_pixels.reset();
+  const uint64_t size = uint64_t{GetPitch()} * GetRows();
+  if (size != 0)
+    m_pixels.reset(new (std::nothrow) unsigned char[size]);
+}
+
+void CBaseTexture::DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
+                                const unsigned char* blocks)
+{
+  Allocate(width, height, FMT_A8R8G8B8);
+  if (!m_pixels)
+    return;
+  if (width <= m_textureWidth && height <= m_textureHeight)
+  {
+    CDDSImage::Decompress(m_pixels.get(), width, height, GetPitch(), blocks, format);
+    return;
+  }
+  // The block rows are laid out for the whole picture: decode it whole, then
+  // keep the part that fits.
+  const uint64_t pitch = uint64_t{width} * 4;
+  std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[pitch * height]);
+  if (!whole)
+    return;
+  if (!CDDSImage::Decompress(whole.get(), width, height, static_cast<unsigned int>(pitch), blocks,
+                             format))
+    return;
+  const unsigned int rows = std::min(height, m_textureHeight);
+  const size_t copy = size_t{std::min(width, m_textureWidth)} * 4;
+  for (unsigned int row = 0; row < rows; ++row)
+    std::memcpy(m_pixels.get() + size_t{row} * GetPitch(), whole.get() + row * pitch, copy);
+}
+
+void CBaseTexture::Update(unsigned int width, unsigned int height, unsigned int pitch,
+                          unsigned int format, const unsigned char* pixels, bool /*loadToGPU*/)
+{
+  if (pixels == nullptr)
+    return;
+
+  if (TextureFormat::IsBlockCompressed(format) && (GetDeviceLimits().caps & RENDER_CAPS_DXT) == 0)
+  {
+    DecodeBlocks(width, height, format, pixels);
+    ClampToEdge();
+    return;
+  }
+
+  Allocate(width, height, format);
+  if (!m_pixels)
+    return;
+  const size_t srcPitch = pitch != 0 ? pitch : GetPitch(width);
+  const size_t srcRows = GetRows(height);
+  const size_t dstPitch = GetPitch();
+  const size_t rows = std::min<size_t>(srcRows, GetRows());
+  if (srcPitch == dstPitch)
+    std::memcpy(m_pixels.get(), pixels, srcPitch * rows);
+  else
+  {
+    const size_t copy = std::min(srcPitch, dstPitch);
+    for (size_t row = 0; row < rows; ++row)
+      std::memcpy(m_pixels.get() + row * dstPitch, pixels + row * srcPitch, copy);
+  }
+  ClampToEdge();
+}
+
+void CBaseTexture::ClampToEdge()
+{
+  if (!m_pixels)
+    return;
+  const size_t imagePitch = GetPitch(m_imageWidth);
+  const size_t imageRows = GetRows(m_imageHeight);
+  const size_t texturePitch = GetPitch();
+  const size_t textureRows = GetRows();
+  const size_t block = GetBlockSize();
+  if (imagePitch < block || imageRows == 0)
+    return;
+  unsigned char* pixels = m_pixels.get();
+  if (imagePitch < texturePitch)
+  {
+    for (size_t row = 0; row < imageRows; ++row)
+    {
+      unsigned char* line = pixels + row * texturePitch;
+      const unsigned char* last = line + imagePitch - block;
+      for (size_t x = imagePitch; x < texturePitch; x += block)
+        std::memcpy(line + x, last, std::min(block, texturePitch - x));
+    }
+  }
+  for (size_t row = imageRows; row < textureRows; ++row)
+    std::memcpy(pixels + row * texturePitch, pixels + (row - 1) * texturePitch, texturePitch);
+}
+
+bool CBaseTexture::LoadFromMemory(unsigned int width, unsigned int height, unsigned int pitch,
+                                  unsigned int format, bool hasAlpha, const unsigned char* pixels)
+{
+  m_imageWidth = m_originalWidth = width;
+  m_imageHeight = m_originalHeight = height;
+  m_format = format;
+  m_hasAlpha = hasAlpha;
+  Update(width, height, pitch, format, pixels, false);
+  return true;
+}
+
+bool CBaseTexture::LoadPaletted(unsigned int width, unsigned int height, unsigned int pitch,
+                                unsigned int /*format*/, const unsigned char* indices,
+                                const uint32_t* palette)
+{
+  if (indices == nullptr || palette == nullptr)
+    return false;
+  Allocate(width, height, FMT_A8R8G8B8);
+  if (!m_pixels)
+    return true;
+  for (unsigned int y = 0; y < m_imageHeight; ++y)
+  {
+    unsigned char* line = m_pixels.get() + size_t{y} * GetPitch();
+    const unsigned char* source = indices + size_t{y} * pitch;
+    for (unsigned int x = 0; x < m_imageWidth; ++x)
+    {
+      const uint32_t colour = palette[source[x]];
+      for (int byte = 0; byte < 4; ++byte)
+        line[x * 4 + byte] = static_cast<unsigned char>(colour >> (8 * byte));
+    }
+  }
+  ClampToEdge();
+  return true;
+}
+
+bool CBaseTexture::LoadIImage(IImage* loader, unsigned char* buffer, unsigned int size,
+                              unsigned int width, unsigned int height)
+{
+  if (loader == nullptr || !loader->LoadImageFromMemory(buffer, size, width, height))
+    return false;
+  if (loader->Width() == 0 || loader->Height() == 0)
+    return false;
+  Allocate(loader->Width(), loader->Height(), FMT_A8R8G8B8);
+  if (!m_pixels || !loader->Decode(m_pixels.get(), m_textureWidth, GetRows(), GetPitch(), FMT_A8R8G8B8))
+    return false;
+  if (loader->Orientation() != 0)
+    m_orientation = static_cast<int>(loader->Orientation()) - 1;
+  m_hasAlpha = loader->hasAlpha();
+  m_originalWidth = loader->originalWidth();
+  m_originalHeight = loader->originalHeight();
+  ClampToEdge();
+  return true;
+}
+
+bool CBaseTexture::LoadFromBundle(const CURL& url)
+{
+  // The host is the bundle's path, the file name the entry inside it.
+  const std::string bundlePath = url.GetHostName();
+  std::shared_ptr<CTPKFReader> reader;
+  const auto getReader = CTextureBundleTPK::GetServices().getReader;
+  if (getReader != nullptr)
+    reader = getReader(bundlePath);
+  else
+  {
+    reader = std::make_shared<CTPKFReader>();
+    if (!reader->Open(bundlePath))
+      reader.reset();
+  }
+  if (!reader || !reader->IsOpen())
+    return false;
+  CTPKFFile file;
+  if (!reader->Get(CTextureBundleTPK::Normalize(url.GetFileName()), file))
+    return false;
+  if (file.frames.empty())
+    return LoadFromMemory(0, 0, 0, FMT_A8R8G8B8, true, nullptr);
+  const CTPKFFrame& frame = file.frames[0];
+  const std::unique_ptr<uint8_t[]> pixels = CTextureBundleTPK::UnpackFrame(*reader, frame);
+  if (!pixels)
+    return false;
+  return LoadFromMemory(frame.width, frame.height, 0, frame.format & FMT_MASK,
+                        (frame.format & FMT_OPAQUE) == 0, pixels.get());
+}
+
+bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int maxWidth,
+                                        unsigned int maxHeight, bool /*requirePixels*/,
+                                        const std::string& mimeType)
+{
+  if (TextUtils::EqualsNoCase(PathUtils::GetExtension(path), ".dds"))
+  {
+    CDDSImage dds;
+    if (!dds.ReadFile(path))
+      return false;
+    Update(dds.GetWidth(), dds.GetHeight(), 0, dds.GetFormat(), dds.GetData(), false);
+    return true;
+  }
+
+  const unsigned int width = MaxSide(maxWidth);
+  const unsigned int height = MaxSide(maxHeight);
+
+  CURL url(path);
+  if (url.GetProtocol() == "resource" && Services().translateResource != nullptr)
+  {
+    std::string realPath;
+    if (Services().translateResource(url, realPath))
+      url.Parse(realPath);
+  }
+
+  // A bundle entry is stored ready for the texture: no decoder is involved.
+  if (url.GetProtocol() == "tpk")
+    return LoadFromBundle(url);
+
+  XFILE::CFile file;
+  CAutoBuffer buffer;
+  if (file.LoadFile(url, buffer) <= 0)
+    return false;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.get());
+  const unsigned int size = static_cast<unsigned int>(std::min<size_t>(buffer.size(), UINT32_MAX));
+
+  std::unique_ptr<IImage> loader(mimeType.empty() ? ImageFactory::CreateLoader(url)
+                                                  : ImageFactory::CreateLoaderFromMimeType(mimeType));
+  if (LoadIImage(loader.get(), bytes, size, width, height))
+    return true;
+  loader.reset(ImageFactory::CreateFallbackLoader(path));
+  if (LoadIImage(loader.get(), bytes, size, width, height))
+    return true;
+  CLog::Log(LOGDEBUG, "%s - Load of %s failed.", "CBaseTexture::LoadFromFileInternal",
+            CURL::GetRedacted(path).c_str());
+  return false;
+}
+
+bool CBaseTexture::LoadFromFileInMem(unsigned char* buffer, size_t size, const std::string& mimeType,
+                                     unsigned int maxWidth, unsigned int maxHeight)
+{
+  if (buffer == nullptr || size == 0)
+    return false;
+  const unsigned int width = MaxSide(maxWidth);
+  const unsigned int height = MaxSide(maxHeight);
+  const unsigned int bytes = static_cast<unsigned int>(std::min<size_t>(size, UINT32_MAX));
+  std::unique_ptr<IImage> loader(ImageFactory::CreateLoaderFromMimeType(mimeType));
+  if (LoadIImage(loader.get(), buffer, bytes, width, height))
+    return true;
+  loader.reset(ImageFactory::CreateFallbackLoader(mimeType));
+  return LoadIImage(loader.get(), buffer, bytes, width, height);
+}
+
+CBaseTexture* CBaseTexture::LoadFromFile(const std::string& path, unsigned int idealWidth,
+                                         unsigned int idealHeight, bool requirePixels,
+                                         const std::string& mimeType)
+{
+  auto texture = std::make_unique<CDXTexture>();
+  if (!texture->LoadFromFileInternal(path, idealWidth, idealHeight, requirePixels, mimeType))
+    return nullptr;
+  return texture.release();
+}
+
+CBaseTexture* CBaseTexture::LoadFromFileInMemory(unsigned char* buffer, size_t size,
+                                                 const std::string& mimeType,
+                                                 unsigned int idealWidth, unsigned int idealHeight)
+{
+  auto texture = std::make_unique<CDXTexture>();
+  if (!texture->LoadFromFileInMem(buffer, size, mimeType, idealWidth, idealHeight))
+    return nullptr;
+  return texture.release();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "rendering/TextureFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CURL;
+class IImage;
+
+// What a texture asks of the virtual file system beyond reading files. Set
+// once at start-up; an empty slot means that part is not there yet.
+struct TextureServices
+{
+  // Resource add-ons: the real file behind a "resource://" URL; false when
+  // the add-on or the file is unknown. Null: the URL is used as it is.
+  bool (*translateResource)(const CURL& url, std::string& realPath) = nullptr;
+};
+
+// One decoded picture in a pixel buffer laid out as the device samples it
+// (sizes padded to what the device takes, padding filled with the picture's
+// edge), plus the GPU texture it is uploaded into (the derived class).
+// Not locked: one thread at a time; the GPU operations belong to the render
+// thread.
+class CBaseTexture
+{
+public:
+  CBaseTexture(unsigned int width = 0, unsigned int height = 0, unsigned int format = 0);
+  virtual ~CBaseTexture();
+  CBaseTexture(const CBaseTexture&) = delete;
+  CBaseTexture& operator=(const CBaseTexture&) = delete;
+
+  virtual void CreateTextureObject() = 0;
+  virtual void DestroyTextureObject() = 0;
+  virtual void LoadToGPU() = 0;
+  virtual void BindToUnit(unsigned int unit) = 0;
+
+  // A new texture holding the picture, or null. The caller owns it.
+  static CBaseTexture* LoadFromFile(const std::string& path, unsigned int idealWidth = 0,
+                                    unsigned int idealHeight = 0, bool requirePixels = false,
+                                    const std::string& mimeType = "");
+  static CBaseTexture* LoadFromFileInMemory(unsigned char* buffer, size_t size,
+                                            const std::string& mimeType,
+                                            unsigned int idealWidth = 0,
+                                            unsigned int idealHeight = 0);
+
+  // pitch 0: the format's own pitch for the width.
+  bool LoadFromMemory(unsigned int width, unsigned int height, unsigned int pitch,
+                      unsigned int format, bool hasAlpha, const unsigned char* pixels);
+  // indices: one byte per pixel, rows pitch bytes apart; palette: 256
+  // entries 0xAARRGGBB.
+  bool LoadPaletted(unsigned int width, unsigned int height, unsigned int pitch,
+                    unsigned int format, const unsigned char* indices, const uint32_t* palette);
+
+  // The buffer's contents are undefined afterwards.
+  void Allocate(unsigned int width, unsigned int height, unsigned int format);
+  // The upload always happens later, in LoadToGPU.
+  void Update(unsigned int width, unsigned int height, unsigned int pitch, unsigned int format,
+              const unsigned char* pixels, bool loadToGPU);
+  void ClampToEdge();
+
+  unsigned int GetPitch() const { return GetPitch(m_textureWidth); }
+  unsigned int GetPitch(unsigned int width) const;
+  unsigned int GetRows() const { return GetRows(m_textureHeight); }
+  unsigned int GetRows(unsigned int height) const;
+  unsigned int GetBlockSize() const;
+
+  unsigned char* GetPixels() const { return m_pixels.get(); }
+  unsigned int GetWidth() const { return m_imageWidth; }
+  unsigned int GetHeight() const { return m_imageHeight; }
+  unsigned int GetTextureWidth() const { return m_textureWidth; }
+  unsigned int GetTextureHeight() const { return m_textureHeight; }
+  unsigned int GetOriginalWidth() const { return m_originalWidth; }
+  unsigned int GetOriginalHeight() const { return m_originalHeight; }
+  // The format code (FMT_*).
+  unsigned int GetTextureFormat() const { return m_format; }
+  int GetOrientation() const { return m_orientation; }
+  void SetOrientation(int orientation) { m_orientation = orientation; }
+  bool HasAlpha() const { return m_hasAlpha; }
+  void SetAlpha(bool hasAlpha) { m_hasAlpha = hasAlpha; }
+  bool IsLoadedToGPU() const { return m_loadedToGPU; }
+
+  static void SetServices(const TextureServices& services);
+
+protected:
+  bool LoadFromFileInternal(const std::string& path, unsigned int maxWidth,
+                            unsigned int maxHeight, bool requirePixels,
+                            const std::string& mimeType);
+  bool LoadFromFileInMem(unsigned char* buffer, size_t size, const std::string& mimeType,
+                         unsigned int maxWidth, unsigned int maxHeight);
+  bool LoadIImage(IImage* loader, unsigned char* buffer, unsigned int size, unsigned int width,
+                  unsigned int height);
+  void FreePixels() { m_pixels.reset(); }
+
+  unsigned int m_imageWidth = 0;
+  unsigned int m_imageHeight = 0;
+  unsigned int m_textureWidth = 0;
+  unsigned int m_textureHeight = 0;
+  unsigned int m_originalWidth = 0;
+  unsigned int m_originalHeight = 0;
+  std::unique_ptr<unsigned char[]> m_pixels;
+  bool m_loadedToGPU = false;
+  unsigned int m_format = 0;
+  int m_orientation = 0;
+  bool m_hasAlpha = true;
+
+private:
+  bool LoadFromBundle(const CURL& url);
+  void DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
+                    const unsigned char* blocks);
+};
