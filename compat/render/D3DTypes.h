@@ -118,3 +118,77 @@ struct DXGI_MODE_DESC
   DXGI_FORMAT Format = DXGI_FORMAT_UNKNOWN;
   bool Interlaced = false; // scan-line order upper field first, else progressive
 };
+
+// Device-object vocabulary of the resources. GL names (textures, buffers, shaders, programs,
+// framebuffers) stand where the device interfaces would be: 0 is "none".
+
+enum D3D11_BIND_FLAG : unsigned int
+{
+  D3D11_BIND_VERTEX_BUFFER = 0x1,
+  D3D11_BIND_INDEX_BUFFER = 0x2,
+  D3D11_BIND_CONSTANT_BUFFER = 0x4,
+  D3D11_BIND_SHADER_RESOURCE = 0x8,
+  D3D11_BIND_RENDER_TARGET = 0x20,
+};
+
+enum D3D11_CPU_ACCESS_FLAG : unsigned int
+{
+  D3D11_CPU_ACCESS_WRITE = 0x10000,
+  D3D11_CPU_ACCESS_READ = 0x20000,
+};
+
+enum D3D11_MAP : unsigned int
+{
+  D3D11_MAP_READ = 1,
+  D3D11_MAP_WRITE = 2,
+  D3D11_MAP_READ_WRITE = 3,
+  D3D11_MAP_WRITE_DISCARD = 4,
+  D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+struct D3D11_MAPPED_SUBRESOURCE
+{
+  void* pData = nullptr;
+  unsigned int RowPitch = 0;
+  unsigned int DepthPitch = 0;
+};
+
+// A region of a texture: [left, right) x [top, bottom), depth [front, back).
+struct D3D11_BOX
+{
+  unsigned int left = 0;
+  unsigned int top = 0;
+  unsigned int front = 0;
+  unsigned int right = 0;
+  unsigned int bottom = 0;
+  unsigned int back = 1;
+};
+
+enum D3D11_INPUT_CLASSIFICATION : unsigned int
+{
+  D3D11_INPUT_PER_VERTEX_DATA = 0,
+  D3D11_INPUT_PER_INSTANCE_DATA = 1,
+};
+
+// One vertex attribute. Element i of a layout feeds the vertex shader's
+// input at location i.
+struct D3D11_INPUT_ELEMENT_DESC
+{
+  const char* SemanticName = nullptr;
+  unsigned int SemanticIndex = 0;
+  DXGI_FORMAT Format = DXGI_FORMAT_UNKNOWN;
+  unsigned int InputSlot = 0;
+  unsigned int AlignedByteOffset = 0;
+  D3D11_INPUT_CLASSIFICATION InputSlotClass = D3D11_INPUT_PER_VERTEX_DATA;
+  unsigned int InstanceDataStepRate = 0;
+};
+
+enum D3D11_PRIMITIVE_TOPOLOGY : unsigned int
+{
+  D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED = 0,
+  D3D11_PRIMITIVE_TOPOLOGY_POINTLIST = 1,
+  D3D11_PRIMITIVE_TOPOLOGY_LINELIST = 2,
+  D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP = 3,
+  D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
+  D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5,
+};

@@ -32,16 +32,6 @@ enum class GuiShaderMethod : int
 };
 constexpr int GuiShaderMethodCount = 11;
 
-enum D3D11_PRIMITIVE_TOPOLOGY : unsigned int
-{
-  D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED = 0,
-  D3D11_PRIMITIVE_TOPOLOGY_POINTLIST = 1,
-  D3D11_PRIMITIVE_TOPOLOGY_LINELIST = 2,
-  D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP = 3,
-  D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
-  D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5,
-};
-
 // A 4 x 4 matrix for row vectors (p' = p x M), translation in row 3.
 struct GuiMatrix
 {
