@@ -112,12 +112,12 @@ void CDXTexture::LoadToGPU()
     usage = D3D11_USAGE_DYNAMIC;
 
   // A texture refilled with another size or format cannot take the new
-  // pixels in place.
-  if (m_texture.Get() != 0 && (m_texture.GetWidth() != m_textureWidth ||
-                               m_texture.GetHeight() != m_textureHeight ||
-                               m_texture.GetFormat() != GetFormat()))
-    m_texture.Release();
-
+  // pixels in place either.
+  const bool sameShape = m_texture.GetWidth() == m_textureWidth &&
+                         m_texture.GetHeight() == m_textureHeight &&
+                         m_texture.GetFormat() == GetFormat();
+  const bool mappable = m_texture.GetUsage() == D3D11_USAGE_DYNAMIC ||
+                        m_texture.GetUsage() == D3D11_USAGE_STAGING;
   bool needsFilling = false;
   if (m_texture.Get() == 0)
   {
@@ -125,7 +125,7 @@ void CDXTexture::LoadToGPU()
       return;
     needsFilling = m_format == FMT_RGB8;
   }
-  else if (m_texture.GetUsage() != D3D11_USAGE_DYNAMIC && m_texture.GetUsage() != D3D11_USAGE_STAGING)
+  else if (!mappable || !sameShape)
   {
     m_texture.Release();
     if (!CreateWithPixels(D3D11_USAGE_DYNAMIC))

@@ -117,7 +117,15 @@ private:
   CTextureMap* LoadStill(const std::string& name, const std::string& path, int bundle);
 
   std::vector<CTextureMap*> m_vecTextures;
-  std::list<std::pair<CTextureMap*, unsigned int>> m_unusedTextures;
+  // A released texture waits here until it is freed; one released
+  // "immediately" is never taken back.
+  struct UnusedTexture
+  {
+    CTextureMap* map;
+    unsigned int releasedAt;
+    bool immediately;
+  };
+  std::list<UnusedTexture> m_unusedTextures;
   CTextureBundle m_TexBundle[2];
   std::vector<std::string> m_texturePaths;
   CCriticalSection m_section;
