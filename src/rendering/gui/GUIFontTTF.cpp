@@ -86,9 +86,14 @@ FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float as
                          static_cast<FT_Long>(bytes), 0, &face) != 0)
     return nullptr;
 
+  // Sizes come from skin files: values no face can have are refused before
+  // they are converted to FreeType's integers.
   const unsigned int ydpi = 72;
-  const unsigned int xdpi = static_cast<unsigned int>(std::max(0, RoundHalfUp(ydpi * aspect)));
-  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64 + 0.5f), xdpi, ydpi) != 0)
+  const double xdpiValue = std::floor(ydpi * static_cast<double>(aspect) + 0.5);
+  const double height = std::floor(static_cast<double>(size) * 64 + 0.5);
+  if (!(xdpiValue >= 0.0 && xdpiValue <= 65535.0) || !(height >= 0.0 && height <= 1.0e7) ||
+      FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(height), static_cast<FT_UInt>(xdpiValue),
+                       ydpi) != 0)
   {
     FT_Done_Face(face);
     return nullptr;
@@ -224,6 +229,12 @@ bool CGUIFontTTFBase::Load(const std::string& path, float height, float aspect, 
   if (const CCachedGlyph* ellipse = GetCharacter(L'.'))
     m_ellipsesWidth = ellipse->advance;
   return true;
+}
+
+const unsigned char* CGUIFontTTFBase::GlyphBitmap(FT_BitmapGlyph glyph, int& pitch)
+{
+  pitch = glyph->bitmap.pitch;
+  return glyph->bitmap.buffer;
 }
 
 void CGUIFontTTFBase::RebuildQuickTable()
@@ -412,7 +423,9 @@ bool CGUIFontTTFBase::CacheCharacter(std::uint16_t unit, std::uint32_t style, CC
       m_posY += lineHeight;
     }
 
-    if (m_posY + lineHeight >= static_cast<int>(m_textureHeight))
+    // Only a row that does not fit makes the texture taller; the last row
+    // of the texture already has room.
+    if (m_posY + lineHeight > static_cast<int>(m_textureHeight))
     {
       unsigned int newHeight = static_cast<unsigned int>(m_posY + lineHeight);
       const unsigned int maxSize = MaxTextureSize();
@@ -670,7 +683,6 @@ void CGUIFontTTFBase::QueueText(float x, float y, const ColorTable& colors, cons
   // Justifying to an unlimited width would pull the words together.
   if ((alignment & TEXT_ALIGN_JUSTIFIED) && maxPixelWidth <= 0.0f)
     alignment &= ~TEXT_ALIGN_JUSTIFIED;
-  (void)given;
 
   const float startY = (alignment & TEXT_ALIGN_CENTER_Y) ? -0.5f * m_cellHeight : 0.0f;
   float startX = 0.0f;

@@ -98,8 +98,8 @@ public:
   void Release();
 
   // Device operations.
-  virtual CFontVertexBuffer CreateVertexBuffer(const std::vector<SVertex>& vertices) const;
-  virtual void FreeVertexBuffer(CFontVertexBuffer& buffer) const;
+  virtual CFontVertexBuffer CreateVertexBuffer(const std::vector<SVertex>& vertices);
+  virtual void FreeVertexBuffer(CFontVertexBuffer& buffer);
 
   // What tests and the device side read.
   unsigned int GetTextureWidth() const { return m_textureWidth; }
@@ -124,6 +124,8 @@ protected:
   void EmitGlyphQuad(float posX, float posY, const CCachedGlyph& glyph, std::uint32_t color,
                      bool roundX, std::vector<SVertex>& vertices);
   void RebuildQuickTable();
+  // The coverage bytes of a rendered glyph, rows pitch bytes apart.
+  static const unsigned char* GlyphBitmap(FT_BitmapGlyph glyph, int& pitch);
   static unsigned int MaxTextureSize();
   static bool ScissorsCanClip();
 

@@ -1,0 +1,259 @@
+#include "rendering/gui/GUIFontTTF.h"
+
+#include "rendering/gui/test/GUIFontTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace fonttest;
+
+namespace
+{
+
+constexpr std::uint32_t kItalic = STYLE_ITALICS << 24;
+
+class FontFileTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterProtocolsOnce();
+    SetScreen(1280, 720);
+    ASSERT_TRUE(m_font->Load(kSans, 24.0f, 1.0f, false));
+  }
+
+  float Advance(StyledChar ch)
+  {
+    const CCachedGlyph* glyph = m_font->GetCharacter(ch);
+    return glyph ? glyph->advance : 0.0f;
+  }
+
+  // The quads of one run queued on its own batch.
+  std::vector<SVertex> Queue(const std::wstring& text, float x, float y, std::uint32_t alignment,
+                             float maxWidth, const ColorTable& colors = {0xFFFFFFFF},
+                             bool scrolling = false)
+  {
+    m_font->flushes.clear();
+    m_font->QueueText(x, y, colors, Styled(text), alignment, maxWidth, scrolling);
+    return m_font->flushes.empty() ? std::vector<SVertex>() : m_font->flushes.back().vertices;
+  }
+
+  std::unique_ptr<CMemoryFontFile> m_font = std::make_unique<CMemoryFontFile>();
+};
+
+TEST_F(FontFileTest, AsciiAdvancesMatchTheFontsHorizontalMetrics)
+{
+  const HorizontalMetrics metrics = ReadHorizontalMetrics(kSans);
+  ASSERT_GT(metrics.unitsPerEm, 0) << "fontTools could not read " << kSans;
+  ASSERT_EQ(95u, metrics.advances.size());
+  for (const auto& [code, units] : metrics.advances)
+  {
+    const CCachedGlyph* glyph = m_font->GetCharacter(static_cast<StyledChar>(code));
+    ASSERT_NE(nullptr, glyph) << code;
+    EXPECT_NEAR(glyph->advance, units * 24.0 / metrics.unitsPerEm, 1.0) << "character " << code;
+  }
+}
+
+TEST_F(FontFileTest, MeasuredTextIsTheSumOfAdvancesWithTheLastGlyphWhole)
+{
+  const StyledText cases[] = {Styled(L"Hello World"), Styled(L"AVAV"), Styled(L"fjord"),
+                              Styled(L"half", kItalic), Styled(L"f", kItalic)};
+  for (const StyledText& text : cases)
+  {
+    float expected = 0.0f;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+      expected += Advance(text[i]);
+    const CCachedGlyph last = *m_font->GetCharacter(text.back());
+    expected += std::max(last.right - last.left + last.offsetX, last.advance);
+    EXPECT_FLOAT_EQ(expected, m_font->MeasureText(text));
+  }
+
+  // A slanted last glyph reaches past its advance; a carriage return has no glyph.
+  const StyledText italicF = Styled(L"f", kItalic);
+  EXPECT_GT(m_font->MeasureText(italicF), Advance(italicF[0]));
+  EXPECT_EQ(nullptr, m_font->GetCharacter(L'\r'));
+  EXPECT_FLOAT_EQ(m_font->MeasureText(Styled(L"ab")), m_font->MeasureText(Styled(L"a\rb")));
+}
+
+TEST_F(FontFileTest, GlyphTextureGrowsOneRowAtATimeAndKeepsItsGlyphs)
+{
+  const unsigned int row = static_cast<unsigned int>(m_font->GetCellHeight() + 1);
+  // Loading cached "." into a texture exactly one row high.
+  ASSERT_EQ(std::vector<unsigned int>{row}, m_font->growths);
+  EXPECT_EQ(row, m_font->GetTextureHeight());
+  EXPECT_GT(m_font->m_ellipsesWidth, 0.0f);
+
+  const CCachedGlyph dot = *m_font->GetCharacter(L'.');
+  std::vector<unsigned char> dotPixels;
+  for (int y = static_cast<int>(dot.top); y < static_cast<int>(dot.bottom); ++y)
+    for (int x = static_cast<int>(dot.left); x < static_cast<int>(dot.right); ++x)
+      dotPixels.push_back(m_font->Coverage(x, y));
+  ASSERT_FALSE(dotPixels.empty());
+
+  // A space takes no texture space.
+  const CCachedGlyph space = *m_font->GetCharacter(L' ');
+  EXPECT_EQ(0.0f, space.left + space.top + space.right + space.bottom);
+  EXPECT_GT(space.advance, 0.0f);
+  EXPECT_EQ(1u, m_font->growths.size());
+
+  // A run cached before a growth is dropped by it.
+  m_font->QueueText(0, 0, {0xFFFFFFFF}, Styled(L"."), 0, 0, false);
+  EXPECT_EQ(1u, m_font->GetAbsoluteCache().Size());
+
+  for (wchar_t c = L'A'; m_font->growths.size() < 3; ++c)
+    ASSERT_NE(nullptr, m_font->GetCharacter(c));
+  EXPECT_EQ((std::vector<unsigned int>{row, 2 * row, 3 * row}), m_font->growths);
+  EXPECT_EQ(0u, m_font->GetAbsoluteCache().Size());
+
+  const CCachedGlyph after = *m_font->GetCharacter(L'.');
+  EXPECT_EQ(dot.left, after.left);
+  EXPECT_EQ(dot.top, after.top);
+  std::size_t i = 0;
+  for (int y = static_cast<int>(dot.top); y < static_cast<int>(dot.bottom); ++y)
+    for (int x = static_cast<int>(dot.left); x < static_cast<int>(dot.right); ++x)
+      EXPECT_EQ(dotPixels[i++], m_font->Coverage(x, y));
+}
+
+TEST_F(FontFileTest, StyleBitsSelectGlyphVariantsButCaseBitsDoNot)
+{
+  const CCachedGlyph* plain = m_font->GetCharacter(L'a');
+  const std::uint32_t plainKey = plain->key;
+  const float plainAdvance = plain->advance;
+  std::vector<std::uint32_t> keys{plainKey};
+  for (const std::uint32_t style : {STYLE_BOLD, STYLE_ITALICS, STYLE_LIGHT})
+  {
+    const CCachedGlyph* variant = m_font->GetCharacter(L'a' | (style << 24));
+    ASSERT_NE(nullptr, variant);
+    EXPECT_EQ((style << 16) | L'a', variant->key);
+    keys.push_back(variant->key);
+  }
+  EXPECT_GT(m_font->GetCharacter(L'a' | (STYLE_BOLD << 24))->advance, plainAdvance);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys.end(), std::adjacent_find(keys.begin(), keys.end()));
+
+  EXPECT_EQ(m_font->GetCharacter(L'a'),
+            m_font->GetCharacter(L'a' | ((STYLE_UPPERCASE | STYLE_CAPITALIZE) << 24)));
+}
+
+TEST_F(FontFileTest, RunsAlignTruncateAndJustify)
+{
+  const std::wstring text = L"Hello World";
+  const float width = m_font->MeasureText(Styled(text));
+  const CCachedGlyph h = *m_font->GetCharacter(L'H');
+  const float x = 300.0f;
+
+  struct Case
+  {
+    std::uint32_t alignment;
+    float maxWidth;
+    float firstLeft; // pen position of the first glyph
+  } cases[] = {
+      {TEXT_ALIGN_LEFT, 0, x},
+      {TEXT_ALIGN_RIGHT, 0, x - width},
+      {TEXT_ALIGN_CENTER_X, 0, x - width / 2},
+      {TEXT_ALIGN_RIGHT | TEXT_ALIGN_TRUNCATED, 60, x - 60},
+      {TEXT_ALIGN_TRUNCATED, width + 10, x}, // fits: not truncated
+  };
+  for (const Case& c : cases)
+  {
+    const auto quads = Queue(text, x, 20, c.alignment, c.maxWidth);
+    ASSERT_FALSE(quads.empty()) << c.alignment;
+    EXPECT_EQ(std::floor(c.firstLeft + h.offsetX + 0.5f), quads[0].x) << c.alignment;
+  }
+
+  // Truncated: the glyphs that fit with three dots, then the dots.
+  const CCachedGlyph dot = *m_font->GetCharacter(L'.');
+  const auto truncated = Queue(text, 0, 0, TEXT_ALIGN_TRUNCATED, 60);
+  float pen = 0.0f;
+  std::size_t kept = 0;
+  for (const wchar_t c : text)
+  {
+    const float advance = Advance(c);
+    if (pen + advance + 3 * dot.advance > 60)
+      break;
+    pen += advance;
+    if (c != L' ')
+      ++kept;
+  }
+  ASSERT_EQ((kept + 3) * 4, truncated.size());
+  for (std::size_t q = kept; q < kept + 3; ++q)
+    EXPECT_FLOAT_EQ(dot.left / m_font->GetTextureWidth(), truncated[q * 4].u);
+  EXPECT_LE(truncated.back().x, 60.0f);
+
+  // Justified: the one space takes up the slack, so "W" starts where the
+  // maximum width minus "World" leaves it.
+  const float maxWidth = 300.0f;
+  const auto justified = Queue(text, 0, 0, TEXT_ALIGN_JUSTIFIED, maxWidth);
+  float sum = 0.0f;
+  for (const wchar_t c : text)
+    sum += Advance(c);
+  const CCachedGlyph w = *m_font->GetCharacter(L'W');
+  const float wPen = Advance(L'H') + Advance(L'e') + 2 * Advance(L'l') + Advance(L'o') +
+                     Advance(L' ') + (maxWidth - sum);
+  ASSERT_EQ(10u * 4, justified.size());
+  EXPECT_EQ(std::floor(wPen + w.offsetX + 0.5f), justified[5 * 4].x);
+}
+
+TEST_F(FontFileTest, RunsTakeTheirColoursFromTheTable)
+{
+  StyledText text = Styled(L"ab");
+  text[1] |= 1u << 16;
+  StyledText outside = Styled(L"c", 7u << 16);
+  text.push_back(outside[0]);
+  m_font->flushes.clear();
+  m_font->QueueText(0, 0, {0xFF0000FF, 0x80FF0000}, text, 0, 0, false);
+  ASSERT_FALSE(m_font->flushes.empty());
+  const auto& quads = m_font->flushes.back().vertices;
+  ASSERT_EQ(12u, quads.size());
+  EXPECT_EQ(1.0f, quads[0].b);
+  EXPECT_EQ(1.0f, quads[4].r);
+  EXPECT_NEAR(128 / 255.0f, quads[4].a, 1e-6);
+  EXPECT_EQ(1.0f, quads[8].b); // index past the table: the first colour
+}
+
+TEST_F(FontFileTest, GlyphsKeepTheirWidthWhereverTheyLand)
+{
+  const CCachedGlyph h = *m_font->GetCharacter(L'H');
+  const float width = h.right - h.left;
+  for (const float x : {10.0f, 10.3f, 10.5f, 10.7f, 11.2f, 255.49f})
+  {
+    const auto quads = Queue(L"H", x, 0, 0, 0);
+    ASSERT_EQ(4u, quads.size()) << x;
+    EXPECT_EQ(width, quads[1].x - quads[0].x) << x;
+    EXPECT_EQ(width, quads[2].x - quads[3].x) << x;
+    EXPECT_EQ(quads[0].x, std::floor(quads[0].x)) << x;
+  }
+  // Scrolling text is not rounded.
+  const auto scrolled = Queue(L"H", 10.3f, 0, 0, 0, {0xFFFFFFFF}, true);
+  EXPECT_FLOAT_EQ(10.3f + h.offsetX, scrolled[0].x);
+}
+
+TEST_F(FontFileTest, AnUnchangedRunComesFromTheCache)
+{
+  const auto first = Queue(L"Label", 10, 10, 0, 0);
+  EXPECT_EQ(1u, m_font->GetAbsoluteCache().Size());
+  const auto second = Queue(L"Label", 10, 10, 0, 0);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(SVertex)));
+  EXPECT_EQ(1u, m_font->GetAbsoluteCache().Size());
+  Queue(L"Label", 20, 10, 0, 0);
+  EXPECT_EQ(2u, m_font->GetAbsoluteCache().Size());
+}
+
+TEST_F(FontFileTest, QuadsAreScaledToTheScreen)
+{
+  // Skin 1280 x 720 on 1920 x 1080: the font's pixels are screen pixels.
+  SetScreen(1920, 1080);
+  const CCachedGlyph h = *m_font->GetCharacter(L'H');
+  const auto quads = Queue(L"HH", 100, 100, 0, 0);
+  ASSERT_EQ(8u, quads.size());
+  EXPECT_EQ(std::floor(150 + h.offsetX + 0.5f), quads[0].x);
+  EXPECT_EQ(h.right - h.left, quads[1].x - quads[0].x);
+  EXPECT_NEAR(h.advance, quads[4].x - quads[0].x, 1.0f);
+  EXPECT_EQ(std::floor(150 + h.offsetY + 0.5f), quads[0].y);
+  SetScreen(1280, 720);
+}
+
+} // namespace
