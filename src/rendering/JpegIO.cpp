@@ -1,8 +1,9 @@
 #include "rendering/JpegIO.h"
 
 #include "core/Log.h"
+#include "rendering/D3DResource.h"
+#include "rendering/RenderSystemDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 #include "settings/AdvancedSettings.h"
 
 #include <csetjmp>
@@ -45,6 +46,15 @@ void InstallErrorHandler(ErrorManager& err)
   jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
   err.pub.output_message = OutputMessage;
+}
+
+// The render system's own default stands when there is none yet.
+unsigned int MaxTextureSize()
+{
+  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  if (renderSystem == nullptr || renderSystem->GetMaxTextureSize() <= 0)
+    return 2048;
+  return static_cast<unsigned int>(renderSystem->GetMaxTextureSize());
 }
 
 // ---- memory source: a missing end is supplied as an end-of-image marker ----
@@ -240,7 +250,7 @@ bool CJpegIO::Read(unsigned char* buffer, unsigned int bufSize, unsigned int min
     minWidth = minHeight * 16 / 9;
   }
 
-  const unsigned int maxSize = static_cast<unsigned int>(GetLinkedMaxTextureSize());
+  const unsigned int maxSize = MaxTextureSize();
   cinfo.out_color_space = JCS_RGB;
   cinfo.scale_denom = 8;
   unsigned int scale = 8;

@@ -5,13 +5,14 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
 #include "rendering/TPKFReader.h"
+#include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 #include "settings/Settings.h"
 
 #include <lzo/lzo1x.h>
 
 #include <cctype>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 
@@ -239,11 +240,9 @@ int CTextureBundleTPK::LoadAnim(const std::string& name, CBaseTexture**& texture
       continue;
     }
     // The caller frees the arrays; the textures made so far are ours to drop.
-    const TextureLink& link = GetTextureLink();
     for (size_t done = 0; done < i; ++done)
     {
-      if (link.destroy != nullptr)
-        link.destroy(textures[done]);
+      delete textures[done];
       textures[done] = nullptr;
     }
     return 0;
@@ -291,12 +290,12 @@ bool CTextureBundleTPK::ConvertFrameToTexture(const std::string& name, const CTP
     buffer = std::move(unpacked);
   }
 
-  const TextureLink& link = GetTextureLink();
-  if (link.createFromMemory == nullptr)
+  auto made = std::make_unique<CDXTexture>();
+  if (!made->LoadFromMemory(frame.width, frame.height, 0, frame.GetFormat(), frame.HasAlpha(),
+                            buffer.get()))
     return false;
-  texture = link.createFromMemory(frame.width, frame.height, 0, frame.GetFormat(), frame.HasAlpha(),
-                                  buffer.get());
-  return texture != nullptr;
+  texture = made.release();
+  return true;
 }
 
 std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader, const CTPKFFrame& frame)

@@ -5,13 +5,14 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
 #include "rendering/TextureBundleTPK.h"
+#include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 
 #include <lzo/lzo1x.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,10 +116,10 @@ uint64_t RequiredBlockBytes(unsigned int width, unsigned int height, unsigned in
 CBaseTexture* MakeTexture(unsigned int width, unsigned int height, unsigned int pitch,
                           const uint8_t* pixels)
 {
-  const TextureLink& link = GetTextureLink();
-  if (link.createFromMemory == nullptr)
+  auto texture = std::make_unique<CDXTexture>();
+  if (!texture->LoadFromMemory(width, height, pitch, FMT_A8R8G8B8, true, pixels))
     return nullptr;
-  return link.createFromMemory(width, height, pitch, FMT_A8R8G8B8, true, pixels);
+  return texture.release();
 }
 
 bool PlausiblePackedSizes(uint32_t packed, uint32_t unpacked, uint64_t fileSize)
@@ -423,10 +424,8 @@ int CTextureBundleXPR::LoadAnim(const std::string& name, CBaseTexture**& texture
     CBaseTexture* texture = GetTextureFromData(header, data.data() + dataStart, data.size() - dataStart);
     if (texture == nullptr)
     {
-      const TextureLink& link = GetTextureLink();
       for (CBaseTexture* done : made)
-        if (link.destroy != nullptr)
-          link.destroy(done);
+        delete done;
       return invalid();
     }
     made.push_back(texture);

@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "rendering/RenderSystemDX.h"
-#include "rendering/TextureLink.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,35 +13,7 @@ D3D11_USAGE DefaultUsage()
   const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
   return renderSystem != nullptr ? renderSystem->DefaultD3DUsage() : D3D11_USAGE_DEFAULT;
 }
-
-CBaseTexture* CreateFromMemory(unsigned int width, unsigned int height, unsigned int pitch,
-                               unsigned int format, bool hasAlpha, const uint8_t* pixels)
-{
-  auto* texture = new CDXTexture();
-  texture->LoadFromMemory(width, height, pitch, format, hasAlpha, pixels);
-  return texture;
-}
-
-void Destroy(CBaseTexture* texture)
-{
-  delete texture;
-}
-
-int MaxTextureSize()
-{
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
-  return renderSystem != nullptr ? renderSystem->GetMaxTextureSize() : 0;
-}
 } // namespace
-
-void LinkTextureType()
-{
-  TextureLink link;
-  link.createFromMemory = CreateFromMemory;
-  link.destroy = Destroy;
-  link.maxTextureSize = MaxTextureSize;
-  SetTextureLink(link);
-}
 
 CDXTexture::CDXTexture(unsigned int width, unsigned int height, unsigned int format)
   : CBaseTexture(width, height, format)

@@ -28,6 +28,3 @@ private:
 
   CD3DTexture m_texture;
 };
-
-// Points the texture link of the image loaders and bundles at CDXTexture.
-void LinkTextureType();

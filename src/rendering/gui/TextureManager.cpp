@@ -138,8 +138,6 @@ CGUITextureManager::CGUITextureManager()
   // The GUI lock must outlive a process-wide manager, whose destructor takes it.
   CGraphicContext::GetInstance();
   m_TexBundle[0].SetThemeBundle(true);
-  // The bundles make their textures through the link.
-  LinkTextureType();
 }
 
 CGUITextureManager::~CGUITextureManager()

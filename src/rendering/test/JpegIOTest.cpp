@@ -1,7 +1,7 @@
 #include "rendering/JpegIO.h"
 
+#include "rendering/RenderSystemDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -17,7 +17,12 @@
 namespace
 {
 
-int g_maxTextureSize = 2048;
+// A device that is never opened: only its texture limit is read.
+class LimitsRenderSystem : public CRenderSystemDX
+{
+public:
+  explicit LimitsRenderSystem(int maxTextureSize) { m_maxTextureSize = maxTextureSize; }
+};
 
 // Pixels of a binary PPM ("P6 w h 255" then R, G, B rows).
 bool ReadPpm(const std::string& bytes, unsigned int& width, unsigned int& height, std::string& pixels)
@@ -50,12 +55,7 @@ protected:
   {
     if (!testsupport::HaveTool("convert"))
       GTEST_SKIP() << "ImageMagick is missing";
-    TextureLink link;
-    link.maxTextureSize = [] { return g_maxTextureSize; };
-    SetTextureLink(link);
-    g_maxTextureSize = 2048;
   }
-  void TearDown() override { SetTextureLink({}); }
 
   static std::string Read(const std::string& name) { return testsupport::ReadFile(s_temp->Path(name)); }
   static unsigned char* Bytes(std::string& data) { return reinterpret_cast<unsigned char*>(data.data()); }
@@ -109,10 +109,11 @@ TEST_F(JpegIOTest, ScaleIsTheSmallestThatCoversTheWishWithinTheTextureLimit)
   {
     const char* file;
     unsigned int wishWidth, wishHeight;
-    int maxTexture;
+    int maxTexture; // 0: no render system
     unsigned int width, height;
   } cases[] = {
       {"big.jpg", 2048, 2048, 2048, 2000, 1500}, // 5/8 would pass the limit
+      {"big.jpg", 8000, 8000, 0, 2000, 1500},    // 2048 without one
       {"big.jpg", 0, 0, 4096, 1500, 1125},       // default: 1280 x 720
       {"big.jpg", 100, 100, 256, 500, 375},      // too large even at 1/8
       {"big.jpg", 8000, 8000, 8192, 4000, 3000}, // wish beyond the picture
@@ -121,7 +122,9 @@ TEST_F(JpegIOTest, ScaleIsTheSmallestThatCoversTheWishWithinTheTextureLimit)
   };
   for (const Case& c : cases)
   {
-    g_maxTextureSize = c.maxTexture;
+    std::unique_ptr<LimitsRenderSystem> renderSystem;
+    if (c.maxTexture != 0)
+      renderSystem = std::make_unique<LimitsRenderSystem>(c.maxTexture);
     std::string jpeg = Read(c.file);
     CJpegIO loader;
     ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), c.wishWidth, c.wishHeight));

@@ -3,8 +3,8 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/TPKFReader.h"
 #include "rendering/TextureBundle.h"
+#include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,31 +22,12 @@
 namespace
 {
 
-// What the texture link receives, kept so the test can look at it.
-struct FakeTexture
+// A texel of the texture's pixel buffer, as 0xAARRGGBB.
+uint32_t PixelAt(const CBaseTexture& texture, unsigned int x, unsigned int y)
 {
-  unsigned int width, height, pitch, format;
-  bool hasAlpha;
-  std::vector<uint8_t> pixels;
-};
-
-CBaseTexture* CreateFake(unsigned int width, unsigned int height, unsigned int pitch, unsigned int format,
-                         bool hasAlpha, const uint8_t* pixels)
-{
-  const uint64_t size = pitch != 0 ? uint64_t{pitch} * TextureFormat::Rows(format, height)
-                                   : TextureFormat::ImageSize(format, width, height);
-  auto* texture = new FakeTexture{width, height, pitch, format, hasAlpha, std::vector<uint8_t>(pixels, pixels + size)};
-  return reinterpret_cast<CBaseTexture*>(texture);
-}
-
-void DestroyFake(CBaseTexture* texture)
-{
-  delete reinterpret_cast<FakeTexture*>(texture);
-}
-
-FakeTexture& Fake(CBaseTexture* texture)
-{
-  return *reinterpret_cast<FakeTexture*>(texture);
+  uint32_t value = 0;
+  std::memcpy(&value, texture.GetPixels() + size_t{y} * texture.GetPitch() + x * 4, 4);
+  return value;
 }
 
 std::string g_mediaDir;
@@ -135,17 +117,12 @@ protected:
     CTextureBundleTPK::SetServices(services);
     g_theme = "SKINDEFAULT";
 
-    TextureLink link;
-    link.createFromMemory = CreateFake;
-    link.destroy = DestroyFake;
-    SetTextureLink(link);
   }
 
   void TearDown() override
   {
     CSpecialPaths::SetServices(m_savedPaths);
     CTextureBundleTPK::SetServices({});
-    SetTextureLink({});
   }
 
   std::string Media(const std::string& name) const { return m_temp.Path("skin/media/" + name); }
@@ -182,16 +159,17 @@ TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)
     ASSERT_TRUE(bundle.LoadTexture("buttons/focus.png", texture, width, height)) << store;
     EXPECT_EQ(width, 20);
     EXPECT_EQ(height, 10);
-    const FakeTexture& fake = Fake(texture);
-    EXPECT_EQ(fake.format, FMT_A8R8G8B8);
-    EXPECT_FALSE(fake.hasAlpha);
-    EXPECT_EQ(fake.pitch, 0u);
-    ASSERT_EQ(fake.pixels.size(), 800u);
-    EXPECT_EQ(fake.pixels[0], 0x30);
-    EXPECT_EQ(fake.pixels[1], 0x20);
-    EXPECT_EQ(fake.pixels[2], 0x10);
-    EXPECT_EQ(fake.pixels[799], 0xFF);
-    DestroyFake(texture);
+    ASSERT_NE(dynamic_cast<CDXTexture*>(texture), nullptr) << "a texture the GPU can take";
+    EXPECT_EQ(texture->GetTextureFormat(), FMT_A8R8G8B8);
+    EXPECT_FALSE(texture->HasAlpha());
+    ASSERT_EQ(texture->GetWidth(), 20u);
+    ASSERT_EQ(texture->GetHeight(), 10u);
+    ASSERT_NE(texture->GetPixels(), nullptr);
+    // Rows at the format's own pitch: a skewed copy would miss the corners.
+    for (const auto& [x, y] : std::vector<std::pair<unsigned int, unsigned int>>{{0, 0}, {19, 0}, {0, 9}, {19, 9}, {7, 4}})
+      EXPECT_EQ(PixelAt(*texture, x, y), 0xFF102030u) << x << "," << y;
+    EXPECT_FALSE(texture->IsLoadedToGPU());
+    delete texture;
 
     std::vector<std::string> items;
     bundle.GetTexturesFromPath("BUTTONS", items);
@@ -204,8 +182,8 @@ TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)
 
 TEST_F(TextureBundleTPKTest, LoadsAnimationsWithDelaysAndLoops)
 {
-  const std::string red = Pixels(4, 0xFFFF0000);
-  WriteBundle("Textures.tpk", Bundle("anim.gif", 3, {{2, 2, FMT_A8R8G8B8, Lzo(red), 16, 40},
+  const std::string first = Pixels(1, 0xFFFF0000) + Pixels(1, 0xFF00FF00) + Pixels(1, 0xFF0000FF) + Pixels(1, 0x80FFFFFF);
+  WriteBundle("Textures.tpk", Bundle("anim.gif", 3, {{2, 2, FMT_A8R8G8B8, Lzo(first), 16, 40},
                                                     {2, 2, FMT_A8R8G8B8 | FMT_OPAQUE, Pixels(4, 0xFF00FF00), 16, 70}}));
   CTextureBundleTPK bundle;
   ASSERT_TRUE(bundle.HasFile("anim.gif"));
@@ -217,12 +195,15 @@ TEST_F(TextureBundleTPKTest, LoadsAnimationsWithDelaysAndLoops)
   EXPECT_EQ(loops, 3);
   EXPECT_EQ(delays[0], 40);
   EXPECT_EQ(delays[1], 70);
-  EXPECT_TRUE(Fake(textures[0]).hasAlpha);
-  EXPECT_FALSE(Fake(textures[1]).hasAlpha);
-  EXPECT_EQ(Fake(textures[0]).pixels[2], 0xFF) << "the packed frame is unpacked";
-  EXPECT_EQ(Fake(textures[1]).pixels[1], 0xFF);
+  EXPECT_TRUE(textures[0]->HasAlpha());
+  EXPECT_FALSE(textures[1]->HasAlpha());
+  EXPECT_EQ(PixelAt(*textures[0], 1, 0), 0xFF00FF00u) << "the packed frame is unpacked";
+  EXPECT_EQ(PixelAt(*textures[0], 0, 1), 0xFF0000FFu) << "rows at the format's own pitch";
+  EXPECT_EQ(PixelAt(*textures[0], 1, 1), 0x80FFFFFFu);
+  EXPECT_EQ(PixelAt(*textures[1], 1, 1), 0xFF00FF00u);
+  EXPECT_EQ(textures[1]->GetTextureFormat(), FMT_A8R8G8B8) << "without the opaque flag";
   for (int i = 0; i < 2; ++i)
-    DestroyFake(textures[i]);
+    delete textures[i];
   delete[] textures;
   delete[] delays;
 }
@@ -353,14 +334,17 @@ TEST_F(TextureBundleTPKTest, BundleSlotKeepsToTheReaderThatHeldFiles)
   CBaseTexture* texture = nullptr;
   int width = 0, height = 0;
   ASSERT_TRUE(slot.LoadTexture("a.png", texture, width, height));
-  DestroyFake(texture);
+  EXPECT_EQ(PixelAt(*texture, 0, 0), 0xFF0000FFu);
+  delete texture;
   slot.Cleanup();
   EXPECT_EQ(CTextureBundle::Normalize(" A\\B "), "a/b");
 
-  // Without a texture type linked, nothing can be made.
-  SetTextureLink({});
+  // After a clean-up the bundle is opened again on the next request.
   EXPECT_TRUE(slot.HasFile("a.png"));
-  EXPECT_FALSE(slot.LoadTexture("a.png", texture, width, height));
+  texture = nullptr;
+  ASSERT_TRUE(slot.LoadTexture("a.png", texture, width, height));
+  EXPECT_EQ(PixelAt(*texture, 0, 0), 0xFF0000FFu);
+  delete texture;
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/TextureBundle.h"
 #include "rendering/TextureBundleTPK.h"
+#include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
-#include "rendering/TextureLink.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 
@@ -20,34 +20,12 @@
 namespace
 {
 
-struct FakeTexture
+// A texel of the texture's pixel buffer, as 0xAARRGGBB.
+uint32_t PixelAt(const CBaseTexture& texture, unsigned int x, unsigned int y)
 {
-  unsigned int width, height, pitch;
-  std::vector<uint8_t> pixels;
-  uint32_t Pixel(unsigned int x, unsigned int y) const
-  {
-    const size_t rowBytes = pitch != 0 ? pitch : width * 4;
-    uint32_t value;
-    memcpy(&value, &pixels[y * rowBytes + x * 4], 4);
-    return value;
-  }
-};
-
-CBaseTexture* CreateFake(unsigned int width, unsigned int height, unsigned int pitch, unsigned int format,
-                         bool, const uint8_t* pixels)
-{
-  const uint64_t size = (pitch != 0 ? pitch : TextureFormat::Pitch(format, width)) * uint64_t{height};
-  return reinterpret_cast<CBaseTexture*>(new FakeTexture{width, height, pitch, std::vector<uint8_t>(pixels, pixels + size)});
-}
-
-void DestroyFake(CBaseTexture* texture)
-{
-  delete reinterpret_cast<FakeTexture*>(texture);
-}
-
-const FakeTexture& Fake(CBaseTexture* texture)
-{
-  return *reinterpret_cast<FakeTexture*>(texture);
+  uint32_t value = 0;
+  memcpy(&value, texture.GetPixels() + size_t{y} * texture.GetPitch() + x * 4, 4);
+  return value;
 }
 
 std::string g_mediaDir;
@@ -164,16 +142,8 @@ protected:
     paths.getMediaDir = [] { return g_mediaDir; };
     CSpecialPaths::SetServices(paths);
     g_mediaDir = m_temp.Folder() + "skin/";
-    TextureLink link;
-    link.createFromMemory = CreateFake;
-    link.destroy = DestroyFake;
-    SetTextureLink(link);
   }
-  void TearDown() override
-  {
-    CSpecialPaths::SetServices(m_savedPaths);
-    SetTextureLink({});
-  }
+  void TearDown() override { CSpecialPaths::SetServices(m_savedPaths); }
   void WriteBundle(const std::string& content) const { m_temp.Write("skin/media/Textures.xpr", content); }
 
   testsupport::CTempFolder m_temp{"pemtar-xpr"};
@@ -225,20 +195,25 @@ TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
   ASSERT_TRUE(bundle.LoadTexture("buttons/focus.png", texture, width, height));
   EXPECT_EQ(width, 3) << "the real size, not the texture's";
   EXPECT_EQ(height, 4);
-  const FakeTexture& dxt = Fake(texture);
-  ASSERT_EQ(dxt.width, 4u);
-  EXPECT_EQ(dxt.Pixel(0, 0), 0xFF000000u);
-  EXPECT_EQ(dxt.Pixel(1, 0), 0xFFF8FCF8u) << "5:6:5 widened by a plain shift";
-  EXPECT_EQ(dxt.Pixel(2, 0), 0xFF7C7E7Cu);
-  EXPECT_EQ(dxt.Pixel(3, 0), 0x00000000u) << "index 3 is transparent black";
-  EXPECT_EQ(dxt.Pixel(0, 3), 0x00000000u);
-  DestroyFake(texture);
+  ASSERT_NE(dynamic_cast<CDXTexture*>(texture), nullptr) << "a texture the GPU can take";
+  ASSERT_EQ(texture->GetWidth(), 4u);
+  ASSERT_EQ(texture->GetHeight(), 4u);
+  EXPECT_EQ(texture->GetTextureFormat(), FMT_A8R8G8B8) << "decoded here, whatever the device takes";
+  EXPECT_TRUE(texture->HasAlpha());
+  ASSERT_NE(texture->GetPixels(), nullptr);
+  EXPECT_EQ(PixelAt(*texture, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(*texture, 1, 0), 0xFFF8FCF8u) << "5:6:5 widened by a plain shift";
+  EXPECT_EQ(PixelAt(*texture, 2, 0), 0xFF7C7E7Cu);
+  EXPECT_EQ(PixelAt(*texture, 3, 0), 0x00000000u) << "index 3 is transparent black";
+  EXPECT_EQ(PixelAt(*texture, 0, 3), 0x00000000u);
+  delete texture;
 
   ASSERT_TRUE(bundle.LoadTexture("pal.png", texture, width, height));
-  const FakeTexture& pal = Fake(texture);
+  ASSERT_EQ(texture->GetWidth(), 16u);
+  ASSERT_EQ(texture->GetHeight(), 16u);
   for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}, {0, 1}, {2, 0}, {3, 3}, {15, 15}, {9, 6}})
-    EXPECT_EQ(pal.Pixel(x, y), 0xFF000000u | ((Morton(x) + 2 * Morton(y)) & 0xFF) * 0x010101u) << x << "," << y;
-  DestroyFake(texture);
+    EXPECT_EQ(PixelAt(*texture, x, y), 0xFF000000u | ((Morton(x) + 2 * Morton(y)) & 0xFF) * 0x010101u) << x << "," << y;
+  delete texture;
 
   CBaseTexture** textures = nullptr;
   int* delays = nullptr;
@@ -246,10 +221,10 @@ TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
   ASSERT_EQ(bundle.LoadAnim("anim.gif", textures, width, height, loops, delays), 2);
   EXPECT_EQ(loops, 5);
   EXPECT_EQ(delays[1], 90);
-  EXPECT_EQ(Fake(textures[0]).Pixel(0, 0), 0xFF112233u);
-  EXPECT_EQ(Fake(textures[1]).Pixel(0, 0), 0x80445566u);
+  EXPECT_EQ(PixelAt(*textures[0], 0, 0), 0xFF112233u);
+  EXPECT_EQ(PixelAt(*textures[1], 0, 0), 0x80445566u);
   for (int i = 0; i < 2; ++i)
-    DestroyFake(textures[i]);
+    delete textures[i];
   delete[] textures;
   delete[] delays;
 
@@ -307,7 +282,8 @@ TEST_F(TextureBundleXPRTest, LegacyBundleServesTheSlotAlone)
   CBaseTexture* texture = nullptr;
   int width = 0, height = 0;
   ASSERT_TRUE(slot.LoadTexture("a.png", texture, width, height));
-  DestroyFake(texture);
+  EXPECT_EQ(PixelAt(*texture, 1, 0), 0xFFF8FCF8u);
+  delete texture;
   // A current-kind bundle appearing later is not asked until Cleanup.
   m_temp.Write("skin/media/Textures.tpk", std::string("TPKF2\0\0\0\0", 9));
   EXPECT_TRUE(slot.HasFile("a.png"));
