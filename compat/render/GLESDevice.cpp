@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -133,15 +134,27 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    const bool x11 = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!x11 && (driver == nullptr || std::string_view(driver) != "offscreen"))
     {
       error = "the window is not an X11 window";
       return nullptr;
     }
-    impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
-    nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
+    // SDL's offscreen windows have no native surface: the device then draws
+    // into its own back buffer only.
+    if (!x11)
+    {
+      window = nullptr;
+      impl->window = nullptr;
+    }
+    else
+    {
+      impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+      nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
+    }
   }
-  else
+  if (!window)
   {
     if (!ClientHasExtension("EGL_MESA_platform_surfaceless"))
     {

@@ -62,7 +62,10 @@ bool CSettingAddon::Deserialize(const TiXmlNode* node, bool update)
     }
   }
 
-  if (addonType == 0 && !update)
+  // Without the add-on system no type text can be checked: the setting is
+  // kept with an unknown type rather than dropped from the definitions.
+  const bool canTranslate = g_addonTypeTranslator.load() != nullptr;
+  if (addonType == 0 && !update && (canTranslate || !typeRead))
   {
     CLog::Log(LOGERROR, "CSettingAddon: error reading the addontype value \"%s\" of \"%s\"",
               typeText.c_str(), m_id.c_str());

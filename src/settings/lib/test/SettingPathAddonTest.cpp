@@ -212,13 +212,22 @@ TEST(SettingAddonTest, Deserialize)
   }
 }
 
-TEST(SettingAddonTest, WithoutTheAddonSystemNoTypeIsKnown)
+TEST(SettingAddonTest, WithoutTheAddonSystemTheSettingStaysWithAnUnknownType)
 {
   ManagerWithControls m;
+  CapturedLog log;
   Xml xml(Wrap("<default>skin.one</default><control type=\"button\" format=\"addon\"/>"
                "<constraints><addontype>vrin.gui.skin</addontype></constraints>"));
   CSettingAddon setting("a.b", &m.manager);
-  EXPECT_FALSE(setting.Deserialize(xml.Root()));
+  EXPECT_TRUE(setting.Deserialize(xml.Root()));
+  EXPECT_EQ(0, setting.GetAddonType());
+  EXPECT_EQ("skin.one", setting.GetValue());
+  EXPECT_EQ(0u, log.Count("CSettingAddon:")) << log.Text();
+
+  // A definition without any type is wrong whatever is installed.
+  Xml untyped(Wrap("<default>skin.one</default><control type=\"button\" format=\"addon\"/>"));
+  CSettingAddon other("a.c", &m.manager);
+  EXPECT_FALSE(other.Deserialize(untyped.Root()));
 }
 
 TEST(SettingPathAddonTest, ClonesKeepTheirClassAndConstraints)

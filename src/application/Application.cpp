@@ -1,0 +1,1220 @@
+#include "application/Application.h"
+
+#include "application/ApplicationPlayer.h"
+#include "application/LangInfo.h"
+#include "application/Splash.h"
+#include "application/messaging/ApplicationMessenger.h"
+#include "compat/window/Window.h"
+#include "core/CriticalSection.h"
+#include "core/Environment.h"
+#include "core/FrameClock.h"
+#include "core/LanguageCodes.h"
+#include "core/Log.h"
+#include "core/Observer.h"
+#include "core/RegExp.h"
+#include "core/SystemClock.h"
+#include "core/TextUtils.h"
+#include "core/Util.h"
+#include "core/Win32Exception.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryCache.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContext.h"
+#include "jobs/JobManager.h"
+#include "jobs/services/AlarmClock.h"
+#include "jobs/services/CPUInfo.h"
+#include "jobs/services/SeekHandler.h"
+#include "jobs/services/SysInfo.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "platform/win32/DllLoaderEnvironment.h"
+#include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManager.h"
+#include "platform/win32/Win32Util.h"
+#include "platform/win32/WinEventsWin32.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/gui/GUIFontManager.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace MIVO::MESSAGING;
+
+namespace
+{
+
+ApplicationServices g_services;
+CCriticalSection g_servicesLock;
+
+constexpr const char* Dashes =
+    "-----------------------------------------------------------------------";
+constexpr unsigned int SlowPassMs = 500;
+constexpr unsigned int NothingPresentedFrameMs = 40;
+constexpr unsigned int LowFrameRateFrameMs = 200;
+constexpr unsigned int ExternalPlayerFrameMs = 1000;
+constexpr unsigned int VideoFrameWaitMs = 100;
+constexpr float MaxFrameTimeSeconds = 0.5f;
+constexpr int StandardResolutions = 14;
+
+int BuildBitness()
+{
+  return static_cast<int>(sizeof(void*) * 8);
+}
+
+const char* BuildKind()
+{
+#ifdef NDEBUG
+  return "Release";
+#else
+  return "Debug";
+#endif
+}
+
+std::string LowerAppName()
+{
+  std::string name = CSysInfo::GetAppName();
+  TextUtils::ToLower(name);
+  return name;
+}
+
+// A move of a full-screen window means it went to another screen.
+bool IsWindowSystemFullScreen()
+{
+  return CWinSystemWin32DX::GetInstance().IsFullScreen();
+}
+
+void RaiseOnMainThread(void*)
+{
+  CApplication::GetInstance().RequestWindowRaise();
+}
+
+} // namespace
+
+CApplication& CApplication::GetInstance()
+{
+  // Never destroyed: threads of other subsystems may still ask it whether it
+  // is stopping while the process exits.
+  static CApplication* const instance = new CApplication();
+  return *instance;
+}
+
+void CApplication::SetServices(const ApplicationServices& services)
+{
+  CScopedLock lock(g_servicesLock);
+  g_services = services;
+}
+
+ApplicationServices CApplication::GetServices()
+{
+  CScopedLock lock(g_servicesLock);
+  return g_services;
+}
+
+CApplication::CApplication()
+  : m_pPlayer(std::make_unique<CApplicationPlayer>()),
+    m_critSection(std::make_unique<CCriticalSection>())
+{
+}
+
+CApplication::~CApplication() = default;
+
+bool CApplication::IsCurrentThread() const
+{
+  return m_threadID.load() == std::this_thread::get_id();
+}
+
+int CApplication::GetMessageMask()
+{
+  return static_cast<int>(AppMsgMaskApplication);
+}
+
+void CApplication::OnApplicationMessage(AppMessage* pMsg)
+{
+  if (pMsg == nullptr)
+    return;
+  switch (pMsg->dwMessage)
+  {
+    case AppMsgQuit:
+      Stop(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CApplication::RequestWindowRaise()
+{
+  if (!m_windowCreated)
+    return;
+  if (!IsCurrentThread())
+  {
+    static AppMessageCallback raise{&RaiseOnMainThread, nullptr};
+    CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &raise);
+    return;
+  }
+  DoRaiseWindow();
+}
+
+void CApplication::DoRaiseWindow()
+{
+  CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+  if (!winSystem.IsCreated())
+    return;
+  winSystem.Restore();
+  winSystem.Show(true);
+}
+
+// ------------------------------------------------- Audio notifications --
+
+void CMMNotificationClient::NotifyAudioEngine()
+{
+  const ApplicationServices services = CApplication::GetServices();
+  if (services.isSystemSuspending != nullptr && services.isSystemSuspending())
+    return;
+  if (services.audioDeviceChange != nullptr)
+    services.audioDeviceChange();
+}
+
+long CMMNotificationClient::OnDeviceStateChanged(const std::wstring& deviceId,
+                                                 unsigned int newState)
+{
+  (void)deviceId;
+  const char* state = "?????";
+  switch (newState)
+  {
+    case DEVICE_STATE_ACTIVE:
+      state = "ACTIVE";
+      break;
+    case DEVICE_STATE_DISABLED:
+      state = "DISABLED";
+      break;
+    case DEVICE_STATE_NOTPRESENT:
+      state = "NOTPRESENT";
+      break;
+    case DEVICE_STATE_UNPLUGGED:
+      state = "UNPLUGGED";
+      break;
+  }
+  CLog::Log(LOGDEBUG, "%s: New device state is DEVICE_STATE_%s",
+            "CMMNotificationClient::OnDeviceStateChanged", state);
+  NotifyAudioEngine();
+  return 0;
+}
+
+long CMMNotificationClient::OnDeviceAdded(const std::wstring& deviceId)
+{
+  CLog::Log(LOGDEBUG, "%s: Added device: %s", "CMMNotificationClient::OnDeviceAdded",
+            CEnvironment::WideToUtf8(deviceId).c_str());
+  NotifyAudioEngine();
+  return 0;
+}
+
+long CMMNotificationClient::OnDeviceRemoved(const std::wstring& deviceId)
+{
+  CLog::Log(LOGDEBUG, "%s: Removed device: %s", "CMMNotificationClient::OnDeviceRemoved",
+            CEnvironment::WideToUtf8(deviceId).c_str());
+  NotifyAudioEngine();
+  return 0;
+}
+
+long CMMNotificationClient::OnDefaultDeviceChanged(int flow, int role, const std::wstring& deviceId)
+{
+  (void)deviceId;
+  const char* flowText = flow == eRender ? "eRender" : flow == eCapture ? "eCapture" : "?????";
+  const char* roleText = role == eConsole         ? "eConsole"
+                         : role == eMultimedia    ? "eMultimedia"
+                         : role == eCommunications ? "eCommunications"
+                                                   : "?????";
+  CLog::Log(LOGDEBUG, "%s: New default device: flow = %s, role = %s",
+            "CMMNotificationClient::OnDefaultDeviceChanged", flowText, roleText);
+  // Console and multimedia defaults follow the engine's own choice.
+  if (role == eCommunications)
+    NotifyAudioEngine();
+  return 0;
+}
+
+long CMMNotificationClient::OnPropertyValueChanged(const std::wstring& deviceId,
+                                                   const PropertyKey& key)
+{
+  CLog::Log(LOGDEBUG,
+            "%s: Changed device property of %s is "
+            "{%8.8x-%4.4x-%4.4x-%2.2x%2.2x-%2.2x%2.2x%2.2x%2.2x%2.2x%2.2x}#%d",
+            "CMMNotificationClient::OnPropertyValueChanged",
+            CEnvironment::WideToUtf8(deviceId).c_str(), key.data1, key.data2, key.data3,
+            key.data4[0], key.data4[1], key.data4[2], key.data4[3], key.data4[4], key.data4[5],
+            key.data4[6], key.data4[7], static_cast<int>(key.pid));
+  return 0;
+}
+
+// ---------------------------------------------------------------- Create --
+
+bool CApplication::InitDirectoriesWin32()
+{
+  std::string home;
+  CUtil::ResolveHomePath(home);
+  CEnvironment::SetVariable("MIVO_HOME", home, CEnvironment::AddOrReplace);
+  std::string installation = home;
+  PathUtils::AddSlashAtEnd(installation);
+  CSpecialPaths::SetVrinBinPath(installation);
+  CSpecialPaths::SetVrinPath(installation);
+
+  const std::string profile = CWIN32Util::GetProfilePath();
+  CAdvancedSettings::GetInstance().logFolder = profile;
+  CSpecialPaths::SetHomePath(profile);
+  CSpecialPaths::SetMasterProfilePath(PathUtils::AddFileToFolder(profile, "userdata/"));
+  CSpecialPaths::SetTempPath(PathUtils::AddFileToFolder(profile, "cache/"));
+
+  CEnvironment::SetVariable("MIVO_PROFILE_USERDATA",
+                            CSpecialPaths::TranslatePath("special://masterprofile/"),
+                            CEnvironment::AddOrReplace);
+
+  CreateUserDirs();
+  CWIN32Util::ExtendSystemPath();
+  return true;
+}
+
+void CApplication::CreateUserDirs() const
+{
+  for (const char* folder :
+       {"special://home/", "special://home/addons", "special://home/addons/packages",
+        "special://home/media", "special://home/system", "special://masterprofile/",
+        "special://temp/", "special://temp/temp"})
+    XFILE::CDirectory::Create(folder);
+}
+
+void CApplication::CopyUserDataIfNeeded(const std::string& folder, const std::string& file) const
+{
+  const std::string destination = PathUtils::AddFileToFolder(folder, file);
+  if (XFILE::CFile::Exists(destination, true))
+    return;
+  XFILE::CFile::Copy(PathUtils::AddFileToFolder("special://vrin/userdata/", file), destination);
+}
+
+std::string CApplication::MachineLine(const std::string& manufacturer,
+                                      const std::string& model,
+                                      const std::string& osName,
+                                      const std::string& kernelName,
+                                      const std::string& cpuFamily,
+                                      int bitness,
+                                      const std::string& kernelVersion)
+{
+  if (!manufacturer.empty())
+  {
+    const std::string machine = manufacturer + " " + (model.empty() ? "device" : model);
+    return TextUtils::Format("Running on %s with %s, kernel: %s %s %d-bit version %s",
+                             machine.c_str(), osName.c_str(), kernelName.c_str(),
+                             cpuFamily.c_str(), bitness, kernelVersion.c_str());
+  }
+  return TextUtils::Format("Running on %s, kernel: %s %s %d-bit version %s", osName.c_str(),
+                           kernelName.c_str(), cpuFamily.c_str(), bitness,
+                           kernelVersion.c_str());
+}
+
+std::string CApplication::CpuLine(const std::string& cpuModel, int cores)
+{
+  const char* plural = cores == 1 ? "" : "s";
+  if (cpuModel.empty())
+    return TextUtils::Format("%d CPU core%s available", cores, plural);
+  return TextUtils::Format("Host CPU: %s, %d core%s available", cpuModel.c_str(), cores, plural);
+}
+
+void CApplication::LogStartupReport()
+{
+  const std::string name = CSysInfo::GetAppName();
+  const std::string family = CSysInfo::GetBuildCpuFamily();
+  const std::string platform = CSysInfo::GetBuildPlatformName();
+
+  CLog::Log(LOGNOTICE, "%s", Dashes);
+  CLog::Log(LOGNOTICE, "Starting %s (%s). Platform: %s %s %d-bit", name.c_str(),
+            CSysInfo::GetVersion().c_str(), platform.c_str(), family.c_str(), BuildBitness());
+  CLog::Log(LOGNOTICE, "Using %s %s x%d build%s", BuildKind(), name.c_str(), BuildBitness(), "");
+  CLog::Log(LOGNOTICE, "%s compiled %s by %s for %s %s %d-bit %s (%s)", name.c_str(),
+            CSysInfo::GetBuildDate().c_str(), CSysInfo::GetCompilerText().c_str(),
+            platform.c_str(), family.c_str(), BuildBitness(),
+            CSysInfo::GetBuildPlatformVersionText().c_str(),
+            CSysInfo::GetBuildPlatformVersion().c_str());
+  CLog::Log(LOGNOTICE, "%s",
+            MachineLine(g_sysinfo.GetManufacturerName(), g_sysinfo.GetModelName(),
+                        g_sysinfo.GetOsPrettyNameWithVersion(), g_sysinfo.GetKernelName(),
+                        g_sysinfo.GetKernelCpuFamily(), g_sysinfo.GetKernelBitness(),
+                        g_sysinfo.GetKernelVersionFull())
+                .c_str());
+  CLog::Log(LOGNOTICE, "%s", CpuLine(g_cpuInfo.GetCPUModel(), g_cpuInfo.GetCPUCount()).c_str());
+  // The desktop is known only once the display connection works.
+  if (compatwindow::InitVideo())
+    CLog::Log(LOGNOTICE, "%s", CWIN32Util::GetDesktopResolutionText().c_str());
+  CLog::Log(LOGNOTICE, "Running with %s rights",
+            CWIN32Util::IsUserAdministrator() ? "administrator" : "restricted");
+  CSpecialPaths::LogPaths();
+  CLog::Log(LOGNOTICE, "The executable running is: %s", CUtil::GetExecutablePath().c_str());
+  const auto getHostName = GetServices().getHostName;
+  std::string hostName = getHostName != nullptr ? getHostName() : "";
+  if (hostName.empty())
+    hostName = "[unknown]";
+  CLog::Log(LOGNOTICE, "Local hostname: %s", hostName.c_str());
+  CLog::Log(LOGNOTICE, "Log File is located: %s%s.log",
+            CSpecialPaths::TranslatePath(CAdvancedSettings::GetInstance().logFolder).c_str(),
+            LowerAppName().c_str());
+  CRegExp::CheckPcreUnicodeSupport();
+  CLog::Log(LOGNOTICE, "%s", Dashes);
+}
+
+void CApplication::ChooseVideoDriver()
+{
+  // Without a display server the window and its frames still exist, drawn
+  // off screen, so the program runs the same on a machine without one.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && driver[0] != '\0')
+    return;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0'))
+    return;
+  CEnvironment::SetVariable("SDL_VIDEODRIVER", "offscreen", CEnvironment::AddOrReplace);
+  m_videoDriverNote = "No display found (DISPLAY and WAYLAND_DISPLAY are not set): "
+                      "drawing with the offscreen video driver";
+}
+
+bool CApplication::Create()
+{
+  const ApplicationServices services = GetServices();
+  ChooseVideoDriver();
+
+  if (services.createNetwork != nullptr)
+    services.createNetwork();
+
+  CAppMessenger::Get().RegisterReceiver(this);
+  if (services.registerMessageReceivers != nullptr)
+    services.registerMessageReceivers();
+  MessengerServices messenger = CAppMessenger::GetServices();
+  messenger.isApplicationThread = [] { return CApplication::GetInstance().IsCurrentThread(); };
+  messenger.isStopping = [] { return CApplication::GetInstance().IsStopping(); };
+  CAppMessenger::SetServices(messenger);
+
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  for (int resolution = 0; resolution < StandardResolutions; ++resolution)
+  {
+    context.ResetScreenParameters(resolution);
+    CDisplayResolution info = CDisplaySettings::Get().GetResolutionInfo(resolution);
+    context.ResetOverscan(resolution, info.overscan);
+    CDisplaySettings::Get().SetResolutionInfo(resolution, info);
+  }
+
+  m_threadID = std::this_thread::get_id();
+  win32_exception::install_handler();
+
+  InitDirectoriesWin32();
+  for (const char* file : {"RssFeeds.xml", "favourites.xml", "Lircmap.xml"})
+    CopyUserDataIfNeeded("special://masterprofile/", file);
+
+  const std::string logFolder =
+      CSpecialPaths::TranslatePath(CAdvancedSettings::GetInstance().logFolder);
+  if (!CLog::Init(logFolder))
+  {
+    std::fprintf(stderr, "Could not init logging classes. Permission errors on ~/.%s (%s)\n",
+                 LowerAppName().c_str(), logFolder.c_str());
+    return false;
+  }
+  win32_exception::set_report_folder(logFolder);
+
+  DllLoaderEnvironment::Initialize();
+  if (services.loadProfiles != nullptr)
+    services.loadProfiles();
+
+  LogStartupReport();
+  if (!m_videoDriverNote.empty())
+    CLog::Log(LOGNOTICE, "%s", m_videoDriverNote.c_str());
+
+  CEnvironment::SetVariable("OS", "linux", CEnvironment::AddOrReplace);
+
+  if (services.registerFFmpeg != nullptr)
+    services.registerFFmpeg();
+
+  CPowerManager::GetInstance().Initialize();
+
+  if (services.createAudioEngine != nullptr && !services.createAudioEngine())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Failed to load an AudioEngine");
+    return false;
+  }
+
+  CLog::Log(LOGNOTICE, "load settings...");
+  SettingsComponents components = CSettings::GetComponents();
+  components.integerFillers["shutdownstates"] = &CPowerManager::SettingOptionsShutdownStatesFiller;
+  components.integerFillers["videoseeksteps"] = &CSeekHandler::SeekStepsFiller;
+  components.seekHandler = &CSeekHandler::GetInstance();
+  components.langInfo = &CLangInfo::GetInstance();
+  components.langInfoHandler = &CLangInfo::GetInstance();
+  components.applicationSubSettings = &m_appVolume;
+  CDisplaySettings::AddToComponents(components);
+  CGraphicContext::AddToComponents(components);
+  GUIFontManager::AddToComponents(components);
+  CSettings::SetComponents(components);
+  CSettings& settings = CSettings::Get();
+  if (!settings.Initialize())
+    return false;
+  CPowerManager::GetInstance().AdjustShutdownDefault();
+  if (!settings.Load())
+  {
+    CLog::Log(LOGFATAL, "unable to load settings");
+    return false;
+  }
+  settings.SetLoaded();
+
+  CLog::Log(LOGINFO, "creating subdirectories");
+  CLog::Log(LOGINFO, "userdata folder: %s",
+            CURL::GetRedacted(CSpecialPaths::GetPath("masterprofile")).c_str());
+  CLog::Log(LOGINFO, "recording folder: %s",
+            CURL::GetRedacted(settings.GetString("audiocds.recordingpath")).c_str());
+  CLog::Log(LOGINFO, "screenshots folder: %s",
+            CURL::GetRedacted(settings.GetString("debug.screenshotpath")).c_str());
+  XFILE::CDirectory::Create("special://masterprofile/");
+  if (services.createProfileFolders != nullptr)
+    services.createProfileFolders();
+
+  // The proxy goes to loaded libraries without its credentials (see there).
+  DllLoaderEnvironment::SetProxy();
+
+  if (services.startAudioEngine != nullptr && !services.startAudioEngine())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
+    return false;
+  }
+  if (services.applyAudioSettings != nullptr)
+    services.applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f), m_appVolume.IsMuted(),
+                                settings.GetInt("audiooutput.guisoundmode"));
+  m_replayGain.type = settings.GetInt("musicplayer.replaygaintype");
+  m_replayGain.preAmp = settings.GetInt("musicplayer.replaygainpreamp");
+  m_replayGain.noGainPreAmp = settings.GetInt("musicplayer.replaygainnogainpreamp");
+  m_replayGain.avoidClipping = settings.GetBool("musicplayer.replaygainavoidclipping");
+
+  if (services.openAddonDatabase != nullptr)
+    services.openAddonDatabase();
+  if (services.registerPythonHandler != nullptr)
+    services.registerPythonHandler();
+  if (services.startAddonManager != nullptr && !services.startAddonManager())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
+    return false;
+  }
+  if (services.configureInputManager != nullptr)
+    services.configureInputManager();
+  if (services.loadKeyboardLayouts != nullptr && !services.loadKeyboardLayouts())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
+    return false;
+  }
+
+  std::srand(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
+
+  CMediaManager::GetInstance().Initialize();
+
+  m_lastFrameTime = VrinThreads::SystemClockMillis();
+  m_lastRenderTime = m_lastFrameTime;
+  return true;
+}
+
+bool CApplication::StartServer(ESERVERS kind, bool on, bool /*wait*/)
+{
+  const char* setting = nullptr;
+  switch (kind)
+  {
+    case ES_WEBSERVER:
+      setting = "services.webserver";
+      break;
+    case ES_AIRPLAYSERVER:
+      setting = "services.airplay";
+      break;
+    // The JSON-RPC server over TCP goes with the event server's setting.
+    case ES_JSONRPCSERVER:
+    case ES_EVENTSERVER:
+      setting = "services.esenabled";
+      break;
+    case ES_UPNPRENDERER:
+      setting = "services.upnprenderer";
+      break;
+    case ES_UPNPSERVER:
+      setting = "services.upnpserver";
+      break;
+    case ES_ZEROCONF:
+      setting = "services.zeroconf";
+      break;
+  }
+  CSettings& settings = CSettings::Get();
+  const bool result = setting != nullptr && settings.SetBool(setting, on);
+  settings.Save();
+  return result;
+}
+
+void CApplication::StartPVRManager()
+{
+  const auto start = GetServices().startPvrManager;
+  if (start != nullptr && CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    start();
+}
+
+void CApplication::StopPVRManager()
+{
+  const auto stop = GetServices().stopPvrManager;
+  if (stop == nullptr)
+    return;
+  CLog::Log(LOGINFO, "stopping PVRManager");
+  stop();
+}
+
+// ------------------------------------------------------------- CreateGUI --
+
+bool CApplication::IsUsableResolution(int resolution) const
+{
+  return resolution >= ResWindow &&
+         static_cast<size_t>(resolution) < CDisplaySettings::Get().ResolutionInfoSize();
+}
+
+bool CApplication::CreateGUI()
+{
+  const ApplicationServices services = GetServices();
+  SetRenderGUI(true);
+
+  WinEventsServices events = CWinEventsWin32::GetServices();
+  events.getRenderGUI = [] { return CApplication::GetInstance().m_renderGUI.load(); };
+  events.setRenderGUI = [](bool render) { CApplication::GetInstance().SetRenderGUI(render); };
+  events.setAppFocused = [](bool focused) { CApplication::GetInstance().m_AppFocused = focused; };
+  CWinEventsWin32::SetServices(events);
+
+  CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+  m_bSystemScreenSaverEnable = winSystem.IsSystemScreenSaverEnabled();
+  winSystem.EnableSystemScreenSaver(false);
+
+  if (!winSystem.InitWindowSystem())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Unable to init windowing system");
+    return false;
+  }
+
+  CDisplaySettings& display = CDisplaySettings::Get();
+  if (display.GetCurrentResolution() == ResWindow && !winSystem.CanDoWindowed())
+    display.SetCurrentResolution(ResDesktop);
+
+  bool storeResolution = false;
+  CLog::Log(LOGNOTICE, "Checking resolution %i", display.GetCurrentResolution());
+  if (!IsUsableResolution(display.GetCurrentResolution()))
+  {
+    CLog::Log(LOGNOTICE, "Setting safe mode %i", static_cast<int>(ResDesktop));
+    display.SetCurrentResolution(ResDesktop);
+    storeResolution = true;
+  }
+
+  CSettings& settings = CSettings::Get();
+  CWinSystemWin32::SetWindowResolution(settings.GetInt(CSettings::SETTING_WINDOW_WIDTH),
+                                       settings.GetInt(CSettings::SETTING_WINDOW_HEIGHT));
+
+  if (CAdvancedSettings::GetInstance().startFullScreen &&
+      display.GetCurrentResolution() == ResWindow)
+  {
+    display.SetCurrentResolution(ResDesktop);
+    storeResolution = true;
+  }
+
+  if (!IsUsableResolution(display.GetCurrentResolution()))
+  {
+    CLog::Log(LOGWARNING, "The screen resolution requested is not valid, resetting to a valid mode");
+    display.SetCurrentResolution(ResDesktop);
+    storeResolution = true;
+  }
+
+  if (!InitWindow())
+    return false;
+
+  if (storeResolution)
+    display.SetCurrentResolution(ResDesktop, true);
+
+  if (CAdvancedSettings::GetInstance().splashImage)
+    CSplash::GetInstance().Show();
+
+  if (services.loadKeymaps != nullptr)
+  {
+    CLog::Log(LOGINFO, "load keymapping");
+    if (!services.loadKeymaps())
+      return false;
+  }
+
+  const CDisplayResolution info = CGraphicContext::GetInstance().GetResInfo();
+  CLog::Log(LOGINFO, "GUI format %ix%i, Display %s", info.width, info.height, info.mode.c_str());
+
+  if (services.initializeWindowManager != nullptr)
+  {
+    services.initializeWindowManager();
+    m_windowManagerInitialized = true;
+  }
+  return true;
+}
+
+bool CApplication::InitWindow()
+{
+  CDisplaySettings& display = CDisplaySettings::Get();
+  const ResolutionIndex resolution = display.GetCurrentResolution();
+  const bool fullScreen = resolution != ResWindow;
+
+  CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+  if (!winSystem.CreateNewWindow(CSysInfo::GetAppName(), fullScreen,
+                                 display.GetResolutionInfo(resolution), &CApplication::OnEvent))
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Unable to create window");
+    return false;
+  }
+  m_windowCreated = true;
+
+  if (!winSystem.InitRenderSystem())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Unable to init rendering system");
+    return false;
+  }
+  CGraphicContext::AttachWindowSystem();
+  CGraphicContext::GetInstance().SetVideoResolution(resolution, false);
+  return true;
+}
+
+// ------------------------------------------------------------ Initialize --
+
+bool CApplication::Initialize()
+{
+  const ApplicationServices services = GetServices();
+  XFILE::CDirectory::Create("special://vrin/addons");
+
+  if (services.loadLanguage != nullptr && !services.loadLanguage())
+    return false;
+  if (services.addStartupEvent != nullptr)
+    services.addStartupEvent();
+  if (services.initializePeripherals != nullptr)
+    services.initializePeripherals();
+  if (services.preloadHttpLibrary != nullptr)
+    services.preloadHttpLibrary();
+  if (services.openDatabases != nullptr)
+    services.openDatabases();
+  if (services.initializeDpms != nullptr)
+    services.initializeDpms();
+
+  bool loginScreen = false;
+  bool startupAnimation = false;
+  if (m_windowManagerInitialized)
+  {
+    if (services.createWindows != nullptr)
+      services.createWindows();
+    if (CAdvancedSettings::GetInstance().splashImage && services.activateSplashWindow != nullptr)
+      services.activateSplashWindow();
+    if (services.loadSkin != nullptr && !services.loadSkin())
+      return false;
+    if (services.checkStartUpLock != nullptr)
+      services.checkStartUpLock();
+    loginScreen = services.showLoginScreen != nullptr && services.showLoginScreen();
+    if (!loginScreen)
+    {
+      if (services.initializeJsonRpc != nullptr)
+        services.initializeJsonRpc();
+      if (services.startServiceAddons != nullptr)
+        services.startServiceAddons();
+      StartPVRManager();
+      startupAnimation =
+          services.activateFirstWindow != nullptr && services.activateFirstWindow();
+      if (services.initializeStereoMode != nullptr)
+        services.initializeStereoMode();
+      CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 1, 0);
+    }
+  }
+  else if (services.initializeJsonRpc != nullptr)
+  {
+    services.initializeJsonRpc();
+  }
+
+  CLog::Log(LOGINFO, "removing tempfiles");
+  CUtil::DeleteDatabaseTempFiles();
+
+  if (!loginScreen)
+  {
+    if (services.updateLibraries != nullptr)
+      services.updateLibraries();
+    m_bAutostartScript = true;
+  }
+
+  m_slowTimer.Start();
+
+  CSeekHandler::GetInstance().Configure();
+  if (services.registerActionListeners != nullptr)
+    services.registerActionListeners();
+  if (services.startRepositoryUpdater != nullptr)
+    services.startRepositoryUpdater();
+
+  CLog::Log(LOGNOTICE, "initialize done");
+
+  if (services.resetScreenSaver != nullptr)
+    services.resetScreenSaver();
+  if (services.setJoystickEnabled != nullptr)
+    services.setJoystickEnabled(CSettings::Get().GetBool("input.enablejoystick"));
+
+  if (!loginScreen && !startupAnimation && services.notifyInterfaceReady != nullptr)
+    services.notifyInterfaceReady();
+  return true;
+}
+
+// ------------------------------------------------------------- Main loop --
+
+void CApplication::SetRenderGUI(bool renderGUI)
+{
+  const auto markDirty = GetServices().markScreenDirty;
+  if (renderGUI && !m_renderGUI && markDirty != nullptr)
+    markDirty();
+  m_renderGUI = renderGUI;
+}
+
+void CApplication::Process()
+{
+  const ApplicationServices services = GetServices();
+  if (services.dispatchThreadMessages != nullptr)
+    services.dispatchThreadMessages();
+  CAppMessenger::Get().ProcessWindowMessages();
+
+  if (m_bAutostartScript)
+  {
+    m_bAutostartScript = false;
+    const std::string script = CSpecialPaths::TranslatePath("special://profile/autoexec.py");
+    if (!XFILE::CFile::Exists(script, true))
+      CLog::Log(LOGDEBUG, "no profile autoexec.py (%s) found, skipping", script.c_str());
+    else if (services.executeScriptAsync != nullptr)
+      services.executeScriptAsync(script);
+  }
+  if (services.scriptHousekeeping != nullptr)
+    services.scriptHousekeeping();
+
+  CAppMessenger::Get().ProcessMessages();
+  if (m_bStop)
+    return;
+
+  m_pPlayer->DoAudioWork();
+
+  if (m_slowTimer.GetElapsedMilliseconds() > SlowPassMs)
+  {
+    m_slowTimer.Reset();
+    if (services.processSlow != nullptr)
+      services.processSlow();
+  }
+
+  g_cpuInfo.GetUsedPercentage();
+}
+
+void CApplication::FrameMove(bool processEvents, bool processGUI)
+{
+  const ApplicationServices services = GetServices();
+  const bool gui = processGUI && m_renderGUI;
+  if (processEvents)
+  {
+    float frameTime = m_frameTime.GetElapsedSeconds();
+    m_frameTime.Start();
+    frameTime = std::min(frameTime, MaxFrameTimeSeconds);
+
+    if (gui && services.processToasts != nullptr)
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      services.processToasts();
+    }
+
+    if (!m_peripheralsObserverRegistered)
+    {
+      m_peripheralsObserverRegistered = true;
+      CWinEventsWin32::RegisterPeripheralsObserver();
+    }
+    CWinEventsWin32::Get().PumpMessages();
+
+    if (services.processInput != nullptr)
+      services.processInput(frameTime);
+
+    if (gui)
+    {
+      if (services.processInertialScroll != nullptr)
+        services.processInertialScroll(frameTime);
+      CSeekHandler::GetInstance().Process();
+    }
+  }
+
+  if (gui)
+  {
+    if (!m_bStop && services.processWindows != nullptr)
+      services.processWindows(CFrameClock::GetFrameTime());
+    if (services.frameMoveWindows != nullptr)
+      services.frameMoveWindows();
+  }
+}
+
+FramePacing CApplication::DecideFramePacing(const FramePacingInput& input)
+{
+  FramePacing pacing;
+  if (!input.externalPlayerCase && input.fullScreenVideo)
+  {
+    // The video's own frames pace the loop.
+    if (input.vsyncMode == 0)
+      pacing.vsyncHint = false;
+    return pacing;
+  }
+
+  const bool vsyncNotWorking = input.measuredFps > input.refreshRate + 10.0f &&
+                               input.measuredFps > 100.0f;
+  const bool byVsync = input.vsyncMode == 0 || input.vsyncMode == 1 || vsyncNotWorking;
+  pacing.limitFrames = input.lowFrameRate || input.externalPlayerCase || byVsync;
+  if (byVsync)
+    pacing.vsyncHint = false;
+  if (!pacing.limitFrames)
+    return pacing;
+  if (input.externalPlayerCase)
+  {
+    pacing.resetScreenSaver = true;
+    pacing.frameTimeMs = ExternalPlayerFrameMs;
+  }
+  else if (input.lowFrameRate)
+  {
+    pacing.frameTimeMs = LowFrameRateFrameMs;
+  }
+  return pacing;
+}
+
+bool CApplication::ShouldFlip(bool rendered, int noFlipTimeoutMs, unsigned int sinceLastRenderMs)
+{
+  if (rendered || noFlipTimeoutMs < 0)
+    return true;
+  return sinceLastRenderMs < static_cast<unsigned int>(noFlipTimeoutMs);
+}
+
+void CApplication::Render()
+{
+  if (m_bStop)
+    return;
+  const ApplicationServices services = GetServices();
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+
+  FramePacingInput input;
+  input.vsyncMode = CSettings::Get().GetInt("videoscreen.vsync");
+  input.externalPlayerCase = services.isExternalPlayerPlaying != nullptr &&
+                             services.isExternalPlayerPlaying() && !m_AppFocused;
+  input.lowFrameRate = winSystem.EnableFrameLimiter();
+  const bool videoShows = context.IsFullScreenVideo() && !m_pPlayer->IsPausedPlayback();
+  input.fullScreenVideo = videoShows;
+  input.measuredFps = m_measuredFps;
+  input.refreshRate = context.GetFPS();
+  const FramePacing pacing = DecideFramePacing(input);
+  m_bPresentFrame = !input.externalPlayerCase && videoShows && services.hasVideoFrame != nullptr &&
+                    services.hasVideoFrame();
+  if (pacing.resetScreenSaver && services.resetScreenSaver != nullptr)
+    services.resetScreenSaver();
+
+  bool rendered = false;
+  {
+    CScopedLock lock(context);
+    if (input.vsyncMode == 1)
+      winSystem.SetVSync(videoShows);
+    else if (input.vsyncMode == 2)
+      winSystem.SetVSync(true);
+    else if (input.vsyncMode == 0)
+      winSystem.SetVSync(false);
+    if (m_bPresentFrame && !m_pPlayer->IsPausedPlayback() && services.resetScreenSaver != nullptr)
+      services.resetScreenSaver();
+
+    if (!winSystem.BeginRender())
+      return;
+
+    if (services.renderWindows != nullptr)
+    {
+      const RenderStereoMode stereo = context.GetStereoMode();
+      if (stereo == RenderStereoModeOff)
+      {
+        rendered = services.renderWindows();
+      }
+      else
+      {
+        context.SetStereoView(RenderStereoViewLeft);
+        rendered = services.renderWindows();
+        if (stereo != RenderStereoModeMonoscopic)
+        {
+          context.SetStereoView(RenderStereoViewRight);
+          rendered = services.renderWindows() || rendered;
+        }
+        context.SetStereoView(RenderStereoViewOff);
+      }
+      if (services.afterRenderWindows != nullptr)
+        services.afterRenderWindows();
+    }
+    if (services.renderActiveWindowEx != nullptr)
+      services.renderActiveWindowEx();
+    winSystem.EndRender();
+
+    if (services.resetInfoCache != nullptr)
+      services.resetInfoCache();
+
+    if (rendered)
+    {
+      const unsigned int now = VrinThreads::SystemClockMillis();
+      ++m_fpsFrames;
+      if (now - m_fpsStart >= 1000)
+      {
+        m_measuredFps = static_cast<float>(m_fpsFrames) * 1000.0f /
+                        static_cast<float>(now - m_fpsStart);
+        m_fpsFrames = 0;
+        m_fpsStart = now;
+      }
+      m_lastRenderTime = now;
+    }
+  }
+
+  const bool flip =
+      ShouldFlip(rendered, CAdvancedSettings::GetInstance().guiNoFlipTimeout,
+                 VrinThreads::SystemClockMillis() - m_lastRenderTime);
+  const auto sleepUntil = [this](unsigned int frameMs) {
+    const unsigned int elapsed = VrinThreads::SystemClockMillis() - m_lastFrameTime;
+    if (elapsed < frameMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(frameMs - elapsed));
+  };
+  if (pacing.limitFrames)
+  {
+    sleepUntil(pacing.frameTimeMs);
+    if (flip)
+      context.Flip(CSplash::NoDirtyRegions());
+  }
+  else if (flip)
+  {
+    context.Flip(CSplash::NoDirtyRegions());
+  }
+  else if (!m_bPresentFrame)
+  {
+    sleepUntil(NothingPresentedFrameMs);
+  }
+
+  if (!input.externalPlayerCase && videoShows && services.waitForVideoFrame != nullptr)
+    services.waitForVideoFrame(VideoFrameWaitMs);
+
+  m_lastFrameTime = VrinThreads::SystemClockMillis();
+  CFrameClock::AdvanceFrameClock(flip, pacing.vsyncHint, context.GetFPS());
+  if (services.afterFlip != nullptr)
+    services.afterFlip();
+}
+
+// ---------------------------------------------------------- Event handler --
+
+bool CApplication::OnEvent(WinEvent& newEvent)
+{
+  CApplication& app = GetInstance();
+  const ApplicationServices services = GetServices();
+  switch (newEvent.type)
+  {
+    case WinEventQuit:
+      if (!app.m_bStop)
+        CAppMessenger::Get().PostMsg(AppMsgQuit);
+      return true;
+    case WinEventResize:
+    {
+      if (!app.m_windowManagerInitialized || CAdvancedSettings::GetInstance().startFullScreen)
+        return true;
+      CWinSystemWin32::SetWindowResolution(newEvent.resize.w, newEvent.resize.h);
+      CGraphicContext::GetInstance().SetVideoResolution(ResWindow, true);
+      CSettings& settings = CSettings::Get();
+      settings.SetInt(CSettings::SETTING_WINDOW_WIDTH, newEvent.resize.w);
+      settings.SetInt(CSettings::SETTING_WINDOW_HEIGHT, newEvent.resize.h);
+      settings.Save();
+      return true;
+    }
+    case WinEventMove:
+    {
+      CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+      if (IsWindowSystemFullScreen())
+      {
+        const ResolutionIndex desktop = winSystem.DesktopResolution(winSystem.GetCurrentScreen());
+        if (desktop != CDisplaySettings::Get().GetCurrentResolution())
+          CDisplaySettings::Get().SetCurrentResolution(desktop, true);
+      }
+      else
+      {
+        winSystem.OnMove(newEvent.move.x, newEvent.move.y);
+      }
+      return true;
+    }
+    case WinEventAppCommand:
+      return services.onAppCommand != nullptr && services.onAppCommand(newEvent.appcommand.action);
+    case WinEventSetFocus:
+      if (services.resetScreenSaver != nullptr)
+        services.resetScreenSaver();
+      if (services.wakeUpScreenSaver != nullptr)
+        services.wakeUpScreenSaver();
+      if (services.onFocusPoint != nullptr)
+        services.onFocusPoint(static_cast<float>(newEvent.focus.x),
+                              static_cast<float>(newEvent.focus.y));
+      return true;
+    case WinEventUser:
+      CAppMessenger::Get().PostMsg(static_cast<uint32_t>(newEvent.user.code));
+      return true;
+    default:
+      return services.onInputEvent != nullptr && services.onInputEvent(newEvent);
+  }
+}
+
+// ------------------------------------------------------------------ Stop --
+
+bool CApplication::Stop(int exitCode)
+{
+  const ApplicationServices services = GetServices();
+  try
+  {
+    if (services.announceQuit != nullptr)
+      services.announceQuit(exitCode);
+    if (services.wakeUpScreenSaver != nullptr)
+      services.wakeUpScreenSaver();
+    if (services.saveFileState != nullptr)
+      services.saveFileState();
+
+    CAlarmClock::GetInstance().StopThread();
+
+    CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
+    if (m_bSystemScreenSaverEnable)
+      winSystem.EnableSystemScreenSaver(true);
+
+    CLog::Log(LOGNOTICE, "Storing total System Uptime");
+    g_sysinfo.SetTotalUptime(g_sysinfo.GetTotalUptime() +
+                             static_cast<int>(CFrameClock::GetFrameTime() / 60000));
+
+    if (XFILE::CFile::Exists(CSettings::GetSettingsFile()))
+    {
+      CLog::Log(LOGNOTICE, "Saving settings");
+      CSettings::Get().Save();
+    }
+    else
+    {
+      CLog::Log(LOGNOTICE, "Not saving settings (settings.xml is not present)");
+    }
+
+    m_bStop = true;
+    VrinCore::SetApplicationStopping(true);
+    m_AppFocused = false;
+    m_ExitCode = exitCode;
+
+    CLog::Log(LOGNOTICE, "stop all");
+    CJobManager::GetInstance().CancelJobs();
+    if (services.stopLibraryJobs != nullptr)
+      services.stopLibraryJobs();
+
+    CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 0);
+    CAppMessenger::Get().Cleanup();
+
+    CLog::Log(LOGNOTICE, "stop player");
+    m_pPlayer->ClosePlayer();
+
+    if (services.removeAnnouncementListeners != nullptr)
+      services.removeAnnouncementListeners();
+    StopPVRManager();
+    if (services.stopNetworkServices != nullptr)
+      services.stopNetworkServices();
+    if (services.clearPeripherals != nullptr)
+      services.clearPeripherals();
+    if (services.stopSapListener != nullptr)
+    {
+      CLog::Log(LOGNOTICE, "stop sap announcement listener");
+      services.stopSapListener();
+    }
+    if (services.stopZeroconfBrowser != nullptr)
+      services.stopZeroconfBrowser();
+    if (services.clearCachedFiles != nullptr)
+    {
+      CLog::Log(LOGNOTICE, "clean cached files!");
+      services.clearCachedFiles();
+    }
+    if (services.unloadSkin != nullptr)
+    {
+      CLog::Log(LOGNOTICE, "unload skin");
+      services.unloadSkin();
+    }
+
+    CMediaManager::GetInstance().Stop();
+
+    if (services.stopServiceAddons != nullptr)
+      services.stopServiceAddons();
+    if (services.unregisterActionListeners != nullptr)
+      services.unregisterActionListeners();
+    if (services.stopScripts != nullptr)
+      services.stopScripts();
+
+    m_windowCreated = false;
+    winSystem.DestroyRenderSystem();
+    winSystem.DestroyWindow();
+    winSystem.DestroyWindowSystem();
+
+    if (services.unloadGuiSounds != nullptr)
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      services.unloadGuiSounds();
+    }
+    if (services.stopAudioEngine != nullptr)
+      services.stopAudioEngine();
+    if (services.unregisterFFmpeg != nullptr)
+      services.unregisterFFmpeg();
+
+    CLog::Log(LOGNOTICE, "stopped");
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "Exception in CApplication::Stop()");
+  }
+
+  CLog::Log(LOGNOTICE, "destroy");
+  Cleanup();
+
+  DllLoaderEnvironment::Free();
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return false;
+}
+
+bool CApplication::Cleanup()
+{
+  const ApplicationServices services = GetServices();
+  try
+  {
+    if (services.destroyWindows != nullptr)
+      services.destroyWindows();
+    if (services.releaseAddons != nullptr)
+      services.releaseAddons();
+    if (services.stopRemoteClient != nullptr)
+    {
+      CLog::Log(LOGNOTICE, "closing down remote control service");
+      services.stopRemoteClient();
+    }
+
+    CLog::Log(LOGNOTICE, "unload sections");
+    if (services.clearLocalizedStrings != nullptr)
+      services.clearLocalizedStrings();
+    CLanguageCodes::GetInstance().ClearUserCodes();
+    XFILE::CDirectoryCache::GetInstance().Clear();
+    if (services.clearKeymaps != nullptr)
+      services.clearKeymaps();
+
+    if (services.deleteEventServer != nullptr)
+      services.deleteEventServer();
+    if (services.clearPlaylists != nullptr)
+      services.clearPlaylists();
+
+    CSettings::Get().Uninitialize();
+    CAdvancedSettings::GetInstance().Clear();
+
+    if (services.deleteNetwork != nullptr)
+      services.deleteNetwork();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "Exception in CApplication::Cleanup()");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,86 @@
+#include "application/Splash.h"
+
+#include "core/CriticalSection.h"
+#include "filesystem/File.h"
+#include "gui/GraphicContext.h"
+#include "gui/geometry/DirtyRegion.h"
+#include "rendering/RenderSystemBase.h"
+
+namespace
+{
+
+SplashServices g_splashServices;
+CCriticalSection g_splashServicesLock;
+
+constexpr const char* HomeSplash = "special://home/media/Splash.png";
+constexpr const char* ShippedSplash = "special://vrin/media/Splash.png";
+constexpr std::uint32_t Black = 0xFF000000;
+
+} // namespace
+
+CSplash& CSplash::GetInstance()
+{
+  static CSplash splash;
+  return splash;
+}
+
+void CSplash::SetServices(const SplashServices& services)
+{
+  CScopedLock lock(g_splashServicesLock);
+  g_splashServices = services;
+}
+
+SplashServices CSplash::GetServices()
+{
+  CScopedLock lock(g_splashServicesLock);
+  return g_splashServices;
+}
+
+CSplash::CSplash() = default;
+
+CSplash::~CSplash() = default;
+
+std::string CSplash::ChoosePicture()
+{
+  if (XFILE::CFile::Exists(HomeSplash, true))
+    return HomeSplash;
+  return ShippedSplash;
+}
+
+const CDirtyRegionList& CSplash::NoDirtyRegions()
+{
+  static const CDirtyRegionList none;
+  return none;
+}
+
+void CSplash::Show()
+{
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  if (!m_imageCreated)
+  {
+    m_imageCreated = true;
+    const auto createImage = GetServices().createImage;
+    if (createImage != nullptr)
+      m_image = createImage(ChoosePicture(), static_cast<float>(context.GetWidth()),
+                            static_cast<float>(context.GetHeight()));
+  }
+
+  CRenderSystemBase* renderSystem = CGraphicContext::GetServices().renderSystem;
+  if (renderSystem == nullptr)
+    return;
+
+  CScopedLock lock(context);
+  renderSystem->ClearBuffers(Black);
+  context.SetRenderingResolution(context.GetResInfo(), true);
+
+  renderSystem->BeginRender();
+  if (m_image)
+  {
+    m_image->AllocResources();
+    m_image->Render();
+    m_image->FreeResources();
+  }
+  renderSystem->EndRender();
+
+  renderSystem->PresentRender(NoDirtyRegions());
+}

@@ -1,0 +1,458 @@
+// The program as a user starts it: the built binary under a private home,
+// runtime folder and installation folder, on a private X server.
+
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::CountOf;
+using testsupport::ReadFile;
+
+namespace
+{
+
+std::string BinaryPath()
+{
+#ifdef PEMTAR_BINARY
+  return PEMTAR_BINARY;
+#else
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / "../../pemtar").lexically_normal().string();
+#endif
+}
+
+// One start of the program; killed by its pid if a test leaves it running.
+class CProgram
+{
+public:
+  CProgram(const std::vector<std::string>& args,
+           const std::vector<std::string>& environment,
+           const fs::path& outputFolder,
+           const std::string& name)
+    : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_stdout.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_stderr.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argv = {BinaryPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (std::string& arg : argv)
+      argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+      envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~CProgram()
+  {
+    if (m_pid > 0 && !m_exitCode)
+    {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  CProgram(const CProgram&) = delete;
+  CProgram& operator=(const CProgram&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
+
+  // The exit code (a killed process gives 128 + signal); none on time-out.
+  std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
+  {
+    if (m_exitCode || m_pid <= 0)
+      return m_exitCode;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true)
+    {
+      const pid_t done = waitpid(m_pid, &status, WNOHANG);
+      if (done == m_pid)
+        break;
+      if (done < 0 || std::chrono::steady_clock::now() > deadline)
+        return std::nullopt;
+      std::this_thread::sleep_for(10ms);
+    }
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m_exitCode;
+  }
+
+  std::string Out() const { return ReadFile(m_stdout); }
+  std::string Err() const { return ReadFile(m_stderr); }
+
+private:
+  fs::path m_stdout;
+  fs::path m_stderr;
+  pid_t m_pid = -1;
+  std::optional<int> m_exitCode;
+};
+
+// What a window manager's close button does: WM_DELETE_WINDOW to the window.
+// libX11 is loaded at run time so the test binary links nothing of X.
+bool SendDeleteWindow(const std::string& display, unsigned long window)
+{
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr)
+    return false;
+  auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto sendEvent =
+      reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+  auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && flush && closeDisplay)
+  {
+    if (Display* connection = openDisplay(display.c_str()))
+    {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = internAtom(connection, "WM_PROTOCOLS", 0);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(internAtom(connection, "WM_DELETE_WINDOW", 0));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = sendEvent(connection, window, 0, NoEventMask, &event) != 0;
+      flush(connection);
+      closeDisplay(connection);
+    }
+  }
+  dlclose(x11);
+  return sent;
+}
+
+class ProcessEntryTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_root.IsValid());
+    fs::create_directories(m_root / "home");
+    fs::create_directories(m_root / "run");
+    fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(m_root / "install/system");
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                 m_root / "install/system/settings");
+  }
+
+  std::vector<std::string> Environment(const std::string& display = "") const
+  {
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + m_root.Path("home"),
+        "XDG_RUNTIME_DIR=" + m_root.Path("run"),
+        "MIVO_HOME=" + m_root.Path("install"),
+    };
+    for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    {
+      if (const char* value = std::getenv(pass))
+        env.push_back(std::string(pass) + "=" + value);
+    }
+    // The system libraries' own leaks at exit are the project's known list.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    env.push_back(std::string("LSAN_OPTIONS=") +
+                  (lsan != nullptr ? lsan
+                                   : "suppressions=" PEMTAR_SOURCE_DIR "/tools/lsan.supp"));
+    if (!display.empty())
+      env.push_back("DISPLAY=" + display);
+    return env;
+  }
+
+  fs::path UserFolder() const { return m_root / "home/.local/share/Mivo"; }
+  std::string Log() const { return ReadFile(UserFolder() / "pemtar.log"); }
+
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const
+  {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A log that ends with the stop is the previous run's, not yet renamed.
+    const auto seen = [&] {
+      const std::string log = Log();
+      return log.find(text) != std::string::npos &&
+             log.find("application stopped...") == std::string::npos;
+    };
+    while (!seen())
+    {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Window ids of the program's window (title "Pemtar") on the display.
+  static std::vector<unsigned long> FindWindows(const std::string& display, bool onlyVisible)
+  {
+    std::vector<std::string> args = {"env", "DISPLAY=" + display, "xdotool", "search"};
+    if (onlyVisible)
+      args.push_back("--onlyvisible");
+    args.insert(args.end(), {"--name", "^Pemtar$"});
+    std::string output;
+    testsupport::RunToolForOutput(args, output, true);
+    std::vector<unsigned long> ids;
+    size_t pos = 0;
+    while (pos < output.size())
+    {
+      const size_t end = output.find('\n', pos);
+      const std::string line = output.substr(pos, end - pos);
+      if (!line.empty())
+        ids.push_back(std::stoul(line));
+      if (end == std::string::npos)
+        break;
+      pos = end + 1;
+    }
+    return ids;
+  }
+
+  testsupport::CTempFolder m_root{"pemtar-process"};
+};
+
+TEST_F(ProcessEntryTest, HelpAndVersionPrintAndEndBeforeAnythingStarts)
+{
+  struct Case
+  {
+    const char* option;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: pemtar [OPTION]... [FILE]...\n"},
+      {"-h", "  --settings=<filename>"},
+      {"--version", "16.1 Git:20161028-40bf0ca Media Center Pemtar\n"},
+      {"-v", "Pemtar: a media center for the living-room screen\n"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.option);
+    CProgram program({c.option}, Environment(), m_root.Root(), "info");
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(0, program.Wait());
+    EXPECT_NE(std::string::npos, program.Out().find(c.expected)) << program.Out();
+    EXPECT_FALSE(fs::exists(UserFolder() / "pemtar.log"));
+  }
+}
+
+TEST_F(ProcessEntryTest, FailingStageShowsItsErrorAndEnds)
+{
+  struct Case
+  {
+    const char* name;
+    const char* error;
+    const char* detail; // on standard error, or in the log when it exists
+  };
+  const Case cases[] = {
+      {"user folder is a file", "ERROR: Unable to create application. Exiting\n",
+       "Could not init logging classes. Permission errors on ~/.pemtar ("},
+      {"no settings definitions", "ERROR: Unable to create application. Exiting\n",
+       "Unable to load settings definitions"},
+      {"no video driver", "ERROR: Unable to create GUI. Exiting\n",
+       "CApplication::Create: Unable to init windowing system"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(m_root / "home", ec);
+    fs::create_directories(UserFolder().parent_path());
+    std::vector<std::string> env = Environment();
+    const std::string which = c.name;
+    if (which == "user folder is a file")
+      testsupport::WriteFile(UserFolder(), "not a folder");
+    if (which == "no settings definitions")
+    {
+      fs::create_directories(m_root / "empty-install");
+      env[3] = "MIVO_HOME=" + m_root.Path("empty-install");
+    }
+    if (which == "no video driver")
+      env.push_back("SDL_VIDEODRIVER=no-such-driver");
+
+    CProgram program({}, env, m_root.Root(), "failing");
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(255, program.Wait());
+    EXPECT_NE(std::string::npos, program.Err().find(c.error)) << program.Err();
+    const std::string seen = program.Err() + Log();
+    EXPECT_NE(std::string::npos, seen.find(c.detail)) << seen;
+    // Nothing of the later stages runs.
+    EXPECT_EQ(std::string::npos, Log().find("initialize done")) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("Running the application...")) << Log();
+  }
+}
+
+TEST_F(ProcessEntryTest, WithoutADisplayItRunsOffScreenAndSaysSo)
+{
+  CProgram program({}, Environment(), m_root.Root(), "offscreen");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_NE(std::string::npos,
+            Log().find("NOTICE: No display found (DISPLAY and WAYLAND_DISPLAY are not set): "
+                       "drawing with the offscreen video driver"))
+      << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("application stopped...")) << Log();
+}
+
+class ProcessOnDisplayTest : public ProcessEntryTest
+{
+protected:
+  void SetUp() override
+  {
+    ProcessEntryTest::SetUp();
+    if (!testsupport::HaveTool("xdotool"))
+      GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(m_xvfb.Running());
+  }
+
+  testsupport::CXvfb m_xvfb{"1280x720x24"};
+};
+
+TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
+{
+  // The installation's default user files, copied on the first start only.
+  const std::string shipped = "<rss>shipped</rss>";
+  for (const char* file : {"RssFeeds.xml", "favourites.xml", "Lircmap.xml"})
+    m_root.Write(std::string("install/userdata/") + file, shipped);
+  const fs::path copied = UserFolder() / "userdata/RssFeeds.xml";
+
+  struct Case
+  {
+    const char* name;
+    bool closeWindow; // else the quit request of the session (SIGTERM)
+  };
+  // The first start meets an empty home, the second the first one's files.
+  const Case cases[] = {{"window closed on the first start", true},
+                        {"quit requested on the second start", false}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "quit");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+
+    if (c.closeWindow)
+    {
+      const std::vector<unsigned long> windows = FindWindows(m_xvfb.Display(), false);
+      ASSERT_EQ(1u, windows.size());
+      ASSERT_TRUE(SendDeleteWindow(m_xvfb.Display(), windows[0]));
+    }
+    else
+    {
+      ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    }
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+    const std::string log = Log();
+    // The start-up report, framed by dashes, then the stages in order.
+    const std::string dashes(71, '-');
+    const std::vector<std::string> startup = {
+        " NOTICE: " + dashes + "\r\n",
+        " NOTICE: Starting Pemtar (16.1 Git:20161028-40bf0ca). Platform: Linux ",
+        " NOTICE: Using ",
+        " NOTICE: Pemtar compiled ",
+        " NOTICE: Running on ",
+        " NOTICE: special://vrin/ is mapped to: " + m_root.Path("install") + "/",
+        " NOTICE: The executable running is: ",
+        " NOTICE: Local hostname: ",
+        " NOTICE: Log File is located: " + UserFolder().string() + "/pemtar.log\r\n",
+        " NOTICE: " + dashes + "\r\n",
+        " NOTICE: load settings...",
+        " NOTICE: Checking resolution ",
+        " NOTICE: initialize done",
+        " NOTICE: Running the application...",
+    };
+    size_t at = 0;
+    for (const std::string& line : startup)
+    {
+      at = log.find(line, at);
+      ASSERT_NE(std::string::npos, at) << line << "\n" << log;
+    }
+    // Stop runs the clean-up once, the end of the main loop a second time.
+    const size_t saving = log.find("Saving settings");
+    const size_t stopped = log.find("NOTICE: stopped\r\n");
+    const size_t done = log.find("application stopped...");
+    ASSERT_NE(std::string::npos, saving) << log;
+    ASSERT_NE(std::string::npos, stopped) << log;
+    ASSERT_NE(std::string::npos, done) << log;
+    EXPECT_LT(saving, stopped);
+    EXPECT_LT(stopped, done);
+    EXPECT_EQ(2u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
+    EXPECT_TRUE(fs::exists(UserFolder() / "userdata/guisettings.xml"));
+
+    for (const char* folder : {"userdata", "cache", "cache/temp", "addons", "addons/packages",
+                               "media", "system"})
+      EXPECT_TRUE(fs::is_directory(UserFolder() / folder)) << folder;
+    for (const char* file : {"RssFeeds.xml", "favourites.xml", "Lircmap.xml"})
+      EXPECT_TRUE(fs::exists(UserFolder() / "userdata" / file)) << file;
+    // The user's edit must survive the next start.
+    if (ReadFile(copied) == shipped)
+      testsupport::WriteFile(copied, "<rss>edited</rss>");
+    else
+      EXPECT_EQ("<rss>edited</rss>", ReadFile(copied));
+  }
+  EXPECT_TRUE(fs::exists(UserFolder() / "pemtar.old.log"));
+}
+
+TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
+{
+  CProgram first({}, Environment(m_xvfb.Display()), m_root.Root(), "first");
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << first.Err() << Log();
+  const std::vector<unsigned long> windows = FindWindows(m_xvfb.Display(), true);
+  ASSERT_EQ(1u, windows.size());
+
+  // Hidden, as a minimised window is without a window manager to keep icons.
+  testsupport::RunTool({"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "windowunmap", "--sync",
+                        std::to_string(windows[0])},
+                       "", "", true);
+  ASSERT_TRUE(FindWindows(m_xvfb.Display(), true).empty());
+
+  CProgram second({}, Environment(m_xvfb.Display()), m_root.Root(), "second");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(0, second.Wait());
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::this_thread::sleep_for(20ms);
+    return FindWindows(m_xvfb.Display(), true).size() == 1;
+  }));
+  // The second start opened no window of its own and left the log alone.
+  EXPECT_EQ(1u, FindWindows(m_xvfb.Display(), false).size());
+  EXPECT_EQ(1u, CountOf(Log(), "Running the application..."));
+
+  ASSERT_EQ(0, kill(first.Pid(), SIGTERM));
+  EXPECT_EQ(0, first.Wait());
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The process entry: single instance, platform checks, the command line and
+// the application's start-up stages and main loop.
+
+#include "application/Application.h"
+#include "application/CommandLineParser.h"
+#include "application/SingleInstance.h"
+#include "core/Context.h"
+#include "core/Environment.h"
+#include "core/Exception.h"
+#include "core/Log.h"
+#include "core/LogLevels.h"
+#include "core/Win32Exception.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "jobs/services/SysInfo.h"
+#include "platform/win32/Win32Util.h"
+#include "settings/AdvancedSettings.h"
+
+#include <clocale>
+#include <cstdio>
+
+namespace
+{
+
+void TopLevelExceptionFilter(const fault_record* pointers)
+{
+  win32_exception::write_stacktrace(pointers);
+  win32_exception::write_minidump(pointers);
+}
+
+bool HasSse2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+#else
+  return true;
+#endif
+}
+
+// Stands in for a message box: the user sees it on the terminal, the log keeps it.
+void ShowError(const char* text)
+{
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  CLog::Log(LOGERROR, "%s", text);
+}
+
+void InitAdvancedSettings()
+{
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.logLevel = LOG_LEVEL_NORMAL;
+  advanced.logLevelHint = LOG_LEVEL_NORMAL;
+  CLog::SetLogLevel(advanced.logLevel);
+}
+
+int RunApplication()
+{
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  if (!advanced.initialized)
+  {
+    InitAdvancedSettings();
+    advanced.Initialize();
+  }
+
+  CApplication& app = CApplication::GetInstance();
+  if (!app.Create())
+  {
+    ShowError("ERROR: Unable to create application. Exiting");
+    return -1;
+  }
+  if (!app.CreateGUI())
+  {
+    ShowError("ERROR: Unable to create GUI. Exiting");
+    return -1;
+  }
+  if (!app.Initialize())
+  {
+    ShowError("ERROR: Unable to Initialize. Exiting");
+    return -1;
+  }
+
+  // Audio-device changes reach the audio engine while the main loop runs.
+  const ApplicationServices services = CApplication::GetServices();
+  CMMNotificationClient notificationClient;
+  const bool notifications = services.registerAudioNotifications != nullptr &&
+                             services.registerAudioNotifications(&notificationClient);
+
+  int result = -1;
+  try
+  {
+    result = app.Run();
+  }
+  catch (const VrinCommons::UncheckedException& e)
+  {
+    e.LogThrowMessage("CApplication::Create()");
+    ShowError("ERROR: Exception caught on main loop. Exiting");
+  }
+  catch (...)
+  {
+    ShowError("ERROR: Exception caught on main loop. Exiting");
+  }
+
+  if (notifications && services.unregisterAudioNotifications != nullptr)
+    services.unregisterAudioNotifications(&notificationClient);
+  return result;
+}
+
+int ApplicationMain(int argc, char* argv[])
+{
+  VRIN::Context context;
+  // Every later step reaches files through the protocol factories.
+  XFILE::RegisterBuiltinProtocols();
+
+  InitAdvancedSettings();
+  std::setlocale(LC_NUMERIC, "C");
+  CAdvancedSettings::GetInstance().Initialize();
+
+  CommandLineServices services;
+  services.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
+  services.setPlatformDirectories = [](bool on) {
+    CApplication::GetInstance().SetPlatformDirectories(on);
+  };
+  services.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
+  CCommandLineParser parser(services);
+  parser.Parse(argv, argc);
+  if (parser.ExitRequested())
+    return parser.GetExitCode();
+
+  return RunApplication();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+  CEnvironment::unsetenv("OPENSSL_CONF");
+
+  char version[100];
+  std::snprintf(version, sizeof(version), "%d.%d Git:%s", 16, 1, "20161028-40bf0ca");
+  win32_exception::set_version(version);
+  win32_exception::install_unhandled_filter(&TopLevelExceptionFilter);
+
+  const std::string appName = CSysInfo::GetAppName();
+  CSingleInstance instance(appName + " Media Center");
+  const CSingleInstance::Result single = instance.Acquire();
+  if (single == CSingleInstance::Result::AlreadyRunning)
+    return 0;
+
+  if (!HasSse2())
+  {
+    std::fprintf(stderr, "%s: Fatal Error: No SSE2 support detected\n", appName.c_str());
+    return 0;
+  }
+
+  Win32UtilServices util = CWIN32Util::GetServices();
+  util.usePlatformDirectories = [] { return CApplication::GetInstance().UsePlatformDirectories(); };
+  CWIN32Util::SetServices(util);
+
+  if (single == CSingleInstance::Result::First)
+    instance.Listen([] { CApplication::GetInstance().RequestWindowRaise(); });
+
+  const int result = ApplicationMain(argc, argv);
+  instance.StopListening();
+  return result;
+}
