@@ -105,7 +105,7 @@ int RunApplication()
   return result;
 }
 
-int ApplicationMain(int argc, char* argv[])
+int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
 {
   VRIN::Context context;
   // Every later step reaches files through the protocol factories.
@@ -126,22 +126,8 @@ int ApplicationMain(int argc, char* argv[])
   if (parser.ExitRequested())
     return parser.GetExitCode();
 
-  return RunApplication();
-}
-
-} // namespace
-
-int main(int argc, char* argv[])
-{
-  CEnvironment::unsetenv("OPENSSL_CONF");
-
-  char version[100];
-  std::snprintf(version, sizeof(version), "%d.%d Git:%s", 16, 1, "20161028-40bf0ca");
-  win32_exception::set_version(version);
-  win32_exception::install_unhandled_filter(&TopLevelExceptionFilter);
-
+  // Only now, so that --help and --version answer while another copy runs.
   const std::string appName = CSysInfo::GetAppName();
-  CSingleInstance instance(appName + " Media Center");
   const CSingleInstance::Result single = instance.Acquire();
   if (single == CSingleInstance::Result::AlreadyRunning)
     return 0;
@@ -159,7 +145,22 @@ int main(int argc, char* argv[])
   if (single == CSingleInstance::Result::First)
     instance.Listen([] { CApplication::GetInstance().RequestWindowRaise(); });
 
-  const int result = ApplicationMain(argc, argv);
+  const int result = RunApplication();
   instance.StopListening();
   return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+  CEnvironment::unsetenv("OPENSSL_CONF");
+
+  char version[100];
+  std::snprintf(version, sizeof(version), "%d.%d Git:%s", 16, 1, "20161028-40bf0ca");
+  win32_exception::set_version(version);
+  win32_exception::install_unhandled_filter(&TopLevelExceptionFilter);
+
+  CSingleInstance instance(CSysInfo::GetAppName() + " Media Center");
+  return ApplicationMain(argc, argv, instance);
 }

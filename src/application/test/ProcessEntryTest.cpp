@@ -451,6 +451,14 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
   EXPECT_EQ(1u, FindWindows(m_xvfb.Display(), false).size());
   EXPECT_EQ(1u, CountOf(Log(), "Running the application..."));
 
+  // Help and version still answer while a copy runs, and leave it alone.
+  CProgram version({"--version"}, Environment(m_xvfb.Display()), m_root.Root(), "version");
+  ASSERT_TRUE(version.Started());
+  EXPECT_EQ(0, version.Wait());
+  EXPECT_NE(std::string::npos, version.Out().find("16.1 Git:20161028-40bf0ca Media Center Pemtar\n"))
+      << version.Out();
+  EXPECT_EQ(1u, FindWindows(m_xvfb.Display(), false).size());
+
   ASSERT_EQ(0, kill(first.Pid(), SIGTERM));
   EXPECT_EQ(0, first.Wait());
 }
