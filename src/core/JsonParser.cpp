@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <locale.h>
+#include <tuple>
 #include <utility>
 
 #include <yajl/yajl_parse.h>
@@ -200,8 +201,11 @@ CVariant& CJsonParser::AddMember(Args&&... args)
   // its value holds: the order in which a variant frees them.
   CVariant::VariantMap& members = TopMembers();
   const size_t count = members.size();
-  CVariant& member =
-      members.try_emplace(members.end(), std::move(m_key), std::forward<Args>(args)...)->second;
+  CVariant& member = members
+                        .emplace_hint(members.end(), std::piecewise_construct,
+                                      std::forward_as_tuple(std::move(m_key)),
+                                      std::forward_as_tuple(std::forward<Args>(args)...))
+                        ->second;
   if (members.size() == count)
     member = CVariant(std::forward<Args>(args)...);
   return member;

@@ -13,6 +13,10 @@
 
 constinit CVariant CVariant::ConstNullValue(CVariant::ConstNullTag{});
 
+// A member's node (the tree's links, the key and the value) must fit a pool
+// block, or members would quietly fall back to the general allocator.
+static_assert(4 * sizeof(void*) + sizeof(std::string) + sizeof(CVariant) <= CNodePool::BlockSize);
+
 namespace
 {
 
@@ -287,19 +291,11 @@ void CVariant::DestroyPayload() noexcept
       m_array.~VariantArray();
       break;
     case VariantTypeObject:
-      // Members go in key order, each node before what its value holds: the
-      // order in which the parser, copies and most writers allocate them.
-      // Blocks freed in the order they were handed out merge with little work;
-      // the map's own teardown (greatest key first) made freeing a large tree
-      // cost more than building it.
-      while (!m_map.empty())
-      {
-        CVariant value;
-        {
-          auto node = m_map.extract(m_map.begin());
-          value.TakeFrom(node.mapped());
-        }
-      }
+      // Values first, in key order, which is mostly the order their blocks
+      // were handed out; then the nodes through the map's own teardown, which
+      // unlike erasing member by member does no rebalancing.
+      for (auto& member : m_map)
+        member.second.Cleanup();
       m_map.~VariantMap();
       break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NodePool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -27,7 +29,22 @@ public:
   };
 
   using VariantArray = std::vector<CVariant>;
-  using VariantMap = std::map<std::string, CVariant>;
+  // Byte order, as std::less: keys mostly differ in their first byte, which is
+  // settled here without a call.
+  struct KeyOrder
+  {
+    bool operator()(const std::string& a, const std::string& b) const noexcept
+    {
+      if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+      return a < b;
+    }
+  };
+
+  // Members keep their address across inserts and erases of others, as a map's
+  // do; their nodes come from a pool.
+  using VariantMap = std::map<std::string, CVariant, KeyOrder,
+                              CNodePoolAllocator<std::pair<const std::string, CVariant>>>;
   using iterator_array = VariantArray::iterator;
   using const_iterator_array = VariantArray::const_iterator;
   using iterator_map = VariantMap::iterator;

@@ -287,6 +287,31 @@ TEST(VariantTest, ContainerOperations)
   EXPECT_TRUE(CVariant::ConstNullValue.arrayBegin() == CVariant::ConstNullValue.arrayEnd());
 }
 
+// Callers keep references to members while adding others.
+TEST(VariantTest, MembersKeepTheirAddressAcrossInsertsAndErases)
+{
+  CVariant object;
+  CVariant& first = object["m"];
+  first = "kept";
+  CVariant& nested = object["n"]["inner"];
+  for (int i = 0; i < 500; ++i)
+    object[std::to_string(i)] = i;
+  object.erase("0");
+  object.erase("499");
+  EXPECT_EQ(&first, &object["m"]);
+  EXPECT_EQ(&nested, &object["n"]["inner"]);
+  EXPECT_EQ("kept", first.asString());
+
+  // Byte order, also where keys share their start or are empty.
+  CVariant keysOnly;
+  for (const char* key : {"ab", "", "b", "a", "\xff", "abc", "A"})
+    keysOnly[key] = 1;
+  std::vector<std::string> keys;
+  for (auto it = keysOnly.memberBegin(); it != keysOnly.memberEnd(); ++it)
+    keys.push_back(it->first);
+  EXPECT_EQ((std::vector<std::string>{"", "A", "a", "ab", "abc", "b", "\xff"}), keys);
+}
+
 TEST(VariantTest, EmptyAndSize)
 {
   EXPECT_TRUE(CVariant().empty());
