@@ -6,19 +6,13 @@
 #include "rendering/GUIShaderDX.h"
 #include "compat/render/GLESDevice.h"
 #include "rendering/RenderSystemDX.h"
+#include "rendering/RenderThreadWork.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-namespace
-{
-std::atomic<CRenderSystemDX*> g_renderSystem{nullptr};
-
-// Runs device work on the render thread (at once when already there).
-// False when there is no device to run it on.
-template<typename F>
-bool OnDevice(F&& work)
+bool OnDeviceThread(const std::function<void()>& work)
 {
   CRenderSystemDX* renderSystem = GetD3DRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
@@ -29,8 +23,32 @@ bool OnDevice(F&& work)
     work();
     return true;
   }
-  return renderSystem->RunOnRenderThread(std::function<void()>(work));
+  return renderSystem->RunOnRenderThread(work);
 }
+
+unsigned int CreateGLBuffer(std::size_t size, const void* data, unsigned int usage)
+{
+  while (glGetError() != GL_NO_ERROR)
+  {
+  }
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  if (!buffer)
+    return 0;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), data, usage);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  if (glGetError() != GL_NO_ERROR)
+  {
+    glDeleteBuffers(1, &buffer);
+    return 0;
+  }
+  return buffer;
+}
+
+namespace
+{
+std::atomic<CRenderSystemDX*> g_renderSystem{nullptr};
 
 bool HasDevice()
 {
@@ -105,6 +123,56 @@ void SwapRedBlue(unsigned char* texels, std::size_t count)
     std::swap(texels[i * 4], texels[i * 4 + 2]);
 }
 
+// X8 formats: every texel fully opaque.
+void ForceOpaque(std::vector<unsigned char>& texels)
+{
+  for (std::size_t i = 3; i < texels.size(); i += 4)
+    texels[i] = 255;
+}
+
+unsigned int CpuAccessFlags(D3D11_USAGE usage)
+{
+  if (usage == D3D11_USAGE_DYNAMIC)
+    return D3D11_CPU_ACCESS_WRITE;
+  if (usage == D3D11_USAGE_STAGING)
+    return D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+  return 0;
+}
+
+// A new framebuffer bound to target with texture as its colour; previous
+// holds the binding (queried through binding) to put back.
+GLuint BindTextureFramebuffer(GLenum target, GLenum binding, GLuint texture, GLint& previous)
+{
+  glGetIntegerv(binding, &previous);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(target, framebuffer);
+  glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  return framebuffer;
+}
+
+// Tightly packed texels, in the format's own order, into a region of texture.
+bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int x, unsigned int y,
+                  unsigned int width, unsigned int height, const std::vector<unsigned char>& texels)
+{
+  bool done = false;
+  OnDeviceThread([&] {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (glFormat.compressed)
+      glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                                static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                                static_cast<GLenum>(glFormat.internalFormat), static_cast<GLsizei>(texels.size()),
+                                texels.data());
+    else
+      glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+                      static_cast<GLsizei>(height), glFormat.dataFormat, glFormat.dataType, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    done = true;
+  });
+  return done;
+}
+
 bool IsSupported(DXGI_FORMAT format, unsigned int usage)
 {
   CRenderSystemDX* renderSystem = GetD3DRenderSystem();
@@ -153,6 +221,23 @@ unsigned int CompileStage(GLenum stage, const std::string& source, std::string& 
   log.resize(std::strlen(log.c_str()));
   glDeleteShader(shader);
   return 0;
+}
+
+// A shader object's stage from its source; on failure the compiler's text
+// is logged and the source dropped.
+bool CreateStage(GLenum stage, std::string& source, unsigned int& shader, const char* creating,
+                 const char* failed)
+{
+  CLog::Log(LOGDEBUG, "%s", creating);
+  std::string errors;
+  OnDeviceThread([&] { shader = CompileStage(stage, source, errors); });
+  if (shader)
+    return true;
+  CLog::Log(LOGERROR, "%s", failed);
+  if (!errors.empty())
+    CLog::Log(LOGERROR, "%s", errors.c_str());
+  source.clear();
+  return false;
 }
 
 struct AttributeFormat
@@ -262,11 +347,7 @@ bool CD3DTexture::Create(unsigned int width, unsigned int height, unsigned int m
     return false;
   }
 
-  m_cpuFlags = 0;
-  if (m_usage == D3D11_USAGE_DYNAMIC)
-    m_cpuFlags = D3D11_CPU_ACCESS_WRITE;
-  else if (m_usage == D3D11_USAGE_STAGING)
-    m_cpuFlags = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+  m_cpuFlags = CpuAccessFlags(m_usage);
 
   m_bindFlags = 0;
   if (m_usage == D3D11_USAGE_DEFAULT && IsSupported(m_format, D3D11_FORMAT_SUPPORT_RENDER_TARGET))
@@ -319,14 +400,13 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
                   source + static_cast<std::size_t>(row) * pitch, copy);
   }
   if (glFormat->opaque)
-    for (std::size_t i = 3; i < texels.size(); i += 4)
-      texels[i] = 255;
+    ForceOpaque(texels);
 
   // Mapping needs a CPU copy; so does saving a format the device cannot
   // read back.
   const bool keepShadow = m_usage == D3D11_USAGE_DYNAMIC || m_usage == D3D11_USAGE_STAGING || !glFormat->readable;
   bool made = false;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (!texture)
@@ -412,13 +492,9 @@ unsigned int CD3DTexture::GetRenderTarget()
   bool made = false;
   if (m_bindFlags & D3D11_BIND_RENDER_TARGET)
   {
-    OnDevice([&] {
+    OnDeviceThread([&] {
       GLint previous = 0;
-      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-      GLuint framebuffer = 0;
-      glGenFramebuffers(1, &framebuffer);
-      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+      const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING, m_texture, previous);
       const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
       if (!complete)
@@ -480,25 +556,10 @@ bool CD3DTexture::Upload(const unsigned char* pixels, unsigned int pitch)
     std::memcpy(texels.data() + static_cast<std::size_t>(row) * tightPitch,
                 pixels + static_cast<std::size_t>(row) * pitch, std::min(pitch, tightPitch));
   if (glFormat->opaque)
-    for (std::size_t i = 3; i < texels.size(); i += 4)
-      texels[i] = 255;
+    ForceOpaque(texels);
   if (glFormat->swapRedBlue)
     SwapRedBlue(texels.data(), texels.size() / 4);
-  bool done = false;
-  OnDevice([&] {
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (glFormat->compressed)
-      glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(m_width),
-                                static_cast<GLsizei>(m_height), static_cast<GLenum>(glFormat->internalFormat),
-                                static_cast<GLsizei>(texels.size()), texels.data());
-    else
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height),
-                      glFormat->dataFormat, glFormat->dataType, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    done = true;
-  });
-  return done;
+  return UploadRegion(m_texture, *glFormat, 0, 0, m_width, m_height, texels);
 }
 
 bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsigned int rowPitch)
@@ -524,8 +585,7 @@ bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsi
     std::memcpy(texels.data() + static_cast<std::size_t>(row) * tight, source + static_cast<std::size_t>(row) * pitch,
                 tight);
   if (glFormat->opaque)
-    for (std::size_t i = 3; i < texels.size(); i += 4)
-      texels[i] = 255;
+    ForceOpaque(texels);
   if (!m_shadow.empty())
     for (unsigned int row = 0; row < height; ++row)
       std::memcpy(m_shadow.data() + static_cast<std::size_t>(region.top + row) * m_shadowPitch +
@@ -533,17 +593,7 @@ bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsi
                   texels.data() + static_cast<std::size_t>(row) * tight, tight);
   if (glFormat->swapRedBlue)
     SwapRedBlue(texels.data(), texels.size() / 4);
-  bool done = false;
-  OnDevice([&] {
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.left), static_cast<GLint>(region.top),
-                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), glFormat->dataFormat,
-                    glFormat->dataType, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    done = true;
-  });
-  return done;
+  return UploadRegion(m_texture, *glFormat, region.left, region.top, width, height, texels);
 }
 
 bool CD3DTexture::CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD3DTexture& source,
@@ -578,13 +628,10 @@ bool CD3DTexture::CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD
   }
 
   bool done = false;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.m_texture, 0);
+    const GLuint framebuffer =
+        BindTextureFramebuffer(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, source.m_texture, previous);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
       while (glGetError() != GL_NO_ERROR)
@@ -615,13 +662,9 @@ bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& p
   if (!glFormat || !glFormat->readable || !m_texture)
     return false;
   bool read = false;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING, m_texture, previous);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
       std::vector<unsigned char> rgba(static_cast<std::size_t>(m_width) * m_height * 4);
@@ -648,7 +691,7 @@ bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& p
 
 void CD3DTexture::ReleaseObjects()
 {
-  if (!OnDevice([this] {
+  if (!OnDeviceThread([this] {
         DeleteFramebuffer(m_renderTarget);
         DeleteTexture(m_texture);
       }))
@@ -737,7 +780,7 @@ void CD3DEffect::Release()
 
 void CD3DEffect::ReleaseEffect()
 {
-  if (!OnDevice([this] {
+  if (!OnDeviceThread([this] {
         if (m_effect)
           glDeleteProgram(m_effect);
       }))
@@ -768,7 +811,7 @@ bool CD3DEffect::CreateEffect()
 
   std::string errors;
   bool compiled = false;
-  const bool ran = OnDevice([&] {
+  const bool ran = OnDeviceThread([&] {
     const GLuint vertex = CompileStage(GL_VERTEX_SHADER, version + "#define VERTEX_SHADER\n" + defines + body, errors);
     if (!vertex)
       return;
@@ -815,7 +858,7 @@ bool CD3DEffect::SetTexture(const std::string& name, CD3DTexture& texture)
     return false;
   const unsigned int view = texture.GetShaderResource();
   bool set = false;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     const GLint location = glGetUniformLocation(m_effect, name.c_str());
     if (location < 0 || !view)
       return;
@@ -839,7 +882,7 @@ void CD3DEffect::Apply()
 {
   if (!m_effect)
     return;
-  OnDevice([this] { glUseProgram(m_effect); });
+  OnDeviceThread([this] { glUseProgram(m_effect); });
 }
 
 void CD3DEffect::OnDestroyDevice()
@@ -867,11 +910,7 @@ bool CD3DBuffer::Create(unsigned int bindFlags, unsigned int count, unsigned int
   m_usage = usage;
   m_stride = elementSize ? elementSize : D3DBitsPerPixel(format) / 8;
   m_byteWidth = m_stride * count;
-  m_cpuFlags = 0;
-  if (m_usage == D3D11_USAGE_DYNAMIC)
-    m_cpuFlags = D3D11_CPU_ACCESS_WRITE;
-  else if (m_usage == D3D11_USAGE_STAGING)
-    m_cpuFlags = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+  m_cpuFlags = CpuAccessFlags(m_usage);
 
   Release();
   if (!CreateBuffer(data))
@@ -890,22 +929,10 @@ bool CD3DBuffer::CreateBuffer(const void* data)
   else if (m_usage == D3D11_USAGE_STAGING)
     hint = GL_STREAM_READ;
   bool made = false;
-  OnDevice([&] {
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
+  OnDeviceThread([&] {
+    const GLuint buffer = CreateGLBuffer(m_byteWidth, data, hint);
     if (!buffer)
       return;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_byteWidth), data, hint);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (glGetError() != GL_NO_ERROR)
-    {
-      glDeleteBuffers(1, &buffer);
-      return;
-    }
     m_buffer = buffer;
     made = true;
   });
@@ -916,7 +943,7 @@ void CD3DBuffer::Release()
 {
   Unregister();
   Unmap();
-  if (!OnDevice([this] { DeleteBuffer(m_buffer); }))
+  if (!OnDeviceThread([this] { DeleteBuffer(m_buffer); }))
     m_buffer = 0;
 }
 
@@ -941,7 +968,7 @@ bool CD3DBuffer::Map(D3D11_MAP mapType, D3D11_MAPPED_SUBRESOURCE* mapped)
     default: return false;
   }
   void* pointer = nullptr;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
     pointer = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(m_byteWidth), access);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -960,7 +987,7 @@ void CD3DBuffer::Unmap()
   if (!m_mapped)
     return;
   m_mapped = false;
-  OnDevice([this] {
+  OnDeviceThread([this] {
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
     glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -973,7 +1000,7 @@ void CD3DBuffer::OnDestroyDevice()
     return;
   Unmap();
   m_data.clear();
-  OnDevice([this] {
+  OnDeviceThread([this] {
     glBindBuffer(GL_COPY_READ_BUFFER, m_buffer);
     const void* pointer =
         glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(m_byteWidth), GL_MAP_READ_BIT);
@@ -1039,26 +1066,18 @@ bool CD3DVertexShader::Create(const void* code, std::size_t codeSize, const D3D1
 
 bool CD3DVertexShader::CreateInternal()
 {
-  CLog::Log(LOGDEBUG, "CD3DVertexShader::CreateInternal - Create the vertex shader.");
-  std::string errors;
-  bool made = false;
-  OnDevice([&] { m_VS = CompileStage(GL_VERTEX_SHADER, m_VSBuffer, errors); });
-  if (!m_VS)
-  {
-    CLog::Log(LOGERROR, "CD3DVertexShader::CreateInternal - Failed to Create the vertex shader.");
-    if (!errors.empty())
-      CLog::Log(LOGERROR, "%s", errors.c_str());
-    m_VSBuffer.clear();
+  if (!CreateStage(GL_VERTEX_SHADER, m_VSBuffer, m_VS, "CD3DVertexShader::CreateInternal - Create the vertex shader.",
+                   "CD3DVertexShader::CreateInternal - Failed to Create the vertex shader."))
     return false;
-  }
 
   CLog::Log(LOGDEBUG, "CD3DVertexShader::CreateInternal - create the input layout.");
+  bool made = false;
   AttributeFormat format{};
   bool valid = true;
   for (const D3D11_INPUT_ELEMENT_DESC& element : m_elements)
     valid = valid && element.InputSlot == 0 && FindAttributeFormat(element.Format, format);
   if (valid)
-    OnDevice([&] {
+    OnDeviceThread([&] {
       GLuint layout = 0;
       glGenVertexArrays(1, &layout);
       m_inputLayout = layout;
@@ -1076,7 +1095,7 @@ void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride
 {
   if (!m_inputLayout)
     return;
-  OnDevice([&] {
+  OnDeviceThread([&] {
     glBindVertexArray(m_inputLayout);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     unsigned int running = 0;
@@ -1103,7 +1122,7 @@ void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride
 
 void CD3DVertexShader::ReleaseObjects()
 {
-  if (!OnDevice([this] {
+  if (!OnDeviceThread([this] {
         GLint bound = 0;
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
         if (m_inputLayout && static_cast<unsigned int>(bound) == m_inputLayout)
@@ -1168,23 +1187,13 @@ bool CD3DPixelShader::Create(const void* code, std::size_t codeSize)
 
 bool CD3DPixelShader::CreateInternal()
 {
-  CLog::Log(LOGDEBUG, "CD3DPixelShader::CreateInternal - Create the pixel shader.");
-  std::string errors;
-  OnDevice([&] { m_PS = CompileStage(GL_FRAGMENT_SHADER, m_PSBuffer, errors); });
-  if (!m_PS)
-  {
-    CLog::Log(LOGERROR, "CD3DPixelShader::CreateInternal - Failed to Create the pixel shader.");
-    if (!errors.empty())
-      CLog::Log(LOGERROR, "%s", errors.c_str());
-    m_PSBuffer.clear();
-    return false;
-  }
-  return true;
+  return CreateStage(GL_FRAGMENT_SHADER, m_PSBuffer, m_PS, "CD3DPixelShader::CreateInternal - Create the pixel shader.",
+                     "CD3DPixelShader::CreateInternal - Failed to Create the pixel shader.");
 }
 
 void CD3DPixelShader::ReleaseObjects()
 {
-  if (!OnDevice([this] {
+  if (!OnDeviceThread([this] {
         if (m_PS)
           glDeleteShader(m_PS);
       }))

@@ -155,6 +155,28 @@ uint32_t Read32(const unsigned char* p, bool motorola)
                   : uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
 }
 
+// Runs work on a decompressor reading the bytes, the library's errors
+// caught: false when it failed or work said so. Nothing in work that needs
+// destroying may live across a library call (the long jump skips it).
+template<class Work>
+bool Decompress(const unsigned char* buffer, unsigned int size, Work work)
+{
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_source_mgr src;
+  cinfo.err = &err.pub;
+  InstallErrorHandler(err);
+  if (setjmp(err.setjmpBuffer))
+  {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  AttachSource(&cinfo, src, buffer, size);
+  const bool done = work(cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return done;
+}
 
 // Kept apart from its caller so that nothing the caller holds lives across the
 // library's long jump.
@@ -222,63 +244,51 @@ bool CJpegIO::Read(unsigned char* buffer, unsigned int bufSize, unsigned int min
     return false;
   m_inputBuff = buffer;
   m_inputBuffSize = bufSize;
+  return Decompress(buffer, bufSize, [&](jpeg_decompress_struct& cinfo) {
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
 
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  jpeg_source_mgr src;
-  cinfo.err = &err.pub;
-  InstallErrorHandler(err);
-  if (setjmp(err.setjmpBuffer))
-  {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  AttachSource(&cinfo, src, buffer, bufSize);
-  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&cinfo, TRUE);
+    unsigned int minWidth = minx;
+    unsigned int minHeight = miny;
+    if (minx == 0 || miny == 0)
+    {
+      const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+      minHeight = advanced.imageRes;
+      if (advanced.fanartRes > advanced.imageRes && cinfo.image_width == advanced.fanartRes * 16 / 9 &&
+          cinfo.image_height == advanced.fanartRes)
+        minHeight = advanced.fanartRes;
+      minWidth = minHeight * 16 / 9;
+    }
 
-  unsigned int minWidth = minx;
-  unsigned int minHeight = miny;
-  if (minx == 0 || miny == 0)
-  {
-    const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
-    minHeight = advanced.imageRes;
-    if (advanced.fanartRes > advanced.imageRes && cinfo.image_width == advanced.fanartRes * 16 / 9 &&
-        cinfo.image_height == advanced.fanartRes)
-      minHeight = advanced.fanartRes;
-    minWidth = minHeight * 16 / 9;
-  }
-
-  const unsigned int maxSize = MaxTextureSize();
-  cinfo.out_color_space = JCS_RGB;
-  cinfo.scale_denom = 8;
-  unsigned int scale = 8;
-  for (unsigned int k = 1; k <= 8; ++k)
-  {
-    cinfo.scale_num = k;
+    const unsigned int maxSize = MaxTextureSize();
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_denom = 8;
+    unsigned int scale = 8;
+    for (unsigned int k = 1; k <= 8; ++k)
+    {
+      cinfo.scale_num = k;
+      jpeg_calc_output_dimensions(&cinfo);
+      if (cinfo.output_width > maxSize || cinfo.output_height > maxSize)
+      {
+        scale = k > 1 ? k - 1 : 1;
+        break;
+      }
+      if (cinfo.output_width >= minWidth && cinfo.output_height >= minHeight)
+      {
+        scale = k;
+        break;
+      }
+    }
+    cinfo.scale_num = scale;
     jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_width > maxSize || cinfo.output_height > maxSize)
-    {
-      scale = k > 1 ? k - 1 : 1;
-      break;
-    }
-    if (cinfo.output_width >= minWidth && cinfo.output_height >= minHeight)
-    {
-      scale = k;
-      break;
-    }
-  }
-  cinfo.scale_num = scale;
-  jpeg_calc_output_dimensions(&cinfo);
-  m_scaleNum = scale;
-  m_width = cinfo.output_width;
-  m_height = cinfo.output_height;
+    m_scaleNum = scale;
+    m_width = cinfo.output_width;
+    m_height = cinfo.output_height;
 
-  if (cinfo.marker_list != nullptr && cinfo.marker_list->marker == JPEG_APP0 + 1)
-    m_orientation = GetExifOrientation(cinfo.marker_list->data, cinfo.marker_list->data_length);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+    if (cinfo.marker_list != nullptr && cinfo.marker_list->marker == JPEG_APP0 + 1)
+      m_orientation = GetExifOrientation(cinfo.marker_list->data, cinfo.marker_list->data_length);
+    return true;
+  });
 }
 
 bool CJpegIO::Decode(unsigned char* pixels, unsigned int width, unsigned int height,
@@ -295,54 +305,40 @@ bool CJpegIO::Decode(unsigned char* pixels, unsigned int width, unsigned int hei
   const unsigned int rows = std::min(height, m_height);
   std::vector<unsigned char> row(static_cast<size_t>(m_width) * 3);
 
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  jpeg_source_mgr src;
-  cinfo.err = &err.pub;
-  InstallErrorHandler(err);
-  if (setjmp(err.setjmpBuffer))
-  {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  AttachSource(&cinfo, src, m_inputBuff, m_inputBuffSize);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  cinfo.scale_num = m_scaleNum;
-  cinfo.scale_denom = 8;
-  jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width != m_width || cinfo.output_height != m_height || cinfo.output_components != 3)
-  {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  return Decompress(m_inputBuff, m_inputBuffSize, [&](jpeg_decompress_struct& cinfo) {
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = m_scaleNum;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != m_width || cinfo.output_height != m_height || cinfo.output_components != 3)
+      return false;
 
-  // Rows go through the row buffer so that a destination narrower than the
-  // decoded picture only ever receives its own columns.
-  const size_t rgbBytes = std::min<size_t>(size_t{columns} * 3, pitch);
-  for (unsigned int y = 0; y < rows; ++y)
-  {
-    JSAMPROW line = row.data();
-    jpeg_read_scanlines(&cinfo, &line, 1);
-    unsigned char* dst = pixels + static_cast<size_t>(y) * pitch;
-    if (format == FMT_RGB8)
+    // Rows go through the row buffer so that a destination narrower than the
+    // decoded picture only ever receives its own columns.
+    const size_t rgbBytes = std::min<size_t>(size_t{columns} * 3, pitch);
+    for (unsigned int y = 0; y < rows; ++y)
     {
-      memcpy(dst, row.data(), rgbBytes);
-      continue;
+      JSAMPROW line = row.data();
+      jpeg_read_scanlines(&cinfo, &line, 1);
+      unsigned char* dst = pixels + static_cast<size_t>(y) * pitch;
+      if (format == FMT_RGB8)
+      {
+        memcpy(dst, row.data(), rgbBytes);
+        continue;
+      }
+      const unsigned char* in = row.data();
+      for (unsigned int x = 0; x < columns; ++x, in += 3, dst += 4)
+      {
+        dst[0] = in[2];
+        dst[1] = in[1];
+        dst[2] = in[0];
+        dst[3] = 0xFF;
+      }
     }
-    const unsigned char* in = row.data();
-    for (unsigned int x = 0; x < columns; ++x, in += 3, dst += 4)
-    {
-      dst[0] = in[2];
-      dst[1] = in[1];
-      dst[2] = in[0];
-      dst[3] = 0xFF;
-    }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+    jpeg_finish_decompress(&cinfo);
+    return true;
+  });
 }
 
 unsigned int CJpegIO::GetExifOrientation(const unsigned char* data, unsigned int length)

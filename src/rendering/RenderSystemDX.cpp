@@ -113,6 +113,25 @@ void FreeShader(CGUIShaderDX*& shader)
   shader = nullptr;
 }
 
+// The whole depth and stencil buffers, whatever the scissor.
+void ClearDepthStencil()
+{
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearDepthf(1.0f);
+  glClearStencil(0);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void SetCapability(GLenum capability, bool enable)
+{
+  if (enable)
+    glEnable(capability);
+  else
+    glDisable(capability);
+}
+
 } // namespace
 
 struct CRenderSystemDX::PendingCall
@@ -329,10 +348,7 @@ void CRenderSystemDX::ApplyBlendState(const BlendState* state)
 {
   if (!state)
     return;
-  if (state->enable)
-    glEnable(GL_BLEND);
-  else
-    glDisable(GL_BLEND);
+  SetCapability(GL_BLEND, state->enable);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   glColorMask((state->writeMask & D3D11_COLOR_WRITE_ENABLE_RED) != 0,
@@ -345,10 +361,7 @@ void CRenderSystemDX::ApplyRasterizerState(const RasterizerState* state)
 {
   if (!state)
     return;
-  if (state->scissorEnable)
-    glEnable(GL_SCISSOR_TEST);
-  else
-    glDisable(GL_SCISSOR_TEST);
+  SetCapability(GL_SCISSOR_TEST, state->scissorEnable);
 }
 
 void CRenderSystemDX::ApplyDepthStencilState(const DepthStencilState* state)
@@ -1106,12 +1119,7 @@ bool CRenderSystemDX::ClearBuffers(std::uint32_t color)
     }
     if (m_stereoMode == RenderStereoModeHardwareBased)
     {
-      glDisable(GL_SCISSOR_TEST);
-      glDepthMask(GL_TRUE);
-      glStencilMask(0xFF);
-      glClearDepthf(1.0f);
-      glClearStencil(0);
-      glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      ClearDepthStencil();
       ApplyRasterizerState(m_ScissorsEnabled ? m_RSScissorEnable.get() : m_RSScissorDisable.get());
     }
   }
@@ -1142,12 +1150,7 @@ bool CRenderSystemDX::ClearBuffers(std::uint32_t color)
     ApplyBlendState(m_BlendEnabled ? m_BlendEnableState.get() : m_BlendDisableState.get());
   }
 
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearDepthf(1.0f);
-  glClearStencil(0);
-  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  ClearDepthStencil();
   ApplyRasterizerState(m_ScissorsEnabled ? m_RSScissorEnable.get() : m_RSScissorDisable.get());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
   return true;

@@ -2,9 +2,9 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
 #include "rendering/TPKFReader.h"
+#include "rendering/TextureBundleCommon.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
 #include "settings/Settings.h"
@@ -14,7 +14,6 @@
 #include <cctype>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 namespace
 {
@@ -22,13 +21,6 @@ TextureBundleServices& Services()
 {
   static TextureBundleServices services;
   return services;
-}
-
-// An LZO1X stream yields at most 255 bytes per input byte (plus its tail), so
-// a larger unpacked size cannot be genuine and is not worth allocating.
-bool UnpackedSizePlausible(const CTPKFFrame& frame)
-{
-  return frame.unpackedSize / 256 <= frame.packedSize + 16;
 }
 
 // The picture the frame's rows must fill, or 0 when its size cannot be held.
@@ -46,7 +38,7 @@ bool FrameFits(const CTPKFReader& reader, const CTPKFFrame& frame)
 {
   if (frame.offset > reader.GetFileSize() || frame.packedSize > reader.GetFileSize() - frame.offset)
     return false;
-  if (frame.IsPacked() && !UnpackedSizePlausible(frame))
+  if (frame.IsPacked() && !TextureBundleCommon::UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
     return false;
   return frame.unpackedSize == PictureSize(frame);
 }
@@ -96,51 +88,19 @@ bool CTextureBundleTPK::IsSafeThemeName(const std::string& theme)
 
 std::string CTextureBundleTPK::Normalize(const std::string& name)
 {
-  std::string normalized = name;
-  TextUtils::Trim(normalized);
-  TextUtils::ToLower(normalized);
-  TextUtils::Replace(normalized, '\\', '/');
-  return normalized;
+  return TextureBundleCommon::Normalize(name, '/');
 }
 
 time_t CTextureBundleTPK::FileTime() const
 {
-  // The path rather than the open handle: a bundle replaced by a rename keeps
-  // the old file open, and its time would never change.
-  struct stat info{};
-  if (m_path.empty() || stat(m_path.c_str(), &info) != 0)
-    return 0;
-  return info.st_mtime;
+  return TextureBundleCommon::FileTime(m_path);
 }
 
 bool CTextureBundleTPK::OpenBundle()
 {
   Cleanup();
-
-  const auto getMediaDir = CSpecialPaths::GetServices().getMediaDir;
-  const std::string mediaDir = getMediaDir != nullptr ? getMediaDir() : std::string();
-  if (mediaDir.empty())
+  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".tpk", "CTextureBundleTPK::OpenBundle", m_path))
     return false;
-
-  std::string path;
-  if (m_themeBundle)
-  {
-    const std::string theme = GetSkinTheme();
-    if (theme.empty() || TextUtils::EqualsNoCase(theme, "SKINDEFAULT"))
-      return false;
-    if (!IsSafeThemeName(theme))
-    {
-      CLog::Log(LOGWARNING, "%s - refusing skin theme %s", "CTextureBundleTPK::OpenBundle",
-                theme.c_str());
-      return false;
-    }
-    path = PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(mediaDir, "media"),
-                                      PathUtils::ReplaceExtension(theme, ".tpk"));
-  }
-  else
-    path = PathUtils::AddFileToFolder(mediaDir, "media/Textures.tpk");
-
-  m_path = CSpecialPaths::TranslatePathNative(path);
 
   if (Services().getReader != nullptr)
     m_reader = Services().getReader(m_path);

@@ -2,9 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/protocols/SpecialProtocol.h"
-#include "paths/PathUtils.h"
-#include "rendering/TextureBundleTPK.h"
+#include "rendering/TextureBundleCommon.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
 
@@ -124,7 +122,7 @@ CBaseTexture* MakeTexture(unsigned int width, unsigned int height, unsigned int 
 
 bool PlausiblePackedSizes(uint32_t packed, uint32_t unpacked, uint64_t fileSize)
 {
-  return packed <= fileSize && unpacked / 256 <= uint64_t{packed} + 16;
+  return packed <= fileSize && TextureBundleCommon::UnpackedSizePlausible(packed, unpacked);
 }
 } // namespace
 
@@ -135,49 +133,19 @@ CTextureBundleXPR::~CTextureBundleXPR()
 
 std::string CTextureBundleXPR::Normalize(const std::string& name)
 {
-  std::string normalized = name;
-  TextUtils::Trim(normalized);
-  TextUtils::ToLower(normalized);
-  TextUtils::Replace(normalized, '/', '\\');
-  return normalized;
+  return TextureBundleCommon::Normalize(name, '\\');
 }
 
 time_t CTextureBundleXPR::FileTime() const
 {
-  struct stat info{};
-  if (m_path.empty() || stat(m_path.c_str(), &info) != 0)
-    return 0;
-  return info.st_mtime;
+  return TextureBundleCommon::FileTime(m_path);
 }
 
 bool CTextureBundleXPR::OpenBundle()
 {
   Cleanup();
-
-  const auto getMediaDir = CSpecialPaths::GetServices().getMediaDir;
-  const std::string mediaDir = getMediaDir != nullptr ? getMediaDir() : std::string();
-  if (mediaDir.empty())
+  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".xpr", "CTextureBundleXPR::OpenBundle", m_path))
     return false;
-
-  std::string path;
-  if (m_themeBundle)
-  {
-    const std::string theme = GetSkinTheme();
-    if (theme.empty() || TextUtils::EqualsNoCase(theme, "SKINDEFAULT"))
-      return false;
-    if (!CTextureBundleTPK::IsSafeThemeName(theme))
-    {
-      CLog::Log(LOGWARNING, "%s - refusing skin theme %s", "CTextureBundleXPR::OpenBundle",
-                theme.c_str());
-      return false;
-    }
-    path = PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(mediaDir, "media"),
-                                      PathUtils::ReplaceExtension(theme, ".xpr"));
-  }
-  else
-    path = PathUtils::AddFileToFolder(mediaDir, "media/Textures.xpr");
-
-  m_path = CSpecialPaths::TranslatePathNative(path);
   m_file = fopen(m_path.c_str(), "rb");
   if (m_file == nullptr)
     return false;

@@ -3,7 +3,7 @@
 #include "compat/window/Window.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/Xvfb.h"
+#include "testsupport/XvfbVideo.h"
 
 #include <cstdlib>
 #include <memory>
@@ -18,7 +18,7 @@ using namespace compatwindow;
 
 namespace
 {
-std::unique_ptr<testsupport::CXvfb> s_server;
+testsupport::CXvfbVideo s_video;
 
 bool Tool(const std::vector<std::string>& args, std::string* output = nullptr)
 {
@@ -75,22 +75,12 @@ class CompatWindowTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    s_server = std::make_unique<testsupport::CXvfb>();
-    ASSERT_TRUE(s_server->Running());
-    s_server->Export();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // Further modes, so that the list is more than the one Xvfb starts with.
-    Tool({"xrandr", "--newmode", "1280x720_60", "74.25", "1280", "1390", "1430", "1650", "720",
-          "725", "730", "750", "+hsync", "+vsync"});
-    Tool({"xrandr", "--addmode", "screen", "1280x720_60"});
+    ASSERT_TRUE(s_video.Start());
+    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+                                                     "750", "+hsync", "+vsync"});
     ASSERT_TRUE(InitVideo()) << GetLastError();
   }
-  static void TearDownTestSuite()
-  {
-    QuitVideo();
-    unsetenv("SDL_VIDEODRIVER");
-    s_server.reset();
-  }
+  static void TearDownTestSuite() { s_video.Stop(); }
 };
 } // namespace
 

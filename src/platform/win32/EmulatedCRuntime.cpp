@@ -219,6 +219,80 @@ bool KeptWriteError(int error)
   }
 }
 
+// An emulated file's byte count, or -1 with errno kept where the caller may
+// act on it and EIO otherwise.
+int CountOrError(ssize_t result, bool (*kept)(int))
+{
+  if (result >= 0)
+    return static_cast<int>(result);
+  if (!kept(errno))
+    errno = EIO;
+  return -1;
+}
+
+// A descriptor that is no open emulated file: the standard ones are refused
+// (with refusedError in errno when given), the rest of the emulated range
+// fails, any other goes to the C library.
+template<class Native>
+auto OtherDescriptor(int fd, const char* function, Native native, int refusedError = 0) -> decltype(native())
+{
+  if (IsStandardDescriptor(fd))
+  {
+    Refuse(function);
+    if (refusedError != 0)
+      errno = refusedError;
+    return -1;
+  }
+  if (InEmulatedRange(fd))
+    return -1;
+  return native();
+}
+
+// A stream that is no open emulated file: the table's free records and the
+// standard streams are refused, a null stream fails (with nullError in
+// errno when given), any other goes to the C library.
+template<class Result, class Native>
+Result OtherStream(FILE* stream, const char* function, Result failure, Native native, int nullError = 0)
+{
+  if (SlotOfStream(stream) || IsStandardStream(stream))
+  {
+    Refuse(function);
+    return failure;
+  }
+  if (!stream)
+  {
+    if (nullError != 0)
+      errno = nullError;
+    return failure;
+  }
+  return native();
+}
+
+// The whole elements of size bytes that partial transfers move, until one
+// moves nothing; transfer takes the bytes done and the bytes left.
+template<class Transfer>
+size_t TransferElements(size_t size, size_t count, Transfer transfer)
+{
+  if (size == 0 || count == 0)
+    return 0;
+  const size_t wanted = size * count;
+  size_t total = 0;
+  while (total < wanted)
+  {
+    const auto moved = transfer(total, wanted - total);
+    if (moved <= 0)
+      break;
+    total += static_cast<size_t>(moved);
+  }
+  return total / size;
+}
+
+// A native offset as the 32-bit calls give it: -1 beyond their range.
+int32_t Offset32(off_t offset)
+{
+  return offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
+}
+
 void LogConsole(const char* text)
 {
   CLog::Log(LOGDEBUG, "  msg: %s", text);
@@ -229,7 +303,8 @@ int32_t Low32(int64_t value)
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-void ToStat32(const struct stat& from, EmulatedStat32& to)
+template<class Time>
+void ToStat(const struct stat& from, EmulatedStatRecord<Time>& to)
 {
   to.dev = static_cast<uint32_t>(from.st_dev);
   to.ino = static_cast<uint32_t>(from.st_ino);
@@ -248,26 +323,37 @@ void ToStat32(const struct stat& from, EmulatedStat32& to)
   {
     to.size = static_cast<int32_t>(from.st_size);
   }
-  to.accessTime = Low32(from.st_atim.tv_sec);
-  to.modifyTime = Low32(from.st_mtim.tv_sec);
-  to.changeTime = Low32(from.st_ctim.tv_sec);
+  if constexpr (sizeof(Time) == sizeof(int32_t))
+  {
+    to.accessTime = Low32(from.st_atim.tv_sec);
+    to.modifyTime = Low32(from.st_mtim.tv_sec);
+    to.changeTime = Low32(from.st_ctim.tv_sec);
+  }
+  else
+  {
+    to.accessTime = from.st_atim.tv_sec;
+    to.modifyTime = from.st_mtim.tv_sec;
+    to.changeTime = from.st_ctim.tv_sec;
+  }
 }
 
-void ToStat64i32(const struct stat& from, EmulatedStat64i32& to)
+void ToStat(const struct stat& from, struct stat& to)
 {
-  EmulatedStat32 narrow;
-  ToStat32(from, narrow);
-  to.dev = narrow.dev;
-  to.ino = narrow.ino;
-  to.mode = narrow.mode;
-  to.nlink = narrow.nlink;
-  to.uid = narrow.uid;
-  to.gid = narrow.gid;
-  to.rdev = narrow.rdev;
-  to.size = narrow.size;
-  to.accessTime = from.st_atim.tv_sec;
-  to.modifyTime = from.st_mtim.tv_sec;
-  to.changeTime = from.st_ctim.tv_sec;
+  to = from;
+}
+
+// Status of a path into any of the records; the record is left as it was
+// on failure.
+template<class Record>
+int StatInto(const char* path, Record* buffer)
+{
+  if (!buffer)
+    return -1;
+  struct stat status = {};
+  if (dll_stat64(path, &status) != 0)
+    return -1;
+  ToStat(status, *buffer);
+  return 0;
 }
 
 template<class Char>
@@ -430,14 +516,7 @@ int dll_close(int fd)
     delete file;
     return 0;
   }
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_close");
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  return close(fd);
+  return OtherDescriptor(fd, "dll_close", [&] { return close(fd); });
 }
 
 int dll_read(int fd, void* buffer, unsigned int count)
@@ -445,22 +524,9 @@ int dll_read(int fd, void* buffer, unsigned int count)
   if (EmulatedFile* entry = EntryOfDescriptor(fd))
   {
     errno = 0;
-    const ssize_t result = ReadEntry(*entry, buffer, count);
-    if (result >= 0)
-      return static_cast<int>(result);
-    if (!KeptReadError(errno))
-      errno = EIO;
-    return -1;
+    return CountOrError(ReadEntry(*entry, buffer, count), KeptReadError);
   }
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_read");
-    errno = EBADF;
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  return static_cast<int>(read(fd, buffer, count));
+  return OtherDescriptor(fd, "dll_read", [&] { return static_cast<int>(read(fd, buffer, count)); }, EBADF);
 }
 
 int dll_write(int fd, const void* buffer, unsigned int count)
@@ -470,22 +536,9 @@ int dll_write(int fd, const void* buffer, unsigned int count)
     errno = 0;
     if (entry->flags & O_APPEND)
       entry->file->Seek(0, SEEK_END);
-    const ssize_t result = entry->file->Write(buffer, count);
-    if (result >= 0)
-      return static_cast<int>(result);
-    if (!KeptWriteError(errno))
-      errno = EIO;
-    return -1;
+    return CountOrError(entry->file->Write(buffer, count), KeptWriteError);
   }
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_write");
-    errno = EBADF;
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  return static_cast<int>(write(fd, buffer, count));
+  return OtherDescriptor(fd, "dll_write", [&] { return static_cast<int>(write(fd, buffer, count)); }, EBADF);
 }
 
 int64_t dll_lseeki64(int fd, int64_t offset, int origin)
@@ -495,14 +548,8 @@ int64_t dll_lseeki64(int fd, int64_t offset, int origin)
     entry->pushedBack = -1;
     return entry->file->Seek(offset, origin);
   }
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_lseeki64");
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  return lseek(fd, static_cast<off_t>(offset), origin);
+  return OtherDescriptor(fd, "dll_lseeki64",
+                         [&] { return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), origin)); });
 }
 
 int32_t dll_lseek(int fd, int32_t offset, int origin)
@@ -514,37 +561,21 @@ int32_t dll_lseek(int fd, int32_t offset, int origin)
   }
   if (InEmulatedRange(fd))
     return Low32(dll_lseeki64(fd, offset, origin));
-  const off_t result = lseek(fd, offset, origin);
-  return result > INT32_MAX ? -1 : static_cast<int32_t>(result);
+  return Offset32(lseek(fd, offset, origin));
 }
 
 int64_t dll_telli64(int fd)
 {
   if (EmulatedFile* entry = EntryOfDescriptor(fd))
     return entry->file->GetPosition();
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_telli64");
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  return lseek(fd, 0, SEEK_CUR);
+  return OtherDescriptor(fd, "dll_telli64", [&] { return static_cast<int64_t>(lseek(fd, 0, SEEK_CUR)); });
 }
 
 int32_t dll_tell(int fd)
 {
   if (EmulatedFile* entry = EntryOfDescriptor(fd))
     return Low32(entry->file->GetPosition());
-  if (IsStandardDescriptor(fd))
-  {
-    Refuse("dll_tell");
-    return -1;
-  }
-  if (InEmulatedRange(fd))
-    return -1;
-  const off_t result = lseek(fd, 0, SEEK_CUR);
-  return result > INT32_MAX ? -1 : static_cast<int32_t>(result);
+  return OtherDescriptor(fd, "dll_tell", [&] { return Offset32(lseek(fd, 0, SEEK_CUR)); });
 }
 
 FILE* dll_fopen(const char* path, const char* mode)
@@ -605,31 +636,14 @@ int dll_fclose(FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
     return dll_close(entry->stream.descriptor) == 0 ? 0 : -1;
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_fclose");
-    return -1;
-  }
-  if (!stream)
-  {
-    errno = EINVAL;
-    return EOF;
-  }
-  return fclose(stream);
+  return OtherStream(stream, "dll_fclose", EOF, [&] { return fclose(stream); }, EINVAL);
 }
 
 int dll_feof(FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
     return AtEnd(*entry) ? 1 : 0;
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_feof");
-    return 1;
-  }
-  if (!stream)
-    return 1;
-  return feof(stream);
+  return OtherStream(stream, "dll_feof", 1, [&] { return feof(stream); });
 }
 
 char* dll_fgets(char* buffer, int size, FILE* stream)
@@ -661,44 +675,19 @@ char* dll_fgets(char* buffer, int size, FILE* stream)
     }
     return buffer;
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_fgets");
-    return nullptr;
-  }
-  if (!stream)
-  {
-    errno = EINVAL;
-    return nullptr;
-  }
-  return fgets(buffer, size, stream);
+  return OtherStream(stream, "dll_fgets", static_cast<char*>(nullptr), [&] { return fgets(buffer, size, stream); },
+                     EINVAL);
 }
 
 size_t dll_fread(void* buffer, size_t size, size_t count, FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
   {
-    if (size == 0 || count == 0)
-      return 0;
-    const size_t wanted = size * count;
-    size_t total = 0;
-    while (total < wanted)
-    {
-      const ssize_t got = ReadEntry(*entry, static_cast<char*>(buffer) + total, wanted - total);
-      if (got <= 0)
-        break;
-      total += static_cast<size_t>(got);
-    }
-    return total / size;
+    return TransferElements(size, count, [&](size_t done, size_t left) {
+      return ReadEntry(*entry, static_cast<char*>(buffer) + done, left);
+    });
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_fread");
-    return 0;
-  }
-  if (!stream)
-    return 0;
-  return fread(buffer, size, count, stream);
+  return OtherStream(stream, "dll_fread", size_t{0}, [&] { return fread(buffer, size, count, stream); });
 }
 
 int dll_getc(FILE* stream)
@@ -708,33 +697,17 @@ int dll_getc(FILE* stream)
     unsigned char byte = 0;
     return dll_fread(&byte, 1, 1, stream) == 1 ? byte : EOF;
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_getc");
-    return EOF;
-  }
-  if (!stream)
-    return EOF;
-  return getc(stream);
+  return OtherStream(stream, "dll_getc", EOF, [&] { return getc(stream); });
 }
 
 size_t dll_fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
   {
-    if (size == 0 || count == 0)
-      return 0;
-    const size_t wanted = size * count;
-    size_t total = 0;
-    while (total < wanted)
-    {
-      const int put = dll_write(entry->stream.descriptor, static_cast<const char*>(buffer) + total,
-                                static_cast<unsigned int>(wanted - total));
-      if (put <= 0)
-        break;
-      total += static_cast<size_t>(put);
-    }
-    return total / size;
+    return TransferElements(size, count, [&](size_t done, size_t left) {
+      return dll_write(entry->stream.descriptor, static_cast<const char*>(buffer) + done,
+                       static_cast<unsigned int>(left));
+    });
   }
   if (IsStdOut(stream))
   {
@@ -742,14 +715,7 @@ size_t dll_fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
     CLog::Log(LOGDEBUG, "%s", text.c_str());
     return count;
   }
-  if (SlotOfStream(stream) || IsStdIn(stream))
-  {
-    Refuse("dll_fwrite");
-    return 0;
-  }
-  if (!stream)
-    return 0;
-  return fwrite(buffer, size, count, stream);
+  return OtherStream(stream, "dll_fwrite", size_t{0}, [&] { return fwrite(buffer, size, count, stream); });
 }
 
 int dll_fputc(int character, FILE* stream)
@@ -768,14 +734,7 @@ int dll_fputc(int character, FILE* stream)
     dll_puts(text);
     return character;
   }
-  if (SlotOfStream(stream) || IsStdIn(stream))
-  {
-    Refuse("dll_fputc");
-    return EOF;
-  }
-  if (!stream)
-    return EOF;
-  return fputc(character, stream);
+  return OtherStream(stream, "dll_fputc", EOF, [&] { return fputc(character, stream); });
 }
 
 int dll_fputs(const char* text, FILE* stream)
@@ -789,14 +748,7 @@ int dll_fputs(const char* text, FILE* stream)
     dll_puts(text);
     return 0;
   }
-  if (SlotOfStream(stream) || IsStdIn(stream))
-  {
-    Refuse("dll_fputs");
-    return EOF;
-  }
-  if (!stream)
-    return EOF;
-  return fputs(text, stream);
+  return OtherStream(stream, "dll_fputs", EOF, [&] { return fputs(text, stream); });
 }
 
 int dll_fseek(FILE* stream, int32_t offset, int origin)
@@ -807,28 +759,14 @@ int dll_fseek(FILE* stream, int32_t offset, int origin)
       return -1;
     return dll_lseeki64(slot->stream.descriptor, offset, origin) == -1 ? -1 : 0;
   }
-  if (IsStandardStream(stream))
-  {
-    Refuse("dll_fseek64");
-    return -1;
-  }
-  if (!stream)
-    return -1;
-  return fseeko(stream, offset, origin);
+  return OtherStream(stream, "dll_fseek64", -1, [&] { return fseeko(stream, offset, origin); });
 }
 
 int64_t dll_ftell64(FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
     return entry->file->GetPosition();
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_ftell64");
-    return -1;
-  }
-  if (!stream)
-    return -1;
-  return ftello(stream);
+  return OtherStream(stream, "dll_ftell64", int64_t{-1}, [&] { return static_cast<int64_t>(ftello(stream)); });
 }
 
 void dll_rewind(FILE* stream)
@@ -856,18 +794,15 @@ int dll_fgetpos(FILE* stream, int64_t* position)
     *position = entry->file->GetPosition();
     return 0;
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_fgetpos64");
-    return EINVAL;
-  }
-  if (!stream || !position)
-    return EINVAL;
-  const off_t here = ftello(stream);
-  if (here < 0)
-    return errno;
-  *position = here;
-  return 0;
+  return OtherStream(stream, "dll_fgetpos64", EINVAL, [&] {
+    if (!position)
+      return EINVAL;
+    const off_t here = ftello(stream);
+    if (here < 0)
+      return errno;
+    *position = here;
+    return 0;
+  });
 }
 
 int dll_fsetpos(FILE* stream, const int64_t* position)
@@ -878,14 +813,11 @@ int dll_fsetpos(FILE* stream, const int64_t* position)
       return EINVAL;
     return dll_lseeki64(entry->stream.descriptor, *position, SEEK_SET) < 0 ? EINVAL : 0;
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_fsetpos");
-    return EINVAL;
-  }
-  if (!stream || !position)
-    return EINVAL;
-  return fseeko(stream, *position, SEEK_SET) == 0 ? 0 : errno;
+  return OtherStream(stream, "dll_fsetpos", EINVAL, [&] {
+    if (!position)
+      return EINVAL;
+    return fseeko(stream, *position, SEEK_SET) == 0 ? 0 : errno;
+  });
 }
 
 int dll_fflush(FILE* stream)
@@ -1022,14 +954,7 @@ int dll_ungetc(int character, FILE* stream)
     entry->pushedBack = static_cast<unsigned char>(character);
     return static_cast<unsigned char>(character);
   }
-  if (SlotOfStream(stream) || IsStandardStream(stream))
-  {
-    Refuse("dll_ungetc");
-    return EOF;
-  }
-  if (!stream)
-    return EOF;
-  return ungetc(character, stream);
+  return OtherStream(stream, "dll_ungetc", EOF, [&] { return ungetc(character, stream); });
 }
 
 int dll_puts(const char* text)
@@ -1073,35 +998,35 @@ int dll_stat64(const char* path, struct stat* buffer)
 
 int dll_stat(const char* path, EmulatedStat32* buffer)
 {
-  if (!path || !buffer || IsStreamUrl(path))
-    return -1;
-  struct stat status = {};
-  if (XFILE::CFile::Stat(std::string(path), &status) != 0)
-    return -1;
-  ToStat32(status, *buffer);
-  return 0;
+  return StatInto(path, buffer);
 }
 
-int dll_fstat(int fd, EmulatedStat32* buffer)
+namespace
 {
+template<class Time>
+int FStatInto(int fd, EmulatedStatRecord<Time>* buffer)
+{
+  struct stat status = {};
   if (EmulatedFile* entry = EntryOfDescriptor(fd))
   {
-    struct stat status = {};
     if (!buffer || entry->file->Stat(&status) != 0)
     {
       errno = ENOENT;
       return -1;
     }
-    ToStat32(status, *buffer);
+    ToStat(status, *buffer);
     return 0;
   }
-  if (IsStandardDescriptor(fd) || InEmulatedRange(fd) || !buffer)
+  if (IsStandardDescriptor(fd) || InEmulatedRange(fd) || !buffer || fstat(fd, &status) != 0)
     return -1;
-  struct stat status = {};
-  if (fstat(fd, &status) != 0)
-    return -1;
-  ToStat32(status, *buffer);
+  ToStat(status, *buffer);
   return 0;
+}
+} // namespace
+
+int dll_fstat(int fd, EmulatedStat32* buffer)
+{
+  return FStatInto(fd, buffer);
 }
 
 int dll_fstat64(int fd, struct stat* buffer)
@@ -1210,24 +1135,12 @@ int dll_findclose(intptr_t handle)
 
 int dll_stati64(const char* path, struct stat* buffer)
 {
-  if (!buffer)
-    return -1;
-  struct stat status = {};
-  if (dll_stat64(path, &status) != 0)
-    return -1;
-  *buffer = status;
-  return 0;
+  return StatInto(path, buffer);
 }
 
 int dll_stat64i32(const char* path, EmulatedStat64i32* buffer)
 {
-  if (!buffer)
-    return -1;
-  struct stat status = {};
-  if (dll_stat64(path, &status) != 0)
-    return -1;
-  ToStat64i32(status, *buffer);
-  return 0;
+  return StatInto(path, buffer);
 }
 
 int dll_fstati64(int fd, struct stat* buffer)
@@ -1248,21 +1161,7 @@ int dll_fstati64(int fd, struct stat* buffer)
 
 int dll_fstat64i32(int fd, EmulatedStat64i32* buffer)
 {
-  struct stat status = {};
-  if (EmulatedFile* entry = EntryOfDescriptor(fd))
-  {
-    if (!buffer || entry->file->Stat(&status) != 0)
-    {
-      errno = ENOENT;
-      return -1;
-    }
-    ToStat64i32(status, *buffer);
-    return 0;
-  }
-  if (IsStandardDescriptor(fd) || InEmulatedRange(fd) || !buffer || fstat(fd, &status) != 0)
-    return -1;
-  ToStat64i32(status, *buffer);
-  return 0;
+  return FStatInto(fd, buffer);
 }
 
 uint32_t dll_GetFullPathNameA(const char* name, uint32_t length, char* buffer, char** filePart)

@@ -17,8 +17,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-// The status record with 32-bit size and times.
-struct EmulatedStat32
+// The status records with a 32-bit size; times of 32 or 64 bits.
+template<class Time>
+struct EmulatedStatRecord
 {
   uint32_t dev = 0;
   uint32_t ino = 0;
@@ -28,48 +29,29 @@ struct EmulatedStat32
   uint32_t gid = 0;
   uint32_t rdev = 0;
   int32_t size = 0;
-  int32_t accessTime = 0;
-  int32_t modifyTime = 0;
-  int32_t changeTime = 0;
+  Time accessTime = 0;
+  Time modifyTime = 0;
+  Time changeTime = 0;
 };
+using EmulatedStat32 = EmulatedStatRecord<int32_t>;
+using EmulatedStat64i32 = EmulatedStatRecord<int64_t>;
+static_assert(sizeof(EmulatedStat32) == 44 && sizeof(EmulatedStat64i32) == 56);
 
-// The status record with 32-bit size and 64-bit times.
-struct EmulatedStat64i32
-{
-  uint32_t dev = 0;
-  uint32_t ino = 0;
-  uint32_t mode = 0;
-  uint32_t nlink = 0;
-  uint32_t uid = 0;
-  uint32_t gid = 0;
-  uint32_t rdev = 0;
-  int32_t size = 0;
-  int64_t accessTime = 0;
-  int64_t modifyTime = 0;
-  int64_t changeTime = 0;
-};
-
-// Directory search records: attributes, times, the low 32 bits of the size
-// and the name (at most 259 characters).
-struct EmulatedFindData
+// Directory search records: attributes, times of 64 or 32 bits, the low 32
+// bits of the size and the name (at most 259 characters).
+template<class Time>
+struct EmulatedFindRecord
 {
   uint32_t attrib = 0;
-  int64_t createTime = 0;
-  int64_t accessTime = 0;
-  int64_t writeTime = 0;
+  Time createTime = 0;
+  Time accessTime = 0;
+  Time writeTime = 0;
   uint32_t size = 0;
   char name[260] = {};
 };
-
-struct EmulatedFindData32
-{
-  uint32_t attrib = 0;
-  int32_t createTime = 0;
-  int32_t accessTime = 0;
-  int32_t writeTime = 0;
-  uint32_t size = 0;
-  char name[260] = {};
-};
+using EmulatedFindData = EmulatedFindRecord<int64_t>;
+using EmulatedFindData32 = EmulatedFindRecord<int32_t>;
+static_assert(sizeof(EmulatedFindData) == 296 && sizeof(EmulatedFindData32) == 280);
 
 namespace EmulatedCRuntime
 {

@@ -59,7 +59,8 @@ struct WinKeyboardEvent
   WinKeySym keysym;
 };
 
-struct WinMouseMotionEvent
+// Motion and button events carry the same fields.
+struct WinMouseEvent
 {
   uint8_t type;
   uint8_t which;
@@ -68,16 +69,8 @@ struct WinMouseMotionEvent
   uint16_t x;
   uint16_t y;
 };
-
-struct WinMouseButtonEvent
-{
-  uint8_t type;
-  uint8_t which;
-  uint8_t button;
-  uint8_t state;
-  uint16_t x;
-  uint16_t y;
-};
+using WinMouseMotionEvent = WinMouseEvent;
+using WinMouseButtonEvent = WinMouseEvent;
 
 struct WinResizeEvent
 {
@@ -86,12 +79,15 @@ struct WinResizeEvent
   int32_t h;
 };
 
-struct WinMoveEvent
+// Moves (the window's position) and focus changes (the focus point) carry
+// a point.
+struct WinPositionEvent
 {
   uint8_t type;
   int32_t x;
   int32_t y;
 };
+using WinMoveEvent = WinPositionEvent;
 
 struct WinAppCommandEvent
 {
@@ -110,12 +106,7 @@ struct WinTouchEvent
   int32_t pointers;
 };
 
-struct WinSetFocusEvent
-{
-  uint8_t type;
-  int32_t x;
-  int32_t y;
-};
+using WinSetFocusEvent = WinPositionEvent;
 
 struct WinUserEvent
 {

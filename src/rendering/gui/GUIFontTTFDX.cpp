@@ -6,32 +6,17 @@
 #include "gui/GraphicContext.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
+#include "rendering/RenderThreadWork.h"
 #include "rendering/TextureDX.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace
 {
 
 CD3DBuffer* g_quadIndexBuffer = nullptr;
 bool g_quadIndexBufferCreated = false;
-
-// GL work belongs to the thread the context is current on.
-template<typename F>
-bool OnRenderThread(F&& work)
-{
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
-  if (!renderSystem || !renderSystem->GetD3DDevice())
-    return false;
-  if (renderSystem->GetD3DDevice()->IsCurrentThread())
-  {
-    work();
-    return true;
-  }
-  return renderSystem->RunOnRenderThread(std::function<void()>(work));
-}
 
 bool HasContext()
 {
@@ -42,7 +27,7 @@ bool HasContext()
 // Rows 0 to rows - 1 of one R8 texture into another of the same width.
 void CopyRows(unsigned int from, unsigned int to, unsigned int width, unsigned int rows)
 {
-  OnRenderThread([&] {
+  OnDeviceThread([&] {
     GLint readFramebuffer = 0;
     GLint boundTexture = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
@@ -178,7 +163,7 @@ bool CGUIFontTTFDX::UploadGlyph(FT_BitmapGlyph bitmapGlyph, int x1, int y1, int 
     return true;
 
   const unsigned int texture = m_speedupTexture->Get();
-  return OnRenderThread([&] {
+  return OnDeviceThread([&] {
     GLint boundTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -422,15 +422,15 @@ void CGUITextLayout::SetStyledText(const StyledText& text, const ColorTable& col
   CalcTextExtent();
 }
 
-void CGUITextLayout::Render(float x, float y, float angle, std::uint32_t color,
-                            std::uint32_t shadowColor, std::uint32_t alignment, float maxWidth,
-                            bool solid)
+namespace
 {
-  if (!m_font)
-    return;
-  if (!m_colors.empty())
-    m_colors[0] = color;
-
+// Draws each line below the last from (x, y), turned by angle degrees about
+// that point and centred on y when the alignment asks; drawLine gets the
+// line, its top and the alignment left for the font.
+template<class DrawLine>
+void RenderLines(CGUIFont& font, const std::vector<CTextLine>& lines, float x, float y, float angle,
+                 std::uint32_t alignment, DrawLine drawLine)
+{
   CGraphicContext& context = CGraphicContext::GetInstance();
   if (angle != 0.0f)
   {
@@ -440,26 +440,41 @@ void CGUITextLayout::Render(float x, float y, float angle, std::uint32_t color,
   }
   if (alignment & TEXT_ALIGN_CENTER_Y)
   {
-    y -= m_font->GetTextHeight(static_cast<int>(m_lines.size())) * 0.5f;
+    y -= font.GetTextHeight(static_cast<int>(lines.size())) * 0.5f;
     alignment &= ~TEXT_ALIGN_CENTER_Y;
   }
 
-  m_font->Begin();
-  for (const CTextLine& line : m_lines)
+  font.Begin();
+  for (const CTextLine& line : lines)
   {
-    std::uint32_t lineAlignment = alignment;
-    if (line.m_lineBreak)
-      lineAlignment &= ~TEXT_ALIGN_JUSTIFIED;
-    if (solid)
-      m_font->DrawText(x, y, color, shadowColor, line.m_text, lineAlignment, maxWidth);
-    else
-      m_font->DrawText(x, y, m_colors, shadowColor, line.m_text, lineAlignment, maxWidth);
-    y += m_font->GetLineHeight();
+    drawLine(line, y, alignment);
+    y += font.GetLineHeight();
   }
-  m_font->End();
+  font.End();
 
   if (angle != 0.0f)
     context.RemoveTransform();
+}
+} // namespace
+
+void CGUITextLayout::Render(float x, float y, float angle, std::uint32_t color,
+                            std::uint32_t shadowColor, std::uint32_t alignment, float maxWidth,
+                            bool solid)
+{
+  if (!m_font)
+    return;
+  if (!m_colors.empty())
+    m_colors[0] = color;
+
+  RenderLines(*m_font, m_lines, x, y, angle, alignment, [&](const CTextLine& line, float top, std::uint32_t align) {
+    std::uint32_t lineAlignment = align;
+    if (line.m_lineBreak)
+      lineAlignment &= ~TEXT_ALIGN_JUSTIFIED;
+    if (solid)
+      m_font->DrawText(x, top, color, shadowColor, line.m_text, lineAlignment, maxWidth);
+    else
+      m_font->DrawText(x, top, m_colors, shadowColor, line.m_text, lineAlignment, maxWidth);
+  });
 }
 
 void CGUITextLayout::RenderScrolling(float x, float y, float angle, std::uint32_t color,
@@ -471,30 +486,9 @@ void CGUITextLayout::RenderScrolling(float x, float y, float angle, std::uint32_
   if (!m_colors.empty())
     m_colors[0] = color;
 
-  CGraphicContext& context = CGraphicContext::GetInstance();
-  if (angle != 0.0f)
-  {
-    TransformMatrix rotation;
-    rotation.SetZRotation(angle * 0.017453292f, x, y, context.GetScalingPixelRatio());
-    context.AddTransform(rotation);
-  }
-  if (alignment & TEXT_ALIGN_CENTER_Y)
-  {
-    y -= m_font->GetTextHeight(static_cast<int>(m_lines.size())) * 0.5f;
-    alignment &= ~TEXT_ALIGN_CENTER_Y;
-  }
-
-  m_font->Begin();
-  for (const CTextLine& line : m_lines)
-  {
-    m_font->DrawScrollingText(x, y, m_colors, shadowColor, line.m_text, alignment, maxWidth,
-                              scrollState);
-    y += m_font->GetLineHeight();
-  }
-  m_font->End();
-
-  if (angle != 0.0f)
-    context.RemoveTransform();
+  RenderLines(*m_font, m_lines, x, y, angle, alignment, [&](const CTextLine& line, float top, std::uint32_t align) {
+    m_font->DrawScrollingText(x, top, m_colors, shadowColor, line.m_text, align, maxWidth, scrollState);
+  });
 }
 
 void CGUITextLayout::RenderOutline(float x, float y, std::uint32_t color, std::uint32_t alignment)

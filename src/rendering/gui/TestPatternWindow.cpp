@@ -5,6 +5,7 @@
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
+#include "rendering/RenderThreadWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,21 +274,9 @@ void CGUIWindowTestPatternDX::UpdateVertexBuffer(const GuiVertex* vertices, unsi
     glDeleteBuffers(1, &m_vb);
   m_vb = 0;
   m_bufferWidth = 0;
-  while (glGetError() != GL_NO_ERROR)
-  {
-  }
-  GLuint buffer = 0;
-  glGenBuffers(1, &buffer);
+  const GLuint buffer = CreateGLBuffer(width, vertices, GL_DYNAMIC_DRAW);
   if (!buffer)
     return;
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-  glBufferData(GL_COPY_WRITE_BUFFER, width, vertices, GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-  if (glGetError() != GL_NO_ERROR)
-  {
-    glDeleteBuffers(1, &buffer);
-    return;
-  }
   m_vb = buffer;
   m_bufferWidth = width;
 }

@@ -8,7 +8,7 @@
 #include "rendering/D3DResource.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
-#include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 
 #include <cmath>
@@ -272,24 +272,8 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
 }
 
 // Limited-range output, read from the settings on every upload.
-class GUIShaderRangeTest : public settingstest::SpecialRootsTest
+class GUIShaderRangeTest : public testsupport::LoadedSettingsTest
 {
-protected:
-  void SetUp() override
-  {
-    SpecialRootsTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-  }
-  void TearDown() override
-  {
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    SpecialRootsTest::TearDown();
-  }
 };
 
 TEST_F(GUIShaderRangeTest, LimitedRangeMapsWhiteTo235AndBlackTo16)

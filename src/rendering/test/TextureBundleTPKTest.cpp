@@ -1,12 +1,11 @@
 #include "rendering/TextureBundleTPK.h"
 
-#include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/TPKFReader.h"
 #include "rendering/TextureBundle.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
+#include "rendering/test/BundleTestFixture.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
 #include <lzo/lzo1x.h>
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,22 +20,11 @@
 namespace
 {
 
-// A texel of the texture's pixel buffer, as 0xAARRGGBB.
-uint32_t PixelAt(const CBaseTexture& texture, unsigned int x, unsigned int y)
-{
-  uint32_t value = 0;
-  std::memcpy(&value, texture.GetPixels() + size_t{y} * texture.GetPitch() + x * 4, 4);
-  return value;
-}
+using bundletest::Lzo;
+using bundletest::PixelAt;
+using bundletest::Put32;
 
-std::string g_mediaDir;
 std::string g_theme;
-
-void Put32(std::string& out, uint32_t v)
-{
-  for (int i = 0; i < 4; ++i)
-    out += static_cast<char>(v >> (8 * i));
-}
 
 void Put64(std::string& out, uint64_t v)
 {
@@ -80,17 +67,6 @@ std::string Bundle(const std::string& path, uint32_t loops, const std::vector<Fr
   return out;
 }
 
-std::string Lzo(const std::string& raw)
-{
-  std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
-  std::string out(raw.size() + raw.size() / 16 + 64 + 3, '\0');
-  lzo_uint length = out.size();
-  lzo1x_1_compress(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
-                   reinterpret_cast<uint8_t*>(out.data()), &length, work.data());
-  out.resize(length);
-  return out;
-}
-
 std::string Pixels(unsigned int count, uint32_t bgra)
 {
   std::string out;
@@ -99,29 +75,27 @@ std::string Pixels(unsigned int count, uint32_t bgra)
   return out;
 }
 
-class TextureBundleTPKTest : public ::testing::Test
+class TextureBundleTPKTest : public bundletest::BundleTestFixture
 {
 protected:
+  TextureBundleTPKTest() : BundleTestFixture("pemtar-tpkbundle") {}
+
   void SetUp() override
   {
-    ASSERT_EQ(lzo_init(), LZO_E_OK);
-    m_savedPaths = CSpecialPaths::GetServices();
-    SpecialPathServices paths = m_savedPaths;
-    paths.getMediaDir = [] { return g_mediaDir; };
-    CSpecialPaths::SetServices(paths);
-    g_mediaDir = m_temp.Folder() + "skin/";
+    BundleTestFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     std::filesystem::create_directories(m_temp.Root() / "skin/media");
 
     TextureBundleServices services;
     services.getSkinTheme = [] { return g_theme; };
     CTextureBundleTPK::SetServices(services);
     g_theme = "SKINDEFAULT";
-
   }
 
   void TearDown() override
   {
-    CSpecialPaths::SetServices(m_savedPaths);
+    BundleTestFixture::TearDown();
     CTextureBundleTPK::SetServices({});
   }
 
@@ -130,9 +104,6 @@ protected:
   {
     m_temp.Write("skin/media/" + name, content);
   }
-
-  testsupport::CTempFolder m_temp{"pemtar-tpkbundle"};
-  SpecialPathServices m_savedPaths;
 };
 
 TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)

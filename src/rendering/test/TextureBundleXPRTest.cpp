@@ -1,45 +1,28 @@
 #include "rendering/TextureBundleXPR.h"
 
-#include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/TextureBundle.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
+#include "rendering/test/BundleTestFixture.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/TempFolder.h"
-
-#include <lzo/lzo1x.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-// A texel of the texture's pixel buffer, as 0xAARRGGBB.
-uint32_t PixelAt(const CBaseTexture& texture, unsigned int x, unsigned int y)
-{
-  uint32_t value = 0;
-  memcpy(&value, texture.GetPixels() + size_t{y} * texture.GetPitch() + x * 4, 4);
-  return value;
-}
-
-std::string g_mediaDir;
+using bundletest::Lzo;
+using bundletest::PixelAt;
+using bundletest::Put32;
 
 void Put16(std::string& out, uint16_t v)
 {
   out += static_cast<char>(v);
   out += static_cast<char>(v >> 8);
-}
-
-void Put32(std::string& out, uint32_t v)
-{
-  for (int i = 0; i < 4; ++i)
-    out += static_cast<char>(v >> (8 * i));
 }
 
 void PadTo(std::string& out, size_t alignment)
@@ -74,17 +57,6 @@ std::string Still(uint32_t flags, uint32_t common, uint32_t format, uint16_t wid
   Put16(out, height);
   PadTo(out, 128);
   return out + data;
-}
-
-std::string Lzo(const std::string& raw)
-{
-  std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
-  std::string out(raw.size() + raw.size() / 16 + 64 + 3, '\0');
-  lzo_uint length = out.size();
-  lzo1x_1_compress(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(),
-                   reinterpret_cast<uint8_t*>(out.data()), &length, work.data());
-  out.resize(length);
-  return out;
 }
 
 std::string Bundle(const std::vector<std::pair<std::string, std::string>>& resources, char version = '2')
@@ -131,23 +103,12 @@ uint32_t Morton(uint32_t v)
   return r;
 }
 
-class TextureBundleXPRTest : public ::testing::Test
+class TextureBundleXPRTest : public bundletest::BundleTestFixture
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(lzo_init(), LZO_E_OK);
-    m_savedPaths = CSpecialPaths::GetServices();
-    SpecialPathServices paths = m_savedPaths;
-    paths.getMediaDir = [] { return g_mediaDir; };
-    CSpecialPaths::SetServices(paths);
-    g_mediaDir = m_temp.Folder() + "skin/";
-  }
-  void TearDown() override { CSpecialPaths::SetServices(m_savedPaths); }
-  void WriteBundle(const std::string& content) const { m_temp.Write("skin/media/Textures.xpr", content); }
+  TextureBundleXPRTest() : BundleTestFixture("pemtar-xpr") {}
 
-  testsupport::CTempFolder m_temp{"pemtar-xpr"};
-  SpecialPathServices m_savedPaths;
+  void WriteBundle(const std::string& content) const { m_temp.Write("skin/media/Textures.xpr", content); }
 };
 
 TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)

@@ -1,15 +1,14 @@
 #include "platform/win32/DllLoaderEnvironment.h"
 
 #include "core/Environment.h"
-#include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "settings/Settings.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -93,31 +92,21 @@ TEST_F(DllLoaderEnvironmentTest, StartsFromTheProcessEnvironmentPlusTheLibraryVa
   CSpecialPaths::SetVrinPath("");
 }
 
-class DllLoaderProxyTest : public DllLoaderEnvironmentTest
+class DllLoaderProxyTest : public testsupport::LoadedSettingsTest
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
   void SetUp() override
   {
-    DllLoaderEnvironmentTest::SetUp();
-    ASSERT_TRUE(m_temp.IsValid());
-    for (const char* dir : {"vrin/system", "master", "profile", "home", "temp"})
-      std::filesystem::create_directories(m_temp / dir);
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_temp / "vrin/system/settings");
-    CSpecialPaths::SetVrinPath(m_temp.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_temp.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_temp.Path("profile") + "/");
-    CSpecialPaths::SetHomePath(m_temp.Path("home") + "/");
-    CSpecialPaths::SetTempPath(m_temp.Path("temp") + "/");
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    FreeEmulatedEnvironment();
+    LoadedSettingsTest::SetUp();
+    if (HasFatalFailure())
+      return;
     unsetenv("HTTP_PROXY");
     unsetenv("HTTPS_PROXY");
   }
   void TearDown() override
   {
-    CSettings::Get().Uninitialize();
+    LoadedSettingsTest::TearDown();
     unsetenv("HTTP_PROXY");
     unsetenv("HTTPS_PROXY");
     CSpecialPaths::SetVrinPath("");
@@ -125,10 +114,8 @@ protected:
     CSpecialPaths::SetProfilePath("");
     CSpecialPaths::SetHomePath("");
     CSpecialPaths::SetTempPath("");
-    DllLoaderEnvironmentTest::TearDown();
+    FreeEmulatedEnvironment();
   }
-
-  testsupport::CTempFolder m_temp{"pemtar-proxy"};
 };
 
 TEST_F(DllLoaderProxyTest, ProxyGoesToTheProcessWithoutItsCredentials)

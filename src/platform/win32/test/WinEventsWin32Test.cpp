@@ -7,7 +7,7 @@
 #include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/Xvfb.h"
+#include "testsupport/XvfbVideo.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -170,17 +170,9 @@ class WinEventsWin32Test : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    s_server = std::make_unique<testsupport::CXvfb>();
-    ASSERT_TRUE(s_server->Running());
-    s_server->Export();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(s_video.Start());
   }
-  static void TearDownTestSuite()
-  {
-    compatwindow::QuitVideo();
-    unsetenv("SDL_VIDEODRIVER");
-    s_server.reset();
-  }
+  static void TearDownTestSuite() { s_video.Stop(); }
 
   void SetUp() override
   {
@@ -229,12 +221,12 @@ protected:
     });
   }
 
-  static std::unique_ptr<testsupport::CXvfb> s_server;
+  static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32> m_system;
   std::string m_id;
 };
 
-std::unique_ptr<testsupport::CXvfb> WinEventsWin32Test::s_server;
+testsupport::CXvfbVideo WinEventsWin32Test::s_video;
 } // namespace
 
 TEST_F(WinEventsWin32Test, KeysArriveAsKeyRecords)

@@ -4,7 +4,7 @@
 #include "gui/geometry/Resolution.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
-#include "testsupport/Xvfb.h"
+#include "testsupport/XvfbVideo.h"
 
 #include <cstdlib>
 #include <memory>
@@ -32,18 +32,13 @@ class WinSystemWin32DXTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    s_server = std::make_unique<testsupport::CXvfb>();
-    ASSERT_TRUE(s_server->Running());
-    s_server->Export();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(s_video.Start());
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   }
   static void TearDownTestSuite()
   {
-    compatwindow::QuitVideo();
-    unsetenv("SDL_VIDEODRIVER");
+    s_video.Stop();
     unsetenv("LIBGL_ALWAYS_SOFTWARE");
-    s_server.reset();
   }
   void SetUp() override
   {
@@ -61,11 +56,11 @@ protected:
   const bool m_fakeFullScreen =
       CSettings::Get().GetBool(CSettings::SETTING_VIDEOSCREEN_FAKEFULLSCREEN);
 
-  static std::unique_ptr<testsupport::CXvfb> s_server;
+  static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32DX> m_system;
 };
 
-std::unique_ptr<testsupport::CXvfb> WinSystemWin32DXTest::s_server;
+testsupport::CXvfbVideo WinSystemWin32DXTest::s_video;
 } // namespace
 
 TEST_F(WinSystemWin32DXTest, WindowCreationHandsTheRenderSystemItsSetup)

@@ -6,7 +6,7 @@
 #include "settings/DisplaySettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/Xvfb.h"
+#include "testsupport/XvfbVideo.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -140,25 +140,13 @@ class WinSystemWin32Test : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    s_server = std::make_unique<testsupport::CXvfb>();
-    ASSERT_TRUE(s_server->Running());
-    s_server->Export();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    testsupport::RunTool({"xrandr", "--newmode", "1280x720_60", "74.25", "1280", "1390", "1430",
-                          "1650", "720", "725", "730", "750", "+hsync", "+vsync"},
-                         "", "", true);
-    testsupport::RunTool({"xrandr", "--addmode", "screen", "1280x720_60"}, "", "", true);
-    testsupport::RunTool({"xrandr", "--newmode", "1920x1080_50", "148.5", "1920", "2448", "2492",
-                          "2640", "1080", "1084", "1089", "1125", "+hsync", "+vsync"},
-                         "", "", true);
-    testsupport::RunTool({"xrandr", "--addmode", "screen", "1920x1080_50"}, "", "", true);
+    ASSERT_TRUE(s_video.Start());
+    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+                                                     "750", "+hsync", "+vsync"});
+    testsupport::CXvfbVideo::AddMode("1920x1080_50", {"148.5", "1920", "2448", "2492", "2640", "1080", "1084",
+                                                      "1089", "1125", "+hsync", "+vsync"});
   }
-  static void TearDownTestSuite()
-  {
-    compatwindow::QuitVideo();
-    unsetenv("SDL_VIDEODRIVER");
-    s_server.reset();
-  }
+  static void TearDownTestSuite() { s_video.Stop(); }
   void SetUp() override
   {
     CDisplaySettings::Get().Clear();
@@ -171,11 +159,11 @@ protected:
     CDisplaySettings::Get().Clear();
   }
 
-  static std::unique_ptr<testsupport::CXvfb> s_server;
+  static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32> m_system;
 };
 
-std::unique_ptr<testsupport::CXvfb> WinSystemWin32Test::s_server;
+testsupport::CXvfbVideo WinSystemWin32Test::s_video;
 
 TEST_F(WinSystemWin32Test, TableHoldsTheModesTheServerReports)
 {

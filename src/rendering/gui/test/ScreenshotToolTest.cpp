@@ -8,8 +8,8 @@
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
-#include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"
 
@@ -58,17 +58,14 @@ bool PngCheckAccepts(const std::string& path)
   return testsupport::RunTool({"pngcheck", "-q", path}, "", "", true) == 0;
 }
 
-class ScreenshotToolTest : public settingstest::SpecialRootsTest
+class ScreenshotToolTest : public testsupport::LoadedSettingsTest
 {
 protected:
   void SetUp() override
   {
-    SpecialRootsTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    LoadedSettingsTest::SetUp();
+    if (HasFatalFailure())
+      return;
 
     GraphicContextLink link;
     link.guiLock = [] { return &g_guiLock; };
@@ -105,9 +102,7 @@ protected:
     m_rs.DestroyRenderSystem();
     CScreenshotTool::SetServices({});
     SetGraphicContextLink({});
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
-    SpecialRootsTest::TearDown();
+    LoadedSettingsTest::TearDown();
   }
 
   // The screenshot as written: the back buffer's size, every pixel opaque.
