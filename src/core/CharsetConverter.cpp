@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -461,9 +462,57 @@ bool CCharsetConverter::WideToUtf8(const std::wstring& wStringSrc, std::string& 
                                      failOnBadChar);
 }
 
+namespace
+{
+
+// Every item label passes through here on its way to a sort text, so the
+// common case skips the shared converter's lock and buffers. Well-formed
+// UTF-8 decodes to the same units iconv gives; false sends anything else to
+// iconv, which knows how to skip or refuse it.
+bool DecodeWellFormedUtf8(const std::string& source, std::wstring& target)
+{
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source.c_str());
+  const size_t size = source.size();
+  size_t ascii = 0;
+  while (ascii < size && bytes[ascii] < 0x80)
+    ++ascii;
+  if (ascii == size)
+  {
+    target.assign(bytes, bytes + size);
+    return true;
+  }
+
+  std::wstring decoded(bytes, bytes + ascii);
+  decoded.reserve(size);
+  for (size_t pos = ascii; pos < size;)
+  {
+    const unsigned char lead = bytes[pos];
+    if (lead < 0x80)
+    {
+      decoded.push_back(static_cast<wchar_t>(lead));
+      ++pos;
+      continue;
+    }
+    const size_t length = CUtf8Utils::Utf8CharSize(source.c_str() + pos);
+    if (length == 0 || length > size - pos)
+      return false;
+    uint32_t code = lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i)
+      code = (code << 6) | (bytes[pos + i] & 0x3Fu);
+    decoded.push_back(static_cast<wchar_t>(code));
+    pos += length;
+  }
+  target.swap(decoded);
+  return true;
+}
+
+} // namespace
+
 bool CCharsetConverter::Utf8ToWide(const std::string& utf8StringSrc, std::wstring& wStringDst,
                                    bool failOnBadChar)
 {
+  if (DecodeWellFormedUtf8(utf8StringSrc, wStringDst))
+    return true;
   return CInnerConverter::stdConvert(StandardConversion::Utf8ToWide, utf8StringSrc, wStringDst,
                                      failOnBadChar);
 }
@@ -672,6 +721,11 @@ int CUtf8Utils::CheckUtf8(const std::string& str)
   size_t pos = 0;
   while (pos < str.size())
   {
+    if (static_cast<unsigned char>(data[pos]) < 0x80)
+    {
+      ++pos;
+      continue;
+    }
     const size_t size = Utf8CharSize(data + pos);
     if (size == 0)
       return 0;

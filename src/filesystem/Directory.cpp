@@ -14,6 +14,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -175,6 +176,13 @@ bool IsHidden(const CFileItem& item)
   return item.HasProperty("file:hidden") && item.GetProperty("file:hidden").asBoolean();
 }
 
+bool IsFilteredOut(const CFileItem& item, IDirectory* maskTest, bool hideHidden)
+{
+  if (maskTest && !item.m_bIsFolder && !maskTest->IsAllowed(item.GetURL()))
+    return true;
+  return hideHidden && IsHidden(item);
+}
+
 // The mask and hidden-file steps in one pass; the list is rebuilt only when
 // something goes, as removing one by one costs a move of the tail each time.
 void FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden)
@@ -183,19 +191,23 @@ void FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden)
     return;
 
   CScopedLock lock(items.GetLock());
-  std::vector<CFileItemPtr> all = items.GetList();
+  // Most listings lose nothing: look for the first item to go before building
+  // anything.
+  const std::vector<CFileItemPtr> all = items.GetList();
+  size_t first = 0;
+  while (first < all.size() && !IsFilteredOut(*all[first], maskTest, hideHidden))
+    ++first;
+  if (first == all.size())
+    return;
+
   std::vector<CFileItemPtr> kept;
   kept.reserve(all.size());
-  for (const CFileItemPtr& item : all)
+  kept.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(first));
+  for (size_t i = first + 1; i < all.size(); ++i)
   {
-    if (maskTest && !item->m_bIsFolder && !maskTest->IsAllowed(item->GetURL()))
-      continue;
-    if (hideHidden && IsHidden(*item))
-      continue;
-    kept.push_back(item);
+    if (!IsFilteredOut(*all[i], maskTest, hideHidden))
+      kept.push_back(all[i]);
   }
-  if (kept.size() == all.size())
-    return;
 
   items.ClearItems();
   items.Reserve(kept.size());
@@ -266,6 +278,11 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
     const std::string path = url.Get();
     CDirectoryCache& cache = CDirectoryCache::GetInstance();
 
+    // A folder listed again replaces its stored listing. That leaves the
+    // cache before the listing starts, so that a failed listing leaves
+    // nothing stale, and then lends its items to the copy of the new one
+    // instead of being freed while as many items are allocated again.
+    std::unique_ptr<CDirectoryCache::CDir> replaced;
     if (cache.GetDirectory(realPath, items, (hints.flags & LIST_READ_CACHE) != 0))
     {
       items.SetPath(path);
@@ -273,7 +290,7 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
     else
     {
       if ((hints.flags & LIST_BYPASS_CACHE) == 0)
-        cache.ClearDirectory(realPath);
+        replaced = cache.DetachDirectory(realPath);
 
       pDirectory->SetFlags(hints.flags);
 
@@ -302,7 +319,7 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
       }
 
       if ((hints.flags & LIST_BYPASS_CACHE) == 0)
-        cache.SetDirectory(realPath, items, pDirectory->GetCacheType(url));
+        cache.SetDirectory(realPath, items, pDirectory->GetCacheType(url), std::move(replaced));
     }
 
     // With an empty mask the mask test lets every file pass; skipping it

@@ -62,18 +62,31 @@ bool CDirectoryCache::GetDirectory(const std::string& path, CFileItemList& items
 }
 
 void CDirectoryCache::SetDirectory(const std::string& path, const CFileItemList& items,
-                                   int cacheType)
+                                   int cacheType, std::unique_ptr<CDir> replacedEntry)
 {
   if (cacheType == LISTING_CACHE_NONE)
     return;
 
   const std::string stored = StoredPath(path);
-  CScopedLock lock(m_cs);
-  m_cache.erase(stored);
-  EvictOne();
-
+  // Built, and the replaced listing freed, outside the lock: both touch
+  // every item. A folder listed again mostly has the same entries, so the
+  // items of its old listing take the copies with their strings still fitting.
   auto dir = std::make_unique<CDir>(cacheType);
-  dir->m_Items->Copy(items);
+  if (replacedEntry)
+    dir->m_Items->Copy(items, *replacedEntry->m_Items);
+  else
+    dir->m_Items->Copy(items);
+  replacedEntry.reset();
+  std::unique_ptr<CDir> replaced;
+
+  CScopedLock lock(m_cs);
+  const auto it = m_cache.find(stored);
+  if (it != m_cache.end())
+  {
+    replaced = std::move(it->second);
+    m_cache.erase(it);
+  }
+  EvictOne();
   dir->SetLastAccess(m_accessCounter);
   m_cache.emplace(stored, std::move(dir));
 }
@@ -98,9 +111,19 @@ void CDirectoryCache::EvictOne()
 
 void CDirectoryCache::ClearDirectory(const std::string& path)
 {
+  DetachDirectory(path);
+}
+
+std::unique_ptr<CDirectoryCache::CDir> CDirectoryCache::DetachDirectory(const std::string& path)
+{
   const std::string stored = StoredPath(path);
   CScopedLock lock(m_cs);
-  m_cache.erase(stored);
+  const auto it = m_cache.find(stored);
+  if (it == m_cache.end())
+    return nullptr;
+  std::unique_ptr<CDir> dir = std::move(it->second);
+  m_cache.erase(it);
+  return dir;
 }
 
 void CDirectoryCache::ClearFile(const std::string& path)

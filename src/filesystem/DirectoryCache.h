@@ -55,8 +55,13 @@ public:
   // LISTING_CACHE_ON_REQUEST with retrieveAll; items are untouched otherwise.
   bool GetDirectory(const std::string& path, CFileItemList& items, bool retrieveAll = false);
   // Type LISTING_CACHE_NONE stores nothing and leaves an existing entry.
-  void SetDirectory(const std::string& path, const CFileItemList& items, int cacheType);
+  // `replaced`, an entry detached before, lends its items to the copy.
+  void SetDirectory(const std::string& path, const CFileItemList& items, int cacheType,
+                    std::unique_ptr<CDir> replaced = nullptr);
   void ClearDirectory(const std::string& path);
+  // ClearDirectory that hands the dropped listing to the caller, who chooses
+  // when its items are freed; null when none was stored.
+  std::unique_ptr<CDir> DetachDirectory(const std::string& path);
   // Drops the listing of the folder that holds the file.
   void ClearFile(const std::string& path);
   // A plain prefix test: clearing smb://host/share also clears smb://host/share2.

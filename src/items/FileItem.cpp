@@ -37,10 +37,9 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 
 } // namespace
 
-CFileItem::CFileItem(const CFileItem& item) : CGUIListItem(item)
-{
-  CopyFileItemPart(item);
-}
+// Member by member: directory caches copy every item of a listing, and
+// building each field first only to overwrite it doubles the work.
+CFileItem::CFileItem(const CFileItem& item) = default;
 
 CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CFileItem;
 class CMediaSource;
@@ -75,6 +76,7 @@ public:
 
   const std::string& GetPath() const { return m_strPath; }
   void SetPath(const std::string& path) { m_strPath = path; }
+  void SetPath(std::string&& path) { m_strPath = std::move(path); }
   CURL GetURL() const;
   void SetURL(const CURL& url);
   void SetPathFromURL(const CURL& url);

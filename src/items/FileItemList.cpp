@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <typeinfo>
 
 namespace
 {
@@ -177,8 +178,8 @@ void CFileItemList::Add(CFileItemPtr item)
   if (!item)
     return;
   CScopedLock lock(m_lock);
-  m_items.push_back(item);
-  AddToLookup(item);
+  m_items.push_back(std::move(item));
+  AddToLookup(m_items.back());
 }
 
 void CFileItemList::AddFront(CFileItemPtr item, int position)
@@ -247,6 +248,35 @@ bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)
   for (const CFileItemPtr& item : other.m_items)
   {
     m_items.push_back(std::make_shared<CFileItem>(*item));
+    AddToLookup(m_items.back());
+  }
+  return true;
+}
+
+bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
+{
+  if (&other == this || &donor == this || &donor == &other)
+    return Copy(other);
+  std::scoped_lock lock(m_lock, other.m_lock, donor.m_lock);
+  std::vector<CFileItemPtr> spare;
+  spare.swap(donor.m_items);
+  donor.m_map.clear();
+  Copy(other, false);
+  m_items.reserve(other.m_items.size());
+  for (size_t i = 0; i < other.m_items.size(); ++i)
+  {
+    const CFileItem& source = *other.m_items[i];
+    // A derived item would keep its own part; the copies are plain items.
+    const bool unshared = i < spare.size() && spare[i].use_count() == 1;
+    if (unshared && typeid(*spare[i]) == typeid(CFileItem))
+    {
+      *spare[i] = source;
+      m_items.push_back(std::move(spare[i]));
+    }
+    else
+    {
+      m_items.push_back(std::make_shared<CFileItem>(source));
+    }
     AddToLookup(m_items.back());
   }
   return true;

@@ -99,6 +99,9 @@ public:
   void Assign(const CFileItemList& other, bool append = false);
   // The list state and properties, and with copyItems a copy of every item.
   bool Copy(const CFileItemList& other, bool copyItems = true);
+  // Copy, writing the copies over the donor's items where nothing else holds
+  // them rather than allocating new ones. The donor is left without items.
+  bool Copy(const CFileItemList& other, CFileItemList& donor);
   // Ignored out of range.
   void Remove(int index);
   void Remove(const CFileItem* item);

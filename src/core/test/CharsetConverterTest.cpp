@@ -127,6 +127,39 @@ TEST_F(CharsetConverterTest, StandardRowsMatchTheIconvTool)
   EXPECT_EQ(U"\U0001D11E\u65E5", CCharsetConverter::Utf8ToUtf32("\xF0\x9D\x84\x9E\xE6\x97\xA5"));
 }
 
+TEST_F(CharsetConverterTest, EveryCodePointToWideAsTheIconvTool)
+{
+  // A BOM and a NUL first: neither may be dropped or end the text.
+  std::string text("\xEF\xBB\xBF" "a", 4);
+  text.push_back('\0');
+  for (char32_t code = 1; code <= 0x10FFFF; ++code)
+  {
+    if (code >= 0xD800 && code <= 0xDFFF)
+      continue;
+    if (code < 0x80)
+    {
+      text.push_back(static_cast<char>(code));
+      continue;
+    }
+    static const unsigned lead[] = {0, 0xC0, 0xE0, 0xF0};
+    const int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    text.push_back(static_cast<char>(lead[tail] | (code >> (6 * tail))));
+    for (int i = tail - 1; i >= 0; --i)
+      text.push_back(static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F)));
+  }
+  std::wstring wide;
+  ASSERT_TRUE(CCharsetConverter::Utf8ToWide(text, wide, true));
+  const std::optional<std::string> expected = RunIconv("UTF-8", "UTF-32LE", text);
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_TRUE(*expected == AsBytes(wide));
+
+  // A bad byte after other text still skips only itself.
+  ASSERT_TRUE(CCharsetConverter::Utf8ToWide("\xC3\xA9\xED\xA0\x80z\xFF", wide, false));
+  EXPECT_EQ(L"\u00E9z", wide);
+  EXPECT_FALSE(CCharsetConverter::Utf8ToWide("\xC3\xA9\xF4\x90\x80\x80", wide, true));
+  EXPECT_TRUE(wide.empty());
+}
+
 TEST_F(CharsetConverterTest, EmptyInputSucceedsWithoutOpeningAConverter)
 {
   UseCharsets("NO-SUCH-CHARSET", "NO-SUCH-CHARSET");

@@ -1,6 +1,7 @@
 #include "filesystem/protocols/Win32Directory.h"
 
 #include "core/CharsetConverter.h"
+#include "core/CriticalSection.h"
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/Variant.h"
@@ -8,6 +9,7 @@
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace XFILE
 {
@@ -52,6 +55,91 @@ CDateTime LocalTime(time_t time)
   CDateTime result;
   result = local;
   return result;
+}
+
+// Local times of recent modification times. Files copied or unpacked
+// together share a few seconds, and each conversion takes the time-zone lock.
+class CLocalTimes
+{
+public:
+  const CDateTime& Get(time_t time)
+  {
+    CSlot& slot = m_slots[static_cast<size_t>(time) % m_slots.size()];
+    if (!slot.used || slot.time != time)
+    {
+      slot.time = time;
+      slot.local = LocalTime(time);
+      slot.used = true;
+    }
+    return slot.local;
+  }
+
+private:
+  struct CSlot
+  {
+    time_t time = 0;
+    CDateTime local;
+    bool used = false;
+  };
+  std::array<CSlot, 8> m_slots;
+};
+
+// What the listing keeps of an entry between reading the folder and making
+// the items.
+struct CEntry
+{
+  std::string name;
+  bool isFolder;
+  time_t modified;
+  off_t size;
+};
+
+constexpr size_t EntryBatch = 512;
+
+// Up to EntryBatch entries of the folder in place of the previous ones; false
+// once the folder has no more.
+bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
+{
+  entries.clear();
+  while (entries.size() < EntryBatch)
+  {
+    const dirent* entry = readdir(dir);
+    if (!entry)
+      return false;
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    if (name.empty() || CUtf8Utils::CheckUtf8(name) == 0)
+    {
+      CLog::Log(LOGERROR, "%s: Can't convert wide string name to UTF-8 encoding",
+                "XFILE::CWin32Directory::GetDirectory");
+      continue;
+    }
+
+    struct stat st;
+    if (!StatEntry(folderFd, entry->d_name, st))
+      continue;
+    entries.push_back({std::move(name), S_ISDIR(st.st_mode), st.st_mtime, st.st_size});
+  }
+  return true;
+}
+
+CFileItemPtr MakeItem(const std::string& base, const CEntry& entry, CLocalTimes& localTimes)
+{
+  auto item = std::make_shared<CFileItem>(entry.name);
+  item->m_bIsFolder = entry.isFolder;
+  std::string path;
+  path.reserve(base.size() + entry.name.size() + 1);
+  path.append(base).append(entry.name);
+  if (entry.isFolder)
+    path += '/';
+  item->SetPath(std::move(path));
+  if (entry.name[0] == '.')
+    item->SetProperty("file:hidden", true);
+  item->m_dateTime = localTimes.Get(entry.modified);
+  if (!entry.isFolder)
+    item->m_dwSize = entry.size;
+  return item;
 }
 
 class CFolderHandle
@@ -93,35 +181,20 @@ bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
     return false;
   const int folderFd = dirfd(handle.Get());
 
-  while (const dirent* entry = readdir(handle.Get()))
+  // The entries are read and stated a batch at a time and then made into
+  // items: interleaved with the system calls, the item code runs with cold
+  // caches.
+  std::vector<CEntry> entries;
+  entries.reserve(EntryBatch);
+  CLocalTimes localTimes;
+  bool more = true;
+  while (more)
   {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    if (name.empty() || CUtf8Utils::CheckUtf8(name) == 0)
-    {
-      CLog::Log(LOGERROR, "%s: Can't convert wide string name to UTF-8 encoding",
-                "XFILE::CWin32Directory::GetDirectory");
-      continue;
-    }
-
-    struct stat st;
-    if (!StatEntry(folderFd, entry->d_name, st))
-      continue;
-
-    const bool isFolder = S_ISDIR(st.st_mode);
-    auto item = std::make_shared<CFileItem>(name);
-    item->m_bIsFolder = isFolder;
-    std::string path = base + name;
-    if (isFolder)
-      path += '/';
-    item->SetPath(path);
-    if (name[0] == '.')
-      item->SetProperty("file:hidden", true);
-    item->m_dateTime = LocalTime(st.st_mtime);
-    if (!isFolder)
-      item->m_dwSize = st.st_size;
-    items.Add(std::move(item));
+    more = ReadEntries(handle.Get(), folderFd, entries);
+    // Memory work only: the list may stay locked for the whole batch.
+    CScopedLock lock(items.GetLock());
+    for (const CEntry& entry : entries)
+      items.Add(MakeItem(base, entry, localTimes));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using XFILE::CDirectoryCache;
 
@@ -165,4 +166,56 @@ TEST(DirectoryCache, ClearingFilesFoldersAndSubtrees)
   Store(cache, "smb://host/x/", XFILE::LISTING_CACHE_ALWAYS);
   cache.Clear();
   EXPECT_FALSE(Has(cache, "smb://host/x/"));
+}
+
+TEST(DirectoryCache, ADetachedListingLendsItsItemsToTheNextCopy)
+{
+  const std::string folder = "smb://host/films/";
+  const auto listing = [&](const std::vector<std::string>& names) {
+    auto items = std::make_unique<CFileItemList>(folder);
+    items->SetContent("movies");
+    for (const std::string& name : names)
+    {
+      auto item = std::make_shared<CFileItem>(folder + name, false);
+      item->SetLabel(name);
+      item->m_dwSize = static_cast<int64_t>(name.size());
+      items->Add(item);
+    }
+    return items;
+  };
+
+  // Shorter, as long and longer than the replaced listing.
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"long name one.mkv"}, {"b.avi", "c.avi", "d.avi"},
+        {"e.avi", "f.avi", "g.avi", "h.avi", "i.avi"}})
+  {
+    CDirectoryCache cache;
+    cache.SetDirectory(folder, *listing({"a.avi", "b.avi", "c.avi"}), XFILE::LISTING_CACHE_ALWAYS);
+    EXPECT_EQ(cache.DetachDirectory(folder + "x/"), nullptr);
+    std::unique_ptr<CDirectoryCache::CDir> detached = cache.DetachDirectory(folder);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_FALSE(Has(cache, folder));
+    // A stored item somebody still holds must not be written over.
+    const CFileItemPtr held = detached->m_Items->Get(0);
+
+    const auto fresh = listing(names);
+    cache.SetDirectory(folder, *fresh, XFILE::LISTING_CACHE_ALWAYS, std::move(detached));
+    EXPECT_EQ(held->GetLabel(), "a.avi");
+    // The caller's copy is its own: editing it leaves the stored listing.
+    (*fresh)[0]->SetLabel("edited");
+    (*fresh)[0]->m_dwSize = -1;
+
+    CFileItemList stored;
+    ASSERT_TRUE(cache.GetDirectory(folder, stored));
+    EXPECT_EQ(stored.GetContent(), "movies");
+    ASSERT_EQ(stored.Size(), static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+      const CFileItem& item = *stored[static_cast<int>(i)];
+      EXPECT_EQ(item.GetPath(), folder + names[i]);
+      EXPECT_EQ(item.GetLabel(), names[i]);
+      EXPECT_EQ(item.GetSortLabel(), std::wstring(names[i].begin(), names[i].end()));
+      EXPECT_EQ(item.m_dwSize, static_cast<int64_t>(names[i].size()));
+    }
+  }
 }

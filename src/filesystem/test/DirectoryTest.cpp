@@ -324,6 +324,45 @@ TEST_F(DirectoryTest, CreateExistsRemoveKeepTheCacheHonest)
             std::string::npos);
 }
 
+TEST_F(DirectoryTest, ListingAgainReplacesTheStoredCopy)
+{
+  const std::string folder = m_root + "films/";
+  fs::create_directory(folder);
+  for (const char* name : {"a.avi", "b.avi", "c.avi"})
+    WriteFile(std::string("films/") + name);
+
+  CFileItemList first;
+  ASSERT_TRUE(CDirectory::GetDirectory(folder, first));
+  for (int i = 0; i < first.Size(); ++i)
+    first[i]->SetLabel("edited");
+  fs::remove(folder + "b.avi");
+  std::ofstream(folder + "a longer name than any before.mkv") << "12345";
+
+  CFileItemList second;
+  ASSERT_TRUE(CDirectory::GetDirectory(folder, second));
+  const std::set<std::string> now{"a.avi", "c.avi", "a longer name than any before.mkv"};
+  EXPECT_EQ(Labels(second), now);
+  for (int i = 0; i < second.Size(); ++i)
+    second[i]->SetPath("edited");
+
+  CFileItemList stored;
+  ASSERT_TRUE(CDirectory::GetDirectory(folder, stored, "", XFILE::LIST_READ_CACHE));
+  EXPECT_EQ(Labels(stored), now);
+  for (int i = 0; i < stored.Size(); ++i)
+  {
+    const CFileItem& item = *stored[i];
+    EXPECT_EQ(item.GetPath(), folder + item.GetLabel());
+    EXPECT_EQ(item.m_dwSize, item.GetLabel().back() == 'v' ? 5 : 1) << item.GetLabel();
+  }
+
+  // A listing that fails leaves nothing stale behind.
+  fs::remove_all(folder);
+  CLogCapture log;
+  CFileItemList gone;
+  EXPECT_FALSE(CDirectory::GetDirectory(folder, gone));
+  EXPECT_FALSE(CDirectory::GetDirectory(folder, gone, "", XFILE::LIST_READ_CACHE));
+}
+
 TEST_F(DirectoryTest, FailuresAreLoggedRedactedAndNeverThrown)
 {
   CLogCapture log;

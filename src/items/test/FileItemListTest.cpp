@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -246,6 +248,32 @@ TEST(FileItemListTest, CopyAssignAndClear)
   shallow.Copy(source, false);
   EXPECT_EQ(0, shallow.Size());
   EXPECT_EQ("movies", shallow.GetContent());
+
+  // Copying over a donor's items: the free one is reused, a held one is not.
+  source.Add(Item("/src/b"));
+  source.SetFastLookup(true);
+  CFileItemList donor;
+  donor.Add(Item("/old/free"));
+  donor.Add(Item("/old/held"));
+  donor.Add(std::make_shared<CFileItemList>("/old/list/"));
+  source.Add(Item("/src/c"));
+  const CFileItem* freeItem = donor[0].get();
+  const CFileItemPtr held = donor[1];
+  CFileItemList reused;
+  reused.Copy(source, donor);
+  EXPECT_EQ(0, donor.Size());
+  ASSERT_EQ(3, reused.Size());
+  EXPECT_TRUE(typeid(*reused[2]) == typeid(CFileItem)) << "a derived item is no plain copy";
+  EXPECT_EQ(freeItem, reused[0].get());
+  EXPECT_EQ("/src/a", reused[0]->GetPath());
+  EXPECT_EQ("/old/held", held->GetPath());
+  EXPECT_NE(held, reused[1]);
+  EXPECT_NE(source[1], reused[1]);
+  EXPECT_EQ(reused[1], reused.Get("/src/b"));
+  EXPECT_EQ("movies", reused.GetContent());
+  source.Remove(2);
+  source.Remove(1);
+  source.SetFastLookup(false);
 
   CFileItemList assigned;
   assigned.Add(Item("/old"));

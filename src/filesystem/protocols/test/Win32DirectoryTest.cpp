@@ -98,6 +98,32 @@ TEST_F(Win32DirectoryTest, ListsEntriesAsItems)
   }
 }
 
+TEST_F(Win32DirectoryTest, EntriesSharingOrNotTheirTimeKeepTheirOwnDates)
+{
+  const CDateTime dates[] = {CDateTime(2001, 2, 3, 4, 5, 6), CDateTime(2019, 8, 7, 6, 5, 4)};
+  std::map<std::string, CDateTime> expected;
+  for (int i = 0; i < 8; ++i)
+  {
+    const std::string name = "file" + std::to_string(i);
+    WriteFile(name, static_cast<size_t>(i));
+    const CDateTime& date = dates[i % 3 == 0 ? 0 : 1];
+    struct tm local = {};
+    date.GetAsTm(local);
+    local.tm_isdst = -1;
+    struct utimbuf times = {mktime(&local), mktime(&local)};
+    ASSERT_EQ(utime(Path(name).c_str(), &times), 0);
+    expected[name] = date;
+  }
+
+  auto items = List(m_root);
+  ASSERT_EQ(items.size(), expected.size());
+  for (const auto& [name, date] : expected)
+  {
+    EXPECT_EQ(items[name]->m_dateTime, date) << name;
+    EXPECT_EQ(items[name]->m_dwSize, static_cast<int64_t>(name.back() - '0')) << name;
+  }
+}
+
 TEST_F(Win32DirectoryTest, ListingEdgeCases)
 {
   fs::create_directory(Path("empty"));
