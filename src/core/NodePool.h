@@ -50,7 +50,7 @@ public:
     if (Pooled() && n == 1)
       CNodePool::Free(p);
     else
-      ::operator delete(p, n * sizeof(T));
+      ::operator delete(p);
   }
 
   template<class U>
