@@ -44,9 +44,11 @@ size_t SkipSubBlocks(const uint8_t* data, size_t size, size_t position)
 }
 
 // giflib reads every image's raster at the size its descriptor gives before
-// anything can be checked; an image beyond the memory limit (never a frame
-// of a canvas within it) refuses the file before giflib allocates for it.
-// Malformed structure is left for giflib to report.
+// anything can be checked, and keeps the rasters of all images; an image
+// beyond the memory limit (never a frame of a canvas within it), or rasters
+// that together pass a few times the limit, refuse the file before giflib
+// allocates for them. The walk reads the blocks as giflib does; malformed
+// structure is left for giflib to report.
 bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit)
 {
   if (size < 13)
@@ -54,6 +56,7 @@ bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit)
   size_t position = 13;
   if ((data[10] & 0x80) != 0)
     position += 3 * (size_t{2} << (data[10] & 7));
+  uint64_t rasters = 0;
   while (position < size)
   {
     const uint8_t block = data[position++];
@@ -61,14 +64,20 @@ bool ImagesWithinLimit(const uint8_t* data, size_t size, uint64_t limit)
       return true;
     if (block == 0x21)
     {
-      position = SkipSubBlocks(data, size, position + 1);
+      // giflib takes the first data block after the label even when it is
+      // empty, and only then reads up to the terminator.
+      size_t next = position + 1;
+      if (next < size)
+        next += 1 + data[next];
+      position = SkipSubBlocks(data, size, next);
       continue;
     }
     if (block != 0x2C || position + 9 > size)
       return true;
     const uint64_t width = data[position + 4] | data[position + 5] << 8;
     const uint64_t height = data[position + 6] | data[position + 7] << 8;
-    if (width * height * 4 > limit)
+    rasters += width * height;
+    if (width * height * 4 > limit || rasters > 4 * limit)
       return false;
     const uint8_t flags = data[position + 8];
     position += 9;

@@ -24,13 +24,15 @@ TextureBundleServices& Services()
 }
 
 // The picture the frame's rows must fill, or 0 when its size cannot be held.
-uint64_t PictureSize(const CTPKFFrame& frame)
+// False when the picture's size does not fit in 64 bits.
+bool PictureSize(const CTPKFFrame& frame, uint64_t& size)
 {
   const uint64_t pitch = TextureFormat::Pitch(frame.GetFormat(), frame.width);
   const uint64_t rows = TextureFormat::Rows(frame.GetFormat(), frame.height);
   if (pitch != 0 && rows > UINT64_MAX / pitch)
-    return 0;
-  return pitch * rows;
+    return false;
+  size = pitch * rows;
+  return true;
 }
 
 // The frame's bytes lie inside the file and unpack to the whole picture.
@@ -40,7 +42,8 @@ bool FrameFits(const CTPKFReader& reader, const CTPKFFrame& frame)
     return false;
   if (frame.IsPacked() && !TextureBundleCommon::UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
     return false;
-  return frame.unpackedSize == PictureSize(frame);
+  uint64_t picture = 0;
+  return PictureSize(frame, picture) && frame.unpackedSize == picture;
 }
 
 std::unique_ptr<uint8_t[]> Allocate(uint64_t size)

@@ -327,15 +327,19 @@ bool CMediaManager::SetLocationPath(const std::string& oldPath, const std::strin
 
 void CMediaManager::AddAutoSource(const CMediaSource& source, bool autorun)
 {
-  CMediaSourceSettings& sources = CMediaSourceSettings::Get();
-  for (const char* type : kSourceTypes)
   {
-    // A disc detected again (at start-up and on arrival) takes the place of
-    // its earlier automatic entry rather than being listed twice.
-    if (CMediaSource* earlier = FindAutoSource(sources.GetSources(type), source))
-      *earlier = source;
-    else
-      sources.AddShare(type, source);
+    // Discs are detected on job workers, several at a time.
+    CScopedLock lock(m_autoSourceLock);
+    CMediaSourceSettings& sources = CMediaSourceSettings::Get();
+    for (const char* type : kSourceTypes)
+    {
+      // A disc detected again (at start-up and on arrival) takes the place of
+      // its earlier automatic entry rather than being listed twice.
+      if (CMediaSource* earlier = FindAutoSource(sources.GetSources(type), source))
+        *earlier = source;
+      else
+        sources.AddShare(type, source);
+    }
   }
   NotifySourcesChanged();
 
@@ -348,9 +352,12 @@ void CMediaManager::AddAutoSource(const CMediaSource& source, bool autorun)
 
 void CMediaManager::RemoveAutoSource(const CMediaSource& source)
 {
-  CMediaSourceSettings& sources = CMediaSourceSettings::Get();
-  for (const char* type : kSourceTypes)
-    sources.DeleteSource(type, source.name, source.path, true);
+  {
+    CScopedLock lock(m_autoSourceLock);
+    CMediaSourceSettings& sources = CMediaSourceSettings::Get();
+    for (const char* type : kSourceTypes)
+      sources.DeleteSource(type, source.name, source.path, true);
+  }
   NotifySourcesChanged();
   RemoveCdInfo(source.path);
 }

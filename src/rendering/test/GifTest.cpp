@@ -214,4 +214,34 @@ TEST_F(GifTest, SizesAreBoundedBeforeAnythingIsAllocated)
   EXPECT_TRUE(log.Has("we don't store thumbnails as gifs!"));
 }
 
+TEST_F(GifTest, RastersGiflibWouldKeepAreBoundedAsItReadsTheBlocks)
+{
+  const std::string bigFrame = std::string("\x2C") + std::string(4, '\0') + "\xFF\xFF\xFF\xFF" +
+                               std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00", 5);
+  const std::string frame4000x3000 = std::string("\x2C") + std::string(4, '\0') + "\xA0\x0F\xB8\x0B" +
+                                     std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00", 5);
+  std::string many = Screen(2, 2);
+  for (int i = 0; i < 30; ++i)
+    many += frame4000x3000;
+  struct Case
+  {
+    const char* what;
+    std::string gif;
+  } cases[] = {
+      // giflib reads one more length byte after an empty first data block.
+      {"huge image behind an extension with an empty first block",
+       Screen(2, 2) + std::string("\x21\xFF\x00\x00", 4) + bigFrame + ";"},
+      {"images each within the limit, together far beyond it", many + ";"},
+  };
+  for (Case& c : cases)
+  {
+    testsupport::CLogCapture log;
+    Gif gif;
+    EXPECT_FALSE(gif.LoadImageFromMemory(reinterpret_cast<unsigned char*>(c.gif.data()),
+                                         static_cast<unsigned int>(c.gif.size()), 1, 1))
+        << c.what;
+    EXPECT_TRUE(log.Has("Image too large")) << c.what << "\n" << log.Text();
+  }
+}
+
 } // namespace

@@ -196,6 +196,7 @@ TEST_F(TextureBundleTPKTest, DamagedFramesGiveNoTexture)
       {"unpacks to fewer bytes", {2, 2, FMT_A8R8G8B8, Lzo(pixels.substr(0, 8)), 16, 0}, "Decompression error"},
       {"broken stream", {2, 2, FMT_A8R8G8B8, garbage, 16, 0}, "Decompression error"},
       {"huge picture from a tiny frame", {65536, 65536, FMT_A8R8G8B8, lzo, uint64_t{65536} * 65536 * 4, 0}, "Invalid data"},
+      {"picture size beyond 64 bits from an empty frame", {0xFFFFFFFF, 0xFFFFFFFF, FMT_A8R8G8B8, "", 0, 0}, "Invalid data"},
   };
   for (const Case& c : cases)
   {
