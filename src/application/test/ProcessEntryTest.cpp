@@ -179,16 +179,14 @@ protected:
         "XDG_RUNTIME_DIR=" + m_root.Path("run"),
         "MIVO_HOME=" + m_root.Path("install"),
     };
-    for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-    {
-      if (const char* value = std::getenv(pass))
-        env.push_back(std::string(pass) + "=" + value);
-    }
-    // The system libraries' own leaks at exit are the project's known list.
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    env.push_back(std::string("LSAN_OPTIONS=") +
-                  (lsan != nullptr ? lsan
-                                   : "suppressions=" PEMTAR_SOURCE_DIR "/tools/lsan.supp"));
+    // The program draws through Mesa, whose llvmpipe threads are still about
+    // at exit: the leak checker's stop-the-world tracer can crash on them and
+    // fail a clean run. The in-process tests check the program's code for leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
+      env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
     if (!display.empty())
       env.push_back("DISPLAY=" + display);
     return env;
