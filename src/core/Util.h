@@ -67,6 +67,8 @@ public:
   static std::string MakeLegalFileName(const std::string& name, int legalType);
   // Local, SMB and NFS paths only; the first component stays as it is. [coreutil]
   static std::string MakeLegalPath(const std::string& path, int legalType);
+  // A drive letter and colon, or a UNC path (PathUtils::IsDOSPath forwards here).
+  static bool IsDOSPath(const std::string& path);
   // Folders replaced by ".." from the right, then cut; false when nothing had to be done.
   static bool ShortenPath(const std::string& path, std::string& shortPath, unsigned int maxLength);
   // The folder and all its parents; local, SMB and NFS paths only. [coreutil]

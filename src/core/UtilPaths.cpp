@@ -6,17 +6,6 @@
 
 namespace
 {
-// A drive letter and colon, or a UNC path.
-bool IsDosPath(const std::string& path)
-{
-  if (path.size() < 2)
-    return false;
-  const char drive = path[0];
-  if (path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')))
-    return true;
-  return path[0] == '\\' && path[1] == '\\';
-}
-
 // URLs whose file part holds encoded or nested paths.
 bool KeepsItsSlashes(const std::string& path)
 {
@@ -37,6 +26,16 @@ bool IsIllegalInName(char c, int legalType)
 }
 } // namespace
 
+bool CUtil::IsDOSPath(const std::string& path)
+{
+  if (path.size() < 2)
+    return false;
+  const char drive = path[0];
+  if (path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')))
+    return true;
+  return path[0] == '\\' && path[1] == '\\';
+}
+
 std::string CUtil::ValidatePath(const std::string& path, bool fixDoubledSlashes)
 {
   const bool isURL = path.find("://") != std::string::npos;
@@ -44,7 +43,7 @@ std::string CUtil::ValidatePath(const std::string& path, bool fixDoubledSlashes)
     return path;
 
   std::string result = path;
-  if (IsDosPath(result))
+  if (IsDOSPath(result))
   {
     TextUtils::Replace(result, '/', '\\');
     if (!fixDoubledSlashes)

@@ -1,6 +1,7 @@
 #include "paths/PathUtils.h"
 
 #include "core/TextUtils.h"
+#include "core/Util.h"
 #include "paths/URL.h"
 
 #include <arpa/inet.h>
@@ -71,12 +72,7 @@ bool PathUtils::IsProtocol(const std::string& path, const std::string& protocol)
 
 bool PathUtils::IsDOSPath(const std::string& path)
 {
-  if (path.size() < 2)
-    return false;
-  const char drive = path[0];
-  if (path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')))
-    return true;
-  return path[0] == '\\' && path[1] == '\\';
+  return CUtil::IsDOSPath(path);
 }
 
 bool PathUtils::IsStack(const std::string& path)

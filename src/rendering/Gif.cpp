@@ -271,7 +271,7 @@ void Gif::InitTemplateAndColormap()
   m_globalPalette = m_gif != nullptr ? ConvertColorTable(m_gif->SColorMap) : std::vector<uint32_t>();
 }
 
-bool Gif::ExtractAll(const char* outOfMemoryFormat)
+bool Gif::ExtractAll(bool fromMemory)
 {
   int extracted = 0;
   try
@@ -281,7 +281,12 @@ bool Gif::ExtractAll(const char* outOfMemoryFormat)
   }
   catch (const std::bad_alloc& e)
   {
-    CLog::Log(LOGERROR, outOfMemoryFormat, MemOrFile().c_str(), e.what());
+    if (fromMemory)
+      CLog::Log(LOGERROR, "Gif::LoadImageFromMemory(): Out of memory while extracting gif frames - %s",
+                e.what());
+    else
+      CLog::Log(LOGERROR, "Gif::Load(): Out of memory while reading file %s - %s", MemOrFile().c_str(),
+                e.what());
     Release();
     return false;
   }
@@ -305,7 +310,7 @@ bool Gif::LoadGif(const std::string& file)
   m_filename = file;
   if (!LoadGifMetaData(m_filename))
     return false;
-  return ExtractAll("Gif::Load(): Out of memory while reading file %s - %s");
+  return ExtractAll(false);
 }
 
 bool Gif::LoadImageFromMemory(unsigned char* buffer, unsigned int bufSize, unsigned int width,
@@ -325,30 +330,7 @@ bool Gif::LoadImageFromMemory(unsigned char* buffer, unsigned int bufSize, unsig
     return false;
   m_originalWidth = m_width;
   m_originalHeight = m_height;
-  try
-  {
-    InitTemplateAndColormap();
-    const int extracted = ExtractFrames(m_numFrames);
-    if (extracted <= 0)
-    {
-      CLog::Log(LOGDEBUG, "Gif::LoadGif(): Could not extract any frame. File %s", MemOrFile().c_str());
-      return false;
-    }
-    if (static_cast<unsigned int>(extracted) < m_numFrames)
-    {
-      CLog::Log(LOGDEBUG, "Gif::LoadGif(): Could only extract %d/%d frames. File %s", extracted,
-                m_numFrames, MemOrFile().c_str());
-      m_numFrames = static_cast<unsigned int>(extracted);
-    }
-  }
-  catch (const std::bad_alloc& e)
-  {
-    CLog::Log(LOGERROR, "Gif::LoadImageFromMemory(): Out of memory while extracting gif frames - %s",
-              e.what());
-    Release();
-    return false;
-  }
-  return true;
+  return ExtractAll(true);
 }
 
 int Gif::ExtractFrames(unsigned int count)

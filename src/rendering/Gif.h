@@ -80,7 +80,8 @@ private:
   bool Open(GifFileType*& gif, void* source, int (*readFunc)(GifFileType*, uint8_t*, int));
   bool LoadGifMetaData(const std::string& file);
   bool LoadGifMetaData(GifFileType* gif);
-  bool ExtractAll(const char* outOfMemoryFormat);
+  // Builds every frame; false (and logged) when none could be built.
+  bool ExtractAll(bool fromMemory);
   void InitTemplateAndColormap();
   int ExtractFrames(unsigned int count);
   bool GcbToFrame(GifFrame& frame, unsigned int imgIdx);

@@ -136,7 +136,7 @@ CGUIFontTTFBase::~CGUIFontTTFBase()
   ReleaseFace();
 }
 
-void CGUIFontTTFBase::ReleaseFace()
+void CGUIFontTTFBase::ClearGlyphs()
 {
   delete m_texture;
   m_texture = nullptr;
@@ -144,6 +144,11 @@ void CGUIFontTTFBase::ReleaseFace()
   std::memset(m_charquick, 0, sizeof(m_charquick));
   m_maxChars = 0;
   m_numChars = 0;
+}
+
+void CGUIFontTTFBase::ReleaseFace()
+{
+  ClearGlyphs();
   m_posX = 0;
   m_posY = 0;
   m_nestedBeginCount = 0;
@@ -209,12 +214,7 @@ bool CGUIFontTTFBase::Load(const std::string& path, float height, float aspect, 
   m_cellHeight = cellAscender - cellDescender;
   m_height = height;
 
-  delete m_texture;
-  m_texture = nullptr;
-  m_char.clear();
-  std::memset(m_charquick, 0, sizeof(m_charquick));
-  m_maxChars = 0;
-  m_numChars = 0;
+  ClearGlyphs();
   m_strFileName = path;
   m_textureHeight = 0;
 

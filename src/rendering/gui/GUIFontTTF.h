@@ -117,6 +117,8 @@ protected:
   virtual void FlushBatch() = 0;
 
   void ResetGlyphCache();
+  // Drops every cached glyph and the glyph texture.
+  void ClearGlyphs();
   void ReleaseFace();
   bool CacheCharacter(std::uint16_t unit, std::uint32_t style, CCachedGlyph* glyph);
   void EmboldenGlyph(FT_GlyphSlot slot, int divisor) const;

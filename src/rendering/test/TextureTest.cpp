@@ -11,6 +11,7 @@
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TextureTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,25 +52,8 @@ std::vector<uint8_t> SolidDxt1Block(uint16_t rgb565)
   return {static_cast<uint8_t>(rgb565), static_cast<uint8_t>(rgb565 >> 8), 0, 0, 0, 0, 0, 0};
 }
 
-std::string EncodePng(unsigned int width, unsigned int height, const std::vector<uint32_t>& argb)
-{
-  CXImage encoder("image/png");
-  unsigned char* output = nullptr;
-  unsigned int size = 0;
-  std::vector<uint32_t> pixels = argb;
-  if (!encoder.CreateThumbnailFromSurface(reinterpret_cast<unsigned char*>(pixels.data()), width, height,
-                                          FMT_A8R8G8B8, width * 4, "picture.png", output, size) ||
-      output == nullptr)
-    return "";
-  std::string bytes(reinterpret_cast<const char*>(output), size);
-  encoder.ReleaseThumbnailBuffer();
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using texturetest::EncodePng;
+using texturetest::WriteFile;
 
 class TextureTest : public ::testing::Test
 {

@@ -8,7 +8,7 @@
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"
 #include "rendering/gui/TextureManager.h"
-#include "rendering/gui/test/TextureTestFiles.h"
+#include "testsupport/TextureTestFiles.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 

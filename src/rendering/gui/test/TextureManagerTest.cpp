@@ -5,7 +5,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
 #include "rendering/TextureBundleTPK.h"
-#include "rendering/gui/test/TextureTestFiles.h"
+#include "testsupport/TextureTestFiles.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 
