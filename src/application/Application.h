@@ -2,7 +2,7 @@
 
 #include "application/ApplicationVolumeHandling.h"
 #include "application/VNApplicationEx.h"
-#include "application/messaging/IMessageTarget.h"
+#include "application/lib/IMessageTarget.h"
 #include "core/ElapsedTimer.h"
 #include "platform/win32/WinEvent.h"
 

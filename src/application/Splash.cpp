@@ -3,7 +3,7 @@
 #include "core/CriticalSection.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
-#include "gui/geometry/DirtyRegion.h"
+#include "gui/lib/DirtyRegion.h"
 #include "rendering/RenderSystemBase.h"
 
 namespace

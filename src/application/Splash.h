@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/geometry/DirtyRegion.h"
+#include "gui/lib/DirtyRegion.h"
 
 #include <memory>
 #include <string>

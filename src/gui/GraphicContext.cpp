@@ -1,8 +1,8 @@
 #include "gui/GraphicContext.h"
 
-#include "application/messaging/ApplicationMessenger.h"
-#include "application/messaging/DelayedMessage.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DelayedMessage.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"

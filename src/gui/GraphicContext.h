@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/CriticalSection.h"
-#include "gui/geometry/DirtyRegion.h"
-#include "gui/geometry/Geometry.h"
-#include "gui/geometry/GraphicContextTypes.h"
-#include "gui/geometry/Resolution.h"
-#include "gui/geometry/TransformMatrix.h"
+#include "gui/lib/DirtyRegion.h"
+#include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextTypes.h"
+#include "gui/lib/Resolution.h"
+#include "gui/lib/TransformMatrix.h"
 #include "settings/lib/ISettingCallback.h"
 
 #include <string>

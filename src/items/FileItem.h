@@ -4,7 +4,7 @@
 #include "core/IArchivable.h"
 #include "core/ISerializable.h"
 #include "core/ISortable.h"
-#include "gui/controls/GUIListItem.h"
+#include "gui/controls/lib/GUIListItem.h"
 #include "items/Field.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "compat/render/GLES.h"
 #include "core/Log.h"
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "rendering/GUIShaderDX.h"
 #include "compat/render/GLESDevice.h"
 #include "rendering/RenderSystemDX.h"

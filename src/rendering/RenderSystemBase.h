@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/geometry/DirtyRegion.h"
-#include "gui/geometry/Geometry.h"
-#include "gui/geometry/GraphicContextTypes.h"
+#include "gui/lib/DirtyRegion.h"
+#include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "core/Util.h"
+#include "filesystem/util/Util.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "core/XmlHelpers.h"

@@ -4,7 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "jobs/LocalizedStrings.h"
 #include "settings/Settings.h"
 

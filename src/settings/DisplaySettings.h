@@ -2,8 +2,8 @@
 
 #include "core/CriticalSection.h"
 #include "core/Observer.h"
-#include "gui/geometry/GraphicContextTypes.h"
-#include "gui/geometry/Resolution.h"
+#include "gui/lib/GraphicContextTypes.h"
+#include "gui/lib/Resolution.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISubSettings.h"
 #include "settings/lib/Setting.h"

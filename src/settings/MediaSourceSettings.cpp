@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "core/Util.h"
+#include "filesystem/util/Util.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"

@@ -1,6 +1,6 @@
 #include "application/CommandLineParser.h"
 
-#include "application/messaging/ApplicationMessenger.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
 #include "settings/AdvancedSettings.h"
 

@@ -1,7 +1,7 @@
 #include "gui/GraphicContext.h"
 
-#include "application/messaging/ApplicationMessenger.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"

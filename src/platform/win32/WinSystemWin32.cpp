@@ -3,7 +3,7 @@
 #include "compat/window/Window.h"
 #include "core/CharsetConverter.h"
 #include "core/Log.h"
-#include "gui/geometry/Resolution.h"
+#include "gui/lib/Resolution.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"

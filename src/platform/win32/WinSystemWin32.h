@@ -1,8 +1,8 @@
 #pragma once
 
 #include "compat/window/WindowHandle.h"
-#include "gui/geometry/Geometry.h"
-#include "gui/geometry/GraphicContextTypes.h"
+#include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextTypes.h"
 #include "platform/win32/WinEvent.h"
 #include "settings/DisplaySettings.h"
 

@@ -1,7 +1,7 @@
 #include "platform/win32/WinSystemWin32DX.h"
 
 #include "compat/window/Window.h"
-#include "gui/geometry/Resolution.h"
+#include "gui/lib/Resolution.h"
 
 CWinSystemWin32DX& CWinSystemWin32DX::GetInstance()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/geometry/Resolution.h"
+#include "gui/lib/Resolution.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AutoBuffer.h"
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontCache.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "rendering/gui/TextureManager.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "testsupport/LogCapture.h"

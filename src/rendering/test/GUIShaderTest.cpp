@@ -2,9 +2,9 @@
 
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
-#include "gui/geometry/Geometry.h"
-#include "gui/geometry/GraphicContextLink.h"
-#include "gui/geometry/TransformMatrix.h"
+#include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextLink.h"
+#include "gui/lib/TransformMatrix.h"
 #include "rendering/D3DResource.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"

@@ -3,7 +3,7 @@
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
 #include "compat/window/Window.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "settings/AdvancedSettings.h"

@@ -3,7 +3,7 @@
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
-#include "core/Util.h"
+#include "filesystem/util/Util.h"
 #include "core/Variant.h"
 #include "paths/PathUtils.h"
 #include "settings/test/SettingsFilesTestSupport.h"

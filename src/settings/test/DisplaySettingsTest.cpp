@@ -1,7 +1,7 @@
 #include "settings/DisplaySettings.h"
 
 #include "core/VRINTinyXML.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "jobs/LocalizedStrings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"

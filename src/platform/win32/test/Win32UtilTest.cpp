@@ -1,7 +1,7 @@
 #include "platform/win32/Win32Util.h"
 
 #include "core/Environment.h"
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "paths/URL.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TempFolder.h"

@@ -2,7 +2,7 @@
 
 #include "compat/window/Window.h"
 #include "core/Log.h"
-#include "gui/geometry/Resolution.h"
+#include "gui/lib/Resolution.h"
 #include "settings/DisplaySettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ToolRunner.h"

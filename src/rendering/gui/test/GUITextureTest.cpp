@@ -2,8 +2,8 @@
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
-#include "gui/geometry/Resolution.h"
-#include "gui/geometry/TransformMatrix.h"
+#include "gui/lib/Resolution.h"
+#include "gui/lib/TransformMatrix.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"

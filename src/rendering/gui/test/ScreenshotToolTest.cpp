@@ -2,8 +2,8 @@
 
 #include "compat/render/GLES.h"
 #include "core/CriticalSection.h"
-#include "gui/geometry/Geometry.h"
-#include "gui/geometry/GraphicContextLink.h"
+#include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"

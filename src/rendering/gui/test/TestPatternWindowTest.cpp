@@ -1,7 +1,7 @@
 #include "rendering/gui/TestPatternWindow.h"
 
 #include "compat/render/GLESDevice.h"
-#include "gui/geometry/Geometry.h"
+#include "gui/lib/Geometry.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"

@@ -1,0 +1,286 @@
+#include "application/lib/ApplicationMessenger.h"
+
+#include "core/CriticalSection.h"
+#include "core/Event.h"
+#include "gui/lib/GraphicContextLink.h"
+
+#include <mutex>
+#include <utility>
+
+namespace MIVO
+{
+namespace MESSAGING
+{
+
+namespace
+{
+
+std::mutex& ServicesMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
+MessengerServices& ServicesSlot()
+{
+  static MessengerServices services;
+  return services;
+}
+
+bool IsApplicationThread()
+{
+  const MessengerServices services = CAppMessenger::GetServices();
+  return services.isApplicationThread && services.isApplicationThread();
+}
+
+bool IsStopping()
+{
+  const MessengerServices services = CAppMessenger::GetServices();
+  return services.isStopping && services.isStopping();
+}
+
+int MaskOf(uint32_t messageId)
+{
+  return static_cast<int>(messageId & 0xFFFF0000u);
+}
+
+} // namespace
+
+CAppMessenger& CAppMessenger::Get()
+{
+  static CAppMessenger messenger;
+  return messenger;
+}
+
+void CAppMessenger::SetServices(const MessengerServices& services)
+{
+  std::lock_guard<std::mutex> lock(ServicesMutex());
+  ServicesSlot() = services;
+}
+
+MessengerServices CAppMessenger::GetServices()
+{
+  std::lock_guard<std::mutex> lock(ServicesMutex());
+  return ServicesSlot();
+}
+
+CAppMessenger::CAppMessenger() : m_critSection(std::make_unique<CCriticalSection>())
+{
+}
+
+CAppMessenger::~CAppMessenger()
+{
+  Cleanup();
+}
+
+void CAppMessenger::Discard(const AppMessage& message)
+{
+  const MessengerServices services = GetServices();
+  if (services.discardPayload)
+    services.discardPayload(message);
+}
+
+void CAppMessenger::Cleanup()
+{
+  std::deque<AppMessage*> discarded;
+  {
+    CScopedLock lock(*m_critSection);
+    discarded.swap(m_vecMessages);
+    discarded.insert(discarded.end(), m_vecWindowMessages.begin(), m_vecWindowMessages.end());
+    m_vecWindowMessages.clear();
+  }
+
+  // The payloads are freed and the senders released outside the lock: both
+  // may come back into the messenger.
+  for (AppMessage* message : discarded)
+  {
+    Discard(*message);
+    const std::shared_ptr<CEvent> event = message->waitEvent;
+    delete message;
+    if (event)
+      event->Set();
+  }
+}
+
+int CAppMessenger::SendMsg(AppMessage&& message, bool wait)
+{
+  if (wait)
+  {
+    message.result = std::make_shared<int>(-1);
+    // The main thread must never wait for itself.
+    if (IsApplicationThread())
+    {
+      ProcessMessage(&message);
+      return *message.result;
+    }
+    message.waitEvent = std::make_shared<CEvent>(true, false);
+  }
+
+  if (IsStopping())
+  {
+    Discard(message);
+    return -1;
+  }
+
+  const std::shared_ptr<CEvent> waitEvent = message.waitEvent;
+  const std::shared_ptr<int> result = message.result;
+  {
+    CScopedLock lock(*m_critSection);
+    auto* queued = new AppMessage(std::move(message));
+    if (queued->dwMessage == AppMsgGuiMessage)
+      m_vecWindowMessages.push_back(queued);
+    else
+      m_vecMessages.push_back(queued);
+  }
+
+  if (!wait)
+    return -1;
+
+  // The main thread needs the GUI lock to carry the message out.
+  CCriticalSection* guiLock = nullptr;
+  if (const auto getGuiLock = GetGraphicContextLink().guiLock)
+    guiLock = getGuiLock();
+  if (guiLock)
+  {
+    CScopedExit exit(*guiLock);
+    waitEvent->Wait();
+  }
+  else
+  {
+    waitEvent->Wait();
+  }
+  return *result;
+}
+
+int CAppMessenger::SendMsg(uint32_t messageId)
+{
+  return SendMsg(AppMessage(messageId), true);
+}
+
+int CAppMessenger::SendMsg(uint32_t messageId, int param1, int param2, void* payload)
+{
+  return SendMsg(AppMessage(messageId, param1, param2, payload), true);
+}
+
+int CAppMessenger::SendMsg(
+    uint32_t messageId, int /*param1*/, int /*param2*/, void* payload, std::string strParam)
+{
+  return SendMsg(AppMessage(messageId, -1, -1, payload, std::move(strParam)), true);
+}
+
+int CAppMessenger::SendMsg(uint32_t messageId,
+                           int param1,
+                           int param2,
+                           void* payload,
+                           std::string strParam,
+                           std::vector<std::string> params)
+{
+  return SendMsg(
+      AppMessage(messageId, param1, param2, payload, std::move(strParam), std::move(params)),
+      true);
+}
+
+void CAppMessenger::PostMsg(uint32_t messageId)
+{
+  SendMsg(AppMessage(messageId), false);
+}
+
+void CAppMessenger::PostMsg(uint32_t messageId, int param1, int param2, void* payload)
+{
+  SendMsg(AppMessage(messageId, param1, param2, payload), false);
+}
+
+void CAppMessenger::PostMsg(
+    uint32_t messageId, int param1, int /*param2*/, void* /*payload*/, std::string strParam)
+{
+  SendMsg(AppMessage(messageId, param1, -1, nullptr, std::move(strParam)), false);
+}
+
+void CAppMessenger::PostMsg(const AppMessage& message)
+{
+  SendMsg(AppMessage(message), false);
+}
+
+int CAppMessenger::SendGUIMessage(const CGUIMessage& message, int windowId, bool waitResult)
+{
+  const MessengerServices services = GetServices();
+  if (!services.copyGuiMessage)
+    return -1;
+
+  if (windowId == 9999)
+    windowId = 0;
+  AppMessage appMessage(AppMsgGuiMessage, windowId, -1, services.copyGuiMessage(message));
+  return SendMsg(std::move(appMessage), waitResult);
+}
+
+void CAppMessenger::RegisterReceiver(IMessageTarget* target)
+{
+  if (!target)
+    return;
+  CScopedLock lock(*m_critSection);
+  m_mapTargets[target->GetMessageMask()] = target;
+}
+
+void CAppMessenger::ProcessWindowMessages()
+{
+  Drain(m_vecWindowMessages);
+}
+
+void CAppMessenger::ProcessMessages()
+{
+  Drain(m_vecMessages);
+}
+
+void CAppMessenger::Drain(std::deque<AppMessage*>& queue)
+{
+  std::unique_lock<CCriticalSection> lock(*m_critSection);
+  while (!queue.empty())
+  {
+    AppMessage* message = queue.front();
+    queue.pop_front();
+    const std::shared_ptr<CEvent> event = message->waitEvent;
+    lock.unlock();
+
+    ProcessMessage(message);
+    // Signalled only after the receiver has written its answer.
+    if (event)
+      event->Set();
+    delete message;
+
+    lock.lock();
+  }
+}
+
+void CAppMessenger::ProcessMessage(AppMessage* message)
+{
+  if (!message)
+    return;
+
+  if (message->dwMessage == AppMsgCallback)
+  {
+    const auto* record = static_cast<const AppMessageCallback*>(message->lpVoid);
+    if (record && record->callback)
+      record->callback(record->userptr);
+    return;
+  }
+
+  IMessageTarget* target = nullptr;
+  {
+    CScopedLock lock(*m_critSection);
+    const auto it = m_mapTargets.find(MaskOf(message->dwMessage));
+    if (it != m_mapTargets.end())
+      target = it->second;
+  }
+  if (!target)
+  {
+    Discard(*message);
+    return;
+  }
+
+  // The receiver may send or post in turn.
+  CScopedExit exit(*m_critSection);
+  target->OnApplicationMessage(message);
+}
+
+} // namespace MESSAGING
+} // namespace MIVO

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the title, path and source tests install in place of the settings,
+// the language files and the other subsystems CUtil asks.
+
+#include "filesystem/util/Util.h"
+#include "jobs/LocalizedStrings.h"
+#include "paths/test/PathTestServices.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace utiltest
+{
+
+// Every localized string reads "#<id>".
+class NumberedStrings : public ILocalizedStrings
+{
+public:
+  std::string Get(uint32_t id) const override { return "#" + std::to_string(id); }
+};
+
+// Settings answered from tables; the video extensions the cases need.
+class UtilTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_savedServices = CUtil::GetServices();
+    m_savedExpressions = CUtil::GetVideoCleanExpressions();
+    Bools().clear();
+    Strings().clear();
+    CUtil::Services services;
+    services.getSettingBool = [](const std::string& key) {
+      const auto it = Bools().find(key);
+      return it != Bools().end() && it->second;
+    };
+    services.getSettingString = [](const std::string& key) {
+      const auto it = Strings().find(key);
+      return it == Strings().end() ? std::string() : it->second;
+    };
+    CUtil::SetServices(services);
+    CUtil::SetVideoCleanExpressions(CUtil::VideoCleanExpressions());
+    JOBS::SetLocalizedStrings(&m_strings);
+    m_paths->video = ".avi|.mkv|.mp4|.m2ts";
+    m_paths->music = ".mp3|.flac";
+  }
+
+  void TearDown() override
+  {
+    JOBS::SetLocalizedStrings(nullptr);
+    CUtil::SetServices(m_savedServices);
+    CUtil::SetVideoCleanExpressions(m_savedExpressions);
+  }
+
+  static std::map<std::string, bool>& Bools()
+  {
+    static std::map<std::string, bool> values;
+    return values;
+  }
+  static std::map<std::string, std::string>& Strings()
+  {
+    static std::map<std::string, std::string> values;
+    return values;
+  }
+
+  ScopedPathServices m_paths;
+
+private:
+  NumberedStrings m_strings;
+  CUtil::Services m_savedServices;
+  CUtil::VideoCleanExpressions m_savedExpressions;
+};
+
+} // namespace utiltest

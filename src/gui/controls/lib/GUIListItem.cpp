@@ -1,0 +1,286 @@
+#include "gui/controls/lib/GUIListItem.h"
+
+#include "core/Archive.h"
+#include "core/CharsetConverter.h"
+#include "core/TextUtils.h"
+
+bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
+                                                   const std::string& right) const
+{
+  return TextUtils::CompareNoCase(left.c_str(), right.c_str()) < 0;
+}
+
+CGUIListItem::CGUIListItem(const CGUIListItem& item)
+{
+  *this = item;
+}
+
+CGUIListItem::~CGUIListItem()
+{
+  FreeMemory();
+}
+
+CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
+{
+  if (&item == this)
+    return *this;
+  m_strLabel2 = item.m_strLabel2;
+  m_strLabel = item.m_strLabel;
+  m_sortLabel = item.m_sortLabel;
+  FreeMemory();
+  m_bSelected = item.m_bSelected;
+  m_strIcon = item.m_strIcon;
+  m_overlayIcon = item.m_overlayIcon;
+  m_bIsFolder = item.m_bIsFolder;
+  m_mapProperties = item.m_mapProperties;
+  m_art = item.m_art;
+  m_artFallbacks = item.m_artFallbacks;
+  return *this;
+}
+
+CGUIListItem* CGUIListItem::Clone() const
+{
+  return new CGUIListItem(*this);
+}
+
+void CGUIListItem::SetLabel(const std::string& label)
+{
+  if (m_strLabel == label)
+    return;
+  m_strLabel = label;
+  // Bad sequences are dropped, never fatal: a label always gets a sort text.
+  if (m_sortLabel.empty())
+    CCharsetConverter::Utf8ToWide(label, m_sortLabel, false);
+  SetInvalid();
+}
+
+void CGUIListItem::SetLabel2(const std::string& label)
+{
+  if (m_strLabel2 == label)
+    return;
+  m_strLabel2 = label;
+  SetInvalid();
+}
+
+void CGUIListItem::SetIconImage(const std::string& icon)
+{
+  if (m_strIcon == icon)
+    return;
+  m_strIcon = icon;
+  SetInvalid();
+}
+
+void CGUIListItem::SetOverlayImage(GUIIconOverlay icon, bool on)
+{
+  const int code = on ? icon + 1 : icon;
+  if (m_overlayIcon == code)
+    return;
+  m_overlayIcon = code;
+  SetInvalid();
+}
+
+std::string CGUIListItem::GetOverlayImage() const
+{
+  switch (m_overlayIcon)
+  {
+    case ICON_OVERLAY_RAR:
+      return "OverlayRAR.png";
+    case ICON_OVERLAY_ZIP:
+      return "OverlayZIP.png";
+    case ICON_OVERLAY_LOCKED:
+      return "OverlayLocked.png";
+    case ICON_OVERLAY_UNWATCHED:
+      return "OverlayUnwatched.png";
+    case ICON_OVERLAY_WATCHED:
+      return "OverlayWatched.png";
+    case ICON_OVERLAY_HD:
+      return "OverlayHD.png";
+    default:
+      return "";
+  }
+}
+
+void CGUIListItem::SetArt(const std::string& type, const std::string& url)
+{
+  const auto it = m_art.find(type);
+  if (it != m_art.end() && it->second == url)
+    return;
+  m_art[type] = url;
+  SetInvalid();
+}
+
+void CGUIListItem::SetArt(const ArtMap& art)
+{
+  if (&art != &m_art)
+    m_art = art;
+  SetInvalid();
+}
+
+void CGUIListItem::SetArtFallback(const std::string& from, const std::string& to)
+{
+  m_artFallbacks[from] = to;
+}
+
+void CGUIListItem::AppendArt(const ArtMap& art, const std::string& prefix)
+{
+  for (const auto& [type, url] : art)
+    SetArt(prefix.empty() ? type : prefix + "." + type, url);
+}
+
+void CGUIListItem::ClearArt()
+{
+  m_art.clear();
+  m_artFallbacks.clear();
+}
+
+std::string CGUIListItem::GetArt(const std::string& type) const
+{
+  const auto it = m_art.find(type);
+  if (it != m_art.end())
+    return it->second;
+  const auto fallback = m_artFallbacks.find(type);
+  if (fallback == m_artFallbacks.end())
+    return "";
+  const auto target = m_art.find(fallback->second);
+  return target != m_art.end() ? target->second : "";
+}
+
+bool CGUIListItem::HasArt(const std::string& type) const
+{
+  return !GetArt(type).empty();
+}
+
+void CGUIListItem::SetProperty(const std::string& key, const CVariant& value)
+{
+  const auto it = m_mapProperties.find(key);
+  if (it == m_mapProperties.end())
+  {
+    m_mapProperties.emplace(key, value);
+    SetInvalid();
+    return;
+  }
+  if (it->second == value)
+    return;
+  it->second = value;
+  SetInvalid();
+}
+
+CVariant CGUIListItem::GetProperty(const std::string& key) const
+{
+  const auto it = m_mapProperties.find(key);
+  if (it == m_mapProperties.end())
+    return CVariant(CVariant::VariantTypeNull);
+  return it->second;
+}
+
+bool CGUIListItem::HasProperty(const std::string& key) const
+{
+  return m_mapProperties.find(key) != m_mapProperties.end();
+}
+
+void CGUIListItem::ClearProperty(const std::string& key)
+{
+  const auto it = m_mapProperties.find(key);
+  if (it == m_mapProperties.end())
+    return;
+  m_mapProperties.erase(it);
+  SetInvalid();
+}
+
+void CGUIListItem::ClearProperties()
+{
+  if (m_mapProperties.empty())
+    return;
+  m_mapProperties.clear();
+  SetInvalid();
+}
+
+void CGUIListItem::AppendProperties(const CGUIListItem& item)
+{
+  for (const auto& [key, value] : item.m_mapProperties)
+    SetProperty(key, value);
+}
+
+void CGUIListItem::FreeMemory(bool /*immediately*/)
+{
+  // The item layouts are not built yet: no layout can be attached, so there
+  // are no layout resources to free.
+}
+
+void CGUIListItem::SetInvalid()
+{
+  // The item layouts are not built yet: no layout can be attached, so there
+  // is no layout to mark for re-reading.
+}
+
+void CGUIListItem::Archive(CArchive& ar)
+{
+  if (ar.IsStoring())
+  {
+    ar << m_bIsFolder;
+    ar << m_strLabel;
+    ar << m_strLabel2;
+    ar << m_sortLabel;
+    ar << m_strIcon;
+    ar << m_bSelected;
+    ar << m_overlayIcon;
+    ar << static_cast<int>(m_mapProperties.size());
+    for (const auto& [key, value] : m_mapProperties)
+    {
+      ar << key;
+      ar << value;
+    }
+    ar << static_cast<int>(m_art.size());
+    for (const auto& [type, url] : m_art)
+    {
+      ar << type;
+      ar << url;
+    }
+    ar << static_cast<int>(m_artFallbacks.size());
+    for (const auto& [from, to] : m_artFallbacks)
+    {
+      ar << from;
+      ar << to;
+    }
+    return;
+  }
+
+  ar >> m_bIsFolder;
+  ar >> m_strLabel;
+  ar >> m_strLabel2;
+  ar >> m_sortLabel;
+  ar >> m_strIcon;
+  ar >> m_bSelected;
+  ar >> m_overlayIcon;
+  int count = 0;
+  ar >> count;
+  // A damaged file reads as a failed archive with zero counts from then on,
+  // so these loops always end.
+  for (int i = 0; i < count && !ar.HasFailed(); ++i)
+  {
+    std::string key;
+    CVariant value;
+    ar >> key;
+    ar >> value;
+    SetProperty(key, value);
+  }
+  ar >> count;
+  for (int i = 0; i < count && !ar.HasFailed(); ++i)
+  {
+    std::string type;
+    std::string url;
+    ar >> type;
+    ar >> url;
+    m_art.emplace(type, url);
+  }
+  ar >> count;
+  for (int i = 0; i < count && !ar.HasFailed(); ++i)
+  {
+    std::string from;
+    std::string to;
+    ar >> from;
+    ar >> to;
+    m_artFallbacks.emplace(from, to);
+  }
+  SetInvalid();
+}

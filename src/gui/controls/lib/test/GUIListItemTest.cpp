@@ -1,0 +1,246 @@
+#include "gui/controls/lib/GUIListItem.h"
+
+#include "core/Archive.h"
+#include "core/Variant.h"
+#include "testsupport/MemoryArchiveFile.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::CMemoryArchiveFile;
+
+void Store(CGUIListItem& item, CMemoryArchiveFile& file)
+{
+  CArchive ar(&file, CArchive::store);
+  item.Archive(ar);
+  ar.FlushBuffer();
+  ASSERT_FALSE(ar.HasFailed());
+}
+
+void Load(CGUIListItem& item, CMemoryArchiveFile& file)
+{
+  CArchive ar(&file, CArchive::load);
+  item.Archive(ar);
+  ASSERT_FALSE(ar.HasFailed());
+}
+
+} // namespace
+
+TEST(GUIListItemTest, SetLabelFillsAnEmptySortLabelOnly)
+{
+  CGUIListItem item;
+  item.SetLabel("Caf\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(L"Caf\u00e9 \u20ac", item.GetSortLabel());
+
+  item.SetLabel("Other");
+  EXPECT_EQ("Other", item.GetLabel());
+  EXPECT_EQ(L"Caf\u00e9 \u20ac", item.GetSortLabel());
+}
+
+TEST(GUIListItemTest, SortLabelSkipsBadUtf8)
+{
+  CGUIListItem item;
+  item.SetLabel("a\xff" "b\xc3");
+  EXPECT_EQ(L"ab", item.GetSortLabel());
+}
+
+TEST(GUIListItemTest, OverlayCodesAndFileNames)
+{
+  struct Case
+  {
+    CGUIListItem::GUIIconOverlay icon;
+    bool on;
+    int code;
+    const char* file;
+  };
+  const Case cases[] = {
+      {CGUIListItem::ICON_OVERLAY_NONE, false, 0, ""},
+      {CGUIListItem::ICON_OVERLAY_NONE, true, 1, "OverlayRAR.png"},
+      {CGUIListItem::ICON_OVERLAY_ZIP, false, 2, "OverlayZIP.png"},
+      {CGUIListItem::ICON_OVERLAY_LOCKED, false, 3, "OverlayLocked.png"},
+      {CGUIListItem::ICON_OVERLAY_UNWATCHED, false, 4, "OverlayUnwatched.png"},
+      {CGUIListItem::ICON_OVERLAY_UNWATCHED, true, 5, "OverlayWatched.png"},
+      {CGUIListItem::ICON_OVERLAY_HD, false, 6, "OverlayHD.png"},
+      {CGUIListItem::ICON_OVERLAY_HD, true, 7, ""},
+  };
+  for (const Case& c : cases)
+  {
+    CGUIListItem item;
+    item.SetOverlayImage(c.icon, c.on);
+    EXPECT_EQ(c.code, item.GetOverlayIcon()) << c.icon << " " << c.on;
+    EXPECT_EQ(c.file, item.GetOverlayImage()) << c.icon << " " << c.on;
+  }
+}
+
+TEST(GUIListItemTest, ArtFallbackIsOneLevelAndHiddenByAnEmptyEntry)
+{
+  CGUIListItem item;
+  item.SetArt("poster", "p.jpg");
+  item.SetArtFallback("thumb", "poster");
+  EXPECT_EQ("p.jpg", item.GetArt("thumb"));
+  EXPECT_TRUE(item.HasArt("thumb"));
+
+  // An empty URL stored for the type wins over its fallback.
+  item.SetArt("thumb", "");
+  EXPECT_EQ("", item.GetArt("thumb"));
+  EXPECT_FALSE(item.HasArt("thumb"));
+
+  // Chains are not followed.
+  item.SetArtFallback("banner", "fanart");
+  item.SetArtFallback("fanart", "poster");
+  EXPECT_EQ("", item.GetArt("banner"));
+  EXPECT_EQ("p.jpg", item.GetArt("fanart"));
+
+  item.ClearArt();
+  EXPECT_TRUE(item.GetArt().empty());
+  EXPECT_TRUE(item.GetArtFallbacks().empty());
+}
+
+TEST(GUIListItemTest, AppendArtPrefixesTypes)
+{
+  CGUIListItem item;
+  item.AppendArt({{"thumb", "t.jpg"}, {"fanart", "f.jpg"}}, "tvshow");
+  item.AppendArt({{"poster", "p.jpg"}});
+  const CGUIListItem::ArtMap expected = {
+      {"tvshow.thumb", "t.jpg"}, {"tvshow.fanart", "f.jpg"}, {"poster", "p.jpg"}};
+  EXPECT_EQ(expected, item.GetArt());
+
+  item.SetArt(CGUIListItem::ArtMap{{"thumb", "x"}});
+  EXPECT_EQ((CGUIListItem::ArtMap{{"thumb", "x"}}), item.GetArt());
+}
+
+TEST(GUIListItemTest, PropertiesIgnoreKeyCase)
+{
+  CGUIListItem item;
+  item.SetProperty("Foo", "bar");
+  EXPECT_TRUE(item.HasProperty("foo"));
+  EXPECT_EQ("bar", item.GetProperty("FOO").asString());
+  item.SetProperty("foo", 5);
+  EXPECT_EQ(1u, item.GetProperties().size());
+  EXPECT_EQ(5, item.GetProperty("Foo").asInteger());
+
+  EXPECT_EQ(CVariant::VariantTypeNull, item.GetProperty("missing").type());
+
+  CGUIListItem other;
+  other.SetProperty("FOO", 7);
+  other.SetProperty("extra", true);
+  item.AppendProperties(other);
+  EXPECT_EQ(7, item.GetProperty("foo").asInteger());
+  EXPECT_TRUE(item.GetProperty("Extra").asBoolean());
+
+  item.ClearProperty("EXTRA");
+  EXPECT_FALSE(item.HasProperty("extra"));
+  item.ClearProperties();
+  EXPECT_TRUE(item.GetProperties().empty());
+}
+
+TEST(GUIListItemTest, CopiesAreIndependent)
+{
+  CGUIListItem item;
+  item.SetLabel("one");
+  item.SetLabel2("two");
+  item.SetIconImage("icon.png");
+  item.SetOverlayImage(CGUIListItem::ICON_OVERLAY_HD);
+  item.Select(true);
+  item.m_bIsFolder = true;
+  item.SetProperty("key", "value");
+  item.SetArt("thumb", "t.jpg");
+  item.SetArtFallback("icon", "thumb");
+
+  std::unique_ptr<CGUIListItem> clone(item.Clone());
+  CGUIListItem copy;
+  copy = item;
+  for (const CGUIListItem* c : {clone.get(), &copy})
+  {
+    EXPECT_EQ("one", c->GetLabel());
+    EXPECT_EQ(L"one", c->GetSortLabel());
+    EXPECT_EQ("two", c->GetLabel2());
+    EXPECT_EQ("icon.png", c->GetIconImage());
+    EXPECT_EQ(CGUIListItem::ICON_OVERLAY_HD, c->GetOverlayIcon());
+    EXPECT_TRUE(c->IsSelected());
+    EXPECT_TRUE(c->m_bIsFolder);
+    EXPECT_EQ("value", c->GetProperty("key").asString());
+    EXPECT_EQ("t.jpg", c->GetArt("icon"));
+    EXPECT_EQ(nullptr, c->GetLayout());
+    EXPECT_EQ(nullptr, c->GetFocusedLayout());
+  }
+  clone->SetProperty("key", "changed");
+  EXPECT_EQ("value", item.GetProperty("key").asString());
+
+  copy = copy; // self-assignment keeps everything
+  EXPECT_EQ("one", copy.GetLabel());
+}
+
+TEST(GUIListItemTest, ArchiveLayoutStartsWithFolderFlagAndLabels)
+{
+  CGUIListItem item;
+  item.m_bIsFolder = true;
+  item.SetLabel("ab");
+  CMemoryArchiveFile file;
+  Store(item, file);
+  const std::string expected("\x01\x02\x00\x00\x00"
+                             "ab"
+                             "\x00\x00\x00\x00" // label2
+                             "\x02\x00\x00\x00"
+                             "a\x00"
+                             "b\x00", // sort label as 16-bit units
+                             5 + 2 + 4 + 4 + 4);
+  EXPECT_EQ(expected, file.data.substr(0, expected.size()));
+}
+
+TEST(GUIListItemTest, ArchiveRoundTripMergesArtWithoutReplacing)
+{
+  CGUIListItem item;
+  item.m_bIsFolder = true;
+  item.SetLabel("Label");
+  item.SetSortLabel(L"sort \u00e9");
+  item.SetLabel2("Second");
+  item.SetIconImage("DefaultFolder.png");
+  item.Select(true);
+  item.SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, true);
+  item.SetProperty("Number", 42);
+  item.SetProperty("text", "words");
+  item.SetArt("thumb", "t.jpg");
+  item.SetArt("fanart", "f.jpg");
+  item.SetArtFallback("icon", "thumb");
+  CMemoryArchiveFile file;
+  Store(item, file);
+
+  CGUIListItem loaded;
+  loaded.SetArt("thumb", "kept.jpg");
+  Load(loaded, file);
+  EXPECT_TRUE(loaded.m_bIsFolder);
+  EXPECT_EQ("Label", loaded.GetLabel());
+  EXPECT_EQ(L"sort \u00e9", loaded.GetSortLabel());
+  EXPECT_EQ("Second", loaded.GetLabel2());
+  EXPECT_EQ("DefaultFolder.png", loaded.GetIconImage());
+  EXPECT_TRUE(loaded.IsSelected());
+  EXPECT_EQ(CGUIListItem::ICON_OVERLAY_WATCHED, loaded.GetOverlayIcon());
+  EXPECT_EQ(42, loaded.GetProperty("number").asInteger());
+  EXPECT_EQ("words", loaded.GetProperty("text").asString());
+  EXPECT_EQ("kept.jpg", loaded.GetArt("thumb"));
+  EXPECT_EQ("f.jpg", loaded.GetArt("fanart"));
+  EXPECT_EQ("kept.jpg", loaded.GetArt("icon"));
+}
+
+TEST(GUIListItemTest, ArchiveOfATruncatedRecordFailsWithoutHanging)
+{
+  CGUIListItem item;
+  item.SetLabel("Label");
+  item.SetProperty("a", 1);
+  item.SetProperty("b", 2);
+  CMemoryArchiveFile file;
+  Store(item, file);
+  file.data.resize(file.data.size() - 10);
+
+  CGUIListItem loaded;
+  CArchive ar(&file, CArchive::load);
+  loaded.Archive(ar);
+  EXPECT_TRUE(ar.HasFailed());
+  EXPECT_EQ("Label", loaded.GetLabel());
+}
