@@ -50,8 +50,10 @@ std::vector<Label> MakeLabels()
   {
     char text[128];
     std::snprintf(text, sizeof(text), texts[i % 5], i % 60);
-    Label label{40.0f + (i % 4) * 460.0f, 20.0f + (i / 4) * 21.0f, {}, 0xFF000000u | (0x1F3F5F * i)};
-    CGUITextLayout::AppendStyled(std::string(text), (i % 7 == 0 ? STYLE_BOLD : 0) << 24, label.text);
+    Label label{
+        40.0f + (i % 4) * 460.0f, 20.0f + (i / 4) * 21.0f, {}, 0xFF000000u | (0x1F3F5F * i)};
+    CGUITextLayout::AppendStyled(std::string(text), (i % 7 == 0 ? STYLE_BOLD : 0) << 24,
+                                 label.text);
     labels.push_back(std::move(label));
   }
   return labels;
@@ -122,12 +124,17 @@ public:
     for (std::uint16_t q = 0; q < CGUIFontTTFDX::kQuadsPerDraw; ++q)
     {
       const std::uint16_t c = static_cast<std::uint16_t>(q * 4);
-      const std::uint16_t quad[6] = {c, static_cast<std::uint16_t>(c + 1), static_cast<std::uint16_t>(c + 2),
-                                     static_cast<std::uint16_t>(c + 2), static_cast<std::uint16_t>(c + 3), c};
+      const std::uint16_t quad[6] = {c,
+                                     static_cast<std::uint16_t>(c + 1),
+                                     static_cast<std::uint16_t>(c + 2),
+                                     static_cast<std::uint16_t>(c + 2),
+                                     static_cast<std::uint16_t>(c + 3),
+                                     c};
       std::copy(quad, quad + 6, indices.begin() + q * 6);
     }
     m_ok = m_vertices.Create(D3D11_BIND_VERTEX_BUFFER, static_cast<unsigned int>(m_quads.size()),
-                             sizeof(SVertex), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, m_quads.data()) &&
+                             sizeof(SVertex), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE,
+                             m_quads.data()) &&
            m_indices.Create(D3D11_BIND_INDEX_BUFFER, static_cast<unsigned int>(indices.size()), 2,
                             DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, indices.data());
   }
@@ -236,12 +243,13 @@ void BM_GUIFontVersusDirect(benchmark::State& state)
     fontTime += middle - start;
     directTime += end - middle;
   }
-  state.counters["ratio"] =
-      directTime.count() ? double(fontTime.count()) / double(directTime.count()) : 0.0;
-  state.counters["font_ms"] =
-      std::chrono::duration<double, std::milli>(fontTime).count() / double(state.iterations());
-  state.counters["direct_ms"] =
-      std::chrono::duration<double, std::milli>(directTime).count() / double(state.iterations());
+  state.counters["ratio"] = directTime.count()
+                                ? double(fontTime.count()) / double(directTime.count())
+                                : 0.0;
+  state.counters["font_ms"] = std::chrono::duration<double, std::milli>(fontTime).count() /
+                              double(state.iterations());
+  state.counters["direct_ms"] = std::chrono::duration<double, std::milli>(directTime).count() /
+                                double(state.iterations());
   state.counters["glyphs"] = static_cast<double>(frames.Glyphs());
 }
 BENCHMARK(BM_GUIFontVersusDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);

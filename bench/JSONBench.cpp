@@ -24,7 +24,8 @@ constexpr size_t TargetSize = 5 * 1000 * 1000;
 
 void Key(yajl_gen g, const char* key)
 {
-  yajl_gen_string(g, reinterpret_cast<const unsigned char*>(key), std::char_traits<char>::length(key));
+  yajl_gen_string(g, reinterpret_cast<const unsigned char*>(key),
+                  std::char_traits<char>::length(key));
 }
 
 void Text(yajl_gen g, const std::string& text)

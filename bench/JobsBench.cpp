@@ -142,6 +142,9 @@ void BM_JobManagerAgainstBarePool(benchmark::State& state)
   state.counters["jobmanager_over_pool"] = managerMs / poolMs;
   state.SetItemsProcessed(state.iterations() * JOBS * 2);
 }
-BENCHMARK(BM_JobManagerAgainstBarePool)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobManagerAgainstBarePool)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

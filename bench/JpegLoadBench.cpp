@@ -81,7 +81,8 @@ double ThroughLoader(std::vector<unsigned char>& pixels)
     CJpegIO loader;
     auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(jpeg.data()));
     if (!loader.LoadImageFromMemory(bytes, static_cast<unsigned int>(jpeg.size()), 1280, 720) ||
-        !loader.Decode(pixels.data(), loader.Width(), loader.Height(), loader.Width() * 4, FMT_A8R8G8B8))
+        !loader.Decode(pixels.data(), loader.Width(), loader.Height(), loader.Width() * 4,
+                       FMT_A8R8G8B8))
       std::fprintf(stderr, "loader failed\n");
   }
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -145,6 +146,9 @@ void BM_JpegLoaderAgainstPlainLibjpeg(benchmark::State& state)
   std::printf("50 pictures: loader %.1f ms, plain libjpeg %.1f ms, ratio plain/loader %.3f\n",
               loaderMs / runs, plainMs / runs, plainMs / loaderMs);
 }
-BENCHMARK(BM_JpegLoaderAgainstPlainLibjpeg)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegLoaderAgainstPlainLibjpeg)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

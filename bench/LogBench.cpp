@@ -46,8 +46,9 @@ void WriteLine(FILE* file, int i)
   const time_t now = time(nullptr);
   struct tm local = {};
   localtime_r(&now, &local);
-  std::string line = TextUtils::Format("%02d:%02d:%02d T:%llu %7s: ", local.tm_hour, local.tm_min, local.tm_sec,
-                                       static_cast<unsigned long long>(gettid()), "NOTICE");
+  std::string line = TextUtils::Format("%02d:%02d:%02d T:%llu %7s: ", local.tm_hour, local.tm_min,
+                                       local.tm_sec, static_cast<unsigned long long>(gettid()),
+                                       "NOTICE");
   line += TextUtils::Format("bench line %d with a payload of the usual length for a log line", i);
   line += "\r\n";
   fwrite(line.data(), 1, line.size(), file);

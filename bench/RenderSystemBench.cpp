@@ -118,14 +118,15 @@ public:
     m_device = CGLESDevice::Create(nullptr, error);
     if (!m_device || !m_device->ResizeBuffers(kWidth, kHeight))
       return;
-    const char* vs = "#version 300 es\n"
-                     "layout(location = 0) in vec3 pos;\n"
-                     "layout(location = 1) in vec4 col;\n"
-                     "layout(location = 2) in vec2 tex;\n"
-                     "uniform mat4 wvp;\n"
-                     "out vec4 vColour;\n"
-                     "out vec2 vTex;\n"
-                     "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
+    const char* vs =
+        "#version 300 es\n"
+        "layout(location = 0) in vec3 pos;\n"
+        "layout(location = 1) in vec4 col;\n"
+        "layout(location = 2) in vec2 tex;\n"
+        "uniform mat4 wvp;\n"
+        "out vec4 vColour;\n"
+        "out vec2 vTex;\n"
+        "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
     const char* fs = "#version 300 es\n"
                      "precision mediump float;\n"
                      "uniform sampler2D img;\n"
@@ -149,8 +150,8 @@ public:
       return;
     glUseProgram(m_program);
     // Pixels to clip space, y down.
-    const float wvp[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0,
-                           0, 0, 1, 0, -1, 1, 0, 1};
+    const float wvp[16] = {
+        2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
     glUniformMatrix4fv(glGetUniformLocation(m_program, "wvp"), 1, GL_FALSE, wvp);
     glUniform1i(glGetUniformLocation(m_program, "img"), 0);
 
@@ -174,10 +175,8 @@ public:
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), nullptr);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex),
-                          reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex),
-                          reinterpret_cast<void*>(28));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(28));
     m_ok = true;
   }
   ~CBareFrame()
@@ -292,12 +291,13 @@ void BM_RenderSystemVersusBare(benchmark::State& state)
     systemTime += middle - start;
     bareTime += end - middle;
   }
-  const double ratio = bareTime.count() ? double(systemTime.count()) / double(bareTime.count()) : 0.0;
+  const double ratio = bareTime.count() ? double(systemTime.count()) / double(bareTime.count())
+                                        : 0.0;
   state.counters["ratio"] = ratio;
-  state.counters["system_ms"] =
-      std::chrono::duration<double, std::milli>(systemTime).count() / double(state.iterations());
-  state.counters["bare_ms"] =
-      std::chrono::duration<double, std::milli>(bareTime).count() / double(state.iterations());
+  state.counters["system_ms"] = std::chrono::duration<double, std::milli>(systemTime).count() /
+                                double(state.iterations());
+  state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() /
+                              double(state.iterations());
 }
 BENCHMARK(BM_RenderSystemVersusBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

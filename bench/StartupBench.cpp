@@ -160,8 +160,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
   }
   const fs::path install = root / "install";
   fs::create_directories(install / "system");
-  fs::create_directory_symlink(SourceRoot() / "data/settings",
-                               install / "system/settings");
+  fs::create_directory_symlink(SourceRoot() / "data/settings", install / "system/settings");
 
   double bareTotal = 0.0;
   double programTotal = 0.0;
@@ -169,10 +168,9 @@ void BM_StartToFirstFrame(benchmark::State& state)
   {
     const fs::path bareOut = root / "bare.out";
     const auto bareStart = Clock::now();
-    const pid_t bare = Spawn(SelfPath(),
-                             {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1",
-                              "PATH=/usr/bin:/bin"},
-                             bareOut);
+    const pid_t bare = Spawn(
+        SelfPath(),
+        {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"}, bareOut);
     const double bareSeconds = WaitForText(bareOut, "presented", bareStart);
     End(bare, SIGKILL);
 
@@ -182,11 +180,11 @@ void BM_StartToFirstFrame(benchmark::State& state)
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path log = home / ".local/share/Mivo/pemtar.log";
     const auto programStart = Clock::now();
-    const pid_t program = Spawn(ProgramPath(),
-                                {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
-                                 "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                 "MIVO_HOME=" + install.string()},
-                                root / "program.out");
+    const pid_t program = Spawn(
+        ProgramPath(),
+        {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string(),
+         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIVO_HOME=" + install.string()},
+        root / "program.out");
     // The splash frame is presented before the main loop starts.
     const double programSeconds = WaitForText(log, "Running the application...", programStart);
     End(program, SIGTERM);
@@ -218,8 +216,7 @@ namespace
 void BM_StartToFirstFrame(benchmark::State& state)
 {
   for (auto _ : state)
-  {
-  }
+  {}
   state.SkipWithError("build this benchmark with SDL2 and GLESv2 linked");
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(1);

@@ -27,8 +27,7 @@ constexpr size_t TargetSize = 2 * 1000 * 1000;
 // non-ASCII names, declared UTF-8.
 const std::string& Document()
 {
-  static const std::string document = []
-  {
+  static const std::string document = [] {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sources>\n";
     for (int i = 0; xml.size() < TargetSize; ++i)
     {

@@ -121,7 +121,10 @@ struct CGLESDevice::Impl
     eglReleaseThread();
   }
 
-  bool MakeCurrent() const { return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE; }
+  bool MakeCurrent() const
+  {
+    return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+  }
 };
 
 std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error)
@@ -181,17 +184,22 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   }
 
   const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
-  const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                               EGL_SURFACE_TYPE,    surfaceType,
-                               EGL_RED_SIZE,        8,
-                               EGL_GREEN_SIZE,      8,
-                               EGL_BLUE_SIZE,       8,
+  const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_ES3_BIT,
+                               EGL_SURFACE_TYPE,
+                               surfaceType,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
                                EGL_NONE};
   EGLint count = 0;
   eglChooseConfig(impl->display, attributes, nullptr, 0, &count);
   std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
-  if (count <= 0 ||
-      !eglChooseConfig(impl->display, attributes, configs.data(), count, &count) || count <= 0)
+  if (count <= 0 || !eglChooseConfig(impl->display, attributes, configs.data(), count, &count) ||
+      count <= 0)
   {
     error = "no GLES 3 configuration";
     return nullptr;
@@ -203,9 +211,8 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     if (window)
     {
       // The window's visual decides which configurations can draw into it.
-      impl->surface = eglCreateWindowSurface(impl->display, config,
-                                             reinterpret_cast<EGLNativeWindowType>(nativeWindow),
-                                             nullptr);
+      impl->surface = eglCreateWindowSurface(
+          impl->display, config, reinterpret_cast<EGLNativeWindowType>(nativeWindow), nullptr);
       if (impl->surface == EGL_NO_SURFACE)
         continue;
     }
@@ -217,8 +224,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     error = EglErrorText("eglCreateWindowSurface");
     return nullptr;
   }
-  impl->context =
-      eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT, contextAttributes);
+  impl->context = eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT, contextAttributes);
   if (impl->context == EGL_NO_CONTEXT)
   {
     error = EglErrorText("eglCreateContext");
@@ -239,10 +245,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   return device;
 }
 
-CGLESDevice::CGLESDevice(std::unique_ptr<Impl> impl)
-  : m_impl(std::move(impl))
-{
-}
+CGLESDevice::CGLESDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 CGLESDevice::~CGLESDevice()
 {
@@ -304,11 +307,15 @@ bool CGLESDevice::HasExtension(const std::string& name) const
 
 unsigned int CGLESDevice::FormatSupport(DXGI_FORMAT format) const
 {
-  constexpr unsigned int sampled = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_LOAD |
+  constexpr unsigned int sampled = D3D11_FORMAT_SUPPORT_TEXTURE2D |
+                                   D3D11_FORMAT_SUPPORT_SHADER_LOAD |
                                    D3D11_FORMAT_SUPPORT_SHADER_SAMPLE | D3D11_FORMAT_SUPPORT_MIP;
-  constexpr unsigned int target = D3D11_FORMAT_SUPPORT_RENDER_TARGET | D3D11_FORMAT_SUPPORT_BLENDABLE;
-  constexpr unsigned int vertex = D3D11_FORMAT_SUPPORT_BUFFER | D3D11_FORMAT_SUPPORT_IA_VERTEX_BUFFER;
-  constexpr unsigned int depth = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_DEPTH_STENCIL;
+  constexpr unsigned int target = D3D11_FORMAT_SUPPORT_RENDER_TARGET |
+                                  D3D11_FORMAT_SUPPORT_BLENDABLE;
+  constexpr unsigned int vertex = D3D11_FORMAT_SUPPORT_BUFFER |
+                                  D3D11_FORMAT_SUPPORT_IA_VERTEX_BUFFER;
+  constexpr unsigned int depth = D3D11_FORMAT_SUPPORT_TEXTURE2D |
+                                 D3D11_FORMAT_SUPPORT_DEPTH_STENCIL;
   const bool floatTarget = HasExtension("GL_EXT_color_buffer_float");
   const bool norm16 = HasExtension("GL_EXT_texture_norm16");
   switch (format)
@@ -329,7 +336,8 @@ unsigned int CGLESDevice::FormatSupport(DXGI_FORMAT format) const
     case DXGI_FORMAT_R32_FLOAT:
       // Filtering 32-bit floats is an extension; loading them is not.
       return D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_LOAD | vertex |
-             (HasExtension("GL_OES_texture_float_linear") ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE : 0u);
+             (HasExtension("GL_OES_texture_float_linear") ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE
+                                                          : 0u);
     case DXGI_FORMAT_R32G32B32_FLOAT:
     case DXGI_FORMAT_R32G32_FLOAT:
       return vertex;
@@ -561,8 +569,7 @@ bool CGLESDevice::FindClosestMatchingMode(HWND window, int output, const DXGI_MO
   SDL_DisplayMode want{};
   want.w = static_cast<int>(wanted.Width);
   want.h = static_cast<int>(wanted.Height);
-  want.refresh_rate =
-      wanted.RefreshDenominator ? static_cast<int>(RateOf(wanted) + 0.5) : 0;
+  want.refresh_rate = wanted.RefreshDenominator ? static_cast<int>(RateOf(wanted) + 0.5) : 0;
   SDL_DisplayMode closest{};
   if (!SDL_GetClosestDisplayMode(output, &want, &closest))
   {

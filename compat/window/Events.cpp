@@ -176,18 +176,30 @@ int VirtualKeyOfCharacter(SDL_Keycode key)
     return static_cast<int>(key);
   switch (key)
   {
-    case ';': return VK_OEM_1;
-    case '=': return VK_OEM_PLUS;
-    case ',': return VK_OEM_COMMA;
-    case '-': return VK_OEM_MINUS;
-    case '.': return VK_OEM_PERIOD;
-    case '/': return VK_OEM_2;
-    case '`': return VK_OEM_3;
-    case '[': return VK_OEM_4;
-    case '\\': return VK_OEM_5;
-    case ']': return VK_OEM_6;
-    case '\'': return VK_OEM_7;
-    default: return 0;
+    case ';':
+      return VK_OEM_1;
+    case '=':
+      return VK_OEM_PLUS;
+    case ',':
+      return VK_OEM_COMMA;
+    case '-':
+      return VK_OEM_MINUS;
+    case '.':
+      return VK_OEM_PERIOD;
+    case '/':
+      return VK_OEM_2;
+    case '`':
+      return VK_OEM_3;
+    case '[':
+      return VK_OEM_4;
+    case '\\':
+      return VK_OEM_5;
+    case ']':
+      return VK_OEM_6;
+    case '\'':
+      return VK_OEM_7;
+    default:
+      return 0;
   }
 }
 
@@ -234,14 +246,21 @@ int SideKey(SDL_Scancode sdl)
 {
   switch (sdl)
   {
-    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_LSHIFT:
+      return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT:
+      return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL:
+      return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL:
+      return VK_RCONTROL;
+    case SDL_SCANCODE_LALT:
+      return VK_LMENU;
     case SDL_SCANCODE_RALT:
-    case SDL_SCANCODE_MODE: return VK_RMENU;
-    default: return 0;
+    case SDL_SCANCODE_MODE:
+      return VK_RMENU;
+    default:
+      return 0;
   }
 }
 
@@ -309,11 +328,16 @@ uint16_t ControlCharacter(int virtualKey)
 {
   switch (virtualKey)
   {
-    case VK_RETURN: return '\r';
-    case VK_TAB: return '\t';
-    case VK_BACK: return '\b';
-    case VK_ESCAPE: return 0x1B;
-    default: break;
+    case VK_RETURN:
+      return '\r';
+    case VK_TAB:
+      return '\t';
+    case VK_BACK:
+      return '\b';
+    case VK_ESCAPE:
+      return 0x1B;
+    default:
+      break;
   }
   const bool ctrl = (s_keyState[VK_CONTROL] & 0x80) != 0;
   const bool alt = (s_keyState[VK_MENU] & 0x80) != 0;
@@ -518,13 +542,18 @@ uint8_t VirtualKeyToScanCode(int virtualKey)
 {
   switch (virtualKey)
   {
-    case VK_LSHIFT: return 0x2A;
-    case VK_RSHIFT: return 0x36;
+    case VK_LSHIFT:
+      return 0x2A;
+    case VK_RSHIFT:
+      return 0x36;
     case VK_LCONTROL:
-    case VK_RCONTROL: return 0x1D;
+    case VK_RCONTROL:
+      return 0x1D;
     case VK_LMENU:
-    case VK_RMENU: return 0x38;
-    default: break;
+    case VK_RMENU:
+      return 0x38;
+    default:
+      break;
   }
   for (const KeyPosition& position : s_positions)
   {

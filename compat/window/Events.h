@@ -22,17 +22,17 @@ enum class EventKind
   MouseButtonDown,
   MouseButtonUp,
   MouseWheel,
-  WindowMoved,     // x, y: the client area's new desktop position
-  WindowResized,   // width, height: the client area's new size
+  WindowMoved, // x, y: the client area's new desktop position
+  WindowResized, // width, height: the client area's new size
   WindowMinimized,
-  WindowRestored,  // width, height: the client area's size
+  WindowRestored, // width, height: the client area's size
   WindowShown,
   WindowHidden,
   WindowExposed,
   FocusGained,
   FocusLost,
-  WindowClose,     // the user asked to close the window
-  Quit,            // the session asked the application to end
+  WindowClose, // the user asked to close the window
+  Quit, // the session asked the application to end
 };
 
 struct Event

@@ -85,7 +85,7 @@ int GetWindowDisplay(HWND window);
 enum class FullScreenKind
 {
   Off,
-  Desktop,   // a borderless window covering its display in the display's current mode
+  Desktop, // a borderless window covering its display in the display's current mode
   Exclusive, // the display switches to the window's mode while the window has it
 };
 // mode, when given, is the mode an exclusive full-screen window uses; it must

@@ -14,12 +14,12 @@
 #include "core/RegExp.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "filesystem/util/Util.h"
 #include "core/Win32Exception.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
@@ -119,10 +119,9 @@ ApplicationServices CApplication::GetServices()
 }
 
 CApplication::CApplication()
-  : m_pPlayer(std::make_unique<CApplicationPlayer>()),
-    m_critSection(std::make_unique<CCriticalSection>())
-{
-}
+    : m_pPlayer(std::make_unique<CApplicationPlayer>()),
+      m_critSection(std::make_unique<CCriticalSection>())
+{}
 
 CApplication::~CApplication() = default;
 
@@ -229,8 +228,8 @@ long CMMNotificationClient::OnDefaultDeviceChanged(int flow, int role, const std
 {
   (void)deviceId;
   const char* flowText = flow == eRender ? "eRender" : flow == eCapture ? "eCapture" : "?????";
-  const char* roleText = role == eConsole         ? "eConsole"
-                         : role == eMultimedia    ? "eMultimedia"
+  const char* roleText = role == eConsole          ? "eConsole"
+                         : role == eMultimedia     ? "eMultimedia"
                          : role == eCommunications ? "eCommunications"
                                                    : "?????";
   CLog::Log(LOGDEBUG, "%s: New default device: flow = %s, role = %s",
@@ -298,24 +297,20 @@ void CApplication::CopyUserDataIfNeeded(const std::string& folder, const std::st
   XFILE::CFile::Copy(PathUtils::AddFileToFolder("special://vrin/userdata/", file), destination);
 }
 
-std::string CApplication::MachineLine(const std::string& manufacturer,
-                                      const std::string& model,
-                                      const std::string& osName,
-                                      const std::string& kernelName,
-                                      const std::string& cpuFamily,
-                                      int bitness,
+std::string CApplication::MachineLine(const std::string& manufacturer, const std::string& model,
+                                      const std::string& osName, const std::string& kernelName,
+                                      const std::string& cpuFamily, int bitness,
                                       const std::string& kernelVersion)
 {
   if (!manufacturer.empty())
   {
     const std::string machine = manufacturer + " " + (model.empty() ? "device" : model);
     return TextUtils::Format("Running on %s with %s, kernel: %s %s %d-bit version %s",
-                             machine.c_str(), osName.c_str(), kernelName.c_str(),
-                             cpuFamily.c_str(), bitness, kernelVersion.c_str());
+                             machine.c_str(), osName.c_str(), kernelName.c_str(), cpuFamily.c_str(),
+                             bitness, kernelVersion.c_str());
   }
   return TextUtils::Format("Running on %s, kernel: %s %s %d-bit version %s", osName.c_str(),
-                           kernelName.c_str(), cpuFamily.c_str(), bitness,
-                           kernelVersion.c_str());
+                           kernelName.c_str(), cpuFamily.c_str(), bitness, kernelVersion.c_str());
 }
 
 std::string CApplication::CpuLine(const std::string& cpuModel, int cores)
@@ -337,9 +332,8 @@ void CApplication::LogStartupReport()
             CSysInfo::GetVersion().c_str(), platform.c_str(), family.c_str(), BuildBitness());
   CLog::Log(LOGNOTICE, "Using %s %s x%d build%s", BuildKind(), name.c_str(), BuildBitness(), "");
   CLog::Log(LOGNOTICE, "%s compiled %s by %s for %s %s %d-bit %s (%s)", name.c_str(),
-            CSysInfo::GetBuildDate().c_str(), CSysInfo::GetCompilerText().c_str(),
-            platform.c_str(), family.c_str(), BuildBitness(),
-            CSysInfo::GetBuildPlatformVersionText().c_str(),
+            CSysInfo::GetBuildDate().c_str(), CSysInfo::GetCompilerText().c_str(), platform.c_str(),
+            family.c_str(), BuildBitness(), CSysInfo::GetBuildPlatformVersionText().c_str(),
             CSysInfo::GetBuildPlatformVersion().c_str());
   CLog::Log(LOGNOTICE, "%s",
             MachineLine(g_sysinfo.GetManufacturerName(), g_sysinfo.GetModelName(),
@@ -415,8 +409,8 @@ bool CApplication::Create()
   for (const char* file : {"RssFeeds.xml", "favourites.xml", "Lircmap.xml"})
     CopyUserDataIfNeeded("special://masterprofile/", file);
 
-  const std::string logFolder =
-      CSpecialPaths::TranslatePath(CAdvancedSettings::GetInstance().logFolder);
+  const std::string logFolder = CSpecialPaths::TranslatePath(
+      CAdvancedSettings::GetInstance().logFolder);
   if (!CLog::Init(logFolder))
   {
     std::fprintf(stderr, "Could not init logging classes. Permission errors on ~/.%s (%s)\n",
@@ -489,8 +483,8 @@ bool CApplication::Create()
     return false;
   }
   if (services.applyAudioSettings != nullptr)
-    services.applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f), m_appVolume.IsMuted(),
-                                settings.GetInt("audiooutput.guisoundmode"));
+    services.applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
+                                m_appVolume.IsMuted(), settings.GetInt("audiooutput.guisoundmode"));
   m_replayGain.type = settings.GetInt("musicplayer.replaygaintype");
   m_replayGain.preAmp = settings.GetInt("musicplayer.replaygainpreamp");
   m_replayGain.noGainPreAmp = settings.GetInt("musicplayer.replaygainnogainpreamp");
@@ -513,8 +507,8 @@ bool CApplication::Create()
     return false;
   }
 
-  std::srand(static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
+  std::srand(
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
 
   CMediaManager::GetInstance().Initialize();
 
@@ -626,7 +620,8 @@ bool CApplication::CreateGUI()
 
   if (!IsUsableResolution(display.GetCurrentResolution()))
   {
-    CLog::Log(LOGWARNING, "The screen resolution requested is not valid, resetting to a valid mode");
+    CLog::Log(LOGWARNING,
+              "The screen resolution requested is not valid, resetting to a valid mode");
     display.SetCurrentResolution(ResDesktop);
     storeResolution = true;
   }
@@ -723,8 +718,7 @@ bool CApplication::Initialize()
       if (services.startServiceAddons != nullptr)
         services.startServiceAddons();
       StartPVRManager();
-      startupAnimation =
-          services.activateFirstWindow != nullptr && services.activateFirstWindow();
+      startupAnimation = services.activateFirstWindow != nullptr && services.activateFirstWindow();
       if (services.initializeStereoMode != nullptr)
         services.initializeStereoMode();
       CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 1, 0);
@@ -972,9 +966,8 @@ void CApplication::Render()
     }
   }
 
-  const bool flip =
-      ShouldFlip(rendered, CAdvancedSettings::GetInstance().guiNoFlipTimeout,
-                 VrinThreads::SystemClockMillis() - m_lastRenderTime);
+  const bool flip = ShouldFlip(rendered, CAdvancedSettings::GetInstance().guiNoFlipTimeout,
+                               VrinThreads::SystemClockMillis() - m_lastRenderTime);
   const auto sleepUntil = [this](unsigned int frameMs) {
     const unsigned int elapsed = VrinThreads::SystemClockMillis() - m_lastFrameTime;
     if (elapsed < frameMs)

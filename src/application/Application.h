@@ -189,10 +189,10 @@ struct ApplicationServices
 // Inputs and outcome of the render pass's pacing decision.
 struct FramePacingInput
 {
-  int vsyncMode = 2;               // "videoscreen.vsync": 0 off, 1 video, 2 always, 3 driver
+  int vsyncMode = 2; // "videoscreen.vsync": 0 off, 1 video, 2 always, 3 driver
   bool externalPlayerCase = false; // external player plays and the window lacks focus
-  bool lowFrameRate = false;       // the window system asks for frame limiting
-  bool fullScreenVideo = false;    // full-screen video shows and is not paused
+  bool lowFrameRate = false; // the window system asks for frame limiting
+  bool fullScreenVideo = false; // full-screen video shows and is not paused
   float measuredFps = 0.0f;
   float refreshRate = 0.0f;
 };
@@ -331,12 +331,9 @@ public:
   static bool ShouldFlip(bool rendered, int noFlipTimeoutMs, unsigned int sinceLastRenderMs);
 
   // The start-up report's machine and processor lines.
-  static std::string MachineLine(const std::string& manufacturer,
-                                 const std::string& model,
-                                 const std::string& osName,
-                                 const std::string& kernelName,
-                                 const std::string& cpuFamily,
-                                 int bitness,
+  static std::string MachineLine(const std::string& manufacturer, const std::string& model,
+                                 const std::string& osName, const std::string& kernelName,
+                                 const std::string& cpuFamily, int bitness,
                                  const std::string& kernelVersion);
   static std::string CpuLine(const std::string& cpuModel, int cores);
 

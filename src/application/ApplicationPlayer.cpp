@@ -115,8 +115,8 @@ void CApplicationPlayer::ClosePlayerGapless(int newCoreId)
   if (!HasPlayer())
     return;
   const int current = m_currentPlayerCoreId;
-  const bool gapless =
-      (current == DemuxDecodeCoreId || current == AudioOnlyCoreId) && current == newCoreId;
+  const bool gapless = (current == DemuxDecodeCoreId || current == AudioOnlyCoreId) &&
+                       current == newCoreId;
   if (!gapless)
   {
     ClosePlayer();
@@ -161,72 +161,213 @@ int CApplicationPlayer::GetPreferredPlaylist() const
     return fallback;                                                                               \
   return player->call
 
-bool CApplicationPlayer::IsPlaying() const { PEMTAR_FORWARD(false, IsPlaying()); }
-bool CApplicationPlayer::IsPaused() const { PEMTAR_FORWARD(false, IsPaused()); }
-bool CApplicationPlayer::HasAudio() const { PEMTAR_FORWARD(false, HasAudio()); }
-bool CApplicationPlayer::HasVideo() const { PEMTAR_FORWARD(false, HasVideo()); }
-bool CApplicationPlayer::HasRDS() const { PEMTAR_FORWARD(false, HasRDS()); }
-bool CApplicationPlayer::CanPause() const { PEMTAR_FORWARD(false, CanPause()); }
-bool CApplicationPlayer::CanSeek() const { PEMTAR_FORWARD(false, CanSeek()); }
-bool CApplicationPlayer::CanRecord() const { PEMTAR_FORWARD(false, CanRecord()); }
-bool CApplicationPlayer::IsRecording() const { PEMTAR_FORWARD(false, IsRecording()); }
-bool CApplicationPlayer::IsPassthrough() const { PEMTAR_FORWARD(false, IsPassthrough()); }
-bool CApplicationPlayer::ControlsVolume() const { PEMTAR_FORWARD(false, ControlsVolume()); }
-bool CApplicationPlayer::IsCaching() const { PEMTAR_FORWARD(false, IsCaching()); }
-bool CApplicationPlayer::IsInMenu() const { PEMTAR_FORWARD(false, IsInMenu()); }
-bool CApplicationPlayer::HasMenu() const { PEMTAR_FORWARD(false, HasMenu()); }
-bool CApplicationPlayer::GetSubtitleVisible() const { PEMTAR_FORWARD(false, GetSubtitleVisible()); }
+bool CApplicationPlayer::IsPlaying() const
+{
+  PEMTAR_FORWARD(false, IsPlaying());
+}
+bool CApplicationPlayer::IsPaused() const
+{
+  PEMTAR_FORWARD(false, IsPaused());
+}
+bool CApplicationPlayer::HasAudio() const
+{
+  PEMTAR_FORWARD(false, HasAudio());
+}
+bool CApplicationPlayer::HasVideo() const
+{
+  PEMTAR_FORWARD(false, HasVideo());
+}
+bool CApplicationPlayer::HasRDS() const
+{
+  PEMTAR_FORWARD(false, HasRDS());
+}
+bool CApplicationPlayer::CanPause() const
+{
+  PEMTAR_FORWARD(false, CanPause());
+}
+bool CApplicationPlayer::CanSeek() const
+{
+  PEMTAR_FORWARD(false, CanSeek());
+}
+bool CApplicationPlayer::CanRecord() const
+{
+  PEMTAR_FORWARD(false, CanRecord());
+}
+bool CApplicationPlayer::IsRecording() const
+{
+  PEMTAR_FORWARD(false, IsRecording());
+}
+bool CApplicationPlayer::IsPassthrough() const
+{
+  PEMTAR_FORWARD(false, IsPassthrough());
+}
+bool CApplicationPlayer::ControlsVolume() const
+{
+  PEMTAR_FORWARD(false, ControlsVolume());
+}
+bool CApplicationPlayer::IsCaching() const
+{
+  PEMTAR_FORWARD(false, IsCaching());
+}
+bool CApplicationPlayer::IsInMenu() const
+{
+  PEMTAR_FORWARD(false, IsInMenu());
+}
+bool CApplicationPlayer::HasMenu() const
+{
+  PEMTAR_FORWARD(false, HasMenu());
+}
+bool CApplicationPlayer::GetSubtitleVisible() const
+{
+  PEMTAR_FORWARD(false, GetSubtitleVisible());
+}
 
-bool CApplicationPlayer::SeekScene(bool forward) { PEMTAR_FORWARD(false, SeekScene(forward)); }
-bool CApplicationPlayer::QueueNextFile(const CFileItem& item) { PEMTAR_FORWARD(false, QueueNextFile(item)); }
+bool CApplicationPlayer::SeekScene(bool forward)
+{
+  PEMTAR_FORWARD(false, SeekScene(forward));
+}
+bool CApplicationPlayer::QueueNextFile(const CFileItem& item)
+{
+  PEMTAR_FORWARD(false, QueueNextFile(item));
+}
 bool CApplicationPlayer::GetStreamDetails(CStreamDetails& details)
 {
   PEMTAR_FORWARD(false, GetStreamDetails(details));
 }
-bool CApplicationPlayer::SetPlayerState(const std::string& state) { PEMTAR_FORWARD(false, SetPlayerState(state)); }
-bool CApplicationPlayer::OnAction(const CAction& action) { PEMTAR_FORWARD(false, OnAction(action)); }
-bool CApplicationPlayer::Record(bool on) { PEMTAR_FORWARD(false, Record(on)); }
+bool CApplicationPlayer::SetPlayerState(const std::string& state)
+{
+  PEMTAR_FORWARD(false, SetPlayerState(state));
+}
+bool CApplicationPlayer::OnAction(const CAction& action)
+{
+  PEMTAR_FORWARD(false, OnAction(action));
+}
+bool CApplicationPlayer::Record(bool on)
+{
+  PEMTAR_FORWARD(false, Record(on));
+}
 bool CApplicationPlayer::SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
 {
   PEMTAR_FORWARD(false, SwitchChannel(channel));
 }
 
-int CApplicationPlayer::GetChapter() const { PEMTAR_FORWARD(-1, GetChapter()); }
-int CApplicationPlayer::GetChapterCount() const { PEMTAR_FORWARD(0, GetChapterCount()); }
-int CApplicationPlayer::GetCacheLevel() const { PEMTAR_FORWARD(0, GetCacheLevel()); }
-int CApplicationPlayer::GetSubtitleCount() const { PEMTAR_FORWARD(0, GetSubtitleCount()); }
-int CApplicationPlayer::GetAudioStreamCount() const { PEMTAR_FORWARD(0, GetAudioStreamCount()); }
-int CApplicationPlayer::SeekChapter(int chapter) { PEMTAR_FORWARD(0, SeekChapter(chapter)); }
-int64_t CApplicationPlayer::GetChapterPos(int chapter) const { PEMTAR_FORWARD(-1, GetChapterPos(chapter)); }
-int64_t CApplicationPlayer::GetTime() const { PEMTAR_FORWARD(0, GetTime()); }
-int64_t CApplicationPlayer::GetDisplayTime() const { PEMTAR_FORWARD(0, GetDisplayTime()); }
-int64_t CApplicationPlayer::GetTotalTime() const { PEMTAR_FORWARD(0, GetTotalTime()); }
-float CApplicationPlayer::GetPercentage() const { PEMTAR_FORWARD(0.0f, GetPercentage()); }
-float CApplicationPlayer::GetCachePercentage() const { PEMTAR_FORWARD(0.0f, GetCachePercentage()); }
-TeletextCache* CApplicationPlayer::GetTeletextCache() const { PEMTAR_FORWARD(nullptr, GetTeletextCache()); }
-std::string CApplicationPlayer::GetPlayingTitle() const { PEMTAR_FORWARD("", GetPlayingTitle()); }
-std::string CApplicationPlayer::GetRadioText(unsigned int line) const { PEMTAR_FORWARD("", GetRadioText(line)); }
-std::string CApplicationPlayer::GetPlayerState() const { PEMTAR_FORWARD("", GetPlayerState()); }
+int CApplicationPlayer::GetChapter() const
+{
+  PEMTAR_FORWARD(-1, GetChapter());
+}
+int CApplicationPlayer::GetChapterCount() const
+{
+  PEMTAR_FORWARD(0, GetChapterCount());
+}
+int CApplicationPlayer::GetCacheLevel() const
+{
+  PEMTAR_FORWARD(0, GetCacheLevel());
+}
+int CApplicationPlayer::GetSubtitleCount() const
+{
+  PEMTAR_FORWARD(0, GetSubtitleCount());
+}
+int CApplicationPlayer::GetAudioStreamCount() const
+{
+  PEMTAR_FORWARD(0, GetAudioStreamCount());
+}
+int CApplicationPlayer::SeekChapter(int chapter)
+{
+  PEMTAR_FORWARD(0, SeekChapter(chapter));
+}
+int64_t CApplicationPlayer::GetChapterPos(int chapter) const
+{
+  PEMTAR_FORWARD(-1, GetChapterPos(chapter));
+}
+int64_t CApplicationPlayer::GetTime() const
+{
+  PEMTAR_FORWARD(0, GetTime());
+}
+int64_t CApplicationPlayer::GetDisplayTime() const
+{
+  PEMTAR_FORWARD(0, GetDisplayTime());
+}
+int64_t CApplicationPlayer::GetTotalTime() const
+{
+  PEMTAR_FORWARD(0, GetTotalTime());
+}
+float CApplicationPlayer::GetPercentage() const
+{
+  PEMTAR_FORWARD(0.0f, GetPercentage());
+}
+float CApplicationPlayer::GetCachePercentage() const
+{
+  PEMTAR_FORWARD(0.0f, GetCachePercentage());
+}
+TeletextCache* CApplicationPlayer::GetTeletextCache() const
+{
+  PEMTAR_FORWARD(nullptr, GetTeletextCache());
+}
+std::string CApplicationPlayer::GetPlayingTitle() const
+{
+  PEMTAR_FORWARD("", GetPlayingTitle());
+}
+std::string CApplicationPlayer::GetRadioText(unsigned int line) const
+{
+  PEMTAR_FORWARD("", GetRadioText(line));
+}
+std::string CApplicationPlayer::GetPlayerState() const
+{
+  PEMTAR_FORWARD("", GetPlayerState());
+}
 
-void CApplicationPlayer::Pause() { PEMTAR_FORWARD(, Pause()); }
-void CApplicationPlayer::SetMute(bool mute) { PEMTAR_FORWARD(, SetMute(mute)); }
-void CApplicationPlayer::SetVolume(float volume) { PEMTAR_FORWARD(, SetVolume(volume)); }
+void CApplicationPlayer::Pause()
+{
+  PEMTAR_FORWARD(, Pause());
+}
+void CApplicationPlayer::SetMute(bool mute)
+{
+  PEMTAR_FORWARD(, SetMute(mute));
+}
+void CApplicationPlayer::SetVolume(float volume)
+{
+  PEMTAR_FORWARD(, SetVolume(volume));
+}
 void CApplicationPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
 {
   PEMTAR_FORWARD(, Seek(forward, largeStep, chapterOverride));
 }
-void CApplicationPlayer::SeekPercentage(float percent) { PEMTAR_FORWARD(, SeekPercentage(percent)); }
-void CApplicationPlayer::SeekTime(int64_t time) { PEMTAR_FORWARD(, SeekTime(time)); }
-void CApplicationPlayer::SetSpeed(int speed) { PEMTAR_FORWARD(, SetSpeed(speed)); }
-void CApplicationPlayer::DoAudioWork() { PEMTAR_FORWARD(, DoAudioWork()); }
-void CApplicationPlayer::OnNothingToQueueNotify() { PEMTAR_FORWARD(, OnNothingToQueueNotify()); }
-void CApplicationPlayer::SetAVDelay(float seconds) { PEMTAR_FORWARD(, SetAVDelay(seconds)); }
-void CApplicationPlayer::SetSubTitleDelay(float seconds) { PEMTAR_FORWARD(, SetSubTitleDelay(seconds)); }
+void CApplicationPlayer::SeekPercentage(float percent)
+{
+  PEMTAR_FORWARD(, SeekPercentage(percent));
+}
+void CApplicationPlayer::SeekTime(int64_t time)
+{
+  PEMTAR_FORWARD(, SeekTime(time));
+}
+void CApplicationPlayer::SetSpeed(int speed)
+{
+  PEMTAR_FORWARD(, SetSpeed(speed));
+}
+void CApplicationPlayer::DoAudioWork()
+{
+  PEMTAR_FORWARD(, DoAudioWork());
+}
+void CApplicationPlayer::OnNothingToQueueNotify()
+{
+  PEMTAR_FORWARD(, OnNothingToQueueNotify());
+}
+void CApplicationPlayer::SetAVDelay(float seconds)
+{
+  PEMTAR_FORWARD(, SetAVDelay(seconds));
+}
+void CApplicationPlayer::SetSubTitleDelay(float seconds)
+{
+  PEMTAR_FORWARD(, SetSubTitleDelay(seconds));
+}
 void CApplicationPlayer::SetVolumeAmplification(int amplification)
 {
   PEMTAR_FORWARD(, SetVolumeAmplification(amplification));
 }
-void CApplicationPlayer::AddSubtitle(const std::string& path) { PEMTAR_FORWARD(, AddSubtitle(path)); }
+void CApplicationPlayer::AddSubtitle(const std::string& path)
+{
+  PEMTAR_FORWARD(, AddSubtitle(path));
+}
 void CApplicationPlayer::LoadPage(int page, int subPage, unsigned char* buffer)
 {
   PEMTAR_FORWARD(, LoadPage(page, subPage, buffer));
@@ -236,7 +377,10 @@ void CApplicationPlayer::GetChapterName(std::string& name, int chapter) const
 {
   PEMTAR_FORWARD(, GetChapterName(name, chapter));
 }
-void CApplicationPlayer::GetVideoStreamInfo(VideoStreamInfo& info) const { PEMTAR_FORWARD(, GetVideoStreamInfo(info)); }
+void CApplicationPlayer::GetVideoStreamInfo(VideoStreamInfo& info) const
+{
+  PEMTAR_FORWARD(, GetVideoStreamInfo(info));
+}
 void CApplicationPlayer::GetAudioStreamInfo(int index, AudioStreamInfo& info) const
 {
   PEMTAR_FORWARD(, GetAudioStreamInfo(index, info));
@@ -253,9 +397,18 @@ void CApplicationPlayer::GetSubtitleCapabilities(std::vector<int>& capabilities)
 {
   PEMTAR_FORWARD(, GetSubtitleCapabilities(capabilities));
 }
-void CApplicationPlayer::GetAudioInfo(std::string& info) const { PEMTAR_FORWARD(, GetAudioInfo(info)); }
-void CApplicationPlayer::GetVideoInfo(std::string& info) const { PEMTAR_FORWARD(, GetVideoInfo(info)); }
-void CApplicationPlayer::GetGeneralInfo(std::string& info) const { PEMTAR_FORWARD(, GetGeneralInfo(info)); }
+void CApplicationPlayer::GetAudioInfo(std::string& info) const
+{
+  PEMTAR_FORWARD(, GetAudioInfo(info));
+}
+void CApplicationPlayer::GetVideoInfo(std::string& info) const
+{
+  PEMTAR_FORWARD(, GetVideoInfo(info));
+}
+void CApplicationPlayer::GetGeneralInfo(std::string& info) const
+{
+  PEMTAR_FORWARD(, GetGeneralInfo(info));
+}
 
 #undef PEMTAR_FORWARD
 

@@ -40,10 +40,8 @@ constexpr unsigned MaxDelaySeconds = 359;
 
 } // namespace
 
-CCommandLineParser::CCommandLineParser(const CommandLineServices& services)
-  : m_services(services)
-{
-}
+CCommandLineParser::CCommandLineParser(const CommandLineServices& services) : m_services(services)
+{}
 
 void CCommandLineParser::Parse(const char* const* argv, int argc)
 {
@@ -161,13 +159,15 @@ void CCommandLineParser::DisplayHelp()
               name.c_str());
   std::printf("\t\t\tmanager and supporting applications. For example, that\n");
   std::printf("\t\t\tenables network settings.\n");
-  std::printf("  -p or --portable\t%s will look for configurations in install folder instead of ~/.%s\n",
-              name.c_str(), lower.c_str());
+  std::printf(
+      "  -p or --portable\t%s will look for configurations in install folder instead of ~/.%s\n",
+      name.c_str(), lower.c_str());
   std::printf("  --legacy-res\t\tEnables screen resolutions such as PAL, NTSC, etc.\n");
   std::printf("  --debug\t\tEnable debug logging\n");
   std::printf("  --version\t\tPrint version information\n");
   std::printf("  --test\t\tEnable test mode. [FILE] required.\n");
-  std::printf("  --settings=<filename>\t\tLoads specified file after advancedsettings.xml replacing any settings specified\n");
+  std::printf("  --settings=<filename>\t\tLoads specified file after advancedsettings.xml "
+              "replacing any settings specified\n");
   std::printf("  \t\t\t\tspecified file must exist in special://vrin/system/\n");
   std::fflush(stdout);
   RequestExit(0);
@@ -201,15 +201,14 @@ void CCommandLineParser::PlayPlaylist()
   constexpr int musicPlaylist = 0;
   if (count > 0 && m_services.addToPlaylist)
   {
-    const int firstAdded =
-        m_services.getPlaylistSize ? m_services.getPlaylistSize(musicPlaylist) : 0;
+    const int firstAdded = m_services.getPlaylistSize ? m_services.getPlaylistSize(musicPlaylist)
+                                                      : 0;
     m_services.addToPlaylist(musicPlaylist, m_playlist);
-    if (m_services.isShuffled && m_services.isShuffled(musicPlaylist) &&
-        m_services.shufflePlaylist)
+    if (m_services.isShuffled && m_services.isShuffled(musicPlaylist) && m_services.shufflePlaylist)
       m_services.shufflePlaylist(musicPlaylist, firstAdded);
 
-    const int current =
-        m_services.getCurrentPlaylist ? m_services.getCurrentPlaylist() : musicPlaylist;
+    const int current = m_services.getCurrentPlaylist ? m_services.getCurrentPlaylist()
+                                                      : musicPlaylist;
     if (current != musicPlaylist)
     {
       if (m_services.isPartyModeEnabled && m_services.isPartyModeEnabled() &&

@@ -5,10 +5,9 @@
 #include "platform/win32/LibraryLoader.h"
 
 DllDynamic::DllDynamic(const std::string& strDllName, bool delayUnload)
-  : m_DelayUnload(delayUnload), m_strDllName(strDllName),
-    m_sectionLoader(CSectionLoader::GetSharedInstance())
-{
-}
+    : m_DelayUnload(delayUnload), m_strDllName(strDllName),
+      m_sectionLoader(CSectionLoader::GetSharedInstance())
+{}
 
 DllDynamic::~DllDynamic()
 {

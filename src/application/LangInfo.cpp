@@ -122,7 +122,8 @@ bool CreateLocale(const std::string& name, std::locale& result)
   {
     const size_t dash = name.find('-');
     const std::string language = AsciiLower(name.substr(0, dash));
-    const std::string territory = dash == std::string::npos ? "" : AsciiUpper(name.substr(dash + 1));
+    const std::string territory = dash == std::string::npos ? ""
+                                                            : AsciiUpper(name.substr(dash + 1));
     if (language.empty())
       return false;
     const std::string base = territory.empty() ? language : language + "_" + territory;
@@ -136,8 +137,7 @@ bool CreateLocale(const std::string& name, std::locale& result)
       return true;
     }
     catch (const std::runtime_error&)
-    {
-    }
+    {}
   }
   return false;
 }
@@ -284,8 +284,8 @@ std::string CLangInfo::GetLanguageInfoPath(const std::string& language)
   return PathUtils::AddFileToFolder(GetLanguagePath(language), "langinfo.xml");
 }
 
-std::shared_ptr<const CLangInfo::LanguageAddon> CLangInfo::GetLanguageAddon(
-    const std::string& language) const
+std::shared_ptr<const CLangInfo::LanguageAddon>
+CLangInfo::GetLanguageAddon(const std::string& language) const
 {
   if (language.empty())
     return m_languageAddon;
@@ -855,8 +855,7 @@ class COptionsBuilder
 {
 public:
   COptionsBuilder(CLangInfo::Options& list, std::string& current) : m_list(list), m_current(current)
-  {
-  }
+  {}
   ~COptionsBuilder()
   {
     if (!m_found && !m_list.empty())
@@ -985,8 +984,8 @@ void CLangInfo::FillTimeFormatOptions(const CSetting*, Options& list, std::strin
 void CLangInfo::Fill24HourClockFormatOptions(const CSetting*, Options& list, std::string& current,
                                              void*)
 {
-  const bool regional24 =
-      GetInstance().GetCurrentRegion().m_strTimeFormat.find('h') == std::string::npos;
+  const bool regional24 = GetInstance().GetCurrentRegion().m_strTimeFormat.find('h') ==
+                          std::string::npos;
   COptionsBuilder builder(list, current);
   builder.Add(Regional(Localized(regional24 ? 12384 : 12383)), "regional");
   builder.Add(Localized(12383), "12hours");

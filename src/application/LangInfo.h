@@ -20,13 +20,13 @@ class TiXmlElement;
 // Keys of langinfo.xml and of the unit settings; the row is the unit number
 // of CTemperature and CSpeed.
 inline constexpr std::array<const char*, 13> ShortDateFormats = {
-    "DD/MM/YYYY", "MM/DD/YYYY", "YYYY/MM/DD", "D/M/YYYY",  "DD-MM-YYYY", "MM-DD-YYYY", "YYYY-MM-DD",
+    "DD/MM/YYYY", "MM/DD/YYYY", "YYYY/MM/DD", "D/M/YYYY", "DD-MM-YYYY", "MM-DD-YYYY", "YYYY-MM-DD",
     "YYYY-M-D",   "DD.MM.YYYY", "DD.M.YYYY",  "D.M.YYYY", "D. M. YYYY", "YYYY.MM.DD"};
 inline constexpr std::array<const char*, 15> LongDateFormats = {
-    "DDDD, D MMMM YYYY",  "DDDD, DD MMMM YYYY", "DDDD, D. MMMM YYYY", "DDDD, DD. MMMM YYYY",
-    "DDDD, MMMM D, YYYY", "DDDD, MMMM DD, YYYY", "DDDD D MMMM YYYY",  "DDDD DD MMMM YYYY",
-    "DDDD D. MMMM YYYY",  "DDDD DD. MMMM YYYY", "D. MMMM YYYY",       "DD. MMMM YYYY",
-    "D. MMMM. YYYY",      "DD. MMMM. YYYY",     "YYYY. MMMM. D"};
+    "DDDD, D MMMM YYYY",  "DDDD, DD MMMM YYYY",  "DDDD, D. MMMM YYYY", "DDDD, DD. MMMM YYYY",
+    "DDDD, MMMM D, YYYY", "DDDD, MMMM DD, YYYY", "DDDD D MMMM YYYY",   "DDDD DD MMMM YYYY",
+    "DDDD D. MMMM YYYY",  "DDDD DD. MMMM YYYY",  "D. MMMM YYYY",       "DD. MMMM YYYY",
+    "D. MMMM. YYYY",      "DD. MMMM. YYYY",      "YYYY. MMMM. D"};
 
 inline constexpr std::array<const char*, 8> TemperatureUnitKeys = {"f",  "k",  "c",  "re",
                                                                    "ra", "ro", "de", "n"};

@@ -21,7 +21,8 @@ CSectionLoader::~CSectionLoader()
   UnloadAll();
 }
 
-LibraryLoader* CSectionLoader::LoadDLL(const std::string& dllName, bool delayUnload, bool loadSymbols)
+LibraryLoader* CSectionLoader::LoadDLL(const std::string& dllName, bool delayUnload,
+                                       bool loadSymbols)
 {
   CScopedLock lock(m_critSection);
   if (dllName.empty())

@@ -25,7 +25,8 @@ public:
   CSectionLoader& operator=(const CSectionLoader&) = delete;
 
   // Null when the name is empty or the library cannot be loaded.
-  LibraryLoader* LoadDLL(const std::string& dllName, bool delayUnload = true, bool loadSymbols = false);
+  LibraryLoader* LoadDLL(const std::string& dllName, bool delayUnload = true,
+                         bool loadSymbols = false);
   void UnloadDLL(const std::string& dllName);
   void UnloadDelayed();
   void UnloadAll();

@@ -24,7 +24,8 @@ constexpr int PeerTimeoutMs = 2000;
 
 bool IsPrivateFolder(const std::string& path, bool requireClosed)
 {
-  struct stat info{};
+  struct stat info
+  {};
   if (lstat(path.c_str(), &info) != 0)
     return false;
   if (!S_ISDIR(info.st_mode) || info.st_uid != getuid())
@@ -92,9 +93,7 @@ bool ReadLine(int fd, std::string& line)
 
 } // namespace
 
-CSingleInstance::CSingleInstance(std::string name) : m_name(std::move(name))
-{
-}
+CSingleInstance::CSingleInstance(std::string name) : m_name(std::move(name)) {}
 
 CSingleInstance::~CSingleInstance()
 {

@@ -14,9 +14,9 @@ class CSingleInstance
 public:
   enum class Result
   {
-    First,          // this process holds the lock
+    First, // this process holds the lock
     AlreadyRunning, // another copy holds it; it has been asked to come forward
-    Unavailable,    // no private runtime folder or lock: run without the check
+    Unavailable, // no private runtime folder or lock: run without the check
   };
 
   // `name` names the lock and the socket ("<name>.lock", "<name>.sock").

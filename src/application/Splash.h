@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 // The picture control the splash draws through, as the GUI controls provide
 // it: a full-screen image scaled to fit and centred, diffuse texture scaled
 // with it.
@@ -24,8 +23,7 @@ public:
 // exists yet, and the splash frame stays black.
 struct SplashServices
 {
-  std::unique_ptr<ISplashImage> (*createImage)(const std::string& texture,
-                                               float width,
+  std::unique_ptr<ISplashImage> (*createImage)(const std::string& texture, float width,
                                                float height) = nullptr;
 };
 

@@ -67,17 +67,14 @@ void CAnnouncementManager::RemoveAllAnnouncers()
   WaitUntilIdle(lock, removed);
 }
 
-void CAnnouncementManager::Announce(AnnouncementFlag flag,
-                                    const std::string& sender,
+void CAnnouncementManager::Announce(AnnouncementFlag flag, const std::string& sender,
                                     const std::string& message)
 {
   Announce(flag, sender, message, CVariant());
 }
 
-void CAnnouncementManager::Announce(AnnouncementFlag flag,
-                                    const std::string& sender,
-                                    const std::string& message,
-                                    const CVariant& data)
+void CAnnouncementManager::Announce(AnnouncementFlag flag, const std::string& sender,
+                                    const std::string& message, const CVariant& data)
 {
   CLog::Log(LOGDEBUG, "CAnnouncementManager - Announcement: %s from %s", message.c_str(),
             sender.c_str());
@@ -120,9 +117,8 @@ bool CAnnouncementManager::IsRegistered(const IAnnouncer* listener) const
 
 bool CAnnouncementManager::IsBusyElsewhere(const IAnnouncer* listener, std::thread::id self) const
 {
-  return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery& d) {
-    return d.listener == listener && d.thread != self;
-  });
+  return std::any_of(m_deliveries.begin(), m_deliveries.end(),
+                     [&](const Delivery& d) { return d.listener == listener && d.thread != self; });
 }
 
 void CAnnouncementManager::WaitUntilIdle(std::unique_lock<std::mutex>& lock,

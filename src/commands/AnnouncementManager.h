@@ -32,10 +32,8 @@ class IAnnouncer
 public:
   virtual ~IAnnouncer() = default;
   // Called on the announcing thread, with no lock of the manager held.
-  virtual void Announce(AnnouncementFlag flag,
-                        const std::string& sender,
-                        const std::string& message,
-                        const CVariant& data) = 0;
+  virtual void Announce(AnnouncementFlag flag, const std::string& sender,
+                        const std::string& message, const CVariant& data) = 0;
 };
 
 // The process-wide announcement bus. Listeners may add or remove listeners
@@ -56,9 +54,7 @@ public:
   void RemoveAllAnnouncers();
 
   void Announce(AnnouncementFlag flag, const std::string& sender, const std::string& message);
-  void Announce(AnnouncementFlag flag,
-                const std::string& sender,
-                const std::string& message,
+  void Announce(AnnouncementFlag flag, const std::string& sender, const std::string& message,
                 const CVariant& data);
 
 private:

@@ -66,9 +66,8 @@ void Message::Release()
 }
 
 Protocol::Protocol(std::string name, CEvent* inEvent, CEvent* outEvent)
-  : portName(std::move(name)), containerInEvent(inEvent), containerOutEvent(outEvent)
-{
-}
+    : portName(std::move(name)), containerInEvent(inEvent), containerOutEvent(outEvent)
+{}
 
 Protocol::~Protocol()
 {
@@ -146,7 +145,8 @@ bool Protocol::SendInMessage(int signal, const void* data, int size)
   return true;
 }
 
-bool Protocol::SendOutMessageSync(int signal, Message** retMsg, int timeoutMs, const void* data, int size)
+bool Protocol::SendOutMessageSync(int signal, Message** retMsg, int timeoutMs, const void* data,
+                                  int size)
 {
   Message* msg = GetMessage();
   msg->isOut = true;

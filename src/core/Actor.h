@@ -67,14 +67,12 @@ public:
   virtual ~Protocol();
 
   Message* GetMessage();
-  bool SendOutMessage(int signal, const void* data = nullptr, int size = 0, Message* outMsg = nullptr);
+  bool SendOutMessage(int signal, const void* data = nullptr, int size = 0,
+                      Message* outMsg = nullptr);
   bool SendInMessage(int signal, const void* data = nullptr, int size = 0);
   // Waits up to `timeoutMs` for the actor's reply. A reply that comes later
   // is never made, so nothing is lost or leaked when the wait gives up.
-  bool SendOutMessageSync(int signal,
-                          Message** retMsg,
-                          int timeoutMs,
-                          const void* data = nullptr,
+  bool SendOutMessageSync(int signal, Message** retMsg, int timeoutMs, const void* data = nullptr,
                           int size = 0);
   bool ReceiveOutMessage(Message** msg);
   bool ReceiveInMessage(Message** msg);

@@ -79,12 +79,9 @@ std::wstring FromUtf16(const std::u16string& units)
 } // namespace
 
 CArchive::CArchive(IArchiveFile* file, int mode)
-  : m_pFile(file)
-  , m_iMode(mode)
-  , m_pBuffer(std::make_unique<uint8_t[]>(BufferSize))
-  , m_BufferRemain(mode == store ? BufferSize : 0)
-{
-}
+    : m_pFile(file), m_iMode(mode), m_pBuffer(std::make_unique<uint8_t[]>(BufferSize)),
+      m_BufferRemain(mode == store ? BufferSize : 0)
+{}
 
 CArchive::~CArchive()
 {

@@ -15,7 +15,8 @@ public:
 
   // Drops the old contents; throws std::bad_alloc and stays empty on failure.
   void Allocate(size_t size);
-  // Keeps the contents up to the smaller size; throws std::bad_alloc and keeps the old block on failure.
+  // Keeps the contents up to the smaller size; throws std::bad_alloc and keeps the old block on
+  // failure.
   void Resize(size_t size);
   void Clear();
 

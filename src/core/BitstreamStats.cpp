@@ -40,8 +40,8 @@ void BitstreamStats::AddBytes(unsigned int bytes)
 void BitstreamStats::UpdateRate()
 {
   const int64_t now = CounterNow();
-  const double elapsed =
-      static_cast<double>(now - m_tmStart) / static_cast<double>(CounterFrequency);
+  const double elapsed = static_cast<double>(now - m_tmStart) /
+                         static_cast<double>(CounterFrequency);
   if (elapsed < 2.0)
     return;
 

@@ -23,7 +23,8 @@ namespace
 const iconv_t NotOpen = reinterpret_cast<iconv_t>(-1);
 
 // UTF-32 strings and wide strings share the host's 32-bit unit.
-constexpr const char* Utf32Charset = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+constexpr const char* Utf32Charset = std::endian::native == std::endian::little ? "UTF-32LE"
+                                                                                : "UTF-32BE";
 constexpr const char* WideCharset = Utf32Charset;
 constexpr const char* Utf8Charset = "UTF-8";
 
@@ -66,9 +67,11 @@ std::string ResolveSpecialCharset(SpecialCharset kind)
 // units, whatever string type carries the bytes.
 size_t CodeUnitBytes(const std::string& charset)
 {
-  if (TextUtils::StartsWithNoCase(charset, "UTF-16") || TextUtils::StartsWithNoCase(charset, "UCS-2"))
+  if (TextUtils::StartsWithNoCase(charset, "UTF-16") ||
+      TextUtils::StartsWithNoCase(charset, "UCS-2"))
     return 2;
-  if (TextUtils::StartsWithNoCase(charset, "UTF-32") || TextUtils::StartsWithNoCase(charset, "UCS-4"))
+  if (TextUtils::StartsWithNoCase(charset, "UTF-32") ||
+      TextUtils::StartsWithNoCase(charset, "UCS-4"))
     return 4;
   return 1;
 }
@@ -78,22 +81,19 @@ size_t CodeUnitBytes(const std::string& charset)
 class CConverterType : public CCriticalSection
 {
 public:
-  CConverterType(std::string sourceCharset, std::string targetCharset, int targetSingleCharMaxLen = 1)
-    : m_sourceCharset(std::move(sourceCharset)),
-      m_targetCharset(std::move(targetCharset)),
-      m_targetSingleCharMaxLen(targetSingleCharMaxLen)
-  {
-  }
-  CConverterType(SpecialCharset sourceSpecial, std::string targetCharset, int targetSingleCharMaxLen = 1)
-    : m_sourceSpecialCharset(sourceSpecial),
-      m_targetCharset(std::move(targetCharset)),
-      m_targetSingleCharMaxLen(targetSingleCharMaxLen)
-  {
-  }
+  CConverterType(std::string sourceCharset, std::string targetCharset,
+                 int targetSingleCharMaxLen = 1)
+      : m_sourceCharset(std::move(sourceCharset)), m_targetCharset(std::move(targetCharset)),
+        m_targetSingleCharMaxLen(targetSingleCharMaxLen)
+  {}
+  CConverterType(SpecialCharset sourceSpecial, std::string targetCharset,
+                 int targetSingleCharMaxLen = 1)
+      : m_sourceSpecialCharset(sourceSpecial), m_targetCharset(std::move(targetCharset)),
+        m_targetSingleCharMaxLen(targetSingleCharMaxLen)
+  {}
   CConverterType(std::string sourceCharset, SpecialCharset targetSpecial)
-    : m_sourceCharset(std::move(sourceCharset)), m_targetSpecialCharset(targetSpecial)
-  {
-  }
+      : m_sourceCharset(std::move(sourceCharset)), m_targetSpecialCharset(targetSpecial)
+  {}
   ~CConverterType()
   {
     CScopedLock lock(*this);
@@ -118,8 +118,8 @@ public:
     {
       const int err = errno;
       CLog::Log(LOGERROR, "%s: iconv_open() for \"%s\" -> \"%s\" failed, errno = %d (%s)",
-                "CConverterType::GetConverter", m_sourceCharset.c_str(), m_targetCharset.c_str(), err,
-                strerror(err));
+                "CConverterType::GetConverter", m_sourceCharset.c_str(), m_targetCharset.c_str(),
+                err, strerror(err));
     }
     return m_iconv;
   }
@@ -221,7 +221,8 @@ class CCharsetConverter::CInnerConverter
 {
 public:
   template<class INPUT, class OUTPUT>
-  static bool stdConvert(int conversionType, const INPUT& strSource, OUTPUT& strDest, bool failOnInvalidChar)
+  static bool stdConvert(int conversionType, const INPUT& strSource, OUTPUT& strDest,
+                         bool failOnInvalidChar)
   {
     strDest.clear();
     if (conversionType < 0 || conversionType >= StandardConversion::NumberOfStandardConversions)
@@ -232,8 +233,8 @@ public:
     CConverterType& converter = StandardTable()[conversionType];
     CScopedLock lock(converter);
     const iconv_t handle = converter.GetConverter();
-    return convert(handle, converter.GetTargetSingleCharMaxLen(), converter.GetSourceCodeUnitBytes(),
-                   strSource, strDest, failOnInvalidChar);
+    return convert(handle, converter.GetTargetSingleCharMaxLen(),
+                   converter.GetSourceCodeUnitBytes(), strSource, strDest, failOnInvalidChar);
   }
 
   template<class INPUT, class OUTPUT>
@@ -254,8 +255,8 @@ public:
       return false;
     }
     const int multiplier = targetCharset.compare(0, 5, "UTF-8") == 0 ? 4 : 1;
-    const bool result =
-        convert(handle, multiplier, CodeUnitBytes(sourceCharset), strSource, strDest, failOnInvalidChar);
+    const bool result = convert(handle, multiplier, CodeUnitBytes(sourceCharset), strSource,
+                                strDest, failOnInvalidChar);
     iconv_close(handle);
     return result;
   }
@@ -264,8 +265,8 @@ public:
   // as wide as the target's units, which an 8-bit result cannot tell apart
   // from text. Shift states are closed by the final flush instead.
   template<class INPUT, class OUTPUT>
-  static bool convert(iconv_t handle, int multiplier, size_t sourceCodeUnitBytes, const INPUT& strSource,
-                      OUTPUT& strDest, bool failOnInvalidChar)
+  static bool convert(iconv_t handle, int multiplier, size_t sourceCodeUnitBytes,
+                      const INPUT& strSource, OUTPUT& strDest, bool failOnInvalidChar)
   {
     static const char* const name = "CCharsetConverter::CInnerConverter::convert";
     using OutUnit = typename OUTPUT::value_type;
@@ -356,7 +357,8 @@ public:
     }
 
     if (ok)
-      strDest.assign(reinterpret_cast<const OutUnit*>(outBuf), static_cast<size_t>(outPos - outBuf) / outUnit);
+      strDest.assign(reinterpret_cast<const OutUnit*>(outBuf),
+                     static_cast<size_t>(outPos - outBuf) / outUnit);
     free(outBuf);
     return ok;
   }
@@ -380,8 +382,10 @@ public:
       const size_t lineLength = lineEnd - lineStart;
       lineStart = lineEnd;
 
-      FriBidiChar* logical = static_cast<FriBidiChar*>(malloc((lineLength + 1) * sizeof(FriBidiChar)));
-      FriBidiChar* visual = static_cast<FriBidiChar*>(malloc((lineLength + 1) * sizeof(FriBidiChar)));
+      FriBidiChar* logical = static_cast<FriBidiChar*>(
+          malloc((lineLength + 1) * sizeof(FriBidiChar)));
+      FriBidiChar* visual = static_cast<FriBidiChar*>(
+          malloc((lineLength + 1) * sizeof(FriBidiChar)));
       if (logical == nullptr || visual == nullptr)
       {
         free(logical);
@@ -395,7 +399,8 @@ public:
       // FriBidi writes the resolved direction back; every line starts afresh.
       FriBidiParType direction = base;
       const auto length = static_cast<FriBidiStrIndex>(lineLength);
-      bool lineOk = fribidi_log2vis(logical, length, &direction, visual, nullptr, nullptr, nullptr) != 0;
+      bool lineOk = fribidi_log2vis(logical, length, &direction, visual, nullptr, nullptr,
+                                    nullptr) != 0;
       FriBidiStrIndex kept = 0;
       if (lineOk)
       {
@@ -422,8 +427,8 @@ CCharsetConverter& CCharsetConverter::GetInstance()
   return instance;
 }
 
-bool CCharsetConverter::Utf8ToUtf32(const std::string& utf8StringSrc, std::u32string& utf32StringDst,
-                                    bool failOnBadChar)
+bool CCharsetConverter::Utf8ToUtf32(const std::string& utf8StringSrc,
+                                    std::u32string& utf32StringDst, bool failOnBadChar)
 {
   return CInnerConverter::stdConvert(StandardConversion::Utf8ToUtf32, utf8StringSrc, utf32StringDst,
                                      failOnBadChar);
@@ -436,9 +441,11 @@ std::u32string CCharsetConverter::Utf8ToUtf32(const std::string& utf8StringSrc)
   return converted;
 }
 
-bool CCharsetConverter::Utf32ToUtf8(const std::u32string& utf32StringSrc, std::string& utf8StringDst)
+bool CCharsetConverter::Utf32ToUtf8(const std::u32string& utf32StringSrc,
+                                    std::string& utf8StringDst)
 {
-  return CInnerConverter::stdConvert(StandardConversion::Utf32ToUtf8, utf32StringSrc, utf8StringDst, false);
+  return CInnerConverter::stdConvert(StandardConversion::Utf32ToUtf8, utf32StringSrc, utf8StringDst,
+                                     false);
 }
 
 std::string CCharsetConverter::Utf32ToUtf8(const std::u32string& utf32StringSrc)
@@ -537,7 +544,8 @@ bool CCharsetConverter::Utf8ToWide(const std::string& utf8StringSrc, std::wstrin
 bool CCharsetConverter::Utf8ToGuiCharset(std::string& utf8StringSrcDst)
 {
   const std::string source(utf8StringSrcDst);
-  return CInnerConverter::stdConvert(StandardConversion::Utf8ToGui, source, utf8StringSrcDst, false);
+  return CInnerConverter::stdConvert(StandardConversion::Utf8ToGui, source, utf8StringSrcDst,
+                                     false);
 }
 
 bool CCharsetConverter::Utf8ToSystem(std::string& stringSrcDst)
@@ -571,7 +579,8 @@ bool CCharsetConverter::UnknownToUtf8(const std::string& stringSrc, std::string&
     utf8StringDst = stringSrc;
     return true;
   }
-  return CInnerConverter::stdConvert(StandardConversion::GuiToUtf8, stringSrc, utf8StringDst, false);
+  return CInnerConverter::stdConvert(StandardConversion::GuiToUtf8, stringSrc, utf8StringDst,
+                                     false);
 }
 
 bool CCharsetConverter::ToUtf8(const std::string& strSourceCharset, const std::string& stringSrc,
@@ -582,11 +591,12 @@ bool CCharsetConverter::ToUtf8(const std::string& strSourceCharset, const std::s
     utf8StringDst = stringSrc;
     return true;
   }
-  return CInnerConverter::customConvert(strSourceCharset, "UTF-8", stringSrc, utf8StringDst, failOnBadChar);
+  return CInnerConverter::customConvert(strSourceCharset, "UTF-8", stringSrc, utf8StringDst,
+                                        failOnBadChar);
 }
 
-bool CCharsetConverter::FromUtf8(const std::string& strDestCharset, const std::string& utf8StringSrc,
-                                 std::string& stringDst)
+bool CCharsetConverter::FromUtf8(const std::string& strDestCharset,
+                                 const std::string& utf8StringSrc, std::string& stringDst)
 {
   if (strDestCharset == "UTF-8")
   {

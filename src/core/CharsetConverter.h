@@ -73,8 +73,8 @@ public:
   static bool Utf8ToSystem(std::string& stringSrcDst);
 
   // False for a type outside the table.
-  static bool ConvertByType(int conversionType, const std::string& strSource,
-                            std::string& strDest, bool failOnBadChar = false);
+  static bool ConvertByType(int conversionType, const std::string& strSource, std::string& strDest,
+                            bool failOnBadChar = false);
   // For 16-bit sources (UTF-16BE, UCS-2LE rows): bad characters are skipped.
   static bool ConvertByType(int conversionType, const std::u16string& strSource,
                             std::string& strDest);

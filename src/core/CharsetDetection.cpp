@@ -60,7 +60,8 @@ bool IsMetaTagStart(const std::string& text, size_t pos)
 
 // The last resort skips what the charset cannot read. Text named UTF-8 goes
 // through UTF-32 for that, as ToUtf8 copies it unchecked.
-void ConvertSkippingBadChars(const std::string& charset, const std::string& content, std::string& converted)
+void ConvertSkippingBadChars(const std::string& charset, const std::string& content,
+                             std::string& converted)
 {
   if (charset != "UTF-8")
   {
@@ -90,7 +91,8 @@ std::string CCharsetDetection::DetectBomCharset(const std::string& content)
   return DetectBomCharset(content.c_str(), content.length());
 }
 
-std::string CCharsetDetection::DetectBomCharset(const char* const content, const size_t contentLength)
+std::string CCharsetDetection::DetectBomCharset(const char* const content,
+                                                const size_t contentLength)
 {
   if (content == nullptr || contentLength < 2)
     return "";
@@ -204,7 +206,8 @@ bool CCharsetDetection::DetectXmlCharset(const char* const xmlContent, const siz
   return false;
 }
 
-bool CCharsetDetection::ReadXmlDeclarationCharset(const char* const xmlContent, const size_t contentLength,
+bool CCharsetDetection::ReadXmlDeclarationCharset(const char* const xmlContent,
+                                                  const size_t contentLength,
                                                   std::string& declaredCharset)
 {
   declaredCharset.clear();
@@ -355,8 +358,8 @@ std::string CCharsetDetection::ReadHtmlHeadCharset(const std::string& htmlConten
   return "";
 }
 
-size_t CCharsetDetection::ReadHtmlAttribute(const std::string& str, size_t position, std::string& attrName,
-                                            std::string& attrValue)
+size_t CCharsetDetection::ReadHtmlAttribute(const std::string& str, size_t position,
+                                            std::string& attrName, std::string& attrValue)
 {
   attrName.clear();
   attrValue.clear();
@@ -416,7 +419,8 @@ size_t CCharsetDetection::ReadHtmlAttribute(const std::string& str, size_t posit
   return end;
 }
 
-std::string CCharsetDetection::ReadMetaContentCharset(const std::string& metaContent, const size_t pos)
+std::string CCharsetDetection::ReadMetaContentCharset(const std::string& metaContent,
+                                                      const size_t pos)
 {
   size_t searchPos = pos;
   while (searchPos < metaContent.length())
@@ -529,7 +533,8 @@ bool CCharsetDetection::ConvertHtmlToUtf8(const std::string& htmlContent, std::s
   return false;
 }
 
-bool CCharsetDetection::ConvertPlainTextToUtf8(const std::string& textContent, std::string& converted,
+bool CCharsetDetection::ConvertPlainTextToUtf8(const std::string& textContent,
+                                               std::string& converted,
                                                const std::string& serverReportedCharset,
                                                std::string& usedCharset)
 {
@@ -565,7 +570,8 @@ bool CCharsetDetection::ConvertPlainTextToUtf8(const std::string& textContent, s
     usedCharset = guiCharset;
     return true;
   }
-  if (CCharsetConverter::ConvertByType(StandardConversion::SystemToUtf8, textContent, converted, true))
+  if (CCharsetConverter::ConvertByType(StandardConversion::SystemToUtf8, textContent, converted,
+                                       true))
   {
     usedCharset = "char";
     return true;

@@ -35,10 +35,13 @@ public:
   // True only when the charset was certain: byte-order mark, server or the
   // page's own declaration.
   static bool ConvertHtmlToUtf8(const std::string& htmlContent, std::string& converted,
-                                const std::string& serverReportedCharset, std::string& usedHtmlCharset);
+                                const std::string& serverReportedCharset,
+                                std::string& usedHtmlCharset);
   // True unless no charset could read the text without errors.
   static bool ConvertPlainTextToUtf8(const std::string& textContent, std::string& converted,
-                                     const std::string& serverReportedCharset, std::string& usedCharset);
+                                     const std::string& serverReportedCharset,
+                                     std::string& usedCharset);
 
-  static bool TryConvert(const std::string& charset, const std::string& content, std::string& converted);
+  static bool TryConvert(const std::string& charset, const std::string& content,
+                         std::string& converted);
 };

@@ -8,7 +8,8 @@ namespace VRIN
 
 struct Context::LoggerCell
 {
-  std::unique_ptr<VrinUtils::LogImplementation> logger = std::make_unique<VrinUtils::LogImplementation>();
+  std::unique_ptr<VrinUtils::LogImplementation> logger =
+      std::make_unique<VrinUtils::LogImplementation>();
 };
 
 Context::Context() : m_cell(std::make_unique<LoggerCell>())

@@ -118,10 +118,7 @@ private:
 class CScopedExit
 {
 public:
-  explicit CScopedExit(CCriticalSection& section)
-    : m_section(&section), m_count(section.Exit(0))
-  {
-  }
+  explicit CScopedExit(CCriticalSection& section) : m_section(&section), m_count(section.Exit(0)) {}
   ~CScopedExit() { m_section->Restore(m_count); }
   CScopedExit(const CScopedExit&) = delete;
   CScopedExit& operator=(const CScopedExit&) = delete;
@@ -142,8 +139,7 @@ public:
   explicit CSpinLock(volatile long& word) : m_word(&word)
   {
     while (AtomicCompareSwap(m_word, 0, 1) != 0)
-    {
-    }
+    {}
   }
   ~CSpinLock() { __atomic_store_n(m_word, 0L, __ATOMIC_RELEASE); }
   CSpinLock(const CSpinLock&) = delete;

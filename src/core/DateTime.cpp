@@ -133,8 +133,8 @@ bool UtcToLocal(uint64_t utc, uint64_t& local)
   if (!OffsetAtUtc(static_cast<int64_t>(utc / TicksPerSecond) - EpochDeltaSeconds, offset))
     return false;
   int64_t result = 0;
-  if (__builtin_add_overflow(static_cast<int64_t>(utc), static_cast<int64_t>(offset) * TicksPerSecond,
-                             &result) ||
+  if (__builtin_add_overflow(static_cast<int64_t>(utc),
+                             static_cast<int64_t>(offset) * TicksPerSecond, &result) ||
       result < 0)
     return false;
   local = static_cast<uint64_t>(result);
@@ -295,9 +295,9 @@ CDateTime& CDateTime::operator=(const SystemTime& time)
 CDateTime& CDateTime::operator=(const time_t& time)
 {
   const int64_t seconds = static_cast<int64_t>(time);
-  const bool inRange =
-      seconds > -EpochDeltaSeconds &&
-      seconds < static_cast<int64_t>(MaxCount / TicksPerSecond) - EpochDeltaSeconds;
+  const bool inRange = seconds > -EpochDeltaSeconds &&
+                       seconds <
+                           static_cast<int64_t>(MaxCount / TicksPerSecond) - EpochDeltaSeconds;
   SetFromCount(inRange,
                inRange ? static_cast<uint64_t>((seconds + EpochDeltaSeconds) * TicksPerSecond) : 0);
   return *this;

@@ -10,7 +10,7 @@
 struct SystemTime
 {
   uint16_t wYear = 0;
-  uint16_t wMonth = 0;     // 1-12
+  uint16_t wMonth = 0; // 1-12
   uint16_t wDayOfWeek = 0; // 0 Sunday ... 6 Saturday
   uint16_t wDay = 0;
   uint16_t wHour = 0;

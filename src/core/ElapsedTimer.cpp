@@ -5,9 +5,8 @@
 #include <time.h>
 
 CElapsedTimer::CElapsedTimer(bool useFrameTime)
-  : m_timerScale(useFrameTime ? 0.001f : 1e-9f), m_useFrameTime(useFrameTime)
-{
-}
+    : m_timerScale(useFrameTime ? 0.001f : 1e-9f), m_useFrameTime(useFrameTime)
+{}
 
 int64_t CElapsedTimer::GetTicks() const
 {

@@ -177,9 +177,8 @@ int CEnvironment::SetVariable(const std::string& name, const std::string& value,
   if (!IsValidUtf8(value) || HoldsNul(value))
     return -1;
 
-  const int result = mode == Remove || value.empty()
-                         ? ::unsetenv(name.c_str())
-                         : ::setenv(name.c_str(), value.c_str(), 1);
+  const int result = mode == Remove || value.empty() ? ::unsetenv(name.c_str())
+                                                     : ::setenv(name.c_str(), value.c_str(), 1);
   return result == 0 ? 0 : 4 + 8;
 }
 

@@ -55,9 +55,8 @@ private:
 } // namespace
 
 CEvent::CEvent(bool manualReset, bool signalled)
-  : m_manualReset(manualReset), m_signalled(signalled)
-{
-}
+    : m_manualReset(manualReset), m_signalled(signalled)
+{}
 
 CEvent::~CEvent()
 {

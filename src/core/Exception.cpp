@@ -41,7 +41,7 @@ UncheckedException::UncheckedException(const char* format, ...) : Exception("Unc
 }
 
 UncheckedException::UncheckedException(const char* className, std::string message)
-  : Exception(className)
+    : Exception(className)
 {
   SetMessage(std::move(message));
 }

@@ -65,8 +65,9 @@ double CFrameTimeSmoother::RoundHalfUp(double value)
   return std::floor(value + 0.5);
 }
 
-std::vector<CFrameTimeSmoother::Bin> CFrameTimeSmoother::BinIntervals(
-    const std::vector<double>& values, double threshold, unsigned int minCount)
+std::vector<CFrameTimeSmoother::Bin>
+CFrameTimeSmoother::BinIntervals(const std::vector<double>& values, double threshold,
+                                 unsigned int minCount)
 {
   std::vector<Bin> bins;
   for (double value : values)
@@ -83,7 +84,8 @@ std::vector<CFrameTimeSmoother::Bin> CFrameTimeSmoother::BinIntervals(
     bin->centre = (bin->centre * bin->count + value) / (bin->count + 1);
     ++bin->count;
   }
-  std::erase_if(bins, [minCount](const Bin& bin) { return bin.count < minCount || bin.centre < 0.05; });
+  std::erase_if(bins,
+                [minCount](const Bin& bin) { return bin.count < minCount || bin.centre < 0.05; });
   return bins;
 }
 
@@ -117,15 +119,15 @@ std::vector<unsigned long long> CFrameTimeSmoother::GcdMultipliers(const std::ve
 {
   if (bins.empty())
     return {};
-  const auto smallest = std::min_element(bins.begin(), bins.end(), [](const Bin& l, const Bin& r) {
-    return l.centre < r.centre;
-  });
+  const auto smallest = std::min_element(
+      bins.begin(), bins.end(), [](const Bin& l, const Bin& r) { return l.centre < r.centre; });
 
   std::vector<Ratio> ratios;
   unsigned long long largestDenominator = 1;
   for (auto bin = bins.begin(); bin != bins.end(); ++bin)
   {
-    const Ratio ratio = (bin == smallest) ? Ratio{1, 1} : ApproximateRatio(bin->centre / smallest->centre);
+    const Ratio ratio = (bin == smallest) ? Ratio{1, 1}
+                                          : ApproximateRatio(bin->centre / smallest->centre);
     largestDenominator = std::max(largestDenominator, ratio.denominator);
     ratios.push_back(ratio);
   }
@@ -136,10 +138,10 @@ std::vector<unsigned long long> CFrameTimeSmoother::GcdMultipliers(const std::ve
   return multipliers;
 }
 
-std::vector<long long> CFrameTimeSmoother::IntegerMultiples(
-    const std::vector<double>& differences,
-    const std::vector<Bin>& bins,
-    const std::vector<unsigned long long>& multipliers)
+std::vector<long long>
+CFrameTimeSmoother::IntegerMultiples(const std::vector<double>& differences,
+                                     const std::vector<Bin>& bins,
+                                     const std::vector<unsigned long long>& multipliers)
 {
   std::vector<long long> multiples;
   for (double difference : differences)
@@ -156,7 +158,8 @@ std::vector<long long> CFrameTimeSmoother::IntegerMultiples(
       }
     }
     const double periods = RoundHalfUp(difference / bins[best].centre);
-    multiples.push_back(static_cast<long long>(periods) * static_cast<long long>(multipliers[best]));
+    multiples.push_back(static_cast<long long>(periods) *
+                        static_cast<long long>(multipliers[best]));
   }
   return multiples;
 }

@@ -41,14 +41,13 @@ public:
   unsigned int NextFrameTime(unsigned int currentTime);
 
   // The steps of an estimate, exposed for their own tests.
-  static std::vector<Bin> BinIntervals(const std::vector<double>& values,
-                                       double threshold,
+  static std::vector<Bin> BinIntervals(const std::vector<double>& values, double threshold,
                                        unsigned int minCount);
   static Ratio ApproximateRatio(double x);
   static std::vector<unsigned long long> GcdMultipliers(const std::vector<Bin>& bins);
-  static std::vector<long long> IntegerMultiples(const std::vector<double>& differences,
-                                                 const std::vector<Bin>& bins,
-                                                 const std::vector<unsigned long long>& multipliers);
+  static std::vector<long long>
+  IntegerMultiples(const std::vector<double>& differences, const std::vector<Bin>& bins,
+                   const std::vector<unsigned long long>& multipliers);
   static double EstimatePeriod(const std::vector<double>& differences,
                                const std::vector<long long>& multiples);
   static double RoundHalfUp(double value);

@@ -14,7 +14,7 @@ public:
   {
     Read,
     Missing, // the file does not exist
-    Failed,  // it exists but gave no bytes: unreadable, or empty
+    Failed, // it exists but gave no bytes: unreadable, or empty
   };
 
   virtual ~IFileAccess() = default;

@@ -136,10 +136,17 @@ namespace
 {
 
 const yajl_callbacks callbacks = {
-    JsonParserEvents::Null,       JsonParserEvents::Boolean,  nullptr,
-    nullptr,                      JsonParserEvents::Number,   JsonParserEvents::String,
-    JsonParserEvents::StartMap,   JsonParserEvents::MapKey,   JsonParserEvents::EndMap,
-    JsonParserEvents::StartArray, JsonParserEvents::EndArray,
+    JsonParserEvents::Null,
+    JsonParserEvents::Boolean,
+    nullptr,
+    nullptr,
+    JsonParserEvents::Number,
+    JsonParserEvents::String,
+    JsonParserEvents::StartMap,
+    JsonParserEvents::MapKey,
+    JsonParserEvents::EndMap,
+    JsonParserEvents::StartArray,
+    JsonParserEvents::EndArray,
 };
 
 } // namespace
@@ -202,10 +209,10 @@ CVariant& CJsonParser::AddMember(Args&&... args)
   CVariant::VariantMap& members = TopMembers();
   const size_t count = members.size();
   CVariant& member = members
-                        .emplace_hint(members.end(), std::piecewise_construct,
-                                      std::forward_as_tuple(std::move(m_key)),
-                                      std::forward_as_tuple(std::forward<Args>(args)...))
-                        ->second;
+                         .emplace_hint(members.end(), std::piecewise_construct,
+                                       std::forward_as_tuple(std::move(m_key)),
+                                       std::forward_as_tuple(std::forward<Args>(args)...))
+                         ->second;
   if (members.size() == count)
     member = CVariant(std::forward<Args>(args)...);
   return member;
@@ -234,8 +241,8 @@ bool CJsonParser::Open(ContainerState state)
     return false;
 
   Frame frame{nullptr, m_elements.size(), state};
-  const CVariant::VariantType kind =
-      state == StateObject ? CVariant::VariantTypeObject : CVariant::VariantTypeNull;
+  const CVariant::VariantType kind = state == StateObject ? CVariant::VariantTypeObject
+                                                          : CVariant::VariantTypeNull;
   if (m_frames.empty())
   {
     m_root = CVariant(kind);

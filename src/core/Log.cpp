@@ -18,7 +18,8 @@ namespace
 constexpr int SEVERITY_MASK = 0x1F;
 constexpr const char* APP_NAME = "Pemtar";
 
-const char* const levelNames[] = {"DEBUG", "INFO", "NOTICE", "WARNING", "ERROR", "SEVERE", "FATAL", "NONE"};
+const char* const levelNames[] = {"DEBUG", "INFO",   "NOTICE", "WARNING",
+                                  "ERROR", "SEVERE", "FATAL",  "NONE"};
 const char* const logLevelNames[] = {"LOG_LEVEL_NONE", "LOG_LEVEL_NORMAL", "LOG_LEVEL_DEBUG",
                                      "LOG_LEVEL_DEBUG_FREEMEM"};
 
@@ -73,7 +74,8 @@ bool CLog::IsLogLevelLogged(int level)
     return false;
 
   const int components = level & ~SEVERITY_MASK;
-  if (components != 0 && (components & state->m_extraLogLevels.load(std::memory_order_relaxed)) == 0)
+  if (components != 0 &&
+      (components & state->m_extraLogLevels.load(std::memory_order_relaxed)) == 0)
     return false;
 
   const int threshold = state->m_logLevel.load(std::memory_order_relaxed);
@@ -158,7 +160,8 @@ void CLog::WriteLogString(int level, const std::string& text)
   // Levels outside the table (only reachable through LogString) must not
   // read past it.
   const int severity = level & SEVERITY_MASK;
-  const char* name = severity < static_cast<int>(std::size(levelNames)) ? levelNames[severity] : levelNames[LOGNONE];
+  const char* name = severity < static_cast<int>(std::size(levelNames)) ? levelNames[severity]
+                                                                        : levelNames[LOGNONE];
 
   char header[96];
 #pragma GCC diagnostic push

@@ -238,8 +238,8 @@ bool RefillLocked(Cache& cache)
   else
   {
     const char* end = reinterpret_cast<const char*>(slab) + SlabSize;
-    const size_t blocks =
-        std::min<size_t>(Batch, static_cast<size_t>(end - slab->bump) / CNodePool::BlockSize);
+    const size_t blocks = std::min<size_t>(Batch, static_cast<size_t>(end - slab->bump) /
+                                                      CNodePool::BlockSize);
     cache.run = slab->bump;
     cache.runEnd = slab->bump + blocks * CNodePool::BlockSize;
     slab->bump = cache.runEnd;

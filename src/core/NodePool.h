@@ -35,8 +35,7 @@ public:
   CNodePoolAllocator() noexcept = default;
   template<class U>
   CNodePoolAllocator(const CNodePoolAllocator<U>&) noexcept
-  {
-  }
+  {}
 
   T* allocate(size_t n)
   {

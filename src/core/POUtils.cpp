@@ -136,8 +136,8 @@ bool CPODocument::GetNextEntry()
     }
 
     size_t pluralPos = 0;
-    m_Entry.Type =
-        FindLineStart("\nmsgid_plural ", pluralPos) ? POEntryType::MsgidPlural : POEntryType::Msgid;
+    m_Entry.Type = FindLineStart("\nmsgid_plural ", pluralPos) ? POEntryType::MsgidPlural
+                                                               : POEntryType::Msgid;
     return true;
   }
   return false;
@@ -263,18 +263,42 @@ void CPODocument::UnescapeString(const std::string& source, std::string& target)
     }
     switch (source[++i])
     {
-      case '"': target += '"'; break;
-      case '\'': target += '\''; break;
-      case '0': target += '\0'; break;
-      case '?': target += '?'; break;
-      case '\\': target += '\\'; break;
-      case 'a': target += '\a'; break;
-      case 'b': target += '\b'; break;
-      case 'f': target += '\f'; break;
-      case 'n': target += '\n'; break;
-      case 'r': target += '\r'; break;
-      case 't': target += '\t'; break;
-      case 'v': target += '\v'; break;
+      case '"':
+        target += '"';
+        break;
+      case '\'':
+        target += '\'';
+        break;
+      case '0':
+        target += '\0';
+        break;
+      case '?':
+        target += '?';
+        break;
+      case '\\':
+        target += '\\';
+        break;
+      case 'a':
+        target += '\a';
+        break;
+      case 'b':
+        target += '\b';
+        break;
+      case 'f':
+        target += '\f';
+        break;
+      case 'n':
+        target += '\n';
+        break;
+      case 'r':
+        target += '\r';
+        break;
+      case 't':
+        target += '\t';
+        break;
+      case 'v':
+        target += '\v';
+        break;
       default:
         CLog::Log(LOGERROR, "POParser: warning, unhandled escape character. Problematic entry: %s",
                   m_Entry.Content.c_str());

@@ -6,8 +6,8 @@
 
 enum class POEntryType : int
 {
-  NumericId = 0,   // msgctxt "#<number>": a string id of the program
-  Msgid = 1,       // an ordinary entry
+  NumericId = 0, // msgctxt "#<number>": a string id of the program
+  Msgid = 1, // an ordinary entry
   MsgidPlural = 2, // an entry with a msgid_plural line
 };
 

@@ -177,8 +177,8 @@ bool CRegExp::RegComp(const char* pattern, StudyMode study)
   if (jit && m_sd != nullptr)
   {
     int jitPresent = 0;
-    m_jitCompiled =
-        pcre_fullinfo(Code(m_re), Extra(m_sd), PCRE_INFO_JIT, &jitPresent) == 0 && jitPresent == 1;
+    m_jitCompiled = pcre_fullinfo(Code(m_re), Extra(m_sd), PCRE_INFO_JIT, &jitPresent) == 0 &&
+                    jitPresent == 1;
   }
   return true;
 }
@@ -236,8 +236,8 @@ int CRegExp::PrivateRegFind(size_t textLength, const char* text, unsigned int st
 
   size_t end = textLength;
   if (maxNumberOfCharsToTest >= 0)
-    end = std::min(end, static_cast<size_t>(startOffset) +
-                            static_cast<size_t>(maxNumberOfCharsToTest));
+    end = std::min(end,
+                   static_cast<size_t>(startOffset) + static_cast<size_t>(maxNumberOfCharsToTest));
 
   m_subject.assign(text + startOffset, end - startOffset);
   const int result = pcre_exec(Code(m_re), Extra(m_sd), m_subject.c_str(),

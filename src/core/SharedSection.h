@@ -57,7 +57,10 @@ private:
 class CExclusiveLock
 {
 public:
-  explicit CExclusiveLock(CSharedCriticalSection& section) : m_section(&section) { m_section->Lock(); }
+  explicit CExclusiveLock(CSharedCriticalSection& section) : m_section(&section)
+  {
+    m_section->Lock();
+  }
   ~CExclusiveLock() { m_section->Unlock(); }
   CExclusiveLock(const CExclusiveLock&) = delete;
   CExclusiveLock& operator=(const CExclusiveLock&) = delete;

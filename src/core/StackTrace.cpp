@@ -80,13 +80,13 @@ int Capture(uintptr_t pc, void** frames, int maxFrames)
 
 std::string Describe(void* const* frames, int count)
 {
-  static const Dwfl_Callbacks callbacks = {
-      dwfl_linux_proc_find_elf, NoSeparateDebugInfo, nullptr, nullptr};
+  static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, NoSeparateDebugInfo, nullptr,
+                                           nullptr};
 
   // Without the module list the frames are still worth their numbers.
   Dwfl* dwfl = dwfl_begin(&callbacks);
-  if (dwfl && (dwfl_linux_proc_report(dwfl, getpid()) != 0 ||
-               dwfl_report_end(dwfl, nullptr, nullptr) != 0))
+  if (dwfl &&
+      (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0))
   {
     dwfl_end(dwfl);
     dwfl = nullptr;

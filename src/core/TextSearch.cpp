@@ -23,7 +23,7 @@ bool ContainsTerm(const std::string& text, const std::string& term)
 } // namespace
 
 CTextSearch::CTextSearch(const std::string& searchExpression, bool caseSensitive)
-  : m_bCaseSensitive(caseSensitive)
+    : m_bCaseSensitive(caseSensitive)
 {
   ParseTerms(searchExpression);
 }

@@ -74,13 +74,16 @@ constexpr std::array<WideCasePair, kCaseRowCount> WideCasePairs = [] {
   for (const CaseRun& run : kCaseRuns)
   {
     for (unsigned k = 0; run.upperFirst + k <= run.upperLast; k += run.step)
-      rows[n++] = {static_cast<char16_t>(run.upperFirst + k), static_cast<char16_t>(run.lowerFirst + k)};
+      rows[n++] = {static_cast<char16_t>(run.upperFirst + k),
+                   static_cast<char16_t>(run.lowerFirst + k)};
   }
   return rows;
 }();
 
 static_assert(std::is_sorted(WideCasePairs.begin(), WideCasePairs.end(),
-                             [](const WideCasePair& a, const WideCasePair& b) { return a.lower <= b.lower; }),
+                             [](const WideCasePair& a, const WideCasePair& b) {
+                               return a.lower <= b.lower;
+                             }),
               "lower members must be strictly ascending");
 
 // Rows by upper member. The table ascends by lower member, so among rows sharing an upper
@@ -97,8 +100,9 @@ wchar_t WideToUpper(wchar_t c)
 {
   if (static_cast<uint32_t>(c) > 0xFFFF)
     return c;
-  const auto it = std::lower_bound(WideCasePairs.begin(), WideCasePairs.end(), c,
-                                   [](const WideCasePair& row, wchar_t v) { return row.lower < v; });
+  const auto it = std::lower_bound(
+      WideCasePairs.begin(), WideCasePairs.end(), c,
+      [](const WideCasePair& row, wchar_t v) { return row.lower < v; });
   if (it == WideCasePairs.end() || it->lower != c)
     return c;
   return it->upper;
@@ -108,8 +112,9 @@ wchar_t WideToLower(wchar_t c)
 {
   if (static_cast<uint32_t>(c) > 0xFFFF)
     return c;
-  const auto it = std::lower_bound(kCasePairsByUpper.begin(), kCasePairsByUpper.end(), c,
-                                   [](const WideCasePair& row, wchar_t v) { return row.upper < v; });
+  const auto it = std::lower_bound(
+      kCasePairsByUpper.begin(), kCasePairsByUpper.end(), c,
+      [](const WideCasePair& row, wchar_t v) { return row.upper < v; });
   if (it == kCasePairsByUpper.end() || it->upper != c)
     return c;
   return it->lower;
@@ -265,7 +270,8 @@ void TextUtils::ToLower(std::wstring& str)
 
 void TextUtils::CapitalizeWords(std::wstring& str)
 {
-  // The regional settings' locale belongs above this library; the process's global locale stands in.
+  // The regional settings' locale belongs above this library; the process's global locale stands
+  // in.
   const std::locale locale;
   const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
   bool wordStart = true;
@@ -359,8 +365,8 @@ std::string& TextUtils::TrimRight(std::string& str, const char* chars)
 std::string& TextUtils::CollapseBlanks(std::string& str)
 {
   std::replace(str.begin(), str.end(), '\t', ' ');
-  const auto end =
-      std::unique(str.begin(), str.end(), [](char a, char b) { return a == ' ' && b == ' '; });
+  const auto end = std::unique(str.begin(), str.end(),
+                               [](char a, char b) { return a == ' ' && b == ' '; });
   str.erase(end, str.end());
   return str;
 }
@@ -492,7 +498,8 @@ std::vector<std::string> TextUtils::Split(const std::string& input, const std::s
   }
 }
 
-std::vector<std::string> TextUtils::Split(const std::string& input, char delimiter, unsigned maxStrings)
+std::vector<std::string> TextUtils::Split(const std::string& input, char delimiter,
+                                          unsigned maxStrings)
 {
   return Split(input, std::string(1, delimiter), maxStrings);
 }
@@ -510,7 +517,8 @@ void TextUtils::Tokenize(const std::string& input, std::vector<std::string>& tok
   }
 }
 
-std::vector<std::string> TextUtils::Tokenize(const std::string& input, const std::string& delimiters)
+std::vector<std::string> TextUtils::Tokenize(const std::string& input,
+                                             const std::string& delimiters)
 {
   std::vector<std::string> tokens;
   Tokenize(input, tokens, delimiters);
@@ -575,7 +583,8 @@ int TextUtils::DateTextToNumber(const std::string& date)
 
 int64_t TextUtils::NaturalCompare(const wchar_t* left, const wchar_t* right)
 {
-  // The regional settings' locale belongs above this library; the process's global locale stands in.
+  // The regional settings' locale belongs above this library; the process's global locale stands
+  // in.
   const std::locale locale;
   const auto& collate = std::use_facet<std::collate<wchar_t>>(locale);
   while (*left != L'\0')

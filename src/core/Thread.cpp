@@ -22,11 +22,11 @@
 #include <unistd.h>
 
 // Read once: the logger may be unhooked while a thread ends.
-#define THREAD_LOG(level, ...) \
-  do \
-  { \
-    if (VrinCommons::ILogger* logger_ = VrinThreads::threadLogger) \
-      logger_->Log(level, __VA_ARGS__); \
+#define THREAD_LOG(level, ...)                                                                     \
+  do                                                                                               \
+  {                                                                                                \
+    if (VrinCommons::ILogger* logger_ = VrinThreads::threadLogger)                                 \
+      logger_->Log(level, __VA_ARGS__);                                                            \
   } while (0)
 
 namespace
@@ -153,14 +153,11 @@ struct CThread::StartGate
   bool resumed = false;
 };
 
-CThread::CThread(const char* threadName) : CThread(nullptr, threadName)
-{
-}
+CThread::CThread(const char* threadName) : CThread(nullptr, threadName) {}
 
 CThread::CThread(IRunnable* runnable, const char* threadName)
-  : m_pRunnable(runnable), m_ThreadName(threadName ? threadName : "")
-{
-}
+    : m_pRunnable(runnable), m_ThreadName(threadName ? threadName : "")
+{}
 
 CThread::~CThread()
 {
@@ -431,9 +428,9 @@ float CThread::GetRelativeUsage()
   // A thread that has ended reads 0; that is no negative share.
   if (m_iLastUsage != 0 && m_iLastTime != 0)
     m_fLastUsage = usage < m_iLastUsage
-                     ? 0.0f
-                     : static_cast<float>(static_cast<double>(usage - m_iLastUsage) /
-                                          (static_cast<double>(elapsedMillis) * 10000.0));
+                       ? 0.0f
+                       : static_cast<float>(static_cast<double>(usage - m_iLastUsage) /
+                                            (static_cast<double>(elapsedMillis) * 10000.0));
   m_iLastUsage = usage;
   m_iLastTime = static_cast<uint64_t>(nowMillis) * 10000;
   return m_fLastUsage;

@@ -11,9 +11,7 @@ bool Before(unsigned now, unsigned end)
 }
 } // namespace
 
-CTimer::CTimer(ITimerCallback* callback) : CThread("Timer"), m_callback(callback)
-{
-}
+CTimer::CTimer(ITimerCallback* callback) : CThread("Timer"), m_callback(callback) {}
 
 CTimer::~CTimer()
 {

@@ -19,8 +19,9 @@ double CUtil::AlbumMatchScore(const std::string& albumFound, const std::string& 
   TextUtils::ToLower(wantedArtist);
 
   const double albumScore = fstrcmp(foundAlbum.c_str(), wantedAlbum.c_str());
-  const double artistScore =
-      wantedArtist.empty() ? 0.0 : fstrcmp(foundArtist.c_str(), wantedArtist.c_str());
+  const double artistScore = wantedArtist.empty()
+                                 ? 0.0
+                                 : fstrcmp(foundArtist.c_str(), wantedArtist.c_str());
   return 0.5 * albumScore + 0.5 * artistScore;
 }
 
@@ -75,8 +76,7 @@ int CUtil::RomanNumeralToInt(const char* text)
     if (value == 0)
       return -1;
 
-    const bool powerOfTen =
-        previous == 1 || previous == 10 || previous == 100 || previous == 1000;
+    const bool powerOfTen = previous == 1 || previous == 10 || previous == 100 || previous == 1000;
     const bool five = previous == 5 || previous == 50 || previous == 500;
     if (powerOfTen && value > 10 * previous)
       return -1;

@@ -103,8 +103,8 @@ uint64_t DoubleToUInt64(double value, uint64_t fallback)
 std::string DoubleToString(double value)
 {
   char buffer[32];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value,
+                                    std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
 }
 
@@ -137,44 +137,29 @@ CVariant::CVariant(VariantType type) : m_type(VariantTypeNull), m_textSize(0), m
   }
 }
 
-CVariant::CVariant(int value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
-{
-}
+CVariant::CVariant(int value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value) {}
 
 CVariant::CVariant(unsigned int value)
-  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
-{
-}
+    : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
+{}
 
-CVariant::CVariant(long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
-{
-}
+CVariant::CVariant(long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value) {}
 
 CVariant::CVariant(unsigned long value)
-  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
-{
-}
+    : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
+{}
 
-CVariant::CVariant(long long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value)
-{
-}
+CVariant::CVariant(long long value) : m_type(VariantTypeInteger), m_textSize(0), m_integer(value) {}
 
 CVariant::CVariant(unsigned long long value)
-  : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
-{
-}
+    : m_type(VariantTypeUnsignedInteger), m_textSize(0), m_unsignedInteger(value)
+{}
 
-CVariant::CVariant(bool value) : m_type(VariantTypeBoolean), m_textSize(0), m_boolean(value)
-{
-}
+CVariant::CVariant(bool value) : m_type(VariantTypeBoolean), m_textSize(0), m_boolean(value) {}
 
-CVariant::CVariant(float value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value)
-{
-}
+CVariant::CVariant(float value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value) {}
 
-CVariant::CVariant(double value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value)
-{
-}
+CVariant::CVariant(double value) : m_type(VariantTypeDouble), m_textSize(0), m_double(value) {}
 
 CVariant::CVariant(const char* str) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
@@ -185,7 +170,7 @@ CVariant::CVariant(const char* str) : m_type(VariantTypeNull), m_textSize(0), m_
 }
 
 CVariant::CVariant(const char* str, size_t length)
-  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
+    : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   if (str)
     AssignText(str, length);
@@ -193,8 +178,7 @@ CVariant::CVariant(const char* str, size_t length)
     AssignText("", 0);
 }
 
-CVariant::CVariant(const std::string& str)
-  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
+CVariant::CVariant(const std::string& str) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   AssignText(str.data(), str.size());
 }
@@ -206,23 +190,19 @@ CVariant::CVariant(std::string&& str) : m_type(VariantTypeNull), m_textSize(0), 
 }
 
 CVariant::CVariant(const std::wstring& str)
-  : m_type(VariantTypeWideString), m_textSize(0), m_wstring(str)
-{
-}
+    : m_type(VariantTypeWideString), m_textSize(0), m_wstring(str)
+{}
 
 CVariant::CVariant(const std::vector<std::string>& strings)
-  : m_type(VariantTypeArray), m_textSize(0), m_array(strings.begin(), strings.end())
-{
-}
+    : m_type(VariantTypeArray), m_textSize(0), m_array(strings.begin(), strings.end())
+{}
 
-CVariant::CVariant(const CVariant& other)
-  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
+CVariant::CVariant(const CVariant& other) : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   CopyFrom(other);
 }
 
-CVariant::CVariant(CVariant&& other) noexcept
-  : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
+CVariant::CVariant(CVariant&& other) noexcept : m_type(VariantTypeNull), m_textSize(0), m_integer(0)
 {
   TakeFrom(other);
 }
@@ -523,15 +503,13 @@ float CVariant::asFloat(float fallback) const
     case VariantTypeUnsignedInteger:
       return static_cast<float>(asDouble());
     case VariantTypeString:
-      return TextToNumber(std::string_view(TextData(), TextSize()), fallback,
-                          [](const char* t, char** e) {
-                            return static_cast<float>(ParseDouble(t, e));
-                          });
+      return TextToNumber(
+          std::string_view(TextData(), TextSize()), fallback,
+          [](const char* t, char** e) { return static_cast<float>(ParseDouble(t, e)); });
     case VariantTypeWideString:
-      return TextToNumber(std::wstring_view(m_wstring), fallback,
-                          [](const wchar_t* t, wchar_t** e) {
-                            return static_cast<float>(ParseDouble(t, e));
-                          });
+      return TextToNumber(
+          std::wstring_view(m_wstring), fallback,
+          [](const wchar_t* t, wchar_t** e) { return static_cast<float>(ParseDouble(t, e)); });
     default:
       return fallback;
   }

@@ -125,12 +125,10 @@ private:
   friend class CJsonParser;
 
   struct ConstNullTag
-  {
-  };
+  {};
   constexpr explicit CVariant(ConstNullTag)
-    : m_type(VariantTypeConstNull), m_textSize(0), m_integer(0)
-  {
-  }
+      : m_type(VariantTypeConstNull), m_textSize(0), m_integer(0)
+  {}
 
   // m_textSize of a text kept in a heap block of its own.
   static constexpr uint32_t HeapText = 0xffffffffu;

@@ -283,7 +283,8 @@ void DumpCore(fault_record& record)
       limit.rlim_cur = limit.rlim_max;
       setrlimit(RLIMIT_CORE, &limit);
     }
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(SIGABRT, &action, nullptr);
@@ -327,7 +328,8 @@ std::string FindCore(const fault_record* record)
   while (const dirent* entry = readdir(dir))
   {
     const std::string path = std::string(record->core_folder) + "/" + entry->d_name;
-    struct stat info{};
+    struct stat info
+    {};
     if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
     {
       core = path;
@@ -391,7 +393,8 @@ void UnblockFaultSignals()
 
 void DieBySignal(int signal)
 {
-  struct sigaction action{};
+  struct sigaction action
+  {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
@@ -454,7 +457,8 @@ void InstallProcessHandler()
     StackTrace::Prepare();
     s_coreLandsInFolder = CoreLandsInFolder();
 
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = FaultHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // A fault inside the handler ends the process at once.
@@ -519,13 +523,11 @@ std::shared_ptr<const fault_record> OwnRecord(const fault_record* pointers)
 } // namespace
 
 win32_exception::win32_exception(const fault_record* pointers, const char* className)
-  : UncheckedException("%s", className ? className : "win32_exception"),
-    m_what(FaultText(pointers ? pointers->code : 0)),
-    m_address(pointers ? pointers->fault_address : 0),
-    m_code(pointers ? pointers->code : 0),
-    m_pointers(OwnRecord(pointers))
-{
-}
+    : UncheckedException("%s", className ? className : "win32_exception"),
+      m_what(FaultText(pointers ? pointers->code : 0)),
+      m_address(pointers ? pointers->fault_address : 0), m_code(pointers ? pointers->code : 0),
+      m_pointers(OwnRecord(pointers))
+{}
 
 win32_exception::~win32_exception() = default;
 
@@ -609,10 +611,10 @@ bool win32_exception::write_stacktrace(const fault_record* pointers)
     return false;
   }
 
-  const std::string text =
-      TextUtils::Format("Thread %d (process %d)\r\n", static_cast<int>(gettid()),
-                        static_cast<int>(getpid())) +
-      StackTrace::Describe(pointers->frames, pointers->frame_count);
+  const std::string text = TextUtils::Format("Thread %d (process %d)\r\n",
+                                             static_cast<int>(gettid()),
+                                             static_cast<int>(getpid())) +
+                           StackTrace::Describe(pointers->frames, pointers->frame_count);
   size_t written = 0;
   while (written < text.size())
   {
@@ -645,9 +647,8 @@ void win32_exception::set_report_folder(const std::string& folder)
 }
 
 access_violation::access_violation(const fault_record* pointers)
-  : win32_exception(pointers, "access_violation"),
-    m_accessType(access_type::unknown),
-    m_accessedAddress(pointers ? pointers->accessed_address : 0)
+    : win32_exception(pointers, "access_violation"), m_accessType(access_type::unknown),
+      m_accessedAddress(pointers ? pointers->accessed_address : 0)
 {
   if (!pointers || !pointers->page_fault)
     return;
@@ -665,7 +666,8 @@ void access_violation::LogThrowMessage(const char* prefix) const
   ReportingScope reporting;
   if (prefix && m_accessType == access_type::write && logger)
     logger->Log(LOGERROR,
-                "Unhandled exception in %s : %s at 0x%08" PRIxPTR ": Writing location 0x%08" PRIxPTR,
+                "Unhandled exception in %s : %s at 0x%08" PRIxPTR
+                ": Writing location 0x%08" PRIxPTR,
                 prefix, what(), address(), m_accessedAddress);
   write_reports();
 }

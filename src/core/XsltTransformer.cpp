@@ -47,9 +47,9 @@ xsltSecurityPrefsPtr SecurityPrefs()
     xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
     if (p == nullptr)
       return p;
-    for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                                      XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                                      XSLT_SECPREF_WRITE_NETWORK})
+    for (xsltSecurityOption option :
+         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
       xsltSetSecurityPrefs(p, option, xsltSecurityForbid);
     xsltSetDefaultSecurityPrefs(p);
     return p;

@@ -53,8 +53,7 @@ std::string LocalPathOf(const std::string& path)
 std::string ResolveLink(const std::string& path)
 {
   struct stat info
-  {
-  };
+  {};
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
     return path;
   char resolved[PATH_MAX];
@@ -99,9 +98,8 @@ void SyncFolder(const std::string& folder)
 } // namespace
 
 CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode)
-  : m_path(std::move(path)), m_newFileMode(newFileMode & 07777)
-{
-}
+    : m_path(std::move(path)), m_newFileMode(newFileMode & 07777)
+{}
 
 CAtomicFileWriter::~CAtomicFileWriter()
 {
@@ -132,8 +130,7 @@ bool CAtomicFileWriter::OpenLocal()
 
   mode_t mode = m_newFileMode;
   struct stat old
-  {
-  };
+  {};
   const bool exists = stat(m_localTarget.c_str(), &old) == 0;
   if (!exists && errno != ENOENT)
   {
@@ -265,8 +262,7 @@ bool CAtomicFileWriter::CommitLocal()
   }
 
   struct stat info
-  {
-  };
+  {};
   const bool existed = stat(m_localTarget.c_str(), &info) == 0;
   if (rename(m_tempPath.c_str(), m_localTarget.c_str()) != 0)
   {

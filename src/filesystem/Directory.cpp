@@ -62,9 +62,8 @@ public:
   {
   public:
     CGetJob(std::shared_ptr<IDirectory> imp, std::shared_ptr<CResult> result)
-      : m_result(std::move(result)), m_imp(std::move(imp))
-    {
-    }
+        : m_result(std::move(result)), m_imp(std::move(imp))
+    {}
 
     bool DoWork() override
     {
@@ -82,7 +81,7 @@ public:
   };
 
   CGetDirectory(const std::shared_ptr<IDirectory>& imp, const CURL& dir, const CURL& listDir)
-    : m_result(std::make_shared<CResult>(dir, listDir))
+      : m_result(std::make_shared<CResult>(dir, listDir))
   {
     auto job = std::make_unique<CGetJob>(imp, m_result);
     m_id = CJobManager::GetInstance().AddJob(job.get(), nullptr, JobPriority::High);

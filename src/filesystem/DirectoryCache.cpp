@@ -9,7 +9,7 @@ namespace XFILE
 {
 
 CDirectoryCache::CDir::CDir(int cacheType)
-  : m_Items(std::make_unique<CFileItemList>()), m_cacheType(cacheType)
+    : m_Items(std::make_unique<CFileItemList>()), m_cacheType(cacheType)
 {
   m_Items->SetFastLookup(false);
 }
@@ -43,8 +43,7 @@ std::string CDirectoryCache::FolderOfFile(const std::string& path)
   return PathUtils::GetDirectory(CURL(path).GetWithoutOptions());
 }
 
-bool CDirectoryCache::GetDirectory(const std::string& path, CFileItemList& items,
-                                   bool retrieveAll)
+bool CDirectoryCache::GetDirectory(const std::string& path, CFileItemList& items, bool retrieveAll)
 {
   CScopedLock lock(m_cs);
   const auto it = m_cache.find(StoredPath(path));

@@ -44,13 +44,13 @@ constexpr Registry::Entry LocalProtocols[] = {
 };
 
 constexpr Registry::Entry NetworkProtocols[] = {
-    {"ftp", DirectoryImplementation::FTP},       {"ftps", DirectoryImplementation::FTP},
-    {"http", DirectoryImplementation::HTTP},     {"https", DirectoryImplementation::HTTP},
-    {"dav", DirectoryImplementation::DAV},       {"davs", DirectoryImplementation::DAV},
-    {"sftp", DirectoryImplementation::SFTP},     {"ssh", DirectoryImplementation::SFTP},
-    {"smb", DirectoryImplementation::Win32SMB},  {"upnp", DirectoryImplementation::UPnP},
-    {"rss", DirectoryImplementation::RSS},       {"sap", DirectoryImplementation::SAP},
-    {"pvr", DirectoryImplementation::PVR},       {"zeroconf", DirectoryImplementation::Zeroconf},
+    {"ftp", DirectoryImplementation::FTP},      {"ftps", DirectoryImplementation::FTP},
+    {"http", DirectoryImplementation::HTTP},    {"https", DirectoryImplementation::HTTP},
+    {"dav", DirectoryImplementation::DAV},      {"davs", DirectoryImplementation::DAV},
+    {"sftp", DirectoryImplementation::SFTP},    {"ssh", DirectoryImplementation::SFTP},
+    {"smb", DirectoryImplementation::Win32SMB}, {"upnp", DirectoryImplementation::UPnP},
+    {"rss", DirectoryImplementation::RSS},      {"sap", DirectoryImplementation::SAP},
+    {"pvr", DirectoryImplementation::PVR},      {"zeroconf", DirectoryImplementation::Zeroconf},
     {"nfs", DirectoryImplementation::NFS},
 };
 
@@ -69,7 +69,7 @@ IDirectory* CDirectoryFactory::Create(const CURL& url)
     return Create(CURL(url.GetFileName()));
 
   return g_registry.CreateFor(url, LocalProtocols, NetworkProtocols,
-                             "XFILE::CDirectoryFactory::Create");
+                              "XFILE::CDirectoryFactory::Create");
 }
 
 DirectoryCreator CDirectoryFactory::Register(DirectoryImplementation implementation,

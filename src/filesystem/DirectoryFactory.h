@@ -13,43 +13,43 @@ class IDirectory;
 // protocol without one is answered as unsupported.
 enum class DirectoryImplementation
 {
-  Win32,           // "file" and paths without a protocol
+  Win32, // "file" and paths without a protocol
   SpecialProtocol, // "special"
-  Sources,         // "sources"
-  Addons,          // "addons"
-  CDDA,            // "cdda"
-  ISO9660,         // "iso9660"
-  UDF,             // "udf"; also disc images as folders
-  Plugin,          // "plugin"
-  Zip,             // "zip"; also ZIP files as folders
-  Rar,             // "rar"; also RAR files as folders
-  Tpk,             // "tpk"; also texture bundles as folders
-  MultiPath,       // "multipath"
-  Stack,           // "stack"
-  Playlist,        // "playlistmusic", "playlistvideo"
-  MusicDatabase,   // "musicdb"
-  MusicSearch,     // "musicsearch"
-  VideoDatabase,   // "videodb"
-  Library,         // "library"
-  Favourites,      // "favourites"
-  Bluray,          // "bluray"
-  Resource,        // "resource"
-  Events,          // "events"
+  Sources, // "sources"
+  Addons, // "addons"
+  CDDA, // "cdda"
+  ISO9660, // "iso9660"
+  UDF, // "udf"; also disc images as folders
+  Plugin, // "plugin"
+  Zip, // "zip"; also ZIP files as folders
+  Rar, // "rar"; also RAR files as folders
+  Tpk, // "tpk"; also texture bundles as folders
+  MultiPath, // "multipath"
+  Stack, // "stack"
+  Playlist, // "playlistmusic", "playlistvideo"
+  MusicDatabase, // "musicdb"
+  MusicSearch, // "musicsearch"
+  VideoDatabase, // "videodb"
+  Library, // "library"
+  Favourites, // "favourites"
+  Bluray, // "bluray"
+  Resource, // "resource"
+  Events, // "events"
   // Only while the network is available:
-  FTP,      // "ftp", "ftps"
-  HTTP,     // "http", "https"
-  DAV,      // "dav", "davs"
-  SFTP,     // "sftp", "ssh"
+  FTP, // "ftp", "ftps"
+  HTTP, // "http", "https"
+  DAV, // "dav", "davs"
+  SFTP, // "sftp", "ssh"
   Win32SMB, // "smb"
-  UPnP,     // "upnp"
-  RSS,      // "rss"; also feeds as folders
-  SAP,      // "sap"
-  PVR,      // "pvr"
+  UPnP, // "upnp"
+  RSS, // "rss"; also feeds as folders
+  SAP, // "sap"
+  PVR, // "pvr"
   Zeroconf, // "zeroconf"
-  NFS,      // "nfs"
+  NFS, // "nfs"
   // Files as folders only (no protocol of their own):
   SmartPlaylist, // ".xsp" files
-  PlaylistFile,  // playlist files with more than one entry
+  PlaylistFile, // playlist files with more than one entry
   Count
 };
 

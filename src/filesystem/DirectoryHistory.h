@@ -15,9 +15,8 @@ public:
   public:
     CHistoryItem() = default;
     CHistoryItem(const std::string& item, const std::string& directory)
-      : m_strItem(item), m_strDirectory(directory)
-    {
-    }
+        : m_strItem(item), m_strDirectory(directory)
+    {}
     virtual ~CHistoryItem() = default;
 
     std::string m_strItem;
@@ -28,9 +27,8 @@ public:
   {
   public:
     CPathHistoryItem(const std::string& path, const std::string& filterPath)
-      : m_strPath(path), m_strFilterPath(filterPath)
-    {
-    }
+        : m_strPath(path), m_strFilterPath(filterPath)
+    {}
     virtual ~CPathHistoryItem() = default;
 
     // The filter path when asked for and present, else the path.

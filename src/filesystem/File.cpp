@@ -851,7 +851,8 @@ bool CFile::Copy(const CURL& file, const CURL& dest, IFileCallback* pCallback, v
     ssize_t written = 0;
     while (written < read)
     {
-      const ssize_t n = destFile.Write(buffer.data() + written, static_cast<size_t>(read - written));
+      const ssize_t n = destFile.Write(buffer.data() + written,
+                                       static_cast<size_t>(read - written));
       if (n <= 0)
         break;
       written += n;

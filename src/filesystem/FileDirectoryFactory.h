@@ -33,8 +33,7 @@ class CFileDirectoryFactory
 {
 public:
   // New, owned by the caller, or null.
-  static IFileDirectory* Create(const CURL& url, CFileItem* pItem,
-                                const std::string& strMask = "");
+  static IFileDirectory* Create(const CURL& url, CFileItem* pItem, const std::string& strMask = "");
 
   static void SetServices(const FileDirectoryServices& services);
 };

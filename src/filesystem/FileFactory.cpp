@@ -37,13 +37,13 @@ constexpr Registry::Entry LocalProtocols[] = {
 };
 
 constexpr Registry::Entry NetworkProtocols[] = {
-    {"ftp", FileImplementation::Curl},       {"ftps", FileImplementation::Curl},
-    {"rss", FileImplementation::Curl},       {"http", FileImplementation::HTTP},
-    {"https", FileImplementation::HTTP},     {"dav", FileImplementation::DAV},
-    {"davs", FileImplementation::DAV},       {"sftp", FileImplementation::SFTP},
-    {"ssh", FileImplementation::SFTP},       {"shout", FileImplementation::Shoutcast},
-    {"smb", FileImplementation::Win32SMB},   {"sap", FileImplementation::SAP},
-    {"pvr", FileImplementation::PVR},        {"nfs", FileImplementation::NFS},
+    {"ftp", FileImplementation::Curl},     {"ftps", FileImplementation::Curl},
+    {"rss", FileImplementation::Curl},     {"http", FileImplementation::HTTP},
+    {"https", FileImplementation::HTTP},   {"dav", FileImplementation::DAV},
+    {"davs", FileImplementation::DAV},     {"sftp", FileImplementation::SFTP},
+    {"ssh", FileImplementation::SFTP},     {"shout", FileImplementation::Shoutcast},
+    {"smb", FileImplementation::Win32SMB}, {"sap", FileImplementation::SAP},
+    {"pvr", FileImplementation::PVR},      {"nfs", FileImplementation::NFS},
     {"upnp", FileImplementation::UPnP},
 };
 
@@ -65,7 +65,7 @@ IFile* CFileFactory::CreateLoader(const CURL& url)
     return new CFileReaderFile();
 
   return g_registry.CreateFor(url, LocalProtocols, NetworkProtocols,
-                             "XFILE::CFileFactory::CreateLoader");
+                              "XFILE::CFileFactory::CreateLoader");
 }
 
 FileCreator CFileFactory::Register(FileImplementation implementation, FileCreator creator)

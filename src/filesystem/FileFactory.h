@@ -14,31 +14,31 @@ class IFile;
 // protocol without one is answered as unsupported.
 enum class FileImplementation
 {
-  Zip,             // "zip"
-  Rar,             // "rar"
-  Tpk,             // "tpk"
-  MusicDatabase,   // "musicdb"
+  Zip, // "zip"
+  Rar, // "rar"
+  Tpk, // "tpk"
+  MusicDatabase, // "musicdb"
   SpecialProtocol, // "special"
-  MultiPath,       // "multipath"
-  Image,           // "image"
-  Win32,           // "file" and paths without a protocol
-  CDDA,            // "cdda"
-  ISO,             // "iso9660"
-  UDF,             // "udf"
-  Pipe,            // "pipe"
-  Bluray,          // "bluray"
-  Resource,        // "resource"
+  MultiPath, // "multipath"
+  Image, // "image"
+  Win32, // "file" and paths without a protocol
+  CDDA, // "cdda"
+  ISO, // "iso9660"
+  UDF, // "udf"
+  Pipe, // "pipe"
+  Bluray, // "bluray"
+  Resource, // "resource"
   // Only while the network is available:
-  Curl,      // "ftp", "ftps", "rss"
-  HTTP,      // "http", "https"
-  DAV,       // "dav", "davs"
-  SFTP,      // "sftp", "ssh"
+  Curl, // "ftp", "ftps", "rss"
+  HTTP, // "http", "https"
+  DAV, // "dav", "davs"
+  SFTP, // "sftp", "ssh"
   Shoutcast, // "shout"
-  Win32SMB,  // "smb"
-  SAP,       // "sap"
-  PVR,       // "pvr"
-  NFS,       // "nfs"
-  UPnP,      // "upnp"
+  Win32SMB, // "smb"
+  SAP, // "sap"
+  PVR, // "pvr"
+  NFS, // "nfs"
+  UPnP, // "upnp"
   Count
 };
 

@@ -14,9 +14,7 @@ namespace
 constexpr int MinimumFrontSize = 64 * 1024;
 }
 
-CFileStreamBuffer::CFileStreamBuffer(int backSize) : m_backsize(backSize > 0 ? backSize : 0)
-{
-}
+CFileStreamBuffer::CFileStreamBuffer(int backSize) : m_backsize(backSize > 0 ? backSize : 0) {}
 
 CFileStreamBuffer::~CFileStreamBuffer()
 {

@@ -36,9 +36,7 @@ bool IsVideoCDData(const std::string& name)
 }
 } // namespace
 
-IDirectory::IDirectory() : m_requirements(std::make_unique<CVariant>())
-{
-}
+IDirectory::IDirectory() : m_requirements(std::make_unique<CVariant>()) {}
 
 IDirectory::~IDirectory() = default;
 

@@ -12,9 +12,8 @@ CRedirectException::CRedirectException() = default;
 
 CRedirectException::CRedirectException(std::unique_ptr<IFile> implementation,
                                        std::unique_ptr<CURL> url)
-  : newImplementation(std::move(implementation)), newUrl(std::move(url))
-{
-}
+    : newImplementation(std::move(implementation)), newUrl(std::move(url))
+{}
 
 CRedirectException::CRedirectException(CRedirectException&& other) noexcept = default;
 CRedirectException& CRedirectException::operator=(CRedirectException&& other) noexcept = default;

@@ -719,8 +719,8 @@ bool CGraphicContext::SetViewPort(float x, float y, float width, float height)
   if (bottom > m_iScreenHeight)
     bottom = m_iScreenHeight;
 
-  const CRect viewPort(static_cast<float>(left), static_cast<float>(top),
-                       static_cast<float>(right), static_cast<float>(bottom));
+  const CRect viewPort(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                       static_cast<float>(bottom));
   m_viewStack.push_back(viewPort);
   if (CRenderSystemBase* renderSystem = RenderSystem())
     renderSystem->SetViewPort(StereoCorrection(viewPort));
@@ -817,10 +817,10 @@ void CGraphicContext::UpdateCameraPosition(const CPoint& camera, float factor)
   {
     const CDisplayResolution current = GetResInfo();
     const CDisplayResolution desktop = GetResInfo(ResDesktop);
-    const float scale =
-        desktop.width != 0 ? static_cast<float>(current.width) / desktop.width : 1.0f;
-    const float strength =
-        CSettings::Get().GetInt(CSettings::SETTING_LOOKANDFEEL_STEREOSTRENGTH) * scale;
+    const float scale = desktop.width != 0 ? static_cast<float>(current.width) / desktop.width
+                                           : 1.0f;
+    const float strength = CSettings::Get().GetInt(CSettings::SETTING_LOOKANDFEEL_STEREOSTRENGTH) *
+                           scale;
     offset = factor * (m_stereoView == RenderStereoViewLeft ? strength : -strength);
   }
   if (CRenderSystemBase* renderSystem = RenderSystem())

@@ -41,9 +41,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 // building each field first only to overwrite it doubles the work.
 CFileItem::CFileItem(const CFileItem& item) = default;
 
-CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item)
-{
-}
+CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item) {}
 
 CFileItem::CFileItem(const std::string& label)
 {

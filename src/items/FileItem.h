@@ -138,7 +138,10 @@ public:
   bool HasVideoInfoTag() const { return false; }
   bool HasMusicInfoTag() const { return false; }
   bool HasPictureInfoTag() const { return false; }
-  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const { return m_pvrChannelInfoTag; }
+  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
+  {
+    return m_pvrChannelInfoTag;
+  }
   bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
   const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const
   {

@@ -77,9 +77,7 @@ void ArchiveSortDescription(CArchive& ar, SortDescription& description)
 
 } // namespace
 
-CFileItemList::CFileItemList(const std::string& path) : CFileItem(path, true)
-{
-}
+CFileItemList::CFileItemList(const std::string& path) : CFileItem(path, true) {}
 
 CFileItemList::~CFileItemList()
 {
@@ -437,8 +435,8 @@ void CFileItemList::Randomize()
     RebuildLookup();
 }
 
-void CFileItemList::AddSortMethod(SortBy sortBy, int buttonLabel,
-                                  const CItemLabelMasks& labelMasks, SortAttribute attributes)
+void CFileItemList::AddSortMethod(SortBy sortBy, int buttonLabel, const CItemLabelMasks& labelMasks,
+                                  SortAttribute attributes)
 {
   SortDescription description(sortBy);
   description.sortAttributes = attributes;
@@ -478,15 +476,15 @@ std::vector<ViewSortEntry> CFileItemList::GetSortDetails() const
 int CFileItemList::GetFileCount() const
 {
   CScopedLock lock(m_lock);
-  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                        [](const CFileItemPtr& item) { return !item->m_bIsFolder; }));
+  return static_cast<int>(std::count_if(
+      m_items.begin(), m_items.end(), [](const CFileItemPtr& item) { return !item->m_bIsFolder; }));
 }
 
 int CFileItemList::GetFolderCount() const
 {
   CScopedLock lock(m_lock);
-  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                        [](const CFileItemPtr& item) { return item->m_bIsFolder; }));
+  return static_cast<int>(std::count_if(
+      m_items.begin(), m_items.end(), [](const CFileItemPtr& item) { return item->m_bIsFolder; }));
 }
 
 int CFileItemList::GetObjectCount() const
@@ -501,8 +499,8 @@ int CFileItemList::GetObjectCount() const
 int CFileItemList::GetMarkedCount() const
 {
   CScopedLock lock(m_lock);
-  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                        [](const CFileItemPtr& item) { return item->IsSelected(); }));
+  return static_cast<int>(std::count_if(
+      m_items.begin(), m_items.end(), [](const CFileItemPtr& item) { return item->IsSelected(); }));
 }
 
 void CFileItemList::FillInDefaultIcons()

@@ -20,12 +20,9 @@ public:
   CItemLabelMasks() = default;
   CItemLabelMasks(const std::string& labelFile, const std::string& label2File,
                   const std::string& labelFolder = "", const std::string& label2Folder = "")
-    : m_strLabelFile(labelFile)
-    , m_strLabel2File(label2File)
-    , m_strLabelFolder(labelFolder)
-    , m_strLabel2Folder(label2Folder)
-  {
-  }
+      : m_strLabelFile(labelFile), m_strLabel2File(label2File), m_strLabelFolder(labelFolder),
+        m_strLabel2Folder(label2Folder)
+  {}
   bool operator==(const CItemLabelMasks& other) const = default;
 
   std::string m_strLabelFile;

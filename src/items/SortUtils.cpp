@@ -562,8 +562,8 @@ void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attribute
   SortList(sortBy, sortOrder, attributes, items, limitEnd, limitStart);
 }
 
-void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
-                     SortItems& items, int limitEnd, int limitStart)
+void SortUtils::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, SortItems& items,
+                     int limitEnd, int limitStart)
 {
   SortList(sortBy, sortOrder, attributes, items, limitEnd, limitStart);
 }
@@ -583,8 +583,7 @@ std::string SortUtils::RemoveArticles(const std::string& label)
   return RemoveArticles(label, source());
 }
 
-std::string SortUtils::RemoveArticles(const std::string& label,
-                                      const std::set<std::string>& tokens)
+std::string SortUtils::RemoveArticles(const std::string& label, const std::set<std::string>& tokens)
 {
   const auto lower = [](char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -142,9 +142,8 @@ enum ViewSortMethod : int
 struct SortRequest
 {
   SortRequest(SortBy by = SortByNone, SortOrder order = SortOrderAscending)
-    : sortBy(by), sortOrder(order)
-  {
-  }
+      : sortBy(by), sortOrder(order)
+  {}
 
   bool operator==(const SortRequest& other) const = default;
 
@@ -169,8 +168,8 @@ public:
                    DatabaseResults& items, int limitEnd = -1, int limitStart = 0);
   // The same over shared items: the pointers are reordered, and the items
   // receive FieldSort and the method's missing fields as null.
-  static void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
-                   SortItems& items, int limitEnd = -1, int limitStart = 0);
+  static void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, SortItems& items,
+                   int limitEnd = -1, int limitStart = 0);
 
   // The fields the method reads; empty for SortByNone and unknown values.
   static const Fields& GetFieldsForSorting(SortBy sortBy);

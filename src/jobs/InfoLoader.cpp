@@ -10,9 +10,7 @@ namespace
 constexpr unsigned int StaleGraceMs = 1000;
 } // namespace
 
-CInfoLoader::CInfoLoader(unsigned int timeToRefresh) : m_timeToRefresh(timeToRefresh)
-{
-}
+CInfoLoader::CInfoLoader(unsigned int timeToRefresh) : m_timeToRefresh(timeToRefresh) {}
 
 CInfoLoader::~CInfoLoader()
 {

@@ -50,9 +50,7 @@ class IJobCallback
 public:
   virtual ~IJobCallback() = default;
   virtual void OnJobComplete(unsigned int jobID, bool success, CJob* job) = 0;
-  virtual void OnJobProgress(unsigned int jobID,
-                             unsigned int progress,
-                             unsigned int total,
+  virtual void OnJobProgress(unsigned int jobID, unsigned int progress, unsigned int total,
                              const CJob* job)
   {
     (void)jobID;

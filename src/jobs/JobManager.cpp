@@ -73,9 +73,7 @@ CJobManager& CJobManager::GetInstance()
   return *manager;
 }
 
-CJobManager::CJobManager(unsigned int idleTimeout) : m_idleTimeout(idleTimeout)
-{
-}
+CJobManager::CJobManager(unsigned int idleTimeout) : m_idleTimeout(idleTimeout) {}
 
 CJobManager::~CJobManager()
 {

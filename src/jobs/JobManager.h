@@ -34,9 +34,7 @@ public:
 
   // The job's id, never 0; 0 once the manager has been stopped, and then the
   // job stays the caller's.
-  unsigned int AddJob(CJob* job,
-                      IJobCallback* callback,
-                      JobPriority priority = JobPriority::Low);
+  unsigned int AddJob(CJob* job, IJobCallback* callback, JobPriority priority = JobPriority::Low);
   // A queued job is deleted at once; a running one runs on, unheard, and its
   // ShouldCancel answers true.
   void CancelJob(unsigned int jobID);
@@ -103,5 +101,5 @@ private:
   bool m_running = true;
   mutable CCriticalSection m_section;
   CConditionVariable m_changed; // a worker or a callback call has ended
-  CEvent m_jobEvent;            // auto-reset; idle workers wait on it
+  CEvent m_jobEvent; // auto-reset; idle workers wait on it
 };

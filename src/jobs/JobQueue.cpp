@@ -27,9 +27,8 @@ void CJobQueue::JobQueueEntry::CancelJob()
 }
 
 CJobQueue::CJobQueue(bool lifo, unsigned int jobsAtOnce, JobPriority priority)
-  : m_jobsAtOnce(jobsAtOnce), m_priority(priority), m_lifo(lifo)
-{
-}
+    : m_jobsAtOnce(jobsAtOnce), m_priority(priority), m_lifo(lifo)
+{}
 
 CJobQueue::~CJobQueue()
 {

@@ -14,8 +14,7 @@
 class CJobQueue : public IJobCallback
 {
 public:
-  CJobQueue(bool lifo = false,
-            unsigned int jobsAtOnce = 1,
+  CJobQueue(bool lifo = false, unsigned int jobsAtOnce = 1,
             JobPriority priority = JobPriority::Low);
   ~CJobQueue() override;
   CJobQueue(const CJobQueue&) = delete;

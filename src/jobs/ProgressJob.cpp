@@ -46,8 +46,7 @@ bool CProgressJob::DoModal()
 }
 
 void CProgressJob::SetProgressIndicators(IProgressBarHandle* progressBar,
-                                         IProgressDialog* progressDialog,
-                                         bool updateProgress,
+                                         IProgressDialog* progressDialog, bool updateProgress,
                                          bool updateInformation)
 {
   m_progress = progressBar;
@@ -120,8 +119,8 @@ void CProgressJob::SetProgress(int currentStep, int totalSteps)
 {
   if (!m_updateProgress)
     return;
-  const float percentage =
-      static_cast<float>(currentStep) * 100.0f / static_cast<float>(totalSteps);
+  const float percentage = static_cast<float>(currentStep) * 100.0f /
+                           static_cast<float>(totalSteps);
   if (m_progress)
   {
     if (std::isnan(percentage))

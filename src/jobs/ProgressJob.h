@@ -57,10 +57,8 @@ public:
   bool DoModal();
 
   // Lends this job a display, as a job does to a sub-job it runs.
-  void SetProgressIndicators(IProgressBarHandle* progressBar,
-                             IProgressDialog* progressDialog,
-                             bool updateProgress = true,
-                             bool updateInformation = true);
+  void SetProgressIndicators(IProgressBarHandle* progressBar, IProgressDialog* progressDialog,
+                             bool updateProgress = true, bool updateInformation = true);
   IProgressBarHandle* GetProgressBar() const { return m_progress; }
   IProgressDialog* GetProgressDialog() const { return m_progressDialog; }
   void SetAutoClose(bool autoClose) { m_autoClose = autoClose; }

@@ -33,9 +33,8 @@ unsigned RandomNumber()
 } // namespace
 
 CHttpRange::CHttpRange(uint64_t firstPosition, uint64_t lastPosition)
-  : m_first(firstPosition), m_last(lastPosition)
-{
-}
+    : m_first(firstPosition), m_last(lastPosition)
+{}
 
 uint64_t CHttpRange::GetLength() const
 {
@@ -55,15 +54,13 @@ bool CHttpRange::IsValid() const
 }
 
 CHttpResponseRange::CHttpResponseRange(uint64_t firstPosition, uint64_t lastPosition)
-  : CHttpRange(firstPosition, lastPosition)
-{
-}
+    : CHttpRange(firstPosition, lastPosition)
+{}
 
 CHttpResponseRange::CHttpResponseRange(const void* data, uint64_t firstPosition,
                                        uint64_t lastPosition)
-  : CHttpRange(firstPosition, lastPosition), m_data(data)
-{
-}
+    : CHttpRange(firstPosition, lastPosition), m_data(data)
+{}
 
 bool CHttpResponseRange::IsValid() const
 {
@@ -226,7 +223,8 @@ std::string HttpRangeText::GeneratePartHeader(const std::string& partHeader,
 {
   if (partHeader.empty() || range == nullptr)
     return {};
-  return partHeader + "Content-Range: " + GenerateContentRangeValue(range, totalLength) + "\r\n\r\n";
+  return partHeader + "Content-Range: " + GenerateContentRangeValue(range, totalLength) +
+         "\r\n\r\n";
 }
 
 std::string HttpRangeText::GenerateBoundaryEnd(const std::string& boundary)

@@ -91,7 +91,8 @@ public:
 
   static std::string GenerateBoundary();
   static std::string GenerateBoundaryContentType(const std::string& boundary);
-  static std::string GeneratePartHeader(const std::string& boundary, const std::string& contentType);
+  static std::string GeneratePartHeader(const std::string& boundary,
+                                        const std::string& contentType);
   // partHeader is the text of the form above; the result precedes the part's bytes.
   static std::string GeneratePartHeader(const std::string& partHeader, const CHttpRange* range,
                                         uint64_t totalLength = 0);

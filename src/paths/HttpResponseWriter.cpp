@@ -68,9 +68,7 @@ const std::map<int, const char*> kReasonPhrases = {
 
 } // namespace
 
-CHttpResponseWriter::CHttpResponseWriter(int status) : m_status(status)
-{
-}
+CHttpResponseWriter::CHttpResponseWriter(int status) : m_status(status) {}
 
 void CHttpResponseWriter::AddHeader(const std::string& name, const std::string& value)
 {

@@ -536,10 +536,9 @@ std::string CMimeTypes::GetMimeType(const std::string& extension)
   TextUtils::ToLower(key);
 
   const auto* const end = std::end(kExtensions);
-  const auto* const it =
-      std::lower_bound(std::begin(kExtensions), end, std::string_view(key),
-                       [](const ExtensionEntry& entry, std::string_view value)
-                       { return entry.extension < value; });
+  const auto* const it = std::lower_bound(
+      std::begin(kExtensions), end, std::string_view(key),
+      [](const ExtensionEntry& entry, std::string_view value) { return entry.extension < value; });
   if (it == end || it->extension != key)
     return {};
   return std::string(it->mimeType);

@@ -126,9 +126,10 @@ std::string PathUtils::CanonicalizePath(const std::string& path)
 
   const size_t slash = path.find('/');
   const size_t backslash = path.find('\\');
-  const char delimiter =
-      (slash != std::string::npos && (backslash == std::string::npos || slash < backslash)) ? '/'
-                                                                                             : '\\';
+  const char delimiter = (slash != std::string::npos &&
+                          (backslash == std::string::npos || slash < backslash))
+                             ? '/'
+                             : '\\';
 
   std::vector<std::string> kept;
   for (const std::string& piece : TextUtils::Split(path, delimiter))

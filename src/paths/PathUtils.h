@@ -150,8 +150,7 @@ public:
   static std::string CanonicalizeWin32Path(const std::string& path);
   static std::string CollapseSlashes(const std::string& path, char separator);
   static CURL CreateArchivePath(const std::string& protocol, const CURL& archiveUrl,
-                                const std::string& pathInArchive,
-                                const std::string& password = "");
+                                const std::string& pathInArchive, const std::string& password = "");
 
 private:
   static bool IsURL(const std::string& path);

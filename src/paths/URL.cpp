@@ -167,8 +167,8 @@ void CURL::Parse(const std::string& url)
   else
   {
     const size_t colon = authority.rfind(':');
-    const std::string portText =
-        colon == std::string::npos ? std::string() : authority.substr(colon + 1);
+    const std::string portText = colon == std::string::npos ? std::string()
+                                                            : authority.substr(colon + 1);
     // Port 0 means none, so ":0" stays part of the host and the text survives a rebuild.
     int port = 0;
     if (IsAllDigits(portText) &&

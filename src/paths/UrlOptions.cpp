@@ -144,8 +144,8 @@ void CUrlOptions::AddOptions(const std::string& options)
     const std::string key = CURL::Decode(piece.substr(0, equals));
     if (key.empty())
       continue;
-    const std::string value =
-        equals == std::string::npos ? std::string() : CURL::Decode(piece.substr(equals + 1));
+    const std::string value = equals == std::string::npos ? std::string()
+                                                          : CURL::Decode(piece.substr(equals + 1));
     AddOption(key, value);
   }
 }

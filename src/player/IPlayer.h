@@ -45,7 +45,10 @@ class IPlayer
 public:
   virtual ~IPlayer() = default;
 
-  virtual bool OpenFile(const CFileItem& /*file*/, const CPlayerStartOptions& /*options*/) { return false; }
+  virtual bool OpenFile(const CFileItem& /*file*/, const CPlayerStartOptions& /*options*/)
+  {
+    return false;
+  }
   // reopen: this same player opens the next item.
   virtual void CloseFile(bool reopen) = 0;
   virtual bool QueueNextFile(const CFileItem& /*file*/) { return false; }

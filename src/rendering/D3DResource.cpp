@@ -1,10 +1,10 @@
 #include "rendering/D3DResource.h"
 
 #include "compat/render/GLES.h"
+#include "compat/render/GLESDevice.h"
 #include "core/Log.h"
 #include "gui/lib/Geometry.h"
 #include "rendering/GUIShaderDX.h"
-#include "compat/render/GLESDevice.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/RenderThreadWork.h"
 
@@ -29,8 +29,7 @@ bool OnDeviceThread(const std::function<void()>& work)
 unsigned int CreateGLBuffer(std::size_t size, const void* data, unsigned int usage)
 {
   while (glGetError() != GL_NO_ERROR)
-  {
-  }
+  {}
   GLuint buffer = 0;
   glGenBuffers(1, &buffer);
   if (!buffer)
@@ -70,23 +69,33 @@ struct GLTextureFormat
 };
 
 constexpr GLTextureFormat g_textureFormats[] = {
-    {DXGI_FORMAT_B8G8R8A8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, true, false, false, true},
-    {DXGI_FORMAT_B8G8R8X8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, true, true, false, true},
-    {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false, false, false, true},
+    {DXGI_FORMAT_B8G8R8A8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, true, false, false,
+     true},
+    {DXGI_FORMAT_B8G8R8X8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, true, true, false,
+     true},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false, false, false,
+     true},
     {DXGI_FORMAT_R8G8_UNORM, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, false, false, false, false, true},
     {DXGI_FORMAT_R8_UNORM, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, false, false, false, true},
     {DXGI_FORMAT_A8_UNORM, GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, false, false, true, false},
-    {DXGI_FORMAT_R10G10B10A2_UNORM, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, false, false, false,
-     false, false},
-    {DXGI_FORMAT_R16G16B16A16_FLOAT, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false, false, false, false, false},
+    {DXGI_FORMAT_R10G10B10A2_UNORM, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, false,
+     false, false, false, false},
+    {DXGI_FORMAT_R16G16B16A16_FLOAT, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false, false, false, false,
+     false},
     {DXGI_FORMAT_R16_FLOAT, GL_R16F, GL_RED, GL_HALF_FLOAT, false, false, false, false, false},
-    {DXGI_FORMAT_R32G32B32A32_FLOAT, GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false, false, false, false},
+    {DXGI_FORMAT_R32G32B32A32_FLOAT, GL_RGBA32F, GL_RGBA, GL_FLOAT, false, false, false, false,
+     false},
     {DXGI_FORMAT_R32_FLOAT, GL_R32F, GL_RED, GL_FLOAT, false, false, false, false, false},
-    {DXGI_FORMAT_R16_UNORM, GL_R16_EXT, GL_RED, GL_UNSIGNED_SHORT, false, false, false, false, false},
-    {DXGI_FORMAT_R16G16_UNORM, GL_RG16_EXT, GL_RG, GL_UNSIGNED_SHORT, false, false, false, false, false},
-    {DXGI_FORMAT_BC1_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, false, false, false, false},
-    {DXGI_FORMAT_BC2_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false, false, false, false},
-    {DXGI_FORMAT_BC3_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, false, false, false, false},
+    {DXGI_FORMAT_R16_UNORM, GL_R16_EXT, GL_RED, GL_UNSIGNED_SHORT, false, false, false, false,
+     false},
+    {DXGI_FORMAT_R16G16_UNORM, GL_RG16_EXT, GL_RG, GL_UNSIGNED_SHORT, false, false, false, false,
+     false},
+    {DXGI_FORMAT_BC1_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, false, false, false,
+     false},
+    {DXGI_FORMAT_BC2_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false, false, false,
+     false},
+    {DXGI_FORMAT_BC3_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, false, false, false,
+     false},
 };
 
 const GLTextureFormat* FindTextureFormat(DXGI_FORMAT format)
@@ -99,7 +108,8 @@ const GLTextureFormat* FindTextureFormat(DXGI_FORMAT format)
 
 bool IsBlockCompressed(DXGI_FORMAT format)
 {
-  return format == DXGI_FORMAT_BC1_UNORM || format == DXGI_FORMAT_BC2_UNORM || format == DXGI_FORMAT_BC3_UNORM;
+  return format == DXGI_FORMAT_BC1_UNORM || format == DXGI_FORMAT_BC2_UNORM ||
+         format == DXGI_FORMAT_BC3_UNORM;
 }
 
 // Bytes of one row of texels, or of one row of 4 x 4 blocks.
@@ -162,11 +172,12 @@ bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int 
     if (glFormat.compressed)
       glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
                                 static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                                static_cast<GLenum>(glFormat.internalFormat), static_cast<GLsizei>(texels.size()),
-                                texels.data());
+                                static_cast<GLenum>(glFormat.internalFormat),
+                                static_cast<GLsizei>(texels.size()), texels.data());
     else
-      glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
-                      static_cast<GLsizei>(height), glFormat.dataFormat, glFormat.dataType, texels.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                      static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                      glFormat.dataFormat, glFormat.dataType, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     done = true;
   });
@@ -252,13 +263,26 @@ bool FindAttributeFormat(DXGI_FORMAT format, AttributeFormat& out)
 {
   switch (format)
   {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT: out = {4, GL_FLOAT, GL_FALSE, 16}; return true;
-    case DXGI_FORMAT_R32G32B32_FLOAT: out = {3, GL_FLOAT, GL_FALSE, 12}; return true;
-    case DXGI_FORMAT_R32G32_FLOAT: out = {2, GL_FLOAT, GL_FALSE, 8}; return true;
-    case DXGI_FORMAT_R32_FLOAT: out = {1, GL_FLOAT, GL_FALSE, 4}; return true;
-    case DXGI_FORMAT_R8G8B8A8_UNORM: out = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
-    case DXGI_FORMAT_R16G16B16A16_FLOAT: out = {4, GL_HALF_FLOAT, GL_FALSE, 8}; return true;
-    default: return false;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      out = {4, GL_FLOAT, GL_FALSE, 16};
+      return true;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+      out = {3, GL_FLOAT, GL_FALSE, 12};
+      return true;
+    case DXGI_FORMAT_R32G32_FLOAT:
+      out = {2, GL_FLOAT, GL_FALSE, 8};
+      return true;
+    case DXGI_FORMAT_R32_FLOAT:
+      out = {1, GL_FLOAT, GL_FALSE, 4};
+      return true;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+      out = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4};
+      return true;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+      out = {4, GL_HALF_FLOAT, GL_FALSE, 8};
+      return true;
+    default:
+      return false;
   }
 }
 } // namespace
@@ -277,10 +301,13 @@ unsigned int D3DBitsPerPixel(DXGI_FORMAT format)
 {
   switch (format)
   {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT: return 128;
-    case DXGI_FORMAT_R32G32B32_FLOAT: return 96;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      return 128;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+      return 96;
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
-    case DXGI_FORMAT_R32G32_FLOAT: return 64;
+    case DXGI_FORMAT_R32G32_FLOAT:
+      return 64;
     case DXGI_FORMAT_R10G10B10A2_UNORM:
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_R16G16_UNORM:
@@ -288,17 +315,22 @@ unsigned int D3DBitsPerPixel(DXGI_FORMAT format)
     case DXGI_FORMAT_R32_FLOAT:
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
     case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM: return 32;
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+      return 32;
     case DXGI_FORMAT_R8G8_UNORM:
     case DXGI_FORMAT_R16_FLOAT:
     case DXGI_FORMAT_D16_UNORM:
-    case DXGI_FORMAT_R16_UNORM: return 16;
+    case DXGI_FORMAT_R16_UNORM:
+      return 16;
     case DXGI_FORMAT_R8_UNORM:
     case DXGI_FORMAT_A8_UNORM:
     case DXGI_FORMAT_BC2_UNORM:
-    case DXGI_FORMAT_BC3_UNORM: return 8;
-    case DXGI_FORMAT_BC1_UNORM: return 4;
-    default: return 0;
+    case DXGI_FORMAT_BC3_UNORM:
+      return 8;
+    case DXGI_FORMAT_BC1_UNORM:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -329,8 +361,9 @@ CD3DTexture::~CD3DTexture()
   Release();
 }
 
-bool CD3DTexture::Create(unsigned int width, unsigned int height, unsigned int mipLevels, D3D11_USAGE usage,
-                         DXGI_FORMAT format, const void* pixels, unsigned int srcPitch)
+bool CD3DTexture::Create(unsigned int width, unsigned int height, unsigned int mipLevels,
+                         D3D11_USAGE usage, DXGI_FORMAT format, const void* pixels,
+                         unsigned int srcPitch)
 {
   (void)mipLevels;
   m_width = width;
@@ -343,7 +376,8 @@ bool CD3DTexture::Create(unsigned int width, unsigned int height, unsigned int m
   m_format = format == DXGI_FORMAT_UNKNOWN ? DXGI_FORMAT_B8G8R8A8_UNORM : format;
   if (!IsSupported(m_format, D3D11_FORMAT_SUPPORT_TEXTURE2D) || !FindTextureFormat(m_format))
   {
-    CLog::Log(LOGERROR, "CD3DTexture::Create - unsupported texture format %d", static_cast<int>(m_format));
+    CLog::Log(LOGERROR, "CD3DTexture::Create - unsupported texture format %d",
+              static_cast<int>(m_format));
     return false;
   }
 
@@ -379,7 +413,8 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
   const int maxSize = renderSystem->GetD3DDevice()->MaxTextureSize();
-  if (maxSize > 0 && (m_width > static_cast<unsigned int>(maxSize) || m_height > static_cast<unsigned int>(maxSize)))
+  if (maxSize > 0 && (m_width > static_cast<unsigned int>(maxSize) ||
+                      m_height > static_cast<unsigned int>(maxSize)))
     return false;
   if (IsBlockCompressed(m_format) && !pixels && m_usage == D3D11_USAGE_IMMUTABLE)
     return false;
@@ -404,7 +439,8 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
 
   // Mapping needs a CPU copy; so does saving a format the device cannot
   // read back.
-  const bool keepShadow = m_usage == D3D11_USAGE_DYNAMIC || m_usage == D3D11_USAGE_STAGING || !glFormat->readable;
+  const bool keepShadow = m_usage == D3D11_USAGE_DYNAMIC || m_usage == D3D11_USAGE_STAGING ||
+                          !glFormat->readable;
   bool made = false;
   OnDeviceThread([&] {
     GLuint texture = 0;
@@ -412,8 +448,7 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
     if (!texture)
       return;
     while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    {}
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -445,7 +480,8 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
         data = upload.data();
       }
       glTexImage2D(GL_TEXTURE_2D, 0, glFormat->internalFormat, static_cast<GLsizei>(m_width),
-                   static_cast<GLsizei>(m_height), 0, glFormat->dataFormat, glFormat->dataType, data);
+                   static_cast<GLsizei>(m_height), 0, glFormat->dataFormat, glFormat->dataType,
+                   data);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR)
@@ -494,7 +530,8 @@ unsigned int CD3DTexture::GetRenderTarget()
   {
     OnDeviceThread([&] {
       GLint previous = 0;
-      const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING, m_texture, previous);
+      const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING,
+                                                        m_texture, previous);
       const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
       if (!complete)
@@ -582,8 +619,8 @@ bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsi
   const auto* source = static_cast<const unsigned char*>(data);
   std::vector<unsigned char> texels(static_cast<std::size_t>(tight) * height);
   for (unsigned int row = 0; row < height; ++row)
-    std::memcpy(texels.data() + static_cast<std::size_t>(row) * tight, source + static_cast<std::size_t>(row) * pitch,
-                tight);
+    std::memcpy(texels.data() + static_cast<std::size_t>(row) * tight,
+                source + static_cast<std::size_t>(row) * pitch, tight);
   if (glFormat->opaque)
     ForceOpaque(texels);
   if (!m_shadow.empty())
@@ -600,8 +637,8 @@ bool CD3DTexture::CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD
                                         const D3D11_BOX* box)
 {
   const GLTextureFormat* glFormat = FindTextureFormat(m_format);
-  if (!m_texture || !source.m_texture || &source == this || source.m_format != m_format || !glFormat ||
-      glFormat->compressed || m_usage != D3D11_USAGE_DEFAULT)
+  if (!m_texture || !source.m_texture || &source == this || source.m_format != m_format ||
+      !glFormat || glFormat->compressed || m_usage != D3D11_USAGE_DEFAULT)
     return false;
   const D3D11_BOX whole{0, 0, 0, source.m_width, source.m_height, 1};
   const D3D11_BOX& region = box ? *box : whole;
@@ -622,21 +659,21 @@ bool CD3DTexture::CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD
       return false;
     const unsigned int bytes = D3DBitsPerPixel(m_format) / 8;
     const D3D11_BOX target{dstX, dstY, 0, dstX + width, dstY + height, 1};
-    std::vector<unsigned char> rows(texels.begin() + static_cast<std::ptrdiff_t>(region.top * pitch + region.left * bytes),
-                                    texels.end());
+    std::vector<unsigned char> rows(
+        texels.begin() + static_cast<std::ptrdiff_t>(region.top * pitch + region.left * bytes),
+        texels.end());
     return UpdateSubresource(&target, rows.data(), pitch);
   }
 
   bool done = false;
   OnDeviceThread([&] {
     GLint previous = 0;
-    const GLuint framebuffer =
-        BindTextureFramebuffer(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, source.m_texture, previous);
+    const GLuint framebuffer = BindTextureFramebuffer(
+        GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, source.m_texture, previous);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
       while (glGetError() != GL_NO_ERROR)
-      {
-      }
+      {}
       glBindTexture(GL_TEXTURE_2D, m_texture);
       glCopyTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(dstX), static_cast<GLint>(dstY),
                           static_cast<GLint>(region.left), static_cast<GLint>(region.top),
@@ -664,7 +701,8 @@ bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& p
   bool read = false;
   OnDeviceThread([&] {
     GLint previous = 0;
-    const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING, m_texture, previous);
+    const GLuint framebuffer = BindTextureFramebuffer(GL_FRAMEBUFFER, GL_FRAMEBUFFER_BINDING,
+                                                      m_texture, previous);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
       std::vector<unsigned char> rgba(static_cast<std::size_t>(m_width) * m_height * 4);
@@ -676,7 +714,8 @@ bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& p
         const unsigned int bytes = D3DBitsPerPixel(m_format) / 8;
         pitch = m_width * bytes;
         texels.assign(static_cast<std::size_t>(pitch) * m_height, 0);
-        for (std::size_t i = 0, count = static_cast<std::size_t>(m_width) * m_height; i < count; ++i)
+        for (std::size_t i = 0, count = static_cast<std::size_t>(m_width) * m_height; i < count;
+             ++i)
           std::memcpy(texels.data() + i * bytes, rgba.data() + i * 4, bytes);
         if (glFormat->swapRedBlue)
           SwapRedBlue(texels.data(), texels.size() / 4);
@@ -812,10 +851,12 @@ bool CD3DEffect::CreateEffect()
   std::string errors;
   bool compiled = false;
   const bool ran = OnDeviceThread([&] {
-    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, version + "#define VERTEX_SHADER\n" + defines + body, errors);
+    const GLuint vertex = CompileStage(
+        GL_VERTEX_SHADER, version + "#define VERTEX_SHADER\n" + defines + body, errors);
     if (!vertex)
       return;
-    const GLuint pixel = CompileStage(GL_FRAGMENT_SHADER, version + "#define PIXEL_SHADER\n" + defines + body, errors);
+    const GLuint pixel = CompileStage(GL_FRAGMENT_SHADER,
+                                      version + "#define PIXEL_SHADER\n" + defines + body, errors);
     if (!pixel)
     {
       glDeleteShader(vertex);
@@ -863,7 +904,8 @@ bool CD3DEffect::SetTexture(const std::string& name, CD3DTexture& texture)
     if (location < 0 || !view)
       return;
     auto it = m_textureUnits.find(name);
-    const int unit = it != m_textureUnits.end() ? it->second : static_cast<int>(m_textureUnits.size());
+    const int unit = it != m_textureUnits.end() ? it->second
+                                                : static_cast<int>(m_textureUnits.size());
     m_textureUnits[name] = unit;
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -902,8 +944,8 @@ CD3DBuffer::~CD3DBuffer()
   Release();
 }
 
-bool CD3DBuffer::Create(unsigned int bindFlags, unsigned int count, unsigned int elementSize, DXGI_FORMAT format,
-                        D3D11_USAGE usage, const void* data)
+bool CD3DBuffer::Create(unsigned int bindFlags, unsigned int count, unsigned int elementSize,
+                        DXGI_FORMAT format, D3D11_USAGE usage, const void* data)
 {
   m_bindFlags = bindFlags;
   m_format = format;
@@ -953,24 +995,37 @@ bool CD3DBuffer::Map(D3D11_MAP mapType, D3D11_MAPPED_SUBRESOURCE* mapped)
     return false;
   const bool reads = mapType == D3D11_MAP_READ || mapType == D3D11_MAP_READ_WRITE;
   const bool writes = mapType != D3D11_MAP_READ;
-  if ((reads && !(m_cpuFlags & D3D11_CPU_ACCESS_READ)) || (writes && !(m_cpuFlags & D3D11_CPU_ACCESS_WRITE)))
+  if ((reads && !(m_cpuFlags & D3D11_CPU_ACCESS_READ)) ||
+      (writes && !(m_cpuFlags & D3D11_CPU_ACCESS_WRITE)))
     return false;
   if (m_usage == D3D11_USAGE_DYNAMIC && mapType == D3D11_MAP_WRITE)
     return false;
   GLbitfield access = 0;
   switch (mapType)
   {
-    case D3D11_MAP_READ: access = GL_MAP_READ_BIT; break;
-    case D3D11_MAP_WRITE: access = GL_MAP_WRITE_BIT; break;
-    case D3D11_MAP_READ_WRITE: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
-    case D3D11_MAP_WRITE_DISCARD: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
-    case D3D11_MAP_WRITE_NO_OVERWRITE: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
-    default: return false;
+    case D3D11_MAP_READ:
+      access = GL_MAP_READ_BIT;
+      break;
+    case D3D11_MAP_WRITE:
+      access = GL_MAP_WRITE_BIT;
+      break;
+    case D3D11_MAP_READ_WRITE:
+      access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT;
+      break;
+    case D3D11_MAP_WRITE_DISCARD:
+      access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+      break;
+    case D3D11_MAP_WRITE_NO_OVERWRITE:
+      access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+      break;
+    default:
+      return false;
   }
   void* pointer = nullptr;
   OnDeviceThread([&] {
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-    pointer = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(m_byteWidth), access);
+    pointer = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(m_byteWidth),
+                               access);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   });
   if (!pointer)
@@ -1002,8 +1057,8 @@ void CD3DBuffer::OnDestroyDevice()
   m_data.clear();
   OnDeviceThread([this] {
     glBindBuffer(GL_COPY_READ_BUFFER, m_buffer);
-    const void* pointer =
-        glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(m_byteWidth), GL_MAP_READ_BIT);
+    const void* pointer = glMapBufferRange(GL_COPY_READ_BUFFER, 0,
+                                           static_cast<GLsizeiptr>(m_byteWidth), GL_MAP_READ_BIT);
     if (pointer)
     {
       const auto* bytes = static_cast<const unsigned char*>(pointer);
@@ -1036,8 +1091,8 @@ CD3DVertexShader::~CD3DVertexShader()
   m_semanticNames.clear();
 }
 
-bool CD3DVertexShader::Create(const void* code, std::size_t codeSize, const D3D11_INPUT_ELEMENT_DESC* elements,
-                              unsigned int elementCount)
+bool CD3DVertexShader::Create(const void* code, std::size_t codeSize,
+                              const D3D11_INPUT_ELEMENT_DESC* elements, unsigned int elementCount)
 {
   Release();
   if (!HasDevice())
@@ -1066,7 +1121,8 @@ bool CD3DVertexShader::Create(const void* code, std::size_t codeSize, const D3D1
 
 bool CD3DVertexShader::CreateInternal()
 {
-  if (!CreateStage(GL_VERTEX_SHADER, m_VSBuffer, m_VS, "CD3DVertexShader::CreateInternal - Create the vertex shader.",
+  if (!CreateStage(GL_VERTEX_SHADER, m_VSBuffer, m_VS,
+                   "CD3DVertexShader::CreateInternal - Create the vertex shader.",
                    "CD3DVertexShader::CreateInternal - Failed to Create the vertex shader."))
     return false;
 
@@ -1091,7 +1147,8 @@ bool CD3DVertexShader::CreateInternal()
   return true;
 }
 
-void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride, std::size_t offset) const
+void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride,
+                                        std::size_t offset) const
 {
   if (!m_inputLayout)
     return;
@@ -1104,7 +1161,8 @@ void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride
       const D3D11_INPUT_ELEMENT_DESC& element = m_elements[i];
       AttributeFormat format{};
       FindAttributeFormat(element.Format, format);
-      const unsigned int at = element.AlignedByteOffset == 0xFFFFFFFFu ? running : element.AlignedByteOffset;
+      const unsigned int at = element.AlignedByteOffset == 0xFFFFFFFFu ? running
+                                                                       : element.AlignedByteOffset;
       running = at + format.bytes;
       const auto location = static_cast<GLuint>(i);
       if (!buffer || at + format.bytes > stride)
@@ -1115,7 +1173,8 @@ void CD3DVertexShader::BindVertexBuffer(unsigned int buffer, unsigned int stride
       }
       glEnableVertexAttribArray(location);
       glVertexAttribPointer(location, format.components, format.type, format.normalized,
-                            static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset + at));
+                            static_cast<GLsizei>(stride),
+                            reinterpret_cast<const void*>(offset + at));
     }
   });
 }
@@ -1187,7 +1246,8 @@ bool CD3DPixelShader::Create(const void* code, std::size_t codeSize)
 
 bool CD3DPixelShader::CreateInternal()
 {
-  return CreateStage(GL_FRAGMENT_SHADER, m_PSBuffer, m_PS, "CD3DPixelShader::CreateInternal - Create the pixel shader.",
+  return CreateStage(GL_FRAGMENT_SHADER, m_PSBuffer, m_PS,
+                     "CD3DPixelShader::CreateInternal - Create the pixel shader.",
                      "CD3DPixelShader::CreateInternal - Failed to Create the pixel shader.");
 }
 
@@ -1262,10 +1322,10 @@ void CD3DHelper::DrawQuad(const CPoint points[4], std::uint32_t color, unsigned 
   shader->DrawQuad(v0, v1, v2, v3);
 }
 
-void CD3DHelper::DrawQuad(const CRect& rect, std::uint32_t color, unsigned int numViews, const unsigned int* views,
-                          const CRect* coords, GuiShaderMethod method)
+void CD3DHelper::DrawQuad(const CRect& rect, std::uint32_t color, unsigned int numViews,
+                          const unsigned int* views, const CRect* coords, GuiShaderMethod method)
 {
-  const CPoint points[4] = {CPoint(rect.x1, rect.y1), CPoint(rect.x2, rect.y1), CPoint(rect.x2, rect.y2),
-                            CPoint(rect.x1, rect.y2)};
+  const CPoint points[4] = {CPoint(rect.x1, rect.y1), CPoint(rect.x2, rect.y1),
+                            CPoint(rect.x2, rect.y2), CPoint(rect.x1, rect.y2)};
   DrawQuad(points, color, numViews, views, coords, method);
 }

@@ -73,7 +73,8 @@ public:
   bool UpdateSubresource(const D3D11_BOX* box, const void* data, unsigned int rowPitch);
   // Copies a region (null: the whole source) of a texture of the same
   // format to (dstX, dstY). Not for block formats.
-  bool CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD3DTexture& source, const D3D11_BOX* box);
+  bool CopySubresourceRegion(unsigned int dstX, unsigned int dstY, CD3DTexture& source,
+                             const D3D11_BOX* box);
 
   unsigned int GetShaderResource();
   unsigned int GetRenderTarget();
@@ -173,8 +174,8 @@ public:
   CD3DBuffer(const CD3DBuffer&) = delete;
   CD3DBuffer& operator=(const CD3DBuffer&) = delete;
 
-  bool Create(unsigned int bindFlags, unsigned int count, unsigned int elementSize, DXGI_FORMAT format,
-              D3D11_USAGE usage, const void* data = nullptr);
+  bool Create(unsigned int bindFlags, unsigned int count, unsigned int elementSize,
+              DXGI_FORMAT format, D3D11_USAGE usage, const void* data = nullptr);
   void Release();
   bool CreateBuffer(const void* data);
 
@@ -279,6 +280,6 @@ namespace CD3DHelper
 void DrawQuad(const CPoint points[4], std::uint32_t color, unsigned int numViews,
               const unsigned int* views, const CRect* coords, GuiShaderMethod method);
 // The axis-aligned form: corners of rect.
-void DrawQuad(const CRect& rect, std::uint32_t color, unsigned int numViews, const unsigned int* views,
-              const CRect* coords, GuiShaderMethod method);
+void DrawQuad(const CRect& rect, std::uint32_t color, unsigned int numViews,
+              const unsigned int* views, const CRect* coords, GuiShaderMethod method);
 } // namespace CD3DHelper

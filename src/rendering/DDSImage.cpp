@@ -180,7 +180,8 @@ bool CDDSImage::Compress(unsigned int width, unsigned int height, unsigned int p
 
   Allocate(width, height, "DXT1", BlockBytes(width, height, 8));
   squish::CompressImage(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt1);
-  squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt1, colourMSE, alphaMSE);
+  squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt1, colourMSE,
+                     alphaMSE);
   if (maxMSE == 0 || (colourMSE < maxMSE && alphaMSE < maxMSE))
   {
     CLog::Log(LOGDEBUG, "%s - using %s (min error is: %2.2f:%2.2f)", "CDDSImage::Compress", "DXT1",
@@ -192,14 +193,16 @@ bool CDDSImage::Compress(unsigned int width, unsigned int height, unsigned int p
   {
     Allocate(width, height, "DXT3", BlockBytes(width, height, 16));
     squish::CompressImage(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt3);
-    squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt3, colourMSE, alphaMSE);
+    squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, m_data.get(), squish::kDxt3, colourMSE,
+                       alphaMSE);
     if (colourMSE < maxMSE)
     {
       std::unique_ptr<uint8_t[]> dxt5(new uint8_t[m_desc.linearSize]);
       double colourMSE5 = 0;
       double alphaMSE5 = 0;
       squish::CompressImage(rgba.data(), w, h, rgbaPitch, dxt5.get(), squish::kDxt5);
-      squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, dxt5.get(), squish::kDxt5, colourMSE5, alphaMSE5);
+      squish::ComputeMSE(rgba.data(), w, h, rgbaPitch, dxt5.get(), squish::kDxt5, colourMSE5,
+                         alphaMSE5);
       if (alphaMSE < maxMSE && alphaMSE < alphaMSE5)
       {
         CLog::Log(LOGDEBUG, "%s - using %s (min error is: %2.2f:%2.2f)", "CDDSImage::Compress",

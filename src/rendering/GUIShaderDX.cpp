@@ -1,11 +1,11 @@
 #include "rendering/GUIShaderDX.h"
 
 #include "compat/render/GLES.h"
+#include "compat/render/GLESDevice.h"
 #include "core/Log.h"
 #include "gui/lib/Geometry.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/TransformMatrix.h"
-#include "compat/render/GLESDevice.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
 
@@ -39,16 +39,16 @@ void main()
 }
 )";
 
-#define PIXEL_HEADER \
-  "#version 300 es\n" \
-  "precision highp float;\n" \
-  "layout(std140) uniform cbWorld { vec4 wvp[4]; vec4 colorRange; };\n" \
-  "layout(std140) uniform cbViewPort { vec4 viewPort; };\n" \
-  "uniform sampler2D txDiffuse0;\n" \
-  "uniform sampler2D txDiffuse1;\n" \
-  "in vec4 vColor;\n" \
-  "in vec4 vTex;\n" \
-  "out vec4 fragColor;\n" \
+#define PIXEL_HEADER                                                                               \
+  "#version 300 es\n"                                                                              \
+  "precision highp float;\n"                                                                       \
+  "layout(std140) uniform cbWorld { vec4 wvp[4]; vec4 colorRange; };\n"                            \
+  "layout(std140) uniform cbViewPort { vec4 viewPort; };\n"                                        \
+  "uniform sampler2D txDiffuse0;\n"                                                                \
+  "uniform sampler2D txDiffuse1;\n"                                                                \
+  "in vec4 vColor;\n"                                                                              \
+  "in vec4 vTex;\n"                                                                                \
+  "out vec4 fragColor;\n"                                                                          \
   "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
 
 // Indexed by GuiShaderMethod.
@@ -155,24 +155,31 @@ static_assert(sizeof(MatrixBuffer) == 80);
 bool DeviceReady()
 {
   CRenderSystemDX* renderSystem = GetD3DRenderSystem();
-  return renderSystem && renderSystem->GetD3DDevice() && renderSystem->GetD3DDevice()->IsCurrentThread();
+  return renderSystem && renderSystem->GetD3DDevice() &&
+         renderSystem->GetD3DDevice()->IsCurrentThread();
 }
 
 GLenum GLTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
 {
   switch (topology)
   {
-    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return GL_LINES;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINE_STRIP;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
-    default: return GL_TRIANGLE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
+      return GL_POINTS;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+      return GL_LINES;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP:
+      return GL_LINE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+      return GL_TRIANGLES;
+    default:
+      return GL_TRIANGLE_STRIP;
   }
 }
 
 bool IsVideoMethod(GuiShaderMethod method)
 {
-  return method == GuiShaderMethod::VideoTexture || method == GuiShaderMethod::VideoContrastBrightness;
+  return method == GuiShaderMethod::VideoTexture ||
+         method == GuiShaderMethod::VideoContrastBrightness;
 }
 } // namespace
 
@@ -196,8 +203,8 @@ GuiMatrix GuiMatrix::Scaling(float x, float y, float z)
   return out;
 }
 
-GuiMatrix GuiMatrix::PerspectiveOffCenterLH(float left, float right, float bottom, float top, float nearZ,
-                                            float farZ)
+GuiMatrix GuiMatrix::PerspectiveOffCenterLH(float left, float right, float bottom, float top,
+                                            float nearZ, float farZ)
 {
   GuiMatrix out;
   const float range = farZ / (farZ - nearZ);
@@ -342,9 +349,10 @@ bool CGUIShaderDX::CreateBuffers()
   m_viewPort.TopLeftY = viewPort.y1;
   m_viewPort.Width = viewPort.x2 - viewPort.x1;
   m_viewPort.Height = viewPort.y2 - viewPort.y1;
-  const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width, m_viewPort.Height};
-  return m_pVPBuffer.Create(D3D11_BIND_CONSTANT_BUFFER, 1, sizeof(data), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DYNAMIC,
-                            data);
+  const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width,
+                         m_viewPort.Height};
+  return m_pVPBuffer.Create(D3D11_BIND_CONSTANT_BUFFER, 1, sizeof(data), DXGI_FORMAT_UNKNOWN,
+                            D3D11_USAGE_DYNAMIC, data);
 }
 
 bool CGUIShaderDX::CreateSamplers()
@@ -436,7 +444,8 @@ void CGUIShaderDX::Draw(unsigned int vertexCount, unsigned int startVertex)
   if (!m_bCreated || !DeviceReady())
     return;
   glBindVertexArray(m_vertexShader.GetInputLayout());
-  glDrawArrays(GLTopology(m_topology), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+  glDrawArrays(GLTopology(m_topology), static_cast<GLint>(startVertex),
+               static_cast<GLsizei>(vertexCount));
 }
 
 void CGUIShaderDX::DrawIndexed(unsigned int indexCount, unsigned int startIndex, int baseVertex)
@@ -450,12 +459,14 @@ void CGUIShaderDX::DrawIndexed(unsigned int indexCount, unsigned int startIndex,
     PointAttributes(m_boundOffset + static_cast<std::size_t>(baseVertex) * m_boundStride);
   const std::size_t at = m_indexOffset + static_cast<std::size_t>(startIndex) * m_indexSize;
   glDrawElements(GLTopology(m_topology), static_cast<GLsizei>(indexCount),
-                 m_indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(at));
+                 m_indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(at));
   if (baseVertex != 0)
     PointAttributes(m_boundOffset);
 }
 
-void CGUIShaderDX::SetShaderResources(unsigned int startSlot, unsigned int count, const unsigned int* views)
+void CGUIShaderDX::SetShaderResources(unsigned int startSlot, unsigned int count,
+                                      const unsigned int* views)
 {
   if (!DeviceReady())
     return;
@@ -484,7 +495,8 @@ void CGUIShaderDX::Begin(GuiShaderMethod method)
   UpdateClipTransform();
 }
 
-void CGUIShaderDX::DrawQuad(const GuiVertex& v0, const GuiVertex& v1, const GuiVertex& v2, const GuiVertex& v3)
+void CGUIShaderDX::DrawQuad(const GuiVertex& v0, const GuiVertex& v1, const GuiVertex& v2,
+                            const GuiVertex& v3)
 {
   if (!m_bCreated)
     return;
@@ -517,8 +529,9 @@ void CGUIShaderDX::ApplyChanges()
   if (m_bIsWVPDirty && m_pWVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
   {
     MatrixBuffer buffer{};
-    const GuiMatrix wvp =
-        (m_cbWorldViewProj.world * m_cbWorldViewProj.view * m_cbWorldViewProj.projection).Transposed();
+    const GuiMatrix wvp = (m_cbWorldViewProj.world * m_cbWorldViewProj.view *
+                           m_cbWorldViewProj.projection)
+                              .Transposed();
     std::memcpy(buffer.rows, wvp.m, sizeof(buffer.rows));
     GetColorRange(buffer.colorOffset, buffer.colorScale);
     std::memcpy(mapped.pData, &buffer, sizeof(buffer));
@@ -527,7 +540,8 @@ void CGUIShaderDX::ApplyChanges()
   }
   if (m_bIsVPDirty && m_pVPBuffer.Map(D3D11_MAP_WRITE_DISCARD, &mapped))
   {
-    const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width, m_viewPort.Height};
+    const float data[4] = {m_viewPort.TopLeftX, m_viewPort.TopLeftY, m_viewPort.Width,
+                           m_viewPort.Height};
     std::memcpy(mapped.pData, data, sizeof(data));
     m_pVPBuffer.Unmap();
     m_bIsVPDirty = false;
@@ -577,7 +591,8 @@ void CGUIShaderDX::SetViewPort(const D3D11_VIEWPORT& viewPort)
 
 void CGUIShaderDX::Project(float& x, float& y, float& z)
 {
-  const GuiMatrix wvp = m_cbWorldViewProj.world * m_cbWorldViewProj.view * m_cbWorldViewProj.projection;
+  const GuiMatrix wvp = m_cbWorldViewProj.world * m_cbWorldViewProj.view *
+                        m_cbWorldViewProj.projection;
   const float in[4] = {x, y, z, 1.0f};
   float out[4] = {};
   for (int c = 0; c < 4; ++c)
@@ -603,12 +618,14 @@ void CGUIShaderDX::UpdateClipTransform()
   const GuiMatrix& view = m_cbWorldViewProj.view;
   const GuiMatrix& projection = m_cbWorldViewProj.projection;
 
-  m_clipPossible = m.m[0][1] == 0.0f && m.m[1][0] == 0.0f && m.m[2][0] == 0.0f && m.m[2][1] == 0.0f &&
-                   view.m[0][1] == 0.0f && view.m[0][2] == 0.0f && view.m[1][0] == 0.0f &&
-                   view.m[1][2] == 0.0f && view.m[2][0] == 0.0f && view.m[2][1] == 0.0f &&
-                   projection.m[0][1] == 0.0f && projection.m[0][2] == 0.0f && projection.m[0][3] == 0.0f &&
-                   projection.m[1][0] == 0.0f && projection.m[1][2] == 0.0f && projection.m[1][3] == 0.0f &&
-                   projection.m[3][0] == 0.0f && projection.m[3][1] == 0.0f && projection.m[3][3] == 0.0f;
+  m_clipPossible = m.m[0][1] == 0.0f && m.m[1][0] == 0.0f && m.m[2][0] == 0.0f &&
+                   m.m[2][1] == 0.0f && view.m[0][1] == 0.0f && view.m[0][2] == 0.0f &&
+                   view.m[1][0] == 0.0f && view.m[1][2] == 0.0f && view.m[2][0] == 0.0f &&
+                   view.m[2][1] == 0.0f && projection.m[0][1] == 0.0f &&
+                   projection.m[0][2] == 0.0f && projection.m[0][3] == 0.0f &&
+                   projection.m[1][0] == 0.0f && projection.m[1][2] == 0.0f &&
+                   projection.m[1][3] == 0.0f && projection.m[3][0] == 0.0f &&
+                   projection.m[3][1] == 0.0f && projection.m[3][3] == 0.0f;
   m_clipXFactor = 0.0f;
   m_clipXOffset = 0.0f;
   m_clipYFactor = 0.0f;

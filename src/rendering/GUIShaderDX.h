@@ -41,8 +41,8 @@ struct GuiMatrix
   static GuiMatrix Translation(float x, float y, float z);
   static GuiMatrix Scaling(float x, float y, float z);
   // Left-handed off-centre perspective projection.
-  static GuiMatrix PerspectiveOffCenterLH(float left, float right, float bottom, float top, float nearZ,
-                                          float farZ);
+  static GuiMatrix PerspectiveOffCenterLH(float left, float right, float bottom, float top,
+                                          float nearZ, float farZ);
   GuiMatrix operator*(const GuiMatrix& other) const;
   GuiMatrix Transposed() const;
   bool operator==(const GuiMatrix& other) const;

@@ -226,7 +226,8 @@ bool Gif::LoadGifMetaData(GifFileType* gif)
   {
     m_numFrames = std::max<unsigned int>(1, static_cast<unsigned int>(MemoryLimit / m_imageSize));
     CLog::Log(LOGERROR,
-              "Gif::LoadGif(): Memory consumption too high: %lu bytes. Restricting animation to %u. File %s",
+              "Gif::LoadGif(): Memory consumption too high: %lu bytes. Restricting animation to "
+              "%u. File %s",
               static_cast<unsigned long>(total), m_numFrames, MemOrFile().c_str());
   }
   return true;
@@ -251,7 +252,8 @@ bool Gif::LoadGifMetaData(const std::string& file)
   {
     return false;
   }
-  if (m_gifFile->Read(m_fileData.data(), m_fileData.size()) != static_cast<ssize_t>(m_fileData.size()))
+  if (m_gifFile->Read(m_fileData.data(), m_fileData.size()) !=
+      static_cast<ssize_t>(m_fileData.size()))
     return false;
   m_gifFile->Close();
   if (!ImagesWithinLimit(m_fileData.data(), m_fileData.size(), MemoryLimit))
@@ -268,7 +270,8 @@ bool Gif::LoadGifMetaData(const std::string& file)
 void Gif::InitTemplateAndColormap()
 {
   m_pTemplate.assign(m_imageSize, 0);
-  m_globalPalette = m_gif != nullptr ? ConvertColorTable(m_gif->SColorMap) : std::vector<uint32_t>();
+  m_globalPalette = m_gif != nullptr ? ConvertColorTable(m_gif->SColorMap)
+                                     : std::vector<uint32_t>();
 }
 
 bool Gif::ExtractAll(bool fromMemory)
@@ -282,18 +285,20 @@ bool Gif::ExtractAll(bool fromMemory)
   catch (const std::bad_alloc& e)
   {
     if (fromMemory)
-      CLog::Log(LOGERROR, "Gif::LoadImageFromMemory(): Out of memory while extracting gif frames - %s",
+      CLog::Log(LOGERROR,
+                "Gif::LoadImageFromMemory(): Out of memory while extracting gif frames - %s",
                 e.what());
     else
-      CLog::Log(LOGERROR, "Gif::Load(): Out of memory while reading file %s - %s", MemOrFile().c_str(),
-                e.what());
+      CLog::Log(LOGERROR, "Gif::Load(): Out of memory while reading file %s - %s",
+                MemOrFile().c_str(), e.what());
     Release();
     return false;
   }
   // A picture without a single frame that could be built is no picture.
   if (extracted <= 0)
   {
-    CLog::Log(LOGDEBUG, "Gif::LoadGif(): Could not extract any frame. File %s", MemOrFile().c_str());
+    CLog::Log(LOGDEBUG, "Gif::LoadGif(): Could not extract any frame. File %s",
+              MemOrFile().c_str());
     return false;
   }
   if (static_cast<unsigned int>(extracted) < m_numFrames)
@@ -354,13 +359,16 @@ int Gif::ExtractFrames(unsigned int count)
     frame->m_width = static_cast<unsigned int>(std::max(desc.Width, 0));
     frame->m_height = static_cast<unsigned int>(std::max(desc.Height, 0));
 
-    const bool valid = desc.Left >= 0 && desc.Top >= 0 && frame->m_width != 0 && frame->m_height != 0 &&
+    const bool valid = desc.Left >= 0 && desc.Top >= 0 && frame->m_width != 0 &&
+                       frame->m_height != 0 &&
                        uint64_t{frame->m_top} + frame->m_height <= m_height &&
-                       uint64_t{frame->m_left} + frame->m_width <= m_width && image.RasterBits != nullptr;
+                       uint64_t{frame->m_left} + frame->m_width <= m_width &&
+                       image.RasterBits != nullptr;
     if (!valid)
     {
       CLog::Log(LOGDEBUG,
-                "Gif::ExtractFrames(): Illegal frame dimensions: width: %d, height: %d, left: %d, top: %d instead of (%d,%d), skip it",
+                "Gif::ExtractFrames(): Illegal frame dimensions: width: %d, height: %d, left: %d, "
+                "top: %d instead of (%d,%d), skip it",
                 desc.Width, desc.Height, desc.Left, desc.Top, m_width, m_height);
       continue;
     }
@@ -377,7 +385,8 @@ int Gif::ExtractFrames(unsigned int count)
 
     if (!GcbToFrame(*frame, i))
     {
-      CLog::Log(LOGDEBUG, "Gif::ExtractFrames(): Corrupted Graphics Control Block for frame %d, skip it", i);
+      CLog::Log(LOGDEBUG,
+                "Gif::ExtractFrames(): Corrupted Graphics Control Block for frame %d, skip it", i);
       continue;
     }
 
@@ -387,7 +396,8 @@ int Gif::ExtractFrames(unsigned int count)
 
     if (!PrepareTemplate(*frame))
     {
-      CLog::Log(LOGDEBUG, "Gif::ExtractFrames(): Could not prepare template after frame %d, skip it", i);
+      CLog::Log(LOGDEBUG,
+                "Gif::ExtractFrames(): Could not prepare template after frame %d, skip it", i);
       continue;
     }
     m_frames.push_back(frame);
@@ -420,7 +430,8 @@ bool Gif::GcbToFrame(GifFrame& frame, unsigned int imgIdx)
   }
   frame.m_delay = static_cast<unsigned int>(block.DelayTime) * 10;
   frame.m_disposal = static_cast<unsigned int>(block.DisposalMode);
-  if (block.TransparentColor >= 0 && static_cast<size_t>(block.TransparentColor) < frame.m_palette.size())
+  if (block.TransparentColor >= 0 &&
+      static_cast<size_t>(block.TransparentColor) < frame.m_palette.size())
     frame.m_palette[static_cast<size_t>(block.TransparentColor)] &= 0x00FFFFFFu;
   return true;
 }
@@ -435,12 +446,14 @@ void Gif::ConstructFrame(GifFrame& frame, const uint8_t* src) const
       const uint8_t index = src[static_cast<size_t>(y) * frame.m_width + x];
       if (index >= frame.m_palette.size())
       {
-        CLog::Log(LOGDEBUG, "Gif::ConstructFrame(): Pixel (%d,%d) has no valid palette entry, skip it", x, y);
+        CLog::Log(LOGDEBUG,
+                  "Gif::ConstructFrame(): Pixel (%d,%d) has no valid palette entry, skip it", x, y);
         continue;
       }
       const uint32_t colour = frame.m_palette[index];
       if ((colour >> 24) != 0)
-        StorePixel(frame.m_pImage.data(), row + (static_cast<size_t>(frame.m_left) + x) * 4, colour);
+        StorePixel(frame.m_pImage.data(), row + (static_cast<size_t>(frame.m_left) + x) * 4,
+                   colour);
     }
   }
 }
@@ -469,7 +482,8 @@ bool Gif::PrepareTemplate(GifFrame& frame)
       return true;
     default:
       CLog::Log(LOGDEBUG,
-                "Gif::PrepareTemplate(): Unknown disposal method: %d. Using DISPOSAL_UNSPECIFIED, the animation might be wrong now.",
+                "Gif::PrepareTemplate(): Unknown disposal method: %d. Using DISPOSAL_UNSPECIFIED, "
+                "the animation might be wrong now.",
                 frame.m_disposal);
       frame.m_disposal = kDisposeUnspecified;
       m_pTemplate = frame.m_pImage;
@@ -482,7 +496,8 @@ bool Gif::Decode(unsigned char* pixels, unsigned int, unsigned int height, unsig
 {
   if (m_width == 0 || m_height == 0 || !m_dll->IsLoaded() || m_gif == nullptr || pixels == nullptr)
     return false;
-  if (format != FMT_A8R8G8B8 || m_numFrames == 0 || m_frames.empty() || m_frames[0]->m_pImage.empty())
+  if (format != FMT_A8R8G8B8 || m_numFrames == 0 || m_frames.empty() ||
+      m_frames[0]->m_pImage.empty())
     return false;
   const uint8_t* image = m_frames[0]->m_pImage.data();
   const unsigned int rows = std::min(m_height, height);
@@ -493,15 +508,17 @@ bool Gif::Decode(unsigned char* pixels, unsigned int, unsigned int height, unsig
     return true;
   }
   for (unsigned int y = 0; y < rows; ++y)
-    memcpy(pixels + static_cast<size_t>(y) * pitch, image + static_cast<size_t>(y) * m_pitch, bytes);
+    memcpy(pixels + static_cast<size_t>(y) * pitch, image + static_cast<size_t>(y) * m_pitch,
+           bytes);
   return true;
 }
 
 bool Gif::CreateThumbnailFromSurface(unsigned char*, unsigned int, unsigned int, unsigned int,
-                                     unsigned int, const std::string&, unsigned char*&, unsigned int&)
+                                     unsigned int, const std::string&, unsigned char*&,
+                                     unsigned int&)
 {
-  CLog::Log(LOGERROR,
-            "Gif::CreateThumbnailFromSurface(): Not implemented. Something went wrong, we don't store thumbnails as gifs!");
+  CLog::Log(LOGERROR, "Gif::CreateThumbnailFromSurface(): Not implemented. Something went wrong, "
+                      "we don't store thumbnails as gifs!");
   return false;
 }
 

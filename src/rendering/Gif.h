@@ -55,8 +55,9 @@ public:
   bool Decode(unsigned char* pixels, unsigned int width, unsigned int height, unsigned int pitch,
               unsigned int format) override;
   bool CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int width, unsigned int height,
-                                  unsigned int format, unsigned int pitch, const std::string& destFile,
-                                  unsigned char*& bufferout, unsigned int& bufferoutSize) override;
+                                  unsigned int format, unsigned int pitch,
+                                  const std::string& destFile, unsigned char*& bufferout,
+                                  unsigned int& bufferoutSize) override;
 
   bool IsAnimated() const { return m_numFrames > 1; }
   const std::vector<FramePtr>& GetFrames() const { return m_frames; }

@@ -20,7 +20,8 @@ public:
   virtual bool CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int width,
                                           unsigned int height, unsigned int format,
                                           unsigned int pitch, const std::string& destFile,
-                                          unsigned char*& bufferout, unsigned int& bufferoutSize) = 0;
+                                          unsigned char*& bufferout,
+                                          unsigned int& bufferoutSize) = 0;
   virtual void ReleaseThumbnailBuffer() {}
 
   unsigned int Width() const { return m_width; }

@@ -64,11 +64,13 @@ bool DecodeWith(IImage& loader, const uint8_t* buffer, unsigned int size, unsign
     return false;
   picture.width = loader.Width();
   picture.height = loader.Height();
-  if (picture.width == 0 || picture.height == 0 || uint64_t{picture.width} * picture.height > kMaxPixels)
+  if (picture.width == 0 || picture.height == 0 ||
+      uint64_t{picture.width} * picture.height > kMaxPixels)
     return false;
   picture.hasAlpha = loader.hasAlpha();
   picture.bgra.resize(size_t{picture.width} * picture.height * 4);
-  return loader.Decode(picture.bgra.data(), picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8);
+  return loader.Decode(picture.bgra.data(), picture.width, picture.height, picture.width * 4,
+                       FMT_A8R8G8B8);
 }
 
 int ExifOrientation(const uint8_t* buffer, unsigned int size)
@@ -104,11 +106,13 @@ void Reduce(Picture& picture, unsigned int maxWidth, unsigned int maxHeight)
   for (unsigned int y = 0; y < height; ++y)
   {
     const unsigned int y0 = static_cast<unsigned int>(uint64_t{y} * picture.height / height);
-    const unsigned int y1 = std::max(y0 + 1, static_cast<unsigned int>(uint64_t{y + 1} * picture.height / height));
+    const unsigned int y1 = std::max(
+        y0 + 1, static_cast<unsigned int>(uint64_t{y + 1} * picture.height / height));
     for (unsigned int x = 0; x < width; ++x)
     {
       const unsigned int x0 = static_cast<unsigned int>(uint64_t{x} * picture.width / width);
-      const unsigned int x1 = std::max(x0 + 1, static_cast<unsigned int>(uint64_t{x + 1} * picture.width / width));
+      const unsigned int x1 = std::max(
+          x0 + 1, static_cast<unsigned int>(uint64_t{x + 1} * picture.width / width));
       uint64_t sum[4] = {0, 0, 0, 0};
       for (unsigned int v = y0; v < y1; ++v)
       {
@@ -137,7 +141,8 @@ struct Owned
 } // namespace
 
 bool DllImageLib::LoadImageFromMemory(const uint8_t* buffer, unsigned int size, const char*,
-                                      unsigned int maxWidth, unsigned int maxHeight, ImageInfo* info)
+                                      unsigned int maxWidth, unsigned int maxHeight,
+                                      ImageInfo* info)
 {
   if (buffer == nullptr || size == 0 || info == nullptr)
     return false;
@@ -233,12 +238,14 @@ bool DllImageLib::CreateThumbnailFromSurface2(const uint8_t* pixels, unsigned in
     image.height = height;
     image.format = PNG_FORMAT_BGRA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, static_cast<png_int_32>(pitch), nullptr))
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels,
+                                   static_cast<png_int_32>(pitch), nullptr))
       return false;
     uint8_t* memory = static_cast<uint8_t*>(malloc(size));
     if (memory == nullptr)
       return false;
-    if (!png_image_write_to_memory(&image, memory, &size, 0, pixels, static_cast<png_int_32>(pitch), nullptr))
+    if (!png_image_write_to_memory(&image, memory, &size, 0, pixels, static_cast<png_int_32>(pitch),
+                                   nullptr))
     {
       free(memory);
       return false;

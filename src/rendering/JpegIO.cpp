@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <vector>
 
 namespace
@@ -27,7 +27,8 @@ struct ErrorManager
 {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   const int code = err->pub.msg_code;
-  const char* text = (code >= 0 && code <= err->pub.last_jpeg_message && err->pub.jpeg_message_table)
+  const char* text = (code >= 0 && code <= err->pub.last_jpeg_message &&
+                      err->pub.jpeg_message_table)
                          ? err->pub.jpeg_message_table[code]
                          : "";
   char message[JMSG_LENGTH_MAX + 32];
@@ -37,9 +38,7 @@ struct ErrorManager
 }
 
 // Corrupt-data warnings stay quiet; an error ends the operation anyway.
-void OutputMessage(j_common_ptr)
-{
-}
+void OutputMessage(j_common_ptr) {}
 
 void InstallErrorHandler(ErrorManager& err)
 {
@@ -61,9 +60,7 @@ unsigned int MaxTextureSize()
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
-void InitSource(j_decompress_ptr)
-{
-}
+void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
@@ -86,9 +83,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
   src->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-void TermSource(j_decompress_ptr)
-{
-}
+void TermSource(j_decompress_ptr) {}
 
 void AttachSource(j_decompress_ptr cinfo, jpeg_source_mgr& src, const unsigned char* buffer,
                   unsigned int size)
@@ -146,7 +141,8 @@ void TermDestination(j_compress_ptr cinfo)
 
 uint16_t Read16(const unsigned char* p, bool motorola)
 {
-  return motorola ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
+  return motorola ? static_cast<uint16_t>(p[0] << 8 | p[1])
+                  : static_cast<uint16_t>(p[1] << 8 | p[0]);
 }
 
 uint32_t Read32(const unsigned char* p, bool motorola)
@@ -238,7 +234,8 @@ bool CJpegIO::LoadImageFromMemory(unsigned char* buffer, unsigned int bufSize, u
   return Read(buffer, bufSize, width, height);
 }
 
-bool CJpegIO::Read(unsigned char* buffer, unsigned int bufSize, unsigned int minx, unsigned int miny)
+bool CJpegIO::Read(unsigned char* buffer, unsigned int bufSize, unsigned int minx,
+                   unsigned int miny)
 {
   if (buffer == nullptr || bufSize == 0)
     return false;
@@ -254,7 +251,8 @@ bool CJpegIO::Read(unsigned char* buffer, unsigned int bufSize, unsigned int min
     {
       const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
       minHeight = advanced.imageRes;
-      if (advanced.fanartRes > advanced.imageRes && cinfo.image_width == advanced.fanartRes * 16 / 9 &&
+      if (advanced.fanartRes > advanced.imageRes &&
+          cinfo.image_width == advanced.fanartRes * 16 / 9 &&
           cinfo.image_height == advanced.fanartRes)
         minHeight = advanced.fanartRes;
       minWidth = minHeight * 16 / 9;
@@ -311,7 +309,8 @@ bool CJpegIO::Decode(unsigned char* pixels, unsigned int width, unsigned int hei
     cinfo.scale_num = m_scaleNum;
     cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width != m_width || cinfo.output_height != m_height || cinfo.output_components != 3)
+    if (cinfo.output_width != m_width || cinfo.output_height != m_height ||
+        cinfo.output_components != 3)
       return false;
 
     // Rows go through the row buffer so that a destination narrower than the
@@ -388,7 +387,8 @@ bool CJpegIO::CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int w
   m_thumbnailbuffer = static_cast<unsigned char*>(malloc(initialSize));
   if (m_thumbnailbuffer == nullptr)
   {
-    CLog::Log(LOGERROR, "JpegIO::CreateThumbnailFromSurface error allocating memory for image buffer");
+    CLog::Log(LOGERROR,
+              "JpegIO::CreateThumbnailFromSurface error allocating memory for image buffer");
     return false;
   }
 

@@ -20,8 +20,9 @@ public:
   bool Decode(unsigned char* pixels, unsigned int width, unsigned int height, unsigned int pitch,
               unsigned int format) override;
   bool CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int width, unsigned int height,
-                                  unsigned int format, unsigned int pitch, const std::string& destFile,
-                                  unsigned char*& bufferout, unsigned int& bufferoutSize) override;
+                                  unsigned int format, unsigned int pitch,
+                                  const std::string& destFile, unsigned char*& bufferout,
+                                  unsigned int& bufferoutSize) override;
   void ReleaseThumbnailBuffer() override;
 
   // The orientation entry of an APP1 "Exif" block: 0..8, 0 when absent or invalid.

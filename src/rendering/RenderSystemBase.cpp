@@ -15,6 +15,4 @@ void CRenderSystemBase::SetStereoMode(RenderStereoMode mode, RenderStereoView vi
   m_stereoView = view;
 }
 
-void CRenderSystemBase::Project(float&, float&, float&)
-{
-}
+void CRenderSystemBase::Project(float&, float&, float&) {}

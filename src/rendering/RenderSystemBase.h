@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-
 enum : unsigned int
 {
-  RENDER_CAPS_DXT = 1,      // block-compressed textures BC1-BC3
-  RENDER_CAPS_NPOT = 2,     // textures of any size
+  RENDER_CAPS_DXT = 1, // block-compressed textures BC1-BC3
+  RENDER_CAPS_NPOT = 2, // textures of any size
   RENDER_CAPS_DXT_NPOT = 4, // block-compressed textures of any size
 };
 

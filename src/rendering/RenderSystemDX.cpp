@@ -191,9 +191,7 @@ bool CRenderSystemDX::InitRenderSystem()
   return CreateDevice();
 }
 
-void CRenderSystemDX::UpdateMonitor()
-{
-}
+void CRenderSystemDX::UpdateMonitor() {}
 
 void CRenderSystemDX::SetMonitor(HMONITOR monitor)
 {
@@ -239,8 +237,7 @@ bool CRenderSystemDX::CreateDevice()
   m_device = CGLESDevice::Create(m_hWnd, error);
   if (!m_device)
   {
-    CLog::Log(LOGERROR, "%s - D3D11 device creation failure with error %s.", prefix,
-              error.c_str());
+    CLog::Log(LOGERROR, "%s - D3D11 device creation failure with error %s.", prefix, error.c_str());
     return false;
   }
   m_featureLevel = (m_device->VersionMajor() > 3 ||
@@ -283,7 +280,8 @@ bool CRenderSystemDX::CreateDevice()
   m_renderVersion = version;
 
   m_renderCaps = 0;
-  constexpr unsigned int blockUsage = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_SAMPLE;
+  constexpr unsigned int blockUsage = D3D11_FORMAT_SUPPORT_TEXTURE2D |
+                                      D3D11_FORMAT_SUPPORT_SHADER_SAMPLE;
   if (IsFormatSupported(DXGI_FORMAT_BC1_UNORM, blockUsage) &&
       IsFormatSupported(DXGI_FORMAT_BC2_UNORM, blockUsage) &&
       IsFormatSupported(DXGI_FORMAT_BC3_UNORM, blockUsage))
@@ -576,8 +574,8 @@ void CRenderSystemDX::CheckInterlasedStereoView()
 {
   const char* prefix = "CRenderSystemDX::CheckInterlasedStereoView";
   const RenderStereoMode mode = ContextStereoMode();
-  const bool interleaved =
-      mode == RenderStereoModeRowInterleaved || mode == RenderStereoModeCheckerboard;
+  const bool interleaved = mode == RenderStereoModeRowInterleaved ||
+                           mode == RenderStereoModeCheckerboard;
 
   if (m_rightEyeTarget && !interleaved && mode != RenderStereoModeHardwareBased)
     ReleaseRightEye();
@@ -588,8 +586,8 @@ void CRenderSystemDX::CheckInterlasedStereoView()
   const bool targetMade = MakeRightEyeTexture(m_rightEyeTexture, m_rightEyeTarget, true);
   if (!targetMade)
     CLog::Log(LOGERROR, "%s - Failed to create right view render target.", prefix);
-  const bool viewMade =
-      targetMade && MakeRightEyeTexture(m_rightEyeView, m_rightEyeViewTarget, false);
+  const bool viewMade = targetMade &&
+                        MakeRightEyeTexture(m_rightEyeView, m_rightEyeViewTarget, false);
   if (targetMade && !viewMade)
     CLog::Log(LOGERROR, "%s - Failed to create right view shader resource.", prefix);
   if (targetMade && viewMade)
@@ -726,12 +724,14 @@ bool CRenderSystemDX::FindClosestOutputMode(int output, DXGI_MODE_DESC& mode, bo
   if (!known)
     return false;
   // A rate of 0 or 1 Hz stands for the hardware default.
-  const unsigned int frequency =
-      desktop.RefreshDenominator ? desktop.RefreshNumerator / desktop.RefreshDenominator : 0;
+  const unsigned int frequency = desktop.RefreshDenominator
+                                     ? desktop.RefreshNumerator / desktop.RefreshDenominator
+                                     : 0;
   const bool defaultRate = frequency <= 1;
 
-  const unsigned int cachedRate =
-      m_cachedMode.RefreshDenominator ? m_cachedMode.RefreshNumerator / m_cachedMode.RefreshDenominator
+  const unsigned int cachedRate = m_cachedMode.RefreshDenominator
+                                      ? m_cachedMode.RefreshNumerator /
+                                            m_cachedMode.RefreshDenominator
                                       : 0;
   if (!(reuseCached && m_cachedMode.Width == desktop.Width &&
         m_cachedMode.Height == desktop.Height && cachedRate == frequency))
@@ -928,13 +928,9 @@ bool CRenderSystemDX::Reserved9(const void*)
   return false;
 }
 
-void CRenderSystemDX::Reserved21(const void*)
-{
-}
+void CRenderSystemDX::Reserved21(const void*) {}
 
-void CRenderSystemDX::Reserved22()
-{
-}
+void CRenderSystemDX::Reserved22() {}
 
 bool CRenderSystemDX::Reserved24()
 {
@@ -1180,9 +1176,7 @@ void CRenderSystemDX::SetVSync(bool vsync)
   m_bVSync = vsync;
 }
 
-void CRenderSystemDX::CaptureStateBlock()
-{
-}
+void CRenderSystemDX::CaptureStateBlock() {}
 
 void CRenderSystemDX::ApplyStateBlock()
 {

@@ -108,7 +108,8 @@ bool CTPKFReader::Open(const std::string& path)
   if (m_file == nullptr)
     return false;
 
-  struct stat info{};
+  struct stat info
+  {};
   if (fstat(fileno(m_file), &info) == 0 && info.st_size > 0)
     m_fileSize = static_cast<uint64_t>(info.st_size);
 
@@ -137,8 +138,8 @@ bool CTPKFReader::Open(const std::string& path)
     {
       CTPKFFrame frame;
       if (!ReadU32(frame.width) || !ReadU32(frame.height) || !ReadU32(frame.format) ||
-          !ReadU64(frame.packedSize) || !ReadU64(frame.unpackedSize) ||
-          !ReadU32(frame.duration) || !ReadU64(frame.offset))
+          !ReadU64(frame.packedSize) || !ReadU64(frame.unpackedSize) || !ReadU32(frame.duration) ||
+          !ReadU64(frame.offset))
         return false;
       file.frames.push_back(frame);
     }

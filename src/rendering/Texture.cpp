@@ -264,7 +264,8 @@ bool CBaseTexture::LoadIImage(IImage* loader, unsigned char* buffer, unsigned in
   if (loader->Width() == 0 || loader->Height() == 0)
     return false;
   Allocate(loader->Width(), loader->Height(), FMT_A8R8G8B8);
-  if (!m_pixels || !loader->Decode(m_pixels.get(), m_textureWidth, GetRows(), GetPitch(), FMT_A8R8G8B8))
+  if (!m_pixels ||
+      !loader->Decode(m_pixels.get(), m_textureWidth, GetRows(), GetPitch(), FMT_A8R8G8B8))
     return false;
   if (loader->Orientation() != 0)
     m_orientation = static_cast<int>(loader->Orientation()) - 1;
@@ -339,8 +340,9 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
   unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.get());
   const unsigned int size = static_cast<unsigned int>(std::min<size_t>(buffer.size(), UINT32_MAX));
 
-  std::unique_ptr<IImage> loader(mimeType.empty() ? ImageFactory::CreateLoader(url)
-                                                  : ImageFactory::CreateLoaderFromMimeType(mimeType));
+  std::unique_ptr<IImage> loader(mimeType.empty()
+                                     ? ImageFactory::CreateLoader(url)
+                                     : ImageFactory::CreateLoaderFromMimeType(mimeType));
   if (LoadIImage(loader.get(), bytes, size, width, height))
     return true;
   loader.reset(ImageFactory::CreateFallbackLoader(path));
@@ -351,8 +353,9 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
   return false;
 }
 
-bool CBaseTexture::LoadFromFileInMem(unsigned char* buffer, size_t size, const std::string& mimeType,
-                                     unsigned int maxWidth, unsigned int maxHeight)
+bool CBaseTexture::LoadFromFileInMem(unsigned char* buffer, size_t size,
+                                     const std::string& mimeType, unsigned int maxWidth,
+                                     unsigned int maxHeight)
 {
   if (buffer == nullptr || size == 0)
     return false;

@@ -85,9 +85,8 @@ public:
   static void SetServices(const TextureServices& services);
 
 protected:
-  bool LoadFromFileInternal(const std::string& path, unsigned int maxWidth,
-                            unsigned int maxHeight, bool requirePixels,
-                            const std::string& mimeType);
+  bool LoadFromFileInternal(const std::string& path, unsigned int maxWidth, unsigned int maxHeight,
+                            bool requirePixels, const std::string& mimeType);
   bool LoadFromFileInMem(unsigned char* buffer, size_t size, const std::string& mimeType,
                          unsigned int maxWidth, unsigned int maxHeight);
   bool LoadIImage(IImage* loader, unsigned char* buffer, unsigned int size, unsigned int width,

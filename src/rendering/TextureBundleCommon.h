@@ -32,7 +32,8 @@ inline std::string Normalize(const std::string& name, char separator)
 // the old file open, and its time would never change. 0 when it cannot be read.
 inline time_t FileTime(const std::string& path)
 {
-  struct stat info{};
+  struct stat info
+  {};
   if (path.empty() || stat(path.c_str(), &info) != 0)
     return 0;
   return info.st_mtime;

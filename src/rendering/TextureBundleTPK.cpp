@@ -40,7 +40,8 @@ bool FrameFits(const CTPKFReader& reader, const CTPKFFrame& frame)
 {
   if (frame.offset > reader.GetFileSize() || frame.packedSize > reader.GetFileSize() - frame.offset)
     return false;
-  if (frame.IsPacked() && !TextureBundleCommon::UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
+  if (frame.IsPacked() &&
+      !TextureBundleCommon::UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
     return false;
   uint64_t picture = 0;
   return PictureSize(frame, picture) && frame.unpackedSize == picture;
@@ -53,7 +54,8 @@ std::unique_ptr<uint8_t[]> Allocate(uint64_t size)
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
 }
 
-bool Decompress(const uint8_t* packed, uint64_t packedSize, uint8_t* unpacked, uint64_t unpackedSize)
+bool Decompress(const uint8_t* packed, uint64_t packedSize, uint8_t* unpacked,
+                uint64_t unpackedSize)
 {
   lzo_uint length = unpackedSize;
   const int result = lzo1x_decompress_safe(packed, packedSize, unpacked, &length, nullptr);
@@ -102,7 +104,8 @@ time_t CTextureBundleTPK::FileTime() const
 bool CTextureBundleTPK::OpenBundle()
 {
   Cleanup();
-  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".tpk", "CTextureBundleTPK::OpenBundle", m_path))
+  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".tpk", "CTextureBundleTPK::OpenBundle",
+                                           m_path))
     return false;
 
   if (Services().getReader != nullptr)
@@ -157,7 +160,8 @@ bool CTextureBundleTPK::HasFile(const std::string& name)
   return m_reader->Exists(Normalize(name));
 }
 
-void CTextureBundleTPK::GetTexturesFromPath(const std::string& path, std::vector<std::string>& items)
+void CTextureBundleTPK::GetTexturesFromPath(const std::string& path,
+                                            std::vector<std::string>& items)
 {
   if (path.size() > 1 && path[1] == ':')
     return;
@@ -261,7 +265,8 @@ bool CTextureBundleTPK::ConvertFrameToTexture(const std::string& name, const CTP
   return true;
 }
 
-std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader, const CTPKFFrame& frame)
+std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader,
+                                                          const CTPKFFrame& frame)
 {
   if (!FrameFits(reader, frame))
   {
@@ -297,10 +302,11 @@ std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader, c
   }
   if (!Decompress(buffer.get(), frame.packedSize, unpacked.get(), frame.unpackedSize))
   {
-    CLog::Log(LOGERROR,
-              "CTextureBundleTPK: failed to decompress frame with %llu unpacked bytes to %llu bytes",
-              static_cast<unsigned long long>(frame.packedSize),
-              static_cast<unsigned long long>(frame.unpackedSize));
+    CLog::Log(
+        LOGERROR,
+        "CTextureBundleTPK: failed to decompress frame with %llu unpacked bytes to %llu bytes",
+        static_cast<unsigned long long>(frame.packedSize),
+        static_cast<unsigned long long>(frame.unpackedSize));
     return nullptr;
   }
   return unpacked;

@@ -144,12 +144,14 @@ time_t CTextureBundleXPR::FileTime() const
 bool CTextureBundleXPR::OpenBundle()
 {
   Cleanup();
-  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".xpr", "CTextureBundleXPR::OpenBundle", m_path))
+  if (!TextureBundleCommon::FindBundlePath(m_themeBundle, ".xpr", "CTextureBundleXPR::OpenBundle",
+                                           m_path))
     return false;
   m_file = fopen(m_path.c_str(), "rb");
   if (m_file == nullptr)
     return false;
-  struct stat info{};
+  struct stat info
+  {};
   if (fstat(fileno(m_file), &info) != 0)
   {
     Cleanup();
@@ -198,7 +200,8 @@ bool CTextureBundleXPR::OpenBundle()
   for (size_t i = 0; i < count; ++i)
   {
     const uint8_t* entry = &header[12 + i * 128];
-    const std::string name(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 116));
+    const std::string name(reinterpret_cast<const char*>(entry),
+                           strnlen(reinterpret_cast<const char*>(entry), 116));
     m_index.emplace(Normalize(name), Entry{U32(entry + 116), U32(entry + 120), U32(entry + 124)});
   }
 
@@ -232,7 +235,8 @@ bool CTextureBundleXPR::HasFile(const std::string& name)
   return m_index.find(Normalize(name)) != m_index.end();
 }
 
-void CTextureBundleXPR::GetTexturesFromPath(const std::string& path, std::vector<std::string>& items)
+void CTextureBundleXPR::GetTexturesFromPath(const std::string& path,
+                                            std::vector<std::string>& items)
 {
   if (path.size() > 1 && path[1] == ':')
     return;
@@ -389,7 +393,8 @@ int CTextureBundleXPR::LoadAnim(const std::string& name, CBaseTexture**& texture
   std::vector<CBaseTexture*> made;
   for (const XPRTextureHeader& header : headers)
   {
-    CBaseTexture* texture = GetTextureFromData(header, data.data() + dataStart, data.size() - dataStart);
+    CBaseTexture* texture = GetTextureFromData(header, data.data() + dataStart,
+                                               data.size() - dataStart);
     if (texture == nullptr)
     {
       for (CBaseTexture* done : made)
@@ -429,7 +434,8 @@ uint32_t CTextureBundleXPR::BytesPerPixelFromFormat(unsigned int format)
   }
 }
 
-CTextureBundleXPR::ParsedHeader CTextureBundleXPR::ParseTextureHeader(const XPRTextureHeader& header)
+CTextureBundleXPR::ParsedHeader
+CTextureBundleXPR::ParseTextureHeader(const XPRTextureHeader& header)
 {
   ParsedHeader parsed;
   parsed.format = (header.format >> 8) & 0xFF;
@@ -456,13 +462,15 @@ void CTextureBundleXPR::Unswizzle(const uint8_t* source, size_t sourceSize, unsi
     return;
   for (unsigned int y = 0; y < height; ++y)
   {
-    const uint64_t sy = y < width ? uint64_t{Spread(y)} * 2
-                                  : uint64_t{Spread(y % width)} * 2 + uint64_t{y / width} * width * width;
+    const uint64_t sy = y < width
+                            ? uint64_t{Spread(y)} * 2
+                            : uint64_t{Spread(y % width)} * 2 + uint64_t{y / width} * width * width;
     uint8_t* row = destination + static_cast<size_t>(y) * width * depth;
     for (unsigned int x = 0; x < width; ++x)
     {
       const uint64_t h2 = uint64_t{height} * 2;
-      const uint64_t sx = x < h2 ? Spread(x) : Spread(static_cast<uint32_t>(x % h2)) + (x / h2) * h2 * height;
+      const uint64_t sx = x < h2 ? Spread(x)
+                                 : Spread(static_cast<uint32_t>(x % h2)) + (x / h2) * h2 * height;
       const uint64_t element = (sx + sy) * depth;
       if (element + depth <= sourceSize)
         memcpy(row + static_cast<size_t>(x) * depth, source + element, depth);
@@ -527,7 +535,8 @@ void CTextureBundleXPR::DXT4toARGB(const uint8_t* blocks, uint8_t* destination, 
           const int alpha = alphas[(bits >> (45 - 3 * pixel)) & 7];
           if (by + y < height && bx + x < width)
             Store(destination, width, bx + x, by + y,
-                  (colours[(indices >> (2 * x)) & 3] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
+                  (colours[(indices >> (2 * x)) & 3] & 0x00FFFFFFu) | static_cast<uint32_t>(alpha)
+                                                                          << 24);
         }
       }
     }
@@ -580,7 +589,8 @@ CBaseTexture* CTextureBundleXPR::GetTextureFromData(const XPRTextureHeader& head
       case 15:
       {
         const bool dxt1 = parsed.format == 12;
-        if (RequiredBlockBytes(parsed.width, parsed.height, dxt1 ? 8 : 16, dxt1 ? 2 : 4) > available)
+        if (RequiredBlockBytes(parsed.width, parsed.height, dxt1 ? 8 : 16, dxt1 ? 2 : 4) >
+            available)
           return nullptr;
         std::vector<uint8_t> argb(width * height * 4);
         if (dxt1)

@@ -16,9 +16,8 @@ D3D11_USAGE DefaultUsage()
 } // namespace
 
 CDXTexture::CDXTexture(unsigned int width, unsigned int height, unsigned int format)
-  : CBaseTexture(width, height, format)
-{
-}
+    : CBaseTexture(width, height, format)
+{}
 
 CDXTexture::~CDXTexture()
 {
@@ -56,9 +55,7 @@ void CDXTexture::DestroyTextureObject()
   m_texture.Release();
 }
 
-void CDXTexture::BindToUnit(unsigned int /*unit*/)
-{
-}
+void CDXTexture::BindToUnit(unsigned int /*unit*/) {}
 
 bool CDXTexture::CreateWithPixels(D3D11_USAGE usage)
 {
@@ -109,8 +106,8 @@ void CDXTexture::LoadToGPU()
   if (needsFilling)
   {
     D3D11_MAPPED_SUBRESOURCE mapped;
-    const D3D11_MAP mapType =
-        m_texture.GetUsage() == D3D11_USAGE_STAGING ? D3D11_MAP_WRITE : D3D11_MAP_WRITE_DISCARD;
+    const D3D11_MAP mapType = m_texture.GetUsage() == D3D11_USAGE_STAGING ? D3D11_MAP_WRITE
+                                                                          : D3D11_MAP_WRITE_DISCARD;
     if (m_texture.Lock(0, &mapped, mapType))
     {
       const size_t srcPitch = GetPitch();

@@ -26,7 +26,8 @@ bool CXImage::LoadImageFromMemory(unsigned char* buffer, unsigned int bufSize, u
   m_dll.ReleaseImage(&m_image);
   m_image = ImageInfo();
   const size_t slash = m_strMimeType.find('/');
-  const std::string type = slash == std::string::npos ? std::string() : m_strMimeType.substr(slash + 1);
+  const std::string type = slash == std::string::npos ? std::string()
+                                                      : m_strMimeType.substr(slash + 1);
   if (!m_dll.LoadImageFromMemory(buffer, bufSize, type.c_str(), width, height, &m_image))
   {
     CLog::Log(LOGERROR, "Texture manager unable to load image from memory");
@@ -82,8 +83,8 @@ bool CXImage::CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int w
   if (bufferin == nullptr || !m_dll.IsLoaded())
     return false;
   ReleaseThumbnailBuffer();
-  const bool ok = m_dll.CreateThumbnailFromSurface2(bufferin, width, height, pitch, destFile.c_str(),
-                                                    m_thumbnailbuffer, bufferoutSize);
+  const bool ok = m_dll.CreateThumbnailFromSurface2(
+      bufferin, width, height, pitch, destFile.c_str(), m_thumbnailbuffer, bufferoutSize);
   bufferout = m_thumbnailbuffer;
   return ok;
 }

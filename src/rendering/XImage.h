@@ -19,8 +19,9 @@ public:
   bool Decode(unsigned char* pixels, unsigned int width, unsigned int height, unsigned int pitch,
               unsigned int format) override;
   bool CreateThumbnailFromSurface(unsigned char* bufferin, unsigned int width, unsigned int height,
-                                  unsigned int format, unsigned int pitch, const std::string& destFile,
-                                  unsigned char*& bufferout, unsigned int& bufferoutSize) override;
+                                  unsigned int format, unsigned int pitch,
+                                  const std::string& destFile, unsigned char*& bufferout,
+                                  unsigned int& bufferoutSize) override;
   void ReleaseThumbnailBuffer() override;
 
   const std::string& GetMimeType() const { return m_strMimeType; }

@@ -3,13 +3,13 @@
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/util/Util.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/lib/Setting.h"
@@ -153,9 +153,11 @@ const IntEntry kIntEntries[] = {
     {"video/stagefright", "usempeg2codec", &A::stagefrightConfigMpeg2, -1, true, -1, 1},
     {"video", "fpsdetect", &A::videoFpsDetect, 1, true, 0, 2},
     {"video", "busydialogdelayms", &A::videoBusyDialogDelayMs, 500, true, 0, 1000},
-    {"musiclibrary", "recentlyaddeditems", &A::musicLibraryRecentlyAddedItems, 25, true, 1, kIntMax},
+    {"musiclibrary", "recentlyaddeditems", &A::musicLibraryRecentlyAddedItems, 25, true, 1,
+     kIntMax},
     {"musiclibrary", "dateadded", &A::musicLibraryDateAdded, 1, false, 0, 0},
-    {"videolibrary", "recentlyaddeditems", &A::videoLibraryRecentlyAddedItems, 25, true, 1, kIntMax},
+    {"videolibrary", "recentlyaddeditems", &A::videoLibraryRecentlyAddedItems, 25, true, 1,
+     kIntMax},
     {"videolibrary", "dateadded", &A::videoLibraryDateAdded, 1, false, 0, 0},
     {"network", "curlclienttimeout", &A::curlConnectTimeout, 10, true, 1, 1000},
     {"network", "curllowspeedtime", &A::curlLowSpeedTime, 20, true, 1, 1000},
@@ -165,7 +167,8 @@ const IntEntry kIntEntries[] = {
     {"epg", "updatecheckinterval", &A::epgUpdateCheckInterval, 300, false, 0, 0},
     {"epg", "cleanupinterval", &A::epgCleanupInterval, 900, false, 0, 0},
     {"epg", "activetagcheckinterval", &A::epgActiveTagCheckInterval, 60, false, 0, 0},
-    {"epg", "retryinterruptedupdateinterval", &A::epgRetryInterruptedUpdateInterval, 30, false, 0, 0},
+    {"epg", "retryinterruptedupdateinterval", &A::epgRetryInterruptedUpdateInterval, 30, false, 0,
+     0},
     {"epg", "updateemptytagsinterval", &A::epgUpdateEmptyTagsInterval, 60, false, 0, 0},
     {"edl", "maxcommbreaklength", &A::edlMaxCommBreakLength, 250, true, 0, 600},
     {"edl", "mincommbreaklength", &A::edlMinCommBreakLength, 90, true, 0, 300},
@@ -177,7 +180,8 @@ const IntEntry kIntEntries[] = {
     {"pvr", "infotoggleinterval", &A::iPVRInfoToggleInterval, 3000, true, 0, 30000},
     {"pvr", "minvideocachelevel", &A::iPVRMinVideoCacheLevel, 5, true, 0, 100},
     {"pvr", "minaudiocachelevel", &A::iPVRMinAudioCacheLevel, 10, true, 0, 100},
-    {"pvr", "numericchannelswitchtimeout", &A::iPVRNumericChannelSwitchTimeout, 1000, true, 50, 60000},
+    {"pvr", "numericchannelswitchtimeout", &A::iPVRNumericChannelSwitchTimeout, 1000, true, 50,
+     60000},
     {"gui", "algorithmdirtyregions", &A::guiAlgorithmDirtyRegions, 3, false, 0, 0},
     {"gui", "nofliptimeout", &A::guiNoFlipTimeout, 0, false, 0, 0},
     {"", "airtunesport", &A::airTunesPort, 36666, false, 0, 0},
@@ -191,19 +195,22 @@ const IntEntry kIntEntries[] = {
 
 const FloatEntry kFloatEntries[] = {
     {"audio", "ac3downmixgain", &A::audioAc3DownmixGain, 12.0f, true, -96.0f, 96.0f},
-    {"audio", "playcountminimumpercent", &A::audioPlayCountMinimumPercent, 90.0f, true, 0.0f, 101.0f},
+    {"audio", "playcountminimumpercent", &A::audioPlayCountMinimumPercent, 90.0f, true, 0.0f,
+     101.0f},
     {"audio", "applydrc", &A::audioApplyDrc, -1.0f, false, 0.0f, 0.0f},
     {"audio", "limiterhold", &A::limiterHold, 0.025f, true, 0.0f, 100.0f},
     {"audio", "limiterrelease", &A::limiterRelease, 0.1f, true, 0.001f, 100.0f},
     {"video", "subsdelayrange", &A::videoSubsDelayRange, 60.0f, true, 10.0f, 600.0f},
     {"video", "audiodelayrange", &A::videoAudioDelayRange, 10.0f, true, 10.0f, 600.0f},
-    {"video", "playcountminimumpercent", &A::videoPlayCountMinimumPercent, 90.0f, true, 0.0f, 101.0f},
+    {"video", "playcountminimumpercent", &A::videoPlayCountMinimumPercent, 90.0f, true, 0.0f,
+     101.0f},
     {"video", "ignorepercentatend", &A::videoIgnorePercentAtEnd, 8.0f, true, 0.0f, 100.0f},
     {"video", "nonlinearstretchratio", &A::videoNonLinStretchRatio, 0.5f, true, 0.01f, 1.0f},
     {"video", "autoscalemaxfps", &A::videoAutoScaleMaxFps, 30.0f, true, 0.0f, 1000.0f},
     {"slideshow", "panamount", &A::slideshowPanAmount, 2.5f, true, 0.0f, 20.0f},
     {"slideshow", "zoomamount", &A::slideshowZoomAmount, 5.0f, true, 0.0f, 20.0f},
-    {"slideshow", "blackbarcompensation", &A::slideshowBlackBarCompensation, 20.0f, true, 0.0f, 50.0f},
+    {"slideshow", "blackbarcompensation", &A::slideshowBlackBarCompensation, 20.0f, true, 0.0f,
+     50.0f},
     {"network", "readbufferfactor", &A::readBufferFactor, 4.0f, false, 0.0f, 0.0f},
     {"", "forcedswaptime", &A::forcedSwapTime, 0.0f, true, 0.0f, 100.0f},
     {"", "sleepbeforeflip", &A::sleepBeforeFlip, 0.0f, true, 0.0f, 1.0f},
@@ -252,7 +259,8 @@ const BoolEntry kBoolEntries[] = {
     {"pvr", "channeliconsautoscan", &A::bPVRChannelIconsAutoScan, true},
     {"pvr", "autoscaniconsuserset", &A::bPVRAutoScanIconsUserSet, false},
     {"gui", "visualizedirtyregions", &A::guiVisualizeDirtyRegions, false},
-    {"", "handlemounting", &A::handleMounting, false}, // Initialize starts it from the stand-alone flag
+    {"", "handlemounting", &A::handleMounting,
+     false}, // Initialize starts it from the stand-alone flag
     {"", "fullscreen", &A::startFullScreen, false},
     {"", "splash", &A::splashImage, true},
     {"", "showexitbutton", &A::showExitButton, true},
@@ -377,8 +385,8 @@ bool IsRecognisedBoolean(const TiXmlElement* parent, const char* tag)
     return false;
   std::string text = node->FirstChild()->ValueStr();
   TextUtils::ToLower(text);
-  static const char* const words[] = {"off", "no", "disabled", "false", "0",
-                                      "on",  "yes", "enabled", "true"};
+  static const char* const words[] = {"off", "no",  "disabled", "false", "0",
+                                      "on",  "yes", "enabled",  "true"};
   return std::any_of(std::begin(words), std::end(words),
                      [&](const char* word) { return text == word; });
 }
@@ -409,7 +417,7 @@ EditMode GetEditMode(const TiXmlElement* element)
   return EditMode::Replace;
 }
 
-template <typename Entry, typename MakeEntry>
+template<typename Entry, typename MakeEntry>
 void EditList(const TiXmlElement* first, std::vector<Entry>& list, MakeEntry makeEntry)
 {
   if (first == nullptr)
@@ -441,18 +449,16 @@ void GetCustomRegexps(const TiXmlElement* first, std::vector<std::string>& list)
 
 void GetCustomTVRegexps(const TiXmlElement* first, SETTINGS_TVSHOWLIST& list)
 {
-  EditList(first, list,
-           [](const TiXmlElement* regexp, const std::string& text)
-           {
-             TVShowRegexp entry;
-             entry.regexp = text;
-             const char* byDate = regexp->Attribute("bydate");
-             entry.byDate = byDate != nullptr && std::strcmp(byDate, "true") == 0;
-             const char* season = regexp->Attribute("defaultseason");
-             if (season != nullptr && *season != '\0')
-               entry.defaultSeason = std::atoi(season);
-             return entry;
-           });
+  EditList(first, list, [](const TiXmlElement* regexp, const std::string& text) {
+    TVShowRegexp entry;
+    entry.regexp = text;
+    const char* byDate = regexp->Attribute("bydate");
+    entry.byDate = byDate != nullptr && std::strcmp(byDate, "true") == 0;
+    const char* season = regexp->Attribute("defaultseason");
+    if (season != nullptr && *season != '\0')
+      entry.defaultSeason = std::atoi(season);
+    return entry;
+  });
 }
 
 // Removes the first plain occurrence of each part together with the character after it.
@@ -659,15 +665,30 @@ std::string PrintForLog(const TiXmlElement* root)
 
 // ---- what the lower libraries read ----
 
-std::string PictureExtensions() { return CAdvancedSettings::GetInstance().pictureExtensions; }
-std::string MusicExtensions() { return CAdvancedSettings::GetInstance().GetMusicExtensions(); }
-std::string VideoExtensions() { return CAdvancedSettings::GetInstance().videoExtensions; }
-std::string SubtitleExtensions() { return CAdvancedSettings::GetInstance().subtitleExtensions; }
+std::string PictureExtensions()
+{
+  return CAdvancedSettings::GetInstance().pictureExtensions;
+}
+std::string MusicExtensions()
+{
+  return CAdvancedSettings::GetInstance().GetMusicExtensions();
+}
+std::string VideoExtensions()
+{
+  return CAdvancedSettings::GetInstance().videoExtensions;
+}
+std::string SubtitleExtensions()
+{
+  return CAdvancedSettings::GetInstance().subtitleExtensions;
+}
 std::vector<std::pair<std::string, std::string>> PathSubstitutions()
 {
   return CAdvancedSettings::GetInstance().pathSubstitutions;
 }
-std::string LogFolder() { return CAdvancedSettings::GetInstance().logFolder; }
+std::string LogFolder()
+{
+  return CAdvancedSettings::GetInstance().logFolder;
+}
 std::vector<std::string> VideoStackRegExps()
 {
   return CAdvancedSettings::GetInstance().videoStackRegExps;
@@ -688,8 +709,8 @@ struct LoggingComponent
 };
 
 const LoggingComponent kLoggingComponents[] = {
-    {32, 669},    {64, 670},   {128, 672},  {2048, 676}, {32768, 680},
-    {256, 673},   {1024, 675}, {4096, 677}, {8192, 678}, {16384, 679},
+    {32, 669},  {64, 670},   {128, 672},  {2048, 676}, {32768, 680},
+    {256, 673}, {1024, 675}, {4096, 677}, {8192, 678}, {16384, 679},
 };
 
 } // namespace
@@ -751,8 +772,9 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::Log(LOGNOTICE, "Default Video Player: %s", videoDefaultPlayer.c_str());
   CLog::Log(LOGNOTICE, "Default Audio Player: %s", audioDefaultPlayer.c_str());
 
-  const auto getBool = [](const char* key)
-  { return g_services.getSettingBool != nullptr && g_services.getSettingBool(key); };
+  const auto getBool = [](const char* key) {
+    return g_services.getSettingBool != nullptr && g_services.getSettingBool(key);
+  };
 
   if (getBool("debug.showloginfo"))
   {
@@ -868,8 +890,9 @@ bool CAdvancedSettings::Load()
     ParseSettingsFile(file);
 
   const std::string profileFile = "special://profile/advancedsettings.xml";
-  ParseSettingsFile(XFILE::CFile::Exists(profileFile) ? profileFile
-                                                      : "special://masterprofile/advancedsettings.xml");
+  ParseSettingsFile(XFILE::CFile::Exists(profileFile)
+                        ? profileFile
+                        : "special://masterprofile/advancedsettings.xml");
 
   // A second Load without new initial values must not add the stubs again.
   if (!discStubExtensions.empty() && !videoExtensions.ends_with("|" + discStubExtensions))
@@ -948,7 +971,8 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
 
   if (const TiXmlElement* audio = root->FirstChildElement("audio"))
   {
-    GetCustomRegexps(audio->FirstChildElement("excludefromlisting"), audioExcludeFromListingRegExps);
+    GetCustomRegexps(audio->FirstChildElement("excludefromlisting"),
+                     audioExcludeFromListingRegExps);
     GetCustomRegexps(audio->FirstChildElement("excludefromscan"), audioExcludeFromScanRegExps);
   }
 
@@ -958,7 +982,8 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
     if (DXVACheckCompatibilityPresent)
       XmlHelpers::GetBoolean(video, "checkdxvacompatibility", DXVACheckCompatibility);
 
-    GetCustomRegexps(video->FirstChildElement("excludefromlisting"), videoExcludeFromListingRegExps);
+    GetCustomRegexps(video->FirstChildElement("excludefromlisting"),
+                     videoExcludeFromListingRegExps);
     GetCustomRegexps(video->FirstChildElement("excludefromscan"), moviesExcludeFromScanRegExps);
     GetCustomRegexps(video->FirstChildElement("excludetvshowsfromscan"),
                      tvshowExcludeFromScanRegExps);
@@ -993,8 +1018,8 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
   {
     imageScalingAlgorithm = 0;
     if (scaling->FirstChild() != nullptr && g_services.getScalingAlgorithm != nullptr)
-      imageScalingAlgorithm =
-          std::max(0, g_services.getScalingAlgorithm(scaling->FirstChild()->ValueStr()));
+      imageScalingAlgorithm = std::max(
+          0, g_services.getScalingAlgorithm(scaling->FirstChild()->ValueStr()));
   }
 
   GetCustomRegexps(root->FirstChildElement("pictureexcludes"), pictureExcludeFromListingRegExps);

@@ -130,8 +130,7 @@ bool ParseWholeInteger(const std::string& text, int& number)
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
-      value > INT_MAX)
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
     return false;
   number = static_cast<int>(value);
   return true;
@@ -185,9 +184,9 @@ void CApplicationSettingConditions::Initialize()
   if (!m_simpleConditions.empty())
     return;
 
-  for (const char* name : {"true", "has_upnp", "has_airplay", "has_event_server",
-                           "has_sdl_joystick", "has_web_server", "has_zeroconf", "has_dx",
-                           "hasdxva2"})
+  for (const char* name :
+       {"true", "has_upnp", "has_airplay", "has_event_server", "has_sdl_joystick", "has_web_server",
+        "has_zeroconf", "has_dx", "hasdxva2"})
     m_simpleConditions.insert(name);
 
   if (const IApplicationSettingConditionsHost* host = Host())

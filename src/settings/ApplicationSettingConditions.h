@@ -23,7 +23,7 @@ struct CSettingConditionsProfile
   bool lockPrograms = false;
   bool lockVideo = false;
   int settingsLockLevel = 0; // "locksettings"
-  int lockMode = 0;          // "lockmode"
+  int lockMode = 0; // "lockmode"
 };
 
 // What the named conditions ask of the running application. Each group is

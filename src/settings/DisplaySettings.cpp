@@ -18,8 +18,8 @@
 namespace
 {
 
-constexpr unsigned int MODE_FLAGS_MASK =
-    PresentFlagInterlaced | PresentFlagMode3DSbs | PresentFlagMode3DTb;
+constexpr unsigned int MODE_FLAGS_MASK = PresentFlagInterlaced | PresentFlagMode3DSbs |
+                                         PresentFlagMode3DTb;
 constexpr uint32_t CONFIRM_TIMEOUT_MS = 10000;
 constexpr int INITIAL_RECORDS = ResDesktop + 1;
 
@@ -171,8 +171,8 @@ bool CDisplaySettings::Load(const TiXmlNode* settings)
       return false;
     }
 
-    for (const TiXmlElement* element = section->FirstChildElement("resolution");
-         element != nullptr; element = element->NextSiblingElement("resolution"))
+    for (const TiXmlElement* element = section->FirstChildElement("resolution"); element != nullptr;
+         element = element->NextSiblingElement("resolution"))
     {
       CDisplayResolution calibration(0.0f, 0, 0);
       XmlHelpers::GetString(element, "description", calibration.mode);
@@ -297,8 +297,8 @@ bool CDisplaySettings::OnSettingChanging(const CSetting* setting)
     if (setting->GetType() != SettingTypeString)
       return false;
     const ResolutionIndex oldResolution = m_currentResolution;
-    const ResolutionIndex newResolution =
-        GetResolutionFromString(static_cast<const CSettingString*>(setting)->GetValue());
+    const ResolutionIndex newResolution = GetResolutionFromString(
+        static_cast<const CSettingString*>(setting)->GetValue());
     ResolutionIndex stored = newResolution;
     if (stored == ResWindow && !CanDoWindowed())
       stored = ResDesktop;
@@ -653,8 +653,8 @@ void CDisplaySettings::SettingOptionsRefreshRatesFiller(const CSetting* /*settin
   if (services.refreshRates == nullptr)
     return;
   const CDisplayResolution info = self.GetResolutionInfo(resolution);
-  const std::vector<DisplayRefreshRate> rates =
-      services.refreshRates(info.screen, info.screenWidth, info.screenHeight, info.flags);
+  const std::vector<DisplayRefreshRate> rates = services.refreshRates(
+      info.screen, info.screenWidth, info.screenHeight, info.flags);
   bool match = false;
   for (const DisplayRefreshRate& rate : rates)
   {

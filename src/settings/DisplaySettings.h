@@ -121,9 +121,10 @@ public:
   // refreshRate 0: the record's own rate.
   std::string GetStringFromResolution(ResolutionIndex resolution, float refreshRate = 0.0f) const;
   ResolutionIndex GetResolutionForScreen() const;
-  static ResolutionIndex FindBestMatchingResolution(
-      const std::map<ResolutionIndex, CDisplayResolution>& resolutions, int screen, int width,
-      int height, float refreshRate, unsigned int flags);
+  static ResolutionIndex
+  FindBestMatchingResolution(const std::map<ResolutionIndex, CDisplayResolution>& resolutions,
+                             int screen, int width, int height, float refreshRate,
+                             unsigned int flags);
   // "i"/"p", then "sbs", "tab" or (identifier form only) "std"; the display
   // form puts a blank after the first letter.
   static std::string ModeFlagsToString(unsigned int flags, bool identifier);
@@ -137,12 +138,10 @@ public:
   bool IsNonLinearStretched() const { return m_nonLinearStretched; }
   void SetNonLinearStretched(bool nonLinearStretched) { m_nonLinearStretched = nonLinearStretched; }
 
-  static void SettingOptionsResolutionsFiller(const CSetting* setting,
-                                              IntegerSettingOptions& list, int& current,
-                                              void* data);
-  static void SettingOptionsRefreshRatesFiller(const CSetting* setting,
-                                               StringSettingOptions& list, std::string& current,
-                                               void* data);
+  static void SettingOptionsResolutionsFiller(const CSetting* setting, IntegerSettingOptions& list,
+                                              int& current, void* data);
+  static void SettingOptionsRefreshRatesFiller(const CSetting* setting, StringSettingOptions& list,
+                                               std::string& current, void* data);
   static void SettingOptionsScreensFiller(const CSetting* setting, IntegerSettingOptions& list,
                                           int& current, void* data);
   static void SettingOptionsVerticalSyncsFiller(const CSetting* setting,

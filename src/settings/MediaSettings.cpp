@@ -114,8 +114,7 @@ MediaSettingsServices CMediaSettings::GetServices()
 
 CMediaSettings::CMediaSettings()
     : m_watchedModes{{"files", 0}, {"movies", 0}, {"tvshows", 0}, {"musicvideos", 0}}
-{
-}
+{}
 
 bool CMediaSettings::Load(const TiXmlNode* settings)
 {
@@ -231,9 +230,8 @@ bool CMediaSettings::Save(TiXmlNode* settings) const
       !SetInt(video, "interlacemethod", v.interlaceMethod) ||
       !SetInt(video, "scalingmethod", v.scalingMethod) ||
       !SetFloat(video, "noisereduction", v.noiseReduction) ||
-      !SetBool(video, "postprocess", v.postProcess) ||
-      !SetFloat(video, "sharpness", v.sharpness) || !SetInt(video, "viewmode", v.viewMode) ||
-      !SetFloat(video, "zoomamount", v.zoomAmount) ||
+      !SetBool(video, "postprocess", v.postProcess) || !SetFloat(video, "sharpness", v.sharpness) ||
+      !SetInt(video, "viewmode", v.viewMode) || !SetFloat(video, "zoomamount", v.zoomAmount) ||
       !SetFloat(video, "pixelratio", v.pixelRatio) ||
       !SetFloat(video, "verticalshift", v.verticalShift) ||
       !SetFloat(video, "volumeamplification", v.volumeAmplification) ||

@@ -2,10 +2,10 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/util/Util.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
+#include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -52,8 +52,8 @@ MediaSourceSettingsServices CMediaSourceSettings::GetServices()
 
 std::string CMediaSourceSettings::GetSourcesFile()
 {
-  const bool own =
-      g_services.currentProfileHasOwnSources != nullptr && g_services.currentProfileHasOwnSources();
+  const bool own = g_services.currentProfileHasOwnSources != nullptr &&
+                   g_services.currentProfileHasOwnSources();
   return PathUtils::AddFileToFolder(own ? "special://profile/" : "special://masterprofile/",
                                     "sources.xml");
 }

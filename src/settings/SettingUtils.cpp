@@ -77,9 +77,9 @@ bool CSettingUtils::ValuesToList(const CSettingList* setting, const std::vector<
                    static_cast<CSettingBool*>(element.get())->SetValue(value.asBoolean());
         break;
       case SettingTypeInteger:
-        accepted = value.type() == CVariant::VariantTypeInteger &&
-                   static_cast<CSettingInt*>(element.get())
-                       ->SetValue(static_cast<int>(value.asInteger()));
+        accepted =
+            value.type() == CVariant::VariantTypeInteger &&
+            static_cast<CSettingInt*>(element.get())->SetValue(static_cast<int>(value.asInteger()));
         break;
       case SettingTypeNumber:
         accepted = value.type() == CVariant::VariantTypeDouble &&

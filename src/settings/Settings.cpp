@@ -79,9 +79,7 @@ constexpr FillerEntry OPTION_FILLERS[] = {
 };
 
 // No monitor list on this platform.
-void MonitorsFiller(const CSetting*, StringSettingOptions&, std::string&, void*)
-{
-}
+void MonitorsFiller(const CSetting*, StringSettingOptions&, std::string&, void*) {}
 
 struct CallbackRow
 {
@@ -153,7 +151,8 @@ std::vector<CallbackRow> CallbackTable(const SettingsComponents& c)
         CSettings::SETTING_VIDEOPLAYER_USEMEDIACODEC,
         CSettings::SETTING_VIDEOPLAYER_USEMEDIACODECSURFACE}},
       {c.guiAudioManager, {CSettings::SETTING_LOOKANDFEEL_SOUNDSKIN}},
-      {c.charsetConverter, {CSettings::SETTING_SUBTITLES_CHARSET, CSettings::SETTING_LOCALE_CHARSET}},
+      {c.charsetConverter,
+       {CSettings::SETTING_SUBTITLES_CHARSET, CSettings::SETTING_LOCALE_CHARSET}},
       {c.graphicContext, {CSettings::SETTING_VIDEOSCREEN_FAKEFULLSCREEN}},
       {c.langInfo,
        {CSettings::SETTING_LOCALE_AUDIOLANGUAGE, CSettings::SETTING_LOCALE_SUBTITLELANGUAGE,
@@ -161,7 +160,8 @@ std::vector<CallbackRow> CallbackTable(const SettingsComponents& c)
         CSettings::SETTING_LOCALE_SHORTDATEFORMAT, CSettings::SETTING_LOCALE_LONGDATEFORMAT,
         CSettings::SETTING_LOCALE_TIMEFORMAT, CSettings::SETTING_LOCALE_USE24HOURCLOCK,
         CSettings::SETTING_LOCALE_TEMPERATUREUNIT, CSettings::SETTING_LOCALE_SPEEDUNIT}},
-      {c.inputManager, {CSettings::SETTING_INPUT_ENABLEJOYSTICK, CSettings::SETTING_INPUT_ENABLEMOUSE}},
+      {c.inputManager,
+       {CSettings::SETTING_INPUT_ENABLEJOYSTICK, CSettings::SETTING_INPUT_ENABLEMOUSE}},
       {c.networkServices,
        {CSettings::SETTING_SERVICES_WEBSERVER,
         CSettings::SETTING_SERVICES_WEBSERVERPORT,
@@ -217,8 +217,12 @@ std::vector<ISettingsHandler*> HandlerTable(const SettingsComponents& c)
 
 std::vector<ISubSettings*> SubSettingsTable(const SettingsComponents& c)
 {
-  return {c.applicationSubSettings, c.displaySettingsSubSettings, &CMediaSettings::Get(),
-          &CSkinSettings::GetInstance(), c.sysInfo, c.viewStateSettings};
+  return {c.applicationSubSettings,
+          c.displaySettingsSubSettings,
+          &CMediaSettings::Get(),
+          &CSkinSettings::GetInstance(),
+          c.sysInfo,
+          c.viewStateSettings};
 }
 
 // A free name beside the file, so that an unreadable file is kept for the user.
@@ -695,7 +699,8 @@ void CSettings::InitializeSettingTypes()
 
 void CSettings::InitializeControls()
 {
-  for (const char* type : {"toggle", "spinner", "edit", "button", "list", "slider", "range", "title"})
+  for (const char* type :
+       {"toggle", "spinner", "edit", "button", "list", "slider", "range", "title"})
     m_settingsManager->RegisterSettingControl(type, this);
 }
 
@@ -767,8 +772,8 @@ bool CSettings::InitializeDefinitions()
 
 void CSettings::InitializeDefaults()
 {
-  if (auto* visualisation =
-          dynamic_cast<CSettingString*>(m_settingsManager->GetSetting(SETTING_MUSICPLAYER_VISUALISATION)))
+  if (auto* visualisation = dynamic_cast<CSettingString*>(
+          m_settingsManager->GetSetting(SETTING_MUSICPLAYER_VISUALISATION)))
     visualisation->SetDefault("visualization.milkdrop");
 
   // No desktop-composition query here: "videoscreen.fakefullscreen" keeps the

@@ -103,55 +103,75 @@ public:
   static constexpr const char* SETTING_LOCALE_USE24HOURCLOCK = "locale.use24hourclock";
   static constexpr const char* SETTING_LOCALE_TEMPERATUREUNIT = "locale.temperatureunit";
   static constexpr const char* SETTING_LOCALE_SPEEDUNIT = "locale.speedunit";
-  static constexpr const char* SETTING_FILELISTS_SHOWPARENTDIRITEMS = "filelists.showparentdiritems";
+  static constexpr const char* SETTING_FILELISTS_SHOWPARENTDIRITEMS =
+      "filelists.showparentdiritems";
   static constexpr const char* SETTING_FILELISTS_SHOWEXTENSIONS = "filelists.showextensions";
-  static constexpr const char* SETTING_FILELISTS_IGNORETHEWHENSORTING = "filelists.ignorethewhensorting";
+  static constexpr const char* SETTING_FILELISTS_IGNORETHEWHENSORTING =
+      "filelists.ignorethewhensorting";
   static constexpr const char* SETTING_FILELISTS_ALLOWFILEDELETION = "filelists.allowfiledeletion";
-  static constexpr const char* SETTING_FILELISTS_SHOWADDSOURCEBUTTONS = "filelists.showaddsourcebuttons";
+  static constexpr const char* SETTING_FILELISTS_SHOWADDSOURCEBUTTONS =
+      "filelists.showaddsourcebuttons";
   static constexpr const char* SETTING_FILELISTS_SHOWHIDDEN = "filelists.showhidden";
   static constexpr const char* SETTING_SCREENSAVER_MODE = "screensaver.mode";
   static constexpr const char* SETTING_SCREENSAVER_SETTINGS = "screensaver.settings";
   static constexpr const char* SETTING_SCREENSAVER_PREVIEW = "screensaver.preview";
   static constexpr const char* SETTING_SCREENSAVER_TIME = "screensaver.time";
-  static constexpr const char* SETTING_SCREENSAVER_USEMUSICVISINSTEAD = "screensaver.usemusicvisinstead";
+  static constexpr const char* SETTING_SCREENSAVER_USEMUSICVISINSTEAD =
+      "screensaver.usemusicvisinstead";
   static constexpr const char* SETTING_SCREENSAVER_USEDIMONPAUSE = "screensaver.usedimonpause";
   static constexpr const char* SETTING_WINDOW_WIDTH = "window.width";
   static constexpr const char* SETTING_WINDOW_HEIGHT = "window.height";
-  static constexpr const char* SETTING_VIDEOLIBRARY_SHOWUNWATCHEDPLOTS = "videolibrary.showunwatchedplots";
+  static constexpr const char* SETTING_VIDEOLIBRARY_SHOWUNWATCHEDPLOTS =
+      "videolibrary.showunwatchedplots";
   static constexpr const char* SETTING_VIDEOLIBRARY_ACTORTHUMBS = "videolibrary.actorthumbs";
   static constexpr const char* SETTING_ZEVOZORA_FLATTEN = "zevozora.flatten";
   static constexpr const char* SETTING_VIDEOLIBRARY_FLATTENTVSHOWS = "videolibrary.flattentvshows";
-  static constexpr const char* SETTING_VIDEOLIBRARY_REMOVEDUPLICATES = "videolibrary.removeduplicates";
-  static constexpr const char* SETTING_VIDEOLIBRARY_TVSHOWSSELECTFIRSTUNWATCHEDITEM = "videolibrary.tvshowsselectfirstunwatcheditem";
-  static constexpr const char* SETTING_VIDEOLIBRARY_TVSHOWSINCLUDEALLSEASONSANDSPECIALS = "videolibrary.tvshowsincludeallseasonsandspecials";
+  static constexpr const char* SETTING_VIDEOLIBRARY_REMOVEDUPLICATES =
+      "videolibrary.removeduplicates";
+  static constexpr const char* SETTING_VIDEOLIBRARY_TVSHOWSSELECTFIRSTUNWATCHEDITEM =
+      "videolibrary.tvshowsselectfirstunwatcheditem";
+  static constexpr const char* SETTING_VIDEOLIBRARY_TVSHOWSINCLUDEALLSEASONSANDSPECIALS =
+      "videolibrary.tvshowsincludeallseasonsandspecials";
   static constexpr const char* SETTING_VIDEOLIBRARY_SHOWALLITEMS = "videolibrary.showallitems";
   static constexpr const char* SETTING_VIDEOLIBRARY_GROUPMOVIESETS = "videolibrary.groupmoviesets";
-  static constexpr const char* SETTING_VIDEOLIBRARY_GROUPSINGLEITEMSETS = "videolibrary.groupsingleitemsets";
-  static constexpr const char* SETTING_VIDEOLIBRARY_UPDATEONSTARTUP = "videolibrary.updateonstartup";
-  static constexpr const char* SETTING_VIDEOLIBRARY_BACKGROUNDUPDATE = "videolibrary.backgroundupdate";
+  static constexpr const char* SETTING_VIDEOLIBRARY_GROUPSINGLEITEMSETS =
+      "videolibrary.groupsingleitemsets";
+  static constexpr const char* SETTING_VIDEOLIBRARY_UPDATEONSTARTUP =
+      "videolibrary.updateonstartup";
+  static constexpr const char* SETTING_VIDEOLIBRARY_BACKGROUNDUPDATE =
+      "videolibrary.backgroundupdate";
   static constexpr const char* SETTING_VIDEOLIBRARY_CLEANUP = "videolibrary.cleanup";
   static constexpr const char* SETTING_VIDEOLIBRARY_EXPORT = "videolibrary.export";
   static constexpr const char* SETTING_VIDEOLIBRARY_IMPORT = "videolibrary.import";
-  static constexpr const char* SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS = "videolibrary.showemptytvshows";
+  static constexpr const char* SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS =
+      "videolibrary.showemptytvshows";
   static constexpr const char* SETTING_LOCALE_AUDIOLANGUAGE = "locale.audiolanguage";
-  static constexpr const char* SETTING_VIDEOPLAYER_PREFERDEFAULTFLAG = "videoplayer.preferdefaultflag";
-  static constexpr const char* SETTING_VIDEOPLAYER_AUTOPLAYNEXTITEM = "videoplayer.autoplaynextitem";
+  static constexpr const char* SETTING_VIDEOPLAYER_PREFERDEFAULTFLAG =
+      "videoplayer.preferdefaultflag";
+  static constexpr const char* SETTING_VIDEOPLAYER_AUTOPLAYNEXTITEM =
+      "videoplayer.autoplaynextitem";
   static constexpr const char* SETTING_VIDEOPLAYER_SEEKSTEPS = "videoplayer.seeksteps";
   static constexpr const char* SETTING_VIDEOPLAYER_SEEKDELAY = "videoplayer.seekdelay";
-  static constexpr const char* SETTING_VIDEOPLAYER_ADJUSTREFRESHRATE = "videoplayer.adjustrefreshrate";
-  static constexpr const char* SETTING_VIDEOPLAYER_PAUSEAFTERREFRESHCHANGE = "videoplayer.pauseafterrefreshchange";
-  static constexpr const char* SETTING_VIDEOPLAYER_USEDISPLAYASCLOCK = "videoplayer.usedisplayasclock";
+  static constexpr const char* SETTING_VIDEOPLAYER_ADJUSTREFRESHRATE =
+      "videoplayer.adjustrefreshrate";
+  static constexpr const char* SETTING_VIDEOPLAYER_PAUSEAFTERREFRESHCHANGE =
+      "videoplayer.pauseafterrefreshchange";
+  static constexpr const char* SETTING_VIDEOPLAYER_USEDISPLAYASCLOCK =
+      "videoplayer.usedisplayasclock";
   static constexpr const char* SETTING_VIDEOPLAYER_ERRORINASPECT = "videoplayer.errorinaspect";
   static constexpr const char* SETTING_VIDEOPLAYER_STRETCH43 = "videoplayer.stretch43";
   static constexpr const char* SETTING_VIDEOPLAYER_TELETEXTENABLED = "videoplayer.teletextenabled";
   static constexpr const char* SETTING_VIDEOPLAYER_TELETEXTSCALE = "videoplayer.teletextscale";
-  static constexpr const char* SETTING_VIDEOPLAYER_STEREOSCOPICPLAYBACKMODE = "videoplayer.stereoscopicplaybackmode";
-  static constexpr const char* SETTING_VIDEOPLAYER_QUITSTEREOMODEONSTOP = "videoplayer.quitstereomodeonstop";
+  static constexpr const char* SETTING_VIDEOPLAYER_STEREOSCOPICPLAYBACKMODE =
+      "videoplayer.stereoscopicplaybackmode";
+  static constexpr const char* SETTING_VIDEOPLAYER_QUITSTEREOMODEONSTOP =
+      "videoplayer.quitstereomodeonstop";
   static constexpr const char* SETTING_VIDEOPLAYER_RENDERMETHOD = "videoplayer.rendermethod";
   static constexpr const char* SETTING_VIDEOPLAYER_HQSCALERS = "videoplayer.hqscalers";
   static constexpr const char* SETTING_VIDEOPLAYER_USEAMCODEC = "videoplayer.useamcodec";
   static constexpr const char* SETTING_VIDEOPLAYER_USEMEDIACODEC = "videoplayer.usemediacodec";
-  static constexpr const char* SETTING_VIDEOPLAYER_USEMEDIACODECSURFACE = "videoplayer.usemediacodecsurface";
+  static constexpr const char* SETTING_VIDEOPLAYER_USEMEDIACODECSURFACE =
+      "videoplayer.usemediacodecsurface";
   static constexpr const char* SETTING_VIDEOPLAYER_USEVDPAU = "videoplayer.usevdpau";
   static constexpr const char* SETTING_VIDEOPLAYER_USEVDPAUMIXER = "videoplayer.usevdpaumixer";
   static constexpr const char* SETTING_VIDEOPLAYER_USEVDPAUMPEG2 = "videoplayer.usevdpaumpeg2";
@@ -161,7 +181,8 @@ public:
   static constexpr const char* SETTING_VIDEOPLAYER_USEVAAPIMPEG2 = "videoplayer.usevaapimpeg2";
   static constexpr const char* SETTING_VIDEOPLAYER_USEVAAPIMPEG4 = "videoplayer.usevaapimpeg4";
   static constexpr const char* SETTING_VIDEOPLAYER_USEVAAPIVC1 = "videoplayer.usevaapivc1";
-  static constexpr const char* SETTING_VIDEOPLAYER_PREFERVAAPIRENDER = "videoplayer.prefervaapirender";
+  static constexpr const char* SETTING_VIDEOPLAYER_PREFERVAAPIRENDER =
+      "videoplayer.prefervaapirender";
   static constexpr const char* SETTING_VIDEOPLAYER_USEDXVA2 = "videoplayer.usedxva2";
   static constexpr const char* SETTING_VIDEOPLAYER_USEOMXPLAYER = "videoplayer.useomxplayer";
   static constexpr const char* SETTING_VIDEOPLAYER_USEOMX = "videoplayer.useomx";
@@ -172,7 +193,8 @@ public:
   static constexpr const char* SETTING_VIDEOPLAYER_LIMITGUIUPDATE = "videoplayer.limitguiupdate";
   static constexpr const char* SETTING_ZEVOZORA_SELECTACTION = "zevozora.selectaction";
   static constexpr const char* SETTING_ZEVOZORA_EXTRACTFLAGS = "zevozora.extractflags";
-  static constexpr const char* SETTING_ZEVOZORA_EXTRACTCHAPTERTHUMBS = "zevozora.extractchapterthumbs";
+  static constexpr const char* SETTING_ZEVOZORA_EXTRACTCHAPTERTHUMBS =
+      "zevozora.extractchapterthumbs";
   static constexpr const char* SETTING_ZEVOZORA_REPLACELABELS = "zevozora.replacelabels";
   static constexpr const char* SETTING_ZEVOZORA_EXTRACTTHUMB = "zevozora.extractthumb";
   static constexpr const char* SETTING_ZEVOZORA_STACKVIDEOS = "zevozora.stackvideos";
@@ -205,76 +227,101 @@ public:
   static constexpr const char* SETTING_SCRAPERS_TVSHOWSDEFAULT = "scrapers.tvshowsdefault";
   static constexpr const char* SETTING_SCRAPERS_MUSICVIDEOSDEFAULT = "scrapers.musicvideosdefault";
   static constexpr const char* SETTING_PVRMANAGER_ENABLED = "pvrmanager.enabled";
-  static constexpr const char* SETTING_PVRMANAGER_HIDECONNECTIONLOSTWARNING = "pvrmanager.hideconnectionlostwarning";
-  static constexpr const char* SETTING_PVRMANAGER_SYNCCHANNELGROUPS = "pvrmanager.syncchannelgroups";
-  static constexpr const char* SETTING_PVRMANAGER_BACKENDCHANNELORDER = "pvrmanager.backendchannelorder";
-  static constexpr const char* SETTING_PVRMANAGER_USEBACKENDCHANNELNUMBERS = "pvrmanager.usebackendchannelnumbers";
+  static constexpr const char* SETTING_PVRMANAGER_HIDECONNECTIONLOSTWARNING =
+      "pvrmanager.hideconnectionlostwarning";
+  static constexpr const char* SETTING_PVRMANAGER_SYNCCHANNELGROUPS =
+      "pvrmanager.syncchannelgroups";
+  static constexpr const char* SETTING_PVRMANAGER_BACKENDCHANNELORDER =
+      "pvrmanager.backendchannelorder";
+  static constexpr const char* SETTING_PVRMANAGER_USEBACKENDCHANNELNUMBERS =
+      "pvrmanager.usebackendchannelnumbers";
   static constexpr const char* SETTING_PVRMANAGER_CHANNELMANAGER = "pvrmanager.channelmanager";
   static constexpr const char* SETTING_PVRMANAGER_GROUPMANAGER = "pvrmanager.groupmanager";
   static constexpr const char* SETTING_PVRMANAGER_CHANNELSCAN = "pvrmanager.channelscan";
   static constexpr const char* SETTING_PVRMANAGER_RESETDB = "pvrmanager.resetdb";
   static constexpr const char* SETTING_PVRMENU_DISPLAYCHANNELINFO = "pvrmenu.displaychannelinfo";
-  static constexpr const char* SETTING_PVRMENU_CLOSECHANNELOSDONSWITCH = "pvrmenu.closechannelosdonswitch";
+  static constexpr const char* SETTING_PVRMENU_CLOSECHANNELOSDONSWITCH =
+      "pvrmenu.closechannelosdonswitch";
   static constexpr const char* SETTING_PVRMENU_ICONPATH = "pvrmenu.iconpath";
   static constexpr const char* SETTING_PVRMENU_SEARCHICONS = "pvrmenu.searchicons";
   static constexpr const char* SETTING_EPG_DAYSTODISPLAY = "epg.daystodisplay";
   static constexpr const char* SETTING_EPG_SELECTACTION = "epg.selectaction";
   static constexpr const char* SETTING_EPG_HIDENOINFOAVAILABLE = "epg.hidenoinfoavailable";
   static constexpr const char* SETTING_EPG_EPGUPDATE = "epg.epgupdate";
-  static constexpr const char* SETTING_EPG_PREVENTUPDATESWHILEPLAYINGTV = "epg.preventupdateswhileplayingtv";
+  static constexpr const char* SETTING_EPG_PREVENTUPDATESWHILEPLAYINGTV =
+      "epg.preventupdateswhileplayingtv";
   static constexpr const char* SETTING_EPG_IGNOREDBFORCLIENT = "epg.ignoredbforclient";
   static constexpr const char* SETTING_EPG_RESETEPG = "epg.resetepg";
   static constexpr const char* SETTING_PVRPLAYBACK_PLAYMINIMIZED = "pvrplayback.playminimized";
   static constexpr const char* SETTING_PVRPLAYBACK_STARTLAST = "pvrplayback.startlast";
   static constexpr const char* SETTING_PVRPLAYBACK_SIGNALQUALITY = "pvrplayback.signalquality";
   static constexpr const char* SETTING_PVRPLAYBACK_SCANTIME = "pvrplayback.scantime";
-  static constexpr const char* SETTING_PVRPLAYBACK_CONFIRMCHANNELSWITCH = "pvrplayback.confirmchannelswitch";
-  static constexpr const char* SETTING_PVRPLAYBACK_CHANNELENTRYTIMEOUT = "pvrplayback.channelentrytimeout";
+  static constexpr const char* SETTING_PVRPLAYBACK_CONFIRMCHANNELSWITCH =
+      "pvrplayback.confirmchannelswitch";
+  static constexpr const char* SETTING_PVRPLAYBACK_CHANNELENTRYTIMEOUT =
+      "pvrplayback.channelentrytimeout";
   static constexpr const char* SETTING_PVRPLAYBACK_FPS = "pvrplayback.fps";
   static constexpr const char* SETTING_PVRRECORD_INSTANTRECORDTIME = "pvrrecord.instantrecordtime";
   static constexpr const char* SETTING_PVRRECORD_DEFAULTPRIORITY = "pvrrecord.defaultpriority";
   static constexpr const char* SETTING_PVRRECORD_DEFAULTLIFETIME = "pvrrecord.defaultlifetime";
   static constexpr const char* SETTING_PVRRECORD_MARGINSTART = "pvrrecord.marginstart";
   static constexpr const char* SETTING_PVRRECORD_MARGINEND = "pvrrecord.marginend";
-  static constexpr const char* SETTING_PVRRECORD_PREVENTDUPLICATEEPISODES = "pvrrecord.preventduplicateepisodes";
-  static constexpr const char* SETTING_PVRRECORD_TIMERNOTIFICATIONS = "pvrrecord.timernotifications";
+  static constexpr const char* SETTING_PVRRECORD_PREVENTDUPLICATEEPISODES =
+      "pvrrecord.preventduplicateepisodes";
+  static constexpr const char* SETTING_PVRRECORD_TIMERNOTIFICATIONS =
+      "pvrrecord.timernotifications";
   static constexpr const char* SETTING_PVRPOWERMANAGEMENT_ENABLED = "pvrpowermanagement.enabled";
-  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_BACKENDIDLETIME = "pvrpowermanagement.backendidletime";
-  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_SETWAKEUPCMD = "pvrpowermanagement.setwakeupcmd";
-  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_PREWAKEUP = "pvrpowermanagement.prewakeup";
-  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUP = "pvrpowermanagement.dailywakeup";
-  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUPTIME = "pvrpowermanagement.dailywakeuptime";
+  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_BACKENDIDLETIME =
+      "pvrpowermanagement.backendidletime";
+  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_SETWAKEUPCMD =
+      "pvrpowermanagement.setwakeupcmd";
+  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_PREWAKEUP =
+      "pvrpowermanagement.prewakeup";
+  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUP =
+      "pvrpowermanagement.dailywakeup";
+  static constexpr const char* SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUPTIME =
+      "pvrpowermanagement.dailywakeuptime";
   static constexpr const char* SETTING_PVRPARENTAL_ENABLED = "pvrparental.enabled";
   static constexpr const char* SETTING_PVRPARENTAL_PIN = "pvrparental.pin";
   static constexpr const char* SETTING_PVRPARENTAL_DURATION = "pvrparental.duration";
   static constexpr const char* SETTING_PVRCLIENT_MENUHOOK = "pvrclient.menuhook";
   static constexpr const char* SETTING_PVRTIMERS_TIMERTYPEFILTER = "pvrtimers.timertypefilter";
-  static constexpr const char* SETTING_MUSICLIBRARY_SHOWCOMPILATIONARTISTS = "musiclibrary.showcompilationartists";
+  static constexpr const char* SETTING_MUSICLIBRARY_SHOWCOMPILATIONARTISTS =
+      "musiclibrary.showcompilationartists";
   static constexpr const char* SETTING_MUSICLIBRARY_DOWNLOADINFO = "musiclibrary.downloadinfo";
   static constexpr const char* SETTING_MUSICLIBRARY_ALBUMSSCRAPER = "musiclibrary.albumsscraper";
   static constexpr const char* SETTING_MUSICLIBRARY_ARTISTSSCRAPER = "musiclibrary.artistsscraper";
   static constexpr const char* SETTING_MUSICLIBRARY_OVERRIDETAGS = "musiclibrary.overridetags";
   static constexpr const char* SETTING_MUSICLIBRARY_SHOWALLITEMS = "musiclibrary.showallitems";
-  static constexpr const char* SETTING_MUSICLIBRARY_UPDATEONSTARTUP = "musiclibrary.updateonstartup";
-  static constexpr const char* SETTING_MUSICLIBRARY_BACKGROUNDUPDATE = "musiclibrary.backgroundupdate";
+  static constexpr const char* SETTING_MUSICLIBRARY_UPDATEONSTARTUP =
+      "musiclibrary.updateonstartup";
+  static constexpr const char* SETTING_MUSICLIBRARY_BACKGROUNDUPDATE =
+      "musiclibrary.backgroundupdate";
   static constexpr const char* SETTING_MUSICLIBRARY_CLEANUP = "musiclibrary.cleanup";
   static constexpr const char* SETTING_MUSICLIBRARY_EXPORT = "musiclibrary.export";
   static constexpr const char* SETTING_MUSICLIBRARY_IMPORT = "musiclibrary.import";
-  static constexpr const char* SETTING_MUSICPLAYER_AUTOPLAYNEXTITEM = "musicplayer.autoplaynextitem";
+  static constexpr const char* SETTING_MUSICPLAYER_AUTOPLAYNEXTITEM =
+      "musicplayer.autoplaynextitem";
   static constexpr const char* SETTING_MUSICPLAYER_QUEUEBYDEFAULT = "musicplayer.queuebydefault";
   static constexpr const char* SETTING_MUSICPLAYER_SEEKSTEPS = "musicplayer.seeksteps";
   static constexpr const char* SETTING_MUSICPLAYER_SEEKDELAY = "musicplayer.seekdelay";
   static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINTYPE = "musicplayer.replaygaintype";
-  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINPREAMP = "musicplayer.replaygainpreamp";
-  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINNOGAINPREAMP = "musicplayer.replaygainnogainpreamp";
-  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINAVOIDCLIPPING = "musicplayer.replaygainavoidclipping";
+  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINPREAMP =
+      "musicplayer.replaygainpreamp";
+  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINNOGAINPREAMP =
+      "musicplayer.replaygainnogainpreamp";
+  static constexpr const char* SETTING_MUSICPLAYER_REPLAYGAINAVOIDCLIPPING =
+      "musicplayer.replaygainavoidclipping";
   static constexpr const char* SETTING_MUSICPLAYER_CROSSFADE = "musicplayer.crossfade";
-  static constexpr const char* SETTING_MUSICPLAYER_CROSSFADEALBUMTRACKS = "musicplayer.crossfadealbumtracks";
+  static constexpr const char* SETTING_MUSICPLAYER_CROSSFADEALBUMTRACKS =
+      "musicplayer.crossfadealbumtracks";
   static constexpr const char* SETTING_MUSICPLAYER_VISUALISATION = "musicplayer.visualisation";
   static constexpr const char* SETTING_MUSICFILES_USETAGS = "musicfiles.usetags";
   static constexpr const char* SETTING_MUSICFILES_TRACKFORMAT = "musicfiles.trackformat";
-  static constexpr const char* SETTING_MUSICFILES_NOWPLAYINGTRACKFORMAT = "musicfiles.nowplayingtrackformat";
-  static constexpr const char* SETTING_MUSICFILES_LIBRARYTRACKFORMAT = "musicfiles.librarytrackformat";
+  static constexpr const char* SETTING_MUSICFILES_NOWPLAYINGTRACKFORMAT =
+      "musicfiles.nowplayingtrackformat";
+  static constexpr const char* SETTING_MUSICFILES_LIBRARYTRACKFORMAT =
+      "musicfiles.librarytrackformat";
   static constexpr const char* SETTING_MUSICFILES_FINDREMOTETHUMBS = "musicfiles.findremotethumbs";
   static constexpr const char* SETTING_AUDIOCDS_AUTOACTION = "audiocds.autoaction";
   static constexpr const char* SETTING_AUDIOCDS_USECDDB = "audiocds.usecddb";
@@ -298,7 +345,8 @@ public:
   static constexpr const char* SETTING_SERVICES_DEVICENAME = "services.devicename";
   static constexpr const char* SETTING_SERVICES_UPNPSERVER = "services.upnpserver";
   static constexpr const char* SETTING_SERVICES_UPNPANNOUNCE = "services.upnpannounce";
-  static constexpr const char* SETTING_SERVICES_UPNPLOOKFOREXTERNALSUBTITLES = "services.upnplookforexternalsubtitles";
+  static constexpr const char* SETTING_SERVICES_UPNPLOOKFOREXTERNALSUBTITLES =
+      "services.upnplookforexternalsubtitles";
   static constexpr const char* SETTING_SERVICES_UPNPCONTROLLER = "services.upnpcontroller";
   static constexpr const char* SETTING_SERVICES_UPNPRENDERER = "services.upnprenderer";
   static constexpr const char* SETTING_SERVICES_WEBSERVER = "services.webserver";
@@ -315,10 +363,12 @@ public:
   static constexpr const char* SETTING_SERVICES_ESCONTINUOUSDELAY = "services.escontinuousdelay";
   static constexpr const char* SETTING_SERVICES_ZEROCONF = "services.zeroconf";
   static constexpr const char* SETTING_SERVICES_AIRPLAY = "services.airplay";
-  static constexpr const char* SETTING_SERVICES_AIRPLAYVOLUMECONTROL = "services.airplayvolumecontrol";
+  static constexpr const char* SETTING_SERVICES_AIRPLAYVOLUMECONTROL =
+      "services.airplayvolumecontrol";
   static constexpr const char* SETTING_SERVICES_USEAIRPLAYPASSWORD = "services.useairplaypassword";
   static constexpr const char* SETTING_SERVICES_AIRPLAYPASSWORD = "services.airplaypassword";
-  static constexpr const char* SETTING_SERVICES_AIRPLAYVIDEOSUPPORT = "services.airplayvideosupport";
+  static constexpr const char* SETTING_SERVICES_AIRPLAYVIDEOSUPPORT =
+      "services.airplayvideosupport";
   static constexpr const char* SETTING_SMB_WINSSERVER = "smb.winsserver";
   static constexpr const char* SETTING_SMB_WORKGROUP = "smb.workgroup";
   static constexpr const char* SETTING_VIDEOSCREEN_MONITOR = "videoscreen.monitor";
@@ -327,8 +377,10 @@ public:
   static constexpr const char* SETTING_VIDEOSCREEN_SCREENMODE = "videoscreen.screenmode";
   static constexpr const char* SETTING_VIDEOSCREEN_FAKEFULLSCREEN = "videoscreen.fakefullscreen";
   static constexpr const char* SETTING_VIDEOSCREEN_BLANKDISPLAYS = "videoscreen.blankdisplays";
-  static constexpr const char* SETTING_VIDEOSCREEN_STEREOSCOPICMODE = "videoscreen.stereoscopicmode";
-  static constexpr const char* SETTING_VIDEOSCREEN_PREFEREDSTEREOSCOPICMODE = "videoscreen.preferedstereoscopicmode";
+  static constexpr const char* SETTING_VIDEOSCREEN_STEREOSCOPICMODE =
+      "videoscreen.stereoscopicmode";
+  static constexpr const char* SETTING_VIDEOSCREEN_PREFEREDSTEREOSCOPICMODE =
+      "videoscreen.preferedstereoscopicmode";
   static constexpr const char* SETTING_VIDEOSCREEN_VSYNC = "videoscreen.vsync";
   static constexpr const char* SETTING_VIDEOSCREEN_GUICALIBRATION = "videoscreen.guicalibration";
   static constexpr const char* SETTING_VIDEOSCREEN_TESTPATTERN = "videoscreen.testpattern";
@@ -338,29 +390,36 @@ public:
   static constexpr const char* SETTING_AUDIOOUTPUT_CONFIG = "audiooutput.config";
   static constexpr const char* SETTING_AUDIOOUTPUT_SAMPLERATE = "audiooutput.samplerate";
   static constexpr const char* SETTING_AUDIOOUTPUT_STEREOUPMIX = "audiooutput.stereoupmix";
-  static constexpr const char* SETTING_AUDIOOUTPUT_MAINTAINORIGINALVOLUME = "audiooutput.maintainoriginalvolume";
+  static constexpr const char* SETTING_AUDIOOUTPUT_MAINTAINORIGINALVOLUME =
+      "audiooutput.maintainoriginalvolume";
   static constexpr const char* SETTING_AUDIOOUTPUT_NORMALIZELEVELS = "audiooutput.normalizelevels";
   static constexpr const char* SETTING_AUDIOOUTPUT_PROCESSQUALITY = "audiooutput.processquality";
   static constexpr const char* SETTING_AUDIOOUTPUT_STREAMSILENCE = "audiooutput.streamsilence";
-  static constexpr const char* SETTING_AUDIOOUTPUT_DSPADDONSENABLED = "audiooutput.dspaddonsenabled";
+  static constexpr const char* SETTING_AUDIOOUTPUT_DSPADDONSENABLED =
+      "audiooutput.dspaddonsenabled";
   static constexpr const char* SETTING_AUDIOOUTPUT_DSPSETTINGS = "audiooutput.dspsettings";
   static constexpr const char* SETTING_AUDIOOUTPUT_DSPRESETDB = "audiooutput.dspresetdb";
   static constexpr const char* SETTING_AUDIOOUTPUT_GUISOUNDMODE = "audiooutput.guisoundmode";
   static constexpr const char* SETTING_AUDIOOUTPUT_PASSTHROUGH = "audiooutput.passthrough";
-  static constexpr const char* SETTING_AUDIOOUTPUT_PASSTHROUGHDEVICE = "audiooutput.passthroughdevice";
+  static constexpr const char* SETTING_AUDIOOUTPUT_PASSTHROUGHDEVICE =
+      "audiooutput.passthroughdevice";
   static constexpr const char* SETTING_AUDIOOUTPUT_AC3PASSTHROUGH = "audiooutput.ac3passthrough";
   static constexpr const char* SETTING_AUDIOOUTPUT_AC3TRANSCODE = "audiooutput.ac3transcode";
   static constexpr const char* SETTING_AUDIOOUTPUT_EAC3PASSTHROUGH = "audiooutput.eac3passthrough";
   static constexpr const char* SETTING_AUDIOOUTPUT_DTSPASSTHROUGH = "audiooutput.dtspassthrough";
-  static constexpr const char* SETTING_AUDIOOUTPUT_TRUEHDPASSTHROUGH = "audiooutput.truehdpassthrough";
-  static constexpr const char* SETTING_AUDIOOUTPUT_DTSHDPASSTHROUGH = "audiooutput.dtshdpassthrough";
-  static constexpr const char* SETTING_AUDIOOUTPUT_SUPPORTDTSHDCPUDECODING = "audiooutput.supportdtshdcpudecoding";
+  static constexpr const char* SETTING_AUDIOOUTPUT_TRUEHDPASSTHROUGH =
+      "audiooutput.truehdpassthrough";
+  static constexpr const char* SETTING_AUDIOOUTPUT_DTSHDPASSTHROUGH =
+      "audiooutput.dtshdpassthrough";
+  static constexpr const char* SETTING_AUDIOOUTPUT_SUPPORTDTSHDCPUDECODING =
+      "audiooutput.supportdtshdcpudecoding";
   static constexpr const char* SETTING_INPUT_PERIPHERALS = "input.peripherals";
   static constexpr const char* SETTING_INPUT_ENABLEMOUSE = "input.enablemouse";
   static constexpr const char* SETTING_INPUT_ENABLEJOYSTICK = "input.enablejoystick";
   static constexpr const char* SETTING_INPUT_APPLEREMOTEMODE = "input.appleremotemode";
   static constexpr const char* SETTING_INPUT_APPLEREMOTEALWAYSON = "input.appleremotealwayson";
-  static constexpr const char* SETTING_INPUT_APPLEREMOTESEQUENCETIME = "input.appleremotesequencetime";
+  static constexpr const char* SETTING_INPUT_APPLEREMOTESEQUENCETIME =
+      "input.appleremotesequencetime";
   static constexpr const char* SETTING_NETWORK_USEHTTPPROXY = "network.usehttpproxy";
   static constexpr const char* SETTING_NETWORK_HTTPPROXYTYPE = "network.httpproxytype";
   static constexpr const char* SETTING_NETWORK_HTTPPROXYSERVER = "network.httpproxyserver";
@@ -369,15 +428,19 @@ public:
   static constexpr const char* SETTING_NETWORK_HTTPPROXYPASSWORD = "network.httpproxypassword";
   static constexpr const char* SETTING_NETWORK_BANDWIDTH = "network.bandwidth";
   static constexpr const char* SETTING_POWERMANAGEMENT_DISPLAYSOFF = "powermanagement.displaysoff";
-  static constexpr const char* SETTING_POWERMANAGEMENT_SHUTDOWNTIME = "powermanagement.shutdowntime";
-  static constexpr const char* SETTING_POWERMANAGEMENT_SHUTDOWNSTATE = "powermanagement.shutdownstate";
-  static constexpr const char* SETTING_POWERMANAGEMENT_WAKEONACCESS = "powermanagement.wakeonaccess";
+  static constexpr const char* SETTING_POWERMANAGEMENT_SHUTDOWNTIME =
+      "powermanagement.shutdowntime";
+  static constexpr const char* SETTING_POWERMANAGEMENT_SHUTDOWNSTATE =
+      "powermanagement.shutdownstate";
+  static constexpr const char* SETTING_POWERMANAGEMENT_WAKEONACCESS =
+      "powermanagement.wakeonaccess";
   static constexpr const char* SETTING_DEBUG_SHOWLOGINFO = "debug.showloginfo";
   static constexpr const char* SETTING_DEBUG_EXTRALOGGING = "debug.extralogging";
   static constexpr const char* SETTING_DEBUG_SETEXTRALOGLEVEL = "debug.setextraloglevel";
   static constexpr const char* SETTING_DEBUG_SCREENSHOTPATH = "debug.screenshotpath";
   static constexpr const char* SETTING_EVENTLOG_ENABLED = "eventlog.enabled";
-  static constexpr const char* SETTING_EVENTLOG_ENABLEDNOTIFICATIONS = "eventlog.enablednotifications";
+  static constexpr const char* SETTING_EVENTLOG_ENABLEDNOTIFICATIONS =
+      "eventlog.enablednotifications";
   static constexpr const char* SETTING_EVENTLOG_SHOW = "eventlog.show";
   static constexpr const char* SETTING_MASTERLOCK_LOCKCODE = "masterlock.lockcode";
   static constexpr const char* SETTING_MASTERLOCK_STARTUPLOCK = "masterlock.startuplock";

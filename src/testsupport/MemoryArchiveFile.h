@@ -19,9 +19,8 @@ class CMemoryArchiveFile : public IArchiveFile
 public:
   explicit CMemoryArchiveFile(std::string content = {},
                               size_t maxRead = std::numeric_limits<size_t>::max())
-    : data(std::move(content)), m_maxRead(maxRead)
-  {
-  }
+      : data(std::move(content)), m_maxRead(maxRead)
+  {}
 
   ssize_t Read(void* buffer, size_t size) override
   {

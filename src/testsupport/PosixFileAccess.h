@@ -24,8 +24,7 @@ public:
     bytes.clear();
     contentCharset = m_contentCharset;
     struct stat info
-    {
-    };
+    {};
     if (stat(path.c_str(), &info) != 0)
       return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     std::ifstream in(path, std::ios::binary);

@@ -27,8 +27,9 @@ inline std::string EncodePng(unsigned int width, unsigned int height, std::vecto
   CXImage encoder("image/png");
   unsigned char* output = nullptr;
   unsigned int size = 0;
-  if (!encoder.CreateThumbnailFromSurface(reinterpret_cast<unsigned char*>(argb.data()), width, height,
-                                          FMT_A8R8G8B8, width * 4, "picture.png", output, size) ||
+  if (!encoder.CreateThumbnailFromSurface(reinterpret_cast<unsigned char*>(argb.data()), width,
+                                          height, FMT_A8R8G8B8, width * 4, "picture.png", output,
+                                          size) ||
       output == nullptr)
     return "";
   std::string bytes(reinterpret_cast<const char*>(output), size);
@@ -46,8 +47,9 @@ inline bool WritePng(const std::string& path, unsigned int width, unsigned int h
 
 // One solid frame per colour (0xRRGGBB), delays in milliseconds (stored in
 // hundredths), the loop count in the NETSCAPE block.
-inline bool WriteGif(const std::string& path, int width, int height, const std::vector<uint32_t>& colours,
-                     const std::vector<int>& delays, int loops)
+inline bool WriteGif(const std::string& path, int width, int height,
+                     const std::vector<uint32_t>& colours, const std::vector<int>& delays,
+                     int loops)
 {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -56,15 +58,16 @@ inline bool WriteGif(const std::string& path, int width, int height, const std::
   EGifSetGifVersion(gif, true);
   GifColorType entries[8] = {};
   for (size_t i = 0; i < colours.size() && i < 8; ++i)
-    entries[i] = {static_cast<GifByteType>(colours[i] >> 16), static_cast<GifByteType>(colours[i] >> 8),
-                  static_cast<GifByteType>(colours[i])};
+    entries[i] = {static_cast<GifByteType>(colours[i] >> 16),
+                  static_cast<GifByteType>(colours[i] >> 8), static_cast<GifByteType>(colours[i])};
   ColorMapObject* map = GifMakeMapObject(8, entries);
   bool ok = map != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
   const GifByteType netscape[] = "NETSCAPE2.0";
-  const GifByteType loop[3] = {1, static_cast<GifByteType>(loops & 0xFF), static_cast<GifByteType>(loops >> 8)};
+  const GifByteType loop[3] = {1, static_cast<GifByteType>(loops & 0xFF),
+                               static_cast<GifByteType>(loops >> 8)};
   ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-       EGifPutExtensionBlock(gif, 11, netscape) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
-       EGifPutExtensionTrailer(gif) == GIF_OK;
+       EGifPutExtensionBlock(gif, 11, netscape) == GIF_OK &&
+       EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
   for (size_t frame = 0; ok && frame < colours.size(); ++frame)
   {
     const int hundredths = delays[frame] / 10;

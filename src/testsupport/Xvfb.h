@@ -108,9 +108,9 @@ private:
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    std::vector<std::string> args = {"Xvfb",        "-displayfd", childFdText, "-screen",
-                                     "0",           screen,       "+extension", "RANDR",
-                                     "-nolisten",   "tcp",        "-noreset"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", childFdText,  "-screen",
+                                     "0",         screen,       "+extension", "RANDR",
+                                     "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args)
       argv.push_back(arg.data());
@@ -180,8 +180,8 @@ private:
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
       path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-      const bool connected =
-          connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+      const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&address),
+                                     sizeof(address)) == 0;
       close(s);
       if (connected)
         return true;

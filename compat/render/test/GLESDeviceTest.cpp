@@ -17,8 +17,8 @@ std::unique_ptr<CGLESDevice> Headless()
   return device;
 }
 
-void ClearRect(unsigned int framebuffer, unsigned int height, int x, int y, int w, int h,
-               float r, float g, float b)
+void ClearRect(unsigned int framebuffer, unsigned int height, int x, int y, int w, int h, float r,
+               float g, float b)
 {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glEnable(GL_SCISSOR_TEST);
@@ -135,7 +135,8 @@ TEST(GLESDeviceTest, HeadlessOutputModesAndFullScreenState)
     ASSERT_TRUE(CGLESDevice::FindClosestMatchingMode(nullptr, 0, c.wanted, found));
     EXPECT_EQ(c.width, found.Width);
     EXPECT_EQ(c.height, found.Height);
-    EXPECT_EQ(c.numerator, found.RefreshNumerator) << c.wanted.Width << "@" << c.wanted.RefreshNumerator;
+    EXPECT_EQ(c.numerator, found.RefreshNumerator)
+        << c.wanted.Width << "@" << c.wanted.RefreshNumerator;
     EXPECT_EQ(c.denominator, found.RefreshDenominator);
   }
   DXGI_MODE_DESC found;

@@ -1,6 +1,6 @@
+#include "compat/window/Window.h"
 #include "compat/window/Events.h"
 #include "compat/window/VirtualKeys.h"
-#include "compat/window/Window.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/XvfbVideo.h"
@@ -76,8 +76,8 @@ protected:
   static void SetUpTestSuite()
   {
     ASSERT_TRUE(s_video.Start());
-    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
-                                                     "750", "+hsync", "+vsync"});
+    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720",
+                                                     "725", "730", "750", "+hsync", "+vsync"});
     ASSERT_TRUE(InitVideo()) << GetLastError();
   }
   static void TearDownTestSuite() { s_video.Stop(); }
@@ -120,10 +120,10 @@ TEST_F(CompatWindowTest, WindowGeometryBordersAndFullScreen)
   EXPECT_TRUE(testsupport::Eventually([&] {
     Event event;
     while (PollEvent(event))
-    {
-    }
+    {}
     return GetWindowRect(window, rect) && rect == Rect{100, 50, 640, 360};
-  })) << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h;
+  })) << rect.x
+      << "," << rect.y << " " << rect.w << "x" << rect.h;
   EXPECT_FALSE(IsWindowBorderless(window));
   EXPECT_EQ(0, GetWindowDisplay(window));
 
@@ -170,13 +170,19 @@ TEST_F(CompatWindowTest, KeysCarryLayoutKeyScanCodeAndText)
     uint16_t unicode;
   };
   const Expected expected[] = {
-      {VK_SHIFT, 0x2A, false, 0}, {'A', 0x1E, false, 'A'},    {VK_F1, 0x3B, false, 0},
-      {VK_RETURN, 0x1C, true, '\r'}, {VK_RETURN, 0x1C, false, '\r'}, {VK_RIGHT, 0x4D, true, 0},
+      {VK_SHIFT, 0x2A, false, 0},
+      {'A', 0x1E, false, 'A'},
+      {VK_F1, 0x3B, false, 0},
+      {VK_RETURN, 0x1C, true, '\r'},
+      {VK_RETURN, 0x1C, false, '\r'},
+      {VK_RIGHT, 0x4D, true, 0},
       // The keypad 4 with Num Lock off.
-      {VK_LEFT, 0x4B, false, 0},  {VK_CONTROL, 0x1D, false, 0}, {VK_RIGHT, 0x4D, true, 0},
+      {VK_LEFT, 0x4B, false, 0},
+      {VK_CONTROL, 0x1D, false, 0},
+      {VK_RIGHT, 0x4D, true, 0},
   };
-  ASSERT_TRUE(Tool({"xdotool", "key", "shift+a", "F1", "KP_Enter", "Return", "Right", "KP_Left",
-                    "ctrl+Right"}));
+  ASSERT_TRUE(Tool(
+      {"xdotool", "key", "shift+a", "F1", "KP_Enter", "Return", "Right", "KP_Left", "ctrl+Right"}));
   const auto keyDowns = [](const std::vector<Event>& events) {
     std::vector<Event> downs;
     for (const Event& e : events)

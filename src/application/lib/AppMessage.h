@@ -19,27 +19,16 @@ struct AppMessage
 {
   explicit AppMessage(uint32_t message) : dwMessage(message) {}
   AppMessage(uint32_t message, int p1, int p2, void* payload)
-    : dwMessage(message), param1(p1), param2(p2), lpVoid(payload)
-  {
-  }
+      : dwMessage(message), param1(p1), param2(p2), lpVoid(payload)
+  {}
   AppMessage(uint32_t message, int p1, int p2, void* payload, std::string str)
-    : dwMessage(message), param1(p1), param2(p2), lpVoid(payload), strParam(std::move(str))
-  {
-  }
-  AppMessage(uint32_t message,
-             int p1,
-             int p2,
-             void* payload,
-             std::string str,
+      : dwMessage(message), param1(p1), param2(p2), lpVoid(payload), strParam(std::move(str))
+  {}
+  AppMessage(uint32_t message, int p1, int p2, void* payload, std::string str,
              std::vector<std::string> list)
-    : dwMessage(message),
-      param1(p1),
-      param2(p2),
-      lpVoid(payload),
-      strParam(std::move(str)),
-      params(std::move(list))
-  {
-  }
+      : dwMessage(message), param1(p1), param2(p2), lpVoid(payload), strParam(std::move(str)),
+        params(std::move(list))
+  {}
 
   AppMessage(const AppMessage&) = default;
   AppMessage(AppMessage&&) = default;

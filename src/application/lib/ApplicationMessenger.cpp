@@ -64,9 +64,7 @@ MessengerServices CAppMessenger::GetServices()
   return ServicesSlot();
 }
 
-CAppMessenger::CAppMessenger() : m_critSection(std::make_unique<CCriticalSection>())
-{
-}
+CAppMessenger::CAppMessenger() : m_critSection(std::make_unique<CCriticalSection>()) {}
 
 CAppMessenger::~CAppMessenger()
 {
@@ -162,22 +160,17 @@ int CAppMessenger::SendMsg(uint32_t messageId, int param1, int param2, void* pay
   return SendMsg(AppMessage(messageId, param1, param2, payload), true);
 }
 
-int CAppMessenger::SendMsg(
-    uint32_t messageId, int /*param1*/, int /*param2*/, void* payload, std::string strParam)
+int CAppMessenger::SendMsg(uint32_t messageId, int /*param1*/, int /*param2*/, void* payload,
+                           std::string strParam)
 {
   return SendMsg(AppMessage(messageId, -1, -1, payload, std::move(strParam)), true);
 }
 
-int CAppMessenger::SendMsg(uint32_t messageId,
-                           int param1,
-                           int param2,
-                           void* payload,
-                           std::string strParam,
-                           std::vector<std::string> params)
+int CAppMessenger::SendMsg(uint32_t messageId, int param1, int param2, void* payload,
+                           std::string strParam, std::vector<std::string> params)
 {
   return SendMsg(
-      AppMessage(messageId, param1, param2, payload, std::move(strParam), std::move(params)),
-      true);
+      AppMessage(messageId, param1, param2, payload, std::move(strParam), std::move(params)), true);
 }
 
 void CAppMessenger::PostMsg(uint32_t messageId)
@@ -190,8 +183,8 @@ void CAppMessenger::PostMsg(uint32_t messageId, int param1, int param2, void* pa
   SendMsg(AppMessage(messageId, param1, param2, payload), false);
 }
 
-void CAppMessenger::PostMsg(
-    uint32_t messageId, int param1, int /*param2*/, void* /*payload*/, std::string strParam)
+void CAppMessenger::PostMsg(uint32_t messageId, int param1, int /*param2*/, void* /*payload*/,
+                            std::string strParam)
 {
   SendMsg(AppMessage(messageId, param1, -1, nullptr, std::move(strParam)), false);
 }

@@ -115,11 +115,7 @@ public:
   int SendMsg(uint32_t messageId, int param1, int param2 = -1, void* payload = nullptr);
   // param1 and param2 are not carried: both arrive as -1.
   int SendMsg(uint32_t messageId, int param1, int param2, void* payload, std::string strParam);
-  int SendMsg(uint32_t messageId,
-              int param1,
-              int param2,
-              void* payload,
-              std::string strParam,
+  int SendMsg(uint32_t messageId, int param1, int param2, void* payload, std::string strParam,
               std::vector<std::string> params);
 
   void PostMsg(uint32_t messageId);

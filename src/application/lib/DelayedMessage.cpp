@@ -8,9 +8,8 @@ namespace MESSAGING
 {
 
 CDelayedMessage::CDelayedMessage(const AppMessage& message, unsigned delayMs)
-  : CThread("DelayedMessage"), m_delay(delayMs), m_msg(message)
-{
-}
+    : CThread("DelayedMessage"), m_delay(delayMs), m_msg(message)
+{}
 
 CDelayedMessage::~CDelayedMessage()
 {

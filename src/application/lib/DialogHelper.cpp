@@ -16,8 +16,8 @@ namespace
 
 DialogResponse Show(DialogYesNoMessage& options)
 {
-  const int answer =
-      CAppMessenger::Get().SendMsg(AppMsgYesNoDialog, -1, -1, static_cast<void*>(&options));
+  const int answer = CAppMessenger::Get().SendMsg(AppMsgYesNoDialog, -1, -1,
+                                                  static_cast<void*>(&options));
   switch (answer)
   {
     case 0:
@@ -31,11 +31,8 @@ DialogResponse Show(DialogYesNoMessage& options)
 
 } // namespace
 
-DialogResponse ShowYesNoDialogText(CVariant heading,
-                                   CVariant text,
-                                   CVariant noLabel,
-                                   CVariant yesLabel,
-                                   uint32_t autoCloseTimeout)
+DialogResponse ShowYesNoDialogText(CVariant heading, CVariant text, CVariant noLabel,
+                                   CVariant yesLabel, uint32_t autoCloseTimeout)
 {
   DialogYesNoMessage options;
   options.heading = std::move(heading);
@@ -46,12 +43,8 @@ DialogResponse ShowYesNoDialogText(CVariant heading,
   return Show(options);
 }
 
-DialogResponse ShowYesNoDialogLines(CVariant heading,
-                                    CVariant line0,
-                                    CVariant line1,
-                                    CVariant line2,
-                                    CVariant noLabel,
-                                    CVariant yesLabel,
+DialogResponse ShowYesNoDialogLines(CVariant heading, CVariant line0, CVariant line1,
+                                    CVariant line2, CVariant noLabel, CVariant yesLabel,
                                     uint32_t autoCloseTimeout)
 {
   DialogYesNoMessage options;

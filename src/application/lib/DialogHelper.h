@@ -32,19 +32,12 @@ struct DialogYesNoMessage
   uint32_t autoclose = 0;
 };
 
-DialogResponse ShowYesNoDialogText(CVariant heading,
-                                   CVariant text,
-                                   CVariant noLabel = CVariant(),
-                                   CVariant yesLabel = CVariant(),
-                                   uint32_t autoCloseTimeout = 0);
+DialogResponse ShowYesNoDialogText(CVariant heading, CVariant text, CVariant noLabel = CVariant(),
+                                   CVariant yesLabel = CVariant(), uint32_t autoCloseTimeout = 0);
 
-DialogResponse ShowYesNoDialogLines(CVariant heading,
-                                    CVariant line0,
-                                    CVariant line1 = CVariant(),
-                                    CVariant line2 = CVariant(),
-                                    CVariant noLabel = CVariant(),
-                                    CVariant yesLabel = CVariant(),
-                                    uint32_t autoCloseTimeout = 0);
+DialogResponse ShowYesNoDialogLines(CVariant heading, CVariant line0, CVariant line1 = CVariant(),
+                                    CVariant line2 = CVariant(), CVariant noLabel = CVariant(),
+                                    CVariant yesLabel = CVariant(), uint32_t autoCloseTimeout = 0);
 
 } // namespace HELPERS
 } // namespace MESSAGING

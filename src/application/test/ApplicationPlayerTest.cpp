@@ -58,7 +58,10 @@ public:
     return audioStream;
   }
   void SetAudioStream(int index) override { audioStream = index; }
-  void GetChapterName(std::string& name, int chapter) override { name = "chapter " + std::to_string(chapter); }
+  void GetChapterName(std::string& name, int chapter) override
+  {
+    name = "chapter " + std::to_string(chapter);
+  }
   int64_t GetChapterPos(int chapter) override { return chapter * 1000; }
   void SeekTime(int64_t ms) override { seekTo = ms; }
   bool SeekTimeRelative(int64_t) override { return relativeSeeks; }
@@ -87,8 +90,7 @@ public:
 };
 
 class NullCallback : public IPlayerCallback
-{
-};
+{};
 
 // What the factory seam hands out next.
 std::shared_ptr<ScriptedPlayer> nextPlayer;
@@ -387,7 +389,8 @@ TEST_F(ApplicationPlayerTest, OpenOvertakenByCloseIsCancelled)
   auto entered = player->openEntered.get_future();
 
   const CFileItem item("/a.mkv", false);
-  auto open = std::async(std::launch::async, [&] { return m_wrapper.OpenFile(item, CPlayerStartOptions()); });
+  auto open = std::async(std::launch::async,
+                         [&] { return m_wrapper.OpenFile(item, CPlayerStartOptions()); });
   ASSERT_EQ(std::future_status::ready, entered.wait_for(30s));
   auto close = std::async(std::launch::async, [&] { m_wrapper.CloseFile(); });
   EXPECT_EQ(std::future_status::ready, close.wait_for(30s));
@@ -425,22 +428,20 @@ TEST_F(ApplicationPlayerTest, ManyThreadsWhilePlayersComeAndGo)
   std::vector<std::thread> callers;
   for (int i = 0; i < 4; ++i)
   {
-    callers.emplace_back(
-        [&]
-        {
-          std::string text;
-          while (!stop)
-          {
-            m_wrapper.IsPlayingVideo();
-            m_wrapper.GetTime();
-            m_wrapper.GetChapterName(text, 1);
-            m_wrapper.GetAudioStream();
-            m_wrapper.SetPlaySpeed(2, false);
-            m_wrapper.SetPlaySpeed(1, false);
-            m_wrapper.SeekTimeRelative(1000);
-            ++rounds;
-          }
-        });
+    callers.emplace_back([&] {
+      std::string text;
+      while (!stop)
+      {
+        m_wrapper.IsPlayingVideo();
+        m_wrapper.GetTime();
+        m_wrapper.GetChapterName(text, 1);
+        m_wrapper.GetAudioStream();
+        m_wrapper.SetPlaySpeed(2, false);
+        m_wrapper.SetPlaySpeed(1, false);
+        m_wrapper.SeekTimeRelative(1000);
+        ++rounds;
+      }
+    });
   }
   // Keep replacing players until the callers have overlapped with it a while.
   for (int i = 0; i < 300 || rounds < 2000; ++i)

@@ -51,7 +51,8 @@ TEST_F(SingleInstanceTest, TheSecondCopyFindsTheLockAndAsksTheFirstToComeForward
   EXPECT_EQ(m_folder.Path("run") + "/Pemtar Media Center.lock", first.LockPath());
   ASSERT_TRUE(first.Listen([&] { ++raised; }));
 
-  struct stat info{};
+  struct stat info
+  {};
   ASSERT_EQ(0, stat(first.SocketPath().c_str(), &info));
   EXPECT_EQ(0600u, info.st_mode & 0777);
 
@@ -108,7 +109,8 @@ TEST_F(SingleInstanceTest, RuntimeFolderIsTheUsersOwnAndClosedToOthers)
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     const std::string folder = CSingleInstance::RuntimeFolder();
     ASSERT_EQ("/tmp/pemtar-runtime-" + std::to_string(getuid()) + "/", folder);
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(0, lstat(folder.c_str(), &info));
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(0u, info.st_mode & 077);

@@ -122,9 +122,10 @@ TEST(ApplicationRunTest, AnExceptionInAStepIsLoggedWithItsNameAndEndsTheLoop)
       {CFakeApplication::Step::Process, false, "ERROR: exception in CApplication::Process()", "P"},
       {CFakeApplication::Step::FrameMove, false, "ERROR: exception in CApplication::FrameMove()",
        "PFeg"},
-      {CFakeApplication::Step::Render, false, "ERROR: exception in CApplication::Render()", "PFegR"},
-      {CFakeApplication::Step::Render, true, "EXCEPTION Thrown (UncheckedException) : broken step 1",
+      {CFakeApplication::Step::Render, false, "ERROR: exception in CApplication::Render()",
        "PFegR"},
+      {CFakeApplication::Step::Render, true,
+       "EXCEPTION Thrown (UncheckedException) : broken step 1", "PFegR"},
   };
   for (const Case& c : cases)
   {
@@ -208,7 +209,8 @@ TEST(ApplicationPacingTest, FrameTimeLimitingAndVsyncHintFollowThePlaybackState)
   const Case cases[] = {
       {"GUI with working vsync", in(2, false, false, false, 60, 60), out(false, true, 10, false)},
       {"GUI, vsync off", in(0, false, false, false, 60, 60), out(true, false, 10, false)},
-      {"GUI, vsync only for video", in(1, false, false, false, 60, 60), out(true, false, 10, false)},
+      {"GUI, vsync only for video", in(1, false, false, false, 60, 60),
+       out(true, false, 10, false)},
       {"GUI, vsync left to the driver", in(3, false, false, false, 60, 60),
        out(false, true, 10, false)},
       {"vsync not working", in(2, false, false, false, 180, 60), out(true, false, 10, false)},
@@ -243,7 +245,7 @@ TEST(ApplicationPacingTest, AFrameThatDrewNothingIsPresentedOnlyWithinTheTimeOut
     bool flip;
   };
   const Case cases[] = {
-      {true, 0, 5000, true}, {false, -1, 5000, true}, {false, 0, 0, false},
+      {true, 0, 5000, true},  {false, -1, 5000, true},  {false, 0, 0, false},
       {false, 100, 99, true}, {false, 100, 100, false},
   };
   for (const Case& c : cases)
@@ -364,20 +366,23 @@ TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendi
       {"CMMNotificationClient::OnDeviceRemoved: Removed device: hw:1", true,
        [](Client& c) { return c.OnDeviceRemoved(L"hw:1"); }},
       {"CMMNotificationClient::OnDeviceStateChanged: New device state is DEVICE_STATE_UNPLUGGED",
-       true, [](Client& c) { return c.OnDeviceStateChanged(L"hw:1", Client::DEVICE_STATE_UNPLUGGED); }},
+       true,
+       [](Client& c) { return c.OnDeviceStateChanged(L"hw:1", Client::DEVICE_STATE_UNPLUGGED); }},
       {"CMMNotificationClient::OnDeviceStateChanged: New device state is DEVICE_STATE_?????", true,
        [](Client& c) { return c.OnDeviceStateChanged(L"hw:1", 3); }},
-      {"CMMNotificationClient::OnDefaultDeviceChanged: New default device: flow = eRender, role = eConsole",
+      {"CMMNotificationClient::OnDefaultDeviceChanged: New default device: flow = eRender, role = "
+       "eConsole",
        false,
        [](Client& c) { return c.OnDefaultDeviceChanged(Client::eRender, Client::eConsole, L"x"); }},
       {"CMMNotificationClient::OnDefaultDeviceChanged: New default device: flow = eCapture, role = "
        "eMultimedia",
        false,
-       [](Client& c) { return c.OnDefaultDeviceChanged(Client::eCapture, Client::eMultimedia, L"x"); }},
+       [](Client& c) {
+         return c.OnDefaultDeviceChanged(Client::eCapture, Client::eMultimedia, L"x");
+       }},
       {"CMMNotificationClient::OnDefaultDeviceChanged: New default device: flow = ?????, role = "
        "eCommunications",
-       true,
-       [](Client& c) { return c.OnDefaultDeviceChanged(7, Client::eCommunications, L"x"); }},
+       true, [](Client& c) { return c.OnDefaultDeviceChanged(7, Client::eCommunications, L"x"); }},
       {"CMMNotificationClient::OnPropertyValueChanged: Changed device property of hw:1 is "
        "{a45c254e-df1c-4efd-8020-67d146a850e0}#14",
        false,

@@ -33,9 +33,7 @@ protected:
   }
   void TearDown() override { CAnnouncementManager::GetInstance().RemoveAnnouncer(this); }
 
-  void Announce(AnnouncementFlag flag,
-                const std::string& sender,
-                const std::string& message,
+  void Announce(AnnouncementFlag flag, const std::string& sender, const std::string& message,
                 const CVariant& data) override
   {
     announcements.push_back({flag, sender, message, data});
@@ -83,7 +81,8 @@ TEST_F(ApplicationVolumeHandlingTest, LoadReadsAndClampsTheAudioSection)
       {"<settings><audio><mute>true</mute><fvolumelevel>0.25</fvolumelevel></audio></settings>",
        "0.250000", "true"},
       {"<settings><audio><fvolumelevel>1.7</fvolumelevel></audio></settings>", "1.000000", "false"},
-      {"<settings><audio><fvolumelevel>-0.2</fvolumelevel></audio></settings>", "0.000000", "false"},
+      {"<settings><audio><fvolumelevel>-0.2</fvolumelevel></audio></settings>", "0.000000",
+       "false"},
       {"<settings><audio><mute>false</mute></audio></settings>", "1.000000", "false"},
       {"<settings><audio><fvolumelevel></fvolumelevel></audio></settings>", "1.000000", "false"},
       {"<settings><audio><fvolumelevel>nan</fvolumelevel></audio></settings>", "1.000000", "false"},

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
-#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -361,7 +361,8 @@ TEST_F(LangInfoTest, RegionInstallsItsLocale)
   const auto& collate = std::use_facet<std::collate<wchar_t>>(std::locale());
   EXPECT_LT(collate.compare(umlaut.data(), umlaut.data() + 1, bee.data(), bee.data() + 1), 0);
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "numbers keep the C locale";
-  EXPECT_TRUE(std::use_facet<std::ctype<wchar_t>>(std::locale()).is(std::ctype_base::alpha, L'\u00e4'));
+  EXPECT_TRUE(
+      std::use_facet<std::ctype<wchar_t>>(std::locale()).is(std::ctype_base::alpha, L'\u00e4'));
 }
 
 TEST_F(LangInfoTest, TimeFormatsAndClock)
@@ -372,9 +373,9 @@ TEST_F(LangInfoTest, TimeFormatsAndClock)
     bool use24;
     const char* result;
   };
-  for (const Prepared& c : {Prepared{"h:mm:ss xx", true, "H:mm:ss"},
-                            Prepared{"HH:mm:ss", false, "hh:mm:ss"},
-                            Prepared{" hh:mm ", true, "HH:mm"}})
+  for (const Prepared& c :
+       {Prepared{"h:mm:ss xx", true, "H:mm:ss"}, Prepared{"HH:mm:ss", false, "hh:mm:ss"},
+        Prepared{" hh:mm ", true, "HH:mm"}})
     EXPECT_EQ(CLangInfo::PrepareTimeFormat(c.format, c.use24), c.result) << c.format;
 
   struct Clock

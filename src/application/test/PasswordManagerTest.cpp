@@ -160,9 +160,8 @@ TEST_F(PasswordManagerTest, UnreadableFileIsLoggedAndReadAgainOnNextUse)
   EXPECT_EQ("", Credentials("smb://nas/media"));
   EXPECT_TRUE(log.Has("CPasswordManager::Load - Unable to load: "));
 
-  m_temp.Write("master/passwords.xml",
-               "<passwords><path><from>smb://nas/media</from>"
-               "<to>smb://ann:pw@nas/media</to></path></passwords>");
+  m_temp.Write("master/passwords.xml", "<passwords><path><from>smb://nas/media</from>"
+                                       "<to>smb://ann:pw@nas/media</to></path></passwords>");
   EXPECT_EQ("ann:pw", Credentials("smb://nas/media"));
 }
 
@@ -174,8 +173,7 @@ TEST_F(PasswordManagerTest, PromptRunsWithoutHoldingTheManager)
   std::string shownUser;
   std::string shownUrl;
   Manager().SetPromptHandler(
-      [&](std::string& user, std::string& password, const std::string& url, bool& remember)
-      {
+      [&](std::string& user, std::string& password, const std::string& url, bool& remember) {
         shownUser = user;
         shownUrl = url;
         entered.set_value();
@@ -190,8 +188,8 @@ TEST_F(PasswordManagerTest, PromptRunsWithoutHoldingTheManager)
   bool promptResult = false;
   std::thread worker([&] { promptResult = Manager().PromptToAuthenticateURL(prompted); });
 
-  const bool promptOpened =
-      entered.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool promptOpened = entered.get_future().wait_for(std::chrono::seconds(20)) ==
+                            std::future_status::ready;
   auto other = std::async(std::launch::async, [] { return Credentials("smb://nas/other"); });
   const bool otherDone = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   release.set_value();
@@ -207,8 +205,8 @@ TEST_F(PasswordManagerTest, PromptRunsWithoutHoldingTheManager)
   EXPECT_EQ("frank:FrankPw", Credentials("smb://nas/media"));
   EXPECT_FALSE(fs::exists(m_temp / "master" / "passwords.xml"));
 
-  Manager().SetPromptHandler([](std::string&, std::string&, const std::string&, bool&)
-                             { return false; });
+  Manager().SetPromptHandler(
+      [](std::string&, std::string&, const std::string&, bool&) { return false; });
   CURL cancelled("smb://nas/music");
   EXPECT_FALSE(Manager().PromptToAuthenticateURL(cancelled));
   EXPECT_EQ("", Credentials("smb://nas/music"));

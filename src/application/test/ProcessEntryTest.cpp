@@ -49,11 +49,9 @@ std::string BinaryPath()
 class CProgram
 {
 public:
-  CProgram(const std::vector<std::string>& args,
-           const std::vector<std::string>& environment,
-           const fs::path& outputFolder,
-           const std::string& name)
-    : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
+  CProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+           const fs::path& outputFolder, const std::string& name)
+      : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
   {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -131,9 +129,10 @@ bool SendDeleteWindow(const std::string& display, unsigned long window)
   if (x11 == nullptr)
     return false;
   auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(dlsym(x11, "XInternAtom"));
-  auto sendEvent =
-      reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(
+      dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(
+      dlsym(x11, "XSendEvent"));
   auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
   auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
   bool sent = false;
@@ -410,8 +409,8 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
     EXPECT_EQ(2u, CountOf(log.substr(stopped), "NOTICE: destroy\r\n")) << log;
     EXPECT_TRUE(fs::exists(UserFolder() / "userdata/guisettings.xml"));
 
-    for (const char* folder : {"userdata", "cache", "cache/temp", "addons", "addons/packages",
-                               "media", "system"})
+    for (const char* folder :
+         {"userdata", "cache", "cache/temp", "addons", "addons/packages", "media", "system"})
       EXPECT_TRUE(fs::is_directory(UserFolder() / folder)) << folder;
     for (const char* file : {"RssFeeds.xml", "favourites.xml", "Lircmap.xml"})
       EXPECT_TRUE(fs::exists(UserFolder() / "userdata" / file)) << file;
@@ -453,7 +452,8 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
   CProgram version({"--version"}, Environment(m_xvfb.Display()), m_root.Root(), "version");
   ASSERT_TRUE(version.Started());
   EXPECT_EQ(0, version.Wait());
-  EXPECT_NE(std::string::npos, version.Out().find("16.1 Git:20161028-40bf0ca Media Center Pemtar\n"))
+  EXPECT_NE(std::string::npos,
+            version.Out().find("16.1 Git:20161028-40bf0ca Media Center Pemtar\n"))
       << version.Out();
   EXPECT_EQ(1u, FindWindows(m_xvfb.Display(), false).size());
 

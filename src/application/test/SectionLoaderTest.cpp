@@ -1,5 +1,5 @@
-#include "application/DynamicDll.h"
 #include "application/SectionLoader.h"
+#include "application/DynamicDll.h"
 #include "core/SystemClock.h"
 #include "platform/win32/LibraryLoader.h"
 #include "testsupport/LogCapture.h"
@@ -28,8 +28,8 @@ protected:
       return;
     for (const char* name : {"liba", "libb", "libc"})
     {
-      const std::string source =
-          s_folder->Write(std::string(name) + ".c", "int pemtar_answer(void) { return 42; }\n");
+      const std::string source = s_folder->Write(std::string(name) + ".c",
+                                                 "int pemtar_answer(void) { return 42; }\n");
       const std::string target = s_folder->Path(std::string(name) + ".so");
       if (testsupport::RunTool({"gcc", "-shared", "-fPIC", "-o", target, source}) != 0)
         return;
@@ -140,7 +140,8 @@ TEST_F(SectionLoaderTest, DueLibrariesLeaveOneACall)
 class DllAnswer : public DllDynamic
 {
 public:
-  DllAnswer(const std::string& file, const char* symbol) : DllDynamic(file, false), m_symbol(symbol) {}
+  DllAnswer(const std::string& file, const char* symbol) : DllDynamic(file, false), m_symbol(symbol)
+  {}
   int answer() { return m_answer(); }
 
 protected:

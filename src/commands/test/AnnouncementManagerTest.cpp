@@ -27,9 +27,7 @@ struct Received
 class CRecorder : public IAnnouncer
 {
 public:
-  void Announce(AnnouncementFlag flag,
-                const std::string& sender,
-                const std::string& message,
+  void Announce(AnnouncementFlag flag, const std::string& sender, const std::string& message,
                 const CVariant& data) override
   {
     received.push_back({flag, sender, message, data});
@@ -49,10 +47,9 @@ TEST(AnnouncementManagerTest, FlagNames)
   {
     int flag;
     const char* name;
-  } cases[] = {{1, "Player"},        {2, "Playlist"},      {4, "GUI"},
-               {8, "System"},        {16, "VideoLibrary"}, {32, "AudioLibrary"},
-               {64, "Application"},  {128, "Input"},       {256, "PVR"},
-               {512, "Other"},       {0, "Unknown"},       {3, "Unknown"}};
+  } cases[] = {{1, "Player"},        {2, "Playlist"},      {4, "GUI"},          {8, "System"},
+               {16, "VideoLibrary"}, {32, "AudioLibrary"}, {64, "Application"}, {128, "Input"},
+               {256, "PVR"},         {512, "Other"},       {0, "Unknown"},      {3, "Unknown"}};
   for (const auto& c : cases)
     EXPECT_STREQ(c.name, AnnouncementFlagToString(static_cast<AnnouncementFlag>(c.flag))) << c.flag;
 }

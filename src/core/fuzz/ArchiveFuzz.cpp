@@ -87,17 +87,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       break;
     switch (static_cast<unsigned char>(selector) % 16)
     {
-      case 0: Load<bool>(ar); break;
-      case 1: Load<char>(ar); break;
-      case 2: Load<int>(ar); break;
-      case 3: Load<unsigned int>(ar); break;
-      case 4: Load<float>(ar); break;
-      case 5: Load<int64_t>(ar); break;
-      case 6: Load<uint64_t>(ar); break;
-      case 7: Load<double>(ar); break;
-      case 8: Load<std::string>(ar); break;
-      case 9: Load<std::wstring>(ar); break;
-      case 10: Load<std::vector<std::string>>(ar); break;
+      case 0:
+        Load<bool>(ar);
+        break;
+      case 1:
+        Load<char>(ar);
+        break;
+      case 2:
+        Load<int>(ar);
+        break;
+      case 3:
+        Load<unsigned int>(ar);
+        break;
+      case 4:
+        Load<float>(ar);
+        break;
+      case 5:
+        Load<int64_t>(ar);
+        break;
+      case 6:
+        Load<uint64_t>(ar);
+        break;
+      case 7:
+        Load<double>(ar);
+        break;
+      case 8:
+        Load<std::string>(ar);
+        break;
+      case 9:
+        Load<std::wstring>(ar);
+        break;
+      case 10:
+        Load<std::vector<std::string>>(ar);
+        break;
       case 11:
       {
         CVariant v;
@@ -106,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           CheckVariantRoundTrip(v);
         break;
       }
-      case 12: Load<SystemTime>(ar); break;
+      case 12:
+        Load<SystemTime>(ar);
+        break;
       case 13:
       {
         CDateTime v;
@@ -116,8 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)v.GetAsDBDateTime();
         break;
       }
-      case 14: Load<CSpeed>(ar).To(CSpeed::UnitBeaufort); break;
-      default: Load<CTemperature>(ar).ToString(CTemperature::UnitCelsius); break;
+      case 14:
+        Load<CSpeed>(ar).To(CSpeed::UnitBeaufort);
+        break;
+      default:
+        Load<CTemperature>(ar).ToString(CTemperature::UnitCelsius);
+        break;
     }
   }
   return 0;

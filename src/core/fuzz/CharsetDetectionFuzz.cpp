@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   CCharsetDetection::DetectBomCharset(content);
   std::string charset;
-  if (CCharsetDetection::DetectXmlCharset(content.data(), content.size(), charset) && charset.empty())
+  if (CCharsetDetection::DetectXmlCharset(content.data(), content.size(), charset) &&
+      charset.empty())
     __builtin_trap();
   if (CCharsetDetection::ReadXmlDeclarationCharset(content.data(), content.size(), charset) &&
       charset.size() >= 250)

@@ -31,8 +31,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static const std::shared_ptr<CInputFileAccess> access = []
-  {
+  static const std::shared_ptr<CInputFileAccess> access = [] {
     auto input = std::make_shared<CInputFileAccess>();
     IFileAccess::Register(input);
     return input;

@@ -65,8 +65,8 @@ void SearchPattern(uint8_t flags, const std::string& pattern, const std::string&
                                             CRegExp::Utf8Mode::Auto, CRegExp::Utf8Mode::Auto};
   const CRegExp::Utf8Mode mode = modes[(flags >> 1) & 3];
   const bool caseless = (flags & 0x08) != 0;
-  const CRegExp::StudyMode study =
-      (flags & 0x10) != 0 ? CRegExp::StudyMode::StudyJit : CRegExp::StudyMode::None;
+  const CRegExp::StudyMode study = (flags & 0x10) != 0 ? CRegExp::StudyMode::StudyJit
+                                                       : CRegExp::StudyMode::None;
   const unsigned offset = flags >> 5;
 
   CRegExp re(caseless, mode);

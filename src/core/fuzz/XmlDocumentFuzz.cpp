@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   CVRINTinyXML doc;
-  const bool parsed =
-      *suggested != '\0' ? doc.Parse(bytes, std::string(suggested)) : doc.Parse(bytes);
+  const bool parsed = *suggested != '\0' ? doc.Parse(bytes, std::string(suggested))
+                                         : doc.Parse(bytes);
   if (!parsed || doc.RootElement() == nullptr)
     return 0;
 

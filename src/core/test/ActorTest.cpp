@@ -60,7 +60,8 @@ std::vector<int> DrainOut(Actor::Protocol& port)
 
 // Answers every out message with `signal + 100` and a copy of its first int;
 // `delay` keeps the answer back for a while.
-void ServeUntil(TestProtocol& port, const std::atomic<bool>& stop, std::chrono::microseconds (*delay)(int))
+void ServeUntil(TestProtocol& port, const std::atomic<bool>& stop,
+                std::chrono::microseconds (*delay)(int))
 {
   int served = 0;
   while (!stop)
@@ -232,7 +233,8 @@ TEST(ActorProtocol, ReplyMadeWhileTheSenderGivesUpGoesToTheSender)
   {
     TestProtocol port;
     Actor::Message* reply = nullptr;
-    auto sender = std::async(std::launch::async, [&] { return port.SendOutMessageSync(3, &reply, 30); });
+    auto sender = std::async(std::launch::async,
+                             [&] { return port.SendOutMessageSync(3, &reply, 30); });
     ASSERT_TRUE(port.outEvent.WaitMSec(10000));
     Actor::Message* msg = nullptr;
     ASSERT_TRUE(port.ReceiveOutMessage(&msg));

@@ -121,8 +121,9 @@ bool SameVariant(const CVariant& a, const CVariant& b)
     return std::equal(a.arrayBegin(), a.arrayEnd(), b.arrayBegin(), SameVariant);
   if (a.type() == CVariant::VariantTypeObject)
     return std::equal(a.memberBegin(), a.memberEnd(), b.memberBegin(),
-                      [](const auto& x, const auto& y)
-                      { return x.first == y.first && SameVariant(x.second, y.second); });
+                      [](const auto& x, const auto& y) {
+                        return x.first == y.first && SameVariant(x.second, y.second);
+                      });
   return a == b;
 }
 
@@ -375,9 +376,9 @@ TEST(Archive, VariantLoadingRules)
   // A repeated key keeps the last value; a loaded constNull is constNull.
   {
     CMemoryArchiveFile file(Int32(CVariant::VariantTypeObject) + Int32(3) + Int32(1) + "a" +
-                     Int32(CVariant::VariantTypeConstNull) + Int32(1) + "a" +
-                     Int32(CVariant::VariantTypeString) + Int32(1) + "2" + Int32(1) + "c" +
-                     Int32(CVariant::VariantTypeConstNull));
+                            Int32(CVariant::VariantTypeConstNull) + Int32(1) + "a" +
+                            Int32(CVariant::VariantTypeString) + Int32(1) + "2" + Int32(1) + "c" +
+                            Int32(CVariant::VariantTypeConstNull));
     CArchive ar(&file, CArchive::load);
     CVariant v;
     ar >> v;

@@ -18,14 +18,25 @@ TEST(NumberUtils, RoundIntRoundsHalvesUp)
     int rounded;
   };
   const Case cases[] = {
-      {2.5, 3},           {1.5, 2},           {0.5, 1},
-      {-0.5, 0},          {-1.5, -1},         {-2.5, -2},
-      {1.3, 1},           {1.7, 2},           {-1.75, -2},
-      {0.0, 0},           {-0.25, 0},         {-0.75, -1},
-      {1073741823.5, 1073741824},              // beyond where 2x + 0.5 fits 32 bits
-      {2147483647.0, INT_MAX},                 {-2147483648.0, INT_MIN},
-      {1e10, INT_MAX},                         {-1e10, INT_MIN},
-      {INFINITY, INT_MAX},                     {NAN, 0},
+      {2.5, 3},
+      {1.5, 2},
+      {0.5, 1},
+      {-0.5, 0},
+      {-1.5, -1},
+      {-2.5, -2},
+      {1.3, 1},
+      {1.7, 2},
+      {-1.75, -2},
+      {0.0, 0},
+      {-0.25, 0},
+      {-0.75, -1},
+      {1073741823.5, 1073741824}, // beyond where 2x + 0.5 fits 32 bits
+      {2147483647.0, INT_MAX},
+      {-2147483648.0, INT_MIN},
+      {1e10, INT_MAX},
+      {-1e10, INT_MIN},
+      {INFINITY, INT_MAX},
+      {NAN, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.rounded, NumberUtils::RoundInt(c.x)) << c.x;

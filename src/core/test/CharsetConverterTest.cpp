@@ -19,7 +19,8 @@ namespace
 using testsupport::CLogCapture;
 
 // The system's iconv tool as the reference.
-std::optional<std::string> RunIconv(const std::string& from, const std::string& to, const std::string& input)
+std::optional<std::string> RunIconv(const std::string& from, const std::string& to,
+                                    const std::string& input)
 {
   const testsupport::CTempFolder scratch("charset");
   if (!scratch.IsValid())
@@ -73,11 +74,11 @@ TEST_F(CharsetConverterTest, NamedCharsetsMatchTheIconvTool)
     const std::string& text; // UTF-8, representable in both charsets
   };
   const Case cases[] = {
-      {"UTF-8", "ISO-8859-15", Western}, {"UTF-8", "CP1252", Western},
-      {"UTF-8", "CP1252", Windows},      {"UTF-8", "UTF-16LE", Astral},
-      {"ISO-8859-15", "UTF-8", Western}, {"CP1252", "UTF-8", Windows},
-      {"UTF-16LE", "UTF-8", Astral},     {"ISO-8859-15", "CP1252", Western},
-      {"CP1252", "ISO-8859-15", Western}, {"CP1252", "UTF-16LE", Windows},
+      {"UTF-8", "ISO-8859-15", Western},    {"UTF-8", "CP1252", Western},
+      {"UTF-8", "CP1252", Windows},         {"UTF-8", "UTF-16LE", Astral},
+      {"ISO-8859-15", "UTF-8", Western},    {"CP1252", "UTF-8", Windows},
+      {"UTF-16LE", "UTF-8", Astral},        {"ISO-8859-15", "CP1252", Western},
+      {"CP1252", "ISO-8859-15", Western},   {"CP1252", "UTF-16LE", Windows},
       {"UTF-16LE", "ISO-8859-15", Western},
   };
   for (const Case& c : cases)
@@ -118,8 +119,10 @@ TEST_F(CharsetConverterTest, StandardRowsMatchTheIconvTool)
     ASSERT_TRUE(le.has_value() && be.has_value());
     std::string fromLe;
     std::string fromBe;
-    EXPECT_TRUE(CCharsetConverter::ConvertByType(StandardConversion::Utf16LeToUtf8, AsUnits(*le), fromLe));
-    EXPECT_TRUE(CCharsetConverter::ConvertByType(StandardConversion::Utf16BeToUtf8, AsUnits(*be), fromBe));
+    EXPECT_TRUE(
+        CCharsetConverter::ConvertByType(StandardConversion::Utf16LeToUtf8, AsUnits(*le), fromLe));
+    EXPECT_TRUE(
+        CCharsetConverter::ConvertByType(StandardConversion::Utf16BeToUtf8, AsUnits(*be), fromBe));
     EXPECT_EQ(*text, fromLe);
     EXPECT_EQ(*text, fromBe);
   }
@@ -130,7 +133,9 @@ TEST_F(CharsetConverterTest, StandardRowsMatchTheIconvTool)
 TEST_F(CharsetConverterTest, EveryCodePointToWideAsTheIconvTool)
 {
   // A BOM and a NUL first: neither may be dropped or end the text.
-  std::string text("\xEF\xBB\xBF" "a", 4);
+  std::string text("\xEF\xBB\xBF"
+                   "a",
+                   4);
   text.push_back('\0');
   for (char32_t code = 1; code <= 0x10FFFF; ++code)
   {
@@ -210,7 +215,10 @@ TEST_F(CharsetConverterTest, BadCharactersAreSkippedOrFail)
       {"invalid UTF-8 byte",
        [](bool fail, bool& ok) {
          std::wstring wide;
-         ok = CCharsetConverter::Utf8ToWide("a\xFF" "b\xC0\x80" "c", wide, fail);
+         ok = CCharsetConverter::Utf8ToWide("a\xFF"
+                                            "b\xC0\x80"
+                                            "c",
+                                            wide, fail);
          std::string back;
          CCharsetConverter::WideToUtf8(wide, back);
          return back;
@@ -233,21 +241,29 @@ TEST_F(CharsetConverterTest, BadCharactersAreSkippedOrFail)
       {"code point beyond Unicode",
        [](bool fail, bool& ok) {
          std::string out;
-         ok = CCharsetConverter::WideToUtf8(std::wstring(L"x") + wchar_t(0x110000) + L"y", out, fail);
+         ok = CCharsetConverter::WideToUtf8(std::wstring(L"x") + wchar_t(0x110000) + L"y", out,
+                                            fail);
          return out;
        },
        "xy"},
       {"lone surrogate in UTF-16 bytes keeps the units aligned",
        [](bool fail, bool& ok) {
          std::string out;
-         ok = CCharsetConverter::ToUtf8("UTF-16LE", std::string("a\0\0\xD8" "b\0", 6), out, fail);
+         ok = CCharsetConverter::ToUtf8("UTF-16LE",
+                                        std::string("a\0\0\xD8"
+                                                    "b\0",
+                                                    6),
+                                        out, fail);
          return out;
        },
        "ab"},
       {"character the target cannot hold",
        [](bool fail, bool& ok) {
          std::string out;
-         ok = CCharsetConverter::ConvertByType(StandardConversion::Utf8ToGui, "a\xE6\x97\xA5" "b", out, fail);
+         ok = CCharsetConverter::ConvertByType(StandardConversion::Utf8ToGui,
+                                               "a\xE6\x97\xA5"
+                                               "b",
+                                               out, fail);
          return out;
        },
        "ab"},
@@ -263,7 +279,10 @@ TEST_F(CharsetConverterTest, BadCharactersAreSkippedOrFail)
   }
 
   std::string latin;
-  EXPECT_TRUE(CCharsetConverter::FromUtf8("ISO-8859-15", "a\xE6\x97\xA5" "b", latin));
+  EXPECT_TRUE(CCharsetConverter::FromUtf8("ISO-8859-15",
+                                          "a\xE6\x97\xA5"
+                                          "b",
+                                          latin));
   EXPECT_EQ("ab", latin);
 }
 
@@ -274,7 +293,8 @@ TEST_F(CharsetConverterTest, UnknownCharsetFailsAndIsLoggedEachTime)
   EXPECT_FALSE(CCharsetConverter::ToUtf8("NO-SUCH-CHARSET", "abc", out));
   EXPECT_FALSE(CCharsetConverter::FromUtf8("NO-SUCH-CHARSET", "abc", out));
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(2u, log.Count("CCharsetConverter::CInnerConverter::customConvert: iconv_open() for \""));
+  EXPECT_EQ(2u,
+            log.Count("CCharsetConverter::CInnerConverter::customConvert: iconv_open() for \""));
 
   UseCharsets("NO-SUCH-CHARSET", "CP1252");
   std::string text = "abc";
@@ -284,7 +304,8 @@ TEST_F(CharsetConverterTest, UnknownCharsetFailsAndIsLoggedEachTime)
   text = "abc";
   EXPECT_FALSE(CCharsetConverter::Utf8ToGuiCharset(text));
   EXPECT_TRUE(text.empty());
-  EXPECT_EQ(2u, log.Count("CConverterType::GetConverter: iconv_open() for \"UTF-8\" -> \"NO-SUCH-CHARSET\" failed, errno = "));
+  EXPECT_EQ(2u, log.Count("CConverterType::GetConverter: iconv_open() for \"UTF-8\" -> "
+                          "\"NO-SUCH-CHARSET\" failed, errno = "));
 }
 
 TEST_F(CharsetConverterTest, CharsetChangesTakeEffectAfterReset)
@@ -316,8 +337,9 @@ TEST_F(CharsetConverterTest, CharsetChangesTakeEffectAfterReset)
   EXPECT_EQ("€", unknown);
   std::u32string utf32 = U"\u20AC";
   std::string gui;
-  EXPECT_TRUE(CCharsetConverter::ConvertByType(StandardConversion::Utf32ToGui,
-                                               std::string(reinterpret_cast<const char*>(utf32.data()), 4), gui));
+  EXPECT_TRUE(CCharsetConverter::ConvertByType(
+      StandardConversion::Utf32ToGui, std::string(reinterpret_cast<const char*>(utf32.data()), 4),
+      gui));
   EXPECT_EQ("\xA4", gui);
 
   CCharsetConverter::SetSubtitleCharset("KOI8-R");
@@ -335,7 +357,7 @@ TEST_F(CharsetConverterTest, UnknownTextIsKeptWhenItIsUtf8)
   } cases[] = {
       {"abc", "abc"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"caf\xE9", "caf\xC3\xA9"},  // CP1252
+      {"caf\xE9", "caf\xC3\xA9"}, // CP1252
       {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
   };
   for (const auto& c : cases)
@@ -422,16 +444,16 @@ TEST(Utf8Utils, WellFormedSequencesOnly)
       {"\xE2\x82\xAC", 1, 3},
       {"\xF0\x9F\x98\x80", 1, 4},
       {"\xF0\xA0\x80\x80", 1, 4},
-      {"\xF4\x8F\xBF\xBF", 1, 4},     // U+10FFFF
-      {"\xC0\x80", 0, 0},             // overlong NUL
-      {"\xC1\xBF", 0, 0},             // overlong
-      {"\xE0\x9F\xBF", 0, 0},         // overlong three bytes
-      {"\xED\xA0\x80", 0, 0},         // surrogate
-      {"\xF0\x80\x90\x80", 0, 0},     // overlong four bytes
-      {"\xF4\x90\x80\x80", 0, 0},     // beyond U+10FFFF
+      {"\xF4\x8F\xBF\xBF", 1, 4}, // U+10FFFF
+      {"\xC0\x80", 0, 0}, // overlong NUL
+      {"\xC1\xBF", 0, 0}, // overlong
+      {"\xE0\x9F\xBF", 0, 0}, // overlong three bytes
+      {"\xED\xA0\x80", 0, 0}, // surrogate
+      {"\xF0\x80\x90\x80", 0, 0}, // overlong four bytes
+      {"\xF4\x90\x80\x80", 0, 0}, // beyond U+10FFFF
       {"\xF5\x80\x80\x80", 0, 0},
-      {"\x80", 0, 0},                 // continuation without lead
-      {"\xE2\x82", 0, 0},             // cut short by the terminator
+      {"\x80", 0, 0}, // continuation without lead
+      {"\xE2\x82", 0, 0}, // cut short by the terminator
       {"ok\xC3", 0, 1},
   };
   for (const auto& c : cases)
@@ -446,7 +468,8 @@ TEST(Utf8Utils, WellFormedSequencesOnly)
 
 TEST(Utf8Utils, FindsTheStartOfACharacterBackward)
 {
-  const std::string text = "a\xE2\x82\xAC" "b"; // a € b
+  const std::string text = "a\xE2\x82\xAC"
+                           "b"; // a € b
   const struct
   {
     size_t start;
@@ -485,7 +508,9 @@ TEST_F(CharsetConverterTest, ThreadsConvertWhileTheGuiCharsetIsReset)
         std::string text = "Grüße";
         std::wstring wide;
         std::string back;
-        if (!CCharsetConverter::Utf8ToGuiCharset(text) || text != "Gr\xFC\xDF" "e" ||
+        if (!CCharsetConverter::Utf8ToGuiCharset(text) ||
+            text != "Gr\xFC\xDF"
+                    "e" ||
             !CCharsetConverter::Utf8ToWide("Grüße", wide, false) || wide != L"Grüße" ||
             !CCharsetConverter::WideToUtf8(wide, back) || back != "Grüße")
           wrong = true;

@@ -1,5 +1,5 @@
-#include "core/CharsetConverter.h"
 #include "core/CharsetDetection.h"
+#include "core/CharsetConverter.h"
 
 #include <string>
 
@@ -63,41 +63,54 @@ TEST(CharsetDetection, XmlCharset)
     bool found;
     const char* charset;
   } cases[] = {
-      {"byte-order mark wins", Bytes({0xEF, 0xBB, 0xBF}) + "<?xml version='1.0' encoding='KOI8-R'?>", true,
-       "UTF-8"},
-      {"declared, upper-cased", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a/>", true, "ISO-8859-1"},
-      {"single quotes and blanks", "<?xml version='1.0'\n  encoding = 'windows-1251' ?>", true, "WINDOWS-1251"},
+      {"byte-order mark wins",
+       Bytes({0xEF, 0xBB, 0xBF}) + "<?xml version='1.0' encoding='KOI8-R'?>", true, "UTF-8"},
+      {"declared, upper-cased", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a/>", true,
+       "ISO-8859-1"},
+      {"single quotes and blanks", "<?xml version='1.0'\n  encoding = 'windows-1251' ?>", true,
+       "WINDOWS-1251"},
       {"UTF-8 declared", "<?xml version='1.0' encoding='utf-8'?><a/>", true, "UTF-8"},
       {"UTF-7 declared", "<?xml version='1.0' encoding='UTF-7'?><a/>", true, "UTF-7"},
-      {"UTF-16 declared but read as single bytes", "<?xml version='1.0' encoding='UTF-16'?><a/>", false, ""},
-      {"UCS-4 declared but read as single bytes", "<?xml version='1.0' encoding='ucs-4'?><a/>", false, ""},
+      {"UTF-16 declared but read as single bytes", "<?xml version='1.0' encoding='UTF-16'?><a/>",
+       false, ""},
+      {"UCS-4 declared but read as single bytes", "<?xml version='1.0' encoding='ucs-4'?><a/>",
+       false, ""},
       {"no encoding", "<?xml version='1.0'?><a/>", false, ""},
       {"no declaration", "<root/>", false, ""},
-      {"declaration after another tag", "<a><?xml version='1.0' encoding='KOI8-R'?></a>", false, ""},
+      {"declaration after another tag", "<a><?xml version='1.0' encoding='KOI8-R'?></a>", false,
+       ""},
       {"declaration beyond the first 250 bytes",
        std::string(250, ' ') + "<?xml version='1.0' encoding='KOI8-R'?>", false, ""},
-      {"UTF-16LE without mark, UTF-16", Encode("UTF-16LE", decl16 + "UTF-16\"?><a/>"), true, "UTF-16LE"},
-      {"UTF-16LE without mark, UTF-16BE", Encode("UTF-16LE", decl16 + "UTF-16BE\"?><a/>"), true, "UTF-16LE"},
-      {"UTF-16LE without mark, UTF-16LE", Encode("UTF-16LE", decl16 + "utf-16le\"?><a/>"), true, "UTF-16LE"},
+      {"UTF-16LE without mark, UTF-16", Encode("UTF-16LE", decl16 + "UTF-16\"?><a/>"), true,
+       "UTF-16LE"},
+      {"UTF-16LE without mark, UTF-16BE", Encode("UTF-16LE", decl16 + "UTF-16BE\"?><a/>"), true,
+       "UTF-16LE"},
+      {"UTF-16LE without mark, UTF-16LE", Encode("UTF-16LE", decl16 + "utf-16le\"?><a/>"), true,
+       "UTF-16LE"},
       {"UTF-16LE without mark, ISO-8859-1", Encode("UTF-16LE", decl16 + "ISO-8859-1\"?><a/>"), true,
        "UTF-16LE"},
-      {"UTF-16LE without mark, UCS-2", Encode("UTF-16LE", decl16 + "UCS-2\"?><a/>"), true, "UCS-2LE"},
+      {"UTF-16LE without mark, UCS-2", Encode("UTF-16LE", decl16 + "UCS-2\"?><a/>"), true,
+       "UCS-2LE"},
       {"UTF-16LE without mark or encoding", Encode("UTF-16LE", "<?xml version='1.0'?><a/>"), true,
        "UTF-16LE"},
-      {"UTF-16BE without mark, UTF-16LE", Encode("UTF-16BE", decl16 + "UTF-16LE\"?><a/>"), true, "UTF-16BE"},
-      {"UCS-4LE without mark, UTF-32", Encode("UCS-4LE", decl16 + "UTF-32\"?><a/>"), true, "UTF-32LE"},
-      {"UCS-4BE without mark, UTF-16", Encode("UCS-4BE", decl16 + "UTF-16\"?><a/>"), true, "UCS-4BE"},
+      {"UTF-16BE without mark, UTF-16LE", Encode("UTF-16BE", decl16 + "UTF-16LE\"?><a/>"), true,
+       "UTF-16BE"},
+      {"UCS-4LE without mark, UTF-32", Encode("UCS-4LE", decl16 + "UTF-32\"?><a/>"), true,
+       "UTF-32LE"},
+      {"UCS-4BE without mark, UTF-16", Encode("UCS-4BE", decl16 + "UTF-16\"?><a/>"), true,
+       "UCS-4BE"},
       {"EBCDIC", Encode("EBCDIC-CP-US", "<?xml version='1.0' encoding='ebcdic-cp-us'?><a/>"), true,
        "EBCDIC-CP-US"},
-      {"EBCDIC declaring another charset", Encode("EBCDIC-CP-US", "<?xml version='1.0' encoding='IBM037'?>"),
-       true, "EBCDIC-CP-US"},
+      {"EBCDIC declaring another charset",
+       Encode("EBCDIC-CP-US", "<?xml version='1.0' encoding='IBM037'?>"), true, "EBCDIC-CP-US"},
       {"one byte", "<", false, ""},
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.name);
     std::string charset = "stale";
-    EXPECT_EQ(c.found, CCharsetDetection::DetectXmlCharset(c.content.data(), c.content.size(), charset));
+    EXPECT_EQ(c.found,
+              CCharsetDetection::DetectXmlCharset(c.content.data(), c.content.size(), charset));
     EXPECT_EQ(c.charset, charset);
   }
 }
@@ -124,7 +137,8 @@ TEST(CharsetDetection, XmlDeclarationSkipsMalformedEncodings)
   {
     SCOPED_TRACE(c.content);
     std::string charset = "stale";
-    EXPECT_EQ(c.found, CCharsetDetection::ReadXmlDeclarationCharset(c.content, strlen(c.content), charset));
+    EXPECT_EQ(c.found,
+              CCharsetDetection::ReadXmlDeclarationCharset(c.content, strlen(c.content), charset));
     EXPECT_EQ(c.charset, charset);
   }
 }
@@ -139,21 +153,23 @@ TEST(CharsetDetection, HtmlHeadCharset)
   } cases[] = {
       {"charset attribute", "<html><head><meta charset=\" windows-1251 \"></head>", "WINDOWS-1251"},
       {"unquoted, self-closing", "<META CHARSET=koi8-r />", "KOI8-R"},
-      {"pragma with content", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">",
-       "KOI8-R"},
-      {"pragma after content", "<meta content='text/html; charset=koi8-r' http-equiv='content-type'>",
-       "KOI8-R"},
+      {"pragma with content",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">", "KOI8-R"},
+      {"pragma after content",
+       "<meta content='text/html; charset=koi8-r' http-equiv='content-type'>", "KOI8-R"},
       {"content without pragma", "<meta content=\"text/html; charset=koi8-r\">", ""},
-      {"content with more parameters", "<meta http-equiv=content-type content='text/html; charset=utf-8; x=y'>",
-       "UTF-8"},
-      {"quoted charset in content", "<meta http-equiv=content-type content='text/html; charset=\"big5\"'>",
-       "BIG5"},
+      {"content with more parameters",
+       "<meta http-equiv=content-type content='text/html; charset=utf-8; x=y'>", "UTF-8"},
+      {"quoted charset in content",
+       "<meta http-equiv=content-type content='text/html; charset=\"big5\"'>", "BIG5"},
       {"inside a comment", "<!-- <meta charset=koi8-r> --><p>", ""},
       {"after a comment", "<!-- <meta charset=koi8-r> --><meta charset=utf-8>", "UTF-8"},
       {"shortest comment", "<!--><meta charset=utf-8>", "UTF-8"},
       {"unclosed comment", "<!-- <meta charset=koi8-r>", ""},
-      {"inside another tag's attribute", "<div title=\"<meta charset=koi8-r>\"><meta charset=utf-8>", "UTF-8"},
-      {"after doctype and processing instruction", "<!DOCTYPE html><?php x ?></p><meta charset=gbk>", "GBK"},
+      {"inside another tag's attribute",
+       "<div title=\"<meta charset=koi8-r>\"><meta charset=utf-8>", "UTF-8"},
+      {"after doctype and processing instruction",
+       "<!DOCTYPE html><?php x ?></p><meta charset=gbk>", "GBK"},
       {"a tag named like meta", "<metadata charset=koi8-r><meta charset=gbk>", "GBK"},
       {"empty charset goes on to the pragma",
        "<meta charset=\" \" http-equiv=content-type content='charset=gbk'>", "GBK"},
@@ -207,12 +223,9 @@ TEST(CharsetDetection, HtmlAttributesAndMetaContent)
     const char* content;
     const char* charset;
   } contents[] = {
-      {"TEXT/HTML; CHARSET=KOI8-R", "KOI8-R"},
-      {"TEXT/HTML; CHARSET = 'KOI8-R' ", "KOI8-R"},
-      {"CHARSETX; CHARSET=GBK;X=Y", "GBK"},
-      {"TEXT/HTML; CHARSET=\"BIG5", ""},
-      {"TEXT/HTML; CHARSET=  ", ""},
-      {"TEXT/HTML", ""},
+      {"TEXT/HTML; CHARSET=KOI8-R", "KOI8-R"}, {"TEXT/HTML; CHARSET = 'KOI8-R' ", "KOI8-R"},
+      {"CHARSETX; CHARSET=GBK;X=Y", "GBK"},    {"TEXT/HTML; CHARSET=\"BIG5", ""},
+      {"TEXT/HTML; CHARSET=  ", ""},           {"TEXT/HTML", ""},
       {"text/html; charset=gbk", ""}, // values arrive upper-cased
   };
   for (const auto& c : contents)
@@ -233,19 +246,22 @@ TEST(CharsetDetection, HtmlToUtf8)
     std::string converted;
   } cases[] = {
       {"empty", "", "", false, "UTF-8", ""},
-      {"UTF-8 mark is kept", "\xEF\xBB\xBF<p>\xC3\xA9", "KOI8-R", true, "UTF-8", "\xEF\xBB\xBF<p>\xC3\xA9"},
-      {"UTF-16LE mark is kept", Bytes({0xFF, 0xFE, 'h', 0, 'i', 0}), "", true, "UTF-16LE", "\xEF\xBB\xBFhi"},
+      {"UTF-8 mark is kept", "\xEF\xBB\xBF<p>\xC3\xA9", "KOI8-R", true, "UTF-8",
+       "\xEF\xBB\xBF<p>\xC3\xA9"},
+      {"UTF-16LE mark is kept", Bytes({0xFF, 0xFE, 'h', 0, 'i', 0}), "", true, "UTF-16LE",
+       "\xEF\xBB\xBFhi"},
       {"server charset", "<p>\xA4", "ISO-8859-15", true, "ISO-8859-15", "<p>\xE2\x82\xAC"},
-      {"server charset that does not fit", "<meta charset=koi8-r><p>" + koi8, "UTF-8", true, "KOI8-R",
+      {"server charset that does not fit", "<meta charset=koi8-r><p>" + koi8, "UTF-8", true,
+       "KOI8-R", "<meta charset=koi8-r><p>Привет"},
+      {"head charset", "<meta charset=koi8-r><p>" + koi8, "", true, "KOI8-R",
        "<meta charset=koi8-r><p>Привет"},
-      {"head charset", "<meta charset=koi8-r><p>" + koi8, "", true, "KOI8-R", "<meta charset=koi8-r><p>Привет"},
       {"ASCII page declaring UTF-16", "<meta charset=utf-16><p>hi", "", true, "UTF-8",
        "<meta charset=utf-16><p>hi"},
       {"undeclared UTF-8", "<p>caf\xC3\xA9", "", false, "UTF-8", "<p>caf\xC3\xA9"},
       {"declared UTF-8 that is not", "<meta charset=utf-8><p>caf\xE9", "", false, "CP1252",
        "<meta charset=utf-8><p>caf\xC3\xA9"},
-      {"nothing fits: the head charset, bad bytes skipped", "<meta charset=iso-8859-8>\xBF\x81", "", false,
-       "ISO-8859-8", "<meta charset=iso-8859-8>\xC2\x81"},
+      {"nothing fits: the head charset, bad bytes skipped", "<meta charset=iso-8859-8>\xBF\x81", "",
+       false, "ISO-8859-8", "<meta charset=iso-8859-8>\xC2\x81"},
       {"nothing fits and nothing declared", "\xC3\x81\x81", "", false, "CP1252", "\xC3\x83"},
   };
   for (const auto& c : cases)
@@ -284,7 +300,8 @@ TEST(CharsetDetection, PlainTextToUtf8)
     SCOPED_TRACE(c.name);
     std::string converted = "stale";
     std::string used = "stale";
-    EXPECT_EQ(c.found, CCharsetDetection::ConvertPlainTextToUtf8(c.text, converted, c.server, used));
+    EXPECT_EQ(c.found,
+              CCharsetDetection::ConvertPlainTextToUtf8(c.text, converted, c.server, used));
     EXPECT_EQ(c.used, used);
     EXPECT_EQ(c.converted, converted);
   }

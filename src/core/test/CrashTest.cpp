@@ -268,7 +268,11 @@ protected:
       if (dumps.size() == 1)
       {
         const std::string dump = ReadFile(dumps[0], 32);
-        EXPECT_TRUE(dump.size() > 18 && dump.compare(0, 4, "\x7f" "ELF") == 0 && dump[16] == 4)
+        EXPECT_TRUE(dump.size() > 18 &&
+                    dump.compare(0, 4,
+                                 "\x7f"
+                                 "ELF") == 0 &&
+                    dump[16] == 4)
             << "not a core file";
       }
     }
@@ -357,7 +361,8 @@ TEST_F(CrashReportTest, FaultsOnATranslatingThreadBecomeExceptionsWithReports)
        0xC0000005, Access::read, nullptr, true},
       {"integer division by zero", DivideByZero, "DivideByZero", false, "Division by zero",
        0xC0000094, Access::unknown,
-       "Unhandled exception in Process : Division by zero (code:0xc0000094) at 0x%08" PRIxPTR, true},
+       "Unhandled exception in Process : Division by zero (code:0xc0000094) at 0x%08" PRIxPTR,
+       true},
       {"write without a logger", WriteThroughNull, "WriteThroughNull", true, "Access violation",
        0xC0000005, Access::write, nullptr, false},
   };
@@ -462,8 +467,7 @@ void PrintTo(const DeathCase& c, std::ostream* out)
 }
 
 class CrashDeathTest : public CrashReportTest, public testing::WithParamInterface<DeathCase>
-{
-};
+{};
 
 void RunDying(const DeathCase& c)
 {

@@ -226,16 +226,11 @@ TEST(DateTime, DateStrings)
     const char* value;
   };
   const Case cases[] = {
-      {"March 3, 2003", true, "2003-03-03"},
-      {"Monday March 3, 2003", true, "2003-03-03"},
-      {"MARCH 3, 2003", true, "2003-03-03"},
-      {"December 31, 1999", true, "1999-12-31"},
-      {"2003-03-03", true, "2003-03-03"},
-      {"February 30, 2003", false, "1601-01-01"},
-      {"Smarch 3, 2003", false, "1601-01-01"},
-      {"Mar 3, 2003", false, "1601-01-01"},
-      {"Monday", false, "2000-01-02"},
-      {"", false, "1601-01-01"},
+      {"March 3, 2003", true, "2003-03-03"},   {"Monday March 3, 2003", true, "2003-03-03"},
+      {"MARCH 3, 2003", true, "2003-03-03"},   {"December 31, 1999", true, "1999-12-31"},
+      {"2003-03-03", true, "2003-03-03"},      {"February 30, 2003", false, "1601-01-01"},
+      {"Smarch 3, 2003", false, "1601-01-01"}, {"Mar 3, 2003", false, "1601-01-01"},
+      {"Monday", false, "2000-01-02"},         {"", false, "1601-01-01"},
   };
   for (const Case& c : cases)
   {
@@ -498,8 +493,8 @@ TEST(DateTime, MonthFromName)
     const char* name;
     int month;
   };
-  const Case cases[] = {{"january", 1}, {"Jan", 1},  {"DECEMBER", 12}, {"dec", 12},
-                        {"May", 5},     {"sept", 13}, {"", 13},        {"january ", 13}};
+  const Case cases[] = {{"january", 1}, {"Jan", 1},   {"DECEMBER", 12}, {"dec", 12},
+                        {"May", 5},     {"sept", 13}, {"", 13},         {"january ", 13}};
   for (const Case& c : cases)
     EXPECT_EQ(c.month, CDateTime::MonthFromName(c.name)) << c.name;
 }

@@ -1,5 +1,5 @@
-#include "core/Deadline.h"
 #include "core/Event.h"
+#include "core/Deadline.h"
 #include "core/SystemClock.h"
 #include "testsupport/Eventually.h"
 
@@ -70,9 +70,9 @@ TEST(Deadline, ZeroAndInfiniteAndFinite)
     unsigned minLeft, maxLeft;
   };
   const Case cases[] = {
-    {0, true, 0, 0},
-    {CDeadline::Infinite, false, CDeadline::Infinite, CDeadline::Infinite},
-    {100000, false, 90000, 100000},
+      {0, true, 0, 0},
+      {CDeadline::Infinite, false, CDeadline::Infinite, CDeadline::Infinite},
+      {100000, false, 90000, 100000},
   };
   for (const Case& c : cases)
   {
@@ -182,8 +182,7 @@ TEST(Event, WaiterMayDestroyTheEventAsSoonAsItIsReleased)
     auto* event = new CEvent();
     std::thread setter([event] { event->Set(); });
     while (!event->WaitMSec(1))
-    {
-    }
+    {}
     delete event;
     setter.join();
   }

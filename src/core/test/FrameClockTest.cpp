@@ -1,5 +1,5 @@
-#include "core/ElapsedTimer.h"
 #include "core/FrameClock.h"
+#include "core/ElapsedTimer.h"
 
 #include <chrono>
 #include <cmath>
@@ -58,9 +58,9 @@ TEST(FrameTimeSmoother, ApproximateRatio)
     unsigned long long p, q;
   };
   const Case cases[] = {
-      {1.0, 1, 1},   {2.0, 2, 1},  {3.0, 3, 1},    {1.5, 3, 2},  {2.5, 5, 2},
-      {1.4, 3, 2},   {2.49, 5, 2}, {1.2, 1, 1},    {1.333, 1, 1}, {1.98, 2, 1},
-      {7.0001, 7, 1}, {1e12, 1000000000000ull, 1},
+      {1.0, 1, 1},   {2.0, 2, 1},  {3.0, 3, 1},    {1.5, 3, 2},
+      {2.5, 5, 2},   {1.4, 3, 2},  {2.49, 5, 2},   {1.2, 1, 1},
+      {1.333, 1, 1}, {1.98, 2, 1}, {7.0001, 7, 1}, {1e12, 1000000000000ull, 1},
   };
   for (const Case& c : cases)
   {
@@ -176,10 +176,8 @@ TEST(FrameClock, VsyncStepsByWholeFrameDurationsUntilNow)
   };
   const Case cases[] = {
       {50.0f, 100, 100}, // five steps of 20 ms
-      {60.0f, 90, 96},   // 16 ms frames: six steps to pass now
-      {59.94f, 16, 16},
-      {24.0f, 1, 41},
-      {50.0f, 0, 0}, // already at now
+      {60.0f, 90, 96}, // 16 ms frames: six steps to pass now
+      {59.94f, 16, 16},  {24.0f, 1, 41}, {50.0f, 0, 0}, // already at now
   };
   for (const Case& c : cases)
   {
@@ -243,7 +241,7 @@ TEST(ElapsedTimer, FrameTimeModeMeasuresTheFrameClock)
   timer.Stop();
   CFrameClock::AdvanceFrameClock(true, true, 50.0f, 1400);
   EXPECT_FLOAT_EQ(100.0f, timer.GetElapsedMilliseconds()); // stopped: frozen
-  timer.Stop();                                            // a second Stop changes nothing
+  timer.Stop(); // a second Stop changes nothing
   EXPECT_FLOAT_EQ(100.0f, timer.GetElapsedMilliseconds());
   timer.Reset();
   EXPECT_EQ(0.0f, timer.GetElapsedMilliseconds());

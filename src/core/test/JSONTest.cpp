@@ -86,12 +86,12 @@ TEST(JSONTest, ParseCases)
       {R"({"a":})", ""},
       {"", ""},
       {"   ", ""},
-      {"\"\xff\"", ""},          // strings must be valid UTF-8
+      {"\"\xff\"", ""}, // strings must be valid UTF-8
       {"[\"\xc3\"]", ""},
       {R"({"a":1} trailing)", R"({"a":1})"}, // the first value was already complete
-      {"42", "42"},                // a bare number is delivered on completion
+      {"42", "42"}, // a bare number is delivered on completion
       {"\"top\"", "\"top\""},
-      {"[1e400]", ""},             // overflow is an error, as in yajl itself
+      {"[1e400]", ""}, // overflow is an error, as in yajl itself
   };
   for (const Case& c : cases)
   {

@@ -264,8 +264,8 @@ TEST(LanguageCodes, NamesAndRadioDataTable)
   EXPECT_EQ("Zulu", names.back());
 
   const std::pair<unsigned, const char*> radio[] = {
-      {0, "___"}, {1, "alb"}, {43, "wln"}, {0x30, "___"}, {0x44, "___"}, {0x45, "zul"},
-      {100, "_?_"}, {0x60, "mol"}, {127, "amh"},
+      {0, "___"},    {1, "alb"},   {43, "wln"},   {0x30, "___"}, {0x44, "___"},
+      {0x45, "zul"}, {100, "_?_"}, {0x60, "mol"}, {127, "amh"},
   };
   for (const auto& [code, expected] : radio)
     EXPECT_STREQ(expected, CLanguageCodes::GetRadioDataLanguage(code)) << code;

@@ -79,7 +79,7 @@ TEST(LocaleName, RanksAndPicksTheBestMatch)
 {
   const CLocaleName serbian("sr_RS@latin");
   const std::pair<const char*, int> ranks[] = {
-      {"sr_RS@latin", 4}, {"sr_RS", 3}, {"sr", 0}, {"sr_ME@latin", 1},
+      {"sr_RS@latin", 4},       {"sr_RS", 3},  {"sr", 0}, {"sr_ME@latin", 1},
       {"SR_rs.utf-8@LATIN", 4}, {"hr_HR", -1}, {"", -1},
   };
   for (const auto& [text, rank] : ranks)

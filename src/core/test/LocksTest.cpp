@@ -15,12 +15,14 @@ namespace
 {
 bool TakenByOtherThread(CCriticalSection& section)
 {
-  return std::async(std::launch::async, [&] {
-           if (!section.TryLock())
-             return false;
-           section.Unlock();
-           return true;
-         }).get();
+  return std::async(std::launch::async,
+                    [&] {
+                      if (!section.TryLock())
+                        return false;
+                      section.Unlock();
+                      return true;
+                    })
+      .get();
 }
 } // namespace
 

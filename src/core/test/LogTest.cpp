@@ -1,6 +1,6 @@
+#include "core/Log.h"
 #include "core/Context.h"
 #include "core/Exception.h"
-#include "core/Log.h"
 #include "core/LogImplementation.h"
 #include "core/Win32Log.h"
 #include "testsupport/TempFolder.h"
@@ -67,7 +67,8 @@ bool ParseHeaderLine(const std::string& line, Entry& entry)
     if (!IsDigit(line[i]))
       return false;
   }
-  if (std::stoi(line.substr(0, 2)) > 23 || std::stoi(line.substr(3, 2)) > 59 || std::stoi(line.substr(6, 2)) > 60)
+  if (std::stoi(line.substr(0, 2)) > 23 || std::stoi(line.substr(3, 2)) > 59 ||
+      std::stoi(line.substr(6, 2)) > 60)
     return false;
 
   size_t pos = 11;
@@ -167,8 +168,10 @@ TEST_F(LogTest, HeaderCarriesTimeThreadAndAlignedLevelName)
     EXPECT_EQ(static_cast<unsigned long long>(gettid()), entries[level].tid);
   }
   // Right-aligned in seven columns.
-  EXPECT_NE(std::string::npos, content.find(" T:" + std::to_string(gettid()) + "    INFO: line 1\r\n"));
-  EXPECT_NE(std::string::npos, content.find(" T:" + std::to_string(gettid()) + " WARNING: line 3\r\n"));
+  EXPECT_NE(std::string::npos,
+            content.find(" T:" + std::to_string(gettid()) + "    INFO: line 1\r\n"));
+  EXPECT_NE(std::string::npos,
+            content.find(" T:" + std::to_string(gettid()) + " WARNING: line 3\r\n"));
 }
 
 TEST_F(LogTest, EmbeddedNewlineBecomesIndentedContinuationWithCrLf)
@@ -206,12 +209,18 @@ TEST_F(LogTest, RepeatFolding)
        {{LOGNOTICE, "a"}, {LOGERROR, "a"}, {LOGNOTICE, "a"}},
        {E("NOTICE", "a"), E("ERROR", "a"), E("NOTICE", "a")}},
       {"white space only leaves the repeat state alone",
-       {{LOGNOTICE, "a"}, {LOGNOTICE, " \t\r\n "}, {LOGNOTICE, ""}, {LOGNOTICE, "a"}, {LOGNOTICE, "b"}},
+       {{LOGNOTICE, "a"},
+        {LOGNOTICE, " \t\r\n "},
+        {LOGNOTICE, ""},
+        {LOGNOTICE, "a"},
+        {LOGNOTICE, "b"}},
        {E("NOTICE", "a"), E("NOTICE", "Previous line repeats 1 times."), E("NOTICE", "b")}},
       {"trailing white space is trimmed before comparing",
        {{LOGNOTICE, "a \t\n"}, {LOGNOTICE, "a"}, {LOGNOTICE, " a"}},
        {E("NOTICE", "a"), E("NOTICE", "Previous line repeats 1 times."), E("NOTICE", " a")}},
-      {"a pending count is never written", {{LOGINFO, "a"}, {LOGINFO, "a"}, {LOGINFO, "a"}}, {E("INFO", "a")}},
+      {"a pending count is never written",
+       {{LOGINFO, "a"}, {LOGINFO, "a"}, {LOGINFO, "a"}},
+       {E("INFO", "a")}},
   };
 
   for (const Case& c : cases)
@@ -234,13 +243,14 @@ TEST_F(LogTest, ThresholdDecidesWhatIsWritten)
   const Case cases[] = {
       {LOG_LEVEL_NONE, {}},
       {LOG_LEVEL_NORMAL,
-       {E("NOTICE", "Log level changed to \"LOG_LEVEL_NORMAL\""), E("NOTICE", "notice"), E("ERROR", "error")}},
+       {E("NOTICE", "Log level changed to \"LOG_LEVEL_NORMAL\""), E("NOTICE", "notice"),
+        E("ERROR", "error")}},
       {LOG_LEVEL_DEBUG,
-       {E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG\""), E("DEBUG", "debug"), E("INFO", "info"),
-        E("NOTICE", "notice"), E("ERROR", "error")}},
+       {E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG\""), E("DEBUG", "debug"),
+        E("INFO", "info"), E("NOTICE", "notice"), E("ERROR", "error")}},
       {LOG_LEVEL_DEBUG_FREEMEM,
-       {E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG_FREEMEM\""), E("DEBUG", "debug"), E("INFO", "info"),
-        E("NOTICE", "notice"), E("ERROR", "error")}},
+       {E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG_FREEMEM\""), E("DEBUG", "debug"),
+        E("INFO", "info"), E("NOTICE", "notice"), E("ERROR", "error")}},
   };
 
   for (const Case& c : cases)
@@ -267,7 +277,8 @@ TEST_F(LogTest, InvalidLogLevelIsRefusedAndKept)
     CLog::SetLogLevel(bad);
     EXPECT_EQ(LOG_LEVEL_NORMAL, CLog::GetLogLevel());
     EXPECT_EQ((std::vector<Entry>{E("NOTICE", "Log level changed to \"LOG_LEVEL_NORMAL\""),
-                                  E("ERROR", "CLog::SetLogLevel: Invalid log level requested: " + std::to_string(bad))}),
+                                  E("ERROR", "CLog::SetLogLevel: Invalid log level requested: " +
+                                                 std::to_string(bad))}),
               Entries());
   }
 }
@@ -282,7 +293,8 @@ TEST_F(LogTest, ComponentLinesAreDropped)
     CWin32Log::LogFunctionW(level, "F", L"component %d", level);
   }
   CLog::Log(LOGERROR, "plain");
-  EXPECT_EQ((std::vector<Entry>{E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG_FREEMEM\""), E("ERROR", "plain")}),
+  EXPECT_EQ((std::vector<Entry>{E("NOTICE", "Log level changed to \"LOG_LEVEL_DEBUG_FREEMEM\""),
+                                E("ERROR", "plain")}),
             Entries());
 }
 
@@ -345,17 +357,20 @@ TEST_F(LogTest, WideLinesAreWrittenAsUtf8)
   beyond += L"y";
 
   CWin32Log::LogFunctionW(LOGNOTICE, "F", L"caf\u00e9 %ls %d", L"\u65e5\u672c", 7);
-  CWin32Log::LogFunctionW(LOGNOTICE, nullptr, L"a\xD800" L"b");
+  CWin32Log::LogFunctionW(LOGNOTICE, nullptr,
+                          L"a\xD800"
+                          L"b");
   CWin32Log::LogFunctionW(LOGNOTICE, "", L"%ls", beyond.c_str());
   CWin32Log::LogFunctionW(LOGNOTICE, "F", L"\xD800");
   CWin32Log::LogFunctionW(LOGNOTICE, "F", L"");
   CLog::SetLogLevel(LOG_LEVEL_NORMAL);
   CWin32Log::LogFunctionW(LOGINFO, "F", L"dropped");
 
-  EXPECT_EQ((std::vector<Entry>{E("NOTICE", "F: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC 7"), E("NOTICE", "ab"),
-                                E("NOTICE", "xy"),
-                                E("NOTICE", "CWin32Log::LogFunctionW: Can't convert log wide string to UTF-8"),
-                                E("NOTICE", "Log level changed to \"LOG_LEVEL_NORMAL\"")}),
+  EXPECT_EQ((std::vector<Entry>{
+                E("NOTICE", "F: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC 7"), E("NOTICE", "ab"),
+                E("NOTICE", "xy"),
+                E("NOTICE", "CWin32Log::LogFunctionW: Can't convert log wide string to UTF-8"),
+                E("NOTICE", "Log level changed to \"LOG_LEVEL_NORMAL\"")}),
             Entries());
 }
 
@@ -439,7 +454,8 @@ TEST_F(LogTest, ConcurrentLinesAreNeitherLostNorInterleaved)
     const int t = found->second;
     const int i = next[t]++;
     const std::string payload(40 + i % 60, static_cast<char>('a' + t));
-    std::string expected = "thread " + std::to_string(t) + " line " + std::to_string(i) + " " + payload;
+    std::string expected = "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                           payload;
     if (i % 10 == 0)
       expected += "\ncontinued " + std::to_string(t) + " " + std::to_string(i);
     ASSERT_EQ(expected, entry.text);
@@ -457,7 +473,8 @@ TEST_F(LogTest, ConcurrentRepeatsAreAllCounted)
   CLog::Log(LOGERROR, "end");
   EXPECT_EQ((std::vector<Entry>{E("ERROR", "same text"),
                                 E("ERROR", "Previous line repeats " +
-                                               std::to_string(THREADS * LINES_PER_THREAD - 1) + " times."),
+                                               std::to_string(THREADS * LINES_PER_THREAD - 1) +
+                                               " times."),
                                 E("ERROR", "end")}),
             Entries());
 }

@@ -235,14 +235,13 @@ TEST_F(POFile, FilesThatCannotBeUsed)
 struct MoEntry
 {
   bool plural = false;
-  std::string msgstr;               // the first form
+  std::string msgstr; // the first form
   std::vector<std::string> plurals; // every form
 };
 
 bool ReadMo(const std::string& bytes, std::map<std::string, MoEntry>& entries)
 {
-  auto u32 = [&](size_t at, uint32_t& value)
-  {
+  auto u32 = [&](size_t at, uint32_t& value) {
     if (at + 4 > bytes.size())
       return false;
     std::memcpy(&value, bytes.data() + at, 4);
@@ -252,8 +251,7 @@ bool ReadMo(const std::string& bytes, std::map<std::string, MoEntry>& entries)
   if (!u32(0, magic) || magic != 0x950412deu || !u32(8, count) || !u32(12, originals) ||
       !u32(16, translations))
     return false;
-  auto text = [&](uint32_t table, uint32_t i, std::string& out)
-  {
+  auto text = [&](uint32_t table, uint32_t i, std::string& out) {
     uint32_t length = 0, offset = 0;
     if (!u32(table + 8 * i, length) || !u32(table + 8 * i + 4, offset) ||
         size_t(offset) + length > bytes.size())
@@ -314,8 +312,8 @@ TEST_F(POFile, ReadsACatalogueOfTheSystemAsMsgunfmtWritesIt)
   {
     doc.ParseEntry(false);
     ASSERT_NE(POEntryType::NumericId, doc.GetEntryType());
-    const std::string key =
-        doc.GetMsgctxt().empty() ? doc.GetMsgid() : doc.GetMsgctxt() + "\x04" + doc.GetMsgid();
+    const std::string key = doc.GetMsgctxt().empty() ? doc.GetMsgid()
+                                                     : doc.GetMsgctxt() + "\x04" + doc.GetMsgid();
     const auto found = expected.find(key);
     ASSERT_NE(found, expected.end()) << key;
     ++read;

@@ -132,21 +132,11 @@ TEST(RegExp, AutoModeSwitchesUtf8OnWhenThePatternNeedsIt)
     const char* pattern;
     bool utf8;
   } cases[] = {
-      {"caf\xC3\xA9", true},
-      {"\\p{L}", true},
-      {"\\x{263A}", true},
-      {"[\\p{L}]", true},
-      {"[\\]\\x{100}]", true},
-      {"[[:alpha:]\\P{Lu}]", true},
-      {"(?#c)\\X", true},
-      {"\\x{41}", false},
-      {"[a-z]", false},
-      {"\\Q\\p\\E", false},
-      {"[[:alpha:]]", false},
-      {"(?#\\p{L})x", false},
-      {"\\\\p", false},
-      {"[\\Q\\p]\\E]", false},
-      {"\\x{ff}", false},
+      {"caf\xC3\xA9", true}, {"\\p{L}", true},        {"\\x{263A}", true},
+      {"[\\p{L}]", true},    {"[\\]\\x{100}]", true}, {"[[:alpha:]\\P{Lu}]", true},
+      {"(?#c)\\X", true},    {"\\x{41}", false},      {"[a-z]", false},
+      {"\\Q\\p\\E", false},  {"[[:alpha:]]", false},  {"(?#\\p{L})x", false},
+      {"\\\\p", false},      {"[\\Q\\p]\\E]", false}, {"\\x{ff}", false},
   };
   for (const auto& c : cases)
   {
@@ -171,8 +161,8 @@ TEST(RegExp, BadUtf8SubjectIsLoggedWithTheTextBeforeIt)
   // last 80 bytes.
   const std::string longText = std::string(10, 'a') + "\xC3\xA9" + std::string(79, 'b') + "\xFFz";
   EXPECT_EQ(-1, re.RegFind(longText));
-  EXPECT_TRUE(log.Has("position: 91. Text before bad char: \"\xC3\xA9" + std::string(79, 'b') +
-                      "\xFF\""));
+  EXPECT_TRUE(
+      log.Has("position: 91. Text before bad char: \"\xC3\xA9" + std::string(79, 'b') + "\xFF\""));
 
   EXPECT_EQ(-1, re.RegFind("\xC3\xA9z", 1));
   EXPECT_TRUE(log.Has("position: 0"));

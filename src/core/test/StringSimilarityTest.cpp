@@ -22,7 +22,7 @@ TEST(StringSimilarityTest, RatcliffObershelpRatio)
       {"", "abc", 0.0},
       {"abc", "abc", 1.0},
       {"abcd", "abxd", 0.75}, // "ab" then "d"
-      {"ABC", "abc", 0.0},    // case counts
+      {"ABC", "abc", 0.0}, // case counts
       {"ab", "ba", 0.5},
       {"WIKIMEDIA", "WIKIMANIA", 14.0 / 18.0},
       {"GESTALT PATTERN MATCHING", "GESTALT PRACTICE", 0.6},
@@ -57,10 +57,10 @@ TEST(StringSimilarityTest, BestMatchIndex)
     double score;
   } cases[] = {
       {"Season 1", {"Season 2", "Season 1", "Specials"}, 1, (16.0 + 0.5) * 0.5 / 8.0},
-      {"abc", {"abc", "abc"}, 0, (6.0 + 0.5) * 0.5 / 3.0},        // first of equals
-      {"abc", {"xyz"}, 0, 0.5 * 0.5 / 3.0},                       // no shared character
+      {"abc", {"abc", "abc"}, 0, (6.0 + 0.5) * 0.5 / 3.0}, // first of equals
+      {"abc", {"xyz"}, 0, 0.5 * 0.5 / 3.0}, // no shared character
       {"abc", {}, -1, 0.0},
-      {"", {"", "x"}, 0, 1.0},                                    // two empty texts
+      {"", {"", "x"}, 0, 1.0}, // two empty texts
       {"Extras", {"Extra", "Extras Disc"}, 0, (11.0 * 10.0 / 11.0 + 0.5) * 0.5 / 6.0},
   };
   for (const auto& c : cases)

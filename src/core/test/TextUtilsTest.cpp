@@ -44,8 +44,9 @@ TEST(TextUtils, NarrowCaseFoldingTouchesAsciiOnly)
     int sign;
   };
   const Case cases[] = {
-      {"Movies", "MOVIES", 0}, {"abc", "abd", -1}, {"abc", "ab", 1},   {"", "", 0},
-      {"ab", "abc", -1},       {"Z", "a", 1},      {"É", "é", -1}, // multi-byte letters are not folded
+      {"Movies", "MOVIES", 0}, {"abc", "abd", -1}, {"abc", "ab", 1}, {"", "", 0},
+      {"ab", "abc", -1},       {"Z", "a", 1},      {"É", "é", -1}, // multi-byte letters are not
+                                                                   // folded
   };
   for (const Case& c : cases)
   {
@@ -69,13 +70,15 @@ TEST(TextUtils, WideCaseFoldingUsesItsOwnTable)
       {L"Ёжик Я", L"ЁЖИК Я", L"ёжик я"},
       {L"Iıi", L"III", L"iıi"}, // I lowers to i, never to the dotless one
       {L"ÿŸ", L"ŸŸ", L"ÿÿ"},
-      {L"ǅ", L"ǅ", L"ǅ"},                     // title case has no row
-      {L"\u10A0\u10D0", L"\u10A0\u10A0", L"\u10D0\u10D0"}, // Georgian capitals pair with ordinary letters
+      {L"ǅ", L"ǅ", L"ǅ"}, // title case has no row
+      {L"\u10A0\u10D0", L"\u10A0\u10A0",
+       L"\u10D0\u10D0"}, // Georgian capitals pair with ordinary letters
       {L"\u018E\u0258\u01DD", L"\u018E\u018E\u01DD", L"\u0258\u0258\u01DD"},
       {L"Ⓐⓩ", L"ⒶⓏ", L"ⓐⓩ"},
       {L"Ａｚ", L"ＡＺ", L"ａｚ"},
       {L"ᾈ", L"ᾈ", L"ᾀ"},
-      {L"\U00010400\U00010428", L"\U00010400\U00010428", L"\U00010400\U00010428"}, // outside the BMP
+      {L"\U00010400\U00010428", L"\U00010400\U00010428",
+       L"\U00010400\U00010428"}, // outside the BMP
   };
   for (const Case& c : cases)
   {
@@ -260,9 +263,10 @@ TEST(TextUtils, NumberTests)
     bool integer;
   };
   const Case cases[] = {
-      {"42", true, true},   {" 42\t", true, true}, {" -12 ", false, true}, {"+12", false, false},
-      {"", false, false},   {" ", false, false},   {"-", false, false},    {"1 2", false, false},
-      {"12a", false, false}, {"--1", false, false}, {"- 1", false, false}, {"\xD9\xA3", false, false},
+      {"42", true, true},    {" 42\t", true, true}, {" -12 ", false, true},
+      {"+12", false, false}, {"", false, false},    {" ", false, false},
+      {"-", false, false},   {"1 2", false, false}, {"12a", false, false},
+      {"--1", false, false}, {"- 1", false, false}, {"\xD9\xA3", false, false},
   };
   for (const Case& c : cases)
   {
@@ -285,8 +289,14 @@ TEST(TextUtils, SmallConversions)
     int number;
   };
   const Date dates[] = {
-      {"2016-10-28", 20161028}, {"2016-10", 201610}, {"2016", 2016}, {"1-2-3-4", -1},
-      {"2016--28", 20160028},   {"", -1},            {"abc", 0},     {"99999999999-1-1", INT_MAX},
+      {"2016-10-28", 20161028},
+      {"2016-10", 201610},
+      {"2016", 2016},
+      {"1-2-3-4", -1},
+      {"2016--28", 20160028},
+      {"", -1},
+      {"abc", 0},
+      {"99999999999-1-1", INT_MAX},
   };
   for (const Date& d : dates)
     EXPECT_EQ(d.number, TextUtils::DateTextToNumber(d.text)) << d.text;
@@ -330,9 +340,17 @@ TEST(TextUtils, TimeStringToSeconds)
     int seconds;
   };
   const Case cases[] = {
-      {"1:02:03", 3723},  {"02:03", 123},         {"45", 45},        {"1:02:03:04", 3723},
-      {" 90 MIN ", 5400}, {"90 min", 5400},       {"", 0},           {"1:xx:03", 3603},
-      {"90min", 90},      {"99999999999", INT_MAX}, {"99999999999:59:59", INT_MAX},
+      {"1:02:03", 3723},
+      {"02:03", 123},
+      {"45", 45},
+      {"1:02:03:04", 3723},
+      {" 90 MIN ", 5400},
+      {"90 min", 5400},
+      {"", 0},
+      {"1:xx:03", 3603},
+      {"90min", 90},
+      {"99999999999", INT_MAX},
+      {"99999999999:59:59", INT_MAX},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.seconds, TextUtils::TimeStringToSeconds(c.text)) << '"' << c.text << '"';
@@ -403,8 +421,8 @@ TEST(TextUtils, FindWordStartMatchesOnlyAtWordStarts)
       {"", "", 0},
       {"abc", "", 0},
       {"Über alles", "all", 6},
-      {"aäb", "b", -1},    // ä is a letter, so the word runs on
-      {"a×b", "b", 3},     // × is not, so b starts a word
+      {"aäb", "b", -1}, // ä is a letter, so the word runs on
+      {"a×b", "b", 3}, // × is not, so b starts a word
       {"  (Live) Album", "live", 3},
       {"Ninety9 Luftballons", "luft", 8},
   };
@@ -417,9 +435,9 @@ TEST(TextUtils, FindWordStartMatchesOnlyAtWordStarts)
     int length;
   };
   const Letter letters[] = {
-      {"z", 1},         {"1", -1},        {"", -1},         {"é", 2},         {"\xC3\x97", -1},
-      {"\xC3\xB7", -1}, {"\xC9\xBF", 2},  {"\xCA\xAF", 2},  {"\xCA\xB0", -1}, {"\xCB\x80", -1},
-      {"\xC3", -1},     {"\xC4\x41", -1},
+      {"z", 1},         {"1", -1},        {"", -1},        {"é", 2},
+      {"\xC3\x97", -1}, {"\xC3\xB7", -1}, {"\xC9\xBF", 2}, {"\xCA\xAF", 2},
+      {"\xCA\xB0", -1}, {"\xCB\x80", -1}, {"\xC3", -1},    {"\xC4\x41", -1},
   };
   for (const Letter& l : letters)
     EXPECT_EQ(l.length, TextUtils::WordCharLength(l.text)) << l.text;

@@ -1,8 +1,8 @@
+#include "core/Thread.h"
 #include "core/Exception.h"
 #include "core/ILogger.h"
 #include "core/LogImplementation.h"
 #include "core/SystemClock.h"
-#include "core/Thread.h"
 #include "core/Timer.h"
 #include "core/Win32Exception.h"
 #include "testsupport/Eventually.h"
@@ -42,8 +42,7 @@ long long MillisSince(Clock::time_point start)
 
 bool StartsAndEnds(const std::string& text, const std::string& head, const std::string& tail)
 {
-  return text.size() >= head.size() + tail.size() && text.starts_with(head) &&
-         text.ends_with(tail);
+  return text.size() >= head.size() + tail.size() && text.starts_with(head) && text.ends_with(tail);
 }
 
 // Keeps every line; lives for the whole run, since a thread that ends logs
@@ -130,10 +129,10 @@ struct Record
 class ProbeThread : public CThread
 {
 public:
-  explicit ProbeThread(const char* name, std::shared_ptr<Record> record = std::make_shared<Record>())
-    : CThread(name), record(std::move(record))
-  {
-  }
+  explicit ProbeThread(const char* name,
+                       std::shared_ptr<Record> record = std::make_shared<Record>())
+      : CThread(name), record(std::move(record))
+  {}
   ~ProbeThread() override
   {
     StopThread(true);
@@ -256,22 +255,22 @@ TEST_F(ThreadTest, HookExceptionsAreLoggedAndNeverLeaveTheThread)
   };
   const char* const unchecked = "EXCEPTION Thrown (UncheckedException) : boom 1";
   const Case cases[] = {
-    {Startup, true, true, "S", unchecked},
-    {Startup, true, false, "SPE", unchecked},
-    {Startup, false, true, "S",
-     "CThread::Action - thread %s, Unhandled exception caught in thread startup, aborting. auto "
-     "delete: 1"},
-    {Startup, false, false, "SPE",
-     "CThread::Action - thread %s, Unhandled exception caught in thread startup, aborting. auto "
-     "delete: 0"},
-    {Process, false, false, "SPE",
-     "CThread::Action - thread %s, Unhandled exception caught in thread process, aborting. auto "
-     "delete: 0"},
-    {Process, true, true, "SPE", unchecked},
-    {Exit, false, true, "SPE",
-     "CThread::Action - thread %s, Unhandled exception caught in thread OnExit, aborting. auto "
-     "delete: 1"},
-    {Exit, true, false, "SPE", unchecked},
+      {Startup, true, true, "S", unchecked},
+      {Startup, true, false, "SPE", unchecked},
+      {Startup, false, true, "S",
+       "CThread::Action - thread %s, Unhandled exception caught in thread startup, aborting. auto "
+       "delete: 1"},
+      {Startup, false, false, "SPE",
+       "CThread::Action - thread %s, Unhandled exception caught in thread startup, aborting. auto "
+       "delete: 0"},
+      {Process, false, false, "SPE",
+       "CThread::Action - thread %s, Unhandled exception caught in thread process, aborting. auto "
+       "delete: 0"},
+      {Process, true, true, "SPE", unchecked},
+      {Exit, false, true, "SPE",
+       "CThread::Action - thread %s, Unhandled exception caught in thread OnExit, aborting. auto "
+       "delete: 1"},
+      {Exit, true, false, "SPE", unchecked},
   };
   static int index = 0; // names stay unique when the test is repeated
   for (const Case& c : cases)
@@ -280,7 +279,7 @@ TEST_F(ThreadTest, HookExceptionsAreLoggedAndNeverLeaveTheThread)
     SCOPED_TRACE(name);
     auto record = std::make_shared<Record>();
     auto* thread = new ProbeThread(name.c_str(), record);
-    auto& hook = c.hook == Startup ? thread->onStartup
+    auto& hook = c.hook == Startup   ? thread->onStartup
                  : c.hook == Process ? thread->process
                                      : thread->onExit;
     hook = [unchecked = c.unchecked](ProbeThread&) {
@@ -400,11 +399,11 @@ TEST_F(ThreadTest, SetPriorityMapsWindowsValues)
     int policy;
   };
   const Case cases[] = {
-    {THREAD_PRIORITY_NORMAL, true, 0, SCHED_OTHER},
-    {THREAD_PRIORITY_BELOW_NORMAL, true, 5, SCHED_OTHER},
-    {THREAD_PRIORITY_LOWEST, true, 10, SCHED_OTHER},
-    {7, false, 10, SCHED_OTHER},
-    {THREAD_PRIORITY_IDLE, true, 0, SCHED_IDLE},
+      {THREAD_PRIORITY_NORMAL, true, 0, SCHED_OTHER},
+      {THREAD_PRIORITY_BELOW_NORMAL, true, 5, SCHED_OTHER},
+      {THREAD_PRIORITY_LOWEST, true, 10, SCHED_OTHER},
+      {7, false, 10, SCHED_OTHER},
+      {THREAD_PRIORITY_IDLE, true, 0, SCHED_IDLE},
   };
   for (const Case& c : cases)
   {
@@ -467,16 +466,16 @@ TEST_F(ThreadTest, CreateWhileRunningEndsTheProcess)
     void Write(int, const char* message) override { std::fprintf(stderr, "%s\n", message); }
   };
   EXPECT_EXIT(
-    {
-      static StderrLogger logger;
-      VrinThreads::threadLogger = &logger;
-      auto* thread = new ProbeThread("Twice");
-      thread->process = UntilStopped;
-      thread->Create();
-      thread->Create();
-    },
-    ::testing::ExitedWithCode(1),
-    "CThread::Create - fatal error creating thread- old thread id not null");
+      {
+        static StderrLogger logger;
+        VrinThreads::threadLogger = &logger;
+        auto* thread = new ProbeThread("Twice");
+        thread->process = UntilStopped;
+        thread->Create();
+        thread->Create();
+      },
+      ::testing::ExitedWithCode(1),
+      "CThread::Create - fatal error creating thread- old thread id not null");
 }
 
 namespace
@@ -575,9 +574,9 @@ TEST(Timer, RestartAsyncFromTheCallbackFiresAgainLater)
   ASSERT_TRUE(timer.Start(20));
   ASSERT_TRUE(callback.WaitForCount(2));
   EXPECT_GE(
-    std::chrono::duration_cast<std::chrono::milliseconds>(callback.Time(1) - callback.Time(0))
-      .count(),
-    400);
+      std::chrono::duration_cast<std::chrono::milliseconds>(callback.Time(1) - callback.Time(0))
+          .count(),
+      400);
   EXPECT_TRUE(timer.WaitForThreadExit(5000));
   EXPECT_EQ(2, callback.Count());
 }
@@ -590,9 +589,9 @@ TEST(Timer, RestartAsyncFromAnotherThreadStartsTheWaitOver)
   const auto restarted = Clock::now();
   timer.RestartAsync(600);
   ASSERT_TRUE(callback.WaitForCount(1));
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(callback.Time(0) - restarted)
-              .count(),
-            500);
+  EXPECT_GE(
+      std::chrono::duration_cast<std::chrono::milliseconds>(callback.Time(0) - restarted).count(),
+      500);
 }
 
 TEST(Timer, StopDuringTheWaitSkipsTheCallback)

@@ -1,6 +1,6 @@
 #include "core/Log.h"
-#include "testsupport/LogCapture.h"
 #include "core/Util.h"
+#include "testsupport/LogCapture.h"
 
 #include <iterator>
 #include <string>

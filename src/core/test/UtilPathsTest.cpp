@@ -96,9 +96,8 @@ TEST(UtilShortenPath, FoldersGoFromTheRightThenTheTextIsCut)
     EXPECT_EQ(shortPath, c.expected) << c.path << " " << c.maxLength;
   }
 
-  for (const auto& [path, maxLength] : {std::pair<const char*, unsigned>{"film.avi", 3},
-                                        {"/media/film.avi", 15},
-                                        {"", 0}})
+  for (const auto& [path, maxLength] :
+       {std::pair<const char*, unsigned>{"film.avi", 3}, {"/media/film.avi", 15}, {"", 0}})
   {
     std::string shortPath = "unchanged";
     EXPECT_FALSE(CUtil::ShortenPath(path, shortPath, maxLength)) << path;

@@ -14,13 +14,32 @@ TEST(UtilRomanNumerals, ValuesAndMalformedNumerals)
     const char* text;
     int expected;
   } cases[] = {
-      {"XIV", 14},     {"MCMXCIV", 1994}, {"iii", 3},   {"MMXXIV", 2024}, {"MMMCMXCIX", 3999},
-      {"XL", 40},      {"XC", 90},        {"CD", 400},  {"CM", 900},      {"VI", 6},
-      {"XIX", 19},     {"LXXX", 80},      {"xxv", 25},  {"M", 1000},
+      {"XIV", 14},
+      {"MCMXCIV", 1994},
+      {"iii", 3},
+      {"MMXXIV", 2024},
+      {"MMMCMXCIX", 3999},
+      {"XL", 40},
+      {"XC", 90},
+      {"CD", 400},
+      {"CM", 900},
+      {"VI", 6},
+      {"XIX", 19},
+      {"LXXX", 80},
+      {"xxv", 25},
+      {"M", 1000},
       // Four equal letters, a rise after a repeat, a five repeated or followed by
       // a larger letter, a rise of more than one power of ten, a foreign letter.
-      {"IIII", -1},    {"VX", -1},        {"IC", -1},   {"IIV", -1},      {"XA", -1},
-      {"DD", -1},      {"LC", -1},        {"IL", -1},   {"XM", -1},       {"X I", -1},
+      {"IIII", -1},
+      {"VX", -1},
+      {"IC", -1},
+      {"IIV", -1},
+      {"XA", -1},
+      {"DD", -1},
+      {"LC", -1},
+      {"IL", -1},
+      {"XM", -1},
+      {"X I", -1},
       {"", -1},
   };
   for (const auto& c : cases)
@@ -68,8 +87,8 @@ TEST(UtilAlbumMatchScore, HalfAlbumHalfArtist)
   };
   for (const auto& c : cases)
   {
-    const double score =
-        CUtil::AlbumMatchScore(c.albumFound, c.albumWanted, c.artistFound, c.artistWanted);
+    const double score = CUtil::AlbumMatchScore(c.albumFound, c.albumWanted, c.artistFound,
+                                                c.artistWanted);
     EXPECT_GE(score, 0.0);
     EXPECT_LE(score, 1.0);
     if (c.expected >= 0)

@@ -9,10 +9,10 @@ TEST(Validators, DurationInput)
     const char* input;
     bool valid;
   } cases[] = {
-      {"90 min", true},   {"90 MIN", true},  {" 90  min ", true}, {"1:30", true},
-      {"01:02:03", true}, {"45", true},      {" 1 : 30 ", true},  {"", true},
-      {"1:2:3:4", false}, {"1.5 min", false}, {":30", false},     {"-5", false},
-      {"   ", false},     {"min", false},    {"1:", false},       {"x min", false},
+      {"90 min", true},   {"90 MIN", true},   {" 90  min ", true}, {"1:30", true},
+      {"01:02:03", true}, {"45", true},       {" 1 : 30 ", true},  {"", true},
+      {"1:2:3:4", false}, {"1.5 min", false}, {":30", false},      {"-5", false},
+      {"   ", false},     {"min", false},     {"1:", false},       {"x min", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.valid, IsDurationInput(c.input, nullptr)) << "'" << c.input << "'";

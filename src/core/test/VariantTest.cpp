@@ -154,7 +154,10 @@ TEST(VariantTest, TextToNumberNeedsTheWholeText)
     EXPECT_EQ(c.dvalue, wide.asDouble(-7.5)) << '"' << c.text << '"';
   }
   // A NUL inside the text ends the number before the end of the text.
-  EXPECT_EQ(-7, CVariant("4\0" "2", 3).asInteger(-7));
+  EXPECT_EQ(-7, CVariant("4\0"
+                         "2",
+                         3)
+                    .asInteger(-7));
 }
 
 TEST(VariantTest, NumericConversionsBetweenKinds)
@@ -321,7 +324,9 @@ TEST(VariantTest, EmptyAndSize)
   EXPECT_TRUE(CVariant(std::wstring()).empty());
   EXPECT_EQ(0u, CVariant(123).size());
   EXPECT_EQ(3u, CVariant(std::wstring(L"\u00e4bc")).size());
-  EXPECT_EQ(4u, CVariant("\xc3\xa4" "bc").size());
+  EXPECT_EQ(4u, CVariant("\xc3\xa4"
+                         "bc")
+                    .size());
 }
 
 TEST(VariantTest, Equality)

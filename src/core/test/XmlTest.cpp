@@ -58,9 +58,9 @@ struct CharsetCase
   const char* name;
   std::string data;
   const char* suggested; // Parse(data, suggested); null: Parse(data)
-  const char* used;      // expected used charset
-  const char* text;      // expected text of the root element (UTF-8)
-  const char* warning;   // expected warning line, "" for none
+  const char* used; // expected used charset
+  const char* text; // expected text of the root element (UTF-8)
+  const char* warning; // expected warning line, "" for none
 };
 
 TEST_F(XmlDocument, GoesThroughTheCharsetGuessesWithTheRightWarning)
@@ -110,8 +110,8 @@ TEST_F(XmlDocument, GoesThroughTheCharsetGuessesWithTheRightWarning)
     LogText(); // each case starts with an empty log
 
     CVRINTinyXML doc;
-    const bool ok =
-        c.suggested != nullptr ? doc.Parse(c.data, std::string(c.suggested)) : doc.Parse(c.data);
+    const bool ok = c.suggested != nullptr ? doc.Parse(c.data, std::string(c.suggested))
+                                           : doc.Parse(c.data);
     ASSERT_TRUE(ok) << doc.ErrorDesc();
     EXPECT_EQ(c.used, doc.GetUsedCharset());
     ASSERT_NE(doc.RootElement(), nullptr);
@@ -356,8 +356,8 @@ TEST_F(XmlHelpersTest, GetBooleanAcceptsTheWordsAndMarksOthers)
 
 TEST_F(XmlHelpersTest, NumericGettersConvertClampAndLeaveMissingValues)
 {
-  const TiXmlElement* root =
-      Root("<r><i>20</i><n>-3</n><x>abc</x><f>2.5</f><u>7x</u><e/><big>4294967295</big></r>");
+  const TiXmlElement* root = Root(
+      "<r><i>20</i><n>-3</n><x>abc</x><f>2.5</f><u>7x</u><e/><big>4294967295</big></r>");
 
   int value = 99;
   EXPECT_TRUE(XmlHelpers::GetInt(root, "i", value, 0, 12));

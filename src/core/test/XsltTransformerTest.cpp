@@ -155,8 +155,8 @@ TEST_F(XsltTransformerTest, StylesheetsMayNotReadOrWriteFiles)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.templateBody);
-    const std::string stylesheet =
-        head + "<xsl:template match=\"/\">" + c.templateBody + "</xsl:template></xsl:stylesheet>";
+    const std::string stylesheet = head + "<xsl:template match=\"/\">" + c.templateBody +
+                                   "</xsl:template></xsl:stylesheet>";
     CXsltTransformer transformer;
     ASSERT_TRUE(transformer.SetInput("<r/>"));
     ASSERT_TRUE(transformer.SetStylesheet(stylesheet));
@@ -170,8 +170,8 @@ TEST_F(XsltTransformerTest, StylesheetsMayNotReadOrWriteFiles)
   // Imports are read while compiling.
   WriteFile(m_dir / "imported.xsl",
             head + "<xsl:template match=\"/\">TOPSECRET</xsl:template></xsl:stylesheet>");
-  const std::string importing =
-      head + "<xsl:import href=\"" + Url("imported.xsl") + "\"/></xsl:stylesheet>";
+  const std::string importing = head + "<xsl:import href=\"" + Url("imported.xsl") +
+                                "\"/></xsl:stylesheet>";
   ASSERT_NE(std::string::npos, Reference(importing, "<r/>").find("TOPSECRET"));
   CXsltTransformer transformer;
   EXPECT_FALSE(transformer.SetStylesheet(importing));

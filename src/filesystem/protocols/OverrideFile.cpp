@@ -7,9 +7,7 @@
 namespace XFILE
 {
 
-COverrideFile::COverrideFile(bool writable) : m_writable(writable)
-{
-}
+COverrideFile::COverrideFile(bool writable) : m_writable(writable) {}
 
 COverrideFile::~COverrideFile()
 {

@@ -78,8 +78,8 @@ bool DerivedBase(const std::string& root, const SpecialPathServices& services, s
 
 bool IsStoredRoot(const std::string& root)
 {
-  static const char* const names[] = {"vrin", "vrinbin", "home",     "masterprofile",
-                                      "profile", "temp", "userhome", "frameworks"};
+  static const char* const names[] = {"vrin",    "vrinbin", "home",     "masterprofile",
+                                      "profile", "temp",    "userhome", "frameworks"};
   for (const char* name : names)
   {
     if (root == name)
@@ -133,8 +133,8 @@ std::string XdgFolder(const char* variable, const char* fallback)
 std::string InstallationFolder(const std::string& programFolder)
 {
   const char* fromEnvironment = std::getenv("MIVO_HOME");
-  std::string folder =
-      (fromEnvironment != nullptr && fromEnvironment[0] != '\0') ? fromEnvironment : programFolder;
+  std::string folder = (fromEnvironment != nullptr && fromEnvironment[0] != '\0') ? fromEnvironment
+                                                                                  : programFolder;
   if (folder.find("..") != std::string::npos)
   {
     std::error_code ec;

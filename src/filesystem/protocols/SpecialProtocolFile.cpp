@@ -5,9 +5,7 @@
 namespace XFILE
 {
 
-CSpecialProtocolFile::CSpecialProtocolFile() : COverrideFile(true)
-{
-}
+CSpecialProtocolFile::CSpecialProtocolFile() : COverrideFile(true) {}
 
 CSpecialProtocolFile::~CSpecialProtocolFile() = default;
 

@@ -245,8 +245,8 @@ bool CStackDirectory::GetPaths(const std::string& strPath, std::vector<std::stri
   vecPaths.clear();
   if (strPath.size() <= StackPrefixLength)
     return false;
-  const std::vector<std::string> members =
-      TextUtils::Split(strPath.substr(StackPrefixLength), Separator);
+  const std::vector<std::string> members = TextUtils::Split(strPath.substr(StackPrefixLength),
+                                                            Separator);
   for (const std::string& member : members)
     vecPaths.push_back(Unescape(member));
   return !members.empty();

@@ -83,9 +83,7 @@ bool CopyAcrossFileSystems(const std::string& from, const std::string& to)
 
 CWin32File::CWin32File() = default;
 
-CWin32File::CWin32File(bool asSmbFile) : m_smbFile(asSmbFile)
-{
-}
+CWin32File::CWin32File(bool asSmbFile) : m_smbFile(asSmbFile) {}
 
 CWin32File::~CWin32File()
 {
@@ -185,14 +183,10 @@ bool CWin32File::OpenForWrite(const CURL& url, bool bOverWrite)
   int fd = -1;
   for (int attempt = 0; attempt < 4 && fd < 0; ++attempt)
   {
-    fd = Retry([&] {
-      return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    });
+    fd = Retry([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd >= 0 || errno != EEXIST)
       break;
-    fd = Retry([&] {
-      return open(path.c_str(), O_RDWR | O_CLOEXEC | (bOverWrite ? O_TRUNC : 0));
-    });
+    fd = Retry([&] { return open(path.c_str(), O_RDWR | O_CLOEXEC | (bOverWrite ? O_TRUNC : 0)); });
     if (fd >= 0 || errno != ENOENT)
       break;
   }

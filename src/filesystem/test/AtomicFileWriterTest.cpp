@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using XFILE::CAtomicFileWriter;
 using testsupport::CTempFolder;
 using testsupport::ReadFile;
+using XFILE::CAtomicFileWriter;
 
 namespace
 {
@@ -38,8 +38,7 @@ std::vector<std::string> Names(const fs::path& folder)
 mode_t ModeOf(const std::string& path)
 {
   struct stat info
-  {
-  };
+  {};
   EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
   return info.st_mode & 07777;
 }
@@ -47,8 +46,7 @@ mode_t ModeOf(const std::string& path)
 ino_t InodeOf(const std::string& path)
 {
   struct stat info
-  {
-  };
+  {};
   EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
   return info.st_ino;
 }

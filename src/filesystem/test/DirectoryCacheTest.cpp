@@ -146,8 +146,8 @@ TEST(DirectoryCache, FileExistsAndAddFile)
 TEST(DirectoryCache, ClearingFilesFoldersAndSubtrees)
 {
   CDirectoryCache cache;
-  for (const char* path : {"smb://host/share/", "smb://host/share/sub/", "smb://host/share2/",
-                           "smb://host/other/"})
+  for (const char* path :
+       {"smb://host/share/", "smb://host/share/sub/", "smb://host/share2/", "smb://host/other/"})
     Store(cache, path, XFILE::LISTING_CACHE_ALWAYS);
 
   cache.ClearFile("smb://host/other/a.avi");
@@ -185,9 +185,9 @@ TEST(DirectoryCache, ADetachedListingLendsItsItemsToTheNextCopy)
   };
 
   // Shorter, as long and longer than the replaced listing.
-  for (const std::vector<std::string>& names :
-       {std::vector<std::string>{"long name one.mkv"}, {"b.avi", "c.avi", "d.avi"},
-        {"e.avi", "f.avi", "g.avi", "h.avi", "i.avi"}})
+  for (const std::vector<std::string>& names : {std::vector<std::string>{"long name one.mkv"},
+                                                {"b.avi", "c.avi", "d.avi"},
+                                                {"e.avi", "f.avi", "g.avi", "h.avi", "i.avi"}})
   {
     CDirectoryCache cache;
     cache.SetDirectory(folder, *listing({"a.avi", "b.avi", "c.avi"}), XFILE::LISTING_CACHE_ALWAYS);

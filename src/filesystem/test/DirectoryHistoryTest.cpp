@@ -91,8 +91,8 @@ TEST(DirectoryHistory, IsInHistoryComparesWithTrailingSeparator)
   history.AddPath("smb://h/s/", "");
   history.AddPath("/local/folder", "");
   const std::pair<const char*, bool> cases[] = {
-      {"smb://h/s", true},         {"smb://h/s/", true},         {"smb://H/S", false},
-      {"/local/folder/", true},    {"/local/folder", true},      {"/local", false},
+      {"smb://h/s", true},      {"smb://h/s/", true},    {"smb://H/S", false},
+      {"/local/folder/", true}, {"/local/folder", true}, {"/local", false},
   };
   for (const auto& [path, expected] : cases)
     EXPECT_EQ(history.IsInHistory(path), expected) << path;

@@ -1,6 +1,6 @@
+#include "filesystem/Directory.h"
 #include "core/CriticalSection.h"
 #include "core/Variant.h"
-#include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/IDirectory.h"
@@ -28,11 +28,11 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testsupport::CLogCapture;
 using XFILE::CDirectory;
 using XFILE::CDirectoryCache;
 using XFILE::DirectoryImplementation;
 using XFILE::DirectoryServices;
-using testsupport::CLogCapture;
 
 namespace
 {
@@ -420,10 +420,10 @@ TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
 {
   for (const char* name : {"music.zip", "empty.zip", "news.rss", "song.mp3"})
     WriteFile(name);
-  const auto savedZip =
-      XFILE::CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewArchiveProbe);
-  const auto savedRss =
-      XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS, &NewArchiveProbe);
+  const auto savedZip = XFILE::CDirectoryFactory::Register(DirectoryImplementation::Zip,
+                                                           &NewArchiveProbe);
+  const auto savedRss = XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS,
+                                                           &NewArchiveProbe);
   DirectoryServices services;
   services.isFileFolder = &ArchivesAndFeedsAreFileFolders;
   CDirectory::SetServices(services);
@@ -589,8 +589,8 @@ TEST_F(DirectoryGuiTest, WhereTheGuiThreadLists)
 
   // Special paths are listed on the GUI thread itself.
   g_probe->duration = 0ms;
-  const auto savedSpecial =
-      XFILE::CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol, &NewProbe);
+  const auto savedSpecial = XFILE::CDirectoryFactory::Register(
+      DirectoryImplementation::SpecialProtocol, &NewProbe);
   CFileItemList items;
   EXPECT_TRUE(ListOnGuiThread("special://probe/", items));
   EXPECT_EQ(g_probe->listedOn, std::this_thread::get_id());

@@ -109,12 +109,14 @@ public:
     if (s.readDelayMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(s.readDelayMs));
     const int64_t left = Length() - m_position;
-    const size_t n = std::min<size_t>({size, s.perRead, static_cast<size_t>(std::max<int64_t>(left, 0))});
+    const size_t n = std::min<size_t>(
+        {size, s.perRead, static_cast<size_t>(std::max<int64_t>(left, 0))});
     for (size_t i = 0; i < n; ++i)
     {
       const int64_t at = m_position + static_cast<int64_t>(i);
-      static_cast<char*>(buffer)[i] =
-          at < static_cast<int64_t>(s.data.size()) ? s.data[static_cast<size_t>(at)] : '\0';
+      static_cast<char*>(buffer)[i] = at < static_cast<int64_t>(s.data.size())
+                                          ? s.data[static_cast<size_t>(at)]
+                                          : '\0';
     }
     m_position += static_cast<int64_t>(n);
     return static_cast<ssize_t>(n);
@@ -161,7 +163,7 @@ public:
   {
     Script() = FakeScript();
     m_previous = XFILE::CFileFactory::Register(XFILE::FileImplementation::Pipe,
-                                               [] () -> XFILE::IFile* { return new CFakeFile(); });
+                                               []() -> XFILE::IFile* { return new CFakeFile(); });
   }
   ~ScopedFakeFile()
   {

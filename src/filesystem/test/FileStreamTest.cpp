@@ -11,10 +11,10 @@
 
 #include <string>
 
+using testsupport::CLogCapture;
 using vfstest::CFakeFile;
 using vfstest::ScopedFakeFile;
 using XFILE::CFileStreamBuffer;
-using testsupport::CLogCapture;
 
 namespace
 {

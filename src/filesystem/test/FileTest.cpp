@@ -21,11 +21,11 @@
 #include <filesystem>
 #include <string>
 
-using XFILE::CFile;
-using vfstest::FakeScript;
-using vfstest::ScopedFakeFile;
 using testsupport::CLogCapture;
 using testsupport::ReadFile;
+using vfstest::FakeScript;
+using vfstest::ScopedFakeFile;
+using XFILE::CFile;
 
 namespace
 {
@@ -349,8 +349,7 @@ TEST_F(FileTest, ACachedListingThatLacksTheFileProvesItAbsent)
   CFileItemList items;
   items.SetPath(folder);
   items.Add(std::make_shared<CFileItem>(listed, false));
-  XFILE::CDirectoryCache::GetInstance().SetDirectory(folder, items,
-                                                     XFILE::LISTING_CACHE_ALWAYS);
+  XFILE::CDirectoryCache::GetInstance().SetDirectory(folder, items, XFILE::LISTING_CACHE_ALWAYS);
 
   CFile file;
   EXPECT_TRUE(file.Open(listed));
@@ -375,7 +374,7 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
   ScopedFakeFile fake;
   fake->data = "stream";
   const XFILE::FileCreator previousHttp = XFILE::CFileFactory::Register(
-      XFILE::FileImplementation::HTTP, [] () -> XFILE::IFile* { return new vfstest::CFakeFile(); });
+      XFILE::FileImplementation::HTTP, []() -> XFILE::IFile* { return new vfstest::CFakeFile(); });
 
   // Without a file cache such an open fails rather than pretends.
   EXPECT_FALSE(CFile().Open("http://host/a.mkv"));
@@ -510,8 +509,8 @@ TEST_F(FileTest, ChunkRounding)
     int expected;
   };
   const Case cases[] = {
-      {0, 65536, 65536}, {40000, 65536, 80000}, {100000, 65536, 100000},
-      {65536, 65536, 65536}, {3, 131072, 131073}, {-5, 100, 100},
+      {0, 65536, 65536},     {40000, 65536, 80000}, {100000, 65536, 100000},
+      {65536, 65536, 65536}, {3, 131072, 131073},   {-5, 100, 100},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CFile::GetChunkSize(c.chunk, c.minimum), c.expected) << c.chunk;

@@ -30,7 +30,7 @@ public:
   }
   int64_t Seek(int64_t position, int whence) override
   {
-    const int64_t base = whence == SEEK_CUR ? static_cast<int64_t>(m_position)
+    const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(m_position)
                          : whence == SEEK_END ? static_cast<int64_t>(m_data.size())
                                               : 0;
     if (base + position < 0)

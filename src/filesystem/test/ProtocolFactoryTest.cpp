@@ -6,11 +6,11 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "testsupport/LogCapture.h"
-#include "testsupport/TempFolder.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
+using testsupport::CLogCapture;
+using testsupport::CTempFolder;
 using XFILE::CDirectoryFactory;
 using XFILE::CFileDirectoryFactory;
 using XFILE::CFileFactory;
 using XFILE::DirectoryImplementation;
 using XFILE::FileImplementation;
-using testsupport::CLogCapture;
-using testsupport::CTempFolder;
 
 namespace
 {
@@ -109,8 +109,8 @@ constexpr std::array<XFILE::FileCreator, sizeof...(I)> FileCreators(std::index_s
 }
 
 template<size_t... I>
-constexpr std::array<XFILE::DirectoryCreator, sizeof...(I)> DirectoryCreators(
-    std::index_sequence<I...>)
+constexpr std::array<XFILE::DirectoryCreator, sizeof...(I)>
+DirectoryCreators(std::index_sequence<I...>)
 {
   return {&NewTaggedDirectory<I>...};
 }
@@ -130,7 +130,8 @@ protected:
     for (size_t i = 0; i < FileCount; ++i)
       m_files[i] = CFileFactory::Register(static_cast<FileImplementation>(i), nullptr);
     for (size_t i = 0; i < DirectoryCount; ++i)
-      m_directories[i] = CDirectoryFactory::Register(static_cast<DirectoryImplementation>(i), nullptr);
+      m_directories[i] = CDirectoryFactory::Register(static_cast<DirectoryImplementation>(i),
+                                                     nullptr);
     Listing::entries.clear();
     Listing::lists = 0;
   }
@@ -379,8 +380,7 @@ TEST_F(ProtocolFactories, ArchivesBecomeFoldersOrTheirSingleStoredFile)
     Listing::entries = c.entries;
     const std::string path = m_tree.Path(c.name);
     CFileItem item(path, false);
-    std::unique_ptr<XFILE::IFileDirectory> folder(
-        CFileDirectoryFactory::Create(CURL(path), &item));
+    std::unique_ptr<XFILE::IFileDirectory> folder(CFileDirectoryFactory::Create(CURL(path), &item));
     EXPECT_EQ(folder != nullptr, c.folderResult) << c.name;
     EXPECT_EQ(item.m_bIsFolder, c.hidden) << c.name;
     if (c.replaced)
@@ -410,20 +410,16 @@ TEST_F(ProtocolFactories, OnlyTheFirstVolumeOfAMultiVolumeRarIsListed)
     bool hidden;
   };
   const Case cases[] = {
-      {"set/movie.part02.rar", false, true},
-      {"set/movie.part01.rar", true, false},
-      {"alone/movie.part02.rar", true, false},
-      {"film.ts.001", false, false},
-      {"film.avi.001", true, false},
-      {"plain.rar", true, false},
+      {"set/movie.part02.rar", false, true},   {"set/movie.part01.rar", true, false},
+      {"alone/movie.part02.rar", true, false}, {"film.ts.001", false, false},
+      {"film.avi.001", true, false},           {"plain.rar", true, false},
   };
   for (const Case& c : cases)
   {
     Listing::lists = 0;
     const std::string path = m_tree.Path(c.path);
     CFileItem item(path, false);
-    std::unique_ptr<XFILE::IFileDirectory> folder(
-        CFileDirectoryFactory::Create(CURL(path), &item));
+    std::unique_ptr<XFILE::IFileDirectory> folder(CFileDirectoryFactory::Create(CURL(path), &item));
     EXPECT_EQ(folder != nullptr, c.listed) << c.path;
     EXPECT_EQ(Listing::lists > 0, c.listed) << c.path;
     EXPECT_EQ(item.m_bIsFolder, c.hidden) << c.path;
@@ -446,7 +442,8 @@ TEST_F(ProtocolFactories, PlaylistsSmartPlaylistsAndDecoders)
       << "one entry stays a file";
   Listing::entries.push_back({"second", 0, false});
   CFileItem two(m_tree.Path("two.PLS"), false);
-  std::unique_ptr<XFILE::IFileDirectory> list(CFileDirectoryFactory::Create(CURL(two.GetPath()), &two));
+  std::unique_ptr<XFILE::IFileDirectory> list(
+      CFileDirectoryFactory::Create(CURL(two.GetPath()), &two));
   EXPECT_NE(list, nullptr);
 
   XFILE::FileDirectoryServices services;

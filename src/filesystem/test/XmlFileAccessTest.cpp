@@ -22,8 +22,7 @@ namespace
 ino_t InodeOf(const std::string& path)
 {
   struct stat info
-  {
-  };
+  {};
   EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
   return info.st_ino;
 }
@@ -53,14 +52,12 @@ TEST_F(XmlFileAccess, DocumentsLoadAndSaveThroughTheFileSystem)
   XmlHelpers::SetPath(doc.RootElement(), "path", "/video/");
   ASSERT_TRUE(doc.SaveFile(path));
   EXPECT_NE(before, InodeOf(path)); // replaced, not rewritten in place
-  EXPECT_EQ((std::vector<std::string>{"sources.xml"}),
-            [&]
-            {
-              std::vector<std::string> names;
-              for (const auto& entry : std::filesystem::directory_iterator(m_tree.Root()))
-                names.push_back(entry.path().filename().string());
-              return names;
-            }());
+  EXPECT_EQ((std::vector<std::string>{"sources.xml"}), [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_tree.Root()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }());
 
   CVRINTinyXML again;
   ASSERT_TRUE(again.LoadFile("file://" + path));

@@ -14,7 +14,6 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-
 namespace
 {
 // Archives stay files: they are searched by name here. 0x08 is passed on
@@ -30,7 +29,7 @@ constexpr const char* TempSubtitlePrefix = "subtitle.";
 constexpr const char* TempVobSubQueuePrefix = "vobsub_queue";
 
 const char* const SubtitleFolderNames[] = {"subs", "subtitles", "vobsubs",
-                                          "sub", "vobsub", "subtitle"};
+                                           "sub",  "vobsub",    "subtitle"};
 
 CServiceStore<CUtil::SubtitleServices>& SubtitleStore()
 {
@@ -132,8 +131,8 @@ void SplitSamiFile(const CUtil::SubtitleServices& services, const std::string& p
   {
     // The class name comes from the file: it must stay one name inside the temporary folder.
     const std::string legalName = CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat);
-    const std::string destination =
-        TextUtils::Format("special://temp/subtitle.%s.%d.smi", legalName.c_str(), index);
+    const std::string destination = TextUtils::Format("special://temp/subtitle.%s.%d.smi",
+                                                      legalName.c_str(), index);
     if (!XFILE::CFile::Copy(path, destination))
       continue;
     CLog::Log(LOGINFO, " cached subtitle %s->%s\n", CURL::GetRedacted(path).c_str(),
@@ -349,8 +348,7 @@ void CUtil::ScanPathsForAssociatedItems(const std::string& videoName, const CFil
       continue;
     const std::string& path = item->GetPath();
     const bool isArchive = PathUtils::IsRAR(path) || PathUtils::IsZIP(path);
-    const bool matches =
-        TextUtils::StartsWithNoCase(NameWithoutExtension(path), videoName.c_str());
+    const bool matches = TextUtils::StartsWithNoCase(NameWithoutExtension(path), videoName.c_str());
     if (!matches)
     {
       if (isArchive)
@@ -377,8 +375,9 @@ int CUtil::ScanArchiveForAssociatedItems(const std::string& archivePath,
   return ScanArchive(archivePath, videoName, extensions, associatedFiles, 0);
 }
 
-CUtil::ExternalStreamDetails CUtil::GetExternalStreamDetailsFromFilename(
-    const std::string& videoPath, const std::string& associatedFile)
+CUtil::ExternalStreamDetails
+CUtil::GetExternalStreamDetailsFromFilename(const std::string& videoPath,
+                                            const std::string& associatedFile)
 {
   ExternalStreamDetails details;
   const std::string videoName = NameWithoutExtension(videoPath);
@@ -480,9 +479,9 @@ std::string CUtil::FindVobSubData(const std::string& idxPath)
   for (const char* protocol : {"rar", "zip"})
   {
     const std::string archive = PathUtils::ReplaceExtension(idxPath, std::string(".") + protocol);
-    const std::string member =
-        PathUtils::CreateArchivePath(protocol, CURL(archive), PathUtils::GetFileName(subPath))
-            .Get();
+    const std::string member = PathUtils::CreateArchivePath(protocol, CURL(archive),
+                                                            PathUtils::GetFileName(subPath))
+                                   .Get();
     if (XFILE::CFile::Exists(member))
       return member;
   }
@@ -500,8 +499,8 @@ std::string CUtil::FindVobSubIndex(const std::string& subPath)
   const std::string archiveFolder = PathUtils::GetDirectory(CURL(subPath).GetHostName());
   if (archiveFolder.empty())
     return "";
-  const std::string besideArchive =
-      PathUtils::AddFileToFolder(archiveFolder, PathUtils::GetFileName(idxPath));
+  const std::string besideArchive = PathUtils::AddFileToFolder(archiveFolder,
+                                                               PathUtils::GetFileName(idxPath));
   return XFILE::CFile::Exists(besideArchive) ? besideArchive : "";
 }
 

@@ -110,9 +110,8 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
   return CURL::Decode(title);
 }
 
-void CUtil::CleanString(const std::string& fileName, std::string& title,
-                        std::string& titleAndYear, std::string& year, bool removeExtension,
-                        bool cleanChars)
+void CUtil::CleanString(const std::string& fileName, std::string& title, std::string& titleAndYear,
+                        std::string& year, bool removeExtension, bool cleanChars)
 {
   titleAndYear = fileName;
   if (fileName == "..")

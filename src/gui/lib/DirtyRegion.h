@@ -11,7 +11,8 @@ class CDirtyRegion : public CRect
 public:
   CDirtyRegion() = default;
   explicit CDirtyRegion(const CRect& rect) : CRect(rect) {}
-  CDirtyRegion(float left, float top, float right, float bottom) : CRect(left, top, right, bottom) {}
+  CDirtyRegion(float left, float top, float right, float bottom) : CRect(left, top, right, bottom)
+  {}
 
   int UpdateAge() { return ++m_age; }
   int Age() const { return m_age; }

@@ -28,9 +28,8 @@ class CRect
 public:
   constexpr CRect() = default;
   constexpr CRect(float left, float top, float right, float bottom)
-    : x1(left), y1(top), x2(right), y2(bottom)
-  {
-  }
+      : x1(left), y1(top), x2(right), y2(bottom)
+  {}
 
   constexpr float Width() const { return x2 - x1; }
   constexpr float Height() const { return y2 - y1; }

@@ -36,7 +36,7 @@ enum RenderStereoMode : int
 {
   RenderStereoModeOff = 0,
   RenderStereoModeSplitHorizontal = 1, // top and bottom halves
-  RenderStereoModeSplitVertical = 2,   // side by side
+  RenderStereoModeSplitVertical = 2, // side by side
   RenderStereoModeAnaglyphCyanRed = 3,
   RenderStereoModeAnaglyphGreenMagenta = 4,
   RenderStereoModeAnaglyphYellowBlue = 5,

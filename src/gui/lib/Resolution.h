@@ -21,7 +21,7 @@ public:
   // 0 means square pixels.
   explicit CDisplayResolution(float aspect = 0.0f, int w = 1280, int h = 720,
                               const std::string& modeText = "")
-    : width(w), height(h), screenWidth(w), screenHeight(h), mode(modeText)
+      : width(w), height(h), screenWidth(w), screenHeight(h), mode(modeText)
   {
     // A mode without height has no pixel shape to speak of: square pixels.
     if (aspect != 0.0f && h != 0)

@@ -108,8 +108,7 @@ public:
     {
       for (int c = 0; c < 4; ++c)
       {
-        product[r][c] =
-            m[r][0] * right.m[0][c] + m[r][1] * right.m[1][c] + m[r][2] * right.m[2][c];
+        product[r][c] = m[r][0] * right.m[0][c] + m[r][1] * right.m[1][c] + m[r][2] * right.m[2][c];
       }
       product[r][3] += m[r][3];
     }

@@ -117,8 +117,8 @@ std::atomic<std::thread::id> g_applicationThread;
 
 CDisplayResolution Mode(int width, int height, float rate, unsigned int flags = 0)
 {
-  CDisplayResolution record(0.0f, width, height, std::to_string(width) + "x" +
-                                                     std::to_string(height));
+  CDisplayResolution record(0.0f, width, height,
+                            std::to_string(width) + "x" + std::to_string(height));
   record.refreshRate = rate;
   record.flags = flags;
   record.overscan = {0, 0, width, height};
@@ -342,9 +342,8 @@ TEST_F(GraphicContextTest, StereoLayoutFollowsTheModeFlags)
   EXPECT_EQ(m_render.presents, 1);
   EXPECT_EQ(context.GetStereoMode(), RenderStereoModeSplitHorizontal);
   EXPECT_EQ(context.GetHeight(), 540);
-  EXPECT_EQ(g_observed.notifications,
-            (std::vector<int>{CGraphicContext::GuiMsgInvalidate,
-                              CGraphicContext::GuiMsgRendererReset}));
+  EXPECT_EQ(g_observed.notifications, (std::vector<int>{CGraphicContext::GuiMsgInvalidate,
+                                                        CGraphicContext::GuiMsgRendererReset}));
   Forget();
   context.Flip({});
   EXPECT_EQ(m_render.presents, 1);
@@ -555,18 +554,18 @@ TEST_F(GraphicContextTest, ViewPortsClipToTheScreen)
     bool accepted;
     CRect viewPort;
   } cases[] = {
-      {{-300, 10, -100, 200}, false, {}},       // left of the screen
+      {{-300, 10, -100, 200}, false, {}}, // left of the screen
       {{1900, 10, 2100, 200}, true, {1900, 10, 1920, 200}}, // over the right edge
-      {{10, 1080, 100, 1200}, false, {}},       // below
-      {{10, 10, 10.2f, 200}, false, {}},        // no whole pixel wide
+      {{10, 1080, 100, 1200}, false, {}}, // below
+      {{10, 10, 10.2f, 200}, false, {}}, // no whole pixel wide
       {{-10.4f, -10, 100.6f, 50.5f}, true, {0, 0, 101, 51}},
   };
   for (const auto& c : cases)
   {
     const size_t before = m_render.viewPorts.size();
-    EXPECT_EQ(context.SetViewPort(c.request.x1, c.request.y1, c.request.Width(),
-                                  c.request.Height()),
-              c.accepted)
+    EXPECT_EQ(
+        context.SetViewPort(c.request.x1, c.request.y1, c.request.Width(), c.request.Height()),
+        c.accepted)
         << c.request.x1;
     if (!c.accepted)
     {
@@ -800,7 +799,10 @@ class PlayerTarget : public IMessageTarget
 {
 public:
   int GetMessageMask() override { return static_cast<int>(AppMsgMaskPlaylistPlayer); }
-  void OnApplicationMessage(AppMessage* message) override { received.push_back(message->dwMessage); }
+  void OnApplicationMessage(AppMessage* message) override
+  {
+    received.push_back(message->dwMessage);
+  }
   std::vector<uint32_t> received;
 };
 

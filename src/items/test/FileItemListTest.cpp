@@ -183,7 +183,7 @@ TEST(FileItemListTest, AddFrontPositions)
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {0, {"new", "a", "b", "c"}},  {1, {"a", "new", "b", "c"}}, {3, {"a", "b", "c", "new"}},
+      {0, {"new", "a", "b", "c"}},  {1, {"a", "new", "b", "c"}},  {3, {"a", "b", "c", "new"}},
       {-1, {"a", "b", "new", "c"}}, {-3, {"new", "a", "b", "c"}}, {9, {"a", "b", "c", "new"}},
       {-9, {"new", "a", "b", "c"}},
   };

@@ -353,12 +353,10 @@ TEST(FileItemTest, MediaKindsByMimeTypeAndExtension)
     bool picture;
   };
   const Case cases[] = {
-      {"/m/a.avi", "", true, false, false},   {"/m/a.MKV", "", true, false, false},
-      {"/m/a.flac", "", false, true, false},  {"/m/a.jpg", "", false, false, true},
-      {"/m/a.bin", "video/mp4", true, false, false},
-      {"/m/a.avi", "audio/mpeg", false, true, false},
-      {"/m/a.bin", "image/png", false, false, true},
-      {"/m/a.bin", "", false, false, false},
+      {"/m/a.avi", "", true, false, false},          {"/m/a.MKV", "", true, false, false},
+      {"/m/a.flac", "", false, true, false},         {"/m/a.jpg", "", false, false, true},
+      {"/m/a.bin", "video/mp4", true, false, false}, {"/m/a.avi", "audio/mpeg", false, true, false},
+      {"/m/a.bin", "image/png", false, false, true}, {"/m/a.bin", "", false, false, false},
   };
   {
     ExtensionLists lists;

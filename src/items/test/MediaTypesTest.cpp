@@ -9,9 +9,9 @@ TEST(MediaTypesTest, PluralsAndSingulars)
     const char* singular;
     const char* plural;
   };
-  const Case cases[] = {{"movie", "movies"},   {"tvshow", "tvshows"},
+  const Case cases[] = {{"movie", "movies"},     {"tvshow", "tvshows"},
                         {"episode", "episodes"}, {"musicvideo", "musicvideos"},
-                        {"artist", "artists"}, {"album", "albums"},
+                        {"artist", "artists"},   {"album", "albums"},
                         {"song", "songs"}};
   for (const Case& c : cases)
   {

@@ -91,8 +91,8 @@ TEST(SortUtilsTest, EqualTextsKeepInputOrderBothWays)
   {
     DatabaseResults items = {Labelled("abc", 0), Labelled("b", 1), Labelled("ABC", 2)};
     SortUtils::Sort(SortByLabel, order, SortAttributeNone, items);
-    const std::vector<int> expected =
-        order == SortOrderAscending ? std::vector<int>{0, 2, 1} : std::vector<int>{1, 0, 2};
+    const std::vector<int> expected = order == SortOrderAscending ? std::vector<int>{0, 2, 1}
+                                                                  : std::vector<int>{1, 0, 2};
     EXPECT_EQ(expected, Ids(items));
   }
 }
@@ -133,8 +133,8 @@ TEST(SortUtilsTest, SpecialPositionsHoldInBothOrders)
 {
   for (SortOrder order : {SortOrderAscending, SortOrderDescending})
   {
-    DatabaseResults items = {Labelled("m", 0), Labelled("z", 1), Labelled("a", 2),
-                             Labelled("n", 3), Labelled("b", 4)};
+    DatabaseResults items = {Labelled("m", 0), Labelled("z", 1), Labelled("a", 2), Labelled("n", 3),
+                             Labelled("b", 4)};
     items[1][FieldSortSpecial] = SortSpecialOnTop;
     items[2][FieldSortSpecial] = SortSpecialOnBottom;
     items[3][FieldSortSpecial] = SortSpecialOnTop;
@@ -217,7 +217,9 @@ TEST(SortUtilsTest, PreparedSortTexts)
   EXPECT_EQ("2016-10-28 10:00:00 7", SortText(SortByDateAdded, added));
 
   // A bad byte costs only itself, not the item's whole sort text.
-  EXPECT_EQ("ab", SortText(SortByLabel, Labelled("a\xff" "b\xc3", 1)));
+  EXPECT_EQ("ab", SortText(SortByLabel, Labelled("a\xff"
+                                                 "b\xc3",
+                                                 1)));
 }
 
 TEST(SortUtilsTest, ArticlesFollowTheLanguageTokens)

@@ -33,9 +33,7 @@ int LabelId(const std::string& name)
 }
 } // namespace
 
-CAlarmClock::CAlarmClock() : CThread("AlarmClock")
-{
-}
+CAlarmClock::CAlarmClock() : CThread("AlarmClock") {}
 
 CAlarmClock::~CAlarmClock()
 {
@@ -77,8 +75,8 @@ void CAlarmClock::Start(const std::string& name, float seconds, const std::strin
 
   const int labelId = LabelId(name);
   const int whole = static_cast<int>(event.m_fSecs);
-  const std::string description =
-      JOBS::FormatNumbers(JOBS::GetLocalizedString(labelId + 2), {whole / 60, whole % 60});
+  const std::string description = JOBS::FormatNumbers(JOBS::GetLocalizedString(labelId + 2),
+                                                      {whole / 60, whole % 60});
   const AlarmClockServices services = Services();
   if (services.notify)
     services.notify(labelId, description, !silent);

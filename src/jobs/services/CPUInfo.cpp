@@ -65,8 +65,8 @@ int64_t Field(const StatLine& line, size_t index)
 
 // The kernel's busy and idle ticks, split as the Windows system times are:
 // interrupt time is kernel time there.
-void SplitTimes(const StatLine& line, int64_t& user, int64_t& nice, int64_t& system,
-                int64_t& idle, int64_t& io)
+void SplitTimes(const StatLine& line, int64_t& user, int64_t& nice, int64_t& system, int64_t& idle,
+                int64_t& io)
 {
   user = Field(line, 0);
   nice = Field(line, 1);
@@ -85,8 +85,8 @@ CCPUInfo::CCPUInfo(const SystemRoots& roots) : m_roots(roots)
 {
   ReadCores();
 
-  const std::optional<std::string> online =
-      JOBS::ReadSystemLine(m_roots.sys + "/devices/system/cpu/online");
+  const std::optional<std::string> online = JOBS::ReadSystemLine(m_roots.sys +
+                                                                 "/devices/system/cpu/online");
   m_cpuCount = online ? JOBS::CountCpuList(*online) : 0;
   if (m_cpuCount == 0)
     m_cpuCount = static_cast<int>(m_cores.size());

@@ -20,7 +20,7 @@ constexpr unsigned int CPU_FEATURE_3DNOWEXT = 0x200;
 
 struct CoreInfo
 {
-  int id = 0;  // the kernel's processor number, or the position when it has none
+  int id = 0; // the kernel's processor number, or the position when it has none
   double mhz = 0.0;
   double usagePercent = 0.0;
   std::string vendor;
@@ -41,11 +41,11 @@ public:
   // The registers of the CPUID leaves the features come from.
   struct CpuidLeaves
   {
-    uint32_t maxBasicLeaf = 0;     // leaf 0 EAX
-    uint32_t basicEcx = 0;         // leaf 1
+    uint32_t maxBasicLeaf = 0; // leaf 0 EAX
+    uint32_t basicEcx = 0; // leaf 1
     uint32_t basicEdx = 0;
-    uint32_t maxExtendedLeaf = 0;  // leaf 0x80000000 EAX
-    uint32_t extendedEdx = 0;      // leaf 0x80000001
+    uint32_t maxExtendedLeaf = 0; // leaf 0x80000000 EAX
+    uint32_t extendedEdx = 0; // leaf 0x80000001
   };
 
   explicit CCPUInfo(const SystemRoots& roots = SystemRoots());

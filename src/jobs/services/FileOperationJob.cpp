@@ -69,19 +69,15 @@ void CFileOperationJob::SetProgressBarLookup(ProgressBarLookup lookup)
   g_progressBarLookup.store(lookup);
 }
 
-CFileOperationJob::CFileOperationJob(FileOperationKind kind,
-                                     const CFileItemList& items,
-                                     const std::string& destination,
-                                     bool displayProgress,
-                                     int heading,
-                                     int line)
-  : m_displayProgress(displayProgress), m_heading(heading), m_line(line)
+CFileOperationJob::CFileOperationJob(FileOperationKind kind, const CFileItemList& items,
+                                     const std::string& destination, bool displayProgress,
+                                     int heading, int line)
+    : m_displayProgress(displayProgress), m_heading(heading), m_line(line)
 {
   SetFileOperation(kind, items, destination);
 }
 
-void CFileOperationJob::SetFileOperation(FileOperationKind kind,
-                                         const CFileItemList& items,
+void CFileOperationJob::SetFileOperation(FileOperationKind kind, const CFileItemList& items,
                                          const std::string& destination)
 {
   m_kind = kind;
@@ -123,10 +119,8 @@ bool CFileOperationJob::DoWork()
   return success;
 }
 
-bool CFileOperationJob::DoProcess(FileOperationKind kind,
-                                  const CFileItemList& items,
-                                  const std::string& destination,
-                                  FileOperationList& operations,
+bool CFileOperationJob::DoProcess(FileOperationKind kind, const CFileItemList& items,
+                                  const std::string& destination, FileOperationList& operations,
                                   int64_t& totalWeight)
 {
   for (int i = 0; i < items.Size(); ++i)
@@ -148,9 +142,9 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind,
       name = CUtil::MakeLegalFileName(name, CUtil::LegalWin32Compat);
     }
 
-    const std::string target =
-        destination.empty() ? std::string()
-                            : PathUtils::ChangeBasePath(item->GetPath(), name, destination, true);
+    const std::string target = destination.empty() ? std::string()
+                                                   : PathUtils::ChangeBasePath(
+                                                         item->GetPath(), name, destination, true);
 
     if (!item->m_bIsFolder)
     {
@@ -179,10 +173,8 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind,
   return true;
 }
 
-bool CFileOperationJob::DoProcessFolder(FileOperationKind kind,
-                                        const std::string& folderPath,
-                                        const std::string& target,
-                                        FileOperationList& operations,
+bool CFileOperationJob::DoProcessFolder(FileOperationKind kind, const std::string& folderPath,
+                                        const std::string& target, FileOperationList& operations,
                                         int64_t& totalWeight)
 {
   // An archive or disc image shown as a folder is copied as what it is, not
@@ -217,10 +209,8 @@ bool CFileOperationJob::DoProcessFolder(FileOperationKind kind,
   return true;
 }
 
-void CFileOperationJob::AddFileOperation(FileOperationKind kind,
-                                         const std::string& source,
-                                         const std::string& target,
-                                         FileOperationList& operations,
+void CFileOperationJob::AddFileOperation(FileOperationKind kind, const std::string& source,
+                                         const std::string& target, FileOperationList& operations,
                                          int64_t& totalWeight)
 {
   int64_t weight = 1;
@@ -288,16 +278,12 @@ std::string CFileOperationJob::GetActionString(int kind)
   }
 }
 
-CFileOperationJob::CFileOperation::CFileOperation(FileOperationKind kind,
-                                                  const std::string& source,
-                                                  const std::string& target,
-                                                  int64_t weight)
-  : m_kind(kind), m_source(source), m_target(target), m_weight(weight)
-{
-}
+CFileOperationJob::CFileOperation::CFileOperation(FileOperationKind kind, const std::string& source,
+                                                  const std::string& target, int64_t weight)
+    : m_kind(kind), m_source(source), m_target(target), m_weight(weight)
+{}
 
-bool CFileOperationJob::CFileOperation::ExecuteOperation(CFileOperationJob* job,
-                                                         double& current,
+bool CFileOperationJob::CFileOperation::ExecuteOperation(CFileOperationJob* job, double& current,
                                                          double weightUnit)
 {
   job->m_currentFile = CURL(m_source).GetFileNameWithoutPath();

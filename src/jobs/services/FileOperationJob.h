@@ -39,16 +39,14 @@ public:
   struct CopyProgressContext
   {
     CFileOperationJob* job = nullptr;
-    double current = 0.0;    // percent done before this operation
+    double current = 0.0; // percent done before this operation
     double weightUnit = 0.0; // percent per unit of weight
   };
 
   class CFileOperation : public XFILE::IFileCallback
   {
   public:
-    CFileOperation(FileOperationKind kind,
-                   const std::string& source,
-                   const std::string& target,
+    CFileOperation(FileOperationKind kind, const std::string& source, const std::string& target,
                    int64_t weight);
 
     // Carries the operation out for job; current advances by its share.
@@ -70,16 +68,12 @@ public:
   using FileOperationList = std::vector<CFileOperation>;
 
   CFileOperationJob() = default;
-  CFileOperationJob(FileOperationKind kind,
-                    const CFileItemList& items,
-                    const std::string& destination,
-                    bool displayProgress = false,
-                    int heading = 0,
+  CFileOperationJob(FileOperationKind kind, const CFileItemList& items,
+                    const std::string& destination, bool displayProgress = false, int heading = 0,
                     int line = 0);
 
   // Keeps a copy of every item of the list; only selected items are worked on.
-  void SetFileOperation(FileOperationKind kind,
-                        const CFileItemList& items,
+  void SetFileOperation(FileOperationKind kind, const CFileItemList& items,
                         const std::string& destination);
 
   // True when every operation succeeded; an empty selection succeeds.
@@ -102,20 +96,14 @@ public:
 protected:
   // Expands the selected items of items into operations; false when a folder
   // could not be processed.
-  static bool DoProcess(FileOperationKind kind,
-                        const CFileItemList& items,
-                        const std::string& destination,
-                        FileOperationList& operations,
+  static bool DoProcess(FileOperationKind kind, const CFileItemList& items,
+                        const std::string& destination, FileOperationList& operations,
                         int64_t& totalWeight);
-  static bool DoProcessFolder(FileOperationKind kind,
-                              const std::string& folderPath,
-                              const std::string& target,
-                              FileOperationList& operations,
+  static bool DoProcessFolder(FileOperationKind kind, const std::string& folderPath,
+                              const std::string& target, FileOperationList& operations,
                               int64_t& totalWeight);
-  static void AddFileOperation(FileOperationKind kind,
-                               const std::string& source,
-                               const std::string& target,
-                               FileOperationList& operations,
+  static void AddFileOperation(FileOperationKind kind, const std::string& source,
+                               const std::string& target, FileOperationList& operations,
                                int64_t& totalWeight);
   // Whether a move can be a rename: both paths on one drive.
   static bool CanRename(const std::string& source, const std::string& target);

@@ -29,11 +29,20 @@ std::atomic<bool (*)(const std::string&, const std::string&, CMediaSource&)> g_g
 
 // Libraries, playlists, skins and add-on data that remote clients may always see.
 constexpr const char* RemoteRoots[] = {
-    "virtualpath://upnproot/", "musicdb://",       "videodb://",
-    "library://video",         "library://music",  "sources://video",
-    "special://musicplaylists", "special://profile/playlists", "special://videoplaylists",
-    "special://skin",           "special://profile/addon_data", "addons://sources",
-    "upnp://",                  "plugin://",
+    "virtualpath://upnproot/",
+    "musicdb://",
+    "videodb://",
+    "library://video",
+    "library://music",
+    "sources://video",
+    "special://musicplaylists",
+    "special://profile/playlists",
+    "special://videoplaylists",
+    "special://skin",
+    "special://profile/addon_data",
+    "addons://sources",
+    "upnp://",
+    "plugin://",
 };
 
 constexpr const char* SharedSourceTypes[] = {"programs", "files", "video", "music", "pictures"};
@@ -129,8 +138,8 @@ bool CFileUtils::RenameFile(const std::string& path)
   {
     std::string memberPath = member;
     PathUtils::RemoveSlashAtEnd(memberPath);
-    const std::string newMember =
-        PathUtils::AddFileToFolder(PathUtils::GetDirectory(memberPath), newName);
+    const std::string newMember = PathUtils::AddFileToFolder(PathUtils::GetDirectory(memberPath),
+                                                             newName);
     if (XFILE::CFile::Rename(member, newMember))
       renamed = true;
   }
@@ -223,8 +232,7 @@ CDateTime CFileUtils::GetModificationDate(const std::string& path, bool useLates
     return date;
   }
   catch (...)
-  {
-  }
+  {}
   CLog::Log(LOGERROR, "%s unable to extract modification date for file (%s)",
             "CFileUtils::GetModificationDate", CURL::GetRedacted(path).c_str());
   return CDateTime();

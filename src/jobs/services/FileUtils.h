@@ -33,8 +33,8 @@ struct FileUtilsServices
   IYesNoDialog* (*getYesNoDialog)() = nullptr;
   // On-screen keyboard: shows text under heading for editing; false when the
   // user cancelled. With allowEmpty false an empty text is not accepted.
-  bool (*showKeyboardInput)(std::string& text, const std::string& heading, bool allowEmpty) =
-      nullptr;
+  bool (*showKeyboardInput)(std::string& text, const std::string& heading,
+                            bool allowEmpty) = nullptr;
   // Settings: "system.playlistspath".
   std::string (*getPlaylistsPath)() = nullptr;
   // Media sources: the source of a type ("programs", "files", "video", "music",

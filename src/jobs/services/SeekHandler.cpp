@@ -67,7 +67,7 @@ void CSeekHandler::Configure()
   m_forwardSeekSteps.clear();
   m_backwardSeekSteps.clear();
   const std::pair<SeekType, const char*> lists[] = {{Video, "videoplayer.seeksteps"},
-                                                     {Music, "musicplayer.seeksteps"}};
+                                                    {Music, "musicplayer.seeksteps"}};
   for (const auto& [type, key] : lists)
   {
     auto& forward = m_forwardSeekSteps[type];
@@ -136,8 +136,8 @@ void CSeekHandler::Seek(bool forward, float amount, float repeat, bool analog, S
     double total = services.getTotalTime ? services.getTotalTime() : 0.0;
     if (total < 0)
       total = 0;
-    const int delta =
-        static_cast<int>(static_cast<double>(amount) * amount * timeFactor * total / 100.0);
+    const int delta = static_cast<int>(static_cast<double>(amount) * amount * timeFactor * total /
+                                       100.0);
     m_seekSize += forward ? delta : -delta;
   }
   else
@@ -196,8 +196,7 @@ bool CSeekHandler::OnAction(const SeekAction& action)
   if (!services.isPlaying || !services.isPlaying() || !services.canSeek || !services.canSeek())
     return false;
 
-  const SeekType type =
-      services.isPlayingAudio && services.isPlayingAudio() ? Music : Video;
+  const SeekType type = services.isPlayingAudio && services.isPlayingAudio() ? Music : Video;
 
   switch (action.id)
   {
@@ -253,7 +252,8 @@ void CSeekHandler::SeekStepsFiller(const CSetting* /*setting*/, IntegerSettingOp
   {
     const std::string label = step < 61
                                   ? JOBS::FormatNumbers(JOBS::GetLocalizedString(14045), {step})
-                                  : JOBS::FormatNumbers(JOBS::GetLocalizedString(14044), {step / 60});
+                                  : JOBS::FormatNumbers(JOBS::GetLocalizedString(14044),
+                                                        {step / 60});
     list.insert(list.begin(), IntegerSettingOption("-" + label, -step));
     list.emplace_back(label, step);
   }

@@ -2,8 +2,8 @@
 
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "jobs/services/CPUInfo.h"
 #include "jobs/LocalizedStrings.h"
+#include "jobs/services/CPUInfo.h"
 #include "jobs/services/SystemFiles.h"
 
 #include <algorithm>
@@ -75,8 +75,8 @@ std::string UpTimeText(int minutes)
     hours %= 24;
   }
   if (days > 0)
-    return TextUtils::Format("%i %s, %i %s, %i %s", days, L(12393).c_str(), hours,
-                             L(12392).c_str(), minutes, L(12391).c_str());
+    return TextUtils::Format("%i %s, %i %s, %i %s", days, L(12393).c_str(), hours, L(12392).c_str(),
+                             minutes, L(12391).c_str());
   if (hours > 0)
     return TextUtils::Format("%i %s, %i %s", hours, L(12392).c_str(), minutes, L(12391).c_str());
   return TextUtils::Format("%i %s", minutes, L(12391).c_str());
@@ -97,8 +97,8 @@ std::string UnescapeMountField(const std::string& field)
     if (field[i] == '\\' && i + 3 < field.size())
     {
       const std::string digits = field.substr(i + 1, 3);
-      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
-                                            [](char c) { return c >= '0' && c <= '7'; }))
+      if (digits.size() == 3 &&
+          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; }))
       {
         result += static_cast<char>(std::stoi(digits, nullptr, 8));
         i += 3;
@@ -143,7 +143,8 @@ std::vector<std::string> FixedMountPoints(const SystemRoots& roots)
 
 bool SpaceOf(const std::string& path, uint64_t& total, uint64_t& free)
 {
-  struct statvfs info{};
+  struct statvfs info
+  {};
   if (path.empty() || statvfs(path.c_str(), &info) != 0)
     return false;
   total = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
@@ -152,11 +153,9 @@ bool SpaceOf(const std::string& path, uint64_t& total, uint64_t& free)
 }
 } // namespace
 
-CSysInfoJob::CSysInfoJob(int totalUptime,
-                         std::string osVersionInfo,
-                         const CCPUInfo* cpuInfo,
+CSysInfoJob::CSysInfoJob(int totalUptime, std::string osVersionInfo, const CCPUInfo* cpuInfo,
                          SystemRoots roots)
-  : m_totalUptime(totalUptime), m_cpuInfo(cpuInfo), m_roots(std::move(roots))
+    : m_totalUptime(totalUptime), m_cpuInfo(cpuInfo), m_roots(std::move(roots))
 {
   m_info.osVersionInfo = std::move(osVersionInfo);
 }
@@ -168,17 +167,16 @@ bool CSysInfoJob::DoWork()
   m_info.systemTotalUptime = UpTimeText(UpTimeMinutes(true, m_totalUptime));
   m_info.internetState = sources && sources->IsInternetReachable() ? 1 : 2;
   m_info.videoEncoderInfo = "GPU: " + (sources ? sources->GetRenderAdapterDescription() : "");
-  m_info.cpuFrequency =
-      TextUtils::Format("%4.0f MHz", m_cpuInfo ? m_cpuInfo->GetCPUFrequency() : 0.0f);
+  m_info.cpuFrequency = TextUtils::Format("%4.0f MHz",
+                                          m_cpuInfo ? m_cpuInfo->GetCPUFrequency() : 0.0f);
   m_info.macAddress = sources ? sources->GetMacAddress() : "";
   m_info.batteryLevel = TextUtils::Format("%d%%", JOBS::ReadBatteryLevel(m_roots));
   return true;
 }
 
 CSysInfo::CSysInfo(const SystemRoots& roots, const CCPUInfo* cpuInfo)
-  : CInfoLoader(RefreshIntervalMs), m_roots(roots), m_cpuInfo(cpuInfo ? cpuInfo : &g_cpuInfo)
-{
-}
+    : CInfoLoader(RefreshIntervalMs), m_roots(roots), m_cpuInfo(cpuInfo ? cpuInfo : &g_cpuInfo)
+{}
 
 CSysInfo::~CSysInfo()
 {
@@ -299,11 +297,11 @@ std::string CSysInfo::GetKernelVersion() const
 
 int CSysInfo::BitnessOfMachine(const std::string& machine)
 {
-  static const char* const bits64[] = {"x86_64", "amd64",  "aarch64",  "arm64",    "ppc64",
-                                       "ppc64le", "s390x", "riscv64", "mips64", "sparc64",
+  static const char* const bits64[] = {"x86_64",      "amd64", "aarch64", "arm64",  "ppc64",
+                                       "ppc64le",     "s390x", "riscv64", "mips64", "sparc64",
                                        "loongarch64", "alpha", "ia64"};
-  static const char* const bits32[] = {"i386", "i486", "i586", "i686", "x86", "ppc", "s390",
-                                       "mips", "riscv32", "sparc"};
+  static const char* const bits32[] = {"i386", "i486", "i586", "i686",    "x86",
+                                       "ppc",  "s390", "mips", "riscv32", "sparc"};
   for (const char* name : bits64)
   {
     if (machine == name)
@@ -343,8 +341,7 @@ std::string CSysInfo::GetKernelCpuFamily() const
 
 std::string CSysInfo::ReadDmiValue(const char* file, const char* placeholder) const
 {
-  std::optional<std::string> value =
-      JOBS::ReadSystemLine(m_roots.sys + "/class/dmi/id/" + file);
+  std::optional<std::string> value = JOBS::ReadSystemLine(m_roots.sys + "/class/dmi/id/" + file);
   if (!value)
     return "";
   if (value->size() > DmiValueLimit)
@@ -439,12 +436,8 @@ bool CSysInfo::HasInternet()
   return connected;
 }
 
-bool CSysInfo::GetDiskSpace(const std::string& mountPoint,
-                            int& total,
-                            int& totalFree,
-                            int& totalUsed,
-                            int& percentFree,
-                            int& percentUsed) const
+bool CSysInfo::GetDiskSpace(const std::string& mountPoint, int& total, int& totalFree,
+                            int& totalUsed, int& percentFree, int& percentUsed) const
 {
   uint64_t totalBytes = 0;
   uint64_t freeBytes = 0;

@@ -45,9 +45,7 @@ struct SysInfoData
 class CSysInfoJob : public CJob
 {
 public:
-  CSysInfoJob(int totalUptime,
-              std::string osVersionInfo,
-              const CCPUInfo* cpuInfo,
+  CSysInfoJob(int totalUptime, std::string osVersionInfo, const CCPUInfo* cpuInfo,
               SystemRoots roots);
   bool DoWork() override;
   const SysInfoData& GetData() const { return m_info; }
@@ -103,12 +101,8 @@ public:
 
   // A mount point, or "" for every file system on a block device (the root
   // file system where none is listed). Sizes in MiB.
-  bool GetDiskSpace(const std::string& mountPoint,
-                    int& total,
-                    int& totalFree,
-                    int& totalUsed,
-                    int& percentFree,
-                    int& percentUsed) const;
+  bool GetDiskSpace(const std::string& mountPoint, int& total, int& totalFree, int& totalUsed,
+                    int& percentFree, int& percentUsed) const;
   // The disk text of an info id (679 to 683); the short form leaves the text
   // empty and gives the percentage in `value`.
   std::string GetHddSpaceInfo(int& value, int infoId, bool shortText) const;

@@ -1,6 +1,6 @@
+#include "jobs/InfoLoader.h"
 #include "core/Event.h"
 #include "core/FrameClock.h"
-#include "jobs/InfoLoader.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"

@@ -1,5 +1,5 @@
-#include "core/Event.h"
 #include "jobs/JobManager.h"
+#include "core/Event.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -20,9 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using testsupport::Eventually;
 using jobs_test::FunctionJob;
 using jobs_test::RecordingCallback;
+using testsupport::Eventually;
 using Inspector = CJobManagerInspector;
 
 namespace
@@ -191,7 +191,7 @@ TEST(JobManagerTest, PlaybackWindowsHoldThePausableJobs)
     int window;
     bool pause;
   };
-  const Case cases[] = {{false, 10000, false}, {true, 10000, true}, {false, 12005, true},
+  const Case cases[] = {{false, 10000, false}, {true, 10000, true},  {false, 12005, true},
                         {false, 12006, true},  {false, 12007, true}, {false, 12008, false}};
   for (const Case& c : cases)
     EXPECT_EQ(c.pause, CJobManager::ShouldPauseJobs(c.videoOrPicture, c.window)) << c.window;
@@ -215,19 +215,18 @@ TEST(JobManagerTest, CancelledJobsAreDeletedAndUnheard)
 
   // Running: ShouldCancel turns true, the callback hears no more.
   std::atomic<bool> sawCancel{false};
-  const unsigned int running = manager.AddJob(
-      new FunctionJob(
-          [&](FunctionJob& job) {
-            for (unsigned int i = 0; i < 200000; ++i)
-            {
-              if (job.ShouldCancel(i, 200000))
-                return sawCancel = true;
-              std::this_thread::sleep_for(1ms);
-            }
-            return false;
-          },
-          &destroyed),
-      &callback);
+  const unsigned int running = manager.AddJob(new FunctionJob(
+                                                  [&](FunctionJob& job) {
+                                                    for (unsigned int i = 0; i < 200000; ++i)
+                                                    {
+                                                      if (job.ShouldCancel(i, 200000))
+                                                        return sawCancel = true;
+                                                      std::this_thread::sleep_for(1ms);
+                                                    }
+                                                    return false;
+                                                  },
+                                                  &destroyed),
+                                              &callback);
   ASSERT_TRUE(Eventually([&] { return callback.progressCalls > 0; }));
   manager.CancelJob(running);
   manager.CancelJob(987654); // neither queued nor running

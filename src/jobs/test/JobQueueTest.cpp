@@ -1,5 +1,5 @@
-#include "core/Event.h"
 #include "jobs/JobQueue.h"
+#include "core/Event.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
 
@@ -49,9 +49,8 @@ class KeyJob : public CJob
 {
 public:
   KeyJob(Board& board, std::string key, std::shared_ptr<CEvent> gate = nullptr)
-    : m_board(board), m_key(std::move(key)), m_gate(std::move(gate))
-  {
-  }
+      : m_board(board), m_key(std::move(key)), m_gate(std::move(gate))
+  {}
   ~KeyJob() override { ++m_board.destroyed; }
   bool DoWork() override
   {
@@ -81,9 +80,8 @@ class CountingQueue : public CJobQueue
 {
 public:
   CountingQueue(Board& board, bool lifo, unsigned int jobsAtOnce)
-    : CJobQueue(lifo, jobsAtOnce, JobPriority::Low), m_board(board)
-  {
-  }
+      : CJobQueue(lifo, jobsAtOnce, JobPriority::Low), m_board(board)
+  {}
   ~CountingQueue() override { CancelJobs(); }
   void OnJobComplete(unsigned int jobID, bool success, CJob* job) override
   {

@@ -45,11 +45,9 @@ class FunctionJob : public CJob
 {
 public:
   explicit FunctionJob(std::function<bool(FunctionJob&)> work,
-                       std::atomic<int>* destroyed = nullptr,
-                       const char* type = "test")
-    : m_work(std::move(work)), m_destroyed(destroyed), m_type(type)
-  {
-  }
+                       std::atomic<int>* destroyed = nullptr, const char* type = "test")
+      : m_work(std::move(work)), m_destroyed(destroyed), m_type(type)
+  {}
   ~FunctionJob() override
   {
     if (m_destroyed)

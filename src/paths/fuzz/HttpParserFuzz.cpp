@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writer.SetContent(wholeOutcome.body.data(), static_cast<uint32_t>(wholeOutcome.body.size()));
     const char* text = nullptr;
     const size_t written = writer.Create(text);
-    if (written < wholeOutcome.body.size() || std::memcmp(text + written - wholeOutcome.body.size(),
-                                                          wholeOutcome.body.data(),
-                                                          wholeOutcome.body.size()) != 0)
+    if (written < wholeOutcome.body.size() ||
+        std::memcmp(text + written - wholeOutcome.body.size(), wholeOutcome.body.data(),
+                    wholeOutcome.body.size()) != 0)
       std::abort();
   }
   return 0;

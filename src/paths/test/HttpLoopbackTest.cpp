@@ -191,7 +191,8 @@ protected:
     ASSERT_TRUE(m_scratch.IsValid());
     for (int i = 0; i < 1000; ++i)
       m_payload += static_cast<char>((i * 7 + i / 256) & 0xFF);
-    ASSERT_TRUE(m_server.Start([this](const CHttpRequestParser& parser) { return Handle(parser); }));
+    ASSERT_TRUE(
+        m_server.Start([this](const CHttpRequestParser& parser) { return Handle(parser); }));
   }
 
   std::string Handle(const CHttpRequestParser& parser)
@@ -199,8 +200,7 @@ protected:
     SeenRequest seen;
     seen.method = parser.GetMethod();
     seen.uri = parser.GetUri();
-    const auto value = [&parser](const char* key)
-    {
+    const auto value = [&parser](const char* key) {
       const char* text = parser.GetValue(key);
       return std::string(text != nullptr ? text : "");
     };
@@ -266,7 +266,8 @@ protected:
     else
     {
       const std::string boundary = HttpRangeText::GenerateBoundary();
-      const std::string partHeader = HttpRangeText::GeneratePartHeader(boundary, "application/octet-stream");
+      const std::string partHeader = HttpRangeText::GeneratePartHeader(boundary,
+                                                                       "application/octet-stream");
       writer.AddHeader("Content-Type", HttpRangeText::GenerateBoundaryContentType(boundary));
       for (const CHttpRange& range : ranges.Get())
       {
@@ -291,10 +292,13 @@ protected:
 
   CurlResult Curl(std::vector<std::string> arguments, const std::string& path)
   {
-    std::vector<std::string> argv = {"curl", "-q", "--silent", "--show-error", "--noproxy", "*",
-                                     "--max-time", "10", "--output", m_scratch / "body",
-                                     "--dump-header", m_scratch / "headers", "--write-out",
-                                     "%{http_code}"};
+    std::vector<std::string> argv = {"curl",          "-q",
+                                     "--silent",      "--show-error",
+                                     "--noproxy",     "*",
+                                     "--max-time",    "10",
+                                     "--output",      m_scratch / "body",
+                                     "--dump-header", m_scratch / "headers",
+                                     "--write-out",   "%{http_code}"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(m_server.Url(path));
     CurlResult result;
@@ -412,7 +416,8 @@ TEST_F(HttpLoopback, PostBodyAndHeadersReachTheParser)
   testsupport::WriteFile(m_scratch / "upload", upload);
 
   CurlResult result = Curl({"--data-binary", "@" + m_scratch.Path("upload"), "--header",
-                            "X-Custom: Some Value", "--header", "Content-Type: application/octet-stream"},
+                            "X-Custom: Some Value", "--header",
+                            "Content-Type: application/octet-stream"},
                            "/echo");
   ASSERT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.status, "200");

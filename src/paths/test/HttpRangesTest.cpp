@@ -123,7 +123,8 @@ TEST(HttpRanges, ContentRangeAndMultipartTexts)
   EXPECT_EQ(HttpRangeText::GenerateContentRangeValue(&range), "bytes 200-299/*");
   EXPECT_EQ(HttpRangeText::GenerateContentRangeValue(nullptr, 1000), "");
 
-  EXPECT_EQ(HttpRangeText::GenerateBoundaryContentType("xyz"), "multipart/byteranges; boundary=xyz");
+  EXPECT_EQ(HttpRangeText::GenerateBoundaryContentType("xyz"),
+            "multipart/byteranges; boundary=xyz");
   EXPECT_EQ(HttpRangeText::GenerateBoundaryContentType(""), "");
 
   const std::string part = HttpRangeText::GeneratePartHeader("xyz", "text/plain");

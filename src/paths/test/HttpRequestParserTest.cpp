@@ -79,12 +79,12 @@ TEST(HttpRequestParser, HeaderNamesAndValues)
 TEST(HttpRequestParser, MalformedRequestsFailForGood)
 {
   const char* cases[] = {
-      "GET / HTTP/1.1\r\nHost:x\r\n\r\n",      // no blank after the colon
-      "GET / HTTP/1.1\rX",                     // stray byte after CR
-      "GET / HTTP/1.1\r\nHost: x\rX",          // the same after a value
-      "GET / HTTP/1.1\r\n\rX",                 // and at the end of the head
-      "GET /\r\n\r\n",                         // request line without a version
-      "GET\r\nHost: a b\r\n\r\n",              // a blank outside the request line does not count
+      "GET / HTTP/1.1\r\nHost:x\r\n\r\n", // no blank after the colon
+      "GET / HTTP/1.1\rX", // stray byte after CR
+      "GET / HTTP/1.1\r\nHost: x\rX", // the same after a value
+      "GET / HTTP/1.1\r\n\rX", // and at the end of the head
+      "GET /\r\n\r\n", // request line without a version
+      "GET\r\nHost: a b\r\n\r\n", // a blank outside the request line does not count
       "\r\n\r\n",
   };
   for (const char* request : cases)
@@ -120,8 +120,8 @@ TEST(HttpRequestParser, ContentLengthMustBeASaneNumber)
   for (const auto& c : cases)
   {
     CHttpRequestParser parser;
-    const std::string request =
-        std::string("PUT /f HTTP/1.1\r\nContent-Length: ") + c.value + "\r\n\r\n";
+    const std::string request = std::string("PUT /f HTTP/1.1\r\nContent-Length: ") + c.value +
+                                "\r\n\r\n";
     EXPECT_EQ(Feed(parser, request), c.status) << c.value;
     EXPECT_EQ(parser.GetFailure(), c.failure) << c.value;
     EXPECT_EQ(parser.GetFailureStatusCode(), c.responseCode) << c.value;
@@ -149,7 +149,8 @@ TEST(HttpRequestParser, HeadSizeIsCapped)
   const std::string prefix = "GET / HTTP/1.1\r\nX-Filler: ";
   const std::string suffix = "\r\n\r\n";
   const std::string fits =
-      prefix + std::string(CHttpRequestParser::MaxHeadSize - prefix.size() - suffix.size(), 'f') + suffix;
+      prefix + std::string(CHttpRequestParser::MaxHeadSize - prefix.size() - suffix.size(), 'f') +
+      suffix;
   CHttpRequestParser fitting;
   EXPECT_EQ(Feed(fitting, fits), Status::Done);
   CHttpRequestParser overflowing;
@@ -165,7 +166,8 @@ TEST(HttpResponseWriter, StatusLineHeadersAndBody)
     writer.AddHeader("", "ignored");
     const char* text = nullptr;
     const size_t length = writer.Create(text);
-    EXPECT_EQ(std::string(text, length), "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n");
+    EXPECT_EQ(std::string(text, length),
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n");
   }
   {
     CHttpResponseWriter writer(400);
@@ -173,9 +175,10 @@ TEST(HttpResponseWriter, StatusLineHeadersAndBody)
     writer.SetContent("he\0lo", 5);
     const char* text = nullptr;
     const size_t length = writer.Create(text);
-    EXPECT_EQ(std::string(text, length), std::string("HTTP/1.1 400 Bad Request\r\ncontent-length: 5\r\n"
-                                                     "Content-Length: 5\r\n\r\nhe\0lo",
-                                                     71));
+    EXPECT_EQ(std::string(text, length),
+              std::string("HTTP/1.1 400 Bad Request\r\ncontent-length: 5\r\n"
+                          "Content-Length: 5\r\n\r\nhe\0lo",
+                          71));
   }
   {
     CHttpResponseWriter writer(206);

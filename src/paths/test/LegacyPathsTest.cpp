@@ -31,14 +31,10 @@ TEST(LegacyPathsTest, VideoPaths)
 TEST(LegacyPathsTest, MusicPaths)
 {
   const std::pair<const char*, const char*> cases[] = {
-      {"musicdb://10/", "musicdb://singles/"},
-      {"musicdb://1/", "musicdb://genres/"},
-      {"musicdb://5/1/", "musicdb://top100/albums/"},
-      {"musicdb://5/", "musicdb://top100/"},
-      {"musicdb://2/7/", "musicdb://artists/7/"},
-      {"musicdb://9/", "musicdb://years/"},
-      {"musicdb://artists/", "musicdb://artists/"},
-      {"videodb://1/", "videodb://1/"},
+      {"musicdb://10/", "musicdb://singles/"},        {"musicdb://1/", "musicdb://genres/"},
+      {"musicdb://5/1/", "musicdb://top100/albums/"}, {"musicdb://5/", "musicdb://top100/"},
+      {"musicdb://2/7/", "musicdb://artists/7/"},     {"musicdb://9/", "musicdb://years/"},
+      {"musicdb://artists/", "musicdb://artists/"},   {"videodb://1/", "videodb://1/"},
   };
   for (const auto& [path, expected] : cases)
     EXPECT_EQ(expected, CLegacyPathTranslation::TranslateMusicDbPath(path)) << path;

@@ -198,9 +198,11 @@ TEST_F(MimeTypesUrl, WindowsMediaIsAskedAgainAsItsPlayer)
 
 TEST_F(MimeTypesUrl, NoAnswerMeansOctetStream)
 {
-  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("http://example.invalid/a.mkv")), "application/octet-stream");
+  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("http://example.invalid/a.mkv")),
+            "application/octet-stream");
   CMimeTypes::SetServerMimeTypeQuery(nullptr);
-  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("https://example.invalid/a.png")), "application/octet-stream");
+  EXPECT_EQ(CMimeTypes::GetMimeType(CURL("https://example.invalid/a.png")),
+            "application/octet-stream");
 }
 
 // Sniffing must agree with file(1) on real files: those under /usr/share, and
@@ -216,8 +218,7 @@ struct RealFileCase
 
 const std::vector<std::string>& SamplesUnderUsrShare(const std::string& extension)
 {
-  static const std::map<std::string, std::vector<std::string>> samples = []
-  {
+  static const std::map<std::string, std::vector<std::string>> samples = [] {
     constexpr size_t kPerExtension = 4;
     constexpr size_t kMaxEntries = 300000;
     std::map<std::string, std::vector<std::string>> found;
@@ -236,7 +237,8 @@ const std::vector<std::string>& SamplesUnderUsrShare(const std::string& extensio
         continue;
       auto& list = found[extension.substr(1)];
       std::error_code ignored;
-      if (list.size() < kPerExtension && it->is_regular_file(ignored) && it->file_size(ignored) >= 16)
+      if (list.size() < kPerExtension && it->is_regular_file(ignored) &&
+          it->file_size(ignored) >= 16)
         list.push_back(it->path().string());
     }
     return found;
@@ -276,7 +278,8 @@ std::string MakeSample(Kind kind, const testsupport::CTempFolder& scratch)
   switch (kind)
   {
     case Kind::GZip:
-      if (!HaveTool("gzip") || RunTool({"gzip", "-c", "-9"}, scratch / "plain.txt", scratch / "made.gz") != 0)
+      if (!HaveTool("gzip") ||
+          RunTool({"gzip", "-c", "-9"}, scratch / "plain.txt", scratch / "made.gz") != 0)
         return {};
       return scratch / "made.gz";
     case Kind::Zip:
@@ -286,7 +289,8 @@ std::string MakeSample(Kind kind, const testsupport::CTempFolder& scratch)
       return scratch / "made.zip";
     case Kind::Jpeg:
       testsupport::WriteFile(scratch / "made.ppm", "P6\n16 16\n255\n" + TestPixels());
-      if (!HaveTool("cjpeg") || RunTool({"cjpeg", scratch / "made.ppm"}, "", scratch / "made.jpg") != 0)
+      if (!HaveTool("cjpeg") ||
+          RunTool({"cjpeg", scratch / "made.ppm"}, "", scratch / "made.jpg") != 0)
         return {};
       return scratch / "made.jpg";
     case Kind::Gif:
@@ -301,8 +305,7 @@ std::string MakeSample(Kind kind, const testsupport::CTempFolder& scratch)
 }
 
 class MimeTypesRealFiles : public testing::TestWithParam<RealFileCase>
-{
-};
+{};
 
 TEST_P(MimeTypesRealFiles, SniffingAgreesWithFileCommand)
 {
@@ -327,14 +330,16 @@ TEST_P(MimeTypesRealFiles, SniffingAgreesWithFileCommand)
   size_t checked = 0;
   for (const std::string& sample : samples)
   {
-    ASSERT_EQ(testsupport::RunTool({"file", "--brief", "--mime-type", sample}, "", scratch / "file.out"), 0)
+    ASSERT_EQ(
+        testsupport::RunTool({"file", "--brief", "--mime-type", sample}, "", scratch / "file.out"),
+        0)
         << sample;
     std::string fileMime = ReadFile(scratch / "file.out");
     while (!fileMime.empty() && (fileMime.back() == '\n' || fileMime.back() == '\r'))
       fileMime.pop_back();
 
-    const bool isKind = std::find(param.fileMimeTypes.begin(), param.fileMimeTypes.end(), fileMime) !=
-                        param.fileMimeTypes.end();
+    const bool isKind = std::find(param.fileMimeTypes.begin(), param.fileMimeTypes.end(),
+                                  fileMime) != param.fileMimeTypes.end();
     // A file may be named like the kind and hold something else (or a variant such as APNG).
     if (!isKind)
       continue;
@@ -352,11 +357,12 @@ TEST_P(MimeTypesRealFiles, SniffingAgreesWithFileCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MimeTypesRealFiles,
-    testing::Values(RealFileCase{"PNG", Kind::Png, {"png"}, {"image/png"}, true},
-                    RealFileCase{"JPEG", Kind::Jpeg, {"jpg", "jpeg"}, {"image/jpeg"}, true},
-                    RealFileCase{"GIF", Kind::Gif, {"gif"}, {"image/gif"}, true},
-                    RealFileCase{"GZip", Kind::GZip, {"gz"}, {"application/gzip", "application/x-gzip"}, false},
-                    RealFileCase{"ZIP", Kind::Zip, {"zip"}, {"application/zip"}, true}),
+    testing::Values(
+        RealFileCase{"PNG", Kind::Png, {"png"}, {"image/png"}, true},
+        RealFileCase{"JPEG", Kind::Jpeg, {"jpg", "jpeg"}, {"image/jpeg"}, true},
+        RealFileCase{"GIF", Kind::Gif, {"gif"}, {"image/gif"}, true},
+        RealFileCase{"GZip", Kind::GZip, {"gz"}, {"application/gzip", "application/x-gzip"}, false},
+        RealFileCase{"ZIP", Kind::Zip, {"zip"}, {"application/zip"}, true}),
     [](const testing::TestParamInfo<RealFileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

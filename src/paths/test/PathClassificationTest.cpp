@@ -282,20 +282,13 @@ TEST(PathClassification, InternetStreams)
     bool strict;
   };
   const Case cases[] = {
-      {"http://h/live.ts", true, true},
-      {"https://h/a.m3u8", true, true},
-      {"rss://h/feed.xml", true, true},
-      {"shout://h:8000/", true, true},
-      {"rtmpte://h/app", true, true},
-      {"mmsh://h/x", true, true},
-      {"udp://@239.0.0.1:1234", true, true},
-      {"ftp://h/a.avi", false, true},
-      {"ftps://h/a.avi", false, true},
-      {"sftp://h/a.avi", false, true},
-      {"dav://h/a.avi", false, true},
-      {"davs://h/a.avi", false, true},
-      {"smb://h/a.avi", false, false},
-      {"/m/a.avi", false, false},
+      {"http://h/live.ts", true, true},      {"https://h/a.m3u8", true, true},
+      {"rss://h/feed.xml", true, true},      {"shout://h:8000/", true, true},
+      {"rtmpte://h/app", true, true},        {"mmsh://h/x", true, true},
+      {"udp://@239.0.0.1:1234", true, true}, {"ftp://h/a.avi", false, true},
+      {"ftps://h/a.avi", false, true},       {"sftp://h/a.avi", false, true},
+      {"dav://h/a.avi", false, true},        {"davs://h/a.avi", false, true},
+      {"smb://h/a.avi", false, false},       {"/m/a.avi", false, false},
       {"stack://nothing", false, false},
   };
   for (const Case& c : cases)
@@ -313,8 +306,8 @@ TEST(PathClassification, InternetStreams)
 
 TEST(PathClassification, EncodedFileNamesFollowTheTranslatedProtocol)
 {
-  for (const char* url : {"http://h/a", "https://h/a", "dav://h/a", "davs://h/a", "shout://h/a",
-                          "rss://h/a"})
+  for (const char* url :
+       {"http://h/a", "https://h/a", "dav://h/a", "davs://h/a", "shout://h/a", "rss://h/a"})
     EXPECT_TRUE(PathUtils::HasEncodedFilename(CURL(url))) << url;
   for (const char* url : {"smb://h/a", "ftp://h/a", "/m/a", "zip://%2fm%2fa.zip/x"})
     EXPECT_FALSE(PathUtils::HasEncodedFilename(CURL(url))) << url;

@@ -73,7 +73,7 @@ TEST(PathJoining, SubstitutePathReplacesTheFirstMatchingSource)
               {"smb://a/b/", "C:\\x\\"},
               {"smb://a/b/d/e.avi", "C:\\x\\d\\e.avi"},
               {"smb://a/bc/d.avi", "smb://a/bc/d.avi"}, // another folder with the same start
-              {"SMB://a/b/x", "SMB://a/b/x"},            // compared with case
+              {"SMB://a/b/x", "SMB://a/b/x"}, // compared with case
               {"/mnt/nas/a b.mkv", "smb://nas/share/a b.mkv"},
               {"/srv/www/a b.mp3", "http://h/files/a%20b.mp3"},
               {"/other/x", "/other/x"}});
@@ -88,13 +88,10 @@ TEST(PathJoining, SubstitutePathReplacesTheFirstMatchingSource)
 
 TEST(PathJoining, UrlEncodingWorksPieceByPiece)
 {
-  ExpectEach(&PathUtils::URLEncodePath, {{"a b/c&d/", "a%20b/c%26d/"},
-                                         {"/x y", "/x%20y"},
-                                         {"", ""},
-                                         {"//", "//"}});
-  ExpectEach(&PathUtils::URLDecodePath, {{"a%20b/c%26d/", "a b/c&d/"},
-                                         {"100%/x+y", "100%/x y"},
-                                         {"", ""}});
+  ExpectEach(&PathUtils::URLEncodePath,
+             {{"a b/c&d/", "a%20b/c%26d/"}, {"/x y", "/x%20y"}, {"", ""}, {"//", "//"}});
+  ExpectEach(&PathUtils::URLDecodePath,
+             {{"a%20b/c%26d/", "a b/c&d/"}, {"100%/x+y", "100%/x y"}, {"", ""}});
 }
 
 TEST(PathJoining, CanonicalizePathResolvesDotPieces)
@@ -142,8 +139,8 @@ TEST(PathJoining, CreateArchivePathNestsTheArchiveUrl)
   EXPECT_EQ("", url.GetUserName());
   EXPECT_EQ("zip://%2fm%2fa%20b.zip/dir/x.txt", url.Get());
 
-  const CURL nested = PathUtils::CreateArchivePath(
-      "rar", CURL("smb://nas/s/a.rar"), "//inner/y.avi", "secret");
+  const CURL nested = PathUtils::CreateArchivePath("rar", CURL("smb://nas/s/a.rar"),
+                                                   "//inner/y.avi", "secret");
   EXPECT_EQ("secret", nested.GetUserName());
   EXPECT_EQ("smb://nas/s/a.rar", nested.GetHostName());
   EXPECT_EQ("inner/y.avi", nested.GetFileName());

@@ -21,7 +21,7 @@ public:
     std::map<std::string, std::vector<std::string>> multiPaths;
     std::string pictures, music, video, subtitles;
     std::vector<std::pair<std::string, std::string>> substitutions;
-    std::map<std::string, std::string> hosts;                 // name -> dotted address
+    std::map<std::string, std::string> hosts; // name -> dotted address
     std::vector<std::pair<std::string, std::string>> subnets; // connected (network, mask)
     std::set<char> opticalDrives;
   };
@@ -41,7 +41,7 @@ public:
     services.getFirstMultiPath = [](const std::string& path) {
       const auto it = Data().multiPaths.find(path);
       return it == Data().multiPaths.end() || it->second.empty() ? std::string()
-                                                                   : it->second.front();
+                                                                 : it->second.front();
     };
     services.getMultiPaths = [](const std::string& path, std::vector<std::string>& paths) {
       return Find(Data().multiPaths, path, paths);

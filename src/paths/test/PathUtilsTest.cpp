@@ -35,22 +35,20 @@ void ExpectEachInPlace(InPlaceOp op, std::initializer_list<PathCase> cases)
 
 TEST(PathUtilsNames, FileNameAndExtensionIgnoreFoldersAndUrlOptions)
 {
-  ExpectEach(&PathUtils::GetFileName,
-             {{"C:\\Movies\\Alien.avi", "Alien.avi"},
-              {"/home/user/Music/track01.flac", "track01.flac"},
-              {"smb://nas/share/dir/clip.avi?x=1", "clip.avi"},
-              {"zip://%2fmedia%2fa.zip/inner/x.txt", "x.txt"},
-              {"/home/user/Music/", ""},
-              {"bare", "bare"}});
+  ExpectEach(&PathUtils::GetFileName, {{"C:\\Movies\\Alien.avi", "Alien.avi"},
+                                       {"/home/user/Music/track01.flac", "track01.flac"},
+                                       {"smb://nas/share/dir/clip.avi?x=1", "clip.avi"},
+                                       {"zip://%2fmedia%2fa.zip/inner/x.txt", "x.txt"},
+                                       {"/home/user/Music/", ""},
+                                       {"bare", "bare"}});
 
-  ExpectEach(&PathUtils::GetExtension,
-             {{"dir.d/file", ""},
-              {"C:\\dir.d\\file", ""},
-              {"a.tar.gz", ".gz"},
-              {".bashrc", ".bashrc"},
-              {"http://h/a.mp3?x=1", ".mp3"},
-              {"http://h/dir.d/?q=a.b", ""},
-              {"noext", ""}});
+  ExpectEach(&PathUtils::GetExtension, {{"dir.d/file", ""},
+                                        {"C:\\dir.d\\file", ""},
+                                        {"a.tar.gz", ".gz"},
+                                        {".bashrc", ".bashrc"},
+                                        {"http://h/a.mp3?x=1", ".mp3"},
+                                        {"http://h/dir.d/?q=a.b", ""},
+                                        {"noext", ""}});
 
   const CURL url("http://h/a.mp3?x=1");
   EXPECT_EQ("a.mp3", PathUtils::GetFileName(url));
@@ -154,8 +152,12 @@ TEST(PathUtilsParts, SplitStopsAtSeparatorOrDriveColon)
     const char* file;
   };
   const Case cases[] = {
-      {"C:file", "C:", "file"},     {"/file", "", "/file"},     {"a/b/", "a/b/", ""},
-      {"C:\\a\\b.avi", "C:\\a\\", "b.avi"}, {"x", "", "x"}, {"", "", ""},
+      {"C:file", "C:", "file"},
+      {"/file", "", "/file"},
+      {"a/b/", "a/b/", ""},
+      {"C:\\a\\b.avi", "C:\\a\\", "b.avi"},
+      {"x", "", "x"},
+      {"", "", ""},
       {"smb://h/s/f.avi", "smb://h/s/", "f.avi"},
   };
   for (const Case& c : cases)
@@ -247,14 +249,13 @@ TEST(PathUtilsParents, BasePathLeavesDiscFoldersAndArchives)
   services->stacks["stack://long"] = {"/m/Film/CD10/a.avi"};
   services->stacks["stack://smb"] = {"smb://nas/s/Film/Cdx/a.avi"};
 
-  ExpectEach(&PathUtils::GetBasePath,
-             {{"stack://cd", "/m/Film/"},
-              {"stack://lower", "/m/Film/"},
-              {"stack://long", "/m/Film/CD10/"},
-              {"stack://smb", "smb://nas/s/Film/"},
-              {"stack://unknown", ""},
-              {"/m/Film/CD1/a.avi", "/m/Film/CD1/"},
-              {"rar://%2fm%2fa.rar/x/a.avi", "rar://%2fm%2fa.rar/"}});
+  ExpectEach(&PathUtils::GetBasePath, {{"stack://cd", "/m/Film/"},
+                                       {"stack://lower", "/m/Film/"},
+                                       {"stack://long", "/m/Film/CD10/"},
+                                       {"stack://smb", "smb://nas/s/Film/"},
+                                       {"stack://unknown", ""},
+                                       {"/m/Film/CD1/a.avi", "/m/Film/CD1/"},
+                                       {"rar://%2fm%2fa.rar/x/a.avi", "rar://%2fm%2fa.rar/"}});
 }
 
 TEST(PathUtilsParents, CommonPathIsCaseBlindAndEndsAtAFolder)
@@ -306,24 +307,22 @@ TEST(PathUtilsSlashes, HasSlashAtEndOptionallyLooksAtTheUrlFileName)
 
 TEST(PathUtilsSlashes, AddAndRemoveUseTheSeparatorOfThePath)
 {
-  ExpectEachInPlace(&PathUtils::AddSlashAtEnd,
-                    {{"", "/"},
-                     {"C:\\a", "C:\\a\\"},
-                     {"\\\\srv\\s", "\\\\srv\\s\\"},
-                     {"/a", "/a/"},
-                     {"a/", "a/"},
-                     {"smb://h/s", "smb://h/s/"},
-                     {"smb://h/", "smb://h/"},
-                     {"http://h/a?x=1", "http://h/a/?x=1"}});
+  ExpectEachInPlace(&PathUtils::AddSlashAtEnd, {{"", "/"},
+                                                {"C:\\a", "C:\\a\\"},
+                                                {"\\\\srv\\s", "\\\\srv\\s\\"},
+                                                {"/a", "/a/"},
+                                                {"a/", "a/"},
+                                                {"smb://h/s", "smb://h/s/"},
+                                                {"smb://h/", "smb://h/"},
+                                                {"http://h/a?x=1", "http://h/a/?x=1"}});
 
-  ExpectEachInPlace(&PathUtils::RemoveSlashAtEnd,
-                    {{"C:\\a\\\\", "C:\\a"},
-                     {"/a//", "/a"},
-                     {"/", ""},
-                     {"smb://host/", "smb://host"},
-                     {"smb://h/s/d//", "smb://h/s/d"},
-                     {"http://h/a/?x=1", "http://h/a?x=1"},
-                     {"smb://", "smb://"}});
+  ExpectEachInPlace(&PathUtils::RemoveSlashAtEnd, {{"C:\\a\\\\", "C:\\a"},
+                                                   {"/a//", "/a"},
+                                                   {"/", ""},
+                                                   {"smb://host/", "smb://host"},
+                                                   {"smb://h/s/d//", "smb://h/s/d"},
+                                                   {"http://h/a/?x=1", "http://h/a?x=1"},
+                                                   {"smb://", "smb://"}});
 }
 
 TEST(PathUtilsSlashes, ComparisonsDifferInCaseAndOptions)

@@ -33,8 +33,7 @@ const ParseCase kParseCases[] = {
     {"\\\\server\\share\\song.mp3", "", "", "", "", "", 0, "\\\\server\\share\\song.mp3", "mp3", "",
      "", "", "\\\\server\\share\\song.mp3"},
     {"smb://WORKGROUP;john:secret@nas/Movies/film.mkv", "smb", "WORKGROUP", "john", "secret", "nas",
-     0, "Movies/film.mkv", "mkv", "Movies", "", "",
-     "smb://USERNAME:PASSWORD@nas/Movies/film.mkv"},
+     0, "Movies/film.mkv", "mkv", "Movies", "", "", "smb://USERNAME:PASSWORD@nas/Movies/film.mkv"},
     {"smb://nas/share/Track #1;b.mp3", "smb", "", "", "", "nas", 0, "share/Track #1;b.mp3", "mp3",
      "share", "", "", "smb://nas/share/Track #1;b.mp3"},
     {"nfs://192.168.1.5:2049/export/music/", "nfs", "", "", "", "192.168.1.5", 2049,
@@ -44,8 +43,8 @@ const ParseCase kParseCases[] = {
      "ftp://USERNAME:PASSWORD@ftp.example.com:21/pub/a.txt"},
     {"ftp://anonymous@host/", "ftp", "", "anonymous", "", "host", 0, "", "", "", "", "",
      "ftp://USERNAME@host/"},
-    {"zip://%2fhome%2fa.zip/inner/file.txt", "zip", "", "", "", "/home/a.zip", 0,
-     "inner/file.txt", "txt", "inner", "", "", "zip://%2fhome%2fa.zip/inner/file.txt"},
+    {"zip://%2fhome%2fa.zip/inner/file.txt", "zip", "", "", "", "/home/a.zip", 0, "inner/file.txt",
+     "txt", "inner", "", "", "zip://%2fhome%2fa.zip/inner/file.txt"},
     {"zip://smb%3a%2f%2fbob%3apw%40nas%2fa.zip/x.nfo", "zip", "", "", "", "smb://bob:pw@nas/a.zip",
      0, "x.nfo", "nfo", "x.nfo", "", "",
      "zip://smb%3a%2f%2fUSERNAME%3aPASSWORD%40nas%2fa.zip/x.nfo"},
@@ -57,19 +56,20 @@ const ParseCase kParseCases[] = {
     {"multipath://%2fmnt%2fa%2f/smb%3a%2f%2fu%3ap%40h%2fb%2f/", "multipath", "", "", "", "", 0,
      "%2fmnt%2fa%2f/smb%3a%2f%2fu%3ap%40h%2fb%2f/", "", "%2fmnt%2fa%2f", "", "",
      "multipath://%2fmnt%2fa%2f/smb%3a%2f%2fUSERNAME%3aPASSWORD%40h%2fb%2f/"},
-    {"plugin://plugin.video.example/?action=list&page=2", "plugin", "", "", "", "plugin.video.example",
-     0, "", "", "", "?action=list&page=2", "", "plugin://plugin.video.example/?action=list&page=2"},
+    {"plugin://plugin.video.example/?action=list&page=2", "plugin", "", "", "",
+     "plugin.video.example", 0, "", "", "", "?action=list&page=2", "",
+     "plugin://plugin.video.example/?action=list&page=2"},
     {"http://u:pw9@example.com/v.mp4?a=1|User-Agent=Test%2f1.0&Referer=x", "http", "", "u", "pw9",
      "example.com", 0, "v.mp4", "mp4", "v.mp4", "?a=1", "User-Agent=Test%2f1.0&Referer=x",
      "http://USERNAME:PASSWORD@example.com/v.mp4?a=1|User-Agent=Test%2f1.0&Referer=x"},
-    {"videodb://movies/titles/?xsp=abc", "videodb", "", "", "", "", 0, "movies/titles/", "", "movies",
-     "?xsp=abc", "", "videodb://movies/titles/?xsp=abc"},
-    {"pvr://channels/tv/News/", "pvr", "", "", "", "", 0, "channels/tv/News/", "", "channels", "", "",
-     "pvr://channels/tv/News/"},
+    {"videodb://movies/titles/?xsp=abc", "videodb", "", "", "", "", 0, "movies/titles/", "",
+     "movies", "?xsp=abc", "", "videodb://movies/titles/?xsp=abc"},
+    {"pvr://channels/tv/News/", "pvr", "", "", "", "", 0, "channels/tv/News/", "", "channels", "",
+     "", "pvr://channels/tv/News/"},
     {"special://home/addons/x.py?y|z", "special", "", "", "", "", 0, "home/addons/x.py?y|z",
      "py?y|z", "home", "", "", "special://home/addons/x.py?y|z"},
-    {"smb://nas/share/A%20B.mkv", "smb", "", "", "", "nas", 0, "share/A%20B.mkv", "mkv", "share", "",
-     "", "smb://nas/share/A%20B.mkv"},
+    {"smb://nas/share/A%20B.mkv", "smb", "", "", "", "nas", 0, "share/A%20B.mkv", "mkv", "share",
+     "", "", "smb://nas/share/A%20B.mkv"},
 };
 
 TEST(URLTest, ParsesRebuildsAndRedacts)
@@ -191,8 +191,8 @@ TEST(URLTest, PartialForms)
   const Case cases[] = {
       {"smb://dom;u:p@nas:445/share/dir/?x=1|k=v", "smb://dom;u:p@nas:445/share/dir/",
        "smb://nas:445/share/dir/?x=1|k=v", "smb://dom;u:p@nas:445/", "dir"},
-      {"videodb://movies/titles/?xsp=1", "videodb://movies/titles/", "videodb://movies/titles/?xsp=1",
-       "videodb://", "titles"},
+      {"videodb://movies/titles/?xsp=1", "videodb://movies/titles/",
+       "videodb://movies/titles/?xsp=1", "videodb://", "titles"},
       {"zip://%2fhome%2fa%2fbooks.zip/", "zip://%2fhome%2fa%2fbooks.zip/",
        "zip://%2fhome%2fa%2fbooks.zip/", "zip://%2fhome%2fa%2fbooks.zip/", "books.zip"},
       {"zip://smb%3a%2f%2fu%3ap%40h%2fb.zip/", "zip://smb%3a%2f%2fu%3ap%40h%2fb.zip/",
@@ -304,9 +304,8 @@ TEST(URLTest, EncodeAndDecode)
     const char* decoded;
   };
   const Case cases[] = {
-      {"a+b", "a b"},       {"%41%62", "Ab"},  {"%2F%2f", "//"}, {"100%", "100%"},
-      {"%4", "%4"},         {"%zz1", "%zz1"},  {"%1z", "%1z"},   {"%%41", "%A"},
-      {"%c3%a9", "\xc3\xa9"}, {"", ""},
+      {"a+b", "a b"},   {"%41%62", "Ab"}, {"%2F%2f", "//"}, {"100%", "100%"},       {"%4", "%4"},
+      {"%zz1", "%zz1"}, {"%1z", "%1z"},   {"%%41", "%A"},   {"%c3%a9", "\xc3\xa9"}, {"", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.decoded, CURL::Decode(c.encoded)) << c.encoded;
@@ -323,8 +322,8 @@ TEST(URLTest, EncodeAndDecode)
 TEST(URLTest, TranslatedProtocol)
 {
   const std::pair<const char*, const char*> cases[] = {
-      {"shout://h/", "http"}, {"dav://h/", "http"},  {"rss://h/", "http"},
-      {"davs://h/", "https"}, {"ftp://h/", "ftp"},   {"/local", ""},
+      {"shout://h/", "http"}, {"dav://h/", "http"}, {"rss://h/", "http"},
+      {"davs://h/", "https"}, {"ftp://h/", "ftp"},  {"/local", ""},
   };
   for (const auto& [url, expected] : cases)
     EXPECT_EQ(expected, CURL(url).GetTranslatedProtocol()) << url;
@@ -333,9 +332,9 @@ TEST(URLTest, TranslatedProtocol)
 TEST(URLTest, IsFullPath)
 {
   const std::pair<const char*, bool> cases[] = {
-      {"/home", true},     {"smb://h/s", true}, {"C:\\x", true},  {"c:", true},
-      {"\\\\srv\\s", true}, {"relative/x", false}, {"", false},    {"\\single", false},
-      {"1:\\x", false},
+      {"/home", true}, {"smb://h/s", true},  {"C:\\x", true},
+      {"c:", true},    {"\\\\srv\\s", true}, {"relative/x", false},
+      {"", false},     {"\\single", false},  {"1:\\x", false},
   };
   for (const auto& [path, expected] : cases)
     EXPECT_EQ(expected, CURL::IsFullPath(path)) << path;
@@ -350,9 +349,9 @@ TEST(URLTest, HostFormTests)
     bool encoded;
   };
   const Case cases[] = {
-      {"zip", true, true},          {"rar", true, true},     {"apk", true, true},
-      {"bluray", true, true},       {"udf", true, true},     {"tpk", true, true},
-      {"musicsearch", false, true}, {"image", false, true},  {"smb", false, false},
+      {"zip", true, true},          {"rar", true, true},    {"apk", true, true},
+      {"bluray", true, true},       {"udf", true, true},    {"tpk", true, true},
+      {"musicsearch", false, true}, {"image", false, true}, {"smb", false, false},
       {"", false, false},
   };
   for (const Case& c : cases)

@@ -5,9 +5,8 @@
 #include "platform/win32/MediaManager.h"
 
 CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& path)
-  : m_path(path), m_label(label)
-{
-}
+    : m_path(path), m_label(label)
+{}
 
 bool CAutorunMediaJob::DoWork()
 {

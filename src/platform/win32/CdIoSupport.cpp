@@ -23,9 +23,7 @@ namespace
 
 constexpr int LeadoutTrack = CDIO_CDROM_LEADOUT_TRACK; // 170
 
-void DiscardLibcdioLog(cdio_log_level_t, const char*)
-{
-}
+void DiscardLibcdioLog(cdio_log_level_t, const char*) {}
 
 // The libcdio analysis codes as this system numbers its file systems.
 int FileSystemFromLibcdio(int code)
@@ -138,9 +136,7 @@ std::string CLibcdio::GetDeviceFileName()
   return m_defaultDevice != nullptr ? m_defaultDevice : "";
 }
 
-CCdIoSupport::CCdIoSupport() : m_cdio(CLibcdio::GetInstance())
-{
-}
+CCdIoSupport::CCdIoSupport() : m_cdio(CLibcdio::GetInstance()) {}
 
 CCdIoSupport::~CCdIoSupport() = default;
 
@@ -307,8 +303,8 @@ int CCdIoSupport::ClassifyFilesystem(int startLsn, int track)
     return FS_ISO_9660;
   }
 
-  const int guessed =
-      cdio_guess_cd_type(m_handle, startLsn, static_cast<track_t>(track), &analysis);
+  const int guessed = cdio_guess_cd_type(m_handle, startLsn, static_cast<track_t>(track),
+                                         &analysis);
   const int code = FileSystemFromLibcdio(CDIO_FSTYPE(guessed));
   if (code == FS_UDF || code == FS_ISO_UDF)
   {

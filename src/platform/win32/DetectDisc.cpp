@@ -7,13 +7,11 @@
 #include "platform/win32/MediaManager.h"
 
 CDetectDisc::CDetectDisc(const std::string& path, bool autorun) : m_path(path), m_autorun(autorun)
-{
-}
+{}
 
 bool CDetectDisc::DoWork()
 {
-  CLog::Log(LOGDEBUG, "%s: Optical media found in drive %s", "CDetectDisc::DoWork",
-            m_path.c_str());
+  CLog::Log(LOGDEBUG, "%s: Optical media found in drive %s", "CDetectDisc::DoWork", m_path.c_str());
 
   CMediaManager& mediaManager = CMediaManager::GetInstance();
   CMediaSource source;
@@ -21,8 +19,9 @@ bool CDetectDisc::DoWork()
   source.mediaLabel = mediaManager.GetDiskLabel(m_path);
   source.discId = mediaManager.GetDiskUniqueId(m_path);
 
-  const std::shared_ptr<MEDIA_DETECT::CDiscInfo> info =
-      mediaManager.HasOpticalDrive() ? mediaManager.GetCdInfo(m_path) : nullptr;
+  const std::shared_ptr<MEDIA_DETECT::CDiscInfo> info = mediaManager.HasOpticalDrive()
+                                                            ? mediaManager.GetCdInfo(m_path)
+                                                            : nullptr;
   if (!info || !info->IsAudio(1))
   {
     if (source.mediaLabel.empty())

@@ -80,7 +80,10 @@ public:
   int GetFileSystem(int track) const { return GetTrackInformation(track).fileSystem & FS_MASK; }
   bool IsAudio(int track) const { return GetFileSystem(track) == FS_NO_DATA; }
   bool IsIso9660(int track) const { return IsIsoBased(GetTrackInformation(track).fileSystem); }
-  bool IsVideoCd(int track) const { return (GetTrackInformation(track).fileSystem & VIDEO_CD) != 0; }
+  bool IsVideoCd(int track) const
+  {
+    return (GetTrackInformation(track).fileSystem & VIDEO_CD) != 0;
+  }
   bool HasCDDBInfo() const { return m_hasCddbInfo; }
   void SetNoCDDBInfo() { m_hasCddbInfo = false; }
 

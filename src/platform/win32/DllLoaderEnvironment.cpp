@@ -111,7 +111,8 @@ void InitializeEmulatedEnvironment()
   const auto T = [](const char* path) { return CSpecialPaths::TranslatePath(path); };
   const std::string added[] = {
       "OS=win32",
-      "PYTHONPATH=" + T("special://vrin/system/python/DLLs") + ";" + T("special://vrin/system/python/Lib"),
+      "PYTHONPATH=" + T("special://vrin/system/python/DLLs") + ";" +
+          T("special://vrin/system/python/Lib"),
       "PYTHONHOME=" + T("special://vrin/system/python"),
       "PATH=.;" + T("special://vrin") + ";" + T("special://vrin/system/python"),
       "PYTHONOPTIMIZE=1",
@@ -136,8 +137,9 @@ void UpdateEmulatedProxyEnvironment()
     return;
   }
 
-  const std::string address = "http://" + settings.GetString(CSettings::SETTING_NETWORK_HTTPPROXYSERVER) +
-                              TextUtils::Format(":%d", settings.GetInt(CSettings::SETTING_NETWORK_HTTPPROXYPORT));
+  const std::string address =
+      "http://" + settings.GetString(CSettings::SETTING_NETWORK_HTTPPROXYSERVER) +
+      TextUtils::Format(":%d", settings.GetInt(CSettings::SETTING_NETWORK_HTTPPROXYPORT));
   CEnvironment::SetVariable("HTTP_PROXY", address, CEnvironment::AddOrReplace);
   CEnvironment::SetVariable("HTTPS_PROXY", address, CEnvironment::AddOrReplace);
 }

@@ -49,7 +49,8 @@ bool IsFullPath(const std::string& name)
 bool IsArchiveMember(const CURL& url)
 {
   const std::string& protocol = url.GetProtocol();
-  return (protocol == "zip" || protocol == "rar" || protocol == "apk") && !url.GetFileName().empty();
+  return (protocol == "zip" || protocol == "rar" || protocol == "apk") &&
+         !url.GetFileName().empty();
 }
 
 // A loader the caller did not create gets the caller as one more user.
@@ -89,7 +90,8 @@ LibraryLoader* DllModuleRegistry::GetModuleByHandle(void* module)
   return nullptr;
 }
 
-LibraryLoader* DllModuleRegistry::LoadModule(const std::string& name, const char* folder, bool loadSymbols)
+LibraryLoader* DllModuleRegistry::LoadModule(const std::string& name, const char* folder,
+                                             bool loadSymbols)
 {
   CScopedLock lock(TheRegistry().lock);
   LibraryLoader* loader = GetModule(name);
@@ -104,7 +106,8 @@ LibraryLoader* DllModuleRegistry::LoadModule(const std::string& name, const char
   return FindModule(name, folder, loadSymbols);
 }
 
-LibraryLoader* DllModuleRegistry::FindModule(const std::string& name, const char* folder, bool /*loadSymbols*/)
+LibraryLoader* DllModuleRegistry::FindModule(const std::string& name, const char* folder,
+                                             bool /*loadSymbols*/)
 {
   CScopedLock lock(TheRegistry().lock);
   const CURL url(name);
@@ -164,14 +167,16 @@ void DllModuleRegistry::ReleaseModule(LibraryLoader*& loader)
   CScopedLock lock(TheRegistry().lock);
   if (loader->IsSystemDll())
   {
-    CLog::Log(LOGFATAL, "%s is a system dll and should never be released", loader->GetName().c_str());
+    CLog::Log(LOGFATAL, "%s is a system dll and should never be released",
+              loader->GetName().c_str());
     return;
   }
   if (loader->DecrRef() > 0)
     return;
   if (loader->HasSymbols())
   {
-    CLog::Log(LOGINFO, "%s has symbols loaded and can never be unloaded", loader->GetName().c_str());
+    CLog::Log(LOGINFO, "%s has symbols loaded and can never be unloaded",
+              loader->GetName().c_str());
     return;
   }
   loader->Unload();
@@ -196,7 +201,8 @@ void DllModuleRegistry::UnregisterDll(LibraryLoader* loader)
   CScopedLock lock(registry.lock);
   if (loader->IsSystemDll())
   {
-    CLog::Log(LOGFATAL, "%s is a system dll and should never be removed", loader->GetName().c_str());
+    CLog::Log(LOGFATAL, "%s is a system dll and should never be removed",
+              loader->GetName().c_str());
     return;
   }
   for (int i = 0; i < registry.count; ++i)

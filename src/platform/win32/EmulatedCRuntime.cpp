@@ -199,8 +199,16 @@ bool KeptReadError(int error)
 {
   switch (error)
   {
-    case EINTR: case EIO: case ENXIO: case EAGAIN: case ENOMEM: case ECONNRESET: case ENOBUFS:
-    case ENOTCONN: case EOVERFLOW: case ETIMEDOUT:
+    case EINTR:
+    case EIO:
+    case ENXIO:
+    case EAGAIN:
+    case ENOMEM:
+    case ECONNRESET:
+    case ENOBUFS:
+    case ENOTCONN:
+    case EOVERFLOW:
+    case ETIMEDOUT:
       return true;
     default:
       return false;
@@ -211,8 +219,18 @@ bool KeptWriteError(int error)
 {
   switch (error)
   {
-    case EINTR: case EIO: case ENXIO: case EAGAIN: case EACCES: case EFBIG: case ENOSPC: case EPIPE:
-    case ECONNRESET: case ENETDOWN: case ENETUNREACH: case ENOBUFS:
+    case EINTR:
+    case EIO:
+    case ENXIO:
+    case EAGAIN:
+    case EACCES:
+    case EFBIG:
+    case ENOSPC:
+    case EPIPE:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOBUFS:
       return true;
     default:
       return false;
@@ -234,7 +252,8 @@ int CountOrError(ssize_t result, bool (*kept)(int))
 // (with refusedError in errno when given), the rest of the emulated range
 // fails, any other goes to the C library.
 template<class Native>
-auto OtherDescriptor(int fd, const char* function, Native native, int refusedError = 0) -> decltype(native())
+auto OtherDescriptor(int fd, const char* function, Native native, int refusedError = 0)
+    -> decltype(native())
 {
   if (IsStandardDescriptor(fd))
   {
@@ -252,7 +271,8 @@ auto OtherDescriptor(int fd, const char* function, Native native, int refusedErr
 // standard streams are refused, a null stream fails (with nullError in
 // errno when given), any other goes to the C library.
 template<class Result, class Native>
-Result OtherStream(FILE* stream, const char* function, Result failure, Native native, int nullError = 0)
+Result OtherStream(FILE* stream, const char* function, Result failure, Native native,
+                   int nullError = 0)
 {
   if (SlotOfStream(stream) || IsStandardStream(stream))
   {
@@ -315,8 +335,8 @@ void ToStat(const struct stat& from, EmulatedStatRecord<Time>& to)
   to.rdev = static_cast<uint32_t>(from.st_rdev);
   if (from.st_size >= (int64_t(1) << 31))
   {
-    CLog::Log(LOGWARNING,
-              "WARNING: File is larger than 32bit stat can handle, file size will be reported as 0 bytes");
+    CLog::Log(LOGWARNING, "WARNING: File is larger than 32bit stat can handle, file size will be "
+                          "reported as 0 bytes");
     to.size = 0;
   }
   else
@@ -357,7 +377,8 @@ int StatInto(const char* path, Record* buffer)
 }
 
 template<class Char>
-uint32_t CopyFullPath(const std::basic_string<Char>& path, uint32_t length, Char* buffer, Char** filePart)
+uint32_t CopyFullPath(const std::basic_string<Char>& path, uint32_t length, Char* buffer,
+                      Char** filePart)
 {
   if (!buffer || length < path.size() + 1)
     return static_cast<uint32_t>(path.size() + 1);
@@ -381,7 +402,8 @@ uint32_t FullPathName(const Char* name, uint32_t length, Char* buffer, Char** fi
   if (path.find(scheme) == std::basic_string<Char>::npos)
   {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path),
+                                                                     error);
     if (error)
       return 0;
     if constexpr (std::is_same_v<Char, char>)
@@ -526,7 +548,8 @@ int dll_read(int fd, void* buffer, unsigned int count)
     errno = 0;
     return CountOrError(ReadEntry(*entry, buffer, count), KeptReadError);
   }
-  return OtherDescriptor(fd, "dll_read", [&] { return static_cast<int>(read(fd, buffer, count)); }, EBADF);
+  return OtherDescriptor(
+      fd, "dll_read", [&] { return static_cast<int>(read(fd, buffer, count)); }, EBADF);
 }
 
 int dll_write(int fd, const void* buffer, unsigned int count)
@@ -538,7 +561,8 @@ int dll_write(int fd, const void* buffer, unsigned int count)
       entry->file->Seek(0, SEEK_END);
     return CountOrError(entry->file->Write(buffer, count), KeptWriteError);
   }
-  return OtherDescriptor(fd, "dll_write", [&] { return static_cast<int>(write(fd, buffer, count)); }, EBADF);
+  return OtherDescriptor(
+      fd, "dll_write", [&] { return static_cast<int>(write(fd, buffer, count)); }, EBADF);
 }
 
 int64_t dll_lseeki64(int fd, int64_t offset, int origin)
@@ -548,8 +572,9 @@ int64_t dll_lseeki64(int fd, int64_t offset, int origin)
     entry->pushedBack = -1;
     return entry->file->Seek(offset, origin);
   }
-  return OtherDescriptor(fd, "dll_lseeki64",
-                         [&] { return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), origin)); });
+  return OtherDescriptor(fd, "dll_lseeki64", [&] {
+    return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), origin));
+  });
 }
 
 int32_t dll_lseek(int fd, int32_t offset, int origin)
@@ -568,7 +593,8 @@ int64_t dll_telli64(int fd)
 {
   if (EmulatedFile* entry = EntryOfDescriptor(fd))
     return entry->file->GetPosition();
-  return OtherDescriptor(fd, "dll_telli64", [&] { return static_cast<int64_t>(lseek(fd, 0, SEEK_CUR)); });
+  return OtherDescriptor(fd, "dll_telli64",
+                         [&] { return static_cast<int64_t>(lseek(fd, 0, SEEK_CUR)); });
 }
 
 int32_t dll_tell(int fd)
@@ -599,7 +625,8 @@ FILE* dll_fdopen(int fd, const char* mode)
   {
     const int modeFlags = FlagsOfMode(mode);
     if ((modeFlags & ~entry->flags) != 0)
-      CLog::Log(LOGWARNING, "dll_fdopen - mode 0x%x differs from fd mode 0x%x", modeFlags, entry->flags);
+      CLog::Log(LOGWARNING, "dll_fdopen - mode 0x%x differs from fd mode 0x%x", modeFlags,
+                entry->flags);
     return reinterpret_cast<FILE*>(&entry->stream);
   }
   if (IsStandardDescriptor(fd))
@@ -636,7 +663,8 @@ int dll_fclose(FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
     return dll_close(entry->stream.descriptor) == 0 ? 0 : -1;
-  return OtherStream(stream, "dll_fclose", EOF, [&] { return fclose(stream); }, EINVAL);
+  return OtherStream(
+      stream, "dll_fclose", EOF, [&] { return fclose(stream); }, EINVAL);
 }
 
 int dll_feof(FILE* stream)
@@ -675,8 +703,9 @@ char* dll_fgets(char* buffer, int size, FILE* stream)
     }
     return buffer;
   }
-  return OtherStream(stream, "dll_fgets", static_cast<char*>(nullptr), [&] { return fgets(buffer, size, stream); },
-                     EINVAL);
+  return OtherStream(
+      stream, "dll_fgets", static_cast<char*>(nullptr), [&] { return fgets(buffer, size, stream); },
+      EINVAL);
 }
 
 size_t dll_fread(void* buffer, size_t size, size_t count, FILE* stream)
@@ -687,7 +716,8 @@ size_t dll_fread(void* buffer, size_t size, size_t count, FILE* stream)
       return ReadEntry(*entry, static_cast<char*>(buffer) + done, left);
     });
   }
-  return OtherStream(stream, "dll_fread", size_t{0}, [&] { return fread(buffer, size, count, stream); });
+  return OtherStream(stream, "dll_fread", size_t{0},
+                     [&] { return fread(buffer, size, count, stream); });
 }
 
 int dll_getc(FILE* stream)
@@ -715,7 +745,8 @@ size_t dll_fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
     CLog::Log(LOGDEBUG, "%s", text.c_str());
     return count;
   }
-  return OtherStream(stream, "dll_fwrite", size_t{0}, [&] { return fwrite(buffer, size, count, stream); });
+  return OtherStream(stream, "dll_fwrite", size_t{0},
+                     [&] { return fwrite(buffer, size, count, stream); });
 }
 
 int dll_fputc(int character, FILE* stream)
@@ -766,7 +797,8 @@ int64_t dll_ftell64(FILE* stream)
 {
   if (EmulatedFile* entry = EntryOfStream(stream))
     return entry->file->GetPosition();
-  return OtherStream(stream, "dll_ftell64", int64_t{-1}, [&] { return static_cast<int64_t>(ftello(stream)); });
+  return OtherStream(stream, "dll_ftell64", int64_t{-1},
+                     [&] { return static_cast<int64_t>(ftello(stream)); });
 }
 
 void dll_rewind(FILE* stream)
@@ -1169,7 +1201,8 @@ uint32_t dll_GetFullPathNameA(const char* name, uint32_t length, char* buffer, c
   return FullPathName(name, length, buffer, filePart);
 }
 
-uint32_t dll_GetFullPathNameW(const wchar_t* name, uint32_t length, wchar_t* buffer, wchar_t** filePart)
+uint32_t dll_GetFullPathNameW(const wchar_t* name, uint32_t length, wchar_t* buffer,
+                              wchar_t** filePart)
 {
   return FullPathName(name, length, buffer, filePart);
 }
@@ -1186,7 +1219,15 @@ dll_signal_handler dll_signal(int signalNumber, dll_signal_handler handler)
 {
   switch (signalNumber)
   {
-    case 5: case 7: case 9: case 10: case 12: case 14: case 18: case 19: case 20:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 12:
+    case 14:
+    case 18:
+    case 19:
+    case 20:
       return SIG_ERR;
     default:
       return signal(signalNumber, handler);

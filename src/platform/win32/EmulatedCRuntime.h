@@ -98,7 +98,8 @@ void dll_clearerr(FILE* stream);
 int dll_fileno(FILE* stream);
 int dll_putc(int character, FILE* stream);
 int dll_putchar(int character);
-int dll_vfprintf(FILE* stream, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+int dll_vfprintf(FILE* stream, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 int dll_fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int dll_fscanf(FILE* stream, const char* format, ...);
 int dll_ungetc(int character, FILE* stream);
@@ -125,7 +126,8 @@ int dll_fstat64i32(int fd, EmulatedStat64i32* buffer);
 // needed with its terminator when length is too small; 0 for a null name.
 // filePart, when given, points at the last component of the copy.
 uint32_t dll_GetFullPathNameA(const char* name, uint32_t length, char* buffer, char** filePart);
-uint32_t dll_GetFullPathNameW(const wchar_t* name, uint32_t length, wchar_t* buffer, wchar_t** filePart);
+uint32_t dll_GetFullPathNameW(const wchar_t* name, uint32_t length, wchar_t* buffer,
+                              wchar_t** filePart);
 
 // Directory search over the virtual file system: "*.*" and "*" match every
 // entry, "*.ext" the entries with that extension. At most MaxSearches at once;

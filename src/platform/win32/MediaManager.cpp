@@ -560,8 +560,8 @@ void CMediaManager::OnStorageAdded(const std::string& label, const std::string& 
     return;
   }
   auto* job = new CAutorunMediaJob(label, path);
-  if (CJobManager::GetInstance().AddJob(job, this,
-                                        autoAction == 2 ? JobPriority::Low : JobPriority::High) == 0)
+  if (CJobManager::GetInstance().AddJob(
+          job, this, autoAction == 2 ? JobPriority::Low : JobPriority::High) == 0)
     delete job; // the manager has stopped
 }
 

@@ -35,7 +35,8 @@ struct MediaManagerServices
   void (*wakeUpScreenSaverAndDPMS)() = nullptr;
   // Select dialog (window 12000): shows the heading and entries modally; the
   // first selected index, negative when nothing was chosen.
-  int (*selectFromList)(const std::string& heading, const std::vector<std::string>& entries) = nullptr;
+  int (*selectFromList)(const std::string& heading,
+                        const std::vector<std::string>& entries) = nullptr;
   // Built-in command registry.
   void (*executeBuiltin)(const std::string& command) = nullptr;
 };

@@ -60,9 +60,8 @@ PowerManagerServices CPowerManager::GetServices()
 CPowerManager::CPowerManager() = default;
 
 CPowerManager::CPowerManager(std::unique_ptr<IPowerSyscall> instance)
-  : m_instance(std::move(instance))
-{
-}
+    : m_instance(std::move(instance))
+{}
 
 CPowerManager::~CPowerManager() = default;
 
@@ -182,8 +181,7 @@ void CPowerManager::ProcessPowerEvents()
 
 void CPowerManager::SettingOptionsShutdownStatesFiller(const CSetting* /*setting*/,
                                                        IntegerSettingOptions& list,
-                                                       int& /*current*/,
-                                                       void* data)
+                                                       int& /*current*/, void* data)
 {
   CPowerManager& manager = data ? *static_cast<CPowerManager*>(data) : GetInstance();
   if (manager.CanPowerdown())

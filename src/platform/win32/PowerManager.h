@@ -45,12 +45,8 @@ struct PowerManagerServices
   // Weather: marks the information due for refresh now.
   void (*refreshWeather)() = nullptr;
   // Toasts: (type, caption, description, display ms, with sound, message ms).
-  void (*queueToast)(int type,
-                     const std::string& caption,
-                     const std::string& description,
-                     unsigned displayTime,
-                     bool withSound,
-                     unsigned messageTime) = nullptr;
+  void (*queueToast)(int type, const std::string& caption, const std::string& description,
+                     unsigned displayTime, bool withSound, unsigned messageTime) = nullptr;
 };
 
 // Answers what the machine can do, carries out power requests through the
@@ -93,8 +89,7 @@ public:
 
   // "shutdownstates"; `data` may name the power manager, else the instance.
   static void SettingOptionsShutdownStatesFiller(const CSetting* setting,
-                                                 IntegerSettingOptions& list,
-                                                 int& current,
+                                                 IntegerSettingOptions& list, int& current,
                                                  void* data);
 
   void OnSleep() override;

@@ -62,9 +62,8 @@ std::string ReadLine(const std::filesystem::path& file)
 } // namespace
 
 CWin32PowerStateWorker::CWin32PowerStateWorker(PowerAction action)
-  : CThread("CWin32PowerStateWorker"), m_action(action)
-{
-}
+    : CThread("CWin32PowerStateWorker"), m_action(action)
+{}
 
 CWin32PowerStateWorker::~CWin32PowerStateWorker()
 {
@@ -115,7 +114,8 @@ std::unique_ptr<CWin32PowerSyscall> CWin32PowerSyscall::Create()
   capabilities.hibernate = AskLogind(bus, "CanHibernate");
   capabilities.reboot = AskLogind(bus, "CanReboot");
 
-  auto syscall = std::make_unique<CWin32PowerSyscall>(&CWIN32Util::PerformPowerAction, capabilities);
+  auto syscall = std::make_unique<CWin32PowerSyscall>(&CWIN32Util::PerformPowerAction,
+                                                      capabilities);
   if (sd_bus_match_signal(bus, &syscall->m_sleepSignal, "org.freedesktop.login1",
                           "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                           "PrepareForSleep", &OnPrepareForSleep, nullptr) < 0)
@@ -131,7 +131,8 @@ std::unique_ptr<CWin32PowerSyscall> CWin32PowerSyscall::Create()
 CWin32PowerSyscall::CWin32PowerSyscall(CWin32PowerStateWorker::PowerAction action,
                                        const Capabilities& capabilities,
                                        std::string powerSupplyFolder)
-  : m_worker(action), m_capabilities(capabilities), m_powerSupplyFolder(std::move(powerSupplyFolder))
+    : m_worker(action), m_capabilities(capabilities),
+      m_powerSupplyFolder(std::move(powerSupplyFolder))
 {
   m_worker.Create();
   // Requests are refused until the worker runs; do not hand out a syscall
@@ -192,8 +193,7 @@ bool CWin32PowerSyscall::DispatchPowerEvents(IPowerEventsCallback* callback)
     return false;
   // Takes in the signals that arrived since the last frame, without waiting.
   for (int i = 0; m_bus && i < 64 && sd_bus_process(m_bus, nullptr) > 0; ++i)
-  {
-  }
+  {}
   if (g_suspendPending)
   {
     callback->OnSleep();

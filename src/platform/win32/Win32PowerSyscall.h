@@ -62,8 +62,7 @@ public:
   // syscall then also hears the manager's sleep and resume signals.
   static std::unique_ptr<CWin32PowerSyscall> Create();
 
-  CWin32PowerSyscall(CWin32PowerStateWorker::PowerAction action,
-                     const Capabilities& capabilities,
+  CWin32PowerSyscall(CWin32PowerStateWorker::PowerAction action, const Capabilities& capabilities,
                      std::string powerSupplyFolder = "/sys/class/power_supply");
   ~CWin32PowerSyscall() override;
 
@@ -79,8 +78,8 @@ public:
   bool DispatchPowerEvents(IPowerEventsCallback* callback) override;
 
   // Set when the machine is about to sleep or has woken (the login
-  // manager's signal, or the window procedure); DispatchPowerEvents clears them. The audio engine ignores device
-  // changes while a suspend is pending.
+  // manager's signal, or the window procedure); DispatchPowerEvents clears them. The audio engine
+  // ignores device changes while a suspend is pending.
   static void SetOnSuspend();
   static void SetOnResume();
   static bool IsSuspending();

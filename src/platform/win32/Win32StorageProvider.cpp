@@ -209,9 +209,8 @@ std::vector<MountEntry> CWin32StorageProvider::ReadMounts()
 }
 
 CWin32StorageProvider::CWin32StorageProvider(CMediaManager& mediaManager)
-  : m_mediaManager(mediaManager)
-{
-}
+    : m_mediaManager(mediaManager)
+{}
 
 CWin32StorageProvider::~CWin32StorageProvider()
 {
@@ -250,8 +249,8 @@ void CWin32StorageProvider::Initialize()
 
   for (const std::string& drive : drives)
   {
-    const bool hasMedia =
-        m_mediaManager.GetDriveStatus(drive) == CMediaManager::DRIVE_CLOSED_MEDIA_PRESENT;
+    const bool hasMedia = m_mediaManager.GetDriveStatus(drive) ==
+                          CMediaManager::DRIVE_CLOSED_MEDIA_PRESENT;
     m_opticalMedia[drive] = hasMedia;
     if (!hasMedia)
       continue;
@@ -292,10 +291,10 @@ void CWin32StorageProvider::ListDrives(std::vector<CMediaSource>& drives, int ki
     }
 
     if (source.driveType == CMediaSource::DriveTypeRemovable)
-      source.name = label.empty() ? TextUtils::Format("%s (%s)",
-                                                      JOBS::GetLocalizedString(437).c_str(),
-                                                      source.path.c_str())
-                                  : label;
+      source.name = label.empty()
+                        ? TextUtils::Format("%s (%s)", JOBS::GetLocalizedString(437).c_str(),
+                                            source.path.c_str())
+                        : label;
     else
       source.name = label.empty()
                         ? source.path
@@ -363,10 +362,11 @@ std::vector<std::string> CWin32StorageProvider::DiskUsage()
     struct statvfs status;
     if (statvfs(drive.path.c_str(), &status) != 0)
       continue;
-    const unsigned long long freeBytes =
-        static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
+    const unsigned long long freeBytes = static_cast<unsigned long long>(status.f_bavail) *
+                                         status.f_frsize;
     const int freeMiB = static_cast<int>(std::min<unsigned long long>(freeBytes >> 20, INT_MAX));
-    usage.push_back(TextUtils::Format("%s %d MB %s", drive.path.c_str(), freeMiB, freeText.c_str()));
+    usage.push_back(
+        TextUtils::Format("%s %d MB %s", drive.path.c_str(), freeMiB, freeText.c_str()));
   }
   return usage;
 }

@@ -6,8 +6,8 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Thread.h"
-#include "filesystem/util/Util.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/util/Util.h"
 #include "gui/lib/Geometry.h"
 #include "jobs/LocalizedStrings.h"
 #include "paths/PathUtils.h"
@@ -122,8 +122,8 @@ std::string ReadFirstLine(const fs::path& file)
 
 bool IsNetworkFileSystem(const std::string& type)
 {
-  static const std::set<std::string> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs",
-                                                "fuse.sshfs", "9p", "afs", "ncpfs"};
+  static const std::set<std::string> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
+                                                "fuse.sshfs", "9p",   "afs",  "ncpfs"};
   return network.count(type) > 0;
 }
 
@@ -139,8 +139,7 @@ std::string ParentDisk(const std::string& name)
   return disk;
 }
 
-DriveType BlockDeviceType(const std::string& device,
-                          const std::string& fsType,
+DriveType BlockDeviceType(const std::string& device, const std::string& fsType,
                           const DriveTables& tables)
 {
   const std::string name = fs::path(device).filename().string();
@@ -443,9 +442,7 @@ void CWIN32Util::ListDrives(MediaSourceList& sources, int kind, bool onlyWithMed
   ListDrives(sources, kind, onlyWithMedia, DriveTables());
 }
 
-void CWIN32Util::ListDrives(MediaSourceList& sources,
-                            int kind,
-                            bool onlyWithMedia,
+void CWIN32Util::ListDrives(MediaSourceList& sources, int kind, bool onlyWithMedia,
                             const DriveTables& tables)
 {
   for (const DriveEntry& drive : ScanDrives(tables))
@@ -593,9 +590,9 @@ bool CWIN32Util::PerformPowerAction(int action)
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   // Not interactive: nobody is there to answer an authentication prompt.
-  const int result =
-      sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
-                         "org.freedesktop.login1.Manager", method, &error, nullptr, "b", 0);
+  const int result = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                        "org.freedesktop.login1.Manager", method, &error, nullptr,
+                                        "b", 0);
   if (result < 0)
     CLog::Log(LOGERROR, "CWIN32Util::PerformPowerAction: %s refused: %s", method,
               error.message ? error.message : "unknown error");
@@ -604,10 +601,8 @@ bool CWIN32Util::PerformPowerAction(int action)
   return result >= 0;
 }
 
-bool CWIN32Util::SplitCommandLine(const std::string& commandLine,
-                                  std::string& program,
-                                  std::string& parameters,
-                                  std::string& directory)
+bool CWIN32Util::SplitCommandLine(const std::string& commandLine, std::string& program,
+                                  std::string& parameters, std::string& directory)
 {
   std::string line = commandLine;
   TextUtils::Trim(line);
@@ -880,10 +875,18 @@ void CWIN32Util::CropSource(CRect& src, CRect& dst, const CRect& target, unsigne
     const float d = dst.x1 - target.x1;
     switch (orientation)
     {
-      case 90: src.y1 -= d * sh / dw; break;
-      case 180: src.x2 += d * sw / dw; break;
-      case 270: src.y2 += d * sh / dw; break;
-      default: src.x1 -= d * sw / dw; break;
+      case 90:
+        src.y1 -= d * sh / dw;
+        break;
+      case 180:
+        src.x2 += d * sw / dw;
+        break;
+      case 270:
+        src.y2 += d * sh / dw;
+        break;
+      default:
+        src.x1 -= d * sw / dw;
+        break;
     }
     dst.x1 = target.x1;
   }
@@ -892,10 +895,18 @@ void CWIN32Util::CropSource(CRect& src, CRect& dst, const CRect& target, unsigne
     const float d = dst.y1 - target.y1;
     switch (orientation)
     {
-      case 90: src.x1 -= d * sw / dh; break;
-      case 180: src.y2 += d * sh / dh; break;
-      case 270: src.x2 += d * sw / dh; break;
-      default: src.y1 -= d * sh / dh; break;
+      case 90:
+        src.x1 -= d * sw / dh;
+        break;
+      case 180:
+        src.y2 += d * sh / dh;
+        break;
+      case 270:
+        src.x2 += d * sw / dh;
+        break;
+      default:
+        src.y1 -= d * sh / dh;
+        break;
     }
     dst.y1 = target.y1;
   }
@@ -904,10 +915,18 @@ void CWIN32Util::CropSource(CRect& src, CRect& dst, const CRect& target, unsigne
     const float d = dst.x2 - target.x2;
     switch (orientation)
     {
-      case 90: src.y2 -= d * sh / dw; break;
-      case 180: src.x1 += d * sw / dw; break;
-      case 270: src.y1 += d * sh / dw; break;
-      default: src.x2 -= d * sw / dw; break;
+      case 90:
+        src.y2 -= d * sh / dw;
+        break;
+      case 180:
+        src.x1 += d * sw / dw;
+        break;
+      case 270:
+        src.y1 += d * sh / dw;
+        break;
+      default:
+        src.x2 -= d * sw / dw;
+        break;
     }
     dst.x2 = target.x2;
   }
@@ -916,10 +935,18 @@ void CWIN32Util::CropSource(CRect& src, CRect& dst, const CRect& target, unsigne
     const float d = dst.y2 - target.y2;
     switch (orientation)
     {
-      case 90: src.x2 -= d * sw / dh; break;
-      case 180: src.y1 += d * sh / dh; break;
-      case 270: src.x1 += d * sw / dh; break;
-      default: src.y2 -= d * sh / dh; break;
+      case 90:
+        src.x2 -= d * sw / dh;
+        break;
+      case 180:
+        src.y1 += d * sh / dh;
+        break;
+      case 270:
+        src.x1 += d * sw / dh;
+        break;
+      default:
+        src.y2 -= d * sh / dh;
+        break;
     }
     dst.y2 = target.y2;
   }

@@ -63,9 +63,7 @@ public:
   static void EjectTray();
 
   static void ListDrives(MediaSourceList& sources, int kind, bool onlyWithMedia);
-  static void ListDrives(MediaSourceList& sources,
-                         int kind,
-                         bool onlyWithMedia,
+  static void ListDrives(MediaSourceList& sources, int kind, bool onlyWithMedia,
                          const DriveTables& tables);
   // The device path of the first optical drive ("/dev/sr0"); "" when none.
   static std::string FirstOpticalDrivePath(const DriveTables& tables = DriveTables());
@@ -82,10 +80,8 @@ public:
   static bool ShellExecute(const std::string& commandLine, bool wait = false);
   // The parts ShellExecute starts: program (quotes removed), parameters
   // (with their leading blank) and the working folder ("" stays put).
-  static bool SplitCommandLine(const std::string& commandLine,
-                               std::string& program,
-                               std::string& parameters,
-                               std::string& directory);
+  static bool SplitCommandLine(const std::string& commandLine, std::string& program,
+                               std::string& parameters, std::string& directory);
   // Blank-separated words, double quotes grouping; nothing is expanded.
   static std::vector<std::string> SplitParameters(const std::string& parameters);
 

@@ -489,18 +489,30 @@ int CWinEventsWin32::MapScanCodeToVirtualKey(uint32_t keyData, int virtualKey)
   {
     switch (scanKey)
     {
-      case VK_CLEAR: return VK_NUMPAD5;
-      case VK_PRIOR: return VK_NUMPAD9;
-      case VK_NEXT: return VK_NUMPAD3;
-      case VK_END: return VK_NUMPAD1;
-      case VK_HOME: return VK_NUMPAD7;
-      case VK_LEFT: return VK_NUMPAD4;
-      case VK_UP: return VK_NUMPAD8;
-      case VK_RIGHT: return VK_NUMPAD6;
-      case VK_DOWN: return VK_NUMPAD2;
-      case VK_INSERT: return VK_NUMPAD0;
-      case VK_DELETE: return VK_DECIMAL;
-      default: break;
+      case VK_CLEAR:
+        return VK_NUMPAD5;
+      case VK_PRIOR:
+        return VK_NUMPAD9;
+      case VK_NEXT:
+        return VK_NUMPAD3;
+      case VK_END:
+        return VK_NUMPAD1;
+      case VK_HOME:
+        return VK_NUMPAD7;
+      case VK_LEFT:
+        return VK_NUMPAD4;
+      case VK_UP:
+        return VK_NUMPAD8;
+      case VK_RIGHT:
+        return VK_NUMPAD6;
+      case VK_DOWN:
+        return VK_NUMPAD2;
+      case VK_INSERT:
+        return VK_NUMPAD0;
+      case VK_DELETE:
+        return VK_DECIMAL;
+      default:
+        break;
     }
   }
   return scanKey != 0 ? scanKey : virtualKey;

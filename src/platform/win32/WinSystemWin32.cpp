@@ -15,7 +15,8 @@
 
 namespace
 {
-constexpr uint32_t ModeFlagsMask = PresentFlagInterlaced | PresentFlagMode3DSbs | PresentFlagMode3DTb;
+constexpr uint32_t ModeFlagsMask = PresentFlagInterlaced | PresentFlagMode3DSbs |
+                                   PresentFlagMode3DTb;
 
 CWinSystemWin32* s_registered = nullptr;
 int s_cursorCounter = 0;
@@ -198,13 +199,14 @@ std::vector<DisplayScreenMode> CWinSystemBase::ScreenResolutions(int screen, flo
     if (refreshRate > 0 && info.refreshRate == refreshRate)
       same->index = i;
   }
-  std::sort(others.begin(), others.end(), [](const DisplayScreenMode& a, const DisplayScreenMode& b) {
-    if (a.screenWidth != b.screenWidth)
-      return a.screenWidth < b.screenWidth;
-    if (a.screenHeight != b.screenHeight)
-      return a.screenHeight < b.screenHeight;
-    return a.flags < b.flags;
-  });
+  std::sort(others.begin(), others.end(),
+            [](const DisplayScreenMode& a, const DisplayScreenMode& b) {
+              if (a.screenWidth != b.screenWidth)
+                return a.screenWidth < b.screenWidth;
+              if (a.screenHeight != b.screenHeight)
+                return a.screenHeight < b.screenHeight;
+              return a.flags < b.flags;
+            });
   modes.insert(modes.end(), others.begin(), others.end());
   return modes;
 }
@@ -239,7 +241,8 @@ DisplayRefreshRate CWinSystemBase::DefaultRefreshRate(int screen,
   if (rates.empty())
     return {};
   const ResolutionIndex desktop = FirstRecordOfScreen(screen);
-  const float wanted = desktop != ResInvalid ? Table().GetResolutionInfo(desktop).refreshRate : 0.0f;
+  const float wanted = desktop != ResInvalid ? Table().GetResolutionInfo(desktop).refreshRate
+                                             : 0.0f;
   DisplayRefreshRate best = rates.front();
   float bestDistance = std::fabs(best.refreshRate - wanted);
   for (const DisplayRefreshRate& rate : rates)
@@ -293,7 +296,9 @@ void CWinSystemWin32::RegisterWithDisplaySettings()
     if (s_registered != nullptr)
       s_registered->UpdateResolutions();
   };
-  services.getNumScreens = [] { return s_registered != nullptr ? s_registered->GetNumScreens() : 0; };
+  services.getNumScreens = [] {
+    return s_registered != nullptr ? s_registered->GetNumScreens() : 0;
+  };
   services.screenResolutions = &CWinSystemBase::ScreenResolutions;
   services.refreshRates = [](int screen, int width, int height, unsigned int flags) {
     return CWinSystemBase::RefreshRates(screen, width, height, flags);
@@ -342,8 +347,8 @@ void CWinSystemWin32::EnumerateMonitors()
     details.monitorName = name.empty() ? L"Dummy Monitor" : ToWide(name);
     details.cardName = cardName;
     details.deviceName = L"\\\\.\\DISPLAY" + std::to_wstring(display + 1);
-    CLog::Log(LOGNOTICE, "Found screen: %s on %s, adapter %d.",
-              ToUtf8(details.monitorName).c_str(), ToUtf8(details.cardName).c_str(), display);
+    CLog::Log(LOGNOTICE, "Found screen: %s on %s, adapter %d.", ToUtf8(details.monitorName).c_str(),
+              ToUtf8(details.cardName).c_str(), display);
     details.screenWidth = mode.width;
     details.screenHeight = mode.height;
     details.refreshRate = mode.refreshRate;
@@ -485,8 +490,7 @@ bool CWinSystemWin32::CreateNewWindow(const std::string& name, bool fullScreen,
   HWND window = compatwindow::CreateWindow(name, 0, 0, m_width, m_height, fullScreen);
   if (window == nullptr)
   {
-    CLog::Log(LOGERROR, "%s : CreateWindow failed with %d", "CWinSystemWin32::CreateNewWindow",
-              -1);
+    CLog::Log(LOGERROR, "%s : CreateWindow failed with %d", "CWinSystemWin32::CreateNewWindow", -1);
     CLog::Log(LOGDEBUG, "%s : %s", "CWinSystemWin32::CreateNewWindow",
               compatwindow::GetLastError().c_str());
     return false;
@@ -532,9 +536,9 @@ bool CWinSystemWin32::BlankNonActiveMonitors(bool blank)
   for (HWND window : m_blankWindows)
   {
     const CRect rect = ScreenRect(screen);
-    compatwindow::SetWindowRect(window, {static_cast<int>(rect.x1), static_cast<int>(rect.y1),
-                                         static_cast<int>(rect.Width()),
-                                         static_cast<int>(rect.Height())});
+    compatwindow::SetWindowRect(window,
+                                {static_cast<int>(rect.x1), static_cast<int>(rect.y1),
+                                 static_cast<int>(rect.Width()), static_cast<int>(rect.Height())});
     compatwindow::ShowWindow(window);
     compatwindow::PaintWindowBlack(window);
     ++screen;
@@ -629,8 +633,7 @@ bool CWinSystemWin32::ResizeInternal(bool forceResize)
     if (!m_validWindowedPosition || !IsOnScreen(target, m_screen))
     {
       const CRect screen = ScreenRect(m_screen);
-      m_left = static_cast<int>(screen.x1) +
-               (static_cast<int>(screen.Width()) / 2 - m_width / 2);
+      m_left = static_cast<int>(screen.x1) + (static_cast<int>(screen.Width()) / 2 - m_width / 2);
       m_top = static_cast<int>(screen.y1) + (static_cast<int>(screen.Height()) / 2 - m_height / 2);
       target = CRect(static_cast<float>(m_left), static_cast<float>(m_top),
                      static_cast<float>(m_left + m_width), static_cast<float>(m_top + m_height));
@@ -701,7 +704,8 @@ bool CWinSystemWin32::ChangeResolution(const CDisplayResolution& res, bool force
   {
     if (toDesktop)
     {
-      changed = compatwindow::GetWindowFullScreen(m_hWnd) != compatwindow::FullScreenKind::Exclusive ||
+      changed = compatwindow::GetWindowFullScreen(m_hWnd) !=
+                    compatwindow::FullScreenKind::Exclusive ||
                 compatwindow::SetWindowFullScreen(m_hWnd, compatwindow::FullScreenKind::Desktop);
     }
     else

@@ -67,8 +67,8 @@ public:
   // Sets the windowed-mode record to a new client size.
   static void SetWindowResolution(int width, int height);
   // Fills a record for a display mode of a screen.
-  static void UpdateDesktopResolution(CDisplayResolution& newRes, int screen, int width,
-                                      int height, float refreshRate, uint32_t flags);
+  static void UpdateDesktopResolution(CDisplayResolution& newRes, int screen, int width, int height,
+                                      float refreshRate, uint32_t flags);
   // The distinct modes of a screen, its desktop first.
   static std::vector<DisplayScreenMode> ScreenResolutions(int screen, float refreshRate);
   static std::vector<DisplayRefreshRate> RefreshRates(int screen, int width, int height,

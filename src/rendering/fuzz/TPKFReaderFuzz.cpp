@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::unique_ptr<uint8_t[]> pixels = CTextureBundleTPK::UnpackFrame(reader, frame);
         if (!pixels)
           continue;
-        const uint64_t picture = TextureFormat::ImageSize(frame.GetFormat(), frame.width, frame.height);
+        const uint64_t picture = TextureFormat::ImageSize(frame.GetFormat(), frame.width,
+                                                          frame.height);
         if (picture != frame.unpackedSize)
           __builtin_trap();
         // Touch the last byte the texture would read.

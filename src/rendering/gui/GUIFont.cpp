@@ -21,7 +21,8 @@ std::uint32_t MergeAlpha(std::uint32_t color)
 {
   const float alpha = CGraphicContext::GetInstance().GetGUIMatrix().alpha;
   const float scaled = static_cast<float>(color >> 24) * alpha;
-  const std::uint32_t merged = scaled <= 0.0f ? 0u : std::min(255u, static_cast<std::uint32_t>(scaled));
+  const std::uint32_t merged = scaled <= 0.0f ? 0u
+                                              : std::min(255u, static_cast<std::uint32_t>(scaled));
   return (color & 0x00FFFFFF) | (merged << 24);
 }
 
@@ -30,10 +31,9 @@ std::uint32_t MergeAlpha(std::uint32_t color)
 // ---------------------------------------------------------------- CTextScrollState
 
 CTextScrollState::CTextScrollState(float scrollSpeed, unsigned int startWait, float startPosition)
-  : position(startPosition), speed(scrollSpeed), wait(startWait), initialWait(startWait),
-    initialPosition(startPosition), suffix{L' ', L'|', L' '}
-{
-}
+    : position(startPosition), speed(scrollSpeed), wait(startWait), initialWait(startWait),
+      initialPosition(startPosition), suffix{L' ', L'|', L' '}
+{}
 
 void CTextScrollState::Reset()
 {
@@ -54,8 +54,8 @@ float CTextScrollState::PixelsThisFrame(unsigned int now)
 {
   if (speed == 0.0f)
     return 0.0f;
-  std::uint32_t delta =
-      m_lastFrameTime ? now - m_lastFrameTime : static_cast<std::uint32_t>(m_averageFrameTime);
+  std::uint32_t delta = m_lastFrameTime ? now - m_lastFrameTime
+                                        : static_cast<std::uint32_t>(m_averageFrameTime);
   delta = std::min<std::uint32_t>(delta, 100);
   m_lastFrameTime = now;
   if (delta != 0)
@@ -68,9 +68,9 @@ float CTextScrollState::PixelsThisFrame(unsigned int now)
 CGUIFont::CGUIFont(const std::string& name, std::uint32_t style, std::uint32_t textColor,
                    std::uint32_t shadowColor, float lineSpacing, float requestedHeight,
                    CGUIFontTTFBase* fontFile)
-  : m_name(name), m_style(style & FONT_STYLE_MASK), m_shadowColor(shadowColor),
-    m_textColor(textColor), m_lineSpacing(lineSpacing), m_requestedHeight(requestedHeight),
-    m_font(fontFile)
+    : m_name(name), m_style(style & FONT_STYLE_MASK), m_shadowColor(shadowColor),
+      m_textColor(textColor), m_lineSpacing(lineSpacing), m_requestedHeight(requestedHeight),
+      m_font(fontFile)
 {
   if (m_font)
     m_font->AddRef();
@@ -128,8 +128,8 @@ bool CGUIFont::IsClippedAway(float x, float y, float width, std::uint32_t alignm
     y -= m_font->GetLineHeight(m_lineSpacing);
 
   CGraphicContext& context = CGraphicContext::GetInstance();
-  const float height =
-      context.GetGUIScaleY() * (m_font->GetCellHeight() + m_font->GetLineHeight(1.0f));
+  const float height = context.GetGUIScaleY() *
+                       (m_font->GetCellHeight() + m_font->GetLineHeight(1.0f));
   return !context.SetClipRegion(x, y, width, height);
 }
 
@@ -177,8 +177,8 @@ bool CGUIFont::UpdateScrollPosition(const StyledText& text, CTextScrollState& sc
   if (text.empty())
     return false;
 
-  const float amount =
-      std::fabs(scrollState.PixelsThisFrame() * CGraphicContext::GetInstance().GetGUIScaleX());
+  const float amount = std::fabs(scrollState.PixelsThisFrame() *
+                                 CGraphicContext::GetInstance().GetGUIScaleX());
   if (!scrollState.widthsValid)
   {
     scrollState.textWidth = GetTextWidth(text);
@@ -223,8 +223,8 @@ void CGUIFont::DrawScrollingText(float x, float y, const ColorTable& colors,
 
   const float scaleX = context.GetGUIScaleX();
   const float textPixelWidth = static_cast<float>(RoundHalfUp(scrollState.textWidth / scaleX));
-  const float suffixPixelWidth =
-      static_cast<float>(RoundHalfUp((scrollState.totalWidth - scrollState.textWidth) / scaleX));
+  const float suffixPixelWidth = static_cast<float>(
+      RoundHalfUp((scrollState.totalWidth - scrollState.textWidth) / scaleX));
 
   const float offset = scrollState.speed >= 0.0f ? scrollState.position
                                                  : scrollState.totalWidth - scrollState.position;
@@ -234,9 +234,10 @@ void CGUIFont::DrawScrollingText(float x, float y, const ColorTable& colors,
   const auto queueLoop = [&](const ColorTable& table, float shift) {
     for (float dx = -offset; dx < maxPixelWidth; dx += scrollState.totalWidth)
     {
-      m_font->QueueText(x + dx + shift, y + shift, table, text, alignment, textPixelWidth, scrolling);
-      m_font->QueueText(x + dx + scrollState.textWidth + shift, y + shift, table, scrollState.suffix,
-                        alignment, suffixPixelWidth, scrolling);
+      m_font->QueueText(x + dx + shift, y + shift, table, text, alignment, textPixelWidth,
+                        scrolling);
+      m_font->QueueText(x + dx + scrollState.textWidth + shift, y + shift, table,
+                        scrollState.suffix, alignment, suffixPixelWidth, scrolling);
     }
   };
   if (shadow)
@@ -268,7 +269,8 @@ float CGUIFont::GetTextHeight(int numLines) const
 {
   if (!m_font)
     return 0.0f;
-  return m_font->GetTextHeight(m_lineSpacing, numLines) * CGraphicContext::GetInstance().GetGUIScaleY();
+  return m_font->GetTextHeight(m_lineSpacing, numLines) *
+         CGraphicContext::GetInstance().GetGUIScaleY();
 }
 
 float CGUIFont::GetTextBaseLine() const

@@ -62,7 +62,8 @@ struct CTextCacheEntry
 
   CTextCacheKey<Position> View() const
   {
-    return {position, &colors, &text, alignment, maxPixelWidth, scrolling, &transform, scaleX, scaleY};
+    return {position,  &colors,    &text,  alignment, maxPixelWidth,
+            scrolling, &transform, scaleX, scaleY};
   }
 };
 
@@ -130,7 +131,8 @@ bool PositionsMatch(const CTextCacheKey<CTextCacheRelativePosition>& a,
 {
   if (!a.scrolling && !WholePixelsApart(a.position.x, b.position.x))
     return false;
-  if (!WholePixelsApart(a.position.y, b.position.y) || !WholePixelsApart(a.position.z, b.position.z))
+  if (!WholePixelsApart(a.position.y, b.position.y) ||
+      !WholePixelsApart(a.position.z, b.position.z))
     return false;
   const TransformMatrix& ta = *a.transform;
   const TransformMatrix& tb = *b.transform;
@@ -187,9 +189,7 @@ void ClearValue(CGUIFontTTFBase* font, CFontVertexBuffer& value)
   value.glyphCount = 0;
 }
 
-void ToOffset(CTextCacheAbsolutePosition&, const CTextCacheAbsolutePosition&, bool)
-{
-}
+void ToOffset(CTextCacheAbsolutePosition&, const CTextCacheAbsolutePosition&, bool) {}
 
 void ToOffset(CTextCacheRelativePosition& position, const CTextCacheRelativePosition& built,
               bool scrolling)
@@ -208,27 +208,24 @@ struct CTextVertexCache<Position, Value>::Impl
 {
   using Entry = CTextCacheEntry<Position, Value>;
   struct ByUse
-  {
-  };
+  {};
   struct ByKey
-  {
-  };
+  {};
   using Container = boost::multi_index_container<
-      Entry,
-      boost::multi_index::indexed_by<
-          boost::multi_index::sequenced<boost::multi_index::tag<ByUse>>,
-          boost::multi_index::hashed_unique<boost::multi_index::tag<ByKey>,
-                                            boost::multi_index::identity<Entry>,
-                                            KeyHash<Position, Value>, KeyEqual<Position, Value>>>>;
+      Entry, boost::multi_index::indexed_by<
+                 boost::multi_index::sequenced<boost::multi_index::tag<ByUse>>,
+                 boost::multi_index::hashed_unique<
+                     boost::multi_index::tag<ByKey>, boost::multi_index::identity<Entry>,
+                     KeyHash<Position, Value>, KeyEqual<Position, Value>>>>;
 
   CGUIFontTTFBase* font;
   Container entries;
 };
 
 template<class Position, class Value>
-CTextVertexCache<Position, Value>::CTextVertexCache(CGUIFontTTFBase* font) : m_impl(new Impl{font, {}})
-{
-}
+CTextVertexCache<Position, Value>::CTextVertexCache(CGUIFontTTFBase* font)
+    : m_impl(new Impl{font, {}})
+{}
 
 template<class Position, class Value>
 CTextVertexCache<Position, Value>::~CTextVertexCache()

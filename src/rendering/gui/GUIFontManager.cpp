@@ -138,7 +138,8 @@ CGUIFont* GUIFontManager::LoadFont(const std::string& fontName, const std::strin
     path = fileName;
   else
     path = PathUtils::AddFileToFolder(
-        PathUtils::AddFileToFolder(CGraphicContext::GetInstance().GetMediaDir(), "fonts"), fileName);
+        PathUtils::AddFileToFolder(CGraphicContext::GetInstance().GetMediaDir(), "fonts"),
+        fileName);
 
   const std::string name = PathUtils::GetFileName(fileName);
   std::string found;
@@ -254,7 +255,8 @@ CGUIFont* GUIFontManager::GetFont(const std::string& fontName, bool fallback)
     if (TextUtils::EqualsNoCase(font->GetFontName(), fontName))
       return font;
 
-  if (fallback && !fontName.empty() && fontName != "-" && !TextUtils::EqualsNoCase(fontName, "font13"))
+  if (fallback && !fontName.empty() && fontName != "-" &&
+      !TextUtils::EqualsNoCase(fontName, "font13"))
     return GetFont("font13", true);
   return nullptr;
 }
@@ -312,8 +314,9 @@ std::uint32_t GUIFontManager::ReadColor(const TiXmlNode* node, const char* tag)
 
 void GUIFontManager::LoadFonts(const std::string& fontSet)
 {
-  const std::string path =
-      Services().getSkinPath ? Services().getSkinPath("Font.xml", &m_skinResolution) : std::string();
+  const std::string path = Services().getSkinPath
+                               ? Services().getSkinPath("Font.xml", &m_skinResolution)
+                               : std::string();
   CLog::Log(LOGINFO, "Loading fonts from %s", path.c_str());
 
   CVRINTinyXML document;
@@ -409,8 +412,8 @@ void GUIFontManager::LoadFontElements(const TiXmlNode* fontsetNode)
   }
 }
 
-void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& list,
-                                         std::string&, void*)
+void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& list, std::string&,
+                                         void*)
 {
   CFileItemList userFonts;
   CFileItemList items;

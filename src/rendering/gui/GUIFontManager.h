@@ -65,7 +65,8 @@ public:
   CGUIFont* LoadFont(const std::string& fontName, const std::string& fileName,
                      std::uint32_t textColor, std::uint32_t shadowColor, int size, int style,
                      bool border = false, float lineSpacing = 1.0f, float aspect = 1.0f,
-                     const CDisplayResolution* sourceResolution = nullptr, bool preserveAspect = false);
+                     const CDisplayResolution* sourceResolution = nullptr,
+                     bool preserveAspect = false);
   CGUIFont* GetFont(const std::string& fontName, bool fallback = true);
   CGUIFont* GetDefaultFont(bool border = false);
   void Unload(const std::string& fontName);
@@ -84,7 +85,8 @@ public:
   static void ListFontFileOptions(const CSetting* setting,
                                   std::vector<std::pair<std::string, std::string>>& list,
                                   std::string& current, void* data);
-  void ScaleFontForResolution(float& size, float& aspect, const CDisplayResolution& sourceResolution,
+  void ScaleFontForResolution(float& size, float& aspect,
+                              const CDisplayResolution& sourceResolution,
                               bool preserveAspect) const;
 
   const CDisplayResolution& GetSkinResolution() const { return m_skinResolution; }
@@ -96,7 +98,8 @@ protected:
   GUIFontManager();
 
   void LoadFontElements(const TiXmlNode* fontNode);
-  static std::string FontFileKey(const std::string& fileName, float size, float aspect, bool border);
+  static std::string FontFileKey(const std::string& fileName, float size, float aspect,
+                                 bool border);
   static std::uint32_t ReadColor(const TiXmlNode* node, const char* tag);
 
 private:

@@ -126,7 +126,7 @@ void CFreeTypeLibrary::FreeStroker(FT_Stroker stroker)
 // ---------------------------------------------------------------- CGUIFontTTFBase
 
 CGUIFontTTFBase::CGUIFontTTFBase(const std::string& key)
-  : m_fontKey(key), m_staticCache(this), m_dynamicCache(this)
+    : m_fontKey(key), m_staticCache(this), m_dynamicCache(this)
 {
   m_vertex.reserve(4 * 1024);
 }
@@ -274,7 +274,8 @@ const CCachedGlyph* CGUIFontTTFBase::GetCharacter(StyledChar ch)
 
   if (m_numChars >= m_maxChars)
   {
-    std::vector<CCachedGlyph> grown(static_cast<std::size_t>(m_maxChars) + kCharChunk, CCachedGlyph{});
+    std::vector<CCachedGlyph> grown(static_cast<std::size_t>(m_maxChars) + kCharChunk,
+                                    CCachedGlyph{});
     std::copy(m_char.begin(), m_char.begin() + low, grown.begin());
     std::copy(m_char.begin() + low, m_char.begin() + m_numChars, grown.begin() + low + 1);
     m_char.swap(grown);
@@ -439,7 +440,8 @@ bool CGUIFontTTFBase::CacheCharacter(std::uint16_t unit, std::uint32_t style, CC
       CBaseTexture* newTexture = GrowGlyphTexture(newHeight);
       if (!newTexture)
       {
-        CLog::Log(LOGDEBUG, "%s: Failed to allocate new texture of height %u", kFunction, newHeight);
+        CLog::Log(LOGDEBUG, "%s: Failed to allocate new texture of height %u", kFunction,
+                  newHeight);
         FT_Done_Glyph(glyph);
         return false;
       }
@@ -528,9 +530,7 @@ CFontVertexBuffer CGUIFontTTFBase::CreateVertexBuffer(const std::vector<SVertex>
   return CFontVertexBuffer();
 }
 
-void CGUIFontTTFBase::FreeVertexBuffer(CFontVertexBuffer&)
-{
-}
+void CGUIFontTTFBase::FreeVertexBuffer(CFontVertexBuffer&) {}
 
 void CGUIFontTTFBase::Begin()
 {
@@ -556,7 +556,8 @@ void CGUIFontTTFBase::End()
 }
 
 void CGUIFontTTFBase::EmitGlyphQuad(float posX, float posY, const CCachedGlyph& ch,
-                                    std::uint32_t color, bool roundX, std::vector<SVertex>& vertices)
+                                    std::uint32_t color, bool roundX,
+                                    std::vector<SVertex>& vertices)
 {
   const float width = ch.right - ch.left;
   const float height = ch.bottom - ch.top;
@@ -676,7 +677,8 @@ void CGUIFontTTFBase::QueueText(float x, float y, const ColorTable& colors, cons
   m_originY = y;
 
   const std::uint32_t given = alignment;
-  const bool needsWidth = (alignment & (TEXT_ALIGN_TRUNCATED | TEXT_ALIGN_RIGHT | TEXT_ALIGN_CENTER_X)) != 0;
+  const bool needsWidth = (alignment &
+                           (TEXT_ALIGN_TRUNCATED | TEXT_ALIGN_RIGHT | TEXT_ALIGN_CENTER_X)) != 0;
   const float textWidth = needsWidth ? MeasureText(text) : 0.0f;
   if ((alignment & TEXT_ALIGN_TRUNCATED) && (maxPixelWidth <= 0.0f || textWidth <= maxPixelWidth))
     alignment &= ~TEXT_ALIGN_TRUNCATED;
@@ -744,8 +746,8 @@ void CGUIFontTTFBase::QueueText(float x, float y, const ColorTable& colors, cons
     if (glyphs.empty())
       break;
     const std::size_t colorIndex = (c >> 16) & 0xFF;
-    const std::uint32_t color =
-        colorIndex < colors.size() ? colors[colorIndex] : (colors.empty() ? 0u : colors[0]);
+    const std::uint32_t color = colorIndex < colors.size() ? colors[colorIndex]
+                                                           : (colors.empty() ? 0u : colors[0]);
 
     const CCachedGlyph ch = glyphs.front();
     if (ch.key == 0)

@@ -94,7 +94,8 @@ bool CGUIFontTTFDX::EnsureQuadIndexBuffer()
   }
   auto* buffer = new CD3DBuffer();
   if (!buffer->Create(D3D11_BIND_INDEX_BUFFER, static_cast<unsigned int>(indices.size()),
-                      sizeof(std::uint16_t), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, indices.data()))
+                      sizeof(std::uint16_t), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE,
+                      indices.data()))
   {
     delete buffer;
     return false;
@@ -186,7 +187,8 @@ CFontVertexBuffer CGUIFontTTFDX::CreateVertexBuffer(const std::vector<SVertex>& 
   if (!buffer->Create(D3D11_BIND_VERTEX_BUFFER, static_cast<unsigned int>(vertices.size()),
                       sizeof(SVertex), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, vertices.data()))
   {
-    CLog::Log(LOGERROR, "%s - Failed to create vertex buffer.", "CGUIFontTTFDX::CreateVertexBuffer");
+    CLog::Log(LOGERROR, "%s - Failed to create vertex buffer.",
+              "CGUIFontTTFDX::CreateVertexBuffer");
   }
   // Kept in the list even without a device buffer, so that it goes with the
   // font should its cache entry outlive the device side.
@@ -233,7 +235,8 @@ bool CGUIFontTTFDX::UpdateDynamicVertexBuffer(const SVertex* vertices, unsigned 
   D3D11_MAPPED_SUBRESOURCE mapped;
   if (!m_vertexBuffer->Map(D3D11_MAP_WRITE_DISCARD, &mapped) || !mapped.pData)
   {
-    CLog::Log(LOGERROR, "CGUIFontTTFDX::UpdateDynamicVertexBuffer - Failed to update the vertex buffer.");
+    CLog::Log(LOGERROR,
+              "CGUIFontTTFDX::UpdateDynamicVertexBuffer - Failed to update the vertex buffer.");
     return false;
   }
   std::memcpy(mapped.pData, vertices, bytes);
@@ -275,8 +278,8 @@ void CGUIFontTTFDX::FlushBatch()
   if (!shader)
     return;
 
-  const bool translatedEmpty =
-      std::all_of(m_vertexTrans.begin(), m_vertexTrans.end(), [](const CTranslatedBatch& batch) {
+  const bool translatedEmpty = std::all_of(
+      m_vertexTrans.begin(), m_vertexTrans.end(), [](const CTranslatedBatch& batch) {
         return !batch.vertexBuffer || batch.vertexBuffer->glyphCount == 0;
       });
   if (m_vertex.empty() && translatedEmpty)

@@ -91,9 +91,8 @@ constexpr StyleTag kStyleTags[] = {
 } // namespace
 
 CGUITextLayout::CGUITextLayout(CGUIFont* font, bool wrap, float maxHeight, CGUIFont* borderFont)
-  : m_font(font), m_borderFont(borderFont), m_wrap(wrap), m_maxHeight(maxHeight)
-{
-}
+    : m_font(font), m_borderFont(borderFont), m_wrap(wrap), m_maxHeight(maxHeight)
+{}
 
 void CGUITextLayout::SetServices(const TextLayoutServices& services)
 {
@@ -125,7 +124,8 @@ bool CGUITextLayout::UpdateWide(const std::wstring& text, float maxWidth, bool f
   return true;
 }
 
-void CGUITextLayout::UpdateCommon(const std::wstring& text, float maxWidth, bool forceLTRReadingOrder)
+void CGUITextLayout::UpdateCommon(const std::wstring& text, float maxWidth,
+                                  bool forceLTRReadingOrder)
 {
   ColorTable colors;
   StyledText parsed;
@@ -151,7 +151,8 @@ void CGUITextLayout::Reset()
   m_textHeight = 0.0f;
 }
 
-void CGUITextLayout::AppendStyled(const std::wstring& text, std::uint32_t styleAndColor, StyledText& out)
+void CGUITextLayout::AppendStyled(const std::wstring& text, std::uint32_t styleAndColor,
+                                  StyledText& out)
 {
   out.reserve(out.size() + text.size());
   for (const wchar_t ch : text)
@@ -168,7 +169,8 @@ void CGUITextLayout::AppendStyled(const std::wstring& text, std::uint32_t styleA
   }
 }
 
-void CGUITextLayout::AppendStyled(const std::string& text, std::uint32_t styleAndColor, StyledText& out)
+void CGUITextLayout::AppendStyled(const std::string& text, std::uint32_t styleAndColor,
+                                  StyledText& out)
 {
   std::wstring wide;
   CCharsetConverter::Utf8ToWide(text, wide, false);
@@ -189,7 +191,8 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
   const auto appendSegment = [&](std::size_t end) {
     std::wstring segment = text.substr(startPos, end - startPos);
     ApplyCase(segment, currentStyle);
-    AppendStyled(segment, ((currentStyle & FONT_STYLE_MASK) << 24) | (currentColor << 16), parsedText);
+    AppendStyled(segment, ((currentStyle & FONT_STYLE_MASK) << 24) | (currentColor << 16),
+                 parsedText);
   };
 
   std::size_t pos = text.find(L'[');
@@ -234,7 +237,8 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
     else if (StartsAt(text, pos, L"COLOR"))
     {
       const std::size_t finish = text.find(L']', pos + 5);
-      if (on && finish != std::wstring::npos && text.find(L"[/COLOR]", finish) != std::wstring::npos)
+      if (on && finish != std::wstring::npos &&
+          text.find(L"[/COLOR]", finish) != std::wstring::npos)
       {
         std::string value;
         CCharsetConverter::WideToUtf8(text.substr(pos + 5, finish - pos - 5), value);
@@ -330,7 +334,8 @@ void CGUITextLayout::WrapLines(const StyledText& text, float maxWidth)
       const StyledChar letter = lineText[pos];
       if (IsWrapPoint(letter))
       {
-        if (m_font->GetTextWidth(current) > maxWidth && lastWrap != std::wstring::npos && wrapIndex > 0)
+        if (m_font->GetTextWidth(current) > maxWidth && lastWrap != std::wstring::npos &&
+            wrapIndex > 0)
         {
           m_lines.emplace_back(StyledText(current.begin(), current.begin() + wrapIndex), false);
           if (full())
@@ -382,7 +387,8 @@ void CGUITextLayout::BidiTransform(std::vector<CTextLine>& lines, bool forceLTRR
         ++runEnd;
 
       std::string utf8;
-      CCharsetConverter::WideToUtf8(UnitsToWide(text.begin() + runStart, text.begin() + runEnd), utf8);
+      CCharsetConverter::WideToUtf8(UnitsToWide(text.begin() + runStart, text.begin() + runEnd),
+                                    utf8);
       std::wstring visual;
       CCharsetConverter::Utf8ToWide(utf8, visual, true, forceLTRReadingOrder, false);
       AppendStyled(visual, word, reordered);
@@ -466,15 +472,17 @@ void CGUITextLayout::Render(float x, float y, float angle, std::uint32_t color,
   if (!m_colors.empty())
     m_colors[0] = color;
 
-  RenderLines(*m_font, m_lines, x, y, angle, alignment, [&](const CTextLine& line, float top, std::uint32_t align) {
-    std::uint32_t lineAlignment = align;
-    if (line.m_lineBreak)
-      lineAlignment &= ~TEXT_ALIGN_JUSTIFIED;
-    if (solid)
-      m_font->DrawText(x, top, color, shadowColor, line.m_text, lineAlignment, maxWidth);
-    else
-      m_font->DrawText(x, top, m_colors, shadowColor, line.m_text, lineAlignment, maxWidth);
-  });
+  RenderLines(
+      *m_font, m_lines, x, y, angle, alignment,
+      [&](const CTextLine& line, float top, std::uint32_t align) {
+        std::uint32_t lineAlignment = align;
+        if (line.m_lineBreak)
+          lineAlignment &= ~TEXT_ALIGN_JUSTIFIED;
+        if (solid)
+          m_font->DrawText(x, top, color, shadowColor, line.m_text, lineAlignment, maxWidth);
+        else
+          m_font->DrawText(x, top, m_colors, shadowColor, line.m_text, lineAlignment, maxWidth);
+      });
 }
 
 void CGUITextLayout::RenderScrolling(float x, float y, float angle, std::uint32_t color,
@@ -486,9 +494,11 @@ void CGUITextLayout::RenderScrolling(float x, float y, float angle, std::uint32_
   if (!m_colors.empty())
     m_colors[0] = color;
 
-  RenderLines(*m_font, m_lines, x, y, angle, alignment, [&](const CTextLine& line, float top, std::uint32_t align) {
-    m_font->DrawScrollingText(x, top, m_colors, shadowColor, line.m_text, align, maxWidth, scrollState);
-  });
+  RenderLines(*m_font, m_lines, x, y, angle, alignment,
+              [&](const CTextLine& line, float top, std::uint32_t align) {
+                m_font->DrawScrollingText(x, top, m_colors, shadowColor, line.m_text, align,
+                                          maxWidth, scrollState);
+              });
 }
 
 void CGUITextLayout::RenderOutline(float x, float y, std::uint32_t color, std::uint32_t alignment)

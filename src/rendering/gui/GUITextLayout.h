@@ -48,8 +48,9 @@ public:
 
   void Render(float x, float y, float angle, std::uint32_t color, std::uint32_t shadowColor,
               std::uint32_t alignment, float maxWidth, bool solid = false);
-  void RenderScrolling(float x, float y, float angle, std::uint32_t color, std::uint32_t shadowColor,
-                       std::uint32_t alignment, float maxWidth, CTextScrollState& scrollState);
+  void RenderScrolling(float x, float y, float angle, std::uint32_t color,
+                       std::uint32_t shadowColor, std::uint32_t alignment, float maxWidth,
+                       CTextScrollState& scrollState);
   void RenderOutline(float x, float y, std::uint32_t color, std::uint32_t alignment);
 
   float GetTextWidth() const { return m_textWidth; }

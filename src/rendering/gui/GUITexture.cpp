@@ -72,19 +72,18 @@ int CGUITextureBase::CombineOrientation(int descriptionOrientation, int textureO
 
 CGUITextureBase::CGUITextureBase(float posX, float posY, float width, float height,
                                  const CTextureInfo& texture)
-  : m_posX(posX), m_posY(posY), m_width(width), m_height(height),
-    m_vertex(posX, posY, posX + width, posY + height), m_info(texture)
-{
-}
+    : m_posX(posX), m_posY(posY), m_width(width), m_height(height),
+      m_vertex(posX, posY, posX + width, posY + height), m_info(texture)
+{}
 
 CGUITextureBase::CGUITextureBase(const CGUITextureBase& left)
-  : m_visible(left.m_visible), m_diffuseColor(left.m_diffuseColor), m_posX(left.m_posX),
-    m_posY(left.m_posY), m_width(left.m_width), m_height(left.m_height),
-    m_vertex(left.m_posX, left.m_posY, left.m_posX + left.m_width, left.m_posY + left.m_height),
-    m_use_cache(left.m_use_cache), m_alpha(left.m_alpha),
-    m_allocateDynamically(left.m_allocateDynamically), m_info(left.m_info), m_aspect(left.m_aspect)
-{
-}
+    : m_visible(left.m_visible), m_diffuseColor(left.m_diffuseColor), m_posX(left.m_posX),
+      m_posY(left.m_posY), m_width(left.m_width), m_height(left.m_height),
+      m_vertex(left.m_posX, left.m_posY, left.m_posX + left.m_width, left.m_posY + left.m_height),
+      m_use_cache(left.m_use_cache), m_alpha(left.m_alpha),
+      m_allocateDynamically(left.m_allocateDynamically), m_info(left.m_info),
+      m_aspect(left.m_aspect)
+{}
 
 CGUITextureBase::~CGUITextureBase() = default;
 
@@ -149,7 +148,8 @@ bool CGUITextureBase::AllocResources()
       CTextureArray frames;
       const bool firstRequest = m_isAllocated == NotAllocated;
       const bool answered = Services().requestImage != nullptr &&
-                            Services().requestImage(m_info.filename, frames, firstRequest, m_use_cache);
+                            Services().requestImage(m_info.filename, frames, firstRequest,
+                                                    m_use_cache);
       if (answered)
       {
         m_isAllocated = LoadedLarge;
@@ -270,7 +270,8 @@ bool CGUITextureBase::ComputeLayout()
   float height = m_height;
   float x = m_posX;
   float y = m_posY;
-  if (m_aspect.ratio != CTextureAspect::AspectStretch && m_frameWidth != 0.0f && m_frameHeight != 0.0f)
+  if (m_aspect.ratio != CTextureAspect::AspectStretch && m_frameWidth != 0.0f &&
+      m_frameHeight != 0.0f)
   {
     const float pixelRatio = CGraphicContext::GetInstance().GetScalingPixelRatio();
     float sourceRatio = (CombinedOrientation() & 4) != 0 ? m_frameHeight / m_frameWidth
@@ -322,8 +323,12 @@ bool CGUITextureBase::ComputeLayout()
     }
     else
     {
-      m_diffuseU = m_diffuse.m_texWidth > 0 ? static_cast<float>(m_diffuse.m_width) / m_diffuse.m_texWidth : 1.0f;
-      m_diffuseV = m_diffuse.m_texHeight > 0 ? static_cast<float>(m_diffuse.m_height) / m_diffuse.m_texHeight : 1.0f;
+      m_diffuseU = m_diffuse.m_texWidth > 0
+                       ? static_cast<float>(m_diffuse.m_width) / m_diffuse.m_texWidth
+                       : 1.0f;
+      m_diffuseV = m_diffuse.m_texHeight > 0
+                       ? static_cast<float>(m_diffuse.m_height) / m_diffuse.m_texHeight
+                       : 1.0f;
     }
     if (m_aspect.scaleDiffuse)
     {
@@ -417,7 +422,8 @@ void CGUITextureBase::Render()
     context.RestoreClipRegion();
 }
 
-void CGUITextureBase::RenderPiece(CRect screen, CRect texture, float textureWidth, float textureHeight)
+void CGUITextureBase::RenderPiece(CRect screen, CRect texture, float textureWidth,
+                                  float textureHeight)
 {
   const bool hasDiffuse = m_diffuse.size() > 0;
   CRect diffuse = texture;

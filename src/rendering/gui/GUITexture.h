@@ -98,7 +98,10 @@ public:
   bool SetAlpha(unsigned char alpha);
   bool SetDiffuseColor(uint32_t color);
   bool SetAspectRatio(const CTextureAspect& aspect);
-  void SetAllocateDynamically(bool allocateDynamically) { m_allocateDynamically = allocateDynamically; }
+  void SetAllocateDynamically(bool allocateDynamically)
+  {
+    m_allocateDynamically = allocateDynamically;
+  }
   void SetUseCache(bool useCache) { m_use_cache = useCache; }
 
   const std::string& GetFileName() const { return m_info.filename; }
@@ -112,7 +115,10 @@ public:
   bool IsVisible() const { return m_visible; }
   bool IsAllocated() const { return m_isAllocated != NotAllocated; }
   AllocState GetAllocState() const { return m_isAllocated; }
-  bool FailedToAlloc() const { return m_isAllocated == LoadFailed || m_isAllocated == LargeLoadFailed; }
+  bool FailedToAlloc() const
+  {
+    return m_isAllocated == LoadFailed || m_isAllocated == LargeLoadFailed;
+  }
   bool ReadyToRender() const { return m_texture.size() > 0; }
   int GetCurrentFrame() const { return m_currentFrame; }
   int GetCurrentLoop() const { return m_currentLoop; }

@@ -15,9 +15,8 @@ unsigned int ViewOf(CBaseTexture* texture)
 
 CGUITextureD3D::CGUITextureD3D(float posX, float posY, float width, float height,
                                const CTextureInfo& texture)
-  : CGUITextureBase(posX, posY, width, height, texture)
-{
-}
+    : CGUITextureBase(posX, posY, width, height, texture)
+{}
 
 void CGUITextureD3D::Begin(uint32_t color)
 {
@@ -29,9 +28,7 @@ void CGUITextureD3D::Begin(uint32_t color)
     renderSystem->EnableBlending(true);
 }
 
-void CGUITextureD3D::End()
-{
-}
+void CGUITextureD3D::End() {}
 
 void CGUITextureD3D::Draw(float* x, float* y, float* z, const CRect& texture, const CRect& diffuse,
                           int orientation)
@@ -96,5 +93,6 @@ void CGUITextureD3D::DrawQuad(const CRect& coords, uint32_t color, CBaseTexture*
     view = ViewOf(texture);
   }
   CD3DHelper::DrawQuad(coords, color, texture != nullptr ? 1 : 0, &view, nullptr,
-                       texture != nullptr ? GuiShaderMethod::TextureBlend : GuiShaderMethod::Default);
+                       texture != nullptr ? GuiShaderMethod::TextureBlend
+                                          : GuiShaderMethod::Default);
 }

@@ -4,8 +4,8 @@
 #include "compat/render/GLESDevice.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
-#include "filesystem/util/Util.h"
 #include "filesystem/File.h"
+#include "filesystem/util/Util.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -44,26 +44,23 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length)
   out->insert(out->end(), data, data + length);
 }
 
-void NoFlush(png_structp)
-{
-}
+void NoFlush(png_structp) {}
 
 void FailEncoding(png_structp png, png_const_charp)
 {
   png_longjmp(png, 1);
 }
 
-void IgnoreWarning(png_structp, png_const_charp)
-{
-}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Encodes B8G8R8A8 rows as an 8-bit RGBA PNG into out.
-bool EncodePng(const unsigned char* pixels, unsigned int width, unsigned int height, unsigned int stride,
-               std::vector<unsigned char>* out)
+bool EncodePng(const unsigned char* pixels, unsigned int width, unsigned int height,
+               unsigned int stride, std::vector<unsigned char>* out)
 {
   if (!pixels || width == 0 || height == 0 || stride < width * 4)
     return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, FailEncoding, IgnoreWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, FailEncoding,
+                                            IgnoreWarning);
   if (!png)
     return false;
   png_infop info = png_create_info_struct(png);
@@ -86,8 +83,8 @@ bool EncodePng(const unsigned char* pixels, unsigned int width, unsigned int hei
 
 // The whole file or nothing: a file that cannot be written completely is
 // removed again.
-bool WriteScreenshot(const unsigned char* pixels, unsigned int width, unsigned int height, unsigned int stride,
-                     const std::string& filename)
+bool WriteScreenshot(const unsigned char* pixels, unsigned int width, unsigned int height,
+                     unsigned int stride, const std::string& filename)
 {
   std::vector<unsigned char> png;
   if (!EncodePng(pixels, width, height, stride, &png))
@@ -105,12 +102,11 @@ bool WriteScreenshot(const unsigned char* pixels, unsigned int width, unsigned i
 class CScreenshotWriter : public CJob
 {
 public:
-  CScreenshotWriter(std::unique_ptr<unsigned char[]> buffer, unsigned int width, unsigned int height,
-                    unsigned int stride, std::string filename)
-    : m_buffer(std::move(buffer)), m_width(width), m_height(height), m_stride(stride),
-      m_filename(std::move(filename))
-  {
-  }
+  CScreenshotWriter(std::unique_ptr<unsigned char[]> buffer, unsigned int width,
+                    unsigned int height, unsigned int stride, std::string filename)
+      : m_buffer(std::move(buffer)), m_width(width), m_height(height), m_stride(stride),
+        m_filename(std::move(filename))
+  {}
 
   bool DoWork() override
   {
@@ -207,13 +203,16 @@ bool CScreenshotSurface::CaptureOnRenderThread()
   if (target == 0)
     return false;
   // Only the targets of the swap chain have a size known here.
-  if (target != renderSystem->GetRenderTarget() && target != renderSystem->GetRightEyeRenderTarget())
+  if (target != renderSystem->GetRenderTarget() &&
+      target != renderSystem->GetRightEyeRenderTarget())
     return false;
   const unsigned int width = device->BackBufferWidth();
   const unsigned int height = device->BackBufferHeight();
-  const std::vector<std::uint32_t> pixels =
-      width && height ? device->ReadPixels(target, height, 0, 0, static_cast<int>(width), static_cast<int>(height))
-                      : std::vector<std::uint32_t>();
+  const std::vector<std::uint32_t> pixels = width && height
+                                                ? device->ReadPixels(target, height, 0, 0,
+                                                                     static_cast<int>(width),
+                                                                     static_cast<int>(height))
+                                                : std::vector<std::uint32_t>();
   if (pixels.size() != static_cast<std::size_t>(width) * height)
   {
     CLog::Log(LOGERROR, "%s: MAP_READ failed.", "CScreenshotSurface::capture");
@@ -258,14 +257,16 @@ void CScreenshotTool::TakeScreenshot(const std::string& filename, bool sync)
 
   for (unsigned int row = 0; row < surface.m_height; ++row)
   {
-    unsigned char* pixel = surface.m_buffer.get() + static_cast<std::size_t>(row) * surface.m_stride;
+    unsigned char* pixel = surface.m_buffer.get() +
+                           static_cast<std::size_t>(row) * surface.m_stride;
     for (unsigned int x = 0; x < surface.m_width; ++x)
       pixel[x * 4 + 3] = 0xFF;
   }
 
   if (sync)
   {
-    if (!WriteScreenshot(surface.m_buffer.get(), surface.m_width, surface.m_height, surface.m_stride, filename))
+    if (!WriteScreenshot(surface.m_buffer.get(), surface.m_width, surface.m_height,
+                         surface.m_stride, filename))
       CLog::Log(LOGERROR, "Unable to write screenshot %s", filename.c_str());
     return;
   }

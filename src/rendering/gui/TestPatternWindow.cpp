@@ -29,7 +29,8 @@ CGUIShaderDX* GuiShader()
 bool OnRenderThread()
 {
   CRenderSystemDX* renderSystem = GetD3DRenderSystem();
-  return renderSystem && renderSystem->GetD3DDevice() && renderSystem->GetD3DDevice()->IsCurrentThread();
+  return renderSystem && renderSystem->GetD3DDevice() &&
+         renderSystem->GetD3DDevice()->IsCurrentThread();
 }
 
 GuiVertex Vertex(float x, float y, float r, float g, float b, float a)
@@ -53,7 +54,8 @@ GuiVertex GreyVertex(float x, float y, float level)
 GuiVertex ColorVertex(float x, float y, unsigned int color)
 {
   return Vertex(x, y, static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(color & 0xFF) / 255.0f,
                 static_cast<float>((color >> 24) & 0xFF) / 255.0f);
 }
 
@@ -74,7 +76,8 @@ CGUIWindowTestPatternDX::~CGUIWindowTestPatternDX()
   m_bufferWidth = 0;
 }
 
-void CGUIWindowTestPatternDX::DrawVertices(const GuiVertex* vertices, unsigned int count, unsigned int topology)
+void CGUIWindowTestPatternDX::DrawVertices(const GuiVertex* vertices, unsigned int count,
+                                           unsigned int topology)
 {
   CGUIShaderDX* shader = GuiShader();
   if (!shader || count == 0)
@@ -96,10 +99,13 @@ void CGUIWindowTestPatternDX::DrawVerticalLines(int top, int left, int bottom, i
   vertices.reserve(static_cast<std::size_t>(std::max(right - left + 2, 0)));
   for (int x = left; x <= right; x += 2)
   {
-    vertices.push_back(GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(top), m_white));
-    vertices.push_back(GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(bottom), m_white));
+    vertices.push_back(
+        GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(top), m_white));
+    vertices.push_back(
+        GreyVertex(static_cast<float>(x) + PixelCentre, static_cast<float>(bottom), m_white));
   }
-  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()),
+               D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 }
 
 void CGUIWindowTestPatternDX::DrawHorizontalLines(int top, int left, int bottom, int right)
@@ -108,10 +114,13 @@ void CGUIWindowTestPatternDX::DrawHorizontalLines(int top, int left, int bottom,
   vertices.reserve(static_cast<std::size_t>(std::max(bottom - top + 2, 0)));
   for (int y = top; y <= bottom; y += 2)
   {
-    vertices.push_back(GreyVertex(static_cast<float>(left), static_cast<float>(y) + PixelCentre, m_white));
-    vertices.push_back(GreyVertex(static_cast<float>(right), static_cast<float>(y) + PixelCentre, m_white));
+    vertices.push_back(
+        GreyVertex(static_cast<float>(left), static_cast<float>(y) + PixelCentre, m_white));
+    vertices.push_back(
+        GreyVertex(static_cast<float>(right), static_cast<float>(y) + PixelCentre, m_white));
   }
-  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()),
+               D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 }
 
 void CGUIWindowTestPatternDX::DrawCheckers(int top, int left, int bottom, int right)
@@ -129,22 +138,27 @@ void CGUIWindowTestPatternDX::DrawCheckers(int top, int left, int bottom, int ri
       vertices.push_back(GreyVertex(static_cast<float>(start + 2 * i) + PixelCentre,
                                     static_cast<float>(y) + PixelCentre, m_white));
   }
-  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()),
+               D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
 }
 
 void CGUIWindowTestPatternDX::DrawBouncingRectangle(int top, int left, int bottom, int right)
 {
   m_bounceX += m_bounceDirectionX;
   m_bounceY += m_bounceDirectionY;
-  if ((m_bounceDirectionX == 1 && m_bounceX + 100 == right) || (m_bounceDirectionX == -1 && m_bounceX == left))
+  if ((m_bounceDirectionX == 1 && m_bounceX + 100 == right) ||
+      (m_bounceDirectionX == -1 && m_bounceX == left))
     m_bounceDirectionX = -m_bounceDirectionX;
-  if ((m_bounceDirectionY == 1 && m_bounceY + 100 == bottom) || (m_bounceDirectionY == -1 && m_bounceY == top))
+  if ((m_bounceDirectionY == 1 && m_bounceY + 100 == bottom) ||
+      (m_bounceDirectionY == -1 && m_bounceY == top))
     m_bounceDirectionY = -m_bounceDirectionY;
-  DrawRectangle(static_cast<float>(m_bounceX), static_cast<float>(m_bounceY), static_cast<float>(m_bounceX + 100),
-                static_cast<float>(m_bounceY + 100), Grey(m_white));
+  DrawRectangle(static_cast<float>(m_bounceX), static_cast<float>(m_bounceY),
+                static_cast<float>(m_bounceX + 100), static_cast<float>(m_bounceY + 100),
+                Grey(m_white));
 }
 
-void CGUIWindowTestPatternDX::DrawContrastBrightnessPattern(int top, int left, int bottom, int right)
+void CGUIWindowTestPatternDX::DrawContrastBrightnessPattern(int top, int left, int bottom,
+                                                            int right)
 {
   const float width = static_cast<float>(right - left);
   const float height = static_cast<float>(bottom - top);
@@ -166,16 +180,17 @@ void CGUIWindowTestPatternDX::DrawContrastBrightnessPattern(int top, int left, i
 
   // Each line runs through a quadrant of the other colour.
   const GuiVertex lines[] = {
-      GreyVertex(l, Y(0.05f), m_white),     GreyVertex(cx, Y(0.05f), m_white),
-      GreyVertex(X(0.05f), t, m_white),     GreyVertex(X(0.05f), cy, m_white),
-      GreyVertex(cx, Y(0.95f), m_white),    GreyVertex(r, Y(0.95f), m_white),
-      GreyVertex(X(0.95f), cy, m_white),    GreyVertex(X(0.95f), b, m_white),
-      GreyVertex(cx, Y(0.05f), m_black),    GreyVertex(r, Y(0.05f), m_black),
-      GreyVertex(X(0.05f), cy, m_black),    GreyVertex(X(0.05f), b, m_black),
-      GreyVertex(l, Y(0.95f), m_black),     GreyVertex(cx, Y(0.95f), m_black),
-      GreyVertex(X(0.95f), t, m_black),     GreyVertex(X(0.95f), cy, m_black),
+      GreyVertex(l, Y(0.05f), m_white),  GreyVertex(cx, Y(0.05f), m_white),
+      GreyVertex(X(0.05f), t, m_white),  GreyVertex(X(0.05f), cy, m_white),
+      GreyVertex(cx, Y(0.95f), m_white), GreyVertex(r, Y(0.95f), m_white),
+      GreyVertex(X(0.95f), cy, m_white), GreyVertex(X(0.95f), b, m_white),
+      GreyVertex(cx, Y(0.05f), m_black), GreyVertex(r, Y(0.05f), m_black),
+      GreyVertex(X(0.05f), cy, m_black), GreyVertex(X(0.05f), b, m_black),
+      GreyVertex(l, Y(0.95f), m_black),  GreyVertex(cx, Y(0.95f), m_black),
+      GreyVertex(X(0.95f), t, m_black),  GreyVertex(X(0.95f), cy, m_black),
   };
-  DrawVertices(lines, static_cast<unsigned int>(std::size(lines)), D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+  DrawVertices(lines, static_cast<unsigned int>(std::size(lines)),
+               D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 
   DrawRectangle(X(0.125f), Y(0.125f), X(0.375f), Y(0.375f), white);
   DrawRectangle(X(0.625f), Y(0.625f), X(0.875f), Y(0.875f), white);
@@ -198,7 +213,8 @@ void CGUIWindowTestPatternDX::DrawCircle(int originX, int originY, int radius)
                Grey(m_white));
 }
 
-void CGUIWindowTestPatternDX::DrawCircleEx(float originX, float originY, float radius, unsigned int color)
+void CGUIWindowTestPatternDX::DrawCircleEx(float originX, float originY, float radius,
+                                           unsigned int color)
 {
   std::vector<GuiVertex> vertices;
   vertices.reserve(361 * 3 + 1);
@@ -208,21 +224,24 @@ void CGUIWindowTestPatternDX::DrawCircleEx(float originX, float originY, float r
   {
     const double angle = i / 57.29577957795135;
     const GuiVertex rim = ColorVertex(originX + radius * static_cast<float>(std::sin(angle)),
-                                      originY + radius * static_cast<float>(std::cos(angle)), color);
+                                      originY + radius * static_cast<float>(std::cos(angle)),
+                                      color);
     vertices.push_back(centre);
     vertices.push_back(previous);
     vertices.push_back(rim);
     previous = rim;
   }
   vertices.push_back(vertices.front());
-  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()), D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+  DrawVertices(vertices.data(), static_cast<unsigned int>(vertices.size()),
+               D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
 }
 
-void CGUIWindowTestPatternDX::DrawRectangle(float x, float y, float x2, float y2, unsigned int color)
+void CGUIWindowTestPatternDX::DrawRectangle(float x, float y, float x2, float y2,
+                                            unsigned int color)
 {
   const GuiVertex vertices[6] = {
-      ColorVertex(x, y, color),  ColorVertex(x2, y, color), ColorVertex(x2, y2, color),
-      ColorVertex(x, y, color),  ColorVertex(x2, y2, color), ColorVertex(x, y2, color),
+      ColorVertex(x, y, color), ColorVertex(x2, y, color),  ColorVertex(x2, y2, color),
+      ColorVertex(x, y, color), ColorVertex(x2, y2, color), ColorVertex(x, y2, color),
   };
   DrawVertices(vertices, 6, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 }

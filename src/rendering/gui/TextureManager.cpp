@@ -53,9 +53,8 @@ void SizeToLargestFrame(CTextureArray& array)
 } // namespace
 
 CTextureArray::CTextureArray(int width, int height, int loops, bool texCoordsArePixels)
-  : m_width(width), m_height(height), m_loops(loops), m_texCoordsArePixels(texCoordsArePixels)
-{
-}
+    : m_width(width), m_height(height), m_loops(loops), m_texCoordsArePixels(texCoordsArePixels)
+{}
 
 CTextureArray::CTextureArray() = default;
 
@@ -102,9 +101,8 @@ void CTextureArray::Free()
 }
 
 CTextureMap::CTextureMap(const std::string& textureName, int width, int height, int loops)
-  : m_texture(width, height, loops), m_textureName(textureName)
-{
-}
+    : m_texture(width, height, loops), m_textureName(textureName)
+{}
 
 CTextureMap::~CTextureMap()
 {
@@ -239,7 +237,8 @@ CTextureMap* CGUITextureManager::LoadAnimation(const std::string& name, const st
   {
     const std::string skinPath = SkinPath();
     if (!skinPath.empty() && TextUtils::StartsWith(path, skinPath))
-      CLog::Log(LOGERROR, "Texture manager unable to load file: %s", CURL::GetRedacted(path).c_str());
+      CLog::Log(LOGERROR, "Texture manager unable to load file: %s",
+                CURL::GetRedacted(path).c_str());
     return nullptr;
   }
   auto map = std::make_unique<CTextureMap>(name, static_cast<int>(gif.GetWidth()),
@@ -283,7 +282,8 @@ CTextureMap* CGUITextureManager::LoadStill(const std::string& name, const std::s
   return map.release();
 }
 
-const CTextureArray& CGUITextureManager::Load(const std::string& strTextureName, bool checkBundleOnly)
+const CTextureArray& CGUITextureManager::Load(const std::string& strTextureName,
+                                              bool checkBundleOnly)
 {
   std::string path;
   int bundle = -1;
@@ -327,8 +327,9 @@ const CTextureArray& CGUITextureManager::Load(const std::string& strTextureName,
 void CGUITextureManager::ReleaseTexture(const std::string& strTextureName, bool immediately)
 {
   CScopedLock lock(CGraphicContext::GetInstance());
-  const auto it = std::find_if(m_vecTextures.begin(), m_vecTextures.end(),
-                               [&](const CTextureMap* map) { return map->GetName() == strTextureName; });
+  const auto it = std::find_if(
+      m_vecTextures.begin(), m_vecTextures.end(),
+      [&](const CTextureMap* map) { return map->GetName() == strTextureName; });
   if (it == m_vecTextures.end())
   {
     CLog::Log(LOGWARNING, "%s: Unable to release texture %s", "CGUITextureManager::ReleaseTexture",
@@ -405,9 +406,10 @@ std::string CGUITextureManager::GetTexturePath(const std::string& textureName, b
   CScopedLock lock(m_section);
   for (const std::string& texturePath : m_texturePaths)
   {
-    const std::string candidate =
-        PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(texturePath, "media"), textureName);
-    const bool exists = directory ? XFILE::CDirectory::Exists(candidate) : XFILE::CFile::Exists(candidate);
+    const std::string candidate = PathUtils::AddFileToFolder(
+        PathUtils::AddFileToFolder(texturePath, "media"), textureName);
+    const bool exists = directory ? XFILE::CDirectory::Exists(candidate)
+                                  : XFILE::CFile::Exists(candidate);
     if (exists)
       return candidate;
   }

@@ -99,8 +99,8 @@ public:
   const CTextureArray& Load(const std::string& strTextureName, bool checkBundleOnly = false);
   void ReleaseTexture(const std::string& strTextureName, bool immediately = false);
   // bundle: -1 or the bundle holding the name; size: 1 when already loaded.
-  bool HasTexture(const std::string& textureName, std::string* path = nullptr, int* bundle = nullptr,
-                  int* size = nullptr);
+  bool HasTexture(const std::string& textureName, std::string* path = nullptr,
+                  int* bundle = nullptr, int* size = nullptr);
   static bool CanLoad(const std::string& texturePath);
   void FreeUnusedTextures(unsigned int timeDelay = 0);
   void Cleanup();

@@ -45,7 +45,8 @@ protected:
   void Show(unsigned int view)
   {
     m_rs.EnableBlending(false);
-    CD3DHelper::DrawQuad(CRect(0, 0, 64, 64), 0xFFFFFFFF, 1, &view, nullptr, GuiShaderMethod::Texture);
+    CD3DHelper::DrawQuad(CRect(0, 0, 64, 64), 0xFFFFFFFF, 1, &view, nullptr,
+                         GuiShaderMethod::Texture);
   }
 
   // Loses the device and lets the render system make a new one.
@@ -70,13 +71,13 @@ protected:
   CRenderSystemDX m_rs;
 };
 
-#define EXPECT_QUADRANTS()                                                                                   \
-  do                                                                                                       \
-  {                                                                                                        \
-    EXPECT_EQ(0xFFFF0000u, Pixel(8, 8));                                                                   \
-    EXPECT_EQ(0xFF00FF00u, Pixel(56, 8));                                                                  \
-    EXPECT_EQ(0xFF0000FFu, Pixel(8, 56));                                                                  \
-    EXPECT_EQ(0xFFFFFFFFu, Pixel(56, 56));                                                                 \
+#define EXPECT_QUADRANTS()                                                                         \
+  do                                                                                               \
+  {                                                                                                \
+    EXPECT_EQ(0xFFFF0000u, Pixel(8, 8));                                                           \
+    EXPECT_EQ(0xFF00FF00u, Pixel(56, 8));                                                          \
+    EXPECT_EQ(0xFF0000FFu, Pixel(8, 56));                                                          \
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(56, 56));                                                         \
   } while (0)
 
 TEST_F(D3DResourceTest, TexturesTakeTheirFormatPitchAndTexels)
@@ -103,7 +104,8 @@ TEST_F(D3DResourceTest, TexturesTakeTheirFormatPitchAndTexels)
     EXPECT_EQ(DXGI_FORMAT_B8G8R8A8_UNORM, texture.GetFormat());
     EXPECT_EQ(1u, texture.GetMipLevels());
     EXPECT_EQ(8u, texture.GetPitch());
-    EXPECT_EQ(unsigned(D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET), texture.GetBindFlags());
+    EXPECT_EQ(unsigned(D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET),
+              texture.GetBindFlags());
     Show(texture.GetShaderResource());
     EXPECT_QUADRANTS();
   }
@@ -113,7 +115,8 @@ TEST_F(D3DResourceTest, TexturesTakeTheirFormatPitchAndTexels)
   for (std::size_t i = 3; i < clear.size(); i += 4)
     clear[i] = 0;
   CD3DTexture opaque;
-  ASSERT_TRUE(opaque.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8X8_UNORM, clear.data(), 0));
+  ASSERT_TRUE(
+      opaque.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8X8_UNORM, clear.data(), 0));
   Show(opaque.GetShaderResource());
   EXPECT_QUADRANTS();
 }
@@ -178,7 +181,8 @@ TEST_F(D3DResourceTest, WritesThroughALockReachTheTexture)
   ASSERT_TRUE(texture.Lock(0, &mapped, D3D11_MAP_WRITE_DISCARD));
   const std::vector<unsigned char> texels = Quadrants();
   for (int row = 0; row < 2; ++row)
-    std::memcpy(static_cast<unsigned char*>(mapped.pData) + row * mapped.RowPitch, texels.data() + row * 8, 8);
+    std::memcpy(static_cast<unsigned char*>(mapped.pData) + row * mapped.RowPitch,
+                texels.data() + row * 8, 8);
   texture.Unlock(0);
   Show(texture.GetShaderResource());
   EXPECT_QUADRANTS();
@@ -188,9 +192,11 @@ TEST_F(D3DResourceTest, TexturesAndBuffersKeepTheirContentsThroughADeviceRecreat
 {
   const std::vector<unsigned char> texels = Quadrants();
   CD3DTexture uploaded;
-  ASSERT_TRUE(uploaded.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
+  ASSERT_TRUE(
+      uploaded.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
   CD3DTexture dynamic;
-  ASSERT_TRUE(dynamic.Create(2, 2, 1, D3D11_USAGE_DYNAMIC, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
+  ASSERT_TRUE(
+      dynamic.Create(2, 2, 1, D3D11_USAGE_DYNAMIC, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
   // Contents drawn by the device itself, not uploaded: a glyph cache drawn
   // into a render target.
   CD3DTexture drawn;
@@ -207,10 +213,12 @@ TEST_F(D3DResourceTest, TexturesAndBuffersKeepTheirContentsThroughADeviceRecreat
 
   const std::uint32_t word = 0x12345678;
   CD3DBuffer buffer;
-  ASSERT_TRUE(buffer.Create(D3D11_BIND_VERTEX_BUFFER, 1, 4, DXGI_FORMAT_UNKNOWN, D3D11_USAGE_STAGING, &word));
+  ASSERT_TRUE(buffer.Create(D3D11_BIND_VERTEX_BUFFER, 1, 4, DXGI_FORMAT_UNKNOWN,
+                            D3D11_USAGE_STAGING, &word));
 
   CD3DTexture released;
-  ASSERT_TRUE(released.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
+  ASSERT_TRUE(
+      released.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
   released.Release();
 
   RecreateDevice();
@@ -239,7 +247,8 @@ TEST_F(D3DResourceTest, AGlyphTextureKeepsItsRegionsThroughGrowthAndRecreation)
   // texture as it grows.
   CD3DTexture small;
   ASSERT_TRUE(small.Create(8, 4, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_R8_UNORM));
-  const unsigned char glyph[2 * 10] = {10, 20, 30, 40, 0, 0, 0, 0, 0, 0, 50, 60, 70, 200, 0, 0, 0, 0, 0, 0};
+  const unsigned char glyph[2 * 10] = {10, 20, 30, 40,  0, 0, 0, 0, 0, 0,
+                                       50, 60, 70, 200, 0, 0, 0, 0, 0, 0};
   const D3D11_BOX box{2, 1, 0, 6, 3, 1};
   ASSERT_TRUE(small.UpdateSubresource(&box, glyph, 10));
   const D3D11_BOX outside{6, 1, 0, 9, 3, 1};
@@ -261,7 +270,8 @@ TEST_F(D3DResourceTest, AGlyphTextureKeepsItsRegionsThroughGrowthAndRecreation)
   {
     int texelX, texelY;
     std::uint32_t alpha;
-  } texels[] = {{2, 1, 10}, {5, 1, 40}, {2, 2, 50}, {5, 2, 200}, {1, 1, 0}, {6, 2, 0}, {2, 3, 0}, {2, 5, 0}};
+  } texels[] = {{2, 1, 10}, {5, 1, 40}, {2, 2, 50}, {5, 2, 200},
+                {1, 1, 0},  {6, 2, 0},  {2, 3, 0},  {2, 5, 0}};
   for (const auto& t : texels)
     EXPECT_EQ(t.alpha, Pixel(t.texelX, t.texelY) >> 24) << t.texelX << "," << t.texelY;
 }
@@ -278,7 +288,8 @@ TEST_F(D3DResourceTest, BlockCompressedTexturesAreSavedAsBlockRows)
     blocks[i + 1] = 0xF8;
   }
   CD3DTexture texture;
-  ASSERT_TRUE(texture.Create(256, 256, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_BC1_UNORM, blocks.data(), 512));
+  ASSERT_TRUE(
+      texture.Create(256, 256, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_BC1_UNORM, blocks.data(), 512));
   texture.SaveTexture();
   EXPECT_EQ(512u, texture.GetSavedPitch());
   EXPECT_EQ(64u * 512u, texture.GetSavedSize());
@@ -305,7 +316,8 @@ TEST_F(D3DResourceTest, ABufferMapsAsItsUsageAllows)
   for (const auto& c : cases)
   {
     CD3DBuffer buffer;
-    ASSERT_TRUE(buffer.Create(D3D11_BIND_VERTEX_BUFFER, 3, 0, DXGI_FORMAT_R32G32B32A32_FLOAT, c.usage));
+    ASSERT_TRUE(
+        buffer.Create(D3D11_BIND_VERTEX_BUFFER, 3, 0, DXGI_FORMAT_R32G32B32A32_FLOAT, c.usage));
     EXPECT_EQ(16u, buffer.GetStride());
     EXPECT_EQ(48u, buffer.GetByteWidth());
     D3D11_MAPPED_SUBRESOURCE mapped;
@@ -313,7 +325,8 @@ TEST_F(D3DResourceTest, ABufferMapsAsItsUsageAllows)
     buffer.Unmap();
   }
   CD3DBuffer empty;
-  EXPECT_FALSE(empty.Create(D3D11_BIND_VERTEX_BUFFER, 0, 4, DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DEFAULT));
+  EXPECT_FALSE(
+      empty.Create(D3D11_BIND_VERTEX_BUFFER, 0, 4, DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DEFAULT));
   EXPECT_EQ(0u, empty.Get());
 }
 
@@ -343,7 +356,8 @@ void main()
 )";
   const std::vector<unsigned char> texels = Quadrants();
   CD3DTexture texture;
-  ASSERT_TRUE(texture.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
+  ASSERT_TRUE(
+      texture.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
 
   CD3DEffect effect;
   const CD3DEffect::DefinesMap defines{{"A", ""}, {"B", "1"}};
@@ -372,8 +386,8 @@ void main()
 
 TEST_F(D3DResourceTest, ShadersLogWhyTheyCannotBeMade)
 {
-  const D3D11_INPUT_ELEMENT_DESC layout[] = {{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                              D3D11_INPUT_PER_VERTEX_DATA, 0}};
+  const D3D11_INPUT_ELEMENT_DESC layout[] = {
+      {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
   const char* bad = "#version 300 es\nvoid main() { undefined(); }\n";
   const struct
   {
@@ -391,9 +405,10 @@ TEST_F(D3DResourceTest, ShadersLogWhyTheyCannotBeMade)
     EXPECT_FALSE(shader.IsInited());
     EXPECT_EQ(0u, shader.Get());
   }
-  const char* good = "#version 300 es\nlayout(location = 0) in vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n";
-  const D3D11_INPUT_ELEMENT_DESC badLayout[] = {{"POSITION", 0, DXGI_FORMAT_BC1_UNORM, 0, 0,
-                                                 D3D11_INPUT_PER_VERTEX_DATA, 0}};
+  const char* good = "#version 300 es\nlayout(location = 0) in vec3 p;\nvoid main() { gl_Position "
+                     "= vec4(p, 1.0); }\n";
+  const D3D11_INPUT_ELEMENT_DESC badLayout[] = {
+      {"POSITION", 0, DXGI_FORMAT_BC1_UNORM, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
   CD3DVertexShader noLayout;
   EXPECT_FALSE(noLayout.Create(good, std::strlen(good), badLayout, 1));
   EXPECT_TRUE(m_log.Has("CD3DVertexShader::CreateInternal - Failed to create the input layout."));
@@ -428,10 +443,12 @@ TEST_F(D3DResourceTest, HelperQuadsArePlainWithoutViewsWhateverTheMethod)
 {
   const std::vector<unsigned char> texels = Quadrants();
   CD3DTexture texture;
-  ASSERT_TRUE(texture.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
+  ASSERT_TRUE(
+      texture.Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0));
   const unsigned int view = texture.GetShaderResource();
   m_rs.EnableBlending(false);
-  for (GuiShaderMethod method : {GuiShaderMethod::Texture, GuiShaderMethod::Font, GuiShaderMethod::InterlacedOdd})
+  for (GuiShaderMethod method :
+       {GuiShaderMethod::Texture, GuiShaderMethod::Font, GuiShaderMethod::InterlacedOdd})
   {
     CD3DHelper::DrawQuad(CRect(0, 0, 64, 64), 0xFF808000, 0, &view, nullptr, method);
     EXPECT_EQ(0xFF808000u, Pixel(1, 1));
@@ -455,7 +472,8 @@ TEST_F(D3DResourceTest, WorkerThreadsMakeAndFreeResourcesThroughTheRenderThread)
   CD3DTexture* texture = nullptr;
   std::thread worker([&] {
     texture = new CD3DTexture();
-    made = texture->Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(), 0);
+    made = texture->Create(2, 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, texels.data(),
+                           0);
     view = texture->GetShaderResource();
     done = true;
   });

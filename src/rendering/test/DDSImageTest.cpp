@@ -35,7 +35,8 @@ std::vector<uint8_t> Picture(bool softAlpha)
 }
 
 // What ImageMagick decodes from a DDS file, as B, G, R, A.
-bool DecodeWithImageMagick(const std::string& dds, const std::string& raw, std::vector<uint8_t>& out)
+bool DecodeWithImageMagick(const std::string& dds, const std::string& raw,
+                           std::vector<uint8_t>& out)
 {
   if (testsupport::RunTool({"convert", dds, "-depth", "8", "bgra:" + raw}) != 0)
     return false;
@@ -69,12 +70,14 @@ TEST_F(DDSImageTest, FilesWeWriteAndImageMagickWritesDecodeAlike)
 
   // Ours, read by ImageMagick.
   CDDSImage written;
-  ASSERT_TRUE(written.Create(m_temp.Path("ours.dds"), kWidth, kHeight, kWidth * 4, opaque.data(), 0));
+  ASSERT_TRUE(
+      written.Create(m_temp.Path("ours.dds"), kWidth, kHeight, kWidth * 4, opaque.data(), 0));
   CDDSImage ours;
   ASSERT_TRUE(ours.ReadFile(m_temp.Path("ours.dds")));
   ASSERT_EQ(ours.GetFormat(), FMT_DXT1);
   std::vector<uint8_t> decoded(kWidth * kHeight * 4);
-  ASSERT_TRUE(CDDSImage::Decompress(decoded.data(), kWidth, kHeight, kWidth * 4, ours.GetData(), FMT_DXT1));
+  ASSERT_TRUE(
+      CDDSImage::Decompress(decoded.data(), kWidth, kHeight, kWidth * 4, ours.GetData(), FMT_DXT1));
   std::vector<uint8_t> magick;
   ASSERT_TRUE(DecodeWithImageMagick(m_temp.Path("ours.dds"), m_temp.Path("ours.raw"), magick));
   EXPECT_LE(MaxDifference(decoded, magick), 1);
@@ -86,8 +89,9 @@ TEST_F(DDSImageTest, FilesWeWriteAndImageMagickWritesDecodeAlike)
   for (const char* compression : {"dxt1", "dxt3", "dxt5"})
   {
     const std::string dds = m_temp.Path(std::string(compression) + ".dds");
-    ASSERT_EQ(testsupport::RunTool({"convert", "-size", "16x8", "-depth", "8", "bgra:" + m_temp.Path("in.raw"),
-                                    "-define", std::string("dds:compression=") + compression, "-define",
+    ASSERT_EQ(testsupport::RunTool({"convert", "-size", "16x8", "-depth", "8",
+                                    "bgra:" + m_temp.Path("in.raw"), "-define",
+                                    std::string("dds:compression=") + compression, "-define",
                                     "dds:mipmaps=0", dds}),
               0);
     CDDSImage theirs;
@@ -95,7 +99,8 @@ TEST_F(DDSImageTest, FilesWeWriteAndImageMagickWritesDecodeAlike)
     EXPECT_EQ(theirs.GetWidth(), kWidth);
     const unsigned int format = theirs.GetFormat();
     ASSERT_TRUE(TextureFormat::IsBlockCompressed(format)) << compression;
-    ASSERT_TRUE(CDDSImage::Decompress(decoded.data(), kWidth, kHeight, kWidth * 4, theirs.GetData(), format));
+    ASSERT_TRUE(CDDSImage::Decompress(decoded.data(), kWidth, kHeight, kWidth * 4, theirs.GetData(),
+                                      format));
     ASSERT_TRUE(DecodeWithImageMagick(dds, m_temp.Path("theirs.raw"), magick));
     EXPECT_LE(MaxDifference(decoded, magick), 1) << compression;
   }
@@ -110,11 +115,14 @@ TEST_F(DDSImageTest, CompressionPicksTheCheapestFormatWithinTheError)
   EXPECT_EQ(image.GetFormat(), FMT_DXT1) << "no limit: DXT1";
 
   ASSERT_TRUE(image.Compress(kWidth, kHeight, kWidth * 4, soft.data(), 1000));
-  EXPECT_TRUE(image.GetFormat() == FMT_DXT3 || image.GetFormat() == FMT_DXT5) << "soft alpha needs an alpha block";
+  EXPECT_TRUE(image.GetFormat() == FMT_DXT3 || image.GetFormat() == FMT_DXT5)
+      << "soft alpha needs an alpha block";
   EXPECT_EQ(image.GetSize(), (kWidth / 4) * (kHeight / 4) * 16);
 
-  EXPECT_FALSE(image.Compress(kWidth, kHeight, kWidth * 4, opaque.data(), 0.0001)) << "too strict for any DXT";
-  ASSERT_TRUE(image.Create(m_temp.Path("argb.dds"), kWidth, kHeight, kWidth * 4, opaque.data(), 0.0001));
+  EXPECT_FALSE(image.Compress(kWidth, kHeight, kWidth * 4, opaque.data(), 0.0001))
+      << "too strict for any DXT";
+  ASSERT_TRUE(
+      image.Create(m_temp.Path("argb.dds"), kWidth, kHeight, kWidth * 4, opaque.data(), 0.0001));
   CDDSImage argb;
   ASSERT_TRUE(argb.ReadFile(m_temp.Path("argb.dds")));
   ASSERT_EQ(argb.GetFormat(), FMT_A8R8G8B8);

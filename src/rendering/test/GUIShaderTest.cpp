@@ -54,15 +54,17 @@ public:
                                        const std::vector<std::uint32_t>& argb)
   {
     auto texture = std::make_unique<CD3DTexture>();
-    if (!texture->Create(width, height, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM, argb.data(), 0))
+    if (!texture->Create(width, height, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM,
+                         argb.data(), 0))
       return nullptr;
     return texture;
   }
 
   void FullQuad(std::uint32_t colour, std::vector<unsigned int> views, GuiShaderMethod method)
   {
-    CD3DHelper::DrawQuad(CRect(0, 0, static_cast<float>(m_width), static_cast<float>(m_height)), colour,
-                         static_cast<unsigned int>(views.size()), views.data(), nullptr, method);
+    CD3DHelper::DrawQuad(CRect(0, 0, static_cast<float>(m_width), static_cast<float>(m_height)),
+                         colour, static_cast<unsigned int>(views.size()), views.data(), nullptr,
+                         method);
   }
 
   CRenderSystemDX m_rs;
@@ -83,7 +85,8 @@ void ExpectArgb(std::uint32_t want, std::uint32_t got, const char* what)
 {
   for (int shift : {24, 16, 8, 0})
     EXPECT_NEAR(double((want >> shift) & 0xFF), double((got >> shift) & 0xFF), 2.0)
-        << what << ": want " << std::hex << want << " got " << got << " (byte at bit " << std::dec << shift << ")";
+        << what << ": want " << std::hex << want << " got " << got << " (byte at bit " << std::dec
+        << shift << ")";
 }
 
 TEST_F(GUIShaderTest, EachMethodDrawsItsOwnBlendOfColourAndTextures)
@@ -127,7 +130,8 @@ TEST_F(GUIShaderTest, VideoMethodsSampleTheNearestTexel)
   const std::uint32_t filtered = m_target.Pixel(24, 5) & 0xFF;
   EXPECT_GT(filtered, 20u);
   EXPECT_LT(filtered, 200u);
-  for (GuiShaderMethod method : {GuiShaderMethod::VideoTexture, GuiShaderMethod::VideoContrastBrightness})
+  for (GuiShaderMethod method :
+       {GuiShaderMethod::VideoTexture, GuiShaderMethod::VideoContrastBrightness})
   {
     // Contrast and brightness with red 0.5 and green 0.5 keep the texel.
     m_target.FullQuad(0xFF807F00, {texture->GetShaderResource()}, method);
@@ -192,9 +196,10 @@ TEST_F(GUIShaderTest, OwnBuffersDrawIndexedFromABaseVertex)
   const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
   CD3DBuffer vertexBuffer;
   CD3DBuffer indexBuffer;
-  ASSERT_TRUE(vertexBuffer.Create(D3D11_BIND_VERTEX_BUFFER, 8, sizeof(GuiVertex), DXGI_FORMAT_UNKNOWN,
-                                  D3D11_USAGE_DEFAULT, vertices.data()));
-  ASSERT_TRUE(indexBuffer.Create(D3D11_BIND_INDEX_BUFFER, 6, 2, DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DEFAULT, indices));
+  ASSERT_TRUE(vertexBuffer.Create(D3D11_BIND_VERTEX_BUFFER, 8, sizeof(GuiVertex),
+                                  DXGI_FORMAT_UNKNOWN, D3D11_USAGE_DEFAULT, vertices.data()));
+  ASSERT_TRUE(indexBuffer.Create(D3D11_BIND_INDEX_BUFFER, 6, 2, DXGI_FORMAT_UNKNOWN,
+                                 D3D11_USAGE_DEFAULT, indices));
 
   CGUIShaderDX& shader = m_target.Shader();
   shader.Begin(GuiShaderMethod::Default);
@@ -236,7 +241,8 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
   link.getFinalTransform = [] { return LinkedTransform(); };
   SetGraphicContextLink(link);
 
-  TransformMatrix scaled = TransformMatrix::CreateTranslation(30, 40) * TransformMatrix::CreateScaler(2, 3);
+  TransformMatrix scaled = TransformMatrix::CreateTranslation(30, 40) *
+                           TransformMatrix::CreateScaler(2, 3);
   TransformMatrix rotated;
   const float angle = 0.3f;
   rotated.m[0][0] = std::cos(angle);
@@ -273,8 +279,7 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
 
 // Limited-range output, read from the settings on every upload.
 class GUIShaderRangeTest : public testsupport::LoadedSettingsTest
-{
-};
+{};
 
 TEST_F(GUIShaderRangeTest, LimitedRangeMapsWhiteTo235AndBlackTo16)
 {

@@ -64,7 +64,10 @@ class GifTest : public ::testing::Test
 {
 protected:
   static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
-  std::string Write(const std::string& name, const std::string& content) { return m_temp.Write(name, content); }
+  std::string Write(const std::string& name, const std::string& content)
+  {
+    return m_temp.Write(name, content);
+  }
   testsupport::CTempFolder m_temp{"pemtar-gif"};
 };
 
@@ -77,18 +80,41 @@ TEST_F(GifTest, AnimationGivesTheFramesOfCoalesce)
   }
   const std::vector<std::vector<std::string>> makers = {
       {"convert", "-size", "8x8", "xc:red", m_temp.Path("f0.gif")},
-      {"convert", "-size", "4x4", "xc:blue", "-alpha", "set", "-region", "1x1+0+0", "-alpha", "transparent",
-       "+region", m_temp.Path("f1.gif")},
+      {"convert", "-size", "4x4", "xc:blue", "-alpha", "set", "-region", "1x1+0+0", "-alpha",
+       "transparent", "+region", m_temp.Path("f1.gif")},
       {"convert", "-size", "3x3", "xc:lime", m_temp.Path("f2.gif")},
       {"convert", "-size", "2x2", "xc:yellow", m_temp.Path("f3.gif")},
   };
   for (const auto& args : makers)
     ASSERT_EQ(testsupport::RunTool(args), 0);
   // Do not dispose, restore to background, restore to previous, none.
-  ASSERT_EQ(testsupport::RunTool({"gifsicle", "--no-warnings", "--loopcount=5", "--delay", "5", "--disposal", "none",
-                                  m_temp.Path("f0.gif"), "--delay", "7", "--disposal", "background", "-p", "2,2",
-                                  m_temp.Path("f1.gif"), "--disposal", "previous", "-p", "1,1", m_temp.Path("f2.gif"),
-                                  "--disposal", "none", "-p", "4,4", m_temp.Path("f3.gif"), "-o", m_temp.Path("anim.gif")}),
+  ASSERT_EQ(testsupport::RunTool({"gifsicle",
+                                  "--no-warnings",
+                                  "--loopcount=5",
+                                  "--delay",
+                                  "5",
+                                  "--disposal",
+                                  "none",
+                                  m_temp.Path("f0.gif"),
+                                  "--delay",
+                                  "7",
+                                  "--disposal",
+                                  "background",
+                                  "-p",
+                                  "2,2",
+                                  m_temp.Path("f1.gif"),
+                                  "--disposal",
+                                  "previous",
+                                  "-p",
+                                  "1,1",
+                                  m_temp.Path("f2.gif"),
+                                  "--disposal",
+                                  "none",
+                                  "-p",
+                                  "4,4",
+                                  m_temp.Path("f3.gif"),
+                                  "-o",
+                                  m_temp.Path("anim.gif")}),
             0);
   ASSERT_EQ(testsupport::RunTool({"convert", m_temp.Path("anim.gif"), "-coalesce", "-depth", "8",
                                   "bgra:" + m_temp.Path("frames.raw")}),
@@ -125,7 +151,8 @@ TEST_F(GifTest, AnimationGivesTheFramesOfCoalesce)
                                           static_cast<unsigned int>(bytes.size()), 1, 1));
   EXPECT_EQ(picture.originalWidth(), 8u);
   std::vector<uint8_t> pixels(4 * 4 * 4);
-  ASSERT_TRUE(picture.Decode(pixels.data(), 4, 4, 16, FMT_A8R8G8B8)) << "into a smaller destination";
+  ASSERT_TRUE(picture.Decode(pixels.data(), 4, 4, 16, FMT_A8R8G8B8))
+      << "into a smaller destination";
   EXPECT_EQ(memcmp(pixels.data(), expected.data(), 16), 0);
   EXPECT_FALSE(picture.Decode(pixels.data(), 4, 4, 16, FMT_A8));
 }
@@ -140,9 +167,12 @@ TEST_F(GifTest, DamagedFramesAreSkippedAndAGifWithoutFramesFails)
     unsigned int frames;
     const char* message;
   } cases[] = {
-      {"frame outside the screen", Screen(2, 2) + Image(5, 0) + ";", false, 0, "Could not extract any frame"},
-      {"one of two frames outside", Screen(2, 2) + Image(0, 0) + Image(1, 1, true) + ";", true, 1, "Could only extract 1/2 frames"},
-      {"unknown disposal", Screen(2, 2) + ControlBlock(7, 5) + Image(0, 0) + ";", true, 1, "Unknown disposal method: 7"},
+      {"frame outside the screen", Screen(2, 2) + Image(5, 0) + ";", false, 0,
+       "Could not extract any frame"},
+      {"one of two frames outside", Screen(2, 2) + Image(0, 0) + Image(1, 1, true) + ";", true, 1,
+       "Could only extract 1/2 frames"},
+      {"unknown disposal", Screen(2, 2) + ControlBlock(7, 5) + Image(0, 0) + ";", true, 1,
+       "Unknown disposal method: 7"},
       {"zero-sized screen", Screen(0, 2) + Image(0, 0) + ";", false, 0, "Zero sized image"},
       {"no images", Screen(2, 2) + ";", false, 0, "Could not read file"},
       {"not a gif", "GIF89a", false, 0, "Could not open file"},
@@ -161,7 +191,8 @@ TEST_F(GifTest, DamagedFramesAreSkippedAndAGifWithoutFramesFails)
   }
 
   Gif gif;
-  ASSERT_TRUE(gif.LoadGif(Write("delay.gif", Screen(2, 2) + ControlBlock(7, 5) + Image(0, 0) + ";")));
+  ASSERT_TRUE(
+      gif.LoadGif(Write("delay.gif", Screen(2, 2) + ControlBlock(7, 5) + Image(0, 0) + ";")));
   EXPECT_EQ(gif.GetFrames()[0]->m_delay, 50u);
   EXPECT_EQ(gif.GetFrames()[0]->m_disposal, 0u);
 }
@@ -185,8 +216,8 @@ TEST_F(GifTest, SizesAreBoundedBeforeAnythingIsAllocated)
   EXPECT_FALSE(gif.LoadGif(Write("huge.gif", huge)));
   EXPECT_TRUE(log.Has("Image too large"));
   // A huge image inside a small screen: its raster is never read.
-  std::string bigFrame = Screen(2, 2) + "\x2C" + std::string(4, '\0') + "\xFF\xFF\xFF\xFF" + std::string(1, '\0') +
-                         std::string("\x02\x02\x4C\x01\x00;", 6);
+  std::string bigFrame = Screen(2, 2) + "\x2C" + std::string(4, '\0') + "\xFF\xFF\xFF\xFF" +
+                         std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00;", 6);
   Gif frameTooLarge;
   EXPECT_FALSE(frameTooLarge.LoadGif(Write("bigframe.gif", bigFrame)));
   Gif memory;
@@ -204,7 +235,8 @@ TEST_F(GifTest, SizesAreBoundedBeforeAnythingIsAllocated)
   ASSERT_TRUE(limited.LoadGif(Write("hd.gif", animation)));
   EXPECT_EQ(limited.GetNumFrames(), 10u);
   EXPECT_EQ(limited.GetFrames().size(), 10u);
-  EXPECT_TRUE(log.Has("Memory consumption too high: 165888000 bytes. Restricting animation to 10."));
+  EXPECT_TRUE(
+      log.Has("Memory consumption too high: 165888000 bytes. Restricting animation to 10."));
 
   EXPECT_FALSE(Gif().LoadImageFromMemory(nullptr, 10, 1, 1));
   EXPECT_FALSE(Gif().LoadGif(m_temp.Path("missing.gif")));
@@ -218,8 +250,9 @@ TEST_F(GifTest, RastersGiflibWouldKeepAreBoundedAsItReadsTheBlocks)
 {
   const std::string bigFrame = std::string("\x2C") + std::string(4, '\0') + "\xFF\xFF\xFF\xFF" +
                                std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00", 5);
-  const std::string frame4000x3000 = std::string("\x2C") + std::string(4, '\0') + "\xA0\x0F\xB8\x0B" +
-                                     std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00", 5);
+  const std::string frame4000x3000 = std::string("\x2C") + std::string(4, '\0') +
+                                     "\xA0\x0F\xB8\x0B" + std::string(1, '\0') +
+                                     std::string("\x02\x02\x4C\x01\x00", 5);
   std::string many = Screen(2, 2);
   for (int i = 0; i < 30; ++i)
     many += frame4000x3000;

@@ -25,11 +25,13 @@ public:
 };
 
 // Pixels of a binary PPM ("P6 w h 255" then R, G, B rows).
-bool ReadPpm(const std::string& bytes, unsigned int& width, unsigned int& height, std::string& pixels)
+bool ReadPpm(const std::string& bytes, unsigned int& width, unsigned int& height,
+             std::string& pixels)
 {
   unsigned int maxValue = 0;
   int consumed = 0;
-  if (sscanf(bytes.c_str(), "P6 %u %u %u%n", &width, &height, &maxValue, &consumed) != 3 || maxValue != 255)
+  if (sscanf(bytes.c_str(), "P6 %u %u %u%n", &width, &height, &maxValue, &consumed) != 3 ||
+      maxValue != 255)
     return false;
   pixels = bytes.substr(static_cast<size_t>(consumed) + 1);
   return pixels.size() == size_t{width} * height * 3;
@@ -44,10 +46,11 @@ protected:
     if (!testsupport::HaveTool("convert"))
       return;
     // One large photograph-like picture and a few small ones, made once.
-    testsupport::RunTool({"convert", "-size", "4000x3000", "gradient:#ff2000-#0040ff", "-swirl", "90",
-                          "-quality", "85", s_temp->Path("big.jpg")});
+    testsupport::RunTool({"convert", "-size", "4000x3000", "gradient:#ff2000-#0040ff", "-swirl",
+                          "90", "-quality", "85", s_temp->Path("big.jpg")});
     testsupport::RunTool({"convert", "-size", "1920x1080", "xc:gray", s_temp->Path("hd.jpg")});
-    testsupport::RunTool({"convert", "-size", "64x48", "gradient:red-blue", s_temp->Path("small.jpg")});
+    testsupport::RunTool(
+        {"convert", "-size", "64x48", "gradient:red-blue", s_temp->Path("small.jpg")});
   }
   static void TearDownTestSuite() { s_temp.reset(); }
 
@@ -57,8 +60,14 @@ protected:
       GTEST_SKIP() << "ImageMagick is missing";
   }
 
-  static std::string Read(const std::string& name) { return testsupport::ReadFile(s_temp->Path(name)); }
-  static unsigned char* Bytes(std::string& data) { return reinterpret_cast<unsigned char*>(data.data()); }
+  static std::string Read(const std::string& name)
+  {
+    return testsupport::ReadFile(s_temp->Path(name));
+  }
+  static unsigned char* Bytes(std::string& data)
+  {
+    return reinterpret_cast<unsigned char*>(data.data());
+  }
 
   static std::unique_ptr<testsupport::CTempFolder> s_temp;
 };
@@ -72,14 +81,17 @@ TEST_F(JpegIOTest, LargePictureDecodesAtTheDctScaleLikeDjpeg)
   std::string jpeg = Read("big.jpg");
   ASSERT_FALSE(jpeg.empty());
   CJpegIO loader;
-  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 1280, 720));
+  ASSERT_TRUE(
+      loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 1280, 720));
   EXPECT_EQ(loader.ScaleNumerator(), 3u);
   ASSERT_EQ(loader.Width(), 1500u);
   ASSERT_EQ(loader.Height(), 1125u);
 
   std::string expected;
   unsigned int width = 0, height = 0;
-  ASSERT_EQ(testsupport::RunTool({"djpeg", "-scale", "3/8", "-ppm", "-outfile", s_temp->Path("big.ppm"), s_temp->Path("big.jpg")}), 0);
+  ASSERT_EQ(testsupport::RunTool({"djpeg", "-scale", "3/8", "-ppm", "-outfile",
+                                  s_temp->Path("big.ppm"), s_temp->Path("big.jpg")}),
+            0);
   ASSERT_TRUE(ReadPpm(Read("big.ppm"), width, height, expected));
   ASSERT_EQ(width, 1500u);
 
@@ -93,7 +105,8 @@ TEST_F(JpegIOTest, LargePictureDecodesAtTheDctScaleLikeDjpeg)
   for (size_t i = 0; i < 1500 * 1125; ++i)
   {
     mismatches += argb[i * 4] != static_cast<unsigned char>(expected[i * 3 + 2]) ||
-                  argb[i * 4 + 2] != static_cast<unsigned char>(expected[i * 3]) || argb[i * 4 + 3] != 0xFF;
+                  argb[i * 4 + 2] != static_cast<unsigned char>(expected[i * 3]) ||
+                  argb[i * 4 + 3] != 0xFF;
   }
   EXPECT_EQ(mismatches, 0u);
 }
@@ -113,11 +126,11 @@ TEST_F(JpegIOTest, ScaleIsTheSmallestThatCoversTheWishWithinTheTextureLimit)
     unsigned int width, height;
   } cases[] = {
       {"big.jpg", 2048, 2048, 2048, 2000, 1500}, // 5/8 would pass the limit
-      {"big.jpg", 8000, 8000, 0, 2000, 1500},    // 2048 without one
-      {"big.jpg", 0, 0, 4096, 1500, 1125},       // default: 1280 x 720
-      {"big.jpg", 100, 100, 256, 500, 375},      // too large even at 1/8
+      {"big.jpg", 8000, 8000, 0, 2000, 1500}, // 2048 without one
+      {"big.jpg", 0, 0, 4096, 1500, 1125}, // default: 1280 x 720
+      {"big.jpg", 100, 100, 256, 500, 375}, // too large even at 1/8
       {"big.jpg", 8000, 8000, 8192, 4000, 3000}, // wish beyond the picture
-      {"hd.jpg", 0, 0, 2048, 1920, 1080},        // fan-art size: at full size
+      {"hd.jpg", 0, 0, 2048, 1920, 1080}, // fan-art size: at full size
       {"hd.jpg", 0, 0, 1024, 960, 540},
   };
   for (const Case& c : cases)
@@ -127,7 +140,8 @@ TEST_F(JpegIOTest, ScaleIsTheSmallestThatCoversTheWishWithinTheTextureLimit)
       renderSystem = std::make_unique<LimitsRenderSystem>(c.maxTexture);
     std::string jpeg = Read(c.file);
     CJpegIO loader;
-    ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), c.wishWidth, c.wishHeight));
+    ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()),
+                                           c.wishWidth, c.wishHeight));
     EXPECT_EQ(loader.Width(), c.width) << c.file << " " << c.wishWidth << " max " << c.maxTexture;
     EXPECT_EQ(loader.Height(), c.height) << c.file << " " << c.wishWidth << " max " << c.maxTexture;
     EXPECT_EQ(loader.originalWidth(), 0u);
@@ -140,11 +154,15 @@ TEST_F(JpegIOTest, ExifOrientationOfTheFirstApp1Marker)
 {
   if (!testsupport::HaveTool("exiftool"))
     GTEST_SKIP() << "exiftool is missing";
-  ASSERT_EQ(testsupport::RunTool({"cp", s_temp->Path("small.jpg"), s_temp->Path("rotated.jpg")}), 0);
-  ASSERT_EQ(testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation=6", "-n", s_temp->Path("rotated.jpg")}), 0);
+  ASSERT_EQ(testsupport::RunTool({"cp", s_temp->Path("small.jpg"), s_temp->Path("rotated.jpg")}),
+            0);
+  ASSERT_EQ(testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation=6", "-n",
+                                  s_temp->Path("rotated.jpg")}),
+            0);
   std::string jpeg = Read("rotated.jpg");
   CJpegIO loader;
-  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 0, 0));
+  ASSERT_TRUE(
+      loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 0, 0));
   EXPECT_EQ(loader.Orientation(), 6u);
 
   // An XMP block ahead of the EXIF one hides it.
@@ -155,13 +173,15 @@ TEST_F(JpegIOTest, ExifOrientationOfTheFirstApp1Marker)
   segment += xmp;
   std::string withXmp = jpeg.substr(0, 2) + segment + jpeg.substr(2);
   CJpegIO second;
-  ASSERT_TRUE(second.LoadImageFromMemory(Bytes(withXmp), static_cast<unsigned int>(withXmp.size()), 0, 0));
+  ASSERT_TRUE(
+      second.LoadImageFromMemory(Bytes(withXmp), static_cast<unsigned int>(withXmp.size()), 0, 0));
   EXPECT_EQ(second.Orientation(), 0u);
 }
 
 TEST_F(JpegIOTest, ExifBlocksAreReadWithinTheirBounds)
 {
-  auto block = [](bool motorola, uint16_t tag, uint16_t value, uint32_t ifdOffset = 8, uint16_t entries = 1) {
+  auto block = [](bool motorola, uint16_t tag, uint16_t value, uint32_t ifdOffset = 8,
+                  uint16_t entries = 1) {
     std::string b = std::string("Exif\0\0", 6);
     auto put16 = [&](uint16_t v) {
       b += static_cast<char>(motorola ? v >> 8 : v & 0xFF);
@@ -212,7 +232,8 @@ TEST_F(JpegIOTest, DecodeKeepsToTheDestination)
 {
   std::string jpeg = Read("small.jpg");
   CJpegIO loader;
-  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 64, 48));
+  ASSERT_TRUE(
+      loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 64, 48));
   ASSERT_EQ(loader.Width(), 64u);
   std::vector<unsigned char> full(64 * 48 * 3);
   ASSERT_TRUE(loader.Decode(full.data(), 64, 48, 64 * 3, FMT_RGB8));
@@ -234,14 +255,17 @@ TEST_F(JpegIOTest, DecodeKeepsToTheDestination)
   std::string big = Read("big.jpg");
   std::string cut = big.substr(0, big.size() / 2);
   CJpegIO truncated;
-  ASSERT_TRUE(truncated.LoadImageFromMemory(Bytes(cut), static_cast<unsigned int>(cut.size()), 500, 375));
+  ASSERT_TRUE(
+      truncated.LoadImageFromMemory(Bytes(cut), static_cast<unsigned int>(cut.size()), 500, 375));
   ASSERT_EQ(truncated.Width(), 500u);
   std::vector<unsigned char> rows(500 * 375 * 3);
-  EXPECT_TRUE(truncated.Decode(rows.data(), 500, 375, 500 * 3, FMT_RGB8)) << "ended by the supplied end marker";
+  EXPECT_TRUE(truncated.Decode(rows.data(), 500, 375, 500 * 3, FMT_RGB8))
+      << "ended by the supplied end marker";
 
   std::string garbage = "\xFF\xD8\xFF\xE0garbage";
   CJpegIO broken;
-  EXPECT_FALSE(broken.LoadImageFromMemory(Bytes(garbage), static_cast<unsigned int>(garbage.size()), 0, 0));
+  EXPECT_FALSE(
+      broken.LoadImageFromMemory(Bytes(garbage), static_cast<unsigned int>(garbage.size()), 0, 0));
   EXPECT_TRUE(log.Has("JpegIO: Error "));
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(nullptr, 10, 0, 0));
   EXPECT_FALSE(CJpegIO().LoadImageFromMemory(Bytes(jpeg), 0, 0, 0));
@@ -250,11 +274,13 @@ TEST_F(JpegIOTest, DecodeKeepsToTheDestination)
 TEST_F(JpegIOTest, ThumbnailsAreJpegsThatDecodeBack)
 {
   const unsigned int width = 2, height = 2;
-  std::vector<unsigned char> argb = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+  std::vector<unsigned char> argb = {0,   0, 255, 255, 0,   255, 0,   255,
+                                     255, 0, 0,   255, 255, 255, 255, 255};
   CJpegIO encoder;
   unsigned char* output = nullptr;
   unsigned int size = 0;
-  ASSERT_TRUE(encoder.CreateThumbnailFromSurface(argb.data(), width, height, FMT_A8R8G8B8, 8, "x.jpg", output, size));
+  ASSERT_TRUE(encoder.CreateThumbnailFromSurface(argb.data(), width, height, FMT_A8R8G8B8, 8,
+                                                 "x.jpg", output, size));
   ASSERT_NE(output, nullptr);
   EXPECT_GT(size, 4u) << "grew past its first 4 bytes";
   EXPECT_EQ(output[0], 0xFF);
@@ -268,9 +294,11 @@ TEST_F(JpegIOTest, ThumbnailsAreJpegsThatDecodeBack)
   EXPECT_GT(back[15 - 3], 150) << "the white corner stays light";
 
   testsupport::CLogCapture log;
-  EXPECT_FALSE(encoder.CreateThumbnailFromSurface(argb.data(), width, height, FMT_A8, 8, "", output, size));
+  EXPECT_FALSE(
+      encoder.CreateThumbnailFromSurface(argb.data(), width, height, FMT_A8, 8, "", output, size));
   EXPECT_TRUE(log.Has("JpegIO::CreateThumbnailFromSurface Unsupported format"));
-  EXPECT_FALSE(encoder.CreateThumbnailFromSurface(nullptr, width, height, FMT_A8R8G8B8, 8, "", output, size));
+  EXPECT_FALSE(encoder.CreateThumbnailFromSurface(nullptr, width, height, FMT_A8R8G8B8, 8, "",
+                                                  output, size));
   EXPECT_TRUE(log.Has("JpegIO::CreateThumbnailFromSurface no buffer"));
 }
 

@@ -73,11 +73,12 @@ class CFiller
 public:
   CFiller()
   {
-    const char* vs = "#version 300 es\n"
-                     "void main() {\n"
-                     "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
-                     "  gl_Position = vec4(p, 0.0, 1.0);\n"
-                     "}\n";
+    const char* vs =
+        "#version 300 es\n"
+        "void main() {\n"
+        "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+        "  gl_Position = vec4(p, 0.0, 1.0);\n"
+        "}\n";
     const char* fs = "#version 300 es\n"
                      "precision mediump float;\n"
                      "uniform vec4 colour;\n"
@@ -262,8 +263,8 @@ TEST_F(RenderSystemDXTest, ScissorEdgesRoundHalvesUpwards)
   {
     float value;
     int edge;
-  } cases[] = {{10.5f, 11}, {10.25f, 10}, {10.75f, 11}, {11.5f, 12}, {0.0f, 0}, {-0.5f, 0},
-               {-1.5f, -1}, {719.5f, 720}};
+  } cases[] = {{10.5f, 11}, {10.25f, 10}, {10.75f, 11}, {11.5f, 12},
+               {0.0f, 0},   {-0.5f, 0},   {-1.5f, -1},  {719.5f, 720}};
   for (const auto& c : cases)
   {
     m_rs.SetScissors(CRect(c.value, c.value, 800, 800));
@@ -312,7 +313,9 @@ TEST_F(RenderSystemDXTest, BlendingUsesSeparateAlphaFactors)
   EXPECT_TRUE(m_rs.BlendingEnabled());
   filler.Fill(0x80FF0000); // red at alpha 0.5
   const std::uint32_t blended = Pixel(10, 10);
-  auto near = [](unsigned int value, unsigned int want) { return value + 2 >= want && value <= want + 2; };
+  auto near = [](unsigned int value, unsigned int want) {
+    return value + 2 >= want && value <= want + 2;
+  };
   // rgb: src * a + dst * (1 - a); alpha: src * 1 + dst * (1 - a).
   EXPECT_TRUE(near((blended >> 16) & 0xFF, 128)) << std::hex << blended;
   EXPECT_TRUE(near(blended & 0xFF, 127)) << std::hex << blended;
@@ -483,8 +486,10 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
     EXPECT_EQ(2u, m_rs.GetMaximumFrameLatency());
   }
   // The output switched to the 50 Hz and 23.976 Hz modes and logged it.
-  EXPECT_TRUE(m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching mode to 1920x1080@50.000."));
-  EXPECT_TRUE(m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching mode to 1920x1080@23.976."));
+  EXPECT_TRUE(
+      m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching mode to 1920x1080@50.000."));
+  EXPECT_TRUE(
+      m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching mode to 1920x1080@23.976."));
   EXPECT_EQ(24000u, m_rs.GetD3DDevice()->TargetMode().RefreshNumerator);
 
   // Back to windowed presentation.
@@ -492,7 +497,8 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
   m_rs.m_useWindowedDX = true;
   ASSERT_TRUE(m_rs.ResetRenderSystem(1280, 720, false, 60.0f));
   EXPECT_FALSE(m_rs.GetD3DDevice()->GetFullscreenState(output));
-  EXPECT_TRUE(m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching swap chain to windowed mode."));
+  EXPECT_TRUE(
+      m_log.Has("CRenderSystemDX::SetFullScreenInternal - Switching swap chain to windowed mode."));
   EXPECT_EQ(1280u, m_rs.GetD3DDevice()->BackBufferWidth());
 }
 
@@ -502,7 +508,8 @@ TEST_F(RenderSystemDXTest, AFailedRebuildDoesNotBlockLaterFrames)
   ASSERT_TRUE(m_rs.ClearBuffers(kRed));
   // A size no texture can have: the buffers cannot be remade.
   EXPECT_TRUE(m_rs.ResetRenderSystem(1 << 20, 720, false, 60.0f));
-  EXPECT_TRUE(m_log.Has("CRenderSystemDX::CreateWindowSizeDependentResources - Failed to resize buffers ("));
+  EXPECT_TRUE(m_log.Has(
+      "CRenderSystemDX::CreateWindowSizeDependentResources - Failed to resize buffers ("));
   EXPECT_FALSE(m_rs.IsRebuilding());
   // The old buffers are still drawn and shown.
   EXPECT_TRUE(m_rs.ClearBuffers(kGreen));
@@ -596,7 +603,8 @@ TEST_F(RenderSystemDXTest, TextureContentsSurviveADeviceRecreation)
   m_rs.EnableBlending(false);
   const unsigned int view = texture.GetShaderResource();
   ASSERT_NE(0u, view);
-  CD3DHelper::DrawQuad(CRect(0, 0, 16, 16), 0xFFFFFFFF, 1, &view, nullptr, GuiShaderMethod::Texture);
+  CD3DHelper::DrawQuad(CRect(0, 0, 16, 16), 0xFFFFFFFF, 1, &view, nullptr,
+                       GuiShaderMethod::Texture);
   EXPECT_EQ(kRed, Pixel(8, 0));
   EXPECT_EQ(kGreen, Pixel(8, 1));
   EXPECT_EQ(kGreen, Pixel(8, 15));

@@ -69,14 +69,19 @@ std::string Table(const std::vector<FileRecord>& files, char version = '2', uint
 class TPKFReaderTest : public ::testing::Test
 {
 protected:
-  std::string Write(const std::string& name, const std::string& content) { return m_temp.Write(name, content); }
+  std::string Write(const std::string& name, const std::string& content)
+  {
+    return m_temp.Write(name, content);
+  }
   testsupport::CTempFolder m_temp{"pemtar-tpk"};
 };
 
 TEST_F(TPKFReaderTest, ReadsTheTableAndFramesOfAHandMadeBundle)
 {
   const FrameRecord still{2, 1, FMT_A8R8G8B8 | FMT_OPAQUE, 8, 8, 0, 313 + 304};
-  std::string bundle = Table({{"a/b.png", 0, {still}}, {"anim.gif", 7, {{1, 1, FMT_A8R8G8B8, 4, 4, 50, 0}, {1, 1, FMT_A8R8G8B8, 4, 4, 60, 4}}}});
+  std::string bundle = Table(
+      {{"a/b.png", 0, {still}},
+       {"anim.gif", 7, {{1, 1, FMT_A8R8G8B8, 4, 4, 50, 0}, {1, 1, FMT_A8R8G8B8, 4, 4, 60, 4}}}});
   // One still (264 + 40) and one animation (264 + 80) after the 9-byte head.
   ASSERT_EQ(bundle.size(), 9u + 304u + 344u);
   bundle += std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
@@ -129,7 +134,8 @@ TEST_F(TPKFReaderTest, EdgesOfTheTable)
       {"version 3", Table({}, '3'), false},
       {"wrong magic", "TPKX2" + std::string(4, '\0'), false},
       {"count larger than the records", Table({{"a", 0, {}}}, '2', 2), false},
-      {"truncated frame record", Table({{"a", 0, {{1, 1, 16, 4, 4, 0, 0}}}}).substr(0, 9 + 264 + 20), false},
+      {"truncated frame record",
+       Table({{"a", 0, {{1, 1, 16, 4, 4, 0, 0}}}}).substr(0, 9 + 264 + 20), false},
       {"256-byte name without NUL", Table({{longName, 0, {}}}), true},
       {"two records of one path", Table({{"same", 1, {}}, {"same", 2, {}}}), true},
       {"empty file", "", false},
@@ -143,7 +149,7 @@ TEST_F(TPKFReaderTest, EdgesOfTheTable)
   CTPKFReader reader;
   ASSERT_TRUE(reader.Open(Write("long.tpk", Table({{longName, 0, {}}}))));
   EXPECT_TRUE(reader.Exists(longName));
-  ASSERT_TRUE(reader.Open(Write("dup.tpk", Table({{"same", 1, {}}, {"same", 2, {}}})))) ;
+  ASSERT_TRUE(reader.Open(Write("dup.tpk", Table({{"same", 1, {}}, {"same", 2, {}}}))));
   CTPKFFile file;
   ASSERT_TRUE(reader.Get("same", file));
   EXPECT_EQ(file.loop, 1u) << "the first record of a path wins";
@@ -174,11 +180,16 @@ TEST_F(TPKFReaderTest, ReadsWhatTheBundleToolWrites)
   if (!testsupport::HaveTool("convert"))
     GTEST_SKIP() << "ImageMagick is missing";
   std::filesystem::create_directories(m_temp.Root() / "in/Buttons");
-  ASSERT_EQ(testsupport::RunTool({"convert", "-size", "20x10", "xc:#102030", m_temp.Path("in/Buttons/Focus.png")}), 0);
-  ASSERT_EQ(testsupport::RunTool({"convert", "-size", "3x2", "xc:rgba(255,0,0,0.5)", m_temp.Path("in/half.png")}), 0);
+  ASSERT_EQ(testsupport::RunTool(
+                {"convert", "-size", "20x10", "xc:#102030", m_temp.Path("in/Buttons/Focus.png")}),
+            0);
+  ASSERT_EQ(testsupport::RunTool(
+                {"convert", "-size", "3x2", "xc:rgba(255,0,0,0.5)", m_temp.Path("in/half.png")}),
+            0);
   const std::string tool = std::string(PEMTAR_SOURCE_DIR) + "/tools/make-texture-bundle";
   ASSERT_EQ(testsupport::RunTool({tool, m_temp.Path("in"), m_temp.Path("Textures.tpk")}), 0);
-  ASSERT_EQ(testsupport::RunTool({tool, "--store", m_temp.Path("in"), m_temp.Path("Stored.tpk")}), 0);
+  ASSERT_EQ(testsupport::RunTool({tool, "--store", m_temp.Path("in"), m_temp.Path("Stored.tpk")}),
+            0);
 
   for (const char* bundle : {"Textures.tpk", "Stored.tpk"})
   {
@@ -193,14 +204,16 @@ TEST_F(TPKFReaderTest, ReadsWhatTheBundleToolWrites)
     EXPECT_EQ(frame.GetFormat(), FMT_A8R8G8B8);
     EXPECT_FALSE(frame.HasAlpha());
     EXPECT_EQ(frame.unpackedSize, 20u * 10u * 4u);
-    EXPECT_EQ(frame.IsPacked(), std::string(bundle) == "Textures.tpk") << "a flat picture packs well";
+    EXPECT_EQ(frame.IsPacked(), std::string(bundle) == "Textures.tpk")
+        << "a flat picture packs well";
     ASSERT_TRUE(reader.Get("half.png", file));
     EXPECT_TRUE(file.frames[0].HasAlpha());
   }
 
   // A picture the tool cannot read fails the run and leaves no bundle behind.
   m_temp.Write("in/broken.png", "\x89PNG\r\n\x1a\n garbage");
-  EXPECT_EQ(testsupport::RunTool({tool, m_temp.Path("in"), m_temp.Path("Broken.tpk")}, "", "", true), 1);
+  EXPECT_EQ(
+      testsupport::RunTool({tool, m_temp.Path("in"), m_temp.Path("Broken.tpk")}, "", "", true), 1);
   EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Broken.tpk")));
 }
 

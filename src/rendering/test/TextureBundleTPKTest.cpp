@@ -111,7 +111,9 @@ TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)
   if (!testsupport::HaveTool("convert"))
     GTEST_SKIP() << "ImageMagick is missing";
   std::filesystem::create_directories(m_temp.Root() / "in/Buttons");
-  ASSERT_EQ(testsupport::RunTool({"convert", "-size", "20x10", "xc:#102030", m_temp.Path("in/Buttons/Focus.png")}), 0);
+  ASSERT_EQ(testsupport::RunTool(
+                {"convert", "-size", "20x10", "xc:#102030", m_temp.Path("in/Buttons/Focus.png")}),
+            0);
   const std::string tool = std::string(PEMTAR_SOURCE_DIR) + "/tools/make-texture-bundle";
 
   for (const bool store : {false, true})
@@ -137,7 +139,8 @@ TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)
     ASSERT_EQ(texture->GetHeight(), 10u);
     ASSERT_NE(texture->GetPixels(), nullptr);
     // Rows at the format's own pitch: a skewed copy would miss the corners.
-    for (const auto& [x, y] : std::vector<std::pair<unsigned int, unsigned int>>{{0, 0}, {19, 0}, {0, 9}, {19, 9}, {7, 4}})
+    for (const auto& [x, y] : std::vector<std::pair<unsigned int, unsigned int>>{
+             {0, 0}, {19, 0}, {0, 9}, {19, 9}, {7, 4}})
       EXPECT_EQ(PixelAt(*texture, x, y), 0xFF102030u) << x << "," << y;
     EXPECT_FALSE(texture->IsLoadedToGPU());
     delete texture;
@@ -153,9 +156,12 @@ TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)
 
 TEST_F(TextureBundleTPKTest, LoadsAnimationsWithDelaysAndLoops)
 {
-  const std::string first = Pixels(1, 0xFFFF0000) + Pixels(1, 0xFF00FF00) + Pixels(1, 0xFF0000FF) + Pixels(1, 0x80FFFFFF);
-  WriteBundle("Textures.tpk", Bundle("anim.gif", 3, {{2, 2, FMT_A8R8G8B8, Lzo(first), 16, 40},
-                                                    {2, 2, FMT_A8R8G8B8 | FMT_OPAQUE, Pixels(4, 0xFF00FF00), 16, 70}}));
+  const std::string first = Pixels(1, 0xFFFF0000) + Pixels(1, 0xFF00FF00) + Pixels(1, 0xFF0000FF) +
+                            Pixels(1, 0x80FFFFFF);
+  WriteBundle("Textures.tpk",
+              Bundle("anim.gif", 3,
+                     {{2, 2, FMT_A8R8G8B8, Lzo(first), 16, 40},
+                      {2, 2, FMT_A8R8G8B8 | FMT_OPAQUE, Pixels(4, 0xFF00FF00), 16, 70}}));
   CTextureBundleTPK bundle;
   ASSERT_TRUE(bundle.HasFile("anim.gif"));
   CBaseTexture** textures = nullptr;
@@ -191,12 +197,20 @@ TEST_F(TextureBundleTPKTest, DamagedFramesGiveNoTexture)
     Frame frame;
     const char* message;
   } cases[] = {
-      {"unpacked size smaller than the picture", {2, 2, FMT_A8R8G8B8, pixels.substr(0, 8), 8, 0}, "Invalid data"},
+      {"unpacked size smaller than the picture",
+       {2, 2, FMT_A8R8G8B8, pixels.substr(0, 8), 8, 0},
+       "Invalid data"},
       {"unpacked size larger than the picture", {2, 2, FMT_A8R8G8B8, lzo, 64, 0}, "Invalid data"},
-      {"unpacks to fewer bytes", {2, 2, FMT_A8R8G8B8, Lzo(pixels.substr(0, 8)), 16, 0}, "Decompression error"},
+      {"unpacks to fewer bytes",
+       {2, 2, FMT_A8R8G8B8, Lzo(pixels.substr(0, 8)), 16, 0},
+       "Decompression error"},
       {"broken stream", {2, 2, FMT_A8R8G8B8, garbage, 16, 0}, "Decompression error"},
-      {"huge picture from a tiny frame", {65536, 65536, FMT_A8R8G8B8, lzo, uint64_t{65536} * 65536 * 4, 0}, "Invalid data"},
-      {"picture size beyond 64 bits from an empty frame", {0xFFFFFFFF, 0xFFFFFFFF, FMT_A8R8G8B8, "", 0, 0}, "Invalid data"},
+      {"huge picture from a tiny frame",
+       {65536, 65536, FMT_A8R8G8B8, lzo, uint64_t{65536} * 65536 * 4, 0},
+       "Invalid data"},
+      {"picture size beyond 64 bits from an empty frame",
+       {0xFFFFFFFF, 0xFFFFFFFF, FMT_A8R8G8B8, "", 0, 0},
+       "Invalid data"},
   };
   for (const Case& c : cases)
   {
@@ -227,7 +241,9 @@ TEST_F(TextureBundleTPKTest, DamagedFramesGiveNoTexture)
   EXPECT_FALSE(bundle.LoadTexture("x.png", texture, width, height));
 
   // A failing later frame drops the textures made before it.
-  WriteBundle("Textures.tpk", Bundle("a.gif", 0, {{2, 2, FMT_A8R8G8B8, pixels, 16, 0}, {2, 2, FMT_A8R8G8B8, garbage, 16, 0}}));
+  WriteBundle("Textures.tpk",
+              Bundle("a.gif", 0,
+                     {{2, 2, FMT_A8R8G8B8, pixels, 16, 0}, {2, 2, FMT_A8R8G8B8, garbage, 16, 0}}));
   CTextureBundleTPK animation;
   CBaseTexture** textures = nullptr;
   int* delays = nullptr;
@@ -242,7 +258,9 @@ TEST_F(TextureBundleTPKTest, DamagedFramesGiveNoTexture)
 TEST_F(TextureBundleTPKTest, UnpackFrameGivesTheStoredOrUnpackedPixels)
 {
   const std::string pixels = Pixels(6, 0x80402010);
-  WriteBundle("Textures.tpk", Bundle("a.png", 0, {{3, 2, FMT_A8R8G8B8, Lzo(pixels), 24, 0}, {3, 2, FMT_A8R8G8B8, pixels, 24, 0}}));
+  WriteBundle("Textures.tpk", Bundle("a.png", 0,
+                                     {{3, 2, FMT_A8R8G8B8, Lzo(pixels), 24, 0},
+                                      {3, 2, FMT_A8R8G8B8, pixels, 24, 0}}));
   CTPKFReader reader;
   ASSERT_TRUE(reader.Open(Media("Textures.tpk")));
   CTPKFFile file;
@@ -265,7 +283,8 @@ TEST_F(TextureBundleTPKTest, AChangedBundleIsReadAgain)
   // Replaced by a rename, as installers do: the open file is the old one.
   m_temp.Write("new.tpk", Bundle("new.png", 0, {{1, 1, FMT_A8R8G8B8, Pixels(1, 0), 4, 0}}));
   std::filesystem::last_write_time(m_temp.Root() / "new.tpk",
-                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+                                   std::filesystem::file_time_type::clock::now() +
+                                       std::chrono::seconds(10));
   std::filesystem::rename(m_temp.Root() / "new.tpk", Media("Textures.tpk"));
   EXPECT_TRUE(bundle.HasFile("new.png"));
   EXPECT_TRUE(log.Has("Texture bundle has changed, reloading"));
@@ -283,9 +302,15 @@ TEST_F(TextureBundleTPKTest, ThemeBundleIsNamedAfterTheThemeInsideTheMediaFolder
     const char* theme;
     bool opens;
   } cases[] = {
-      {"Dark", true},         {"Dark.xml", true},       {"skindefault", false}, {"", false},
-      {"../escaped", false},  {"../../escaped", false}, {"a/../../escaped", false},
-      {"..\\escaped", false}, {"/tmp/escaped", false},
+      {"Dark", true},
+      {"Dark.xml", true},
+      {"skindefault", false},
+      {"", false},
+      {"../escaped", false},
+      {"../../escaped", false},
+      {"a/../../escaped", false},
+      {"..\\escaped", false},
+      {"/tmp/escaped", false},
   };
   for (const Case& c : cases)
   {
@@ -301,7 +326,8 @@ TEST_F(TextureBundleTPKTest, BundleSlotKeepsToTheReaderThatHeldFiles)
 {
   CTextureBundle slot;
   EXPECT_FALSE(slot.HasFile("a.png")) << "no bundle of either kind";
-  WriteBundle("Textures.tpk", Bundle("a.png", 0, {{1, 1, FMT_A8R8G8B8, Pixels(1, 0xFF0000FF), 4, 0}}));
+  WriteBundle("Textures.tpk",
+              Bundle("a.png", 0, {{1, 1, FMT_A8R8G8B8, Pixels(1, 0xFF0000FF), 4, 0}}));
   EXPECT_TRUE(slot.HasFile("A.PNG"));
   CBaseTexture* texture = nullptr;
   int width = 0, height = 0;

@@ -37,7 +37,8 @@ uint32_t FormatWord(uint32_t code, uint32_t log2Width, uint32_t log2Height)
   return code << 8 | log2Width << 20 | log2Height << 24;
 }
 
-void PutHeader(std::string& out, uint32_t common, uint32_t offset, uint32_t format, uint32_t size = 0)
+void PutHeader(std::string& out, uint32_t common, uint32_t offset, uint32_t format,
+               uint32_t size = 0)
 {
   Put32(out, common);
   Put32(out, offset);
@@ -59,7 +60,8 @@ std::string Still(uint32_t flags, uint32_t common, uint32_t format, uint16_t wid
   return out + data;
 }
 
-std::string Bundle(const std::vector<std::pair<std::string, std::string>>& resources, char version = '2')
+std::string Bundle(const std::vector<std::pair<std::string, std::string>>& resources,
+                   char version = '2')
 {
   const uint32_t headerSize = static_cast<uint32_t>(12 + 128 * resources.size());
   std::string header = "XPR";
@@ -108,7 +110,10 @@ class TextureBundleXPRTest : public bundletest::BundleTestFixture
 protected:
   TextureBundleXPRTest() : BundleTestFixture("pemtar-xpr") {}
 
-  void WriteBundle(const std::string& content) const { m_temp.Write("skin/media/Textures.xpr", content); }
+  void WriteBundle(const std::string& content) const
+  {
+    m_temp.Write("skin/media/Textures.xpr", content);
+  }
 };
 
 TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
@@ -140,12 +145,13 @@ TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
   Put32(animation, 0xFF112233);
   Put32(animation, 0x80445566);
 
-  WriteBundle(Bundle({{"Buttons\\Focus.png", Still(1u << 16, kTexture, FormatWord(12, 2, 2), 3, 4, Dxt1Block())},
-                      {"pal.png", palettedResource},
-                      {"anim.gif", animation},
-                      {"animbit.png", Still(2, kTexture, FormatWord(12, 2, 2), 4, 4, Dxt1Block())},
-                      {"notatexture.png", Still(0, 0x10000, FormatWord(12, 2, 2), 4, 4, Dxt1Block())},
-                      {"short.png", Still(0, kTexture, FormatWord(12, 3, 3), 8, 8, Dxt1Block())}}));
+  WriteBundle(Bundle(
+      {{"Buttons\\Focus.png", Still(1u << 16, kTexture, FormatWord(12, 2, 2), 3, 4, Dxt1Block())},
+       {"pal.png", palettedResource},
+       {"anim.gif", animation},
+       {"animbit.png", Still(2, kTexture, FormatWord(12, 2, 2), 4, 4, Dxt1Block())},
+       {"notatexture.png", Still(0, 0x10000, FormatWord(12, 2, 2), 4, 4, Dxt1Block())},
+       {"short.png", Still(0, kTexture, FormatWord(12, 3, 3), 8, 8, Dxt1Block())}}));
 
   CTextureBundleXPR bundle;
   for (const char* name : {"buttons/focus.png", " BUTTONS\\FOCUS.PNG", "Buttons/Focus.png"})
@@ -172,8 +178,11 @@ TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
   ASSERT_TRUE(bundle.LoadTexture("pal.png", texture, width, height));
   ASSERT_EQ(texture->GetWidth(), 16u);
   ASSERT_EQ(texture->GetHeight(), 16u);
-  for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}, {0, 1}, {2, 0}, {3, 3}, {15, 15}, {9, 6}})
-    EXPECT_EQ(PixelAt(*texture, x, y), 0xFF000000u | ((Morton(x) + 2 * Morton(y)) & 0xFF) * 0x010101u) << x << "," << y;
+  for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {0, 0}, {1, 0}, {0, 1}, {2, 0}, {3, 3}, {15, 15}, {9, 6}})
+    EXPECT_EQ(PixelAt(*texture, x, y),
+              0xFF000000u | ((Morton(x) + 2 * Morton(y)) & 0xFF) * 0x010101u)
+        << x << "," << y;
   delete texture;
 
   CBaseTexture** textures = nullptr;
@@ -194,9 +203,11 @@ TEST_F(TextureBundleXPRTest, DecodesDxtPalettedAndAnimatedResources)
     testsupport::CLogCapture log;
     EXPECT_FALSE(bundle.LoadTexture(invalid, texture, width, height)) << invalid;
     EXPECT_EQ(texture, nullptr);
-    EXPECT_TRUE(log.Has(std::string("Error loading texture: ") + invalid + ": Invalid data")) << invalid;
+    EXPECT_TRUE(log.Has(std::string("Error loading texture: ") + invalid + ": Invalid data"))
+        << invalid;
   }
-  EXPECT_EQ(bundle.LoadAnim("pal.png", textures, width, height, loops, delays), 0) << "no animation bit";
+  EXPECT_EQ(bundle.LoadAnim("pal.png", textures, width, height, loops, delays), 0)
+      << "no animation bit";
   EXPECT_EQ(textures, nullptr);
 
   std::vector<std::string> items;
@@ -208,7 +219,8 @@ TEST_F(TextureBundleXPRTest, HeaderChecks)
 {
   std::vector<std::pair<std::string, std::string>> many;
   for (int i = 0; i < 5; ++i)
-    many.emplace_back("n" + std::to_string(i), Still(0, kTexture, FormatWord(12, 2, 2), 4, 4, Dxt1Block()));
+    many.emplace_back("n" + std::to_string(i),
+                      Still(0, kTexture, FormatWord(12, 2, 2), 4, 4, Dxt1Block()));
   struct Case
   {
     const char* what;

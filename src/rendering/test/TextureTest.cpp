@@ -90,7 +90,8 @@ TEST_F(TextureTest, AllocateFitsThePictureToWhatTheDeviceSamples)
   };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " caps " << c.caps);
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << " format " << c.format << " caps " << c.caps);
     m_rs.Set(c.caps, c.maxSize, c.minDXTPitch);
     CDXTexture texture(c.width, c.height, c.format);
     EXPECT_EQ(texture.GetTextureWidth(), c.textureWidth);
@@ -222,7 +223,8 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
 {
   testsupport::CLogCapture log;
   m_rs.Set(RENDER_CAPS_NPOT, 2048, 0);
-  const std::vector<uint32_t> argb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF, 0xFF000000, 0xFF123456};
+  const std::vector<uint32_t> argb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                      0x80FFFFFF, 0xFF000000, 0xFF123456};
   const std::string png = EncodePng(3, 2, argb);
   ASSERT_FALSE(png.empty());
   WriteFile(m_temp.Path("picture.png"), png);
@@ -252,7 +254,8 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
   // DDS by its extension, whatever its case.
   std::vector<uint32_t> square(16, 0xFF336699);
   CDDSImage dds;
-  ASSERT_TRUE(dds.Create(m_temp.Path("square.dds"), 4, 4, 16, reinterpret_cast<const uint8_t*>(square.data()), 0));
+  ASSERT_TRUE(dds.Create(m_temp.Path("square.dds"), 4, 4, 16,
+                         reinterpret_cast<const uint8_t*>(square.data()), 0));
   std::filesystem::rename(m_temp.Path("square.dds"), m_temp.Path("square.DDS"));
   std::unique_ptr<CBaseTexture> fromDds(CBaseTexture::LoadFromFile(m_temp.Path("square.DDS")));
   ASSERT_NE(fromDds, nullptr);
@@ -265,7 +268,9 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
   EXPECT_EQ(CBaseTexture::LoadFromFile(m_temp.Path("junk.png")), nullptr);
   EXPECT_EQ(CBaseTexture::LoadFromFile(m_temp.Path("missing.png")), nullptr);
   CLog::SetLogLevel(LOG_LEVEL_NORMAL);
-  EXPECT_EQ(log.Count("CBaseTexture::LoadFromFileInternal - Load of " + m_temp.Path("junk.png") + " failed."), 1u);
+  EXPECT_EQ(log.Count("CBaseTexture::LoadFromFileInternal - Load of " + m_temp.Path("junk.png") +
+                      " failed."),
+            1u);
   EXPECT_FALSE(log.Has("missing.png"));
 }
 
@@ -308,7 +313,9 @@ TEST_F(TextureTest, BundleEntriesLoadWithoutADecoder)
   EXPECT_EQ(texture->GetWidth(), 2u);
   EXPECT_FALSE(texture->HasAlpha());
   EXPECT_EQ(PixelAt(*texture, 1, 0), 0xFF445566u);
-  EXPECT_EQ(CBaseTexture::LoadFromFile("tpk://" + CURL::Encode(m_temp.Path("Textures.tpk")) + "/none.png"), nullptr);
+  EXPECT_EQ(CBaseTexture::LoadFromFile("tpk://" + CURL::Encode(m_temp.Path("Textures.tpk")) +
+                                       "/none.png"),
+            nullptr);
 }
 
 // Draws a texture over a headless 16 x 16 target and reads one pixel back.
@@ -340,7 +347,8 @@ protected:
   {
     texture.LoadToGPU();
     const unsigned int view = texture.GetShaderResource();
-    CD3DHelper::DrawQuad(CRect(0, 0, 16, 16), 0xFFFFFFFF, 1, &view, nullptr, GuiShaderMethod::Texture);
+    CD3DHelper::DrawQuad(CRect(0, 0, 16, 16), 0xFFFFFFFF, 1, &view, nullptr,
+                         GuiShaderMethod::Texture);
     const auto pixels = m_rs.ReadBackBuffer(2, 2, 1, 1);
     return pixels.empty() ? 0xDEADBEEFu : pixels[0];
   }

@@ -29,7 +29,10 @@ protected:
     EXPECT_EQ(testsupport::RunTool(command), 0);
     return testsupport::ReadFile(m_temp.Path(name));
   }
-  static unsigned char* Bytes(std::string& data) { return reinterpret_cast<unsigned char*>(data.data()); }
+  static unsigned char* Bytes(std::string& data)
+  {
+    return reinterpret_cast<unsigned char*>(data.data());
+  }
   testsupport::CTempFolder m_temp{"pemtar-ximage"};
 };
 
@@ -48,17 +51,20 @@ TEST_F(XImageTest, PngWithAlphaDecodesTopDown)
 
   std::vector<uint8_t> pixels(2 * 2 * 4, 0xEE);
   ASSERT_TRUE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8)) << "the left part of each row";
-  const std::vector<uint8_t> expected = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 128, 255, 0, 0, 128};
+  const std::vector<uint8_t> expected = {0,   0, 255, 255, 0,   0, 255, 255,
+                                         255, 0, 0,   128, 255, 0, 0,   128};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_NEAR(pixels[i], expected[i], 1) << i;
-  EXPECT_FALSE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8)) << "the picture is released after decoding";
+  EXPECT_FALSE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8))
+      << "the picture is released after decoding";
 }
 
 TEST_F(XImageTest, LargePicturesAreReducedToTheLimitAndJpegKeepsItsOrientation)
 {
   std::string png = Make({"-size", "400x100", "xc:green"}, "wide.png");
   CXImage loader("image/png");
-  ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 100, 100));
+  ASSERT_TRUE(
+      loader.LoadImageFromMemory(Bytes(png), static_cast<unsigned int>(png.size()), 100, 100));
   EXPECT_EQ(loader.Width(), 100u);
   EXPECT_EQ(loader.Height(), 25u);
   EXPECT_EQ(loader.originalWidth(), 400u);
@@ -67,10 +73,13 @@ TEST_F(XImageTest, LargePicturesAreReducedToTheLimitAndJpegKeepsItsOrientation)
   if (!testsupport::HaveTool("exiftool"))
     GTEST_SKIP() << "exiftool is missing";
   Make({"-size", "16x8", "xc:gray"}, "r.jpg");
-  ASSERT_EQ(testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation=8", "-n", m_temp.Path("r.jpg")}), 0);
+  ASSERT_EQ(testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation=8", "-n",
+                                  m_temp.Path("r.jpg")}),
+            0);
   std::string jpeg = testsupport::ReadFile(m_temp.Path("r.jpg"));
   CXImage fallback("/some/path/r.jpg");
-  ASSERT_TRUE(fallback.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 0, 0));
+  ASSERT_TRUE(
+      fallback.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()), 0, 0));
   EXPECT_EQ(fallback.Orientation(), 8u);
   EXPECT_EQ(fallback.Width(), 16u);
 }
@@ -80,7 +89,8 @@ TEST_F(XImageTest, FailuresAndThumbnails)
   testsupport::CLogCapture log;
   std::string junk = "not a picture at all";
   CXImage loader("image/bmp");
-  EXPECT_FALSE(loader.LoadImageFromMemory(Bytes(junk), static_cast<unsigned int>(junk.size()), 0, 0));
+  EXPECT_FALSE(
+      loader.LoadImageFromMemory(Bytes(junk), static_cast<unsigned int>(junk.size()), 0, 0));
   EXPECT_TRUE(log.Has("Texture manager unable to load image from memory"));
   std::vector<uint8_t> pixels(16);
   EXPECT_FALSE(loader.Decode(pixels.data(), 2, 2, 8, FMT_A8R8G8B8));
@@ -91,7 +101,9 @@ TEST_F(XImageTest, FailuresAndThumbnails)
     CXImage encoder("image/png");
     unsigned char* output = nullptr;
     unsigned int size = 0;
-    ASSERT_TRUE(encoder.CreateThumbnailFromSurface(bgra.data(), 2, 2, FMT_A8R8G8B8, 8, file, output, size)) << file;
+    ASSERT_TRUE(
+        encoder.CreateThumbnailFromSurface(bgra.data(), 2, 2, FMT_A8R8G8B8, 8, file, output, size))
+        << file;
     ASSERT_NE(output, nullptr);
     CXImage decoder("image/png");
     ASSERT_TRUE(decoder.LoadImageFromMemory(output, size, 0, 0)) << file;
@@ -101,7 +113,9 @@ TEST_F(XImageTest, FailuresAndThumbnails)
   }
   unsigned char* output = nullptr;
   unsigned int size = 0;
-  EXPECT_FALSE(CXImage("image/png").CreateThumbnailFromSurface(nullptr, 2, 2, FMT_A8R8G8B8, 8, "x.png", output, size));
+  EXPECT_FALSE(
+      CXImage("image/png")
+          .CreateThumbnailFromSurface(nullptr, 2, 2, FMT_A8R8G8B8, 8, "x.png", output, size));
 }
 
 } // namespace

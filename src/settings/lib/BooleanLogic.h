@@ -24,9 +24,8 @@ class CBooleanLogicValue : public IXmlDeserializable
 {
 public:
   explicit CBooleanLogicValue(const std::string& value = "", bool negated = false)
-    : m_value(value), m_negated(negated)
-  {
-  }
+      : m_value(value), m_negated(negated)
+  {}
   ~CBooleanLogicValue() override = default;
 
   // Element text (when the first child is text) and the "negated" attribute.
@@ -56,9 +55,8 @@ class CBooleanLogicOperation : public IXmlDeserializable
 {
 public:
   explicit CBooleanLogicOperation(BooleanLogicOperation op = BooleanLogicOperationAnd)
-    : m_operation(op)
-  {
-  }
+      : m_operation(op)
+  {}
   ~CBooleanLogicOperation() override = default;
 
   // Appends what the element holds; the node's own operation is left alone.

@@ -9,9 +9,8 @@
 #include <tinyxml.h>
 
 ISetting::ISetting(const std::string& id, CSettingsManager* settingsManager)
-  : m_id(id), m_settingsManager(settingsManager), m_requirementCondition(settingsManager)
-{
-}
+    : m_id(id), m_settingsManager(settingsManager), m_requirementCondition(settingsManager)
+{}
 
 bool ISetting::Deserialize(const TiXmlNode* node, bool /*update*/)
 {

@@ -24,6 +24,5 @@ public:
   }
   // "enabled", "visible" or "options".
   virtual void OnSettingPropertyChanged(const CSetting* /*setting*/, const char* /*propertyName*/)
-  {
-  }
+  {}
 };

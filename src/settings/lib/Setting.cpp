@@ -10,10 +10,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <locale>
 #include <locale.h>
-#include <stdlib.h>
+#include <locale>
 #include <sstream>
+#include <stdlib.h>
 
 #include <tinyxml.h>
 
@@ -75,12 +75,11 @@ constexpr int MaxParentDepth = 32;
 } // namespace
 
 CSetting::CSetting(const std::string& id, CSettingsManager* settingsManager)
-  : ISetting(id, settingsManager)
-{
-}
+    : ISetting(id, settingsManager)
+{}
 
 CSetting::CSetting(const std::string& id, const CSetting& setting)
-  : ISetting(id, setting.m_settingsManager)
+    : ISetting(id, setting.m_settingsManager)
 {
   Copy(setting);
 }
@@ -313,12 +312,11 @@ bool CSetting::CommitChange(uint64_t version, const std::function<void()>& resto
 // Boolean
 
 CSettingBool::CSettingBool(const std::string& id, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager)
-{
-}
+    : CSetting(id, settingsManager)
+{}
 
 CSettingBool::CSettingBool(const std::string& id, const CSettingBool& setting)
-  : CSetting(id, setting)
+    : CSetting(id, setting)
 {
   CScopedSharedLock lock(setting.m_critical);
   m_value = setting.m_value;
@@ -327,7 +325,7 @@ CSettingBool::CSettingBool(const std::string& id, const CSettingBool& setting)
 
 CSettingBool::CSettingBool(const std::string& id, int label, bool value,
                            CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_value(value), m_default(value)
+    : CSetting(id, settingsManager), m_value(value), m_default(value)
 {
   SetLabel(label);
 }
@@ -423,31 +421,25 @@ void CSettingBool::SetDefault(bool value)
 // Integer
 
 CSettingInt::CSettingInt(const std::string& id, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager)
-{
-}
+    : CSetting(id, settingsManager)
+{}
 
-CSettingInt::CSettingInt(const std::string& id, const CSettingInt& setting)
-  : CSetting(id, setting)
+CSettingInt::CSettingInt(const std::string& id, const CSettingInt& setting) : CSetting(id, setting)
 {
   copyValues(setting);
 }
 
 CSettingInt::CSettingInt(const std::string& id, int label, int value,
                          CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_value(value), m_default(value)
+    : CSetting(id, settingsManager), m_value(value), m_default(value)
 {
   SetLabel(label);
 }
 
 CSettingInt::CSettingInt(const std::string& id, int label, int value, int minimum, int step,
                          int maximum, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager),
-    m_value(value),
-    m_default(value),
-    m_min(minimum),
-    m_step(step),
-    m_max(maximum)
+    : CSetting(id, settingsManager), m_value(value), m_default(value), m_min(minimum), m_step(step),
+      m_max(maximum)
 {
   SetLabel(label);
 }
@@ -455,7 +447,8 @@ CSettingInt::CSettingInt(const std::string& id, int label, int value, int minimu
 CSettingInt::CSettingInt(const std::string& id, int label, int value,
                          const TranslatableIntegerSettingOptions& options,
                          CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_value(value), m_default(value), m_translatableOptions(options)
+    : CSetting(id, settingsManager), m_value(value), m_default(value),
+      m_translatableOptions(options)
 {
   SetLabel(label);
 }
@@ -771,31 +764,26 @@ IntegerSettingOptions CSettingInt::UpdateDynamicOptions()
 // Number
 
 CSettingNumber::CSettingNumber(const std::string& id, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager)
-{
-}
+    : CSetting(id, settingsManager)
+{}
 
 CSettingNumber::CSettingNumber(const std::string& id, const CSettingNumber& setting)
-  : CSetting(id, setting)
+    : CSetting(id, setting)
 {
   Copy(setting);
 }
 
 CSettingNumber::CSettingNumber(const std::string& id, int label, float value,
                                CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_value(value), m_default(value)
+    : CSetting(id, settingsManager), m_value(value), m_default(value)
 {
   SetLabel(label);
 }
 
 CSettingNumber::CSettingNumber(const std::string& id, int label, float value, float minimum,
                                float step, float maximum, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager),
-    m_value(value),
-    m_default(value),
-    m_min(minimum),
-    m_step(step),
-    m_max(maximum)
+    : CSetting(id, settingsManager), m_value(value), m_default(value), m_min(minimum), m_step(step),
+      m_max(maximum)
 {
   SetLabel(label);
 }
@@ -985,19 +973,18 @@ void CSettingNumber::SetMaximum(double maximum)
 // String
 
 CSettingString::CSettingString(const std::string& id, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager)
-{
-}
+    : CSetting(id, settingsManager)
+{}
 
 CSettingString::CSettingString(const std::string& id, const CSettingString& setting)
-  : CSetting(id, setting)
+    : CSetting(id, setting)
 {
   Copy(setting);
 }
 
 CSettingString::CSettingString(const std::string& id, int label, const std::string& value,
                                CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_value(value), m_default(value)
+    : CSetting(id, settingsManager), m_value(value), m_default(value)
 {
   SetLabel(label);
 }
@@ -1111,7 +1098,8 @@ std::string CSettingString::GetValue() const
 
 bool CSettingString::SetValue(const std::string& value)
 {
-  return ChangeValue(m_value, m_default, value, [this](const std::string& v) { return CheckValidity(v); });
+  return ChangeValue(m_value, m_default, value,
+                     [this](const std::string& v) { return CheckValidity(v); });
 }
 
 std::string CSettingString::GetDefault() const
@@ -1219,14 +1207,12 @@ StringSettingOptions CSettingString::UpdateDynamicOptions()
 // Action
 
 CSettingAction::CSettingAction(const std::string& id, CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager)
-{
-}
+    : CSetting(id, settingsManager)
+{}
 
 CSettingAction::CSettingAction(const std::string& id, const CSettingAction& setting)
-  : CSetting(id, setting)
-{
-}
+    : CSetting(id, setting)
+{}
 
 CSetting* CSettingAction::Clone(const std::string& id) const
 {

@@ -16,12 +16,11 @@ std::atomic<AddonTypeTranslator> g_addonTypeTranslator{nullptr};
 } // namespace
 
 CSettingAddon::CSettingAddon(const std::string& id, CSettingsManager* settingsManager)
-  : CSettingString(id, settingsManager)
-{
-}
+    : CSettingString(id, settingsManager)
+{}
 
 CSettingAddon::CSettingAddon(const std::string& id, const CSettingAddon& setting)
-  : CSettingString(id, setting)
+    : CSettingString(id, setting)
 {
   const int addonType = setting.GetAddonType();
   CExclusiveLock lock(m_critical);

@@ -31,7 +31,7 @@ CBooleanLogicValuePtr CSettingCategoryAccessConditionCombination::NewValue()
 }
 
 CSettingCategoryAccess::CSettingCategoryAccess(CSettingsManager* settingsManager)
-  : CSettingCondition(settingsManager)
+    : CSettingCondition(settingsManager)
 {
   m_operation = std::make_shared<CSettingCategoryAccessConditionCombination>(settingsManager);
 }

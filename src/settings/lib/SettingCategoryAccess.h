@@ -8,9 +8,8 @@ class CSettingCategoryAccessCondition : public CSettingConditionItem
 {
 public:
   explicit CSettingCategoryAccessCondition(CSettingsManager* settingsManager = nullptr)
-    : CSettingConditionItem(settingsManager)
-  {
-  }
+      : CSettingConditionItem(settingsManager)
+  {}
   ~CSettingCategoryAccessCondition() override = default;
 
   bool Check() const override;
@@ -21,9 +20,8 @@ class CSettingCategoryAccessConditionCombination : public CSettingConditionCombi
 {
 public:
   explicit CSettingCategoryAccessConditionCombination(CSettingsManager* settingsManager = nullptr)
-    : CSettingConditionCombination(settingsManager)
-  {
-  }
+      : CSettingConditionCombination(settingsManager)
+  {}
   ~CSettingCategoryAccessConditionCombination() override = default;
 
   bool Check() const override;

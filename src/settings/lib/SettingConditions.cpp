@@ -81,7 +81,7 @@ CBooleanLogicValuePtr CSettingConditionCombination::NewValue()
 }
 
 CSettingCondition::CSettingCondition(CSettingsManager* settingsManager)
-  : ISettingCondition(settingsManager)
+    : ISettingCondition(settingsManager)
 {
   m_operation = std::make_shared<CSettingConditionCombination>(settingsManager);
 }

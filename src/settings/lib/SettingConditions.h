@@ -18,8 +18,7 @@ class ISettingCondition
 {
 public:
   explicit ISettingCondition(CSettingsManager* settingsManager) : m_settingsManager(settingsManager)
-  {
-  }
+  {}
   virtual ~ISettingCondition() = default;
 
   virtual bool Check() const = 0;
@@ -35,9 +34,8 @@ class CSettingConditionItem : public CBooleanLogicValue, public ISettingConditio
 {
 public:
   explicit CSettingConditionItem(CSettingsManager* settingsManager = nullptr)
-    : ISettingCondition(settingsManager)
-  {
-  }
+      : ISettingCondition(settingsManager)
+  {}
   ~CSettingConditionItem() override = default;
 
   // The leaf, then the attributes "name" and "setting" when present.
@@ -57,9 +55,8 @@ class CSettingConditionCombination : public CBooleanLogicOperation, public ISett
 {
 public:
   explicit CSettingConditionCombination(CSettingsManager* settingsManager = nullptr)
-    : ISettingCondition(settingsManager)
-  {
-  }
+      : ISettingCondition(settingsManager)
+  {}
   ~CSettingConditionCombination() override = default;
 
   // Nested nodes first, then leaves; an empty node is false.

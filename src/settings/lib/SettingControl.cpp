@@ -94,10 +94,11 @@ bool CSettingControlFormattedRange::Deserialize(const TiXmlNode* node, bool upda
 
   // The label of the minimum sits in the constraints of the enclosing setting.
   const TiXmlNode* settingNode = node->Parent();
-  const TiXmlElement* constraints =
-      settingNode != nullptr ? settingNode->FirstChildElement("constraints") : nullptr;
-  const TiXmlElement* minimum =
-      constraints != nullptr ? constraints->FirstChildElement("minimum") : nullptr;
+  const TiXmlElement* constraints = settingNode != nullptr
+                                        ? settingNode->FirstChildElement("constraints")
+                                        : nullptr;
+  const TiXmlElement* minimum = constraints != nullptr ? constraints->FirstChildElement("minimum")
+                                                       : nullptr;
   int minimumLabel = -1;
   if (minimum != nullptr && minimum->QueryIntAttribute("label", &minimumLabel) == TIXML_SUCCESS)
     m_minimumLabel = minimumLabel;

@@ -8,14 +8,13 @@
 #include <tinyxml.h>
 
 CSettingDependencyCondition::CSettingDependencyCondition(CSettingsManager* settingsManager)
-  : CSettingConditionItem(settingsManager)
-{
-}
+    : CSettingConditionItem(settingsManager)
+{}
 
 CSettingDependencyCondition::CSettingDependencyCondition(const std::string& setting,
                                                          const std::string& value, bool negated,
                                                          CSettingsManager* settingsManager)
-  : CSettingConditionItem(settingsManager), m_target(SettingDependencyTargetSetting)
+    : CSettingConditionItem(settingsManager), m_target(SettingDependencyTargetSetting)
 {
   m_name = setting;
   m_setting = setting;
@@ -27,7 +26,7 @@ CSettingDependencyCondition::CSettingDependencyCondition(const std::string& prop
                                                          const std::string& value,
                                                          const std::string& setting, bool negated,
                                                          CSettingsManager* settingsManager)
-  : CSettingConditionItem(settingsManager), m_target(SettingDependencyTargetProperty)
+    : CSettingConditionItem(settingsManager), m_target(SettingDependencyTargetProperty)
 {
   m_name = property;
   m_setting = setting;
@@ -132,7 +131,7 @@ bool CSettingDependencyCondition::Check() const
 
 CSettingDependencyConditionCombination::CSettingDependencyConditionCombination(
     CSettingsManager* settingsManager, BooleanLogicOperation op)
-  : CSettingConditionCombination(settingsManager)
+    : CSettingConditionCombination(settingsManager)
 {
   m_operation = op;
 }
@@ -144,8 +143,8 @@ bool CSettingDependencyConditionCombination::Deserialize(const TiXmlNode* node)
 
   for (const auto& operation : m_operations)
   {
-    const auto* combination =
-        dynamic_cast<const CSettingDependencyConditionCombination*>(operation.get());
+    const auto* combination = dynamic_cast<const CSettingDependencyConditionCombination*>(
+        operation.get());
     if (combination != nullptr)
       m_settings.insert(combination->m_settings.begin(), combination->m_settings.end());
   }
@@ -158,8 +157,8 @@ bool CSettingDependencyConditionCombination::Deserialize(const TiXmlNode* node)
   return result;
 }
 
-CSettingDependencyConditionCombination& CSettingDependencyConditionCombination::Add(
-    const CSettingDependencyConditionPtr& condition)
+CSettingDependencyConditionCombination&
+CSettingDependencyConditionCombination::Add(const CSettingDependencyConditionPtr& condition)
 {
   if (condition == nullptr)
     return *this;
@@ -190,13 +189,12 @@ CBooleanLogicValuePtr CSettingDependencyConditionCombination::NewValue()
 }
 
 CSettingDependency::CSettingDependency(CSettingsManager* settingsManager)
-  : CSettingDependency(SettingDependencyTypeNone, settingsManager)
-{
-}
+    : CSettingDependency(SettingDependencyTypeNone, settingsManager)
+{}
 
 CSettingDependency::CSettingDependency(SettingDependencyType type,
                                        CSettingsManager* settingsManager)
-  : CSettingCondition(settingsManager), m_type(type)
+    : CSettingCondition(settingsManager), m_type(type)
 {
   m_operation = std::make_shared<CSettingDependencyConditionCombination>(settingsManager);
 }

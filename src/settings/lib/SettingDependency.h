@@ -77,8 +77,8 @@ public:
   const std::set<std::string>& GetSettings() const { return m_settings; }
 
   CSettingDependencyConditionCombination& Add(const CSettingDependencyConditionPtr& condition);
-  CSettingDependencyConditionCombination& Add(
-      const CSettingDependencyConditionCombinationPtr& operation);
+  CSettingDependencyConditionCombination&
+  Add(const CSettingDependencyConditionCombinationPtr& operation);
 
   CBooleanLogicOperationPtr NewOperation() override;
   CBooleanLogicValuePtr NewValue() override;

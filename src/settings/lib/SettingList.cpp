@@ -26,19 +26,18 @@ SettingList CloneElements(const SettingList& elements)
 
 CSettingList::CSettingList(const std::string& id, CSetting* settingDefinition,
                            CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_definition(settingDefinition)
-{
-}
+    : CSetting(id, settingsManager), m_definition(settingDefinition)
+{}
 
 CSettingList::CSettingList(const std::string& id, CSetting* settingDefinition, int label,
                            CSettingsManager* settingsManager)
-  : CSetting(id, settingsManager), m_definition(settingDefinition)
+    : CSetting(id, settingsManager), m_definition(settingDefinition)
 {
   SetLabel(label);
 }
 
 CSettingList::CSettingList(const std::string& id, const CSettingList& setting)
-  : CSetting(id, setting)
+    : CSetting(id, setting)
 {
   CScopedSharedLock lock(setting.m_critical);
   m_values = CloneElements(setting.m_values);
@@ -70,8 +69,7 @@ bool CSettingList::Deserialize(const TiXmlNode* node, bool update)
   // The element type takes its constraints from the list's own element.
   if (!m_definition->Deserialize(node, true))
   {
-    CLog::Log(LOGWARNING, "CSettingList: unable to read type of list setting of %s",
-              m_id.c_str());
+    CLog::Log(LOGWARNING, "CSettingList: unable to read type of list setting of %s", m_id.c_str());
     return false;
   }
 
@@ -248,8 +246,7 @@ bool CSettingList::fromString(const std::string& strValue, SettingList& values) 
   return fromValues(TextUtils::Split(strValue, GetDelimiter()), values);
 }
 
-bool CSettingList::fromValues(const std::vector<std::string>& strValues,
-                              SettingList& values) const
+bool CSettingList::fromValues(const std::vector<std::string>& strValues, SettingList& values) const
 {
   int minimumItems = 0;
   int maximumItems = -1;

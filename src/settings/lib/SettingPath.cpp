@@ -10,12 +10,11 @@
 #include <tinyxml.h>
 
 CSettingPath::CSettingPath(const std::string& id, CSettingsManager* settingsManager)
-  : CSettingString(id, settingsManager)
-{
-}
+    : CSettingString(id, settingsManager)
+{}
 
 CSettingPath::CSettingPath(const std::string& id, const CSettingPath& setting)
-  : CSettingString(id, setting)
+    : CSettingString(id, setting)
 {
   bool writable = true;
   std::vector<std::string> sources;

@@ -29,7 +29,7 @@ CBooleanLogicValuePtr CSettingRequirementConditionCombination::NewValue()
 }
 
 CSettingRequirement::CSettingRequirement(CSettingsManager* settingsManager)
-  : CSettingCondition(settingsManager)
+    : CSettingCondition(settingsManager)
 {
   m_operation = std::make_shared<CSettingRequirementConditionCombination>(settingsManager);
 }

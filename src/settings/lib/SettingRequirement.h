@@ -7,9 +7,8 @@ class CSettingRequirementCondition : public CSettingConditionItem
 {
 public:
   explicit CSettingRequirementCondition(CSettingsManager* settingsManager = nullptr)
-    : CSettingConditionItem(settingsManager)
-  {
-  }
+      : CSettingConditionItem(settingsManager)
+  {}
   ~CSettingRequirementCondition() override = default;
 
   bool Check() const override;
@@ -20,9 +19,8 @@ class CSettingRequirementConditionCombination : public CSettingConditionCombinat
 {
 public:
   explicit CSettingRequirementConditionCombination(CSettingsManager* settingsManager = nullptr)
-    : CSettingConditionCombination(settingsManager)
-  {
-  }
+      : CSettingConditionCombination(settingsManager)
+  {}
   ~CSettingRequirementConditionCombination() override = default;
 
   bool Check() const override;

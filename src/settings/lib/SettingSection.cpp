@@ -91,9 +91,8 @@ void DeserializeChildren(const TiXmlNode* node, const char* tag, std::vector<T*>
 } // namespace
 
 CSettingGroup::CSettingGroup(const std::string& id, CSettingsManager* settingsManager)
-  : ISetting(id, settingsManager)
-{
-}
+    : ISetting(id, settingsManager)
+{}
 
 CSettingGroup::~CSettingGroup()
 {
@@ -118,8 +117,9 @@ bool CSettingGroup::Deserialize(const TiXmlNode* node, bool update)
     }
 
     SetControl(nullptr);
-    ISettingControl* control =
-        m_settingsManager != nullptr ? m_settingsManager->CreateControl(controlType) : nullptr;
+    ISettingControl* control = m_settingsManager != nullptr
+                                   ? m_settingsManager->CreateControl(controlType)
+                                   : nullptr;
     if (control == nullptr)
     {
       CLog::Log(LOGERROR, "CSettingGroup: unable to create new control \"%s\"", controlType);
@@ -211,9 +211,8 @@ void CSettingGroup::SetControl(ISettingControl* control)
 }
 
 CSettingCategory::CSettingCategory(const std::string& id, CSettingsManager* settingsManager)
-  : ISetting(id, settingsManager), m_accessCondition(settingsManager)
-{
-}
+    : ISetting(id, settingsManager), m_accessCondition(settingsManager)
+{}
 
 CSettingCategory::~CSettingCategory()
 {
@@ -260,9 +259,8 @@ void CSettingCategory::AddGroups(const std::vector<CSettingGroup*>& groups)
 }
 
 CSettingSection::CSettingSection(const std::string& id, CSettingsManager* settingsManager)
-  : ISetting(id, settingsManager)
-{
-}
+    : ISetting(id, settingsManager)
+{}
 
 CSettingSection::~CSettingSection()
 {

@@ -601,9 +601,9 @@ void CSettingsManager::RegisterSettingOptionsFiller(const std::string& identifie
   if (identifier.empty() || optionsFiller == nullptr)
     return;
   CExclusiveLock lock(m_critical);
-  m_optionsFillers.insert(std::make_pair(
-      identifier, SettingOptionsFiller(reinterpret_cast<void*>(optionsFiller),
-                                       SettingOptionsFillerTypeInteger)));
+  m_optionsFillers.insert(
+      std::make_pair(identifier, SettingOptionsFiller(reinterpret_cast<void*>(optionsFiller),
+                                                      SettingOptionsFillerTypeInteger)));
 }
 
 void CSettingsManager::RegisterSettingOptionsFiller(const std::string& identifier,
@@ -612,9 +612,9 @@ void CSettingsManager::RegisterSettingOptionsFiller(const std::string& identifie
   if (identifier.empty() || optionsFiller == nullptr)
     return;
   CExclusiveLock lock(m_critical);
-  m_optionsFillers.insert(std::make_pair(
-      identifier, SettingOptionsFiller(reinterpret_cast<void*>(optionsFiller),
-                                       SettingOptionsFillerTypeString)));
+  m_optionsFillers.insert(
+      std::make_pair(identifier, SettingOptionsFiller(reinterpret_cast<void*>(optionsFiller),
+                                                      SettingOptionsFillerTypeString)));
 }
 
 void CSettingsManager::UnregisterSettingOptionsFiller(const std::string& identifier)
@@ -658,8 +658,8 @@ void CSettingsManager::AddCondition(const std::string& condition)
   m_conditions.AddCondition(condition);
 }
 
-void CSettingsManager::AddCondition(const std::string& identifier,
-                                    ConditionCheckFunction condition, void* data)
+void CSettingsManager::AddCondition(const std::string& identifier, ConditionCheckFunction condition,
+                                    void* data)
 {
   if (identifier.empty() || condition == nullptr)
     return;

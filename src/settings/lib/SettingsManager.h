@@ -162,7 +162,8 @@ private:
   // For a setting without an element of its own: the value stored under an
   // old id that it was renamed from.
   bool LoadRenamedSetting(const TiXmlNode* node, CSetting* setting, bool& updated);
-  void UpdateSettingByDependency(const std::string& settingId, SettingDependencyType dependencyType);
+  void UpdateSettingByDependency(const std::string& settingId,
+                                 SettingDependencyType dependencyType);
 
   using CallbackSet = std::set<ISettingCallback*>;
   // What a dispatch needs of one entry, copied under the settings lock.

@@ -3,8 +3,8 @@
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
-#include "filesystem/util/Util.h"
 #include "core/Variant.h"
+#include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 

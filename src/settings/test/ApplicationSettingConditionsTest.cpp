@@ -47,8 +47,7 @@ public:
   std::size_t GetNumberOfPeripherals() const override { return peripherals; }
   bool IsFullScreen() const override { return fullScreen; }
   CSettingConditionsProfile GetCurrentProfile() const override { return profile; }
-  bool GetEnabledAddon(const std::string& addonId, int addonType,
-                       bool& hasSettings) const override
+  bool GetEnabledAddon(const std::string& addonId, int addonType, bool& hasSettings) const override
   {
     if (addonId != addonIdPresent || addonType != addonTypePresent)
       return false;
@@ -135,9 +134,9 @@ TEST(ApplicationSettingConditionsTest, InitializeFillsOnce)
   const auto simple = CApplicationSettingConditions::GetSimpleConditions();
   const auto complex = CApplicationSettingConditions::GetComplexConditions();
 
-  for (const char* name : {"true", "has_upnp", "has_airplay", "has_event_server",
-                           "has_sdl_joystick", "has_web_server", "has_zeroconf", "has_dx",
-                           "hasdxva2"})
+  for (const char* name :
+       {"true", "has_upnp", "has_airplay", "has_event_server", "has_sdl_joystick", "has_web_server",
+        "has_zeroconf", "has_dx", "hasdxva2"})
     EXPECT_EQ(1u, simple.count(name)) << name;
   if (first)
   {
@@ -210,10 +209,9 @@ TEST_F(ConditionsFixture, ProfileSettingsLockLevel)
     bool result;
   };
   const Case cases[] = {
-      {"standard", 0, false}, {"standard", 1, false}, {"standard", 2, true},
-      {"Standard", 3, true},  {"standard", 4, true},  {"none", 0, true},
-      {"advanced", 2, false}, {"ADVANCED", 3, true},  {"expert", 3, false},
-      {"expert", 4, true},    {"basic", 0, false},    {"", 1, true},
+      {"standard", 0, false}, {"standard", 1, false}, {"standard", 2, true},  {"Standard", 3, true},
+      {"standard", 4, true},  {"none", 0, true},      {"advanced", 2, false}, {"ADVANCED", 3, true},
+      {"expert", 3, false},   {"expert", 4, true},    {"basic", 0, false},    {"", 1, true},
   };
   for (const auto& c : cases)
   {
@@ -232,9 +230,11 @@ TEST_F(ConditionsFixture, ProfileLockMode)
     bool result;
   };
   const Case cases[] = {
-      {"0x1", 1, true}, {"1", 1, true},   {"1a", 1, false},  {"010", 8, true},
-      {"010", 10, false}, {"0", 0, true}, {"", 0, false},    {"2 ", 2, false},
-      {"-1", 0, false}, {"99999999999999999999", 0, false},
+      {"0x1", 1, true},   {"1", 1, true},
+      {"1a", 1, false},   {"010", 8, true},
+      {"010", 10, false}, {"0", 0, true},
+      {"", 0, false},     {"2 ", 2, false},
+      {"-1", 0, false},   {"99999999999999999999", 0, false},
   };
   for (const auto& c : cases)
   {
@@ -351,8 +351,11 @@ TEST_F(ConditionsFixture, TrueTypeSubtitles)
     bool result;
   };
   const Case cases[] = {
-      {"arial.ttf", true},  {"Arial.TTF", true},          {"teletext.otf", false},
-      {"ttf", false},       {"special://home/media/Fonts/a.ttf", true},
+      {"arial.ttf", true},
+      {"Arial.TTF", true},
+      {"teletext.otf", false},
+      {"ttf", false},
+      {"special://home/media/Fonts/a.ttf", true},
   };
   for (const auto& c : cases)
   {

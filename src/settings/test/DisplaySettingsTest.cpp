@@ -21,9 +21,9 @@ namespace
 CDisplayResolution Mode(int screen, int width, int height, float rate, unsigned int flags = 0,
                         const std::string& text = "")
 {
-  CDisplayResolution record(0.0f, width, height, text.empty() ? std::to_string(width) + "x" +
-                                                                    std::to_string(height)
-                                                              : text);
+  CDisplayResolution record(0.0f, width, height,
+                            text.empty() ? std::to_string(width) + "x" + std::to_string(height)
+                                         : text);
   record.screen = screen;
   record.refreshRate = rate;
   record.flags = flags;
@@ -185,8 +185,7 @@ TEST_F(DisplaySettingsTest, BestMatchWeighsSizeAndRateAndKeepsTheLayout)
     ResolutionIndex expected;
   } cases[] = {
       {"00192001080059.94000pstd", 17}, // nearest rate, not the whole 60
-      {"00192001080060.00000pstd", ResDesktop},
-      {"00192001080025.00000pstd", 18},
+      {"00192001080060.00000pstd", ResDesktop}, {"00192001080025.00000pstd", 18},
       {"00128000720050.00000pstd", 19}, // size outweighs rate
       {"00192001080060.00000psbs", 21}, // never a 2D mode for a 3D request
       {"00192001080060.00000isbs", ResDesktop}, // no interlaced 3D mode at all
@@ -499,8 +498,8 @@ TEST_F(DisplaySettingsTest, OptionLists)
   services.getNumScreens = [] { return 1; };
   services.screenResolutions = [](int screen, float) {
     EXPECT_EQ(screen, 0);
-    return std::vector<DisplayScreenMode>{{1920, 1080, 0, ResDesktop}, {1280, 720, 0, 19},
-                                          {1920, 1080, PresentFlagInterlaced, 20}};
+    return std::vector<DisplayScreenMode>{
+        {1920, 1080, 0, ResDesktop}, {1280, 720, 0, 19}, {1920, 1080, PresentFlagInterlaced, 20}};
   };
   services.refreshRates = [](int, int width, int height, unsigned int flags) {
     EXPECT_EQ(width, 1920);

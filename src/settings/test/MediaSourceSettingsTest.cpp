@@ -139,8 +139,9 @@ TEST_F(MediaSourceSettingsTest, EditingOperations)
     const char* key;
     const char* value;
     bool applied;
-  } cases[] = {{"lockmode", "2", true}, {"lockcode", "c0de", true}, {"badpwdcount", "4", true},
-               {"thumbnail", "/x.png", true}, {"path", "/new/", true}, {"colour", "red", false},
+  } cases[] = {{"lockmode", "2", true},    {"lockcode", "c0de", true},
+               {"badpwdcount", "4", true}, {"thumbnail", "/x.png", true},
+               {"path", "/new/", true},    {"colour", "red", false},
                {"name", "Renamed", true}};
   for (const Case& c : cases)
     EXPECT_EQ(m.UpdateSource("video", "Home", c.key, c.value), c.applied) << c.key;

@@ -1,9 +1,9 @@
-#include "core/Variant.h"
+#include "settings/Settings.h"
 #include "core/VRINTinyXML.h"
+#include "core/Variant.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/SettingUtils.h"
-#include "settings/Settings.h"
 #include "settings/lib/SettingAddon.h"
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingsManager.h"
@@ -138,8 +138,8 @@ TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
   EXPECT_EQ(settings.GetSetting(""), nullptr);
 
   // Changed before any value is loaded.
-  auto* visualisation =
-      dynamic_cast<CSettingString*>(settings.GetSetting(CSettings::SETTING_MUSICPLAYER_VISUALISATION));
+  auto* visualisation = dynamic_cast<CSettingString*>(
+      settings.GetSetting(CSettings::SETTING_MUSICPLAYER_VISUALISATION));
   ASSERT_NE(visualisation, nullptr);
   EXPECT_EQ(visualisation->GetDefault(), "visualization.milkdrop");
   EXPECT_EQ(settings.GetInt(CSettings::SETTING_POWERMANAGEMENT_SHUTDOWNSTATE), 0);
@@ -185,7 +185,8 @@ TEST_F(SettingsTest, PlatformDefinitionsAreOptional)
   TestSettings settings;
   CaptureLog();
   ASSERT_TRUE(settings.Initialize());
-  EXPECT_NE(LogText().find("Unable to load win32-specific settings definitions"), std::string::npos);
+  EXPECT_NE(LogText().find("Unable to load win32-specific settings definitions"),
+            std::string::npos);
   EXPECT_NE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), nullptr);
 }
 
@@ -206,7 +207,8 @@ TEST_F(SettingsTest, ChangedValuesSurviveARestart)
   }
 
   // Passwords live in this file.
-  struct stat info{};
+  struct stat info
+  {};
   ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
@@ -304,8 +306,8 @@ TEST_F(SettingsTest, ListsAndHiddenValues)
   EXPECT_EQ(steps.front().type(), CVariant::VariantTypeInteger);
   EXPECT_EQ(steps.front().asInteger(), -600);
 
-  auto* list =
-      dynamic_cast<CSettingList*>(settings->GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS));
+  auto* list = dynamic_cast<CSettingList*>(
+      settings->GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS));
   ASSERT_NE(list, nullptr);
   SettingList elements;
   EXPECT_FALSE(CSettingUtils::ValuesToList(list, {CVariant(10u)}, elements));
@@ -319,7 +321,8 @@ TEST_F(SettingsTest, ListsAndHiddenValues)
 
   EXPECT_FALSE(settings->LoadAndHide(nullptr));
   CVRINTinyXML expert;
-  expert.Parse("<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
+  expert.Parse(
+      "<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
   ASSERT_TRUE(settings->LoadAndHide(expert.RootElement()));
   EXPECT_EQ(settings->GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
   EXPECT_FALSE(settings->GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());

@@ -180,8 +180,7 @@ TEST(SkinSettingsTest, MigrationMovesTheRecordsOfOneSkin)
   skin->bools.emplace_back("flag", true);
   settings.MigrateSettings(skin);
 
-  EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
-                {"font", "Big"}, {"empty", "again"}}),
+  EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"font", "Big"}, {"empty", "again"}}),
             skin->strings);
   EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"flag", false}}), skin->bools);
   EXPECT_EQ(1, skin->saves);

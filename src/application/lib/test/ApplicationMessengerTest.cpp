@@ -162,26 +162,84 @@ TEST_F(ApplicationMessengerTest, OverloadsCarryTheFieldsTheyPromise)
     std::vector<std::string> list;
   };
   const std::vector<Case> cases = {
-      {"send id", [](CAppMessenger& m) { return m.SendMsg(AppMsgQuit); }, true, -1, -1, nullptr, "", {}},
-      {"send four", [p](CAppMessenger& m) { return m.SendMsg(AppMsgQuit, 3, 4, p); }, true, 3, 4, p, "", {}},
+      {"send id",
+       [](CAppMessenger& m) { return m.SendMsg(AppMsgQuit); },
+       true,
+       -1,
+       -1,
+       nullptr,
+       "",
+       {}},
+      {"send four",
+       [p](CAppMessenger& m) { return m.SendMsg(AppMsgQuit, 3, 4, p); },
+       true,
+       3,
+       4,
+       p,
+       "",
+       {}},
       {"send string drops params",
-       [p](CAppMessenger& m) { return m.SendMsg(AppMsgQuit, 3, 4, p, "s"); }, true, -1, -1, p, "s", {}},
+       [p](CAppMessenger& m) { return m.SendMsg(AppMsgQuit, 3, 4, p, "s"); },
+       true,
+       -1,
+       -1,
+       p,
+       "s",
+       {}},
       {"send six",
-       [p](CAppMessenger& m) { return m.SendMsg(AppMsgQuit, 3, 4, p, "s", {"a", "b"}); }, true, 3, 4,
-       p, "s", {"a", "b"}},
-      {"post id", [](CAppMessenger& m) { m.PostMsg(AppMsgQuit); return -1; }, false, -1, -1, nullptr,
-       "", {}},
-      {"post four", [p](CAppMessenger& m) { m.PostMsg(AppMsgQuit, 3, 4, p); return -1; }, false, 3, 4,
-       p, "", {}},
+       [p](CAppMessenger& m) {
+         return m.SendMsg(AppMsgQuit, 3, 4, p, "s", {"a", "b"});
+       },
+       true,
+       3,
+       4,
+       p,
+       "s",
+       {"a", "b"}},
+      {"post id",
+       [](CAppMessenger& m) {
+         m.PostMsg(AppMsgQuit);
+         return -1;
+       },
+       false,
+       -1,
+       -1,
+       nullptr,
+       "",
+       {}},
+      {"post four",
+       [p](CAppMessenger& m) {
+         m.PostMsg(AppMsgQuit, 3, 4, p);
+         return -1;
+       },
+       false,
+       3,
+       4,
+       p,
+       "",
+       {}},
       {"post string drops param2 and payload",
-       [p](CAppMessenger& m) { m.PostMsg(AppMsgQuit, 3, 4, p, "s"); return -1; }, false, 3, -1,
-       nullptr, "s", {}},
+       [p](CAppMessenger& m) {
+         m.PostMsg(AppMsgQuit, 3, 4, p, "s");
+         return -1;
+       },
+       false,
+       3,
+       -1,
+       nullptr,
+       "s",
+       {}},
       {"post record",
        [p](CAppMessenger& m) {
          m.PostMsg(AppMessage(AppMsgQuit, 3, 4, p, "s", {"x"}));
          return -1;
        },
-       false, 3, 4, p, "s", {"x"}},
+       false,
+       3,
+       4,
+       p,
+       "s",
+       {"x"}},
   };
 
   for (const Case& c : cases)
@@ -406,9 +464,8 @@ TEST_F(ApplicationMessengerTest, YesNoDialogMapsAnswers)
     };
     std::atomic<int> response{-1};
     std::thread worker([&] {
-      response = static_cast<int>(
-          HELPERS::ShowYesNoDialogText(CVariant("Title"), CVariant(123), CVariant("Nope"),
-                                       CVariant(), 3000));
+      response = static_cast<int>(HELPERS::ShowYesNoDialogText(CVariant("Title"), CVariant(123),
+                                                               CVariant("Nope"), CVariant(), 3000));
     });
     EXPECT_TRUE(DrainUntil([&] { return response.load() != -1; }));
     worker.join();

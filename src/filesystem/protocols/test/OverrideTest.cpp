@@ -25,7 +25,8 @@ std::string Translate(const std::string& root, const CURL& url)
 {
   if (!url.IsProtocol("alias"))
     return "";
-  return root + "/" + url.GetHostName() + (url.GetFileName().empty() ? "" : "/" + url.GetFileName());
+  return root + "/" + url.GetHostName() +
+         (url.GetFileName().empty() ? "" : "/" + url.GetFileName());
 }
 
 class CAliasFile : public XFILE::COverrideFile

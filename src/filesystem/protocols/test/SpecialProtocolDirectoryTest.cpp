@@ -1,9 +1,9 @@
+#include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
@@ -77,18 +77,28 @@ TEST_F(SpecialProtocolVfsTest, ListingShowsSpecialPaths)
     std::set<std::string> expected;
   };
   const Case cases[] = {
-      {"special://profile/", "", 0,
+      {"special://profile/",
+       "",
+       0,
        {"special://profile/addon_data/", "special://profile/guisettings.xml",
         "special://profile/notes.txt"}},
-      {"special://profile", "", 0,
+      {"special://profile",
+       "",
+       0,
        {"special://profile/addon_data/", "special://profile/guisettings.xml",
         "special://profile/notes.txt"}},
-      {"special://profile/", ".xml", 0,
+      {"special://profile/",
+       ".xml",
+       0,
        {"special://profile/addon_data/", "special://profile/guisettings.xml"}},
-      {"special://profile/", "", XFILE::LIST_KEEP_HIDDEN,
+      {"special://profile/",
+       "",
+       XFILE::LIST_KEEP_HIDDEN,
        {"special://profile/addon_data/", "special://profile/guisettings.xml",
         "special://profile/notes.txt", "special://profile/.hidden"}},
-      {"special://profile/addon_data/plugin.x/", "", 0,
+      {"special://profile/addon_data/plugin.x/",
+       "",
+       0,
        {"special://profile/addon_data/plugin.x/settings.xml"}},
   };
   for (const Case& c : cases)
@@ -135,7 +145,8 @@ TEST_F(SpecialProtocolVfsTest, FileOperationsRunOnTheRealFolder)
   EXPECT_TRUE(XFILE::CFile::Exists("special://temp/a.txt", false));
   EXPECT_EQ(ReadAll("special://temp/a.txt"), "hello");
 
-  struct stat info{};
+  struct stat info
+  {};
   ASSERT_EQ(XFILE::CFile::Stat("special://temp/a.txt", &info), 0);
   EXPECT_EQ(info.st_size, 5);
 
@@ -166,7 +177,8 @@ TEST_F(SpecialProtocolVfsTest, UntranslatablePathsFail)
   EXPECT_FALSE(file.OpenForWrite(path, true));
   file.Close();
   EXPECT_FALSE(XFILE::CFile::Exists(path, false));
-  struct stat info{};
+  struct stat info
+  {};
   EXPECT_EQ(XFILE::CFile::Stat(path, &info), -1);
   EXPECT_FALSE(XFILE::CFile::Delete(path));
   EXPECT_FALSE(XFILE::CDirectory::Create("special://nosuchroot/d"));

@@ -1,6 +1,6 @@
+#include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -171,8 +171,8 @@ TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
 TEST_F(StackDirectoryTest, ListsThroughTheFrontObjectWhateverTheMask)
 {
   CFileItemList items;
-  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(
-      "stack:///movies/Film cd1.avi , /movies/Film cd2.avi", items, ".mkv", 0));
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("stack:///movies/Film cd1.avi , /movies/Film cd2.avi",
+                                              items, ".mkv", 0));
   ASSERT_EQ(items.Size(), 2);
   EXPECT_EQ(items[1]->GetPath(), "/movies/Film cd2.avi");
 }

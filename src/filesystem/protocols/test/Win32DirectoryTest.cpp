@@ -1,5 +1,5 @@
-#include "core/DateTime.h"
 #include "filesystem/protocols/Win32Directory.h"
+#include "core/DateTime.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "testsupport/TempFolder.h"

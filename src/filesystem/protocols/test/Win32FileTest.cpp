@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using XFILE::CWin32File;
 using testsupport::CLogCapture;
 using testsupport::CTempFolder;
 using testsupport::ReadFile;
+using XFILE::CWin32File;
 
 namespace
 {

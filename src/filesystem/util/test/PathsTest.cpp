@@ -1,8 +1,8 @@
-#include "filesystem/util/Util.h"
-#include "filesystem/util/test/UtilTestServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/test/VfsTestSupport.h"
+#include "filesystem/util/Util.h"
+#include "filesystem/util/test/UtilTestServices.h"
 
 #include <gtest/gtest.h>
 

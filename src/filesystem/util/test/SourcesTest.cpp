@@ -1,6 +1,6 @@
+#include "filesystem/test/VfsTestSupport.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/test/UtilTestServices.h"
-#include "filesystem/test/VfsTestSupport.h"
 #include "items/MediaSource.h"
 #include "paths/URL.h"
 

@@ -1,6 +1,6 @@
+#include "filesystem/test/VfsTestSupport.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/test/UtilTestServices.h"
-#include "filesystem/test/VfsTestSupport.h"
 #include "paths/URL.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,7 @@ TEST_F(UtilCleanString, ReleaseNamesGiveTitleAndYear)
       {"Some_Film_[Director's Cut].avi", "Some Film", "", "Some Film.avi"},
       {".hidden.file.mkv", ".hidden file", "", ".hidden file.mkv"},
       {"Mr. Smith 1999.avi", "Mr. Smith", "1999", "Mr. Smith (1999).avi"},
-      {"Alien.1979.DIRECTORS.CUT.1080p.BluRay.x264-GROUP.mkv", "Alien", "1979",
-       "Alien (1979).mkv"},
+      {"Alien.1979.DIRECTORS.CUT.1080p.BluRay.x264-GROUP.mkv", "Alien", "1979", "Alien (1979).mkv"},
       // The last year wins; a year in the title stays.
       {"2001.A.Space.Odyssey.1968.mkv", "2001 A Space Odyssey", "1968",
        "2001 A Space Odyssey (1968).mkv"},

@@ -71,7 +71,7 @@ class ScopedVariable
 {
 public:
   ScopedVariable(const std::string& name, const std::string& value)
-    : m_name(name), m_saved(CEnvironment::getenv(name))
+      : m_name(name), m_saved(CEnvironment::getenv(name))
   {
     if (value.empty())
       CEnvironment::unsetenv(name);
@@ -104,7 +104,7 @@ TEST(UtilHomePath, EnvironmentFirstElseTheProgramFolder)
   const struct
   {
     const char* variable; // "" for MIVO_HOME
-    const char* value;    // "" for unset
+    const char* value; // "" for unset
     std::string expected;
   } cases[] = {
       {"", "", programFolder},
@@ -224,8 +224,11 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
   {
     const char* path;
     bool picture;
-  } pictures[] = {{"/p/a.JPG", true}, {"/p/a.tbn", true}, {"/p/a.dds", true},
-                  {"/p/a.gif", false}, {"/p/png", false}};
+  } pictures[] = {{"/p/a.JPG", true},
+                  {"/p/a.tbn", true},
+                  {"/p/a.dds", true},
+                  {"/p/a.gif", false},
+                  {"/p/png", false}};
   for (const auto& c : pictures)
     EXPECT_EQ(CUtil::IsPicture(c.path), c.picture) << c.path;
 

@@ -36,7 +36,7 @@ struct Doubles
   int folderState = CUtil::SubtitleFolderUnchecked;
   bool network = true;
   std::map<std::string, std::vector<std::string>> samiClasses; // file name -> classes
-  std::map<std::string, std::vector<std::string>> rarEntries;  // archive file name -> entries
+  std::map<std::string, std::vector<std::string>> rarEntries; // archive file name -> entries
 };
 
 Doubles& Fakes()
@@ -197,12 +197,12 @@ TEST_F(UtilSubtitles, ArchivesYieldMatchingEntriesOrAllWhenNamedAfterTheVideo)
 
   const std::vector<std::string> found = Scan(video);
   const std::string inner = Rar(subs, "inner.rar");
-  for (const std::string& path : {Rar(subs, "movie.srt"), Rar(inner, "movie.nested.ass"),
-                                  Rar(named, "Any Name.srt"), Rar(named, "sub/forced.ssa"),
-                                  Rar(looping, "movie.loop.srt")})
+  for (const std::string& path :
+       {Rar(subs, "movie.srt"), Rar(inner, "movie.nested.ass"), Rar(named, "Any Name.srt"),
+        Rar(named, "sub/forced.ssa"), Rar(looping, "movie.loop.srt")})
     EXPECT_EQ(std::count(found.begin(), found.end(), path), 1) << path;
-  for (const std::string& path : {Rar(subs, "other.srt"), Rar(inner, "other.ass"),
-                                  Rar(named, "notes.nfo")})
+  for (const std::string& path :
+       {Rar(subs, "other.srt"), Rar(inner, "other.ass"), Rar(named, "notes.nfo")})
     EXPECT_EQ(std::count(found.begin(), found.end(), path), 0) << path;
   EXPECT_TRUE(log.Has("CUtil::ScanArchiveForAssociatedItems: found associated file " +
                       Rar(subs, "movie.srt")));
@@ -241,8 +241,8 @@ TEST_F(UtilSubtitles, NamesGiveLanguageFlagsAndName)
   };
   for (const auto& c : cases)
   {
-    const CUtil::ExternalStreamDetails details =
-        CUtil::GetExternalStreamDetailsFromFilename("/films/movie.mkv", c.file);
+    const CUtil::ExternalStreamDetails details = CUtil::GetExternalStreamDetailsFromFilename(
+        "/films/movie.mkv", c.file);
     EXPECT_EQ(details.language, c.language) << c.file;
     EXPECT_EQ(details.flags, c.flags) << c.file;
     EXPECT_EQ(details.name, c.name) << c.file;

@@ -1,5 +1,5 @@
-#include "gui/lib/GraphicContextTypes.h"
 #include "gui/lib/Geometry.h"
+#include "gui/lib/GraphicContextTypes.h"
 #include "gui/lib/Resolution.h"
 #include "gui/lib/TransformMatrix.h"
 
@@ -155,20 +155,34 @@ TEST(TransformMatrixTest, PointsThroughTheSetters)
     return t;
   };
   const Case cases[] = {
-      {"scaler centre stays", make([](TransformMatrix& t) { t.SetScaler(2, 2, 10, 10); }),
-       {10, 10}, {10, 10}},
-      {"scaler origin", make([](TransformMatrix& t) { t.SetScaler(2, 2, 10, 10); }), {0, 0},
+      {"scaler centre stays",
+       make([](TransformMatrix& t) { t.SetScaler(2, 2, 10, 10); }),
+       {10, 10},
+       {10, 10}},
+      {"scaler origin",
+       make([](TransformMatrix& t) { t.SetScaler(2, 2, 10, 10); }),
+       {0, 0},
        {-10, -10}},
-      {"z rotation quarter", make([&](TransformMatrix& t) { t.SetZRotation(halfPi, 0, 0, 1); }),
-       {1, 0}, {0, 1}},
+      {"z rotation quarter",
+       make([&](TransformMatrix& t) { t.SetZRotation(halfPi, 0, 0, 1); }),
+       {1, 0},
+       {0, 1}},
       {"z rotation centre stays",
-       make([&](TransformMatrix& t) { t.SetZRotation(0.7f, 5, 6, 1.3f); }), {5, 6}, {5, 6}},
+       make([&](TransformMatrix& t) { t.SetZRotation(0.7f, 5, 6, 1.3f); }),
+       {5, 6},
+       {5, 6}},
       {"z rotation about centre",
-       make([&](TransformMatrix& t) { t.SetZRotation(halfPi, 5, 5, 1); }), {6, 5}, {5, 6}},
+       make([&](TransformMatrix& t) { t.SetZRotation(halfPi, 5, 5, 1); }),
+       {6, 5},
+       {5, 6}},
       {"y rotation centre stays",
-       make([&](TransformMatrix& t) { t.SetYRotation(0.7f, 5, 0, 1.0f); }), {5, 9}, {5, 9}},
+       make([&](TransformMatrix& t) { t.SetYRotation(0.7f, 5, 0, 1.0f); }),
+       {5, 9},
+       {5, 9}},
       {"x rotation centre stays",
-       make([&](TransformMatrix& t) { t.SetXRotation(0.7f, 6, 0, 1.0f); }), {8, 6}, {8, 6}},
+       make([&](TransformMatrix& t) { t.SetXRotation(0.7f, 6, 0, 1.0f); }),
+       {8, 6},
+       {8, 6}},
       {"translation", TransformMatrix::CreateTranslation(3, -2), {1, 1}, {4, -1}},
       {"scaler", TransformMatrix::CreateScaler(2, 3), {1, 1}, {2, 3}},
   };

@@ -1,6 +1,6 @@
+#include "jobs/services/AlarmClock.h"
 #include "core/Log.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/services/AlarmClock.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 
@@ -154,8 +154,7 @@ TEST_F(AlarmClockTest, ExpiredAlarmRunsItsCommandOrTellsTheUser)
   ASSERT_TRUE(
       Eventually([&] { return !clock.HasAlarm("withcommand") && !clock.HasAlarm("plain"); }));
   EXPECT_EQ(g_receiver.Commands(), std::vector<std::string>{"PlayerControl(Stop)"});
-  EXPECT_EQ(g_receiver.Notifications(),
-            (std::vector<Notification>{{13208, "expired", true}}));
+  EXPECT_EQ(g_receiver.Notifications(), (std::vector<Notification>{{13208, "expired", true}}));
 }
 
 // Cancelled while due, it fires a last time and still ends.

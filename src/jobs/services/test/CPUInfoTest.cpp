@@ -154,10 +154,10 @@ TEST(CPUInfoTest, ThisMachine)
   {
     const char* flag;
     unsigned int feature;
-  } known[] = {{"mmx", CPU_FEATURE_MMX},       {"sse", CPU_FEATURE_SSE},
-               {"sse2", CPU_FEATURE_SSE2},     {"pni", CPU_FEATURE_SSE3},
-               {"ssse3", CPU_FEATURE_SSSE3},   {"sse4_1", CPU_FEATURE_SSE4},
-               {"sse4_2", CPU_FEATURE_SSE42},  {"3dnow", CPU_FEATURE_3DNOW},
+  } known[] = {{"mmx", CPU_FEATURE_MMX},          {"sse", CPU_FEATURE_SSE},
+               {"sse2", CPU_FEATURE_SSE2},        {"pni", CPU_FEATURE_SSE3},
+               {"ssse3", CPU_FEATURE_SSSE3},      {"sse4_1", CPU_FEATURE_SSE4},
+               {"sse4_2", CPU_FEATURE_SSE42},     {"3dnow", CPU_FEATURE_3DNOW},
                {"3dnowext", CPU_FEATURE_3DNOWEXT}};
   for (const auto& k : known)
     EXPECT_EQ(flags.count(k.flag) == 1, (cpu.GetCPUFeatures() & k.feature) != 0) << k.flag;

@@ -1,5 +1,5 @@
-#include "jobs/JobManager.h"
 #include "jobs/services/FileOperationJob.h"
+#include "jobs/JobManager.h"
 #include "jobs/services/test/FileOpsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ namespace
 using fileops_test::TempTree;
 using Kind = CFileOperationJob::FileOperationKind;
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new fileops_test::Environment);
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new fileops_test::Environment);
 
 class InspectableJob : public CFileOperationJob
 {
@@ -286,9 +286,9 @@ TEST_F(FileOperationJobTest, ReplaceEmptiesAnExistingTargetBeforeCopying)
 
   CFileOperationJob job(CFileOperationJob::Replace, items, m_tree.Path("dst"));
   EXPECT_TRUE(job.DoWork());
-  EXPECT_EQ((std::map<std::string, std::string>{
-                {"a.txt", "new"}, {"sub", "<dir>"}, {"sub/b.txt", "b"}}),
-            TempTree::Snapshot(m_tree.Path("dst/tree")));
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{"a.txt", "new"}, {"sub", "<dir>"}, {"sub/b.txt", "b"}}),
+      TempTree::Snapshot(m_tree.Path("dst/tree")));
 }
 
 TEST_F(FileOperationJobTest, OperationsOntoTheSourceItselfKeepIt)
@@ -306,8 +306,8 @@ TEST_F(FileOperationJobTest, OperationsOntoTheSourceItselfKeepIt)
   for (const auto& c : cases)
   {
     m_tree.Write("self/tree/a.txt", "keep");
-    const std::string source =
-        c.folder ? m_tree.Folder("self/tree") : m_tree.Path("self/tree/a.txt");
+    const std::string source = c.folder ? m_tree.Folder("self/tree")
+                                        : m_tree.Path("self/tree/a.txt");
     const std::string destination = c.folder ? m_tree.Path("self") : m_tree.Path("self/tree");
     CFileItemList items;
     AddItem(items, source, c.folder);
@@ -382,8 +382,8 @@ TEST_F(FileOperationJobTest, SpeedTextAndOverallPercent)
 
   // Sets the current file as any operation does.
   double current = 0.0;
-  CFileOperationJob::CFileOperation folder(CFileOperationJob::CreateFolder, m_tree.Path("made"),
-                                           "", 1);
+  CFileOperationJob::CFileOperation folder(CFileOperationJob::CreateFolder, m_tree.Path("made"), "",
+                                           1);
   ASSERT_TRUE(folder.ExecuteOperation(&job, current, 1.0));
 
   static const struct
@@ -391,11 +391,8 @@ TEST_F(FileOperationJobTest, SpeedTextAndOverallPercent)
     float speed;
     const char* text;
   } cases[] = {
-      {1500000.0f, "1.5 MB/s"},
-      {800000.0f, "800.0 KB/s"},
-      {1000000.0f, "1000.0 KB/s"},
-      {1000001.0f, "1.0 MB/s"},
-      {0.0f, "0.0 KB/s"},
+      {1500000.0f, "1.5 MB/s"}, {800000.0f, "800.0 KB/s"}, {1000000.0f, "1000.0 KB/s"},
+      {1000001.0f, "1.0 MB/s"}, {0.0f, "0.0 KB/s"},
   };
   CFileOperationJob::CFileOperation copy(CFileOperationJob::Copy, "a", "b", 300);
   for (const auto& c : cases)
@@ -439,8 +436,8 @@ TEST_F(FileOperationJobTest, FailuresAndCancellationStopTheRest)
     CFileOperationJob job(CFileOperationJob::Copy, items, m_tree.Path("dst"));
     EXPECT_FALSE(job.DoWork());
     EXPECT_FALSE(TempTree::Exists(m_tree.Path("dst/f1")));
-    EXPECT_TRUE(log.Has("FileManager: error while processing folder: " +
-                        m_tree.Folder("src/nofolder")));
+    EXPECT_TRUE(
+        log.Has("FileManager: error while processing folder: " + m_tree.Folder("src/nofolder")));
   }
 
   // A cancelled dialog: the first operation does not start.

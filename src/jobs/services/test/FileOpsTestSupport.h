@@ -4,9 +4,9 @@
 // the localized strings the jobs ask for, and the protocols registered once.
 
 #include "core/Log.h"
-#include "testsupport/LogCapture.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "jobs/LocalizedStrings.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 

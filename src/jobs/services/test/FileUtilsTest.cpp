@@ -1,8 +1,8 @@
+#include "jobs/services/FileUtils.h"
 #include "core/DateTime.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItem.h"
 #include "items/MediaSource.h"
-#include "jobs/services/FileUtils.h"
 #include "jobs/services/test/FileOpsTestSupport.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -248,10 +248,10 @@ TEST_F(FileUtilsTest, ModificationDateChoosesBetweenModifiedAndChanged)
     bool useLatest;
     bool expectModified;
   } cases[] = {
-      {false, false, true},  // the modification time
-      {false, true, false},  // the later one: the status change
-      {true, false, false},  // a modification time ahead of now is not taken
-      {true, true, false},   // the later one is ahead of now: the earlier one
+      {false, false, true}, // the modification time
+      {false, true, false}, // the later one: the status change
+      {true, false, false}, // a modification time ahead of now is not taken
+      {true, true, false}, // the later one is ahead of now: the earlier one
   };
   for (const auto& c : cases)
   {

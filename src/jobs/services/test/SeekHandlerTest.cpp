@@ -1,6 +1,6 @@
+#include "jobs/services/SeekHandler.h"
 #include "core/FrameClock.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/services/SeekHandler.h"
 #include "testsupport/LogCapture.h"
 
 #include <map>
@@ -112,12 +112,8 @@ TEST_F(SeekHandlerTest, PressesAreGatheredIntoOneSeekAfterTheDelay)
     std::vector<int64_t> seeks;
   };
   const Case cases[] = {
-      {{+1}, {10000}},
-      {{+1, +1}, {30000}},
-      {{-1, -1, -1}, {-60000}},
-      {{+1, -1}, {}},
-      {{+1, +1, +1, +1}, {120000}},
-      {{+1, +1, +1, +1, +1}, {180000}},
+      {{+1}, {10000}},         {{+1, +1}, {30000}},          {{-1, -1, -1}, {-60000}},
+      {{+1, -1}, {}},          {{+1, +1, +1, +1}, {120000}}, {{+1, +1, +1, +1, +1}, {180000}},
       {{+1, +1, -1}, {10000}},
   };
   for (const Case& c : cases)
@@ -197,12 +193,9 @@ TEST_F(SeekHandlerTest, MissingStepsLogAndDoNotSeek)
 
 TEST_F(SeekHandlerTest, ActionsAreRoutedOnlyWhileSeekable)
 {
-  const std::pair<int, const char*> routed[] = {{22, "step + large"},
-                                                {97, "step + large chapter"},
-                                                {23, "step - large"},
-                                                {98, "step - large chapter"},
-                                                {138, "scene +"},
-                                                {139, "scene -"}};
+  const std::pair<int, const char*> routed[] = {{22, "step + large"}, {97, "step + large chapter"},
+                                                {23, "step - large"}, {98, "step - large chapter"},
+                                                {138, "scene +"},     {139, "scene -"}};
   for (const auto& [id, call] : routed)
   {
     g_world.playerCalls.clear();
@@ -260,7 +253,7 @@ TEST_F(SeekHandlerTest, StepsFillerRunsFromLargestBackToLargestForward)
 
   // A conversion the label cannot feed is left as text.
   const IntegerSettingOptions expected = {
-      {"-30 min", -1800}, {"-1 min", -61},  {"-%s 60 sec", -60}, {"-%s 10 sec", -10},
+      {"-30 min", -1800}, {"-1 min", -61},   {"-%s 60 sec", -60}, {"-%s 10 sec", -10},
       {"%s 10 sec", 10},  {"%s 60 sec", 60}, {"1 min", 61},       {"30 min", 1800}};
   EXPECT_EQ(list, expected);
 }

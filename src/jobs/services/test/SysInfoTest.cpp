@@ -1,8 +1,8 @@
+#include "jobs/services/SysInfo.h"
 #include "core/FrameClock.h"
 #include "core/SystemClock.h"
-#include "jobs/services/CPUInfo.h"
 #include "jobs/LocalizedStrings.h"
-#include "jobs/services/SysInfo.h"
+#include "jobs/services/CPUInfo.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
 
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::Eventually;
 using jobs_test::TempTree;
+using testsupport::Eventually;
 
 namespace
 {
@@ -26,9 +26,9 @@ public:
   std::string Get(uint32_t id) const override
   {
     static const std::map<uint32_t, std::string> texts = {
-        {160, "free"},      {161, "unavailable"}, {503, "busy"},       {12391, "minutes"},
-        {12392, "hours"},   {12393, "days"},      {13296, "connected"}, {13297, "offline"},
-        {20161, "total"},   {20162, "used"}};
+        {160, "free"},    {161, "unavailable"}, {503, "busy"},        {12391, "minutes"},
+        {12392, "hours"}, {12393, "days"},      {13296, "connected"}, {13297, "offline"},
+        {20161, "total"}, {20162, "used"}};
     const auto it = texts.find(id);
     return it == texts.end() ? "" : it->second;
   }
@@ -67,9 +67,8 @@ TEST_F(SysInfoTest, UpTimeInMinutesHoursAndDays)
     int minutes;
     const char* text;
   };
-  const Case cases[] = {{5, "5 minutes"},
-                        {90, "1 hours, 30 minutes"},
-                        {1500, "1 days, 1 hours, 0 minutes"}};
+  const Case cases[] = {
+      {5, "5 minutes"}, {90, "1 hours, 30 minutes"}, {1500, "1 days, 1 hours, 0 minutes"}};
   CSysInfo info;
   const int thisRun = static_cast<int>(VrinThreads::SystemClockMillis() / 60000);
   for (const Case& c : cases)
@@ -164,8 +163,10 @@ TEST_F(SysInfoTest, KernelFactsFromTheMachineName)
     int bitness;
     const char* family;
   };
-  const Case cases[] = {{"x86_64", 64, "x86"},  {"i686", 32, "x86"},
-                        {"aarch64", 64, "ARM"}, {"armv7l", 32, "ARM"},
+  const Case cases[] = {{"x86_64", 64, "x86"},
+                        {"i686", 32, "x86"},
+                        {"aarch64", 64, "ARM"},
+                        {"armv7l", 32, "ARM"},
                         {"ppc64le", 64, "unknown CPU family"},
                         {"weird", 0, "unknown CPU family"}};
   for (const Case& c : cases)
@@ -193,9 +194,9 @@ TEST_F(SysInfoTest, IdentityStringsOfThisBuild)
                 " Version/16.1-Git:20161028-40bf0ca",
             info.GetUserAgent());
   EXPECT_EQ("CPU: " + g_cpuInfo.GetCPUModel(), info.GetCPUModelText());
-  std::cout << "User agent: " << info.GetUserAgent() << "\nOS: "
-            << info.GetOsPrettyNameWithVersion() << "\nBuilt with " << CSysInfo::GetCompilerText()
-            << " for " << CSysInfo::GetBuildPlatformName() << " "
+  std::cout << "User agent: " << info.GetUserAgent()
+            << "\nOS: " << info.GetOsPrettyNameWithVersion() << "\nBuilt with "
+            << CSysInfo::GetCompilerText() << " for " << CSysInfo::GetBuildPlatformName() << " "
             << CSysInfo::GetBuildPlatformVersionText() << " ("
             << CSysInfo::GetBuildPlatformVersion() << "), " << CSysInfo::GetBuildCpuFamily()
             << "\nFirmware: '" << info.GetManufacturerName() << "' '" << info.GetModelName()
@@ -207,10 +208,11 @@ TEST_F(SysInfoTest, DiskSpaceOfTheBlockDeviceFileSystems)
   TempTree tree;
   const std::string disk = tree.Root().string();
   // Once per device; memory and loop file systems do not count.
-  tree.Write("proc/mounts", "/dev/fake0 " + disk + " ext4 rw 0 0\n" +
-                                "/dev/fake0 " + disk + "/proc ext4 rw 0 0\n" +
+  tree.Write("proc/mounts", "/dev/fake0 " + disk + " ext4 rw 0 0\n" + "/dev/fake0 " + disk +
+                                "/proc ext4 rw 0 0\n" +
                                 "tmpfs /tmp tmpfs rw 0 0\n/dev/loop0 /snap squashfs ro 0 0\n");
-  struct statvfs expected{};
+  struct statvfs expected
+  {};
   ASSERT_EQ(0, statvfs(disk.c_str(), &expected));
   const int totalMiB = static_cast<int>((uint64_t(expected.f_blocks) * expected.f_frsize) >> 20);
 

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,8 +240,11 @@ TEST_F(CdIoSupportTest, AnalysisAgreesWithCdInfo)
       {"twelve", twelve, 0, MEDIA_DETECT::FS_NO_DATA, ""},
       {"data", {{false, 0, dataIso}}, 1, MEDIA_DETECT::FS_ISO_9660, "PEMTAR_DATA"},
       {"hybrid", {{false, 0, hybridIso}}, 1, MEDIA_DETECT::FS_ISO_HFS, "PEMTAR_HFS"},
-      {"extra", {{true, 200, ""}, {true, 151, ""}, {true, 90, ""}, {false, 0, extraIso}}, 4,
-       MEDIA_DETECT::FS_ISO_9660, "PEMTAR_EXTRA"},
+      {"extra",
+       {{true, 200, ""}, {true, 151, ""}, {true, 90, ""}, {false, 0, extraIso}},
+       4,
+       MEDIA_DETECT::FS_ISO_9660,
+       "PEMTAR_EXTRA"},
   };
 
   for (const auto& disc : discs)
@@ -306,8 +309,7 @@ TEST_F(CdIoSupportTest, AnalysisAgreesWithCdInfo)
     }
     EXPECT_NE(text.find(TextUtils::Format("Session #2 starts at track %2i, LSN: %6i, ISO 9660 "
                                           "blocks: %6i",
-                                          disc.isoTrack,
-                                          expected.tracks[disc.isoTrack - 1].lsn,
+                                          disc.isoTrack, expected.tracks[disc.isoTrack - 1].lsn,
                                           expected.isoBlocks)),
               std::string::npos)
         << text;
@@ -319,8 +321,8 @@ TEST_F(CdIoSupportTest, AnalysisAgreesWithCdInfo)
 TEST_F(CdIoSupportTest, AudioAfterDataKeepsItsOwnRecord)
 {
   const std::string iso = MakeIso(m_folder, "first", "FIRST", {});
-  const std::string image =
-      WriteImage(m_folder, "mixed", {{false, 0, iso}, {true, 120, ""}, {true, 80, ""}});
+  const std::string image = WriteImage(m_folder, "mixed",
+                                       {{false, 0, iso}, {true, 120, ""}, {true, 80, ""}});
   const CdInfoReport expected = RunCdInfo(image);
   ASSERT_EQ(expected.tracks.size(), 3u);
 
@@ -361,7 +363,8 @@ TEST_F(CdIoSupportTest, GapBeforeTrackOneIsAHiddenTrack)
 
 TEST_F(CdIoSupportTest, UnreadableDiscsGiveNoRecord)
 {
-  m_folder.Write("nobin.cue", "FILE \"nobin.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  m_folder.Write("nobin.cue",
+                 "FILE \"nobin.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
   const std::string cases[] = {m_folder.Path("missing.cue"), m_folder.Path("nobin.cue"),
                                m_folder.Write("plain.txt", "not a disc")};
   for (const std::string& path : cases)
@@ -410,9 +413,8 @@ class ImageDriveProvider : public IStorageProvider
 {
 public:
   ImageDriveProvider(CMediaManager& manager, std::string image)
-    : m_manager(manager), m_image(std::move(image))
-  {
-  }
+      : m_manager(manager), m_image(std::move(image))
+  {}
   void Initialize() override { m_manager.SetHasOpticalDrive(); }
   void Stop() override {}
   void GetLocalDrives(std::vector<CMediaSource>&) override {}
@@ -473,9 +475,9 @@ protected:
     const std::string iso = MakeIso(m_folder, "dvd", "PEMTAR_DVD", {}, true);
     const std::string image = WriteImage(m_folder, "dvd", {{false, 0, iso}});
     StorageSystem system = m_system;
-    system.mountsFile = m_folder.Write(
-        "mounts", "proc /proc proc rw 0 0\n" + image + " " + m_folder.Path("dvd-root") +
-                      " iso9660 ro 0 0\n");
+    system.mountsFile = m_folder.Write("mounts", "proc /proc proc rw 0 0\n" + image + " " +
+                                                     m_folder.Path("dvd-root") +
+                                                     " iso9660 ro 0 0\n");
     CWin32StorageProvider::SetSystem(system);
     return image;
   }

@@ -22,7 +22,8 @@ TEST(DelayLoadHookTest, ThreadsGetAndDropALocaleOfTheirOwn)
     // Left on: the copy goes with the thread (the leak check sees it).
     EXPECT_EQ(ConfigThreadLocaleAll(THREAD_LOCALE_PER_THREAD), THREAD_LOCALE_GLOBAL);
   }).join();
-  EXPECT_EQ(ConfigThreadLocaleAll(THREAD_LOCALE_QUERY), THREAD_LOCALE_GLOBAL) << "other threads keep theirs";
+  EXPECT_EQ(ConfigThreadLocaleAll(THREAD_LOCALE_QUERY), THREAD_LOCALE_GLOBAL)
+      << "other threads keep theirs";
 }
 
 } // namespace

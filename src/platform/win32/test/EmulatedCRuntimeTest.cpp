@@ -57,9 +57,9 @@ TEST_F(EmulatedCRuntimeTest, FopenModesReadWriteTruncateAndAppend)
     bool opensMissing;
     const char* afterWrite;
   } cases[] = {
-      {"r", false, "old\n"},    {"rb", false, "old\n"},  {"r+", false, "new\n"},
-      {"w", true, "new"},       {"wb", true, "new"},     {"w+", true, "new"},
-      {"a", true, "old\nnew"},  {"ab", true, "old\nnew"}, {"a+", true, "old\nnew"},
+      {"r", false, "old\n"},   {"rb", false, "old\n"},   {"r+", false, "new\n"},
+      {"w", true, "new"},      {"wb", true, "new"},      {"w+", true, "new"},
+      {"a", true, "old\nnew"}, {"ab", true, "old\nnew"}, {"a+", true, "old\nnew"},
   };
   for (const auto& c : cases)
   {
@@ -154,7 +154,8 @@ TEST_F(EmulatedCRuntimeTest, ReopeningAndStreamsOfDescriptors)
 
   const int fd = dll_fileno(stream);
   EXPECT_EQ(dll_fdopen(fd, "w"), stream);
-  EXPECT_TRUE(log.Has(Formatted("dll_fdopen - mode 0x%x differs from fd mode 0x0", O_WRONLY | O_CREAT | O_TRUNC)));
+  EXPECT_TRUE(log.Has(
+      Formatted("dll_fdopen - mode 0x%x differs from fd mode 0x0", O_WRONLY | O_CREAT | O_TRUNC)));
 
   FILE* reopened = dll_freopen(second.c_str(), "w", stream);
   ASSERT_NE(reopened, nullptr);
@@ -294,13 +295,16 @@ TEST_F(EmulatedCRuntimeTest, FileStatusAndItsThirtyTwoBitForm)
   EXPECT_EQ(status.size, 77);
 
   const std::string large = m_temp.Path("large.bin");
-  { std::ofstream(large, std::ios::binary).put('x'); }
+  {
+    std::ofstream(large, std::ios::binary).put('x');
+  }
   std::filesystem::resize_file(large, uint64_t(1) << 31);
   EXPECT_EQ(dll_stat64(large.c_str(), &full), 0);
   EXPECT_EQ(full.st_size, int64_t(1) << 31);
   EXPECT_EQ(dll_stat(large.c_str(), &status), 0);
   EXPECT_EQ(status.size, 0);
-  EXPECT_TRUE(log.Has("WARNING: File is larger than 32bit stat can handle, file size will be reported as 0 bytes"));
+  EXPECT_TRUE(log.Has(
+      "WARNING: File is larger than 32bit stat can handle, file size will be reported as 0 bytes"));
 
   EmulatedStat64i32 wideTimes;
   EXPECT_EQ(dll_stat64i32(large.c_str(), &wideTimes), 0);

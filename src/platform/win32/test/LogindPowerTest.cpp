@@ -73,8 +73,8 @@ private:
   static int Can(sd_bus_message* m, void*, sd_bus_error*)
   {
     const std::string member = sd_bus_message_get_member(m);
-    const char* answer = member == "CanPowerOff"  ? "yes"
-                         : member == "CanSuspend" ? "challenge"
+    const char* answer = member == "CanPowerOff"    ? "yes"
+                         : member == "CanSuspend"   ? "challenge"
                          : member == "CanHibernate" ? "no"
                                                     : "na";
     return sd_bus_reply_method_return(m, "s", answer);

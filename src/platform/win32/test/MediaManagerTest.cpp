@@ -46,7 +46,8 @@ public:
 class FakeDriveProvider : public IStorageProvider
 {
 public:
-  FakeDriveProvider(CMediaManager& manager, std::string drive) : m_manager(manager), m_drive(drive) {}
+  FakeDriveProvider(CMediaManager& manager, std::string drive) : m_manager(manager), m_drive(drive)
+  {}
   void Initialize() override
   {
     if (!m_drive.empty())
@@ -95,7 +96,8 @@ MediaManagerServices RecordingServices()
     g_toasts.push_back({type, caption, description, displayTime, withSound, messageTime});
   };
   services.wakeUpScreenSaverAndDPMS = [] { ++g_wakeUps; };
-  services.selectFromList = [](const std::string& heading, const std::vector<std::string>& entries) {
+  services.selectFromList = [](const std::string& heading,
+                               const std::vector<std::string>& entries) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_headings.push_back(heading);
     g_entries = entries;
@@ -279,14 +281,10 @@ TEST_F(MediaManagerTest, DevicePathsTranslateThroughTheMountTable)
     bool asDevice;
     const char* expected;
   } cases[] = {
-      {"cdda://local", true, "/dev/sr9"},
-      {"cdda://local/", false, "/media/cd rom"},
-      {"", false, "/media/cd rom"},
-      {"/media/cd rom/", true, "/dev/sr9"},
-      {"/media/usb/", true, "/dev/sdb1"},
-      {"/dev/sdb1", false, "/media/usb"},
-      {"/dev/sr8/", true, "/dev/sr8"},
-      {"/media/usb", false, "/media/usb"},
+      {"cdda://local", true, "/dev/sr9"}, {"cdda://local/", false, "/media/cd rom"},
+      {"", false, "/media/cd rom"},       {"/media/cd rom/", true, "/dev/sr9"},
+      {"/media/usb/", true, "/dev/sdb1"}, {"/dev/sdb1", false, "/media/usb"},
+      {"/dev/sr8/", true, "/dev/sr8"},    {"/media/usb", false, "/media/usb"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(m_manager.TranslateDevicePath(c.path, c.asDevice), c.expected)

@@ -24,9 +24,8 @@ class ScriptedSyscall : public CAbstractPowerSyscall
 {
 public:
   ScriptedSyscall(bool down, bool suspend, bool hibernate, bool reboot)
-    : m_down(down), m_suspend(suspend), m_hibernate(hibernate), m_reboot(reboot)
-  {
-  }
+      : m_down(down), m_suspend(suspend), m_hibernate(hibernate), m_reboot(reboot)
+  {}
   bool Powerdown() override { return answer; }
   bool Suspend() override { return answer; }
   bool Hibernate() override { return answer; }
@@ -208,7 +207,12 @@ TEST_F(PowerManagerTest, BatteryLevelReadsTheFirstBattery)
     int expected;
   };
   const Case cases[] = {
-      {"mains and battery", {{"AC/type", "Mains\n"}, {"AC/online", "1\n"}, {"BAT0/type", "Battery\n"}, {"BAT0/capacity", "57\n"}}, 57},
+      {"mains and battery",
+       {{"AC/type", "Mains\n"},
+        {"AC/online", "1\n"},
+        {"BAT0/type", "Battery\n"},
+        {"BAT0/capacity", "57\n"}},
+       57},
       {"unreadable level", {{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "unknown\n"}}, 0},
       {"out of range", {{"BAT0/type", "Battery\n"}, {"BAT0/capacity", "255\n"}}, 0},
       {"no battery", {{"AC/type", "Mains\n"}}, 0},
@@ -247,9 +251,9 @@ TEST_F(PowerManagerTest, ShutdownDefaultFitsTheMachine)
   };
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << "default " << c.definitionDefault << " standalone "
-                                    << c.standAlone << " caps " << c.down << c.suspend
-                                    << c.hibernate);
+    SCOPED_TRACE(testing::Message()
+                 << "default " << c.definitionDefault << " standalone " << c.standAlone << " caps "
+                 << c.down << c.suspend << c.hibernate);
     CAdvancedSettings::GetInstance().SetStandalone(c.standAlone);
     CPowerManager manager(std::make_unique<ScriptedSyscall>(c.down, c.suspend, c.hibernate, true));
     CSettingInt setting("powermanagement.shutdownstate", 0, c.definitionDefault, 0, 1, 6);
@@ -322,17 +326,17 @@ TEST_F(PowerManagerTest, SleepWakeAndLowBatteryRunTheirStepsInOrder)
 {
   CPowerManager manager(std::make_unique<CNullPowerSyscall>());
   manager.OnSleep();
-  EXPECT_EQ((std::vector<std::string>{"announce OnSleep", "open busy", "builtin LIRC.Stop",
-                                      "pvr wakeup", "save fg", "stop playing",
-                                      "stop screensaver timer", "stop idle timer", "close shares",
-                                      "suspend audio"}),
-            g_calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"announce OnSleep", "open busy", "builtin LIRC.Stop", "pvr wakeup",
+                                "save fg", "stop playing", "stop screensaver timer",
+                                "stop idle timer", "close shares", "suspend audio"}),
+      g_calls);
   g_calls.clear();
   manager.OnWake();
-  EXPECT_EQ((std::vector<std::string>{"start screensaver timer", "stop shutdowntimer",
-                                      "close busy", "restore window", "reset screensaver",
-                                      "builtin LIRC.Start", "resume audio", "update libraries",
-                                      "refresh weather", "announce OnWake"}),
+  EXPECT_EQ((std::vector<std::string>{"start screensaver timer", "stop shutdowntimer", "close busy",
+                                      "restore window", "reset screensaver", "builtin LIRC.Start",
+                                      "resume audio", "update libraries", "refresh weather",
+                                      "announce OnWake"}),
             g_calls);
   g_calls.clear();
   manager.OnLowBattery();

@@ -1,5 +1,5 @@
-#include "platform/win32/DllModuleRegistry.h"
 #include "platform/win32/Win32DllLoader.h"
+#include "platform/win32/DllModuleRegistry.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -30,8 +30,8 @@ protected:
     if (!testsupport::HaveTool("gcc"))
       return;
     std::filesystem::create_directories(s_folder->Root() / "vrinbin/system");
-    const std::string source =
-        s_folder->Write("answer.c", "int pemtar_answer(void) { return 42; }\n");
+    const std::string source = s_folder->Write("answer.c",
+                                               "int pemtar_answer(void) { return 42; }\n");
     s_built = testsupport::RunTool({"gcc", "-shared", "-fPIC", "-o",
                                     s_folder->Path("vrinbin/system/libanswer.so"), source}) == 0;
   }
@@ -113,7 +113,8 @@ TEST_F(Win32DllLoaderTest, LoadsResolvesAndUnloadsByCount)
   EXPECT_EQ(loader->ResolveOrdinal(7, &out), 0);
   EXPECT_EQ(out, untouched);
   const std::string logged = log.TakeText();
-  EXPECT_NE(logged.find("Win32DllLoader::ResolveExport - Unable to resolve: /libanswer.so pemtar_missing"),
+  EXPECT_NE(logged.find(
+                "Win32DllLoader::ResolveExport - Unable to resolve: /libanswer.so pemtar_missing"),
             std::string::npos);
   EXPECT_NE(logged.find("LibraryLoader::ResolveOrdinal - Unable to resolve 7 in dll /libanswer.so"),
             std::string::npos);

@@ -220,11 +220,11 @@ TEST_F(Win32StorageProviderTest, ThisMachinesDrives)
 TEST(MountTableTest, FieldsAreDecoded)
 {
   CTempFolder folder("pemtar-mounts");
-  const std::string file = folder.Write(
-      "mounts", "/dev/sdb1 /media/a\\040b\\011c\\134d vfat rw 0 0\n"
-                "short line\n"
-                "\n"
-                "/dev/sdc1 /media/tail\\04 vfat rw 0 0\n");
+  const std::string file = folder.Write("mounts",
+                                        "/dev/sdb1 /media/a\\040b\\011c\\134d vfat rw 0 0\n"
+                                        "short line\n"
+                                        "\n"
+                                        "/dev/sdc1 /media/tail\\04 vfat rw 0 0\n");
   const std::vector<MountEntry> mounts = CWin32StorageProvider::ReadMounts(file);
   ASSERT_EQ(mounts.size(), 2u);
   EXPECT_EQ(mounts[0].device, "/dev/sdb1");

@@ -154,14 +154,13 @@ protected:
     m_dir.Write("mounts",
                 "proc /proc proc rw 0 0\n"
                 "tmpfs /run tmpfs rw 0 0\n" +
-                    dev + "/sda1 " + m_dir.Path("root") + " ext4 rw 0 0\n" +
-                    dev + "/sda1 " + m_dir.Path("root") + " ext4 rw 0 0\n" +  // bind mount again
-                    dev + "/sdb1 " + m_dir.Path("usb") + " vfat rw 0 0\n" +
-                    dev + "/sdc1 " + m_dir.Path("usb2") + " vfat rw 0 0\n" +
-                    "//srv/share " + m_dir.Path("nas") + " cifs rw 0 0\n" +
-                    dev + "/sr1 " + m_dir.Path("cd") + " iso9660 ro 0 0\n" +
-                    "/dev/loop0 /snap/x squashfs ro 0 0\n" +
-                    dev + "/sda1 /nonexistent/gone ext4 rw 0 0\n");
+                    dev + "/sda1 " + m_dir.Path("root") + " ext4 rw 0 0\n" + dev + "/sda1 " +
+                    m_dir.Path("root") + " ext4 rw 0 0\n" + // bind mount again
+                    dev + "/sdb1 " + m_dir.Path("usb") + " vfat rw 0 0\n" + dev + "/sdc1 " +
+                    m_dir.Path("usb2") + " vfat rw 0 0\n" + "//srv/share " + m_dir.Path("nas") +
+                    " cifs rw 0 0\n" + dev + "/sr1 " + m_dir.Path("cd") + " iso9660 ro 0 0\n" +
+                    "/dev/loop0 /snap/x squashfs ro 0 0\n" + dev +
+                    "/sda1 /nonexistent/gone ext4 rw 0 0\n");
   }
 
   struct Listed
@@ -276,7 +275,8 @@ TEST(Win32UtilTest, ShellExecuteRunsProgramWithoutShellAndRestoresWindow)
 {
   testsupport::CTempFolder dir;
   ASSERT_TRUE(dir.IsValid());
-  const std::string script = dir.Write("tools/write", "#!/bin/sh\nprintf '%s|' \"$@\" > out.txt\npwd >> out.txt\n");
+  const std::string script = dir.Write(
+      "tools/write", "#!/bin/sh\nprintf '%s|' \"$@\" > out.txt\npwd >> out.txt\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
   static std::atomic<int> minimized{0};

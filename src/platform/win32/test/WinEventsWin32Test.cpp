@@ -65,36 +65,21 @@ TEST(WinEventsWin32Keys, KeypadKeysGiveKeypadSymbolsWhateverNumLock)
     int sym;
   };
   const Case cases[] = {
-      {0x47, VK_HOME, 263},          // keypad 7, Num Lock off
-      {0x47, VK_NUMPAD7, 263},       // keypad 7, Num Lock on
-      {0x147, VK_HOME, 278},         // the navigation block's Home
-      {0x52, VK_INSERT, 256},        // keypad 0
-      {0x53, VK_DELETE, 266},        // keypad decimal point
-      {0x153, VK_DELETE, 127},       // Delete
-      {0x4C, VK_CLEAR, 261},         // keypad 5
-      {0x48, VK_UP, 264},
-      {0x148, VK_UP, 273},
-      {0x37, VK_MULTIPLY, 268},
-      {0x135, VK_DIVIDE, 267},
-      {0x137, VK_SNAPSHOT, 316},
-      {0x1E, 'A', 97},
-      {0x02, '1', 49},
-      {0x3B, VK_F1, 282},
-      {0x44, VK_F1 + 9, 291},
-      {0x2A, VK_LSHIFT, 304},
-      {0x36, VK_RSHIFT, 303},
-      {0x1D, VK_LCONTROL, 306},
-      {0x11D, VK_RCONTROL, 305},
-      {0x38, VK_LMENU, 308},
-      {0x138, VK_RMENU, 307},
-      {0x15B, VK_LWIN, 311},
-      {0x15D, VK_APPS, 319},
-      {0x01, VK_ESCAPE, 27},
-      {0x145, VK_NUMLOCK, 300},
-      {0x45, VK_PAUSE, 19},
-      {0x33, VK_OEM_COMMA, 44},
-      {0x28, VK_OEM_7, 39},
-      {0x56, VK_OEM_102, 92},
+      {0x47, VK_HOME, 263}, // keypad 7, Num Lock off
+      {0x47, VK_NUMPAD7, 263}, // keypad 7, Num Lock on
+      {0x147, VK_HOME, 278}, // the navigation block's Home
+      {0x52, VK_INSERT, 256}, // keypad 0
+      {0x53, VK_DELETE, 266}, // keypad decimal point
+      {0x153, VK_DELETE, 127}, // Delete
+      {0x4C, VK_CLEAR, 261}, // keypad 5
+      {0x48, VK_UP, 264},        {0x148, VK_UP, 273},       {0x37, VK_MULTIPLY, 268},
+      {0x135, VK_DIVIDE, 267},   {0x137, VK_SNAPSHOT, 316}, {0x1E, 'A', 97},
+      {0x02, '1', 49},           {0x3B, VK_F1, 282},        {0x44, VK_F1 + 9, 291},
+      {0x2A, VK_LSHIFT, 304},    {0x36, VK_RSHIFT, 303},    {0x1D, VK_LCONTROL, 306},
+      {0x11D, VK_RCONTROL, 305}, {0x38, VK_LMENU, 308},     {0x138, VK_RMENU, 307},
+      {0x15B, VK_LWIN, 311},     {0x15D, VK_APPS, 319},     {0x01, VK_ESCAPE, 27},
+      {0x145, VK_NUMLOCK, 300},  {0x45, VK_PAUSE, 19},      {0x33, VK_OEM_COMMA, 44},
+      {0x28, VK_OEM_7, 39},      {0x56, VK_OEM_102, 92},
   };
   for (const Case& c : cases)
   {
@@ -168,10 +153,7 @@ std::vector<WinEvent> OfType(uint8_t type)
 class WinEventsWin32Test : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    ASSERT_TRUE(s_video.Start());
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(s_video.Start()); }
   static void TearDownTestSuite() { s_video.Stop(); }
 
   void SetUp() override
@@ -231,8 +213,8 @@ testsupport::CXvfbVideo WinEventsWin32Test::s_video;
 
 TEST_F(WinEventsWin32Test, KeysArriveAsKeyRecords)
 {
-  ASSERT_TRUE(Tool({"xdotool", "key", "shift+a", "F1", "KP_Enter", "Return", "ctrl+Right",
-                    "Escape", "Print"}));
+  ASSERT_TRUE(Tool(
+      {"xdotool", "key", "shift+a", "F1", "KP_Enter", "Return", "ctrl+Right", "Escape", "Print"}));
   EXPECT_TRUE(testsupport::Eventually([] { return CWinEventsWin32::Get().HasPendingMessages(); }));
   ASSERT_TRUE(PumpUntil([] { return OfType(WinEventKeyUp).size() >= 8; }));
 
@@ -243,8 +225,8 @@ TEST_F(WinEventsWin32Test, KeysArriveAsKeyRecords)
     uint16_t unicode;
   };
   // Print Screen's one record comes at its release.
-  const Expected downs[] = {{304, 0x0001, 0}, {97, 0x0001, 'A'}, {282, 0, 0},  {271, 0, '\r'},
-                            {13, 0, '\r'},    {306, 0x0040, 0},
+  const Expected downs[] = {{304, 0x0001, 0}, {97, 0x0001, 'A'}, {282, 0, 0},
+                            {271, 0, '\r'},   {13, 0, '\r'},     {306, 0x0040, 0},
                             {275, 0x0040, 0}, {27, 0, 0x1B},     {316, 0, 0}};
   ASSERT_TRUE(PumpUntil([&] { return OfType(WinEventKeyDown).size() >= std::size(downs); }));
   const std::vector<WinEvent> keyDowns = OfType(WinEventKeyDown);
@@ -296,7 +278,8 @@ TEST_F(WinEventsWin32Test, MouseButtonsWheelAndMotion)
     return !moves.empty() && moves.back().motion.x == 30 && moves.back().motion.y == 40;
   }));
   s_events.clear();
-  ASSERT_TRUE(Tool({"xdotool", "click", "1", "click", "4", "click", "5", "click", "3", "click", "2"}));
+  ASSERT_TRUE(
+      Tool({"xdotool", "click", "1", "click", "4", "click", "5", "click", "3", "click", "2"}));
   ASSERT_TRUE(PumpUntil([] { return OfType(WinEventMouseButtonUp).size() >= 5; }));
 
   const uint8_t order[] = {1, 4, 5, 3, 2};

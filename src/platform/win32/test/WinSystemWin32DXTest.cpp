@@ -53,8 +53,8 @@ protected:
     SetFakeFullScreen(m_fakeFullScreen);
   }
 
-  const bool m_fakeFullScreen =
-      CSettings::Get().GetBool(CSettings::SETTING_VIDEOSCREEN_FAKEFULLSCREEN);
+  const bool m_fakeFullScreen = CSettings::Get().GetBool(
+      CSettings::SETTING_VIDEOSCREEN_FAKEFULLSCREEN);
 
   static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32DX> m_system;
@@ -84,8 +84,8 @@ TEST_F(WinSystemWin32DXTest, WindowCreationHandsTheRenderSystemItsSetup)
       continue;
     CWinSystemWin32DX system;
     ASSERT_TRUE(system.InitWindowSystem());
-    CDisplayResolution res = CDisplaySettings::Get().GetResolutionInfo(
-        c.fullScreen ? ResDesktop : ResWindow);
+    CDisplayResolution res = CDisplaySettings::Get().GetResolutionInfo(c.fullScreen ? ResDesktop
+                                                                                    : ResWindow);
     res.width = c.width;
     res.height = c.height;
     res.flags = c.flags;

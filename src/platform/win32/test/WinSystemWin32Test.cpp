@@ -97,18 +97,20 @@ TEST(WinSystemWin32Table, ScreenModesRefreshRatesAndDefaultRate)
   CDisplaySettings& table = CDisplaySettings::Get();
   table.Clear();
   table.SetResolutionInfo(ResDesktop, Mode(0, 1920, 1080, 60.0f));
-  table.AddResolutionInfo(Mode(1, 1680, 1050, 60.0f));    // 17
-  table.AddResolutionInfo(Mode(0, 1280, 720, 50.0f));     // 18
-  table.AddResolutionInfo(Mode(0, 1920, 1080, 24.0f));    // 19
-  table.AddResolutionInfo(Mode(0, 1280, 720, 60.0f));     // 20
+  table.AddResolutionInfo(Mode(1, 1680, 1050, 60.0f)); // 17
+  table.AddResolutionInfo(Mode(0, 1280, 720, 50.0f)); // 18
+  table.AddResolutionInfo(Mode(0, 1920, 1080, 24.0f)); // 19
+  table.AddResolutionInfo(Mode(0, 1280, 720, 60.0f)); // 20
   table.AddResolutionInfo(Mode(0, 1920, 1080, 60.0f, 1)); // 21
-  table.AddResolutionInfo(Mode(0, 1024, 768, 75.0f));     // 22
-  table.AddResolutionInfo(Mode(0, 1280, 720, 50.0f));     // 23, a second 50 Hz record
+  table.AddResolutionInfo(Mode(0, 1024, 768, 75.0f)); // 22
+  table.AddResolutionInfo(Mode(0, 1280, 720, 50.0f)); // 23, a second 50 Hz record
 
   const std::vector<DisplayScreenMode> modes = CWinSystemBase::ScreenResolutions(0, 60.0f);
-  const std::vector<std::tuple<int, int, unsigned int, int>> expected = {
-      {1920, 1080, 0, 16}, {1024, 768, 0, 22}, {1280, 720, 0, 20},
-      {1920, 1080, 0, 19}, {1920, 1080, 1, 21}};
+  const std::vector<std::tuple<int, int, unsigned int, int>> expected = {{1920, 1080, 0, 16},
+                                                                         {1024, 768, 0, 22},
+                                                                         {1280, 720, 0, 20},
+                                                                         {1920, 1080, 0, 19},
+                                                                         {1920, 1080, 1, 21}};
   ASSERT_EQ(expected.size(), modes.size());
   for (size_t i = 0; i < modes.size(); ++i)
   {
@@ -141,10 +143,11 @@ protected:
   static void SetUpTestSuite()
   {
     ASSERT_TRUE(s_video.Start());
-    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
-                                                     "750", "+hsync", "+vsync"});
-    testsupport::CXvfbVideo::AddMode("1920x1080_50", {"148.5", "1920", "2448", "2492", "2640", "1080", "1084",
-                                                      "1089", "1125", "+hsync", "+vsync"});
+    testsupport::CXvfbVideo::AddMode("1280x720_60", {"74.25", "1280", "1390", "1430", "1650", "720",
+                                                     "725", "730", "750", "+hsync", "+vsync"});
+    testsupport::CXvfbVideo::AddMode("1920x1080_50",
+                                     {"148.5", "1920", "2448", "2492", "2640", "1080", "1084",
+                                      "1089", "1125", "+hsync", "+vsync"});
   }
   static void TearDownTestSuite() { s_video.Stop(); }
   void SetUp() override
@@ -186,8 +189,9 @@ TEST_F(WinSystemWin32Test, TableHoldsTheModesTheServerReports)
   {
     const CDisplayResolution res = table.GetResolutionInfo(static_cast<int>(i));
     EXPECT_EQ(0, res.screen);
-    EXPECT_TRUE(listed.insert({res.screenWidth, res.screenHeight,
-                               static_cast<int>(std::lround(res.refreshRate))})
+    EXPECT_TRUE(listed
+                    .insert({res.screenWidth, res.screenHeight,
+                             static_cast<int>(std::lround(res.refreshRate))})
                     .second)
         << "twice: " << res.mode;
   }

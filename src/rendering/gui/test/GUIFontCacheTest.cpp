@@ -81,10 +81,8 @@ TEST_F(TextVertexCacheTest, RelativeRunsMatchByWholePixels)
     float offsetX;
     float offsetY;
   } cases[] = {
-      {0.0f, 3.004f, false, true, 0.0f, 3.0f},
-      {0.0f, 3.5f, false, false, 0, 0},
-      {0.3f, 0.0f, true, true, 0.3f, 0.0f},
-      {0.3f, 0.0f, false, false, 0, 0},
+      {0.0f, 3.004f, false, true, 0.0f, 3.0f}, {0.0f, 3.5f, false, false, 0, 0},
+      {0.3f, 0.0f, true, true, 0.3f, 0.0f},    {0.3f, 0.0f, false, false, 0, 0},
       {-2.0f, 5.0f, false, true, -2.0f, 5.0f},
   };
   const StyledText text = Styled(L"Moving");
@@ -97,8 +95,8 @@ TEST_F(TextVertexCacheTest, RelativeRunsMatchByWholePixels)
     ASSERT_TRUE(rebuild);
 
     CTextCacheRelativePosition moved{100.0f + c.dx, 200.0f + c.dy, 0.0f};
-    const CFontVertexBuffer& value =
-        cache.Lookup(moved, m_colors, text, 0, 0.0f, c.scrolling, 1, rebuild);
+    const CFontVertexBuffer& value = cache.Lookup(moved, m_colors, text, 0, 0.0f, c.scrolling, 1,
+                                                  rebuild);
     EXPECT_EQ(c.hit, !rebuild) << c.dx << "," << c.dy;
     if (!c.hit)
       continue;
@@ -113,9 +111,11 @@ TEST_F(TextVertexCacheTest, RecycledAndFlushedBuffersGoBackToTheFont)
   int handle = 0;
   bool rebuild = false;
   CTextCacheRelativePosition position{0, 0, 0};
-  m_relative.Lookup(position, m_colors, Styled(L"one"), 0, 0, false, 0, rebuild).bufferHandle = &handle;
+  m_relative.Lookup(position, m_colors, Styled(L"one"), 0, 0, false, 0, rebuild).bufferHandle =
+      &handle;
   position = {0, 0, 0};
-  CFontVertexBuffer& recycled = m_relative.Lookup(position, m_colors, Styled(L"two"), 0, 0, false, 5000, rebuild);
+  CFontVertexBuffer& recycled = m_relative.Lookup(position, m_colors, Styled(L"two"), 0, 0, false,
+                                                  5000, rebuild);
   EXPECT_TRUE(rebuild);
   EXPECT_EQ(1, m_font.freedBuffers);
   EXPECT_EQ(nullptr, recycled.bufferHandle);

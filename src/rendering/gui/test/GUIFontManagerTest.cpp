@@ -114,8 +114,9 @@ TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)
 
   const std::string log = LogText();
   EXPECT_NE(std::string::npos, log.find("Loading fonts from " + g_fontXml));
-  EXPECT_NE(std::string::npos,
-            log.find("Couldn't load font name: missing(nothere.ttf), trying to substitute arial.ttf"));
+  EXPECT_NE(
+      std::string::npos,
+      log.find("Couldn't load font name: missing(nothere.ttf), trying to substitute arial.ttf"));
 }
 
 TEST_F(FontManagerTest, FontsetChoiceAndBrokenFiles)
@@ -128,10 +129,15 @@ TEST_F(FontManagerTest, FontsetChoiceAndBrokenFiles)
     std::string logged;
   } cases[] = {
       {kSkinFonts, "OTHER", {"other"}, ""},
-      {kSkinFonts, "none", {"font13", "font13caps", "big", "serif", "missing"},
+      {kSkinFonts,
+       "none",
+       {"font13", "font13caps", "big", "serif", "missing"},
        "file doesnt have <fontset> with name 'none', defaulting to first fontset"},
-      {"<fonts><fontset><font><name>a</name><filename>DejaVuSans.ttf</filename></font></fontset></fonts>",
-       "Default", {}, "file '" + Path("skin/720p/Font.xml") + "' doesnt have a valid <fontset>"},
+      {"<fonts><fontset><font><name>a</name><filename>DejaVuSans.ttf</filename></font></fontset></"
+       "fonts>",
+       "Default",
+       {},
+       "file '" + Path("skin/720p/Font.xml") + "' doesnt have a valid <fontset>"},
       {"<skin/>", "Default", {}, "doesnt start with <fonts>"},
       {"<fonts>", "Default", {}, "Couldn't load " + Path("skin/720p/Font.xml")},
   };
@@ -165,8 +171,8 @@ TEST_F(FontManagerTest, FontsAreFoundByNameWithTheDefaultAsFallback)
     bool fallback;
     CGUIFont* expected;
   } cases[] = {
-      {"FONT13", true, font13},   {"unknown", true, font13}, {"unknown", false, nullptr},
-      {"", true, nullptr},        {"-", true, nullptr},      {"BIG", false, Manager().GetFont("big")},
+      {"FONT13", true, font13}, {"unknown", true, font13}, {"unknown", false, nullptr},
+      {"", true, nullptr},      {"-", true, nullptr},      {"BIG", false, Manager().GetFont("big")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, Manager().GetFont(c.name, c.fallback)) << c.name;

@@ -100,7 +100,8 @@ TEST_F(GUIFontTest, ScrollingWaitsMovesWrapsAndRepeats)
   EXPECT_TRUE(m_font->UpdateScrollPosition(text, state));
   EXPECT_NEAR(1.0f, state.position, 0.01f);
   ASSERT_TRUE(state.widthsValid);
-  EXPECT_FLOAT_EQ(m_font->GetTextWidth(text) + m_font->GetTextWidth(state.suffix), state.totalWidth);
+  EXPECT_FLOAT_EQ(m_font->GetTextWidth(text) + m_font->GetTextWidth(state.suffix),
+                  state.totalWidth);
 
   state.position = state.totalWidth - 0.25f;
   EXPECT_TRUE(m_font->UpdateScrollPosition(text, state));
@@ -109,10 +110,10 @@ TEST_F(GUIFontTest, ScrollingWaitsMovesWrapsAndRepeats)
   // The box is filled with repetitions of text and suffix ("|" is the
   // suffix's one glyph).
   const float box = 4 * state.totalWidth;
-  const auto repeated = Drawn([&] {
-    m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, state);
-  });
-  const std::size_t repeats = static_cast<std::size_t>(std::ceil((box + state.position) / state.totalWidth));
+  const auto repeated = Drawn(
+      [&] { m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, state); });
+  const std::size_t repeats = static_cast<std::size_t>(
+      std::ceil((box + state.position) / state.totalWidth));
   EXPECT_EQ(repeats * 3 * 4, repeated.size());
 
   // A negative speed shows the mirrored position.
@@ -120,8 +121,10 @@ TEST_F(GUIFontTest, ScrollingWaitsMovesWrapsAndRepeats)
   CTextScrollState backward(-0.06f);
   forward.position = state.totalWidth - 5.0f;
   backward.position = 5.0f;
-  const auto a = Drawn([&] { m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, forward); });
-  const auto b = Drawn([&] { m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, backward); });
+  const auto a = Drawn(
+      [&] { m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, forward); });
+  const auto b = Drawn(
+      [&] { m_font->DrawScrollingText(0, 0, {0xFFFFFFFF}, 0, text, 0, box, backward); });
   ASSERT_EQ(a.size(), b.size());
   EXPECT_FLOAT_EQ(a[0].x, b[0].x);
 }

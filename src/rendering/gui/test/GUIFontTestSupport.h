@@ -143,7 +143,8 @@ public:
 
 inline CDisplayResolution Mode(int width, int height)
 {
-  CDisplayResolution record(0.0f, width, height, std::to_string(width) + "x" + std::to_string(height));
+  CDisplayResolution record(0.0f, width, height,
+                            std::to_string(width) + "x" + std::to_string(height));
   record.overscan = {0, 0, width, height};
   return record;
 }

@@ -8,9 +8,9 @@
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"
 #include "rendering/gui/TextureManager.h"
-#include "testsupport/TextureTestFiles.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TextureTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ public:
     int orientation;
   };
 
-  void SetFrames(float width, float height, int textureWidth, int textureHeight, int orientation = 0,
-                 std::vector<int> delays = {100}, int loops = 0)
+  void SetFrames(float width, float height, int textureWidth, int textureHeight,
+                 int orientation = 0, std::vector<int> delays = {100}, int loops = 0)
   {
     m_texture.Reset();
     m_texture.m_textures.assign(delays.size(), nullptr);
@@ -77,7 +77,10 @@ public:
   }
 
   // Where quad i landed: its first and third corners.
-  CRect Screen(size_t i) const { return CRect(quads[i].x[0], quads[i].y[0], quads[i].x[2], quads[i].y[2]); }
+  CRect Screen(size_t i) const
+  {
+    return CRect(quads[i].x[0], quads[i].y[0], quads[i].x[2], quads[i].y[2]);
+  }
 
   std::vector<Quad> quads;
   std::vector<uint32_t> begins;
@@ -89,7 +92,8 @@ protected:
   void OnAllocate() override { ++allocations; }
   void OnFree() override { ++frees; }
   void Begin(uint32_t color) override { begins.push_back(color); }
-  void Draw(float* x, float* y, float* z, const CRect& texture, const CRect& diffuse, int orientation) override
+  void Draw(float* x, float* y, float* z, const CRect& texture, const CRect& diffuse,
+            int orientation) override
   {
     Quad quad{};
     for (int i = 0; i < 4; ++i)
@@ -154,8 +158,20 @@ TEST(GUITextureLayoutTest, AspectModesPlaceTheFrameInTheBox)
       {"keep", Aspect(A::AspectKeep), 1920, 1080, 0, 0, {10, 107.5f, 410, 332.5f}},
       {"scale", Aspect(A::AspectScale), 1920, 1080, 0, 0, {-145.556f, 20, 565.556f, 420}},
       {"centre", Aspect(A::AspectCentre), 100, 50, 0, 0, {160, 195, 260, 245}},
-      {"keep left bottom", Aspect(A::AspectKeep, A::AlignLeft | A::AlignBottom), 1920, 1080, 0, 0, {10, 195, 410, 420}},
-      {"keep right top, tall", Aspect(A::AspectKeep, A::AlignRight | A::AlignTop), 100, 200, 0, 0, {210, 20, 410, 420}},
+      {"keep left bottom",
+       Aspect(A::AspectKeep, A::AlignLeft | A::AlignBottom),
+       1920,
+       1080,
+       0,
+       0,
+       {10, 195, 410, 420}},
+      {"keep right top, tall",
+       Aspect(A::AspectKeep, A::AlignRight | A::AlignTop),
+       100,
+       200,
+       0,
+       0,
+       {210, 20, 410, 420}},
       {"keep, axes swapped", Aspect(A::AspectKeep), 1920, 1080, 4, 0, {97.5f, 20, 322.5f, 420}},
       // flipx over a picture stored with orientation 5 combines to 4.
       {"keep, combined swap", Aspect(A::AspectKeep), 1920, 1080, 1, 5, {97.5f, 20, 322.5f, 420}},
@@ -185,7 +201,8 @@ TEST(GUITextureLayoutTest, OrientationsCombineByTheTable)
   const struct
   {
     int description, texture, combined;
-  } cases[] = {{0, 6, 6}, {1, 5, 4}, {4, 1, 7}, {7, 7, 2}, {5, 7, 0}, {6, 3, 7}, {2, 2, 0}, {3, 4, 7}};
+  } cases[] = {{0, 6, 6}, {1, 5, 4}, {4, 1, 7}, {7, 7, 2},
+               {5, 7, 0}, {6, 3, 7}, {2, 2, 0}, {3, 4, 7}};
   for (const auto& c : cases)
     EXPECT_EQ(CGUITextureBase::CombineOrientation(c.description, c.texture), c.combined)
         << c.description << " over " << c.texture;
@@ -305,10 +322,8 @@ TEST(GUITextureLayoutTest, ColourTakesTheAlphaAndTheTransformFade)
     float fade;
     uint32_t want;
   } cases[] = {
-      {0, 0xFFFFFFFF, 0xFF, 1.0f, 0xFFFFFFFF},
-      {0, 0x80FF0000, 0xFF, 1.0f, 0x80FF0000},
-      {0xFF00FF00, 0x80FF0000, 0xFF, 1.0f, 0xFF00FF00},
-      {0, 0x80FF0000, 0x80, 1.0f, 0x40FF0000},
+      {0, 0xFFFFFFFF, 0xFF, 1.0f, 0xFFFFFFFF},          {0, 0x80FF0000, 0xFF, 1.0f, 0x80FF0000},
+      {0xFF00FF00, 0x80FF0000, 0xFF, 1.0f, 0xFF00FF00}, {0, 0x80FF0000, 0x80, 1.0f, 0x40FF0000},
       {0, 0x80FF0000, 0x80, 0.5f, 0x20FF0000},
   };
   for (const auto& c : cases)
@@ -344,7 +359,8 @@ TEST(GUITextureLayoutTest, ScaledImagesAreClippedToTheBox)
   EXPECT_NEAR(quad.texture.x1, 50 / 256.0f, 1e-4);
   EXPECT_NEAR(quad.texture.x2, 150 / 256.0f, 1e-4);
   const CGraphicContext& context = CGraphicContext::GetInstance();
-  const CRect screen(0, 0, static_cast<float>(context.GetWidth()), static_cast<float>(context.GetHeight()));
+  const CRect screen(0, 0, static_cast<float>(context.GetWidth()),
+                     static_cast<float>(context.GetHeight()));
   EXPECT_EQ(context.GetClipRegion(), screen) << "the clip region is given back";
 }
 
@@ -359,8 +375,8 @@ TEST(GUITextureLayoutTest, AnimationsFollowTheirDelaysAndLoopCount)
     int frame;
     bool changed;
   } steps[] = {
-      {1000, 0, false}, {1099, 0, false}, {1100, 1, true},  {1299, 1, false}, {1300, 2, true},
-      {1600, 0, true},  {1700, 1, true},  {1900, 2, true},  {2200, 2, false}, {9000, 2, false},
+      {1000, 0, false}, {1099, 0, false}, {1100, 1, true}, {1299, 1, false}, {1300, 2, true},
+      {1600, 0, true},  {1700, 1, true},  {1900, 2, true}, {2200, 2, false}, {9000, 2, false},
   };
   for (const auto& step : steps)
   {
@@ -409,7 +425,8 @@ protected:
     CGUITextureManager::GetInstance().SetTexturePath(m_temp.Folder());
     g_large = &m_large;
     GUITextureServices services;
-    services.requestImage = [](const std::string& path, CTextureArray& frames, bool first, bool useCache) {
+    services.requestImage = [](const std::string& path, CTextureArray& frames, bool first,
+                               bool useCache) {
       g_large->requests.push_back({path, first, useCache});
       if (g_large->answer)
         frames = g_large->frames;
@@ -580,14 +597,14 @@ protected:
     for (const Probe& probe : probes)
     {
       const uint32_t got = Pixel(probe.x, probe.y);
-      EXPECT_TRUE(Near(probe.colour, got)) << what << " at (" << probe.x << ", " << probe.y << "): want " << std::hex
-                                           << probe.colour << " got " << got;
+      EXPECT_TRUE(Near(probe.colour, got))
+          << what << " at (" << probe.x << ", " << probe.y << "): want " << std::hex << probe.colour
+          << " got " << got;
     }
   }
 
   CRenderSystemDX m_rs;
 };
-
 
 TEST_F(GUITextureRenderTest, EveryAspectModeDrawsWhereItsLayoutSays)
 {
@@ -607,12 +624,21 @@ TEST_F(GUITextureRenderTest, EveryAspectModeDrawsWhereItsLayoutSays)
     std::vector<Probe> probes;
   } cases[] = {
       {"stretch", Aspect(A::AspectStretch), {0, 0, 64, 64}, {{8, 4, kRed}, {56, 60, kBlue}}},
-      {"keep", Aspect(A::AspectKeep), {0, 0, 64, 64},
+      {"keep",
+       Aspect(A::AspectKeep),
+       {0, 0, 64, 64},
        {{32, 8, kGrey}, {8, 32, kRed}, {56, 32, kBlue}, {32, 56, kGrey}}},
-      {"keep top", Aspect(A::AspectKeep, A::AlignTop), {0, 0, 64, 64}, {{8, 8, kRed}, {8, 40, kGrey}}},
-      {"scale", Aspect(A::AspectScale), {16, 16, 32, 32},
+      {"keep top",
+       Aspect(A::AspectKeep, A::AlignTop),
+       {0, 0, 64, 64},
+       {{8, 8, kRed}, {8, 40, kGrey}}},
+      {"scale",
+       Aspect(A::AspectScale),
+       {16, 16, 32, 32},
        {{8, 32, kGrey}, {20, 32, kRed}, {44, 32, kBlue}, {56, 32, kGrey}, {32, 8, kGrey}}},
-      {"centre", Aspect(A::AspectCentre), {0, 0, 64, 64},
+      {"centre",
+       Aspect(A::AspectCentre),
+       {0, 0, 64, 64},
        {{8, 32, kGrey}, {20, 32, kRed}, {44, 32, kBlue}, {32, 20, kGrey}, {32, 44, kGrey}}},
   };
   for (const auto& c : cases)
@@ -636,7 +662,12 @@ TEST_F(GUITextureRenderTest, BordersKeepTheirWidthWhileTheCentreStretches)
 
   CGUITextureD3D framed(0, 0, 64, 32, Info("ring.png", CRect(4, 4, 4, 4)));
   Draw(framed);
-  ExpectProbes({{1, 1, kGreen}, {32, 1, kGreen}, {1, 16, kGreen}, {62, 30, kGreen}, {32, 16, kBlue}, {8, 8, kBlue},
+  ExpectProbes({{1, 1, kGreen},
+                {32, 1, kGreen},
+                {1, 16, kGreen},
+                {62, 30, kGreen},
+                {32, 16, kBlue},
+                {8, 8, kBlue},
                 {32, 40, kGrey}},
                "nine pieces");
 
@@ -656,20 +687,22 @@ TEST_F(GUITextureRenderTest, TheEightOrientationsMirrorAndTurnThePicture)
 
   // What shows top-left, top-right, bottom-left, bottom-right.
   const uint32_t shown[8][4] = {
-      {kRed, kGreen, kBlue, kWhite},  // as stored
-      {kGreen, kRed, kWhite, kBlue},  // mirrored left-right
-      {kWhite, kBlue, kGreen, kRed},  // turned 180 degrees
-      {kBlue, kWhite, kRed, kGreen},  // mirrored top-bottom
-      {kRed, kBlue, kGreen, kWhite},  // transposed
-      {kBlue, kRed, kWhite, kGreen},  // turned right
-      {kWhite, kGreen, kBlue, kRed},  // transposed the other way
-      {kGreen, kWhite, kRed, kBlue},  // turned left
+      {kRed, kGreen, kBlue, kWhite}, // as stored
+      {kGreen, kRed, kWhite, kBlue}, // mirrored left-right
+      {kWhite, kBlue, kGreen, kRed}, // turned 180 degrees
+      {kBlue, kWhite, kRed, kGreen}, // mirrored top-bottom
+      {kRed, kBlue, kGreen, kWhite}, // transposed
+      {kBlue, kRed, kWhite, kGreen}, // turned right
+      {kWhite, kGreen, kBlue, kRed}, // transposed the other way
+      {kGreen, kWhite, kRed, kBlue}, // turned left
   };
   for (int orientation = 0; orientation < 8; ++orientation)
   {
     CGUITextureD3D texture(0, 0, 32, 32, Info("quadrants.png", CRect(), orientation));
     Draw(texture);
-    ExpectProbes({{4, 4, shown[orientation][0]}, {28, 4, shown[orientation][1]}, {4, 28, shown[orientation][2]},
+    ExpectProbes({{4, 4, shown[orientation][0]},
+                  {28, 4, shown[orientation][1]},
+                  {4, 28, shown[orientation][2]},
                   {28, 28, shown[orientation][3]}},
                  "orientation " + std::to_string(orientation));
     texture.FreeResources(true);
@@ -696,7 +729,8 @@ TEST_F(GUITextureRenderTest, DiffuseMasksMultiplyAndFollowTheDescriptionOrientat
     info.diffuse = "mask.png";
     CGUITextureD3D texture(0, 0, 64, 64, info);
     Draw(texture);
-    ExpectProbes({{8, 32, c.left}, {56, 32, c.right}}, "orientation " + std::to_string(c.orientation));
+    ExpectProbes({{8, 32, c.left}, {56, 32, c.right}},
+                 "orientation " + std::to_string(c.orientation));
     texture.FreeResources(true);
   }
 
@@ -710,7 +744,8 @@ TEST_F(GUITextureRenderTest, DiffuseMasksMultiplyAndFollowTheDescriptionOrientat
 
 TEST_F(GUITextureRenderTest, AnimatedGifsShowEachFrameForItsDelay)
 {
-  ASSERT_TRUE(WriteGif(Media("spin.gif"), 8, 8, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 200, 300}, 2));
+  ASSERT_TRUE(
+      WriteGif(Media("spin.gif"), 8, 8, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 200, 300}, 2));
   CGUITextureD3D texture(0, 0, 64, 64, Info("spin.gif"));
   const struct
   {
@@ -731,7 +766,8 @@ TEST_F(GUITextureRenderTest, PlainQuadsDrawWithOrWithoutATexture)
   CGUITextureD3D::DrawQuad(CRect(0, 0, 32, 64), 0xFFFF00FF);
   std::vector<uint32_t> blue(16 * 4, kBlue);
   CDXTexture texture;
-  texture.LoadFromMemory(16, 4, 0, FMT_A8R8G8B8, true, reinterpret_cast<const unsigned char*>(blue.data()));
+  texture.LoadFromMemory(16, 4, 0, FMT_A8R8G8B8, true,
+                         reinterpret_cast<const unsigned char*>(blue.data()));
   CGUITextureD3D::DrawQuad(CRect(32, 0, 64, 32), 0xFFFFFFFF, &texture);
   ExpectProbes({{8, 8, 0xFFFF00FF}, {40, 8, kBlue}, {40, 48, kGrey}}, "quads");
 }

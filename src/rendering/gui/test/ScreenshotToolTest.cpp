@@ -77,7 +77,9 @@ protected:
     services.renderGui = [] { ++g_guiRenders; };
     services.browseForPath = [](const std::string& setting) {
       const int call = g_browses++;
-      const std::string answer = call < static_cast<int>(g_browseAnswers.size()) ? g_browseAnswers[call] : "";
+      const std::string answer = call < static_cast<int>(g_browseAnswers.size())
+                                     ? g_browseAnswers[call]
+                                     : "";
       if (answer.empty())
         return false;
       return CSettings::Get().SetString(setting, answer);
@@ -95,7 +97,8 @@ protected:
     // quad.
     ASSERT_TRUE(m_rs.ClearBuffers(0x40FF0000));
     m_rs.EnableBlending(false);
-    CD3DHelper::DrawQuad(CRect(0, 0, 10, 10), 0xFF00FF00, 0, nullptr, nullptr, GuiShaderMethod::Default);
+    CD3DHelper::DrawQuad(CRect(0, 0, 10, 10), 0xFF00FF00, 0, nullptr, nullptr,
+                         GuiShaderMethod::Default);
   }
   void TearDown() override
   {

@@ -5,9 +5,9 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
 #include "rendering/TextureBundleTPK.h"
-#include "testsupport/TextureTestFiles.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TextureTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +89,8 @@ TEST_F(TextureManagerTest, NamesThatCannotBeLoadedGiveTheEmptyArraySilently)
     const char* name;
     bool canLoad;
   } cases[] = {
-      {"-", false},
-      {"smb://server/share/a.png", false},
-      {"http://host/a.png", false},
-      {"button.png", true},
-      {"/pictures/a.png", true},
+      {"-", false},         {"smb://server/share/a.png", false}, {"http://host/a.png", false},
+      {"button.png", true}, {"/pictures/a.png", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CGUITextureManager::CanLoad(c.name), c.canLoad) << c.name;
@@ -139,7 +136,8 @@ TEST_F(TextureManagerTest, LoadsAreSharedUntilTheLastRelease)
   EXPECT_EQ(size, 0) << "unused now";
   EXPECT_FALSE(m_log.Has("Unable to release"));
   m_manager->ReleaseTexture("button.png");
-  EXPECT_EQ(m_log.Count("CGUITextureManager::ReleaseTexture: Unable to release texture button.png"), 1u);
+  EXPECT_EQ(m_log.Count("CGUITextureManager::ReleaseTexture: Unable to release texture button.png"),
+            1u);
 }
 
 TEST_F(TextureManagerTest, ReleasedTexturesComeBackUntilTheyAreFreed)
@@ -176,8 +174,10 @@ TEST_F(TextureManagerTest, ReleasedTexturesComeBackUntilTheyAreFreed)
 
 TEST_F(TextureManagerTest, BundlesComeFirstAndHoldStillsAndAnimations)
 {
-  BundleEntry animation{"anim.gif", 3, {SolidFrame(10, 10, 0xFFFF0000, 100), SolidFrame(20, 5, 0xFF00FF00, 200),
-                                        SolidFrame(5, 30, 0xFF0000FF, 300)}};
+  BundleEntry animation{"anim.gif",
+                        3,
+                        {SolidFrame(10, 10, 0xFFFF0000, 100), SolidFrame(20, 5, 0xFF00FF00, 200),
+                         SolidFrame(5, 30, 0xFF0000FF, 300)}};
   BundleEntry still{"icons/still.png", 0, {SolidFrame(4, 2, 0xFFABCDEF)}};
   BundleFrame broken = SolidFrame(4, 4, 0xFF000000);
   broken.pixels.resize(8); // shorter than the picture it claims
@@ -211,7 +211,8 @@ TEST_F(TextureManagerTest, BundlesComeFirstAndHoldStillsAndAnimations)
   EXPECT_EQ(picture.m_delays, std::vector<int>{100});
   EXPECT_EQ(picture.m_loops, 0);
   EXPECT_EQ(picture.m_width, 4);
-  EXPECT_EQ(FirstPixel(picture.m_textures[0]), 0xFFABCDEFu) << "from the bundle, not the loose file";
+  EXPECT_EQ(FirstPixel(picture.m_textures[0]), 0xFFABCDEFu)
+      << "from the bundle, not the loose file";
 
   // Another spelling is another texture, made from the same bundle file.
   const CTextureArray& upper = m_manager->Load("ICONS/still.png");
@@ -229,7 +230,8 @@ TEST_F(TextureManagerTest, BundlesComeFirstAndHoldStillsAndAnimations)
 
 TEST_F(TextureManagerTest, LooseAnimationsKeepEveryFrameAndItsDelay)
 {
-  ASSERT_TRUE(WriteGif(Media("spin.gif"), 6, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 200, 300}, 2));
+  ASSERT_TRUE(
+      WriteGif(Media("spin.gif"), 6, 4, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 200, 300}, 2));
   const CTextureArray& frames = m_manager->Load("spin.gif");
   ASSERT_EQ(frames.size(), 3u) << m_log.Text();
   EXPECT_EQ(frames.m_delays, (std::vector<int>{100, 200, 300}));

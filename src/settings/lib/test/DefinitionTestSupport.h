@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/Log.h"
-#include "testsupport/LogCapture.h"
 #include "core/VRINTinyXML.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingControlCreator.h"
 #include "settings/lib/SettingsManager.h"
+#include "testsupport/LogCapture.h"
 
 #include <memory>
 #include <mutex>

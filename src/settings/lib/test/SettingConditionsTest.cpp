@@ -186,8 +186,8 @@ TEST(SettingConditionsManager, ChecksDefinesAndNamedConditions)
 
 TEST_F(SettingConditionsTest, RequirementsAndAccessHoldWhenEmpty)
 {
-  manager.AddCondition("granted", [](const std::string&, const std::string& value,
-                                     const CSetting*, void*) { return value == "true"; });
+  manager.AddCondition("granted", [](const std::string&, const std::string& value, const CSetting*,
+                                     void*) { return value == "true"; });
   struct Case
   {
     const char* xml; // null: nothing read
@@ -200,8 +200,7 @@ TEST_F(SettingConditionsTest, RequirementsAndAccessHoldWhenEmpty)
       {"<r>has_upnp</r>", true, false},
       {"<r>granted</r>", false, true},
       {"<r><condition>has_dx</condition></r>", false, false},
-      {"<r><or><condition>has_dx</condition><condition>has_upnp</condition></or></r>", true,
-       false},
+      {"<r><or><condition>has_dx</condition><condition>has_upnp</condition></or></r>", true, false},
       {"<r><condition negated=\"true\">granted</condition></r>", true, false},
       {"<r><misspelt>has_upnp</misspelt></r>", true, true},
   };

@@ -43,7 +43,8 @@ const T& As(const std::unique_ptr<ISettingControl>& control)
 TEST(SettingControls, TheCreatorKnowsTheEightTypesByNameIgnoringCase)
 {
   const CSettingControlCreator creator;
-  for (const char* type : {"toggle", "spinner", "edit", "button", "list", "slider", "range", "title"})
+  for (const char* type :
+       {"toggle", "spinner", "edit", "button", "list", "slider", "range", "title"})
   {
     std::string upper = type;
     upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
@@ -144,9 +145,7 @@ TEST(SettingControls, ReadEachTypeFromItsElement)
        }},
       {R"(<setting><control type="button" format="path"><show>all</show></control></setting>)",
        true,
-       [](const auto& c) {
-         EXPECT_FALSE(As<CSettingControlButton>(c).ShowInstallableAddons());
-       }},
+       [](const auto& c) { EXPECT_FALSE(As<CSettingControlButton>(c).ShowInstallableAddons()); }},
       // Slider: the format presets the format string; a label hides the child.
       {R"(<setting><control type="slider" format="percentage"><format>%d dB</format>
            <popup>true</popup></control></setting>)",
@@ -192,7 +191,8 @@ TEST(SettingControls, ReadEachTypeFromItsElement)
        }},
       {R"(<setting><control type="range" format="time">
            <formatlabel value="0x10">21470</formatlabel></control></setting>)",
-       true, [](const auto& c) { EXPECT_EQ(As<CSettingControlRange>(c).GetValueFormat(), "0x10"); }},
+       true,
+       [](const auto& c) { EXPECT_EQ(As<CSettingControlRange>(c).GetValueFormat(), "0x10"); }},
       {R"(<setting><control type="range" format="number"><formatlabel>-3</formatlabel>
            </control></setting>)",
        false, nullptr},
@@ -265,11 +265,11 @@ TEST(SettingControls, FormatsAreStoredLowerCasedAndCheckedPerType)
     bool accepted;
   };
   const Case cases[] = {
-      {"spinner", "NUMBER", true},   {"spinner", "ip", false},     {"edit", "IP", true},
-      {"edit", "path", false},       {"button", "InfoLabel", true}, {"button", "string", false},
-      {"list", "string", true},      {"list", "number", false},    {"slider", "integer", true},
-      {"slider", "string", false},   {"range", "Date", true},      {"range", "string", false},
-      {"toggle", "boolean", true},   {"toggle", "string", false},  {"title", "whatever", true},
+      {"spinner", "NUMBER", true}, {"spinner", "ip", false},      {"edit", "IP", true},
+      {"edit", "path", false},     {"button", "InfoLabel", true}, {"button", "string", false},
+      {"list", "string", true},    {"list", "number", false},     {"slider", "integer", true},
+      {"slider", "string", false}, {"range", "Date", true},       {"range", "string", false},
+      {"toggle", "boolean", true}, {"toggle", "string", false},   {"title", "whatever", true},
   };
   const CSettingControlCreator creator;
   for (const Case& test : cases)

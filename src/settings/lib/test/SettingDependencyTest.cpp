@@ -105,8 +105,7 @@ TEST_F(SettingDependencyTest, LeavesCompareSettingValuesAndConditions)
       {R"(<dependency type="enable" setting="a.master" operator="!">true</dependency>)", false},
       {R"(<dependency type="enable" setting="a.count">12</dependency>)", true},
       {R"(<dependency type="enable" setting="a.count" operator="contains">2</dependency>)", true},
-      {R"(<dependency type="enable" setting="a.mode" operator="contains">vanc</dependency>)",
-       true},
+      {R"(<dependency type="enable" setting="a.mode" operator="contains">vanc</dependency>)", true},
       {R"(<dependency type="enable" setting="a.mode" operator="contains">VANC</dependency>)",
        false},
       {R"(<dependency type="enable" setting="a.mode" operator="!contains">x</dependency>)", true},
@@ -152,8 +151,7 @@ TEST_F(SettingDependencyTest, ReadingRefusesBadTypesTargetsAndOperators)
        "CSettingDependencyCondition: unknown operator \"xis\""},
       {R"(<dependency type="enable" setting="a.mode" operator="x">x</dependency>)", false,
        "CSettingDependencyCondition: unknown operator \"x\""},
-      {R"(<dependency type="enable" setting="a.mode" operator="IS">x</dependency>)", true,
-       nullptr},
+      {R"(<dependency type="enable" setting="a.mode" operator="IS">x</dependency>)", true, nullptr},
       {R"(<dependency type="enable" setting="a.mode" operator="">x</dependency>)", true, nullptr},
       {R"(<dependency type="enable"><condition setting="a.mode" operator="has">x</condition>
           </dependency>)",
@@ -184,9 +182,9 @@ TEST_F(SettingDependencyTest, AnUnknownSettingFailsEveryCheckWithAWarning)
   ASSERT_EQ(2u, leaves.size());
   for (const auto& leaf : leaves)
     EXPECT_FALSE(dynamic_cast<const CSettingDependencyCondition&>(*leaf).Check());
-  EXPECT_EQ(2u, log.Count(
-                    "CSettingDependencyCondition: unable to check condition on unknown setting "
-                    "\"a.none\""));
+  EXPECT_EQ(2u,
+            log.Count("CSettingDependencyCondition: unable to check condition on unknown setting "
+                      "\"a.none\""));
 }
 
 TEST_F(SettingDependencyTest, TheReferredSettingsAreCollectedFromEveryLevel)

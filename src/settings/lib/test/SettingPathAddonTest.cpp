@@ -51,23 +51,46 @@ TEST(SettingPathTest, Deserialize)
     const char* log;
   };
   const Case cases[] = {
-      {"button of format path", std::string("<default>/a</default>") + PATH_BUTTON, true, true,
-       {}, nullptr},
-      {"button of format action",
-       "<default>/a</default><control type=\"button\" format=\"action\"/>", false, true, {},
-       "CSettingPath: invalid <control> of \"a.b\""},
-      {"edit control", "<default>/a</default><control type=\"edit\" format=\"string\"/>", false,
-       true, {}, "CSettingPath: invalid <control> of \"a.b\""},
-      {"no control at internal level", "<level>4</level><default>/a</default>", true, true, {},
+      {"button of format path",
+       std::string("<default>/a</default>") + PATH_BUTTON,
+       true,
+       true,
+       {},
        nullptr},
-      {"constraints", std::string("<default>/a</default>") + PATH_BUTTON +
-                          "<constraints><writable>false</writable><sources><source/>"
-                          "<source>music</source><source></source><source>video</source>"
-                          "</sources></constraints>",
-       true, false, {"music", "video"}, nullptr},
-      {"empty writable keeps the default", std::string("<default>/a</default>") + PATH_BUTTON +
-                                               "<constraints><writable/></constraints>",
-       true, true, {}, nullptr},
+      {"button of format action",
+       "<default>/a</default><control type=\"button\" format=\"action\"/>",
+       false,
+       true,
+       {},
+       "CSettingPath: invalid <control> of \"a.b\""},
+      {"edit control",
+       "<default>/a</default><control type=\"edit\" format=\"string\"/>",
+       false,
+       true,
+       {},
+       "CSettingPath: invalid <control> of \"a.b\""},
+      {"no control at internal level",
+       "<level>4</level><default>/a</default>",
+       true,
+       true,
+       {},
+       nullptr},
+      {"constraints",
+       std::string("<default>/a</default>") + PATH_BUTTON +
+           "<constraints><writable>false</writable><sources><source/>"
+           "<source>music</source><source></source><source>video</source>"
+           "</sources></constraints>",
+       true,
+       false,
+       {"music", "video"},
+       nullptr},
+      {"empty writable keeps the default",
+       std::string("<default>/a</default>") + PATH_BUTTON +
+           "<constraints><writable/></constraints>",
+       true,
+       true,
+       {},
+       nullptr},
   };
 
   for (const auto& c : cases)
@@ -176,10 +199,8 @@ TEST(SettingAddonTest, Deserialize)
     return std::string("<constraints><addontype>") + text + "</addontype></constraints>";
   };
   const Case cases[] = {
-      {"known type", def + button + type("vrin.gui.skin"),
-       false, 0, true, 2, nullptr},
-      {"unknown type", def + button + type("vrin.nothing"),
-       false, 0, false, 0,
+      {"known type", def + button + type("vrin.gui.skin"), false, 0, true, 2, nullptr},
+      {"unknown type", def + button + type("vrin.nothing"), false, 0, false, 0,
        "CSettingAddon: error reading the addontype value \"vrin.nothing\" of \"a.b\""},
       {"no constraints", def + button, false, 0, false, 0,
        "CSettingAddon: error reading the addontype value \"\" of \"a.b\""},

@@ -58,25 +58,24 @@ TEST(SettingTypes, ReadsEachTypeFromItsDefinition)
     const char* log; // a line the read must write, or null
   };
   const Case cases[] = {
-      {"bool yes", SettingTypeBool, "<default>yes</default><control type=\"toggle\"/>", false,
-       true, "true", nullptr},
+      {"bool yes", SettingTypeBool, "<default>yes</default><control type=\"toggle\"/>", false, true,
+       "true", nullptr},
       {"bool Disabled", SettingTypeBool, "<default>Disabled</default><control type=\"toggle\"/>",
        false, true, "false", nullptr},
       {"bool 0", SettingTypeBool, "<default>0</default><control type=\"toggle\"/>", false, true,
        "false", nullptr},
       {"bool unknown word", SettingTypeBool, "<default>maybe</default><control type=\"toggle\"/>",
        false, false, nullptr, "CSettingBool: error reading the default value of \"a.b\""},
-      {"bool without default", SettingTypeBool, "<control type=\"toggle\"/>", false, false,
-       nullptr, "CSettingBool: error reading the default value of \"a.b\""},
+      {"bool without default", SettingTypeBool, "<control type=\"toggle\"/>", false, false, nullptr,
+       "CSettingBool: error reading the default value of \"a.b\""},
       {"bool redefined without default", SettingTypeBool, "<level>2</level>", true, true, "false",
        nullptr},
       {"int", SettingTypeInteger,
        "<default>7</default><constraints><minimum>1</minimum><step>2</step><maximum>9</maximum>"
        "</constraints><control type=\"spinner\" format=\"integer\"/>",
        false, true, "7", nullptr},
-      {"int without default", SettingTypeInteger,
-       "<control type=\"spinner\" format=\"integer\"/>", false, false, nullptr,
-       "CSettingInt: error reading the default value of \"a.b\""},
+      {"int without default", SettingTypeInteger, "<control type=\"spinner\" format=\"integer\"/>",
+       false, false, nullptr, "CSettingInt: error reading the default value of \"a.b\""},
       {"int unknown filler", SettingTypeInteger,
        "<default>1</default><constraints><options>nofiller</options></constraints>"
        "<control type=\"list\" format=\"integer\"/>",
@@ -110,8 +109,8 @@ TEST(SettingTypes, ReadsEachTypeFromItsDefinition)
        nullptr, "CSetting: error reading \"type\" attribute of <control> tag of \"a.b\""},
       {"unknown control type", SettingTypeAction, "<control type=\"checkmark\"/>", false, false,
        nullptr, "CSetting: error reading <control> tag of \"a.b\""},
-      {"control that fails to read", SettingTypeAction, "<control type=\"spinner\"/>", false,
-       false, nullptr, "CSetting: error reading <control> tag of \"a.b\""},
+      {"control that fails to read", SettingTypeAction, "<control type=\"spinner\"/>", false, false,
+       nullptr, "CSetting: error reading <control> tag of \"a.b\""},
   };
 
   for (const auto& c : cases)
@@ -176,14 +175,21 @@ TEST(SettingTypes, FromStringAcceptsOnlyWholeValues)
     const char* value; // ToString afterwards
   };
   const Case cases[] = {
-      {SettingTypeBool, "TRUE", true, "true"},     {SettingTypeBool, "false", true, "false"},
-      {SettingTypeBool, "yes", false, "false"},    {SettingTypeBool, "1", false, "false"},
-      {SettingTypeBool, "", false, "false"},       {SettingTypeInteger, "", false, "0"},
-      {SettingTypeInteger, "12abc", false, "0"},   {SettingTypeInteger, " 12", true, "12"},
-      {SettingTypeInteger, "-3", true, "-3"},      {SettingTypeInteger, "12 ", false, "0"},
+      {SettingTypeBool, "TRUE", true, "true"},
+      {SettingTypeBool, "false", true, "false"},
+      {SettingTypeBool, "yes", false, "false"},
+      {SettingTypeBool, "1", false, "false"},
+      {SettingTypeBool, "", false, "false"},
+      {SettingTypeInteger, "", false, "0"},
+      {SettingTypeInteger, "12abc", false, "0"},
+      {SettingTypeInteger, " 12", true, "12"},
+      {SettingTypeInteger, "-3", true, "-3"},
+      {SettingTypeInteger, "12 ", false, "0"},
       {SettingTypeInteger, "99999999999", false, "0"},
-      {SettingTypeNumber, "1e3", true, "1000"},    {SettingTypeNumber, "1,5", false, "0"},
-      {SettingTypeNumber, "", false, "0"},         {SettingTypeNumber, "nan", false, "0"},
+      {SettingTypeNumber, "1e3", true, "1000"},
+      {SettingTypeNumber, "1,5", false, "0"},
+      {SettingTypeNumber, "", false, "0"},
+      {SettingTypeNumber, "nan", false, "0"},
       {SettingTypeNumber, "-2.5", true, "-2.5"},
       {SettingTypeString, " any text ", true, " any text "},
       {SettingTypeAction, "x", false, ""},
@@ -425,15 +431,15 @@ TEST(SettingTypes, UpdatesAreReadIntoAnOrderedSetWithoutDuplicates)
   std::vector<std::pair<SettingUpdateType, std::string>> updates;
   for (const auto& update : setting.GetUpdates())
     updates.emplace_back(update.GetType(), update.GetValue());
-  EXPECT_EQ((std::vector<std::pair<SettingUpdateType, std::string>>{
-                {SettingUpdateTypeRename, "old.a"},
-                {SettingUpdateTypeRename, "old.b"},
-                {SettingUpdateTypeChange, ""}}),
-            updates);
+  EXPECT_EQ(
+      (std::vector<std::pair<SettingUpdateType, std::string>>{{SettingUpdateTypeRename, "old.a"},
+                                                              {SettingUpdateTypeRename, "old.b"},
+                                                              {SettingUpdateTypeChange, ""}}),
+      updates);
   EXPECT_EQ(1u, log.Count("CSetting: duplicate <update> definition for \"a.b\""));
   EXPECT_EQ(1u, log.Count("CSettingUpdate: missing or unknown update type definition"));
-  EXPECT_EQ(1u, log.Count(
-                    "CSettingUpdate: missing or invalid setting id for rename update definition"));
+  EXPECT_EQ(
+      1u, log.Count("CSettingUpdate: missing or invalid setting id for rename update definition"));
   EXPECT_EQ(2u, log.Count("CSetting: error reading <update> tag of \"a.b\""));
 }
 

@@ -159,9 +159,8 @@ TEST(SettingsConcurrency, CallbacksThatChangeEachOthersSettingsFromTwoThreadsDoN
 TEST(SettingsConcurrency, ReadersSeeWholeValuesWhileOneThreadWrites)
 {
   auto shared = MakeShared();
-  const std::vector<std::string> texts = {"first value of the text",
-                                          "a second, noticeably longer value of the same text",
-                                          "third"};
+  const std::vector<std::string> texts = {
+      "first value of the text", "a second, noticeably longer value of the same text", "third"};
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto torn = std::make_shared<std::atomic<int>>(0);
   auto reads = std::make_shared<std::atomic<long>>(0);

@@ -203,9 +203,8 @@ TEST(SettingsManager, ChangesPropagateAlongDependenciesAndParents)
   m.LoadValues();
 
   EXPECT_TRUE(m.manager.SetBool("d.master", false));
-  EXPECT_EQ(recorder.Events(),
-            (Events{"property d.first enabled", "property d.child enabled",
-                    "property d.second enabled", "property d.shown visible"}));
+  EXPECT_EQ(recorder.Events(), (Events{"property d.first enabled", "property d.child enabled",
+                                       "property d.second enabled", "property d.shown visible"}));
   EXPECT_FALSE(m.manager.GetSetting("d.first")->IsEnabled());
   EXPECT_FALSE(m.manager.GetSetting("d.child")->IsEnabled());
   EXPECT_FALSE(m.manager.GetSetting("d.second")->IsEnabled());
@@ -254,10 +253,10 @@ TEST(SettingsManager, CreatesSettingsAndControlsAndFindsFillersByName)
     const char* type;
     SettingType expected;
   } types[] = {
-      {"Boolean", SettingTypeBool},    {"INTEGER", SettingTypeInteger},
-      {"number", SettingTypeNumber},   {"String", SettingTypeString},
-      {"action", SettingTypeAction},   {"list[boolean]", SettingTypeList},
-      {"list[Number]", SettingTypeList}, {"list[]", SettingTypeNone},
+      {"Boolean", SettingTypeBool},       {"INTEGER", SettingTypeInteger},
+      {"number", SettingTypeNumber},      {"String", SettingTypeString},
+      {"action", SettingTypeAction},      {"list[boolean]", SettingTypeList},
+      {"list[Number]", SettingTypeList},  {"list[]", SettingTypeNone},
       {"List[integer]", SettingTypeNone}, {"list[bogus]", SettingTypeNone},
       {"path", SettingTypeNone},
   };

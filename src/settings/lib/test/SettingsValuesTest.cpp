@@ -219,8 +219,8 @@ TEST_F(ValuesFile, UpdatesMigrateValuesOfRenamedAndChangedSettings)
 
   Manager m;
   Recorder recorder;
-  m.manager.RegisterCallback(&recorder, {"v.renamed", "v.carried", "v.keepsdefault",
-                                         "v.nothingold", "v.migrated", "v.badrename"});
+  m.manager.RegisterCallback(&recorder, {"v.renamed", "v.carried", "v.keepsdefault", "v.nothingold",
+                                         "v.migrated", "v.badrename"});
   ASSERT_TRUE(m.Define({definitions}));
   bool updated = false;
   std::map<std::string, CSetting*> loaded;
@@ -243,15 +243,15 @@ TEST_F(ValuesFile, UpdatesMigrateValuesOfRenamedAndChangedSettings)
   EXPECT_EQ(loaded.count("v.nothingold"), 0u);
   EXPECT_EQ(m.manager.GetInt("v.migrated"), 2);
   EXPECT_EQ(m.manager.GetInt("v.badrename"), 5);
-  EXPECT_TRUE(log.Has(
-      "CSetting: unable to update \"v.badrename\" through automatically renaming from \"old.bad\""));
+  EXPECT_TRUE(log.Has("CSetting: unable to update \"v.badrename\" through automatically renaming "
+                      "from \"old.bad\""));
 
   // Migrations reach the callbacks although values are not loaded yet; the
   // value changes made while loading reach nobody.
   const std::vector<std::string> events = recorder.Events();
-  for (const char* event : {"update v.renamed old.number", "update v.carried old.text",
-                            "update v.carried -", "update v.migrated -",
-                            "update v.badrename old.bad"})
+  for (const char* event :
+       {"update v.renamed old.number", "update v.carried old.text", "update v.carried -",
+        "update v.migrated -", "update v.badrename old.bad"})
     EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
   for (const std::string& event : events)
     EXPECT_EQ(event.rfind("update ", 0), 0u) << event;
@@ -291,9 +291,9 @@ namespace
 class Handler : public ISettingsHandler, public ISubSettings
 {
 public:
-  explicit Handler(std::vector<std::string>& log, const std::string& name) : m_log(log), m_name(name)
-  {
-  }
+  explicit Handler(std::vector<std::string>& log, const std::string& name)
+      : m_log(log), m_name(name)
+  {}
 
   bool OnSettingsLoading() override { return Note("loading", loading); }
   void OnSettingsLoaded() override { Note("loaded", true); }
@@ -383,8 +383,8 @@ TEST(SettingsValues, HandlersAndSubSettingsTakePartInLoadingAndSaving)
   EXPECT_TRUE(m.manager.Save(saved.Root()));
   // The sub-settings write after the values.
   EXPECT_EQ(saved.Root()->LastChild()->ValueStr(), "h");
-  EXPECT_EQ(events, (Events{"h saving", "h saving", "h sub-save", "h saving", "h sub-save",
-                            "h saved"}));
+  EXPECT_EQ(events,
+            (Events{"h saving", "h saving", "h sub-save", "h saving", "h sub-save", "h saved"}));
   events.clear();
 
   // Unloading resets silently; clearing forgets the tree but not the registrations.

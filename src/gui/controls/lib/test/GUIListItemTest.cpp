@@ -45,7 +45,8 @@ TEST(GUIListItemTest, SetLabelFillsAnEmptySortLabelOnly)
 TEST(GUIListItemTest, SortLabelSkipsBadUtf8)
 {
   CGUIListItem item;
-  item.SetLabel("a\xff" "b\xc3");
+  item.SetLabel("a\xff"
+                "b\xc3");
   EXPECT_EQ(L"ab", item.GetSortLabel());
 }
 
