@@ -10,6 +10,7 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "items/FileItemList.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <chrono>
 #include <cstdio>
@@ -89,7 +90,7 @@ double ThroughBareLoop(const std::string& path)
 
 void BM_CDirectoryAgainstReaddirStat(benchmark::State& state)
 {
-  XFILE::RegisterBuiltinProtocols();
+  testsupport::WireVfs();
   const CMovieFolder folder;
   // Warm the dentry and inode caches for both.
   ThroughBareLoop(folder.Path());

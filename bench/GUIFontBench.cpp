@@ -15,6 +15,7 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 #include "rendering/gui/GUITextLayout.h"
 #include "settings/DisplaySettings.h"
+#include "testsupport/VfsWiring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,7 @@ public:
   CFontFrames() : m_labels(MakeLabels())
   {
     // The font file is read through the virtual file system.
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
     mode.overscan = {0, 0, kWidth, kHeight};
     CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);

@@ -5,6 +5,7 @@
 
 #include "filesystem/File.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "testsupport/VfsWiring.h"
 
 #include <chrono>
 #include <cstdio>
@@ -101,7 +102,7 @@ double ThroughCat(const std::string& path)
 
 void BM_ReadOneGiBThroughCFileAgainstCat(benchmark::State& state)
 {
-  XFILE::RegisterBuiltinProtocols();
+  testsupport::WireVfs();
   const SparseFile file;
   if (file.Path().empty())
   {

@@ -8,6 +8,7 @@
 #include "core/VRINTinyXML.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include "ThroughputReporter.h"
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
-  XFILE::RegisterBuiltinProtocols(); // CVRINTinyXML reads through the file system
+  testsupport::WireVfs(); // CVRINTinyXML reads through the file system
   DocumentPath();
   CThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 
 #include "application/Application.h"
 #include "application/CommandLineParser.h"
+#include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
 #include "core/Context.h"
 #include "core/Environment.h"
@@ -108,6 +109,7 @@ int RunApplication()
 int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
 {
   VRIN::Context context;
+  WireServices();
   // Every later step reaches files through the protocol factories.
   XFILE::RegisterBuiltinProtocols();
 

@@ -1,27 +1,134 @@
 #pragma once
 
+#include <concepts>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
+#include <utility>
 
-// A table of service functions that one thread may replace while others use
-// it. Readers get a copy, so no service is called under the lock.
-template<class Services>
-class CServiceStore
+// The one form of the seams through which a library reaches services of the
+// libraries built above it, or not built yet.
+//
+// A service table is a struct of CServiceSlot members, declared beside the
+// code that calls it. Each slot carries the behaviour it has while nothing
+// fills it (its "empty" behaviour), so a caller calls it without testing it.
+// The comment of each slot says who fills it, on which thread and under which
+// lock it is called, and what it returns, empty and filled.
+//
+// The program fills every table once at start-up, in layer order, in
+// application/ServiceWiring.cpp; tests install their own tables for a scope
+// (testsupport/ScopedServices.h). Callers read a table through
+// GetServices<Table>() and hold the returned pointer while they call it: a
+// table installed meanwhile never frees the one in use.
+
+template<class Signature>
+class CServiceSlot;
+
+template<class R, class... Args>
+class CServiceSlot<R(Args...)>
 {
 public:
-  void Set(const Services& services)
+  using Function = std::function<R(Args...)>;
+
+  // Empty: returns a value-initialised R (false, 0, nullptr, "", {}), or does
+  // nothing for void.
+  CServiceSlot() = default;
+
+  // Empty: behaves as emptyBehaviour.
+  template<class F>
+  requires(!std::same_as<std::decay_t<F>, CServiceSlot> && std::is_invocable_r_v<R, F&, Args...>)
+      CServiceSlot(F emptyBehaviour)
+      : m_empty(std::move(emptyBehaviour))
+  {}
+
+  // Fills the slot.
+  template<class F>
+  requires(!std::same_as<std::decay_t<F>, CServiceSlot> &&
+           std::is_invocable_r_v<R, F&, Args...>) CServiceSlot&
+  operator=(F fill)
   {
-    std::unique_lock lock(m_lock);
-    m_services = services;
+    m_fill = Function(std::move(fill));
+    return *this;
   }
 
-  Services Get() const
+  // Back to the empty behaviour.
+  void Reset() { m_fill = nullptr; }
+
+  bool IsFilled() const { return static_cast<bool>(m_fill); }
+
+  R operator()(Args... args) const
   {
-    std::shared_lock lock(m_lock);
-    return m_services;
+    if (m_fill)
+      return m_fill(std::forward<Args>(args)...);
+    if (m_empty)
+      return m_empty(std::forward<Args>(args)...);
+    return R();
   }
 
 private:
-  mutable std::shared_mutex m_lock;
-  Services m_services;
+  Function m_empty;
+  Function m_fill;
 };
+
+// The installed table of each table type, one per program.
+template<class Table>
+class CServiceStore
+{
+public:
+  // The installed table; a default (empty) one until something is installed.
+  static std::shared_ptr<const Table> Get()
+  {
+    State& state = Instance();
+    std::shared_lock lock(state.lock);
+    return state.table;
+  }
+
+  // Replaces the whole table.
+  static void Install(Table table) { Exchange(std::make_shared<const Table>(std::move(table))); }
+
+  // Edits a copy of the installed table and installs it, as one step: fillers
+  // of different slots of one table never lose each other's slots.
+  template<class Edit>
+  static void Update(Edit&& edit)
+  {
+    State& state = Instance();
+    std::unique_lock lock(state.lock);
+    auto table = std::make_shared<Table>(*state.table);
+    std::forward<Edit>(edit)(*table);
+    state.table = std::move(table);
+  }
+
+  // Installs a table and returns the one it replaced. Null installs the
+  // default table.
+  static std::shared_ptr<const Table> Exchange(std::shared_ptr<const Table> table)
+  {
+    if (!table)
+      table = std::make_shared<const Table>();
+    State& state = Instance();
+    std::unique_lock lock(state.lock);
+    std::swap(state.table, table);
+    return table;
+  }
+
+private:
+  struct State
+  {
+    std::shared_mutex lock;
+    std::shared_ptr<const Table> table = std::make_shared<const Table>();
+  };
+
+  // Built on first use, so static objects of any file may read it.
+  static State& Instance()
+  {
+    static State state;
+    return state;
+  }
+};
+
+template<class Table>
+std::shared_ptr<const Table> GetServices()
+{
+  return CServiceStore<Table>::Get();
+}

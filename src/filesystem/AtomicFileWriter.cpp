@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -34,10 +35,7 @@ std::string LocalPathOf(const std::string& path)
   CURL url = PathUtils::SubstitutePath(CURL(path));
   if (url.IsProtocol("special"))
   {
-    const auto translate = PathUtils::GetServices().translatePath;
-    if (!translate)
-      return "";
-    const std::string real = translate(url.Get());
+    const std::string real = ::GetServices<PathServices>()->translatePath(url.Get());
     if (real.empty())
       return "";
     url = CURL(real);

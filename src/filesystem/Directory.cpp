@@ -29,13 +29,6 @@ namespace
 // feeds, smart playlists, playlists shown as folders).
 constexpr int FileFolderAlways = 1;
 
-// Built on first use, so that static objects of other files may set or read it.
-CServiceStore<DirectoryServices>& Store()
-{
-  static CServiceStore<DirectoryServices> store;
-  return store;
-}
-
 bool IsGuiThread(const DirectoryServices& services)
 {
   return services.isGuiThread != nullptr && services.isGuiThread();
@@ -229,12 +222,12 @@ void UnhandledException(const char* function)
 
 void CDirectory::SetServices(const DirectoryServices& services)
 {
-  Store().Set(services);
+  CServiceStore<DirectoryServices>::Install(services);
 }
 
 DirectoryServices CDirectory::GetServices()
 {
-  return Store().Get();
+  return *CServiceStore<DirectoryServices>::Get();
 }
 
 bool CDirectory::GetDirectory(const std::string& strPath, CFileItemList& items,

@@ -9,6 +9,7 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/FileStreamBuffer.h"
 #include "filesystem/IFile.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -33,10 +34,7 @@ std::atomic<void (*)()> g_resetScreenSaver{nullptr};
 
 bool IsPicture(const std::string& path)
 {
-  const auto pictureExtensions = PathUtils::GetServices().getPictureExtensions;
-  if (!pictureExtensions)
-    return false;
-  const std::string extensions = pictureExtensions();
+  const std::string extensions = ::GetServices<PathServices>()->getPictureExtensions();
   return !extensions.empty() && PathUtils::HasExtension(path, extensions);
 }
 

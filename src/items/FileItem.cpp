@@ -6,20 +6,15 @@
 #include "items/MediaSource.h"
 #include "items/SortUtils.h"
 #include "paths/MimeTypes.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
 namespace
 {
 
-std::string Call(std::string (*source)())
+bool HasListedExtension(const std::string& path, const std::string& extensions)
 {
-  return source != nullptr ? source() : std::string();
-}
-
-bool HasListedExtension(const std::string& path, std::string (*list)())
-{
-  const std::string extensions = Call(list);
   return !extensions.empty() && PathUtils::HasExtension(path, extensions);
 }
 
@@ -225,7 +220,7 @@ bool CFileItem::IsVideo() const
     return false;
   if (StartsWithNoCase(m_mimetype, "audio/") || StartsWithNoCase(m_mimetype, "image/"))
     return false;
-  return HasListedExtension(m_strPath, PathUtils::GetServices().getVideoExtensions);
+  return HasListedExtension(m_strPath, GetServices<PathServices>()->getVideoExtensions());
 }
 
 bool CFileItem::IsAudio() const
@@ -238,7 +233,7 @@ bool CFileItem::IsAudio() const
     return false;
   if (StartsWithNoCase(m_mimetype, "video/") || StartsWithNoCase(m_mimetype, "image/"))
     return false;
-  return HasListedExtension(m_strPath, PathUtils::GetServices().getMusicExtensions);
+  return HasListedExtension(m_strPath, GetServices<PathServices>()->getMusicExtensions());
 }
 
 bool CFileItem::IsPicture() const
@@ -249,12 +244,12 @@ bool CFileItem::IsPicture() const
     return true;
   if (HasMusicInfoTag() || HasVideoInfoTag())
     return false;
-  return HasListedExtension(m_strPath, PathUtils::GetServices().getPictureExtensions);
+  return HasListedExtension(m_strPath, GetServices<PathServices>()->getPictureExtensions());
 }
 
 bool CFileItem::IsSubtitle() const
 {
-  return HasListedExtension(m_strPath, PathUtils::GetServices().getSubtitleExtensions);
+  return HasListedExtension(m_strPath, GetServices<PathServices>()->getSubtitleExtensions());
 }
 
 bool CFileItem::IsType(const char* extensions) const

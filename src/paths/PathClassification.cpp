@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "core/Util.h"
+#include "paths/PathServices.h"
 #include "paths/URL.h"
 
 #include <arpa/inet.h>
@@ -12,8 +13,7 @@ namespace
 {
 bool IsOpticalDrive(const std::string& drive)
 {
-  const auto test = PathUtils::GetServices().isOpticalDrive;
-  return test && test(drive);
+  return GetServices<PathServices>()->isOpticalDrive(drive);
 }
 
 bool IsOneOf(const std::string& value, std::initializer_list<const char*> names)
@@ -31,10 +31,7 @@ bool PathUtils::UnwrapStack(const std::string& path, std::string& inner)
 {
   if (!IsStack(path))
     return false;
-  const auto firstFile = GetServices().getFirstStackedFile;
-  if (!firstFile)
-    return false;
-  inner = firstFile(path);
+  inner = GetServices<PathServices>()->getFirstStackedFile(path);
   return !inner.empty() && inner != path;
 }
 
@@ -42,10 +39,7 @@ bool PathUtils::UnwrapSpecial(const std::string& path, std::string& inner)
 {
   if (!IsProtocol(path, "special"))
     return false;
-  const auto translate = GetServices().translatePath;
-  if (!translate)
-    return false;
-  inner = translate(path);
+  inner = GetServices<PathServices>()->translatePath(path);
   // An unknown root comes back untranslated; testing it again would not end.
   return !inner.empty() && !IsProtocol(inner, "special");
 }
@@ -337,9 +331,8 @@ bool PathUtils::IsRemote(const std::string& path)
 
   if (IsMultiPath(path))
   {
-    const auto listPaths = GetServices().getMultiPaths;
     std::vector<std::string> members;
-    if (!listPaths || !listPaths(path, members))
+    if (!GetServices<PathServices>()->getMultiPaths(path, members))
       return false;
     for (const std::string& member : members)
     {
@@ -360,8 +353,7 @@ bool PathUtils::IsOnLAN(const std::string& path)
   std::string inner;
   if (IsMultiPath(path))
   {
-    const auto firstPath = GetServices().getFirstMultiPath;
-    inner = firstPath ? firstPath(path) : std::string();
+    inner = GetServices<PathServices>()->getFirstMultiPath(path);
     if (!inner.empty() && inner != path)
       return IsOnLAN(inner);
   }
@@ -391,8 +383,7 @@ bool PathUtils::IsHostOnLAN(const std::string& host, bool privateRanges)
   in_addr_t raw = inet_addr(host.c_str());
   if (raw == INADDR_NONE)
   {
-    const auto lookup = GetServices().lookupHost;
-    const std::string address = lookup ? lookup(host) : std::string();
+    const std::string address = GetServices<PathServices>()->lookupHost(host);
     if (address.empty())
       return false;
     raw = inet_addr(address.c_str());
@@ -406,8 +397,7 @@ bool PathUtils::IsHostOnLAN(const std::string& host, bool privateRanges)
                         IsAddressInSubnet(address, "172.16.0.0", "255.240.0.0")))
     return true;
 
-  const auto sharesSubnet = GetServices().hasInterfaceForAddress;
-  return sharesSubnet && sharesSubnet(address);
+  return GetServices<PathServices>()->hasInterfaceForAddress(address);
 }
 
 bool PathUtils::IsAddressInSubnet(uint32_t address, const std::string& network,
@@ -425,11 +415,8 @@ bool PathUtils::IsInternetStream(const CURL& url, bool strict)
 
   if (url.IsProtocol("stack"))
   {
-    const auto firstFile = GetServices().getFirstStackedFile;
-    if (!firstFile)
-      return false;
     const std::string whole = url.Get();
-    const std::string first = firstFile(whole);
+    const std::string first = GetServices<PathServices>()->getFirstStackedFile(whole);
     if (first.empty() || first == whole)
       return false;
     return IsInternetStream(CURL(first), false);

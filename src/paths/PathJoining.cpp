@@ -1,6 +1,7 @@
 #include "paths/PathUtils.h"
 
 #include "core/TextUtils.h"
+#include "paths/PathServices.h"
 #include "paths/URL.h"
 
 namespace
@@ -66,11 +67,7 @@ std::string PathUtils::ChangeBasePath(const std::string& fromPath, const std::st
 
 std::string PathUtils::SubstitutePath(const std::string& path, bool reverse)
 {
-  const auto substitutions = GetServices().getPathSubstitutions;
-  if (!substitutions)
-    return path;
-
-  for (const auto& [stored, replacement] : substitutions())
+  for (const auto& [stored, replacement] : GetServices<PathServices>()->getPathSubstitutions())
   {
     const std::string& from = reverse ? replacement : stored;
     const std::string& to = reverse ? stored : replacement;

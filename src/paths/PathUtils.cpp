@@ -1,20 +1,13 @@
 #include "paths/PathUtils.h"
 
-#include "core/ServiceStore.h"
 #include "core/TextUtils.h"
+#include "paths/PathServices.h"
 #include "paths/URL.h"
 
 #include <algorithm>
 
 namespace
 {
-// Built on first use, so that static objects of other files may set or read it.
-CServiceStore<PathServices>& Store()
-{
-  static CServiceStore<PathServices> store;
-  return store;
-}
-
 char LowerAscii(char c)
 {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -59,11 +52,6 @@ bool EndsInListedExtension(const std::string& path, const std::string& extension
   return false;
 }
 
-std::string CallOr(std::string (*fn)())
-{
-  return fn ? fn() : std::string();
-}
-
 // A URL left without host and file name is the root of its protocol ("smb://").
 std::string ProtocolRoot(const CURL& url)
 {
@@ -74,16 +62,6 @@ std::string ProtocolRoot(const CURL& url)
   return root;
 }
 } // namespace
-
-void PathUtils::SetServices(const PathServices& services)
-{
-  Store().Set(services);
-}
-
-PathServices PathUtils::GetServices()
-{
-  return Store().Get();
-}
 
 bool PathUtils::IsURL(const std::string& path)
 {
@@ -159,14 +137,14 @@ void PathUtils::RemoveExtension(std::string& path)
   TextUtils::ToLower(extension);
   extension += '|';
 
-  const PathServices services = GetServices();
-  std::string known = CallOr(services.getPictureExtensions);
+  const auto services = GetServices<PathServices>();
+  std::string known = services->getPictureExtensions();
   known += '|';
-  known += CallOr(services.getMusicExtensions);
+  known += services->getMusicExtensions();
   known += '|';
-  known += CallOr(services.getVideoExtensions);
+  known += services->getVideoExtensions();
   known += '|';
-  known += CallOr(services.getSubtitleExtensions);
+  known += services->getSubtitleExtensions();
   known += "|.py|.xml|.milk|.xpr|.tpk|.cdg|";
 
   if (known.find(extension) != std::string::npos)
@@ -243,8 +221,7 @@ std::string PathUtils::GetBasePath(const std::string& path)
   std::string checked = path;
   if (stack)
   {
-    const auto firstFile = GetServices().getFirstStackedFile;
-    checked = firstFile ? firstFile(path) : std::string();
+    checked = GetServices<PathServices>()->getFirstStackedFile(path);
   }
 
   std::string base = GetDirectory(checked);
@@ -277,9 +254,8 @@ bool PathUtils::GetParentPath(const std::string& path, std::string& parent)
 
   if (url.IsProtocol("stack"))
   {
-    const auto listStack = GetServices().getStackedFiles;
     std::vector<std::string> files;
-    if (!listStack || !listStack(path, files) || files.empty())
+    if (!GetServices<PathServices>()->getStackedFiles(path, files) || files.empty())
       return false;
     bool first = true;
     for (const std::string& member : files)
@@ -300,10 +276,7 @@ bool PathUtils::GetParentPath(const std::string& path, std::string& parent)
 
   if (url.IsProtocol("multipath"))
   {
-    const auto firstPath = GetServices().getFirstMultiPath;
-    if (!firstPath)
-      return false;
-    const std::string member = firstPath(path);
+    const std::string member = GetServices<PathServices>()->getFirstMultiPath(path);
     if (member == path)
       return false;
     return GetParentPath(member, parent);
@@ -482,8 +455,8 @@ bool PathUtils::PathEquals(std::string path1, std::string path2, bool ignoreTrai
 
 bool PathUtils::IsInPath(const std::string& path, const std::string& basePath)
 {
-  const auto translate = GetServices().translatePath;
-  const std::string realPath = translate ? translate(path) : path;
-  const std::string realBase = translate ? translate(basePath) : basePath;
+  const auto services = GetServices<PathServices>();
+  const std::string realPath = services->translatePath(path);
+  const std::string realBase = services->translatePath(basePath);
   return !realBase.empty() && realPath.compare(0, realBase.size(), realBase) == 0;
 }

@@ -7,56 +7,14 @@
 
 class CURL;
 
-// What the path helpers need from subsystems built on top of this one. Each
-// owner fills its own entries once at start-up, before other threads use
-// paths (GetServices, change, SetServices). An entry left empty means its
-// owner is not there yet: the wrapped path is then taken as it stands, lists
-// are empty and the network and drive questions answer no.
-struct PathServices
-{
-  // Special-path translator: the real path of a "special://" path; other paths unchanged.
-  std::string (*translatePath)(const std::string& path) = nullptr;
-
-  // Stack directory: the first member file of a "stack://" path.
-  std::string (*getFirstStackedFile)(const std::string& stackPath) = nullptr;
-  // Stack directory: every member file in stack order; false when the path cannot be split.
-  bool (*getStackedFiles)(const std::string& stackPath, std::vector<std::string>& files) = nullptr;
-
-  // Multi-path directory: the first member path, URL-decoded.
-  std::string (*getFirstMultiPath)(const std::string& multiPath) = nullptr;
-  // Multi-path directory: every member path, URL-decoded; false when the path holds none.
-  bool (*getMultiPaths)(const std::string& multiPath, std::vector<std::string>& paths) = nullptr;
-
-  // Advanced settings: '|'-separated, lower-case extension lists, each entry with its dot.
-  std::string (*getPictureExtensions)() = nullptr;
-  // Includes the extensions of the audio-decoder add-ons.
-  std::string (*getMusicExtensions)() = nullptr;
-  std::string (*getVideoExtensions)() = nullptr;
-  std::string (*getSubtitleExtensions)() = nullptr;
-  // Advanced settings: the ordered (from, to) pairs of "pathsubstitution".
-  std::vector<std::pair<std::string, std::string>> (*getPathSubstitutions)() = nullptr;
-
-  // Name cache: the dotted IPv4 address of a host name, "" when it does not resolve.
-  std::string (*lookupHost)(const std::string& hostName) = nullptr;
-  // Network: whether a connected interface exists and one shares the subnet of the
-  // address (host byte order).
-  bool (*hasInterfaceForAddress)(uint32_t address) = nullptr;
-
-  // Removable storage: whether the drive named by "X:" or "X:\\" is an optical drive.
-  bool (*isOpticalDrive)(const std::string& drive) = nullptr;
-};
-
 // Taking paths and URLs apart, classifying and joining them. A path is a URL
 // when it contains "://"; a DOS path ("C:..." or "\\\\...") uses '\\', every
 // other path '/'; extensions include their dot; extension lists are
-// lower-case and '|'-separated. Stateless apart from the services above, and
+// lower-case and '|'-separated. Stateless apart from PathServices (paths/PathServices.h), and
 // safe on every thread.
 class PathUtils
 {
 public:
-  static void SetServices(const PathServices& services);
-  static PathServices GetServices();
-
   // Names and parts.
   static std::string GetFileName(const std::string& path);
   static std::string GetFileName(const CURL& url);

@@ -665,26 +665,6 @@ std::string PrintForLog(const TiXmlElement* root)
 
 // ---- what the lower libraries read ----
 
-std::string PictureExtensions()
-{
-  return CAdvancedSettings::GetInstance().pictureExtensions;
-}
-std::string MusicExtensions()
-{
-  return CAdvancedSettings::GetInstance().GetMusicExtensions();
-}
-std::string VideoExtensions()
-{
-  return CAdvancedSettings::GetInstance().videoExtensions;
-}
-std::string SubtitleExtensions()
-{
-  return CAdvancedSettings::GetInstance().subtitleExtensions;
-}
-std::vector<std::pair<std::string, std::string>> PathSubstitutions()
-{
-  return CAdvancedSettings::GetInstance().pathSubstitutions;
-}
 std::string LogFolder()
 {
   return CAdvancedSettings::GetInstance().logFolder;
@@ -864,14 +844,6 @@ void CAdvancedSettings::Initialize()
 void CAdvancedSettings::PublishServices()
 {
   PublishVideoCleanExpressions(*this);
-
-  PathServices paths = PathUtils::GetServices();
-  paths.getPictureExtensions = PictureExtensions;
-  paths.getMusicExtensions = MusicExtensions;
-  paths.getVideoExtensions = VideoExtensions;
-  paths.getSubtitleExtensions = SubtitleExtensions;
-  paths.getPathSubstitutions = PathSubstitutions;
-  PathUtils::SetServices(paths);
 
   SpecialPathServices special = CSpecialPaths::GetServices();
   special.getLogFolder = LogFolder;

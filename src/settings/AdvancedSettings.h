@@ -119,8 +119,7 @@ public:
   void OnSettingsUnloaded() override;
 
   // Initial values; nothing while they are already in place. Also hands the
-  // lower libraries the lists they read from here (path utilities, title
-  // cleaning, stacking).
+  // lower libraries the lists they read from here (title cleaning, stacking).
   void Initialize();
   // Initialize, the system file, the "--settings=" files, the profile's file.
   bool Load();

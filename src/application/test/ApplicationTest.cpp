@@ -7,6 +7,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST(ApplicationReportTest, MachineAndProcessorLines)
 
 TEST(ApplicationSplashTest, TheUsersOwnPictureWinsOverTheShippedOne)
 {
-  XFILE::RegisterBuiltinProtocols();
+  testsupport::WireVfs();
   testsupport::CTempFolder home("pemtar-splash-home");
   testsupport::CTempFolder install("pemtar-splash-install");
   const std::string previousHome = CSpecialPaths::GetPath("home");
@@ -289,7 +290,7 @@ TEST(ApplicationSplashTest, TheUsersOwnPictureWinsOverTheShippedOne)
 
 TEST(ApplicationServerTest, EachServiceKindSwitchesItsSettingAndSaves)
 {
-  XFILE::RegisterBuiltinProtocols();
+  testsupport::WireVfs();
   testsupport::CLogCapture log;
   testsupport::CTempFolder root("pemtar-servers");
   std::filesystem::create_directories(root / "install/system");

@@ -1,4 +1,5 @@
 #include "application/LangInfo.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
@@ -62,7 +63,7 @@ const char* const kGerman = R"(<?xml version="1.0" encoding="UTF-8"?>
 class LangInfoTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

@@ -1,4 +1,5 @@
 #include "application/PasswordManager.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -25,7 +26,7 @@ class PasswordManagerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     ASSERT_TRUE(m_temp.IsValid());
     fs::create_directories(m_temp / "profile");
     fs::create_directories(m_temp / "master");

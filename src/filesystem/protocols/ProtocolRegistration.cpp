@@ -11,7 +11,6 @@
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
 #include "items/FileItemList.h"
-#include "paths/PathUtils.h"
 
 namespace XFILE
 {
@@ -45,15 +44,6 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
-
-  // Seams of the path helpers.
-  PathServices paths = PathUtils::GetServices();
-  // Special paths.
-  paths.translatePath = &CSpecialPaths::TranslatePath;
-  // Stacks.
-  paths.getFirstStackedFile = &CStackDirectory::GetFirstStackedFile;
-  paths.getStackedFiles = &CStackDirectory::GetPaths;
-  PathUtils::SetServices(paths);
 
   // Item-list cache files.
   static CFileItemListCacheFiles itemListCacheFiles;

@@ -31,16 +31,9 @@ const std::vector<std::string>& DefaultStackRegExps()
   return expressions;
 }
 
-// Built on first use, so that static objects of other files may set or read it.
-CServiceStore<StackDirectoryServices>& Store()
-{
-  static CServiceStore<StackDirectoryServices> store;
-  return store;
-}
-
 std::vector<std::string> StackRegExps()
 {
-  const StackDirectoryServices services = Store().Get();
+  const StackDirectoryServices services = *CServiceStore<StackDirectoryServices>::Get();
   if (services.getVideoStackRegExps)
     return services.getVideoStackRegExps();
   return DefaultStackRegExps();
@@ -183,7 +176,7 @@ CStackDirectory::~CStackDirectory() = default;
 
 void CStackDirectory::SetServices(const StackDirectoryServices& services)
 {
-  Store().Set(services);
+  CServiceStore<StackDirectoryServices>::Install(services);
 }
 
 bool CStackDirectory::GetDirectory(const CURL& url, CFileItemList& items)

@@ -1,4 +1,5 @@
 #include "filesystem/AtomicFileWriter.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "testsupport/TempFolder.h"
@@ -67,7 +68,7 @@ void WriteUnderFileSizeLimit(const std::string& target)
 class AtomicFileWriter : public ::testing::Test
 {
 protected:
-  void SetUp() override { XFILE::RegisterBuiltinProtocols(); }
+  void SetUp() override { testsupport::WireVfs(); }
 
   CTempFolder m_tree;
 };

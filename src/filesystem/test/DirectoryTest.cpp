@@ -6,10 +6,13 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "items/FileItemList.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +162,7 @@ bool ArchivesAndFeedsAreFileFolders(const CFileItem& item, int mask)
 class DirectoryTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {
@@ -167,7 +170,6 @@ protected:
     m_root = m_folder.Folder();
     g_probe = std::make_shared<ProbeState>();
     m_savedEvents = XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, &NewProbe);
-    m_savedPaths = PathUtils::GetServices();
     CDirectoryCache::GetInstance().Clear();
   }
 
@@ -175,7 +177,6 @@ protected:
   {
     CDirectory::SetServices({});
     XFILE::IDirectory::SetPromptServices({});
-    PathUtils::SetServices(m_savedPaths);
     XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, m_savedEvents);
     CDirectoryCache::GetInstance().Clear();
   }
@@ -193,7 +194,7 @@ protected:
   testsupport::CTempFolder m_folder{"pemtar-directory"};
   std::string m_root;
   XFILE::DirectoryCreator m_savedEvents = nullptr;
-  PathServices m_savedPaths;
+  testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
 };
 
 } // namespace
@@ -402,9 +403,7 @@ TEST_F(DirectoryTest, ResultsCarryTheCallersPaths)
   WriteFile("film.avi");
   fs::create_directory(m_root + "extras");
   g_substitutedRoot = m_root;
-  PathServices paths = m_savedPaths;
-  paths.getPathSubstitutions = &Substitutions;
-  PathUtils::SetServices(paths);
+  m_paths.Update([](PathServices& paths) { paths.getPathSubstitutions = &Substitutions; });
 
   CFileItemList items;
   ASSERT_TRUE(CDirectory::GetDirectory("/virtual/videos/", items));

@@ -1,5 +1,6 @@
 #include "filesystem/FileStream.h"
 #include "filesystem/FileStreamBuffer.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/test/FakeFile.h"
@@ -116,7 +117,7 @@ TEST(FileStreamBuffer, AReadErrorEndsTheStreamWithAWarning)
 
 TEST(FileStream, ParsesAnyUrlAndFailsCleanly)
 {
-  XFILE::RegisterBuiltinProtocols();
+  testsupport::WireVfs();
   testsupport::CTempFolder tree;
   const std::string path = tree.Write("numbers.txt", "12 34\nword\n");
 

@@ -10,9 +10,11 @@
 #include "filesystem/test/FakeFile.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -419,14 +421,15 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
   }
 
   // Pictures are fetched whole, not cached.
-  PathServices paths = PathUtils::GetServices();
-  const PathServices saved = paths;
-  paths.getPictureExtensions = [] { return std::string(".jpg|.png"); };
-  PathUtils::SetServices(paths);
-  cacheOpens = 0;
-  EXPECT_TRUE(CFile().Open("http://host/poster.jpg"));
-  EXPECT_EQ(cacheOpens, 0);
-  PathUtils::SetServices(saved);
+  {
+    testsupport::CScopedServices<PathServices> paths(*GetServices<PathServices>());
+    paths.Update([](PathServices& table) {
+      table.getPictureExtensions = [] { return std::string(".jpg|.png"); };
+    });
+    cacheOpens = 0;
+    EXPECT_TRUE(CFile().Open("http://host/poster.jpg"));
+    EXPECT_EQ(cacheOpens, 0);
+  }
 
   services.createFileCache = nullptr;
   CFile::SetServices(services);

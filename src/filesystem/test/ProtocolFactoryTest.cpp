@@ -11,6 +11,7 @@
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ class ProtocolFactories : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     XFILE::CDirectoryCache::GetInstance().Clear();
     m_services = CFileFactory::GetServices();
     for (size_t i = 0; i < FileCount; ++i)

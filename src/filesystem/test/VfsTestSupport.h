@@ -6,6 +6,7 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class CVfsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     XFILE::CDirectoryCache::GetInstance().Clear();
   }
   void TearDown() override { XFILE::CDirectoryCache::GetInstance().Clear(); }

@@ -5,6 +5,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ ino_t InodeOf(const std::string& path)
 class XmlFileAccess : public ::testing::Test
 {
 protected:
-  void SetUp() override { XFILE::RegisterBuiltinProtocols(); }
+  void SetUp() override { testsupport::WireVfs(); }
 
   CTempFolder m_tree;
 };

@@ -11,6 +11,7 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItemList.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -20,12 +21,6 @@
 
 namespace
 {
-CServiceStore<CUtil::DriveServices>& DriveStore()
-{
-  static CServiceStore<CUtil::DriveServices> store;
-  return store;
-}
-
 // A value naming a parent folder is taken relative to the working folder and
 // normalised; one that cannot be made absolute stays as it was.
 std::string ExpandParentFolders(const std::string& path)
@@ -85,12 +80,12 @@ int NarrowSize(long long size)
 
 void CUtil::SetDriveServices(const DriveServices& services)
 {
-  DriveStore().Set(services);
+  CServiceStore<CUtil::DriveServices>::Install(services);
 }
 
 CUtil::DriveServices CUtil::GetDriveServices()
 {
-  return DriveStore().Get();
+  return *CServiceStore<CUtil::DriveServices>::Get();
 }
 
 void CUtil::ResolveHomePath(std::string& path, const std::string& variableName)
@@ -212,8 +207,7 @@ std::string CUtil::FileMd5(const std::string& path)
 
 bool CUtil::IsPicture(const std::string& path)
 {
-  const auto getPictureExtensions = PathUtils::GetServices().getPictureExtensions;
-  std::string extensions = getPictureExtensions != nullptr ? getPictureExtensions() : "";
+  std::string extensions = ::GetServices<PathServices>()->getPictureExtensions();
   extensions += "|.tbn|.dds";
   return PathUtils::HasExtension(path, extensions);
 }

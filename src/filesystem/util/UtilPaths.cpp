@@ -7,6 +7,7 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItemList.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -23,8 +24,7 @@ bool IsLocalSmbOrNfs(const std::string& path)
 // "" while the multi-path directory is not there.
 std::string FirstMultiPath(const std::string& path)
 {
-  const auto first = PathUtils::GetServices().getFirstMultiPath;
-  return first != nullptr ? first(path) : std::string();
+  return ::GetServices<PathServices>()->getFirstMultiPath(path);
 }
 
 // Resolves every "<separator>..<separator>" against the part before it.
@@ -147,9 +147,8 @@ bool CUtil::SupportsWriteFileOperations(const std::string& path)
   }
   if (PathUtils::IsMultiPath(path))
   {
-    const auto members = PathUtils::GetServices().getMultiPaths;
     std::vector<std::string> paths;
-    if (members == nullptr || !members(path, paths))
+    if (!::GetServices<PathServices>()->getMultiPaths(path, paths))
       return false;
     for (const std::string& member : paths)
     {

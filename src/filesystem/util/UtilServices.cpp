@@ -3,19 +3,7 @@
 #include "core/ServiceStore.h"
 
 namespace
-{
-CServiceStore<CUtil::VideoCleanExpressions>& CleanExpressionStore()
-{
-  static CServiceStore<CUtil::VideoCleanExpressions> store;
-  return store;
-}
-
-CServiceStore<CUtil::Services>& ServiceStore()
-{
-  static CServiceStore<CUtil::Services> store;
-  return store;
-}
-} // namespace
+{} // namespace
 
 CUtil::VideoCleanExpressions::VideoCleanExpressions()
     : dateTime("(.*[^ _\\,\\.\\(\\)\\[\\]\\-])[ _\\.\\(\\)\\[\\]\\-]+(19[0-9][0-9]|20[0-9][0-9])([ "
@@ -33,20 +21,20 @@ CUtil::VideoCleanExpressions::VideoCleanExpressions()
 
 void CUtil::SetVideoCleanExpressions(const VideoCleanExpressions& expressions)
 {
-  CleanExpressionStore().Set(expressions);
+  CServiceStore<CUtil::VideoCleanExpressions>::Install(expressions);
 }
 
 CUtil::VideoCleanExpressions CUtil::GetVideoCleanExpressions()
 {
-  return CleanExpressionStore().Get();
+  return *CServiceStore<CUtil::VideoCleanExpressions>::Get();
 }
 
 void CUtil::SetServices(const Services& services)
 {
-  ServiceStore().Set(services);
+  CServiceStore<CUtil::Services>::Install(services);
 }
 
 CUtil::Services CUtil::GetServices()
 {
-  return ServiceStore().Get();
+  return *CServiceStore<CUtil::Services>::Get();
 }

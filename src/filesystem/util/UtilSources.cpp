@@ -4,6 +4,7 @@
 #include "core/RegExp.h"
 #include "core/TextUtils.h"
 #include "items/MediaSource.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -99,9 +100,7 @@ int CUtil::GetMatchingSource(const std::string& path, const std::vector<CMediaSo
     return 1;
   if (checkURL.IsProtocol("multipath"))
   {
-    const auto first = PathUtils::GetServices().getFirstMultiPath;
-    if (first != nullptr)
-      strPath = first(path);
+    strPath = ::GetServices<PathServices>()->getFirstMultiPath(path);
   }
 
   isSourceName = false;

@@ -11,6 +11,7 @@
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
 #include "jobs/LocalizedStrings.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -31,16 +32,9 @@ constexpr const char* TempVobSubQueuePrefix = "vobsub_queue";
 const char* const SubtitleFolderNames[] = {"subs", "subtitles", "vobsubs",
                                            "sub",  "vobsub",    "subtitle"};
 
-CServiceStore<CUtil::SubtitleServices>& SubtitleStore()
-{
-  static CServiceStore<CUtil::SubtitleServices> store;
-  return store;
-}
-
 std::string SubtitleExtensions()
 {
-  const auto get = PathUtils::GetServices().getSubtitleExtensions;
-  return get != nullptr ? get() : std::string();
+  return ::GetServices<PathServices>()->getSubtitleExtensions();
 }
 
 std::string SettingString(const char* key)
@@ -229,12 +223,12 @@ std::string FolderOf(const std::string& path)
 
 void CUtil::SetSubtitleServices(const SubtitleServices& services)
 {
-  SubtitleStore().Set(services);
+  CServiceStore<CUtil::SubtitleServices>::Install(services);
 }
 
 CUtil::SubtitleServices CUtil::GetSubtitleServices()
 {
-  return SubtitleStore().Get();
+  return *CServiceStore<CUtil::SubtitleServices>::Get();
 }
 
 void CUtil::ScanForExternalSubtitles(const std::string& videoPath,

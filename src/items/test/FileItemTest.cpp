@@ -4,9 +4,11 @@
 #include "core/Variant.h"
 #include "items/MediaSource.h"
 #include "items/SortUtils.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/MemoryArchiveFile.h"
+#include "testsupport/ScopedServices.h"
 
 #include <memory>
 #include <string>
@@ -23,19 +25,18 @@ using testsupport::CMemoryArchiveFile;
 class ExtensionLists
 {
 public:
-  ExtensionLists() : m_saved(PathUtils::GetServices())
+  ExtensionLists()
   {
-    PathServices services = m_saved;
-    services.getVideoExtensions = [] { return std::string(".avi|.mkv"); };
-    services.getMusicExtensions = [] { return std::string(".mp3|.flac"); };
-    services.getPictureExtensions = [] { return std::string(".jpg|.png"); };
-    services.getSubtitleExtensions = [] { return std::string(".srt"); };
-    PathUtils::SetServices(services);
+    m_lists.Update([](PathServices& services) {
+      services.getVideoExtensions = [] { return std::string(".avi|.mkv"); };
+      services.getMusicExtensions = [] { return std::string(".mp3|.flac"); };
+      services.getPictureExtensions = [] { return std::string(".jpg|.png"); };
+      services.getSubtitleExtensions = [] { return std::string(".srt"); };
+    });
   }
-  ~ExtensionLists() { PathUtils::SetServices(m_saved); }
 
 private:
-  PathServices m_saved;
+  testsupport::CScopedServices<PathServices> m_lists{*GetServices<PathServices>()};
 };
 
 CFileItem FullItem()

@@ -10,6 +10,7 @@
 #include "items/MediaSource.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/FileOperationJob.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -130,8 +131,7 @@ bool CFileUtils::RenameFile(const std::string& path)
 
   // A multi-path folder is renamed in each of its members.
   std::vector<std::string> members;
-  const auto getMultiPaths = PathUtils::GetServices().getMultiPaths;
-  if (!getMultiPaths || !getMultiPaths(path, members))
+  if (!::GetServices<PathServices>()->getMultiPaths(path, members))
     return false;
   bool renamed = false;
   for (const std::string& member : members)

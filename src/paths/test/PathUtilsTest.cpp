@@ -1,7 +1,7 @@
 #include "paths/PathUtils.h"
 
-#include "PathTestServices.h"
 #include "paths/URL.h"
+#include "testsupport/ScopedPathServices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "rendering/DDSImage.h"
 #include "rendering/TextureFormat.h"
+#include "testsupport/VfsWiring.h"
 
 #include <cstdint>
 #include <cstdio>

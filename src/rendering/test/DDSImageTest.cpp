@@ -1,4 +1,5 @@
 #include "rendering/DDSImage.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "rendering/TextureFormat.h"
@@ -58,7 +59,7 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 class DDSImageTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
   testsupport::CTempFolder m_temp{"pemtar-dds"};
 };
 

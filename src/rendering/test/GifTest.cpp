@@ -1,4 +1,5 @@
 #include "rendering/Gif.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "rendering/TextureFormat.h"
@@ -63,7 +64,7 @@ std::string Image(uint16_t left, uint16_t top, bool twoPixels = false)
 class GifTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
   std::string Write(const std::string& name, const std::string& content)
   {
     return m_temp.Write(name, content);

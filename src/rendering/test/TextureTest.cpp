@@ -1,4 +1,5 @@
 #include "rendering/Texture.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "paths/URL.h"
@@ -58,7 +59,7 @@ using texturetest::WriteFile;
 class TextureTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
   void SetUp() override { m_rs.Set(0, 2048, 0); }
 
   LimitsRenderSystem m_rs;

@@ -349,11 +349,7 @@ TEST_F(AdvancedSettingsTest, ExtensionListsAndLowerLibraries)
   EXPECT_NE(a.videoExtensions.find(".001|.wpl"), std::string::npos);
   EXPECT_TRUE(a.videoExtensions.ends_with(".wtv|.abc"));
   EXPECT_TRUE(a.GetMusicExtensions().ends_with(".cdda|.xyz"));
-  const PathServices paths = PathUtils::GetServices();
-  ASSERT_NE(paths.getVideoExtensions, nullptr);
-  EXPECT_EQ(paths.getVideoExtensions(), a.videoExtensions);
-  ASSERT_NE(paths.getSubtitleExtensions, nullptr);
-  EXPECT_TRUE(paths.getSubtitleExtensions().starts_with(".utf|"));
+  EXPECT_TRUE(a.subtitleExtensions.starts_with(".utf|"));
 
   a.OnSettingsUnloaded();
   LoadProfile("");

@@ -8,6 +8,7 @@
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class SpecialProtocolVfsTest : public testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     ASSERT_TRUE(m_folder.IsValid());
     m_root = m_folder.Folder();
     fs::create_directories(m_root + "profile/addon_data/plugin.x");

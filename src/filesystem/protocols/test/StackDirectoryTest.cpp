@@ -5,6 +5,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace
 class StackDirectoryTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
   void TearDown() override { CStackDirectory::SetServices({}); }
 
   static std::vector<std::string> List(const std::string& stackPath, bool expected = true)

@@ -3,6 +3,7 @@
 #include "filesystem/test/VfsTestSupport.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/test/UtilTestServices.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ class UtilFolders : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     m_savedTemp = CSpecialPaths::GetPath("temp");
     CSpecialPaths::SetTempPath(m_tree.Root().string() + "/");
   }

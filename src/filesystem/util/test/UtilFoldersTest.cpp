@@ -1,4 +1,7 @@
 #include "filesystem/util/Util.h"
+#include "paths/PathServices.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/Environment.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -24,8 +27,7 @@ class UtilProgramFolders : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
-    m_savedPaths = PathUtils::GetServices();
+    testsupport::WireVfs();
     m_savedSpecial = CSpecialPaths::GetServices();
     m_savedTemp = CSpecialPaths::GetPath("temp");
     Root() = m_tree.Root().string() + "/";
@@ -37,7 +39,6 @@ protected:
   {
     CSpecialPaths::SetTempPath(m_savedTemp);
     CSpecialPaths::SetServices(m_savedSpecial);
-    PathUtils::SetServices(m_savedPaths);
     CUtil::SetDriveServices(CUtil::DriveServices());
   }
 
@@ -60,9 +61,9 @@ protected:
   }
 
   vfstest::TempTree m_tree;
+  testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
 
 private:
-  PathServices m_savedPaths;
   SpecialPathServices m_savedSpecial;
   std::string m_savedTemp;
 };
@@ -217,9 +218,9 @@ TEST_F(UtilProgramFolders, FileMd5MatchesMd5sum)
 
 TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
 {
-  PathServices paths = PathUtils::GetServices();
-  paths.getPictureExtensions = [] { return std::string(".png|.jpg"); };
-  PathUtils::SetServices(paths);
+  m_paths.Update([](PathServices& paths) {
+    paths.getPictureExtensions = [] { return std::string(".png|.jpg"); };
+  });
   const struct
   {
     const char* path;

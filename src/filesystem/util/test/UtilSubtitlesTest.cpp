@@ -1,4 +1,7 @@
 #include "filesystem/util/Util.h"
+#include "paths/PathServices.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -50,14 +53,13 @@ class UtilSubtitles : public ::testing::Test
 protected:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     Fakes() = Doubles();
 
-    m_savedPaths = PathUtils::GetServices();
-    PathServices paths = m_savedPaths;
-    paths.getVideoExtensions = [] { return std::string(".mkv|.avi"); };
-    paths.getSubtitleExtensions = [] { return std::string(SubtitleExtensions); };
-    PathUtils::SetServices(paths);
+    m_paths.Update([](PathServices& paths) {
+      paths.getVideoExtensions = [] { return std::string(".mkv|.avi"); };
+      paths.getSubtitleExtensions = [] { return std::string(SubtitleExtensions); };
+    });
 
     m_savedUtil = CUtil::GetServices();
     CUtil::Services util = m_savedUtil;
@@ -105,7 +107,6 @@ protected:
     JOBS::SetLocalizedStrings(nullptr);
     CUtil::SetSubtitleServices(CUtil::SubtitleServices());
     CUtil::SetServices(m_savedUtil);
-    PathUtils::SetServices(m_savedPaths);
   }
 
   void SetTemp(const std::string& relative)
@@ -140,7 +141,7 @@ protected:
 
 private:
   NumberedStrings m_strings;
-  PathServices m_savedPaths;
+  testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
   CUtil::Services m_savedUtil;
   std::string m_savedTemp;
 };

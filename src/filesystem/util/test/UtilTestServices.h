@@ -5,7 +5,7 @@
 
 #include "filesystem/util/Util.h"
 #include "jobs/LocalizedStrings.h"
-#include "paths/test/PathTestServices.h"
+#include "testsupport/ScopedPathServices.h"
 
 #include <gtest/gtest.h>
 

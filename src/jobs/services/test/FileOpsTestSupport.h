@@ -7,6 +7,7 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "jobs/LocalizedStrings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ class Environment : public ::testing::Environment
 public:
   void SetUp() override
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     JOBS::SetLocalizedStrings(&m_strings);
   }
   void TearDown() override { JOBS::SetLocalizedStrings(nullptr); }

@@ -1,4 +1,5 @@
 #include "platform/win32/CdIoSupport.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -202,7 +203,7 @@ uint32_t PublishedDiscId(const CdInfoReport& report)
 class CdIoSupportTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

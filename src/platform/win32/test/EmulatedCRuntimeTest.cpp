@@ -1,4 +1,5 @@
 #include "platform/win32/EmulatedCRuntime.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -34,7 +35,7 @@ std::string Formatted(const char* format, int value)
 class EmulatedCRuntimeTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
   void SetUp() override
   {
     ASSERT_TRUE(m_temp.IsValid());

@@ -1,4 +1,5 @@
 #include "platform/win32/MediaManager.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -114,7 +115,7 @@ MediaManagerServices RecordingServices()
 class MediaManagerTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32DllLoader.h"
 #include "platform/win32/DllModuleRegistry.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -25,7 +26,7 @@ class Win32DllLoaderTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     s_folder = std::make_unique<CTempFolder>("pemtar-dllloader");
     if (!testsupport::HaveTool("gcc"))
       return;

@@ -1,4 +1,5 @@
 #include "platform/win32/Win32StorageProvider.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -58,7 +59,7 @@ StorageDeviceInfo Describe(const std::string& device)
 class Win32StorageProviderTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

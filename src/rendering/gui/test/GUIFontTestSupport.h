@@ -12,6 +12,7 @@
 #include "settings/DisplaySettings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +32,7 @@ inline const std::string kSerif = kDejaVuDir + "DejaVuSerif.ttf";
 inline void RegisterProtocolsOnce()
 {
   static const bool registered = [] {
-    XFILE::RegisterBuiltinProtocols();
+    testsupport::WireVfs();
     return true;
   }();
   (void)registered;

@@ -1,4 +1,5 @@
 #include "rendering/gui/GUITexture.h"
+#include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
@@ -416,7 +417,7 @@ LargeManager* g_large = nullptr;
 class GUITextureAllocationTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

@@ -1,4 +1,5 @@
 #include "rendering/gui/TextureManager.h"
+#include "testsupport/VfsWiring.h"
 
 #include "core/SystemClock.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -36,7 +37,7 @@ uint32_t FirstPixel(const CBaseTexture* texture)
 class TextureManagerTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { XFILE::RegisterBuiltinProtocols(); }
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
 
   void SetUp() override
   {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
+#include "testsupport/ScopedServices.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,7 +29,7 @@ public:
     std::set<char> opticalDrives;
   };
 
-  ScopedPathServices() : m_saved(PathUtils::GetServices())
+  ScopedPathServices()
   {
     Data() = Tables();
     PathServices services;
@@ -66,12 +69,12 @@ public:
     services.isOpticalDrive = [](const std::string& drive) {
       return !drive.empty() && Data().opticalDrives.count(drive[0]) > 0;
     };
-    PathUtils::SetServices(services);
+    m_installed.emplace(std::move(services));
   }
 
   ~ScopedPathServices()
   {
-    PathUtils::SetServices(m_saved);
+    m_installed.reset();
     Data() = Tables();
   }
 
@@ -108,5 +111,5 @@ private:
     return true;
   }
 
-  PathServices m_saved;
+  std::optional<testsupport::CScopedServices<PathServices>> m_installed;
 };

@@ -1,0 +1,67 @@
+// The program's one place of wiring: which subsystem answers each slot of
+// the service tables that lower libraries call (core/ServiceStore.h). Tables
+// are filled in layer order; a slot not named here keeps its empty behaviour
+// until its subsystem exists. Tests install their own tables
+// (testsupport/ScopedServices.h).
+
+#include "application/ServiceWiring.h"
+
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "paths/PathServices.h"
+#include "settings/AdvancedSettings.h"
+
+#include <mutex>
+
+namespace
+{
+
+// ---- Layer 1: paths ----
+
+void WirePaths()
+{
+  CServiceStore<PathServices>::Update([](PathServices& paths) {
+    paths.translatePath = [](const std::string& path) {
+      return CSpecialPaths::TranslatePath(path);
+    };
+    paths.getFirstStackedFile = [](const std::string& path) {
+      return XFILE::CStackDirectory::GetFirstStackedFile(path);
+    };
+    paths.getStackedFiles = [](const std::string& path, std::vector<std::string>& files) {
+      return XFILE::CStackDirectory::GetPaths(path, files);
+    };
+    paths.getPictureExtensions = [] { return CAdvancedSettings::GetInstance().pictureExtensions; };
+    paths.getMusicExtensions = [] { return CAdvancedSettings::GetInstance().GetMusicExtensions(); };
+    paths.getVideoExtensions = [] { return CAdvancedSettings::GetInstance().videoExtensions; };
+    paths.getSubtitleExtensions = [] {
+      return CAdvancedSettings::GetInstance().subtitleExtensions;
+    };
+    paths.getPathSubstitutions = [] { return CAdvancedSettings::GetInstance().pathSubstitutions; };
+  });
+}
+
+// ---- Layer 2: messenger, list item ----
+
+// ---- Layer 3: items ----
+
+// ---- Layer 4-6: file system, protocols, file system utilities, job services ----
+
+// ---- Layer 7: settings ----
+
+// ---- Layer 8: rendering ----
+
+// ---- Layer 9: platform ----
+
+// ---- Layer 10: GUI engine ----
+
+// ---- Layer 11: GUI rendering ----
+
+// ---- Layer 12: application ----
+
+} // namespace
+
+void WireServices()
+{
+  static std::once_flag once;
+  std::call_once(once, [] { WirePaths(); });
+}

@@ -1,0 +1,43 @@
+#include "application/ServiceWiring.h"
+
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "paths/PathServices.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The program's wiring connects each table to the subsystem that answers it.
+TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
+{
+  WireServices();
+  WireServices(); // a second call changes nothing
+
+  const auto paths = GetServices<PathServices>();
+  const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  EXPECT_EQ(paths->getPictureExtensions(), advanced.pictureExtensions);
+  EXPECT_EQ(paths->getMusicExtensions(), advanced.GetMusicExtensions());
+  EXPECT_EQ(paths->getVideoExtensions(), advanced.videoExtensions);
+  EXPECT_EQ(paths->getSubtitleExtensions(), advanced.subtitleExtensions);
+  EXPECT_EQ(paths->getPathSubstitutions(), advanced.pathSubstitutions);
+
+  testsupport::CTempFolder folder("pemtar-wiring");
+  const std::string saved = CSpecialPaths::GetPath("temp");
+  CSpecialPaths::SetTempPath(folder.Folder());
+  EXPECT_EQ(paths->translatePath("special://temp/a.txt"),
+            CSpecialPaths::TranslatePath("special://temp/a.txt"));
+  CSpecialPaths::SetTempPath(saved);
+
+  std::vector<std::string> files;
+  ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
+  EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
+  EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+} // namespace
