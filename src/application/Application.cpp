@@ -418,6 +418,7 @@ bool CApplication::Create()
     return false;
   }
   win32_exception::set_report_folder(logFolder);
+  win32_exception::remove_old_reports();
 
   DllLoaderEnvironment::Initialize();
   if (services.loadProfiles != nullptr)
