@@ -993,7 +993,8 @@ bool CSettings::Save(const std::string& file)
   // writer still replaces the file only once everything is on disk.
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE);
+  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE,
+                                             XFILE::CAtomicFileWriter::ExistingMode::Replace);
 }
 
 void CSettings::Unload()
