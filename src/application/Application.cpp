@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace MIVO::MESSAGING;
@@ -287,6 +288,13 @@ void CApplication::CreateUserDirs() const
         "special://home/media", "special://home/system", "special://masterprofile/",
         "special://temp/", "special://temp/temp"})
     XFILE::CDirectory::Create(folder);
+  // The profile holds the log, the settings and their secrets: its owner's alone.
+  for (const char* folder : {"special://home/", "special://masterprofile/"})
+  {
+    const std::string local = CSpecialPaths::TranslatePath(folder);
+    if (!local.empty() && local[0] == '/' && chmod(local.c_str(), 0700) != 0)
+      CLog::Log(LOGWARNING, "CApplication: cannot close %s to other users", local.c_str());
+  }
 }
 
 void CApplication::CopyUserDataIfNeeded(const std::string& folder, const std::string& file) const
