@@ -133,6 +133,14 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   const CSingleInstance::Result single = instance.Acquire();
   if (single == CSingleInstance::Result::AlreadyRunning)
     return 0;
+  // Two copies on one profile overwrite each other's files and log.
+  if (single == CSingleInstance::Result::Unavailable)
+  {
+    std::fprintf(stderr,
+                 "%s: no private runtime folder for the single-instance lock, not starting\n",
+                 appName.c_str());
+    return 1;
+  }
 
   if (!HasSse2())
   {
