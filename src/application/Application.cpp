@@ -3,6 +3,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
+#include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "compat/window/Window.h"
 #include "core/CriticalSection.h"
@@ -835,6 +836,12 @@ void CApplication::FrameMove(bool processEvents, bool processGUI)
       CWinEventsWin32::RegisterPeripheralsObserver();
     }
     CWinEventsWin32::Get().PumpMessages();
+    if (CStopSignals::TakeRequest())
+    {
+      WinEvent quit{};
+      quit.type = WinEventQuit;
+      OnEvent(quit);
+    }
 
     if (services.processInput != nullptr)
       services.processInput(frameTime);
