@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
@@ -31,6 +32,19 @@ void CStopSignals::Install()
   // Installed before the window layer starts: it then leaves them to us.
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A signal that came while a parent had them blocked arrives now.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// Before the other static objects are made, so that the window in which a
+// signal still kills the process is only the loading of the program.
+__attribute__((constructor(101))) static void InstallEarly()
+{
+  CStopSignals::Install();
 }
 
 void CStopSignals::Arm()

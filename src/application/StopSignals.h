@@ -8,7 +8,8 @@
 class CStopSignals
 {
 public:
-  // First thing in main: signals from then on never kill the process.
+  // Runs before the program's static objects are made, and again first thing
+  // in main: signals from then on never kill the process. Unblocks both.
   static void Install();
   // Once the application object exists.
   static void Arm();
