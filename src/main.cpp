@@ -5,6 +5,7 @@
 #include "application/CommandLineParser.h"
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
+#include "application/StopSignals.h"
 #include "core/Context.h"
 #include "core/Environment.h"
 #include "core/Exception.h"
@@ -64,6 +65,7 @@ int RunApplication()
   }
 
   CApplication& app = CApplication::GetInstance();
+  CStopSignals::Arm();
   if (!app.Create())
   {
     ShowError("ERROR: Unable to create application. Exiting");
@@ -133,6 +135,14 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   const CSingleInstance::Result single = instance.Acquire();
   if (single == CSingleInstance::Result::AlreadyRunning)
     return 0;
+  // Two copies on one profile overwrite each other's files and log.
+  if (single == CSingleInstance::Result::Unavailable)
+  {
+    std::fprintf(stderr,
+                 "%s: no private runtime folder for the single-instance lock, not starting\n",
+                 appName.c_str());
+    return 1;
+  }
 
   if (!HasSse2())
   {
@@ -156,6 +166,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
 
 int main(int argc, char* argv[])
 {
+  CStopSignals::Install();
   CEnvironment::unsetenv("OPENSSL_CONF");
 
   char version[100];

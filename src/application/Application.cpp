@@ -3,6 +3,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
+#include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "compat/window/Window.h"
 #include "core/CriticalSection.h"
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace MIVO::MESSAGING;
@@ -287,6 +289,13 @@ void CApplication::CreateUserDirs() const
         "special://home/media", "special://home/system", "special://masterprofile/",
         "special://temp/", "special://temp/temp"})
     XFILE::CDirectory::Create(folder);
+  // The profile holds the log, the settings and their secrets: its owner's alone.
+  for (const char* folder : {"special://home/", "special://masterprofile/"})
+  {
+    const std::string local = CSpecialPaths::TranslatePath(folder);
+    if (!local.empty() && local[0] == '/' && chmod(local.c_str(), 0700) != 0)
+      CLog::Log(LOGWARNING, "CApplication: cannot close %s to other users", local.c_str());
+  }
 }
 
 void CApplication::CopyUserDataIfNeeded(const std::string& folder, const std::string& file) const
@@ -418,6 +427,7 @@ bool CApplication::Create()
     return false;
   }
   win32_exception::set_report_folder(logFolder);
+  win32_exception::remove_old_reports();
 
   DllLoaderEnvironment::Initialize();
   if (services.loadProfiles != nullptr)
@@ -826,6 +836,12 @@ void CApplication::FrameMove(bool processEvents, bool processGUI)
       CWinEventsWin32::RegisterPeripheralsObserver();
     }
     CWinEventsWin32::Get().PumpMessages();
+    if (CStopSignals::TakeRequest())
+    {
+      WinEvent quit{};
+      quit.type = WinEventQuit;
+      OnEvent(quit);
+    }
 
     if (services.processInput != nullptr)
       services.processInput(frameTime);

@@ -79,7 +79,8 @@ bool GetKey(const std::string& keyFile, bool create, SecretKey& key)
   SecretKey fresh(crypto_secretbox_KEYBYTES);
   randombytes_buf(fresh.data(), fresh.size());
   const bool written = XFILE::CAtomicFileWriter::WriteFile(
-      keyFile, std::string(fresh.begin(), fresh.end()), kSecretFileMode);
+      keyFile, std::string(fresh.begin(), fresh.end()), kSecretFileMode,
+      XFILE::CAtomicFileWriter::ExistingMode::Replace);
   if (written)
     key = std::move(fresh);
   sodium_memzero(fresh.data(), fresh.size());
@@ -341,5 +342,6 @@ void CPasswordManager::SaveLocked()
   TiXmlPrinter printer;
   doc.Accept(&printer);
   RestrictExisting(path);
-  XFILE::CAtomicFileWriter::WriteFile(path, printer.Str(), kSecretFileMode);
+  XFILE::CAtomicFileWriter::WriteFile(path, printer.Str(), kSecretFileMode,
+                                      XFILE::CAtomicFileWriter::ExistingMode::Replace);
 }

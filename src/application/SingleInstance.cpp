@@ -93,7 +93,9 @@ bool ReadLine(int fd, std::string& line)
 
 } // namespace
 
-CSingleInstance::CSingleInstance(std::string name) : m_name(std::move(name)) {}
+CSingleInstance::CSingleInstance(std::string name, std::string sharedRoot)
+    : m_name(std::move(name)), m_sharedRoot(std::move(sharedRoot))
+{}
 
 CSingleInstance::~CSingleInstance()
 {
@@ -102,7 +104,17 @@ CSingleInstance::~CSingleInstance()
     close(m_lockFd);
 }
 
-std::string CSingleInstance::RuntimeFolder()
+// A folder of this user's that nobody else can enter, made when missing.
+bool MakePrivateFolder(const std::string& folder)
+{
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
+  // Someone else may have made the name first: use it only when it is ours
+  // and nobody else can enter it.
+  return IsPrivateFolder(folder, true);
+}
+
+std::string CSingleInstance::RuntimeFolder(const std::string& sharedRoot)
 {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime, false))
@@ -113,19 +125,30 @@ std::string CSingleInstance::RuntimeFolder()
     return folder;
   }
 
-  const std::string folder = "/tmp/pemtar-runtime-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+  const std::string shared = sharedRoot + "/pemtar-runtime-" + std::to_string(getuid());
+  if (MakePrivateFolder(shared))
+    return shared + "/";
+
+  // The shared name was taken by someone else: the user's own cache folder
+  // cannot be.
+  std::string cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+    cache = xdg;
+  else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    cache = std::string(home) + "/.cache";
+  if (cache.empty())
     return "";
-  // Someone else may have made the name first: use it only when it is ours
-  // and nobody else can enter it.
-  if (!IsPrivateFolder(folder, true))
+  if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
+    return "";
+  const std::string folder = cache + "/pemtar-runtime";
+  if (!MakePrivateFolder(folder))
     return "";
   return folder + "/";
 }
 
 CSingleInstance::Result CSingleInstance::Acquire()
 {
-  const std::string folder = RuntimeFolder();
+  const std::string folder = RuntimeFolder(m_sharedRoot);
   if (folder.empty())
     return Result::Unavailable;
   m_lockPath = folder + m_name + ".lock";

@@ -16,11 +16,12 @@ public:
   {
     First, // this process holds the lock
     AlreadyRunning, // another copy holds it; it has been asked to come forward
-    Unavailable, // no private runtime folder or lock: run without the check
+    Unavailable, // no private runtime folder or lock: the program must not run
   };
 
-  // `name` names the lock and the socket ("<name>.lock", "<name>.sock").
-  explicit CSingleInstance(std::string name);
+  // `name` names the lock and the socket ("<name>.lock", "<name>.sock");
+  // sharedRoot is where the folder shared by all users' copies lies.
+  explicit CSingleInstance(std::string name, std::string sharedRoot = "/tmp");
   ~CSingleInstance();
   CSingleInstance(const CSingleInstance&) = delete;
   CSingleInstance& operator=(const CSingleInstance&) = delete;
@@ -35,9 +36,11 @@ public:
   void StopListening();
 
   // $XDG_RUNTIME_DIR when it names a folder of this user, else a folder
-  // "/tmp/pemtar-runtime-<uid>" created with mode 0700 and checked to be this
-  // user's own and closed to others. "" when neither is usable. Ends with '/'.
-  static std::string RuntimeFolder();
+  // "<sharedRoot>/pemtar-runtime-<uid>" created with mode 0700 and checked to be this
+  // user's own and closed to others, else "pemtar-runtime" in the user's
+  // cache folder ($XDG_CACHE_HOME or ~/.cache), held to the same rule. ""
+  // when none is usable. Ends with '/'.
+  static std::string RuntimeFolder(const std::string& sharedRoot = "/tmp");
 
   const std::string& LockPath() const { return m_lockPath; }
   const std::string& SocketPath() const { return m_socketPath; }
@@ -47,6 +50,7 @@ private:
   void Serve();
 
   std::string m_name;
+  std::string m_sharedRoot;
   std::string m_lockPath;
   std::string m_socketPath;
   int m_lockFd = -1;

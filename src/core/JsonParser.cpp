@@ -1,5 +1,7 @@
 #include "core/JsonParser.h"
 
+#include "core/Log.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -238,7 +240,11 @@ void CJsonParser::AddValue(Args&&... args)
 bool CJsonParser::Open(ContainerState state)
 {
   if (m_frames.size() >= MaxDepth)
+  {
+    CLog::Log(LOGERROR, "CJsonParser: JSON text nests containers deeper than %zu levels, not read",
+              MaxDepth);
     return false;
+  }
 
   Frame frame{nullptr, m_elements.size(), state};
   const CVariant::VariantType kind = state == StateObject ? CVariant::VariantTypeObject

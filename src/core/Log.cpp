@@ -180,7 +180,7 @@ void CLog::WriteLogString(int level, const std::string& text)
       line.append(CONTINUATION_INDENT, ' ');
   }
 
-  // Nobody is told of a lost line: there is no better place to report it.
+  // A lost line is told once on standard error by the file side.
   state->m_platform.WriteStringToLog(line);
 }
 

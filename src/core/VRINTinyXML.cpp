@@ -14,6 +14,78 @@ namespace
 
 constexpr const char* ParseName = "CVRINTinyXML::Parse";
 
+bool StartsWith(const std::string& text, size_t pos, const char* prefix)
+{
+  return text.compare(pos, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Where the markup that starts at pos ends (its last character), or npos.
+size_t EndOfMarkup(const std::string& text, size_t pos, const char* terminator)
+{
+  const size_t end = text.find(terminator, pos);
+  if (end == std::string::npos)
+    return end;
+  return end + std::char_traits<char>::length(terminator) - 1;
+}
+
+// The end of a start tag: its '>', skipping quoted attribute values, which
+// may hold one. TinyXML only takes a quote right after '=' as a value's.
+size_t EndOfStartTag(const std::string& text, size_t pos)
+{
+  char last = '\0';
+  for (size_t i = pos + 1; i < text.size(); ++i)
+  {
+    const char c = text[i];
+    if ((c == '"' || c == '\'') && last == '=')
+    {
+      i = text.find(c, i + 1);
+      if (i == std::string::npos)
+        return i;
+      last = c;
+      continue;
+    }
+    if (c == '>')
+      return i;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+      last = c;
+  }
+  return std::string::npos;
+}
+
+// A linear scan that counts open elements as TinyXML's parser will meet them,
+// so that no recursive code sees a document nested beyond maxDepth. Counting
+// some markup that TinyXML reads otherwise (a '<' before a digit) only errs
+// towards refusing.
+bool NestsDeeperThan(const std::string& text, int maxDepth)
+{
+  int depth = 0;
+  for (size_t pos = text.find('<'); pos != std::string::npos; pos = text.find('<', pos + 1))
+  {
+    if (StartsWith(text, pos, "<!--"))
+      pos = EndOfMarkup(text, pos + 4, "-->");
+    else if (StartsWith(text, pos, "<![CDATA["))
+      pos = EndOfMarkup(text, pos + 9, "]]>");
+    else if (StartsWith(text, pos, "<!") || StartsWith(text, pos, "<?"))
+      pos = text.find('>', pos);
+    else if (StartsWith(text, pos, "</"))
+    {
+      if (depth > 0)
+        --depth;
+      pos = text.find('>', pos);
+    }
+    else
+    {
+      pos = EndOfStartTag(text, pos);
+      if (pos != std::string::npos && text[pos - 1] != '/' && ++depth > maxDepth)
+        return true;
+    }
+    // Unterminated markup ends the document; TinyXML reports it.
+    if (pos == std::string::npos)
+      return false;
+  }
+  return false;
+}
+
 // A document read through a charset conversion holds UTF-8 whatever its
 // declaration named; saved under the old name it would read back garbled.
 class CUtf8DeclarationPrinter : public TiXmlPrinter
@@ -116,6 +188,7 @@ bool CVRINTinyXML::Parse(const std::string& data, const std::string& dataCharset
 bool CVRINTinyXML::Parse(const std::string& data, TiXmlEncoding encoding)
 {
   m_usedCharset.clear();
+  m_tooDeep = false;
   if (encoding != TIXML_ENCODING_UNKNOWN)
   {
     m_suggestedCharset.clear();
@@ -126,10 +199,13 @@ bool CVRINTinyXML::Parse(const std::string& data, TiXmlEncoding encoding)
 
   if (!m_suggestedCharset.empty() && TryParse(data, m_suggestedCharset))
     return true;
+  if (m_tooDeep)
+    return false;
 
   std::string detectedCharset;
-  if (CCharsetDetection::DetectXmlCharset(data.c_str(), data.size(), detectedCharset) &&
-      TryParse(data, detectedCharset))
+  const bool detected = CCharsetDetection::DetectXmlCharset(data.c_str(), data.size(),
+                                                            detectedCharset);
+  if (detected && TryParse(data, detectedCharset))
   {
     if (!m_suggestedCharset.empty())
       CLog::Log(LOGWARNING,
@@ -137,13 +213,17 @@ bool CVRINTinyXML::Parse(const std::string& data, TiXmlEncoding encoding)
                 m_usedCharset.c_str(), m_suggestedCharset.c_str(), DataDescription().c_str());
     return true;
   }
+  if (m_tooDeep)
+    return false;
 
   bool parsed = false;
   if (m_suggestedCharset != "UTF-8" && detectedCharset != "UTF-8" &&
       CUtf8Utils::CheckUtf8(data) != 0)
     parsed = TryParse(data, "UTF-8");
-  if (!parsed)
+  if (!parsed && !m_tooDeep)
     parsed = TryParse(data, CCharsetConverter::GetGuiCharset());
+  if (m_tooDeep)
+    return false;
 
   if (parsed)
   {
@@ -237,6 +317,17 @@ bool CVRINTinyXML::InternalParse(const std::string& rawdata, TiXmlEncoding encod
     data.append(rawdata, copied, std::string::npos);
   }
   data.append(Padding, '\0');
+
+  if (NestsDeeperThan(data, MaxDepth))
+  {
+    if (!m_tooDeep)
+      CLog::Log(LOGERROR, "%s: %s nests elements deeper than %d levels, not read", ParseName,
+                DataDescription().c_str(), MaxDepth);
+    m_tooDeep = true;
+    ClearError();
+    SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+    return false;
+  }
 
   // TinyXML's returned position cannot tell success: it is null also for a
   // good document that ends right after its last tag. Its error flag can.

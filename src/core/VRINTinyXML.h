@@ -10,10 +10,15 @@
 // The bytes go through a fixed chain of charset guesses, so a document whose
 // declared or delivered charset is wrong still loads, with a warning naming
 // the charset actually used. A bare '&' that starts no entity is escaped
-// before parsing.
+// before parsing. Elements nested deeper than MaxDepth make the document
+// unreadable before TinyXML's recursive parser sees it.
 class CVRINTinyXML : public TiXmlDocument
 {
 public:
+  // Far beyond any real document, far below what the recursive parse, copy
+  // and print of TinyXML can take on a thread's stack.
+  static constexpr int MaxDepth = 256;
+
   CVRINTinyXML();
   explicit CVRINTinyXML(const char* documentName);
   explicit CVRINTinyXML(const std::string& documentName);
@@ -47,4 +52,6 @@ private:
 
   std::string m_suggestedCharset;
   std::string m_usedCharset;
+  // Set by InternalParse; ends the charset guesses, whose text nests the same.
+  bool m_tooDeep = false;
 };

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CWin32Log::~CWin32Log()
@@ -30,13 +32,18 @@ bool CWin32Log::OpenLogFile(const std::string& logFile, const std::string& oldLo
     rename(logFile.c_str(), oldLogFile.c_str());
   }
 
-  m_file = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The log names the user's paths, hosts and media: for the user alone,
+  // also when a file of the name was there before.
+  m_file = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (m_file == -1)
     return false;
+  fchmod(m_file, 0600);
+  m_path = logFile;
+  m_failureReported = false;
 
-  // A failed mark leaves a readable log; a full disk shows in the next write.
   static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-  [[maybe_unused]] const ssize_t marked = write(m_file, bom, sizeof(bom));
+  if (write(m_file, bom, sizeof(bom)) != static_cast<ssize_t>(sizeof(bom)))
+    ReportFailure(errno);
   fsync(m_file);
   return true;
 }
@@ -75,14 +82,29 @@ bool CWin32Log::WriteStringToLog(const std::string& line)
     {
       if (errno == EINTR)
         continue;
+      ReportFailure(errno);
       return false;
     }
     if (written == 0)
+    {
+      ReportFailure(ENOSPC);
       return false;
+    }
     data += written;
     left -= static_cast<size_t>(written);
   }
   return true;
+}
+
+void CWin32Log::ReportFailure(int error)
+{
+  // The log cannot tell of itself; once is enough for the user to look.
+  if (m_failureReported)
+    return;
+  m_failureReported = true;
+  std::fprintf(stderr, "Writing the log file %s failed: %s; later lines may be lost\n",
+               m_path.c_str(), std::strerror(error));
+  std::fflush(stderr);
 }
 
 void CWin32Log::LogFunctionW(int level, const char* functionName, const wchar_t* format, ...)

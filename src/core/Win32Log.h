@@ -18,10 +18,15 @@ public:
   bool OpenLogFile(const std::string& logFile, const std::string& oldLogFile);
   void CloseLogFile();
   // Writes the line with CR LF line ends; true when every byte was written.
+  // The first failure after opening is told on standard error.
   bool WriteStringToLog(const std::string& line);
 
   static void LogFunctionW(int level, const char* functionName, const wchar_t* format, ...);
 
 private:
+  void ReportFailure(int error);
+
   int m_file = -1;
+  std::string m_path;
+  bool m_failureReported = false;
 };

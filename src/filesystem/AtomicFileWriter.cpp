@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +30,10 @@ namespace
 {
 
 constexpr const char* ClassName = "CAtomicFileWriter";
+// ".<name>.atomic-XXXXXX": the marker tells the writer's files from the user's.
+constexpr const char* TempMarker = ".atomic-";
+constexpr size_t TempRandomLength = 6;
+constexpr time_t LeftoverAgeSeconds = 10;
 
 // The kernel's path of a local target: after path substitution and special
 // path translation, a path without protocol or a "file://" URL of this
@@ -84,6 +92,46 @@ std::string RandomSuffix()
   return text;
 }
 
+bool IsTemporaryName(const std::string& name)
+{
+  const size_t marker = name.rfind(TempMarker);
+  return name.size() > 1 && name[0] == '.' && marker != std::string::npos && marker > 1 &&
+         name.size() == marker + std::strlen(TempMarker) + TempRandomLength;
+}
+
+// Temporary files of writers that died midway; a live writer holds its lock.
+void RemoveLeftovers(const std::string& folder)
+{
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr)
+    return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(dir))
+  {
+    if (IsTemporaryName(entry->d_name))
+      leftovers.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : leftovers)
+  {
+    const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+      continue;
+    struct stat info
+    {};
+    // The age covers the moment between a writer's creating its file and locking it.
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        info.st_mtime + LeftoverAgeSeconds < std::time(nullptr) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+    {
+      CLog::Log(LOGDEBUG, "%s: removing \"%s/%s\", left by a save that did not end", ClassName,
+                folder.c_str(), name.c_str());
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
 void SyncFolder(const std::string& folder)
 {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -95,8 +143,8 @@ void SyncFolder(const std::string& folder)
 
 } // namespace
 
-CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode)
-    : m_path(std::move(path)), m_newFileMode(newFileMode & 07777)
+CAtomicFileWriter::CAtomicFileWriter(std::string path, mode_t newFileMode, ExistingMode existing)
+    : m_path(std::move(path)), m_newFileMode(newFileMode & 07777), m_existing(existing)
 {}
 
 CAtomicFileWriter::~CAtomicFileWriter()
@@ -105,9 +153,9 @@ CAtomicFileWriter::~CAtomicFileWriter()
 }
 
 bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& content,
-                                  mode_t newFileMode)
+                                  mode_t newFileMode, ExistingMode existing)
 {
-  CAtomicFileWriter writer(path, newFileMode);
+  CAtomicFileWriter writer(path, newFileMode, existing);
   return writer.Open() && writer.Write(content) && writer.Commit();
 }
 
@@ -143,11 +191,15 @@ bool CAtomicFileWriter::OpenLocal()
       CLog::Log(LOGERROR, "%s: \"%s\" is not a plain file", ClassName, m_localTarget.c_str());
       return false;
     }
-    mode = old.st_mode & 07777;
+    if (m_existing == ExistingMode::Keep)
+      mode = old.st_mode & 07777;
   }
 
+  const std::string folder = FolderOf(m_localTarget);
+  RemoveLeftovers(folder);
   // A leading dot keeps the unfinished file out of listings.
-  std::string temp = FolderOf(m_localTarget) + "/." + NameOf(m_localTarget) + ".XXXXXX";
+  std::string temp = folder + "/." + NameOf(m_localTarget) + TempMarker +
+                     std::string(TempRandomLength, 'X');
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0)
   {
@@ -157,6 +209,8 @@ bool CAtomicFileWriter::OpenLocal()
   }
   m_fd = fd;
   m_tempPath = temp;
+  // Tells a later save that this file is still being written.
+  flock(m_fd, LOCK_EX | LOCK_NB);
 
   // Set before the first byte arrives: the content is never readable by more
   // than the final bits allow.

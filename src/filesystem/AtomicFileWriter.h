@@ -21,13 +21,21 @@ class CFile;
 // the kernel's own calls, which alone give the exclusive creation, the
 // permission bits, the flush to disk and the rename over an existing file;
 // other protocols go through CFile and rely on the protocol's rename.
-// One thread at a time.
+// A local temporary file is locked while it is written; one that nobody
+// holds was left by a writer that died, and the next save in its folder
+// removes it. One thread at a time.
 class CAtomicFileWriter
 {
 public:
-  // newFileMode: permission bits of a target that does not exist yet (0600
-  // for files holding secrets); an existing target keeps its own.
-  explicit CAtomicFileWriter(std::string path, mode_t newFileMode = 0644);
+  enum class ExistingMode
+  {
+    Keep, // an existing target keeps its permission bits
+    Replace, // the target gets newFileMode whatever it had
+  };
+
+  // newFileMode: permission bits of a target that does not exist yet.
+  explicit CAtomicFileWriter(std::string path, mode_t newFileMode = 0644,
+                             ExistingMode existing = ExistingMode::Keep);
   // Without Commit the temporary file is removed.
   ~CAtomicFileWriter();
   CAtomicFileWriter(const CAtomicFileWriter&) = delete;
@@ -50,7 +58,13 @@ public:
 
   // Open, Write and Commit in one.
   static bool WriteFile(const std::string& path, const std::string& content,
-                        mode_t newFileMode = 0644);
+                        mode_t newFileMode = 0644, ExistingMode existing = ExistingMode::Keep);
+  // For files that may hold secrets: 0600 after every save, whatever the
+  // mode before.
+  static bool WriteSecretFile(const std::string& path, const std::string& content)
+  {
+    return WriteFile(path, content, 0600, ExistingMode::Replace);
+  }
 
 private:
   bool OpenLocal();
@@ -61,6 +75,7 @@ private:
 
   std::string m_path;
   mode_t m_newFileMode;
+  ExistingMode m_existing;
   std::string m_localTarget; // the kernel's path of the target; "" through CFile
   std::string m_tempPath;
   int m_fd = -1;

@@ -1,8 +1,10 @@
 #include "filesystem/FileAccess.h"
 
 #include "core/AutoBuffer.h"
+#include "core/TextUtils.h"
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
 
 #include <memory>
@@ -31,8 +33,29 @@ IFileAccess::ReadResult CFileAccess::ReadFile(const std::string& path, std::stri
   return CFile::Exists(url) ? ReadResult::Failed : ReadResult::Missing;
 }
 
+namespace
+{
+
+// The documents saved through here that may hold passwords: network
+// sources with their logins, profile locks.
+bool MayHoldSecrets(const std::string& path)
+{
+  const std::string name = PathUtils::GetFileName(path);
+  for (const char* secret :
+       {"sources.xml", "mediasources.xml", "profiles.xml", "guisettings.xml", "passwords.xml"})
+  {
+    if (TextUtils::EqualsNoCase(name, secret))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 bool CFileAccess::WriteFile(const std::string& path, const std::string& bytes)
 {
+  if (MayHoldSecrets(path))
+    return CAtomicFileWriter::WriteSecretFile(path, bytes);
   return CAtomicFileWriter::WriteFile(path, bytes, 0644);
 }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <tinyxml.h>
+#include <vector>
 
 namespace
 {
@@ -614,53 +615,157 @@ bool IsSecretName(const std::string& name)
                      [&](const char* marker) { return lower.find(marker) != std::string::npos; });
 }
 
-void RemoveTexts(TiXmlNode* node)
+// Past this the copy stops with a line that says so: a file of any size or
+// depth costs the log no more.
+constexpr size_t MaxLoggedBytes = 64 * 1024;
+// The log indents every line it continues: lines cost it more than their text.
+constexpr size_t MaxLoggedLines = 1000;
+constexpr int MaxLoggedIndent = 16;
+
+// Every URL of a text, wherever it stands, loses its user details: any
+// element may hold one (paths, host entries, addresses of services).
+std::string RedactUrls(const std::string& text)
 {
-  TiXmlNode* child = node->FirstChild();
-  while (child != nullptr)
+  if (text.find("://") == std::string::npos && text.find('@') == std::string::npos)
+    return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size())
   {
-    TiXmlNode* next = child->NextSibling();
-    if (child->ToText() != nullptr)
-      node->RemoveChild(child);
+    const size_t end = std::min(text.find_first_of(" \t\r\n,;|\"'", pos), text.size());
+    const std::string word = text.substr(pos, end - pos);
+    if (word.find("://") != std::string::npos)
+      out += CURL::GetRedacted(word);
+    else if (const size_t at = word.find('@'); at != std::string::npos && word.find(':') < at)
+      out += "USERNAME:PASSWORD" + word.substr(at); // user:pass@host without a protocol
     else
-      RemoveTexts(child);
-    child = next;
+      out += word;
+    if (end < text.size())
+      out += text[end];
+    pos = end + 1;
   }
+  return out;
 }
 
-void RedactForLog(TiXmlNode* node, bool inSubstitution)
+std::string Escaped(const std::string& text)
 {
-  for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-  {
-    TiXmlElement* element = child->ToElement();
-    if (element == nullptr)
-      continue;
-    const std::string& name = element->ValueStr();
-    if (IsSecretName(name))
-    {
-      RemoveTexts(element);
-      continue;
-    }
-    if (inSubstitution && (name == "from" || name == "to"))
-    {
-      TiXmlNode* text = element->FirstChild();
-      if (text != nullptr && text->ToText() != nullptr)
-        text->SetValue(CURL::GetRedacted(text->ValueStr()));
-      continue;
-    }
-    RedactForLog(element, inSubstitution || name == "pathsubstitution");
-  }
+  std::string out;
+  TiXmlBase::EncodeString(text, &out);
+  return out;
 }
 
+class CLoggedCopy
+{
+public:
+  // False once the copy is full.
+  bool Add(const std::string& text)
+  {
+    if (m_out.size() + text.size() > MaxLoggedBytes || m_lines == MaxLoggedLines)
+    {
+      m_cut = true;
+      return false;
+    }
+    m_out += text;
+    ++m_lines;
+    return true;
+  }
+  bool Cut() const { return m_cut; }
+  std::string Take() { return std::move(m_out); }
+
+private:
+  std::string m_out;
+  size_t m_lines = 0;
+  bool m_cut = false;
+};
+
+std::string Indent(int depth)
+{
+  return std::string(2 * static_cast<size_t>(std::min(depth, MaxLoggedIndent)), ' ');
+}
+
+std::string StartTag(const TiXmlElement& element, bool empty)
+{
+  std::string tag = "<" + element.ValueStr();
+  for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
+       attribute = attribute->Next())
+    tag += " " + attribute->NameTStr() + "=\"" + Escaped(RedactUrls(attribute->ValueStr())) + "\"";
+  return tag + (empty ? " />" : ">");
+}
+
+// One line of the copy for a node without element children; nodes of other
+// kinds than elements and texts are left out.
+std::string LeafLine(const TiXmlNode& node, bool secret)
+{
+  if (const TiXmlText* text = node.ToText())
+    return secret ? "" : Escaped(RedactUrls(text->ValueStr()));
+  const TiXmlElement* element = node.ToElement();
+  if (element == nullptr)
+    return "";
+  const TiXmlNode* child = element->FirstChild();
+  if (child == nullptr || secret)
+    return StartTag(*element, true);
+  return StartTag(*element, false) + Escaped(RedactUrls(child->ValueStr())) + "</" +
+         element->ValueStr() + ">";
+}
+
+bool HasOnlyText(const TiXmlElement& element)
+{
+  const TiXmlNode* child = element.FirstChild();
+  return child == nullptr || (child->ToText() != nullptr && child->NextSibling() == nullptr);
+}
+
+// Walks the tree without recursion. Elements named like a credential keep
+// their structure and lose every text below them.
 std::string PrintForLog(const TiXmlElement* root)
 {
-  TiXmlElement copy(*root);
-  RedactForLog(&copy, false);
-  TiXmlPrinter printer;
-  printer.SetLineBreak("\n");
-  printer.SetIndent("  ");
-  copy.Accept(&printer);
-  return printer.Str();
+  struct Open
+  {
+    const TiXmlElement* element;
+    const TiXmlNode* next; // the child to print next
+    bool secret;
+  };
+  CLoggedCopy copy;
+  std::vector<Open> open;
+  const auto enter = [&](const TiXmlElement& element, bool secret, int depth) {
+    secret = secret || IsSecretName(element.ValueStr());
+    if (HasOnlyText(element))
+      return copy.Add(Indent(depth) + LeafLine(element, secret) + "\n");
+    if (!copy.Add(Indent(depth) + StartTag(element, false) + "\n"))
+      return false;
+    open.push_back({&element, element.FirstChild(), secret});
+    return true;
+  };
+
+  bool room = enter(*root, false, 0);
+  while (room && !open.empty())
+  {
+    Open& top = open.back();
+    const int depth = static_cast<int>(open.size());
+    if (top.next == nullptr)
+    {
+      room = copy.Add(Indent(depth - 1) + "</" + top.element->ValueStr() + ">\n");
+      open.pop_back();
+      continue;
+    }
+    const TiXmlNode* node = top.next;
+    top.next = node->NextSibling();
+    const bool secret = top.secret;
+    if (const TiXmlElement* element = node->ToElement())
+    {
+      room = enter(*element, secret, depth);
+      continue;
+    }
+    const std::string line = LeafLine(*node, secret);
+    if (!line.empty())
+      room = copy.Add(Indent(depth) + line + "\n");
+  }
+
+  std::string text = copy.Take();
+  if (copy.Cut())
+    text += TextUtils::Format("... (cut: the copy stops after %zu lines or %zu bytes)\n",
+                              MaxLoggedLines, MaxLoggedBytes);
+  return text;
 }
 
 // ---- what the lower libraries read ----

@@ -889,7 +889,8 @@ bool CSettings::Load(const std::string& file)
 
   CVRINTinyXML document;
   bool updated = false;
-  if (XFILE::CFile::Exists(file) && document.LoadFile(file))
+  const bool exists = XFILE::CFile::Exists(file);
+  if (exists && document.LoadFile(file))
   {
     const TiXmlElement* root = document.FirstChildElement();
     if (root != nullptr && m_settingsManager->Load(root, updated, true, nullptr))
@@ -900,8 +901,13 @@ bool CSettings::Load(const std::string& file)
     }
   }
 
-  CLog::Log(LOGERROR, "CSettings: unable to load settings from %s, creating new default settings",
-            file.c_str());
+  // A first start has no file yet: nothing is wrong then.
+  if (exists)
+    CLog::Log(LOGERROR, "CSettings: unable to load settings from %s, creating new default settings",
+              file.c_str());
+  else
+    CLog::Log(LOGNOTICE, "CSettings: no settings file %s yet, creating new default settings",
+              file.c_str());
   if (!Reset())
     return false;
 
@@ -993,7 +999,8 @@ bool CSettings::Save(const std::string& file)
   // writer still replaces the file only once everything is on disk.
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE);
+  return XFILE::CAtomicFileWriter::WriteFile(file, printer.Str(), SETTINGS_FILE_MODE,
+                                             XFILE::CAtomicFileWriter::ExistingMode::Replace);
 }
 
 void CSettings::Unload()

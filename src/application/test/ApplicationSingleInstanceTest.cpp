@@ -118,4 +118,67 @@ TEST_F(SingleInstanceTest, RuntimeFolderIsTheUsersOwnAndClosedToOthers)
   }
 }
 
+// When the shared folder's name is taken by someone else, the user's own
+// cache folder holds the lock; when no private folder can be had at all,
+// there is no lock and the program must not run unlocked.
+TEST_F(SingleInstanceTest, WithoutAPrivateSharedFolderTheLockMovesToTheCacheOrFailsClosed)
+{
+  const std::string shared = m_folder.Path("shared");
+  const fs::path taken = m_folder / "shared" / ("pemtar-runtime-" + std::to_string(getuid()));
+  fs::create_directories(taken);
+  // What another user's folder looks like to the checks: open to others.
+  fs::permissions(taken, fs::perms(0777));
+  setenv("XDG_RUNTIME_DIR", "", 1);
+  const char* home = std::getenv("HOME");
+  const std::string previousHome = home != nullptr ? home : "";
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string previousCache = cache != nullptr ? cache : "";
+
+  struct Case
+  {
+    const char* name;
+    std::string home;
+    std::string cacheHome;
+    std::string expected; // "" for no folder
+  };
+  const Case cases[] = {
+      {"home's cache", m_folder.Path("home"), "",
+       m_folder.Path("home") + "/.cache/pemtar-runtime/"},
+      {"XDG_CACHE_HOME", m_folder.Path("home"), m_folder.Path("xdgcache"),
+       m_folder.Path("xdgcache") + "/pemtar-runtime/"},
+      {"no home", "", "", ""},
+      {"cache folder open to others", m_folder.Path("open"), "", ""},
+  };
+  fs::create_directories(m_folder / "home");
+  fs::create_directories(m_folder / "open/.cache/pemtar-runtime");
+  fs::permissions(m_folder / "open/.cache/pemtar-runtime", fs::perms(0755));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    setenv("HOME", c.home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", c.cacheHome.c_str(), 1);
+    EXPECT_EQ(c.expected, CSingleInstance::RuntimeFolder(shared));
+    CSingleInstance instance("Pemtar Media Center", shared);
+    const CSingleInstance::Result result = instance.Acquire();
+    EXPECT_EQ(c.expected.empty() ? CSingleInstance::Result::Unavailable
+                                 : CSingleInstance::Result::First,
+              result);
+    if (!c.expected.empty())
+    {
+      EXPECT_EQ(c.expected + "Pemtar Media Center.lock", instance.LockPath());
+      struct stat info
+      {};
+      ASSERT_EQ(0, lstat(c.expected.c_str(), &info));
+      EXPECT_EQ(0u, info.st_mode & 077);
+    }
+  }
+  EXPECT_FALSE(fs::exists(taken / "Pemtar Media Center.lock"));
+
+  setenv("HOME", previousHome.c_str(), 1);
+  if (cache != nullptr)
+    setenv("XDG_CACHE_HOME", previousCache.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+}
+
 } // namespace

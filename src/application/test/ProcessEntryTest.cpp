@@ -49,8 +49,10 @@ std::string BinaryPath()
 class CProgram
 {
 public:
+  // blockStopSignals: the program starts with SIGTERM and SIGINT blocked, so
+  // that one sent while it is still being loaded waits for its own code.
   CProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-           const fs::path& outputFolder, const std::string& name)
+           const fs::path& outputFolder, const std::string& name, bool blockStopSignals = false)
       : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
   {
     posix_spawn_file_actions_t actions;
@@ -71,8 +73,20 @@ public:
     for (std::string& entry : env)
       envp.push_back(entry.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (blockStopSignals)
+    {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGTERM);
+      sigaddset(&blocked, SIGINT);
+      posix_spawnattr_setsigmask(&attributes, &blocked);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    if (posix_spawn(&m_pid, argp[0], &actions, &attributes, argp.data(), envp.data()) != 0)
       m_pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -321,6 +335,120 @@ TEST_F(ProcessEntryTest, WithoutADisplayItRunsOffScreenAndSaysSo)
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
   EXPECT_NE(std::string::npos, Log().find("application stopped...")) << Log();
+}
+
+bool HasLeftovers(const fs::path& folder)
+{
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+  {
+    if (entry.path().filename().string().find(".atomic-") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+fs::perms PermissionsOf(const fs::path& path)
+{
+  return fs::status(path).permissions() & fs::perms::mask;
+}
+
+// A session's logout or a terminal's Ctrl+C may come at any moment of the
+// start: before the application exists the process simply ends, after it
+// the ordered stop runs; both end with 0 and leave no half-written file.
+// (While the program is still being loaded no code of its own can answer.)
+TEST_F(ProcessEntryTest, StopSignalsAtAnyMomentEndWithZero)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    std::chrono::milliseconds after;
+    bool running; // sent once the main loop runs: the stop is the ordered one
+  };
+  const Case cases[] = {
+      {"SIGTERM at once", {}, SIGTERM, 0ms, false},
+      {"SIGTERM after 5 ms", {}, SIGTERM, 5ms, false},
+      {"SIGINT after 15 ms", {}, SIGINT, 15ms, false},
+      {"SIGTERM after 50 ms", {}, SIGTERM, 50ms, false},
+      {"SIGTERM after 300 ms", {}, SIGTERM, 300ms, false},
+      {"SIGTERM during the start delay", {"-d", "30"}, SIGTERM, 300ms, false},
+      {"SIGINT in the main loop", {}, SIGINT, 0ms, true},
+      {"SIGTERM in the main loop", {}, SIGTERM, 0ms, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CProgram program(c.args, Environment(), m_root.Root(), "signal", true);
+    ASSERT_TRUE(program.Started());
+    if (c.running)
+    {
+      ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    }
+    std::this_thread::sleep_for(c.after);
+    ASSERT_EQ(0, kill(program.Pid(), c.signal));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+    if (c.args.size() == 2)
+    {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    }
+    if (c.running)
+    {
+      EXPECT_NE(std::string::npos, Log().find("application stopped...")) << Log();
+    }
+    EXPECT_FALSE(HasLeftovers(m_root / "home")) << c.name;
+  }
+}
+
+// A new user's first start: no error for the settings file it has yet to
+// write, and the profile, the log and the settings are the user's alone,
+// also after a second start found them open to others.
+TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
+{
+  for (int start = 0; start < 2; ++start)
+  {
+    SCOPED_TRACE(start == 0 ? "first start" : "second start");
+    CProgram program({}, Environment(), m_root.Root(), "private");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+    const std::string log = Log();
+    EXPECT_EQ(std::string::npos, log.find("unable to load settings")) << log;
+    if (start == 0)
+    {
+      EXPECT_NE(std::string::npos, log.find("NOTICE: CSettings: no settings file")) << log;
+    }
+    for (const char* folder : {"", "userdata"})
+    {
+      EXPECT_EQ(fs::perms(0700), PermissionsOf(UserFolder() / folder)) << folder;
+    }
+    for (const char* file : {"pemtar.log", "userdata/guisettings.xml"})
+    {
+      EXPECT_EQ(fs::perms(0600), PermissionsOf(UserFolder() / file)) << file;
+    }
+
+    fs::permissions(UserFolder(), fs::perms(0755));
+    fs::permissions(UserFolder() / "userdata", fs::perms(0755));
+    fs::permissions(UserFolder() / "userdata/guisettings.xml", fs::perms(0644));
+  }
+}
+
+// A DISPLAY that names no server leaves the window off screen: the log says why.
+TEST_F(ProcessEntryTest, ADisplayWithoutAServerIsNamedInTheLog)
+{
+  CProgram program({}, Environment(":97"), m_root.Root(), "nodisplay");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_NE(std::string::npos,
+            Log().find("WARNING: CWinSystemWin32::InitWindowSystem - no display server answers "
+                       "(DISPLAY=:97, WAYLAND_DISPLAY=): drawing with the offscreen video driver"))
+      << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
 class ProcessOnDisplayTest : public ProcessEntryTest

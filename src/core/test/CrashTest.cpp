@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -454,7 +456,40 @@ void FaultWhileReporting()
   }
 }
 
+// Each level holds a buffer and calls the allocator, so that the stack runs out anywhere,
+// inside malloc too, as a recursive parse of a deep document did.
+int volatile g_depthLimit = INT32_MAX;
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+  char volatile buffer[512];
+  buffer[depth % sizeof(buffer)] = static_cast<char>(depth);
+  void* volatile block = malloc(static_cast<size_t>(16 + depth % 64));
+  const int deeper = depth < g_depthLimit ? Recurse(depth + 1) : 0;
+  free(block);
+  return deeper + buffer[0];
+}
+
+// On a translating worker thread, whose faults are otherwise exceptions.
+void StackOverflowOnWorkerThread()
+{
+  win32_exception::install_unhandled_filter();
+  std::thread worker([] {
+    win32_exception::install_handler();
+    try
+    {
+      Recurse(0);
+    }
+    catch (...)
+    {
+      fprintf(stderr, "the overflow was translated\n");
+    }
+  });
+  worker.join();
+}
+
 const DeathCase kDeathCases[] = {
+    {"StackOverflowOnWorkerThread", StackOverflowOnWorkerThread, SIGSEGV, nullptr},
     {"NullWriteOnMainThread", UnhandledNullWrite, SIGSEGV, "WriteThroughNull"},
     {"DivisionOnMainThread", UnhandledDivision, SIGFPE, "DivideByZero"},
     {"NullCallOnTranslatingThread", NullCallOnTranslatingThread, SIGSEGV, nullptr},
@@ -478,6 +513,8 @@ void RunDying(const DeathCase& c)
   setrlimit(RLIMIT_CORE, &limit);
   static StderrLogger logger;
   VrinCommons::Exception::logger = &logger;
+  // A fault path that hangs ends by this signal instead of the expected one.
+  alarm(60);
   c.run();
 }
 
@@ -485,9 +522,51 @@ TEST_P(CrashDeathTest, UnhandledFaultIsReportedAndEndsTheProcess)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const DeathCase& c = GetParam();
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EXIT(RunDying(c), testing::KilledBySignal(c.signal),
               CoresLandInFolder() ? "" : "MiniDumpWriteDump failed with error id ");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   ExpectReports(c.frame);
+}
+
+// Dumps are cores of the whole process: only the newest few stay, and the core folders of
+// processes killed while reporting go.
+TEST_F(CrashReportTest, OldReportsAreRemovedAtStart)
+{
+  const pid_t gone = fork();
+  if (gone == 0)
+    _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> dumps;
+  for (int age = 0; age < 5; ++age)
+  {
+    const fs::path dump = fs::path(m_folder) / ("mivo_crashlog-" + std::string(kLegalVersion) +
+                                                "-2016010" + std::to_string(age) + "-000000.dmp");
+    std::ofstream(dump) << "core";
+    fs::last_write_time(dump, now - std::chrono::hours(age));
+    dumps.push_back(dump);
+  }
+  const fs::path trace = fs::path(m_folder) / "mivo_stacktrace-x-20160101-000000.txt";
+  std::ofstream(trace) << "trace";
+  const fs::path stale = fs::path(m_folder) / (".mivo_core-" + std::to_string(gone) + "-1-0");
+  const fs::path own = fs::path(m_folder) / (".mivo_core-" + std::to_string(getpid()) + "-1-0");
+  for (const fs::path& folder : {stale, own})
+  {
+    fs::create_directory(folder);
+    std::ofstream(folder / "core") << "core";
+  }
+
+  win32_exception::remove_old_reports(3);
+
+  for (int age = 0; age < 5; ++age)
+    EXPECT_EQ(fs::exists(dumps[age]), age < 3) << dumps[age];
+  EXPECT_TRUE(fs::exists(trace));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(own / "core"));
+  fs::remove_all(own);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashDeathTest, testing::ValuesIn(kDeathCases),

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -477,6 +480,46 @@ TEST_F(LogTest, ConcurrentRepeatsAreAllCounted)
                                                " times."),
                                 E("ERROR", "end")}),
             Entries());
+}
+
+// The log names the user's paths and hosts: it is the user's alone, also
+// when a file of its name was there, open to others.
+TEST_F(LogTest, TheLogIsReadableByItsUserOnly)
+{
+  CLog::Close();
+  WriteFile(m_dir / "pemtar.log", "previous run");
+  fs::permissions(m_dir / "pemtar.log", fs::perms(0644));
+  ASSERT_TRUE(CLog::Init(m_dir.Folder()));
+  EXPECT_EQ(fs::perms(0600), fs::status(m_dir / "pemtar.log").permissions() & fs::perms::mask);
+}
+
+// A full disk leaves the log behind; standard error says so once.
+void LogUnderFileSizeLimit(const std::string& folder)
+{
+  const std::string err = folder + "stderr.txt";
+  if (!freopen(err.c_str(), "w", stderr))
+    std::_Exit(2);
+  signal(SIGXFSZ, SIG_IGN);
+  CLog::Close();
+  if (!CLog::Init(folder))
+    std::_Exit(3);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  for (int i = 0; i < 20; ++i)
+    CLog::Log(LOGNOTICE, "line %d %s", i, std::string(200, 'x').c_str());
+  fflush(stderr);
+  const std::string text = ReadFile(err);
+  const std::string line = "Writing the log file " + folder + "pemtar.log failed: ";
+  const size_t first = text.find(line);
+  std::_Exit(first != std::string::npos && text.find(line, first + 1) == std::string::npos ? 0 : 1);
+}
+
+TEST_F(LogTest, AFailedWriteIsToldOnceOnStandardError)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LogUnderFileSizeLimit(m_dir.Folder()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

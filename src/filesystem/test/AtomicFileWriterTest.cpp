@@ -1,4 +1,5 @@
 #include "filesystem/AtomicFileWriter.h"
+#include "core/VRINTinyXML.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,6 +177,71 @@ TEST_F(AtomicFileWriter, WritesThroughASymbolicLink)
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ("new", ReadFile(real));
   EXPECT_EQ((std::vector<std::string>{"keymap.xml"}), Names(m_tree.Path("real")));
+}
+
+// Files that may hold secrets are the user's alone after every save, also
+// when they were open to others before; the others keep their bits.
+TEST_F(AtomicFileWriter, SecretFilesAreTheOwnersAloneAfterEverySave)
+{
+  struct Case
+  {
+    const char* name;
+    mode_t before;
+    bool throughDocument; // saved as an XML document, else by the writer itself
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"guisettings.xml", 0644, false, 0600}, {"passwords.xml", 0666, false, 0600},
+      {"sources.xml", 0644, true, 0600},      {"profiles.xml", 0640, true, 0600},
+      {"guisettings.xml", 0644, true, 0600},  {"RssFeeds.xml", 0640, true, 0640},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string target = m_tree.Write(c.name, "<old/>");
+    ASSERT_EQ(0, chmod(target.c_str(), c.before));
+    if (c.throughDocument)
+    {
+      CVRINTinyXML document;
+      ASSERT_TRUE(document.Parse("<new/>", TIXML_ENCODING_UTF8));
+      ASSERT_TRUE(document.SaveFile(target));
+    }
+    else
+    {
+      ASSERT_TRUE(CAtomicFileWriter::WriteSecretFile(target, "<new/>"));
+    }
+    EXPECT_EQ(c.after, ModeOf(target));
+    EXPECT_NE(std::string::npos, ReadFile(target).find("<new"));
+  }
+}
+
+// A save killed midway leaves its temporary file; the next save in that
+// folder removes it, but not one that a live writer still holds, a fresh
+// one, or a file of the user's that only looks alike.
+TEST_F(AtomicFileWriter, LeftoversOfDeadSavesGoWithTheNextSave)
+{
+  const auto age = [](const std::string& path) {
+    const timespec old[2] = {{std::time(nullptr) - 60, 0}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), old, 0));
+  };
+  const std::string dead = m_tree.Write(".sources.xml.atomic-Ab12Cd", "half");
+  age(dead);
+  const std::string fresh = m_tree.Write(".profiles.xml.atomic-Zz99Yy", "half");
+  const std::string users = m_tree.Write(".bashrc.backup", "mine");
+  age(users);
+
+  CAtomicFileWriter live(m_tree.Path("favourites.xml"));
+  ASSERT_TRUE(live.Open());
+  ASSERT_TRUE(live.Write(std::string("being written")));
+  age(live.GetTemporaryPath());
+
+  ASSERT_TRUE(CAtomicFileWriter::WriteFile(m_tree.Path("guisettings.xml"), "<settings/>"));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(users));
+  EXPECT_TRUE(fs::exists(live.GetTemporaryPath()));
+  ASSERT_TRUE(live.Commit());
+  EXPECT_EQ("being written", ReadFile(m_tree.Path("favourites.xml")));
 }
 
 } // namespace

@@ -232,7 +232,7 @@ bool CMediaManager::SaveSources()
 
   TiXmlPrinter printer;
   document.Accept(&printer);
-  return XFILE::CAtomicFileWriter::WriteFile(SourcesFile(), printer.Str());
+  return XFILE::CAtomicFileWriter::WriteSecretFile(SourcesFile(), printer.Str());
 }
 
 void CMediaManager::GetLocalDrives(std::vector<CMediaSource>& localDrives)

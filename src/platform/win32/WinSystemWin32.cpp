@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -307,11 +308,36 @@ void CWinSystemWin32::RegisterWithDisplaySettings()
   CDisplaySettings::SetServices(services);
 }
 
+namespace
+{
+
+// The window layer falls back to drawing off screen when the display it was
+// told of cannot be reached; the user must learn why no window shows.
+void NoteUnreachableDisplay()
+{
+  if (compatwindow::VideoDriver() != "offscreen")
+    return;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && std::string(chosen) == "offscreen")
+    return;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  CLog::Log(LOGWARNING,
+            "%s - no display server answers (DISPLAY=%s, WAYLAND_DISPLAY=%s): drawing with the "
+            "offscreen video driver",
+            "CWinSystemWin32::InitWindowSystem", x11 != nullptr ? x11 : "",
+            wayland != nullptr ? wayland : "");
+}
+
+} // namespace
+
 bool CWinSystemWin32::InitWindowSystem()
 {
   if (!compatwindow::InitVideo())
     CLog::Log(LOGERROR, "%s - unable to start the video subsystem: %s",
               "CWinSystemWin32::InitWindowSystem", compatwindow::GetLastError().c_str());
+  else
+    NoteUnreachableDisplay();
   RegisterWithDisplaySettings();
   if (!CWinSystemBase::InitWindowSystem())
     return false;

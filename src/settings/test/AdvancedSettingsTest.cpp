@@ -438,4 +438,86 @@ TEST_F(AdvancedSettingsTest, LoggedContentsHideSecrets)
   EXPECT_EQ(a.databaseVideo.pass, "dbpass"); // the values themselves are read
 }
 
+// A URL may stand in any element; the copy in the log shows none of its
+// user details, whichever element holds it and however it is written.
+TEST_F(AdvancedSettingsTest, LoggedContentsHideTheUserDetailsOfEveryUrl)
+{
+  const char* const url = "smb://planteduser:Pl4ntedPw@nas/share/";
+  struct Case
+  {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"cachepath", std::string("<cachepath>") + url + "</cachepath>"},
+      {"cddbaddress", "<cddbaddress>http://planteduser:Pl4ntedPw@cddb.example/</cddbaddress>"},
+      {"hosts entry", std::string("<hosts><entry name=\"nas\">") + url + "</entry></hosts>"},
+      {"substitution from", std::string("<pathsubstitution><substitute><from>") + url +
+                                "</from><to>/mnt/</to></substitute></pathsubstitution>"},
+      {"substitution to", std::string("<pathsubstitution><substitute><from>/a/</from><to>") + url +
+                              "</to></substitute></pathsubstitution>"},
+      {"database host", std::string("<musicdatabase><host>") + url + "</host></musicdatabase>"},
+      {"temperature command",
+       std::string("<cputempcommand>curl -s ") + url + " | head</cputempcommand>"},
+      {"section string", std::string("<audio><defaultplayer>") + url + "</defaultplayer></audio>"},
+      {"attribute",
+       std::string("<sorttokens><token separators=\"") + url + "\">a</token></sorttokens>"},
+      {"without a protocol", "<hosts><entry name=\"n\">planteduser:Pl4ntedPw@nas</entry></hosts>"},
+      {"mixed with text", std::string("<video><excludefromscan><regexp>") + url +
+                              " or ftp://planteduser:Pl4ntedPw@ftp/</regexp>"
+                              "</excludefromscan></video>"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CaptureLog();
+    LoadProfile(c.body);
+    const std::string log = LogText();
+    ASSERT_NE(log.find("Contents of"), std::string::npos);
+    EXPECT_EQ(log.find("Pl4ntedPw"), std::string::npos) << log;
+    EXPECT_EQ(log.find("planteduser"), std::string::npos) << log;
+  }
+  EXPECT_EQ(a.cachePath, std::string(url)); // the values themselves are read
+}
+
+// A large or deep file costs the log a bounded copy, cut with a line that
+// says so, in time linear in the file.
+TEST_F(AdvancedSettingsTest, LoggedContentsAreBounded)
+{
+  struct Case
+  {
+    const char* name;
+    std::string body;
+    bool cut;
+  };
+  std::string wide;
+  for (int i = 0; i < 200000; ++i)
+    wide += "<a>value</a>";
+  std::string deep;
+  for (int i = 0; i < 250; ++i)
+    deep += "<d>";
+  for (int i = 0; i < 2000; ++i)
+    deep += "<e>x</e>";
+  for (int i = 0; i < 250; ++i)
+    deep += "</d>";
+  const Case cases[] = {
+      {"small", "<splash>true</splash>", false},
+      {"many elements", wide, true},
+      {"deep with many elements", deep, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CaptureLog();
+    LoadProfile(c.body);
+    const std::string log = LogText();
+    ASSERT_NE(log.find("Contents of"), std::string::npos);
+    EXPECT_LT(log.size(), 128u * 1024u);
+    EXPECT_EQ(log.find("... (cut: the copy stops after 1000 lines or 65536 bytes)") !=
+                  std::string::npos,
+              c.cut)
+        << log.substr(0, 4000);
+  }
+}
+
 } // namespace
