@@ -6,6 +6,8 @@
 
 #include "application/ServiceWiring.h"
 
+#include "application/Application.h"
+#include "database/DatabaseManager.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "paths/PathServices.h"
@@ -48,20 +50,35 @@ void WirePaths()
 
 // ---- Layer 7: settings ----
 
-// ---- Layer 8: rendering ----
+// ---- Layer 8: database ----
 
-// ---- Layer 9: platform ----
+// ---- Layer 9: rendering ----
 
-// ---- Layer 10: GUI engine ----
+// ---- Layer 10: platform ----
 
-// ---- Layer 11: GUI rendering ----
+// ---- Layer 11: GUI engine ----
 
-// ---- Layer 12: application ----
+// ---- Layer 12: GUI rendering ----
+
+// ---- Layer 13: application ----
+
+// The database manager opens the databases registered so far: the add-on
+// database alone during Create, every one during Initialize.
+void WireDatabases()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.openAddonDatabase = [] { CDatabaseManager::GetInstance().Initialize(true); };
+    table.openDatabases = [] { CDatabaseManager::GetInstance().Initialize(false); };
+  });
+}
 
 } // namespace
 
 void WireServices()
 {
   static std::once_flag once;
-  std::call_once(once, [] { WirePaths(); });
+  std::call_once(once, [] {
+    WirePaths();
+    WireDatabases();
+  });
 }

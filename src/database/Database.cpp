@@ -1,0 +1,771 @@
+#include "database/Database.h"
+
+#include "core/Log.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseServices.h"
+#include "database/Dataset.h"
+#include "database/SqliteDataset.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "items/DbUrl.h"
+#include "items/SortUtils.h"
+#include "settings/AdvancedSettings.h"
+
+#include <cerrno>
+#include <cstdarg>
+
+namespace
+{
+
+// Statements go into the log whole up to this size.
+constexpr size_t MaxLoggedStatement = 8191;
+
+std::string Logged(const std::string& statement)
+{
+  return statement.substr(0, MaxLoggedStatement);
+}
+
+} // namespace
+
+// ---- Filter ----
+
+void CDatabase::Filter::AddField(const std::string& field)
+{
+  if (field.empty())
+    return;
+  if (!fields.empty() && fields != "*")
+    fields += ", " + field;
+  else
+    fields = field;
+}
+
+void CDatabase::Filter::AddJoin(const std::string& clause)
+{
+  if (clause.empty())
+    return;
+  if (!join.empty())
+    join += " " + clause;
+  else
+    join = clause;
+}
+
+void CDatabase::Filter::AppendWhere(const std::string& condition, bool useAnd)
+{
+  if (condition.empty())
+    return;
+  if (!where.empty())
+    where = "(" + where + ") " + (useAnd ? "AND" : "OR") + " (" + condition + ")";
+  else
+    where = condition;
+}
+
+void CDatabase::Filter::AddOrder(const std::string& orderBy)
+{
+  if (orderBy.empty())
+    return;
+  if (!order.empty())
+    order += ", " + orderBy;
+  else
+    order = orderBy;
+}
+
+void CDatabase::Filter::AddGroup(const std::string& groupBy)
+{
+  if (groupBy.empty())
+    return;
+  if (!group.empty())
+    group += ", " + groupBy;
+  else
+    group = groupBy;
+}
+
+// ---- Opening and closing ----
+
+CDatabase::CDatabase() = default;
+
+CDatabase::~CDatabase()
+{
+  Close();
+  m_queue.clear();
+  m_insertDataset.reset();
+  m_dataset.reset();
+  m_connection.reset();
+}
+
+std::string CDatabase::VersionedName(const std::string& base, int version)
+{
+  return version != 0 ? base + std::to_string(version) : base;
+}
+
+bool CDatabase::Open()
+{
+  return Open(CDbConnectionSettings());
+}
+
+bool CDatabase::Open(const CDbConnectionSettings& settings)
+{
+  if (m_openCount > 0)
+  {
+    ++m_openCount;
+    return true;
+  }
+  if (!CDatabaseManager::GetInstance().CanOpen(GetBaseDBName()))
+    return false;
+
+  CDbConnectionSettings dbSettings = settings;
+  InitSettings(dbSettings);
+  return Connect(VersionedName(dbSettings.name, GetSchemaVersion()), dbSettings, false);
+}
+
+void CDatabase::Close()
+{
+  if (m_openCount > 1)
+  {
+    --m_openCount;
+    return;
+  }
+  if (m_openCount == 0)
+    return;
+
+  m_openCount = 0;
+  m_multiWrite = false;
+  // Batches die with the connection they were collected for; kept, they
+  // would be run (or dropped while reported done) on the next connection.
+  m_queue.clear();
+  m_insertBatching = false;
+  if (!m_connection)
+    return;
+  if (m_dataset)
+    m_dataset->Close();
+  m_connection->Disconnect();
+  m_insertDataset.reset();
+  m_dataset.reset();
+  m_connection.reset();
+}
+
+void CDatabase::InitSettings(CDbConnectionSettings& settings)
+{
+  m_sqlite = true;
+  if (settings.type != "mysql")
+  {
+    settings.type = "sqlite3";
+    if (settings.host.empty())
+      settings.host = CSpecialPaths::TranslatePath(
+          GetServices<DatabaseServices>()->getDatabaseFolder());
+  }
+  else if (!settings.host.empty() && !settings.user.empty() && !settings.pass.empty())
+  {
+    m_sqlite = false;
+  }
+  else
+  {
+    CLog::Log(LOGINFO, "Essential mysql database information is missing. Require at least host, "
+                       "user and pass defined.");
+  }
+  if (settings.name.empty())
+    settings.name = GetBaseDBName();
+}
+
+bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& settings, bool create)
+{
+  std::unique_ptr<dbiplus::Database> connection;
+  if (settings.type == "sqlite3")
+  {
+    connection = std::make_unique<dbiplus::SqliteDatabase>();
+  }
+  else if (settings.type == "mysql")
+  {
+    CLog::Log(LOGERROR, "CDatabase::Connect: no MySQL connection is available for %s",
+              name.c_str());
+    return false;
+  }
+  else
+  {
+    CLog::Log(LOGERROR, "Unable to determine database type: %s", settings.type.c_str());
+    return false;
+  }
+
+  // The datasets belong to the connection they were made on.
+  m_insertDataset.reset();
+  m_dataset.reset();
+  m_connection = std::move(connection);
+
+  m_connection->SetHost(settings.host);
+  if (!settings.port.empty())
+    m_connection->SetPort(settings.port);
+  if (!settings.user.empty())
+    m_connection->SetLogin(settings.user);
+  if (!settings.pass.empty())
+    m_connection->SetPassword(settings.pass);
+  m_connection->SetDatabaseName(name);
+  m_connection->SetSslConfiguration(settings.key, settings.cert, settings.ca, settings.capath,
+                                    settings.ciphers, settings.compression);
+
+  m_dataset = m_connection->CreateDataset();
+  m_insertDataset = m_connection->CreateDataset();
+
+  if (m_connection->Connect(create) != 1)
+    return false;
+
+  try
+  {
+    if (create && !m_connection->Exists())
+    {
+      if (m_sqlite)
+      {
+        m_dataset->Exec("PRAGMA page_size=4096\n");
+        m_dataset->Exec("PRAGMA default_cache_size=4096\n");
+      }
+      if (!CreateDatabase())
+      {
+        // Left behind, the half-made file would pass for a database of the
+        // current version.
+        m_connection->Drop();
+        m_openCount = 1;
+        Close();
+        return false;
+      }
+    }
+    if (m_sqlite)
+    {
+      m_dataset->Exec("PRAGMA cache_size=4096\n");
+      m_dataset->Exec("PRAGMA synchronous='NORMAL'\n");
+      m_dataset->Exec("PRAGMA count_changes='OFF'\n");
+    }
+  }
+  catch (const dbiplus::DbErrors& error)
+  {
+    CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Connect", error.GetMsg().c_str());
+    m_openCount = 1;
+    Close();
+    return false;
+  }
+
+  m_openCount = 1;
+  return true;
+}
+
+// ---- Versions ----
+
+bool CDatabase::Update(const CDbConnectionSettings& settings)
+{
+  // Whatever the layer raises ends this database's update, not the start-up.
+  try
+  {
+    return UpdateOnce(settings);
+  }
+  catch (const dbiplus::DbErrors& error)
+  {
+    CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::Update", error.GetMsg().c_str());
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CDatabase::Update");
+  }
+  Close();
+  return false;
+}
+
+bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
+{
+  CDbConnectionSettings dbSettings = settings;
+  InitSettings(dbSettings);
+
+  int version = GetSchemaVersion();
+  const std::string latest = VersionedName(dbSettings.name, version);
+  // An upgrade failed in this run: creating a new database would hide the
+  // user's data behind an empty one.
+  bool upgradeFailed = false;
+  // The current name holds a database that could not be taken: never copy
+  // an older one over it.
+  bool latestTaken = false;
+
+  while (true)
+  {
+    if (version < GetMinSchemaVersion())
+    {
+      if (upgradeFailed)
+      {
+        CLog::Log(LOGERROR, "CDatabase::Update: no version of %s could be brought to version %i",
+                  dbSettings.name.c_str(), GetSchemaVersion());
+        return false;
+      }
+      if (Connect(latest, dbSettings, true))
+        return true;
+      Close();
+      CLog::Log(LOGERROR, "Unable to create new database");
+      return false;
+    }
+
+    const std::string candidate = VersionedName(dbSettings.name, version);
+    if (!Connect(candidate, dbSettings, false))
+    {
+      --version;
+      continue;
+    }
+    // An empty file holds no version; it is made into a database at the end.
+    if (!m_connection->Exists())
+    {
+      Close();
+      --version;
+      continue;
+    }
+
+    bool copied = false;
+    if (version < GetSchemaVersion())
+    {
+      if (latestTaken)
+      {
+        Close();
+        CLog::Log(LOGERROR, "CDatabase::Update: %s is kept; not copying version %i over it",
+                  latest.c_str(), version);
+        return false;
+      }
+      CLog::Log(LOGNOTICE, "Old database found - updating from version %i to %i", version,
+                GetSchemaVersion());
+      bool copiedOk = true;
+      try
+      {
+        m_connection->CopyDatabase(latest);
+      }
+      catch (...)
+      {
+        CLog::Log(LOGERROR, "Unable to copy old database %s to new version %s", candidate.c_str(),
+                  latest.c_str());
+        copiedOk = false;
+      }
+      Close();
+      if (!copiedOk)
+        return false;
+      if (!Connect(latest, dbSettings, false))
+      {
+        CLog::Log(LOGERROR, "Unable to open freshly copied database %s", latest.c_str());
+        return false;
+      }
+      copied = true;
+    }
+
+    bool updated = false;
+    try
+    {
+      updated = UpdateVersion(latest);
+    }
+    catch (const dbiplus::DbErrors& error)
+    {
+      CLog::Log(LOGERROR, "%s failed with '%s'", "CDatabase::UpdateVersion",
+                error.GetMsg().c_str());
+    }
+    if (updated)
+      return true;
+
+    upgradeFailed = true;
+    if (copied)
+    {
+      // The copy still holds the old version under the current name; the
+      // older file it came from is untouched and is found again next time.
+      CLog::Log(LOGERROR, "CDatabase::Update: removing %s, which could not be upgraded",
+                latest.c_str());
+      try
+      {
+        m_connection->Drop();
+      }
+      catch (const dbiplus::DbErrors&)
+      {
+        // Logged by the raise.
+      }
+    }
+    else
+    {
+      latestTaken = true;
+    }
+    Close();
+    --version;
+  }
+}
+
+int CDatabase::GetDBVersion()
+{
+  if (!m_dataset)
+    return 0;
+  m_dataset->Query("SELECT idVersion FROM version\n");
+  if (m_dataset->GetRowCount() > 0)
+    return m_dataset->FieldValueByName("idVersion").GetAsInt();
+  return 0;
+}
+
+bool CDatabase::UpdateVersion(const std::string& name)
+{
+  const int version = GetDBVersion();
+  if (version < GetMinSchemaVersion())
+  {
+    CLog::Log(LOGERROR, "Can't update database %s from version %i - it's too old", name.c_str(),
+              version);
+    return false;
+  }
+  if (version > GetSchemaVersion())
+  {
+    CLog::Log(LOGERROR,
+              "Can't open the database %s as it is a NEWER version than what we were expecting?",
+              name.c_str());
+    return false;
+  }
+  if (version == GetSchemaVersion())
+  {
+    CLog::Log(LOGNOTICE, "Running database version %s", name.c_str());
+    return true;
+  }
+
+  CLog::Log(LOGNOTICE, "Attempting to update the database %s from version %i to %i", name.c_str(),
+            version, GetSchemaVersion());
+  BeginTransaction();
+  try
+  {
+    m_connection->DropExtras();
+    UpdateTables(version);
+    CreateAnalytics();
+    SetVersion();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "Exception updating database %s from version %i to %i", name.c_str(),
+              version, GetSchemaVersion());
+    CLog::Log(LOGERROR, "Error updating database %s from version %i to %i", name.c_str(), version,
+              GetSchemaVersion());
+    RollbackTransaction();
+    return false;
+  }
+  // An upgrade that did not reach the file has not happened.
+  if (!CommitTransaction())
+  {
+    CLog::Log(LOGERROR, "Error updating database %s from version %i to %i", name.c_str(), version,
+              GetSchemaVersion());
+    RollbackTransaction();
+    return false;
+  }
+  CLog::Log(LOGINFO, "Update to version %i successful", GetSchemaVersion());
+  return true;
+}
+
+void CDatabase::SetVersion()
+{
+  m_dataset->Exec(PrepareSQL("UPDATE version SET idVersion=%i\n", GetSchemaVersion()));
+}
+
+bool CDatabase::CreateDatabase()
+{
+  BeginTransaction();
+  try
+  {
+    CLog::Log(LOGINFO, "creating version table");
+    m_dataset->Exec("CREATE TABLE version (idVersion integer, iCompressCount integer)\n");
+    m_dataset->Exec(PrepareSQL("INSERT INTO version (idVersion,iCompressCount) values(%i,0)\n",
+                               GetSchemaVersion()));
+    CreateTables();
+    CreateAnalytics();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s unable to create database:%i", "CDatabase::CreateDatabase", errno);
+    RollbackTransaction();
+    return false;
+  }
+  if (!CommitTransaction())
+  {
+    RollbackTransaction();
+    return false;
+  }
+  return true;
+}
+
+void CDatabase::UpdateTables(int) {}
+
+// ---- Statements ----
+
+std::string CDatabase::PrepareSQL(const char* format, ...)
+{
+  if (!m_connection)
+    return std::string();
+  va_list args;
+  va_start(args, format);
+  std::string statement = m_connection->PrepareV(format, args);
+  va_end(args);
+  return statement;
+}
+
+bool CDatabase::ExecuteQuery(const std::string& statement)
+{
+  if (m_multiWrite)
+  {
+    m_queue.push_back(statement);
+    return true;
+  }
+  if (!m_connection || !m_dataset)
+    return false;
+  try
+  {
+    m_dataset->Exec(statement);
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed to execute query '%s'", "CDatabase::ExecuteQuery",
+              Logged(statement).c_str());
+  }
+  return false;
+}
+
+bool CDatabase::ResultQuery(const std::string& statement)
+{
+  if (!m_connection || !m_dataset)
+    return false;
+  // Run as given: the statement is formatted already, and a '%' in a title
+  // or a path must not be read as a conversion.
+  try
+  {
+    return m_dataset->Query(statement);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed to execute query '%s'", "CDatabase::ResultQuery",
+              Logged(statement).c_str());
+  }
+  return false;
+}
+
+std::string CDatabase::GetSingleValue(const std::string& statement, dbiplus::Dataset& dataset)
+{
+  if (!m_connection)
+    return std::string();
+  try
+  {
+    std::string value;
+    if (dataset.Query(statement) && dataset.GetRowCount() > 0)
+      value = dataset.GetFieldValueByIndex(0).GetAsString();
+    dataset.Close();
+    return value;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed on query '%s'", "CDatabase::GetSingleValue",
+              Logged(statement).c_str());
+  }
+  return std::string();
+}
+
+std::string CDatabase::GetSingleValue(const std::string& statement)
+{
+  if (!m_dataset)
+    return std::string();
+  return GetSingleValue(statement, *m_dataset);
+}
+
+std::string CDatabase::GetSingleValue(const std::string& table, const std::string& column,
+                                      const std::string& where, const std::string& order)
+{
+  std::string statement = PrepareSQL("SELECT %s FROM %s", column.c_str(), table.c_str());
+  if (!where.empty())
+    statement += " WHERE " + where;
+  if (!order.empty())
+    statement += " ORDER BY " + order;
+  statement += " LIMIT 1";
+  return GetSingleValue(statement);
+}
+
+bool CDatabase::DeleteValues(const std::string& table, const Filter& filter)
+{
+  std::string statement = PrepareSQL("DELETE FROM %s ", table.c_str());
+  BuildSQL(statement, filter, statement);
+  return ExecuteQuery(statement);
+}
+
+// ---- Batching ----
+
+void CDatabase::StartStatementBatch()
+{
+  m_multiWrite = true;
+}
+
+bool CDatabase::CommitStatementBatch()
+{
+  m_multiWrite = false;
+  const std::vector<std::string> statements = std::move(m_queue);
+  m_queue.clear();
+
+  BeginTransaction();
+  // Without its transaction the batch could stop half done.
+  if (m_connection && !m_connection->InTransaction())
+  {
+    CLog::Log(LOGERROR, "CDatabase::CommitStatementBatch: no transaction; %zu statements not run",
+              statements.size());
+    return false;
+  }
+  for (const std::string& statement : statements)
+  {
+    if (!ExecuteQuery(statement))
+    {
+      RollbackTransaction();
+      return false;
+    }
+  }
+  if (!CommitTransaction())
+  {
+    RollbackTransaction();
+    return false;
+  }
+  return true;
+}
+
+bool CDatabase::QueueInsert(const std::string& statement)
+{
+  if (statement.empty())
+    return true;
+  if (!m_insertBatching)
+  {
+    if (!m_connection || !m_insertDataset)
+      return false;
+    m_insertBatching = true;
+    m_insertDataset->Insert();
+  }
+  m_insertDataset->AddInsertSql(statement);
+  return true;
+}
+
+bool CDatabase::CommitInsertQueries()
+{
+  if (!m_insertBatching)
+    return true;
+  m_insertBatching = false;
+  try
+  {
+    m_insertDataset->Post();
+    m_insertDataset->ClearInsertSql();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - failed to execute queries", "CDatabase::CommitInsertQueries");
+  }
+  // The batch was rolled back; its statements must not come again with the
+  // next one.
+  m_insertDataset->ClearInsertSql();
+  return false;
+}
+
+// ---- Transactions ----
+
+void CDatabase::BeginTransaction()
+{
+  try
+  {
+    if (m_connection)
+      m_connection->StartTransaction();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "database:begintransaction failed");
+  }
+}
+
+bool CDatabase::CommitTransaction()
+{
+  try
+  {
+    if (m_connection)
+      m_connection->CommitTransaction();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "database:committransaction failed");
+  }
+  return false;
+}
+
+void CDatabase::RollbackTransaction()
+{
+  try
+  {
+    if (m_connection)
+      m_connection->RollbackTransaction();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "database:rollbacktransaction failed");
+  }
+}
+
+// ---- Maintenance ----
+
+bool CDatabase::Compress(bool force)
+{
+  if (!m_sqlite)
+    return true;
+  if (!m_connection || !m_dataset)
+    return false;
+  try
+  {
+    if (!force)
+    {
+      m_dataset->Query("select iCompressCount from version");
+      if (m_dataset->GetRowCount() > 0)
+      {
+        const int count = m_dataset->FieldValueByIndex(0).GetAsInt();
+        m_dataset->Close();
+        const int next = count > 20 ? 0 : count + 1;
+        m_dataset->Exec(PrepareSQL("update version set iCompressCount=%i\n", next));
+        if (next != 0)
+          return true;
+      }
+    }
+    m_dataset->Exec("vacuum\n");
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s - Compressing the database failed", "CDatabase::Compress");
+  }
+  return false;
+}
+
+// ---- SQL building ----
+
+bool CDatabase::GetFilter(CDbUrl&, Filter&, SortRequest&)
+{
+  return true;
+}
+
+bool CDatabase::BuildSQL(const std::string& basePath, const std::string& query,
+                         const Filter& filter, std::string& sql, CDbUrl& dbUrl,
+                         SortRequest& sorting)
+{
+  dbUrl.Reset();
+  if (!dbUrl.FromString(basePath))
+    return false;
+  Filter extended = filter;
+  if (!GetFilter(dbUrl, extended, sorting))
+    return false;
+  return BuildSQL(query, extended, sql);
+}
+
+bool CDatabase::BuildSQL(const std::string& basePath, const std::string& query,
+                         const Filter& filter, std::string& sql, CDbUrl& dbUrl)
+{
+  SortRequest sorting;
+  return BuildSQL(basePath, query, filter, sql, dbUrl, sorting);
+}
+
+bool CDatabase::BuildSQL(const std::string& query, const Filter& filter, std::string& sql)
+{
+  std::string statement = query;
+  if (!filter.join.empty())
+    statement += filter.join;
+  if (!filter.where.empty())
+    statement += " WHERE " + filter.where;
+  if (!filter.group.empty())
+    statement += " GROUP BY " + filter.group;
+  if (!filter.order.empty())
+    statement += " ORDER BY " + filter.order;
+  if (!filter.limit.empty())
+    statement += " LIMIT " + filter.limit;
+  sql = std::move(statement);
+  return true;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDbUrl;
+struct CDbConnectionSettings;
+struct SortRequest;
+
+namespace dbiplus
+{
+class Database;
+class Dataset;
+} // namespace dbiplus
+
+// The base of every library database: one connection and two datasets on
+// it, named by base name plus schema version, created or upgraded once at
+// start-up (Update), with a version table, transactions, statement helpers,
+// batching and the SQL building of query filters. A derived class gives the
+// names, versions and the statements of its tables.
+//
+// An object has no lock of its own: each user opens its own object or keeps
+// it on one thread.
+class CDatabase
+{
+public:
+  // The pieces of a list query, each collected as text; BuildSQL appends
+  // them to a base statement.
+  class Filter
+  {
+  public:
+    // The first column replaces the default "*".
+    void AddField(const std::string& field);
+    void AddJoin(const std::string& clause);
+    // "(where) AND (condition)", or OR when `useAnd` is false.
+    void AppendWhere(const std::string& condition, bool useAnd = true);
+    void AddOrder(const std::string& order);
+    void AddGroup(const std::string& group);
+
+    std::string fields = "*";
+    std::string join;
+    std::string where;
+    std::string order;
+    std::string group;
+    std::string limit;
+  };
+
+  CDatabase();
+  virtual ~CDatabase();
+
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  // With the default connection.
+  virtual bool Open();
+  // Counts nested opens; the first needs the database manager's word that
+  // this base name was updated in this run.
+  bool Open(const CDbConnectionSettings& settings);
+  void Close();
+
+  // Start-up only (the database manager): opens the newest version, or
+  // copies the newest older one to the current name and upgrades the copy,
+  // or creates the database. True leaves it open.
+  bool Update(const CDbConnectionSettings& settings);
+
+  int GetDBVersion();
+
+  // printf-style with the engine's quoting ("%s" and "%q" escape a text,
+  // "%Q" gives a quoted literal or NULL); empty without a connection.
+  std::string PrepareSQL(const char* format, ...);
+
+  // Runs a statement that returns no rows (queued while a statement batch
+  // is open). Errors are logged and give false.
+  bool ExecuteQuery(const std::string& statement);
+  // Runs a select statement as given; its rows stay in the main dataset.
+  bool ResultQuery(const std::string& statement);
+  // The first field of the first row as text; empty when there is none.
+  std::string GetSingleValue(const std::string& statement, dbiplus::Dataset& dataset);
+  std::string GetSingleValue(const std::string& statement);
+  std::string GetSingleValue(const std::string& table, const std::string& column,
+                             const std::string& where = std::string(),
+                             const std::string& order = std::string());
+  bool DeleteValues(const std::string& table, const Filter& filter);
+
+  // Statement batch: every ExecuteQuery is only queued until the commit,
+  // which runs them in one transaction; the first failure rolls all back.
+  void StartStatementBatch();
+  bool CommitStatementBatch();
+  // Insert batch on the second dataset, run in one transaction at the commit.
+  bool QueueInsert(const std::string& statement);
+  bool CommitInsertQueries();
+
+  void BeginTransaction();
+  virtual bool CommitTransaction();
+  void RollbackTransaction();
+
+  // SQLite only: vacuums once in 22 calls, or always when forced.
+  bool Compress(bool force = true);
+
+  virtual bool GetFilter(CDbUrl& dbUrl, Filter& filter, SortRequest& sorting);
+  virtual bool BuildSQL(const std::string& basePath, const std::string& query, const Filter& filter,
+                        std::string& sql, CDbUrl& dbUrl, SortRequest& sorting);
+  virtual bool BuildSQL(const std::string& basePath, const std::string& query, const Filter& filter,
+                        std::string& sql, CDbUrl& dbUrl);
+  // Join, where, group, order and limit, in that order; always true.
+  bool BuildSQL(const std::string& query, const Filter& filter, std::string& sql);
+
+  // The oldest stored version the upgrade still takes, the current one, and
+  // the base of the file or schema name.
+  virtual int GetMinSchemaVersion() const { return 0; }
+  virtual int GetSchemaVersion() const = 0;
+  virtual const char* GetBaseDBName() const = 0;
+
+protected:
+  virtual void CreateTables() = 0;
+  // Indexes, triggers and views.
+  virtual void CreateAnalytics() = 0;
+  // Upgrades the tables from a stored version; runs inside the upgrade's
+  // transaction, after the indexes, views and triggers were dropped.
+  virtual void UpdateTables(int fromVersion);
+
+  // The type, host and name that the connection settings leave empty.
+  void InitSettings(CDbConnectionSettings& settings);
+  bool Connect(const std::string& name, const CDbConnectionSettings& settings, bool create);
+  bool UpdateVersion(const std::string& name);
+  void SetVersion();
+  bool CreateDatabase();
+
+  bool m_sqlite = true;
+  std::unique_ptr<dbiplus::Database> m_connection;
+  // Every statement operation runs on it.
+  std::unique_ptr<dbiplus::Dataset> m_dataset;
+  // Collects the batched inserts.
+  std::unique_ptr<dbiplus::Dataset> m_insertDataset;
+
+private:
+  // The file or schema name of a version: base plus digits, none for 0.
+  static std::string VersionedName(const std::string& base, int version);
+  bool UpdateOnce(const CDbConnectionSettings& settings);
+
+  bool m_insertBatching = false;
+  unsigned m_openCount = 0;
+  bool m_multiWrite = false;
+  std::vector<std::string> m_queue;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+
+#include <map>
+#include <string>
+
+class CDatabase;
+struct CDbConnectionSettings;
+
+// Opens every database of the program once at start-up, creating or
+// upgrading it, and remembers per base name whether that worked; code that
+// later opens a database asks CanOpen first.
+class CDatabaseManager
+{
+public:
+  static CDatabaseManager& GetInstance();
+
+  // The databases in their fixed order, each a new object from its slot in
+  // DatabaseServices (a slot that gives none is skipped); only the add-on
+  // database when `addonsOnly`. Starts from an empty status map.
+  void Initialize(bool addonsOnly = false);
+  // True only once this base name's update succeeded in this run. Any
+  // thread; never waits for an update.
+  bool CanOpen(const std::string& name);
+  void Deinitialize();
+  // Creates or upgrades one database and records the outcome; without
+  // settings, the default connection.
+  void UpdateDatabase(CDatabase& database, const CDbConnectionSettings* settings = nullptr);
+
+private:
+  enum Status
+  {
+    Updating = 1,
+    Ready = 2,
+    Failed = 3,
+  };
+
+  CDatabaseManager() = default;
+
+  void SetStatus(const std::string& name, Status status);
+
+  std::map<std::string, Status> m_status;
+  CCriticalSection m_section;
+};

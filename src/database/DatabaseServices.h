@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+#include "database/Database.h"
+
+#include <memory>
+#include <string>
+
+// What the database layer asks of subsystems built on top of it. Filled at
+// start-up (application/ServiceWiring.cpp) before any database opens.
+struct DatabaseServices
+{
+  // Profiles manager: the current profile's database folder as a special
+  // path, translated by the caller. Called on any thread that opens a
+  // database, with no lock held. Empty: the master profile's folder, which
+  // is the current profile's while no profiles manager exists.
+  CServiceSlot<std::string()> getDatabaseFolder{
+      [] { return std::string("special://masterprofile/Database/"); }};
+
+  // Each database's own subsystem: a new object of its database class,
+  // which the database manager updates at start-up and then destroys.
+  // Called by CDatabaseManager::Initialize on its thread (the main thread at
+  // start-up), with no lock held. Empty: null, and the manager skips that
+  // database.
+  CServiceSlot<std::unique_ptr<CDatabase>()> createAddonDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createViewDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;
+  CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;
+};
