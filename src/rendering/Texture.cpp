@@ -12,8 +12,10 @@
 #include "rendering/ImageFactory.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TPKFReader.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
+#include "rendering/TextureServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,12 +23,6 @@
 
 namespace
 {
-TextureServices& Services()
-{
-  static TextureServices services;
-  return services;
-}
-
 // What Allocate needs of the device; the render system's own defaults when
 // there is none yet.
 struct DeviceLimits
@@ -68,11 +64,6 @@ unsigned int MaxSide(unsigned int wanted)
   return wanted == 0 ? maxSize : std::min(wanted, maxSize);
 }
 } // namespace
-
-void CBaseTexture::SetServices(const TextureServices& services)
-{
-  Services() = services;
-}
 
 CBaseTexture::CBaseTexture(unsigned int width, unsigned int height, unsigned int format)
 {
@@ -280,16 +271,8 @@ bool CBaseTexture::LoadFromBundle(const CURL& url)
 {
   // The host is the bundle's path, the file name the entry inside it.
   const std::string bundlePath = url.GetHostName();
-  std::shared_ptr<CTPKFReader> reader;
-  const auto getReader = CTextureBundleTPK::GetServices().getReader;
-  if (getReader != nullptr)
-    reader = getReader(bundlePath);
-  else
-  {
-    reader = std::make_shared<CTPKFReader>();
-    if (!reader->Open(bundlePath))
-      reader.reset();
-  }
+  const std::shared_ptr<CTPKFReader> reader = GetServices<TextureBundleServices>()->getReader(
+      bundlePath);
   if (!reader || !reader->IsOpen())
     return false;
   CTPKFFile file;
@@ -322,10 +305,10 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
   const unsigned int height = MaxSide(maxHeight);
 
   CURL url(path);
-  if (url.GetProtocol() == "resource" && Services().translateResource != nullptr)
+  if (url.GetProtocol() == "resource")
   {
     std::string realPath;
-    if (Services().translateResource(url, realPath))
+    if (GetServices<TextureServices>()->translateResource(url, realPath))
       url.Parse(realPath);
   }
 

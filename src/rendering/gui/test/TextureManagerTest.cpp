@@ -5,8 +5,10 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
 
@@ -45,10 +47,9 @@ protected:
     SpecialPathServices paths = m_savedPaths;
     paths.getMediaDir = [] { return g_mediaDir; };
     CSpecialPaths::SetServices(paths);
-    m_savedBundles = CTextureBundleTPK::GetServices();
-    TextureBundleServices bundles;
-    bundles.getSkinTheme = [] { return std::string(); };
-    CTextureBundleTPK::SetServices(bundles);
+    m_bundles.Update([](TextureBundleServices& bundles) {
+      bundles.getSkinTheme = [] { return std::string(); };
+    });
     TextureManagerServices services;
     services.getSkinPath = [] { return g_skinPath; };
     CGUITextureManager::SetServices(services);
@@ -65,7 +66,6 @@ protected:
     m_manager.reset();
     VrinThreads::test::SetSystemClockOffset(0);
     CGUITextureManager::SetServices({});
-    CTextureBundleTPK::SetServices(m_savedBundles);
     CSpecialPaths::SetServices(m_savedPaths);
   }
 
@@ -80,7 +80,7 @@ protected:
   testsupport::CLogCapture m_log;
   std::unique_ptr<CGUITextureManager> m_manager;
   SpecialPathServices m_savedPaths;
-  TextureBundleServices m_savedBundles;
+  testsupport::CScopedServices<TextureBundleServices> m_bundles;
 };
 
 TEST_F(TextureManagerTest, NamesThatCannotBeLoadedGiveTheEmptyArraySilently)
