@@ -6,6 +6,7 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
+#include "rendering/RenderSystemServices.h"
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ namespace
 constexpr int GuiMsgRendererLost = 35;
 constexpr int GuiMsgRendererReset = 36;
 
-RenderSystemServices& Services()
-{
-  static RenderSystemServices services;
-  return services;
-}
-
 RenderStereoMode ContextStereoMode()
 {
   const GraphicContextLink& link = GetGraphicContextLink();
@@ -37,12 +32,6 @@ void RequestStereoMode(RenderStereoMode mode)
   const GraphicContextLink& link = GetGraphicContextLink();
   if (link.setNextStereoMode)
     link.setNextStereoMode(mode);
-}
-
-void NotifyAllWindows(int message)
-{
-  if (Services().notifyAllWindows)
-    Services().notifyAllWindows(message);
 }
 
 std::wstring Widen(const std::string& text)
@@ -155,11 +144,6 @@ CRenderSystemDX::~CRenderSystemDX()
   CancelRenderThreadCalls();
   if (GetD3DRenderSystem() == this)
     SetD3DRenderSystem(nullptr);
-}
-
-void CRenderSystemDX::SetServices(const RenderSystemServices& services)
-{
-  Services() = services;
 }
 
 std::string CRenderSystemDX::FormatErrorText(HRESULT hr)
@@ -791,7 +775,7 @@ void CRenderSystemDX::OnMove()
 void CRenderSystemDX::OnDeviceLost()
 {
   CScopedLock lock(m_resourceSection);
-  NotifyAllWindows(GuiMsgRendererLost);
+  GetServices<RenderSystemServices>()->notifyAllWindows(GuiMsgRendererLost);
   if (m_needsRecreation)
   {
     DeleteDevice();
@@ -812,9 +796,9 @@ void CRenderSystemDX::OnDeviceReset()
   for (ID3DResource* resource : std::vector<ID3DResource*>(m_resources))
     if (std::find(m_resources.begin(), m_resources.end(), resource) != m_resources.end())
       resource->OnResetDevice();
-  if (Services().flushVideoRenderer)
-    Services().flushVideoRenderer();
-  NotifyAllWindows(GuiMsgRendererReset);
+  const auto services = GetServices<RenderSystemServices>();
+  services->flushVideoRenderer();
+  services->notifyAllWindows(GuiMsgRendererReset);
 }
 
 void CRenderSystemDX::DeleteDevice()

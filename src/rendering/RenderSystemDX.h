@@ -19,17 +19,6 @@ class CGLESDevice;
 class CGUIShaderDX;
 class ID3DResource;
 
-// What the render system asks of the layers above it. Set once at start-up;
-// an empty slot means that part is not there yet and nothing is done.
-struct RenderSystemServices
-{
-  // Sends GuiMsgNotifyAll with param1 = message (GuiMsgRendererLost 35,
-  // GuiMsgRendererReset 36) to every window, synchronously.
-  void (*notifyAllWindows)(int message) = nullptr;
-  // Flushes the video renderer and its queued frames after a device reset.
-  void (*flushVideoRenderer)() = nullptr;
-};
-
 // The adapter the device runs on. One GLES driver is one adapter; its
 // identity (luid) stays the same for the life of the process.
 struct RenderAdapterDesc
@@ -164,8 +153,6 @@ public:
   bool RunOnRenderThread(const std::function<void()>& call);
   bool IsRenderThread() const;
   void ProcessRenderThreadCalls();
-
-  static void SetServices(const RenderSystemServices& services);
 
   // Presentation requested by the window system (and ResetRenderSystem).
   HWND m_hWnd = nullptr;

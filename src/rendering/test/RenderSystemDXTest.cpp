@@ -6,8 +6,10 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
+#include "rendering/RenderSystemServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
 #include <atomic>
@@ -126,9 +128,9 @@ protected:
   {
     FakeContext::Install();
     Notifications().clear();
-    RenderSystemServices services;
-    services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
-    CRenderSystemDX::SetServices(services);
+    m_services.Update([](RenderSystemServices& services) {
+      services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
+    });
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
     m_rs.m_nBackBufferWidth = 1280;
     m_rs.m_nBackBufferHeight = 720;
@@ -142,7 +144,6 @@ protected:
   void TearDown() override
   {
     m_rs.DestroyRenderSystem();
-    CRenderSystemDX::SetServices(RenderSystemServices());
     FakeContext::Remove();
   }
 
@@ -152,6 +153,7 @@ protected:
     return pixels.empty() ? 0u : pixels[0];
   }
 
+  testsupport::CScopedServices<RenderSystemServices> m_services;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
 };
