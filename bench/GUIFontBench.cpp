@@ -15,6 +15,7 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 #include "rendering/gui/GUITextLayout.h"
 #include "settings/DisplaySettings.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/VfsWiring.h"
 
 #include <benchmark/benchmark.h>
@@ -197,6 +198,8 @@ private:
   }
 
   CRenderSystemDX m_rs;
+
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   std::vector<Label> m_labels;
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
   std::unique_ptr<CGUIFont> m_font;

@@ -10,6 +10,7 @@
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,7 @@ public:
 
 private:
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   CD3DTexture m_texture;
   std::vector<Quad> m_quads;
   bool m_ok = false;

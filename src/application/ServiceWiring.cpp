@@ -9,6 +9,8 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "paths/PathServices.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
 
 #include <mutex>
@@ -50,6 +52,15 @@ void WirePaths()
 
 // ---- Layer 8: rendering ----
 
+void WireRendering()
+{
+  CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
+    d3d.getRenderSystem = []() -> CRenderSystemDX* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
+}
+
 // ---- Layer 9: platform ----
 
 // ---- Layer 10: GUI engine ----
@@ -63,5 +74,8 @@ void WirePaths()
 void WireServices()
 {
   static std::once_flag once;
-  std::call_once(once, [] { WirePaths(); });
+  std::call_once(once, [] {
+    WirePaths();
+    WireRendering();
+  });
 }

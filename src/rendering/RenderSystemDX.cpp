@@ -132,18 +132,11 @@ struct CRenderSystemDX::PendingCall
   bool ran = false;
 };
 
-CRenderSystemDX::CRenderSystemDX()
-{
-  // Resources reach their render system through this for as long as the
-  // object lives, so that they can always unregister.
-  SetD3DRenderSystem(this);
-}
+CRenderSystemDX::CRenderSystemDX() = default;
 
 CRenderSystemDX::~CRenderSystemDX()
 {
   CancelRenderThreadCalls();
-  if (GetD3DRenderSystem() == this)
-    SetD3DRenderSystem(nullptr);
 }
 
 std::string CRenderSystemDX::FormatErrorText(HRESULT hr)

@@ -7,6 +7,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/DDSImage.h"
 #include "rendering/IImage.h"
 #include "rendering/ImageFactory.h"
@@ -35,7 +36,7 @@ struct DeviceLimits
 DeviceLimits GetDeviceLimits()
 {
   DeviceLimits limits;
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (renderSystem == nullptr)
     return limits;
   if (renderSystem->GetMaxTextureSize() > 0)

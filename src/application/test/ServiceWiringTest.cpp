@@ -2,6 +2,8 @@
 
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathServices.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 
@@ -38,6 +40,21 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+// Device objects reach the window system once it exists; asking never
+// makes it.
+TEST(ServiceWiring, DeviceObjectsReachTheWindowSystemOnceItExists)
+{
+  WireServices();
+  const auto d3d = GetServices<D3DResourceServices>();
+  if (CWinSystemWin32DX::GetCreatedInstance() == nullptr)
+  {
+    EXPECT_EQ(nullptr, d3d->getRenderSystem());
+    EXPECT_EQ(nullptr, CWinSystemWin32DX::GetCreatedInstance());
+  }
+  CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
+  EXPECT_EQ(static_cast<CRenderSystemDX*>(&system), d3d->getRenderSystem());
 }
 
 } // namespace

@@ -3,10 +3,27 @@
 #include "compat/window/Window.h"
 #include "gui/lib/Resolution.h"
 
+#include <atomic>
+
+namespace
+{
+std::atomic<CWinSystemWin32DX*> g_createdInstance{nullptr};
+} // namespace
+
 CWinSystemWin32DX& CWinSystemWin32DX::GetInstance()
 {
   static CWinSystemWin32DX instance;
+  static const bool published = [] {
+    g_createdInstance = &instance;
+    return true;
+  }();
+  (void)published;
   return instance;
+}
+
+CWinSystemWin32DX* CWinSystemWin32DX::GetCreatedInstance()
+{
+  return g_createdInstance;
 }
 
 CWinSystemWin32DX::CWinSystemWin32DX() = default;
@@ -16,6 +33,9 @@ CWinSystemWin32DX::~CWinSystemWin32DX()
   // The render part goes first: its surfaces live on the window.
   if (m_bRenderCreated)
     DestroyRenderSystem();
+  // Only now: the device objects freed above still reach their render system.
+  CWinSystemWin32DX* self = this;
+  g_createdInstance.compare_exchange_strong(self, nullptr);
 }
 
 bool CWinSystemWin32DX::CreateNewWindow(const std::string& name, bool fullScreen,

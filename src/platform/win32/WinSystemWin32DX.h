@@ -10,6 +10,9 @@ class CWinSystemWin32DX : public CWinSystemWin32, public CRenderSystemDX
 public:
   // Created on first call; lives until the process ends.
   static CWinSystemWin32DX& GetInstance();
+  // The instance once GetInstance has made it and until it goes, else null;
+  // never makes it.
+  static CWinSystemWin32DX* GetCreatedInstance();
 
   CWinSystemWin32DX();
   ~CWinSystemWin32DX() override;

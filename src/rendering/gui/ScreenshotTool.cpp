@@ -11,6 +11,7 @@
 #include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
 
@@ -171,7 +172,7 @@ std::string AskForFolder()
 
 bool CScreenshotSurface::capture()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
   if (renderSystem->GetD3DDevice()->IsCurrentThread())
@@ -191,7 +192,7 @@ bool CScreenshotSurface::CaptureOnRenderThread()
   if (services.renderGui)
     services.renderGui();
 
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   CGLESDevice* device = renderSystem ? renderSystem->GetD3DDevice() : nullptr;
   if (!device)
     return false;

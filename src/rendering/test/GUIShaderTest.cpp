@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <cmath>
 #include <filesystem>
@@ -68,6 +69,8 @@ public:
   }
 
   CRenderSystemDX m_rs;
+
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   int m_width = 0;
   int m_height = 0;
 };

@@ -9,6 +9,7 @@
 #include "rendering/RenderSystemServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
@@ -156,6 +157,7 @@ protected:
   testsupport::CScopedServices<RenderSystemServices> m_services;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
@@ -185,6 +187,7 @@ TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
   unsigned int& mask = CAdvancedSettings::GetInstance().restrictCapsMask;
   mask = RENDER_CAPS_NPOT;
   CRenderSystemDX restricted;
+  testsupport::CScopedD3DRenderSystem wired(restricted);
   restricted.m_nBackBufferWidth = 64;
   restricted.m_nBackBufferHeight = 64;
   const bool made = restricted.InitRenderSystem();
@@ -198,6 +201,7 @@ TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
 TEST(RenderSystemDXLifecycleTest, ResetBeforeInitFailsAndNothingRunsWithoutADevice)
 {
   CRenderSystemDX rs;
+  testsupport::CScopedD3DRenderSystem wired(rs);
   EXPECT_FALSE(rs.ResetRenderSystem(1280, 720, false, 60.0f));
   EXPECT_FALSE(rs.BeginRender());
   EXPECT_FALSE(rs.EndRender());
@@ -822,6 +826,7 @@ TEST(RenderSystemDXWindowTest, OpensOnAnSDLWindowUnderXvfb)
   compatwindow::ShowWindow(window);
   {
     CRenderSystemDX rs;
+    testsupport::CScopedD3DRenderSystem wired(rs);
     rs.m_hWnd = window;
     rs.m_hFocusWnd = window;
     rs.m_nBackBufferWidth = 640;

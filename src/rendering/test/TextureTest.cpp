@@ -1,4 +1,5 @@
 #include "rendering/Texture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -63,6 +64,7 @@ protected:
   void SetUp() override { m_rs.Set(0, 2048, 0); }
 
   LimitsRenderSystem m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   testsupport::CTempFolder m_temp{"pemtar-texture"};
 };
 
@@ -357,6 +359,7 @@ protected:
   testsupport::CLogCapture m_log;
   unsigned int m_savedMask = CAdvancedSettings::GetInstance().restrictCapsMask;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(TextureUploadTest, UploadsEachFormatAndDropsThePixels)

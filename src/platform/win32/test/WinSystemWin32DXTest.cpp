@@ -4,10 +4,12 @@
 #include "gui/lib/Resolution.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/XvfbVideo.h"
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,12 @@ protected:
   {
     CDisplaySettings::Get().Clear();
     m_system = std::make_unique<CWinSystemWin32DX>();
+    m_wiredRenderSystem.emplace(*m_system);
     ASSERT_TRUE(m_system->InitWindowSystem());
   }
   void TearDown() override
   {
+    m_wiredRenderSystem.reset();
     m_system.reset();
     CDisplaySettings::Get().Clear();
     SetFakeFullScreen(m_fakeFullScreen);
@@ -58,6 +62,7 @@ protected:
 
   static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32DX> m_system;
+  std::optional<testsupport::CScopedD3DRenderSystem> m_wiredRenderSystem;
 };
 
 testsupport::CXvfbVideo WinSystemWin32DXTest::s_video;
@@ -83,6 +88,7 @@ TEST_F(WinSystemWin32DXTest, WindowCreationHandsTheRenderSystemItsSetup)
     if (!SetFakeFullScreen(c.fake))
       continue;
     CWinSystemWin32DX system;
+    testsupport::CScopedD3DRenderSystem wired(system);
     ASSERT_TRUE(system.InitWindowSystem());
     CDisplayResolution res = CDisplaySettings::Get().GetResolutionInfo(c.fullScreen ? ResDesktop
                                                                                     : ResWindow);

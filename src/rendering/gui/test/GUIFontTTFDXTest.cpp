@@ -5,6 +5,7 @@
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ protected:
 
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   CRecordingFontFile* m_file = nullptr;
   std::unique_ptr<CGUIFont> m_font;
   std::unique_ptr<CGUIFont> m_other;

@@ -1,4 +1,5 @@
 #include "rendering/gui/GUITexture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -605,6 +606,8 @@ protected:
   }
 
   CRenderSystemDX m_rs;
+
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(GUITextureRenderTest, EveryAspectModeDrawsWhereItsLayoutSays)

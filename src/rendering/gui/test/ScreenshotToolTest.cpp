@@ -11,6 +11,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ToolRunner.h"
 
 #include <png.h>
@@ -131,6 +132,7 @@ protected:
 
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(ScreenshotToolTest, ASynchronousShotIsAnOpaquePngOfTheBackBuffer)
