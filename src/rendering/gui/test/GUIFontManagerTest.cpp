@@ -1,10 +1,12 @@
 #include "rendering/gui/GUIFontManager.h"
 
+#include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +52,13 @@ protected:
     CGraphicContext::GetInstance().SetMediaDir(Path("skin"));
 
     g_fontXml = Write("skin/720p/Font.xml", kSkinFonts);
-    FontManagerServices services;
-    services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
-      EXPECT_EQ("Font.xml", file);
-      *resolution = CDisplayResolution(0.0f, 1280, 720);
-      return g_fontXml;
-    };
-    GUIFontManager::SetServices(services);
+    m_fontServices.Update([](FontManagerServices& services) {
+      services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
+        EXPECT_EQ("Font.xml", file);
+        *resolution = CDisplayResolution(0.0f, 1280, 720);
+        return g_fontXml;
+      };
+    });
     g_notified.clear();
     GraphicContextServices context;
     context.notifyAllWindows = [](int param1) { g_notified.push_back(param1); };
@@ -67,7 +69,6 @@ protected:
   void TearDown() override
   {
     Manager().Clear();
-    GUIFontManager::SetServices({});
     CGraphicContext::SetServices({});
     CGraphicContext::GetInstance().SetMediaDir("");
     SetScreen(1280, 720);
@@ -83,6 +84,8 @@ protected:
       names.push_back(font->GetFontName());
     return names;
   }
+
+  testsupport::CScopedServices<FontManagerServices> m_fontServices;
 };
 
 TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)

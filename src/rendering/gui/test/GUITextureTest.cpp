@@ -1,5 +1,7 @@
 #include "rendering/gui/GUITexture.h"
+#include "rendering/gui/GUITextureServices.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -426,23 +428,22 @@ protected:
     std::filesystem::create_directories(m_temp.Root() / "media");
     CGUITextureManager::GetInstance().SetTexturePath(m_temp.Folder());
     g_large = &m_large;
-    GUITextureServices services;
-    services.requestImage = [](const std::string& path, CTextureArray& frames, bool first,
-                               bool useCache) {
-      g_large->requests.push_back({path, first, useCache});
-      if (g_large->answer)
-        frames = g_large->frames;
-      return g_large->answer;
-    };
-    services.dropImage = [](const std::string& path, bool immediately) {
-      g_large->drops.emplace_back(path, immediately);
-    };
-    CGUITextureBase::SetServices(services);
+    m_services.Update([](GUITextureServices& services) {
+      services.requestImage = [](const std::string& path, CTextureArray& frames, bool first,
+                                 bool useCache) {
+        g_large->requests.push_back({path, first, useCache});
+        if (g_large->answer)
+          frames = g_large->frames;
+        return g_large->answer;
+      };
+      services.dropImage = [](const std::string& path, bool immediately) {
+        g_large->drops.emplace_back(path, immediately);
+      };
+    });
   }
 
   void TearDown() override
   {
-    CGUITextureBase::SetServices({});
     CGUITextureManager::GetInstance().Cleanup();
     CGUITextureManager::GetInstance().SetTexturePath("");
     m_large.frames.Free();
@@ -454,6 +455,7 @@ protected:
   testsupport::CTempFolder m_temp{"pemtar-guitexture"};
   testsupport::CLogCapture m_log;
   LargeManager m_large;
+  testsupport::CScopedServices<GUITextureServices> m_services;
 };
 
 TEST_F(GUITextureAllocationTest, SkinTexturesLoadOnceAndFailuresWaitForANewName)

@@ -1,4 +1,5 @@
 #include "rendering/gui/TextureManager.h"
+#include "rendering/gui/TextureManagerServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/SystemClock.h"
@@ -50,9 +51,8 @@ protected:
     m_bundles.Update([](TextureBundleServices& bundles) {
       bundles.getSkinTheme = [] { return std::string(); };
     });
-    TextureManagerServices services;
-    services.getSkinPath = [] { return g_skinPath; };
-    CGUITextureManager::SetServices(services);
+    m_services.Update(
+        [](TextureManagerServices& services) { services.getSkinPath = [] { return g_skinPath; }; });
 
     g_skinPath = m_temp.Folder() + "skin/";
     g_mediaDir = g_skinPath;
@@ -65,7 +65,6 @@ protected:
   {
     m_manager.reset();
     VrinThreads::test::SetSystemClockOffset(0);
-    CGUITextureManager::SetServices({});
     CSpecialPaths::SetServices(m_savedPaths);
   }
 
@@ -81,6 +80,7 @@ protected:
   std::unique_ptr<CGUITextureManager> m_manager;
   SpecialPathServices m_savedPaths;
   testsupport::CScopedServices<TextureBundleServices> m_bundles;
+  testsupport::CScopedServices<TextureManagerServices> m_services;
 };
 
 TEST_F(TextureManagerTest, NamesThatCannotBeLoadedGiveTheEmptyArraySilently)
