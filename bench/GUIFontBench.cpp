@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
@@ -16,6 +17,7 @@
 #include "rendering/gui/GUITextLayout.h"
 #include "settings/DisplaySettings.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +101,8 @@ public:
     if (!m_rs.InitRenderSystem())
       return;
     GraphicContextServices services;
-    services.renderSystem = &m_rs;
-    CGraphicContext::SetServices(services);
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
     m_rs.SetVSync(false);
     m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
     m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
@@ -146,7 +149,7 @@ public:
     m_vertices.Release();
     m_indices.Release();
     CGraphicContext::GetInstance().ResetScissors();
-    CGraphicContext::SetServices({});
+    m_contextServices.reset();
     m_rs.DestroyRenderSystem();
   }
   bool Ok() const { return m_ok; }
@@ -198,8 +201,8 @@ private:
   }
 
   CRenderSystemDX m_rs;
-
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
   std::vector<Label> m_labels;
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
   std::unique_ptr<CGUIFont> m_font;

@@ -673,7 +673,6 @@ bool CApplication::InitWindow()
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to init rendering system");
     return false;
   }
-  CGraphicContext::AttachWindowSystem();
   CGraphicContext::GetInstance().SetVideoResolution(resolution, false);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "gui/GraphicContextServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
@@ -65,6 +66,18 @@ void WireRendering()
 
 // ---- Layer 10: GUI engine ----
 
+void WireGui()
+{
+  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
+    context.getRenderSystem = []() -> CRenderSystemBase* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+    context.getWinSystem = []() -> CWinSystemWin32* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
+}
+
 // ---- Layer 11: GUI rendering ----
 
 // ---- Layer 12: application ----
@@ -77,5 +90,6 @@ void WireServices()
   std::call_once(once, [] {
     WirePaths();
     WireRendering();
+    WireGui();
   });
 }

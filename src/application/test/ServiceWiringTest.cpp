@@ -1,6 +1,7 @@
 #include "application/ServiceWiring.h"
 
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContextServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
@@ -55,6 +56,23 @@ TEST(ServiceWiring, DeviceObjectsReachTheWindowSystemOnceItExists)
   }
   CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
   EXPECT_EQ(static_cast<CRenderSystemDX*>(&system), d3d->getRenderSystem());
+}
+
+// The graphic context draws on and sizes the window system once it exists.
+TEST(ServiceWiring, GraphicContextReachesTheWindowSystemOnceItExists)
+{
+  WireServices();
+  const auto context = GetServices<GraphicContextServices>();
+  if (CWinSystemWin32DX::GetCreatedInstance() == nullptr)
+  {
+    EXPECT_EQ(nullptr, context->getRenderSystem());
+    EXPECT_EQ(nullptr, context->getWinSystem());
+  }
+  CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
+  EXPECT_EQ(context->getRenderSystem(), static_cast<CRenderSystemBase*>(&system));
+  EXPECT_EQ(context->getWinSystem(), static_cast<CWinSystemWin32*>(&system));
+  // The other slots stay as they were.
+  EXPECT_FALSE(context->notifyAllWindows.IsFilled());
 }
 
 } // namespace

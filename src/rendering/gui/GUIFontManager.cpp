@@ -7,6 +7,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
@@ -419,9 +420,7 @@ bool GUIFontManager::OnMessage(int message, int param1)
       ReloadFontFiles();
       // Windows re-measure their texts; the manager sees this broadcast too
       // and must not reload again, so reloading is allowed only afterwards.
-      const GraphicContextServices services = CGraphicContext::GetServices();
-      if (services.notifyAllWindows)
-        services.notifyAllWindows(GuiMsgInvalidate);
+      GetServices<GraphicContextServices>()->notifyAllWindows(GuiMsgInvalidate);
       m_canReload = true;
       return true;
     }

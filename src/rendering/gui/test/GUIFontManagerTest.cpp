@@ -1,5 +1,6 @@
 #include "rendering/gui/GUIFontManager.h"
 
+#include "gui/GraphicContextServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 using namespace fonttest;
@@ -62,14 +64,14 @@ protected:
     g_notified.clear();
     GraphicContextServices context;
     context.notifyAllWindows = [](int param1) { g_notified.push_back(param1); };
-    CGraphicContext::SetServices(context);
+    m_contextServices.emplace(std::move(context));
     CaptureLog();
   }
 
   void TearDown() override
   {
     Manager().Clear();
-    CGraphicContext::SetServices({});
+    m_contextServices.reset();
     CGraphicContext::GetInstance().SetMediaDir("");
     SetScreen(1280, 720);
     SpecialRootsTest::TearDown();
@@ -86,6 +88,7 @@ protected:
   }
 
   testsupport::CScopedServices<FontManagerServices> m_fontServices;
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
 };
 
 TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)
