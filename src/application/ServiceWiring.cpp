@@ -6,10 +6,13 @@
 
 #include "application/ServiceWiring.h"
 
+#include "application/Application.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/GraphicContextServices.h"
 #include "paths/PathServices.h"
+#include "platform/win32/Win32UtilServices.h"
+#include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
@@ -64,6 +67,30 @@ void WireRendering()
 
 // ---- Layer 9: platform ----
 
+void WirePlatform()
+{
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.getRenderGUI = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->m_renderGUI.load();
+    };
+    events.setRenderGUI = [](bool render) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->SetRenderGUI(render);
+    };
+    events.setAppFocused = [](bool focused) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->m_AppFocused = focused;
+    };
+  });
+  CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
+    util.usePlatformDirectories = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->UsePlatformDirectories();
+    };
+  });
+}
+
 // ---- Layer 10: GUI engine ----
 
 void WireGui()
@@ -90,6 +117,7 @@ void WireServices()
   std::call_once(once, [] {
     WirePaths();
     WireRendering();
+    WirePlatform();
     WireGui();
   });
 }
