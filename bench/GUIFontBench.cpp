@@ -95,9 +95,8 @@ public:
     context.SetVideoResolutionInternal(ResDesktop, true);
     context.SetScalingResolution(CDisplayResolution(0.0f, kWidth, kHeight), true);
 
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     if (!m_rs.InitRenderSystem())
       return;
     GraphicContextServices services;

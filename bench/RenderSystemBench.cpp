@@ -68,9 +68,8 @@ class CRenderSystemFrame
 public:
   CRenderSystemFrame() : m_quads(MakeQuads())
   {
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     if (!m_rs.InitRenderSystem())
       return;
     m_rs.SetVSync(false);

@@ -23,7 +23,7 @@ public:
   bool ResizeWindow(int newWidth, int newHeight, int newLeft, int newTop) override;
   bool SetFullScreen(bool fullScreen, const CDisplayResolution& res,
                      bool blankOtherDisplays) override;
-  bool IsWindowedDisplay() override { return m_useWindowedDX; }
+  bool IsWindowedDisplay() override { return IsWindowedDX(); }
   void NotifyAppFocusChange(bool focused) override;
   void OnMove(int x, int y) override;
 

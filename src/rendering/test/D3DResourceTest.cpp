@@ -25,9 +25,8 @@ protected:
   void SetUp() override
   {
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    m_rs.m_nBackBufferWidth = 64;
-    m_rs.m_nBackBufferHeight = 64;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(64, 64);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     ASSERT_EQ(&m_rs, GetServices<D3DResourceServices>()->getRenderSystem());
     m_rs.SetViewPort(CRect(0, 0, 64, 64));

@@ -133,9 +133,8 @@ protected:
       services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
     });
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    m_rs.m_nBackBufferWidth = 1280;
-    m_rs.m_nBackBufferHeight = 720;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(1280, 720);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     ASSERT_TRUE(m_rs.Created());
     // The graphic context sets viewport and camera for each resolution.
@@ -188,8 +187,7 @@ TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
   mask = RENDER_CAPS_NPOT;
   CRenderSystemDX restricted;
   testsupport::CScopedD3DRenderSystem wired(restricted);
-  restricted.m_nBackBufferWidth = 64;
-  restricted.m_nBackBufferHeight = 64;
+  restricted.SetBackBufferSize(64, 64);
   const bool made = restricted.InitRenderSystem();
   mask = 0;
   ASSERT_TRUE(made);
@@ -476,7 +474,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
       {59.94f, RenderStereoModeOff, 59, 1, 59.94f},
       {60.0f, RenderStereoModeHardwareBased, 24000, 1001, 24000.0f / 1001.0f},
   };
-  m_rs.m_useWindowedDX = false;
+  m_rs.SetWindowedDX(false);
   for (const auto& c : cases)
   {
     FakeContext::Mode() = c.stereo;
@@ -488,7 +486,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
     EXPECT_EQ(c.numerator, asked.RefreshNumerator) << c.refresh;
     EXPECT_EQ(c.denominator, asked.RefreshDenominator) << c.refresh;
     EXPECT_FALSE(asked.Interlaced);
-    EXPECT_FLOAT_EQ(c.storedRefresh, m_rs.m_refreshRate);
+    EXPECT_FLOAT_EQ(c.storedRefresh, m_rs.GetRefreshRate());
     EXPECT_EQ(2u, m_rs.GetMaximumFrameLatency());
   }
   // The output switched to the 50 Hz and 23.976 Hz modes and logged it.
@@ -500,7 +498,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
 
   // Back to windowed presentation.
   FakeContext::Mode() = RenderStereoModeOff;
-  m_rs.m_useWindowedDX = true;
+  m_rs.SetWindowedDX(true);
   ASSERT_TRUE(m_rs.ResetRenderSystem(1280, 720, false, 60.0f));
   EXPECT_FALSE(m_rs.GetD3DDevice()->GetFullscreenState(output));
   EXPECT_TRUE(
@@ -827,11 +825,9 @@ TEST(RenderSystemDXWindowTest, OpensOnAnSDLWindowUnderXvfb)
   {
     CRenderSystemDX rs;
     testsupport::CScopedD3DRenderSystem wired(rs);
-    rs.m_hWnd = window;
-    rs.m_hFocusWnd = window;
-    rs.m_nBackBufferWidth = 640;
-    rs.m_nBackBufferHeight = 360;
-    rs.m_useWindowedDX = true;
+    rs.SetWindow(window, window);
+    rs.SetBackBufferSize(640, 360);
+    rs.SetWindowedDX(true);
     ASSERT_TRUE(rs.InitRenderSystem());
     EXPECT_FALSE(rs.GetD3DDevice()->IsHeadless());
     rs.SetViewPort(CRect(0, 0, 640, 360));

@@ -336,9 +336,8 @@ protected:
   {
     m_rs.DestroyRenderSystem();
     CAdvancedSettings::GetInstance().restrictCapsMask = restrictCaps;
-    m_rs.m_nBackBufferWidth = 16;
-    m_rs.m_nBackBufferHeight = 16;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(16, 16);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 16, 16));
     m_rs.SetCameraPosition(CPoint(8, 8), 16, 16);

@@ -51,9 +51,8 @@ protected:
   {
     RegisterProtocolsOnce();
     SetScreen(kWidth, kHeight);
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     GraphicContextServices services;
     services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };

@@ -553,9 +553,8 @@ protected:
   void SetUp() override
   {
     GUITextureAllocationTest::SetUp();
-    m_rs.m_nBackBufferWidth = 64;
-    m_rs.m_nBackBufferHeight = 64;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(64, 64);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 64, 64));
     m_rs.SetCameraPosition(CPoint(32, 32), 64, 64);

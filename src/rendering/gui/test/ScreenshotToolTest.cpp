@@ -89,9 +89,8 @@ protected:
       };
     });
 
-    m_rs.m_nBackBufferWidth = 40;
-    m_rs.m_nBackBufferHeight = 24;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(40, 24);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 40, 24));
     m_rs.SetCameraPosition(CPoint(20, 12), 40, 24);

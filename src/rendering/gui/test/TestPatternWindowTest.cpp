@@ -44,9 +44,8 @@ protected:
 
   void Open(int width, int height)
   {
-    m_rs.m_nBackBufferWidth = static_cast<unsigned int>(width);
-    m_rs.m_nBackBufferHeight = static_cast<unsigned int>(height);
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, static_cast<float>(width), static_cast<float>(height)));
     m_rs.SetCameraPosition(CPoint(width * 0.5f, height * 0.5f), width, height);
