@@ -22,6 +22,8 @@
 namespace
 {
 
+constexpr const char* kSizeDependentPrefix = "CRenderSystemDX::CreateWindowSizeDependentResources";
+
 constexpr int GuiMsgRendererLost = 35;
 constexpr int GuiMsgRendererReset = 36;
 
@@ -684,92 +686,123 @@ void CRenderSystemDX::ReleaseSizeDependent()
 
 bool CRenderSystemDX::CreateWindowSizeDependentResources()
 {
-  const char* prefix = "CRenderSystemDX::CreateWindowSizeDependentResources";
   if (m_impl->m_rebuilding || !m_impl->m_device)
     return false;
 
   const bool hwStereo = ContextStereoMode() == RenderStereoModeHardwareBased;
   const bool destroySwapChain = m_impl->m_swapChain && m_impl->m_bHWStereoEnabled != hwStereo;
-  const bool remake = !m_impl->m_swapChain || m_impl->m_bResizeRequired ||
-                      m_impl->m_device->BackBufferWidth() != m_impl->m_nBackBufferWidth ||
-                      m_impl->m_device->BackBufferHeight() != m_impl->m_nBackBufferHeight;
-  if (!destroySwapChain && !remake)
+  if (!destroySwapChain && !BackBufferNeedsRemaking())
   {
     CheckInterlasedStereoView();
     return true;
   }
 
+  const bool wasBound = StartSizeDependentRebuild();
+  if (destroySwapChain)
+    DestroySwapChain(hwStereo);
+  const bool swapChainReady = m_impl->m_swapChain ? ResizeSwapChain() : CreateSwapChain(hwStereo);
+  if (!swapChainReady || !CreateDepthStencilBuffer())
+  {
+    // Leave the rebuild, so that the next request can try again instead of
+    // refusing every later frame.
+    m_impl->m_rebuilding = false;
+    return false;
+  }
+
+  FitViewToBackBuffer();
+  if (wasBound)
+    BindRenderTargets(m_impl->m_renderTarget);
+  else
+    ApplyViewport();
+
+  m_impl->m_rebuilding = false;
+  m_impl->m_bResizeRequired = false;
+  return true;
+}
+
+bool CRenderSystemDX::BackBufferNeedsRemaking() const
+{
+  const CGLESDevice& device = *m_impl->m_device;
+  return !m_impl->m_swapChain || m_impl->m_bResizeRequired ||
+         device.BackBufferWidth() != m_impl->m_nBackBufferWidth ||
+         device.BackBufferHeight() != m_impl->m_nBackBufferHeight;
+}
+
+bool CRenderSystemDX::StartSizeDependentRebuild()
+{
   m_impl->m_rebuilding = true;
-  CLog::Log(LOGDEBUG, "%s - (Re)Create window size (%dx%d) dependent resources.", prefix,
-            m_impl->m_nBackBufferWidth, m_impl->m_nBackBufferHeight);
+  CLog::Log(LOGDEBUG, "%s - (Re)Create window size (%dx%d) dependent resources.",
+            kSizeDependentPrefix, m_impl->m_nBackBufferWidth, m_impl->m_nBackBufferHeight);
 
   const bool wasBound = m_impl->m_boundTarget != 0;
   BindRenderTargets(0);
   FinishCommandList(false);
   ReleaseSizeDependent();
+  return wasBound;
+}
 
-  // Every failure below leaves the rebuild, so that the next request can
-  // try again instead of refusing every later frame.
-  auto fail = [this]() {
-    m_impl->m_rebuilding = false;
-    return false;
-  };
+void CRenderSystemDX::DestroySwapChain(bool toHardwareStereo)
+{
+  int output = -1;
+  if (m_impl->m_device->GetFullscreenState(output))
+    m_impl->m_device->SetFullscreenState(false, -1);
+  CLog::Log(LOGDEBUG, "%s - Destroying swapchain in order to switch %s stereoscopic 3D.",
+            kSizeDependentPrefix, toHardwareStereo ? "to" : "from");
+  m_impl->m_swapChain = false;
+  m_impl->m_bHWStereoEnabled = false;
+  WaitForGpuIdle();
+}
 
-  if (destroySwapChain)
+bool CRenderSystemDX::CreateSwapChain(bool hwStereo)
+{
+  const char* prefix = kSizeDependentPrefix;
+  CLog::Log(LOGDEBUG, "%s - Creating swapchain in %s mode.", prefix,
+            hwStereo ? "Stereoscopic 3D" : "Mono");
+  if (hwStereo)
   {
-    int output = -1;
-    if (m_impl->m_device->GetFullscreenState(output))
-      m_impl->m_device->SetFullscreenState(false, -1);
-    CLog::Log(LOGDEBUG, "%s - Destroying swapchain in order to switch %s stereoscopic 3D.", prefix,
-              hwStereo ? "to" : "from");
-    m_impl->m_swapChain = false;
-    m_impl->m_bHWStereoEnabled = false;
-    WaitForGpuIdle();
+    // EGL surfaces have no second (right) back buffer.
+    CLog::Log(LOGERROR, "%s - Creating stereo swap chain failed with error: %s.", prefix,
+              FormatErrorText(DXGI_ERROR_UNSUPPORTED).c_str());
+    CLog::Log(LOGNOTICE, "%s - Fallback to monoscopic mode.", prefix);
+    RequestStereoMode(RenderStereoModeSplitHorizontal);
   }
-
-  if (!m_impl->m_swapChain)
+  if (!m_impl->m_device->ResizeBuffers(m_impl->m_nBackBufferWidth, m_impl->m_nBackBufferHeight))
   {
-    CLog::Log(LOGDEBUG, "%s - Creating swapchain in %s mode.", prefix,
-              hwStereo ? "Stereoscopic 3D" : "Mono");
-    if (hwStereo)
-    {
-      // EGL surfaces have no second (right) back buffer.
-      CLog::Log(LOGERROR, "%s - Creating stereo swap chain failed with error: %s.", prefix,
-                FormatErrorText(DXGI_ERROR_UNSUPPORTED).c_str());
-      CLog::Log(LOGNOTICE, "%s - Fallback to monoscopic mode.", prefix);
-      RequestStereoMode(RenderStereoModeSplitHorizontal);
-    }
-    if (!m_impl->m_device->ResizeBuffers(m_impl->m_nBackBufferWidth, m_impl->m_nBackBufferHeight))
-    {
-      CLog::Log(LOGERROR, "%s - Creating swap chain failed with error: %s.", prefix,
-                FormatErrorText(DXGI_ERROR_INVALID_CALL).c_str());
-      m_impl->m_swapChainFailed = m_impl->m_swapChainFailed || m_bRenderCreated;
-      m_bRenderCreated = false;
-      return fail();
-    }
-    m_impl->m_swapChain = true;
-    if (m_impl->m_swapChainFailed)
-    {
-      m_impl->m_swapChainFailed = false;
-      m_bRenderCreated = true;
-    }
-    m_impl->m_bHWStereoEnabled = false;
-    // A new swap chain starts in the presentation asked for.
-    if (!m_impl->m_useWindowedDX)
-      m_impl->m_device->SetFullscreenState(true, m_impl->m_output);
-  }
-  else if (!m_impl->m_device->ResizeBuffers(m_impl->m_nBackBufferWidth,
-                                            m_impl->m_nBackBufferHeight))
-  {
-    CLog::Log(LOGERROR, "%s - Failed to resize buffers (%s).", prefix,
+    CLog::Log(LOGERROR, "%s - Creating swap chain failed with error: %s.", prefix,
               FormatErrorText(DXGI_ERROR_INVALID_CALL).c_str());
-    // The old buffers stay: keep drawing into them until a size fits.
-    m_impl->m_renderTarget = m_impl->m_device->BackBufferFramebuffer();
-    return fail();
+    m_impl->m_swapChainFailed = m_impl->m_swapChainFailed || m_bRenderCreated;
+    m_bRenderCreated = false;
+    return false;
   }
-
+  m_impl->m_swapChain = true;
+  if (m_impl->m_swapChainFailed)
+  {
+    m_impl->m_swapChainFailed = false;
+    m_bRenderCreated = true;
+  }
+  m_impl->m_bHWStereoEnabled = false;
+  // A new swap chain starts in the presentation asked for.
+  if (!m_impl->m_useWindowedDX)
+    m_impl->m_device->SetFullscreenState(true, m_impl->m_output);
   m_impl->m_renderTarget = m_impl->m_device->BackBufferFramebuffer();
+  return true;
+}
 
+bool CRenderSystemDX::ResizeSwapChain()
+{
+  const bool resized = m_impl->m_device->ResizeBuffers(m_impl->m_nBackBufferWidth,
+                                                       m_impl->m_nBackBufferHeight);
+  if (!resized)
+    CLog::Log(LOGERROR, "%s - Failed to resize buffers (%s).", kSizeDependentPrefix,
+              FormatErrorText(DXGI_ERROR_INVALID_CALL).c_str());
+  // After a failure the old buffers stay: keep drawing into them until a
+  // size fits.
+  m_impl->m_renderTarget = m_impl->m_device->BackBufferFramebuffer();
+  return resized;
+}
+
+bool CRenderSystemDX::CreateDepthStencilBuffer()
+{
   glGenRenderbuffers(1, &m_impl->m_depthStencilView);
   glBindRenderbuffer(GL_RENDERBUFFER, m_impl->m_depthStencilView);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F,
@@ -781,31 +814,25 @@ bool CRenderSystemDX::CreateWindowSizeDependentResources()
                             m_impl->m_depthStencilView);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete)
-  {
-    CLog::Log(LOGERROR, "%s - Failed to create depth stencil buffer (%s).", prefix,
-              FormatErrorText(E_FAIL).c_str());
-    glDeleteRenderbuffers(1, &m_impl->m_depthStencilView);
-    m_impl->m_depthStencilView = 0;
-    return fail();
-  }
+  if (complete)
+    return true;
 
+  CLog::Log(LOGERROR, "%s - Failed to create depth stencil buffer (%s).", kSizeDependentPrefix,
+            FormatErrorText(E_FAIL).c_str());
+  glDeleteRenderbuffers(1, &m_impl->m_depthStencilView);
+  m_impl->m_depthStencilView = 0;
+  return false;
+}
+
+void CRenderSystemDX::FitViewToBackBuffer()
+{
+  const unsigned int width = m_impl->m_nBackBufferWidth;
+  const unsigned int height = m_impl->m_nBackBufferHeight;
   if (m_impl->m_viewPort.Width == 0.0f || m_impl->m_viewPort.Height == 0.0f)
-    SetViewPort(CRect(0.0f, 0.0f, static_cast<float>(m_impl->m_nBackBufferWidth),
-                      static_cast<float>(m_impl->m_nBackBufferHeight)));
-  SetCameraPosition(CPoint(m_impl->m_nBackBufferWidth * 0.5f, m_impl->m_nBackBufferHeight * 0.5f),
-                    static_cast<int>(m_impl->m_nBackBufferWidth),
-                    static_cast<int>(m_impl->m_nBackBufferHeight), 0.0f);
+    SetViewPort(CRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+  SetCameraPosition(CPoint(width * 0.5f, height * 0.5f), static_cast<int>(width),
+                    static_cast<int>(height), 0.0f);
   CheckInterlasedStereoView();
-
-  if (wasBound)
-    BindRenderTargets(m_impl->m_renderTarget);
-  else
-    ApplyViewport();
-
-  m_impl->m_rebuilding = false;
-  m_impl->m_bResizeRequired = false;
-  return true;
 }
 
 void CRenderSystemDX::CheckInterlasedStereoView()

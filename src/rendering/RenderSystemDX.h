@@ -181,6 +181,14 @@ private:
   void ReleaseRightEye();
   bool MakeRightEyeTexture(unsigned int& texture, unsigned int& framebuffer, bool withDepth);
   void ReleaseSizeDependent();
+  // The steps of CreateWindowSizeDependentResources.
+  bool BackBufferNeedsRemaking() const;
+  bool StartSizeDependentRebuild();
+  void DestroySwapChain(bool toHardwareStereo);
+  bool CreateSwapChain(bool hwStereo);
+  bool ResizeSwapChain();
+  bool CreateDepthStencilBuffer();
+  void FitViewToBackBuffer();
   void CreateBlendStates(unsigned int writeMask);
   unsigned int TargetHeight() const;
   void CancelRenderThreadCalls();
