@@ -672,6 +672,9 @@ TEST_F(RenderSystemDXTest, CallsFromOtherThreadsRunOnTheRenderThread)
   std::atomic<bool> done{false};
   std::thread::id ranOn;
   std::uint32_t seen = 0;
+  // The frame begins before the call is queued: BeginRender runs waiting calls.
+  ASSERT_TRUE(m_rs.BeginRender());
+  ASSERT_TRUE(m_rs.ClearBuffers(kBlue));
   std::thread worker([&] {
     EXPECT_FALSE(m_rs.IsRenderThread());
     EXPECT_TRUE(m_rs.RunOnRenderThread([&] {
@@ -680,8 +683,6 @@ TEST_F(RenderSystemDXTest, CallsFromOtherThreadsRunOnTheRenderThread)
     }));
     done = true;
   });
-  ASSERT_TRUE(m_rs.BeginRender());
-  ASSERT_TRUE(m_rs.ClearBuffers(kBlue));
   while (!done)
   {
     m_rs.ProcessRenderThreadCalls();
