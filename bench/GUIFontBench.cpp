@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
@@ -15,6 +16,8 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 #include "rendering/gui/GUITextLayout.h"
 #include "settings/DisplaySettings.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,14 +95,13 @@ public:
     context.SetVideoResolutionInternal(ResDesktop, true);
     context.SetScalingResolution(CDisplayResolution(0.0f, kWidth, kHeight), true);
 
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     if (!m_rs.InitRenderSystem())
       return;
     GraphicContextServices services;
-    services.renderSystem = &m_rs;
-    CGraphicContext::SetServices(services);
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
     m_rs.SetVSync(false);
     m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
     m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
@@ -145,7 +148,7 @@ public:
     m_vertices.Release();
     m_indices.Release();
     CGraphicContext::GetInstance().ResetScissors();
-    CGraphicContext::SetServices({});
+    m_contextServices.reset();
     m_rs.DestroyRenderSystem();
   }
   bool Ok() const { return m_ok; }
@@ -197,6 +200,8 @@ private:
   }
 
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
   std::vector<Label> m_labels;
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
   std::unique_ptr<CGUIFont> m_font;

@@ -10,6 +10,7 @@
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +68,8 @@ class CRenderSystemFrame
 public:
   CRenderSystemFrame() : m_quads(MakeQuads())
   {
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     if (!m_rs.InitRenderSystem())
       return;
     m_rs.SetVSync(false);
@@ -102,6 +102,7 @@ public:
 
 private:
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   CD3DTexture m_texture;
   std::vector<Quad> m_quads;
   bool m_ok = false;

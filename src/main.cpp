@@ -14,7 +14,6 @@
 #include "core/Win32Exception.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "jobs/services/SysInfo.h"
-#include "platform/win32/Win32Util.h"
 #include "settings/AdvancedSettings.h"
 
 #include <clocale>
@@ -149,10 +148,6 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
     std::fprintf(stderr, "%s: Fatal Error: No SSE2 support detected\n", appName.c_str());
     return 0;
   }
-
-  Win32UtilServices util = CWIN32Util::GetServices();
-  util.usePlatformDirectories = [] { return CApplication::GetInstance().UsePlatformDirectories(); };
-  CWIN32Util::SetServices(util);
 
   if (single == CSingleInstance::Result::First)
     instance.Listen([] { CApplication::GetInstance().RequestWindowRaise(); });

@@ -41,6 +41,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +101,26 @@ void RaiseOnMainThread(void*)
 
 } // namespace
 
+namespace
+{
+std::atomic<CApplication*> g_createdInstance{nullptr};
+} // namespace
+
 CApplication& CApplication::GetInstance()
 {
   // Never destroyed: threads of other subsystems may still ask it whether it
   // is stopping while the process exits.
-  static CApplication* const instance = new CApplication();
+  static CApplication* const instance = [] {
+    auto* made = new CApplication();
+    g_createdInstance = made;
+    return made;
+  }();
   return *instance;
+}
+
+CApplication* CApplication::GetCreatedInstance()
+{
+  return g_createdInstance;
 }
 
 void CApplication::SetServices(const ApplicationServices& services)
@@ -588,12 +603,6 @@ bool CApplication::CreateGUI()
   const ApplicationServices services = GetServices();
   SetRenderGUI(true);
 
-  WinEventsServices events = CWinEventsWin32::GetServices();
-  events.getRenderGUI = [] { return CApplication::GetInstance().m_renderGUI.load(); };
-  events.setRenderGUI = [](bool render) { CApplication::GetInstance().SetRenderGUI(render); };
-  events.setAppFocused = [](bool focused) { CApplication::GetInstance().m_AppFocused = focused; };
-  CWinEventsWin32::SetServices(events);
-
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
   m_bSystemScreenSaverEnable = winSystem.IsSystemScreenSaverEnabled();
   winSystem.EnableSystemScreenSaver(false);
@@ -683,7 +692,6 @@ bool CApplication::InitWindow()
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to init rendering system");
     return false;
   }
-  CGraphicContext::AttachWindowSystem();
   CGraphicContext::GetInstance().SetVideoResolution(resolution, false);
   return true;
 }

@@ -268,6 +268,8 @@ class CApplication : public CVNApplicationEx, public MIVO::MESSAGING::IMessageTa
 {
 public:
   static CApplication& GetInstance();
+  // The instance once GetInstance has made it, else null; never makes it.
+  static CApplication* GetCreatedInstance();
 
   static void SetServices(const ApplicationServices& services);
   static ApplicationServices GetServices();

@@ -10,7 +10,12 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "gui/GraphicContextServices.h"
 #include "paths/PathServices.h"
+#include "platform/win32/Win32UtilServices.h"
+#include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
 
 #include <mutex>
@@ -18,7 +23,7 @@
 namespace
 {
 
-// ---- Layer 1: paths ----
+// ---- paths ----
 
 void WirePaths()
 {
@@ -42,25 +47,15 @@ void WirePaths()
   });
 }
 
-// ---- Layer 2: messenger, list item ----
+// ---- messenger, list item ----
 
-// ---- Layer 3: items ----
+// ---- items ----
 
-// ---- Layer 4-6: file system, protocols, file system utilities, job services ----
+// ---- file system, protocols, file system utilities, job services ----
 
-// ---- Layer 7: settings ----
+// ---- settings ----
 
-// ---- Layer 8: database ----
-
-// ---- Layer 9: rendering ----
-
-// ---- Layer 10: platform ----
-
-// ---- Layer 11: GUI engine ----
-
-// ---- Layer 12: GUI rendering ----
-
-// ---- Layer 13: application ----
+// ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
 // database alone during Create, every one during Initialize.
@@ -72,6 +67,61 @@ void WireDatabases()
   });
 }
 
+// ---- rendering ----
+
+void WireRendering()
+{
+  CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
+    d3d.getRenderSystem = []() -> CRenderSystemDX* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
+}
+
+// ---- platform ----
+
+void WirePlatform()
+{
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.getRenderGUI = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->m_renderGUI.load();
+    };
+    events.setRenderGUI = [](bool render) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->SetRenderGUI(render);
+    };
+    events.setAppFocused = [](bool focused) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->m_AppFocused = focused;
+    };
+  });
+  CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
+    util.usePlatformDirectories = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->UsePlatformDirectories();
+    };
+  });
+}
+
+// ---- graphic context ----
+
+void WireGui()
+{
+  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
+    context.getRenderSystem = []() -> CRenderSystemBase* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+    context.getWinSystem = []() -> CWinSystemWin32* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
+}
+
+// ---- GUI rendering ----
+
+// ---- application ----
+
 } // namespace
 
 void WireServices()
@@ -80,5 +130,8 @@ void WireServices()
   std::call_once(once, [] {
     WirePaths();
     WireDatabases();
+    WireRendering();
+    WirePlatform();
+    WireGui();
   });
 }

@@ -3,6 +3,7 @@
 #include "core/CriticalSection.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/lib/DirtyRegion.h"
 #include "rendering/RenderSystemBase.h"
 
@@ -65,7 +66,7 @@ void CSplash::Show()
                             static_cast<float>(context.GetHeight()));
   }
 
-  CRenderSystemBase* renderSystem = CGraphicContext::GetServices().renderSystem;
+  CRenderSystemBase* renderSystem = ::GetServices<GraphicContextServices>()->getRenderSystem();
   if (renderSystem == nullptr)
     return;
 

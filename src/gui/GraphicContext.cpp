@@ -2,8 +2,9 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "platform/win32/WinSystemWin32DX.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -13,21 +14,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-std::mutex g_servicesLock;
-GraphicContextServices g_services;
-
-GraphicContextServices Services()
-{
-  std::scoped_lock lock(g_servicesLock);
-  return g_services;
-}
 
 constexpr unsigned int FLAG_SBS = PresentFlagMode3DSbs;
 constexpr unsigned int FLAG_TB = PresentFlagMode3DTb;
@@ -88,38 +79,12 @@ float Clamp(float value, float low, float high)
   return value > high ? high : value;
 }
 
-void Notify(int param1)
-{
-  const GraphicContextServices services = Services();
-  if (services.notifyAllWindows != nullptr)
-    services.notifyAllWindows(param1);
-}
-
 } // namespace
 
 CGraphicContext& CGraphicContext::GetInstance()
 {
   static CGraphicContext* instance = new CGraphicContext();
   return *instance;
-}
-
-void CGraphicContext::SetServices(const GraphicContextServices& services)
-{
-  std::scoped_lock lock(g_servicesLock);
-  g_services = services;
-}
-
-GraphicContextServices CGraphicContext::GetServices()
-{
-  return Services();
-}
-
-void CGraphicContext::AttachWindowSystem()
-{
-  CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
-  std::scoped_lock lock(g_servicesLock);
-  g_services.renderSystem = &system;
-  g_services.winSystem = &system;
 }
 
 void CGraphicContext::AddToComponents(SettingsComponents& components)
@@ -141,11 +106,6 @@ CGraphicContext::CGraphicContext()
   };
   link.getFinalTransform = []() -> const TransformMatrix* { return &GetInstance().GetGUIMatrix(); };
   SetGraphicContextLink(link);
-}
-
-CRenderSystemBase* CGraphicContext::RenderSystem()
-{
-  return Services().renderSystem;
 }
 
 void CGraphicContext::OnSettingChanged(const CSetting* setting)
@@ -196,7 +156,7 @@ void CGraphicContext::SetVideoResolutionInternal(ResolutionIndex resolution, boo
   if (!forceUpdate && resolution == lastRes && m_rootFullScreen == advanced.startFullScreen)
     return;
 
-  const GraphicContextServices services = Services();
+  const auto services = GetServices<GraphicContextServices>();
   CSettings& settings = CSettings::Get();
 
   // A refresh-rate change makes the display go dark for a while: hold the
@@ -207,12 +167,12 @@ void CGraphicContext::SetVideoResolutionInternal(ResolutionIndex resolution, boo
   if (!isDesktopOrWindow(resolution) || !isDesktopOrWindow(lastRes))
   {
     const int delay = settings.GetInt(CSettings::SETTING_VIDEOPLAYER_PAUSEAFTERREFRESHCHANGE);
-    const bool playing = services.isPlayingVideo != nullptr && services.isPlayingVideo();
-    const bool paused = services.isPausedPlayback != nullptr && services.isPausedPlayback();
+    const bool playing = services->isPlayingVideo();
+    const bool paused = services->isPausedPlayback();
     if (delay > 0 && settings.GetInt(CSettings::SETTING_VIDEOPLAYER_ADJUSTREFRESHRATE) != 0 &&
-        playing && !paused && services.pausePlayback != nullptr)
+        playing && !paused && services->pausePlayback.IsFilled())
     {
-      services.pausePlayback();
+      services->pausePlayback();
       auto* resume = new CDelayedMessage(AppMessage(AppMsgMediaUnpause),
                                          static_cast<unsigned>(delay) * 100);
       resume->Create(true);
@@ -253,26 +213,22 @@ void CGraphicContext::SetVideoResolutionInternal(ResolutionIndex resolution, boo
                      static_cast<float>(m_iScreenHeight));
   m_resolution = resolution;
 
-  if (services.winSystem != nullptr)
+  if (CWinSystemWin32* winSystem = services->getWinSystem())
   {
     if (advanced.startFullScreen)
-      services.winSystem->SetFullScreen(
-          true, newInfo, settings.GetBool(CSettings::SETTING_VIDEOSCREEN_BLANKDISPLAYS));
+      winSystem->SetFullScreen(true, newInfo,
+                               settings.GetBool(CSettings::SETTING_VIDEOSCREEN_BLANKDISPLAYS));
     else if (lastRes >= ResDesktop)
-      services.winSystem->SetFullScreen(false, newInfo, false);
+      winSystem->SetFullScreen(false, newInfo, false);
     else
-      services.winSystem->ResizeWindow(newInfo.width, newInfo.height, -1, -1);
+      winSystem->ResizeWindow(newInfo.width, newInfo.height, -1, -1);
   }
 
-  if (services.refreshRateChanged != nullptr)
-    services.refreshRateChanged();
+  services->refreshRateChanged();
   SetStereoView(RenderStereoViewOff);
-  if (services.updateDisplayLatency != nullptr)
-    services.updateDisplayLatency();
-  if (services.setMouseResolution != nullptr)
-    services.setMouseResolution(newInfo.width, newInfo.height, 1.0f, 1.0f);
-  if (services.notifyAllWindows != nullptr)
-    services.notifyAllWindows(GuiMsgInvalidate);
+  services->updateDisplayLatency();
+  services->setMouseResolution(newInfo.width, newInfo.height, 1.0f, 1.0f);
+  services->notifyAllWindows(GuiMsgInvalidate);
 }
 
 CDisplayResolution CGraphicContext::GetResInfo(ResolutionIndex resolution) const
@@ -406,20 +362,16 @@ void CGraphicContext::SetFullScreenVideo(bool on)
   CScopedLock lock(*this);
   m_videoFullScreen = on;
 
-  const GraphicContextServices services = Services();
-  const auto rendererResolution = [&services]() -> ResolutionIndex {
-    return services.videoRendererResolution != nullptr ? services.videoRendererResolution()
-                                                       : ResInvalid;
-  };
+  const auto services = GetServices<GraphicContextServices>();
 
   ResolutionIndex target = ResWindow;
   if (m_rootFullScreen)
   {
-    const bool playing = services.isPlayingVideo != nullptr && services.isPlayingVideo();
+    const bool playing = services->isPlayingVideo();
     if (on ||
         (CSettings::Get().GetInt(CSettings::SETTING_VIDEOPLAYER_ADJUSTREFRESHRATE) != 1 && playing))
     {
-      target = rendererResolution();
+      target = services->videoRendererResolution();
     }
     else
     {
@@ -432,7 +384,7 @@ void CGraphicContext::SetFullScreenVideo(bool on)
 
 bool CGraphicContext::ToggleFullScreenRoot()
 {
-  const GraphicContextServices services = Services();
+  const auto services = GetServices<GraphicContextServices>();
   ResolutionIndex uiResolution = ResWindow;
   ResolutionIndex videoResolution = ResInvalid;
   bool switchVideo = false;
@@ -442,16 +394,16 @@ bool CGraphicContext::ToggleFullScreenRoot()
     const ResolutionIndex current = CDisplaySettings::Get().GetCurrentResolution();
     if (current > ResDesktop)
       uiResolution = current;
-    else if (services.winSystem != nullptr)
-      uiResolution = services.winSystem->DesktopResolution(services.winSystem->GetCurrentScreen());
+    else if (CWinSystemWin32* winSystem = services->getWinSystem())
+      uiResolution = winSystem->DesktopResolution(winSystem->GetCurrentScreen());
     else
       uiResolution = ResDesktop;
 
     // The renderer answers for the full-screen display it is about to get.
-    if (services.videoRendererResolution != nullptr && (m_calibrating || m_videoFullScreen))
+    if (services->videoRendererResolution.IsFilled() && (m_calibrating || m_videoFullScreen))
     {
       m_rootFullScreen = true;
-      const ResolutionIndex rendererResolution = services.videoRendererResolution();
+      const ResolutionIndex rendererResolution = services->videoRendererResolution();
       m_rootFullScreen = false;
       if (m_calibrating)
         uiResolution = rendererResolution;
@@ -480,25 +432,26 @@ CRect CGraphicContext::GetViewWindow() const
 
 void CGraphicContext::Flip(const CDirtyRegionList& dirty)
 {
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  const auto services = GetServices<GraphicContextServices>();
+  if (CRenderSystemBase* renderSystem = services->getRenderSystem())
     renderSystem->PresentRender(dirty);
 
   if (m_nextStereoMode == m_stereoMode)
     return;
   m_stereoMode = m_nextStereoMode;
   SetVideoResolution(m_resolution, true);
-  Notify(GuiMsgRendererReset);
+  services->notifyAllWindows(GuiMsgRendererReset);
 }
 
 void CGraphicContext::CaptureStateBlock()
 {
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->CaptureStateBlock();
 }
 
 void CGraphicContext::ApplyStateBlock()
 {
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->ApplyStateBlock();
 }
 
@@ -722,7 +675,7 @@ bool CGraphicContext::SetViewPort(float x, float y, float width, float height)
   const CRect viewPort(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                        static_cast<float>(bottom));
   m_viewStack.push_back(viewPort);
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->SetViewPort(StereoCorrection(viewPort));
   UpdateCameraPosition(TopCamera(), TopStereoFactor());
   return true;
@@ -733,7 +686,7 @@ void CGraphicContext::RestoreViewPort()
   if (m_viewStack.size() <= 1)
     return;
   m_viewStack.pop_back();
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->SetViewPort(StereoCorrection(m_viewStack.back()));
   UpdateCameraPosition(TopCamera(), TopStereoFactor());
 }
@@ -752,7 +705,7 @@ void CGraphicContext::SetScissors(const CRect& rect)
   const float height = static_cast<float>(m_iScreenHeight);
   m_scissors = CRect(Clamp(rect.x1, 0.0f, width), Clamp(rect.y1, 0.0f, height),
                      Clamp(rect.x2, 0.0f, width), Clamp(rect.y2, 0.0f, height));
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->SetScissors(StereoCorrection(m_scissors));
 }
 
@@ -760,7 +713,7 @@ void CGraphicContext::ResetScissors()
 {
   m_scissors = CRect(0.0f, 0.0f, static_cast<float>(m_iScreenWidth),
                      static_cast<float>(m_iScreenHeight));
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->SetScissors(StereoCorrection(m_scissors));
 }
 
@@ -823,7 +776,7 @@ void CGraphicContext::UpdateCameraPosition(const CPoint& camera, float factor)
                            scale;
     offset = factor * (m_stereoView == RenderStereoViewLeft ? strength : -strength);
   }
-  if (CRenderSystemBase* renderSystem = RenderSystem())
+  if (CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem())
     renderSystem->SetCameraPosition(camera, m_iScreenWidth, m_iScreenHeight, offset);
 }
 
@@ -831,7 +784,7 @@ CRect CGraphicContext::GenerateAABB(const CRect& rect) const
 {
   const float xs[4] = {rect.x1, rect.x2, rect.x1, rect.x2};
   const float ys[4] = {rect.y1, rect.y1, rect.y2, rect.y2};
-  CRenderSystemBase* renderSystem = RenderSystem();
+  CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem();
   CRect box;
   for (int i = 0; i < 4; ++i)
   {
@@ -885,7 +838,7 @@ void CGraphicContext::SetStereoView(RenderStereoView view)
   const CRect screen(0.0f, 0.0f, static_cast<float>(m_iScreenWidth),
                      static_cast<float>(m_iScreenHeight));
   m_viewStack.assign(1, screen);
-  CRenderSystemBase* renderSystem = RenderSystem();
+  CRenderSystemBase* renderSystem = GetServices<GraphicContextServices>()->getRenderSystem();
   if (renderSystem == nullptr)
     return;
   renderSystem->SetStereoMode(m_stereoMode, m_stereoView);

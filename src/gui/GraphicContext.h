@@ -11,38 +11,8 @@
 #include <string>
 #include <vector>
 
-class CRenderSystemBase;
 class CSetting;
-class CWinSystemWin32;
 struct SettingsComponents;
-
-// What the graphic context asks of the components around it. Filled once at
-// start-up; an empty slot means the component is not there yet and behaves
-// as its comment says.
-struct GraphicContextServices
-{
-  // The render system (the window system's device). Null: nothing is drawn.
-  CRenderSystemBase* renderSystem = nullptr;
-  // The window system. Null: no window is sized or switched, and the desktop
-  // of every screen is the first desktop.
-  CWinSystemWin32* winSystem = nullptr;
-  // Application player. Null: no video is playing.
-  bool (*isPlayingVideo)() = nullptr;
-  bool (*isPausedPlayback)() = nullptr;
-  void (*pausePlayback)() = nullptr;
-  // Video renderer: the resolution it would show the video in. Null: no
-  // renderer (ResInvalid).
-  ResolutionIndex (*videoRendererResolution)() = nullptr;
-  // Video renderer: the display latency may have changed. Null: nothing.
-  void (*updateDisplayLatency)() = nullptr;
-  // Video reference clock: the refresh rate may have changed. Null: nothing.
-  void (*refreshRateChanged)() = nullptr;
-  // Input manager: the range and speed of the mouse. Null: nothing.
-  void (*setMouseResolution)(int maxX, int maxY, float speedX, float speedY) = nullptr;
-  // Window manager: GuiMsgNotifyAll with param1, sender and control 0.
-  // Null: no window is told.
-  void (*notifyAllWindows)(int param1) = nullptr;
-};
 
 // The screen as the GUI sees it, and the GUI lock: every thread takes it
 // before it touches windows, controls or GUI textures. The stack and
@@ -57,11 +27,6 @@ public:
 
   static CGraphicContext& GetInstance();
 
-  static void SetServices(const GraphicContextServices& services);
-  static GraphicContextServices GetServices();
-  // Points the render and window system slots at the process-wide window
-  // system, once it has been created at start-up.
-  static void AttachWindowSystem();
   // Registers the context for "videoscreen.fakefullscreen".
   static void AddToComponents(SettingsComponents& components);
 
@@ -166,7 +131,6 @@ private:
   void UpdateCameraPosition(const CPoint& camera, float factor);
   CPoint TopCamera() const;
   float TopStereoFactor() const;
-  static CRenderSystemBase* RenderSystem();
 
   std::vector<CRect> m_viewStack;
   int m_iScreenHeight = 576;

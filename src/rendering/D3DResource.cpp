@@ -4,17 +4,17 @@
 #include "compat/render/GLESDevice.h"
 #include "core/Log.h"
 #include "gui/lib/Geometry.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/RenderThreadWork.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 bool OnDeviceThread(const std::function<void()>& work)
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
   // The GL context is current on the device's thread.
@@ -47,11 +47,9 @@ unsigned int CreateGLBuffer(std::size_t size, const void* data, unsigned int usa
 
 namespace
 {
-std::atomic<CRenderSystemDX*> g_renderSystem{nullptr};
-
 bool HasDevice()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->GetD3DDevice();
 }
 
@@ -186,7 +184,7 @@ bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int 
 
 bool IsSupported(DXGI_FORMAT format, unsigned int usage)
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->IsFormatSupported(format, usage);
 }
 
@@ -287,16 +285,6 @@ bool FindAttributeFormat(DXGI_FORMAT format, AttributeFormat& out)
 }
 } // namespace
 
-void SetD3DRenderSystem(CRenderSystemDX* renderSystem)
-{
-  g_renderSystem = renderSystem;
-}
-
-CRenderSystemDX* GetD3DRenderSystem()
-{
-  return g_renderSystem;
-}
-
 unsigned int D3DBitsPerPixel(DXGI_FORMAT format)
 {
   switch (format)
@@ -338,7 +326,7 @@ void ID3DResource::Register()
 {
   if (m_registered)
     return;
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
   {
     renderSystem->RegisterResource(this);
     m_registered = true;
@@ -350,7 +338,7 @@ void ID3DResource::Unregister()
   if (!m_registered)
     return;
   m_registered = false;
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     renderSystem->UnregisterResource(this);
 }
 
@@ -409,7 +397,7 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
   const GLTextureFormat* glFormat = FindTextureFormat(m_format);
   if (!glFormat || m_width == 0 || m_height == 0)
     return false;
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
   const int maxSize = renderSystem->GetD3DDevice()->MaxTextureSize();
@@ -1286,7 +1274,7 @@ void CD3DPixelShader::OnCreateDevice()
 void CD3DHelper::DrawQuad(const CPoint points[4], std::uint32_t color, unsigned int numViews,
                           const unsigned int* views, const CRect* coords, GuiShaderMethod method)
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   CGUIShaderDX* shader = renderSystem ? renderSystem->GetGUIShader() : nullptr;
   if (!shader)
     return;

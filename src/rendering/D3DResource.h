@@ -10,14 +10,7 @@
 
 class CPoint;
 class CRect;
-class CRenderSystemDX;
 enum class GuiShaderMethod : int;
-
-// The render system device resources belong to. The render system sets it
-// when it is made and clears it when it goes; null means there is no device
-// and every creation fails.
-void SetD3DRenderSystem(CRenderSystemDX* renderSystem);
-CRenderSystemDX* GetD3DRenderSystem();
 
 // Size in bits of one texel (or element) of a format; block formats give the
 // average per texel (BC1: 4, BC2/BC3: 8). 0 for formats not in the table.

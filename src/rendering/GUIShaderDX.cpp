@@ -6,6 +6,7 @@
 #include "gui/lib/Geometry.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/TransformMatrix.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
 
@@ -154,7 +155,7 @@ static_assert(sizeof(MatrixBuffer) == 80);
 
 bool DeviceReady()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->GetD3DDevice() &&
          renderSystem->GetD3DDevice()->IsCurrentThread();
 }
@@ -343,7 +344,7 @@ bool CGUIShaderDX::CreateBuffers()
   m_bIsWVPDirty = true;
 
   CRect viewPort;
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     renderSystem->GetViewPort(viewPort);
   m_viewPort.TopLeftX = viewPort.x1;
   m_viewPort.TopLeftY = viewPort.y1;
@@ -609,7 +610,7 @@ void CGUIShaderDX::Project(float& x, float& y, float& z)
 void CGUIShaderDX::UpdateClipTransform()
 {
   CRect viewPort;
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     renderSystem->GetViewPort(viewPort);
   const GraphicContextLink& link = GetGraphicContextLink();
   const TransformMatrix* linked = link.getFinalTransform ? link.getFinalTransform() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
@@ -50,7 +51,7 @@ void InstallErrorHandler(ErrorManager& err)
 // The render system's own default stands when there is none yet.
 unsigned int MaxTextureSize()
 {
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (renderSystem == nullptr || renderSystem->GetMaxTextureSize() <= 0)
     return 2048;
   return static_cast<unsigned int>(renderSystem->GetMaxTextureSize());

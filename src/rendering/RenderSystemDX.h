@@ -2,33 +2,17 @@
 
 #include "compat/render/D3DTypes.h"
 #include "compat/window/WindowHandle.h"
-#include "core/CriticalSection.h"
 #include "rendering/RenderSystemBase.h"
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CGLESDevice;
 class CGUIShaderDX;
 class ID3DResource;
-
-// What the render system asks of the layers above it. Set once at start-up;
-// an empty slot means that part is not there yet and nothing is done.
-struct RenderSystemServices
-{
-  // Sends GuiMsgNotifyAll with param1 = message (GuiMsgRendererLost 35,
-  // GuiMsgRendererReset 36) to every window, synchronously.
-  void (*notifyAllWindows)(int message) = nullptr;
-  // Flushes the video renderer and its queued frames after a device reset.
-  void (*flushVideoRenderer)() = nullptr;
-};
 
 // The adapter the device runs on. One GLES driver is one adapter; its
 // identity (luid) stays the same for the life of the process.
@@ -53,21 +37,6 @@ struct RenderAdapterDesc
 class CRenderSystemDX : public CRenderSystemBase
 {
 public:
-  struct BlendState
-  {
-    bool enable = false;
-    unsigned int writeMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-  };
-  struct RasterizerState
-  {
-    bool scissorEnable = false;
-  };
-  struct DepthStencilState
-  {
-    bool depthEnable = false;
-    bool stencilEnable = false;
-  };
-
   CRenderSystemDX();
   ~CRenderSystemDX() override;
 
@@ -124,31 +93,31 @@ public:
   static std::string FormatErrorText(HRESULT hr);
 
   // The device (also its immediate and drawing context); null without one.
-  CGLESDevice* GetD3DDevice() const { return m_device.get(); }
-  CGLESDevice* GetD3DContext() const { return m_device.get(); }
-  CGLESDevice* GetImmediateContext() const { return m_device.get(); }
-  const RenderAdapterDesc& GetAdapterDesc() const { return m_adapterDesc; }
-  D3D_FEATURE_LEVEL GetFeatureLevel() const { return m_featureLevel; }
-  D3D11_USAGE DefaultD3DUsage() const { return m_defaultD3DUsage; }
-  CGUIShaderDX* GetGUIShader() const { return m_pGUIShader; }
+  CGLESDevice* GetD3DDevice() const;
+  CGLESDevice* GetD3DContext() const;
+  CGLESDevice* GetImmediateContext() const;
+  const RenderAdapterDesc& GetAdapterDesc() const;
+  D3D_FEATURE_LEVEL GetFeatureLevel() const;
+  D3D11_USAGE DefaultD3DUsage() const;
+  CGUIShaderDX* GetGUIShader() const;
   // Back buffer: its framebuffer (render target) and depth renderbuffer.
-  unsigned int GetRenderTarget() const { return m_renderTarget; }
-  unsigned int GetDepthStencil() const { return m_depthStencilView; }
+  unsigned int GetRenderTarget() const;
+  unsigned int GetDepthStencil() const;
   // Right eye of the interleaved modes: framebuffer, and the colour texture
   // that the composition samples.
-  unsigned int GetRightEyeRenderTarget() const { return m_rightEyeTarget; }
-  unsigned int GetRightEyeShaderResource() const { return m_rightEyeView; }
+  unsigned int GetRightEyeRenderTarget() const;
+  unsigned int GetRightEyeShaderResource() const;
   bool Created() const { return m_bRenderCreated; }
-  bool IsRebuilding() const { return m_rebuilding; }
-  bool NeedsRecreation() const { return m_needsRecreation; }
-  HRESULT DeviceStatus() const { return m_deviceStatus; }
-  bool BlendingEnabled() const { return m_BlendEnabled; }
-  bool ScissorsEnabled() const { return m_ScissorsEnabled; }
+  bool IsRebuilding() const;
+  bool NeedsRecreation() const;
+  HRESULT DeviceStatus() const;
+  bool BlendingEnabled() const;
+  bool ScissorsEnabled() const;
   unsigned int BlendWriteMask() const;
   // The output mode the last full-screen switch asked for.
-  const DXGI_MODE_DESC& GetRequestedOutputMode() const { return m_requestedMode; }
+  const DXGI_MODE_DESC& GetRequestedOutputMode() const;
   // Frames the CPU may run ahead of the GPU (2 full screen, 1 windowed).
-  unsigned int GetMaximumFrameLatency() const { return m_maxFrameLatency; }
+  unsigned int GetMaximumFrameLatency() const;
   // The device scissor rectangle (integer pixels from the top-left).
   void GetDeviceScissor(int& left, int& top, int& right, int& bottom) const;
 
@@ -165,17 +134,25 @@ public:
   bool IsRenderThread() const;
   void ProcessRenderThreadCalls();
 
-  static void SetServices(const RenderSystemServices& services);
-
-  // Presentation requested by the window system (and ResetRenderSystem).
-  HWND m_hWnd = nullptr;
-  HWND m_hFocusWnd = nullptr;
-  unsigned int m_nBackBufferWidth = 0;
-  unsigned int m_nBackBufferHeight = 0;
-  bool m_bFullScreenDevice = false;
-  float m_refreshRate = 0.0f;
-  bool m_interlaced = false;
-  bool m_useWindowedDX = false;
+  // The presentation the window system asks for; ResetRenderSystem stores
+  // size, full screen and refresh rate too. The window is the one the swap
+  // chain presents into; the focus window's monitor decides the output while
+  // none was chosen.
+  void SetWindow(HWND window, HWND focusWindow);
+  HWND GetWindow() const;
+  HWND GetFocusWindow() const;
+  void SetBackBufferSize(unsigned int width, unsigned int height);
+  unsigned int GetBackBufferWidth() const;
+  unsigned int GetBackBufferHeight() const;
+  void SetFullScreenDevice(bool fullScreen);
+  bool IsFullScreenDevice() const;
+  void SetRefreshRate(float refreshRate);
+  float GetRefreshRate() const;
+  void SetInterlaced(bool interlaced);
+  bool IsInterlaced() const;
+  // The swap chain is kept windowed.
+  void SetWindowedDX(bool windowed);
+  bool IsWindowedDX() const;
 
 protected:
   bool CreateDevice();
@@ -189,7 +166,11 @@ protected:
   bool PresentRenderImpl(const CDirtyRegionList& dirty);
 
 private:
+  struct BlendState;
+  struct RasterizerState;
+  struct DepthStencilState;
   struct PendingCall;
+  struct Impl;
 
   void BindRenderTargets(unsigned int framebuffer);
   void ApplyBlendState(const BlendState* state);
@@ -200,64 +181,19 @@ private:
   void ReleaseRightEye();
   bool MakeRightEyeTexture(unsigned int& texture, unsigned int& framebuffer, bool withDepth);
   void ReleaseSizeDependent();
+  // The steps of CreateWindowSizeDependentResources.
+  bool BackBufferNeedsRemaking() const;
+  bool StartSizeDependentRebuild();
+  void DestroySwapChain(bool toHardwareStereo);
+  bool CreateSwapChain(bool hwStereo);
+  bool ResizeSwapChain();
+  bool CreateDepthStencilBuffer();
+  void FitViewToBackBuffer();
   void CreateBlendStates(unsigned int writeMask);
   unsigned int TargetHeight() const;
   void CancelRenderThreadCalls();
 
-  bool m_needsRecreation = false;
-  bool m_rebuilding = false;
-  HRESULT m_deviceStatus = S_OK;
-  D3D11_USAGE m_defaultD3DUsage = D3D11_USAGE_DEFAULT;
-  CCriticalSection m_resourceSection;
-  std::vector<ID3DResource*> m_resources;
-  bool m_inScene = false;
-  D3D_FEATURE_LEVEL m_featureLevel = D3D_FEATURE_LEVEL_11_1;
-
-  bool m_factory = false;
-  std::unique_ptr<CGLESDevice> m_device;
-  bool m_adapterSelected = false;
-  int m_output = -1;
-  RenderAdapterDesc m_adapterDesc;
-
-  // Back buffer views: the device's framebuffer once made, and the depth
-  // renderbuffer; 0 when released.
-  unsigned int m_renderTarget = 0;
-  unsigned int m_depthStencilView = 0;
-  unsigned int m_boundTarget = 0;
-  std::unique_ptr<DepthStencilState> m_depthStencilState;
-  D3D11_VIEWPORT m_viewPort{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-  CRect m_scissor;
-  int m_deviceScissor[4] = {0, 0, 0, 0};
-  CGUIShaderDX* m_pGUIShader = nullptr;
-  std::unique_ptr<BlendState> m_BlendEnableState;
-  std::unique_ptr<BlendState> m_BlendDisableState;
-  bool m_BlendEnabled = false;
-  std::unique_ptr<RasterizerState> m_RSScissorDisable;
-  std::unique_ptr<RasterizerState> m_RSScissorEnable;
-  bool m_ScissorsEnabled = false;
-
-  // The right eye draws into m_rightEyeTexture through m_rightEyeTarget. GL
-  // targets are stored bottom-up; m_rightEyeView holds the same picture top
-  // row first, as textures are sampled, and is filled at composition.
-  unsigned int m_rightEyeTexture = 0;
-  unsigned int m_rightEyeTarget = 0;
-  unsigned int m_rightEyeView = 0;
-  unsigned int m_rightEyeViewTarget = 0;
-
-  bool m_swapChain = false;
-  unsigned int m_maxFrameLatency = 0;
-  std::deque<void*> m_frameFences; // GL fence syncs of the frames in flight
-  bool m_bResizeRequired = false; // mode switched
-  bool m_bHWStereoEnabled = false; // swap chain is stereo
-  DXGI_MODE_DESC m_cachedMode;
-  DXGI_MODE_DESC m_requestedMode;
-
-  // A failed swap-chain creation took the created state away; the next
-  // successful one gives it back.
-  bool m_swapChainFailed = false;
-
-  std::atomic<std::thread::id> m_renderThread{};
-  std::atomic<bool> m_acceptCalls{false};
-  std::mutex m_callMutex;
-  std::deque<std::shared_ptr<PendingCall>> m_calls;
+  // The presentation asked for, the device with its targets and states, and
+  // the render-thread queue (RenderSystemDX.cpp).
+  std::unique_ptr<Impl> m_impl;
 };

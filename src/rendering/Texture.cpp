@@ -7,13 +7,16 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/DDSImage.h"
 #include "rendering/IImage.h"
 #include "rendering/ImageFactory.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TPKFReader.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
+#include "rendering/TextureServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,12 +24,6 @@
 
 namespace
 {
-TextureServices& Services()
-{
-  static TextureServices services;
-  return services;
-}
-
 // What Allocate needs of the device; the render system's own defaults when
 // there is none yet.
 struct DeviceLimits
@@ -39,7 +36,7 @@ struct DeviceLimits
 DeviceLimits GetDeviceLimits()
 {
   DeviceLimits limits;
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (renderSystem == nullptr)
     return limits;
   if (renderSystem->GetMaxTextureSize() > 0)
@@ -68,11 +65,6 @@ unsigned int MaxSide(unsigned int wanted)
   return wanted == 0 ? maxSize : std::min(wanted, maxSize);
 }
 } // namespace
-
-void CBaseTexture::SetServices(const TextureServices& services)
-{
-  Services() = services;
-}
 
 CBaseTexture::CBaseTexture(unsigned int width, unsigned int height, unsigned int format)
 {
@@ -280,16 +272,8 @@ bool CBaseTexture::LoadFromBundle(const CURL& url)
 {
   // The host is the bundle's path, the file name the entry inside it.
   const std::string bundlePath = url.GetHostName();
-  std::shared_ptr<CTPKFReader> reader;
-  const auto getReader = CTextureBundleTPK::GetServices().getReader;
-  if (getReader != nullptr)
-    reader = getReader(bundlePath);
-  else
-  {
-    reader = std::make_shared<CTPKFReader>();
-    if (!reader->Open(bundlePath))
-      reader.reset();
-  }
+  const std::shared_ptr<CTPKFReader> reader = GetServices<TextureBundleServices>()->getReader(
+      bundlePath);
   if (!reader || !reader->IsOpen())
     return false;
   CTPKFFile file;
@@ -322,10 +306,10 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
   const unsigned int height = MaxSide(maxHeight);
 
   CURL url(path);
-  if (url.GetProtocol() == "resource" && Services().translateResource != nullptr)
+  if (url.GetProtocol() == "resource")
   {
     std::string realPath;
-    if (Services().translateResource(url, realPath))
+    if (GetServices<TextureServices>()->translateResource(url, realPath))
       url.Parse(realPath);
   }
 

@@ -10,15 +10,6 @@
 class CURL;
 class IImage;
 
-// What a texture asks of the virtual file system beyond reading files. Set
-// once at start-up; an empty slot means that part is not there yet.
-struct TextureServices
-{
-  // Resource add-ons: the real file behind a "resource://" URL; false when
-  // the add-on or the file is unknown. Null: the URL is used as it is.
-  bool (*translateResource)(const CURL& url, std::string& realPath) = nullptr;
-};
-
 // One decoded picture in a pixel buffer laid out as the device samples it
 // (sizes padded to what the device takes, padding filled with the picture's
 // edge), plus the GPU texture it is uploaded into (the derived class).
@@ -81,8 +72,6 @@ public:
   bool HasAlpha() const { return m_hasAlpha; }
   void SetAlpha(bool hasAlpha) { m_hasAlpha = hasAlpha; }
   bool IsLoadedToGPU() const { return m_loadedToGPU; }
-
-  static void SetServices(const TextureServices& services);
 
 protected:
   bool LoadFromFileInternal(const std::string& path, unsigned int maxWidth, unsigned int maxHeight,

@@ -8,6 +8,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ inline bool FindBundlePath(bool themeBundle, const std::string& extension, const
   std::string path;
   if (themeBundle)
   {
-    const std::string theme = GetSkinTheme();
+    const std::string theme = GetServices<TextureBundleServices>()->getSkinTheme();
     if (theme.empty() || TextUtils::EqualsNoCase(theme, "SKINDEFAULT"))
       return false;
     if (!CTextureBundleTPK::IsSafeThemeName(theme))

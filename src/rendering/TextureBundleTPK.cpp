@@ -5,6 +5,7 @@
 #include "paths/PathUtils.h"
 #include "rendering/TPKFReader.h"
 #include "rendering/TextureBundleCommon.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
 #include "settings/Settings.h"
@@ -17,12 +18,6 @@
 
 namespace
 {
-TextureBundleServices& Services()
-{
-  static TextureBundleServices services;
-  return services;
-}
-
 // The picture the frame's rows must fill, or 0 when its size cannot be held.
 // False when the picture's size does not fit in 64 bits.
 bool PictureSize(const CTPKFFrame& frame, uint64_t& size)
@@ -63,21 +58,17 @@ bool Decompress(const uint8_t* packed, uint64_t packedSize, uint8_t* unpacked,
 }
 } // namespace
 
-std::string GetSkinTheme()
+std::shared_ptr<CTPKFReader> OpenOwnBundleReader(const std::string& path)
 {
-  if (Services().getSkinTheme != nullptr)
-    return Services().getSkinTheme();
+  auto reader = std::make_shared<CTPKFReader>();
+  if (!reader->Open(path))
+    return nullptr;
+  return reader;
+}
+
+std::string SkinThemeSetting()
+{
   return CSettings::Get().GetString("lookandfeel.skintheme");
-}
-
-void CTextureBundleTPK::SetServices(const TextureBundleServices& services)
-{
-  Services() = services;
-}
-
-TextureBundleServices CTextureBundleTPK::GetServices()
-{
-  return Services();
 }
 
 CTextureBundleTPK::~CTextureBundleTPK()
@@ -108,16 +99,7 @@ bool CTextureBundleTPK::OpenBundle()
                                            m_path))
     return false;
 
-  if (Services().getReader != nullptr)
-    m_reader = Services().getReader(m_path);
-  else
-  {
-    auto reader = std::make_shared<CTPKFReader>();
-    if (reader->Open(m_path))
-      m_reader = reader;
-    else
-      m_reader.reset();
-  }
+  m_reader = GetServices<TextureBundleServices>()->getReader(m_path);
   if (!m_reader || !m_reader->IsOpen())
   {
     m_reader.reset();
@@ -134,8 +116,7 @@ void CTextureBundleTPK::Cleanup()
   if (!m_reader || !m_reader->IsOpen())
     return;
   m_reader->Close();
-  if (Services().releaseReader != nullptr)
-    Services().releaseReader(m_path);
+  GetServices<TextureBundleServices>()->releaseReader(m_path);
   CLog::Log(LOGDEBUG, "%s - Closed %sbundle", "CTextureBundleTPK::Cleanup",
             m_themeBundle ? "theme " : "");
 }

@@ -10,19 +10,6 @@ class CBaseTexture;
 class CTPKFFrame;
 class CTPKFReader;
 
-// What the skin bundles ask of other subsystems. Filled once at start-up.
-struct TextureBundleServices
-{
-  // Bundle-archive registry of the virtual file system: the shared reader of a
-  // bundle path (reopened when the file changed since), null when it cannot be
-  // opened; and forgetting a path. Null slots: each bundle opens a reader of
-  // its own.
-  std::shared_ptr<CTPKFReader> (*getReader)(const std::string& path) = nullptr;
-  void (*releaseReader)(const std::string& path) = nullptr;
-  // The chosen skin theme. Null slot: the setting "lookandfeel.skintheme".
-  std::string (*getSkinTheme)() = nullptr;
-};
-
 // The skin's ".tpk" texture bundle (media/Textures.tpk) or its theme's.
 class CTextureBundleTPK
 {
@@ -31,9 +18,6 @@ public:
   ~CTextureBundleTPK();
   CTextureBundleTPK(const CTextureBundleTPK&) = delete;
   CTextureBundleTPK& operator=(const CTextureBundleTPK&) = delete;
-
-  static void SetServices(const TextureBundleServices& services);
-  static TextureBundleServices GetServices();
 
   void SetThemeBundle(bool themeBundle) { m_themeBundle = themeBundle; }
   bool OpenBundle();
@@ -64,6 +48,3 @@ private:
   std::string m_path;
   std::shared_ptr<CTPKFReader> m_reader;
 };
-
-// The skin theme from the services, or from the settings.
-std::string GetSkinTheme();

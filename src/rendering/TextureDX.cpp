@@ -1,6 +1,7 @@
 #include "rendering/TextureDX.h"
 
 #include "core/Log.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace
 {
 D3D11_USAGE DefaultUsage()
 {
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem != nullptr ? renderSystem->DefaultD3DUsage() : D3D11_USAGE_DEFAULT;
 }
 } // namespace

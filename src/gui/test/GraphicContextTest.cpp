@@ -1,18 +1,21 @@
 #include "gui/GraphicContext.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "platform/win32/WinSystemWin32DX.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,8 +179,8 @@ protected:
     display.AddResolutionInfo(Mode(1920, 1080, 0.0f)); // 20
 
     GraphicContextServices services;
-    services.renderSystem = &m_render;
-    services.winSystem = &m_window;
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_render; };
+    services.getWinSystem = [this]() -> CWinSystemWin32* { return &m_window; };
     services.refreshRateChanged = [] { ++g_observed.refreshChanges; };
     services.updateDisplayLatency = [] { ++g_observed.latencyUpdates; };
     services.setMouseResolution = [](int x, int y, float sx, float sy) {
@@ -187,7 +190,7 @@ protected:
     };
     services.notifyAllWindows = [](int param1) { g_observed.notifications.push_back(param1); };
     services.videoRendererResolution = [] { return g_observed.rendererResolution; };
-    CGraphicContext::SetServices(services);
+    m_services.emplace(std::move(services));
 
     // A known state: desktop, no stereo, no video.
     CGraphicContext& context = Context();
@@ -202,7 +205,7 @@ protected:
 
   void TearDown() override
   {
-    CGraphicContext::SetServices({});
+    m_services.reset();
     CAppMessenger::SetServices({});
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
@@ -225,6 +228,7 @@ protected:
 
   FakeRenderSystem m_render;
   FakeWinSystem m_window;
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_services;
 };
 
 TEST_F(GraphicContextTest, ResolutionSwitches)
@@ -758,9 +762,8 @@ TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
   EXPECT_EQ(context.GetVideoResolution(), 17);
   context.SetFullScreenVideo(false);
   EXPECT_EQ(context.GetVideoResolution(), ResDesktop);
-  GraphicContextServices services = CGraphicContext::GetServices();
-  services.videoRendererResolution = nullptr;
-  CGraphicContext::SetServices(services);
+  m_services->Update(
+      [](GraphicContextServices& services) { services.videoRendererResolution.Reset(); });
   context.SetFullScreenVideo(true);
   EXPECT_EQ(context.GetVideoResolution(), ResDesktop);
   context.SetFullScreenVideo(false);
@@ -771,22 +774,6 @@ TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
                                        !CSettings::Get().GetBool("videoscreen.fakefullscreen")));
   EXPECT_EQ(m_window.calls, std::vector<std::string>{"full 1920x1080"});
   CDisplaySettings::SetServices({});
-}
-
-} // namespace
-
-namespace
-{
-
-TEST_F(GraphicContextTest, AttachesTheProcessWindowSystem)
-{
-  CGraphicContext::AttachWindowSystem();
-  const GraphicContextServices services = CGraphicContext::GetServices();
-  CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
-  EXPECT_EQ(services.renderSystem, static_cast<CRenderSystemBase*>(&system));
-  EXPECT_EQ(services.winSystem, static_cast<CWinSystemWin32*>(&system));
-  // The other slots stay as they were.
-  EXPECT_NE(services.notifyAllWindows, nullptr);
 }
 
 } // namespace
@@ -824,11 +811,11 @@ TEST_F(GraphicContextTest, RefreshRateChangesHoldTheVideoForAWhile)
   target.received.clear();
   CAppMessenger::Get().Cleanup();
 
-  GraphicContextServices services = CGraphicContext::GetServices();
-  services.isPlayingVideo = [] { return g_playback.playing; };
-  services.isPausedPlayback = [] { return g_playback.paused; };
-  services.pausePlayback = [] { ++g_playback.pauses; };
-  CGraphicContext::SetServices(services);
+  m_services->Update([](GraphicContextServices& services) {
+    services.isPlayingVideo = [] { return g_playback.playing; };
+    services.isPausedPlayback = [] { return g_playback.paused; };
+    services.pausePlayback = [] { ++g_playback.pauses; };
+  });
   ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.pauseafterrefreshchange", 1));
   ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.adjustrefreshrate", 2));
 

@@ -2,7 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "jobs/LocalizedStrings.h"
-#include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 
 CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& path)
     : m_path(path), m_label(label)
@@ -10,17 +10,17 @@ CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& 
 
 bool CAutorunMediaJob::DoWork()
 {
-  const MediaManagerServices services = CMediaManager::GetServices();
-  if (services.selectFromList == nullptr)
+  const auto services = GetServices<MediaManagerServices>();
+  // Without the select dialog there is nothing to ask: no wake-up either.
+  if (!services->selectFromList.IsFilled())
     return true;
-  if (services.wakeUpScreenSaverAndDPMS != nullptr)
-    services.wakeUpScreenSaverAndDPMS();
+  services->wakeUpScreenSaverAndDPMS();
 
   const std::string heading = m_label.empty() ? JOBS::GetLocalizedString(21331) : m_label;
   const std::vector<std::string> entries = {
       JOBS::GetLocalizedString(21332), JOBS::GetLocalizedString(21333),
       JOBS::GetLocalizedString(21334), JOBS::GetLocalizedString(21335)};
-  const int selected = services.selectFromList(heading, entries);
+  const int selected = services->selectFromList(heading, entries);
   if (selected < 0)
     return true;
 
@@ -45,7 +45,6 @@ bool CAutorunMediaJob::DoWork()
   const std::string path = m_path.find_first_of(",\"()\\") == std::string::npos
                                ? m_path
                                : TextUtils::QuoteParameter(m_path);
-  if (services.executeBuiltin != nullptr)
-    services.executeBuiltin(TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
+  services->executeBuiltin(TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
   return true;
 }

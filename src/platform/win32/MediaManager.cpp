@@ -12,6 +12,7 @@
 #include "platform/win32/AutorunMediaJob.h"
 #include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/Win32StorageProvider.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/cdrom.h>
-#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,28 +31,10 @@ namespace
 
 constexpr const char* kSourceTypes[] = {"files", "video", "pictures", "music", "programs"};
 
-std::mutex g_servicesLock;
-MediaManagerServices g_services;
-
-MediaManagerServices Services()
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  return g_services;
-}
-
-void NotifySourcesChanged()
-{
-  const MediaManagerServices services = Services();
-  if (services.notifySourcesChanged != nullptr)
-    services.notifySourcesChanged();
-}
-
 void QueueToast(int type, uint32_t caption, const std::string& description, bool withSound)
 {
-  const MediaManagerServices services = Services();
-  if (services.queueToast != nullptr)
-    services.queueToast(type, JOBS::GetLocalizedString(caption), description, 5000, withSound,
-                        1000);
+  GetServices<MediaManagerServices>()->queueToast(type, JOBS::GetLocalizedString(caption),
+                                                  description, 5000, withSound, 1000);
 }
 
 // A language file is outside input: its text fills one "%s" and is never
@@ -126,17 +108,6 @@ CMediaManager& CMediaManager::GetInstance()
 {
   static CMediaManager instance;
   return instance;
-}
-
-void CMediaManager::SetServices(const MediaManagerServices& services)
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  g_services = services;
-}
-
-MediaManagerServices CMediaManager::GetServices()
-{
-  return Services();
 }
 
 CMediaManager::CMediaManager() = default;
@@ -341,13 +312,12 @@ void CMediaManager::AddAutoSource(const CMediaSource& source, bool autorun)
         sources.AddShare(type, source);
     }
   }
-  NotifySourcesChanged();
+  const auto services = GetServices<MediaManagerServices>();
+  services->notifySourcesChanged();
 
   if (!autorun)
     return;
-  const MediaManagerServices services = Services();
-  if (services.autorunPath != nullptr)
-    services.autorunPath(source.path);
+  services->autorunPath(source.path);
 }
 
 void CMediaManager::RemoveAutoSource(const CMediaSource& source)
@@ -358,7 +328,7 @@ void CMediaManager::RemoveAutoSource(const CMediaSource& source)
     for (const char* type : kSourceTypes)
       sources.DeleteSource(type, source.name, source.path, true);
   }
-  NotifySourcesChanged();
+  GetServices<MediaManagerServices>()->notifySourcesChanged();
   RemoveCdInfo(source.path);
 }
 
@@ -487,9 +457,7 @@ std::string CMediaManager::GetDiskUniqueId(const std::string& devicePath)
 
   std::string title;
   std::string serial;
-  const MediaManagerServices services = Services();
-  if (services.readDvdTitleAndSerial == nullptr ||
-      !services.readDvdTitleAndSerial(videoFolder, title, serial))
+  if (!GetServices<MediaManagerServices>()->readDvdTitleAndSerial(videoFolder, title, serial))
   {
     title.clear();
     serial.clear();
@@ -547,7 +515,7 @@ void CMediaManager::ProcessDriveEvents()
     changed = m_storageProvider && m_storageProvider->DispatchDriveChanges(this);
   }
   if (changed)
-    NotifySourcesChanged();
+    GetServices<MediaManagerServices>()->notifySourcesChanged();
 }
 
 void CMediaManager::OnStorageAdded(const std::string& label, const std::string& path)

@@ -15,32 +15,6 @@ namespace MEDIA_DETECT
 class CDiscInfo;
 }
 
-// What the media manager and its jobs need from the layers above the
-// platform. Set once at start-up; an empty entry means that service is not
-// there yet and its step is skipped.
-struct MediaManagerServices
-{
-  // Window manager: queue GuiMsgNotifyAll with GuiMsgUpdateSources for all windows.
-  void (*notifySourcesChanged)() = nullptr;
-  // Toast dialog: type, caption, description, display ms, with sound, message ms.
-  void (*queueToast)(int type, const std::string& caption, const std::string& description,
-                     unsigned int displayTime, bool withSound, unsigned int messageTime) = nullptr;
-  // Application: autorun the disc of a newly added source.
-  void (*autorunPath)(const std::string& path) = nullptr;
-  // DVD navigation stream over a VIDEO_TS folder: the disc's title and serial
-  // texts; false when the disc cannot be opened.
-  bool (*readDvdTitleAndSerial)(const std::string& videoFolder, std::string& title,
-                                std::string& serial) = nullptr;
-  // Application: wake the screensaver and the display power management.
-  void (*wakeUpScreenSaverAndDPMS)() = nullptr;
-  // Select dialog (window 12000): shows the heading and entries modally; the
-  // first selected index, negative when nothing was chosen.
-  int (*selectFromList)(const std::string& heading,
-                        const std::vector<std::string>& entries) = nullptr;
-  // Built-in command registry.
-  void (*executeBuiltin)(const std::string& command) = nullptr;
-};
-
 // The machine's drives and the user's network locations as media sources,
 // the per-drive disc analyses and the automatic sources of inserted media.
 class CMediaManager : public IStorageEventsCallback, public IJobCallback
@@ -62,8 +36,6 @@ public:
   };
 
   static CMediaManager& GetInstance();
-  static void SetServices(const MediaManagerServices& services);
-  static MediaManagerServices GetServices();
 
   CMediaManager();
   ~CMediaManager() override;

@@ -3,34 +3,15 @@
 #include "core/Log.h"
 #include "jobs/LocalizedStrings.h"
 #include "platform/win32/NullPowerSyscall.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
-
-#include <mutex>
 
 namespace
 {
 
 constexpr const char* SettingShutdownState = "powermanagement.shutdownstate";
-
-std::mutex& ServicesMutex()
-{
-  static std::mutex mutex;
-  return mutex;
-}
-
-PowerManagerServices& ServicesSlot()
-{
-  static PowerManagerServices services;
-  return services;
-}
-
-void Announce(const char* message)
-{
-  if (const auto announce = CPowerManager::GetServices().announce)
-    announce(message);
-}
 
 bool IsStandAlone()
 {
@@ -43,18 +24,6 @@ CPowerManager& CPowerManager::GetInstance()
 {
   static CPowerManager manager;
   return manager;
-}
-
-void CPowerManager::SetServices(const PowerManagerServices& services)
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  ServicesSlot() = services;
-}
-
-PowerManagerServices CPowerManager::GetServices()
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  return ServicesSlot();
 }
 
 CPowerManager::CPowerManager() = default;
@@ -119,8 +88,7 @@ bool CPowerManager::Powerdown()
 {
   if (!CanPowerdown() || !m_instance->Powerdown())
     return false;
-  if (const auto open = GetServices().openBusyDialog)
-    open();
+  GetServices<PowerManagerServices>()->openBusyDialog();
   return true;
 }
 
@@ -131,9 +99,9 @@ bool CPowerManager::Reboot()
   const bool success = m_instance->Reboot();
   if (success)
   {
-    Announce("OnRestart");
-    if (const auto open = GetServices().openBusyDialog)
-      open();
+    const auto s = GetServices<PowerManagerServices>();
+    s->announce("OnRestart");
+    s->openBusyDialog();
   }
   return success;
 }
@@ -199,60 +167,43 @@ void CPowerManager::SettingOptionsShutdownStatesFiller(const CSetting* /*setting
 
 void CPowerManager::OnSleep()
 {
-  const PowerManagerServices s = GetServices();
-  Announce("OnSleep");
-  if (s.openBusyDialog)
-    s.openBusyDialog();
+  const auto s = GetServices<PowerManagerServices>();
+  s->announce("OnSleep");
+  s->openBusyDialog();
   CLog::Log(LOGNOTICE, "%s: Running sleep jobs", "CPowerManager::OnSleep");
   CLog::Log(LOGNOTICE, "%s: Stopping lirc", "CPowerManager::OnSleep");
-  if (s.executeBuiltIn)
-    s.executeBuiltIn("LIRC.Stop");
-  if (s.pvrSetWakeupCommand)
-    s.pvrSetWakeupCommand();
-  if (s.saveFileState)
-    s.saveFileState(true);
-  if (s.stopPlaying)
-    s.stopPlaying();
-  if (s.stopScreenSaverTimer)
-    s.stopScreenSaverTimer();
-  if (s.stopIdleTimer)
-    s.stopIdleTimer();
-  if (s.closeNetworkShares)
-    s.closeNetworkShares();
-  if (s.suspendAudioEngine)
-    s.suspendAudioEngine();
+  s->executeBuiltIn("LIRC.Stop");
+  s->pvrSetWakeupCommand();
+  s->saveFileState(true);
+  s->stopPlaying();
+  s->stopScreenSaverTimer();
+  s->stopIdleTimer();
+  s->closeNetworkShares();
+  s->suspendAudioEngine();
 }
 
 void CPowerManager::OnWake()
 {
-  const PowerManagerServices s = GetServices();
+  const auto s = GetServices<PowerManagerServices>();
   CLog::Log(LOGNOTICE, "%s: Running resume jobs", "CPowerManager::OnWake");
-  if (s.startScreenSaverTimer)
-    s.startScreenSaverTimer();
-  if (s.stopShutdownTimer)
-    s.stopShutdownTimer();
-  if (s.closeBusyDialog)
-    s.closeBusyDialog();
-  if (s.isFullScreen && s.isFullScreen() && s.restoreAndRaiseWindow)
-    s.restoreAndRaiseWindow();
-  if (s.resetScreenSaver)
-    s.resetScreenSaver();
+  s->startScreenSaverTimer();
+  s->stopShutdownTimer();
+  s->closeBusyDialog();
+  if (s->isFullScreen())
+    s->restoreAndRaiseWindow();
+  s->resetScreenSaver();
   CLog::Log(LOGNOTICE, "%s: Restarting lirc", "CPowerManager::OnWake");
-  if (s.executeBuiltIn)
-    s.executeBuiltIn("LIRC.Start");
-  if (s.resumeAudioEngine)
-    s.resumeAudioEngine();
-  if (s.updateLibraries)
-    s.updateLibraries();
-  if (s.refreshWeather)
-    s.refreshWeather();
-  Announce("OnWake");
+  s->executeBuiltIn("LIRC.Start");
+  s->resumeAudioEngine();
+  s->updateLibraries();
+  s->refreshWeather();
+  s->announce("OnWake");
 }
 
 void CPowerManager::OnLowBattery()
 {
   CLog::Log(LOGNOTICE, "%s: Running low battery jobs", "CPowerManager::OnLowBattery");
-  if (const auto toast = GetServices().queueToast)
-    toast(2, JOBS::GetLocalizedString(13050), "", 5000, true, 1000);
-  Announce("OnLowBattery");
+  const auto s = GetServices<PowerManagerServices>();
+  s->queueToast(2, JOBS::GetLocalizedString(13050), "", 5000, true, 1000);
+  s->announce("OnLowBattery");
 }

@@ -12,6 +12,7 @@
 #include "jobs/LocalizedStrings.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "platform/win32/Win32UtilServices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -39,18 +39,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::mutex& ServicesMutex()
-{
-  static std::mutex mutex;
-  return mutex;
-}
-
-Win32UtilServices& ServicesSlot()
-{
-  static Win32UtilServices services;
-  return services;
-}
 
 // ---- drives ----
 
@@ -260,8 +248,7 @@ protected:
   {
     if (m_pid > 0)
     {
-      if (const auto minimize = CWIN32Util::GetServices().minimizeAppWindow)
-        minimize();
+      GetServices<Win32UtilServices>()->minimizeAppWindow();
     }
     CLog::Log(LOGDEBUG, "WindowHelper thread started");
   }
@@ -280,8 +267,7 @@ protected:
 
   void OnExit() override
   {
-    if (const auto restore = CWIN32Util::GetServices().restoreAppWindow)
-      restore();
+    GetServices<Win32UtilServices>()->restoreAppWindow();
     m_pid = 0;
     CLog::Log(LOGDEBUG, "WindowHelper thread ended");
   }
@@ -340,18 +326,6 @@ bool ToWide(const std::string& utf8, std::wstring& wide)
 }
 
 } // namespace
-
-void CWIN32Util::SetServices(const Win32UtilServices& services)
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  ServicesSlot() = services;
-}
-
-Win32UtilServices CWIN32Util::GetServices()
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  return ServicesSlot();
-}
 
 int CWIN32Util::GetDriveStatus(const std::string& devicePath, bool askTray)
 {
@@ -425,8 +399,7 @@ void CWIN32Util::ToggleTray(const std::string& devicePath)
 
   if (!ejected)
     return;
-  if (const auto remove = GetServices().removeAutoSource)
-    remove(path);
+  GetServices<Win32UtilServices>()->removeAutoSource(path);
 }
 
 void CWIN32Util::EjectTray()
@@ -705,12 +678,11 @@ bool CWIN32Util::IsUserAdministrator()
 
 std::string CWIN32Util::GetProfilePath()
 {
-  const auto usePlatform = GetServices().usePlatformDirectories;
   std::string home;
   CUtil::ResolveHomePath(home);
 
   std::string profile;
-  if (!usePlatform || usePlatform())
+  if (GetServices<Win32UtilServices>()->usePlatformDirectories())
   {
     const std::string appData = GetAppDataPath();
     if (!appData.empty())

@@ -10,22 +10,6 @@
 class CRect;
 class CURL;
 
-// What the utilities ask of subsystems built after them; the application
-// fills it at start-up. An empty slot means "not there yet" as commented.
-struct Win32UtilServices
-{
-  // Window system: minimises, or restores and raises, the application
-  // window. Null: the window is left as it is.
-  void (*minimizeAppWindow)() = nullptr;
-  void (*restoreAppWindow)() = nullptr;
-  // Application: uses the platform's user folders rather than running
-  // portable. Null: the start-up default, true.
-  bool (*usePlatformDirectories)() = nullptr;
-  // Media manager: drops the automatic source of an ejected drive (by its
-  // device path). Null: nothing.
-  void (*removeAutoSource)(const std::string& devicePath) = nullptr;
-};
-
 // Where the drive queries look; the defaults are the running system's.
 struct DriveTables
 {
@@ -52,9 +36,6 @@ public:
     REMOVABLE_DRIVES = 2,
     DVD_DRIVES = 3,
   };
-
-  static void SetServices(const Win32UtilServices& services);
-  static Win32UtilServices GetServices();
 
   // askTray false: only whether a medium is present (2) or not (0).
   static int GetDriveStatus(const std::string& devicePath, bool askTray);

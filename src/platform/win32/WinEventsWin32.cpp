@@ -4,6 +4,7 @@
 #include "compat/window/VirtualKeys.h"
 #include "compat/window/Window.h"
 #include "core/Log.h"
+#include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
 
@@ -18,7 +19,6 @@ namespace
 {
 constexpr int KeySymbolTableSize = 344;
 
-WinEventsServices s_services;
 HWND s_mainWindow = nullptr;
 CWinSystemWin32* s_winSystem = nullptr;
 WinEventHandler s_currentHandler = nullptr;
@@ -33,17 +33,6 @@ constexpr uint32_t TransitionFlag = 0x8000;
 bool IsDown(int virtualKey)
 {
   return (compatwindow::GetKeyState(virtualKey) & 0x80) != 0;
-}
-
-bool RenderGUI()
-{
-  return s_services.getRenderGUI == nullptr || s_services.getRenderGUI();
-}
-
-void SetRenderGUI(bool render)
-{
-  if (s_services.setRenderGUI != nullptr)
-    s_services.setRenderGUI(render);
 }
 
 bool IsAlteringWindow()
@@ -140,7 +129,7 @@ void OnMove(const Event& message)
 {
   CLog::Log(LOGDEBUG, "CWinEventsWin32::WndProc: window move event");
   const bool own = s_winSystem != nullptr && s_winSystem->ConsumeOwnMove(message.x, message.y);
-  if (!RenderGUI() || IsAlteringWindow() || own)
+  if (!GetServices<WinEventsServices>()->getRenderGUI() || IsAlteringWindow() || own)
     return;
   WinEvent event;
   std::memset(&event, 0, sizeof(event));
@@ -154,7 +143,8 @@ void OnSize(int width, int height)
 {
   CLog::Log(LOGDEBUG, "CWinEventsWin32::WndProc: window resize event");
   const bool own = s_winSystem != nullptr && s_winSystem->ConsumeOwnResize(width, height);
-  if (!RenderGUI() || IsAlteringWindow() || own || width <= 0 || height <= 0)
+  if (!GetServices<WinEventsServices>()->getRenderGUI() || IsAlteringWindow() || own ||
+      width <= 0 || height <= 0)
     return;
   WinEvent event;
   std::memset(&event, 0, sizeof(event));
@@ -166,16 +156,17 @@ void OnSize(int width, int height)
 
 void OnActivate(HWND window, bool active, bool minimised)
 {
-  if (active && s_services.initializeJoysticks != nullptr)
-    s_services.initializeJoysticks();
-  const bool wasRendering = RenderGUI();
+  const auto services = GetServices<WinEventsServices>();
+  if (active)
+    services->initializeJoysticks();
+  const bool wasRendering = services->getRenderGUI();
   if (minimised)
-    SetRenderGUI(false);
+    services->setRenderGUI(false);
   else if (active)
-    SetRenderGUI(IsWindowShown(window));
+    services->setRenderGUI(IsWindowShown(window));
   else
-    SetRenderGUI(s_winSystem == nullptr || s_winSystem->IsWindowedDisplay());
-  const bool rendering = RenderGUI();
+    services->setRenderGUI(s_winSystem == nullptr || s_winSystem->IsWindowedDisplay());
+  const bool rendering = services->getRenderGUI();
   if (rendering != wasRendering && s_winSystem != nullptr)
     s_winSystem->NotifyAppActiveChange(rendering);
   CLog::Log(LOGDEBUG, "CWinEventsWin32::WndProcWindow is %s", rendering ? "active" : "inactive");
@@ -183,22 +174,23 @@ void OnActivate(HWND window, bool active, bool minimised)
 
 void OnFocus(bool focused)
 {
-  if (s_services.setAppFocused != nullptr)
-    s_services.setAppFocused(focused);
+  const auto services = GetServices<WinEventsServices>();
+  services->setAppFocused(focused);
   if (s_winSystem != nullptr)
     s_winSystem->NotifyAppFocusChange(focused);
-  if (focused || s_services.getFocussedProcess == nullptr)
+  if (focused)
     return;
-  const std::string process = s_services.getFocussedProcess();
+  const std::string process = services->getFocussedProcess();
   if (!process.empty())
     CLog::Log(LOGDEBUG, "CWinEventsWin32::WndProc: Focus switched to process %s", process.c_str());
 }
 
 void OnShowWindow(bool shown)
 {
-  const bool wasRendering = RenderGUI();
-  SetRenderGUI(shown);
-  const bool rendering = RenderGUI();
+  const auto services = GetServices<WinEventsServices>();
+  const bool wasRendering = services->getRenderGUI();
+  services->setRenderGUI(shown);
+  const bool rendering = services->getRenderGUI();
   if (rendering != wasRendering && s_winSystem != nullptr)
     s_winSystem->NotifyAppActiveChange(rendering);
   CLog::Log(LOGDEBUG, "CWinEventsWin32::WndProcWindow is %s", shown ? "shown" : "hidden");
@@ -219,8 +211,8 @@ void OnKeyDown(const Event& message)
   {
     if (message.virtualKey == VK_RETURN)
     {
-      if (!message.repeat && s_services.toggleFullScreen != nullptr)
-        s_services.toggleFullScreen();
+      if (!message.repeat)
+        GetServices<WinEventsServices>()->toggleFullScreen();
       return;
     }
     if (message.virtualKey == VK_F4)
@@ -243,16 +235,6 @@ CWinEventsWin32& CWinEventsWin32::Get()
 {
   static CWinEventsWin32 instance;
   return instance;
-}
-
-void CWinEventsWin32::SetServices(const WinEventsServices& services)
-{
-  s_services = services;
-}
-
-WinEventsServices CWinEventsWin32::GetServices()
-{
-  return s_services;
 }
 
 bool CWinEventsWin32::PumpMessages()
@@ -346,8 +328,7 @@ intptr_t CWinEventsWin32::WndProc(const Event& message)
       OnShowWindow(false);
       return 0;
     case EventKind::WindowExposed:
-      if (s_services.markDirty != nullptr)
-        s_services.markDirty();
+      GetServices<WinEventsServices>()->markDirty();
       return 0;
     case EventKind::KeyDown:
       OnKeyDown(message);
@@ -380,9 +361,10 @@ intptr_t CWinEventsWin32::WndProc(const Event& message)
 void CWinEventsWin32::RegisterPeripheralsObserver()
 {
   CScopedLock lock(s_peripheralsLock);
-  if (s_peripheralsObserverRegistered || s_services.registerPeripheralsObserver == nullptr)
+  const auto services = GetServices<WinEventsServices>();
+  if (s_peripheralsObserverRegistered || !services->registerPeripheralsObserver.IsFilled())
     return;
-  s_services.registerPeripheralsObserver(Get());
+  services->registerPeripheralsObserver(Get());
   s_peripheralsObserverRegistered = true;
 }
 

@@ -14,32 +14,6 @@ struct Event;
 
 class CWinSystemWin32;
 
-// The components above the platform layer that the window procedure talks
-// to. Set once at start-up by their owners; an empty slot means the
-// component is not there yet, and the procedure then does what each slot's
-// comment says.
-struct WinEventsServices
-{
-  // The application's GUI rendering flag. Null: rendering counts as on and
-  // is never switched.
-  bool (*getRenderGUI)() = nullptr;
-  void (*setRenderGUI)(bool render) = nullptr;
-  // The application's focus flag. Null: not recorded.
-  void (*setAppFocused)(bool focused) = nullptr;
-  // The graphic context's full-screen toggle (Alt+Enter). Null: nothing.
-  bool (*toggleFullScreen)() = nullptr;
-  // The window manager: the whole screen needs drawing. Null: nothing.
-  void (*markDirty)() = nullptr;
-  // The input manager: enumerate the joysticks again. Null: nothing.
-  void (*initializeJoysticks)() = nullptr;
-  // The image path of the process owning the foreground window; empty when
-  // unknown. Null: unknown.
-  std::string (*getFocussedProcess)() = nullptr;
-  // The peripherals manager: register the observer with it. Null: the
-  // registration stays to be done.
-  void (*registerPeripheralsObserver)(Observer& observer) = nullptr;
-};
-
 // The window procedure and message pump of the application window. One
 // process-wide object; every call on the main (GUI) thread, except
 // RegisterPeripheralsObserver.
@@ -47,9 +21,6 @@ class CWinEventsWin32 : public IWinEvents
 {
 public:
   static CWinEventsWin32& Get();
-
-  static void SetServices(const WinEventsServices& services);
-  static WinEventsServices GetServices();
 
   bool PumpMessages() override;
   bool HasPendingMessages() override;

@@ -3,10 +3,27 @@
 #include "compat/window/Window.h"
 #include "gui/lib/Resolution.h"
 
+#include <atomic>
+
+namespace
+{
+std::atomic<CWinSystemWin32DX*> g_createdInstance{nullptr};
+} // namespace
+
 CWinSystemWin32DX& CWinSystemWin32DX::GetInstance()
 {
   static CWinSystemWin32DX instance;
+  static const bool published = [] {
+    g_createdInstance = &instance;
+    return true;
+  }();
+  (void)published;
   return instance;
+}
+
+CWinSystemWin32DX* CWinSystemWin32DX::GetCreatedInstance()
+{
+  return g_createdInstance;
 }
 
 CWinSystemWin32DX::CWinSystemWin32DX() = default;
@@ -16,6 +33,9 @@ CWinSystemWin32DX::~CWinSystemWin32DX()
   // The render part goes first: its surfaces live on the window.
   if (m_bRenderCreated)
     DestroyRenderSystem();
+  // Only now: the device objects freed above still reach their render system.
+  CWinSystemWin32DX* self = this;
+  g_createdInstance.compare_exchange_strong(self, nullptr);
 }
 
 bool CWinSystemWin32DX::CreateNewWindow(const std::string& name, bool fullScreen,
@@ -24,14 +44,12 @@ bool CWinSystemWin32DX::CreateNewWindow(const std::string& name, bool fullScreen
   if (!CWinSystemWin32::CreateNewWindow(name, fullScreen, res, userFunction))
     return false;
 
-  CRenderSystemDX::m_hWnd = CWinSystemWin32::m_hWnd;
-  m_hFocusWnd = CWinSystemWin32::m_hWnd;
-  m_interlaced = (res.flags & PresentFlagInterlaced) != 0;
-  m_useWindowedDX = WantsWindowedDisplay(fullScreen);
-  m_nBackBufferWidth = static_cast<unsigned int>(m_width);
-  m_nBackBufferHeight = static_cast<unsigned int>(m_height);
-  m_bFullScreenDevice = fullScreen;
-  m_refreshRate = res.refreshRate;
+  SetWindow(CWinSystemWin32::m_hWnd, CWinSystemWin32::m_hWnd);
+  SetInterlaced((res.flags & PresentFlagInterlaced) != 0);
+  SetWindowedDX(WantsWindowedDisplay(fullScreen));
+  SetBackBufferSize(static_cast<unsigned int>(m_width), static_cast<unsigned int>(m_height));
+  SetFullScreenDevice(fullScreen);
+  SetRefreshRate(res.refreshRate);
 
   const MonitorDetails* monitor = GetMonitor(res.screen);
   if (monitor == nullptr)
@@ -46,8 +64,7 @@ bool CWinSystemWin32DX::ResizeWindow(int newWidth, int newHeight, int newLeft, i
     return false;
   if (m_bRenderCreated)
   {
-    m_nBackBufferWidth = static_cast<unsigned int>(newWidth);
-    m_nBackBufferHeight = static_cast<unsigned int>(newHeight);
+    SetBackBufferSize(static_cast<unsigned int>(newWidth), static_cast<unsigned int>(newHeight));
     CreateWindowSizeDependentResources();
   }
   return true;
@@ -56,19 +73,19 @@ bool CWinSystemWin32DX::ResizeWindow(int newWidth, int newHeight, int newLeft, i
 bool CWinSystemWin32DX::SetFullScreen(bool fullScreen, const CDisplayResolution& res,
                                       bool blankOtherDisplays)
 {
-  const bool toExclusive = m_useWindowedDX && !WantsWindowedDisplay(fullScreen);
+  const bool toExclusive = IsWindowedDX() && !WantsWindowedDisplay(fullScreen);
 
   const MonitorDetails* monitor = GetMonitor(res.screen);
   if (monitor == nullptr)
     return false;
   SetMonitor(monitor->monitor);
-  m_interlaced = (res.flags & PresentFlagInterlaced) != 0;
-  m_useWindowedDX = WantsWindowedDisplay(fullScreen);
+  SetInterlaced((res.flags & PresentFlagInterlaced) != 0);
+  SetWindowedDX(WantsWindowedDisplay(fullScreen));
   m_alteringWindow = true;
 
   if (toExclusive && m_bRenderCreated)
     SetFullScreenInternal();
-  if (!m_useWindowedDX && CWinSystemWin32::m_hWnd != nullptr)
+  if (!IsWindowedDX() && CWinSystemWin32::m_hWnd != nullptr)
     compatwindow::RaiseWindow(CWinSystemWin32::m_hWnd);
 
   // GLES swap chains have no stereo mode of their own, so the window never
@@ -84,9 +101,9 @@ bool CWinSystemWin32DX::SetFullScreen(bool fullScreen, const CDisplayResolution&
 void CWinSystemWin32DX::NotifyAppFocusChange(bool focused)
 {
   CWinSystemWin32::NotifyAppFocusChange(focused);
-  if (m_useWindowedDX || !m_bRenderCreated)
+  if (IsWindowedDX() || !m_bRenderCreated)
     return;
-  m_useWindowedDX = !focused;
+  SetWindowedDX(!focused);
   SetFullScreenInternal();
   if (!focused)
     compatwindow::MinimizeWindow(CWinSystemWin32::m_hWnd);

@@ -10,6 +10,9 @@ class CWinSystemWin32DX : public CWinSystemWin32, public CRenderSystemDX
 public:
   // Created on first call; lives until the process ends.
   static CWinSystemWin32DX& GetInstance();
+  // The instance once GetInstance has made it and until it goes, else null;
+  // never makes it.
+  static CWinSystemWin32DX* GetCreatedInstance();
 
   CWinSystemWin32DX();
   ~CWinSystemWin32DX() override;
@@ -20,7 +23,7 @@ public:
   bool ResizeWindow(int newWidth, int newHeight, int newLeft, int newTop) override;
   bool SetFullScreen(bool fullScreen, const CDisplayResolution& res,
                      bool blankOtherDisplays) override;
-  bool IsWindowedDisplay() override { return m_useWindowedDX; }
+  bool IsWindowedDisplay() override { return IsWindowedDX(); }
   void NotifyAppFocusChange(bool focused) override;
   void OnMove(int x, int y) override;
 

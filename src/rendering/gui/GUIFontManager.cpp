@@ -7,37 +7,21 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
 #include "rendering/gui/GUIFontTTFDX.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace
 {
-
-FontManagerServices& Services()
-{
-  static FontManagerServices services;
-  return services;
-}
-
-// The colour manager's reading of a value without its table of names.
-std::uint32_t HexColor(const std::string& text)
-{
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == '=' || text[start] == ' ' || text[start] == '\t'))
-    ++start;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str() + start, &end, 16);
-  return static_cast<std::uint32_t>(value);
-}
 
 // Font names come lower-cased, as on a file system that ignores case; here
 // the folder is searched for the name ignoring ASCII case as that would.
@@ -73,11 +57,6 @@ GUIFontManager& GUIFontManager::GetInstance()
 {
   static GUIFontManager manager;
   return manager;
-}
-
-void GUIFontManager::SetServices(const FontManagerServices& services)
-{
-  Services() = services;
 }
 
 void GUIFontManager::AddToComponents(SettingsComponents& components)
@@ -307,16 +286,13 @@ std::uint32_t GUIFontManager::ReadColor(const TiXmlNode* node, const char* tag)
   std::string text;
   if (!XmlHelpers::GetString(node, tag, text))
     return 0;
-  if (Services().getColor)
-    return Services().getColor(text);
-  return HexColor(text);
+  return GetServices<FontManagerServices>()->getColor(text);
 }
 
 void GUIFontManager::LoadFonts(const std::string& fontSet)
 {
-  const std::string path = Services().getSkinPath
-                               ? Services().getSkinPath("Font.xml", &m_skinResolution)
-                               : std::string();
+  const std::string path = GetServices<FontManagerServices>()->getSkinPath("Font.xml",
+                                                                           &m_skinResolution);
   CLog::Log(LOGINFO, "Loading fonts from %s", path.c_str());
 
   CVRINTinyXML document;
@@ -444,9 +420,7 @@ bool GUIFontManager::OnMessage(int message, int param1)
       ReloadFontFiles();
       // Windows re-measure their texts; the manager sees this broadcast too
       // and must not reload again, so reloading is allowed only afterwards.
-      const GraphicContextServices services = CGraphicContext::GetServices();
-      if (services.notifyAllWindows)
-        services.notifyAllWindows(GuiMsgInvalidate);
+      GetServices<GraphicContextServices>()->notifyAllWindows(GuiMsgInvalidate);
       m_canReload = true;
       return true;
     }

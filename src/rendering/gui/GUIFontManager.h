@@ -13,19 +13,6 @@ class CGUIFontTTFBase;
 class TiXmlNode;
 struct SettingsComponents;
 
-// What the font manager asks of subsystems built above it. Set once at
-// start-up; an empty slot means that part is not there yet.
-struct FontManagerServices
-{
-  // Skin add-on: the path of `file` in the skin folder that suits the
-  // current resolution; `resolution` receives that folder's resolution.
-  // Null: there is no skin and its "Font.xml" cannot be read.
-  std::string (*getSkinPath)(const std::string& file, CDisplayResolution* resolution) = nullptr;
-  // Colour manager: the value of a colour text (a skin colour name or
-  // hexadecimal ARGB). Null: hexadecimal values only.
-  std::uint32_t (*getColor)(const std::string& text) = nullptr;
-};
-
 // The parameters a font was loaded with, kept to make its file again for
 // another resolution.
 struct CFontLoadInfo
@@ -52,7 +39,6 @@ public:
   static constexpr int GuiMsgRendererReset = 36;
 
   static GUIFontManager& GetInstance();
-  static void SetServices(const FontManagerServices& services);
   // Offers the installed fonts as the option filler "fonts".
   static void AddToComponents(SettingsComponents& components);
 

@@ -7,6 +7,7 @@
 #include "gui/GraphicContext.h"
 #include "paths/URL.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/Texture.h"
 #include "rendering/gui/GUIFontManager.h"
@@ -166,7 +167,7 @@ void CGUIFontTTFBase::ReleaseFace()
 
 unsigned int CGUIFontTTFBase::MaxTextureSize()
 {
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem)
     return kDefaultMaxTextureSize;
   return static_cast<unsigned int>(std::max(0, renderSystem->GetMaxTextureSize()));
@@ -174,7 +175,7 @@ unsigned int CGUIFontTTFBase::MaxTextureSize()
 
 bool CGUIFontTTFBase::ScissorsCanClip()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->ScissorsCanEffectClipping();
 }
 

@@ -4,6 +4,7 @@
 #include "compat/render/GLESDevice.h"
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/RenderThreadWork.h"
@@ -20,7 +21,7 @@ bool g_quadIndexBufferCreated = false;
 
 bool HasContext()
 {
-  const CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  const CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->GetD3DContext();
 }
 
@@ -76,7 +77,7 @@ bool CGUIFontTTFDX::EnsureQuadIndexBuffer()
 {
   if (g_quadIndexBufferCreated)
     return true;
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
 
@@ -210,7 +211,7 @@ void CGUIFontTTFDX::FreeVertexBuffer(CFontVertexBuffer& buffer)
 
 bool CGUIFontTTFDX::UpdateDynamicVertexBuffer(const SVertex* vertices, unsigned int count)
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice() || !renderSystem->GetD3DContext())
     return false;
 
@@ -246,7 +247,7 @@ bool CGUIFontTTFDX::UpdateDynamicVertexBuffer(const SVertex* vertices, unsigned 
 
 bool CGUIFontTTFDX::BeginBatch()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DContext() || !renderSystem->GetGUIShader())
     return false;
   renderSystem->GetGUIShader()->Begin(GuiShaderMethod::Font);
@@ -255,7 +256,7 @@ bool CGUIFontTTFDX::BeginBatch()
 
 void CGUIFontTTFDX::DrawQuadGroup(unsigned int indexCount, int baseVertex)
 {
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     if (CGUIShaderDX* shader = renderSystem->GetGUIShader())
       shader->DrawIndexed(indexCount, 0, baseVertex);
 }
@@ -271,7 +272,7 @@ void CGUIFontTTFDX::DrawGlyphs(unsigned int glyphCount)
 
 void CGUIFontTTFDX::FlushBatch()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DContext())
     return;
   CGUIShaderDX* shader = renderSystem->GetGUIShader();

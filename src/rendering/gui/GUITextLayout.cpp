@@ -3,31 +3,15 @@
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
+#include "rendering/gui/TextLayoutServices.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
 namespace
 {
-
-TextLayoutServices& Services()
-{
-  static TextLayoutServices services;
-  return services;
-}
-
-std::uint32_t ReadColor(const std::string& text)
-{
-  if (Services().getColor)
-    return Services().getColor(text);
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == '=' || text[start] == ' ' || text[start] == '\t'))
-    ++start;
-  return static_cast<std::uint32_t>(std::strtoul(text.c_str() + start, nullptr, 16));
-}
 
 bool StartsAt(const std::wstring& text, std::size_t pos, const wchar_t* name)
 {
@@ -93,11 +77,6 @@ constexpr StyleTag kStyleTags[] = {
 CGUITextLayout::CGUITextLayout(CGUIFont* font, bool wrap, float maxHeight, CGUIFont* borderFont)
     : m_font(font), m_borderFont(borderFont), m_wrap(wrap), m_maxHeight(maxHeight)
 {}
-
-void CGUITextLayout::SetServices(const TextLayoutServices& services)
-{
-  Services() = services;
-}
 
 bool CGUITextLayout::Update(const std::string& text, float maxWidth, bool forceUpdate,
                             bool forceLTRReadingOrder)
@@ -242,7 +221,7 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
       {
         std::string value;
         CCharsetConverter::WideToUtf8(text.substr(pos + 5, finish - pos - 5), value);
-        const std::uint32_t color = ReadColor(value);
+        const std::uint32_t color = GetServices<TextLayoutServices>()->getColor(value);
         const auto known = std::find(colors.begin(), colors.end(), color);
         if (known != colors.end())
           newColor = static_cast<std::uint32_t>(known - colors.begin());

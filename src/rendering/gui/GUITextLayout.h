@@ -6,16 +6,6 @@
 #include <string>
 #include <vector>
 
-// What the text layout asks of subsystems built above it. Set once at
-// start-up; an empty slot means that part is not there yet.
-struct TextLayoutServices
-{
-  // Colour manager: the value of a colour text (a skin colour name or
-  // hexadecimal ARGB, after leading '=' and blanks). Null: hexadecimal
-  // values only.
-  std::uint32_t (*getColor)(const std::string& text) = nullptr;
-};
-
 // One laid-out line; lineBreak is false when wrapping ended it.
 class CTextLine
 {
@@ -34,8 +24,6 @@ class CGUITextLayout
 public:
   CGUITextLayout(CGUIFont* font, bool wrap, float maxHeight = 0.0f, CGUIFont* borderFont = nullptr);
   ~CGUITextLayout() = default;
-
-  static void SetServices(const TextLayoutServices& services);
 
   // False when the text is the one set last (unless forced); a new width
   // alone lays nothing out again.

@@ -3,18 +3,13 @@
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "rendering/Texture.h"
+#include "rendering/gui/GUITextureServices.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-GUITextureServices& Services()
-{
-  static GUITextureServices services;
-  return services;
-}
-
 // Row: description orientation; column: texture orientation.
 constexpr int kOrientations[8][8] = {
     {0, 1, 2, 3, 4, 5, 6, 7}, {1, 0, 3, 2, 5, 4, 7, 6}, {2, 3, 0, 1, 6, 7, 4, 5},
@@ -59,11 +54,6 @@ void Orient(CRect& rect, int orientation, float width, float height)
   rect.y2 = old.x2 * height / width;
 }
 } // namespace
-
-void CGUITextureBase::SetServices(const GUITextureServices& services)
-{
-  Services() = services;
-}
 
 int CGUITextureBase::CombineOrientation(int descriptionOrientation, int textureOrientation)
 {
@@ -147,9 +137,8 @@ bool CGUITextureBase::AllocResources()
     {
       CTextureArray frames;
       const bool firstRequest = m_isAllocated == NotAllocated;
-      const bool answered = Services().requestImage != nullptr &&
-                            Services().requestImage(m_info.filename, frames, firstRequest,
-                                                    m_use_cache);
+      const bool answered = GetServices<GUITextureServices>()->requestImage(
+          m_info.filename, frames, firstRequest, m_use_cache);
       if (answered)
       {
         m_isAllocated = LoadedLarge;
@@ -194,8 +183,8 @@ void CGUITextureBase::FreeResources(bool immediately)
     manager.ReleaseTexture(m_info.filename, immediately);
   else if (m_isAllocated == LoadedLarge || m_isAllocated == LargeLoadFailed)
   {
-    if (Services().dropImage != nullptr)
-      Services().dropImage(m_info.filename, immediately || m_isAllocated == LargeLoadFailed);
+    GetServices<GUITextureServices>()->dropImage(m_info.filename,
+                                                 immediately || m_isAllocated == LargeLoadFailed);
   }
   if (m_diffuse.size() > 0)
     manager.ReleaseTexture(m_info.diffuse, immediately);

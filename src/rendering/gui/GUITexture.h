@@ -47,19 +47,6 @@ public:
   bool scaleDiffuse = true;
 };
 
-// What GUI textures ask of the picture subsystem. Set once at start-up; an
-// empty slot means it is not there yet.
-struct GUITextureServices
-{
-  // Large-texture manager: true while the picture is loaded or loading (the
-  // frames arrive once ready, empty before), false when it failed. A first
-  // request starts the load. Null: every request fails.
-  bool (*requestImage)(const std::string& path, CTextureArray& frames, bool firstRequest,
-                       bool useCache) = nullptr;
-  // Drops one use; immediately frees it at once. Null: nothing.
-  void (*dropImage)(const std::string& path, bool immediately) = nullptr;
-};
-
 // The image a control draws: loads its frames, fits them into the box,
 // animates them and cuts the box into up to nine border pieces, each drawn
 // by the derived class. GUI thread, under the GUI lock.
@@ -80,7 +67,6 @@ public:
   CGUITextureBase& operator=(const CGUITextureBase&) = delete;
   virtual ~CGUITextureBase();
 
-  static void SetServices(const GUITextureServices& services);
   // Combined orientation of a description orientation over a texture's own.
   static int CombineOrientation(int descriptionOrientation, int textureOrientation);
 

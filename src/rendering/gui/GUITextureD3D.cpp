@@ -1,5 +1,6 @@
 #include "rendering/gui/GUITextureD3D.h"
 
+#include "rendering/D3DResourceServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureDX.h"
@@ -24,7 +25,7 @@ void CGUITextureD3D::Begin(uint32_t color)
   if (m_diffuse.size() > 0)
     m_diffuse.m_textures[0]->LoadToGPU();
   m_col = color;
-  if (CRenderSystemDX* renderSystem = GetD3DRenderSystem())
+  if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     renderSystem->EnableBlending(true);
 }
 
@@ -33,7 +34,7 @@ void CGUITextureD3D::End() {}
 void CGUITextureD3D::Draw(float* x, float* y, float* z, const CRect& texture, const CRect& diffuse,
                           int orientation)
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   CGUIShaderDX* shader = renderSystem != nullptr ? renderSystem->GetGUIShader() : nullptr;
   if (shader == nullptr)
     return;

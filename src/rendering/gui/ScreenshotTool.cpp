@@ -11,32 +11,24 @@
 #include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "settings/Settings.h"
 
 #include <png.h>
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
 constexpr const char* ScreenshotPathSetting = "debug.screenshotpath";
 constexpr const char* ScreenshotTemplate = "screenshot%03d.png";
 
-std::mutex g_servicesLock;
-ScreenshotServices g_services;
-
 // Screenshots taken while no folder is set collect in the temporary folder.
 bool g_pendingMode = false;
 std::vector<std::string> g_pendingFiles;
-
-ScreenshotServices Services()
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  return g_services;
-}
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length)
 {
@@ -159,19 +151,14 @@ std::string AskForFolder()
   std::string folder = CSettings::Get().GetString(ScreenshotPathSetting);
   if (!folder.empty())
     return folder;
-  const ScreenshotServices services = Services();
-  if (services.browseForPath)
-  {
-    services.browseForPath(ScreenshotPathSetting);
-    folder = CSettings::Get().GetString(ScreenshotPathSetting);
-  }
-  return folder;
+  GetServices<ScreenshotServices>()->browseForPath(ScreenshotPathSetting);
+  return CSettings::Get().GetString(ScreenshotPathSetting);
 }
 } // namespace
 
 bool CScreenshotSurface::capture()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   if (!renderSystem || !renderSystem->GetD3DDevice())
     return false;
   if (renderSystem->GetD3DDevice()->IsCurrentThread())
@@ -185,13 +172,11 @@ bool CScreenshotSurface::capture()
 bool CScreenshotSurface::CaptureOnRenderThread()
 {
   CGuiLockGuard lock;
-  const ScreenshotServices services = Services();
-  if (services.renderVideoFrame)
-    services.renderVideoFrame();
-  if (services.renderGui)
-    services.renderGui();
+  const auto services = GetServices<ScreenshotServices>();
+  services->renderVideoFrame();
+  services->renderGui();
 
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   CGLESDevice* device = renderSystem ? renderSystem->GetD3DDevice() : nullptr;
   if (!device)
     return false;
@@ -232,17 +217,6 @@ bool CScreenshotSurface::CaptureOnRenderThread()
     *out++ = static_cast<unsigned char>(argb >> 24);
   }
   return true;
-}
-
-void CScreenshotTool::SetServices(const ScreenshotServices& services)
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  g_services = services;
-}
-
-ScreenshotServices CScreenshotTool::GetServices()
-{
-  return Services();
 }
 
 void CScreenshotTool::TakeScreenshot(const std::string& filename, bool sync)

@@ -4,18 +4,6 @@
 #include <string>
 #include <vector>
 
-// What a screenshot asks of the layers above. Set once at start-up; an empty
-// slot means that part is not there yet and its step is left out.
-struct ScreenshotServices
-{
-  // When a video is playing, renders its current frame into the back buffer.
-  void (*renderVideoFrame)() = nullptr;
-  // Renders the GUI once without presenting it.
-  void (*renderGui)() = nullptr;
-  // Lets the user choose a folder for a path setting; false when cancelled.
-  bool (*browseForPath)(const std::string& settingId) = nullptr;
-};
-
 // A copy of the bound render target: B8G8R8A8 rows, `m_stride` bytes apart.
 class CScreenshotSurface
 {
@@ -39,7 +27,4 @@ public:
   // writes it in the background.
   static void TakeScreenshot();
   static void TakeScreenshot(const std::string& filename, bool sync);
-
-  static void SetServices(const ScreenshotServices& services);
-  static ScreenshotServices GetServices();
 };

@@ -3,6 +3,7 @@
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
 #include "rendering/D3DResource.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/RenderThreadWork.h"
@@ -22,13 +23,13 @@ constexpr float PixelCentre = 0.5f;
 
 CGUIShaderDX* GuiShader()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem ? renderSystem->GetGUIShader() : nullptr;
 }
 
 bool OnRenderThread()
 {
-  CRenderSystemDX* renderSystem = GetD3DRenderSystem();
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
   return renderSystem && renderSystem->GetD3DDevice() &&
          renderSystem->GetD3DDevice()->IsCurrentThread();
 }

@@ -11,23 +11,13 @@
 #include "rendering/Gif.h"
 #include "rendering/Texture.h"
 #include "rendering/TextureDX.h"
+#include "rendering/gui/TextureManagerServices.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace
 {
-TextureManagerServices& Services()
-{
-  static TextureManagerServices services;
-  return services;
-}
-
-std::string SkinPath()
-{
-  return Services().getSkinPath != nullptr ? Services().getSkinPath() : std::string();
-}
-
 // A relative image name stays inside the media folder it is looked up in.
 bool StaysInside(const std::string& name)
 {
@@ -149,11 +139,6 @@ CGUITextureManager& CGUITextureManager::GetInstance()
   return manager;
 }
 
-void CGUITextureManager::SetServices(const TextureManagerServices& services)
-{
-  Services() = services;
-}
-
 const CTextureArray& CGUITextureManager::EmptyArray()
 {
   static const CTextureArray empty;
@@ -235,7 +220,7 @@ CTextureMap* CGUITextureManager::LoadAnimation(const std::string& name, const st
   Gif gif;
   if (!gif.LoadGif(path))
   {
-    const std::string skinPath = SkinPath();
+    const std::string skinPath = GetServices<TextureManagerServices>()->getSkinPath();
     if (!skinPath.empty() && TextUtils::StartsWith(path, skinPath))
       CLog::Log(LOGERROR, "Texture manager unable to load file: %s",
                 CURL::GetRedacted(path).c_str());

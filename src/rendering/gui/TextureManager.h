@@ -70,15 +70,6 @@ private:
   unsigned int m_memUsage = 0;
 };
 
-// What the texture manager asks of the add-on system. Set once at start-up;
-// an empty slot means it is not there yet.
-struct TextureManagerServices
-{
-  // The loaded skin's folder; loose files under it that fail to load are
-  // errors. Null or empty: no skin, nothing is logged for loose files.
-  std::string (*getSkinPath)() = nullptr;
-};
-
 // Turns skin image names into shared textures: names already loaded, then
 // the theme and skin bundles, then files under the texture paths. Textures
 // nobody uses are kept for a while so that asking again reads nothing.
@@ -93,7 +84,6 @@ public:
   CGUITextureManager& operator=(const CGUITextureManager&) = delete;
 
   static CGUITextureManager& GetInstance();
-  static void SetServices(const TextureManagerServices& services);
 
   // The empty array on any failure.
   const CTextureArray& Load(const std::string& strTextureName, bool checkBundleOnly = false);

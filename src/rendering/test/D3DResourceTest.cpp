@@ -3,9 +3,11 @@
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
 #include "gui/lib/Geometry.h"
+#include "rendering/D3DResourceServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <atomic>
 #include <cstring>
@@ -23,11 +25,10 @@ protected:
   void SetUp() override
   {
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    m_rs.m_nBackBufferWidth = 64;
-    m_rs.m_nBackBufferHeight = 64;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(64, 64);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
-    ASSERT_EQ(&m_rs, GetD3DRenderSystem());
+    ASSERT_EQ(&m_rs, GetServices<D3DResourceServices>()->getRenderSystem());
     m_rs.SetViewPort(CRect(0, 0, 64, 64));
     m_rs.SetCameraPosition(CPoint(32, 32), 64, 64);
     ASSERT_TRUE(m_rs.BeginRender());
@@ -69,6 +70,7 @@ protected:
 
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 #define EXPECT_QUADRANTS()                                                                         \

@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <cmath>
 #include <filesystem>
@@ -27,9 +28,8 @@ public:
   {
     m_width = width;
     m_height = height;
-    m_rs.m_nBackBufferWidth = static_cast<unsigned int>(width);
-    m_rs.m_nBackBufferHeight = static_cast<unsigned int>(height);
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    m_rs.SetWindowedDX(true);
     if (!m_rs.InitRenderSystem())
       return false;
     m_rs.SetViewPort(CRect(0, 0, static_cast<float>(width), static_cast<float>(height)));
@@ -68,6 +68,8 @@ public:
   }
 
   CRenderSystemDX m_rs;
+
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   int m_width = 0;
   int m_height = 0;
 };

@@ -4,6 +4,7 @@
 #include "rendering/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,8 +138,12 @@ TEST_F(JpegIOTest, ScaleIsTheSmallestThatCoversTheWishWithinTheTextureLimit)
   for (const Case& c : cases)
   {
     std::unique_ptr<LimitsRenderSystem> renderSystem;
+    std::optional<testsupport::CScopedD3DRenderSystem> wired;
     if (c.maxTexture != 0)
+    {
       renderSystem = std::make_unique<LimitsRenderSystem>(c.maxTexture);
+      wired.emplace(*renderSystem);
+    }
     std::string jpeg = Read(c.file);
     CJpegIO loader;
     ASSERT_TRUE(loader.LoadImageFromMemory(Bytes(jpeg), static_cast<unsigned int>(jpeg.size()),

@@ -6,8 +6,11 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
+#include "rendering/RenderSystemServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
 #include <atomic>
@@ -126,13 +129,12 @@ protected:
   {
     FakeContext::Install();
     Notifications().clear();
-    RenderSystemServices services;
-    services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
-    CRenderSystemDX::SetServices(services);
+    m_services.Update([](RenderSystemServices& services) {
+      services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
+    });
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-    m_rs.m_nBackBufferWidth = 1280;
-    m_rs.m_nBackBufferHeight = 720;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(1280, 720);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     ASSERT_TRUE(m_rs.Created());
     // The graphic context sets viewport and camera for each resolution.
@@ -142,7 +144,6 @@ protected:
   void TearDown() override
   {
     m_rs.DestroyRenderSystem();
-    CRenderSystemDX::SetServices(RenderSystemServices());
     FakeContext::Remove();
   }
 
@@ -152,8 +153,10 @@ protected:
     return pixels.empty() ? 0u : pixels[0];
   }
 
+  testsupport::CScopedServices<RenderSystemServices> m_services;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
@@ -183,8 +186,8 @@ TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
   unsigned int& mask = CAdvancedSettings::GetInstance().restrictCapsMask;
   mask = RENDER_CAPS_NPOT;
   CRenderSystemDX restricted;
-  restricted.m_nBackBufferWidth = 64;
-  restricted.m_nBackBufferHeight = 64;
+  testsupport::CScopedD3DRenderSystem wired(restricted);
+  restricted.SetBackBufferSize(64, 64);
   const bool made = restricted.InitRenderSystem();
   mask = 0;
   ASSERT_TRUE(made);
@@ -196,6 +199,7 @@ TEST_F(RenderSystemDXTest, CreatesTheDeviceWithItsCapabilities)
 TEST(RenderSystemDXLifecycleTest, ResetBeforeInitFailsAndNothingRunsWithoutADevice)
 {
   CRenderSystemDX rs;
+  testsupport::CScopedD3DRenderSystem wired(rs);
   EXPECT_FALSE(rs.ResetRenderSystem(1280, 720, false, 60.0f));
   EXPECT_FALSE(rs.BeginRender());
   EXPECT_FALSE(rs.EndRender());
@@ -470,7 +474,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
       {59.94f, RenderStereoModeOff, 59, 1, 59.94f},
       {60.0f, RenderStereoModeHardwareBased, 24000, 1001, 24000.0f / 1001.0f},
   };
-  m_rs.m_useWindowedDX = false;
+  m_rs.SetWindowedDX(false);
   for (const auto& c : cases)
   {
     FakeContext::Mode() = c.stereo;
@@ -482,7 +486,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
     EXPECT_EQ(c.numerator, asked.RefreshNumerator) << c.refresh;
     EXPECT_EQ(c.denominator, asked.RefreshDenominator) << c.refresh;
     EXPECT_FALSE(asked.Interlaced);
-    EXPECT_FLOAT_EQ(c.storedRefresh, m_rs.m_refreshRate);
+    EXPECT_FLOAT_EQ(c.storedRefresh, m_rs.GetRefreshRate());
     EXPECT_EQ(2u, m_rs.GetMaximumFrameLatency());
   }
   // The output switched to the 50 Hz and 23.976 Hz modes and logged it.
@@ -494,7 +498,7 @@ TEST_F(RenderSystemDXTest, FollowsResolutionChangesAndFullScreenSwitches)
 
   // Back to windowed presentation.
   FakeContext::Mode() = RenderStereoModeOff;
-  m_rs.m_useWindowedDX = true;
+  m_rs.SetWindowedDX(true);
   ASSERT_TRUE(m_rs.ResetRenderSystem(1280, 720, false, 60.0f));
   EXPECT_FALSE(m_rs.GetD3DDevice()->GetFullscreenState(output));
   EXPECT_TRUE(
@@ -821,11 +825,10 @@ TEST(RenderSystemDXWindowTest, OpensOnAnSDLWindowUnderXvfb)
   compatwindow::ShowWindow(window);
   {
     CRenderSystemDX rs;
-    rs.m_hWnd = window;
-    rs.m_hFocusWnd = window;
-    rs.m_nBackBufferWidth = 640;
-    rs.m_nBackBufferHeight = 360;
-    rs.m_useWindowedDX = true;
+    testsupport::CScopedD3DRenderSystem wired(rs);
+    rs.SetWindow(window, window);
+    rs.SetBackBufferSize(640, 360);
+    rs.SetWindowedDX(true);
     ASSERT_TRUE(rs.InitRenderSystem());
     EXPECT_FALSE(rs.GetD3DDevice()->IsHeadless());
     rs.SetViewPort(CRect(0, 0, 640, 360));

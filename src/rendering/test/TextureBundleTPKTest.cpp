@@ -2,10 +2,12 @@
 
 #include "rendering/TPKFReader.h"
 #include "rendering/TextureBundle.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureFormat.h"
 #include "rendering/test/BundleTestFixture.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 
 #include <lzo/lzo1x.h>
@@ -87,16 +89,9 @@ protected:
       return;
     std::filesystem::create_directories(m_temp.Root() / "skin/media");
 
-    TextureBundleServices services;
-    services.getSkinTheme = [] { return g_theme; };
-    CTextureBundleTPK::SetServices(services);
+    m_bundleServices.Update(
+        [](TextureBundleServices& services) { services.getSkinTheme = [] { return g_theme; }; });
     g_theme = "SKINDEFAULT";
-  }
-
-  void TearDown() override
-  {
-    BundleTestFixture::TearDown();
-    CTextureBundleTPK::SetServices({});
   }
 
   std::string Media(const std::string& name) const { return m_temp.Path("skin/media/" + name); }
@@ -104,6 +99,8 @@ protected:
   {
     m_temp.Write("skin/media/" + name, content);
   }
+
+  testsupport::CScopedServices<TextureBundleServices> m_bundleServices;
 };
 
 TEST_F(TextureBundleTPKTest, LoadsPicturesFromBundlesTheToolWrites)

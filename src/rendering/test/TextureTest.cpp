@@ -1,4 +1,5 @@
 #include "rendering/Texture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -63,6 +64,7 @@ protected:
   void SetUp() override { m_rs.Set(0, 2048, 0); }
 
   LimitsRenderSystem m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   testsupport::CTempFolder m_temp{"pemtar-texture"};
 };
 
@@ -334,9 +336,8 @@ protected:
   {
     m_rs.DestroyRenderSystem();
     CAdvancedSettings::GetInstance().restrictCapsMask = restrictCaps;
-    m_rs.m_nBackBufferWidth = 16;
-    m_rs.m_nBackBufferHeight = 16;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(16, 16);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 16, 16));
     m_rs.SetCameraPosition(CPoint(8, 8), 16, 16);
@@ -357,6 +358,7 @@ protected:
   testsupport::CLogCapture m_log;
   unsigned int m_savedMask = CAdvancedSettings::GetInstance().restrictCapsMask;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(TextureUploadTest, UploadsEachFormatAndDropsThePixels)

@@ -1,4 +1,6 @@
 #include "platform/win32/CdIoSupport.h"
+#include "platform/win32/MediaManagerServices.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -459,13 +462,13 @@ protected:
     services.readDvdTitleAndSerial = ReadDvdIds;
     services.notifySourcesChanged = [] { ++g_sourcesChanged; };
     services.autorunPath = [](const std::string&) { ++g_autoruns; };
-    CMediaManager::SetServices(services);
+    m_services.emplace(std::move(services));
     m_system = CWin32StorageProvider::GetSystem();
   }
 
   void TearDown() override
   {
-    CMediaManager::SetServices({});
+    m_services.reset();
     CWin32StorageProvider::SetSystem(m_system);
     CdIoSupportTest::TearDown();
   }
@@ -484,6 +487,7 @@ protected:
   }
 
   StorageSystem m_system;
+  std::optional<testsupport::CScopedServices<MediaManagerServices>> m_services;
 };
 
 TEST_F(MediaManagerDiscTest, AnalysisIsCachedUntilRemoved)

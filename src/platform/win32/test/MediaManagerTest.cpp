@@ -1,4 +1,6 @@
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,7 +126,7 @@ protected:
     std::filesystem::create_directories(m_folder / "profile");
     CSpecialPaths::SetProfilePath(m_folder.Path("profile") + "/");
     JOBS::SetLocalizedStrings(&m_strings);
-    CMediaManager::SetServices(RecordingServices());
+    m_services.emplace(RecordingServices());
     m_system = CWin32StorageProvider::GetSystem();
     std::lock_guard<std::mutex> lock(g_lock);
     g_toasts.clear();
@@ -137,7 +140,7 @@ protected:
   void TearDown() override
   {
     CWin32StorageProvider::SetSystem(m_system);
-    CMediaManager::SetServices({});
+    m_services.reset();
     JOBS::SetLocalizedStrings(nullptr);
   }
 
@@ -154,6 +157,7 @@ protected:
   TestStrings m_strings;
   StorageSystem m_system;
   CMediaManager m_manager;
+  std::optional<testsupport::CScopedServices<MediaManagerServices>> m_services;
 };
 
 std::vector<int> Ids(const std::vector<CMediaManager::Location>& locations)

@@ -3,14 +3,17 @@
 #include "core/Environment.h"
 #include "core/Variant.h"
 #include "platform/win32/NullPowerSyscall.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,15 +84,17 @@ protected:
       EXPECT_EQ(1000u, message);
       g_calls.push_back("toast");
     };
-    CPowerManager::SetServices(s);
+    m_services.emplace(std::move(s));
     CAdvancedSettings::GetInstance().SetStandalone(false);
   }
   void TearDown() override
   {
-    CPowerManager::SetServices(PowerManagerServices());
+    m_services.reset();
     CAdvancedSettings::GetInstance().SetStandalone(false);
     CAdvancedSettings::GetInstance().handleMounting = false;
   }
+
+  std::optional<testsupport::CScopedServices<PowerManagerServices>> m_services;
 };
 
 TEST_F(PowerManagerTest, NullSyscallOffersEverythingAndDoesNothing)
@@ -343,7 +348,7 @@ TEST_F(PowerManagerTest, SleepWakeAndLowBatteryRunTheirStepsInOrder)
   EXPECT_EQ((std::vector<std::string>{"toast", "announce OnLowBattery"}), g_calls);
 
   // Without the other subsystems nothing is reached and nothing breaks.
-  CPowerManager::SetServices(PowerManagerServices());
+  testsupport::CScopedServices<PowerManagerServices> none;
   g_calls.clear();
   manager.OnSleep();
   manager.OnWake();

@@ -3,7 +3,9 @@
 #include "core/Environment.h"
 #include "gui/lib/Geometry.h"
 #include "paths/URL.h"
+#include "platform/win32/Win32UtilServices.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <atomic>
@@ -116,11 +118,13 @@ TEST(Win32UtilTest, DriveStatusOfWhatIsNotADrive)
   EXPECT_EQ(CWIN32Util::DRIVE_STATUS_ERROR, CWIN32Util::GetDriveStatus("/dev/null", true));
 
   static std::atomic<int> removed{0};
-  Win32UtilServices services;
-  services.removeAutoSource = [](const std::string&) { ++removed; };
-  CWIN32Util::SetServices(services);
-  CWIN32Util::ToggleTray("/dev/null"); // not an optical drive: left alone
-  CWIN32Util::SetServices(Win32UtilServices());
+  {
+    testsupport::CScopedServices<Win32UtilServices> services;
+    services.Update([](Win32UtilServices& util) {
+      util.removeAutoSource = [](const std::string&) { ++removed; };
+    });
+    CWIN32Util::ToggleTray("/dev/null"); // not an optical drive: left alone
+  }
   EXPECT_EQ(0, removed.load());
 }
 
@@ -281,10 +285,11 @@ TEST(Win32UtilTest, ShellExecuteRunsProgramWithoutShellAndRestoresWindow)
 
   static std::atomic<int> minimized{0};
   static std::atomic<int> restored{0};
-  Win32UtilServices services;
-  services.minimizeAppWindow = [] { ++minimized; };
-  services.restoreAppWindow = [] { ++restored; };
-  CWIN32Util::SetServices(services);
+  testsupport::CScopedServices<Win32UtilServices> services;
+  services.Update([](Win32UtilServices& util) {
+    util.minimizeAppWindow = [] { ++minimized; };
+    util.restoreAppWindow = [] { ++restored; };
+  });
 
   EXPECT_TRUE(CWIN32Util::ShellExecute("\"" + script + "\" one \"two words\" ';rm' $(x)", true));
   EXPECT_EQ("one|two words|';rm'|$(x)|" + dir.Path("tools") + "\n",
@@ -294,7 +299,6 @@ TEST(Win32UtilTest, ShellExecuteRunsProgramWithoutShellAndRestoresWindow)
 
   EXPECT_FALSE(CWIN32Util::ShellExecute("/nonexistent/program", false));
   EXPECT_FALSE(CWIN32Util::ShellExecute("  ", false));
-  CWIN32Util::SetServices(Win32UtilServices());
 }
 
 TEST(Win32UtilTest, ProfileAndSystemPath)
@@ -306,11 +310,13 @@ TEST(Win32UtilTest, ProfileAndSystemPath)
   EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
   EXPECT_EQ(dir.Path("data") + "/Mivo/", CWIN32Util::GetProfilePath());
 
-  Win32UtilServices services;
-  services.usePlatformDirectories = [] { return false; };
-  CWIN32Util::SetServices(services);
-  const std::string portable = CWIN32Util::GetProfilePath();
-  CWIN32Util::SetServices(Win32UtilServices());
+  std::string portable;
+  {
+    testsupport::CScopedServices<Win32UtilServices> services;
+    services.Update(
+        [](Win32UtilServices& util) { util.usePlatformDirectories = [] { return false; }; });
+    portable = CWIN32Util::GetProfilePath();
+  }
   EXPECT_NE(std::string::npos, portable.find("/portable_data/")) << portable;
   if (savedData.empty())
     CEnvironment::unsetenv("XDG_DATA_HOME");

@@ -2,10 +2,12 @@
 
 #include "compat/window/VirtualKeys.h"
 #include "compat/window/Window.h"
+#include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/XvfbVideo.h"
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,7 +170,7 @@ protected:
     services.getRenderGUI = [] { return s_renderGUI; };
     services.setRenderGUI = [](bool render) { s_renderGUI = render; };
     services.registerPeripheralsObserver = [](Observer&) { ++s_observerRegistrations; };
-    CWinEventsWin32::SetServices(services);
+    m_services.emplace(std::move(services));
 
     CDisplaySettings::Get().Clear();
     m_system = std::make_unique<CWinSystemWin32>();
@@ -188,7 +191,7 @@ protected:
   void TearDown() override
   {
     m_system.reset();
-    CWinEventsWin32::SetServices({});
+    m_services.reset();
     CDisplaySettings::Get().Clear();
     s_events.clear();
     s_focus.clear();
@@ -204,6 +207,7 @@ protected:
   }
 
   static testsupport::CXvfbVideo s_video;
+  std::optional<testsupport::CScopedServices<WinEventsServices>> m_services;
   std::unique_ptr<CWinSystemWin32> m_system;
   std::string m_id;
 };

@@ -4,10 +4,12 @@
 #include "gui/lib/Resolution.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/XvfbVideo.h"
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,12 @@ protected:
   {
     CDisplaySettings::Get().Clear();
     m_system = std::make_unique<CWinSystemWin32DX>();
+    m_wiredRenderSystem.emplace(*m_system);
     ASSERT_TRUE(m_system->InitWindowSystem());
   }
   void TearDown() override
   {
+    m_wiredRenderSystem.reset();
     m_system.reset();
     CDisplaySettings::Get().Clear();
     SetFakeFullScreen(m_fakeFullScreen);
@@ -58,6 +62,7 @@ protected:
 
   static testsupport::CXvfbVideo s_video;
   std::unique_ptr<CWinSystemWin32DX> m_system;
+  std::optional<testsupport::CScopedD3DRenderSystem> m_wiredRenderSystem;
 };
 
 testsupport::CXvfbVideo WinSystemWin32DXTest::s_video;
@@ -83,6 +88,7 @@ TEST_F(WinSystemWin32DXTest, WindowCreationHandsTheRenderSystemItsSetup)
     if (!SetFakeFullScreen(c.fake))
       continue;
     CWinSystemWin32DX system;
+    testsupport::CScopedD3DRenderSystem wired(system);
     ASSERT_TRUE(system.InitWindowSystem());
     CDisplayResolution res = CDisplaySettings::Get().GetResolutionInfo(c.fullScreen ? ResDesktop
                                                                                     : ResWindow);
@@ -92,15 +98,15 @@ TEST_F(WinSystemWin32DXTest, WindowCreationHandsTheRenderSystemItsSetup)
     res.refreshRate = 50.0f;
     ASSERT_TRUE(system.CreateNewWindow("pemtar-dx", c.fullScreen, res, &NoEvents));
     EXPECT_TRUE(system.IsCreated());
-    EXPECT_EQ(system.GetHwnd(), system.CRenderSystemDX::m_hWnd);
-    EXPECT_EQ(system.GetHwnd(), system.m_hFocusWnd);
-    EXPECT_EQ(static_cast<unsigned int>(c.width), system.m_nBackBufferWidth);
-    EXPECT_EQ(static_cast<unsigned int>(c.height), system.m_nBackBufferHeight);
-    EXPECT_EQ(c.fullScreen, system.m_bFullScreenDevice);
-    EXPECT_EQ(50.0f, system.m_refreshRate);
-    EXPECT_EQ(c.flags != 0, system.m_interlaced);
+    EXPECT_EQ(system.GetHwnd(), system.GetWindow());
+    EXPECT_EQ(system.GetHwnd(), system.GetFocusWindow());
+    EXPECT_EQ(static_cast<unsigned int>(c.width), system.GetBackBufferWidth());
+    EXPECT_EQ(static_cast<unsigned int>(c.height), system.GetBackBufferHeight());
+    EXPECT_EQ(c.fullScreen, system.IsFullScreenDevice());
+    EXPECT_EQ(50.0f, system.GetRefreshRate());
+    EXPECT_EQ(c.flags != 0, system.IsInterlaced());
     // Without the fake full screen, full screen is the exclusive display.
-    EXPECT_EQ(!c.fullScreen || c.fake, system.m_useWindowedDX);
+    EXPECT_EQ(!c.fullScreen || c.fake, system.IsWindowedDX());
     EXPECT_EQ(!c.fullScreen || c.fake, system.IsWindowedDisplay());
   }
 }
@@ -116,19 +122,19 @@ TEST_F(WinSystemWin32DXTest, ResizeAndFullScreenReachTheRenderSystem)
     GTEST_SKIP() << "no GLES on this display server";
 
   ASSERT_TRUE(m_system->ResizeWindow(800, 600, -1, -1));
-  EXPECT_EQ(800u, m_system->m_nBackBufferWidth);
-  EXPECT_EQ(600u, m_system->m_nBackBufferHeight);
+  EXPECT_EQ(800u, m_system->GetBackBufferWidth());
+  EXPECT_EQ(600u, m_system->GetBackBufferHeight());
 
   const CDisplayResolution desktop = CDisplaySettings::Get().GetResolutionInfo(ResDesktop);
   ASSERT_TRUE(m_system->SetFullScreen(true, desktop, false));
   EXPECT_FALSE(m_system->IsAlteringWindow());
   EXPECT_FALSE(m_system->IsWindowedDisplay());
-  EXPECT_EQ(1920u, m_system->m_nBackBufferWidth);
+  EXPECT_EQ(1920u, m_system->GetBackBufferWidth());
   EXPECT_TRUE(m_system->IsFullScreen());
 
   ASSERT_TRUE(m_system->SetFullScreen(false, res, false));
   EXPECT_TRUE(m_system->IsWindowedDisplay());
-  EXPECT_EQ(640u, m_system->m_nBackBufferWidth);
+  EXPECT_EQ(640u, m_system->GetBackBufferWidth());
   compatwindow::Rect rect;
   ASSERT_TRUE(compatwindow::GetWindowRect(m_system->GetHwnd(), rect));
   EXPECT_EQ(640, rect.w);

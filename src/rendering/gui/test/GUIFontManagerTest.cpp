@@ -1,14 +1,18 @@
 #include "rendering/gui/GUIFontManager.h"
 
+#include "gui/GraphicContextServices.h"
+#include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 using namespace fonttest;
@@ -50,25 +54,24 @@ protected:
     CGraphicContext::GetInstance().SetMediaDir(Path("skin"));
 
     g_fontXml = Write("skin/720p/Font.xml", kSkinFonts);
-    FontManagerServices services;
-    services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
-      EXPECT_EQ("Font.xml", file);
-      *resolution = CDisplayResolution(0.0f, 1280, 720);
-      return g_fontXml;
-    };
-    GUIFontManager::SetServices(services);
+    m_fontServices.Update([](FontManagerServices& services) {
+      services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
+        EXPECT_EQ("Font.xml", file);
+        *resolution = CDisplayResolution(0.0f, 1280, 720);
+        return g_fontXml;
+      };
+    });
     g_notified.clear();
     GraphicContextServices context;
     context.notifyAllWindows = [](int param1) { g_notified.push_back(param1); };
-    CGraphicContext::SetServices(context);
+    m_contextServices.emplace(std::move(context));
     CaptureLog();
   }
 
   void TearDown() override
   {
     Manager().Clear();
-    GUIFontManager::SetServices({});
-    CGraphicContext::SetServices({});
+    m_contextServices.reset();
     CGraphicContext::GetInstance().SetMediaDir("");
     SetScreen(1280, 720);
     SpecialRootsTest::TearDown();
@@ -83,6 +86,9 @@ protected:
       names.push_back(font->GetFontName());
     return names;
   }
+
+  testsupport::CScopedServices<FontManagerServices> m_fontServices;
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
 };
 
 TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)

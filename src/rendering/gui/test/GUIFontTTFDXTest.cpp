@@ -1,14 +1,18 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 
+#include "gui/GraphicContextServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace fonttest;
 
@@ -47,13 +51,12 @@ protected:
   {
     RegisterProtocolsOnce();
     SetScreen(kWidth, kHeight);
-    m_rs.m_nBackBufferWidth = kWidth;
-    m_rs.m_nBackBufferHeight = kHeight;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     GraphicContextServices services;
-    services.renderSystem = &m_rs;
-    CGraphicContext::SetServices(services);
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
     m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
     m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
     ASSERT_TRUE(m_rs.BeginRender());
@@ -70,7 +73,7 @@ protected:
     m_font.reset();
     m_other.reset();
     CGraphicContext::GetInstance().ResetScissors();
-    CGraphicContext::SetServices({});
+    m_contextServices.reset();
     m_rs.DestroyRenderSystem();
   }
 
@@ -120,6 +123,8 @@ protected:
 
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
   CRecordingFontFile* m_file = nullptr;
   std::unique_ptr<CGUIFont> m_font;
   std::unique_ptr<CGUIFont> m_other;

@@ -1,4 +1,7 @@
 #include "rendering/gui/GUITexture.h"
+#include "rendering/gui/GUITextureServices.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -425,23 +428,22 @@ protected:
     std::filesystem::create_directories(m_temp.Root() / "media");
     CGUITextureManager::GetInstance().SetTexturePath(m_temp.Folder());
     g_large = &m_large;
-    GUITextureServices services;
-    services.requestImage = [](const std::string& path, CTextureArray& frames, bool first,
-                               bool useCache) {
-      g_large->requests.push_back({path, first, useCache});
-      if (g_large->answer)
-        frames = g_large->frames;
-      return g_large->answer;
-    };
-    services.dropImage = [](const std::string& path, bool immediately) {
-      g_large->drops.emplace_back(path, immediately);
-    };
-    CGUITextureBase::SetServices(services);
+    m_services.Update([](GUITextureServices& services) {
+      services.requestImage = [](const std::string& path, CTextureArray& frames, bool first,
+                                 bool useCache) {
+        g_large->requests.push_back({path, first, useCache});
+        if (g_large->answer)
+          frames = g_large->frames;
+        return g_large->answer;
+      };
+      services.dropImage = [](const std::string& path, bool immediately) {
+        g_large->drops.emplace_back(path, immediately);
+      };
+    });
   }
 
   void TearDown() override
   {
-    CGUITextureBase::SetServices({});
     CGUITextureManager::GetInstance().Cleanup();
     CGUITextureManager::GetInstance().SetTexturePath("");
     m_large.frames.Free();
@@ -453,6 +455,7 @@ protected:
   testsupport::CTempFolder m_temp{"pemtar-guitexture"};
   testsupport::CLogCapture m_log;
   LargeManager m_large;
+  testsupport::CScopedServices<GUITextureServices> m_services;
 };
 
 TEST_F(GUITextureAllocationTest, SkinTexturesLoadOnceAndFailuresWaitForANewName)
@@ -550,9 +553,8 @@ protected:
   void SetUp() override
   {
     GUITextureAllocationTest::SetUp();
-    m_rs.m_nBackBufferWidth = 64;
-    m_rs.m_nBackBufferHeight = 64;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(64, 64);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 64, 64));
     m_rs.SetCameraPosition(CPoint(32, 32), 64, 64);
@@ -605,6 +607,8 @@ protected:
   }
 
   CRenderSystemDX m_rs;
+
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(GUITextureRenderTest, EveryAspectModeDrawsWhereItsLayoutSays)

@@ -7,10 +7,13 @@
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 
 #include <png.h>
@@ -73,22 +76,21 @@ protected:
     g_guiRenders = 0;
     g_browses = 0;
     g_browseAnswers.clear();
-    ScreenshotServices services;
-    services.renderGui = [] { ++g_guiRenders; };
-    services.browseForPath = [](const std::string& setting) {
-      const int call = g_browses++;
-      const std::string answer = call < static_cast<int>(g_browseAnswers.size())
-                                     ? g_browseAnswers[call]
-                                     : "";
-      if (answer.empty())
-        return false;
-      return CSettings::Get().SetString(setting, answer);
-    };
-    CScreenshotTool::SetServices(services);
+    m_services.Update([](ScreenshotServices& services) {
+      services.renderGui = [] { ++g_guiRenders; };
+      services.browseForPath = [](const std::string& setting) {
+        const int call = g_browses++;
+        const std::string answer = call < static_cast<int>(g_browseAnswers.size())
+                                       ? g_browseAnswers[call]
+                                       : "";
+        if (answer.empty())
+          return false;
+        return CSettings::Get().SetString(setting, answer);
+      };
+    });
 
-    m_rs.m_nBackBufferWidth = 40;
-    m_rs.m_nBackBufferHeight = 24;
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(40, 24);
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, 40, 24));
     m_rs.SetCameraPosition(CPoint(20, 12), 40, 24);
@@ -103,7 +105,6 @@ protected:
   void TearDown() override
   {
     m_rs.DestroyRenderSystem();
-    CScreenshotTool::SetServices({});
     SetGraphicContextLink({});
     LoadedSettingsTest::TearDown();
   }
@@ -129,8 +130,10 @@ protected:
     return testsupport::Eventually([&] { return PngCheckAccepts(path); });
   }
 
+  testsupport::CScopedServices<ScreenshotServices> m_services;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
 };
 
 TEST_F(ScreenshotToolTest, ASynchronousShotIsAnOpaquePngOfTheBackBuffer)

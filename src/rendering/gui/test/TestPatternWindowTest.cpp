@@ -6,6 +6,7 @@
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -43,9 +44,8 @@ protected:
 
   void Open(int width, int height)
   {
-    m_rs.m_nBackBufferWidth = static_cast<unsigned int>(width);
-    m_rs.m_nBackBufferHeight = static_cast<unsigned int>(height);
-    m_rs.m_useWindowedDX = true;
+    m_rs.SetBackBufferSize(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    m_rs.SetWindowedDX(true);
     ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
     m_rs.SetViewPort(CRect(0, 0, static_cast<float>(width), static_cast<float>(height)));
     m_rs.SetCameraPosition(CPoint(width * 0.5f, height * 0.5f), width, height);
@@ -62,6 +62,7 @@ protected:
 
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   CRecordingPattern m_pattern;
 };
 

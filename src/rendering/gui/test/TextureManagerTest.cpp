@@ -1,12 +1,15 @@
 #include "rendering/gui/TextureManager.h"
+#include "rendering/gui/TextureManagerServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/SystemClock.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
 
@@ -45,13 +48,11 @@ protected:
     SpecialPathServices paths = m_savedPaths;
     paths.getMediaDir = [] { return g_mediaDir; };
     CSpecialPaths::SetServices(paths);
-    m_savedBundles = CTextureBundleTPK::GetServices();
-    TextureBundleServices bundles;
-    bundles.getSkinTheme = [] { return std::string(); };
-    CTextureBundleTPK::SetServices(bundles);
-    TextureManagerServices services;
-    services.getSkinPath = [] { return g_skinPath; };
-    CGUITextureManager::SetServices(services);
+    m_bundles.Update([](TextureBundleServices& bundles) {
+      bundles.getSkinTheme = [] { return std::string(); };
+    });
+    m_services.Update(
+        [](TextureManagerServices& services) { services.getSkinPath = [] { return g_skinPath; }; });
 
     g_skinPath = m_temp.Folder() + "skin/";
     g_mediaDir = g_skinPath;
@@ -64,8 +65,6 @@ protected:
   {
     m_manager.reset();
     VrinThreads::test::SetSystemClockOffset(0);
-    CGUITextureManager::SetServices({});
-    CTextureBundleTPK::SetServices(m_savedBundles);
     CSpecialPaths::SetServices(m_savedPaths);
   }
 
@@ -80,7 +79,8 @@ protected:
   testsupport::CLogCapture m_log;
   std::unique_ptr<CGUITextureManager> m_manager;
   SpecialPathServices m_savedPaths;
-  TextureBundleServices m_savedBundles;
+  testsupport::CScopedServices<TextureBundleServices> m_bundles;
+  testsupport::CScopedServices<TextureManagerServices> m_services;
 };
 
 TEST_F(TextureManagerTest, NamesThatCannotBeLoadedGiveTheEmptyArraySilently)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+// What the utilities ask of subsystems built after them. Called on the
+// thread of the utility call (the window slots on the helper thread that
+// waits for a started program), with no lock held.
+struct Win32UtilServices
+{
+  // Window system: minimises, or restores and raises, the application
+  // window. Nobody yet: the window system. Empty: the window is left as it
+  // is.
+  CServiceSlot<void()> minimizeAppWindow;
+  CServiceSlot<void()> restoreAppWindow;
+  // Application: uses the platform's user folders rather than running
+  // portable. Empty: the start-up default, true.
+  CServiceSlot<bool()> usePlatformDirectories{[] { return true; }};
+  // Media manager: drops the automatic source of an ejected drive (by its
+  // device path). Nobody yet: the media manager.
+  CServiceSlot<void(const std::string& devicePath)> removeAutoSource;
+};

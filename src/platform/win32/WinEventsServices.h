@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class Observer;
+
+// The components above the platform layer that the window procedure talks
+// to. Called on the main (GUI) thread from the window procedure, except
+// registerPeripheralsObserver.
+struct WinEventsServices
+{
+  // Application: its GUI rendering flag. Empty: rendering counts as on and
+  // is never switched.
+  CServiceSlot<bool()> getRenderGUI{[] { return true; }};
+  CServiceSlot<void(bool render)> setRenderGUI;
+  // Application: its focus flag. Empty: not recorded.
+  CServiceSlot<void(bool focused)> setAppFocused;
+  // Graphic context: the full-screen toggle (Alt+Enter). Nobody yet: the
+  // graphic context.
+  CServiceSlot<bool()> toggleFullScreen;
+  // Window manager: the whole screen needs drawing. Nobody yet: the window
+  // manager.
+  CServiceSlot<void()> markDirty;
+  // Input manager: enumerate the joysticks again. Nobody yet: the input
+  // manager.
+  CServiceSlot<void()> initializeJoysticks;
+  // The image path of the process owning the foreground window; "" when
+  // unknown. Nobody yet: the process list of the system information.
+  CServiceSlot<std::string()> getFocussedProcess;
+  // Peripherals manager: registers the observer with it; on any thread,
+  // under the peripherals lock. Nobody yet: the peripherals manager. Empty:
+  // the registration stays to be done.
+  CServiceSlot<void(Observer& observer)> registerPeripheralsObserver;
+};

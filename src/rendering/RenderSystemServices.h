@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+// What the render system asks of the layers above it. Called on the render
+// thread, under the GUI lock and the render system's resource lock, while a
+// device is lost or reset.
+struct RenderSystemServices
+{
+  // Window manager: sends GuiMsgNotifyAll with param1 = message
+  // (GuiMsgRendererLost 35, GuiMsgRendererReset 36) to every window,
+  // synchronously. Nobody yet: the window manager.
+  CServiceSlot<void(int message)> notifyAllWindows;
+  // Video render manager: flushes the renderer and its queued frames after a
+  // device reset. Nobody yet: the video renderer.
+  CServiceSlot<void()> flushVideoRenderer;
+};
