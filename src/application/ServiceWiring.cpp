@@ -9,9 +9,13 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "paths/PathServices.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettingsServices.h"
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -48,6 +52,47 @@ void WirePaths()
 
 // ---- Layer 7: settings ----
 
+void WireDisplaySettings()
+{
+  // The window system answers from InitWindowSystem until it is destroyed.
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.canDoWindowed = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr && system->CanDoWindowed();
+    };
+    display.updateResolutions = [] {
+      if (CWinSystemWin32* system = CWinSystemWin32::Registered())
+        system->UpdateResolutions();
+    };
+    display.getNumScreens = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr ? system->GetNumScreens() : 0;
+    };
+    display.screenResolutions = [](int screen, float refreshRate) {
+      std::optional<std::vector<DisplayScreenMode>> modes;
+      if (CWinSystemWin32::Registered() != nullptr)
+        modes = CWinSystemBase::ScreenResolutions(screen, refreshRate);
+      return modes;
+    };
+    display.refreshRates = [](int screen, int width, int height, unsigned int flags) {
+      if (CWinSystemWin32::Registered() == nullptr)
+        return std::vector<DisplayRefreshRate>();
+      return CWinSystemBase::RefreshRates(screen, width, height, flags);
+    };
+    display.defaultRefreshRate = [](int screen, const std::vector<DisplayRefreshRate>& rates) {
+      std::optional<DisplayRefreshRate> rate;
+      if (CWinSystemWin32::Registered() != nullptr)
+        rate = CWinSystemBase::DefaultRefreshRate(screen, rates);
+      return rate;
+    };
+  });
+}
+
+void WireSettings()
+{
+  WireDisplaySettings();
+}
+
 // ---- Layer 8: rendering ----
 
 // ---- Layer 9: platform ----
@@ -63,5 +108,8 @@ void WirePaths()
 void WireServices()
 {
   static std::once_flag once;
-  std::call_once(once, [] { WirePaths(); });
+  std::call_once(once, [] {
+    WirePaths();
+    WireSettings();
+  });
 }

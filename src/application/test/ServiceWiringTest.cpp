@@ -2,12 +2,17 @@
 
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathServices.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -38,6 +43,75 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+// The window system answers the display settings from its registration until
+// it is destroyed; before and after, every slot answers empty.
+TEST(ServiceWiring, DisplaySettingsSlotsAnswerFromTheRegisteredWindowSystem)
+{
+  WireServices();
+  CDisplaySettings& table = CDisplaySettings::Get();
+  table.Clear();
+  for (const auto& [width, height, rate] :
+       {std::tuple{1920, 1080, 60.0f}, {1920, 1080, 50.0f}, {1280, 720, 60.0f}})
+  {
+    CDisplayResolution mode(0.0f, width, height, std::to_string(width));
+    mode.screen = 0;
+    mode.refreshRate = rate;
+    if (width == 1920 && rate == 60.0f)
+      table.SetResolutionInfo(ResDesktop, mode);
+    else
+      table.AddResolutionInfo(mode);
+  }
+
+  const auto display = GetServices<DisplaySettingsServices>();
+  const std::vector<DisplayRefreshRate> rates = {{50.0f, 17}, {60.0f, ResDesktop}};
+  const auto expectEmpty = [&](const char* when) {
+    EXPECT_FALSE(display->canDoWindowed()) << when;
+    display->updateResolutions();
+    EXPECT_EQ(display->getNumScreens(), 0) << when;
+    EXPECT_FALSE(display->screenResolutions(0, 60.0f)) << when;
+    EXPECT_TRUE(display->refreshRates(0, 1920, 1080, 0).empty()) << when;
+    EXPECT_FALSE(display->defaultRefreshRate(0, rates)) << when;
+  };
+
+  expectEmpty("before");
+  {
+    CWinSystemWin32 system;
+    system.RegisterWithDisplaySettings();
+    EXPECT_EQ(display->canDoWindowed(), system.CanDoWindowed());
+    EXPECT_EQ(display->getNumScreens(), system.GetNumScreens());
+
+    const auto modes = display->screenResolutions(0, 60.0f);
+    const auto systemModes = CWinSystemBase::ScreenResolutions(0, 60.0f);
+    ASSERT_TRUE(modes);
+    ASSERT_EQ(modes->size(), systemModes.size());
+    EXPECT_FALSE(systemModes.empty());
+    for (size_t i = 0; i < systemModes.size(); ++i)
+    {
+      EXPECT_EQ((*modes)[i].screenWidth, systemModes[i].screenWidth) << i;
+      EXPECT_EQ((*modes)[i].screenHeight, systemModes[i].screenHeight) << i;
+      EXPECT_EQ((*modes)[i].flags, systemModes[i].flags) << i;
+      EXPECT_EQ((*modes)[i].index, systemModes[i].index) << i;
+    }
+
+    const auto wiredRates = display->refreshRates(0, 1920, 1080, 0);
+    const auto systemRates = CWinSystemBase::RefreshRates(0, 1920, 1080, 0);
+    ASSERT_EQ(wiredRates.size(), systemRates.size());
+    EXPECT_FALSE(systemRates.empty());
+    for (size_t i = 0; i < systemRates.size(); ++i)
+    {
+      EXPECT_EQ(wiredRates[i].refreshRate, systemRates[i].refreshRate) << i;
+      EXPECT_EQ(wiredRates[i].index, systemRates[i].index) << i;
+    }
+
+    const auto standard = display->defaultRefreshRate(0, rates);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(standard->index, CWinSystemBase::DefaultRefreshRate(0, rates).index);
+    EXPECT_EQ(standard->index, ResDesktop);
+  }
+  expectEmpty("after");
+  table.Clear();
 }
 
 } // namespace

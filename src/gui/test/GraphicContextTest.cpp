@@ -6,8 +6,10 @@
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <bit>
@@ -728,9 +730,9 @@ TEST_F(GraphicContextTest, RecordDefaultsAndRates)
 TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
 {
   CGraphicContext& context = Context();
-  DisplaySettingsServices displayServices;
-  displayServices.canDoWindowed = [] { return true; };
-  CDisplaySettings::SetServices(displayServices);
+  testsupport::CScopedServices<DisplaySettingsServices> display;
+  display.Update(
+      [](DisplaySettingsServices& services) { services.canDoWindowed = [] { return true; }; });
   CDisplaySettings::Get().SetCurrentResolution(ResWindow, true);
   EXPECT_EQ(context.GetVideoResolution(), ResWindow);
 
@@ -770,7 +772,6 @@ TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
   ASSERT_TRUE(CSettings::Get().SetBool("videoscreen.fakefullscreen",
                                        !CSettings::Get().GetBool("videoscreen.fakefullscreen")));
   EXPECT_EQ(m_window.calls, std::vector<std::string>{"full 1920x1080"});
-  CDisplaySettings::SetServices({});
 }
 
 } // namespace
