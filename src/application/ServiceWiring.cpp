@@ -6,15 +6,20 @@
 
 #include "application/ServiceWiring.h"
 
+#include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -88,9 +93,35 @@ void WireDisplaySettings()
   });
 }
 
+void WireAdvancedSettings()
+{
+  // The application settings answer from their first Initialize on, also
+  // after an Uninitialize, as they always have.
+  CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& advanced) {
+    advanced.loadAndHide = [](const TiXmlElement* root) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().LoadAndHide(root);
+    };
+    advanced.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    advanced.getSettingList = [](const std::string& key) {
+      if (!CSettings::HasBeenInitialized())
+        return std::vector<CVariant>();
+      return CSettings::Get().GetList(key);
+    };
+    advanced.setSettingVisible = [](const std::string& key, bool visible) {
+      if (!CSettings::HasBeenInitialized())
+        return;
+      if (CSetting* setting = CSettings::Get().GetSetting(key))
+        setting->SetVisible(visible);
+    };
+  });
+}
+
 void WireSettings()
 {
   WireDisplaySettings();
+  WireAdvancedSettings();
 }
 
 // ---- Layer 8: rendering ----

@@ -12,6 +12,7 @@
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingList.h"
 
@@ -24,8 +25,6 @@
 
 namespace
 {
-
-AdvancedSettingsServices g_services;
 
 // ---- value conversions ----
 
@@ -695,16 +694,6 @@ const LoggingComponent kLoggingComponents[] = {
 
 } // namespace
 
-void CAdvancedSettings::SetServices(const AdvancedSettingsServices& services)
-{
-  g_services = services;
-}
-
-AdvancedSettingsServices CAdvancedSettings::GetServices()
-{
-  return g_services;
-}
-
 CAdvancedSettings& CAdvancedSettings::GetInstance()
 {
   static CAdvancedSettings instance;
@@ -753,7 +742,7 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::Log(LOGNOTICE, "Default Audio Player: %s", audioDefaultPlayer.c_str());
 
   const auto getBool = [](const char* key) {
-    return g_services.getSettingBool != nullptr && g_services.getSettingBool(key);
+    return GetServices<AdvancedSettingsServices>()->getSettingBool(key);
   };
 
   if (getBool("debug.showloginfo"))
@@ -769,10 +758,8 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::SetLogLevel(logLevel);
 
   extraLogEnabled = getBool("debug.extralogging");
-  if (g_services.getSettingList != nullptr)
-    SetExtraLogLevels(g_services.getSettingList("debug.setextraloglevel"));
-  else
-    SetExtraLogLevels({});
+  SetExtraLogLevels(
+      GetServices<AdvancedSettingsServices>()->getSettingList("debug.setextraloglevel"));
 }
 
 void CAdvancedSettings::OnSettingsUnloaded()
@@ -807,7 +794,7 @@ void CAdvancedSettings::Initialize()
   extraLogEnabled = false;
   extraLogLevels = 0;
   logFolder = "special://home/";
-  userAgent = g_services.getUserAgent != nullptr ? g_services.getUserAgent() : std::string();
+  userAgent = GetServices<AdvancedSettingsServices>()->getUserAgent();
   subtitleExtensions = kSubtitleExtensions;
 
   audioExcludeFromListingRegExps.clear();
@@ -907,8 +894,7 @@ void CAdvancedSettings::ParseSettingsFile(const std::string& file)
                           "advancedsettings.xml.  It can now be configed in "
                           "userdata/playercorefactory.xml");
 
-  if (g_services.loadAndHide != nullptr)
-    g_services.loadAndHide(root);
+  GetServices<AdvancedSettingsServices>()->loadAndHide(root);
 }
 
 void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
@@ -973,8 +959,7 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
       const char* hide = loglevel->Attribute("hide");
       if (hide == nullptr || !TextUtils::StartsWithNoCase(hide, "fals"))
       {
-        if (g_services.setSettingVisible != nullptr)
-          g_services.setSettingVisible("debug.showloginfo", false);
+        GetServices<AdvancedSettingsServices>()->setSettingVisible("debug.showloginfo", false);
       }
       logLevel = std::max(logLevel, logLevelHint);
       CLog::SetLogLevel(logLevel);
@@ -989,9 +974,10 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
   if (const TiXmlElement* scaling = root->FirstChildElement("imagescalingalgorithm"))
   {
     imageScalingAlgorithm = 0;
-    if (scaling->FirstChild() != nullptr && g_services.getScalingAlgorithm != nullptr)
-      imageScalingAlgorithm = std::max(
-          0, g_services.getScalingAlgorithm(scaling->FirstChild()->ValueStr()));
+    if (scaling->FirstChild() != nullptr)
+      imageScalingAlgorithm = std::max(0,
+                                       GetServices<AdvancedSettingsServices>()->getScalingAlgorithm(
+                                           scaling->FirstChild()->ValueStr()));
   }
 
   GetCustomRegexps(root->FirstChildElement("pictureexcludes"), pictureExcludeFromListingRegExps);
@@ -1067,8 +1053,9 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
       if (entry->FirstChild() == nullptr)
         continue;
       const std::string name = XmlHelpers::GetAttribute(entry, "name");
-      if (!name.empty() && g_services.addHostEntry != nullptr)
-        g_services.addHostEntry(name, entry->FirstChild()->ValueStr());
+      if (!name.empty())
+        GetServices<AdvancedSettingsServices>()->addHostEntry(name,
+                                                              entry->FirstChild()->ValueStr());
     }
   }
 
@@ -1175,9 +1162,8 @@ void CAdvancedSettings::SetExtraLogLevels(const std::vector<CVariant>& component
 std::string CAdvancedSettings::GetMusicExtensions() const
 {
   std::string result = musicExtensions;
-  if (g_services.getAudioDecoderExtensions == nullptr)
-    return result;
-  for (const std::string& extensions : g_services.getAudioDecoderExtensions())
+  for (const std::string& extensions :
+       GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions())
     result += "|" + extensions;
   return result;
 }
@@ -1197,11 +1183,10 @@ void CAdvancedSettings::SettingOptionsLoggingComponentsFiller(
     const CSetting* /*setting*/, std::vector<std::pair<std::string, int>>& list, int& /*current*/,
     void* /*data*/)
 {
+  const auto services = GetServices<AdvancedSettingsServices>();
   for (const LoggingComponent& component : kLoggingComponents)
   {
-    std::string label = g_services.getLocalizedString != nullptr
-                            ? g_services.getLocalizedString(component.label)
-                            : std::to_string(component.label);
+    std::string label = services->getLocalizedString(component.label);
     list.emplace_back(std::move(label), component.flag);
   }
 }

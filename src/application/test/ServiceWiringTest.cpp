@@ -1,15 +1,22 @@
 #include "application/ServiceWiring.h"
 
+#include "core/VRINTinyXML.h"
+#include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/DisplaySettings.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
+#include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -112,6 +119,58 @@ TEST(ServiceWiring, DisplaySettingsSlotsAnswerFromTheRegisteredWindowSystem)
   }
   expectEmpty("after");
   table.Clear();
+}
+
+// The application settings from the project's definitions, initialised and
+// not loaded yet (while advancedsettings.xml is read into them).
+class ServiceWiringSettings : public settingstest::SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              Path("vrin/system/settings"));
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+  }
+  void TearDown() override
+  {
+    CSettings::Get().Uninitialize();
+    SpecialRootsTest::TearDown();
+  }
+};
+
+// Once initialised, the application settings answer the advanced settings.
+TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)
+{
+  WireServices();
+  const auto advanced = GetServices<AdvancedSettingsServices>();
+  CSettings& settings = CSettings::Get();
+  ASSERT_TRUE(CSettings::HasBeenInitialized());
+
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(settings.SetBool("debug.showloginfo", on));
+    EXPECT_EQ(advanced->getSettingBool("debug.showloginfo"), on);
+  }
+  const std::vector<CVariant> steps = advanced->getSettingList(
+      CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS);
+  EXPECT_EQ(steps.size(), settings.GetList(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS).size());
+  EXPECT_FALSE(steps.empty());
+
+  advanced->setSettingVisible("debug.showloginfo", false);
+  EXPECT_FALSE(settings.GetSetting("debug.showloginfo")->IsVisible());
+  advanced->setSettingVisible("debug.showloginfo", true);
+  EXPECT_TRUE(settings.GetSetting("debug.showloginfo")->IsVisible());
+  advanced->setSettingVisible("no.such.setting", false);
+
+  CVRINTinyXML expert;
+  expert.Parse(
+      "<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
+  ASSERT_TRUE(advanced->loadAndHide(expert.RootElement()));
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
+  EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
 }
 
 } // namespace
