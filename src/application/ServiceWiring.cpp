@@ -9,6 +9,8 @@
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "gui/GraphicContext.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
@@ -46,6 +48,31 @@ void WirePaths()
       return CAdvancedSettings::GetInstance().subtitleExtensions;
     };
     paths.getPathSubstitutions = [] { return CAdvancedSettings::GetInstance().pathSubstitutions; };
+  });
+}
+
+void WireGraphicContextLink()
+{
+  // The graphic context answers from its creation on; it is not created here.
+  CServiceStore<GraphicContextLink>::Update([](GraphicContextLink& link) {
+    link.guiLock = []() -> CCriticalSection* { return CGraphicContext::Created(); };
+    link.setVideoResolution = [](int resolution, bool force) {
+      if (CGraphicContext* context = CGraphicContext::Created())
+        context->SetVideoResolution(resolution, force);
+    };
+    link.getStereoMode = [] {
+      const CGraphicContext* context = CGraphicContext::Created();
+      return context != nullptr ? static_cast<int>(context->GetStereoMode()) : 0;
+    };
+    link.setNextStereoMode = [](int mode) {
+      CGraphicContext* context = CGraphicContext::Created();
+      if (context != nullptr && mode >= RenderStereoModeOff && mode < RenderStereoModeCount)
+        context->SetNextStereoMode(static_cast<RenderStereoMode>(mode));
+    };
+    link.getFinalTransform = [] {
+      const CGraphicContext* context = CGraphicContext::Created();
+      return context != nullptr ? &context->GetGUIMatrix() : GraphicContextLink::Identity();
+    };
   });
 }
 
@@ -141,6 +168,7 @@ void WireServices()
   static std::once_flag once;
   std::call_once(once, [] {
     WirePaths();
+    WireGraphicContextLink();
     WireSettings();
   });
 }

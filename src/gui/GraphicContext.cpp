@@ -2,7 +2,6 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
-#include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
@@ -10,6 +9,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +22,9 @@ namespace
 
 std::mutex g_servicesLock;
 GraphicContextServices g_services;
+// The context once its constructor has run; the lower layers' link answers
+// from then on.
+std::atomic<CGraphicContext*> g_created{nullptr};
 
 GraphicContextServices Services()
 {
@@ -129,18 +132,12 @@ void CGraphicContext::AddToComponents(SettingsComponents& components)
 
 CGraphicContext::CGraphicContext()
 {
-  GraphicContextLink link;
-  link.guiLock = []() -> CCriticalSection* { return &GetInstance(); };
-  link.setVideoResolution = [](int resolution, bool force) {
-    GetInstance().SetVideoResolution(resolution, force);
-  };
-  link.getStereoMode = []() -> int { return GetInstance().GetStereoMode(); };
-  link.setNextStereoMode = [](int mode) {
-    if (mode >= RenderStereoModeOff && mode < RenderStereoModeCount)
-      GetInstance().SetNextStereoMode(static_cast<RenderStereoMode>(mode));
-  };
-  link.getFinalTransform = []() -> const TransformMatrix* { return &GetInstance().GetGUIMatrix(); };
-  SetGraphicContextLink(link);
+  g_created = this;
+}
+
+CGraphicContext* CGraphicContext::Created()
+{
+  return g_created;
 }
 
 CRenderSystemBase* CGraphicContext::RenderSystem()

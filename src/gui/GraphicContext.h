@@ -56,6 +56,8 @@ public:
   static constexpr int GuiMsgRendererReset = 36;
 
   static CGraphicContext& GetInstance();
+  // The context, or null before it has been created; never creates it.
+  static CGraphicContext* Created();
 
   static void SetServices(const GraphicContextServices& services);
   static GraphicContextServices GetServices();

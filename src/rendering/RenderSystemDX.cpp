@@ -27,16 +27,12 @@ RenderSystemServices& Services()
 
 RenderStereoMode ContextStereoMode()
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  return link.getStereoMode ? static_cast<RenderStereoMode>(link.getStereoMode())
-                            : RenderStereoModeOff;
+  return static_cast<RenderStereoMode>(GetServices<GraphicContextLink>()->getStereoMode());
 }
 
 void RequestStereoMode(RenderStereoMode mode)
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  if (link.setNextStereoMode)
-    link.setNextStereoMode(mode);
+  GetServices<GraphicContextLink>()->setNextStereoMode(mode);
 }
 
 void NotifyAllWindows(int message)

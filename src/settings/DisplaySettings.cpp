@@ -31,9 +31,7 @@ bool CanDoWindowed()
 
 void SwitchGraphicContext(ResolutionIndex resolution, bool force)
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  if (link.setVideoResolution != nullptr)
-    link.setVideoResolution(resolution, force);
+  GetServices<GraphicContextLink>()->setVideoResolution(resolution, force);
 }
 
 int Bounded(int value, int low, int high)

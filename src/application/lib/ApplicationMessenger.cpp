@@ -135,10 +135,7 @@ int CAppMessenger::SendMsg(AppMessage&& message, bool wait)
     return -1;
 
   // The main thread needs the GUI lock to carry the message out.
-  CCriticalSection* guiLock = nullptr;
-  if (const auto getGuiLock = GetGraphicContextLink().guiLock)
-    guiLock = getGuiLock();
-  if (guiLock)
+  if (CCriticalSection* guiLock = ::GetServices<GraphicContextLink>()->guiLock())
   {
     CScopedExit exit(*guiLock);
     waitEvent->Wait();

@@ -1,8 +1,11 @@
 #include "application/ServiceWiring.h"
 
+#include "application/lib/ApplicationMessenger.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContext.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "paths/PathServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
@@ -171,6 +174,48 @@ TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSetti
   ASSERT_TRUE(advanced->loadAndHide(expert.RootElement()));
   EXPECT_EQ(settings.GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
   EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
+}
+
+// The lower layers reach the graphic context once it exists; the wiring
+// never creates it.
+TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
+{
+  WireServices();
+  const auto link = GetServices<GraphicContextLink>();
+  if (CGraphicContext::Created() == nullptr)
+  {
+    EXPECT_EQ(link->guiLock(), nullptr);
+    EXPECT_EQ(link->getStereoMode(), 0);
+    link->setNextStereoMode(RenderStereoModeSplitHorizontal);
+    link->setVideoResolution(ResDesktop, true);
+    ASSERT_NE(link->getFinalTransform(), nullptr);
+    EXPECT_TRUE(link->getFinalTransform()->identity);
+    EXPECT_EQ(CGraphicContext::Created(), nullptr);
+  }
+
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  EXPECT_EQ(CGraphicContext::Created(), &context);
+  EXPECT_EQ(link->guiLock(), &context);
+  EXPECT_EQ(link->getFinalTransform(), &context.GetGUIMatrix());
+
+  // This thread stands for the main thread, so that applying a mode or a
+  // resolution runs here rather than waiting for a main loop.
+  MIVO::MESSAGING::MessengerServices messenger;
+  messenger.isApplicationThread = [] { return true; };
+  MIVO::MESSAGING::CAppMessenger::SetServices(messenger);
+  const RenderStereoMode saved = context.GetStereoMode();
+  link->setNextStereoMode(RenderStereoModeSplitHorizontal);
+  link->setNextStereoMode(RenderStereoModeUndefined); // never stored
+  EXPECT_EQ(context.GetNextStereoMode(), RenderStereoModeSplitHorizontal);
+  context.Flip({});
+  EXPECT_EQ(link->getStereoMode(), RenderStereoModeSplitHorizontal);
+  link->setNextStereoMode(saved);
+  context.Flip({});
+  EXPECT_EQ(link->getStereoMode(), saved);
+
+  link->setVideoResolution(ResWindow, true);
+  EXPECT_EQ(context.GetVideoResolution(), ResWindow);
+  MIVO::MESSAGING::CAppMessenger::SetServices({});
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "gui/GraphicContext.h"
 
 #include "application/lib/ApplicationMessenger.h"
-#include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
@@ -9,6 +8,7 @@
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedServices.h"
 
 #include <atomic>
@@ -147,6 +147,12 @@ public:
 class GraphicContextTest : public settingstest::SpecialRootsTest
 {
 protected:
+  static void SetUpTestSuite()
+  {
+    SpecialRootsTest::SetUpTestSuite();
+    testsupport::WireGraphicContextLink();
+  }
+
   void SetUp() override
   {
     SpecialRootsTest::SetUp();
@@ -358,16 +364,6 @@ TEST_F(GraphicContextTest, StereoLayoutFollowsTheModeFlags)
   display.SetResolutionInfo(ResDesktop, desktop);
   context.SetVideoResolution(17, false);
   EXPECT_EQ(context.GetStereoMode(), RenderStereoModeSplitHorizontal);
-
-  // The link lower layers use sees the same state.
-  const GraphicContextLink& link = GetGraphicContextLink();
-  ASSERT_NE(link.getStereoMode, nullptr);
-  EXPECT_EQ(link.getStereoMode(), RenderStereoModeSplitHorizontal);
-  link.setNextStereoMode(RenderStereoModeOff);
-  link.setNextStereoMode(RenderStereoModeUndefined); // never stored
-  EXPECT_EQ(context.GetNextStereoMode(), RenderStereoModeOff);
-  EXPECT_EQ(link.guiLock(), &context);
-  EXPECT_EQ(link.getFinalTransform(), &context.GetGUIMatrix());
 }
 
 TEST_F(GraphicContextTest, StereoAdjustedRecordsWriteBack)

@@ -8,6 +8,7 @@
 #include "rendering/GUIShaderDX.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
 #include <atomic>
@@ -37,16 +38,15 @@ struct FakeContext
     static std::vector<int> requests;
     return requests;
   }
-  static void Install()
+  static void Install(testsupport::CScopedServices<GraphicContextLink>& scope)
   {
     Mode() = 0;
     Requests().clear();
-    GraphicContextLink link;
-    link.getStereoMode = [] { return Mode(); };
-    link.setNextStereoMode = [](int mode) { Requests().push_back(mode); };
-    SetGraphicContextLink(link);
+    scope.Update([](GraphicContextLink& link) {
+      link.getStereoMode = [] { return Mode(); };
+      link.setNextStereoMode = [](int mode) { Requests().push_back(mode); };
+    });
   }
-  static void Remove() { SetGraphicContextLink(GraphicContextLink()); }
 };
 
 std::vector<int>& Notifications()
@@ -124,7 +124,7 @@ class RenderSystemDXTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    FakeContext::Install();
+    FakeContext::Install(m_link);
     Notifications().clear();
     RenderSystemServices services;
     services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
@@ -143,7 +143,6 @@ protected:
   {
     m_rs.DestroyRenderSystem();
     CRenderSystemDX::SetServices(RenderSystemServices());
-    FakeContext::Remove();
   }
 
   std::uint32_t Pixel(int x, int y, bool rightEye = false)
@@ -152,6 +151,7 @@ protected:
     return pixels.empty() ? 0u : pixels[0];
   }
 
+  testsupport::CScopedServices<GraphicContextLink> m_link;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
 };

@@ -73,7 +73,6 @@ protected:
   void SetUp() override
   {
     SpecialRootsTest::SetUp();
-    m_savedLink = GetGraphicContextLink();
     g_recorder = Recorder();
     CDisplaySettings& display = CDisplaySettings::Get();
     display.Clear();
@@ -96,7 +95,6 @@ protected:
     if (CSettings::Get().IsInitialized())
       CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
-    SetGraphicContextLink(m_savedLink);
     JOBS::SetLocalizedStrings(nullptr);
     CDisplaySettings::Get().Clear();
     SpecialRootsTest::TearDown();
@@ -112,9 +110,7 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
 
-    GraphicContextLink link;
-    link.setVideoResolution = RecordSwitch;
-    SetGraphicContextLink(link);
+    m_link.Update([](GraphicContextLink& link) { link.setVideoResolution = RecordSwitch; });
   }
 
   void AcceptEveryChange()
@@ -126,8 +122,7 @@ protected:
 
   static std::string ScreenMode() { return CSettings::Get().GetString("videoscreen.screenmode"); }
 
-  // The graphic context's, when another test made one.
-  GraphicContextLink m_savedLink;
+  testsupport::CScopedServices<GraphicContextLink> m_link;
   testsupport::CScopedServices<DisplaySettingsServices> m_display;
 };
 

@@ -5,6 +5,7 @@
 #include "core/Event.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <mutex>
@@ -110,9 +111,9 @@ protected:
         delete static_cast<CGUIMessage*>(m.lpVoid);
     };
     CAppMessenger::SetServices(services);
-    GraphicContextLink link;
-    link.guiLock = [] { return &g_guiLock; };
-    SetGraphicContextLink(link);
+    m_link.Update([](GraphicContextLink& link) {
+      link.guiLock = []() -> CCriticalSection* { return &g_guiLock; };
+    });
 
     for (RecordingTarget* target : {&AppTarget(), &WindowTarget()})
     {
@@ -128,7 +129,6 @@ protected:
     Messenger().Cleanup();
     AppTarget().onMessage = nullptr;
     WindowTarget().onMessage = nullptr;
-    SetGraphicContextLink(GraphicContextLink());
     CAppMessenger::SetServices(MessengerServices());
   }
 
@@ -144,6 +144,8 @@ protected:
       return done();
     });
   }
+
+  testsupport::CScopedServices<GraphicContextLink> m_link;
 };
 
 TEST_F(ApplicationMessengerTest, OverloadsCarryTheFieldsTheyPromise)

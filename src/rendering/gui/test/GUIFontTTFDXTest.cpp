@@ -4,6 +4,7 @@
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
+#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ protected:
 class FontDrawTest : public ::testing::Test
 {
 protected:
+  static void SetUpTestSuite() { testsupport::WireGraphicContextLink(); }
+
   void SetUp() override
   {
     RegisterProtocolsOnce();

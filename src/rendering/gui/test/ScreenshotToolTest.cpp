@@ -11,6 +11,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 
 #include <png.h>
@@ -67,9 +68,9 @@ protected:
     if (HasFatalFailure())
       return;
 
-    GraphicContextLink link;
-    link.guiLock = [] { return &g_guiLock; };
-    SetGraphicContextLink(link);
+    m_link.Update([](GraphicContextLink& link) {
+      link.guiLock = []() -> CCriticalSection* { return &g_guiLock; };
+    });
     g_guiRenders = 0;
     g_browses = 0;
     g_browseAnswers.clear();
@@ -104,7 +105,6 @@ protected:
   {
     m_rs.DestroyRenderSystem();
     CScreenshotTool::SetServices({});
-    SetGraphicContextLink({});
     LoadedSettingsTest::TearDown();
   }
 
@@ -129,6 +129,7 @@ protected:
     return testsupport::Eventually([&] { return PngCheckAccepts(path); });
   }
 
+  testsupport::CScopedServices<GraphicContextLink> m_link;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
 };
