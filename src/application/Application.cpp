@@ -40,6 +40,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,8 @@ namespace
 {
 
 ApplicationServices g_services;
+// Set by Create, where the application starts answering the messenger.
+std::atomic<CApplication*> g_created{nullptr};
 CCriticalSection g_servicesLock;
 
 constexpr const char* Dashes =
@@ -97,6 +100,11 @@ void RaiseOnMainThread(void*)
 }
 
 } // namespace
+
+CApplication* CApplication::Created()
+{
+  return g_created;
+}
 
 CApplication& CApplication::GetInstance()
 {
@@ -388,10 +396,7 @@ bool CApplication::Create()
   CAppMessenger::Get().RegisterReceiver(this);
   if (services.registerMessageReceivers != nullptr)
     services.registerMessageReceivers();
-  MessengerServices messenger = CAppMessenger::GetServices();
-  messenger.isApplicationThread = [] { return CApplication::GetInstance().IsCurrentThread(); };
-  messenger.isStopping = [] { return CApplication::GetInstance().IsStopping(); };
-  CAppMessenger::SetServices(messenger);
+  g_created = this;
 
   CGraphicContext& context = CGraphicContext::GetInstance();
   for (int resolution = 0; resolution < StandardResolutions; ++resolution)

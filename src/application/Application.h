@@ -268,6 +268,9 @@ class CApplication : public CVNApplicationEx, public MIVO::MESSAGING::IMessageTa
 {
 public:
   static CApplication& GetInstance();
+  // The application once Create has run (whatever its outcome), else null;
+  // never creates it.
+  static CApplication* Created();
 
   static void SetServices(const ApplicationServices& services);
   static ApplicationServices GetServices();

@@ -6,6 +6,8 @@
 
 #include "application/ServiceWiring.h"
 
+#include "application/Application.h"
+#include "application/lib/MessengerServices.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -77,6 +79,22 @@ void WireGraphicContextLink()
 }
 
 // ---- Layer 2: messenger, list item ----
+
+void WireMessenger()
+{
+  // The application answers from its Create stage on; it is not created here.
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.isApplicationThread = [] {
+          const CApplication* application = CApplication::Created();
+          return application != nullptr && application->IsCurrentThread();
+        };
+        messenger.isStopping = [] {
+          const CApplication* application = CApplication::Created();
+          return application != nullptr && application->IsStopping();
+        };
+      });
+}
 
 // ---- Layer 3: items ----
 
@@ -169,6 +187,7 @@ void WireServices()
   std::call_once(once, [] {
     WirePaths();
     WireGraphicContextLink();
+    WireMessenger();
     WireSettings();
   });
 }

@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
+#include "application/lib/MessengerServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
@@ -80,8 +81,7 @@ bool IsLegacy(ResolutionIndex resolution)
 
 bool OnApplicationThread()
 {
-  const MessengerServices services = CAppMessenger::GetServices();
-  return services.isApplicationThread != nullptr && services.isApplicationThread();
+  return GetServices<MessengerServices>()->isApplicationThread();
 }
 
 float Clamp(float value, float low, float high)

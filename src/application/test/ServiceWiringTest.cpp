@@ -1,6 +1,7 @@
 #include "application/ServiceWiring.h"
 
-#include "application/lib/ApplicationMessenger.h"
+#include "application/Application.h"
+#include "application/lib/MessengerServices.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -15,6 +16,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -200,9 +202,10 @@ TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
 
   // This thread stands for the main thread, so that applying a mode or a
   // resolution runs here rather than waiting for a main loop.
-  MIVO::MESSAGING::MessengerServices messenger;
-  messenger.isApplicationThread = [] { return true; };
-  MIVO::MESSAGING::CAppMessenger::SetServices(messenger);
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
   const RenderStereoMode saved = context.GetStereoMode();
   link->setNextStereoMode(RenderStereoModeSplitHorizontal);
   link->setNextStereoMode(RenderStereoModeUndefined); // never stored
@@ -215,7 +218,20 @@ TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
 
   link->setVideoResolution(ResWindow, true);
   EXPECT_EQ(context.GetVideoResolution(), ResWindow);
-  MIVO::MESSAGING::CAppMessenger::SetServices({});
+}
+
+// The messenger asks the application only once its Create stage has run;
+// before, no thread is the main thread and nothing stops.
+TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
+{
+  WireServices();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
+  EXPECT_TRUE(messenger->isApplicationThread.IsFilled());
+  EXPECT_TRUE(messenger->isStopping.IsFilled());
+  EXPECT_FALSE(messenger->isApplicationThread());
+  EXPECT_FALSE(messenger->isStopping());
+  EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/GraphicContext.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
@@ -159,11 +160,11 @@ protected:
     g_observed = Observed();
     g_applicationThread = std::this_thread::get_id();
 
-    MessengerServices messenger;
-    messenger.isApplicationThread = [] {
-      return std::this_thread::get_id() == g_applicationThread;
-    };
-    CAppMessenger::SetServices(messenger);
+    m_messenger.Update([](MessengerServices& messenger) {
+      messenger.isApplicationThread = [] {
+        return std::this_thread::get_id() == g_applicationThread;
+      };
+    });
 
     std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
                                               Path("vrin/system/settings"));
@@ -211,7 +212,6 @@ protected:
   void TearDown() override
   {
     CGraphicContext::SetServices({});
-    CAppMessenger::SetServices({});
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
     CDisplaySettings::Get().Clear();
@@ -233,6 +233,7 @@ protected:
 
   FakeRenderSystem m_render;
   FakeWinSystem m_window;
+  testsupport::CScopedServices<MessengerServices> m_messenger;
 };
 
 TEST_F(GraphicContextTest, ResolutionSwitches)

@@ -1,6 +1,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
 #include "application/lib/DialogHelper.h"
+#include "application/lib/MessengerServices.h"
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "gui/lib/GraphicContextLink.h"
@@ -101,16 +102,18 @@ protected:
     g_mainThread = std::this_thread::get_id();
     g_stopping = false;
     g_discarded = 0;
-    MessengerServices services;
-    services.isApplicationThread = [] { return std::this_thread::get_id() == g_mainThread.load(); };
-    services.isStopping = [] { return g_stopping.load(); };
-    services.copyGuiMessage = [](const CGUIMessage& m) -> void* { return new CGUIMessage(m); };
-    services.discardPayload = [](const AppMessage& m) {
-      ++g_discarded;
-      if (m.dwMessage == AppMsgGuiMessage)
-        delete static_cast<CGUIMessage*>(m.lpVoid);
-    };
-    CAppMessenger::SetServices(services);
+    m_messenger.Update([](MessengerServices& services) {
+      services.isApplicationThread = [] {
+        return std::this_thread::get_id() == g_mainThread.load();
+      };
+      services.isStopping = [] { return g_stopping.load(); };
+      services.copyGuiMessage = [](const CGUIMessage& m) -> void* { return new CGUIMessage(m); };
+      services.discardPayload = [](const AppMessage& m) {
+        ++g_discarded;
+        if (m.dwMessage == AppMsgGuiMessage)
+          delete static_cast<CGUIMessage*>(m.lpVoid);
+      };
+    });
     m_link.Update([](GraphicContextLink& link) {
       link.guiLock = []() -> CCriticalSection* { return &g_guiLock; };
     });
@@ -129,7 +132,6 @@ protected:
     Messenger().Cleanup();
     AppTarget().onMessage = nullptr;
     WindowTarget().onMessage = nullptr;
-    CAppMessenger::SetServices(MessengerServices());
   }
 
   static CAppMessenger& Messenger() { return CAppMessenger::Get(); }
@@ -145,6 +147,7 @@ protected:
     });
   }
 
+  testsupport::CScopedServices<MessengerServices> m_messenger;
   testsupport::CScopedServices<GraphicContextLink> m_link;
 };
 
