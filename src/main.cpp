@@ -117,13 +117,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   std::setlocale(LC_NUMERIC, "C");
   CAdvancedSettings::GetInstance().Initialize();
 
-  CommandLineServices services;
-  services.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
-  services.setPlatformDirectories = [](bool on) {
-    CApplication::GetInstance().SetPlatformDirectories(on);
-  };
-  services.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
-  CCommandLineParser parser(services);
+  CCommandLineParser parser;
   parser.Parse(argv, argc);
   if (parser.ExitRequested())
     return parser.GetExitCode();

@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/CommandLineServices.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -179,6 +180,23 @@ void WireSettings()
 
 // ---- Layer 12: application ----
 
+void WireCommandLine()
+{
+  // The flags reach the application object when the arguments are parsed.
+  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
+    commandLine.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
+    commandLine.setPlatformDirectories = [](bool on) {
+      CApplication::GetInstance().SetPlatformDirectories(on);
+    };
+    commandLine.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
+  });
+}
+
+void WireApplication()
+{
+  WireCommandLine();
+}
+
 } // namespace
 
 void WireServices()
@@ -189,5 +207,6 @@ void WireServices()
     WireGraphicContextLink();
     WireMessenger();
     WireSettings();
+    WireApplication();
   });
 }

@@ -1,6 +1,7 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/CommandLineServices.h"
 #include "application/lib/MessengerServices.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
@@ -232,6 +233,32 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_FALSE(messenger->isApplicationThread());
   EXPECT_FALSE(messenger->isStopping());
   EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// The command line's flags land in the application object.
+TEST(ServiceWiring, CommandLineFlagsReachTheApplication)
+{
+  WireServices();
+  const auto commandLine = GetServices<CommandLineServices>();
+  CApplication& application = CApplication::GetInstance();
+  const struct
+  {
+    const CServiceSlot<void(bool)>& slot;
+    bool (CApplication::*read)() const;
+  } flags[] = {
+      {commandLine->setStandAlone, &CApplication::IsStandAlone},
+      {commandLine->setPlatformDirectories, &CApplication::UsePlatformDirectories},
+      {commandLine->setTestMode, &CApplication::IsTestMode},
+  };
+  for (const auto& flag : flags)
+  {
+    const bool saved = (application.*flag.read)();
+    for (const bool on : {!saved, saved})
+    {
+      flag.slot(on);
+      EXPECT_EQ((application.*flag.read)(), on);
+    }
+  }
 }
 
 } // namespace
