@@ -2,6 +2,7 @@
 // the application's start-up stages and main loop.
 
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
@@ -81,10 +82,9 @@ int RunApplication()
   }
 
   // Audio-device changes reach the audio engine while the main loop runs.
-  const ApplicationServices services = CApplication::GetServices();
+  const auto services = GetServices<ApplicationServices>();
   CMMNotificationClient notificationClient;
-  const bool notifications = services.registerAudioNotifications != nullptr &&
-                             services.registerAudioNotifications(&notificationClient);
+  const bool notifications = services->registerAudioNotifications(&notificationClient);
 
   int result = -1;
   try
@@ -101,8 +101,8 @@ int RunApplication()
     ShowError("ERROR: Exception caught on main loop. Exiting");
   }
 
-  if (notifications && services.unregisterAudioNotifications != nullptr)
-    services.unregisterAudioNotifications(&notificationClient);
+  if (notifications)
+    services->unregisterAudioNotifications(&notificationClient);
   return result;
 }
 
