@@ -8,12 +8,13 @@ class CMMNotificationClient;
 union WinEvent;
 
 // The subsystems the application drives that sit above it or are not there
-// yet. Nobody fills them yet: each slot names the subsystem that will. Called
-// on the main thread in the application's stages and main loop, unless a
-// slot says otherwise, with no lock held but where noted. Empty, the
-// subsystem does not exist yet: its step calls nothing, logs nothing and
-// does not fail (a start-up step succeeds, a question answers no). A slot
-// answering false fails its start-up stage as commented.
+// yet. Each slot names the subsystem that fills it; those not built yet
+// leave it empty. Called on the main thread in the application's stages and
+// main loop, unless a slot says otherwise, with no lock held but where
+// noted. Empty, the subsystem does not exist yet: its step calls nothing,
+// logs nothing and does not fail (a start-up step succeeds, a question
+// answers no). A slot answering false fails its start-up stage as
+// commented.
 struct ApplicationServices
 {
   // ---- Create ----
