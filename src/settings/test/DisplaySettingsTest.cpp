@@ -117,7 +117,7 @@ protected:
   {
     g_recorder.answer = true;
     m_display.Update(
-        [&](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
+        [](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
   }
 
   static std::string ScreenMode() { return CSettings::Get().GetString("videoscreen.screenmode"); }
@@ -380,7 +380,7 @@ TEST_F(DisplaySettingsTest, RefusedModeChangeIsRevertedWithoutASecondDialog)
   {
     g_recorder = Recorder();
     g_recorder.answer = c.answer;
-    m_display.Update([&](DisplaySettingsServices& services) {
+    m_display.Update([&c](DisplaySettingsServices& services) {
       if (c.installDialog)
         services.confirmModeChange = Confirm;
       else
@@ -403,8 +403,7 @@ TEST_F(DisplaySettingsTest, RefusedModeChangeIsRevertedWithoutASecondDialog)
   // Accepted: kept. The revert state of the last refusal does not leak into it.
   g_recorder = Recorder();
   g_recorder.answer = true;
-  m_display.Update(
-      [&](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
+  m_display.Update([](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
   EXPECT_TRUE(CSettings::Get().SetString("videoscreen.screenmode", mode19));
   EXPECT_EQ(ScreenMode(), mode19);
   EXPECT_EQ(CDisplaySettings::Get().GetCurrentResolution(), 19);
@@ -423,7 +422,7 @@ TEST_F(DisplaySettingsTest, ScreenAndMonitorChangesSelectTheirModes)
   StartSettings();
   static int updates = 0;
   updates = 0;
-  m_display.Update([&](DisplaySettingsServices& services) {
+  m_display.Update([](DisplaySettingsServices& services) {
     services.getNumScreens = [] { return 1; };
     services.updateResolutions = [] { ++updates; };
     services.confirmModeChange = Confirm;
@@ -492,7 +491,7 @@ TEST_F(DisplaySettingsTest, WindowedModeNeedsAWindowSystemThatCanShowIt)
 TEST_F(DisplaySettingsTest, OptionLists)
 {
   StartSettings();
-  m_display.Update([&](DisplaySettingsServices& services) {
+  m_display.Update([](DisplaySettingsServices& services) {
     services.getNumScreens = [] { return 1; };
     services.screenResolutions = [](int screen, float) {
       EXPECT_EQ(screen, 0);
