@@ -2,6 +2,7 @@
 // the application's start-up stages and main loop.
 
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
@@ -82,10 +83,9 @@ int RunApplication()
   }
 
   // Audio-device changes reach the audio engine while the main loop runs.
-  const ApplicationServices services = CApplication::GetServices();
+  const auto services = GetServices<ApplicationServices>();
   CMMNotificationClient notificationClient;
-  const bool notifications = services.registerAudioNotifications != nullptr &&
-                             services.registerAudioNotifications(&notificationClient);
+  const bool notifications = services->registerAudioNotifications(&notificationClient);
 
   int result = -1;
   try
@@ -102,8 +102,8 @@ int RunApplication()
     ShowError("ERROR: Exception caught on main loop. Exiting");
   }
 
-  if (notifications && services.unregisterAudioNotifications != nullptr)
-    services.unregisterAudioNotifications(&notificationClient);
+  if (notifications)
+    services->unregisterAudioNotifications(&notificationClient);
   return result;
 }
 
@@ -118,13 +118,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   std::setlocale(LC_NUMERIC, "C");
   CAdvancedSettings::GetInstance().Initialize();
 
-  CommandLineServices services;
-  services.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
-  services.setPlatformDirectories = [](bool on) {
-    CApplication::GetInstance().SetPlatformDirectories(on);
-  };
-  services.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
-  CCommandLineParser parser(services);
+  CCommandLineParser parser;
   parser.Parse(argv, argc);
   if (parser.ExitRequested())
     return parser.GetExitCode();

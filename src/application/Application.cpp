@@ -1,6 +1,7 @@
 #include "application/Application.h"
 
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationServices.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
@@ -54,8 +55,10 @@ using namespace MIVO::MESSAGING;
 namespace
 {
 
-ApplicationServices g_services;
-CCriticalSection g_servicesLock;
+// Set by Create, where the application starts answering the messenger.
+std::atomic<CApplication*> g_created{nullptr};
+// The instance once GetInstance has made it.
+std::atomic<CApplication*> g_createdInstance{nullptr};
 
 constexpr const char* Dashes =
     "-----------------------------------------------------------------------";
@@ -101,10 +104,10 @@ void RaiseOnMainThread(void*)
 
 } // namespace
 
-namespace
+CApplication* CApplication::Created()
 {
-std::atomic<CApplication*> g_createdInstance{nullptr};
-} // namespace
+  return g_created;
+}
 
 CApplication& CApplication::GetInstance()
 {
@@ -121,18 +124,6 @@ CApplication& CApplication::GetInstance()
 CApplication* CApplication::GetCreatedInstance()
 {
   return g_createdInstance;
-}
-
-void CApplication::SetServices(const ApplicationServices& services)
-{
-  CScopedLock lock(g_servicesLock);
-  g_services = services;
-}
-
-ApplicationServices CApplication::GetServices()
-{
-  CScopedLock lock(g_servicesLock);
-  return g_services;
 }
 
 CApplication::CApplication()
@@ -192,11 +183,10 @@ void CApplication::DoRaiseWindow()
 
 void CMMNotificationClient::NotifyAudioEngine()
 {
-  const ApplicationServices services = CApplication::GetServices();
-  if (services.isSystemSuspending != nullptr && services.isSystemSuspending())
+  const auto services = GetServices<ApplicationServices>();
+  if (services->isSystemSuspending())
     return;
-  if (services.audioDeviceChange != nullptr)
-    services.audioDeviceChange();
+  services->audioDeviceChange();
 }
 
 long CMMNotificationClient::OnDeviceStateChanged(const std::wstring& deviceId,
@@ -373,8 +363,7 @@ void CApplication::LogStartupReport()
             CWIN32Util::IsUserAdministrator() ? "administrator" : "restricted");
   CSpecialPaths::LogPaths();
   CLog::Log(LOGNOTICE, "The executable running is: %s", CUtil::GetExecutablePath().c_str());
-  const auto getHostName = GetServices().getHostName;
-  std::string hostName = getHostName != nullptr ? getHostName() : "";
+  std::string hostName = GetServices<ApplicationServices>()->getHostName();
   if (hostName.empty())
     hostName = "[unknown]";
   CLog::Log(LOGNOTICE, "Local hostname: %s", hostName.c_str());
@@ -403,19 +392,14 @@ void CApplication::ChooseVideoDriver()
 
 bool CApplication::Create()
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   ChooseVideoDriver();
 
-  if (services.createNetwork != nullptr)
-    services.createNetwork();
+  services->createNetwork();
 
   CAppMessenger::Get().RegisterReceiver(this);
-  if (services.registerMessageReceivers != nullptr)
-    services.registerMessageReceivers();
-  MessengerServices messenger = CAppMessenger::GetServices();
-  messenger.isApplicationThread = [] { return CApplication::GetInstance().IsCurrentThread(); };
-  messenger.isStopping = [] { return CApplication::GetInstance().IsStopping(); };
-  CAppMessenger::SetServices(messenger);
+  services->registerMessageReceivers();
+  g_created = this;
 
   CGraphicContext& context = CGraphicContext::GetInstance();
   for (int resolution = 0; resolution < StandardResolutions; ++resolution)
@@ -445,8 +429,7 @@ bool CApplication::Create()
   win32_exception::remove_old_reports();
 
   DllLoaderEnvironment::Initialize();
-  if (services.loadProfiles != nullptr)
-    services.loadProfiles();
+  services->loadProfiles();
 
   LogStartupReport();
   if (!m_videoDriverNote.empty())
@@ -454,12 +437,11 @@ bool CApplication::Create()
 
   CEnvironment::SetVariable("OS", "linux", CEnvironment::AddOrReplace);
 
-  if (services.registerFFmpeg != nullptr)
-    services.registerFFmpeg();
+  services->registerFFmpeg();
 
   CPowerManager::GetInstance().Initialize();
 
-  if (services.createAudioEngine != nullptr && !services.createAudioEngine())
+  if (!services->createAudioEngine())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Failed to load an AudioEngine");
     return false;
@@ -496,37 +478,32 @@ bool CApplication::Create()
   CLog::Log(LOGINFO, "screenshots folder: %s",
             CURL::GetRedacted(settings.GetString("debug.screenshotpath")).c_str());
   XFILE::CDirectory::Create("special://masterprofile/");
-  if (services.createProfileFolders != nullptr)
-    services.createProfileFolders();
+  services->createProfileFolders();
 
   // The proxy goes to loaded libraries without its credentials (see there).
   DllLoaderEnvironment::SetProxy();
 
-  if (services.startAudioEngine != nullptr && !services.startAudioEngine())
+  if (!services->startAudioEngine())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
     return false;
   }
-  if (services.applyAudioSettings != nullptr)
-    services.applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
-                                m_appVolume.IsMuted(), settings.GetInt("audiooutput.guisoundmode"));
+  services->applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
+                               m_appVolume.IsMuted(), settings.GetInt("audiooutput.guisoundmode"));
   m_replayGain.type = settings.GetInt("musicplayer.replaygaintype");
   m_replayGain.preAmp = settings.GetInt("musicplayer.replaygainpreamp");
   m_replayGain.noGainPreAmp = settings.GetInt("musicplayer.replaygainnogainpreamp");
   m_replayGain.avoidClipping = settings.GetBool("musicplayer.replaygainavoidclipping");
 
-  if (services.openAddonDatabase != nullptr)
-    services.openAddonDatabase();
-  if (services.registerPythonHandler != nullptr)
-    services.registerPythonHandler();
-  if (services.startAddonManager != nullptr && !services.startAddonManager())
+  services->openAddonDatabase();
+  services->registerPythonHandler();
+  if (!services->startAddonManager())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
     return false;
   }
-  if (services.configureInputManager != nullptr)
-    services.configureInputManager();
-  if (services.loadKeyboardLayouts != nullptr && !services.loadKeyboardLayouts())
+  services->configureInputManager();
+  if (!services->loadKeyboardLayouts())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
     return false;
@@ -576,18 +553,19 @@ bool CApplication::StartServer(ESERVERS kind, bool on, bool /*wait*/)
 
 void CApplication::StartPVRManager()
 {
-  const auto start = GetServices().startPvrManager;
-  if (start != nullptr && CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
-    start();
+  const auto services = GetServices<ApplicationServices>();
+  if (services->startPvrManager.IsFilled() &&
+      CSettings::Get().GetBool(CSettings::SETTING_PVRMANAGER_ENABLED))
+    services->startPvrManager();
 }
 
 void CApplication::StopPVRManager()
 {
-  const auto stop = GetServices().stopPvrManager;
-  if (stop == nullptr)
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->stopPvrManager.IsFilled())
     return;
   CLog::Log(LOGINFO, "stopping PVRManager");
-  stop();
+  services->stopPvrManager();
 }
 
 // ------------------------------------------------------------- CreateGUI --
@@ -600,7 +578,7 @@ bool CApplication::IsUsableResolution(int resolution) const
 
 bool CApplication::CreateGUI()
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   SetRenderGUI(true);
 
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
@@ -654,21 +632,18 @@ bool CApplication::CreateGUI()
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Show();
 
-  if (services.loadKeymaps != nullptr)
+  if (services->loadKeymaps.IsFilled())
   {
     CLog::Log(LOGINFO, "load keymapping");
-    if (!services.loadKeymaps())
+    if (!services->loadKeymaps())
       return false;
   }
 
   const CDisplayResolution info = CGraphicContext::GetInstance().GetResInfo();
   CLog::Log(LOGINFO, "GUI format %ix%i, Display %s", info.width, info.height, info.mode.c_str());
 
-  if (services.initializeWindowManager != nullptr)
-  {
-    services.initializeWindowManager();
+  if (services->initializeWindowManager())
     m_windowManagerInitialized = true;
-  }
   return true;
 }
 
@@ -700,51 +675,41 @@ bool CApplication::InitWindow()
 
 bool CApplication::Initialize()
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   XFILE::CDirectory::Create("special://vrin/addons");
 
-  if (services.loadLanguage != nullptr && !services.loadLanguage())
+  if (!services->loadLanguage())
     return false;
-  if (services.addStartupEvent != nullptr)
-    services.addStartupEvent();
-  if (services.initializePeripherals != nullptr)
-    services.initializePeripherals();
-  if (services.preloadHttpLibrary != nullptr)
-    services.preloadHttpLibrary();
-  if (services.openDatabases != nullptr)
-    services.openDatabases();
-  if (services.initializeDpms != nullptr)
-    services.initializeDpms();
+  services->addStartupEvent();
+  services->initializePeripherals();
+  services->preloadHttpLibrary();
+  services->openDatabases();
+  services->initializeDpms();
 
   bool loginScreen = false;
   bool startupAnimation = false;
   if (m_windowManagerInitialized)
   {
-    if (services.createWindows != nullptr)
-      services.createWindows();
-    if (CAdvancedSettings::GetInstance().splashImage && services.activateSplashWindow != nullptr)
-      services.activateSplashWindow();
-    if (services.loadSkin != nullptr && !services.loadSkin())
+    services->createWindows();
+    if (CAdvancedSettings::GetInstance().splashImage)
+      services->activateSplashWindow();
+    if (!services->loadSkin())
       return false;
-    if (services.checkStartUpLock != nullptr)
-      services.checkStartUpLock();
-    loginScreen = services.showLoginScreen != nullptr && services.showLoginScreen();
+    services->checkStartUpLock();
+    loginScreen = services->showLoginScreen();
     if (!loginScreen)
     {
-      if (services.initializeJsonRpc != nullptr)
-        services.initializeJsonRpc();
-      if (services.startServiceAddons != nullptr)
-        services.startServiceAddons();
+      services->initializeJsonRpc();
+      services->startServiceAddons();
       StartPVRManager();
-      startupAnimation = services.activateFirstWindow != nullptr && services.activateFirstWindow();
-      if (services.initializeStereoMode != nullptr)
-        services.initializeStereoMode();
+      startupAnimation = services->activateFirstWindow();
+      services->initializeStereoMode();
       CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 1, 0);
     }
   }
-  else if (services.initializeJsonRpc != nullptr)
+  else
   {
-    services.initializeJsonRpc();
+    services->initializeJsonRpc();
   }
 
   CLog::Log(LOGINFO, "removing tempfiles");
@@ -752,28 +717,23 @@ bool CApplication::Initialize()
 
   if (!loginScreen)
   {
-    if (services.updateLibraries != nullptr)
-      services.updateLibraries();
+    services->updateLibraries();
     m_bAutostartScript = true;
   }
 
   m_slowTimer.Start();
 
   CSeekHandler::GetInstance().Configure();
-  if (services.registerActionListeners != nullptr)
-    services.registerActionListeners();
-  if (services.startRepositoryUpdater != nullptr)
-    services.startRepositoryUpdater();
+  services->registerActionListeners();
+  services->startRepositoryUpdater();
 
   CLog::Log(LOGNOTICE, "initialize done");
 
-  if (services.resetScreenSaver != nullptr)
-    services.resetScreenSaver();
-  if (services.setJoystickEnabled != nullptr)
-    services.setJoystickEnabled(CSettings::Get().GetBool("input.enablejoystick"));
+  services->resetScreenSaver();
+  services->setJoystickEnabled(CSettings::Get().GetBool("input.enablejoystick"));
 
-  if (!loginScreen && !startupAnimation && services.notifyInterfaceReady != nullptr)
-    services.notifyInterfaceReady();
+  if (!loginScreen && !startupAnimation)
+    services->notifyInterfaceReady();
   return true;
 }
 
@@ -781,17 +741,15 @@ bool CApplication::Initialize()
 
 void CApplication::SetRenderGUI(bool renderGUI)
 {
-  const auto markDirty = GetServices().markScreenDirty;
-  if (renderGUI && !m_renderGUI && markDirty != nullptr)
-    markDirty();
+  if (renderGUI && !m_renderGUI)
+    GetServices<ApplicationServices>()->markScreenDirty();
   m_renderGUI = renderGUI;
 }
 
 void CApplication::Process()
 {
-  const ApplicationServices services = GetServices();
-  if (services.dispatchThreadMessages != nullptr)
-    services.dispatchThreadMessages();
+  const auto services = GetServices<ApplicationServices>();
+  services->dispatchThreadMessages();
   CAppMessenger::Get().ProcessWindowMessages();
 
   if (m_bAutostartScript)
@@ -800,11 +758,10 @@ void CApplication::Process()
     const std::string script = CSpecialPaths::TranslatePath("special://profile/autoexec.py");
     if (!XFILE::CFile::Exists(script, true))
       CLog::Log(LOGDEBUG, "no profile autoexec.py (%s) found, skipping", script.c_str());
-    else if (services.executeScriptAsync != nullptr)
-      services.executeScriptAsync(script);
+    else
+      services->executeScriptAsync(script);
   }
-  if (services.scriptHousekeeping != nullptr)
-    services.scriptHousekeeping();
+  services->scriptHousekeeping();
 
   CAppMessenger::Get().ProcessMessages();
   if (m_bStop)
@@ -815,8 +772,7 @@ void CApplication::Process()
   if (m_slowTimer.GetElapsedMilliseconds() > SlowPassMs)
   {
     m_slowTimer.Reset();
-    if (services.processSlow != nullptr)
-      services.processSlow();
+    services->processSlow();
   }
 
   g_cpuInfo.GetUsedPercentage();
@@ -824,7 +780,7 @@ void CApplication::Process()
 
 void CApplication::FrameMove(bool processEvents, bool processGUI)
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   const bool gui = processGUI && m_renderGUI;
   if (processEvents)
   {
@@ -832,10 +788,10 @@ void CApplication::FrameMove(bool processEvents, bool processGUI)
     m_frameTime.Start();
     frameTime = std::min(frameTime, MaxFrameTimeSeconds);
 
-    if (gui && services.processToasts != nullptr)
+    if (gui && services->processToasts.IsFilled())
     {
       CScopedLock lock(CGraphicContext::GetInstance());
-      services.processToasts();
+      services->processToasts();
     }
 
     if (!m_peripheralsObserverRegistered)
@@ -851,23 +807,20 @@ void CApplication::FrameMove(bool processEvents, bool processGUI)
       OnEvent(quit);
     }
 
-    if (services.processInput != nullptr)
-      services.processInput(frameTime);
+    services->processInput(frameTime);
 
     if (gui)
     {
-      if (services.processInertialScroll != nullptr)
-        services.processInertialScroll(frameTime);
+      services->processInertialScroll(frameTime);
       CSeekHandler::GetInstance().Process();
     }
   }
 
   if (gui)
   {
-    if (!m_bStop && services.processWindows != nullptr)
-      services.processWindows(CFrameClock::GetFrameTime());
-    if (services.frameMoveWindows != nullptr)
-      services.frameMoveWindows();
+    if (!m_bStop)
+      services->processWindows(CFrameClock::GetFrameTime());
+    services->frameMoveWindows();
   }
 }
 
@@ -913,24 +866,22 @@ void CApplication::Render()
 {
   if (m_bStop)
     return;
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   CGraphicContext& context = CGraphicContext::GetInstance();
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
 
   FramePacingInput input;
   input.vsyncMode = CSettings::Get().GetInt("videoscreen.vsync");
-  input.externalPlayerCase = services.isExternalPlayerPlaying != nullptr &&
-                             services.isExternalPlayerPlaying() && !m_AppFocused;
+  input.externalPlayerCase = services->isExternalPlayerPlaying() && !m_AppFocused;
   input.lowFrameRate = winSystem.EnableFrameLimiter();
   const bool videoShows = context.IsFullScreenVideo() && !m_pPlayer->IsPausedPlayback();
   input.fullScreenVideo = videoShows;
   input.measuredFps = m_measuredFps;
   input.refreshRate = context.GetFPS();
   const FramePacing pacing = DecideFramePacing(input);
-  m_bPresentFrame = !input.externalPlayerCase && videoShows && services.hasVideoFrame != nullptr &&
-                    services.hasVideoFrame();
-  if (pacing.resetScreenSaver && services.resetScreenSaver != nullptr)
-    services.resetScreenSaver();
+  m_bPresentFrame = !input.externalPlayerCase && videoShows && services->hasVideoFrame();
+  if (pacing.resetScreenSaver)
+    services->resetScreenSaver();
 
   bool rendered = false;
   {
@@ -941,39 +892,36 @@ void CApplication::Render()
       winSystem.SetVSync(true);
     else if (input.vsyncMode == 0)
       winSystem.SetVSync(false);
-    if (m_bPresentFrame && !m_pPlayer->IsPausedPlayback() && services.resetScreenSaver != nullptr)
-      services.resetScreenSaver();
+    if (m_bPresentFrame && !m_pPlayer->IsPausedPlayback())
+      services->resetScreenSaver();
 
     if (!winSystem.BeginRender())
       return;
 
-    if (services.renderWindows != nullptr)
+    if (services->renderWindows.IsFilled())
     {
       const RenderStereoMode stereo = context.GetStereoMode();
       if (stereo == RenderStereoModeOff)
       {
-        rendered = services.renderWindows();
+        rendered = services->renderWindows();
       }
       else
       {
         context.SetStereoView(RenderStereoViewLeft);
-        rendered = services.renderWindows();
+        rendered = services->renderWindows();
         if (stereo != RenderStereoModeMonoscopic)
         {
           context.SetStereoView(RenderStereoViewRight);
-          rendered = services.renderWindows() || rendered;
+          rendered = services->renderWindows() || rendered;
         }
         context.SetStereoView(RenderStereoViewOff);
       }
-      if (services.afterRenderWindows != nullptr)
-        services.afterRenderWindows();
+      services->afterRenderWindows();
     }
-    if (services.renderActiveWindowEx != nullptr)
-      services.renderActiveWindowEx();
+    services->renderActiveWindowEx();
     winSystem.EndRender();
 
-    if (services.resetInfoCache != nullptr)
-      services.resetInfoCache();
+    services->resetInfoCache();
 
     if (rendered)
     {
@@ -1012,13 +960,12 @@ void CApplication::Render()
     sleepUntil(NothingPresentedFrameMs);
   }
 
-  if (!input.externalPlayerCase && videoShows && services.waitForVideoFrame != nullptr)
-    services.waitForVideoFrame(VideoFrameWaitMs);
+  if (!input.externalPlayerCase && videoShows)
+    services->waitForVideoFrame(VideoFrameWaitMs);
 
   m_lastFrameTime = VrinThreads::SystemClockMillis();
   CFrameClock::AdvanceFrameClock(flip, pacing.vsyncHint, context.GetFPS());
-  if (services.afterFlip != nullptr)
-    services.afterFlip();
+  services->afterFlip();
 }
 
 // ---------------------------------------------------------- Event handler --
@@ -1026,7 +973,7 @@ void CApplication::Render()
 bool CApplication::OnEvent(WinEvent& newEvent)
 {
   CApplication& app = GetInstance();
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   switch (newEvent.type)
   {
     case WinEventQuit:
@@ -1061,21 +1008,18 @@ bool CApplication::OnEvent(WinEvent& newEvent)
       return true;
     }
     case WinEventAppCommand:
-      return services.onAppCommand != nullptr && services.onAppCommand(newEvent.appcommand.action);
+      return services->onAppCommand(newEvent.appcommand.action);
     case WinEventSetFocus:
-      if (services.resetScreenSaver != nullptr)
-        services.resetScreenSaver();
-      if (services.wakeUpScreenSaver != nullptr)
-        services.wakeUpScreenSaver();
-      if (services.onFocusPoint != nullptr)
-        services.onFocusPoint(static_cast<float>(newEvent.focus.x),
-                              static_cast<float>(newEvent.focus.y));
+      services->resetScreenSaver();
+      services->wakeUpScreenSaver();
+      services->onFocusPoint(static_cast<float>(newEvent.focus.x),
+                             static_cast<float>(newEvent.focus.y));
       return true;
     case WinEventUser:
       CAppMessenger::Get().PostMsg(static_cast<uint32_t>(newEvent.user.code));
       return true;
     default:
-      return services.onInputEvent != nullptr && services.onInputEvent(newEvent);
+      return services->onInputEvent(newEvent);
   }
 }
 
@@ -1083,15 +1027,12 @@ bool CApplication::OnEvent(WinEvent& newEvent)
 
 bool CApplication::Stop(int exitCode)
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   try
   {
-    if (services.announceQuit != nullptr)
-      services.announceQuit(exitCode);
-    if (services.wakeUpScreenSaver != nullptr)
-      services.wakeUpScreenSaver();
-    if (services.saveFileState != nullptr)
-      services.saveFileState();
+    services->announceQuit(exitCode);
+    services->wakeUpScreenSaver();
+    services->saveFileState();
 
     CAlarmClock::GetInstance().StopThread();
 
@@ -1120,8 +1061,7 @@ bool CApplication::Stop(int exitCode)
 
     CLog::Log(LOGNOTICE, "stop all");
     CJobManager::GetInstance().CancelJobs();
-    if (services.stopLibraryJobs != nullptr)
-      services.stopLibraryJobs();
+    services->stopLibraryJobs();
 
     CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 0);
     CAppMessenger::Get().Cleanup();
@@ -1129,54 +1069,45 @@ bool CApplication::Stop(int exitCode)
     CLog::Log(LOGNOTICE, "stop player");
     m_pPlayer->ClosePlayer();
 
-    if (services.removeAnnouncementListeners != nullptr)
-      services.removeAnnouncementListeners();
+    services->removeAnnouncementListeners();
     StopPVRManager();
-    if (services.stopNetworkServices != nullptr)
-      services.stopNetworkServices();
-    if (services.clearPeripherals != nullptr)
-      services.clearPeripherals();
-    if (services.stopSapListener != nullptr)
+    services->stopNetworkServices();
+    services->clearPeripherals();
+    if (services->stopSapListener.IsFilled())
     {
       CLog::Log(LOGNOTICE, "stop sap announcement listener");
-      services.stopSapListener();
+      services->stopSapListener();
     }
-    if (services.stopZeroconfBrowser != nullptr)
-      services.stopZeroconfBrowser();
-    if (services.clearCachedFiles != nullptr)
+    services->stopZeroconfBrowser();
+    if (services->clearCachedFiles.IsFilled())
     {
       CLog::Log(LOGNOTICE, "clean cached files!");
-      services.clearCachedFiles();
+      services->clearCachedFiles();
     }
-    if (services.unloadSkin != nullptr)
+    if (services->unloadSkin.IsFilled())
     {
       CLog::Log(LOGNOTICE, "unload skin");
-      services.unloadSkin();
+      services->unloadSkin();
     }
 
     CMediaManager::GetInstance().Stop();
 
-    if (services.stopServiceAddons != nullptr)
-      services.stopServiceAddons();
-    if (services.unregisterActionListeners != nullptr)
-      services.unregisterActionListeners();
-    if (services.stopScripts != nullptr)
-      services.stopScripts();
+    services->stopServiceAddons();
+    services->unregisterActionListeners();
+    services->stopScripts();
 
     m_windowCreated = false;
     winSystem.DestroyRenderSystem();
     winSystem.DestroyWindow();
     winSystem.DestroyWindowSystem();
 
-    if (services.unloadGuiSounds != nullptr)
+    if (services->unloadGuiSounds.IsFilled())
     {
       CScopedLock lock(CGraphicContext::GetInstance());
-      services.unloadGuiSounds();
+      services->unloadGuiSounds();
     }
-    if (services.stopAudioEngine != nullptr)
-      services.stopAudioEngine();
-    if (services.unregisterFFmpeg != nullptr)
-      services.unregisterFFmpeg();
+    services->stopAudioEngine();
+    services->unregisterFFmpeg();
 
     CLog::Log(LOGNOTICE, "stopped");
   }
@@ -1196,37 +1127,30 @@ bool CApplication::Stop(int exitCode)
 
 bool CApplication::Cleanup()
 {
-  const ApplicationServices services = GetServices();
+  const auto services = GetServices<ApplicationServices>();
   try
   {
-    if (services.destroyWindows != nullptr)
-      services.destroyWindows();
-    if (services.releaseAddons != nullptr)
-      services.releaseAddons();
-    if (services.stopRemoteClient != nullptr)
+    services->destroyWindows();
+    services->releaseAddons();
+    if (services->stopRemoteClient.IsFilled())
     {
       CLog::Log(LOGNOTICE, "closing down remote control service");
-      services.stopRemoteClient();
+      services->stopRemoteClient();
     }
 
     CLog::Log(LOGNOTICE, "unload sections");
-    if (services.clearLocalizedStrings != nullptr)
-      services.clearLocalizedStrings();
+    services->clearLocalizedStrings();
     CLanguageCodes::GetInstance().ClearUserCodes();
     XFILE::CDirectoryCache::GetInstance().Clear();
-    if (services.clearKeymaps != nullptr)
-      services.clearKeymaps();
+    services->clearKeymaps();
 
-    if (services.deleteEventServer != nullptr)
-      services.deleteEventServer();
-    if (services.clearPlaylists != nullptr)
-      services.clearPlaylists();
+    services->deleteEventServer();
+    services->clearPlaylists();
 
     CSettings::Get().Uninitialize();
     CAdvancedSettings::GetInstance().Clear();
 
-    if (services.deleteNetwork != nullptr)
-      services.deleteNetwork();
+    services->deleteNetwork();
   }
   catch (...)
   {

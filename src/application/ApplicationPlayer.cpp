@@ -1,5 +1,6 @@
 #include "application/ApplicationPlayer.h"
 
+#include "application/ApplicationPlayerServices.h"
 #include "player/IPlayer.h"
 #include "settings/MediaSettings.h"
 
@@ -9,9 +10,6 @@ constexpr unsigned StreamCacheMillis = 1000;
 // Core ids whose player can take the next item without being recreated.
 constexpr int DemuxDecodeCoreId = 1;
 constexpr int AudioOnlyCoreId = 3;
-
-std::mutex servicesLock;
-ApplicationPlayerServices services;
 
 void StoreAudioStream(int index)
 {
@@ -38,18 +36,6 @@ void StoreSubtitlesOn(bool on)
 }
 } // namespace
 
-void CApplicationPlayer::SetServices(const ApplicationPlayerServices& newServices)
-{
-  std::lock_guard lock(servicesLock);
-  services = newServices;
-}
-
-ApplicationPlayerServices CApplicationPlayer::GetServices()
-{
-  std::lock_guard lock(servicesLock);
-  return services;
-}
-
 std::shared_ptr<IPlayer> CApplicationPlayer::GetInternal() const
 {
   CScopedLock lock(m_playerLock);
@@ -68,10 +54,7 @@ void CApplicationPlayer::CreatePlayer(int coreId, IPlayerCallback& callback)
   if (m_player)
     return;
   m_currentPlayerCoreId = coreId;
-  const auto create = GetServices().createPlayer;
-  if (!create)
-    return;
-  m_player = create(coreId, callback);
+  m_player = GetServices<ApplicationPlayerServices>()->createPlayer(coreId, callback);
 }
 
 int CApplicationPlayer::OpenFile(const CFileItem& item, const CPlayerStartOptions& options)
@@ -521,8 +504,7 @@ void CApplicationPlayer::SetPlaySpeed(int speed, bool muted)
 
   if (!player->ControlsVolume())
     return;
-  const auto volumeLevel = GetServices().volumeLevel;
-  const float level = volumeLevel ? volumeLevel() : 1.0f;
+  const float level = GetServices<ApplicationPlayerServices>()->volumeLevel();
   player->SetVolume(speed == 1 ? level : 0.0f);
   player->SetMute(muted);
 }

@@ -25,17 +25,6 @@ namespace PVR
 class CPVRChannel;
 }
 
-// What the wrapper needs from the player core and the application; an empty
-// entry means its owner is not there yet.
-struct ApplicationPlayerServices
-{
-  // The player-core factory: a new player of a 1-based core id, or none.
-  // Called with the player lock held.
-  std::shared_ptr<IPlayer> (*createPlayer)(int coreId, IPlayerCallback& callback) = nullptr;
-  // The application's volume level, 0..1.
-  float (*volumeLevel)() = nullptr;
-};
-
 // The one way to the active player. Every call works on its own copy of the
 // player's shared pointer, so a player closed or replaced by another thread
 // lives until the call returns; without a player every query gives a neutral
@@ -43,9 +32,6 @@ struct ApplicationPlayerServices
 class CApplicationPlayer
 {
 public:
-  static void SetServices(const ApplicationPlayerServices& services);
-  static ApplicationPlayerServices GetServices();
-
   CApplicationPlayer() = default;
   CApplicationPlayer(const CApplicationPlayer&) = delete;
   CApplicationPlayer& operator=(const CApplicationPlayer&) = delete;

@@ -1,5 +1,6 @@
 #include "application/CommandLineParser.h"
 
+#include "application/CommandLineServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
 #include "core/LogLevels.h"
@@ -7,10 +8,8 @@
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -40,11 +39,9 @@ constexpr unsigned MaxDelaySeconds = 359;
 
 } // namespace
 
-CCommandLineParser::CCommandLineParser(const CommandLineServices& services) : m_services(services)
-{}
-
 void CCommandLineParser::Parse(const char* const* argv, int argc)
 {
+  const auto services = GetServices<CommandLineServices>();
   if (argv && argc > 1)
   {
     for (int i = 1; i < argc; ++i)
@@ -63,8 +60,7 @@ void CCommandLineParser::Parse(const char* const* argv, int argc)
       }
       else if (StartsWithNoCase(arg, "-n") || StartsWithNoCase(arg, "--nolirc"))
       {
-        if (m_services.stopRemoteClient)
-          m_services.stopRemoteClient();
+        services->stopRemoteClient();
       }
 
       const std::string current = argv[i] ? argv[i] : "";
@@ -74,12 +70,7 @@ void CCommandLineParser::Parse(const char* const* argv, int argc)
         {
           const unsigned seconds = LeadingNumber(argv[i + 1]);
           if (seconds >= 1 && seconds <= MaxDelaySeconds)
-          {
-            if (m_services.sleepSeconds)
-              m_services.sleepSeconds(seconds);
-            else
-              std::this_thread::sleep_for(std::chrono::seconds(seconds));
-          }
+            services->sleepSeconds(seconds);
         }
         ++i;
       }
@@ -108,14 +99,12 @@ void CCommandLineParser::ParseArg(const std::string& arg)
   if (arg == "--standalone")
   {
     CAdvancedSettings::GetInstance().SetStandalone(true);
-    if (m_services.setStandAlone)
-      m_services.setStandAlone(true);
+    GetServices<CommandLineServices>()->setStandAlone(true);
     return;
   }
   if (arg == "-p" || arg == "--portable")
   {
-    if (m_services.setPlatformDirectories)
-      m_services.setPlatformDirectories(false);
+    GetServices<CommandLineServices>()->setPlatformDirectories(false);
     return;
   }
   if (arg == "--debug")
@@ -139,8 +128,8 @@ void CCommandLineParser::ParseArg(const std::string& arg)
   if (arg.empty() || arg[0] == '-')
     return;
 
-  if (m_testMode && m_services.setTestMode)
-    m_services.setTestMode(true);
+  if (m_testMode)
+    GetServices<CommandLineServices>()->setTestMode(true);
   auto item = std::make_shared<CFileItem>(arg);
   item->SetPath(arg);
   m_playlist.Add(item);
@@ -199,25 +188,20 @@ void CCommandLineParser::PlayPlaylist()
   }
 
   constexpr int musicPlaylist = 0;
-  if (count > 0 && m_services.addToPlaylist)
+  const auto services = GetServices<CommandLineServices>();
+  if (count > 0)
   {
-    const int firstAdded = m_services.getPlaylistSize ? m_services.getPlaylistSize(musicPlaylist)
-                                                      : 0;
-    m_services.addToPlaylist(musicPlaylist, m_playlist);
-    if (m_services.isShuffled && m_services.isShuffled(musicPlaylist) && m_services.shufflePlaylist)
-      m_services.shufflePlaylist(musicPlaylist, firstAdded);
+    const int firstAdded = services->getPlaylistSize(musicPlaylist);
+    services->addToPlaylist(musicPlaylist, m_playlist);
+    if (services->isShuffled(musicPlaylist))
+      services->shufflePlaylist(musicPlaylist, firstAdded);
 
-    const int current = m_services.getCurrentPlaylist ? m_services.getCurrentPlaylist()
-                                                      : musicPlaylist;
-    if (current != musicPlaylist)
+    if (services->getCurrentPlaylist() != musicPlaylist)
     {
-      if (m_services.isPartyModeEnabled && m_services.isPartyModeEnabled() &&
-          m_services.disablePartyMode)
-        m_services.disablePartyMode();
-      if (m_services.setCurrentPlaylist)
-        m_services.setCurrentPlaylist(musicPlaylist);
-      if (m_services.clearPlayedFirstFile)
-        m_services.clearPlayedFirstFile();
+      if (services->isPartyModeEnabled())
+        services->disablePartyMode();
+      services->setCurrentPlaylist(musicPlaylist);
+      services->clearPlayedFirstFile();
     }
   }
 

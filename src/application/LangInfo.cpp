@@ -1,5 +1,6 @@
 #include "application/LangInfo.h"
 
+#include "application/LangInfoServices.h"
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/LanguageCodes.h"
@@ -20,17 +21,9 @@
 namespace
 {
 
-CLangInfo::Services g_services;
-
 std::string Localized(uint32_t id)
 {
-  return g_services.localizedString != nullptr ? g_services.localizedString(id) : std::string();
-}
-
-void RefreshWeather()
-{
-  if (g_services.refreshWeather != nullptr)
-    g_services.refreshWeather();
+  return GetServices<LangInfoServices>()->localizedString(id);
 }
 
 std::string AsciiLower(std::string text)
@@ -215,11 +208,11 @@ void CLangInfo::CRegion::SetGlobalLocale()
   CLog::Log(LOGINFO, "global locale set to %s", name.c_str());
 }
 
-void CLangInfo::SetServices(const Services& services)
+std::shared_ptr<const CLangInfo::LanguageAddon> CLangInfo::CurrentLanguageAddon() const
 {
-  g_services = services;
-  // The add-on came from the services being replaced.
-  GetInstance().m_languageAddon.reset();
+  if (m_languageAddonSource.lock() != GetServices<LangInfoServices>())
+    return nullptr;
+  return m_languageAddon;
 }
 
 CLangInfo& CLangInfo::GetInstance()
@@ -287,16 +280,15 @@ std::string CLangInfo::GetLanguageInfoPath(const std::string& language)
 std::shared_ptr<const CLangInfo::LanguageAddon>
 CLangInfo::GetLanguageAddon(const std::string& language) const
 {
+  const std::shared_ptr<const LanguageAddon> current = CurrentLanguageAddon();
   if (language.empty())
-    return m_languageAddon;
+    return current;
   // A text that is no locale must not match an add-on whose locale is unset.
   const CLocaleName locale = CLocaleName::FromText(language);
-  if (m_languageAddon != nullptr &&
-      (language == m_languageAddon->id || (locale.IsValid() && locale == m_languageAddon->locale)))
-    return m_languageAddon;
-  if (g_services.findLanguageAddon == nullptr)
-    return nullptr;
-  return g_services.findLanguageAddon(GetAddonId(language));
+  if (current != nullptr &&
+      (language == current->id || (locale.IsValid() && locale == current->locale)))
+    return current;
+  return GetServices<LangInfoServices>()->findLanguageAddon(GetAddonId(language));
 }
 
 std::string CLangInfo::GetLanguageAddonName(const std::string& language) const
@@ -311,6 +303,7 @@ bool CLangInfo::Load(const std::string& language)
 
   // The add-on is looked up first: its folder is where langinfo.xml lives.
   m_languageAddon = GetLanguageAddon(language);
+  m_languageAddonSource = GetServices<LangInfoServices>();
   if (m_languageAddon == nullptr)
   {
     CLog::Log(LOGERROR, "Unknown language %s", language.c_str());
@@ -450,7 +443,8 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
     }
 
     CLog::Log(LOGINFO, "CLangInfo: loading %s language strings...", newLanguage.c_str());
-    if (g_services.loadLanguageStrings != nullptr && !g_services.loadLanguageStrings(newLanguage))
+    const auto services = GetServices<LangInfoServices>();
+    if (!services->loadLanguageStrings(newLanguage))
     {
       CLog::LogFunction(LOGFATAL, "CLangInfo::SetLanguage",
                         "CLangInfo: failed to load %s language strings", newLanguage.c_str());
@@ -459,11 +453,9 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
     if (reloadServices)
     {
-      RefreshWeather();
-      if (g_services.languageChanged != nullptr)
-        g_services.languageChanged();
-      if (g_services.reloadSkin != nullptr)
-        g_services.reloadSkin();
+      services->refreshWeather();
+      services->languageChanged();
+      services->reloadSkin();
     }
     return true;
   }
@@ -479,19 +471,16 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
   newLanguage = defaultLanguage;
 
   bool matched = false;
-  if (g_services.installedLanguageAddons != nullptr)
+  const CLocaleName oldLocale = CLocaleName::FromText(oldLanguage);
+  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
   {
-    const CLocaleName oldLocale = CLocaleName::FromText(oldLanguage);
-    for (const auto& addon : g_services.installedLanguageAddons())
+    if (addon != nullptr &&
+        (oldLanguage == addon->id || (oldLocale.IsValid() && oldLocale == addon->locale) ||
+         TextUtils::EqualsNoCase(oldLanguage, addon->name)))
     {
-      if (addon != nullptr &&
-          (oldLanguage == addon->id || (oldLocale.IsValid() && oldLocale == addon->locale) ||
-           TextUtils::EqualsNoCase(oldLanguage, addon->name)))
-      {
-        newLanguage = addon->id;
-        matched = true;
-        break;
-      }
+      newLanguage = addon->id;
+      matched = true;
+      break;
     }
   }
 
@@ -611,7 +600,7 @@ void CLangInfo::SetTemperatureUnit(int unit)
   if (unit == m_temperatureUnit)
     return;
   m_temperatureUnit = unit;
-  RefreshWeather();
+  GetServices<LangInfoServices>()->refreshWeather();
 }
 
 void CLangInfo::SetTemperatureUnit(const std::string& value)
@@ -625,7 +614,7 @@ void CLangInfo::SetSpeedUnit(int unit)
   if (unit == m_speedUnit)
     return;
   m_speedUnit = unit;
-  RefreshWeather();
+  GetServices<LangInfoServices>()->refreshWeather();
 }
 
 void CLangInfo::SetSpeedUnit(const std::string& value)
@@ -708,7 +697,8 @@ std::string CLangInfo::GetDVDSubtitleLanguage() const
 const CLocaleName& CLangInfo::GetLocale() const
 {
   static const CLocaleName empty;
-  return m_languageAddon != nullptr ? m_languageAddon->locale : empty;
+  const std::shared_ptr<const LanguageAddon> current = CurrentLanguageAddon();
+  return current != nullptr ? current->locale : empty;
 }
 
 std::string CLangInfo::GetGuiCharSet() const
@@ -926,10 +916,8 @@ void AppendAll(CLangInfo::Options& list, const CLangInfo::Options& more)
 
 void CLangInfo::FillLanguageNameOptions(const CSetting*, Options& list, std::string&, void*)
 {
-  if (g_services.installedLanguageAddons == nullptr)
-    return;
   std::vector<std::string> names;
-  for (const auto& addon : g_services.installedLanguageAddons())
+  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
   {
     if (addon != nullptr)
       names.push_back(addon->name);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CSetting;
+struct LangInfoServices;
 class CTemperature;
 class TiXmlElement;
 
@@ -85,24 +86,6 @@ public:
     std::string dvdSubtitleLanguage = "en";
     std::set<std::string> sortTokens;
   };
-
-  // The subsystems above this one. An empty slot is skipped: no add-on is
-  // found, strings are the empty text, there is nothing to load or notify.
-  struct Services
-  {
-    // An enabled language add-on by its id.
-    std::shared_ptr<const LanguageAddon> (*findLanguageAddon)(const std::string& addonId) = nullptr;
-    // The enabled installed language add-ons.
-    std::vector<std::shared_ptr<const LanguageAddon>> (*installedLanguageAddons)() = nullptr;
-    std::string (*localizedString)(uint32_t id) = nullptr;
-    // The interface strings of a language from "resource://".
-    bool (*loadLanguageStrings)(const std::string& language) = nullptr;
-    void (*refreshWeather)() = nullptr;
-    void (*languageChanged)() = nullptr;
-    void (*reloadSkin)() = nullptr;
-  };
-  // Also forgets the current language add-on.
-  static void SetServices(const Services& services);
 
   static CLangInfo& GetInstance();
 
@@ -201,12 +184,15 @@ private:
   CLangInfo();
 
   void ApplyCharsets() const;
+  // The current language add-on, while the table it came from is installed.
+  std::shared_ptr<const LanguageAddon> CurrentLanguageAddon() const;
 
   std::map<std::string, CRegion> m_regions;
   CRegion* m_currentRegion;
   CRegion m_defaultRegion;
   std::locale m_systemLocale;
   std::shared_ptr<const LanguageAddon> m_languageAddon;
+  std::weak_ptr<const LangInfoServices> m_languageAddonSource;
   std::string m_guiCharset = "CP1252";
   bool m_forceUnicodeFont = false;
   std::string m_subtitleCharset = "CP1252";

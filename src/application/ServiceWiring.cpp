@@ -7,18 +7,32 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
+#include "application/CommandLineServices.h"
+#include "application/lib/MessengerServices.h"
+#include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "paths/PathServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/AdvancedSettingsServices.h"
+#include "settings/DisplaySettingsServices.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -47,13 +61,123 @@ void WirePaths()
   });
 }
 
+// ---- graphic-context link ----
+
+void WireGraphicContextLink()
+{
+  // The graphic context answers from its creation on; it is not created here.
+  CServiceStore<GraphicContextLink>::Update([](GraphicContextLink& link) {
+    link.guiLock = []() -> CCriticalSection* { return CGraphicContext::Created(); };
+    link.setVideoResolution = [](int resolution, bool force) {
+      if (CGraphicContext* context = CGraphicContext::Created())
+        context->SetVideoResolution(resolution, force);
+    };
+    link.getStereoMode = [] {
+      const CGraphicContext* context = CGraphicContext::Created();
+      return context != nullptr ? static_cast<int>(context->GetStereoMode()) : 0;
+    };
+    link.setNextStereoMode = [](int mode) {
+      CGraphicContext* context = CGraphicContext::Created();
+      if (context != nullptr && mode >= RenderStereoModeOff && mode < RenderStereoModeCount)
+        context->SetNextStereoMode(static_cast<RenderStereoMode>(mode));
+    };
+    link.getFinalTransform = [] {
+      const CGraphicContext* context = CGraphicContext::Created();
+      return context != nullptr ? &context->GetGUIMatrix() : GraphicContextLink::Identity();
+    };
+  });
+}
+
 // ---- messenger, list item ----
+
+void WireMessenger()
+{
+  // The application answers from its Create stage on; it is not created here.
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.isApplicationThread = [] {
+          const CApplication* application = CApplication::Created();
+          return application != nullptr && application->IsCurrentThread();
+        };
+        messenger.isStopping = [] {
+          const CApplication* application = CApplication::Created();
+          return application != nullptr && application->IsStopping();
+        };
+      });
+}
 
 // ---- items ----
 
 // ---- file system, protocols, file system utilities, job services ----
 
 // ---- settings ----
+
+void WireDisplaySettings()
+{
+  // The window system answers from InitWindowSystem until it is destroyed.
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.canDoWindowed = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr && system->CanDoWindowed();
+    };
+    display.updateResolutions = [] {
+      if (CWinSystemWin32* system = CWinSystemWin32::Registered())
+        system->UpdateResolutions();
+    };
+    display.getNumScreens = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr ? system->GetNumScreens() : 0;
+    };
+    display.screenResolutions = [](int screen, float refreshRate) {
+      std::optional<std::vector<DisplayScreenMode>> modes;
+      if (CWinSystemWin32::Registered() != nullptr)
+        modes = CWinSystemBase::ScreenResolutions(screen, refreshRate);
+      return modes;
+    };
+    display.refreshRates = [](int screen, int width, int height, unsigned int flags) {
+      if (CWinSystemWin32::Registered() == nullptr)
+        return std::vector<DisplayRefreshRate>();
+      return CWinSystemBase::RefreshRates(screen, width, height, flags);
+    };
+    display.defaultRefreshRate = [](int screen, const std::vector<DisplayRefreshRate>& rates) {
+      std::optional<DisplayRefreshRate> rate;
+      if (CWinSystemWin32::Registered() != nullptr)
+        rate = CWinSystemBase::DefaultRefreshRate(screen, rates);
+      return rate;
+    };
+  });
+}
+
+void WireAdvancedSettings()
+{
+  // The application settings answer from their first Initialize on, also
+  // after an Uninitialize, as they always have.
+  CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& advanced) {
+    advanced.loadAndHide = [](const TiXmlElement* root) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().LoadAndHide(root);
+    };
+    advanced.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    advanced.getSettingList = [](const std::string& key) {
+      if (!CSettings::HasBeenInitialized())
+        return std::vector<CVariant>();
+      return CSettings::Get().GetList(key);
+    };
+    advanced.setSettingVisible = [](const std::string& key, bool visible) {
+      if (!CSettings::HasBeenInitialized())
+        return;
+      if (CSetting* setting = CSettings::Get().GetSetting(key))
+        setting->SetVisible(visible);
+    };
+  });
+}
+
+void WireSettings()
+{
+  WireDisplaySettings();
+  WireAdvancedSettings();
+}
 
 // ---- database ----
 
@@ -122,6 +246,23 @@ void WireGui()
 
 // ---- application ----
 
+void WireCommandLine()
+{
+  // The flags reach the application object when the arguments are parsed.
+  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
+    commandLine.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
+    commandLine.setPlatformDirectories = [](bool on) {
+      CApplication::GetInstance().SetPlatformDirectories(on);
+    };
+    commandLine.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
+  });
+}
+
+void WireApplication()
+{
+  WireCommandLine();
+}
+
 } // namespace
 
 void WireServices()
@@ -129,9 +270,13 @@ void WireServices()
   static std::once_flag once;
   std::call_once(once, [] {
     WirePaths();
+    WireGraphicContextLink();
+    WireMessenger();
+    WireSettings();
     WireDatabases();
     WireRendering();
     WirePlatform();
     WireGui();
+    WireApplication();
   });
 }

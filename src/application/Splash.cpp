@@ -1,5 +1,6 @@
 #include "application/Splash.h"
 
+#include "application/SplashServices.h"
 #include "core/CriticalSection.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
@@ -9,9 +10,6 @@
 
 namespace
 {
-
-SplashServices g_splashServices;
-CCriticalSection g_splashServicesLock;
 
 constexpr const char* HomeSplash = "special://home/media/Splash.png";
 constexpr const char* ShippedSplash = "special://vrin/media/Splash.png";
@@ -23,18 +21,6 @@ CSplash& CSplash::GetInstance()
 {
   static CSplash splash;
   return splash;
-}
-
-void CSplash::SetServices(const SplashServices& services)
-{
-  CScopedLock lock(g_splashServicesLock);
-  g_splashServices = services;
-}
-
-SplashServices CSplash::GetServices()
-{
-  CScopedLock lock(g_splashServicesLock);
-  return g_splashServices;
 }
 
 CSplash::CSplash() = default;
@@ -60,10 +46,9 @@ void CSplash::Show()
   if (!m_imageCreated)
   {
     m_imageCreated = true;
-    const auto createImage = GetServices().createImage;
-    if (createImage != nullptr)
-      m_image = createImage(ChoosePicture(), static_cast<float>(context.GetWidth()),
-                            static_cast<float>(context.GetHeight()));
+    m_image = GetServices<SplashServices>()->createImage(ChoosePicture(),
+                                                         static_cast<float>(context.GetWidth()),
+                                                         static_cast<float>(context.GetHeight()));
   }
 
   CRenderSystemBase* renderSystem = ::GetServices<GraphicContextServices>()->getRenderSystem();

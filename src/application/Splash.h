@@ -19,23 +19,12 @@ public:
   virtual void FreeResources() = 0;
 };
 
-// Filled once at start-up by the GUI controls. Empty: no picture control
-// exists yet, and the splash frame stays black.
-struct SplashServices
-{
-  std::unique_ptr<ISplashImage> (*createImage)(const std::string& texture, float width,
-                                               float height) = nullptr;
-};
-
 // One picture shown while the GUI starts, drawn once and left on screen until
 // the first real frame replaces it. Main (GUI) thread only.
 class CSplash
 {
 public:
   static CSplash& GetInstance();
-
-  static void SetServices(const SplashServices& services);
-  static SplashServices GetServices();
 
   virtual ~CSplash();
   CSplash(const CSplash&) = delete;

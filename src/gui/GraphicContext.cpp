@@ -2,15 +2,18 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
+#include "application/lib/MessengerServices.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32.h"
+#include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +22,10 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
+
+// The context once its constructor has run; the lower layers' link answers
+// from then on.
+std::atomic<CGraphicContext*> g_created{nullptr};
 
 constexpr unsigned int FLAG_SBS = PresentFlagMode3DSbs;
 constexpr unsigned int FLAG_TB = PresentFlagMode3DTb;
@@ -68,8 +75,7 @@ bool IsLegacy(ResolutionIndex resolution)
 
 bool OnApplicationThread()
 {
-  const MessengerServices services = CAppMessenger::GetServices();
-  return services.isApplicationThread != nullptr && services.isApplicationThread();
+  return GetServices<MessengerServices>()->isApplicationThread();
 }
 
 float Clamp(float value, float low, float high)
@@ -94,18 +100,12 @@ void CGraphicContext::AddToComponents(SettingsComponents& components)
 
 CGraphicContext::CGraphicContext()
 {
-  GraphicContextLink link;
-  link.guiLock = []() -> CCriticalSection* { return &GetInstance(); };
-  link.setVideoResolution = [](int resolution, bool force) {
-    GetInstance().SetVideoResolution(resolution, force);
-  };
-  link.getStereoMode = []() -> int { return GetInstance().GetStereoMode(); };
-  link.setNextStereoMode = [](int mode) {
-    if (mode >= RenderStereoModeOff && mode < RenderStereoModeCount)
-      GetInstance().SetNextStereoMode(static_cast<RenderStereoMode>(mode));
-  };
-  link.getFinalTransform = []() -> const TransformMatrix* { return &GetInstance().GetGUIMatrix(); };
-  SetGraphicContextLink(link);
+  g_created = this;
+}
+
+CGraphicContext* CGraphicContext::Created()
+{
+  return g_created;
 }
 
 void CGraphicContext::OnSettingChanged(const CSetting* setting)

@@ -26,6 +26,8 @@ public:
   static constexpr int GuiMsgRendererReset = 36;
 
   static CGraphicContext& GetInstance();
+  // The context, or null before it has been created; never creates it.
+  static CGraphicContext* Created();
 
   // Registers the context for "videoscreen.fakefullscreen".
   static void AddToComponents(SettingsComponents& components);

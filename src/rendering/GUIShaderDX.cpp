@@ -612,10 +612,7 @@ void CGUIShaderDX::UpdateClipTransform()
   CRect viewPort;
   if (CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem())
     renderSystem->GetViewPort(viewPort);
-  const GraphicContextLink& link = GetGraphicContextLink();
-  const TransformMatrix* linked = link.getFinalTransform ? link.getFinalTransform() : nullptr;
-  const TransformMatrix identity;
-  const TransformMatrix& m = linked ? *linked : identity;
+  const TransformMatrix& m = *GetServices<GraphicContextLink>()->getFinalTransform();
   const GuiMatrix& view = m_cbWorldViewProj.view;
   const GuiMatrix& projection = m_cbWorldViewProj.projection;
 

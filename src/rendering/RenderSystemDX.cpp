@@ -29,16 +29,12 @@ constexpr int GuiMsgRendererReset = 36;
 
 RenderStereoMode ContextStereoMode()
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  return link.getStereoMode ? static_cast<RenderStereoMode>(link.getStereoMode())
-                            : RenderStereoModeOff;
+  return static_cast<RenderStereoMode>(GetServices<GraphicContextLink>()->getStereoMode());
 }
 
 void RequestStereoMode(RenderStereoMode mode)
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  if (link.setNextStereoMode)
-    link.setNextStereoMode(mode);
+  GetServices<GraphicContextLink>()->setNextStereoMode(mode);
 }
 
 std::wstring Widen(const std::string& text)

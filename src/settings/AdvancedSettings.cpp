@@ -12,6 +12,7 @@
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingList.h"
 
@@ -25,8 +26,6 @@
 
 namespace
 {
-
-AdvancedSettingsServices g_services;
 
 // ---- value conversions ----
 
@@ -800,16 +799,6 @@ const LoggingComponent kLoggingComponents[] = {
 
 } // namespace
 
-void CAdvancedSettings::SetServices(const AdvancedSettingsServices& services)
-{
-  g_services = services;
-}
-
-AdvancedSettingsServices CAdvancedSettings::GetServices()
-{
-  return g_services;
-}
-
 CAdvancedSettings& CAdvancedSettings::GetInstance()
 {
   static CAdvancedSettings instance;
@@ -858,7 +847,7 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::Log(LOGNOTICE, "Default Audio Player: %s", audioDefaultPlayer.c_str());
 
   const auto getBool = [](const char* key) {
-    return g_services.getSettingBool != nullptr && g_services.getSettingBool(key);
+    return GetServices<AdvancedSettingsServices>()->getSettingBool(key);
   };
 
   if (getBool("debug.showloginfo"))
@@ -874,10 +863,8 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::SetLogLevel(logLevel);
 
   extraLogEnabled = getBool("debug.extralogging");
-  if (g_services.getSettingList != nullptr)
-    SetExtraLogLevels(g_services.getSettingList("debug.setextraloglevel"));
-  else
-    SetExtraLogLevels({});
+  SetExtraLogLevels(
+      GetServices<AdvancedSettingsServices>()->getSettingList("debug.setextraloglevel"));
 }
 
 void CAdvancedSettings::OnSettingsUnloaded()
@@ -912,7 +899,7 @@ void CAdvancedSettings::Initialize()
   extraLogEnabled = false;
   extraLogLevels = 0;
   logFolder = "special://home/";
-  userAgent = g_services.getUserAgent != nullptr ? g_services.getUserAgent() : std::string();
+  userAgent = GetServices<AdvancedSettingsServices>()->getUserAgent();
   subtitleExtensions = kSubtitleExtensions;
 
   audioExcludeFromListingRegExps.clear();
@@ -1012,8 +999,7 @@ void CAdvancedSettings::ParseSettingsFile(const std::string& file)
                           "advancedsettings.xml.  It can now be configed in "
                           "userdata/playercorefactory.xml");
 
-  if (g_services.loadAndHide != nullptr)
-    g_services.loadAndHide(root);
+  GetServices<AdvancedSettingsServices>()->loadAndHide(root);
 }
 
 void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
@@ -1078,8 +1064,7 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
       const char* hide = loglevel->Attribute("hide");
       if (hide == nullptr || !TextUtils::StartsWithNoCase(hide, "fals"))
       {
-        if (g_services.setSettingVisible != nullptr)
-          g_services.setSettingVisible("debug.showloginfo", false);
+        GetServices<AdvancedSettingsServices>()->setSettingVisible("debug.showloginfo", false);
       }
       logLevel = std::max(logLevel, logLevelHint);
       CLog::SetLogLevel(logLevel);
@@ -1094,9 +1079,10 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
   if (const TiXmlElement* scaling = root->FirstChildElement("imagescalingalgorithm"))
   {
     imageScalingAlgorithm = 0;
-    if (scaling->FirstChild() != nullptr && g_services.getScalingAlgorithm != nullptr)
-      imageScalingAlgorithm = std::max(
-          0, g_services.getScalingAlgorithm(scaling->FirstChild()->ValueStr()));
+    if (scaling->FirstChild() != nullptr)
+      imageScalingAlgorithm = std::max(0,
+                                       GetServices<AdvancedSettingsServices>()->getScalingAlgorithm(
+                                           scaling->FirstChild()->ValueStr()));
   }
 
   GetCustomRegexps(root->FirstChildElement("pictureexcludes"), pictureExcludeFromListingRegExps);
@@ -1172,8 +1158,9 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
       if (entry->FirstChild() == nullptr)
         continue;
       const std::string name = XmlHelpers::GetAttribute(entry, "name");
-      if (!name.empty() && g_services.addHostEntry != nullptr)
-        g_services.addHostEntry(name, entry->FirstChild()->ValueStr());
+      if (!name.empty())
+        GetServices<AdvancedSettingsServices>()->addHostEntry(name,
+                                                              entry->FirstChild()->ValueStr());
     }
   }
 
@@ -1280,9 +1267,8 @@ void CAdvancedSettings::SetExtraLogLevels(const std::vector<CVariant>& component
 std::string CAdvancedSettings::GetMusicExtensions() const
 {
   std::string result = musicExtensions;
-  if (g_services.getAudioDecoderExtensions == nullptr)
-    return result;
-  for (const std::string& extensions : g_services.getAudioDecoderExtensions())
+  for (const std::string& extensions :
+       GetServices<AdvancedSettingsServices>()->getAudioDecoderExtensions())
     result += "|" + extensions;
   return result;
 }
@@ -1302,11 +1288,10 @@ void CAdvancedSettings::SettingOptionsLoggingComponentsFiller(
     const CSetting* /*setting*/, std::vector<std::pair<std::string, int>>& list, int& /*current*/,
     void* /*data*/)
 {
+  const auto services = GetServices<AdvancedSettingsServices>();
   for (const LoggingComponent& component : kLoggingComponents)
   {
-    std::string label = g_services.getLocalizedString != nullptr
-                            ? g_services.getLocalizedString(component.label)
-                            : std::to_string(component.label);
+    std::string label = services->getLocalizedString(component.label);
     list.emplace_back(std::move(label), component.flag);
   }
 }

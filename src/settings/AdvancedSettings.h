@@ -66,34 +66,6 @@ struct RefreshVideoLatency
 
 using StringMapping = std::vector<std::pair<std::string, std::string>>;
 
-// What the advanced settings need from subsystems built on top of this one;
-// their owners fill it at start-up. An empty entry means the owner is not
-// there yet: labels are the string ids as text, no add-on extensions are
-// added, the user agent stays empty, every scaling-algorithm name is unknown
-// and host entries are dropped.
-struct AdvancedSettingsServices
-{
-  // Localized strings: the text of a string id.
-  std::string (*getLocalizedString)(unsigned int id) = nullptr;
-  // Add-on manager: the extension list of each enabled audio-decoder add-on, in its order.
-  std::vector<std::string> (*getAudioDecoderExtensions)() = nullptr;
-  // System information: the HTTP user agent.
-  std::string (*getUserAgent)() = nullptr;
-  // Picture scaler: the number of an algorithm name, or -1 when it is unknown.
-  int (*getScalingAlgorithm)(const std::string& name) = nullptr;
-  // Host-name cache: an address for a host name.
-  void (*addHostEntry)(const std::string& name, const std::string& address) = nullptr;
-
-  // Application settings (CSettings): the values a document holds, loaded
-  // without notifications and hidden from the settings windows; a boolean and
-  // a list value; a setting's visibility. Empty: nothing is loaded, values
-  // read as false and empty.
-  bool (*loadAndHide)(const TiXmlElement* root) = nullptr;
-  bool (*getSettingBool)(const std::string& key) = nullptr;
-  std::vector<CVariant> (*getSettingList)(const std::string& key) = nullptr;
-  void (*setSettingVisible)(const std::string& key, bool visible) = nullptr;
-};
-
 // The process-wide expert options read from advancedsettings.xml. Every
 // subsystem reads the fields directly; they are written only at start-up and
 // while the settings load, on the main thread, so no lock guards them.
@@ -106,9 +78,6 @@ class CAdvancedSettings : public ISettingCallback, public ISettingsHandler
 {
 public:
   static CAdvancedSettings& GetInstance();
-
-  static void SetServices(const AdvancedSettingsServices& services);
-  static AdvancedSettingsServices GetServices();
 
   CAdvancedSettings(const CAdvancedSettings&) = delete;
   CAdvancedSettings& operator=(const CAdvancedSettings&) = delete;

@@ -2,15 +2,17 @@
 
 #include "core/TextUtils.h"
 #include "paths/PathUtils.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingAddon.h"
 #include "settings/lib/SettingsManager.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 std::set<std::string> CApplicationSettingConditions::m_simpleConditions;
 std::map<std::string, ConditionCheckFunction> CApplicationSettingConditions::m_complexConditions;
@@ -18,67 +20,61 @@ std::map<std::string, ConditionCheckFunction> CApplicationSettingConditions::m_c
 namespace
 {
 
-std::atomic<IApplicationSettingConditionsHost*> g_host{nullptr};
-
 constexpr int ADDON_TYPE_SKIN = 2;
 constexpr int PVR_PARENTAL_PIN_HEADING = 19262;
 
-IApplicationSettingConditionsHost* Host()
+std::shared_ptr<const ApplicationSettingConditionsServices> Services()
 {
-  return g_host.load();
+  return GetServices<ApplicationSettingConditionsServices>();
 }
 
 bool AddonHasSettings(const std::string& /*condition*/, const std::string& /*value*/,
                       const CSetting* setting, void* /*data*/)
 {
   const auto* addonSetting = dynamic_cast<const CSettingAddon*>(setting);
-  const IApplicationSettingConditionsHost* host = Host();
-  if (addonSetting == nullptr || host == nullptr)
+  if (addonSetting == nullptr)
     return false;
 
+  const auto services = Services();
   const std::string addonId = addonSetting->GetValue();
   const int addonType = addonSetting->GetAddonType();
   bool hasSettings = false;
-  if (!host->GetEnabledAddon(addonId, addonType, hasSettings))
+  if (!services->getEnabledAddon(addonId, addonType, hasSettings))
     return false;
   if (addonType == ADDON_TYPE_SKIN)
-    return host->SkinHasFile(addonId, "SkinSettings.xml");
+    return services->skinHasFile(addonId, "SkinSettings.xml");
   return hasSettings;
 }
 
 bool CheckMasterLock(const std::string& /*condition*/, const std::string& value,
                      const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->IsMasterLockUnlocked(TextUtils::EqualsNoCase(value, "true"));
+  return Services()->isMasterLockUnlocked(TextUtils::EqualsNoCase(value, "true"));
 }
 
 bool CheckPVRParentalPin(const std::string& /*condition*/, const std::string& /*value*/,
                          const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->CheckParentalPIN(host->Localize(PVR_PARENTAL_PIN_HEADING));
+  const auto services = Services();
+  return services->checkParentalPIN(services->localize(PVR_PARENTAL_PIN_HEADING));
 }
 
 bool HasPeripherals(const std::string& /*condition*/, const std::string& /*value*/,
                     const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->GetNumberOfPeripherals() > 0;
+  return Services()->getNumberOfPeripherals() > 0;
 }
 
 bool IsFullscreen(const std::string& /*condition*/, const std::string& /*value*/,
                   const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->IsFullScreen();
+  return Services()->isFullScreen();
 }
 
 bool IsMasterUser(const std::string& /*condition*/, const std::string& /*value*/,
                   const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->IsMasterUser();
+  return Services()->isMasterUser();
 }
 
 bool IsUsingTTFSubtitles(const std::string& /*condition*/, const std::string& /*value*/,
@@ -97,8 +93,8 @@ template<bool CSettingConditionsProfile::*Flag>
 bool ProfileFlag(const std::string& /*condition*/, const std::string& /*value*/,
                  const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && host->GetCurrentProfile().*Flag;
+  const std::optional<CSettingConditionsProfile> profile = Services()->getCurrentProfile();
+  return profile && (*profile).*Flag;
 }
 
 int LockLevelOf(const std::string& text)
@@ -117,8 +113,8 @@ int LockLevelOf(const std::string& text)
 bool ProfileHasSettingsLocked(const std::string& /*condition*/, const std::string& value,
                               const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  return host != nullptr && LockLevelOf(value) <= host->GetCurrentProfile().settingsLockLevel;
+  const std::optional<CSettingConditionsProfile> profile = Services()->getCurrentProfile();
+  return profile && LockLevelOf(value) <= profile->settingsLockLevel;
 }
 
 // The whole text as an integer in C notation (decimal, 0x hexadecimal,
@@ -139,39 +135,38 @@ bool ParseWholeInteger(const std::string& text, int& number)
 bool ProfileLockMode(const std::string& /*condition*/, const std::string& value,
                      const CSetting* /*setting*/, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
   int lockMode = 0;
-  if (host == nullptr || !ParseWholeInteger(value, lockMode))
+  if (!ParseWholeInteger(value, lockMode))
     return false;
-  return lockMode == host->GetCurrentProfile().lockMode;
+  const std::optional<CSettingConditionsProfile> profile = Services()->getCurrentProfile();
+  return profile && lockMode == profile->lockMode;
 }
 
 bool AESettingVisible(const std::string& /*condition*/, const std::string& value,
                       const CSetting* setting, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  if (setting == nullptr || value.empty() || host == nullptr || !host->HasAudioEngine())
+  if (setting == nullptr || value.empty())
     return false;
-  return host->AudioEngineIsSettingVisible(value);
+  const auto services = Services();
+  return services->hasAudioEngine() && services->audioEngineIsSettingVisible(value);
 }
 
 bool CodecOptionVisible(const std::string& /*condition*/, const std::string& value,
                         const CSetting* setting, void* /*data*/)
 {
-  const IApplicationSettingConditionsHost* host = Host();
-  if (setting == nullptr || value.empty() || host == nullptr)
+  if (setting == nullptr || value.empty())
     return false;
-  return host->IsCodecOptionAllowed(setting->GetId());
+  return Services()->isCodecOptionAllowed(setting->GetId());
 }
 
-bool HasQualityLevels(const IApplicationSettingConditionsHost& host)
+bool HasQualityLevels(const ApplicationSettingConditionsServices& services)
 {
-  if (!host.HasAudioEngine())
+  if (!services.hasAudioEngine())
     return false;
   int supported = 0;
   for (const int level : {20, 30, 50})
   {
-    if (host.AudioEngineSupportsQualityLevel(level))
+    if (services.audioEngineSupportsQualityLevel(level))
       ++supported;
   }
   return supported >= 2;
@@ -189,13 +184,11 @@ void CApplicationSettingConditions::Initialize()
         "has_zeroconf", "has_dx", "hasdxva2"})
     m_simpleConditions.insert(name);
 
-  if (const IApplicationSettingConditionsHost* host = Host())
-  {
-    if (host->IsStandalone())
-      m_simpleConditions.insert("isstandalone");
-    if (HasQualityLevels(*host))
-      m_simpleConditions.insert("has_ae_quality_levels");
-  }
+  const auto services = Services();
+  if (services->isStandalone())
+    m_simpleConditions.insert("isstandalone");
+  if (HasQualityLevels(*services))
+    m_simpleConditions.insert("has_ae_quality_levels");
 
   using Profile = CSettingConditionsProfile;
   m_complexConditions = {
@@ -233,14 +226,4 @@ const std::map<std::string, ConditionCheckFunction>&
 CApplicationSettingConditions::GetComplexConditions()
 {
   return m_complexConditions;
-}
-
-void CApplicationSettingConditions::SetHost(IApplicationSettingConditionsHost* host)
-{
-  g_host.store(host);
-}
-
-IApplicationSettingConditionsHost* CApplicationSettingConditions::GetHost()
-{
-  return g_host.load();
 }

@@ -6,6 +6,7 @@
 #include "core/XmlHelpers.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "jobs/LocalizedStrings.h"
+#include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 
 #include <cctype>
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -23,26 +24,14 @@ constexpr unsigned int MODE_FLAGS_MASK = PresentFlagInterlaced | PresentFlagMode
 constexpr uint32_t CONFIRM_TIMEOUT_MS = 10000;
 constexpr int INITIAL_RECORDS = ResDesktop + 1;
 
-std::mutex g_servicesLock;
-DisplaySettingsServices g_services;
-
-DisplaySettingsServices Services()
-{
-  std::scoped_lock lock(g_servicesLock);
-  return g_services;
-}
-
 bool CanDoWindowed()
 {
-  const DisplaySettingsServices services = Services();
-  return services.canDoWindowed != nullptr && services.canDoWindowed();
+  return GetServices<DisplaySettingsServices>()->canDoWindowed();
 }
 
 void SwitchGraphicContext(ResolutionIndex resolution, bool force)
 {
-  const GraphicContextLink& link = GetGraphicContextLink();
-  if (link.setVideoResolution != nullptr)
-    link.setVideoResolution(resolution, force);
+  GetServices<GraphicContextLink>()->setVideoResolution(resolution, force);
 }
 
 int Bounded(int value, int low, int high)
@@ -70,16 +59,6 @@ float Spread(float a, float b)
   const float ab = Ratio(a, b);
   const float ba = Ratio(b, a);
   return ab > ba ? ab : ba;
-}
-
-std::string StereoLabel(const DisplaySettingsServices& services, int mode)
-{
-  return services.stereoModeLabel != nullptr ? services.stereoModeLabel(mode) : std::string();
-}
-
-bool StereoSupported(const DisplaySettingsServices& services, int mode)
-{
-  return services.supportsStereoMode != nullptr && services.supportsStereoMode(mode);
 }
 
 // Fills the first floating conversion of a language text with value. The text
@@ -116,17 +95,6 @@ CDisplaySettings& CDisplaySettings::Get()
 {
   static CDisplaySettings instance;
   return instance;
-}
-
-void CDisplaySettings::SetServices(const DisplaySettingsServices& services)
-{
-  std::scoped_lock lock(g_servicesLock);
-  g_services = services;
-}
-
-DisplaySettingsServices CDisplaySettings::GetServices()
-{
-  return Services();
 }
 
 void CDisplaySettings::AddToComponents(SettingsComponents& components)
@@ -255,9 +223,7 @@ bool CDisplaySettings::ConfirmChange()
     return true;
   }
 
-  const DisplaySettingsServices services = Services();
-  if (services.confirmModeChange != nullptr &&
-      services.confirmModeChange(13110, 13111, CONFIRM_TIMEOUT_MS))
+  if (GetServices<DisplaySettingsServices>()->confirmModeChange(13110, 13111, CONFIRM_TIMEOUT_MS))
     return true;
 
   m_resolutionChangeAborted = true;
@@ -313,9 +279,7 @@ bool CDisplaySettings::OnSettingChanging(const CSetting* setting)
 
   if (id == CSettings::SETTING_VIDEOSCREEN_MONITOR)
   {
-    const DisplaySettingsServices services = Services();
-    if (services.updateResolutions != nullptr)
-      services.updateResolutions();
+    GetServices<DisplaySettingsServices>()->updateResolutions();
     const ResolutionIndex newResolution = GetResolutionForScreen();
     SetCurrentResolution(newResolution, false);
     SwitchGraphicContext(newResolution, true);
@@ -595,8 +559,7 @@ ResolutionIndex CDisplaySettings::GetResolutionForScreen() const
   if (screen == -1)
     return ResWindow;
 
-  const DisplaySettingsServices services = Services();
-  const int screens = services.getNumScreens != nullptr ? services.getNumScreens() : 0;
+  const int screens = GetServices<DisplaySettingsServices>()->getNumScreens();
   for (int i = 0; i < screens; ++i)
   {
     if (GetResolutionInfo(ResDesktop + i).screen == screen)
@@ -618,12 +581,13 @@ void CDisplaySettings::SettingOptionsResolutionsFiller(const CSetting* /*setting
     return;
   }
 
-  const DisplaySettingsServices services = Services();
-  if (services.screenResolutions == nullptr)
-    return;
   const CDisplayResolution info = self.GetResolutionInfo(resolution);
+  const std::optional<std::vector<DisplayScreenMode>> modes =
+      GetServices<DisplaySettingsServices>()->screenResolutions(info.screen, info.refreshRate);
+  if (!modes)
+    return;
   std::map<ResolutionIndex, CDisplayResolution> offered;
-  for (const DisplayScreenMode& mode : services.screenResolutions(info.screen, info.refreshRate))
+  for (const DisplayScreenMode& mode : *modes)
   {
     list.emplace_back(TextUtils::Format("%dx%d%s", mode.screenWidth, mode.screenHeight,
                                         ModeFlagsToString(mode.flags, false).c_str()),
@@ -649,11 +613,9 @@ void CDisplaySettings::SettingOptionsRefreshRatesFiller(const CSetting* /*settin
     return;
   }
 
-  const DisplaySettingsServices services = Services();
-  if (services.refreshRates == nullptr)
-    return;
+  const auto services = GetServices<DisplaySettingsServices>();
   const CDisplayResolution info = self.GetResolutionInfo(resolution);
-  const std::vector<DisplayRefreshRate> rates = services.refreshRates(
+  const std::vector<DisplayRefreshRate> rates = services->refreshRates(
       info.screen, info.screenWidth, info.screenHeight, info.flags);
   bool match = false;
   for (const DisplayRefreshRate& rate : rates)
@@ -662,10 +624,10 @@ void CDisplaySettings::SettingOptionsRefreshRatesFiller(const CSetting* /*settin
     list.emplace_back(TextUtils::Format("%.02f", static_cast<double>(rate.refreshRate)), value);
     match = match || value == current;
   }
-  if (match || rates.empty() || services.defaultRefreshRate == nullptr)
+  if (match || rates.empty())
     return;
-  const DisplayRefreshRate standard = services.defaultRefreshRate(info.screen, rates);
-  current = self.GetStringFromResolution(resolution, standard.refreshRate);
+  if (const auto standard = services->defaultRefreshRate(info.screen, rates))
+    current = self.GetStringFromResolution(resolution, standard->refreshRate);
 }
 
 void CDisplaySettings::SettingOptionsScreensFiller(const CSetting* /*setting*/,
@@ -673,11 +635,11 @@ void CDisplaySettings::SettingOptionsScreensFiller(const CSetting* /*setting*/,
                                                    void* /*data*/)
 {
   const CDisplaySettings& self = Get();
-  const DisplaySettingsServices services = Services();
-  if (services.canDoWindowed != nullptr && services.canDoWindowed())
+  const auto services = GetServices<DisplaySettingsServices>();
+  if (services->canDoWindowed())
     list.emplace_back(JOBS::GetLocalizedString(242), -1);
 
-  const int screens = services.getNumScreens != nullptr ? services.getNumScreens() : 0;
+  const int screens = services->getNumScreens();
   for (int i = 0; i < screens; ++i)
   {
     const int screen = self.GetResolutionInfo(ResDesktop + i).screen;
@@ -701,23 +663,24 @@ void CDisplaySettings::SettingOptionsStereoscopicModesFiller(const CSetting* /*s
                                                              IntegerSettingOptions& list,
                                                              int& /*current*/, void* /*data*/)
 {
-  const DisplaySettingsServices services = Services();
+  const auto services = GetServices<DisplaySettingsServices>();
   for (int mode = RenderStereoModeOff; mode < RenderStereoModeCount; ++mode)
   {
-    if (StereoSupported(services, mode))
-      list.emplace_back(StereoLabel(services, mode), mode);
+    if (services->supportsStereoMode(mode))
+      list.emplace_back(services->stereoModeLabel(mode), mode);
   }
 }
 
 void CDisplaySettings::SettingOptionsPreferredStereoscopicViewModesFiller(
     const CSetting* /*setting*/, IntegerSettingOptions& list, int& /*current*/, void* /*data*/)
 {
-  const DisplaySettingsServices services = Services();
-  list.emplace_back(StereoLabel(services, RenderStereoModeAutomatic), RenderStereoModeAutomatic);
+  const auto services = GetServices<DisplaySettingsServices>();
+  list.emplace_back(services->stereoModeLabel(RenderStereoModeAutomatic),
+                    RenderStereoModeAutomatic);
   for (int mode = RenderStereoModeSplitHorizontal; mode < RenderStereoModeMonoscopic; ++mode)
   {
-    if (StereoSupported(services, mode))
-      list.emplace_back(StereoLabel(services, mode), mode);
+    if (services->supportsStereoMode(mode))
+      list.emplace_back(services->stereoModeLabel(mode), mode);
   }
 }
 

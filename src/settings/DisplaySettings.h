@@ -4,6 +4,7 @@
 #include "core/Observer.h"
 #include "gui/lib/GraphicContextTypes.h"
 #include "gui/lib/Resolution.h"
+#include "settings/DisplayModes.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISubSettings.h"
 #include "settings/lib/Setting.h"
@@ -16,64 +17,12 @@
 
 struct SettingsComponents;
 
-// One entry of a monitor's mode list: a distinct size and layout, and the
-// table record that stands for it.
-struct DisplayScreenMode
-{
-  int screenWidth = 0;
-  int screenHeight = 0;
-  unsigned int flags = 0;
-  ResolutionIndex index = ResInvalid;
-};
-
-struct DisplayRefreshRate
-{
-  float refreshRate = 0.0f;
-  ResolutionIndex index = ResInvalid;
-};
-
-// What the display settings ask of the components above them. Each owner
-// fills its slots once at start-up; an empty slot means the component is not
-// there yet and behaves as its comment says.
-struct DisplaySettingsServices
-{
-  // Window system: the interface can be shown in a window. Null: it cannot,
-  // so the windowed mode is replaced by the desktop.
-  bool (*canDoWindowed)() = nullptr;
-  // Window system: enumerates the monitors and their modes again into the
-  // table. Null: the table stays as it is.
-  void (*updateResolutions)() = nullptr;
-  // Window system: the number of monitors. Null: none.
-  int (*getNumScreens)() = nullptr;
-  // Window system: the distinct modes of a monitor, its desktop first; a
-  // record at the given refresh rate is preferred. Null: no modes.
-  std::vector<DisplayScreenMode> (*screenResolutions)(int screen, float refreshRate) = nullptr;
-  // Window system: the refresh rates of a mode, ascending. Null: none.
-  std::vector<DisplayRefreshRate> (*refreshRates)(int screen, int width, int height,
-                                                  unsigned int flags) = nullptr;
-  // Window system: the entry of rates (never empty) nearest to the rate of
-  // the monitor's desktop. Null: the current value is left alone.
-  DisplayRefreshRate (*defaultRefreshRate)(int screen,
-                                           const std::vector<DisplayRefreshRate>& rates) = nullptr;
-  // Render system: the stereo mode can be shown. Null: no mode can.
-  bool (*supportsStereoMode)(int mode) = nullptr;
-  // Stereoscopics manager: the label of a stereo mode. Null: empty labels.
-  std::string (*stereoModeLabel)(int mode) = nullptr;
-  // Dialogs: asks the user to keep a new screen mode with a yes/no dialog
-  // that closes by itself after autoCloseMs; true only for "yes". Null: no
-  // dialog can be shown, so the change is never confirmed.
-  bool (*confirmModeChange)(uint32_t headingId, uint32_t textId, uint32_t autoCloseMs) = nullptr;
-};
-
 // The resolution table the window system fills, the user's per-mode screen
 // calibrations, the current resolution and the video view-mode defaults.
 class CDisplaySettings : public ISettingCallback, public ISubSettings, public Observable
 {
 public:
   static CDisplaySettings& Get();
-
-  static void SetServices(const DisplaySettingsServices& services);
-  static DisplaySettingsServices GetServices();
 
   // Installs the callback, the calibrations section and the option fillers
   // into the components of the application settings.

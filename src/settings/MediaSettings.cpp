@@ -2,11 +2,10 @@
 
 #include "core/TextUtils.h"
 #include "core/XmlHelpers.h"
+#include "settings/MediaSettingsServices.h"
 #include "settings/lib/Setting.h"
 
 #include <tinyxml.h>
-
-#include <mutex>
 
 namespace
 {
@@ -15,9 +14,6 @@ constexpr int PLAYLIST_MUSIC = 0;
 constexpr int PLAYLIST_VIDEO = 1;
 constexpr int REPEAT_OFF = 0;
 constexpr int REPEAT_ALL = 2;
-
-std::mutex g_servicesLock;
-MediaSettingsServices g_services;
 
 void ReadFloat(const TiXmlNode* node, const char* tag, float& value, float absent, float minimum,
                float maximum)
@@ -98,18 +94,6 @@ CMediaSettings& CMediaSettings::Get()
 {
   static CMediaSettings settings;
   return settings;
-}
-
-void CMediaSettings::SetServices(const MediaSettingsServices& services)
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  g_services = services;
-}
-
-MediaSettingsServices CMediaSettings::GetServices()
-{
-  std::lock_guard<std::mutex> lock(g_servicesLock);
-  return g_services;
 }
 
 CMediaSettings::CMediaSettings()
@@ -286,7 +270,7 @@ bool CMediaSettings::Save(TiXmlNode* settings) const
 
 void CMediaSettings::OnSettingsLoaded()
 {
-  const MediaSettingsServices services = GetServices();
+  const auto services = GetServices<MediaSettingsServices>();
   bool musicRepeat = false;
   bool musicShuffle = false;
   bool videoRepeat = false;
@@ -299,14 +283,10 @@ void CMediaSettings::OnSettingsLoaded()
     videoShuffle = m_videoPlaylistShuffle;
   }
 
-  if (services.setPlaylistRepeat != nullptr)
-    services.setPlaylistRepeat(PLAYLIST_MUSIC, musicRepeat ? REPEAT_ALL : REPEAT_OFF);
-  if (services.setPlaylistShuffle != nullptr)
-    services.setPlaylistShuffle(PLAYLIST_MUSIC, musicShuffle);
-  if (services.setPlaylistRepeat != nullptr)
-    services.setPlaylistRepeat(PLAYLIST_VIDEO, videoRepeat ? REPEAT_ALL : REPEAT_OFF);
-  if (services.setPlaylistShuffle != nullptr)
-    services.setPlaylistShuffle(PLAYLIST_VIDEO, videoShuffle);
+  services->setPlaylistRepeat(PLAYLIST_MUSIC, musicRepeat ? REPEAT_ALL : REPEAT_OFF);
+  services->setPlaylistShuffle(PLAYLIST_MUSIC, musicShuffle);
+  services->setPlaylistRepeat(PLAYLIST_VIDEO, videoRepeat ? REPEAT_ALL : REPEAT_OFF);
+  services->setPlaylistShuffle(PLAYLIST_VIDEO, videoShuffle);
 }
 
 void CMediaSettings::OnSettingAction(const CSetting* setting)
@@ -314,49 +294,38 @@ void CMediaSettings::OnSettingAction(const CSetting* setting)
   if (setting == nullptr)
     return;
 
-  const MediaSettingsServices services = GetServices();
+  const auto services = GetServices<MediaSettingsServices>();
   const std::string& id = setting->GetId();
   if (id == "musiclibrary.cleanup")
   {
-    if (services.showYesNo == nullptr || !services.showYesNo(313, 333))
+    if (!services->showYesNo(313, 333) || services->isMusicScanning())
       return;
-    if (services.isMusicScanning != nullptr && services.isMusicScanning())
-      return;
-    if (services.cleanMusicLibrary != nullptr)
-      services.cleanMusicLibrary();
+    services->cleanMusicLibrary();
   }
   else if (id == "musiclibrary.export")
   {
-    if (services.executeBuiltin != nullptr)
-      services.executeBuiltin("exportlibrary(music)");
+    services->executeBuiltin("exportlibrary(music)");
   }
   else if (id == "musiclibrary.import")
   {
     std::string path;
-    if (services.browseForFile == nullptr || !services.browseForFile("musicdb.xml", 651, path))
-      return;
-    if (services.importMusicLibrary != nullptr)
-      services.importMusicLibrary(path);
+    if (services->browseForFile("musicdb.xml", 651, path))
+      services->importMusicLibrary(path);
   }
   else if (id == "videolibrary.cleanup")
   {
-    if (services.showYesNo == nullptr || !services.showYesNo(313, 333))
-      return;
-    if (services.cleanVideoLibrary != nullptr)
-      services.cleanVideoLibrary();
+    if (services->showYesNo(313, 333))
+      services->cleanVideoLibrary();
   }
   else if (id == "videolibrary.export")
   {
-    if (services.executeBuiltin != nullptr)
-      services.executeBuiltin("exportlibrary(video)");
+    services->executeBuiltin("exportlibrary(video)");
   }
   else if (id == "videolibrary.import")
   {
     std::string path;
-    if (services.browseForFolder == nullptr || !services.browseForFolder(651, path))
-      return;
-    if (services.importVideoLibrary != nullptr)
-      services.importVideoLibrary(path);
+    if (services->browseForFolder(651, path))
+      services->importVideoLibrary(path);
   }
 }
 

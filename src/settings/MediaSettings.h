@@ -62,32 +62,6 @@ public:
   int masterProcess[MASTER_PROCESS_TYPES][MASTER_PROCESS_MODES] = {};
 };
 
-// What the media settings need from subsystems built on top of this one; an
-// empty entry means the owner is not there yet and that step does nothing.
-struct MediaSettingsServices
-{
-  // Yes/no dialog with a heading and a text string id: true for yes.
-  bool (*showYesNo)(int heading, int text) = nullptr;
-  // Built-in commands.
-  void (*executeBuiltin)(const std::string& command) = nullptr;
-  // Browsers over the local drives, the network locations and the removable
-  // drives: true with the path the user picked.
-  bool (*browseForFile)(const std::string& mask, int heading, std::string& path) = nullptr;
-  bool (*browseForFolder)(int heading, std::string& path) = nullptr;
-  // Music library: whether the scanner runs; the clean-up with progress on the
-  // database of the advanced settings' music connection; an import.
-  bool (*isMusicScanning)() = nullptr;
-  void (*cleanMusicLibrary)() = nullptr;
-  void (*importMusicLibrary)(const std::string& file) = nullptr;
-  // Video library: the application's user-initiated clean-up; an import of
-  // the library export in a folder.
-  void (*cleanVideoLibrary)() = nullptr;
-  void (*importVideoLibrary)(const std::string& folder) = nullptr;
-  // Playlist player, playlists 0 (music) and 1 (video): repeat 0 off, 2 all.
-  void (*setPlaylistRepeat)(int playlist, int repeat) = nullptr;
-  void (*setPlaylistShuffle)(int playlist, bool shuffle) = nullptr;
-};
-
 // The media state of the profile that is no ordinary setting: default and
 // current video and audio DSP settings, watched modes, playlist states and
 // library update markers; kept in the settings file as "defaultvideosettings",
@@ -96,9 +70,6 @@ class CMediaSettings : public ISettingCallback, public ISettingsHandler, public 
 {
 public:
   static CMediaSettings& Get();
-
-  static void SetServices(const MediaSettingsServices& services);
-  static MediaSettingsServices GetServices();
 
   ~CMediaSettings() override = default;
   CMediaSettings(const CMediaSettings&) = delete;

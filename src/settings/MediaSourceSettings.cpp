@@ -8,6 +8,7 @@
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "settings/MediaSourceSettingsServices.h"
 
 #include <cstdlib>
 
@@ -15,8 +16,6 @@
 
 namespace
 {
-
-MediaSourceSettingsServices g_services;
 
 const std::string kEmpty;
 
@@ -40,20 +39,9 @@ CMediaSourceSettings& CMediaSourceSettings::Get()
   return instance;
 }
 
-void CMediaSourceSettings::SetServices(const MediaSourceSettingsServices& services)
-{
-  g_services = services;
-}
-
-MediaSourceSettingsServices CMediaSourceSettings::GetServices()
-{
-  return g_services;
-}
-
 std::string CMediaSourceSettings::GetSourcesFile()
 {
-  const bool own = g_services.currentProfileHasOwnSources != nullptr &&
-                   g_services.currentProfileHasOwnSources();
+  const bool own = GetServices<MediaSourceSettingsServices>()->currentProfileHasOwnSources();
   return PathUtils::AddFileToFolder(own ? "special://profile/" : "special://masterprofile/",
                                     "sources.xml");
 }
@@ -127,8 +115,7 @@ bool CMediaSourceSettings::Save(const std::string& file) const
       !SetSources(root, "files", m_fileSources, m_defaultFileSource))
     return false;
 
-  if (g_services.queueMACDiscoveryForAllRemotes != nullptr)
-    g_services.queueMACDiscoveryForAllRemotes();
+  GetServices<MediaSourceSettingsServices>()->queueMACDiscoveryForAllRemotes();
 
   return document.SaveFile(file);
 }

@@ -7,17 +7,6 @@
 
 class TiXmlNode;
 
-// What the sources file needs from subsystems built on top of this one; an
-// empty entry means the owner is not there yet: the sources live in the master
-// profile's folder and no wake-on-access discovery is queued.
-struct MediaSourceSettingsServices
-{
-  // Profiles manager: whether the current profile keeps its own sources.
-  bool (*currentProfileHasOwnSources)() = nullptr;
-  // Wake-on-access: queue the discovery of the hardware addresses of remote hosts.
-  void (*queueMACDiscoveryForAllRemotes)() = nullptr;
-};
-
 // The user's media sources per kind ("programs"/"myprograms", "video"/"videos",
 // "music", "pictures", "files"), kept in the profile's sources.xml. Used on the
 // GUI thread and while the settings load; no lock.
@@ -26,9 +15,6 @@ class CMediaSourceSettings : public ISettingsHandler
 public:
   static CMediaSourceSettings& Get();
   static std::string GetSourcesFile();
-
-  static void SetServices(const MediaSourceSettingsServices& services);
-  static MediaSourceSettingsServices GetServices();
 
   CMediaSourceSettings(const CMediaSourceSettings&) = delete;
   CMediaSourceSettings& operator=(const CMediaSourceSettings&) = delete;

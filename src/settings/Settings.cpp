@@ -16,6 +16,7 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/lib/SettingsManager.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -31,6 +32,7 @@ constexpr mode_t SETTINGS_FILE_MODE = 0600;
 
 std::mutex g_componentsLock;
 SettingsComponents g_components;
+std::atomic<bool> g_hasBeenInitialized{false};
 
 struct FillerEntry
 {
@@ -240,24 +242,7 @@ std::string SetAsideName(const std::string& file)
   return name;
 }
 
-// The application settings, for the lower libraries that read them back.
-bool LoadAndHideHook(const TiXmlElement* root)
-{
-  return CSettings::Get().LoadAndHide(root);
-}
-bool GetSettingBoolHook(const std::string& key)
-{
-  return CSettings::Get().GetBool(key);
-}
-std::vector<CVariant> GetSettingListHook(const std::string& key)
-{
-  return CSettings::Get().GetList(key);
-}
-void SetSettingVisibleHook(const std::string& key, bool visible)
-{
-  if (CSetting* setting = CSettings::Get().GetSetting(key))
-    setting->SetVisible(visible);
-}
+// The skin settings save through the application settings.
 bool SaveSettingsHook()
 {
   return CSettings::Get().Save();
@@ -603,6 +588,11 @@ std::string CSettings::GetCategorySection(int index)
   return "";
 }
 
+bool CSettings::HasBeenInitialized()
+{
+  return g_hasBeenInitialized;
+}
+
 CSettings& CSettings::Get()
 {
   static CSettings settings;
@@ -654,12 +644,7 @@ bool CSettings::Initialize()
 
   m_settingsManager->SetInitialized();
 
-  AdvancedSettingsServices advanced = CAdvancedSettings::GetServices();
-  advanced.loadAndHide = LoadAndHideHook;
-  advanced.getSettingBool = GetSettingBoolHook;
-  advanced.getSettingList = GetSettingListHook;
-  advanced.setSettingVisible = SetSettingVisibleHook;
-  CAdvancedSettings::SetServices(advanced);
+  g_hasBeenInitialized = true;
   CSkinSettings::GetInstance().SetSettingsSaver(SaveSettingsHook);
 
   InitializeISettingsHandlers();

@@ -480,6 +480,10 @@ public:
   bool Initialize();
   void Uninitialize();
   bool IsInitialized() const;
+  // Whether an Initialize has got as far as the definitions in this process
+  // (the settings then answer the lower libraries for good). Never creates
+  // the settings.
+  static bool HasBeenInitialized();
 
   // The current profile's settings file.
   bool Load();

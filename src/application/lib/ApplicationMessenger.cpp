@@ -1,10 +1,10 @@
 #include "application/lib/ApplicationMessenger.h"
 
+#include "application/lib/MessengerServices.h"
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "gui/lib/GraphicContextLink.h"
 
-#include <mutex>
 #include <utility>
 
 namespace MIVO
@@ -15,28 +15,14 @@ namespace MESSAGING
 namespace
 {
 
-std::mutex& ServicesMutex()
-{
-  static std::mutex mutex;
-  return mutex;
-}
-
-MessengerServices& ServicesSlot()
-{
-  static MessengerServices services;
-  return services;
-}
-
 bool IsApplicationThread()
 {
-  const MessengerServices services = CAppMessenger::GetServices();
-  return services.isApplicationThread && services.isApplicationThread();
+  return GetServices<MessengerServices>()->isApplicationThread();
 }
 
 bool IsStopping()
 {
-  const MessengerServices services = CAppMessenger::GetServices();
-  return services.isStopping && services.isStopping();
+  return GetServices<MessengerServices>()->isStopping();
 }
 
 int MaskOf(uint32_t messageId)
@@ -52,18 +38,6 @@ CAppMessenger& CAppMessenger::Get()
   return messenger;
 }
 
-void CAppMessenger::SetServices(const MessengerServices& services)
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  ServicesSlot() = services;
-}
-
-MessengerServices CAppMessenger::GetServices()
-{
-  std::lock_guard<std::mutex> lock(ServicesMutex());
-  return ServicesSlot();
-}
-
 CAppMessenger::CAppMessenger() : m_critSection(std::make_unique<CCriticalSection>()) {}
 
 CAppMessenger::~CAppMessenger()
@@ -73,9 +47,7 @@ CAppMessenger::~CAppMessenger()
 
 void CAppMessenger::Discard(const AppMessage& message)
 {
-  const MessengerServices services = GetServices();
-  if (services.discardPayload)
-    services.discardPayload(message);
+  GetServices<MessengerServices>()->discardPayload(message);
 }
 
 void CAppMessenger::Cleanup()
@@ -135,10 +107,7 @@ int CAppMessenger::SendMsg(AppMessage&& message, bool wait)
     return -1;
 
   // The main thread needs the GUI lock to carry the message out.
-  CCriticalSection* guiLock = nullptr;
-  if (const auto getGuiLock = GetGraphicContextLink().guiLock)
-    guiLock = getGuiLock();
-  if (guiLock)
+  if (CCriticalSection* guiLock = GetServices<GraphicContextLink>()->guiLock())
   {
     CScopedExit exit(*guiLock);
     waitEvent->Wait();
@@ -196,13 +165,13 @@ void CAppMessenger::PostMsg(const AppMessage& message)
 
 int CAppMessenger::SendGUIMessage(const CGUIMessage& message, int windowId, bool waitResult)
 {
-  const MessengerServices services = GetServices();
-  if (!services.copyGuiMessage)
+  void* copy = GetServices<MessengerServices>()->copyGuiMessage(message);
+  if (!copy)
     return -1;
 
   if (windowId == 9999)
     windowId = 0;
-  AppMessage appMessage(AppMsgGuiMessage, windowId, -1, services.copyGuiMessage(message));
+  AppMessage appMessage(AppMsgGuiMessage, windowId, -1, copy);
   return SendMsg(std::move(appMessage), waitResult);
 }
 

@@ -76,33 +76,11 @@ constexpr uint32_t AppMsgSwitchProfile = AppMsgMaskApplication + 0x1B;
 constexpr uint32_t AppMsgWindowResized = AppMsgMaskApplication + 0x1C;
 constexpr uint32_t AppMsgSetAudioDspState = AppMsgMaskApplication + 0x1D;
 
-// What the messenger asks of the layers above it. Filled once at start-up;
-// an empty slot means "not there yet" and behaves as its comment says.
-struct MessengerServices
-{
-  // Application: the calling thread is the application (main) thread.
-  // Null: no thread is, so every send waits for the queues to be drained.
-  bool (*isApplicationThread)() = nullptr;
-  // Application: its stop flag is set. Null: not stopping.
-  bool (*isStopping)() = nullptr;
-  // Window manager: a heap copy of a GUI message, for AppMsgGuiMessage.
-  // Null: GUI messages cannot be carried and SendGUIMessage answers -1.
-  void* (*copyGuiMessage)(const CGUIMessage& message) = nullptr;
-  // Window manager: frees the payload of a message that never reached its
-  // receiver (dropped, discarded by Cleanup, or without receiver), for the
-  // ids whose payload the receiver owns (AppMsgGuiMessage, AppMsgGuiAction);
-  // every other payload belongs to its sender. Null: nothing is freed.
-  void (*discardPayload)(const AppMessage& message) = nullptr;
-};
-
 // Carries requests from any thread to the main thread. One per process.
 class CAppMessenger
 {
 public:
   static CAppMessenger& Get();
-
-  static void SetServices(const MessengerServices& services);
-  static MessengerServices GetServices();
 
   ~CAppMessenger();
   CAppMessenger(const CAppMessenger&) = delete;

@@ -1,8 +1,10 @@
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPlayerServices.h"
 
 #include "items/FileItem.h"
 #include "player/IPlayer.h"
 #include "settings/MediaSettings.h"
+#include "testsupport/ScopedServices.h"
 
 #include <chrono>
 #include <future>
@@ -112,16 +114,15 @@ class ApplicationPlayerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    CApplicationPlayer::SetServices({&CreateScripted, &VolumeLevel});
+    m_services.Update([](ApplicationPlayerServices& services) {
+      services.createPlayer = &CreateScripted;
+      services.volumeLevel = &VolumeLevel;
+    });
     createCalls = 0;
     nextPlayer.reset();
     CMediaSettings::Get().SetCurrentVideoSettings(CVideoSettings());
   }
-  void TearDown() override
-  {
-    CApplicationPlayer::SetServices({});
-    nextPlayer.reset();
-  }
+  void TearDown() override { nextPlayer.reset(); }
 
   // A wrapper holding `player` made for core `coreId`.
   std::shared_ptr<ScriptedPlayer> Install(int coreId = 1)
@@ -133,6 +134,7 @@ protected:
     return player;
   }
 
+  testsupport::CScopedServices<ApplicationPlayerServices> m_services;
   NullCallback m_callback;
   CApplicationPlayer m_wrapper;
 };
@@ -179,7 +181,7 @@ TEST_F(ApplicationPlayerTest, WithoutPlayerAnswersNeutralValues)
 
 TEST_F(ApplicationPlayerTest, MissingFactoryLeavesNoPlayerButStoresCore)
 {
-  CApplicationPlayer::SetServices({});
+  m_services.Update([](ApplicationPlayerServices& services) { services.createPlayer.Reset(); });
   m_wrapper.CreatePlayer(3, m_callback);
   EXPECT_FALSE(m_wrapper.HasPlayer());
   EXPECT_EQ(3, m_wrapper.m_currentPlayerCoreId);

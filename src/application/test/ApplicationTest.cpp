@@ -1,12 +1,15 @@
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
 #include "application/Splash.h"
 #include "application/VNApplicationEx.h"
 #include "core/Context.h"
 #include "core/Exception.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -348,11 +351,11 @@ bool g_suspending = false;
 
 TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendingOrDefaultsOnly)
 {
-  const ApplicationServices previous = CApplication::GetServices();
-  ApplicationServices services = previous;
-  services.audioDeviceChange = [] { ++g_deviceChanges; };
-  services.isSystemSuspending = [] { return g_suspending; };
-  CApplication::SetServices(services);
+  testsupport::CScopedServices<ApplicationServices> scope(*GetServices<ApplicationServices>());
+  scope.Update([](ApplicationServices& services) {
+    services.audioDeviceChange = [] { ++g_deviceChanges; };
+    services.isSystemSuspending = [] { return g_suspending; };
+  });
 
   using Client = CMMNotificationClient;
   struct Case
@@ -414,7 +417,41 @@ TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendi
     EXPECT_TRUE(log.Has(std::string("DEBUG: ") + c.logged)) << log.Text();
   }
   g_suspending = false;
-  CApplication::SetServices(previous);
+}
+
+// Cleanup runs each owner's step in order; a step whose owner does not exist
+// is neither run nor logged.
+TEST(ApplicationStopTest, CleanupRunsTheOwnersThatExistAndLogsOnlyThem)
+{
+  static std::vector<std::string> calls;
+  const std::vector<std::string> order = {
+      "destroyWindows", "releaseAddons",     "stopRemoteClient", "clearLocalizedStrings",
+      "clearKeymaps",   "deleteEventServer", "clearPlaylists",   "deleteNetwork"};
+  for (const bool owners : {false, true})
+  {
+    SCOPED_TRACE(owners);
+    calls.clear();
+    testsupport::CScopedServices<ApplicationServices> scope;
+    if (owners)
+    {
+      scope.Update([](ApplicationServices& services) {
+        services.destroyWindows = [] { calls.push_back("destroyWindows"); };
+        services.releaseAddons = [] { calls.push_back("releaseAddons"); };
+        services.stopRemoteClient = [] { calls.push_back("stopRemoteClient"); };
+        services.clearLocalizedStrings = [] { calls.push_back("clearLocalizedStrings"); };
+        services.clearKeymaps = [] { calls.push_back("clearKeymaps"); };
+        services.deleteEventServer = [] { calls.push_back("deleteEventServer"); };
+        services.clearPlaylists = [] { calls.push_back("clearPlaylists"); };
+        services.deleteNetwork = [] { calls.push_back("deleteNetwork"); };
+      });
+    }
+    testsupport::CLogCapture log;
+    EXPECT_TRUE(CApplication::GetInstance().Cleanup());
+    EXPECT_EQ(calls, owners ? order : std::vector<std::string>());
+    EXPECT_EQ(log.Has("closing down remote control service"), owners) << log.Text();
+    EXPECT_TRUE(log.Has("unload sections")) << log.Text();
+  }
+  CAdvancedSettings::GetInstance().Initialize();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "application/CommandLineParser.h"
 
+#include "application/CommandLineServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/ScopedServices.h"
 
 #include <string>
 #include <vector>
@@ -122,7 +124,8 @@ protected:
     std::vector<const char*> argv{"/usr/bin/pemtar"};
     for (const std::string& a : args)
       argv.push_back(a.c_str());
-    CCommandLineParser parser(RecordingServices());
+    testsupport::CScopedServices<CommandLineServices> services(RecordingServices());
+    CCommandLineParser parser;
     parser.Parse(argv.data(), static_cast<int>(argv.size()));
     return {parser.ExitRequested(), parser.GetExitCode()};
   }

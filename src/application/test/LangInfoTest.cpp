@@ -1,4 +1,5 @@
 #include "application/LangInfo.h"
+#include "application/LangInfoServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/CharsetConverter.h"
@@ -9,6 +10,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/SortUtils.h"
 #include "settings/Settings.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <locale>
 #include <map>
 #include <memory>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -86,7 +89,7 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
 
-    CLangInfo::Services services;
+    LangInfoServices services;
     services.findLanguageAddon = &FindAddon;
     services.installedLanguageAddons = [] {
       std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> addons;
@@ -109,7 +112,7 @@ protected:
     };
     services.refreshWeather = [] { ++g_weatherRefreshes; };
     services.reloadSkin = [] { ++g_skinReloads; };
-    CLangInfo::SetServices(services);
+    m_services.emplace(std::move(services));
     g_weatherRefreshes = 0;
     g_skinReloads = 0;
     info.SetDefaults();
@@ -119,7 +122,7 @@ protected:
   {
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
-    CLangInfo::SetServices({});
+    m_services.reset();
     CLangInfo::GetInstance().SetDefaults();
     g_addons.clear();
     std::locale::global(std::locale::classic());
@@ -140,6 +143,7 @@ protected:
   }
 
   testsupport::CTempFolder m_temp{"pemtar-langinfo"};
+  std::optional<testsupport::CScopedServices<LangInfoServices>> m_services;
 };
 
 TEST_F(LangInfoTest, ReadsEachRegionOfLangInfo)

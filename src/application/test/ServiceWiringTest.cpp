@@ -1,25 +1,42 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
+#include "application/CommandLineServices.h"
+#include "application/lib/MessengerServices.h"
+#include "core/VRINTinyXML.h"
+#include "core/Variant.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GraphicContextLink.h"
 #include "paths/PathServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/AdvancedSettingsServices.h"
+#include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsServices.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
+#include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -157,6 +174,209 @@ TEST(ServiceWiring, PlatformSlotsAnswerFromTheApplicationOnceItExists)
   app.m_renderGUI = render;
   app.m_AppFocused = focused;
   app.SetPlatformDirectories(platform);
+}
+
+// The window system answers the display settings from its registration until
+// it is destroyed; before and after, every slot answers empty.
+TEST(ServiceWiring, DisplaySettingsSlotsAnswerFromTheRegisteredWindowSystem)
+{
+  WireServices();
+  CDisplaySettings& table = CDisplaySettings::Get();
+  table.Clear();
+  for (const auto& [width, height, rate] :
+       {std::tuple{1920, 1080, 60.0f}, {1920, 1080, 50.0f}, {1280, 720, 60.0f}})
+  {
+    CDisplayResolution mode(0.0f, width, height, std::to_string(width));
+    mode.screen = 0;
+    mode.refreshRate = rate;
+    if (width == 1920 && rate == 60.0f)
+      table.SetResolutionInfo(ResDesktop, mode);
+    else
+      table.AddResolutionInfo(mode);
+  }
+
+  const auto display = GetServices<DisplaySettingsServices>();
+  const std::vector<DisplayRefreshRate> rates = {{50.0f, 17}, {60.0f, ResDesktop}};
+  const auto expectEmpty = [&](const char* when) {
+    EXPECT_FALSE(display->canDoWindowed()) << when;
+    display->updateResolutions();
+    EXPECT_EQ(display->getNumScreens(), 0) << when;
+    EXPECT_FALSE(display->screenResolutions(0, 60.0f)) << when;
+    EXPECT_TRUE(display->refreshRates(0, 1920, 1080, 0).empty()) << when;
+    EXPECT_FALSE(display->defaultRefreshRate(0, rates)) << when;
+  };
+
+  expectEmpty("before");
+  {
+    CWinSystemWin32 system;
+    system.RegisterWithDisplaySettings();
+    EXPECT_EQ(display->canDoWindowed(), system.CanDoWindowed());
+    EXPECT_EQ(display->getNumScreens(), system.GetNumScreens());
+
+    const auto modes = display->screenResolutions(0, 60.0f);
+    const auto systemModes = CWinSystemBase::ScreenResolutions(0, 60.0f);
+    ASSERT_TRUE(modes);
+    ASSERT_EQ(modes->size(), systemModes.size());
+    EXPECT_FALSE(systemModes.empty());
+    for (size_t i = 0; i < systemModes.size(); ++i)
+    {
+      EXPECT_EQ((*modes)[i].screenWidth, systemModes[i].screenWidth) << i;
+      EXPECT_EQ((*modes)[i].screenHeight, systemModes[i].screenHeight) << i;
+      EXPECT_EQ((*modes)[i].flags, systemModes[i].flags) << i;
+      EXPECT_EQ((*modes)[i].index, systemModes[i].index) << i;
+    }
+
+    const auto wiredRates = display->refreshRates(0, 1920, 1080, 0);
+    const auto systemRates = CWinSystemBase::RefreshRates(0, 1920, 1080, 0);
+    ASSERT_EQ(wiredRates.size(), systemRates.size());
+    EXPECT_FALSE(systemRates.empty());
+    for (size_t i = 0; i < systemRates.size(); ++i)
+    {
+      EXPECT_EQ(wiredRates[i].refreshRate, systemRates[i].refreshRate) << i;
+      EXPECT_EQ(wiredRates[i].index, systemRates[i].index) << i;
+    }
+
+    const auto standard = display->defaultRefreshRate(0, rates);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(standard->index, CWinSystemBase::DefaultRefreshRate(0, rates).index);
+    EXPECT_EQ(standard->index, ResDesktop);
+  }
+  expectEmpty("after");
+  table.Clear();
+}
+
+// The application settings from the project's definitions, initialised and
+// not loaded yet (while advancedsettings.xml is read into them).
+class ServiceWiringSettings : public settingstest::SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              Path("vrin/system/settings"));
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+  }
+  void TearDown() override
+  {
+    CSettings::Get().Uninitialize();
+    SpecialRootsTest::TearDown();
+  }
+};
+
+// Once initialised, the application settings answer the advanced settings.
+TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)
+{
+  WireServices();
+  const auto advanced = GetServices<AdvancedSettingsServices>();
+  CSettings& settings = CSettings::Get();
+  ASSERT_TRUE(CSettings::HasBeenInitialized());
+
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(settings.SetBool("debug.showloginfo", on));
+    EXPECT_EQ(advanced->getSettingBool("debug.showloginfo"), on);
+  }
+  const std::vector<CVariant> steps = advanced->getSettingList(
+      CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS);
+  EXPECT_EQ(steps.size(), settings.GetList(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS).size());
+  EXPECT_FALSE(steps.empty());
+
+  advanced->setSettingVisible("debug.showloginfo", false);
+  EXPECT_FALSE(settings.GetSetting("debug.showloginfo")->IsVisible());
+  advanced->setSettingVisible("debug.showloginfo", true);
+  EXPECT_TRUE(settings.GetSetting("debug.showloginfo")->IsVisible());
+  advanced->setSettingVisible("no.such.setting", false);
+
+  CVRINTinyXML expert;
+  expert.Parse(
+      "<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
+  ASSERT_TRUE(advanced->loadAndHide(expert.RootElement()));
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
+  EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
+}
+
+// The lower layers reach the graphic context once it exists; the wiring
+// never creates it.
+TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
+{
+  WireServices();
+  const auto link = GetServices<GraphicContextLink>();
+  if (CGraphicContext::Created() == nullptr)
+  {
+    EXPECT_EQ(link->guiLock(), nullptr);
+    EXPECT_EQ(link->getStereoMode(), 0);
+    link->setNextStereoMode(RenderStereoModeSplitHorizontal);
+    link->setVideoResolution(ResDesktop, true);
+    ASSERT_NE(link->getFinalTransform(), nullptr);
+    EXPECT_TRUE(link->getFinalTransform()->identity);
+    EXPECT_EQ(CGraphicContext::Created(), nullptr);
+  }
+
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  EXPECT_EQ(CGraphicContext::Created(), &context);
+  EXPECT_EQ(link->guiLock(), &context);
+  EXPECT_EQ(link->getFinalTransform(), &context.GetGUIMatrix());
+
+  // This thread stands for the main thread, so that applying a mode or a
+  // resolution runs here rather than waiting for a main loop.
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
+  const RenderStereoMode saved = context.GetStereoMode();
+  link->setNextStereoMode(RenderStereoModeSplitHorizontal);
+  link->setNextStereoMode(RenderStereoModeUndefined); // never stored
+  EXPECT_EQ(context.GetNextStereoMode(), RenderStereoModeSplitHorizontal);
+  context.Flip({});
+  EXPECT_EQ(link->getStereoMode(), RenderStereoModeSplitHorizontal);
+  link->setNextStereoMode(saved);
+  context.Flip({});
+  EXPECT_EQ(link->getStereoMode(), saved);
+
+  link->setVideoResolution(ResWindow, true);
+  EXPECT_EQ(context.GetVideoResolution(), ResWindow);
+}
+
+// The messenger asks the application only once its Create stage has run;
+// before, no thread is the main thread and nothing stops.
+TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
+{
+  WireServices();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
+  EXPECT_TRUE(messenger->isApplicationThread.IsFilled());
+  EXPECT_TRUE(messenger->isStopping.IsFilled());
+  EXPECT_FALSE(messenger->isApplicationThread());
+  EXPECT_FALSE(messenger->isStopping());
+  EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// The command line's flags land in the application object.
+TEST(ServiceWiring, CommandLineFlagsReachTheApplication)
+{
+  WireServices();
+  const auto commandLine = GetServices<CommandLineServices>();
+  CApplication& application = CApplication::GetInstance();
+  const struct
+  {
+    const CServiceSlot<void(bool)>& slot;
+    bool (CApplication::*read)() const;
+  } flags[] = {
+      {commandLine->setStandAlone, &CApplication::IsStandAlone},
+      {commandLine->setPlatformDirectories, &CApplication::UsePlatformDirectories},
+      {commandLine->setTestMode, &CApplication::IsTestMode},
+  };
+  for (const auto& flag : flags)
+  {
+    const bool saved = (application.*flag.read)();
+    for (const bool on : {!saved, saved})
+    {
+      flag.slot(on);
+      EXPECT_EQ((application.*flag.read)(), on);
+    }
+  }
 }
 
 } // namespace

@@ -1,20 +1,9 @@
 #include "gui/lib/GraphicContextLink.h"
 
-namespace
-{
-GraphicContextLink& Link()
-{
-  static GraphicContextLink link;
-  return link;
-}
-} // namespace
+#include "gui/lib/TransformMatrix.h"
 
-void SetGraphicContextLink(const GraphicContextLink& link)
+const TransformMatrix* GraphicContextLink::Identity()
 {
-  Link() = link;
-}
-
-const GraphicContextLink& GetGraphicContextLink()
-{
-  return Link();
+  static const TransformMatrix identity;
+  return &identity;
 }

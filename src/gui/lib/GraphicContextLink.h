@@ -1,28 +1,30 @@
 #pragma once
 
-// What the layers below the GUI engine (messenger, render system, window
-// system, display settings) ask of the graphic context. The graphic context
-// fills the link once, when it is created; an empty slot means it is not
-// there yet, and callers then behave as the comment of each slot says.
+#include "core/ServiceStore.h"
 
 class CCriticalSection;
 class TransformMatrix;
 
+// What the layers below the GUI engine (messenger, render system, window
+// system, display settings) ask of the graphic context. The graphic context
+// answers from its creation on; before, every slot answers empty.
 struct GraphicContextLink
 {
-  // The GUI lock (the graphic context itself). Null: no GUI lock to take or
-  // release.
-  CCriticalSection* (*guiLock)() = nullptr;
+  // The GUI lock (the graphic context itself). Empty: null, no GUI lock to
+  // take or release.
+  CServiceSlot<CCriticalSection*()> guiLock;
   // Applies a resolution (on the GUI thread, or through the messenger).
-  // Null: nothing is applied.
-  void (*setVideoResolution)(int resolution, bool forceUpdate) = nullptr;
-  // The current stereo mode (RenderStereoMode). Null: 0 (off).
-  int (*getStereoMode)() = nullptr;
-  // Asks for a stereo mode at the next opportunity. Null: ignored.
-  void (*setNextStereoMode)(int mode) = nullptr;
-  // The final GUI transform of the current frame. Null: identity.
-  const TransformMatrix* (*getFinalTransform)() = nullptr;
-};
+  // Empty: nothing is applied.
+  CServiceSlot<void(int resolution, bool forceUpdate)> setVideoResolution;
+  // The current stereo mode (RenderStereoMode). Empty: 0 (off).
+  CServiceSlot<int()> getStereoMode;
+  // Asks for a stereo mode at the next opportunity; values outside the
+  // modes are ignored. Empty: ignored.
+  CServiceSlot<void(int mode)> setNextStereoMode;
+  // The final GUI transform of the current frame, never null. Empty: the
+  // identity.
+  CServiceSlot<const TransformMatrix*()> getFinalTransform{&Identity};
 
-void SetGraphicContextLink(const GraphicContextLink& link);
-const GraphicContextLink& GetGraphicContextLink();
+  // The one identity transform, for the empty answer.
+  static const TransformMatrix* Identity();
+};

@@ -1,14 +1,18 @@
 #include "gui/GraphicContext.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32.h"
+#include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/RenderSystemBase.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
+#include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedServices.h"
 
 #include <atomic>
@@ -148,17 +152,23 @@ public:
 class GraphicContextTest : public settingstest::SpecialRootsTest
 {
 protected:
+  static void SetUpTestSuite()
+  {
+    SpecialRootsTest::SetUpTestSuite();
+    testsupport::WireGraphicContextLink();
+  }
+
   void SetUp() override
   {
     SpecialRootsTest::SetUp();
     g_observed = Observed();
     g_applicationThread = std::this_thread::get_id();
 
-    MessengerServices messenger;
-    messenger.isApplicationThread = [] {
-      return std::this_thread::get_id() == g_applicationThread;
-    };
-    CAppMessenger::SetServices(messenger);
+    m_messenger.Update([](MessengerServices& messenger) {
+      messenger.isApplicationThread = [] {
+        return std::this_thread::get_id() == g_applicationThread;
+      };
+    });
 
     std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
                                               Path("vrin/system/settings"));
@@ -205,8 +215,6 @@ protected:
 
   void TearDown() override
   {
-    m_services.reset();
-    CAppMessenger::SetServices({});
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
     CDisplaySettings::Get().Clear();
@@ -229,6 +237,7 @@ protected:
   FakeRenderSystem m_render;
   FakeWinSystem m_window;
   std::optional<testsupport::CScopedServices<GraphicContextServices>> m_services;
+  testsupport::CScopedServices<MessengerServices> m_messenger;
 };
 
 TEST_F(GraphicContextTest, ResolutionSwitches)
@@ -360,16 +369,6 @@ TEST_F(GraphicContextTest, StereoLayoutFollowsTheModeFlags)
   display.SetResolutionInfo(ResDesktop, desktop);
   context.SetVideoResolution(17, false);
   EXPECT_EQ(context.GetStereoMode(), RenderStereoModeSplitHorizontal);
-
-  // The link lower layers use sees the same state.
-  const GraphicContextLink& link = GetGraphicContextLink();
-  ASSERT_NE(link.getStereoMode, nullptr);
-  EXPECT_EQ(link.getStereoMode(), RenderStereoModeSplitHorizontal);
-  link.setNextStereoMode(RenderStereoModeOff);
-  link.setNextStereoMode(RenderStereoModeUndefined); // never stored
-  EXPECT_EQ(context.GetNextStereoMode(), RenderStereoModeOff);
-  EXPECT_EQ(link.guiLock(), &context);
-  EXPECT_EQ(link.getFinalTransform(), &context.GetGUIMatrix());
 }
 
 TEST_F(GraphicContextTest, StereoAdjustedRecordsWriteBack)
@@ -732,9 +731,9 @@ TEST_F(GraphicContextTest, RecordDefaultsAndRates)
 TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
 {
   CGraphicContext& context = Context();
-  DisplaySettingsServices displayServices;
-  displayServices.canDoWindowed = [] { return true; };
-  CDisplaySettings::SetServices(displayServices);
+  testsupport::CScopedServices<DisplaySettingsServices> display;
+  display.Update(
+      [](DisplaySettingsServices& services) { services.canDoWindowed = [] { return true; }; });
   CDisplaySettings::Get().SetCurrentResolution(ResWindow, true);
   EXPECT_EQ(context.GetVideoResolution(), ResWindow);
 
@@ -773,7 +772,6 @@ TEST_F(GraphicContextTest, FullScreenToggleAndVideo)
   ASSERT_TRUE(CSettings::Get().SetBool("videoscreen.fakefullscreen",
                                        !CSettings::Get().GetBool("videoscreen.fakefullscreen")));
   EXPECT_EQ(m_window.calls, std::vector<std::string>{"full 1920x1080"});
-  CDisplaySettings::SetServices({});
 }
 
 } // namespace

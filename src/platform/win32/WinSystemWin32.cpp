@@ -265,17 +265,7 @@ CWinSystemWin32::CWinSystemWin32() = default;
 CWinSystemWin32::~CWinSystemWin32()
 {
   if (s_registered == this)
-  {
-    DisplaySettingsServices services = CDisplaySettings::GetServices();
-    services.canDoWindowed = nullptr;
-    services.updateResolutions = nullptr;
-    services.getNumScreens = nullptr;
-    services.screenResolutions = nullptr;
-    services.refreshRates = nullptr;
-    services.defaultRefreshRate = nullptr;
-    CDisplaySettings::SetServices(services);
     s_registered = nullptr;
-  }
   for (HWND blank : m_blankWindows)
     compatwindow::DestroyWindow(blank);
   m_blankWindows.clear();
@@ -291,21 +281,11 @@ CWinSystemWin32::~CWinSystemWin32()
 void CWinSystemWin32::RegisterWithDisplaySettings()
 {
   s_registered = this;
-  DisplaySettingsServices services = CDisplaySettings::GetServices();
-  services.canDoWindowed = [] { return s_registered != nullptr && s_registered->CanDoWindowed(); };
-  services.updateResolutions = [] {
-    if (s_registered != nullptr)
-      s_registered->UpdateResolutions();
-  };
-  services.getNumScreens = [] {
-    return s_registered != nullptr ? s_registered->GetNumScreens() : 0;
-  };
-  services.screenResolutions = &CWinSystemBase::ScreenResolutions;
-  services.refreshRates = [](int screen, int width, int height, unsigned int flags) {
-    return CWinSystemBase::RefreshRates(screen, width, height, flags);
-  };
-  services.defaultRefreshRate = &CWinSystemBase::DefaultRefreshRate;
-  CDisplaySettings::SetServices(services);
+}
+
+CWinSystemWin32* CWinSystemWin32::Registered()
+{
+  return s_registered;
 }
 
 namespace

@@ -160,8 +160,11 @@ public:
   const std::vector<MonitorDetails>& GetMonitors() const { return m_monitors; }
   const std::vector<HWND>& GetBlankWindows() const { return m_blankWindows; }
 
-  // Offers this object to the display settings for their mode lists.
+  // Offers this object to the display settings for their mode lists, until
+  // it is destroyed.
   void RegisterWithDisplaySettings();
+  // The window system the display settings ask; null before one registered.
+  static CWinSystemWin32* Registered();
 
   // The desktop reports geometry changes after the call that made them, so
   // the window procedure cannot rely on alteringWindow alone: these tell it

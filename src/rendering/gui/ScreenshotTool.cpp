@@ -123,8 +123,7 @@ class CGuiLockGuard
 public:
   CGuiLockGuard()
   {
-    const GraphicContextLink& link = GetGraphicContextLink();
-    m_lock = link.guiLock ? link.guiLock() : nullptr;
+    m_lock = GetServices<GraphicContextLink>()->guiLock();
     if (m_lock)
       m_lock->lock();
   }

@@ -11,6 +11,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
 
 #include <cmath>
 #include <filesystem>
@@ -238,10 +239,7 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
   EXPECT_NEAR(50.0f, y, 1e-3);
   EXPECT_EQ(0.0f, z);
 
-  const GraphicContextLink saved = GetGraphicContextLink();
-  GraphicContextLink link;
-  link.getFinalTransform = [] { return LinkedTransform(); };
-  SetGraphicContextLink(link);
+  testsupport::CScopedServices<GraphicContextLink> link;
 
   TransformMatrix scaled = TransformMatrix::CreateTranslation(30, 40) *
                            TransformMatrix::CreateScaler(2, 3);
@@ -264,7 +262,14 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
   };
   for (const auto& c : cases)
   {
+    // No transform: no graphic context to ask.
     LinkedTransform() = c.transform;
+    link.Update([&c](GraphicContextLink& table) {
+      if (c.transform != nullptr)
+        table.getFinalTransform = [] { return LinkedTransform(); };
+      else
+        table.getFinalTransform.Reset();
+    });
     m_target.Shader().Begin(GuiShaderMethod::Texture);
     m_target.Shader().Begin(GuiShaderMethod::Default);
     CGUIShaderDX& shader = m_target.Shader();
@@ -276,7 +281,6 @@ TEST_F(GUIShaderTest, ClipTransformFollowsTheGuiTransformAndCamera)
     EXPECT_NEAR(c.yOffset, shader.GetClipYOffset(), 1e-3);
   }
   LinkedTransform() = nullptr;
-  SetGraphicContextLink(saved);
 }
 
 // Limited-range output, read from the settings on every upload.

@@ -40,16 +40,15 @@ struct FakeContext
     static std::vector<int> requests;
     return requests;
   }
-  static void Install()
+  static void Install(testsupport::CScopedServices<GraphicContextLink>& scope)
   {
     Mode() = 0;
     Requests().clear();
-    GraphicContextLink link;
-    link.getStereoMode = [] { return Mode(); };
-    link.setNextStereoMode = [](int mode) { Requests().push_back(mode); };
-    SetGraphicContextLink(link);
+    scope.Update([](GraphicContextLink& link) {
+      link.getStereoMode = [] { return Mode(); };
+      link.setNextStereoMode = [](int mode) { Requests().push_back(mode); };
+    });
   }
-  static void Remove() { SetGraphicContextLink(GraphicContextLink()); }
 };
 
 std::vector<int>& Notifications()
@@ -127,7 +126,7 @@ class RenderSystemDXTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    FakeContext::Install();
+    FakeContext::Install(m_link);
     Notifications().clear();
     m_services.Update([](RenderSystemServices& services) {
       services.notifyAllWindows = [](int message) { Notifications().push_back(message); };
@@ -141,11 +140,7 @@ protected:
     m_rs.SetViewPort(CRect(0, 0, 1280, 720));
     m_rs.SetCameraPosition(CPoint(640, 360), 1280, 720);
   }
-  void TearDown() override
-  {
-    m_rs.DestroyRenderSystem();
-    FakeContext::Remove();
-  }
+  void TearDown() override { m_rs.DestroyRenderSystem(); }
 
   std::uint32_t Pixel(int x, int y, bool rightEye = false)
   {
@@ -154,6 +149,7 @@ protected:
   }
 
   testsupport::CScopedServices<RenderSystemServices> m_services;
+  testsupport::CScopedServices<GraphicContextLink> m_link;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};

@@ -6,7 +6,9 @@
 #include "core/Variant.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <algorithm>
 #include <map>
@@ -53,12 +55,12 @@ protected:
     g_bools.clear();
     g_extraLevels.clear();
     g_loadAndHideCalls = 0;
-    AdvancedSettingsServices services;
-    services.setSettingVisible = SetVisible;
-    services.getSettingBool = GetBool;
-    services.getSettingList = GetList;
-    services.loadAndHide = LoadAndHide;
-    CAdvancedSettings::SetServices(services);
+    m_services.Update([](AdvancedSettingsServices& services) {
+      services.setSettingVisible = SetVisible;
+      services.getSettingBool = GetBool;
+      services.getSettingList = GetList;
+      services.loadAndHide = LoadAndHide;
+    });
 
     // The collected lists survive a reload by design; tests start from none.
     a.OnSettingsUnloaded();
@@ -70,7 +72,6 @@ protected:
   }
   void TearDown() override
   {
-    CAdvancedSettings::SetServices({});
     CLog::SetLogLevel(0);
     SpecialRootsTest::TearDown();
   }
@@ -82,6 +83,7 @@ protected:
   }
 
   CAdvancedSettings& a = CAdvancedSettings::GetInstance();
+  testsupport::CScopedServices<AdvancedSettingsServices> m_services;
 };
 
 TEST_F(AdvancedSettingsTest, InitialExpressionsCompileAndMatch)

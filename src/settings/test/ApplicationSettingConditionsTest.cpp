@@ -1,12 +1,15 @@
 #include "settings/ApplicationSettingConditions.h"
 
 #include "core/TextUtils.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingAddon.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/lib/test/DefinitionTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,46 +22,43 @@ namespace
 {
 
 // A running application as the conditions see it.
-class HostDouble : public IApplicationSettingConditionsHost
+class HostDouble
 {
 public:
-  bool IsStandalone() const override { return standalone; }
-  bool HasAudioEngine() const override { return audioEngine; }
-  bool AudioEngineSupportsQualityLevel(int level) const override
-  {
-    return qualityLevels.count(level) > 0;
-  }
-  bool AudioEngineIsSettingVisible(const std::string& settingId) const override
+  bool IsStandalone() const { return standalone; }
+  bool HasAudioEngine() const { return audioEngine; }
+  bool AudioEngineSupportsQualityLevel(int level) const { return qualityLevels.count(level) > 0; }
+  bool AudioEngineIsSettingVisible(const std::string& settingId) const
   {
     return visibleAESettings.count(settingId) > 0;
   }
-  bool IsMasterLockUnlocked(bool prompt) const override
+  bool IsMasterLockUnlocked(bool prompt) const
   {
     prompts.push_back(prompt);
     return masterLockUnlocked;
   }
-  bool IsMasterUser() const override { return masterUser; }
-  bool CheckParentalPIN(const std::string& heading) const override
+  bool IsMasterUser() const { return masterUser; }
+  bool CheckParentalPIN(const std::string& heading) const
   {
     headings.push_back(heading);
     return parentalPin;
   }
-  std::string Localize(int stringId) const override { return "string " + std::to_string(stringId); }
-  std::size_t GetNumberOfPeripherals() const override { return peripherals; }
-  bool IsFullScreen() const override { return fullScreen; }
-  CSettingConditionsProfile GetCurrentProfile() const override { return profile; }
-  bool GetEnabledAddon(const std::string& addonId, int addonType, bool& hasSettings) const override
+  std::string Localize(int stringId) const { return "string " + std::to_string(stringId); }
+  std::size_t GetNumberOfPeripherals() const { return peripherals; }
+  bool IsFullScreen() const { return fullScreen; }
+  CSettingConditionsProfile GetCurrentProfile() const { return profile; }
+  bool GetEnabledAddon(const std::string& addonId, int addonType, bool& hasSettings) const
   {
     if (addonId != addonIdPresent || addonType != addonTypePresent)
       return false;
     hasSettings = addonHasSettings;
     return true;
   }
-  bool SkinHasFile(const std::string& skinId, const std::string& fileName) const override
+  bool SkinHasFile(const std::string& skinId, const std::string& fileName) const
   {
     return skinId == addonIdPresent && fileName == skinFile;
   }
-  bool IsCodecOptionAllowed(const std::string& settingId) const override
+  bool IsCodecOptionAllowed(const std::string& settingId) const
   {
     return allowedCodecOptions.count(settingId) > 0;
   }
@@ -82,14 +82,43 @@ public:
   std::set<std::string> allowedCodecOptions;
 };
 
+// Answers the conditions' slots from a host for its lifetime.
 class ScopedHost
 {
 public:
-  explicit ScopedHost(IApplicationSettingConditionsHost* host)
+  explicit ScopedHost(const HostDouble* host) : m_services(Table(*host)) {}
+
+private:
+  static ApplicationSettingConditionsServices Table(const HostDouble& host)
   {
-    CApplicationSettingConditions::SetHost(host);
+    ApplicationSettingConditionsServices t;
+    const HostDouble* h = &host;
+    t.isStandalone = [h] { return h->IsStandalone(); };
+    t.hasAudioEngine = [h] { return h->HasAudioEngine(); };
+    t.audioEngineSupportsQualityLevel = [h](int level) {
+      return h->AudioEngineSupportsQualityLevel(level);
+    };
+    t.audioEngineIsSettingVisible = [h](const std::string& id) {
+      return h->AudioEngineIsSettingVisible(id);
+    };
+    t.isMasterLockUnlocked = [h](bool prompt) { return h->IsMasterLockUnlocked(prompt); };
+    t.isMasterUser = [h] { return h->IsMasterUser(); };
+    t.checkParentalPIN = [h](const std::string& heading) { return h->CheckParentalPIN(heading); };
+    t.localize = [h](int id) { return h->Localize(id); };
+    t.getNumberOfPeripherals = [h] { return h->GetNumberOfPeripherals(); };
+    t.isFullScreen = [h] { return h->IsFullScreen(); };
+    t.getCurrentProfile = [h] { return std::optional(h->GetCurrentProfile()); };
+    t.getEnabledAddon = [h](const std::string& id, int type, bool& hasSettings) {
+      return h->GetEnabledAddon(id, type, hasSettings);
+    };
+    t.skinHasFile = [h](const std::string& id, const std::string& file) {
+      return h->SkinHasFile(id, file);
+    };
+    t.isCodecOptionAllowed = [h](const std::string& id) { return h->IsCodecOptionAllowed(id); };
+    return t;
   }
-  ~ScopedHost() { CApplicationSettingConditions::SetHost(nullptr); }
+
+  testsupport::CScopedServices<ApplicationSettingConditionsServices> m_services;
 };
 
 // A settings tree with the application's conditions, registered the way the
@@ -154,7 +183,7 @@ TEST(ApplicationSettingConditionsTest, InitializeFillsOnce)
   }
 
   HostDouble other;
-  CApplicationSettingConditions::SetHost(&other);
+  ScopedHost otherScoped(&other);
   CApplicationSettingConditions::Initialize();
   EXPECT_EQ(simple, CApplicationSettingConditions::GetSimpleConditions());
   EXPECT_EQ(complex, CApplicationSettingConditions::GetComplexConditions());
@@ -368,7 +397,7 @@ TEST_F(ConditionsFixture, TrueTypeSubtitles)
 TEST(ApplicationSettingConditionsTest, WithoutHostEveryCheckIsFalse)
 {
   CApplicationSettingConditions::Initialize();
-  CApplicationSettingConditions::SetHost(nullptr);
+  testsupport::CScopedServices<ApplicationSettingConditionsServices> empty;
   CSettingAddon addon("a.addon");
   for (const auto& [name, check] : CApplicationSettingConditions::GetComplexConditions())
   {

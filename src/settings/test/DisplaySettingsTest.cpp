@@ -3,9 +3,11 @@
 #include "core/VRINTinyXML.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "jobs/LocalizedStrings.h"
+#include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <filesystem>
 #include <map>
@@ -71,7 +73,6 @@ protected:
   void SetUp() override
   {
     SpecialRootsTest::SetUp();
-    m_savedLink = GetGraphicContextLink();
     g_recorder = Recorder();
     CDisplaySettings& display = CDisplaySettings::Get();
     display.Clear();
@@ -84,9 +85,9 @@ protected:
     display.AddResolutionInfo(Mode(0, 1920, 1080, 24.0f, PresentFlagMode3DSbs)); // 21
     display.SetCurrentResolution(ResDesktop);
 
-    DisplaySettingsServices services;
-    services.canDoWindowed = [] { return g_recorder.canWindow; };
-    CDisplaySettings::SetServices(services);
+    m_display.Update([](DisplaySettingsServices& services) {
+      services.canDoWindowed = [] { return g_recorder.canWindow; };
+    });
   }
 
   void TearDown() override
@@ -94,9 +95,7 @@ protected:
     if (CSettings::Get().IsInitialized())
       CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
-    SetGraphicContextLink(m_savedLink);
     JOBS::SetLocalizedStrings(nullptr);
-    CDisplaySettings::SetServices({});
     CDisplaySettings::Get().Clear();
     SpecialRootsTest::TearDown();
   }
@@ -111,23 +110,20 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
 
-    GraphicContextLink link;
-    link.setVideoResolution = RecordSwitch;
-    SetGraphicContextLink(link);
+    m_link.Update([](GraphicContextLink& link) { link.setVideoResolution = RecordSwitch; });
   }
 
-  static void AcceptEveryChange()
+  void AcceptEveryChange()
   {
     g_recorder.answer = true;
-    DisplaySettingsServices services = CDisplaySettings::GetServices();
-    services.confirmModeChange = Confirm;
-    CDisplaySettings::SetServices(services);
+    m_display.Update(
+        [](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
   }
 
   static std::string ScreenMode() { return CSettings::Get().GetString("videoscreen.screenmode"); }
 
-  // The graphic context's, when another test made one.
-  GraphicContextLink m_savedLink;
+  testsupport::CScopedServices<GraphicContextLink> m_link;
+  testsupport::CScopedServices<DisplaySettingsServices> m_display;
 };
 
 TEST_F(DisplaySettingsTest, ScreenModeTextsRoundTrip)
@@ -384,9 +380,12 @@ TEST_F(DisplaySettingsTest, RefusedModeChangeIsRevertedWithoutASecondDialog)
   {
     g_recorder = Recorder();
     g_recorder.answer = c.answer;
-    DisplaySettingsServices services = CDisplaySettings::GetServices();
-    services.confirmModeChange = c.installDialog ? Confirm : nullptr;
-    CDisplaySettings::SetServices(services);
+    m_display.Update([&c](DisplaySettingsServices& services) {
+      if (c.installDialog)
+        services.confirmModeChange = Confirm;
+      else
+        services.confirmModeChange.Reset();
+    });
 
     EXPECT_FALSE(CSettings::Get().SetString("videoscreen.screenmode", mode19)) << c.name;
     EXPECT_EQ(ScreenMode(), desktop) << c.name;
@@ -404,9 +403,7 @@ TEST_F(DisplaySettingsTest, RefusedModeChangeIsRevertedWithoutASecondDialog)
   // Accepted: kept. The revert state of the last refusal does not leak into it.
   g_recorder = Recorder();
   g_recorder.answer = true;
-  DisplaySettingsServices services = CDisplaySettings::GetServices();
-  services.confirmModeChange = Confirm;
-  CDisplaySettings::SetServices(services);
+  m_display.Update([](DisplaySettingsServices& services) { services.confirmModeChange = Confirm; });
   EXPECT_TRUE(CSettings::Get().SetString("videoscreen.screenmode", mode19));
   EXPECT_EQ(ScreenMode(), mode19);
   EXPECT_EQ(CDisplaySettings::Get().GetCurrentResolution(), 19);
@@ -425,11 +422,11 @@ TEST_F(DisplaySettingsTest, ScreenAndMonitorChangesSelectTheirModes)
   StartSettings();
   static int updates = 0;
   updates = 0;
-  DisplaySettingsServices services = CDisplaySettings::GetServices();
-  services.getNumScreens = [] { return 1; };
-  services.updateResolutions = [] { ++updates; };
-  services.confirmModeChange = Confirm;
-  CDisplaySettings::SetServices(services);
+  m_display.Update([](DisplaySettingsServices& services) {
+    services.getNumScreens = [] { return 1; };
+    services.updateResolutions = [] { ++updates; };
+    services.confirmModeChange = Confirm;
+  });
   CDisplaySettings& display = CDisplaySettings::Get();
 
   // The window as the screen: the windowed mode.
@@ -494,25 +491,25 @@ TEST_F(DisplaySettingsTest, WindowedModeNeedsAWindowSystemThatCanShowIt)
 TEST_F(DisplaySettingsTest, OptionLists)
 {
   StartSettings();
-  DisplaySettingsServices services = CDisplaySettings::GetServices();
-  services.getNumScreens = [] { return 1; };
-  services.screenResolutions = [](int screen, float) {
-    EXPECT_EQ(screen, 0);
-    return std::vector<DisplayScreenMode>{
-        {1920, 1080, 0, ResDesktop}, {1280, 720, 0, 19}, {1920, 1080, PresentFlagInterlaced, 20}};
-  };
-  services.refreshRates = [](int, int width, int height, unsigned int flags) {
-    EXPECT_EQ(width, 1920);
-    EXPECT_EQ(height, 1080);
-    EXPECT_EQ(flags, 0u);
-    return std::vector<DisplayRefreshRate>{{50.0f, 18}, {59.94006f, 17}, {60.0f, ResDesktop}};
-  };
-  services.defaultRefreshRate = [](int, const std::vector<DisplayRefreshRate>& rates) {
-    return rates.back();
-  };
-  services.supportsStereoMode = [](int mode) { return mode % 2 == 0; };
-  services.stereoModeLabel = [](int mode) { return "mode " + std::to_string(mode); };
-  CDisplaySettings::SetServices(services);
+  m_display.Update([](DisplaySettingsServices& services) {
+    services.getNumScreens = [] { return 1; };
+    services.screenResolutions = [](int screen, float) {
+      EXPECT_EQ(screen, 0);
+      return std::vector<DisplayScreenMode>{
+          {1920, 1080, 0, ResDesktop}, {1280, 720, 0, 19}, {1920, 1080, PresentFlagInterlaced, 20}};
+    };
+    services.refreshRates = [](int, int width, int height, unsigned int flags) {
+      EXPECT_EQ(width, 1920);
+      EXPECT_EQ(height, 1080);
+      EXPECT_EQ(flags, 0u);
+      return std::vector<DisplayRefreshRate>{{50.0f, 18}, {59.94006f, 17}, {60.0f, ResDesktop}};
+    };
+    services.defaultRefreshRate = [](int, const std::vector<DisplayRefreshRate>& rates) {
+      return rates.back();
+    };
+    services.supportsStereoMode = [](int mode) { return mode % 2 == 0; };
+    services.stereoModeLabel = [](int mode) { return "mode " + std::to_string(mode); };
+  });
   AcceptEveryChange();
   CDisplaySettings::Get().SetCurrentResolution(17, true);
 

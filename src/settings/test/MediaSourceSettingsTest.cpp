@@ -1,7 +1,9 @@
 #include "settings/MediaSourceSettings.h"
 
 #include "core/TextUtils.h"
+#include "settings/MediaSourceSettingsServices.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <filesystem>
 
@@ -117,6 +119,27 @@ TEST_F(MediaSourceSettingsTest, SaveRoundTrips)
   }
   EXPECT_EQ(m.GetSources("files")->at(0).badPasswordCount, filesBefore[0].badPasswordCount);
   EXPECT_TRUE(m.GetSources("music")->empty());
+}
+
+// A profile with sources of its own keeps them in its folder; every save
+// queues the wake-on-access discovery.
+TEST_F(MediaSourceSettingsTest, ProfileOfItsOwnAndDiscoveryOnSave)
+{
+  static int discoveries = 0;
+  discoveries = 0;
+  testsupport::CScopedServices<MediaSourceSettingsServices> services;
+  services.Update([](MediaSourceSettingsServices& table) {
+    table.currentProfileHasOwnSources = [] { return true; };
+    table.queueMACDiscoveryForAllRemotes = [] { ++discoveries; };
+  });
+  EXPECT_EQ(CMediaSourceSettings::GetSourcesFile(), "special://profile/sources.xml");
+
+  CMediaSource home;
+  home.FromNameAndPaths("Home", {"/movies/"});
+  ASSERT_TRUE(m.AddShare("video", home));
+  EXPECT_TRUE(std::filesystem::exists(Path("profile/sources.xml")));
+  EXPECT_FALSE(std::filesystem::exists(Path("master/sources.xml")));
+  EXPECT_EQ(discoveries, 1);
 }
 
 TEST_F(MediaSourceSettingsTest, EditingOperations)

@@ -3,11 +3,13 @@
 #include "core/Variant.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
+#include "settings/MediaSettingsServices.h"
 #include "settings/SettingUtils.h"
 #include "settings/lib/SettingAddon.h"
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -339,7 +342,6 @@ protected:
     media.SetDefaultAudioSettings({});
     for (const char* content : {"movies", "tvshows", "musicvideos"})
       media.SetWatchedMode(content, 0);
-    CMediaSettings::SetServices({});
   }
 
   static bool Load(const std::string& xml)
@@ -348,6 +350,8 @@ protected:
     document.Parse(xml);
     return CMediaSettings::Get().Load(document.RootElement());
   }
+
+  testsupport::CScopedServices<MediaSettingsServices> m_services;
 };
 
 TEST_F(MediaSettingsTest, ReadsTheVideoDefaults)
@@ -451,10 +455,10 @@ bool SayNo(int, int)
 
 TEST_F(MediaSettingsTest, LibraryActions)
 {
-  MediaSettingsServices services;
-  services.executeBuiltin = RecordBuiltin;
-  services.showYesNo = SayNo;
-  CMediaSettings::SetServices(services);
+  m_services.Update([](MediaSettingsServices& services) {
+    services.executeBuiltin = RecordBuiltin;
+    services.showYesNo = SayNo;
+  });
 
   CSettingAction exportMusic("musiclibrary.export");
   CMediaSettings::Get().OnSettingAction(&exportMusic);
@@ -466,6 +470,74 @@ TEST_F(MediaSettingsTest, LibraryActions)
   CSettingAction cleanup("videolibrary.cleanup");
   CMediaSettings::Get().OnSettingAction(&cleanup);
   CMediaSettings::Get().OnSettingAction(nullptr);
+}
+
+// Each library action runs its subsystem's step only once the user agreed
+// (or picked a path), and a running music scan blocks the music clean-up.
+TEST_F(MediaSettingsTest, LibraryActionsAskFirst)
+{
+  struct Answers
+  {
+    bool yes = false;
+    bool scanning = false;
+    bool picked = false;
+    std::vector<std::string> calls;
+  };
+  static Answers answers;
+  m_services.Update([](MediaSettingsServices& services) {
+    services.showYesNo = [](int heading, int text) {
+      answers.calls.push_back("ask " + std::to_string(heading) + "/" + std::to_string(text));
+      return answers.yes;
+    };
+    services.isMusicScanning = [] { return answers.scanning; };
+    services.cleanMusicLibrary = [] { answers.calls.push_back("clean music"); };
+    services.cleanVideoLibrary = [] { answers.calls.push_back("clean video"); };
+    services.browseForFile = [](const std::string& mask, int heading, std::string& path) {
+      answers.calls.push_back("file " + mask + " " + std::to_string(heading));
+      path = "/picked/musicdb.xml";
+      return answers.picked;
+    };
+    services.browseForFolder = [](int heading, std::string& path) {
+      answers.calls.push_back("folder " + std::to_string(heading));
+      path = "/picked/";
+      return answers.picked;
+    };
+    services.importMusicLibrary = [](const std::string& file) {
+      answers.calls.push_back("import music " + file);
+    };
+    services.importVideoLibrary = [](const std::string& folder) {
+      answers.calls.push_back("import video " + folder);
+    };
+  });
+
+  const struct Case
+  {
+    const char* action;
+    bool yes, scanning, picked;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"musiclibrary.cleanup", true, false, false, {"ask 313/333", "clean music"}},
+      {"musiclibrary.cleanup", false, false, false, {"ask 313/333"}},
+      {"musiclibrary.cleanup", true, true, false, {"ask 313/333"}},
+      {"videolibrary.cleanup", true, true, false, {"ask 313/333", "clean video"}},
+      {"videolibrary.cleanup", false, false, false, {"ask 313/333"}},
+      {"musiclibrary.import",
+       false,
+       false,
+       true,
+       {"file musicdb.xml 651", "import music /picked/musicdb.xml"}},
+      {"musiclibrary.import", true, false, false, {"file musicdb.xml 651"}},
+      {"videolibrary.import", false, false, true, {"folder 651", "import video /picked/"}},
+      {"videolibrary.import", true, false, false, {"folder 651"}},
+  };
+  for (const Case& c : cases)
+  {
+    answers = {c.yes, c.scanning, c.picked, {}};
+    CSettingAction action(c.action);
+    CMediaSettings::Get().OnSettingAction(&action);
+    EXPECT_EQ(answers.calls, c.calls)
+        << c.action << " yes " << c.yes << " scanning " << c.scanning << " picked " << c.picked;
+  }
 }
 
 } // namespace

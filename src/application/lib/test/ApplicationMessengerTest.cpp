@@ -1,10 +1,12 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DelayedMessage.h"
 #include "application/lib/DialogHelper.h"
+#include "application/lib/MessengerServices.h"
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <mutex>
@@ -100,19 +102,21 @@ protected:
     g_mainThread = std::this_thread::get_id();
     g_stopping = false;
     g_discarded = 0;
-    MessengerServices services;
-    services.isApplicationThread = [] { return std::this_thread::get_id() == g_mainThread.load(); };
-    services.isStopping = [] { return g_stopping.load(); };
-    services.copyGuiMessage = [](const CGUIMessage& m) -> void* { return new CGUIMessage(m); };
-    services.discardPayload = [](const AppMessage& m) {
-      ++g_discarded;
-      if (m.dwMessage == AppMsgGuiMessage)
-        delete static_cast<CGUIMessage*>(m.lpVoid);
-    };
-    CAppMessenger::SetServices(services);
-    GraphicContextLink link;
-    link.guiLock = [] { return &g_guiLock; };
-    SetGraphicContextLink(link);
+    m_messenger.Update([](MessengerServices& services) {
+      services.isApplicationThread = [] {
+        return std::this_thread::get_id() == g_mainThread.load();
+      };
+      services.isStopping = [] { return g_stopping.load(); };
+      services.copyGuiMessage = [](const CGUIMessage& m) -> void* { return new CGUIMessage(m); };
+      services.discardPayload = [](const AppMessage& m) {
+        ++g_discarded;
+        if (m.dwMessage == AppMsgGuiMessage)
+          delete static_cast<CGUIMessage*>(m.lpVoid);
+      };
+    });
+    m_link.Update([](GraphicContextLink& link) {
+      link.guiLock = []() -> CCriticalSection* { return &g_guiLock; };
+    });
 
     for (RecordingTarget* target : {&AppTarget(), &WindowTarget()})
     {
@@ -128,8 +132,6 @@ protected:
     Messenger().Cleanup();
     AppTarget().onMessage = nullptr;
     WindowTarget().onMessage = nullptr;
-    SetGraphicContextLink(GraphicContextLink());
-    CAppMessenger::SetServices(MessengerServices());
   }
 
   static CAppMessenger& Messenger() { return CAppMessenger::Get(); }
@@ -144,6 +146,9 @@ protected:
       return done();
     });
   }
+
+  testsupport::CScopedServices<MessengerServices> m_messenger;
+  testsupport::CScopedServices<GraphicContextLink> m_link;
 };
 
 TEST_F(ApplicationMessengerTest, OverloadsCarryTheFieldsTheyPromise)

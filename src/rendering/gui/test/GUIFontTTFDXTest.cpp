@@ -5,6 +5,7 @@
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
+#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -47,6 +48,8 @@ protected:
 class FontDrawTest : public ::testing::Test
 {
 protected:
+  static void SetUpTestSuite() { testsupport::WireGraphicContextLink(); }
+
   void SetUp() override
   {
     RegisterProtocolsOnce();

@@ -12,6 +12,7 @@
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"
 #include "rendering/gui/TextureManager.h"
+#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
@@ -420,7 +421,11 @@ LargeManager* g_large = nullptr;
 class GUITextureAllocationTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { testsupport::WireVfs(); }
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    testsupport::WireGraphicContextLink();
+  }
 
   void SetUp() override
   {

@@ -70,9 +70,9 @@ protected:
     if (HasFatalFailure())
       return;
 
-    GraphicContextLink link;
-    link.guiLock = [] { return &g_guiLock; };
-    SetGraphicContextLink(link);
+    m_link.Update([](GraphicContextLink& link) {
+      link.guiLock = []() -> CCriticalSection* { return &g_guiLock; };
+    });
     g_guiRenders = 0;
     g_browses = 0;
     g_browseAnswers.clear();
@@ -105,7 +105,6 @@ protected:
   void TearDown() override
   {
     m_rs.DestroyRenderSystem();
-    SetGraphicContextLink({});
     LoadedSettingsTest::TearDown();
   }
 
@@ -131,6 +130,7 @@ protected:
   }
 
   testsupport::CScopedServices<ScreenshotServices> m_services;
+  testsupport::CScopedServices<GraphicContextLink> m_link;
   testsupport::CLogCapture m_log;
   CRenderSystemDX m_rs;
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+
+class IPlayer;
+class IPlayerCallback;
+
+// What the player wrapper needs from the player core and the application.
+// Nobody fills them yet: each slot names the subsystem that will.
+struct ApplicationPlayerServices
+{
+  // Player-core factory: a new player of a 1-based core id, or none. Called
+  // with the wrapper's player lock held. Empty: none.
+  CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;
+  // Application: its volume level, 0..1, for players that control their
+  // volume. Called on the thread that changes the play speed. Empty: full
+  // volume.
+  CServiceSlot<float()> volumeLevel{[] { return 1.0f; }};
+};

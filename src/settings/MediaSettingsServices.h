@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+// What the media settings need from subsystems built on top of this one:
+// the library actions of the settings windows (GUI thread) and the playlist
+// states once the settings load. Called with no lock held. Empty means the
+// subsystem is not there yet: that step does nothing, and the dialogs and
+// browsers answer no.
+struct MediaSettingsServices
+{
+  // Nobody yet: the dialogs. A yes/no dialog with a heading and a text
+  // string id: true for yes.
+  CServiceSlot<bool(int heading, int text)> showYesNo;
+  // Nobody yet: the built-in commands. Runs one.
+  CServiceSlot<void(const std::string& command)> executeBuiltin;
+  // Nobody yet: the dialogs. Browsers over the local drives, the network
+  // locations and the removable drives: true with the path the user picked.
+  CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
+  CServiceSlot<bool(int heading, std::string& path)> browseForFolder;
+  // Nobody yet: the music library. Whether the scanner runs; the clean-up
+  // with progress on the database of the advanced settings' music
+  // connection; an import.
+  CServiceSlot<bool()> isMusicScanning;
+  CServiceSlot<void()> cleanMusicLibrary;
+  CServiceSlot<void(const std::string& file)> importMusicLibrary;
+  // Nobody yet: the video library. The application's user-initiated
+  // clean-up; an import of the library export in a folder.
+  CServiceSlot<void()> cleanVideoLibrary;
+  CServiceSlot<void(const std::string& folder)> importVideoLibrary;
+  // Nobody yet: the playlist player. Playlists 0 (music) and 1 (video):
+  // repeat 0 off, 2 all; shuffle on or off.
+  CServiceSlot<void(int playlist, int repeat)> setPlaylistRepeat;
+  CServiceSlot<void(int playlist, bool shuffle)> setPlaylistShuffle;
+};
