@@ -1,10 +1,12 @@
-# pemtar_subsystem(NAME <name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# pemtar_subsystem(NAME <name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#                  [TEST_DEPS <targets...>])
 #
 # Builds the folder of the calling CMakeLists.txt into the static library
 # pemtar_<name>. Sources are the folder's *.cpp files (test/, fuzz/ and
 # further subsystem folders excluded). When a test/ folder exists, its
 # *.cpp files form the GoogleTest binary <name>_tests, registered with CTest;
 # each fuzz/<Target>Fuzz.cpp becomes the fuzzer fuzz_<Target> when fuzzing.
+# TEST_DEPS are what the tests and fuzzers link beyond the library.
 function(pemtar_subsystem)
   cmake_parse_arguments(SUB "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(lib pemtar_${SUB_NAME})
@@ -42,7 +44,7 @@ function(pemtar_subsystem)
       get_filename_component(stem ${src} NAME_WE)
       string(REGEX REPLACE "Fuzz$" "" target ${stem})
       add_executable(fuzz_${target} ${src})
-      target_link_libraries(fuzz_${target} PRIVATE ${lib})
+      target_link_libraries(fuzz_${target} PRIVATE ${lib} ${SUB_TEST_DEPS})
       target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
       set_target_properties(fuzz_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
       set_property(GLOBAL APPEND PROPERTY PEMTAR_FUZZERS

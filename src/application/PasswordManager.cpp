@@ -81,10 +81,13 @@ bool GetKey(const std::string& keyFile, bool create, SecretKey& key)
   const bool written = XFILE::CAtomicFileWriter::WriteFile(
       keyFile, std::string(fresh.begin(), fresh.end()), kSecretFileMode,
       XFILE::CAtomicFileWriter::ExistingMode::Replace);
-  if (written)
-    key = std::move(fresh);
-  sodium_memzero(fresh.data(), fresh.size());
-  return written;
+  if (!written)
+  {
+    sodium_memzero(fresh.data(), fresh.size());
+    return false;
+  }
+  key = std::move(fresh);
+  return true;
 }
 
 std::string Seal(const std::string& password, const SecretKey& key)

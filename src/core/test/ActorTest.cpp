@@ -1,15 +1,56 @@
 #include "core/Actor.h"
 #include "core/Event.h"
+#include "testsupport/Sanitizers.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace
+{
+std::atomic<long> liveAllocations{0};
+
+// Allocations made and not yet freed. Under AddressSanitizer its own leak
+// check sees every lost message and payload, and the count stays 0; without
+// it, the count shows the same losses while the test runs.
+long LiveAllocations()
+{
+  return liveAllocations.load();
+}
+} // namespace
+
+#ifndef PEMTAR_ASAN
+// The plain operators counted; the array, nothrow and sized forms come here.
+void* operator new(std::size_t size)
+{
+  void* memory = std::malloc(size ? size : 1);
+  if (!memory)
+    throw std::bad_alloc();
+  ++liveAllocations;
+  return memory;
+}
+
+void operator delete(void* memory) noexcept
+{
+  if (!memory)
+    return;
+  --liveAllocations;
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+  operator delete(memory);
+}
+#endif
 
 namespace
 {
@@ -95,6 +136,8 @@ TEST(ActorProtocol, PayloadOfUpTo32BytesLivesInTheMessage)
     SCOPED_TRACE(c.size);
     const std::vector<uint8_t> payload = Pattern(c.size, static_cast<uint8_t>(c.size));
     const uint8_t dummy = 0;
+    // From the second case on the message comes from the pool.
+    const long before = LiveAllocations();
     ASSERT_TRUE(port.SendOutMessage(4, c.size ? payload.data() : &dummy, c.size));
     Actor::Message* msg = nullptr;
     ASSERT_TRUE(port.ReceiveOutMessage(&msg));
@@ -102,7 +145,11 @@ TEST(ActorProtocol, PayloadOfUpTo32BytesLivesInTheMessage)
     EXPECT_EQ(c.inside, PayloadInsideMessage(msg));
     EXPECT_EQ(payload, std::vector<uint8_t>(msg->data, msg->data + c.size));
     EXPECT_EQ(0, msg->payloadSize);
-    msg->Release(); // an allocated payload must be freed here, or the leak check fires
+    msg->Release();
+    if (c.size > 0)
+    {
+      EXPECT_EQ(before, LiveAllocations()) << "the payload outlived its message's release";
+    }
   }
 
   ASSERT_TRUE(port.SendOutMessage(5));
@@ -192,37 +239,41 @@ TEST(ActorProtocol, SyncSendGetsAReplyMadeBeforeTheTimeOut)
 
 TEST(ActorProtocol, RepliesRacingTheTimeOutAreNeitherLostNorLeaked)
 {
-  TestProtocol port;
-  std::atomic<bool> stop{false};
-  // Answers land just before, around and after the short time-outs.
-  std::thread actor(ServeUntil, std::ref(port), std::cref(stop),
-                    [](int n) { return std::chrono::microseconds((n % 5) * 400); });
-
-  for (int i = 0; i < 150; ++i)
+  const long before = LiveAllocations();
   {
-    // Every fourth send waits long enough to be sure of its answer.
-    const bool patient = i % 4 == 3;
-    Actor::Message* reply = nullptr;
-    const bool ok = port.SendOutMessageSync(1, &reply, patient ? 10000 : 1, &i, sizeof(i));
-    EXPECT_EQ(ok, reply != nullptr);
-    if (patient)
-    {
-      EXPECT_TRUE(ok) << i;
-    }
-    if (!ok)
-      continue;
-    int echoed = -1;
-    std::memcpy(&echoed, reply->data, sizeof(echoed));
-    EXPECT_EQ(i, echoed); // never the answer to an earlier message
-    reply->Release();
-  }
-  stop = true;
-  actor.join();
+    TestProtocol port;
+    std::atomic<bool> stop{false};
+    // Answers land just before, around and after the short time-outs.
+    std::thread actor(ServeUntil, std::ref(port), std::cref(stop),
+                      [](int n) { return std::chrono::microseconds((n % 5) * 400); });
 
+    for (int i = 0; i < 150; ++i)
+    {
+      // Every fourth send waits long enough to be sure of its answer.
+      const bool patient = i % 4 == 3;
+      Actor::Message* reply = nullptr;
+      const bool ok = port.SendOutMessageSync(1, &reply, patient ? 10000 : 1, &i, sizeof(i));
+      EXPECT_EQ(ok, reply != nullptr);
+      if (patient)
+      {
+        EXPECT_TRUE(ok) << i;
+      }
+      if (!ok)
+        continue;
+      int echoed = -1;
+      std::memcpy(&echoed, reply->data, sizeof(echoed));
+      EXPECT_EQ(i, echoed); // never the answer to an earlier message
+      reply->Release();
+    }
+    stop = true;
+    actor.join();
+
+    Actor::Message* in = nullptr;
+    EXPECT_FALSE(port.ReceiveInMessage(&in));
+  }
   // A reply made after a time-out and dropped, or a message nobody returns
-  // to the pool, shows up in the leak check when the port goes.
-  Actor::Message* in = nullptr;
-  EXPECT_FALSE(port.ReceiveInMessage(&in));
+  // to the pool, outlives the port.
+  EXPECT_EQ(before, LiveAllocations());
 }
 
 TEST(ActorProtocol, ReplyMadeWhileTheSenderGivesUpGoesToTheSender)
@@ -341,10 +392,12 @@ TEST(ActorProtocol, SteadyTrafficReusesThePool)
 TEST(ActorProtocol, DestroyingAPortFreesDeferredMessages)
 {
   const std::vector<uint8_t> big = Pattern(100, 9);
+  const long before = LiveAllocations();
   auto port = std::make_unique<TestProtocol>();
   port->SendOutMessage(1, big.data(), static_cast<int>(big.size()));
   port->SendInMessage(2, big.data(), static_cast<int>(big.size()));
   port->DeferOut(true);
   port->DeferIn(true);
-  port.reset(); // the leak check at exit sees anything left behind
+  port.reset();
+  EXPECT_EQ(before, LiveAllocations()); // messages and payloads alike
 }

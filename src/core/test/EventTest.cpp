@@ -2,10 +2,15 @@
 #include "core/Deadline.h"
 #include "core/SystemClock.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/Sanitizers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <iterator>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,6 +28,11 @@ public:
   {
     CScopedLock lock(event.m_mutex);
     return event.m_numWaits;
+  }
+  static size_t Groups(CEvent& event)
+  {
+    CScopedLock lock(event.m_groupLock);
+    return event.m_groups ? event.m_groups->size() : 0;
   }
 };
 
@@ -177,14 +187,37 @@ TEST(Event, TimedWaitAcrossTheClockWrapTakesItsTime)
 
 TEST(Event, WaiterMayDestroyTheEventAsSoonAsItIsReleased)
 {
-  for (int i = 0; i < 300; ++i)
+  // Under AddressSanitizer every third event lives on the heap, where any
+  // touch after its destruction is reported. The others live in storage of
+  // the test's own, where a write after the destruction changes the zeros
+  // laid over it: a build without sanitizers sees that too. (Zeros, so that
+  // a lock Set still takes in there is a free one, not a hang.) The race is
+  // rare: it takes many rounds to meet it.
+  constexpr unsigned char Fill = 0;
+  alignas(CEvent) unsigned char storage[sizeof(CEvent)];
+  for (int i = 0; i < 3000; ++i)
   {
-    auto* event = new CEvent();
+    const bool onHeap = testsupport::AddressSanitizer && i % 3 == 0;
+    CEvent* event = onHeap ? new CEvent() : new (storage) CEvent();
     std::thread setter([event] { event->Set(); });
     while (!event->WaitMSec(1))
     {}
-    delete event;
+    if (onHeap)
+    {
+      delete event;
+    }
+    else
+    {
+      event->~CEvent();
+      std::memset(storage, Fill, sizeof(storage));
+    }
     setter.join();
+    if (!onHeap)
+    {
+      ASSERT_TRUE(std::all_of(std::begin(storage), std::end(storage),
+                              [](unsigned char byte) { return byte == Fill; }))
+          << "Set wrote to the event after its destruction, round " << i;
+    }
   }
 }
 
@@ -241,12 +274,17 @@ TEST(EventGroup, ConsumesAnAutoResetEventAndWakesOnSet)
 TEST(EventGroup, TimeOutConsumesNothingAndDetachingLeavesOtherGroups)
 {
   CEvent shared;
-  CEventGroup kept{&shared};
   {
-    CEventGroup gone{&shared};
-    EXPECT_EQ(nullptr, gone.Wait(20));
+    CEventGroup kept{&shared};
+    {
+      CEventGroup gone{&shared};
+      EXPECT_EQ(nullptr, gone.Wait(20));
+    }
+    // A group left behind would be set, and touched, after its end.
+    EXPECT_EQ(1u, CEventInspector::Groups(shared));
+    shared.Set();
+    EXPECT_TRUE(shared.Signaled());
+    EXPECT_EQ(&shared, kept.Wait(5000));
   }
-  shared.Set();
-  EXPECT_TRUE(shared.Signaled());
-  EXPECT_EQ(&shared, kept.Wait(5000));
+  EXPECT_EQ(0u, CEventInspector::Groups(shared));
 }

@@ -57,10 +57,13 @@ TEST(VariantTest, SharedNullIgnoresEveryWrite)
   EXPECT_EQ(CVariant::VariantTypeConstNull, shared.type());
   EXPECT_EQ(7, other.asInteger());
 
+  // Moved-from variants are read on purpose in these tests: their state is defined.
   // Moving out of the shared null must not turn it into a writable null.
   CVariant moved(std::move(shared));
   CVariant assigned;
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   assigned = std::move(shared);
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_EQ(CVariant::VariantTypeConstNull, shared.type());
   EXPECT_EQ(CVariant::VariantTypeConstNull, moved.type());
   EXPECT_EQ(CVariant::VariantTypeConstNull, assigned.type());
@@ -249,6 +252,7 @@ TEST(VariantTest, ContainerOperations)
   array.push_back(1);
   CVariant element("two");
   array.push_back(std::move(element));
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_EQ(CVariant::VariantTypeNull, element.type());
   array.push_back(array);
   ASSERT_EQ(3u, array.size());
@@ -368,10 +372,12 @@ TEST(VariantTest, CopyIsDeepAndMoveEmptiesTheSource)
   CVariant number(5);
   CVariant target("old");
   target = std::move(number);
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_EQ(CVariant::VariantTypeNull, number.type());
   EXPECT_EQ(5, target.asInteger());
 
   CVariant moved(std::move(copy));
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_EQ(CVariant::VariantTypeNull, copy.type());
   EXPECT_EQ(2u, moved["list"].size());
 
@@ -415,6 +421,7 @@ TEST(VariantTest, TextsOfEveryLengthSurviveCopyMoveAndClear)
 
     CVariant copy(original);
     CVariant moved(std::move(copy));
+    // NOLINTNEXTLINE(bugprone-use-after-move)
     EXPECT_EQ(CVariant::VariantTypeNull, copy.type()) << length;
     EXPECT_TRUE(moved == original) << length;
     CVariant assigned("other");

@@ -312,8 +312,7 @@ TEST_F(OpenDatabase, PreparedTitlesRoundTrip)
       "%20%s%n%d",
       "O''Brien",
       "'); DROP TABLE movie; --",
-      "\xc3\x87"
-      "a va \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac",
+      "\u00c7a va \u2013 \u6771\u4eac",
   };
   for (const std::string& title : titles)
   {

@@ -3,8 +3,6 @@
 #include "core/CriticalSection.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
-#include "jobs/services/SystemRoots.h"
-#include "testsupport/TempFolder.h"
 
 #include <atomic>
 #include <functional>
@@ -103,19 +101,6 @@ public:
 private:
   std::mutex m_mutex;
   std::vector<Completion> m_completions;
-};
-
-// A folder of fake /proc, /sys and /etc files, removed at the end.
-class TempTree : public testsupport::CTempFolder
-{
-public:
-  TempTree() : CTempFolder("pemtar-jobs") {}
-
-  SystemRoots Roots() const
-  {
-    return SystemRoots{(Root() / "proc").string(), (Root() / "sys").string(),
-                       (Root() / "etc").string()};
-  }
 };
 
 } // namespace jobs_test

@@ -224,7 +224,7 @@ TEST_F(JpegIOTest, ExifBlocksAreReadWithinTheirBounds)
       {"more entries than bytes", block(false, 0x0100, 3, 8, 5000), 0},
       {"entry cut short", block(false, 0x0112, 3).substr(0, 6 + 8 + 2 + 6), 0},
       {"not exif", "Exig" + block(false, 0x0112, 3).substr(4), 0},
-      {"bad byte order", "Exif\0\0IM" + block(false, 0x0112, 3).substr(8), 0},
+      {"bad byte order", std::string("Exif\0\0IM", 8) + block(false, 0x0112, 3).substr(8), 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CJpegIO::GetExifOrientation(reinterpret_cast<const unsigned char*>(c.data.data()),

@@ -1,5 +1,5 @@
 #include "jobs/services/CPUInfo.h"
-#include "jobs/test/JobsTestUtils.h"
+#include "jobs/services/test/TempTree.h"
 
 #include <chrono>
 #include <fstream>

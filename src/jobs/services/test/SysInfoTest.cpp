@@ -3,7 +3,7 @@
 #include "core/SystemClock.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/CPUInfo.h"
-#include "jobs/test/JobsTestUtils.h"
+#include "jobs/services/test/TempTree.h"
 #include "testsupport/Eventually.h"
 
 #include <iostream>

@@ -1,0 +1,7 @@
+#include "base/Base.h"
+#include "top/Top.h"
+
+std::string BaseName()
+{
+  return "base";
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+#include <tinyxml.h>
+
+std::string BaseName();

@@ -1,0 +1,4 @@
+#include "hidden/Hidden.h"
+#include "testsupport/Devices.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "base/Base.h"
+
+#include <libudev.h>
+#include <png.h>

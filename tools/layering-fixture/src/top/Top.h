@@ -1,0 +1,5 @@
+#pragma once
+
+#include "base/Base.h"
+
+int TopValue();
