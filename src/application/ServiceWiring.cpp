@@ -6,6 +6,8 @@
 
 #include "application/ServiceWiring.h"
 
+#include "core/FileAccessServices.h"
+#include "filesystem/FileAccess.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "paths/PathServices.h"
@@ -15,6 +17,20 @@
 
 namespace
 {
+
+// ---- Layer 0: core ----
+
+void WireCore()
+{
+  CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset) {
+      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset);
+    };
+    files.writeFile = [](const std::string& path, const std::string& bytes) {
+      return XFILE::CFileAccess::WriteFile(path, bytes);
+    };
+  });
+}
 
 // ---- Layer 1: paths ----
 
@@ -63,5 +79,8 @@ void WirePaths()
 void WireServices()
 {
   static std::once_flag once;
-  std::call_once(once, [] { WirePaths(); });
+  std::call_once(once, [] {
+    WireCore();
+    WirePaths();
+  });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileAccessServices.h"
+#include "filesystem/FileAccess.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -11,12 +13,20 @@
 namespace testsupport
 {
 
-// The built-in protocols, and the path slots the program wires to the
-// special-path translator and the stack directory, for the whole test run
-// (as the program keeps them for its whole run).
+// The built-in protocols, the core file access, and the path slots the
+// program wires to the special-path translator and the stack directory, for
+// the whole test run (as the program keeps them for its whole run).
 inline void WireVfs()
 {
   XFILE::RegisterBuiltinProtocols();
+  CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset) {
+      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset);
+    };
+    files.writeFile = [](const std::string& path, const std::string& bytes) {
+      return XFILE::CFileAccess::WriteFile(path, bytes);
+    };
+  });
   CServiceStore<PathServices>::Update([](PathServices& paths) {
     paths.translatePath = [](const std::string& path) {
       return CSpecialPaths::TranslatePath(path);

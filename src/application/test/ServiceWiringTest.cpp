@@ -1,5 +1,7 @@
 #include "application/ServiceWiring.h"
 
+#include "core/FileAccessServices.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
@@ -38,6 +40,24 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  testsupport::CTempFolder folder("pemtar-wiring-files");
+  const std::string present = folder.Write("a.txt", "bytes");
+
+  const auto files = GetServices<FileAccessServices>();
+  std::string bytes;
+  std::string charset;
+  EXPECT_EQ(files->readFile(present, bytes, charset), FileAccessServices::ReadResult::Read);
+  EXPECT_EQ(bytes, "bytes");
+  EXPECT_EQ(files->readFile(folder.Folder() + "none.txt", bytes, charset),
+            FileAccessServices::ReadResult::Missing);
+  ASSERT_TRUE(files->writeFile(folder.Folder() + "b.txt", "written"));
+  EXPECT_EQ(testsupport::ReadFile(folder.Folder() + "b.txt"), "written");
 }
 
 } // namespace

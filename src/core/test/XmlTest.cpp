@@ -4,6 +4,7 @@
 #include "core/XmlHelpers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/PosixFileAccess.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <filesystem>
@@ -295,7 +296,7 @@ TEST_F(XmlDocument, UnreadableFileIsErrorTwo)
 
 TEST_F(XmlDocument, WithoutFileAccessLoadAndSaveFailAndSaySo)
 {
-  IFileAccess::Register(nullptr);
+  const testsupport::CScopedServices<FileAccessServices> noFileAccess;
   const fs::path path = m_dir / "a.xml";
   WriteFile(path, "<a/>");
 

@@ -1,7 +1,6 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 
 #include "filesystem/DirectoryFactory.h"
-#include "filesystem/FileAccess.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -48,9 +47,6 @@ void RegisterBuiltinProtocols()
   // Item-list cache files.
   static CFileItemListCacheFiles itemListCacheFiles;
   CFileItemList::SetCacheFiles(&itemListCacheFiles);
-
-  // Whole-file reads and writes of the core readers (XML documents, PO files).
-  CFileAccess::Register();
 }
 
 } // namespace XFILE
