@@ -15,6 +15,7 @@
 #include "settings/lib/Setting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace
@@ -85,25 +86,9 @@ const CSettingString* StringSettingObject(const char* key)
   return static_cast<const CSettingString*>(setting);
 }
 
-// The date and time formatting asks the regional settings through this.
-class CLangInfoLocalizer : public IDateTimeLocalizer
-{
-public:
-  std::string GetDateFormat(bool longDate) const override
-  {
-    const CLangInfo& info = CLangInfo::GetInstance();
-    return longDate ? info.GetLongDateFormat() : info.GetShortDateFormat();
-  }
-  std::string GetTimeFormat() const override { return CLangInfo::GetInstance().GetTimeFormat(); }
-  std::string GetMeridiemSymbol(bool pm) const override
-  {
-    return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
-                                                : CLangInfo::MeridiemSymbolAM);
-  }
-  std::string GetLocalizedString(uint32_t id) const override { return Localized(id); }
-};
-
-const CLangInfoLocalizer g_localizer;
+// Set once GetInstance has made the instance; the date and time formatting
+// asks it only from then on.
+std::atomic<const CLangInfo*> g_created{nullptr};
 
 std::set<std::string> SortTokensOfLangInfo()
 {
@@ -228,6 +213,16 @@ CLangInfo& CLangInfo::GetInstance()
   return instance;
 }
 
+const CLangInfo* CLangInfo::GetCreatedInstance()
+{
+  return g_created.load();
+}
+
+std::string CLangInfo::GetLocalizedString(uint32_t id)
+{
+  return Localized(id);
+}
+
 CLangInfo::CLangInfo() : m_currentRegion(&m_defaultRegion), m_systemLocale(std::locale::classic())
 {
   SetDefaults();
@@ -238,7 +233,7 @@ CLangInfo::CLangInfo() : m_currentRegion(&m_defaultRegion), m_systemLocale(std::
   m_temperatureUnit = m_defaultRegion.m_tempUnit;
   m_speedUnit = m_defaultRegion.m_speedUnit;
 
-  CDateTime::SetLocalizer(&g_localizer);
+  g_created = this;
   SortUtils::SetSortTokensSource(&SortTokensOfLangInfo);
   CCharsetConverter::SetGuiCharset(m_guiCharset);
   CCharsetConverter::SetSubtitleCharset(m_subtitleCharset);

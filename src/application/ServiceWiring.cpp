@@ -6,6 +6,8 @@
 
 #include "application/ServiceWiring.h"
 
+#include "application/LangInfo.h"
+#include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -28,6 +30,31 @@ void WireCore()
     };
     files.writeFile = [](const std::string& path, const std::string& bytes) {
       return XFILE::CFileAccess::WriteFile(path, bytes);
+    };
+  });
+
+  // The language information answers once something has made it.
+  CServiceStore<DateTimeServices>::Update([](DateTimeServices& dateTime) {
+    dateTime.getDateFormat = [](bool longDate) {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return std::string();
+      return longDate ? info->GetLongDateFormat() : info->GetShortDateFormat();
+    };
+    dateTime.getTimeFormat = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetTimeFormat() : std::string();
+    };
+    dateTime.getMeridiemSymbol = [](bool pm) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return std::string();
+      return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
+                                                  : CLangInfo::MeridiemSymbolAM);
+    };
+    dateTime.getLocalizedString = [](uint32_t id) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return std::string();
+      return CLangInfo::GetLocalizedString(id);
     };
   });
 }

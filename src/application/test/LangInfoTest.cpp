@@ -1,4 +1,5 @@
 #include "application/LangInfo.h"
+#include "application/ServiceWiring.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/CharsetConverter.h"
@@ -63,7 +64,11 @@ const char* const kGerman = R"(<?xml version="1.0" encoding="UTF-8"?>
 class LangInfoTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { testsupport::WireVfs(); }
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    WireServices(); // the date and time formatting asks the language information
+  }
 
   void SetUp() override
   {

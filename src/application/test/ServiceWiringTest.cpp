@@ -1,5 +1,7 @@
 #include "application/ServiceWiring.h"
 
+#include "application/LangInfo.h"
+#include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -58,6 +60,35 @@ TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
             FileAccessServices::ReadResult::Missing);
   ASSERT_TRUE(files->writeFile(folder.Folder() + "b.txt", "written"));
   EXPECT_EQ(testsupport::ReadFile(folder.Folder() + "b.txt"), "written");
+}
+
+// Made only by its own accessor, the language information answers the date
+// and time formatting from then on.
+TEST(ServiceWiring, DateTimeAsksTheLanguageInformationOnceItExists)
+{
+  WireServices();
+  const auto dateTime = GetServices<DateTimeServices>();
+  if (CLangInfo::GetCreatedInstance() == nullptr)
+  {
+    EXPECT_EQ(dateTime->getDateFormat(true), "");
+    EXPECT_EQ(dateTime->getTimeFormat(), "");
+    EXPECT_EQ(dateTime->getMeridiemSymbol(true), "");
+    EXPECT_EQ(CLangInfo::GetCreatedInstance(), nullptr);
+  }
+
+  const CLangInfo& info = CLangInfo::GetInstance();
+  CLangInfo::Services services;
+  services.localizedString = [](uint32_t id) { return "#" + std::to_string(id); };
+  CLangInfo::SetServices(services);
+  EXPECT_EQ(dateTime->getDateFormat(true), info.GetLongDateFormat());
+  EXPECT_EQ(dateTime->getDateFormat(false), info.GetShortDateFormat());
+  EXPECT_EQ(dateTime->getTimeFormat(), info.GetTimeFormat());
+  EXPECT_EQ(dateTime->getMeridiemSymbol(true),
+            CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolPM));
+  EXPECT_EQ(dateTime->getMeridiemSymbol(false),
+            CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
+  EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
+  CLangInfo::SetServices({});
 }
 
 } // namespace
