@@ -10,8 +10,10 @@
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "filesystem/FileAccess.h"
+#include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 
@@ -87,6 +89,21 @@ void WirePaths()
 
 // ---- Layer 3: items ----
 
+void WireItems()
+{
+  CServiceStore<FileItemListServices>::Update([](FileItemListServices& lists) {
+    lists.openCacheForRead = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::OpenForRead(path);
+    };
+    lists.openCacheForWrite = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::OpenForWrite(path);
+    };
+    lists.deleteCache = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::Delete(path);
+    };
+  });
+}
+
 // ---- Layer 4-6: file system, protocols, file system utilities, job services ----
 
 // ---- Layer 7: settings ----
@@ -109,5 +126,6 @@ void WireServices()
   std::call_once(once, [] {
     WireCore();
     WirePaths();
+    WireItems();
   });
 }

@@ -1,10 +1,12 @@
 #include "application/ServiceWiring.h"
 
 #include "application/LangInfo.h"
+#include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
@@ -89,6 +91,27 @@ TEST(ServiceWiring, DateTimeAsksTheLanguageInformationOnceItExists)
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
   EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
   CLangInfo::SetServices({});
+}
+
+TEST(ServiceWiring, ItemListCacheFilesLiveInTheTemporaryFolder)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  testsupport::CTempFolder folder("pemtar-wiring-cache");
+  const std::string saved = CSpecialPaths::GetPath("temp");
+  CSpecialPaths::SetTempPath(folder.Folder());
+
+  const auto lists = GetServices<FileItemListServices>();
+  {
+    std::unique_ptr<IArchiveFile> file = lists->openCacheForWrite("special://temp/a.fi");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("abc", 3), 3);
+  }
+  EXPECT_EQ(testsupport::ReadFile(folder.Folder() + "a.fi"), "abc");
+  EXPECT_NE(lists->openCacheForRead("special://temp/a.fi"), nullptr);
+  EXPECT_TRUE(lists->deleteCache("special://temp/a.fi"));
+  EXPECT_EQ(lists->openCacheForRead("special://temp/a.fi"), nullptr);
+  CSpecialPaths::SetTempPath(saved);
 }
 
 } // namespace

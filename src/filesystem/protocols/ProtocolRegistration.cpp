@@ -2,14 +2,12 @@
 
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FileFactory.h"
-#include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
-#include "items/FileItemList.h"
 
 namespace XFILE
 {
@@ -43,10 +41,6 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
-
-  // Item-list cache files.
-  static CFileItemListCacheFiles itemListCacheFiles;
-  CFileItemList::SetCacheFiles(&itemListCacheFiles);
 }
 
 } // namespace XFILE
