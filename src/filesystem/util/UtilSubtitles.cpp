@@ -10,7 +10,7 @@
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -418,7 +418,7 @@ CUtil::GetExternalStreamDetailsFromFilename(const std::string& videoPath,
     else
       details.name += " " + token;
   }
-  details.name += " " + JOBS::GetLocalizedString(21602);
+  details.name += " " + ::GetServices<LocalizedStringServices>()->getLocalizedString(21602);
   TextUtils::Trim(details.name);
   TextUtils::CollapseBlanks(details.name);
 

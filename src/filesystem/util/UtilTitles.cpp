@@ -6,7 +6,7 @@
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -76,13 +76,15 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
   {
     const std::string text = url.Get();
     const size_t equals = text.find('=');
-    title = JOBS::GetLocalizedString(260);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(260);
     if (equals != std::string::npos)
       title += " - " + text.substr(equals + 1);
   }
   else if (url.IsProtocol("smb") && title.empty())
   {
-    title = url.GetHostName().empty() ? JOBS::GetLocalizedString(20171) : url.GetHostName();
+    title = url.GetHostName().empty()
+                ? ::GetServices<LocalizedStringServices>()->getLocalizedString(20171)
+                : url.GetHostName();
   }
   else if (url.IsProtocol("sap") && title.empty())
   {
@@ -90,12 +92,12 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
   }
   else if (url.IsProtocol("sources"))
   {
-    title = JOBS::GetLocalizedString(744);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(744);
   }
   else if (TextUtils::StartsWith(path, "special://musicplaylists") ||
            TextUtils::StartsWith(path, "special://videoplaylists"))
   {
-    title = JOBS::GetLocalizedString(136);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(136);
   }
   else if (url.HasArchiveHost() && title.empty())
   {

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 
 #include <cctype>
@@ -75,8 +76,9 @@ void CAlarmClock::Start(const std::string& name, float seconds, const std::strin
 
   const int labelId = LabelId(name);
   const int whole = static_cast<int>(event.m_fSecs);
-  const std::string description = JOBS::FormatNumbers(JOBS::GetLocalizedString(labelId + 2),
-                                                      {whole / 60, whole % 60});
+  const std::string description = JOBS::FormatNumbers(
+      ::GetServices<LocalizedStringServices>()->getLocalizedString(labelId + 2),
+      {whole / 60, whole % 60});
   const AlarmClockServices services = Services();
   if (services.notify)
     services.notify(labelId, description, !silent);
@@ -107,11 +109,13 @@ void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLoopi
     AlarmEvent& event = it->second;
     const double elapsed = event.watch.GetElapsedSeconds();
     if (event.m_fSecs < elapsed)
-      message = JOBS::GetLocalizedString(13211);
+      message = ::GetServices<LocalizedStringServices>()->getLocalizedString(13211);
     else
     {
       const int left = static_cast<int>(event.m_fSecs - elapsed);
-      message = JOBS::FormatNumbers(JOBS::GetLocalizedString(13212), {left / 60, left % 60});
+      message = JOBS::FormatNumbers(
+          ::GetServices<LocalizedStringServices>()->getLocalizedString(13212),
+          {left / 60, left % 60});
     }
 
     if (!event.m_strCommand.empty() && event.m_fSecs <= elapsed)

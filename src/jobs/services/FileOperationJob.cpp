@@ -6,7 +6,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -261,18 +261,19 @@ bool CFileOperationJob::operator==(const CJob* job) const
 
 std::string CFileOperationJob::GetActionString(int kind)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   switch (kind)
   {
     case Copy:
     case Replace:
-      return JOBS::GetLocalizedString(115);
+      return strings->getLocalizedString(115);
     case Move:
-      return JOBS::GetLocalizedString(116);
+      return strings->getLocalizedString(116);
     case Delete:
     case DeleteFolder:
-      return JOBS::GetLocalizedString(117);
+      return strings->getLocalizedString(117);
     case CreateFolder:
-      return JOBS::GetLocalizedString(119);
+      return strings->getLocalizedString(119);
     default:
       return "";
   }

@@ -8,7 +8,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/FileOperationJob.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
@@ -75,6 +75,7 @@ FileUtilsServices CFileUtils::GetServices()
 
 bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   if (!item || item->IsParentFolder())
     return false;
 
@@ -83,8 +84,8 @@ bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
     const auto getYesNoDialog = g_getYesNoDialog.load();
     if (IYesNoDialog* dialog = getYesNoDialog ? getYesNoDialog() : nullptr)
     {
-      dialog->SetHeading(JOBS::GetLocalizedString(122));
-      dialog->SetLine(0, JOBS::GetLocalizedString(125));
+      dialog->SetHeading(strings->getLocalizedString(122));
+      dialog->SetLine(0, strings->getLocalizedString(125));
       dialog->SetLine(1, CURL(item->GetPath()).GetWithoutUserDetails());
       dialog->SetLine(2, "");
       dialog->Open();
@@ -119,7 +120,9 @@ bool CFileUtils::RenameFile(const std::string& path)
 
   const auto showKeyboardInput = g_showKeyboardInput.load();
   std::string newName = oldName;
-  if (!showKeyboardInput || !showKeyboardInput(newName, JOBS::GetLocalizedString(16013), false))
+  if (!showKeyboardInput ||
+      !showKeyboardInput(
+          newName, ::GetServices<LocalizedStringServices>()->getLocalizedString(16013), false))
     return false;
 
   const std::string newPath = PathUtils::AddFileToFolder(folder, newName);

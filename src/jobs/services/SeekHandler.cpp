@@ -1,6 +1,7 @@
 #include "jobs/services/SeekHandler.h"
 
 #include "core/Log.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 
 #include <cctype>
@@ -245,14 +246,15 @@ void CSeekHandler::OnSettingChanged(const CSetting* setting)
 void CSeekHandler::SeekStepsFiller(const CSetting* /*setting*/, IntegerSettingOptions& list,
                                    int& /*current*/, void* /*data*/)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   const SeekHandlerServices services = Services();
   if (!services.getSeekSteps)
     return;
   for (int step : services.getSeekSteps())
   {
     const std::string label = step < 61
-                                  ? JOBS::FormatNumbers(JOBS::GetLocalizedString(14045), {step})
-                                  : JOBS::FormatNumbers(JOBS::GetLocalizedString(14044),
+                                  ? JOBS::FormatNumbers(strings->getLocalizedString(14045), {step})
+                                  : JOBS::FormatNumbers(strings->getLocalizedString(14044),
                                                         {step / 60});
     list.insert(list.begin(), IntegerSettingOption("-" + label, -step));
     list.emplace_back(label, step);

@@ -2,7 +2,7 @@
 
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SystemFiles.h"
 
@@ -45,7 +45,7 @@ std::atomic<ISysInfoSources*> g_sources{nullptr};
 
 std::string L(uint32_t id)
 {
-  return JOBS::GetLocalizedString(id);
+  return ::GetServices<LocalizedStringServices>()->getLocalizedString(id);
 }
 
 // uname once per process; nothing when it failed.

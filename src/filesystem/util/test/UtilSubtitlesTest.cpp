@@ -1,5 +1,6 @@
 #include "filesystem/util/Util.h"
 #include "paths/PathServices.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
@@ -7,7 +8,6 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -25,12 +25,6 @@ namespace
 // The advanced settings' subtitle extensions.
 constexpr const char* SubtitleExtensions = ".utf|.utf8|.utf-8|.sub|.srt|.smi|.rt|.txt|.ssa|.text|"
                                            ".ssa|.aqt|.jss|.ass|.idx|.ifo|.rar|.zip";
-
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "#" + std::to_string(id); }
-};
 
 // Stand-ins for the settings, media settings, network, player and RAR reader.
 struct Doubles
@@ -96,7 +90,6 @@ protected:
     };
     CUtil::SetSubtitleServices(subtitles);
 
-    JOBS::SetLocalizedStrings(&m_strings);
     m_savedTemp = CSpecialPaths::GetPath("temp");
     SetTemp("temp/");
   }
@@ -104,7 +97,6 @@ protected:
   void TearDown() override
   {
     CSpecialPaths::SetTempPath(m_savedTemp);
-    JOBS::SetLocalizedStrings(nullptr);
     CUtil::SetSubtitleServices(CUtil::SubtitleServices());
     CUtil::SetServices(m_savedUtil);
   }
@@ -140,7 +132,8 @@ protected:
   std::string m_temp;
 
 private:
-  NumberedStrings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("#")};
   testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
   CUtil::Services m_savedUtil;
   std::string m_savedTemp;

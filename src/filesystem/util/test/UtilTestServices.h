@@ -4,8 +4,9 @@
 // the language files and the other subsystems CUtil asks.
 
 #include "filesystem/util/Util.h"
-#include "jobs/LocalizedStrings.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedPathServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 
 namespace utiltest
 {
-
-// Every localized string reads "#<id>".
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "#" + std::to_string(id); }
-};
 
 // Settings answered from tables; the video extensions the cases need.
 class UtilTest : public ::testing::Test
@@ -43,14 +37,12 @@ protected:
     };
     CUtil::SetServices(services);
     CUtil::SetVideoCleanExpressions(CUtil::VideoCleanExpressions());
-    JOBS::SetLocalizedStrings(&m_strings);
     m_paths->video = ".avi|.mkv|.mp4|.m2ts";
     m_paths->music = ".mp3|.flac";
   }
 
   void TearDown() override
   {
-    JOBS::SetLocalizedStrings(nullptr);
     CUtil::SetServices(m_savedServices);
     CUtil::SetVideoCleanExpressions(m_savedExpressions);
   }
@@ -69,7 +61,9 @@ protected:
   ScopedPathServices m_paths;
 
 private:
-  NumberedStrings m_strings;
+  // Every localized string reads "#<id>".
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("#")};
   CUtil::Services m_savedServices;
   CUtil::VideoCleanExpressions m_savedExpressions;
 };

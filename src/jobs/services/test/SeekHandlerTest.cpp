@@ -1,7 +1,8 @@
 #include "jobs/services/SeekHandler.h"
 #include "core/FrameClock.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <map>
 #include <string>
@@ -56,11 +57,10 @@ public:
   TestSeekHandler() = default;
 };
 
-class Strings : public ILocalizedStrings
+LocalizedStringServices Strings()
 {
-public:
-  std::string Get(uint32_t id) const override
-  {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) -> std::string {
     switch (id)
     {
       case 14044:
@@ -68,14 +68,12 @@ public:
       case 14045:
         return "%s %i sec";
       default:
-        // Other suites of this binary install "string <id>" once for the
-        // whole run; this lookup stays installed in its place.
+        // As the binary's own strings, which other suites of it expect.
         return "string " + std::to_string(id);
     }
-  }
-};
-
-const Strings g_strings;
+  };
+  return strings;
+}
 
 // The handler measures on the frame clock, which the tests move by hand.
 void AdvanceFrameClock(unsigned int ms)
@@ -245,7 +243,7 @@ TEST_F(SeekHandlerTest, SeekSecondsSeeksAtOnceAndDropsTheGatheredSeek)
 
 TEST_F(SeekHandlerTest, StepsFillerRunsFromLargestBackToLargestForward)
 {
-  JOBS::SetLocalizedStrings(&g_strings);
+  const testsupport::CScopedServices<LocalizedStringServices> strings(Strings());
   g_world.advancedSteps = {10, 60, 61, 1800};
   IntegerSettingOptions list;
   int current = 0;

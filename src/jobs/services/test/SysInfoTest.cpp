@@ -1,10 +1,11 @@
 #include "jobs/services/SysInfo.h"
 #include "core/FrameClock.h"
 #include "core/SystemClock.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <iostream>
 #include <map>
@@ -20,19 +21,19 @@ using testsupport::Eventually;
 namespace
 {
 
-class Strings : public ILocalizedStrings
+LocalizedStringServices Strings()
 {
-public:
-  std::string Get(uint32_t id) const override
-  {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) -> std::string {
     static const std::map<uint32_t, std::string> texts = {
         {160, "free"},    {161, "unavailable"}, {503, "busy"},        {12391, "minutes"},
         {12392, "hours"}, {12393, "days"},      {13296, "connected"}, {13297, "offline"},
         {20161, "total"}, {20162, "used"}};
     const auto it = texts.find(id);
     return it == texts.end() ? "" : it->second;
-  }
-};
+  };
+  return strings;
+}
 
 class Sources : public ISysInfoSources
 {
@@ -49,15 +50,10 @@ public:
 class SysInfoTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { JOBS::SetLocalizedStrings(&m_strings); }
-  void TearDown() override
-  {
-    JOBS::SetLocalizedStrings(nullptr);
-    CSysInfo::SetSources(nullptr);
-  }
+  void TearDown() override { CSysInfo::SetSources(nullptr); }
 
 private:
-  Strings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{Strings()};
 };
 
 TEST_F(SysInfoTest, UpTimeInMinutesHoursAndDays)

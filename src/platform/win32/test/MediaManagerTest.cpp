@@ -1,4 +1,6 @@
 #include "platform/win32/MediaManager.h"
+#include "jobs/LocalizedStringServices.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
@@ -6,7 +8,6 @@
 #include "core/VRINTinyXML.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "jobs/LocalizedStrings.h"
 #include "platform/win32/AutorunMediaJob.h"
 #include "platform/win32/Win32StorageProvider.h"
 #include "settings/Settings.h"
@@ -31,10 +32,10 @@ namespace
 {
 
 // Texts that show which string was asked for; 33040 is a format.
-class TestStrings : public ILocalizedStrings
+class TestStrings
 {
 public:
-  std::string Get(uint32_t id) const override
+  std::string Get(uint32_t id) const
   {
     if (id == 33040)
       return format;
@@ -122,7 +123,9 @@ protected:
     ASSERT_TRUE(m_folder.IsValid());
     std::filesystem::create_directories(m_folder / "profile");
     CSpecialPaths::SetProfilePath(m_folder.Path("profile") + "/");
-    JOBS::SetLocalizedStrings(&m_strings);
+    m_installedStrings.Update([this](LocalizedStringServices& strings) {
+      strings.getLocalizedString = [this](uint32_t id) { return m_strings.Get(id); };
+    });
     CMediaManager::SetServices(RecordingServices());
     m_system = CWin32StorageProvider::GetSystem();
     std::lock_guard<std::mutex> lock(g_lock);
@@ -138,7 +141,6 @@ protected:
   {
     CWin32StorageProvider::SetSystem(m_system);
     CMediaManager::SetServices({});
-    JOBS::SetLocalizedStrings(nullptr);
   }
 
   std::string SourcesFile() const { return m_folder.Path("profile/mediasources.xml"); }
@@ -152,6 +154,7 @@ protected:
 
   CTempFolder m_folder{"pemtar-media"};
   TestStrings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_installedStrings;
   StorageSystem m_system;
   CMediaManager m_manager;
 };
