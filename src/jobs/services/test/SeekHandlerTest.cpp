@@ -1,6 +1,7 @@
 #include "jobs/services/SeekHandler.h"
 #include "core/FrameClock.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/SeekHandlerServices.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 
@@ -91,14 +92,12 @@ protected:
     g_world.ints["musicplayer.seekdelay"] = 0;
     g_world.lists["videoplayer.seeksteps"] = {-60, -30, -10, 10, 30, 60};
     g_world.lists["musicplayer.seeksteps"] = {-5, 5};
-    CSeekHandler::SetServices(TestServices());
     AdvanceFrameClock(1000);
     handler.Configure();
   }
-  void TearDown() override { CSeekHandler::SetServices({}); }
-
   void Press(int direction) { EXPECT_TRUE(handler.OnAction({direction > 0 ? 20 : 21, 1.0f, 0})); }
 
+  testsupport::CScopedServices<SeekHandlerServices> m_services{TestServices()};
   TestSeekHandler handler;
 };
 
