@@ -4,24 +4,15 @@
 #include "core/TextUtils.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
+#include "jobs/services/AlarmClockServices.h"
 
 #include <cctype>
 #include <cstdio>
 #include <initializer_list>
-#include <mutex>
 #include <string_view>
 
 namespace
 {
-std::mutex g_servicesMutex;
-AlarmClockServices g_services;
-
-AlarmClockServices Services()
-{
-  std::lock_guard lock(g_servicesMutex);
-  return g_services;
-}
-
 std::string Lower(std::string text)
 {
   TextUtils::ToLower(text);
@@ -45,12 +36,6 @@ CAlarmClock& CAlarmClock::GetInstance()
 {
   static CAlarmClock instance;
   return instance;
-}
-
-void CAlarmClock::SetServices(const AlarmClockServices& services)
-{
-  std::lock_guard lock(g_servicesMutex);
-  g_services = services;
 }
 
 void CAlarmClock::Start(const std::string& name, float seconds, const std::string& command,
@@ -79,9 +64,7 @@ void CAlarmClock::Start(const std::string& name, float seconds, const std::strin
   const std::string description = JOBS::FormatNumbers(
       ::GetServices<LocalizedStringServices>()->getLocalizedString(labelId + 2),
       {whole / 60, whole % 60});
-  const AlarmClockServices services = Services();
-  if (services.notify)
-    services.notify(labelId, description, !silent);
+  ::GetServices<AlarmClockServices>()->notify(labelId, description, !silent);
 
   event.watch.Start();
   CScopedLock lock(m_events);
@@ -131,15 +114,13 @@ void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLoopi
   }
 
   // Outside the lock: a receiver may start or cancel alarms at once.
-  const AlarmClockServices services = Services();
+  const auto services = ::GetServices<AlarmClockServices>();
   if (!command.empty())
   {
-    if (services.executeBuiltIn)
-      services.executeBuiltIn(command);
+    services->executeBuiltIn(command);
     return;
   }
-  if (services.notify)
-    services.notify(labelId, message, !silent);
+  services->notify(labelId, message, !silent);
 }
 
 bool CAlarmClock::HasAlarm(const std::string& name)

@@ -1,6 +1,7 @@
 #include "jobs/services/AlarmClock.h"
 #include "core/Log.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -90,15 +91,12 @@ protected:
       std::lock_guard lock(g_receiver.mutex);
       g_receiver.notifications.push_back({label, description, toast});
     };
-    CAlarmClock::SetServices(services);
+    CServiceStore<AlarmClockServices>::Install(services);
   }
-  void TearDown() override
-  {
-    clock.StopThread(true);
-    CAlarmClock::SetServices({});
-  }
+  void TearDown() override { clock.StopThread(true); }
 
   testsupport::CScopedServices<LocalizedStringServices> m_strings{Strings()};
+  testsupport::CScopedServices<AlarmClockServices> m_services;
   CAlarmClock clock;
 };
 
