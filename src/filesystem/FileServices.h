@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstdint>
+
+namespace XFILE
+{
+class IFile;
+}
+
+// What the file front object asks of subsystems built later; nobody fills
+// them yet. Called on the thread that uses the file, with no lock held.
+struct FileServices
+{
+  // Nobody yet (the file cache will): a new, closed cache for the open
+  // flags; it opens the real source itself. Empty: opens that must go
+  // through the cache fail (with an error logged).
+  CServiceSlot<XFILE::IFile*(uint32_t flags)> createFileCache;
+  // Nobody yet (the application will): keeps the screen saver away during a
+  // long copy. Empty: nothing.
+  CServiceSlot<void()> resetScreenSaver;
+};
