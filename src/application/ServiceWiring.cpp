@@ -11,13 +11,16 @@
 #include "core/FileAccessServices.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/StackDirectoryServices.h"
 #include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -106,6 +109,26 @@ void WireItems()
 
 // ---- Layer 4-6: file system, protocols, file system utilities, job services ----
 
+// The advanced settings answer once they have been initialised; until then
+// the slots answer as empty ones.
+void WireFileSystem()
+{
+  CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& special) {
+    special.getLogFolder = []() -> std::optional<std::string> {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::nullopt;
+      return CAdvancedSettings::GetInstance().logFolder;
+    };
+  });
+  CServiceStore<StackDirectoryServices>::Update([](StackDirectoryServices& stacks) {
+    stacks.getVideoStackRegExps = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return XFILE::DefaultVideoStackRegExps();
+      return CAdvancedSettings::GetInstance().videoStackRegExps;
+    };
+  });
+}
+
 // ---- Layer 7: settings ----
 
 // ---- Layer 8: rendering ----
@@ -127,5 +150,6 @@ void WireServices()
     WireCore();
     WirePaths();
     WireItems();
+    WireFileSystem();
   });
 }

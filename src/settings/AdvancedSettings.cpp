@@ -8,7 +8,6 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -16,6 +15,7 @@
 #include "settings/lib/SettingList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -665,14 +665,7 @@ std::string PrintForLog(const TiXmlElement* root)
 
 // ---- what the lower libraries read ----
 
-std::string LogFolder()
-{
-  return CAdvancedSettings::GetInstance().logFolder;
-}
-std::vector<std::string> VideoStackRegExps()
-{
-  return CAdvancedSettings::GetInstance().videoStackRegExps;
-}
+std::atomic<bool> g_hasBeenInitialized{false};
 
 void PublishVideoCleanExpressions(const CAdvancedSettings& settings)
 {
@@ -838,20 +831,18 @@ void CAdvancedSettings::Initialize()
   databaseVideo.Reset();
 
   PublishServices();
+  g_hasBeenInitialized = true;
   initialized = true;
 }
 
 void CAdvancedSettings::PublishServices()
 {
   PublishVideoCleanExpressions(*this);
+}
 
-  SpecialPathServices special = CSpecialPaths::GetServices();
-  special.getLogFolder = LogFolder;
-  CSpecialPaths::SetServices(special);
-
-  XFILE::StackDirectoryServices stacks;
-  stacks.getVideoStackRegExps = VideoStackRegExps;
-  XFILE::CStackDirectory::SetServices(stacks);
+bool CAdvancedSettings::HasBeenInitialized()
+{
+  return g_hasBeenInitialized;
 }
 
 bool CAdvancedSettings::Load()

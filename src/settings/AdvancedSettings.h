@@ -119,8 +119,11 @@ public:
   void OnSettingsUnloaded() override;
 
   // Initial values; nothing while they are already in place. Also hands the
-  // lower libraries the lists they read from here (title cleaning, stacking).
+  // lower libraries the lists they read from here (title cleaning).
   void Initialize();
+  // Initialize has run at least once (an unload does not take that back): the
+  // lower libraries may read the lists from here. Never makes the instance.
+  static bool HasBeenInitialized();
   // Initialize, the system file, the "--settings=" files, the profile's file.
   bool Load();
   void ParseSettingsFile(const std::string& file);

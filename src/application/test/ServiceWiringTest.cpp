@@ -5,7 +5,9 @@
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/StackDirectoryServices.h"
 #include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
@@ -112,6 +114,29 @@ TEST(ServiceWiring, ItemListCacheFilesLiveInTheTemporaryFolder)
   EXPECT_TRUE(lists->deleteCache("special://temp/a.fi"));
   EXPECT_EQ(lists->openCacheForRead("special://temp/a.fi"), nullptr);
   CSpecialPaths::SetTempPath(saved);
+}
+
+// The advanced settings answer from their first Initialize on.
+TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
+{
+  WireServices();
+  const auto special = GetServices<SpecialPathServices>();
+  const auto stacks = GetServices<StackDirectoryServices>();
+  if (!CAdvancedSettings::HasBeenInitialized())
+  {
+    EXPECT_EQ(special->getLogFolder(), std::nullopt);
+    EXPECT_EQ(stacks->getVideoStackRegExps(), XFILE::DefaultVideoStackRegExps());
+  }
+
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.Initialize();
+  advanced.logFolder = "/var/log/pemtar/";
+  advanced.videoStackRegExps = {"(.*)(cd[0-9])(.*)(\\..*)$"};
+  EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
+  EXPECT_EQ(stacks->getVideoStackRegExps(), advanced.videoStackRegExps);
+  // An unload keeps the lists in place.
+  advanced.OnSettingsUnloaded();
+  EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
@@ -123,10 +124,7 @@ std::string CUtil::GetFrameworksFolder()
 
 void CUtil::DeleteDatabaseTempFiles()
 {
-  const auto getDatabaseFolder = CSpecialPaths::GetServices().getDatabaseFolder;
-  if (getDatabaseFolder == nullptr)
-    return;
-  const std::string folder = getDatabaseFolder();
+  const std::string folder = ::GetServices<SpecialPathServices>()->getDatabaseFolder().value_or("");
   if (folder.empty())
     return;
   DeleteFiles(folder, ".tmp", XFILE::LIST_NO_FILE_FOLDERS);
@@ -237,8 +235,7 @@ void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
 
 void CUtil::ListSkinThemes(std::vector<std::string>& names)
 {
-  const auto getSkinFolder = CSpecialPaths::GetServices().getMediaDir;
-  const std::string skinFolder = getSkinFolder != nullptr ? getSkinFolder() : "";
+  const std::string skinFolder = ::GetServices<SpecialPathServices>()->getMediaDir().value_or("");
   if (!skinFolder.empty())
   {
     CFileItemList items;

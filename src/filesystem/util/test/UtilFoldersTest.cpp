@@ -1,3 +1,4 @@
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathServices.h"
 #include "testsupport/ScopedServices.h"
@@ -28,7 +29,6 @@ protected:
   void SetUp() override
   {
     testsupport::WireVfs();
-    m_savedSpecial = CSpecialPaths::GetServices();
     m_savedTemp = CSpecialPaths::GetPath("temp");
     Root() = m_tree.Root().string() + "/";
     CSpecialPaths::SetTempPath(Root() + "temp/");
@@ -38,7 +38,6 @@ protected:
   void TearDown() override
   {
     CSpecialPaths::SetTempPath(m_savedTemp);
-    CSpecialPaths::SetServices(m_savedSpecial);
     CUtil::SetDriveServices(CUtil::DriveServices());
   }
 
@@ -64,7 +63,7 @@ protected:
   testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
 
 private:
-  SpecialPathServices m_savedSpecial;
+  testsupport::CScopedServices<SpecialPathServices> m_special{*GetServices<SpecialPathServices>()};
   std::string m_savedTemp;
 };
 
@@ -164,7 +163,7 @@ TEST_F(UtilProgramFolders, TemporaryFontsAndDatabaseFilesGo)
 
   SpecialPathServices special;
   special.getDatabaseFolder = [] { return Root() + "db/"; };
-  CSpecialPaths::SetServices(special);
+  CServiceStore<SpecialPathServices>::Install(special);
   CUtil::DeleteDatabaseTempFiles();
   CUtil::DeleteTempFonts();
   EXPECT_EQ(Files("db"), std::set<std::string>({"MyVideos.db"}));
@@ -273,7 +272,7 @@ TEST_F(UtilProgramFolders, SkinThemesLeaveTheMainBundleOut)
     m_tree.Write(std::string("skin/media/") + file, "x");
   SpecialPathServices special;
   special.getMediaDir = [] { return Root() + "skin/"; };
-  CSpecialPaths::SetServices(special);
+  CServiceStore<SpecialPathServices>::Install(special);
 
   std::vector<std::string> names = {"zebra", "aqua"};
   CUtil::ListSkinThemes(names);

@@ -3,10 +3,12 @@
 
 #include "core/SystemClock.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
 #include "rendering/TextureBundleTPK.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
 
@@ -41,10 +43,8 @@ protected:
 
   void SetUp() override
   {
-    m_savedPaths = CSpecialPaths::GetServices();
-    SpecialPathServices paths = m_savedPaths;
-    paths.getMediaDir = [] { return g_mediaDir; };
-    CSpecialPaths::SetServices(paths);
+    m_paths.Update(
+        [](SpecialPathServices& paths) { paths.getMediaDir = [] { return g_mediaDir; }; });
     m_savedBundles = CTextureBundleTPK::GetServices();
     TextureBundleServices bundles;
     bundles.getSkinTheme = [] { return std::string(); };
@@ -66,7 +66,6 @@ protected:
     VrinThreads::test::SetSystemClockOffset(0);
     CGUITextureManager::SetServices({});
     CTextureBundleTPK::SetServices(m_savedBundles);
-    CSpecialPaths::SetServices(m_savedPaths);
   }
 
   std::string Media(const std::string& name = "") const { return g_skinPath + "media/" + name; }
@@ -79,7 +78,7 @@ protected:
   testsupport::CTempFolder m_temp{"pemtar-texman"};
   testsupport::CLogCapture m_log;
   std::unique_ptr<CGUITextureManager> m_manager;
-  SpecialPathServices m_savedPaths;
+  testsupport::CScopedServices<SpecialPathServices> m_paths{*GetServices<SpecialPathServices>()};
   TextureBundleServices m_savedBundles;
 };
 

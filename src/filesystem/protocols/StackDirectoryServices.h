@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+#include <vector>
+
+namespace XFILE
+{
+// The advanced settings' initial "moviestacking" list.
+const std::vector<std::string>& DefaultVideoStackRegExps();
+} // namespace XFILE
+
+// Where the video stacking expressions come from. Any thread, no lock held.
+struct StackDirectoryServices
+{
+  // Advanced settings, once they have been initialised: the expressions in
+  // their configured order; each needs exactly 4 groups (title, volume
+  // marker, ignored middle part, extension). Empty: the initial list.
+  CServiceSlot<std::vector<std::string>()> getVideoStackRegExps{
+      [] { return XFILE::DefaultVideoStackRegExps(); }};
+};
