@@ -15,6 +15,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/util/UtilServices.h"
 #include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
@@ -125,6 +126,17 @@ void WireFileSystem()
       if (!CAdvancedSettings::HasBeenInitialized())
         return XFILE::DefaultVideoStackRegExps();
       return CAdvancedSettings::GetInstance().videoStackRegExps;
+    };
+  });
+  CServiceStore<UtilServices>::Update([](UtilServices& util) {
+    util.getVideoCleanExpressions = [] {
+      CUtil::VideoCleanExpressions expressions;
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return expressions;
+      const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+      expressions.dateTime = advanced.videoCleanDateTimeRegExp;
+      expressions.strings = advanced.videoCleanStringRegExps;
+      return expressions;
     };
   });
 }

@@ -8,7 +8,6 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/lib/Setting.h"
@@ -663,17 +662,9 @@ std::string PrintForLog(const TiXmlElement* root)
   return printer.Str();
 }
 
-// ---- what the lower libraries read ----
-
+// Set by the first Initialize: from then on the lower libraries read their
+// lists from here.
 std::atomic<bool> g_hasBeenInitialized{false};
-
-void PublishVideoCleanExpressions(const CAdvancedSettings& settings)
-{
-  CUtil::VideoCleanExpressions expressions;
-  expressions.dateTime = settings.videoCleanDateTimeRegExp;
-  expressions.strings = settings.videoCleanStringRegExps;
-  CUtil::SetVideoCleanExpressions(expressions);
-}
 
 struct LoggingComponent
 {
@@ -830,14 +821,8 @@ void CAdvancedSettings::Initialize()
   databaseMusic.Reset();
   databaseVideo.Reset();
 
-  PublishServices();
   g_hasBeenInitialized = true;
   initialized = true;
-}
-
-void CAdvancedSettings::PublishServices()
-{
-  PublishVideoCleanExpressions(*this);
 }
 
 bool CAdvancedSettings::HasBeenInitialized()
@@ -861,7 +846,6 @@ bool CAdvancedSettings::Load()
   if (!discStubExtensions.empty() && !videoExtensions.ends_with("|" + discStubExtensions))
     videoExtensions += "|" + discStubExtensions;
 
-  PublishVideoCleanExpressions(*this);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/util/UtilServices.h"
 #include "items/FileItemListServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
@@ -122,10 +123,12 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   WireServices();
   const auto special = GetServices<SpecialPathServices>();
   const auto stacks = GetServices<StackDirectoryServices>();
+  const auto util = GetServices<UtilServices>();
   if (!CAdvancedSettings::HasBeenInitialized())
   {
     EXPECT_EQ(special->getLogFolder(), std::nullopt);
     EXPECT_EQ(stacks->getVideoStackRegExps(), XFILE::DefaultVideoStackRegExps());
+    EXPECT_EQ(util->getVideoCleanExpressions().strings, CUtil::VideoCleanExpressions().strings);
   }
 
   CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
@@ -134,6 +137,10 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   advanced.videoStackRegExps = {"(.*)(cd[0-9])(.*)(\\..*)$"};
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
   EXPECT_EQ(stacks->getVideoStackRegExps(), advanced.videoStackRegExps);
+  advanced.videoCleanDateTimeRegExp = "(.*)([0-9]{4})";
+  advanced.videoCleanStringRegExps = {"A", "B"};
+  EXPECT_EQ(util->getVideoCleanExpressions().dateTime, advanced.videoCleanDateTimeRegExp);
+  EXPECT_EQ(util->getVideoCleanExpressions().strings, advanced.videoCleanStringRegExps);
   // An unload keeps the lists in place.
   advanced.OnSettingsUnloaded();
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));

@@ -1,3 +1,4 @@
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 
 #include "core/ServiceStore.h"
@@ -78,16 +79,6 @@ int NarrowSize(long long size)
   return 0;
 }
 } // namespace
-
-void CUtil::SetDriveServices(const DriveServices& services)
-{
-  CServiceStore<CUtil::DriveServices>::Install(services);
-}
-
-CUtil::DriveServices CUtil::GetDriveServices()
-{
-  return *CServiceStore<CUtil::DriveServices>::Get();
-}
 
 void CUtil::ResolveHomePath(std::string& path, const std::string& variableName)
 {
@@ -212,8 +203,8 @@ bool CUtil::IsPicture(const std::string& path)
 
 void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
 {
-  const DriveServices services = GetDriveServices();
-  if (services.hasCdInfo == nullptr || !services.hasCdInfo())
+  const auto services = ::GetServices<DriveServices>();
+  if (!services->hasCdInfo())
   {
     icon = "DefaultDVDEmpty.png";
     return;
@@ -225,7 +216,7 @@ void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
   }
   if (PathUtils::IsISO9660(path))
   {
-    const bool videoCD = services.isFirstTrackVideoCD != nullptr && services.isFirstTrackVideoCD();
+    const bool videoCD = services->isFirstTrackVideoCD();
     icon = videoCD ? "DefaultVCD.png" : "DefaultDVDRom.png";
     return;
   }

@@ -1,4 +1,5 @@
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 
 #include "core/Log.h"
 #include "core/RegExp.h"
@@ -16,8 +17,7 @@ namespace
 {
 bool ShowExtensions()
 {
-  const auto getBool = CUtil::GetServices().getSettingBool;
-  return getBool != nullptr && getBool("filelists.showextensions");
+  return ::GetServices<UtilServices>()->getSettingBool("filelists.showextensions");
 }
 
 // The feed's own title, "" when the RSS directory is not there or cannot list the URL.
@@ -61,9 +61,8 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
 
   if (url.IsProtocol("upnp"))
   {
-    const auto friendlyName = GetServices().getUPnPFriendlyName;
-    if (friendlyName != nullptr)
-      title = friendlyName(url);
+    if (const auto friendlyName = ::GetServices<UtilServices>()->getUPnPFriendlyName(url))
+      title = *friendlyName;
   }
 
   if (url.IsProtocol("rss"))
@@ -119,7 +118,8 @@ void CUtil::CleanString(const std::string& fileName, std::string& title, std::st
   if (fileName == "..")
     return;
 
-  const VideoCleanExpressions expressions = GetVideoCleanExpressions();
+  const VideoCleanExpressions expressions =
+      ::GetServices<UtilServices>()->getVideoCleanExpressions();
   CRegExp yearExpression(false, CRegExp::Utf8Mode::Auto);
   CRegExp tagExpression(true, CRegExp::Utf8Mode::Auto);
 

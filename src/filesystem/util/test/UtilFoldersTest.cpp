@@ -1,4 +1,5 @@
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathServices.h"
 #include "testsupport/ScopedServices.h"
@@ -35,11 +36,7 @@ protected:
     std::filesystem::create_directories(Root() + "temp");
   }
 
-  void TearDown() override
-  {
-    CSpecialPaths::SetTempPath(m_savedTemp);
-    CUtil::SetDriveServices(CUtil::DriveServices());
-  }
+  void TearDown() override { CSpecialPaths::SetTempPath(m_savedTemp); }
 
   static std::string& Root()
   {
@@ -64,6 +61,7 @@ protected:
 
 private:
   testsupport::CScopedServices<SpecialPathServices> m_special{*GetServices<SpecialPathServices>()};
+  testsupport::CScopedServices<DriveServices> m_drives;
   std::string m_savedTemp;
 };
 
@@ -234,7 +232,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
 
   static bool hasDisc;
   static bool videoCD;
-  CUtil::DriveServices drives;
+  DriveServices drives;
   drives.hasCdInfo = [] { return hasDisc; };
   drives.isFirstTrackVideoCD = [] { return videoCD; };
   const struct
@@ -251,7 +249,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
       {true, false, "cdda://local/", "DefaultCDDA.png"},
       {true, false, "/media/films/", "unchanged"},
   };
-  CUtil::SetDriveServices(drives);
+  CServiceStore<DriveServices>::Install(drives);
   for (const auto& c : icons)
   {
     hasDisc = c.disc;
@@ -260,7 +258,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
     CUtil::GetDriveIcon(c.path, icon);
     EXPECT_EQ(icon, c.icon) << c.path;
   }
-  CUtil::SetDriveServices(CUtil::DriveServices());
+  CServiceStore<DriveServices>::Install({});
   std::string icon;
   CUtil::GetDriveIcon("cdda://local/", icon);
   EXPECT_EQ(icon, "DefaultDVDEmpty.png");

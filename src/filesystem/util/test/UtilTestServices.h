@@ -4,6 +4,7 @@
 // the language files and the other subsystems CUtil asks.
 
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 #include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedPathServices.h"
 #include "testsupport/ScopedServices.h"
@@ -22,11 +23,9 @@ class UtilTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_savedServices = CUtil::GetServices();
-    m_savedExpressions = CUtil::GetVideoCleanExpressions();
     Bools().clear();
     Strings().clear();
-    CUtil::Services services;
+    UtilServices services;
     services.getSettingBool = [](const std::string& key) {
       const auto it = Bools().find(key);
       return it != Bools().end() && it->second;
@@ -35,16 +34,9 @@ protected:
       const auto it = Strings().find(key);
       return it == Strings().end() ? std::string() : it->second;
     };
-    CUtil::SetServices(services);
-    CUtil::SetVideoCleanExpressions(CUtil::VideoCleanExpressions());
+    CServiceStore<UtilServices>::Install(services);
     m_paths->video = ".avi|.mkv|.mp4|.m2ts";
     m_paths->music = ".mp3|.flac";
-  }
-
-  void TearDown() override
-  {
-    CUtil::SetServices(m_savedServices);
-    CUtil::SetVideoCleanExpressions(m_savedExpressions);
   }
 
   static std::map<std::string, bool>& Bools()
@@ -64,8 +56,7 @@ private:
   // Every localized string reads "#<id>".
   testsupport::CScopedServices<LocalizedStringServices> m_strings{
       testsupport::NumberedStrings("#")};
-  CUtil::Services m_savedServices;
-  CUtil::VideoCleanExpressions m_savedExpressions;
+  testsupport::CScopedServices<UtilServices> m_util;
 };
 
 } // namespace utiltest
