@@ -8,7 +8,6 @@
 #include "core/Temperature.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
-#include "items/SortUtils.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -87,13 +86,8 @@ const CSettingString* StringSettingObject(const char* key)
 }
 
 // Set once GetInstance has made the instance; the date and time formatting
-// asks it only from then on.
+// and sorting ask it only from then on.
 std::atomic<const CLangInfo*> g_created{nullptr};
-
-std::set<std::string> SortTokensOfLangInfo()
-{
-  return CLangInfo::GetInstance().GetSortTokens();
-}
 
 // glibc names its locales "ll_TT.codeset"; the region gives "ll-tt".
 bool CreateLocale(const std::string& name, std::locale& result)
@@ -234,7 +228,6 @@ CLangInfo::CLangInfo() : m_currentRegion(&m_defaultRegion), m_systemLocale(std::
   m_speedUnit = m_defaultRegion.m_speedUnit;
 
   g_created = this;
-  SortUtils::SetSortTokensSource(&SortTokensOfLangInfo);
   CCharsetConverter::SetGuiCharset(m_guiCharset);
   CCharsetConverter::SetSubtitleCharset(m_subtitleCharset);
 }

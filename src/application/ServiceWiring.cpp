@@ -17,6 +17,7 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "items/FileItemListServices.h"
+#include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 
@@ -104,6 +105,14 @@ void WireItems()
     };
     lists.deleteCache = [](const std::string& path) {
       return XFILE::CFileItemListCacheFiles::Delete(path);
+    };
+  });
+
+  // The language information answers once something has made it.
+  CServiceStore<SortUtilsServices>::Update([](SortUtilsServices& sorting) {
+    sorting.getSortTokens = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetSortTokens() : std::set<std::string>();
     };
   });
 }

@@ -10,6 +10,7 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "items/FileItemListServices.h"
+#include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
@@ -68,13 +69,15 @@ TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
 }
 
 // Made only by its own accessor, the language information answers the date
-// and time formatting from then on.
-TEST(ServiceWiring, DateTimeAsksTheLanguageInformationOnceItExists)
+// and time formatting and sorting from then on.
+TEST(ServiceWiring, DateTimeAndSortingAskTheLanguageInformationOnceItExists)
 {
   WireServices();
   const auto dateTime = GetServices<DateTimeServices>();
+  const auto sorting = GetServices<SortUtilsServices>();
   if (CLangInfo::GetCreatedInstance() == nullptr)
   {
+    EXPECT_TRUE(sorting->getSortTokens().empty());
     EXPECT_EQ(dateTime->getDateFormat(true), "");
     EXPECT_EQ(dateTime->getTimeFormat(), "");
     EXPECT_EQ(dateTime->getMeridiemSymbol(true), "");
@@ -93,6 +96,7 @@ TEST(ServiceWiring, DateTimeAsksTheLanguageInformationOnceItExists)
   EXPECT_EQ(dateTime->getMeridiemSymbol(false),
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
   EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
+  EXPECT_EQ(sorting->getSortTokens(), info.GetSortTokens());
   CLangInfo::SetServices({});
 }
 
