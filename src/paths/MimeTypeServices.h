@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CURL;
+
+// What the MIME type look-up asks of the HTTP client, built in the file
+// system above it. Any thread, no lock held.
+struct MimeTypeServices
+{
+  // Nobody yet (the HTTP client will): the server's MIME type of a URL (an
+  // empty user agent means its default one); false when it gave none.
+  // Empty: servers are never asked and such URLs are taken as
+  // "application/octet-stream".
+  CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent)>
+      queryServerMimeType;
+};
