@@ -7,17 +7,16 @@
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
 namespace
 {
-std::atomic<CFileOperationJob::ProgressBarLookup> g_progressBarLookup{nullptr};
 
 bool IsLocalPath(const std::string& path)
 {
@@ -64,11 +63,6 @@ bool IsSameLocalEntry(const std::string& source, const std::string& target)
 }
 } // namespace
 
-void CFileOperationJob::SetProgressBarLookup(ProgressBarLookup lookup)
-{
-  g_progressBarLookup.store(lookup);
-}
-
 CFileOperationJob::CFileOperationJob(FileOperationKind kind, const CFileItemList& items,
                                      const std::string& destination, bool displayProgress,
                                      int heading, int line)
@@ -92,8 +86,8 @@ bool CFileOperationJob::DoWork()
 {
   if (m_displayProgress && GetProgressDialog() == nullptr)
   {
-    const ProgressBarLookup lookup = g_progressBarLookup.load();
-    if (IProgressBarHandle* bar = lookup ? lookup(GetActionString(m_kind)) : nullptr)
+    if (IProgressBarHandle* bar = ::GetServices<ProgressJobServices>()->getProgressBar(
+            GetActionString(m_kind)))
       SetProgressIndicators(bar, nullptr, GetUpdateProgress(), GetUpdateInformation());
   }
 

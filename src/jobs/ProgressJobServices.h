@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class IProgressBarHandle;
+class IProgressDialog;
+
+// How jobs that show their progress find the GUI's dialogs; nobody fills
+// them yet. Called on the job's thread with no lock held.
+struct ProgressJobServices
+{
+  // Nobody yet (the GUI will): the progress dialog (window 10101) for a
+  // modal job that was lent none; without it DoModal fails.
+  CServiceSlot<IProgressDialog*()> getProgressDialog;
+  // Nobody yet (the GUI will): a bar of the extended progress-bar dialog
+  // (window 10151) for a file operation shown in the background; the dialog
+  // keeps the bar. Null, or empty: the job runs without a display.
+  CServiceSlot<IProgressBarHandle*(const std::string& title)> getProgressBar;
+};
