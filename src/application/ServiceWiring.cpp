@@ -23,6 +23,7 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace
 {

@@ -199,7 +199,7 @@ TEST_F(XmlDocument, BareAmpersandsAreEscapedAndEntitiesKept)
   EXPECT_EQ("x?a=1&b=2", XmlHelpers::GetAttribute(doc.RootElement(), "href"));
 }
 
-TEST_F(XmlDocument, LoadsAndSavesThroughTheRegisteredFileAccess)
+TEST_F(XmlDocument, LoadsAndSavesThroughTheFileAccessSlots)
 {
   CScopedPosixFileAccess files;
   const fs::path path = m_dir / "settings.xml";
