@@ -17,12 +17,11 @@ struct FileAccessServices
     Failed, // it exists but gave no bytes: unreadable, or empty
   };
 
-  // Virtual file system: the whole file into bytes; contentCharset gets the
-  // charset the protocol announced for the content (a web server's
-  // declaration), "" when none. Empty: Missing.
+  // Virtual file system: the whole file, and the charset its protocol
+  // announced ("" when none). Empty: Missing.
   CServiceSlot<ReadResult(const std::string& path, std::string& bytes, std::string& contentCharset)>
       readFile{[](const std::string&, std::string&, std::string&) { return ReadResult::Missing; }};
-  // Virtual file system: replaces the file with bytes as a whole; on failure
-  // the old file stays. Empty: false.
+  // Virtual file system: replaces the file as a whole; on failure the old
+  // file stays. Empty: false.
   CServiceSlot<bool(const std::string& path, const std::string& bytes)> writeFile;
 };

@@ -13,15 +13,14 @@ class CVariant;
 // "cancelled" and no message is shown.
 struct DirectoryPromptServices
 {
-  // Nobody yet (the text keyboard will): empty input not allowed, not
-  // hidden, no auto-close. heading is a string or a localized-string id.
-  // True when confirmed, with the text in input.
+  // Nobody yet (the text keyboard will): non-empty text under heading (a
+  // string or string id); true when confirmed.
   CServiceSlot<bool(const CVariant& heading, std::string& input)> showKeyboard;
-  // Nobody yet (the password manager will): prompts for and remembers
-  // credentials for url. True when confirmed.
+  // Nobody yet (the password manager will): asks for and keeps the
+  // credentials of url; true when confirmed.
   CServiceSlot<bool(const CURL& url)> promptForAuthentication;
   // Nobody yet (the OK dialog will): a heading and three lines (strings or
-  // localized-string ids).
+  // string ids).
   CServiceSlot<void(const CVariant& heading, const CVariant& line1, const CVariant& line2,
                     const CVariant& line3)>
       showOK;

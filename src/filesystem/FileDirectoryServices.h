@@ -15,15 +15,11 @@ class IFileDirectory;
 // fills them yet. Any thread, no lock held.
 struct FileDirectoryServices
 {
-  // Nobody yet (the audio-decoder add-ons will): when an enabled decoder
-  // whose files hold tracks lists extension (with its dot, lower-case), sets
-  // result to a started copy that contains files at url (or null) and
-  // answers true. False when none matched; empty: no such file is offered as
-  // a folder.
+  // Nobody yet (the audio-decoder add-ons will): true when a track-holding
+  // decoder lists extension (".sid"), with its folder for url (or null) in result.
   CServiceSlot<bool(const CURL& url, const std::string& extension, XFILE::IFileDirectory*& result)>
       audioDecoderDirectory;
-  // Nobody yet (the smart playlists will): the name stored in the playlist
-  // file at path; "" when it does not load or has no name, and while empty,
-  // so the item keeps its own label.
+  // Nobody yet (the smart playlists will): the name stored in the playlist;
+  // "" (the item keeps its label) when it has none.
   CServiceSlot<std::string(const std::string& path)> smartPlaylistName;
 };

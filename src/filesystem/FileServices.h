@@ -13,9 +13,8 @@ class IFile;
 // them yet. Called on the thread that uses the file, with no lock held.
 struct FileServices
 {
-  // Nobody yet (the file cache will): a new, closed cache for the open
-  // flags; it opens the real source itself. Empty: opens that must go
-  // through the cache fail (with an error logged).
+  // Nobody yet (the file cache will): a new, closed cache for the open flags.
+  // Empty: opens that need it fail, with an error logged.
   CServiceSlot<XFILE::IFile*(uint32_t flags)> createFileCache;
   // Nobody yet (the application will): keeps the screen saver away during a
   // long copy. Empty: nothing.

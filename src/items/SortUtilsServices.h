@@ -8,8 +8,7 @@
 // What sorting asks of the language settings. Any thread, no lock held.
 struct SortUtilsServices
 {
-  // Language information, once it exists: the sort tokens of the current
-  // language (each an article and one separator). Empty: none, so labels
-  // keep their articles.
+  // Language information, once it exists: the current language's sort
+  // tokens (an article and one separator each). Empty: none.
   CServiceSlot<std::set<std::string>()> getSortTokens;
 };

@@ -14,8 +14,7 @@ struct ProgressJobServices
   // Nobody yet (the GUI will): the progress dialog (window 10101) for a
   // modal job that was lent none; without it DoModal fails.
   CServiceSlot<IProgressDialog*()> getProgressDialog;
-  // Nobody yet (the GUI will): a bar of the extended progress-bar dialog
-  // (window 10151) for a file operation shown in the background; the dialog
-  // keeps the bar. Null, or empty: the job runs without a display.
+  // Nobody yet (the GUI will): a bar of window 10151, which keeps it, for a
+  // background file operation. Null: the job runs without a display.
   CServiceSlot<IProgressBarHandle*(const std::string& title)> getProgressBar;
 };

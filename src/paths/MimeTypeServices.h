@@ -10,10 +10,8 @@ class CURL;
 // system above it. Any thread, no lock held.
 struct MimeTypeServices
 {
-  // Nobody yet (the HTTP client will): the server's MIME type of a URL (an
-  // empty user agent means its default one); false when it gave none.
-  // Empty: servers are never asked and such URLs are taken as
-  // "application/octet-stream".
+  // Nobody yet (the HTTP client will): the server's MIME type of a URL ("" as
+  // user agent: its default); false for none, "application/octet-stream".
   CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent)>
       queryServerMimeType;
 };

@@ -14,9 +14,8 @@ const std::vector<std::string>& DefaultVideoStackRegExps();
 // Where the video stacking expressions come from. Any thread, no lock held.
 struct StackDirectoryServices
 {
-  // Advanced settings, once they have been initialised: the expressions in
-  // their configured order; each needs exactly 4 groups (title, volume
-  // marker, ignored middle part, extension). Empty: the initial list.
+  // Advanced settings, once initialised: the expressions in order, each of 4
+  // groups (title, volume, ignored part, extension). Empty: the initial list.
   CServiceSlot<std::vector<std::string>()> getVideoStackRegExps{
       [] { return XFILE::DefaultVideoStackRegExps(); }};
 };

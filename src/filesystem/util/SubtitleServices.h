@@ -23,9 +23,8 @@ struct SubtitleServices
   CServiceSlot<void(int state)> setSubtitleFolderState;
   // Nobody yet (the playlist loaders will): whether the item is a playlist.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
-  // Nobody yet (the player will): opens the subtitle file and reads its SAMI
-  // head; the declared language class names in order. False when the file
-  // cannot be opened.
+  // Nobody yet (the player will): the language class names a SAMI file
+  // declares, in order; false when it cannot be opened.
   CServiceSlot<bool(const std::string& path, std::vector<std::string>& classNames)>
       readSamiLanguageClasses;
   // Nobody yet (the RAR manager will): the file entries of the archive

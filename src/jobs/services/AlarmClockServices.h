@@ -12,8 +12,7 @@ struct AlarmClockServices
   // Nobody yet (the application messenger will, message 0x40000017): runs
   // the built-in command on the GUI thread without waiting for it.
   CServiceSlot<void(const std::string& command)> executeBuiltIn;
-  // Nobody yet (the event log will): adds a notification (label string id,
-  // description) to the current profile's event log; with toast also shows
-  // it for 5000 ms with sound.
+  // Nobody yet (the event log will): logs the notification for the profile;
+  // with toast also shows it for 5000 ms with sound.
   CServiceSlot<void(int labelId, const std::string& description, bool toast)> notify;
 };

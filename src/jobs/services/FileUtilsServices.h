@@ -17,16 +17,14 @@ struct FileUtilsServices
   // Nobody yet (the window manager will): the yes/no dialog (window 10100);
   // null when there is none.
   CServiceSlot<IYesNoDialog*()> getYesNoDialog;
-  // Nobody yet (the on-screen keyboard will): shows text under heading for
-  // editing; false when the user cancelled. With allowEmpty false an empty
-  // text is not accepted.
+  // Nobody yet (the on-screen keyboard will): edits text under heading;
+  // false when cancelled. allowEmpty: an empty text is accepted.
   CServiceSlot<bool(std::string& text, const std::string& heading, bool allowEmpty)>
       showKeyboardInput;
   // Nobody yet (the settings will): "system.playlistspath".
   CServiceSlot<std::string()> getPlaylistsPath;
-  // Nobody yet (the media sources will): the source of a type ("programs",
-  // "files", "video", "music", "pictures") that holds path, into source;
-  // false when none does.
+  // Nobody yet (the media sources will): the source of a type ("video",
+  // "music", ...) that holds path; false when none does.
   CServiceSlot<bool(const std::string& type, const std::string& path, CMediaSource& source)>
       getMatchingSource;
 };
