@@ -9,13 +9,13 @@
 #include "core/Temperature.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
-#include "items/SortUtils.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace
@@ -78,30 +78,9 @@ const CSettingString* StringSettingObject(const char* key)
   return static_cast<const CSettingString*>(setting);
 }
 
-// The date and time formatting asks the regional settings through this.
-class CLangInfoLocalizer : public IDateTimeLocalizer
-{
-public:
-  std::string GetDateFormat(bool longDate) const override
-  {
-    const CLangInfo& info = CLangInfo::GetInstance();
-    return longDate ? info.GetLongDateFormat() : info.GetShortDateFormat();
-  }
-  std::string GetTimeFormat() const override { return CLangInfo::GetInstance().GetTimeFormat(); }
-  std::string GetMeridiemSymbol(bool pm) const override
-  {
-    return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
-                                                : CLangInfo::MeridiemSymbolAM);
-  }
-  std::string GetLocalizedString(uint32_t id) const override { return Localized(id); }
-};
-
-const CLangInfoLocalizer g_localizer;
-
-std::set<std::string> SortTokensOfLangInfo()
-{
-  return CLangInfo::GetInstance().GetSortTokens();
-}
+// Set once GetInstance has made the instance; the date and time formatting
+// and sorting ask it only from then on.
+std::atomic<const CLangInfo*> g_created{nullptr};
 
 // glibc names its locales "ll_TT.codeset"; the region gives "ll-tt".
 bool CreateLocale(const std::string& name, std::locale& result)
@@ -221,6 +200,16 @@ CLangInfo& CLangInfo::GetInstance()
   return instance;
 }
 
+const CLangInfo* CLangInfo::GetCreatedInstance()
+{
+  return g_created.load();
+}
+
+std::string CLangInfo::GetLocalizedString(uint32_t id)
+{
+  return Localized(id);
+}
+
 CLangInfo::CLangInfo() : m_currentRegion(&m_defaultRegion), m_systemLocale(std::locale::classic())
 {
   SetDefaults();
@@ -231,8 +220,7 @@ CLangInfo::CLangInfo() : m_currentRegion(&m_defaultRegion), m_systemLocale(std::
   m_temperatureUnit = m_defaultRegion.m_tempUnit;
   m_speedUnit = m_defaultRegion.m_speedUnit;
 
-  CDateTime::SetLocalizer(&g_localizer);
-  SortUtils::SetSortTokensSource(&SortTokensOfLangInfo);
+  g_created = this;
   CCharsetConverter::SetGuiCharset(m_guiCharset);
   CCharsetConverter::SetSubtitleCharset(m_subtitleCharset);
 }

@@ -88,6 +88,10 @@ public:
   };
 
   static CLangInfo& GetInstance();
+  // The instance once GetInstance has made it, null before; never makes it.
+  static const CLangInfo* GetCreatedInstance();
+  // The text of a string id from the localized-string service; "" without it.
+  static std::string GetLocalizedString(uint32_t id);
 
   CLangInfo(const CLangInfo&) = delete;
   CLangInfo& operator=(const CLangInfo&) = delete;

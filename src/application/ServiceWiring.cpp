@@ -9,14 +9,24 @@
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
+#include "application/LangInfo.h"
 #include "application/lib/MessengerServices.h"
+#include "core/DateTimeServices.h"
+#include "core/FileAccessServices.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
+#include "filesystem/FileAccess.h"
+#include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "items/FileItemListServices.h"
+#include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
@@ -31,11 +41,51 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
+
+// ---- core ----
+
+void WireCore()
+{
+  CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset) {
+      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset);
+    };
+    files.writeFile = [](const std::string& path, const std::string& bytes) {
+      return XFILE::CFileAccess::WriteFile(path, bytes);
+    };
+  });
+
+  // The language information answers once something has made it.
+  CServiceStore<DateTimeServices>::Update([](DateTimeServices& dateTime) {
+    dateTime.getDateFormat = [](bool longDate) {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return std::string();
+      return longDate ? info->GetLongDateFormat() : info->GetShortDateFormat();
+    };
+    dateTime.getTimeFormat = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetTimeFormat() : std::string();
+    };
+    dateTime.getMeridiemSymbol = [](bool pm) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return std::string();
+      return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
+                                                  : CLangInfo::MeridiemSymbolAM);
+    };
+    dateTime.getLocalizedString = [](uint32_t id) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return std::string();
+      return CLangInfo::GetLocalizedString(id);
+    };
+  });
+}
 
 // ---- paths ----
 
@@ -88,7 +138,7 @@ void WireGraphicContextLink()
   });
 }
 
-// ---- messenger, list item ----
+// ---- messenger ----
 
 void WireMessenger()
 {
@@ -108,7 +158,61 @@ void WireMessenger()
 
 // ---- items ----
 
-// ---- file system, protocols, file system utilities, job services ----
+void WireItems()
+{
+  CServiceStore<FileItemListServices>::Update([](FileItemListServices& lists) {
+    lists.openCacheForRead = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::OpenForRead(path);
+    };
+    lists.openCacheForWrite = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::OpenForWrite(path);
+    };
+    lists.deleteCache = [](const std::string& path) {
+      return XFILE::CFileItemListCacheFiles::Delete(path);
+    };
+  });
+
+  // The language information answers once something has made it.
+  CServiceStore<SortUtilsServices>::Update([](SortUtilsServices& sorting) {
+    sorting.getSortTokens = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetSortTokens() : std::set<std::string>();
+    };
+  });
+}
+
+// ---- file system, protocols and their utilities ----
+
+// The advanced settings answer once they have been initialised; until then
+// the slots answer as empty ones.
+void WireFileSystem()
+{
+  CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& special) {
+    special.getLogFolder = []() -> std::optional<std::string> {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::nullopt;
+      return CAdvancedSettings::GetInstance().logFolder;
+    };
+  });
+  CServiceStore<StackDirectoryServices>::Update([](StackDirectoryServices& stacks) {
+    stacks.getVideoStackRegExps = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return XFILE::DefaultVideoStackRegExps();
+      return CAdvancedSettings::GetInstance().videoStackRegExps;
+    };
+  });
+  CServiceStore<UtilServices>::Update([](UtilServices& util) {
+    util.getVideoCleanExpressions = [] {
+      CUtil::VideoCleanExpressions expressions;
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return expressions;
+      const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+      expressions.dateTime = advanced.videoCleanDateTimeRegExp;
+      expressions.strings = advanced.videoCleanStringRegExps;
+      return expressions;
+    };
+  });
+}
 
 // ---- settings ----
 
@@ -269,9 +373,12 @@ void WireServices()
 {
   static std::once_flag once;
   std::call_once(once, [] {
+    WireCore();
     WirePaths();
     WireGraphicContextLink();
     WireMessenger();
+    WireItems();
+    WireFileSystem();
     WireSettings();
     WireDatabases();
     WireRendering();

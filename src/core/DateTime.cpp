@@ -1,10 +1,10 @@
 #include "core/DateTime.h"
 
 #include "core/Archive.h"
+#include "core/DateTimeServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +19,6 @@ constexpr int64_t EpochDeltaSeconds = 11644473600LL;
 constexpr int64_t EpochDeltaDays = 134774;
 // Counts from 2^63 on have no calendar form.
 constexpr uint64_t MaxCount = static_cast<uint64_t>(INT64_MAX);
-
-std::atomic<const IDateTimeLocalizer*> g_localizer{nullptr};
 
 const char* const DayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -224,8 +222,7 @@ size_t AppendLiteral(const std::string& format, size_t pos, std::string& out)
 
 std::string LocalizedString(uint32_t id)
 {
-  const IDateTimeLocalizer* localizer = g_localizer.load();
-  return localizer ? localizer->GetLocalizedString(id) : std::string();
+  return GetServices<DateTimeServices>()->getLocalizedString(id);
 }
 
 // Spans beyond the range of the count saturate rather than overflow.
@@ -351,11 +348,6 @@ int CDateTime::MonthFromName(const std::string& month)
       return i + 1;
   }
   return 13;
-}
-
-void CDateTime::SetLocalizer(const IDateTimeLocalizer* localizer)
-{
-  g_localizer.store(localizer);
 }
 
 CDateTime CDateTime::operator+(const CDateTimeSpan& span) const
@@ -732,8 +724,7 @@ std::string CDateTime::GetAsFileNameStamp() const
 
 std::string CDateTime::GetAsLocalizedDate(bool longDate) const
 {
-  const IDateTimeLocalizer* localizer = g_localizer.load();
-  return GetAsLocalizedDate(localizer ? localizer->GetDateFormat(longDate) : std::string());
+  return GetAsLocalizedDate(GetServices<DateTimeServices>()->getDateFormat(longDate));
 }
 
 std::string CDateTime::GetAsLocalizedDate(const std::string& format) const
@@ -787,10 +778,10 @@ std::string CDateTime::GetAsLocalizedDate(const std::string& format) const
 
 std::string CDateTime::GetAsLocalizedTime(const std::string& format, bool withSeconds) const
 {
+  const auto localized = GetServices<DateTimeServices>();
   std::string strFormat = format;
-  const IDateTimeLocalizer* localizer = g_localizer.load();
-  if (strFormat.empty() && localizer)
-    strFormat = localizer->GetTimeFormat();
+  if (strFormat.empty())
+    strFormat = localized->getTimeFormat();
 
   SystemTime st;
   GetAsSystemTime(st);
@@ -825,8 +816,7 @@ std::string CDateTime::GetAsLocalizedTime(const std::string& format, bool withSe
     }
     else if (c == 'x')
     {
-      if (localizer)
-        out += localizer->GetMeridiemSymbol(st.wHour >= 12);
+      out += localized->getMeridiemSymbol(st.wHour >= 12);
     }
     else
       out.append(run, c);

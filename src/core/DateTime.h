@@ -19,18 +19,6 @@ struct SystemTime
   uint16_t wMilliseconds = 0;
 };
 
-// Regional formats and localized names live above core (the regional
-// settings and the language files); the application installs them here.
-class IDateTimeLocalizer
-{
-public:
-  virtual ~IDateTimeLocalizer() = default;
-  virtual std::string GetDateFormat(bool longDate) const = 0;
-  virtual std::string GetTimeFormat() const = 0;
-  virtual std::string GetMeridiemSymbol(bool pm) const = 0;
-  virtual std::string GetLocalizedString(uint32_t id) const = 0;
-};
-
 // A signed interval in 100-ns units.
 class CDateTimeSpan
 {
@@ -67,9 +55,6 @@ public:
   static CDateTimeSpan GetTimezoneBias();
   // 1-12 for a full or short English month name, 13 when none matches.
   static int MonthFromName(const std::string& month);
-
-  // The installed localizer must outlive its use; null removes it.
-  static void SetLocalizer(const IDateTimeLocalizer* localizer);
 
   // Comparisons look at the counts only, not at the validity.
   bool operator>(const CDateTime& right) const { return m_time > right.m_time; }

@@ -1,6 +1,6 @@
 #include "core/POUtils.h"
 
-#include "core/IFileAccess.h"
+#include "core/FileAccessServices.h"
 #include "core/Log.h"
 
 #include <climits>
@@ -33,8 +33,8 @@ bool CPODocument::LoadFile(const std::string& pofilename)
   m_nextEntryPos = 0;
   m_CursorPos = 0;
 
-  const std::shared_ptr<IFileAccess> access = IFileAccess::Get();
-  if (!access)
+  const auto files = GetServices<FileAccessServices>();
+  if (!files->readFile.IsFilled())
   {
     CLog::Log(LOGERROR, "%s: no file access is registered, cannot read \"%s\"",
               "CPODocument::LoadFile", pofilename.c_str());
@@ -43,10 +43,10 @@ bool CPODocument::LoadFile(const std::string& pofilename)
 
   std::string bytes;
   std::string contentCharset;
-  const IFileAccess::ReadResult result = access->ReadFile(pofilename, bytes, contentCharset);
-  if (result == IFileAccess::ReadResult::Missing)
+  const FileAccessServices::ReadResult result = files->readFile(pofilename, bytes, contentCharset);
+  if (result == FileAccessServices::ReadResult::Missing)
     return false;
-  if (result != IFileAccess::ReadResult::Read || bytes.size() < MinimumFileSize)
+  if (result != FileAccessServices::ReadResult::Read || bytes.size() < MinimumFileSize)
   {
     CLog::Log(LOGERROR, "%s: can't load file \"%s\" or file is too small", "CPODocument::LoadFile",
               pofilename.c_str());

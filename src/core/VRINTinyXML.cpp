@@ -2,7 +2,7 @@
 
 #include "core/CharsetConverter.h"
 #include "core/CharsetDetection.h"
-#include "core/IFileAccess.h"
+#include "core/FileAccessServices.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
 #include "core/TextUtils.h"
@@ -120,15 +120,14 @@ bool CVRINTinyXML::LoadFile(const std::string& fileName)
 {
   SetValue(fileName);
 
-  const std::shared_ptr<IFileAccess> access = IFileAccess::Get();
-  if (!access)
+  const auto files = GetServices<FileAccessServices>();
+  if (!files->readFile.IsFilled())
     CLog::Log(LOGERROR, "%s: no file access is registered, cannot read \"%s\"",
               "CVRINTinyXML::LoadFile", fileName.c_str());
 
   std::string data;
   std::string contentCharset;
-  if (!access ||
-      access->ReadFile(fileName, data, contentCharset) != IFileAccess::ReadResult::Read ||
+  if (files->readFile(fileName, data, contentCharset) != FileAccessServices::ReadResult::Read ||
       data.empty())
   {
     SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
@@ -149,8 +148,8 @@ bool CVRINTinyXML::SaveFile(const char* fileName) const
 
 bool CVRINTinyXML::SaveFile(const std::string& fileName) const
 {
-  const std::shared_ptr<IFileAccess> access = IFileAccess::Get();
-  if (!access)
+  const auto files = GetServices<FileAccessServices>();
+  if (!files->writeFile.IsFilled())
   {
     CLog::Log(LOGERROR, "%s: no file access is registered, cannot write \"%s\"",
               "CVRINTinyXML::SaveFile", fileName.c_str());
@@ -161,11 +160,11 @@ bool CVRINTinyXML::SaveFile(const std::string& fileName) const
   {
     TiXmlPrinter printer;
     Accept(&printer);
-    return access->WriteFile(fileName, printer.Str());
+    return files->writeFile(fileName, printer.Str());
   }
   CUtf8DeclarationPrinter printer;
   Accept(&printer);
-  return access->WriteFile(fileName, printer.Str());
+  return files->writeFile(fileName, printer.Str());
 }
 
 bool CVRINTinyXML::Parse(const char* data, TiXmlEncoding encoding)

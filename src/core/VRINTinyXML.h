@@ -5,7 +5,7 @@
 #include <tinyxml.h>
 
 // The XML document of the system. Files are read and written through the
-// registered file access (IFileAccess, the virtual file system once it is up),
+// file access slots (FileAccessServices, the virtual file system once it is up),
 // so special and network paths work; saves replace the file as a whole.
 // The bytes go through a fixed chain of charset guesses, so a document whose
 // declared or delivered charset is wrong still loads, with a warning naming

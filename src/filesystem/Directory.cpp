@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DirectoryFactory.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
@@ -28,11 +29,6 @@ namespace
 // CFileItem::IsFileFolder kind: files that always open as folders (archives,
 // feeds, smart playlists, playlists shown as folders).
 constexpr int FileFolderAlways = 1;
-
-bool IsGuiThread(const DirectoryServices& services)
-{
-  return services.isGuiThread != nullptr && services.isGuiThread();
-}
 
 // A listing run by a job while the caller watches; shared by both, so that a
 // job still running after the caller gave up can finish safely.
@@ -120,7 +116,7 @@ private:
 bool ListInBackground(const DirectoryServices& services, const std::shared_ptr<IDirectory>& imp,
                       const CURL& realURL, const CURL& url, CFileItemList& items, bool& cancelled)
 {
-  CCriticalSection* guiLock = services.getGuiLock ? services.getGuiLock() : nullptr;
+  CCriticalSection* guiLock = services.getGuiLock();
   std::optional<CScopedExit> released;
   if (guiLock)
     released.emplace(*guiLock);
@@ -128,7 +124,7 @@ bool ListInBackground(const DirectoryServices& services, const std::shared_ptr<I
   CGetDirectory get(imp, realURL, url);
   if (!get.Wait(CDirectory::BusyDialogDelayMs))
   {
-    IBusyDialog* dialog = services.getBusyDialog ? services.getBusyDialog() : nullptr;
+    IBusyDialog* dialog = services.getBusyDialog();
     if (!dialog)
     {
       // Without a dialog nobody can cancel: giving up would drop a listing
@@ -154,8 +150,7 @@ bool ListInBackground(const DirectoryServices& services, const std::shared_ptr<I
           imp->CancelDirectory();
           break;
         }
-        if (services.processRenderLoop)
-          services.processRenderLoop();
+        services.processRenderLoop();
       }
       dialog->Close();
     }
@@ -220,16 +215,6 @@ void UnhandledException(const char* function)
 
 } // namespace
 
-void CDirectory::SetServices(const DirectoryServices& services)
-{
-  CServiceStore<DirectoryServices>::Install(services);
-}
-
-DirectoryServices CDirectory::GetServices()
-{
-  return *CServiceStore<DirectoryServices>::Get();
-}
-
 bool CDirectory::GetDirectory(const std::string& strPath, CFileItemList& items,
                               const std::string& strMask, int flags, bool allowThreads)
 {
@@ -260,7 +245,7 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 {
   try
   {
-    const DirectoryServices services = GetServices();
+    const auto services = ::GetServices<DirectoryServices>();
     const CURL realURL = PathUtils::SubstitutePath(url);
     const std::shared_ptr<IDirectory> pDirectory(CDirectoryFactory::Create(realURL));
     if (!pDirectory)
@@ -286,14 +271,14 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 
       pDirectory->SetFlags(hints.flags);
 
-      const bool onGuiThread = IsGuiThread(services);
+      const bool onGuiThread = services->isGuiThread();
       bool cancelled = false;
       while (true)
       {
         bool result;
         if (onGuiThread && allowThreads && !PathUtils::IsSpecial(path))
         {
-          result = ListInBackground(services, pDirectory, realURL, url, items, cancelled);
+          result = ListInBackground(*services, pDirectory, realURL, url, items, cancelled);
         }
         else
         {
@@ -323,7 +308,7 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
       if (!hints.mask.empty())
         maskTest = pDirectory.get();
     }
-    const bool showHidden = services.showHiddenFiles && services.showHiddenFiles();
+    const bool showHidden = services->showHiddenFiles();
     FilterItems(items, maskTest, !showHidden && (hints.flags & LIST_KEEP_HIDDEN) == 0);
 
     if ((hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() && !items.IsVideoDb() &&
@@ -351,14 +336,11 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 
 void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& mask)
 {
-  const auto isFileFolder = GetServices().isFileFolder;
-  if (!isFileFolder)
-    return;
-
+  const auto services = ::GetServices<DirectoryServices>();
   for (int i = 0; i < items.Size(); ++i)
   {
     const CFileItemPtr pItem = items[i];
-    if (!pItem || pItem->m_bIsFolder || !isFileFolder(*pItem, FileFolderAlways))
+    if (!pItem || pItem->m_bIsFolder || !services->isFileFolder(*pItem, FileFolderAlways))
       continue;
 
     const std::unique_ptr<IFileDirectory> pDirectory(

@@ -26,26 +26,6 @@ public:
   virtual void Close() = 0;
 };
 
-// What the listing front object asks of subsystems built later. Set once at
-// start-up by their owners. An empty entry means its owner is not there yet:
-// no thread is the GUI thread (so nothing lists in the background), hidden
-// files are hidden, and no file is offered as a folder.
-struct DirectoryServices
-{
-  // Application: the calling thread is the application's GUI thread.
-  bool (*isGuiThread)() = nullptr;
-  // Graphic context: the GUI lock, released while a listing runs in the background.
-  CCriticalSection* (*getGuiLock)() = nullptr;
-  // Window manager: the busy dialog, null when there is none.
-  IBusyDialog* (*getBusyDialog)() = nullptr;
-  // Window manager: renders one frame (process, frame move, render).
-  void (*processRenderLoop)() = nullptr;
-  // Settings: "filelists.showhidden".
-  bool (*showHiddenFiles)() = nullptr;
-  // Item model: CFileItem::IsFileFolder with the given kind mask.
-  bool (*isFileFolder)(const CFileItem& item, int mask) = nullptr;
-};
-
 // The static entry point through which the whole system lists, creates, tests
 // and removes folders of any protocol. A listing passes path substitution, the
 // directory factory, the directory cache and the protocol (on the GUI thread in
@@ -93,9 +73,6 @@ public:
   // Turns archive and playlist files of the list into folders; files that
   // turn out to be empty archives or later volumes are removed.
   static void FilterFileDirectories(CFileItemList& items, const std::string& mask);
-
-  static void SetServices(const DirectoryServices& services);
-  static DirectoryServices GetServices();
 };
 
 } // namespace XFILE

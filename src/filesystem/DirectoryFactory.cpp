@@ -3,6 +3,7 @@
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/ProtocolFactoryServices.h"
 #include "filesystem/ProtocolRegistry.h"
 #include "items/FileItem.h"
 #include "paths/URL.h"
@@ -58,7 +59,7 @@ constexpr Registry::Entry NetworkProtocols[] = {
 
 IDirectory* CDirectoryFactory::Create(const CURL& url)
 {
-  if (!CFileFactory::WakeUpHost(url))
+  if (!::GetServices<ProtocolFactoryServices>()->wakeUpHost(url))
     return nullptr;
 
   CFileItem item(url.Get(), false);

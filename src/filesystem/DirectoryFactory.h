@@ -59,7 +59,8 @@ using DirectoryCreator = IDirectory* (*)();
 
 // Turns a URL into the directory implementation of its protocol, offering it to
 // the file-as-folder factory first. Stateless apart from the registered
-// creators; safe on every thread. Shares the network services of CFileFactory.
+// creators; safe on every thread. Asks the network layer as CFileFactory does
+// (ProtocolFactoryServices).
 class CDirectoryFactory
 {
 public:

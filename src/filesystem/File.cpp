@@ -7,6 +7,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/FileServices.h"
 #include "filesystem/FileStreamBuffer.h"
 #include "filesystem/IFile.h"
 #include "paths/PathServices.h"
@@ -14,7 +15,6 @@
 #include "paths/URL.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -28,9 +28,6 @@ constexpr size_t MaxReadSize = 0x7FFFFFFF;
 constexpr int StreamBufferMinimum = 64 * 1024;
 constexpr int CopyBlockMinimum = 128 * 1024;
 constexpr size_t LoadFileStepLimit = 2 * 1024 * 1024;
-
-std::atomic<IFile* (*)(uint32_t)> g_createFileCache{nullptr};
-std::atomic<void (*)()> g_resetScreenSaver{nullptr};
 
 bool IsPicture(const std::string& path)
 {
@@ -92,20 +89,6 @@ CFile::~CFile()
   Close();
 }
 
-void CFile::SetServices(const FileServices& services)
-{
-  g_createFileCache = services.createFileCache;
-  g_resetScreenSaver = services.resetScreenSaver;
-}
-
-FileServices CFile::GetServices()
-{
-  FileServices services;
-  services.createFileCache = g_createFileCache.load();
-  services.resetScreenSaver = g_resetScreenSaver.load();
-  return services;
-}
-
 bool CFile::Open(const std::string& strFileName, uint32_t flags)
 {
   return Open(CURL(strFileName), flags);
@@ -135,14 +118,14 @@ bool CFile::Open(const CURL& file, uint32_t flags)
 
       if (m_flags & FILE_OPEN_CACHED)
       {
-        const auto createFileCache = g_createFileCache.load();
-        if (!createFileCache)
+        const auto services = ::GetServices<FileServices>();
+        if (!services->createFileCache.IsFilled())
         {
           CLog::Log(LOGERROR, "%s - no file cache to open %s", "XFILE::CFile::Open",
                     file.GetRedacted().c_str());
           return false;
         }
-        m_pFile.reset(createFileCache(m_flags));
+        m_pFile.reset(services->createFileCache(m_flags));
         if (!m_pFile)
           return false;
         if (m_pFile->Open(url))
@@ -829,11 +812,11 @@ bool CFile::Copy(const CURL& file, const CURL& dest, IFileCallback* pCallback, v
   bool failed = false;
   const auto start = std::chrono::steady_clock::now();
   double lastReport = 0.0;
+  const auto services = ::GetServices<FileServices>();
 
   while (true)
   {
-    if (const auto resetScreenSaver = g_resetScreenSaver.load())
-      resetScreenSaver();
+    services->resetScreenSaver();
 
     const ssize_t read = sourceFile.Read(buffer.data(), buffer.size());
     if (read == 0)

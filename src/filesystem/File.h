@@ -28,16 +28,6 @@ public:
   virtual ~IFileCallback() = default;
 };
 
-// What the front object asks of subsystems built later. Set once at start-up by
-// their owners. Without a file cache, opens that must go through it fail.
-struct FileServices
-{
-  // File cache: a new, closed cache for the open flags; it opens the real source itself.
-  IFile* (*createFileCache)(uint32_t flags) = nullptr;
-  // Application: keeps the screen saver away during a long copy.
-  void (*resetScreenSaver)() = nullptr;
-};
-
 // The one object through which files of every protocol are opened, read,
 // written, tested, copied, deleted and renamed. Picks the implementation through
 // the file factory, follows redirects, reads internet streams through the file
@@ -112,9 +102,6 @@ public:
                    void* pContext = nullptr);
   static bool Copy(const std::string& strFileName, const std::string& strDest,
                    IFileCallback* pCallback = nullptr, void* pContext = nullptr);
-
-  static void SetServices(const FileServices& services);
-  static FileServices GetServices();
 
 private:
   bool OpenImplementation(const CURL& file, const CURL& url);

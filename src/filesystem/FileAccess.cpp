@@ -7,13 +7,11 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <memory>
-
 namespace XFILE
 {
 
-IFileAccess::ReadResult CFileAccess::ReadFile(const std::string& path, std::string& bytes,
-                                              std::string& contentCharset)
+FileAccessServices::ReadResult CFileAccess::ReadFile(const std::string& path, std::string& bytes,
+                                                     std::string& contentCharset)
 {
   bytes.clear();
   contentCharset.clear();
@@ -26,11 +24,12 @@ IFileAccess::ReadResult CFileAccess::ReadFile(const std::string& path, std::stri
   {
     bytes.assign(buffer.get(), static_cast<size_t>(read));
     contentCharset = file.GetContentCharset();
-    return ReadResult::Read;
+    return FileAccessServices::ReadResult::Read;
   }
   file.Close();
   // Asked only now: for network protocols the question costs a round trip.
-  return CFile::Exists(url) ? ReadResult::Failed : ReadResult::Missing;
+  return CFile::Exists(url) ? FileAccessServices::ReadResult::Failed
+                            : FileAccessServices::ReadResult::Missing;
 }
 
 namespace
@@ -57,11 +56,6 @@ bool CFileAccess::WriteFile(const std::string& path, const std::string& bytes)
   if (MayHoldSecrets(path))
     return CAtomicFileWriter::WriteSecretFile(path, bytes);
   return CAtomicFileWriter::WriteFile(path, bytes, 0644);
-}
-
-void CFileAccess::Register()
-{
-  IFileAccess::Register(std::make_shared<CFileAccess>());
 }
 
 } // namespace XFILE

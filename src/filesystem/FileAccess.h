@@ -1,21 +1,23 @@
 #pragma once
 
-#include "core/IFileAccess.h"
+#include "core/FileAccessServices.h"
+
+#include <string>
 
 namespace XFILE
 {
 
-// The virtual file system behind the core readers and writers: reads through
-// CFile, writes through CAtomicFileWriter (new files get 0644).
-class CFileAccess : public IFileAccess
+// The virtual file system behind the core readers and writers (the file
+// access slots): reads through CFile, writes through CAtomicFileWriter (new
+// files get 0644).
+class CFileAccess
 {
 public:
-  ReadResult ReadFile(const std::string& path, std::string& bytes,
-                      std::string& contentCharset) override;
-  bool WriteFile(const std::string& path, const std::string& bytes) override;
+  CFileAccess() = delete;
 
-  // Makes this the file access of core (XML documents, PO files).
-  static void Register();
+  static FileAccessServices::ReadResult ReadFile(const std::string& path, std::string& bytes,
+                                                 std::string& contentCharset);
+  static bool WriteFile(const std::string& path, const std::string& bytes);
 };
 
 } // namespace XFILE

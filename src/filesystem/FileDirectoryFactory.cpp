@@ -4,13 +4,13 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/File.h"
+#include "filesystem/FileDirectoryServices.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -20,10 +20,6 @@ namespace XFILE
 
 namespace
 {
-std::atomic<bool (*)(const CURL&, const std::string&, IFileDirectory*&)> g_audioDecoderDirectory{
-    nullptr};
-std::atomic<std::string (*)(const std::string&)> g_smartPlaylistName{nullptr};
-
 // The listing depth of an archive entry holds its compression method.
 constexpr int ZipStored = 0;
 constexpr int RarStored = 0x30;
@@ -93,11 +89,11 @@ IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
   std::string extension = PathUtils::GetExtension(url.GetFileName());
   TextUtils::ToLower(extension);
 
-  if (const auto audioDecoderDirectory = g_audioDecoderDirectory.load();
-      audioDecoderDirectory && !extension.empty())
+  const auto services = ::GetServices<FileDirectoryServices>();
+  if (!extension.empty())
   {
     IFileDirectory* result = nullptr;
-    if (audioDecoderDirectory(url, extension, result))
+    if (services->audioDecoderDirectory(url, extension, result))
       return result;
   }
 
@@ -146,14 +142,11 @@ IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
 
   if (url.IsFileType("xsp"))
   {
-    if (const auto smartPlaylistName = g_smartPlaylistName.load())
+    const std::string name = services->smartPlaylistName(url.Get());
+    if (!name.empty())
     {
-      const std::string name = smartPlaylistName(url.Get());
-      if (!name.empty())
-      {
-        pItem->SetLabel(name);
-        pItem->SetLabelPreformatted(true);
-      }
+      pItem->SetLabel(name);
+      pItem->SetLabelPreformatted(true);
     }
     return CreateFolder(DirectoryImplementation::SmartPlaylist);
   }
@@ -171,12 +164,6 @@ IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
   }
 
   return nullptr;
-}
-
-void CFileDirectoryFactory::SetServices(const FileDirectoryServices& services)
-{
-  g_audioDecoderDirectory = services.audioDecoderDirectory;
-  g_smartPlaylistName = services.smartPlaylistName;
 }
 
 } // namespace XFILE

@@ -2,10 +2,9 @@
 
 #include "filesystem/FileReaderFile.h"
 #include "filesystem/IFile.h"
+#include "filesystem/ProtocolFactoryServices.h"
 #include "filesystem/ProtocolRegistry.h"
 #include "paths/URL.h"
-
-#include <atomic>
 
 namespace XFILE
 {
@@ -14,8 +13,6 @@ namespace
 {
 using Registry = CProtocolRegistry<FileImplementation, IFile>;
 constinit Registry g_registry;
-std::atomic<bool (*)(const CURL&)> g_wakeUpHost{nullptr};
-std::atomic<bool (*)()> g_isNetworkAvailable{nullptr};
 
 // In the order in which they are tested.
 constexpr Registry::Entry LocalProtocols[] = {
@@ -56,7 +53,7 @@ IFile* CFileFactory::CreateLoader(const std::string& strFileName)
 
 IFile* CFileFactory::CreateLoader(const CURL& url)
 {
-  if (!WakeUpHost(url))
+  if (!::GetServices<ProtocolFactoryServices>()->wakeUpHost(url))
     return nullptr;
 
   if (url.IsProtocol("videodb"))
@@ -71,32 +68,6 @@ IFile* CFileFactory::CreateLoader(const CURL& url)
 FileCreator CFileFactory::Register(FileImplementation implementation, FileCreator creator)
 {
   return g_registry.Register(implementation, creator);
-}
-
-void CFileFactory::SetServices(const ProtocolFactoryServices& services)
-{
-  g_wakeUpHost = services.wakeUpHost;
-  g_isNetworkAvailable = services.isNetworkAvailable;
-}
-
-ProtocolFactoryServices CFileFactory::GetServices()
-{
-  ProtocolFactoryServices services;
-  services.wakeUpHost = g_wakeUpHost.load();
-  services.isNetworkAvailable = g_isNetworkAvailable.load();
-  return services;
-}
-
-bool CFileFactory::WakeUpHost(const CURL& url)
-{
-  const auto wakeUpHost = g_wakeUpHost.load();
-  return !wakeUpHost || wakeUpHost(url);
-}
-
-bool CFileFactory::IsNetworkAvailable()
-{
-  const auto isNetworkAvailable = g_isNetworkAvailable.load();
-  return !isNetworkAvailable || isNetworkAvailable();
 }
 
 } // namespace XFILE

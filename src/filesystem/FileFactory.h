@@ -45,18 +45,6 @@ enum class FileImplementation
 // Creates a new, closed implementation owned by the caller.
 using FileCreator = IFile* (*)();
 
-// What both protocol factories ask of the network layer. Set once at start-up
-// by its owner. Until then no host needs waking and the network counts as
-// available, so that the protocol implementations decide for themselves.
-struct ProtocolFactoryServices
-{
-  // Wake-on-access: wakes the URL's host when it is configured for it; false
-  // when it could not be woken.
-  bool (*wakeUpHost)(const CURL& url) = nullptr;
-  // The network service lists at least one network interface.
-  bool (*isNetworkAvailable)() = nullptr;
-};
-
 // Turns a URL into the file implementation of its protocol. Stateless apart
 // from the registered creators; safe on every thread.
 class CFileFactory
@@ -68,12 +56,6 @@ public:
 
   // Returns the creator it replaces; null unregisters.
   static FileCreator Register(FileImplementation implementation, FileCreator creator);
-
-  static void SetServices(const ProtocolFactoryServices& services);
-  static ProtocolFactoryServices GetServices();
-  // The services' answers, with their defaults.
-  static bool WakeUpHost(const CURL& url);
-  static bool IsNetworkAvailable();
 };
 
 } // namespace XFILE

@@ -2,21 +2,15 @@
 
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
-
-#include <atomic>
 
 namespace XFILE
 {
 
 namespace
 {
-std::atomic<bool (*)(const CVariant&, std::string&)> g_showKeyboard{nullptr};
-std::atomic<bool (*)(const CURL&)> g_promptForAuthentication{nullptr};
-std::atomic<void (*)(const CVariant&, const CVariant&, const CVariant&, const CVariant&)> g_showOK{
-    nullptr};
-
 // DVD and video-CD folders hold many files of these types; only the ones a
 // player starts from are listed.
 bool IsPlayableIfo(const std::string& name)
@@ -89,13 +83,13 @@ void IDirectory::SetMask(const std::string& strMask)
 
 bool IDirectory::ProcessRequirements()
 {
+  const auto prompts = ::GetServices<DirectoryPromptServices>();
   const CVariant& requirement = *m_requirements;
   const std::string type = requirement["type"].asString();
   if (type == "keyboard")
   {
     std::string input;
-    const auto showKeyboard = g_showKeyboard.load();
-    if (showKeyboard && showKeyboard(requirement["heading"], input))
+    if (prompts->showKeyboard(requirement["heading"], input))
     {
       // The record stays, so that the next listing finds the text.
       (*m_requirements)["input"] = input;
@@ -105,8 +99,7 @@ bool IDirectory::ProcessRequirements()
   else if (type == "authenticate")
   {
     const CURL url(requirement["url"].asString());
-    const auto prompt = g_promptForAuthentication.load();
-    if (prompt && prompt(url))
+    if (prompts->promptForAuthentication(url))
     {
       *m_requirements = CVariant();
       return true;
@@ -114,10 +107,8 @@ bool IDirectory::ProcessRequirements()
   }
   else if (type == "error")
   {
-    const auto showOK = g_showOK.load();
-    if (showOK)
-      showOK(requirement["heading"], requirement["line1"], requirement["line2"],
-             requirement["line3"]);
+    prompts->showOK(requirement["heading"], requirement["line1"], requirement["line2"],
+                    requirement["line3"]);
   }
   *m_requirements = CVariant();
   return false;
@@ -145,13 +136,6 @@ void IDirectory::RequireAuthentication(const CURL& url)
   *m_requirements = CVariant(CVariant::VariantTypeObject);
   (*m_requirements)["type"] = "authenticate";
   (*m_requirements)["url"] = url.Get();
-}
-
-void IDirectory::SetPromptServices(const DirectoryPromptServices& services)
-{
-  g_showKeyboard = services.showKeyboard;
-  g_promptForAuthentication = services.promptForAuthentication;
-  g_showOK = services.showOK;
 }
 
 } // namespace XFILE

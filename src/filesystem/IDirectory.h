@@ -33,20 +33,6 @@ enum DirectoryCacheType
   LISTING_CACHE_ALWAYS = 2,
 };
 
-// What answering a requirement needs from the GUI and the application. Set
-// once at start-up by their owners; an empty entry means the answer is "cancelled".
-struct DirectoryPromptServices
-{
-  // Text keyboard: empty input not allowed, not hidden, no auto-close. heading is a
-  // string or a localized-string id. True when confirmed, with the text in input.
-  bool (*showKeyboard)(const CVariant& heading, std::string& input) = nullptr;
-  // Password manager: prompt for and remember credentials for url. True when confirmed.
-  bool (*promptForAuthentication)(const CURL& url) = nullptr;
-  // OK dialog with a heading and three lines (strings or localized-string ids).
-  void (*showOK)(const CVariant& heading, const CVariant& line1, const CVariant& line2,
-                 const CVariant& line3) = nullptr;
-};
-
 // Lists one folder of some protocol. Created per operation by the directory
 // factory and destroyed after it. One thread at a time, except that
 // CancelDirectory and GetProgress are called from the GUI thread while
@@ -80,8 +66,6 @@ public:
 
   // Answers the pending requirement; true asks the caller to list again. GUI thread.
   bool ProcessRequirements();
-
-  static void SetPromptServices(const DirectoryPromptServices& services);
 
 protected:
   // For an implementation that needs a search text: true with the text once the

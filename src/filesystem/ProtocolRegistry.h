@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/ProtocolFactoryServices.h"
 #include "paths/URL.h"
 
 #include <array>
@@ -62,7 +63,7 @@ public:
     }
     else if (const Entry* entry = Find(network, url))
     {
-      if (!CFileFactory::IsNetworkAvailable())
+      if (!::GetServices<ProtocolFactoryServices>()->isNetworkAvailable())
       {
         LogUnsupported(function, true, url);
         return nullptr;

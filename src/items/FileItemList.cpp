@@ -5,18 +5,16 @@
 #include "core/MD5.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "items/FileItemListServices.h"
 #include "paths/PathUtils.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <random>
 #include <typeinfo>
 
 namespace
 {
-
-std::atomic<IFileItemListCacheFiles*> g_cacheFiles{nullptr};
 
 // Listings too large for any folder are damage, not data.
 constexpr int kMaxArchivedItems = 1 << 24;
@@ -529,22 +527,14 @@ std::string CFileItemList::GetDiscFileCache(int windowId) const
   return TextUtils::Format("special://temp/%08x.fi", hash);
 }
 
-void CFileItemList::SetCacheFiles(IFileItemListCacheFiles* files)
-{
-  g_cacheFiles.store(files);
-}
-
 bool CFileItemList::Save(int windowId)
 {
   CScopedLock lock(m_lock);
   if (m_items.empty())
     return false;
-  IFileItemListCacheFiles* files = g_cacheFiles.load();
-  if (files == nullptr)
-    return false;
-
+  const auto files = GetServices<FileItemListServices>();
   const std::string cacheFile = GetDiscFileCache(windowId);
-  std::unique_ptr<IArchiveFile> file = files->OpenForWrite(cacheFile);
+  std::unique_ptr<IArchiveFile> file = files->openCacheForWrite(cacheFile);
   if (!file)
   {
     CLog::Log(LOGDEBUG, "CFileItemList::Save - unable to create %s", cacheFile.c_str());
@@ -561,19 +551,16 @@ bool CFileItemList::Save(int windowId)
   if (!failed)
     return true;
   CLog::Log(LOGDEBUG, "CFileItemList::Save - unable to write %s", cacheFile.c_str());
-  files->Delete(cacheFile);
+  files->deleteCache(cacheFile);
   return false;
 }
 
 bool CFileItemList::Load(int windowId)
 {
   CScopedLock lock(m_lock);
-  IFileItemListCacheFiles* files = g_cacheFiles.load();
-  if (files == nullptr)
-    return false;
-
   const std::string path = GetPath();
-  std::unique_ptr<IArchiveFile> file = files->OpenForRead(GetDiscFileCache(windowId));
+  std::unique_ptr<IArchiveFile> file = GetServices<FileItemListServices>()->openCacheForRead(
+      GetDiscFileCache(windowId));
   if (!file)
     return false;
   bool failed = false;
@@ -591,12 +578,9 @@ bool CFileItemList::Load(int windowId)
 
 void CFileItemList::RemoveDiscCache(int windowId) const
 {
-  IFileItemListCacheFiles* files = g_cacheFiles.load();
-  if (files == nullptr)
-    return;
   const std::string cacheFile = GetDiscFileCache(windowId);
   CLog::Log(LOGDEBUG, "Clearing cached fileitems [%s]", cacheFile.c_str());
-  files->Delete(cacheFile);
+  GetServices<FileItemListServices>()->deleteCache(cacheFile);
 }
 
 void CFileItemList::Archive(CArchive& ar)

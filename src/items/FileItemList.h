@@ -39,20 +39,6 @@ struct ViewSortEntry
   CItemLabelMasks labelMasks;
 };
 
-// Opens the item-list cache files under "special://temp/". The file front
-// object and the special-path translator provide this at start-up; until one
-// is registered no cache file exists: Save and Load answer false.
-class IFileItemListCacheFiles
-{
-public:
-  virtual ~IFileItemListCacheFiles() = default;
-  // Null when the file does not exist or cannot be read.
-  virtual std::unique_ptr<IArchiveFile> OpenForRead(const std::string& path) = 0;
-  // Null when the file cannot be created; an existing file is replaced.
-  virtual std::unique_ptr<IArchiveFile> OpenForWrite(const std::string& path) = 0;
-  virtual bool Delete(const std::string& path) = 0;
-};
-
 // An ordered list of shared items with its own path, content kind, sort
 // state and optional fast look-up by path. Every operation runs under the
 // list's lock, which callers may take too (GetLock) to keep a sequence of
@@ -166,7 +152,6 @@ public:
   // none or it is damaged.
   bool Load(int windowId = 0);
   void RemoveDiscCache(int windowId = 0) const;
-  static void SetCacheFiles(IFileItemListCacheFiles* files);
 
   // The list record and then each item as its own record.
   void Archive(CArchive& ar) override;

@@ -3,11 +3,11 @@
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "items/SortUtilsServices.h"
 #include "paths/URL.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -16,8 +16,6 @@
 
 namespace
 {
-
-std::atomic<SortUtils::SortTokensSource> g_sortTokensSource{nullptr};
 
 const CVariant& Value(const SortItem& item, Field field)
 {
@@ -577,10 +575,7 @@ const Fields& SortUtils::GetFieldsForSorting(SortBy sortBy)
 
 std::string SortUtils::RemoveArticles(const std::string& label)
 {
-  const SortTokensSource source = g_sortTokensSource.load();
-  if (source == nullptr)
-    return label;
-  return RemoveArticles(label, source());
+  return RemoveArticles(label, ::GetServices<SortUtilsServices>()->getSortTokens());
 }
 
 std::string SortUtils::RemoveArticles(const std::string& label, const std::set<std::string>& tokens)
@@ -597,11 +592,6 @@ std::string SortUtils::RemoveArticles(const std::string& label, const std::set<s
       return label.substr(token.size());
   }
   return label;
-}
-
-void SortUtils::SetSortTokensSource(SortTokensSource source)
-{
-  g_sortTokensSource.store(source);
 }
 
 std::string SortUtils::ArrayToString(SortAttribute attributes, const CVariant& value,

@@ -175,13 +175,10 @@ public:
   static const Fields& GetFieldsForSorting(SortBy sortBy);
 
   // The label without the first leading sort token of the current language
-  // that matches (lower-cased); unchanged when none does or none is known.
+  // (SortUtilsServices) that matches (lower-cased); unchanged when none does
+  // or none is known.
   static std::string RemoveArticles(const std::string& label);
   static std::string RemoveArticles(const std::string& label, const std::set<std::string>& tokens);
-  // The language settings supply the sort tokens (each an article and one
-  // separator); until a source is registered there are none.
-  using SortTokensSource = std::set<std::string> (*)();
-  static void SetSortTokensSource(SortTokensSource source);
 
   // Each element's text (articles removed with the attribute) joined by the
   // separator; a string is taken whole; other kinds give "".

@@ -2,7 +2,7 @@
 
 #include "core/FrameClock.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 
 namespace
 {
@@ -74,5 +74,5 @@ std::string CInfoLoader::TranslateInfo(int info) const
 std::string CInfoLoader::BusyInfo(int info) const
 {
   (void)info;
-  return JOBS::GetLocalizedString(503);
+  return ::GetServices<LocalizedStringServices>()->getLocalizedString(503);
 }

@@ -1,17 +1,8 @@
 #include "jobs/ProgressJob.h"
 
-#include <atomic>
+#include "jobs/ProgressJobServices.h"
+
 #include <cmath>
-
-namespace
-{
-std::atomic<CProgressJob::ProgressDialogLookup> g_dialogLookup{nullptr};
-} // namespace
-
-void CProgressJob::SetProgressDialogLookup(ProgressDialogLookup lookup)
-{
-  g_dialogLookup.store(lookup);
-}
 
 CProgressJob::~CProgressJob()
 {
@@ -31,10 +22,7 @@ bool CProgressJob::ShouldCancel(unsigned int progress, unsigned int total)
 bool CProgressJob::DoModal()
 {
   if (!m_progressDialog)
-  {
-    if (const ProgressDialogLookup lookup = g_dialogLookup.load())
-      m_progressDialog = lookup();
-  }
+    m_progressDialog = ::GetServices<ProgressJobServices>()->getProgressDialog();
   if (!m_progressDialog)
     return false;
 

@@ -42,11 +42,6 @@ public:
 class CProgressJob : public CJob
 {
 public:
-  // How DoModal finds the progress dialog when none was lent; installed by
-  // the GUI. Without one DoModal fails.
-  using ProgressDialogLookup = IProgressDialog* (*)();
-  static void SetProgressDialogLookup(ProgressDialogLookup lookup);
-
   ~CProgressJob() override;
 
   const char* GetType() const override { return "ProgressJob"; }

@@ -1,11 +1,11 @@
 #include "paths/MimeTypes.h"
 
 #include "core/TextUtils.h"
+#include "paths/MimeTypeServices.h"
 #include "paths/URL.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -498,8 +498,6 @@ constexpr bool IsSortedAndUnique()
 static_assert(IsSortedAndUnique(), "the extension table must stay sorted for binary search");
 static_assert(std::size(kExtensions) == 463);
 
-std::atomic<CMimeTypes::ServerMimeTypeQuery> g_serverQuery{nullptr};
-
 constexpr const char* kParseTrimChars = "\t\n\f\r ";
 
 void TrimMimePart(std::string& part)
@@ -510,9 +508,8 @@ void TrimMimePart(std::string& part)
 
 std::string AskServer(const CURL& url, const std::string& userAgent)
 {
-  const CMimeTypes::ServerMimeTypeQuery query = g_serverQuery.load();
   std::string mimeType;
-  if (query == nullptr || !query(url, mimeType, userAgent))
+  if (!::GetServices<MimeTypeServices>()->queryServerMimeType(url, mimeType, userAgent))
     return {};
   return mimeType;
 }
@@ -666,9 +663,4 @@ bool CMimeTypes::ParseMimeType(const std::string& mimeType, std::string& type, s
   TextUtils::ToLower(type);
   TextUtils::ToLower(subtype);
   return true;
-}
-
-void CMimeTypes::SetServerMimeTypeQuery(ServerMimeTypeQuery query)
-{
-  g_serverQuery.store(query);
 }

@@ -35,12 +35,4 @@ public:
   static FileKind GetFileTypeFromContent(const std::string& fileContent);
   // Lower-cased type and subtype without parameters; both cleared on false.
   static bool ParseMimeType(const std::string& mimeType, std::string& type, std::string& subtype);
-
-  // The HTTP client answers the server's MIME type of a URL (an empty user
-  // agent means its default one); it lives in the file-system layer, which
-  // registers it at start-up. Until then servers are never asked and such URLs
-  // are taken as "application/octet-stream".
-  using ServerMimeTypeQuery = bool (*)(const CURL& url, std::string& mimeType,
-                                       const std::string& userAgent);
-  static void SetServerMimeTypeQuery(ServerMimeTypeQuery query);
 };

@@ -61,6 +61,109 @@ std::string ProtocolRoot(const CURL& url)
     root += "|" + url.GetProtocolOptionsString();
   return root;
 }
+
+// The folder a stack member lies in; for a member inside an archive, the
+// archive's own folder.
+std::string StackMemberFolder(const std::string& member)
+{
+  const std::string folder = PathUtils::GetDirectory(member);
+  if (TextUtils::StartsWithNoCase(folder, "rar://") ||
+      TextUtils::StartsWithNoCase(folder, "zip://"))
+    return PathUtils::GetParentPath(folder);
+  return folder;
+}
+
+// The folder all members of a stack share; false when the stack holds none.
+bool StackParent(const std::string& path, std::string& parent)
+{
+  std::vector<std::string> files;
+  if (!GetServices<PathServices>()->getStackedFiles(path, files) || files.empty())
+    return false;
+  parent = StackMemberFolder(files.front());
+  for (size_t i = 1; i < files.size(); ++i)
+    PathUtils::GetCommonPath(parent, StackMemberFolder(files[i]));
+  return true;
+}
+
+// A multi-path's parent is that of its first member; one that names itself
+// has none.
+bool MultiPathParent(const std::string& path, std::string& parent)
+{
+  const std::string member = GetServices<PathServices>()->getFirstMultiPath(path);
+  if (member == path)
+    return false;
+  return PathUtils::GetParentPath(member, parent);
+}
+
+// A plugin path loses its options first, then its file name, then its host.
+std::string PluginParent(CURL url)
+{
+  if (!url.GetOptions().empty())
+  {
+    url.SetOptions("");
+    return url.Get();
+  }
+  if (!url.GetFileName().empty())
+  {
+    url.SetFileName("");
+    return url.Get();
+  }
+  if (!url.GetHostName().empty())
+  {
+    url.SetHostName("");
+    return ProtocolRoot(url);
+  }
+  return "";
+}
+
+void RemoveFinalSeparator(std::string& file)
+{
+  if (PathUtils::HasSlashAtEnd(file))
+    file.pop_back();
+}
+
+// The root name of a special path may be parsed as the host or kept as the
+// first piece of the file name; either way a path one level below the root
+// has no parent.
+bool IsOneLevelBelowSpecialRoot(const std::string& host, const std::string& file)
+{
+  if (!host.empty())
+    return file.find('/') == std::string::npos;
+  const size_t rootEnd = file.find('/');
+  if (rootEnd == std::string::npos)
+    return true;
+  return file.find('/', rootEnd + 1) == std::string::npos;
+}
+
+// A URL without a file name: its host's parent is the protocol's root; a
+// bare protocol has no parent.
+bool HostParent(CURL url, std::string& parent)
+{
+  if (url.GetHostName().empty())
+    return false;
+  url.SetHostName("");
+  parent = ProtocolRoot(url);
+  return true;
+}
+
+// The URL with the file name cut after its last separator ('/', else '\\');
+// a name without one leaves the URL without a file name.
+std::string EnclosingFolder(CURL url, std::string file)
+{
+  RemoveFinalSeparator(file);
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos)
+    slash = file.rfind('\\');
+  if (slash == std::string::npos)
+  {
+    url.SetFileName("");
+    return url.Get();
+  }
+  file.erase(slash);
+  PathUtils::AddSlashAtEnd(file);
+  url.SetFileName(file);
+  return url.Get();
+}
 } // namespace
 
 bool PathUtils::IsURL(const std::string& path)
@@ -243,104 +346,32 @@ bool PathUtils::GetParentPath(const std::string& path, std::string& parent)
 {
   parent.clear();
   CURL url(path);
-  std::string file = url.GetFileName();
 
-  if (url.HasArchiveHost() && file.empty())
-  {
-    if (url.GetHostName() == path)
-      return false;
-    return GetParentPath(url.GetHostName(), parent);
-  }
-
+  if (url.HasArchiveHost() && url.GetFileName().empty())
+    return url.GetHostName() != path && GetParentPath(url.GetHostName(), parent);
   if (url.IsProtocol("stack"))
-  {
-    std::vector<std::string> files;
-    if (!GetServices<PathServices>()->getStackedFiles(path, files) || files.empty())
-      return false;
-    bool first = true;
-    for (const std::string& member : files)
-    {
-      const std::string folder = GetDirectory(member);
-      std::string memberParent = folder;
-      if (TextUtils::StartsWithNoCase(folder, "rar://") ||
-          TextUtils::StartsWithNoCase(folder, "zip://"))
-        memberParent = GetParentPath(folder);
-      if (first)
-        parent = memberParent;
-      else
-        GetCommonPath(parent, memberParent);
-      first = false;
-    }
-    return true;
-  }
-
+    return StackParent(path, parent);
   if (url.IsProtocol("multipath"))
-  {
-    const std::string member = GetServices<PathServices>()->getFirstMultiPath(path);
-    if (member == path)
-      return false;
-    return GetParentPath(member, parent);
-  }
-
+    return MultiPathParent(path, parent);
   if (url.IsProtocol("plugin"))
   {
-    if (!url.GetOptions().empty())
-    {
-      url.SetOptions("");
-      parent = url.Get();
-    }
-    else if (!file.empty())
-    {
-      url.SetFileName("");
-      parent = url.Get();
-    }
-    else if (!url.GetHostName().empty())
-    {
-      url.SetHostName("");
-      parent = ProtocolRoot(url);
-    }
+    parent = PluginParent(url);
     return true;
   }
 
+  std::string file = url.GetFileName();
   if (url.IsProtocol("special"))
   {
-    if (HasSlashAtEnd(file))
-      file.pop_back();
-    // The root name may be parsed as the host or kept as the first piece of
-    // the file name; either way a path one level below it has no parent.
-    const size_t rootEnd = file.find('/');
-    const std::string below = url.GetHostName().empty()
-                                  ? (rootEnd == std::string::npos ? "" : file.substr(rootEnd + 1))
-                                  : file;
-    if (below.find('/') == std::string::npos)
+    // A special path loses one final separator here and one more below.
+    RemoveFinalSeparator(file);
+    if (IsOneLevelBelowSpecialRoot(url.GetHostName(), file))
       return false;
   }
   else if (file.empty())
   {
-    if (url.GetHostName().empty())
-      return false;
-    url.SetHostName("");
-    parent = ProtocolRoot(url);
-    return true;
+    return HostParent(url, parent);
   }
-
-  if (HasSlashAtEnd(file))
-    file.pop_back();
-
-  size_t slash = file.rfind('/');
-  if (slash == std::string::npos)
-    slash = file.rfind('\\');
-  if (slash == std::string::npos)
-  {
-    url.SetFileName("");
-    parent = url.Get();
-    return true;
-  }
-
-  file.erase(slash);
-  AddSlashAtEnd(file);
-  url.SetFileName(file);
-  parent = url.Get();
+  parent = EnclosingFolder(url, file);
   return true;
 }
 

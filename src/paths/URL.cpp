@@ -3,15 +3,14 @@
 #include "core/Log.h"
 #include "core/PercentEncoding.h"
 #include "core/TextUtils.h"
+#include "paths/URLServices.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
 
 namespace
 {
-std::atomic<CURL::LocalHostTest> g_localHostTest{nullptr};
 
 const char* const kUserPlaceholder = "USERNAME";
 const char* const kPasswordPlaceholder = ":PASSWORD";
@@ -481,13 +480,7 @@ bool CURL::IsLocal() const
 {
   if (m_strProtocol.empty())
     return true;
-  const LocalHostTest test = g_localHostTest.load();
-  return test != nullptr && test(m_strHostName);
-}
-
-void CURL::SetLocalHostTest(LocalHostTest test)
-{
-  g_localHostTest.store(test);
+  return GetServices<URLServices>()->isLocalHost(m_strHostName);
 }
 
 bool CURL::HasArchiveHost() const

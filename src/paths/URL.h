@@ -88,12 +88,9 @@ public:
   bool IsFileType(const std::string& type) const { return m_strFileType == type; }
   static bool IsProtocolEqual(const std::string& protocol, const char* name);
 
-  // No protocol, or a host that the registered local-host test accepts.
+  // No protocol, or a host that the network layer takes as this machine
+  // (URLServices).
   bool IsLocal() const;
-  // The network layer answers whether a host name is this machine; until one is
-  // registered, no host is taken as local.
-  using LocalHostTest = bool (*)(const std::string& hostName);
-  static void SetLocalHostTest(LocalHostTest test);
 
   // zip, rar, apk, bluray, udf, tpk: the host holds the inner URL.
   bool HasArchiveHost() const;

@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
 #include "rendering/TextureBundleServices.h"
@@ -54,8 +55,7 @@ inline bool UnpackedSizePlausible(uint64_t packedSize, uint64_t unpackedSize)
 inline bool FindBundlePath(bool themeBundle, const std::string& extension, const char* owner,
                            std::string& nativePath)
 {
-  const auto getMediaDir = CSpecialPaths::GetServices().getMediaDir;
-  const std::string mediaDir = getMediaDir != nullptr ? getMediaDir() : std::string();
+  const std::string mediaDir = GetServices<SpecialPathServices>()->getMediaDir().value_or("");
   if (mediaDir.empty())
     return false;
 

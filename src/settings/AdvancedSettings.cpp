@@ -8,8 +8,6 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "filesystem/protocols/StackDirectory.h"
-#include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -17,6 +15,7 @@
 #include "settings/lib/SettingList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -767,24 +766,9 @@ std::string PrintForLog(const TiXmlElement* root)
   return text;
 }
 
-// ---- what the lower libraries read ----
-
-std::string LogFolder()
-{
-  return CAdvancedSettings::GetInstance().logFolder;
-}
-std::vector<std::string> VideoStackRegExps()
-{
-  return CAdvancedSettings::GetInstance().videoStackRegExps;
-}
-
-void PublishVideoCleanExpressions(const CAdvancedSettings& settings)
-{
-  CUtil::VideoCleanExpressions expressions;
-  expressions.dateTime = settings.videoCleanDateTimeRegExp;
-  expressions.strings = settings.videoCleanStringRegExps;
-  CUtil::SetVideoCleanExpressions(expressions);
-}
+// Set by the first Initialize: from then on the lower libraries read their
+// lists from here.
+std::atomic<bool> g_hasBeenInitialized{false};
 
 struct LoggingComponent
 {
@@ -929,21 +913,13 @@ void CAdvancedSettings::Initialize()
   databaseMusic.Reset();
   databaseVideo.Reset();
 
-  PublishServices();
+  g_hasBeenInitialized = true;
   initialized = true;
 }
 
-void CAdvancedSettings::PublishServices()
+bool CAdvancedSettings::HasBeenInitialized()
 {
-  PublishVideoCleanExpressions(*this);
-
-  SpecialPathServices special = CSpecialPaths::GetServices();
-  special.getLogFolder = LogFolder;
-  CSpecialPaths::SetServices(special);
-
-  XFILE::StackDirectoryServices stacks;
-  stacks.getVideoStackRegExps = VideoStackRegExps;
-  XFILE::CStackDirectory::SetServices(stacks);
+  return g_hasBeenInitialized;
 }
 
 bool CAdvancedSettings::Load()
@@ -962,7 +938,6 @@ bool CAdvancedSettings::Load()
   if (!discStubExtensions.empty() && !videoExtensions.ends_with("|" + discStubExtensions))
     videoExtensions += "|" + discStubExtensions;
 
-  PublishVideoCleanExpressions(*this);
   return true;
 }
 

@@ -87,9 +87,11 @@ public:
   void OnSettingsLoaded() override;
   void OnSettingsUnloaded() override;
 
-  // Initial values; nothing while they are already in place. Also hands the
-  // lower libraries the lists they read from here (title cleaning, stacking).
+  // Initial values; nothing while they are already in place.
   void Initialize();
+  // Initialize has run at least once (an unload does not take that back): the
+  // lower libraries may read the lists from here. Never makes the instance.
+  static bool HasBeenInitialized();
   // Initialize, the system file, the "--settings=" files, the profile's file.
   bool Load();
   void ParseSettingsFile(const std::string& file);
@@ -337,8 +339,6 @@ private:
   CAdvancedSettings() = default;
 
   void ParseSettingsRoot(const TiXmlElement* root);
-  // The process's lists as the lower libraries read them.
-  void PublishServices();
 
   bool m_standalone = false;
 };

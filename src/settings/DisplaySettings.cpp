@@ -5,6 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
@@ -576,7 +577,7 @@ void CDisplaySettings::SettingOptionsResolutionsFiller(const CSetting* /*setting
   const ResolutionIndex resolution = self.GetDisplayResolution();
   if (resolution == ResWindow)
   {
-    list.emplace_back(JOBS::GetLocalizedString(242), ResWindow);
+    list.emplace_back(::GetServices<LocalizedStringServices>()->getLocalizedString(242), ResWindow);
     current = ResWindow;
     return;
   }
@@ -608,7 +609,7 @@ void CDisplaySettings::SettingOptionsRefreshRatesFiller(const CSetting* /*settin
     return;
   if (resolution == ResWindow)
   {
-    list.emplace_back(JOBS::GetLocalizedString(242), "WINDOW");
+    list.emplace_back(::GetServices<LocalizedStringServices>()->getLocalizedString(242), "WINDOW");
     current = "WINDOW";
     return;
   }
@@ -634,16 +635,17 @@ void CDisplaySettings::SettingOptionsScreensFiller(const CSetting* /*setting*/,
                                                    IntegerSettingOptions& list, int& current,
                                                    void* /*data*/)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   const CDisplaySettings& self = Get();
   const auto services = GetServices<DisplaySettingsServices>();
   if (services->canDoWindowed())
-    list.emplace_back(JOBS::GetLocalizedString(242), -1);
+    list.emplace_back(strings->getLocalizedString(242), -1);
 
   const int screens = services->getNumScreens();
   for (int i = 0; i < screens; ++i)
   {
     const int screen = self.GetResolutionInfo(ResDesktop + i).screen;
-    list.emplace_back(JOBS::FormatNumbers(JOBS::GetLocalizedString(241), {screen + 1}), screen);
+    list.emplace_back(JOBS::FormatNumbers(strings->getLocalizedString(241), {screen + 1}), screen);
   }
 
   const ResolutionIndex resolution = self.GetCurrentResolution();
@@ -654,9 +656,10 @@ void CDisplaySettings::SettingOptionsVerticalSyncsFiller(const CSetting* /*setti
                                                          IntegerSettingOptions& list,
                                                          int& /*current*/, void* /*data*/)
 {
-  list.emplace_back(JOBS::GetLocalizedString(13106), 0);
-  list.emplace_back(JOBS::GetLocalizedString(13107), 1);
-  list.emplace_back(JOBS::GetLocalizedString(13108), 2);
+  const auto strings = ::GetServices<LocalizedStringServices>();
+  list.emplace_back(strings->getLocalizedString(13106), 0);
+  list.emplace_back(strings->getLocalizedString(13107), 1);
+  list.emplace_back(strings->getLocalizedString(13108), 2);
 }
 
 void CDisplaySettings::SettingOptionsStereoscopicModesFiller(const CSetting* /*setting*/,
@@ -688,8 +691,9 @@ void CDisplaySettings::SettingOptionsRefreshChangeDelaysFiller(const CSetting* /
                                                                IntegerSettingOptions& list,
                                                                int& /*current*/, void* /*data*/)
 {
-  list.emplace_back(JOBS::GetLocalizedString(13551), 0);
-  const std::string format = JOBS::GetLocalizedString(13553);
+  const auto strings = ::GetServices<LocalizedStringServices>();
+  list.emplace_back(strings->getLocalizedString(13551), 0);
+  const std::string format = strings->getLocalizedString(13553);
   for (int i = 1; i <= 200; ++i)
     list.emplace_back(FormatFloatText(format, i / 10.0), i);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/IFileAccess.h"
+#include "core/FileAccessServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include <cerrno>
 #include <fstream>
@@ -15,11 +16,12 @@ namespace testsupport
 
 // Plain local files in place of the virtual file system, for the tests of the
 // readers below it.
-class CPosixFileAccess : public IFileAccess
+class CPosixFileAccess
 {
 public:
-  ReadResult ReadFile(const std::string& path, std::string& bytes,
-                      std::string& contentCharset) override
+  using ReadResult = FileAccessServices::ReadResult;
+
+  ReadResult ReadFile(const std::string& path, std::string& bytes, std::string& contentCharset)
   {
     bytes.clear();
     contentCharset = m_contentCharset;
@@ -36,7 +38,7 @@ public:
     return ReadResult::Read;
   }
 
-  bool WriteFile(const std::string& path, const std::string& bytes) override
+  bool WriteFile(const std::string& path, const std::string& bytes)
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -47,15 +49,22 @@ public:
   std::string m_contentCharset;
 };
 
-// Registered for the life of the object.
+// Installed as the file access slots for the life of the object.
 class CScopedPosixFileAccess
 {
 public:
   CScopedPosixFileAccess() : m_access(std::make_shared<CPosixFileAccess>())
   {
-    IFileAccess::Register(m_access);
+    m_installed.Update([access = m_access](FileAccessServices& files) {
+      files.readFile = [access](const std::string& path, std::string& bytes,
+                                std::string& contentCharset) {
+        return access->ReadFile(path, bytes, contentCharset);
+      };
+      files.writeFile = [access](const std::string& path, const std::string& bytes) {
+        return access->WriteFile(path, bytes);
+      };
+    });
   }
-  ~CScopedPosixFileAccess() { IFileAccess::Register(nullptr); }
   CScopedPosixFileAccess(const CScopedPosixFileAccess&) = delete;
   CScopedPosixFileAccess& operator=(const CScopedPosixFileAccess&) = delete;
 
@@ -63,6 +72,7 @@ public:
 
 private:
   std::shared_ptr<CPosixFileAccess> m_access;
+  CScopedServices<FileAccessServices> m_installed;
 };
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/ServiceWiring.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/CharsetConverter.h"
@@ -66,7 +67,11 @@ const char* const kGerman = R"(<?xml version="1.0" encoding="UTF-8"?>
 class LangInfoTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { testsupport::WireVfs(); }
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    WireServices(); // the date and time formatting asks the language information
+  }
 
   void SetUp() override
   {

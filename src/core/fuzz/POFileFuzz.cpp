@@ -1,42 +1,39 @@
 // Arbitrary bytes loaded as a PO file; every entry is parsed both as source
 // language and as translation, and every string asked for.
 
-#include "core/IFileAccess.h"
+#include "core/FileAccessServices.h"
 #include "core/POUtils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace
 {
 
-// Serves the input as the one file there is.
-class CInputFileAccess : public IFileAccess
+// The input, served as the one file there is.
+std::string& Input()
 {
-public:
-  ReadResult ReadFile(const std::string&, std::string& bytes, std::string& contentCharset) override
-  {
-    bytes = m_bytes;
-    contentCharset.clear();
-    return ReadResult::Read;
-  }
-  bool WriteFile(const std::string&, const std::string&) override { return false; }
-
-  std::string m_bytes;
-};
+  static std::string bytes;
+  return bytes;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static const std::shared_ptr<CInputFileAccess> access = [] {
-    auto input = std::make_shared<CInputFileAccess>();
-    IFileAccess::Register(input);
-    return input;
+  static const bool installed = [] {
+    CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
+      files.readFile = [](const std::string&, std::string& bytes, std::string& contentCharset) {
+        bytes = Input();
+        contentCharset.clear();
+        return FileAccessServices::ReadResult::Read;
+      };
+    });
+    return true;
   }();
-  access->m_bytes.assign(reinterpret_cast<const char*>(data), size);
+  (void)installed;
+  Input().assign(reinterpret_cast<const char*>(data), size);
 
   CPODocument po;
   if (!po.LoadFile("input.po"))

@@ -1,4 +1,6 @@
 #include "core/DateTime.h"
+#include "core/DateTimeServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -501,28 +503,23 @@ TEST(DateTime, MonthFromName)
 
 namespace
 {
-class TestLocalizer : public IDateTimeLocalizer
+// Formats and names that show where each piece of a text came from.
+DateTimeServices TestLocalization()
 {
-public:
-  std::string GetDateFormat(bool longDate) const override
-  {
-    return longDate ? "DDDD, D MMMM YYYY" : "DD/MM/YYYY";
-  }
-  std::string GetTimeFormat() const override { return "HH:mm:ss"; }
-  std::string GetMeridiemSymbol(bool pm) const override { return pm ? "PM" : "AM"; }
-  std::string GetLocalizedString(uint32_t id) const override
-  {
-    return "<" + std::to_string(id) + ">";
-  }
-};
+  DateTimeServices services;
+  services.getDateFormat = [](bool longDate) {
+    return std::string(longDate ? "DDDD, D MMMM YYYY" : "DD/MM/YYYY");
+  };
+  services.getTimeFormat = [] { return std::string("HH:mm:ss"); };
+  services.getMeridiemSymbol = [](bool pm) { return std::string(pm ? "PM" : "AM"); };
+  services.getLocalizedString = [](uint32_t id) { return "<" + std::to_string(id) + ">"; };
+  return services;
+}
 
 class DateTimeLocalized : public testing::Test
 {
 protected:
-  void SetUp() override { CDateTime::SetLocalizer(&m_localizer); }
-  void TearDown() override { CDateTime::SetLocalizer(nullptr); }
-
-  TestLocalizer m_localizer;
+  testsupport::CScopedServices<DateTimeServices> m_localization{TestLocalization()};
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "core/POUtils.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/PosixFileAccess.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -225,7 +226,7 @@ TEST_F(POFile, FilesThatCannotBeUsed)
     }
   }
 
-  IFileAccess::Register(nullptr);
+  const testsupport::CScopedServices<FileAccessServices> noFileAccess;
   CPODocument po;
   EXPECT_FALSE(po.LoadFile(PEMTAR_TEST_DATA "/strings.po"));
   EXPECT_EQ(1u, CountOf(LogText(), "CPODocument::LoadFile: no file access is registered"));

@@ -4,6 +4,7 @@
 #include "core/XmlHelpers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/PosixFileAccess.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <filesystem>
@@ -198,7 +199,7 @@ TEST_F(XmlDocument, BareAmpersandsAreEscapedAndEntitiesKept)
   EXPECT_EQ("x?a=1&b=2", XmlHelpers::GetAttribute(doc.RootElement(), "href"));
 }
 
-TEST_F(XmlDocument, LoadsAndSavesThroughTheRegisteredFileAccess)
+TEST_F(XmlDocument, LoadsAndSavesThroughTheFileAccessSlots)
 {
   CScopedPosixFileAccess files;
   const fs::path path = m_dir / "settings.xml";
@@ -295,7 +296,7 @@ TEST_F(XmlDocument, UnreadableFileIsErrorTwo)
 
 TEST_F(XmlDocument, WithoutFileAccessLoadAndSaveFailAndSaySo)
 {
-  IFileAccess::Register(nullptr);
+  const testsupport::CScopedServices<FileAccessServices> noFileAccess;
   const fs::path path = m_dir / "a.xml";
   WriteFile(path, "<a/>");
 

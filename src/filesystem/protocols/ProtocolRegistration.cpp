@@ -1,16 +1,13 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 
 #include "filesystem/DirectoryFactory.h"
-#include "filesystem/FileAccess.h"
 #include "filesystem/FileFactory.h"
-#include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
-#include "items/FileItemList.h"
 
 namespace XFILE
 {
@@ -44,13 +41,6 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
-
-  // Item-list cache files.
-  static CFileItemListCacheFiles itemListCacheFiles;
-  CFileItemList::SetCacheFiles(&itemListCacheFiles);
-
-  // Whole-file reads and writes of the core readers (XML documents, PO files).
-  CFileAccess::Register();
 }
 
 } // namespace XFILE

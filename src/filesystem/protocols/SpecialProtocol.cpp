@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SharedSection.h"
 #include "core/Util.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -23,7 +24,6 @@ struct SpecialPathState
 {
   CSharedCriticalSection lock;
   std::map<std::string, std::string> roots;
-  SpecialPathServices services;
 };
 
 SpecialPathState& State()
@@ -32,17 +32,10 @@ SpecialPathState& State()
   return state;
 }
 
-std::string CallOrEmpty(std::string (*source)(), bool& known)
+std::string Known(const std::optional<std::string>& answer, bool& known)
 {
-  known = source != nullptr;
-  return known ? source() : std::string();
-}
-
-std::string SettingOrEmpty(std::string (*getSetting)(const std::string&), const char* key,
-                           bool& known)
-{
-  known = getSetting != nullptr;
-  return known ? getSetting(key) : std::string();
+  known = answer.has_value();
+  return answer.value_or(std::string());
 }
 
 // The folder a derived root stands for; `known` is false when the root is not a
@@ -52,25 +45,25 @@ bool DerivedBase(const std::string& root, const SpecialPathServices& services, s
 {
   known = false;
   if (root == "subtitles")
-    base = SettingOrEmpty(services.getSettingString, "subtitles.custompath", known);
+    base = Known(services.getSettingString("subtitles.custompath"), known);
   else if (root == "userdata")
-    base = CallOrEmpty(services.getUserDataFolder, known);
+    base = Known(services.getUserDataFolder(), known);
   else if (root == "database")
-    base = CallOrEmpty(services.getDatabaseFolder, known);
+    base = Known(services.getDatabaseFolder(), known);
   else if (root == "thumbnails")
-    base = CallOrEmpty(services.getThumbnailsFolder, known);
+    base = Known(services.getThumbnailsFolder(), known);
   else if (root == "recordings" || root == "cdrips")
-    base = SettingOrEmpty(services.getSettingString, "audiocds.recordingpath", known);
+    base = Known(services.getSettingString("audiocds.recordingpath"), known);
   else if (root == "screenshots")
-    base = SettingOrEmpty(services.getSettingString, "debug.screenshotpath", known);
+    base = Known(services.getSettingString("debug.screenshotpath"), known);
   else if (root == "musicplaylists")
-    base = CallOrEmpty(services.getMusicPlaylistsLocation, known);
+    base = Known(services.getMusicPlaylistsLocation(), known);
   else if (root == "videoplaylists")
-    base = CallOrEmpty(services.getVideoPlaylistsLocation, known);
+    base = Known(services.getVideoPlaylistsLocation(), known);
   else if (root == "skin")
-    base = CallOrEmpty(services.getMediaDir, known);
+    base = Known(services.getMediaDir(), known);
   else if (root == "logpath")
-    base = CallOrEmpty(services.getLogFolder, known);
+    base = Known(services.getLogFolder(), known);
   else
     return false;
   return true;
@@ -194,20 +187,6 @@ std::string CSpecialPaths::GetPath(const std::string& root)
   return it == state.roots.end() ? std::string() : it->second;
 }
 
-void CSpecialPaths::SetServices(const SpecialPathServices& services)
-{
-  SpecialPathState& state = State();
-  CExclusiveLock lock(state.lock);
-  state.services = services;
-}
-
-SpecialPathServices CSpecialPaths::GetServices()
-{
-  SpecialPathState& state = State();
-  CScopedSharedLock lock(state.lock);
-  return state.services;
-}
-
 std::string CSpecialPaths::TranslatePath(const std::string& path)
 {
   return TranslateAgain(path, 0);
@@ -252,7 +231,7 @@ std::string CSpecialPaths::Translate(const CURL& url, int depth)
   std::string base;
   bool known = false;
   // The derived sources are called without our lock: they take locks of their own.
-  if (DerivedBase(root, GetServices(), base, known))
+  if (DerivedBase(root, *::GetServices<SpecialPathServices>(), base, known))
   {
     if (!known)
       return "";

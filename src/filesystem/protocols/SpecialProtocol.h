@@ -4,29 +4,6 @@
 
 class CURL;
 
-// Where the derived roots come from. Their owners (settings, profiles manager,
-// graphic context, advanced settings, playlist locations) fill the entries at
-// start-up. An entry left empty means its owner is not there yet: its roots
-// then translate to the empty path (no location) rather than to a bare name.
-struct SpecialPathServices
-{
-  // Current value of a string setting ("subtitles.custompath", "audiocds.recordingpath",
-  // "debug.screenshotpath").
-  std::string (*getSettingString)(const std::string& key) = nullptr;
-  // Profiles manager: the master profile's folder, and the current profile's database and
-  // thumbnail folders; special paths are allowed and translated again.
-  std::string (*getUserDataFolder)() = nullptr;
-  std::string (*getDatabaseFolder)() = nullptr;
-  std::string (*getThumbnailsFolder)() = nullptr;
-  // The "multipath://" locations of music and video playlists.
-  std::string (*getMusicPlaylistsLocation)() = nullptr;
-  std::string (*getVideoPlaylistsLocation)() = nullptr;
-  // Graphic context: the folder of the loaded skin.
-  std::string (*getMediaDir)() = nullptr;
-  // Advanced settings: the log folder.
-  std::string (*getLogFolder)() = nullptr;
-};
-
 // Real folders behind the stored roots on Linux, as the start-up sets them.
 //
 // installation (vrin, vrinbin): $MIVO_HOME when set (made absolute when it holds ".."),
@@ -72,9 +49,6 @@ public:
   static std::string TranslatePathNative(const std::string& path);
 
   static void LogPaths();
-
-  static void SetServices(const SpecialPathServices& services);
-  static SpecialPathServices GetServices();
 
   // The Linux layout above, from the environment and the given program folder.
   static SpecialPathRoots GetDefaultRoots(const std::string& programFolder, bool portable);

@@ -2,8 +2,8 @@
 
 #include "core/Log.h"
 #include "core/RegExp.h"
-#include "core/ServiceStore.h"
 #include "core/TextUtils.h"
+#include "filesystem/protocols/StackDirectoryServices.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -13,15 +13,7 @@
 namespace XFILE
 {
 
-namespace
-{
-
-constexpr const char* StackPrefix = "stack://";
-constexpr size_t StackPrefixLength = 8;
-constexpr const char* Separator = " , ";
-
-// The advanced settings' initial "moviestacking" list.
-const std::vector<std::string>& DefaultStackRegExps()
+const std::vector<std::string>& DefaultVideoStackRegExps()
 {
   static const std::vector<std::string> expressions = {
       R"re((.*?)([ _.-]*(?:cd|dvd|p(?:(?:ar)?t)|dis[ck])[ _.-]*[0-9]+)(.*?)(\.[^.]+)$)re",
@@ -31,13 +23,12 @@ const std::vector<std::string>& DefaultStackRegExps()
   return expressions;
 }
 
-std::vector<std::string> StackRegExps()
+namespace
 {
-  const StackDirectoryServices services = *CServiceStore<StackDirectoryServices>::Get();
-  if (services.getVideoStackRegExps)
-    return services.getVideoStackRegExps();
-  return DefaultStackRegExps();
-}
+
+constexpr const char* StackPrefix = "stack://";
+constexpr size_t StackPrefixLength = 8;
+constexpr const char* Separator = " , ";
 
 std::string Escape(std::string text)
 {
@@ -73,7 +64,8 @@ int CountGroups(const std::string& pattern)
 std::vector<CRegExp> CompileStackRegExps()
 {
   std::vector<CRegExp> compiled;
-  for (const std::string& expression : StackRegExps())
+  for (const std::string& expression :
+       ::GetServices<StackDirectoryServices>()->getVideoStackRegExps())
   {
     CRegExp re(true);
     if (!re.RegComp(expression) || CountGroups(expression) != 4)
@@ -173,11 +165,6 @@ std::string BuildStackPath(const std::vector<std::string>& paths)
 } // namespace
 
 CStackDirectory::~CStackDirectory() = default;
-
-void CStackDirectory::SetServices(const StackDirectoryServices& services)
-{
-  CServiceStore<StackDirectoryServices>::Install(services);
-}
 
 bool CStackDirectory::GetDirectory(const CURL& url, CFileItemList& items)
 {

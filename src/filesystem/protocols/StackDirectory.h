@@ -8,22 +8,14 @@
 namespace XFILE
 {
 
-// Where the video stacking expressions come from: the advanced settings fill
-// it at start-up. While it is empty the settings' initial list is used.
-struct StackDirectoryServices
-{
-  // The expressions in their configured order; each needs exactly 4 groups:
-  // title, volume marker, ignored middle part, extension.
-  std::vector<std::string> (*getVideoStackRegExps)() = nullptr;
-};
-
 // A movie split over several files, as one path: "stack://", the first
 // member as its folder followed by its file name, then " , " and each further
 // member whole. Inside the file name of the first member and inside every
 // further member each ',' is doubled, so that " , " only ever separates.
 // Lists a stack path as its member files; the static operations build stack
 // paths, take them apart and derive the title path the library stores the
-// whole stack under. Safe on every thread.
+// whole stack under, by the expressions of StackDirectoryServices. Safe on
+// every thread.
 class CStackDirectory : public IDirectory
 {
 public:
@@ -47,8 +39,6 @@ public:
   static std::string ConstructStackPath(const CFileItemList& items, const std::vector<int>& stack);
   // False, with stackedPath untouched, for fewer than two paths.
   static bool ConstructStackPath(const std::vector<std::string>& paths, std::string& stackedPath);
-
-  static void SetServices(const StackDirectoryServices& services);
 };
 
 } // namespace XFILE

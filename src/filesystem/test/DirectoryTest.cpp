@@ -3,6 +3,8 @@
 #include "core/Variant.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DirectoryFactory.h"
+#include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "items/FileItemList.h"
@@ -35,7 +37,6 @@ using testsupport::CLogCapture;
 using XFILE::CDirectory;
 using XFILE::CDirectoryCache;
 using XFILE::DirectoryImplementation;
-using XFILE::DirectoryServices;
 
 namespace
 {
@@ -175,8 +176,6 @@ protected:
 
   void TearDown() override
   {
-    CDirectory::SetServices({});
-    XFILE::IDirectory::SetPromptServices({});
     XFILE::CDirectoryFactory::Register(DirectoryImplementation::Events, m_savedEvents);
     CDirectoryCache::GetInstance().Clear();
   }
@@ -195,6 +194,8 @@ protected:
   std::string m_root;
   XFILE::DirectoryCreator m_savedEvents = nullptr;
   testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
+  testsupport::CScopedServices<DirectoryServices> m_services;
+  testsupport::CScopedServices<DirectoryPromptServices> m_prompts;
 };
 
 } // namespace
@@ -223,8 +224,9 @@ TEST_F(DirectoryTest, MasksAndHiddenRulesOnARealFolder)
   for (const Case& c : cases)
   {
     DirectoryServices services;
-    services.showHiddenFiles = c.showHidden ? &ShowHidden : nullptr;
-    CDirectory::SetServices(services);
+    if (c.showHidden)
+      services.showHiddenFiles = &ShowHidden;
+    CServiceStore<DirectoryServices>::Install(services);
 
     CFileItemList items;
     ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, c.mask, c.flags)) << c.mask;
@@ -425,7 +427,7 @@ TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
                                                            &NewArchiveProbe);
   DirectoryServices services;
   services.isFileFolder = &ArchivesAndFeedsAreFileFolders;
-  CDirectory::SetServices(services);
+  CServiceStore<DirectoryServices>::Install(services);
 
   CFileItemList items;
   ASSERT_TRUE(CDirectory::GetDirectory(m_root, items));
@@ -499,7 +501,7 @@ protected:
     DirectoryTest::SetUp();
     m_gui.guiThread = std::this_thread::get_id();
     g_gui = &m_gui;
-    CDirectory::SetServices(GuiServices());
+    CServiceStore<DirectoryServices>::Install(GuiServices());
     g_probe->guiLock = &m_gui.guiLock;
     g_probe->cacheType = XFILE::LISTING_CACHE_NONE;
   }
@@ -599,9 +601,8 @@ TEST_F(DirectoryGuiTest, WhereTheGuiThreadLists)
 TEST_F(DirectoryGuiTest, RequirementsAreAnsweredOnTheGuiThreadOnly)
 {
   g_probe->needsKeyboard = true;
-  XFILE::DirectoryPromptServices prompts;
-  prompts.showKeyboard = &ConfirmKeyboard;
-  XFILE::IDirectory::SetPromptServices(prompts);
+  m_prompts.Update(
+      [](DirectoryPromptServices& prompts) { prompts.showKeyboard = &ConfirmKeyboard; });
 
   CFileItemList items;
   ASSERT_TRUE(ListOnGuiThread("events://probe/search/", items));

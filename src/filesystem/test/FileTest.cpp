@@ -4,6 +4,7 @@
 #include "core/AutoBuffer.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/FileServices.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using testsupport::CLogCapture;
@@ -387,13 +389,15 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
   static int cacheOpens;
   cacheFlags = 0;
   cacheOpens = 0;
-  XFILE::FileServices services = CFile::GetServices();
-  services.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
-    cacheFlags = flags;
-    ++cacheOpens;
-    return new vfstest::CFakeFile();
-  };
-  CFile::SetServices(services);
+  std::optional<testsupport::CScopedServices<FileServices>> files(std::in_place,
+                                                                  *GetServices<FileServices>());
+  files->Update([](FileServices& table) {
+    table.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
+      cacheFlags = flags;
+      ++cacheOpens;
+      return new vfstest::CFakeFile();
+    };
+  });
 
   struct Case
   {
@@ -431,8 +435,7 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
     EXPECT_EQ(cacheOpens, 0);
   }
 
-  services.createFileCache = nullptr;
-  CFile::SetServices(services);
+  files.reset();
   XFILE::CFileFactory::Register(XFILE::FileImplementation::HTTP, previousHttp);
 }
 
@@ -549,9 +552,11 @@ private:
 TEST_F(FileTest, FileReaderReadsItsTargetThroughTheFileCache)
 {
   const std::string path = m_tree.Write("target.txt", "through the cache");
-  XFILE::FileServices services = CFile::GetServices();
-  services.createFileCache = [](uint32_t) -> XFILE::IFile* { return new CPassThroughCache(); };
-  CFile::SetServices(services);
+  std::optional<testsupport::CScopedServices<FileServices>> files(std::in_place,
+                                                                  *GetServices<FileServices>());
+  files->Update([](FileServices& table) {
+    table.createFileCache = [](uint32_t) -> XFILE::IFile* { return new CPassThroughCache(); };
+  });
 
   CFile file;
   ASSERT_TRUE(file.Open("filereader://" + path));
@@ -565,7 +570,6 @@ TEST_F(FileTest, FileReaderReadsItsTargetThroughTheFileCache)
   EXPECT_EQ(CFile::Stat("filereader://" + path, &st), 0);
   EXPECT_EQ(st.st_size, 17);
 
-  services.createFileCache = nullptr;
-  CFile::SetServices(services);
+  files.reset();
   EXPECT_FALSE(CFile().Open("filereader://" + path)) << "no cache, no read";
 }

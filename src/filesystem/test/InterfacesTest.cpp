@@ -1,7 +1,9 @@
 #include "core/Variant.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "paths/URL.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +74,7 @@ protected:
   {
     Prompts::confirm = false;
     Prompts::okShown = 0;
-    XFILE::DirectoryPromptServices services;
+    DirectoryPromptServices services;
     services.showKeyboard = [](const CVariant& heading, std::string& input) {
       Prompts::heading = heading.asString();
       input = Prompts::typed;
@@ -85,9 +87,10 @@ protected:
     services.showOK = [](const CVariant&, const CVariant&, const CVariant&, const CVariant&) {
       ++Prompts::okShown;
     };
-    XFILE::IDirectory::SetPromptServices(services);
+    CServiceStore<DirectoryPromptServices>::Install(services);
   }
-  void TearDown() override { XFILE::IDirectory::SetPromptServices({}); }
+
+  testsupport::CScopedServices<DirectoryPromptServices> m_prompts;
 };
 
 } // namespace
@@ -238,7 +241,7 @@ TEST_F(DirectoryRequirements, AuthenticationAndErrors)
   EXPECT_FALSE(directory.ProcessRequirements());
 
   // Without a GUI every requirement is answered as cancelled.
-  XFILE::IDirectory::SetPromptServices({});
+  CServiceStore<DirectoryPromptServices>::Install({});
   directory.RequireAuthentication(CURL("smb://host/share/"));
   EXPECT_FALSE(directory.ProcessRequirements());
   std::string input;

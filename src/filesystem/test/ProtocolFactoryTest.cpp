@@ -1,15 +1,18 @@
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FileDirectoryFactory.h"
+#include "filesystem/FileDirectoryServices.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/FileReaderFile.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
+#include "filesystem/ProtocolFactoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
@@ -127,7 +130,6 @@ protected:
   {
     testsupport::WireVfs();
     XFILE::CDirectoryCache::GetInstance().Clear();
-    m_services = CFileFactory::GetServices();
     for (size_t i = 0; i < FileCount; ++i)
       m_files[i] = CFileFactory::Register(static_cast<FileImplementation>(i), nullptr);
     for (size_t i = 0; i < DirectoryCount; ++i)
@@ -142,8 +144,6 @@ protected:
       CFileFactory::Register(static_cast<FileImplementation>(i), m_files[i]);
     for (size_t i = 0; i < DirectoryCount; ++i)
       CDirectoryFactory::Register(static_cast<DirectoryImplementation>(i), m_directories[i]);
-    CFileFactory::SetServices(m_services);
-    CFileDirectoryFactory::SetServices({});
     XFILE::CDirectoryCache::GetInstance().Clear();
   }
 
@@ -165,9 +165,9 @@ protected:
 
   static void SetNetwork(bool up)
   {
-    XFILE::ProtocolFactoryServices services = CFileFactory::GetServices();
-    services.isNetworkAvailable = up ? +[] { return true; } : +[] { return false; };
-    CFileFactory::SetServices(services);
+    CServiceStore<ProtocolFactoryServices>::Update([up](ProtocolFactoryServices& services) {
+      services.isNetworkAvailable = [up] { return up; };
+    });
   }
 
   void ServeLocalFiles()
@@ -179,7 +179,8 @@ protected:
   CTempFolder m_tree;
 
 private:
-  XFILE::ProtocolFactoryServices m_services;
+  testsupport::CScopedServices<ProtocolFactoryServices> m_services;
+  testsupport::CScopedServices<FileDirectoryServices> m_fileDirectories;
   std::array<XFILE::FileCreator, FileCount> m_files{};
   std::array<XFILE::DirectoryCreator, DirectoryCount> m_directories{};
 };
@@ -341,9 +342,9 @@ TEST_F(ProtocolFactories, KnownWordsWithoutAClassAndTheNetworkDownAreUnsupported
 TEST_F(ProtocolFactories, AHostThatCannotBeWokenGivesNothingSilently)
 {
   TagEverything();
-  XFILE::ProtocolFactoryServices services = CFileFactory::GetServices();
-  services.wakeUpHost = [](const CURL& url) { return url.GetHostName() != "sleeping"; };
-  CFileFactory::SetServices(services);
+  CServiceStore<ProtocolFactoryServices>::Update([](ProtocolFactoryServices& services) {
+    services.wakeUpHost = [](const CURL& url) { return url.GetHostName() != "sleeping"; };
+  });
 
   CLogCapture log;
   EXPECT_EQ(CFileFactory::CreateLoader("smb://sleeping/share/a"), nullptr);
@@ -447,7 +448,7 @@ TEST_F(ProtocolFactories, PlaylistsSmartPlaylistsAndDecoders)
       CFileDirectoryFactory::Create(CURL(two.GetPath()), &two));
   EXPECT_NE(list, nullptr);
 
-  XFILE::FileDirectoryServices services;
+  FileDirectoryServices services;
   services.smartPlaylistName = [](const std::string&) { return std::string("My Mix"); };
   services.audioDecoderDirectory = [](const CURL&, const std::string& extension,
                                       XFILE::IFileDirectory*& result) {
@@ -456,7 +457,7 @@ TEST_F(ProtocolFactories, PlaylistsSmartPlaylistsAndDecoders)
     result = nullptr;
     return true;
   };
-  CFileDirectoryFactory::SetServices(services);
+  CServiceStore<FileDirectoryServices>::Install(services);
 
   CFileItem smart(m_tree.Path("mix.xsp"), false);
   std::unique_ptr<XFILE::IFileDirectory> smartFolder(

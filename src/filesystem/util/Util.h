@@ -19,7 +19,7 @@ namespace CUtil
 std::string GetTitleFromPath(const std::string& path, bool isFolder = false);
 std::string GetTitleFromPath(const CURL& url, bool isFolder = false);
 // Title and year out of a video file name through the video clean
-// expressions (below). The outputs are overwritten; year only when one is found.
+// expressions (UtilServices). The outputs are overwritten; year only when one is found.
 void CleanString(const std::string& fileName, std::string& title, std::string& titleAndYear,
                  std::string& year, bool removeExtension = false, bool cleanChars = true);
 
@@ -51,37 +51,6 @@ std::string TranslateSourcePlaceholder(const std::string& path);
 // Multi-paths over the "music" (or "video") and "mixed" playlist folders.
 std::string MusicPlaylistsPath();
 std::string VideoPlaylistsPath();
-
-// ---- What the title, path and source operations read from other subsystems (UtilServices.cpp)
-// ---- The video clean expressions of the advanced settings ("cleandatetime" and "cleanstrings"):
-// constructed with their defaults; the advanced settings replace them when they load.
-struct VideoCleanExpressions
-{
-  VideoCleanExpressions();
-  // Group 1 the title, group 2 the year.
-  std::string dateTime;
-  // Applied in order; each cuts the name where it matches.
-  std::vector<std::string> strings;
-};
-void SetVideoCleanExpressions(const VideoCleanExpressions& expressions);
-VideoCleanExpressions GetVideoCleanExpressions();
-
-// Set at start-up by their owners. An empty entry means its owner is not
-// there yet: settings then answer as missing ones do (false, ""), no UPnP
-// name is known and no PVR recording accepts write operations.
-struct Services
-{
-  // Settings: a boolean setting ("filelists.showextensions").
-  bool (*getSettingBool)(const std::string& key) = nullptr;
-  // Settings: a string setting ("system.playlistspath").
-  std::string (*getSettingString)(const std::string& key) = nullptr;
-  // UPnP directory: the friendly name of a server or folder.
-  std::string (*getUPnPFriendlyName)(const CURL& url) = nullptr;
-  // PVR directory: whether the path names a recording.
-  bool (*pvrSupportsWriteFileOperations)(const std::string& path) = nullptr;
-};
-void SetServices(const Services& services);
-Services GetServices();
 
 // ---- External subtitles and associated files (UtilSubtitles.cpp) ----
 // What the name of a subtitle or audio file says about its stream.
@@ -132,30 +101,6 @@ bool IsTrueTypeSubtitleFont();
 inline constexpr int SubtitleFolderUnchecked = 0;
 inline constexpr int SubtitleFolderUsable = 1;
 inline constexpr int SubtitleFolderDisabled = -1;
-
-// Set at start-up by their owners. An empty entry means its owner is not
-// there yet: the network counts as down, the folder state is checked on
-// every search, nothing is a playlist, SAMI files are not split and RAR
-// archives cannot be searched. Settings come through CUtil::Services.
-struct SubtitleServices
-{
-  // Network: whether a network interface is up.
-  bool (*isNetworkAvailable)() = nullptr;
-  // Media settings: the user subtitle folder's state.
-  int (*getSubtitleFolderState)() = nullptr;
-  void (*setSubtitleFolderState)(int state) = nullptr;
-  // Playlist loaders: whether the item is a playlist.
-  bool (*isPlaylist)(const CFileItem& item) = nullptr;
-  // Player: opens the subtitle file and reads its SAMI head; the declared
-  // language class names in order. False when the file cannot be opened.
-  bool (*readSamiLanguageClasses)(const std::string& path,
-                                  std::vector<std::string>& classNames) = nullptr;
-  // RAR manager: the file entries of the archive (paths inside it); false on failure.
-  bool (*getFilesInRar)(CFileItemList& items, const std::string& archivePath, bool useMask,
-                        const std::string& pathInArchive) = nullptr;
-};
-void SetSubtitleServices(const SubtitleServices& services);
-SubtitleServices GetSubtitleServices();
 
 // ---- Program folders, temporary files and file utilities (UtilFolders.cpp) ----
 // The installation folder, without a trailing separator: $MIVO_HOME (or the
@@ -210,14 +155,4 @@ void WidenStat(Stat64& wide, const Stat32& narrow);
 void NarrowStat(Stat32& narrow, const Stat64& wide);
 void NarrowStatSize(Stat64i32& narrow, const Stat64& wide);
 
-// Set at start-up by the media manager. Empty: no disc information is known.
-struct DriveServices
-{
-  // Whether disc information is known for the optical drive.
-  bool (*hasCdInfo)() = nullptr;
-  // Whether the first track of the disc in the optical drive is a Video CD.
-  bool (*isFirstTrackVideoCD)() = nullptr;
-};
-void SetDriveServices(const DriveServices& services);
-DriveServices GetDriveServices();
 } // namespace CUtil

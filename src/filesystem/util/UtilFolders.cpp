@@ -1,3 +1,4 @@
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 
 #include "core/ServiceStore.h"
@@ -9,6 +10,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
@@ -78,16 +80,6 @@ int NarrowSize(long long size)
 }
 } // namespace
 
-void CUtil::SetDriveServices(const DriveServices& services)
-{
-  CServiceStore<CUtil::DriveServices>::Install(services);
-}
-
-CUtil::DriveServices CUtil::GetDriveServices()
-{
-  return *CServiceStore<CUtil::DriveServices>::Get();
-}
-
 void CUtil::ResolveHomePath(std::string& path, const std::string& variableName)
 {
   std::string programFolder = GetExecutablePath();
@@ -123,10 +115,7 @@ std::string CUtil::GetFrameworksFolder()
 
 void CUtil::DeleteDatabaseTempFiles()
 {
-  const auto getDatabaseFolder = CSpecialPaths::GetServices().getDatabaseFolder;
-  if (getDatabaseFolder == nullptr)
-    return;
-  const std::string folder = getDatabaseFolder();
+  const std::string folder = ::GetServices<SpecialPathServices>()->getDatabaseFolder().value_or("");
   if (folder.empty())
     return;
   DeleteFiles(folder, ".tmp", XFILE::LIST_NO_FILE_FOLDERS);
@@ -214,8 +203,8 @@ bool CUtil::IsPicture(const std::string& path)
 
 void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
 {
-  const DriveServices services = GetDriveServices();
-  if (services.hasCdInfo == nullptr || !services.hasCdInfo())
+  const auto services = ::GetServices<DriveServices>();
+  if (!services->hasCdInfo())
   {
     icon = "DefaultDVDEmpty.png";
     return;
@@ -227,7 +216,7 @@ void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
   }
   if (PathUtils::IsISO9660(path))
   {
-    const bool videoCD = services.isFirstTrackVideoCD != nullptr && services.isFirstTrackVideoCD();
+    const bool videoCD = services->isFirstTrackVideoCD();
     icon = videoCD ? "DefaultVCD.png" : "DefaultDVDRom.png";
     return;
   }
@@ -237,8 +226,7 @@ void CUtil::GetDriveIcon(const std::string& path, std::string& icon)
 
 void CUtil::ListSkinThemes(std::vector<std::string>& names)
 {
-  const auto getSkinFolder = CSpecialPaths::GetServices().getMediaDir;
-  const std::string skinFolder = getSkinFolder != nullptr ? getSkinFolder() : "";
+  const std::string skinFolder = ::GetServices<SpecialPathServices>()->getMediaDir().value_or("");
   if (!skinFolder.empty())
   {
     CFileItemList items;

@@ -1,4 +1,5 @@
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -135,8 +136,7 @@ bool CUtil::SupportsWriteFileOperations(const std::string& path)
     return true;
   if (TextUtils::StartsWithNoCase(path, "pvr://recording"))
   {
-    const auto pvr = GetServices().pvrSupportsWriteFileOperations;
-    return pvr != nullptr && pvr(path);
+    return ::GetServices<UtilServices>()->pvrSupportsWriteFileOperations(path);
   }
   if (PathUtils::IsNfs(path) || PathUtils::IsDAV(path))
     return true;

@@ -1,9 +1,4 @@
-#include "filesystem/util/Util.h"
-
-#include "core/ServiceStore.h"
-
-namespace
-{} // namespace
+#include "filesystem/util/UtilServices.h"
 
 CUtil::VideoCleanExpressions::VideoCleanExpressions()
     : dateTime("(.*[^ _\\,\\.\\(\\)\\[\\]\\-])[ _\\.\\(\\)\\[\\]\\-]+(19[0-9][0-9]|20[0-9][0-9])([ "
@@ -18,23 +13,3 @@ CUtil::VideoCleanExpressions::VideoCleanExpressions()
           "_\\,\\.\\(\\)\\[\\]\\-]|$)",
           "(\\[.*\\])"}
 {}
-
-void CUtil::SetVideoCleanExpressions(const VideoCleanExpressions& expressions)
-{
-  CServiceStore<CUtil::VideoCleanExpressions>::Install(expressions);
-}
-
-CUtil::VideoCleanExpressions CUtil::GetVideoCleanExpressions()
-{
-  return *CServiceStore<CUtil::VideoCleanExpressions>::Get();
-}
-
-void CUtil::SetServices(const Services& services)
-{
-  CServiceStore<CUtil::Services>::Install(services);
-}
-
-CUtil::Services CUtil::GetServices()
-{
-  return *CServiceStore<CUtil::Services>::Get();
-}

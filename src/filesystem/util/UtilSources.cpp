@@ -1,4 +1,5 @@
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 
 #include "core/Log.h"
 #include "core/RegExp.h"
@@ -16,8 +17,7 @@ namespace
 {
 std::string PlaylistsFolder()
 {
-  const auto getString = CUtil::GetServices().getSettingString;
-  return getString != nullptr ? getString("system.playlistspath") : std::string();
+  return ::GetServices<UtilServices>()->getSettingString("system.playlistspath");
 }
 
 // Options, user name and password gone, forward slashes, a final slash.

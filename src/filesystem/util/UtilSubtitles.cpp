@@ -1,4 +1,6 @@
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 
 #include "core/ServiceStore.h"
 
@@ -10,7 +12,7 @@
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -39,8 +41,7 @@ std::string SubtitleExtensions()
 
 std::string SettingString(const char* key)
 {
-  const auto get = CUtil::GetServices().getSettingString;
-  return get != nullptr ? get(key) : std::string();
+  return ::GetServices<UtilServices>()->getSettingString(key);
 }
 
 std::string NameWithoutExtension(const std::string& path)
@@ -82,14 +83,13 @@ std::string RarUrl(const std::string& archivePath, const std::string& pathInArch
 }
 
 // The user subtitle folder's state, checked on first use; -1 stays until the program ends.
-int CheckUserSubtitleFolder(const CUtil::SubtitleServices& services, const std::string& folder)
+int CheckUserSubtitleFolder(const SubtitleServices& services, const std::string& folder)
 {
-  int state = services.getSubtitleFolderState != nullptr ? services.getSubtitleFolderState()
-                                                         : CUtil::SubtitleFolderUnchecked;
+  int state = services.getSubtitleFolderState();
   if (state != CUtil::SubtitleFolderUnchecked || folder.empty())
     return state;
 
-  const bool network = services.isNetworkAvailable != nullptr && services.isNetworkAvailable();
+  const bool network = services.isNetworkAvailable();
   if (!network && !PathUtils::IsHD(folder))
   {
     CLog::Log(LOGINFO, "CUtil::CacheSubtitles: disabling alternate subtitle directory for this "
@@ -106,19 +106,17 @@ int CheckUserSubtitleFolder(const CUtil::SubtitleServices& services, const std::
   {
     state = CUtil::SubtitleFolderUsable;
   }
-  if (services.setSubtitleFolderState != nullptr)
-    services.setSubtitleFolderState(state);
+  services.setSubtitleFolderState(state);
   return state;
 }
 
 // One temporary copy per declared language of a SAMI file, so that the
 // player can offer each language as a stream of its own.
-void SplitSamiFile(const CUtil::SubtitleServices& services, const std::string& path, int index,
+void SplitSamiFile(const SubtitleServices& services, const std::string& path, int index,
                    std::vector<std::string>& subtitles)
 {
   std::vector<std::string> classes;
-  if (services.readSamiLanguageClasses == nullptr ||
-      !services.readSamiLanguageClasses(path, classes) || classes.size() < 2)
+  if (!services.readSamiLanguageClasses(path, classes) || classes.size() < 2)
     return;
 
   for (const std::string& name : classes)
@@ -135,15 +133,15 @@ void SplitSamiFile(const CUtil::SubtitleServices& services, const std::string& p
   }
 }
 
-bool ListArchive(const CUtil::SubtitleServices& services, const std::string& archivePath,
-                 bool isZip, CFileItemList& items)
+bool ListArchive(const SubtitleServices& services, const std::string& archivePath, bool isZip,
+                 CFileItemList& items)
 {
   if (isZip)
   {
     const CURL zipUrl = PathUtils::CreateArchivePath("zip", CURL(archivePath), "");
     return XFILE::CDirectory::GetDirectory(zipUrl, items, "", XFILE::LIST_NO_FILE_FOLDERS);
   }
-  if (services.getFilesInRar == nullptr)
+  if (!services.getFilesInRar.IsFilled())
   {
     CLog::Log(LOGWARNING, "%s - no RAR reader, cannot search %s",
               "CUtil::ScanArchiveForAssociatedItems", CURL::GetRedacted(archivePath).c_str());
@@ -163,7 +161,7 @@ int ScanArchive(const std::string& archivePath, const std::string& videoName,
 
   const bool isZip = TextUtils::EndsWithNoCase(archivePath, ".zip");
   CFileItemList items;
-  if (!ListArchive(CUtil::GetSubtitleServices(), archivePath, isZip, items))
+  if (!ListArchive(*::GetServices<SubtitleServices>(), archivePath, isZip, items))
     return 0;
 
   int count = 0;
@@ -221,24 +219,14 @@ std::string FolderOf(const std::string& path)
 }
 } // namespace
 
-void CUtil::SetSubtitleServices(const SubtitleServices& services)
-{
-  CServiceStore<CUtil::SubtitleServices>::Install(services);
-}
-
-CUtil::SubtitleServices CUtil::GetSubtitleServices()
-{
-  return *CServiceStore<CUtil::SubtitleServices>::Get();
-}
-
 void CUtil::ScanForExternalSubtitles(const std::string& videoPath,
                                      std::vector<std::string>& subtitles)
 {
   const unsigned int start = VrinThreads::SystemClockMillis();
-  const SubtitleServices services = GetSubtitleServices();
+  const auto services = ::GetServices<SubtitleServices>();
 
   const CFileItem item(videoPath, false);
-  const bool isPlaylist = services.isPlaylist != nullptr && services.isPlaylist(item);
+  const bool isPlaylist = services->isPlaylist(item);
   if (item.IsInternetStream() || isPlaylist || PathUtils::IsLiveTV(item.GetPath()) ||
       !item.IsVideo())
     return;
@@ -256,7 +244,7 @@ void CUtil::ScanForExternalSubtitles(const std::string& videoPath,
   CollectScanItems(basePath, subtitleExtensions, subFolders, items);
 
   std::string userFolder = SettingString("subtitles.custompath");
-  if (CheckUserSubtitleFolder(services, userFolder) == SubtitleFolderUsable && !userFolder.empty())
+  if (CheckUserSubtitleFolder(*services, userFolder) == SubtitleFolderUsable && !userFolder.empty())
   {
     PathUtils::AddSlashAtEnd(userFolder);
     CFileItemList userItems;
@@ -279,7 +267,7 @@ void CUtil::ScanForExternalSubtitles(const std::string& videoPath,
     // A copy: splitting appends to the vector.
     const std::string path = subtitles[i];
     if (TextUtils::EndsWithNoCase(path, ".smi"))
-      SplitSamiFile(services, path, static_cast<int>(i), subtitles);
+      SplitSamiFile(*services, path, static_cast<int>(i), subtitles);
   }
 
   CLog::Log(LOGDEBUG, "%s: END (total time: %i ms)", "CUtil::ScanForExternalSubtitles",
@@ -418,7 +406,7 @@ CUtil::GetExternalStreamDetailsFromFilename(const std::string& videoPath,
     else
       details.name += " " + token;
   }
-  details.name += " " + JOBS::GetLocalizedString(21602);
+  details.name += " " + ::GetServices<LocalizedStringServices>()->getLocalizedString(21602);
   TextUtils::Trim(details.name);
   TextUtils::CollapseBlanks(details.name);
 

@@ -1,4 +1,5 @@
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 
 #include "core/Log.h"
 #include "core/RegExp.h"
@@ -6,7 +7,7 @@
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -16,8 +17,7 @@ namespace
 {
 bool ShowExtensions()
 {
-  const auto getBool = CUtil::GetServices().getSettingBool;
-  return getBool != nullptr && getBool("filelists.showextensions");
+  return ::GetServices<UtilServices>()->getSettingBool("filelists.showextensions");
 }
 
 // The feed's own title, "" when the RSS directory is not there or cannot list the URL.
@@ -61,9 +61,8 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
 
   if (url.IsProtocol("upnp"))
   {
-    const auto friendlyName = GetServices().getUPnPFriendlyName;
-    if (friendlyName != nullptr)
-      title = friendlyName(url);
+    if (const auto friendlyName = ::GetServices<UtilServices>()->getUPnPFriendlyName(url))
+      title = *friendlyName;
   }
 
   if (url.IsProtocol("rss"))
@@ -76,13 +75,15 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
   {
     const std::string text = url.Get();
     const size_t equals = text.find('=');
-    title = JOBS::GetLocalizedString(260);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(260);
     if (equals != std::string::npos)
       title += " - " + text.substr(equals + 1);
   }
   else if (url.IsProtocol("smb") && title.empty())
   {
-    title = url.GetHostName().empty() ? JOBS::GetLocalizedString(20171) : url.GetHostName();
+    title = url.GetHostName().empty()
+                ? ::GetServices<LocalizedStringServices>()->getLocalizedString(20171)
+                : url.GetHostName();
   }
   else if (url.IsProtocol("sap") && title.empty())
   {
@@ -90,12 +91,12 @@ std::string CUtil::GetTitleFromPath(const CURL& url, bool isFolder)
   }
   else if (url.IsProtocol("sources"))
   {
-    title = JOBS::GetLocalizedString(744);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(744);
   }
   else if (TextUtils::StartsWith(path, "special://musicplaylists") ||
            TextUtils::StartsWith(path, "special://videoplaylists"))
   {
-    title = JOBS::GetLocalizedString(136);
+    title = ::GetServices<LocalizedStringServices>()->getLocalizedString(136);
   }
   else if (url.HasArchiveHost() && title.empty())
   {
@@ -117,7 +118,8 @@ void CUtil::CleanString(const std::string& fileName, std::string& title, std::st
   if (fileName == "..")
     return;
 
-  const VideoCleanExpressions expressions = GetVideoCleanExpressions();
+  const VideoCleanExpressions expressions =
+      ::GetServices<UtilServices>()->getVideoCleanExpressions();
   CRegExp yearExpression(false, CRegExp::Utf8Mode::Auto);
   CRegExp tagExpression(true, CRegExp::Utf8Mode::Auto);
 

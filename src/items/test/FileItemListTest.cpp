@@ -3,6 +3,8 @@
 #include "core/Archive.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "items/FileItemListServices.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <cerrno>
@@ -54,7 +56,7 @@ private:
 };
 
 // Real files in a temporary folder standing for special://temp/.
-class CTempCacheFiles : public IFileItemListCacheFiles
+class CTempCacheFiles
 {
 public:
   fs::path RealPath(const std::string& path) const
@@ -64,19 +66,19 @@ public:
     return folder / path.substr(prefix.size());
   }
 
-  std::unique_ptr<IArchiveFile> OpenForRead(const std::string& path) override
+  std::unique_ptr<IArchiveFile> OpenForRead(const std::string& path) const
   {
     const int fd = ::open(RealPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     return fd < 0 ? nullptr : std::make_unique<CPosixFile>(fd);
   }
 
-  std::unique_ptr<IArchiveFile> OpenForWrite(const std::string& path) override
+  std::unique_ptr<IArchiveFile> OpenForWrite(const std::string& path) const
   {
     const int fd = ::open(RealPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return fd < 0 ? nullptr : std::make_unique<CPosixFile>(fd);
   }
 
-  bool Delete(const std::string& path) override
+  bool Delete(const std::string& path) const
   {
     std::error_code ignored;
     return fs::remove(RealPath(path), ignored);
@@ -91,11 +93,19 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(m_files.folder.IsValid());
-    CFileItemList::SetCacheFiles(&m_files);
+    m_installed.Update([this](FileItemListServices& lists) {
+      lists.openCacheForRead = [this](const std::string& path) {
+        return m_files.OpenForRead(path);
+      };
+      lists.openCacheForWrite = [this](const std::string& path) {
+        return m_files.OpenForWrite(path);
+      };
+      lists.deleteCache = [this](const std::string& path) { return m_files.Delete(path); };
+    });
   }
-  void TearDown() override { CFileItemList::SetCacheFiles(nullptr); }
 
   CTempCacheFiles m_files;
+  testsupport::CScopedServices<FileItemListServices> m_installed;
 };
 
 CFileItemPtr Item(const std::string& path, bool folder = false, const std::string& label = "")

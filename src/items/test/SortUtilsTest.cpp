@@ -1,4 +1,6 @@
 #include "items/SortUtils.h"
+#include "items/SortUtilsServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include "core/Variant.h"
 
@@ -50,8 +52,13 @@ std::set<std::string> EnglishTokens()
 class SortTokens
 {
 public:
-  SortTokens() { SortUtils::SetSortTokensSource(EnglishTokens); }
-  ~SortTokens() { SortUtils::SetSortTokensSource(nullptr); }
+  SortTokens()
+  {
+    m_installed.Update([](SortUtilsServices& sorting) { sorting.getSortTokens = EnglishTokens; });
+  }
+
+private:
+  testsupport::CScopedServices<SortUtilsServices> m_installed;
 };
 
 } // namespace

@@ -2,25 +2,17 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
+#include "jobs/services/AlarmClockServices.h"
 
 #include <cctype>
 #include <cstdio>
 #include <initializer_list>
-#include <mutex>
 #include <string_view>
 
 namespace
 {
-std::mutex g_servicesMutex;
-AlarmClockServices g_services;
-
-AlarmClockServices Services()
-{
-  std::lock_guard lock(g_servicesMutex);
-  return g_services;
-}
-
 std::string Lower(std::string text)
 {
   TextUtils::ToLower(text);
@@ -46,12 +38,6 @@ CAlarmClock& CAlarmClock::GetInstance()
   return instance;
 }
 
-void CAlarmClock::SetServices(const AlarmClockServices& services)
-{
-  std::lock_guard lock(g_servicesMutex);
-  g_services = services;
-}
-
 void CAlarmClock::Start(const std::string& name, float seconds, const std::string& command,
                         bool silent, bool loop)
 {
@@ -75,11 +61,10 @@ void CAlarmClock::Start(const std::string& name, float seconds, const std::strin
 
   const int labelId = LabelId(name);
   const int whole = static_cast<int>(event.m_fSecs);
-  const std::string description = JOBS::FormatNumbers(JOBS::GetLocalizedString(labelId + 2),
-                                                      {whole / 60, whole % 60});
-  const AlarmClockServices services = Services();
-  if (services.notify)
-    services.notify(labelId, description, !silent);
+  const std::string description = JOBS::FormatNumbers(
+      ::GetServices<LocalizedStringServices>()->getLocalizedString(labelId + 2),
+      {whole / 60, whole % 60});
+  ::GetServices<AlarmClockServices>()->notify(labelId, description, !silent);
 
   event.watch.Start();
   CScopedLock lock(m_events);
@@ -107,11 +92,13 @@ void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLoopi
     AlarmEvent& event = it->second;
     const double elapsed = event.watch.GetElapsedSeconds();
     if (event.m_fSecs < elapsed)
-      message = JOBS::GetLocalizedString(13211);
+      message = ::GetServices<LocalizedStringServices>()->getLocalizedString(13211);
     else
     {
       const int left = static_cast<int>(event.m_fSecs - elapsed);
-      message = JOBS::FormatNumbers(JOBS::GetLocalizedString(13212), {left / 60, left % 60});
+      message = JOBS::FormatNumbers(
+          ::GetServices<LocalizedStringServices>()->getLocalizedString(13212),
+          {left / 60, left % 60});
     }
 
     if (!event.m_strCommand.empty() && event.m_fSecs <= elapsed)
@@ -127,15 +114,13 @@ void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLoopi
   }
 
   // Outside the lock: a receiver may start or cancel alarms at once.
-  const AlarmClockServices services = Services();
+  const auto services = ::GetServices<AlarmClockServices>();
   if (!command.empty())
   {
-    if (services.executeBuiltIn)
-      services.executeBuiltIn(command);
+    services->executeBuiltIn(command);
     return;
   }
-  if (services.notify)
-    services.notify(labelId, message, !silent);
+  services->notify(labelId, message, !silent);
 }
 
 bool CAlarmClock::HasAlarm(const std::string& name)

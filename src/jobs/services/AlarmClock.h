@@ -7,18 +7,6 @@
 #include <map>
 #include <string>
 
-// What the alarm clock needs of the application, built above the jobs. Set
-// once at start-up; an empty entry drops what would go through it.
-struct AlarmClockServices
-{
-  // Application messenger, message 0x40000017: runs the built-in command on
-  // the GUI thread without waiting for it.
-  void (*executeBuiltIn)(const std::string& command) = nullptr;
-  // Adds a notification (label string id, description) to the current
-  // profile's event log; with toast also shows it for 5000 ms with sound.
-  void (*notify)(int labelId, const std::string& description, bool toast) = nullptr;
-};
-
 // Named countdown timers that run a built-in command or tell the user when
 // their time is up.
 class CAlarmClock : public CThread
@@ -28,7 +16,6 @@ public:
   ~CAlarmClock() override;
 
   static CAlarmClock& GetInstance();
-  static void SetServices(const AlarmClockServices& services);
 
   void Start(const std::string& name, float seconds, const std::string& command,
              bool silent = false, bool loop = false);

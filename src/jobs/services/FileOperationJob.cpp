@@ -6,18 +6,17 @@
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
+#include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
 namespace
 {
-std::atomic<CFileOperationJob::ProgressBarLookup> g_progressBarLookup{nullptr};
 
 bool IsLocalPath(const std::string& path)
 {
@@ -64,11 +63,6 @@ bool IsSameLocalEntry(const std::string& source, const std::string& target)
 }
 } // namespace
 
-void CFileOperationJob::SetProgressBarLookup(ProgressBarLookup lookup)
-{
-  g_progressBarLookup.store(lookup);
-}
-
 CFileOperationJob::CFileOperationJob(FileOperationKind kind, const CFileItemList& items,
                                      const std::string& destination, bool displayProgress,
                                      int heading, int line)
@@ -92,8 +86,8 @@ bool CFileOperationJob::DoWork()
 {
   if (m_displayProgress && GetProgressDialog() == nullptr)
   {
-    const ProgressBarLookup lookup = g_progressBarLookup.load();
-    if (IProgressBarHandle* bar = lookup ? lookup(GetActionString(m_kind)) : nullptr)
+    if (IProgressBarHandle* bar = ::GetServices<ProgressJobServices>()->getProgressBar(
+            GetActionString(m_kind)))
       SetProgressIndicators(bar, nullptr, GetUpdateProgress(), GetUpdateInformation());
   }
 
@@ -261,18 +255,19 @@ bool CFileOperationJob::operator==(const CJob* job) const
 
 std::string CFileOperationJob::GetActionString(int kind)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   switch (kind)
   {
     case Copy:
     case Replace:
-      return JOBS::GetLocalizedString(115);
+      return strings->getLocalizedString(115);
     case Move:
-      return JOBS::GetLocalizedString(116);
+      return strings->getLocalizedString(116);
     case Delete:
     case DeleteFolder:
-      return JOBS::GetLocalizedString(117);
+      return strings->getLocalizedString(117);
     case CreateFolder:
-      return JOBS::GetLocalizedString(119);
+      return strings->getLocalizedString(119);
     default:
       return "";
   }

@@ -28,13 +28,6 @@ public:
     DeleteFolder = 6, // remove a folder that is empty by then
   };
 
-  // How a job that shows its progress gets a bar of the extended progress-bar
-  // dialog (window 10151) when no dialog was lent to it; installed by the GUI.
-  // The dialog keeps the bar. Without a lookup, or when it answers null, the
-  // job runs without a display.
-  using ProgressBarLookup = IProgressBarHandle* (*)(const std::string& title);
-  static void SetProgressBarLookup(ProgressBarLookup lookup);
-
   // What the copy routine hands back to an operation while a file is copied.
   struct CopyProgressContext
   {

@@ -8,26 +8,20 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/FileOperationJob.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <sys/stat.h>
 #include <vector>
 
 namespace
 {
-std::atomic<IYesNoDialog* (*)()> g_getYesNoDialog{nullptr};
-std::atomic<bool (*)(std::string&, const std::string&, bool)> g_showKeyboardInput{nullptr};
-std::atomic<std::string (*)()> g_getPlaylistsPath{nullptr};
-std::atomic<bool (*)(const std::string&, const std::string&, CMediaSource&)> g_getMatchingSource{
-    nullptr};
-
 // Libraries, playlists, skins and add-on data that remote clients may always see.
 constexpr const char* RemoteRoots[] = {
     "virtualpath://upnproot/",
@@ -55,24 +49,6 @@ bool IsInsideArchive(const CURL& url)
 }
 } // namespace
 
-void CFileUtils::SetServices(const FileUtilsServices& services)
-{
-  g_getYesNoDialog = services.getYesNoDialog;
-  g_showKeyboardInput = services.showKeyboardInput;
-  g_getPlaylistsPath = services.getPlaylistsPath;
-  g_getMatchingSource = services.getMatchingSource;
-}
-
-FileUtilsServices CFileUtils::GetServices()
-{
-  FileUtilsServices services;
-  services.getYesNoDialog = g_getYesNoDialog.load();
-  services.showKeyboardInput = g_showKeyboardInput.load();
-  services.getPlaylistsPath = g_getPlaylistsPath.load();
-  services.getMatchingSource = g_getMatchingSource.load();
-  return services;
-}
-
 bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
 {
   if (!item || item->IsParentFolder())
@@ -80,11 +56,11 @@ bool CFileUtils::DeleteItem(const std::shared_ptr<CFileItem>& item, bool force)
 
   if (!force)
   {
-    const auto getYesNoDialog = g_getYesNoDialog.load();
-    if (IYesNoDialog* dialog = getYesNoDialog ? getYesNoDialog() : nullptr)
+    if (IYesNoDialog* dialog = ::GetServices<FileUtilsServices>()->getYesNoDialog())
     {
-      dialog->SetHeading(JOBS::GetLocalizedString(122));
-      dialog->SetLine(0, JOBS::GetLocalizedString(125));
+      const auto strings = ::GetServices<LocalizedStringServices>();
+      dialog->SetHeading(strings->getLocalizedString(122));
+      dialog->SetLine(0, strings->getLocalizedString(125));
       dialog->SetLine(1, CURL(item->GetPath()).GetWithoutUserDetails());
       dialog->SetLine(2, "");
       dialog->Open();
@@ -117,9 +93,9 @@ bool CFileUtils::RenameFile(const std::string& path)
   const std::string oldName = PathUtils::GetFileName(oldPath);
   const std::string folder = PathUtils::GetDirectory(oldPath);
 
-  const auto showKeyboardInput = g_showKeyboardInput.load();
   std::string newName = oldName;
-  if (!showKeyboardInput || !showKeyboardInput(newName, JOBS::GetLocalizedString(16013), false))
+  if (!::GetServices<FileUtilsServices>()->showKeyboardInput(
+          newName, ::GetServices<LocalizedStringServices>()->getLocalizedString(16013), false))
     return false;
 
   const std::string newPath = PathUtils::AddFileToFolder(folder, newName);
@@ -160,25 +136,20 @@ bool CFileUtils::RemoteAccessAllowed(const std::string& path)
       return true;
   }
 
-  if (const auto getPlaylistsPath = g_getPlaylistsPath.load())
-  {
-    std::string playlists = getPlaylistsPath();
-    PathUtils::RemoveSlashAtEnd(playlists);
-    // The folder itself and what lies in it, not a sibling whose name merely
-    // begins with the folder's.
-    if (!playlists.empty() && TextUtils::StartsWithNoCase(realPath, playlists.c_str()) &&
-        (realPath.size() == playlists.size() || realPath[playlists.size()] == '/' ||
-         realPath[playlists.size()] == '\\'))
-      return true;
-  }
+  const auto files = ::GetServices<FileUtilsServices>();
+  std::string playlists = files->getPlaylistsPath();
+  PathUtils::RemoveSlashAtEnd(playlists);
+  // The folder itself and what lies in it, not a sibling whose name merely
+  // begins with the folder's.
+  if (!playlists.empty() && TextUtils::StartsWithNoCase(realPath, playlists.c_str()) &&
+      (realPath.size() == playlists.size() || realPath[playlists.size()] == '/' ||
+       realPath[playlists.size()] == '\\'))
+    return true;
 
-  const auto getMatchingSource = g_getMatchingSource.load();
-  if (!getMatchingSource)
-    return false;
   for (const char* type : SharedSourceTypes)
   {
     CMediaSource source;
-    if (getMatchingSource(type, realPath, source) &&
+    if (files->getMatchingSource(type, realPath, source) &&
         source.hasLock != CMediaSource::LockStateLocked && source.allowSharing)
       return true;
   }

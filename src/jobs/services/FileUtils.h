@@ -9,7 +9,8 @@ class CDateTime;
 class CFileItem;
 class CMediaSource;
 
-// The yes/no dialog (window 10100) as the file utilities drive it. The dialogs
+// The yes/no dialog (window 10100) as the file utilities drive it
+// (FileUtilsServices). The dialogs
 // live above the jobs; they implement this, taking their own locks.
 class IYesNoDialog
 {
@@ -23,35 +24,12 @@ public:
   virtual bool IsConfirmed() const = 0;
 };
 
-// What the file utilities ask of subsystems built later. Set once at start-up
-// by their owners. An empty entry means its owner is not there yet: no dialog
-// asks before a deletion, no name can be entered for a rename, no playlists
-// folder and no media source is shared with remote clients.
-struct FileUtilsServices
-{
-  // Window manager: the yes/no dialog; null when there is none.
-  IYesNoDialog* (*getYesNoDialog)() = nullptr;
-  // On-screen keyboard: shows text under heading for editing; false when the
-  // user cancelled. With allowEmpty false an empty text is not accepted.
-  bool (*showKeyboardInput)(std::string& text, const std::string& heading,
-                            bool allowEmpty) = nullptr;
-  // Settings: "system.playlistspath".
-  std::string (*getPlaylistsPath)() = nullptr;
-  // Media sources: the source of a type ("programs", "files", "video", "music",
-  // "pictures") that holds path, into source; false when none does.
-  bool (*getMatchingSource)(const std::string& type, const std::string& path,
-                            CMediaSource& source) = nullptr;
-};
-
 // File utilities of the GUI and the network services. Any thread; the dialog
 // and keyboard entries decide where they show themselves.
 class CFileUtils
 {
 public:
   CFileUtils() = delete;
-
-  static void SetServices(const FileUtilsServices& services);
-  static FileUtilsServices GetServices();
 
   // Deletes the item (a folder with its contents) on this thread, after the
   // user confirmed unless force is set. False for no item and for "..".

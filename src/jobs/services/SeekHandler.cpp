@@ -1,26 +1,14 @@
 #include "jobs/services/SeekHandler.h"
 
 #include "core/Log.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
+#include "jobs/services/SeekHandlerServices.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
-
-namespace
-{
-std::mutex g_servicesMutex;
-SeekHandlerServices g_services;
-
-SeekHandlerServices Services()
-{
-  std::lock_guard lock(g_servicesMutex);
-  return g_services;
-}
-
-} // namespace
 
 CSeekHandler::CSeekHandler() = default;
 CSeekHandler::~CSeekHandler() = default;
@@ -29,17 +17,6 @@ CSeekHandler& CSeekHandler::GetInstance()
 {
   static CSeekHandler instance;
   return instance;
-}
-
-void CSeekHandler::SetServices(const SeekHandlerServices& services)
-{
-  std::lock_guard lock(g_servicesMutex);
-  g_services = services;
-}
-
-SeekHandlerServices CSeekHandler::GetServices()
-{
-  return Services();
 }
 
 void CSeekHandler::Reset()
@@ -52,17 +29,13 @@ void CSeekHandler::Reset()
 
 void CSeekHandler::Configure()
 {
-  const SeekHandlerServices services = Services();
-  const auto readInt = [&](const char* key) { return services.getInt ? services.getInt(key) : 0; };
-  const auto readList = [&](const char* key) {
-    return services.getIntList ? services.getIntList(key) : std::vector<int>();
-  };
+  const auto services = ::GetServices<SeekHandlerServices>();
 
   CScopedLock lock(m_critSection);
   Reset();
   m_seekDelays.clear();
-  m_seekDelays[Video] = readInt("videoplayer.seekdelay");
-  m_seekDelays[Music] = readInt("musicplayer.seekdelay");
+  m_seekDelays[Video] = services->getInt("videoplayer.seekdelay");
+  m_seekDelays[Music] = services->getInt("musicplayer.seekdelay");
 
   m_forwardSeekSteps.clear();
   m_backwardSeekSteps.clear();
@@ -72,7 +45,7 @@ void CSeekHandler::Configure()
   {
     auto& forward = m_forwardSeekSteps[type];
     auto& backward = m_backwardSeekSteps[type];
-    for (int step : readList(key))
+    for (int step : services->getIntList(key))
     {
       if (step < 0)
         backward.insert(backward.begin(), step);
@@ -122,18 +95,18 @@ void CSeekHandler::Seek(bool forward, float amount, float repeat, bool analog, S
 
   if (analog)
   {
-    const SeekHandlerServices services = Services();
+    const auto services = ::GetServices<SeekHandlerServices>();
     double timeFactor;
     if (repeat == 0.0f)
     {
-      const float rate = services.getRefreshRate ? services.getRefreshRate() : 0.0f;
+      const float rate = services->getRefreshRate();
       // Without a known rate, count the event as one frame at 60 Hz.
       timeFactor = 100.0 / (rate > 0.0f ? rate : 60.0f);
     }
     else
       timeFactor = static_cast<double>(repeat) * 100.0;
 
-    double total = services.getTotalTime ? services.getTotalTime() : 0.0;
+    double total = services->getTotalTime();
     if (total < 0)
       total = 0;
     const int delta = static_cast<int>(static_cast<double>(amount) * amount * timeFactor * total /
@@ -159,9 +132,7 @@ void CSeekHandler::Process()
   if (!m_requireSeek || m_timer.GetElapsedMilliseconds() < static_cast<float>(m_seekDelay))
     return;
 
-  const SeekHandlerServices services = Services();
-  if (services.seekTimeRelative)
-    services.seekTimeRelative(static_cast<int64_t>(m_seekSize) * 1000);
+  ::GetServices<SeekHandlerServices>()->seekTimeRelative(static_cast<int64_t>(m_seekSize) * 1000);
   Reset();
 }
 
@@ -170,11 +141,10 @@ void CSeekHandler::SeekSeconds(int seconds)
   if (seconds == 0)
     return;
 
-  const SeekHandlerServices services = Services();
+  const auto services = ::GetServices<SeekHandlerServices>();
   CScopedLock lock(m_critSection);
   m_seekSize = seconds;
-  if (services.seekTimeRelative)
-    services.seekTimeRelative(static_cast<int64_t>(seconds) * 1000);
+  services->seekTimeRelative(static_cast<int64_t>(seconds) * 1000);
   Reset();
 }
 
@@ -192,11 +162,11 @@ int CSeekHandler::GetSeekSize()
 
 bool CSeekHandler::OnAction(const SeekAction& action)
 {
-  const SeekHandlerServices services = Services();
-  if (!services.isPlaying || !services.isPlaying() || !services.canSeek || !services.canSeek())
+  const auto services = ::GetServices<SeekHandlerServices>();
+  if (!services->isPlaying() || !services->canSeek())
     return false;
 
-  const SeekType type = services.isPlayingAudio && services.isPlayingAudio() ? Music : Video;
+  const SeekType type = services->isPlayingAudio() ? Music : Video;
 
   switch (action.id)
   {
@@ -209,13 +179,11 @@ bool CSeekHandler::OnAction(const SeekAction& action)
       return true;
     case 22: // bigstepforward
     case 97: // chapterorbigstepforward
-      if (services.stepSeek)
-        services.stepSeek(true, true, action.id == 97);
+      services->stepSeek(true, true, action.id == 97);
       return true;
     case 23: // bigstepback
     case 98: // chapterorbigstepback
-      if (services.stepSeek)
-        services.stepSeek(false, true, action.id == 98);
+      services->stepSeek(false, true, action.id == 98);
       return true;
     case 124: // analogseekforward
     case 125: // analogseekback
@@ -224,8 +192,7 @@ bool CSeekHandler::OnAction(const SeekAction& action)
       return true;
     case 138: // nextscene
     case 139: // previousscene
-      if (services.seekScene)
-        services.seekScene(action.id == 138);
+      services->seekScene(action.id == 138);
       return true;
     default:
       return false;
@@ -245,14 +212,12 @@ void CSeekHandler::OnSettingChanged(const CSetting* setting)
 void CSeekHandler::SeekStepsFiller(const CSetting* /*setting*/, IntegerSettingOptions& list,
                                    int& /*current*/, void* /*data*/)
 {
-  const SeekHandlerServices services = Services();
-  if (!services.getSeekSteps)
-    return;
-  for (int step : services.getSeekSteps())
+  const auto strings = ::GetServices<LocalizedStringServices>();
+  for (int step : ::GetServices<SeekHandlerServices>()->getSeekSteps())
   {
     const std::string label = step < 61
-                                  ? JOBS::FormatNumbers(JOBS::GetLocalizedString(14045), {step})
-                                  : JOBS::FormatNumbers(JOBS::GetLocalizedString(14044),
+                                  ? JOBS::FormatNumbers(strings->getLocalizedString(14045), {step})
+                                  : JOBS::FormatNumbers(strings->getLocalizedString(14044),
                                                         {step / 60});
     list.insert(list.begin(), IntegerSettingOption("-" + label, -step));
     list.emplace_back(label, step);

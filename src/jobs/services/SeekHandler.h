@@ -10,31 +10,6 @@
 #include <string>
 #include <vector>
 
-// What the seek handler needs of the player, the settings and the display,
-// which are built above the jobs. Set once at start-up by their owners; an
-// empty entry answers "nothing playing", 0 or an empty list.
-struct SeekHandlerServices
-{
-  // Player: playing, and the item allows seeking.
-  bool (*isPlaying)() = nullptr;
-  bool (*canSeek)() = nullptr;
-  // Current item is audio.
-  bool (*isPlayingAudio)() = nullptr;
-  // Seconds; may be negative while unknown.
-  double (*getTotalTime)() = nullptr;
-  void (*seekTimeRelative)(int64_t milliseconds) = nullptr;
-  // The player's own step seek and scene seek.
-  void (*stepSeek)(bool forward, bool largeStep, bool chapterOverride) = nullptr;
-  void (*seekScene)(bool forward) = nullptr;
-  // Graphic context.
-  float (*getRefreshRate)() = nullptr;
-  // Application settings by key.
-  int (*getInt)(const std::string& key) = nullptr;
-  std::vector<int> (*getIntList)(const std::string& key) = nullptr;
-  // Advanced settings: the seek steps offered for the step settings.
-  std::vector<int> (*getSeekSteps)() = nullptr;
-};
-
 // An action as the seek handler reads it; the input subsystem's listener
 // hands its actions over in this form.
 struct SeekAction
@@ -57,8 +32,6 @@ public:
   ~CSeekHandler() override;
 
   static CSeekHandler& GetInstance();
-  static void SetServices(const SeekHandlerServices& services);
-  static SeekHandlerServices GetServices();
 
   void Configure();
   // Every frame, on the GUI thread.

@@ -2,8 +2,9 @@
 
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/CPUInfo.h"
+#include "jobs/services/SysInfoServices.h"
 #include "jobs/services/SystemFiles.h"
 
 #include <algorithm>
@@ -41,11 +42,9 @@ constexpr int SYSTEM_TOTAL_SPACE = 681;
 constexpr int SYSTEM_USED_SPACE_PERCENT = 682;
 constexpr int SYSTEM_FREE_SPACE_PERCENT = 683;
 
-std::atomic<ISysInfoSources*> g_sources{nullptr};
-
 std::string L(uint32_t id)
 {
-  return JOBS::GetLocalizedString(id);
+  return ::GetServices<LocalizedStringServices>()->getLocalizedString(id);
 }
 
 // uname once per process; nothing when it failed.
@@ -162,14 +161,14 @@ CSysInfoJob::CSysInfoJob(int totalUptime, std::string osVersionInfo, const CCPUI
 
 bool CSysInfoJob::DoWork()
 {
-  ISysInfoSources* sources = g_sources.load();
+  const auto sources = ::GetServices<SysInfoServices>();
   m_info.systemUptime = UpTimeText(UpTimeMinutes(false, m_totalUptime));
   m_info.systemTotalUptime = UpTimeText(UpTimeMinutes(true, m_totalUptime));
-  m_info.internetState = sources && sources->IsInternetReachable() ? 1 : 2;
-  m_info.videoEncoderInfo = "GPU: " + (sources ? sources->GetRenderAdapterDescription() : "");
+  m_info.internetState = sources->isInternetReachable() ? 1 : 2;
+  m_info.videoEncoderInfo = "GPU: " + sources->getRenderAdapterDescription();
   m_info.cpuFrequency = TextUtils::Format("%4.0f MHz",
                                           m_cpuInfo ? m_cpuInfo->GetCPUFrequency() : 0.0f);
-  m_info.macAddress = sources ? sources->GetMacAddress() : "";
+  m_info.macAddress = sources->getMacAddress();
   m_info.batteryLevel = TextUtils::Format("%d%%", JOBS::ReadBatteryLevel(m_roots));
   return true;
 }
@@ -181,11 +180,6 @@ CSysInfo::CSysInfo(const SystemRoots& roots, const CCPUInfo* cpuInfo)
 CSysInfo::~CSysInfo()
 {
   StopRefresh();
-}
-
-void CSysInfo::SetSources(ISysInfoSources* sources)
-{
-  g_sources.store(sources);
 }
 
 std::string CSysInfo::GetAppName()
@@ -211,11 +205,11 @@ std::string CSysInfo::GetBuildDate()
 
 std::string CSysInfo::GetDeviceName() const
 {
-  ISysInfoSources* sources = g_sources.load();
-  const std::string name = sources ? sources->GetDeviceNameSetting() : "";
+  const auto sources = ::GetServices<SysInfoServices>();
+  const std::string name = sources->getDeviceNameSetting();
   if (!TextUtils::EqualsNoCase(name, GetAppName()))
     return name;
-  std::string host = sources->GetHostName();
+  std::string host = sources->getHostName();
   if (host.empty())
     host = "[unknown]";
   return TextUtils::Format("%s (%s)", name.c_str(), host.c_str());
@@ -429,8 +423,7 @@ bool CSysInfo::HasInternet()
     if (m_info.internetState != 0)
       return m_info.internetState == 1;
   }
-  ISysInfoSources* sources = g_sources.load();
-  const bool connected = sources && sources->IsInternetReachable();
+  const bool connected = ::GetServices<SysInfoServices>()->isInternetReachable();
   CScopedLock lock(m_infoSection);
   m_info.internetState = connected ? 1 : 2;
   return connected;

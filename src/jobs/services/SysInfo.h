@@ -11,23 +11,6 @@
 
 class CCPUInfo;
 
-// What system information takes from subsystems above the jobs: the settings,
-// the network layer and the render system. The application installs it.
-class ISysInfoSources
-{
-public:
-  virtual ~ISysInfoSources() = default;
-  // The setting "services.devicename".
-  virtual std::string GetDeviceNameSetting() const = 0;
-  // The machine's host name; "" when the network layer has none.
-  virtual std::string GetHostName() const = 0;
-  // The network client's internet test; may take a while.
-  virtual bool IsInternetReachable() = 0;
-  // Of the first connected interface; "" when there is none.
-  virtual std::string GetMacAddress() const = 0;
-  virtual std::string GetRenderAdapterDescription() const = 0;
-};
-
 struct SysInfoData
 {
   std::string systemUptime;
@@ -66,10 +49,6 @@ public:
   // The CPU description must outlive the object and its jobs.
   explicit CSysInfo(const SystemRoots& roots = SystemRoots(), const CCPUInfo* cpuInfo = nullptr);
   ~CSysInfo() override;
-
-  // The installed sources must outlive their use; null removes them. Without
-  // sources the device name and addresses are empty and there is no internet.
-  static void SetSources(ISysInfoSources* sources);
 
   static std::string GetAppName();
   static std::string GetVersionShort();

@@ -1,9 +1,10 @@
 #include "jobs/InfoLoader.h"
 #include "core/Event.h"
 #include "core/FrameClock.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <memory>
@@ -17,11 +18,12 @@ using testsupport::Eventually;
 namespace
 {
 
-class BusyText : public ILocalizedStrings
+LocalizedStringServices BusyText()
 {
-public:
-  std::string Get(uint32_t id) const override { return id == 503 ? "busy" : ""; }
-};
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) { return std::string(id == 503 ? "busy" : ""); };
+  return strings;
+}
 
 // Moves the process's frame clock, which only goes forward.
 void SetFrameTime(unsigned int time)
@@ -71,8 +73,7 @@ private:
 
 TEST(InfoLoaderTest, AnswersAtOnceAndRefreshesInTheBackground)
 {
-  BusyText strings;
-  JOBS::SetLocalizedStrings(&strings);
+  const testsupport::CScopedServices<LocalizedStringServices> strings(BusyText());
   GatedLoader loader;
   const unsigned int start = CFrameClock::GetFrameTime() + 5000;
   SetFrameTime(start);
@@ -97,7 +98,6 @@ TEST(InfoLoaderTest, AnswersAtOnceAndRefreshesInTheBackground)
   EXPECT_EQ("busy", loader.GetInfo(1));
   loader.gate->Set();
   ASSERT_TRUE(Eventually([&] { return loader.GetInfo(1) == "v2"; }));
-  JOBS::SetLocalizedStrings(nullptr);
 }
 
 TEST(InfoLoaderTest, DestroyingItDuringARefreshIsSafe)

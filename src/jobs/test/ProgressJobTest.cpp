@@ -1,4 +1,6 @@
 #include "jobs/ProgressJob.h"
+#include "jobs/ProgressJobServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include <cmath>
 #include <functional>
@@ -150,7 +152,8 @@ TEST(ProgressJobTest, DoModalShowsTheDialogWhileTheJobRuns)
   RecordingDialog dialog;
   StepJob job;
   g_dialog = nullptr;
-  CProgressJob::SetProgressDialogLookup(&FindDialog);
+  testsupport::CScopedServices<ProgressJobServices> dialogs;
+  dialogs.Update([](ProgressJobServices& jobs) { jobs.getProgressDialog = &FindDialog; });
   bool ran = false;
   job.work = [&](StepJob& self) {
     ran = true;
@@ -175,7 +178,6 @@ TEST(ProgressJobTest, DoModalShowsTheDialogWhileTheJobRuns)
 
   dialog.canceled = true;
   EXPECT_TRUE(job.ShouldCancel(1, 2));
-  CProgressJob::SetProgressDialogLookup(nullptr);
   g_dialog = nullptr;
 }
 

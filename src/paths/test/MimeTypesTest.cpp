@@ -1,5 +1,7 @@
 #include "paths/MimeTypes.h"
+#include "paths/MimeTypeServices.h"
 #include "paths/URL.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -161,9 +163,11 @@ protected:
   {
     FakeServer::agents.clear();
     FakeServer::answers.clear();
-    CMimeTypes::SetServerMimeTypeQuery(&FakeServer::Query);
+    m_services.Update(
+        [](MimeTypeServices& mime) { mime.queryServerMimeType = &FakeServer::Query; });
   }
-  void TearDown() override { CMimeTypes::SetServerMimeTypeQuery(nullptr); }
+
+  testsupport::CScopedServices<MimeTypeServices> m_services;
 };
 
 TEST_F(MimeTypesUrl, LocalPathsGoByExtension)
@@ -200,7 +204,7 @@ TEST_F(MimeTypesUrl, NoAnswerMeansOctetStream)
 {
   EXPECT_EQ(CMimeTypes::GetMimeType(CURL("http://example.invalid/a.mkv")),
             "application/octet-stream");
-  CMimeTypes::SetServerMimeTypeQuery(nullptr);
+  CServiceStore<MimeTypeServices>::Install({});
   EXPECT_EQ(CMimeTypes::GetMimeType(CURL("https://example.invalid/a.png")),
             "application/octet-stream");
 }

@@ -1,5 +1,7 @@
 #include "paths/URL.h"
+#include "paths/URLServices.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -368,15 +370,17 @@ bool OnlyLoopbackName(const std::string& host)
   return host == "localhost";
 }
 
-TEST(URLTest, IsLocalAsksTheRegisteredHostTest)
+TEST(URLTest, IsLocalAsksTheNetworkLayer)
 {
   EXPECT_TRUE(CURL("/home/x").IsLocal());
   EXPECT_FALSE(CURL("smb://localhost/x").IsLocal());
 
-  CURL::SetLocalHostTest(&OnlyLoopbackName);
-  EXPECT_TRUE(CURL("smb://localhost/x").IsLocal());
-  EXPECT_FALSE(CURL("smb://nas/x").IsLocal());
-  CURL::SetLocalHostTest(nullptr);
+  {
+    testsupport::CScopedServices<URLServices> network;
+    network.Update([](URLServices& url) { url.isLocalHost = &OnlyLoopbackName; });
+    EXPECT_TRUE(CURL("smb://localhost/x").IsLocal());
+    EXPECT_FALSE(CURL("smb://nas/x").IsLocal());
+  }
   EXPECT_FALSE(CURL("smb://localhost/x").IsLocal());
 }
 

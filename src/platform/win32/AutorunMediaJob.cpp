@@ -1,7 +1,7 @@
 #include "platform/win32/AutorunMediaJob.h"
 
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 
 CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& path)
@@ -10,16 +10,17 @@ CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& 
 
 bool CAutorunMediaJob::DoWork()
 {
+  const auto strings = GetServices<LocalizedStringServices>();
   const auto services = GetServices<MediaManagerServices>();
   // Without the select dialog there is nothing to ask: no wake-up either.
   if (!services->selectFromList.IsFilled())
     return true;
   services->wakeUpScreenSaverAndDPMS();
 
-  const std::string heading = m_label.empty() ? JOBS::GetLocalizedString(21331) : m_label;
+  const std::string heading = m_label.empty() ? strings->getLocalizedString(21331) : m_label;
   const std::vector<std::string> entries = {
-      JOBS::GetLocalizedString(21332), JOBS::GetLocalizedString(21333),
-      JOBS::GetLocalizedString(21334), JOBS::GetLocalizedString(21335)};
+      strings->getLocalizedString(21332), strings->getLocalizedString(21333),
+      strings->getLocalizedString(21334), strings->getLocalizedString(21335)};
   const int selected = services->selectFromList(heading, entries);
   if (selected < 0)
     return true;

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "items/MediaSource.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
 
@@ -25,7 +25,7 @@ bool CDetectDisc::DoWork()
   if (!info || !info->IsAudio(1))
   {
     if (source.mediaLabel.empty())
-      source.mediaLabel = JOBS::GetLocalizedString(446);
+      source.mediaLabel = ::GetServices<LocalizedStringServices>()->getLocalizedString(446);
   }
   else
   {

@@ -6,7 +6,7 @@
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/AutorunMediaJob.h"
@@ -33,8 +33,9 @@ constexpr const char* kSourceTypes[] = {"files", "video", "pictures", "music", "
 
 void QueueToast(int type, uint32_t caption, const std::string& description, bool withSound)
 {
-  GetServices<MediaManagerServices>()->queueToast(type, JOBS::GetLocalizedString(caption),
-                                                  description, 5000, withSound, 1000);
+  GetServices<MediaManagerServices>()->queueToast(
+      type, GetServices<LocalizedStringServices>()->getLocalizedString(caption), description, 5000,
+      withSound, 1000);
 }
 
 // A language file is outside input: its text fills one "%s" and is never
@@ -222,6 +223,7 @@ void CMediaManager::GetRemovableDrives(std::vector<CMediaSource>& removableDrive
 
 void CMediaManager::GetNetworkLocations(std::vector<CMediaSource>& locations, bool withAutomatic)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   // The automatic roots are listed whatever the caller asks.
   (void)withAutomatic;
   LoadSources();
@@ -238,10 +240,10 @@ void CMediaManager::GetNetworkLocations(std::vector<CMediaSource>& locations, bo
     const char* path;
     std::string name;
   } automatic[] = {
-      {"smb://", JOBS::GetLocalizedString(20171)},
-      {"nfs://", JOBS::GetLocalizedString(20259)},
-      {"upnp://", FillText(JOBS::GetLocalizedString(33040), "UPnP")},
-      {"zeroconf://", JOBS::GetLocalizedString(20262)},
+      {"smb://", strings->getLocalizedString(20171)},
+      {"nfs://", strings->getLocalizedString(20259)},
+      {"upnp://", FillText(strings->getLocalizedString(33040), "UPnP")},
+      {"zeroconf://", strings->getLocalizedString(20262)},
   };
   for (const auto& root : automatic)
   {

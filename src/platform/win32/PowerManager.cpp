@@ -1,7 +1,7 @@
 #include "platform/win32/PowerManager.h"
 
 #include "core/Log.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
@@ -151,17 +151,18 @@ void CPowerManager::SettingOptionsShutdownStatesFiller(const CSetting* /*setting
                                                        IntegerSettingOptions& list,
                                                        int& /*current*/, void* data)
 {
+  const auto strings = ::GetServices<LocalizedStringServices>();
   CPowerManager& manager = data ? *static_cast<CPowerManager*>(data) : GetInstance();
   if (manager.CanPowerdown())
-    list.emplace_back(JOBS::GetLocalizedString(13005), IPowerSyscall::POWERSTATE_SHUTDOWN);
+    list.emplace_back(strings->getLocalizedString(13005), IPowerSyscall::POWERSTATE_SHUTDOWN);
   if (manager.CanHibernate())
-    list.emplace_back(JOBS::GetLocalizedString(13010), IPowerSyscall::POWERSTATE_HIBERNATE);
+    list.emplace_back(strings->getLocalizedString(13010), IPowerSyscall::POWERSTATE_HIBERNATE);
   if (manager.CanSuspend())
-    list.emplace_back(JOBS::GetLocalizedString(13011), IPowerSyscall::POWERSTATE_SUSPEND);
+    list.emplace_back(strings->getLocalizedString(13011), IPowerSyscall::POWERSTATE_SUSPEND);
   if (!IsStandAlone())
   {
-    list.emplace_back(JOBS::GetLocalizedString(13009), IPowerSyscall::POWERSTATE_QUIT);
-    list.emplace_back(JOBS::GetLocalizedString(13014), IPowerSyscall::POWERSTATE_MINIMIZE);
+    list.emplace_back(strings->getLocalizedString(13009), IPowerSyscall::POWERSTATE_QUIT);
+    list.emplace_back(strings->getLocalizedString(13014), IPowerSyscall::POWERSTATE_MINIMIZE);
   }
 }
 
@@ -204,6 +205,7 @@ void CPowerManager::OnLowBattery()
 {
   CLog::Log(LOGNOTICE, "%s: Running low battery jobs", "CPowerManager::OnLowBattery");
   const auto s = GetServices<PowerManagerServices>();
-  s->queueToast(2, JOBS::GetLocalizedString(13050), "", 5000, true, 1000);
+  s->queueToast(2, GetServices<LocalizedStringServices>()->getLocalizedString(13050), "", 5000,
+                true, 1000);
   s->announce("OnLowBattery");
 }

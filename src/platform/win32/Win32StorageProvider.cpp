@@ -4,7 +4,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/DetectDisc.h"
 #include "platform/win32/MediaManager.h"
 
@@ -291,10 +291,13 @@ void CWin32StorageProvider::ListDrives(std::vector<CMediaSource>& drives, int ki
     }
 
     if (source.driveType == CMediaSource::DriveTypeRemovable)
-      source.name = label.empty()
-                        ? TextUtils::Format("%s (%s)", JOBS::GetLocalizedString(437).c_str(),
-                                            source.path.c_str())
-                        : label;
+      source.name =
+          label.empty()
+              ? TextUtils::Format(
+                    "%s (%s)",
+                    ::GetServices<LocalizedStringServices>()->getLocalizedString(437).c_str(),
+                    source.path.c_str())
+              : label;
     else
       source.name = label.empty()
                         ? source.path
@@ -308,7 +311,7 @@ void CWin32StorageProvider::GetLocalDrives(std::vector<CMediaSource>& localDrive
 {
   CMediaSource home;
   home.path = CSpecialPaths::TranslatePath("special://home");
-  home.name = JOBS::GetLocalizedString(21440);
+  home.name = ::GetServices<LocalizedStringServices>()->getLocalizedString(21440);
   home.ignore = true;
   home.driveType = CMediaSource::DriveTypeLocal;
   localDrives.push_back(home);
@@ -354,7 +357,7 @@ std::vector<std::string> CWin32StorageProvider::DiskUsage()
   std::vector<std::string> usage;
   std::vector<CMediaSource> drives;
   ListDrives(drives, 1);
-  const std::string freeText = JOBS::GetLocalizedString(160);
+  const std::string freeText = ::GetServices<LocalizedStringServices>()->getLocalizedString(160);
   for (const CMediaSource& drive : drives)
   {
     if (drive.driveType != CMediaSource::DriveTypeLocal)

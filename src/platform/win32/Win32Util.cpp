@@ -9,7 +9,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/lib/Geometry.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/Win32UtilServices.h"
@@ -441,8 +441,9 @@ void CWIN32Util::ListDrives(MediaSourceList& sources, int kind, bool onlyWithMed
         }
         else
         {
-          source.name = TextUtils::Format("%s (%s)", source.path.c_str(),
-                                          JOBS::GetLocalizedString(218).c_str());
+          source.name = TextUtils::Format(
+              "%s (%s)", source.path.c_str(),
+              ::GetServices<LocalizedStringServices>()->getLocalizedString(218).c_str());
         }
         break;
       case DriveType::Fixed:
@@ -453,8 +454,9 @@ void CWIN32Util::ListDrives(MediaSourceList& sources, int kind, bool onlyWithMed
         break;
       case DriveType::Removable:
         if (drive.label.empty())
-          source.name = TextUtils::Format("%s (%s)", JOBS::GetLocalizedString(437).c_str(),
-                                          source.path.c_str());
+          source.name = TextUtils::Format(
+              "%s (%s)", ::GetServices<LocalizedStringServices>()->getLocalizedString(437).c_str(),
+              source.path.c_str());
         break;
       case DriveType::Unknown:
         break;
@@ -513,9 +515,9 @@ std::vector<std::string> CWIN32Util::ListDiskUsage(const DriveTables& tables)
     if (statvfs(drive.root.c_str(), &info) != 0)
       continue;
     const uint64_t freeBytes = static_cast<uint64_t>(info.f_bfree) * info.f_frsize;
-    usage.push_back(TextUtils::Format("%s %d MB %s", drive.root.c_str(),
-                                      static_cast<int>(freeBytes >> 20),
-                                      JOBS::GetLocalizedString(160).c_str()));
+    usage.push_back(TextUtils::Format(
+        "%s %d MB %s", drive.root.c_str(), static_cast<int>(freeBytes >> 20),
+        ::GetServices<LocalizedStringServices>()->getLocalizedString(160).c_str()));
   }
   return usage;
 }

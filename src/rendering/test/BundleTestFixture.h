@@ -3,8 +3,10 @@
 // A skin folder in a private temporary folder for the texture bundle tests,
 // with the byte writers and the LZO packer their hand-made bundles need.
 
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
 #include <lzo/lzo1x.h>
@@ -53,14 +55,10 @@ protected:
   void SetUp() override
   {
     ASSERT_EQ(lzo_init(), LZO_E_OK);
-    m_savedPaths = CSpecialPaths::GetServices();
-    SpecialPathServices paths = m_savedPaths;
-    paths.getMediaDir = [] { return MediaDir(); };
-    CSpecialPaths::SetServices(paths);
+    m_paths.Update(
+        [](SpecialPathServices& paths) { paths.getMediaDir = [] { return MediaDir(); }; });
     MediaDir() = m_temp.Folder() + "skin/";
   }
-
-  void TearDown() override { CSpecialPaths::SetServices(m_savedPaths); }
 
   // Read by the media-folder slot, which cannot hold a fixture.
   static std::string& MediaDir()
@@ -70,7 +68,7 @@ protected:
   }
 
   testsupport::CTempFolder m_temp;
-  SpecialPathServices m_savedPaths;
+  testsupport::CScopedServices<SpecialPathServices> m_paths{*GetServices<SpecialPathServices>()};
 };
 
 } // namespace bundletest

@@ -312,7 +312,6 @@ TEST_F(AdvancedSettingsTest, RegexpListEditing)
     a.OnSettingsUnloaded();
     LoadProfile(c.body);
     EXPECT_EQ(a.videoCleanStringRegExps, c.expected);
-    EXPECT_EQ(CUtil::GetVideoCleanExpressions().strings, c.expected);
   }
 
   LoadProfile("<tvshowmatching><regexp bydate=\"TRUE\" defaultseason=\"\">a</regexp>"

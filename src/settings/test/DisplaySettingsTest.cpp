@@ -2,7 +2,7 @@
 
 #include "core/VRINTinyXML.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -56,10 +56,10 @@ bool Confirm(uint32_t heading, uint32_t text, uint32_t autoClose)
   return g_recorder.answer;
 }
 
-class TestStrings : public ILocalizedStrings
+class TestStrings
 {
 public:
-  std::string Get(uint32_t id) const override
+  std::string Get(uint32_t id) const
   {
     const auto it = texts.find(id);
     return it != texts.end() ? it->second : std::string();
@@ -95,7 +95,6 @@ protected:
     if (CSettings::Get().IsInitialized())
       CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
-    JOBS::SetLocalizedStrings(nullptr);
     CDisplaySettings::Get().Clear();
     SpecialRootsTest::TearDown();
   }
@@ -558,7 +557,10 @@ TEST_F(DisplaySettingsTest, OptionLists)
 
   // Language texts are filled in, never used as formats.
   TestStrings strings;
-  JOBS::SetLocalizedStrings(&strings);
+  testsupport::CScopedServices<LocalizedStringServices> installedStrings;
+  installedStrings.Update([&strings](LocalizedStringServices& table) {
+    table.getLocalizedString = [&strings](uint32_t id) { return strings.Get(id); };
+  });
   struct LabelCase
   {
     const char* text;

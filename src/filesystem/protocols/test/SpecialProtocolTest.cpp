@@ -1,8 +1,10 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "paths/test/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +76,17 @@ protected:
                   {"system.playlistspath", m_root + "playlists/"}};
     MusicPlaylists() = "multipath://" + CURL::Encode(m_root + "playlists/music/") + "/" +
                        CURL::Encode(m_root + "playlists/mixed/") + "/";
-    CSpecialPaths::SetServices(TestServices());
+    CServiceStore<SpecialPathServices>::Install(TestServices());
   }
 
   void TearDown() override
   {
-    CSpecialPaths::SetServices({});
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);
   }
 
   std::string m_root;
+  testsupport::CScopedServices<SpecialPathServices> m_services;
 };
 
 TEST_F(SpecialPathsTest, TranslatesRootsToRealFolders)
@@ -180,7 +182,7 @@ TEST_F(SpecialPathsTest, RootsLeadingBackToThemselvesEndEmpty)
 
 TEST_F(SpecialPathsTest, DerivedRootsWithoutTheirServiceHaveNoLocation)
 {
-  CSpecialPaths::SetServices({});
+  CServiceStore<SpecialPathServices>::Install({});
   for (const char* path :
        {"special://subtitles/a.srt", "special://userdata/", "special://database/x",
         "special://thumbnails/x", "special://recordings/x", "special://cdrips/x",

@@ -1,10 +1,12 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/StackDirectoryServices.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ class StackDirectoryTest : public ::testing::Test
 {
 protected:
   static void SetUpTestSuite() { testsupport::WireVfs(); }
-  void TearDown() override { CStackDirectory::SetServices({}); }
+  testsupport::CScopedServices<StackDirectoryServices> m_services;
 
   static std::vector<std::string> List(const std::string& stackPath, bool expected = true)
   {
@@ -156,9 +158,12 @@ TEST_F(StackDirectoryTest, InvalidExpressionsAreLoggedAndSkipped)
   ASSERT_TRUE(capture.IsOpen());
 
   const std::string stack = "stack:///movies/Film cd1.avi , /movies/Film cd2.avi";
-  CStackDirectory::SetServices({&ThreeGroupsThenDefault});
+  m_services.Update([](StackDirectoryServices& stacks) {
+    stacks.getVideoStackRegExps = &ThreeGroupsThenDefault;
+  });
   EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "/movies/Film.avi");
-  CStackDirectory::SetServices({&Unbalanced});
+  m_services.Update(
+      [](StackDirectoryServices& stacks) { stacks.getVideoStackRegExps = &Unbalanced; });
   EXPECT_EQ(CStackDirectory::GetStackedTitlePath(stack), "");
 
   const std::string log = capture.Text();

@@ -96,11 +96,11 @@ TEST_F(UtilWriteSupport, ByProtocol)
   for (const auto& c : cases)
     EXPECT_EQ(CUtil::SupportsWriteFileOperations(c.path), c.expected) << c.path;
 
-  CUtil::Services services = CUtil::GetServices();
-  services.pvrSupportsWriteFileOperations = [](const std::string& path) {
-    return path.find(".pvr") != std::string::npos;
-  };
-  CUtil::SetServices(services);
+  CServiceStore<UtilServices>::Update([](UtilServices& util) {
+    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
+      return path.find(".pvr") != std::string::npos;
+    };
+  });
   EXPECT_TRUE(CUtil::SupportsWriteFileOperations("PVR://recordings/tv/a.pvr"));
   EXPECT_FALSE(CUtil::SupportsWriteFileOperations("pvr://recordings/tv/"));
 }

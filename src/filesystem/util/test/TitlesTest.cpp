@@ -76,7 +76,9 @@ TEST_F(UtilCleanString, InvalidExpressionsAreLoggedAndSkipped)
   CUtil::VideoCleanExpressions expressions;
   expressions.dateTime = "(19[0-9";
   expressions.strings = {"[unclosed", "720p"};
-  CUtil::SetVideoCleanExpressions(expressions);
+  CServiceStore<UtilServices>::Update([expressions](UtilServices& util) {
+    util.getVideoCleanExpressions = [expressions] { return expressions; };
+  });
 
   std::string title, titleAndYear, year;
   CUtil::CleanString("Movie.1999.720p.mkv", title, titleAndYear, year);
@@ -88,11 +90,11 @@ TEST_F(UtilCleanString, InvalidExpressionsAreLoggedAndSkipped)
 
 TEST_F(UtilTitleFromPath, RootsAndProtocols)
 {
-  CUtil::Services services = CUtil::GetServices();
-  services.getUPnPFriendlyName = [](const CURL& url) {
-    return url.GetHostName() == "uuid-1" ? std::string("Living Room") : std::string();
-  };
-  CUtil::SetServices(services);
+  CServiceStore<UtilServices>::Update([](UtilServices& util) {
+    util.getUPnPFriendlyName = [](const CURL& url) {
+      return url.GetHostName() == "uuid-1" ? std::string("Living Room") : std::string();
+    };
+  });
   Bools()["filelists.showextensions"] = true;
 
   const struct
@@ -134,7 +136,7 @@ TEST_F(UtilTitleFromPath, HiddenExtensionsKeepTheTitleEncoded)
   EXPECT_EQ(CUtil::GetTitleFromPath("smb://server/share/Best%20Of.mp3/", true), "Best Of.mp3");
 
   // Without settings the extensions are hidden.
-  CUtil::SetServices(CUtil::Services());
+  CServiceStore<UtilServices>::Install({});
   EXPECT_EQ(CUtil::GetTitleFromPath("/media/videos/Film.mkv"), "Film");
 }
 

@@ -1,3 +1,5 @@
+#include "filesystem/protocols/SpecialPathServices.h"
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathServices.h"
 #include "testsupport/ScopedServices.h"
@@ -28,19 +30,13 @@ protected:
   void SetUp() override
   {
     testsupport::WireVfs();
-    m_savedSpecial = CSpecialPaths::GetServices();
     m_savedTemp = CSpecialPaths::GetPath("temp");
     Root() = m_tree.Root().string() + "/";
     CSpecialPaths::SetTempPath(Root() + "temp/");
     std::filesystem::create_directories(Root() + "temp");
   }
 
-  void TearDown() override
-  {
-    CSpecialPaths::SetTempPath(m_savedTemp);
-    CSpecialPaths::SetServices(m_savedSpecial);
-    CUtil::SetDriveServices(CUtil::DriveServices());
-  }
+  void TearDown() override { CSpecialPaths::SetTempPath(m_savedTemp); }
 
   static std::string& Root()
   {
@@ -64,7 +60,8 @@ protected:
   testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
 
 private:
-  SpecialPathServices m_savedSpecial;
+  testsupport::CScopedServices<SpecialPathServices> m_special{*GetServices<SpecialPathServices>()};
+  testsupport::CScopedServices<DriveServices> m_drives;
   std::string m_savedTemp;
 };
 
@@ -164,7 +161,7 @@ TEST_F(UtilProgramFolders, TemporaryFontsAndDatabaseFilesGo)
 
   SpecialPathServices special;
   special.getDatabaseFolder = [] { return Root() + "db/"; };
-  CSpecialPaths::SetServices(special);
+  CServiceStore<SpecialPathServices>::Install(special);
   CUtil::DeleteDatabaseTempFiles();
   CUtil::DeleteTempFonts();
   EXPECT_EQ(Files("db"), std::set<std::string>({"MyVideos.db"}));
@@ -235,7 +232,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
 
   static bool hasDisc;
   static bool videoCD;
-  CUtil::DriveServices drives;
+  DriveServices drives;
   drives.hasCdInfo = [] { return hasDisc; };
   drives.isFirstTrackVideoCD = [] { return videoCD; };
   const struct
@@ -252,7 +249,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
       {true, false, "cdda://local/", "DefaultCDDA.png"},
       {true, false, "/media/films/", "unchanged"},
   };
-  CUtil::SetDriveServices(drives);
+  CServiceStore<DriveServices>::Install(drives);
   for (const auto& c : icons)
   {
     hasDisc = c.disc;
@@ -261,7 +258,7 @@ TEST_F(UtilProgramFolders, PicturesAndDriveIcons)
     CUtil::GetDriveIcon(c.path, icon);
     EXPECT_EQ(icon, c.icon) << c.path;
   }
-  CUtil::SetDriveServices(CUtil::DriveServices());
+  CServiceStore<DriveServices>::Install({});
   std::string icon;
   CUtil::GetDriveIcon("cdda://local/", icon);
   EXPECT_EQ(icon, "DefaultDVDEmpty.png");
@@ -273,7 +270,7 @@ TEST_F(UtilProgramFolders, SkinThemesLeaveTheMainBundleOut)
     m_tree.Write(std::string("skin/media/") + file, "x");
   SpecialPathServices special;
   special.getMediaDir = [] { return Root() + "skin/"; };
-  CSpecialPaths::SetServices(special);
+  CServiceStore<SpecialPathServices>::Install(special);
 
   std::vector<std::string> names = {"zebra", "aqua"};
   CUtil::ListSkinThemes(names);

@@ -1,5 +1,8 @@
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
+#include "filesystem/util/UtilServices.h"
 #include "paths/PathServices.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
@@ -7,7 +10,6 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStrings.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
@@ -25,12 +27,6 @@ namespace
 // The advanced settings' subtitle extensions.
 constexpr const char* SubtitleExtensions = ".utf|.utf8|.utf-8|.sub|.srt|.smi|.rt|.txt|.ssa|.text|"
                                            ".ssa|.aqt|.jss|.ass|.idx|.ifo|.rar|.zip";
-
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "#" + std::to_string(id); }
-};
 
 // Stand-ins for the settings, media settings, network, player and RAR reader.
 struct Doubles
@@ -61,15 +57,14 @@ protected:
       paths.getSubtitleExtensions = [] { return std::string(SubtitleExtensions); };
     });
 
-    m_savedUtil = CUtil::GetServices();
-    CUtil::Services util = m_savedUtil;
-    util.getSettingString = [](const std::string& key) {
-      const auto it = Fakes().settings.find(key);
-      return it == Fakes().settings.end() ? std::string() : it->second;
-    };
-    CUtil::SetServices(util);
+    m_util.Update([](UtilServices& util) {
+      util.getSettingString = [](const std::string& key) {
+        const auto it = Fakes().settings.find(key);
+        return it == Fakes().settings.end() ? std::string() : it->second;
+      };
+    });
 
-    CUtil::SubtitleServices subtitles;
+    SubtitleServices subtitles;
     subtitles.isNetworkAvailable = [] { return Fakes().network; };
     subtitles.getSubtitleFolderState = [] { return Fakes().folderState; };
     subtitles.setSubtitleFolderState = [](int state) { Fakes().folderState = state; };
@@ -94,20 +89,13 @@ protected:
         items.Add(std::make_shared<CFileItem>(entry, false));
       return true;
     };
-    CUtil::SetSubtitleServices(subtitles);
+    CServiceStore<SubtitleServices>::Install(subtitles);
 
-    JOBS::SetLocalizedStrings(&m_strings);
     m_savedTemp = CSpecialPaths::GetPath("temp");
     SetTemp("temp/");
   }
 
-  void TearDown() override
-  {
-    CSpecialPaths::SetTempPath(m_savedTemp);
-    JOBS::SetLocalizedStrings(nullptr);
-    CUtil::SetSubtitleServices(CUtil::SubtitleServices());
-    CUtil::SetServices(m_savedUtil);
-  }
+  void TearDown() override { CSpecialPaths::SetTempPath(m_savedTemp); }
 
   void SetTemp(const std::string& relative)
   {
@@ -140,9 +128,11 @@ protected:
   std::string m_temp;
 
 private:
-  NumberedStrings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("#")};
   testsupport::CScopedServices<PathServices> m_paths{*GetServices<PathServices>()};
-  CUtil::Services m_savedUtil;
+  testsupport::CScopedServices<UtilServices> m_util{*GetServices<UtilServices>()};
+  testsupport::CScopedServices<SubtitleServices> m_subtitles;
   std::string m_savedTemp;
 };
 
@@ -214,7 +204,7 @@ TEST_F(UtilSubtitles, ArchivesYieldMatchingEntriesOrAllWhenNamedAfterTheVideo)
   EXPECT_EQ(direct.size(), 2u);
 
   // Without a RAR reader the archive contributes nothing, and the log says so.
-  CUtil::SetSubtitleServices(CUtil::SubtitleServices());
+  CServiceStore<SubtitleServices>::Install({});
   std::vector<std::string> none;
   EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(subs, "", {".srt"}, none), 0);
   EXPECT_TRUE(none.empty());

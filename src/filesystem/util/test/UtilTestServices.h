@@ -4,8 +4,10 @@
 // the language files and the other subsystems CUtil asks.
 
 #include "filesystem/util/Util.h"
-#include "jobs/LocalizedStrings.h"
+#include "filesystem/util/UtilServices.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedPathServices.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +17,15 @@
 namespace utiltest
 {
 
-// Every localized string reads "#<id>".
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "#" + std::to_string(id); }
-};
-
 // Settings answered from tables; the video extensions the cases need.
 class UtilTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    m_savedServices = CUtil::GetServices();
-    m_savedExpressions = CUtil::GetVideoCleanExpressions();
     Bools().clear();
     Strings().clear();
-    CUtil::Services services;
+    UtilServices services;
     services.getSettingBool = [](const std::string& key) {
       const auto it = Bools().find(key);
       return it != Bools().end() && it->second;
@@ -41,18 +34,9 @@ protected:
       const auto it = Strings().find(key);
       return it == Strings().end() ? std::string() : it->second;
     };
-    CUtil::SetServices(services);
-    CUtil::SetVideoCleanExpressions(CUtil::VideoCleanExpressions());
-    JOBS::SetLocalizedStrings(&m_strings);
+    CServiceStore<UtilServices>::Install(services);
     m_paths->video = ".avi|.mkv|.mp4|.m2ts";
     m_paths->music = ".mp3|.flac";
-  }
-
-  void TearDown() override
-  {
-    JOBS::SetLocalizedStrings(nullptr);
-    CUtil::SetServices(m_savedServices);
-    CUtil::SetVideoCleanExpressions(m_savedExpressions);
   }
 
   static std::map<std::string, bool>& Bools()
@@ -69,9 +53,10 @@ protected:
   ScopedPathServices m_paths;
 
 private:
-  NumberedStrings m_strings;
-  CUtil::Services m_savedServices;
-  CUtil::VideoCleanExpressions m_savedExpressions;
+  // Every localized string reads "#<id>".
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("#")};
+  testsupport::CScopedServices<UtilServices> m_util;
 };
 
 } // namespace utiltest

@@ -1,8 +1,10 @@
 #include "jobs/services/AlarmClock.h"
 #include "core/Log.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,11 +54,10 @@ struct Receiver
 };
 Receiver g_receiver;
 
-class Strings : public ILocalizedStrings
+LocalizedStringServices Strings()
 {
-public:
-  std::string Get(uint32_t id) const override
-  {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) -> std::string {
     switch (id)
     {
       case 13210:
@@ -68,14 +69,12 @@ public:
       case 13212:
         return "%i:%02i left";
       default:
-        // Other suites of this binary install "string <id>" once for the
-        // whole run; this lookup stays installed in its place.
+        // As the binary's own strings, which other suites of it expect.
         return "string " + std::to_string(id);
     }
-  }
-};
-
-const Strings g_strings;
+  };
+  return strings;
+}
 
 class AlarmClockTest : public ::testing::Test
 {
@@ -92,15 +91,12 @@ protected:
       std::lock_guard lock(g_receiver.mutex);
       g_receiver.notifications.push_back({label, description, toast});
     };
-    CAlarmClock::SetServices(services);
-    JOBS::SetLocalizedStrings(&g_strings);
+    CServiceStore<AlarmClockServices>::Install(services);
   }
-  void TearDown() override
-  {
-    clock.StopThread(true);
-    CAlarmClock::SetServices({});
-  }
+  void TearDown() override { clock.StopThread(true); }
 
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{Strings()};
+  testsupport::CScopedServices<AlarmClockServices> m_services;
   CAlarmClock clock;
 };
 

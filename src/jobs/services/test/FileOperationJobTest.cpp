@@ -1,6 +1,8 @@
 #include "jobs/services/FileOperationJob.h"
 #include "jobs/JobManager.h"
+#include "jobs/ProgressJobServices.h"
 #include "jobs/services/test/FileOpsTestSupport.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,9 +528,12 @@ TEST_F(FileOperationJobTest, RunsInTheBackgroundWithABarOfItsOwn)
 
   RecordingBar bar;
   g_bar = &bar;
-  CFileOperationJob::SetProgressBarLookup([](const std::string& title) -> IProgressBarHandle* {
-    g_bar->SetTitle(title);
-    return g_bar;
+  std::optional<testsupport::CScopedServices<ProgressJobServices>> bars(std::in_place);
+  bars->Update([](ProgressJobServices& jobs) {
+    jobs.getProgressBar = [](const std::string& title) -> IProgressBarHandle* {
+      g_bar->SetTitle(title);
+      return g_bar;
+    };
   });
 
   Completion completion;
@@ -540,7 +546,7 @@ TEST_F(FileOperationJobTest, RunsInTheBackgroundWithABarOfItsOwn)
     while (!completion.done && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  CFileOperationJob::SetProgressBarLookup(nullptr);
+  bars.reset();
   g_bar = nullptr;
 
   ASSERT_TRUE(completion.done);

@@ -5,8 +5,9 @@
 
 #include "core/Log.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "jobs/LocalizedStrings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/NumberedStrings.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -94,13 +95,6 @@ private:
 
 using CapturedLog = testsupport::CLogCapture;
 
-// "string <id>" for every id.
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "string " + std::to_string(id); }
-};
-
 // Protocols and localized strings for the whole binary.
 class Environment : public ::testing::Environment
 {
@@ -108,12 +102,12 @@ public:
   void SetUp() override
   {
     testsupport::WireVfs();
-    JOBS::SetLocalizedStrings(&m_strings);
+    m_strings.emplace(testsupport::NumberedStrings("string "));
   }
-  void TearDown() override { JOBS::SetLocalizedStrings(nullptr); }
+  void TearDown() override { m_strings.reset(); }
 
 private:
-  NumberedStrings m_strings;
+  std::optional<testsupport::CScopedServices<LocalizedStringServices>> m_strings;
 };
 
 } // namespace fileops_test

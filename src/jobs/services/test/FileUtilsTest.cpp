@@ -3,9 +3,11 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItem.h"
 #include "items/MediaSource.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/test/FileOpsTestSupport.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +95,11 @@ protected:
       }
       return false;
     };
-    CFileUtils::SetServices(services);
+    CServiceStore<FileUtilsServices>::Install(services);
   }
-  void TearDown() override
-  {
-    CFileUtils::SetServices(FileUtilsServices());
-    g_dialog = nullptr;
-  }
+  void TearDown() override { g_dialog = nullptr; }
 
+  testsupport::CScopedServices<FileUtilsServices> m_services;
   ScriptedYesNo m_dialog;
   TempTree m_tree;
 };
@@ -171,7 +170,7 @@ TEST_F(FileUtilsTest, RenameFileTakesTheNameFromTheKeyboard)
   EXPECT_EQ("folder", g_keyboard.shown);
   EXPECT_EQ("inner", TempTree::Read(m_tree.Path("renamed/inner.txt")));
 
-  CFileUtils::SetServices(FileUtilsServices());
+  CServiceStore<FileUtilsServices>::Install({});
   EXPECT_FALSE(CFileUtils::RenameFile(m_tree.Path("new.txt")));
   EXPECT_TRUE(TempTree::Exists(m_tree.Path("new.txt")));
 }
@@ -217,7 +216,7 @@ TEST_F(FileUtilsTest, RemoteAccessAllowed)
     EXPECT_EQ(c.expected, CFileUtils::RemoteAccessAllowed(c.path)) << c.path;
 
   // Without settings and sources only the fixed roots are shared.
-  CFileUtils::SetServices(FileUtilsServices());
+  CServiceStore<FileUtilsServices>::Install({});
   EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/media/shared/film.mkv"));
   EXPECT_FALSE(CFileUtils::RemoteAccessAllowed("/data/playlists/party.m3u"));
   EXPECT_TRUE(CFileUtils::RemoteAccessAllowed("library://music/"));

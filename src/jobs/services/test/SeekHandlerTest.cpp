@@ -1,7 +1,9 @@
 #include "jobs/services/SeekHandler.h"
 #include "core/FrameClock.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
+#include "jobs/services/SeekHandlerServices.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <map>
 #include <string>
@@ -56,11 +58,10 @@ public:
   TestSeekHandler() = default;
 };
 
-class Strings : public ILocalizedStrings
+LocalizedStringServices Strings()
 {
-public:
-  std::string Get(uint32_t id) const override
-  {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) -> std::string {
     switch (id)
     {
       case 14044:
@@ -68,14 +69,12 @@ public:
       case 14045:
         return "%s %i sec";
       default:
-        // Other suites of this binary install "string <id>" once for the
-        // whole run; this lookup stays installed in its place.
+        // As the binary's own strings, which other suites of it expect.
         return "string " + std::to_string(id);
     }
-  }
-};
-
-const Strings g_strings;
+  };
+  return strings;
+}
 
 // The handler measures on the frame clock, which the tests move by hand.
 void AdvanceFrameClock(unsigned int ms)
@@ -93,14 +92,12 @@ protected:
     g_world.ints["musicplayer.seekdelay"] = 0;
     g_world.lists["videoplayer.seeksteps"] = {-60, -30, -10, 10, 30, 60};
     g_world.lists["musicplayer.seeksteps"] = {-5, 5};
-    CSeekHandler::SetServices(TestServices());
     AdvanceFrameClock(1000);
     handler.Configure();
   }
-  void TearDown() override { CSeekHandler::SetServices({}); }
-
   void Press(int direction) { EXPECT_TRUE(handler.OnAction({direction > 0 ? 20 : 21, 1.0f, 0})); }
 
+  testsupport::CScopedServices<SeekHandlerServices> m_services{TestServices()};
   TestSeekHandler handler;
 };
 
@@ -245,7 +242,7 @@ TEST_F(SeekHandlerTest, SeekSecondsSeeksAtOnceAndDropsTheGatheredSeek)
 
 TEST_F(SeekHandlerTest, StepsFillerRunsFromLargestBackToLargestForward)
 {
-  JOBS::SetLocalizedStrings(&g_strings);
+  const testsupport::CScopedServices<LocalizedStringServices> strings(Strings());
   g_world.advancedSteps = {10, 60, 61, 1800};
   IntegerSettingOptions list;
   int current = 0;

@@ -1,13 +1,16 @@
 #include "jobs/services/SysInfo.h"
 #include "core/FrameClock.h"
 #include "core/SystemClock.h"
-#include "jobs/LocalizedStrings.h"
+#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/CPUInfo.h"
+#include "jobs/services/SysInfoServices.h"
 #include "jobs/services/test/TempTree.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -20,44 +23,43 @@ using testsupport::Eventually;
 namespace
 {
 
-class Strings : public ILocalizedStrings
+LocalizedStringServices Strings()
 {
-public:
-  std::string Get(uint32_t id) const override
-  {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) -> std::string {
     static const std::map<uint32_t, std::string> texts = {
         {160, "free"},    {161, "unavailable"}, {503, "busy"},        {12391, "minutes"},
         {12392, "hours"}, {12393, "days"},      {13296, "connected"}, {13297, "offline"},
         {20161, "total"}, {20162, "used"}};
     const auto it = texts.find(id);
     return it == texts.end() ? "" : it->second;
-  }
-};
+  };
+  return strings;
+}
 
-class Sources : public ISysInfoSources
+struct Sources
 {
-public:
   std::string deviceName;
   std::string hostName;
-  std::string GetDeviceNameSetting() const override { return deviceName; }
-  std::string GetHostName() const override { return hostName; }
-  bool IsInternetReachable() override { return true; }
-  std::string GetMacAddress() const override { return "00:11:22:33:44:55"; }
-  std::string GetRenderAdapterDescription() const override { return "Test Adapter"; }
 };
+
+// The settings, network and render system answers, names from sources.
+SysInfoServices ServicesOf(const Sources& sources)
+{
+  SysInfoServices services;
+  services.getDeviceNameSetting = [&sources] { return sources.deviceName; };
+  services.getHostName = [&sources] { return sources.hostName; };
+  services.isInternetReachable = [] { return true; };
+  services.getMacAddress = [] { return std::string("00:11:22:33:44:55"); };
+  services.getRenderAdapterDescription = [] { return std::string("Test Adapter"); };
+  return services;
+}
 
 class SysInfoTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { JOBS::SetLocalizedStrings(&m_strings); }
-  void TearDown() override
-  {
-    JOBS::SetLocalizedStrings(nullptr);
-    CSysInfo::SetSources(nullptr);
-  }
-
 private:
-  Strings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{Strings()};
 };
 
 TEST_F(SysInfoTest, UpTimeInMinutesHoursAndDays)
@@ -143,7 +145,8 @@ TEST_F(SysInfoTest, DeviceNameAddsTheHostToTheApplicationsName)
                         {"Pemtar", "", "Pemtar ([unknown])"},
                         {"Living Room", "box", "Living Room"}};
   Sources sources;
-  CSysInfo::SetSources(&sources);
+  std::optional<testsupport::CScopedServices<SysInfoServices>> installed(std::in_place,
+                                                                         ServicesOf(sources));
   CSysInfo info;
   for (const Case& c : cases)
   {
@@ -151,7 +154,7 @@ TEST_F(SysInfoTest, DeviceNameAddsTheHostToTheApplicationsName)
     sources.hostName = c.host;
     EXPECT_EQ(c.expected, info.GetDeviceName());
   }
-  CSysInfo::SetSources(nullptr);
+  installed.reset();
   EXPECT_EQ("", info.GetDeviceName());
 }
 
@@ -261,7 +264,8 @@ TEST_F(SysInfoTest, InfoLabelsComeFromTheRefreshJob)
       tree.Write("sys/class/power_supply/BAT0/capacity", "57\n");
     }
     Sources sources;
-    CSysInfo::SetSources(c.sources ? &sources : nullptr);
+    const testsupport::CScopedServices<SysInfoServices> installed(c.sources ? ServicesOf(sources)
+                                                                            : SysInfoServices());
     const CCPUInfo cpu(tree.Roots());
     CSysInfo info(tree.Roots(), &cpu);
     CFrameClock::AdvanceFrameClock(false, true, 0.0f, CFrameClock::GetFrameTime() + 5000);
@@ -277,7 +281,6 @@ TEST_F(SysInfoTest, InfoLabelsComeFromTheRefreshJob)
     EXPECT_EQ(info.GetSystemUpTime(false), info.GetInfo(654));
     EXPECT_EQ("", info.GetInfo(1));
     EXPECT_EQ(c.sources, info.HasInternet());
-    CSysInfo::SetSources(nullptr);
   }
 }
 

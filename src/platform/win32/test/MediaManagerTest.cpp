@@ -1,4 +1,5 @@
 #include "platform/win32/MediaManager.h"
+#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
@@ -8,7 +9,6 @@
 #include "core/VRINTinyXML.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "jobs/LocalizedStrings.h"
 #include "platform/win32/AutorunMediaJob.h"
 #include "platform/win32/Win32StorageProvider.h"
 #include "settings/Settings.h"
@@ -34,10 +34,10 @@ namespace
 {
 
 // Texts that show which string was asked for; 33040 is a format.
-class TestStrings : public ILocalizedStrings
+class TestStrings
 {
 public:
-  std::string Get(uint32_t id) const override
+  std::string Get(uint32_t id) const
   {
     if (id == 33040)
       return format;
@@ -125,7 +125,9 @@ protected:
     ASSERT_TRUE(m_folder.IsValid());
     std::filesystem::create_directories(m_folder / "profile");
     CSpecialPaths::SetProfilePath(m_folder.Path("profile") + "/");
-    JOBS::SetLocalizedStrings(&m_strings);
+    m_installedStrings.Update([this](LocalizedStringServices& strings) {
+      strings.getLocalizedString = [this](uint32_t id) { return m_strings.Get(id); };
+    });
     m_services.emplace(RecordingServices());
     m_system = CWin32StorageProvider::GetSystem();
     std::lock_guard<std::mutex> lock(g_lock);
@@ -141,7 +143,6 @@ protected:
   {
     CWin32StorageProvider::SetSystem(m_system);
     m_services.reset();
-    JOBS::SetLocalizedStrings(nullptr);
   }
 
   std::string SourcesFile() const { return m_folder.Path("profile/mediasources.xml"); }
@@ -155,6 +156,7 @@ protected:
 
   CTempFolder m_folder{"pemtar-media"};
   TestStrings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_installedStrings;
   StorageSystem m_system;
   CMediaManager m_manager;
   std::optional<testsupport::CScopedServices<MediaManagerServices>> m_services;

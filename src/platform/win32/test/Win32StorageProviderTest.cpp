@@ -1,11 +1,12 @@
 #include "platform/win32/Win32StorageProvider.h"
+#include "testsupport/NumberedStrings.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "jobs/LocalizedStrings.h"
 #include "platform/win32/MediaManager.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -20,12 +21,6 @@ using testsupport::CTempFolder;
 
 namespace
 {
-
-class NumberedStrings : public ILocalizedStrings
-{
-public:
-  std::string Get(uint32_t id) const override { return "L" + std::to_string(id); }
-};
 
 // A machine's mount table as a copy of /proc/mounts would show it.
 const char* const kMounts = "sysfs /sys sysfs rw,nosuid 0 0\n"
@@ -65,16 +60,11 @@ protected:
   {
     ASSERT_TRUE(m_folder.IsValid());
     m_saved = CWin32StorageProvider::GetSystem();
-    JOBS::SetLocalizedStrings(&m_strings);
     CSpecialPaths::SetHomePath(m_folder.Path("home") + "/");
     UseDrives({});
   }
 
-  void TearDown() override
-  {
-    CWin32StorageProvider::SetSystem(m_saved);
-    JOBS::SetLocalizedStrings(nullptr);
-  }
+  void TearDown() override { CWin32StorageProvider::SetSystem(m_saved); }
 
   void UseDrives(std::vector<std::string> opticalDrives)
   {
@@ -86,7 +76,8 @@ protected:
   }
 
   CTempFolder m_folder{"pemtar-storage"};
-  NumberedStrings m_strings;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("L")};
   StorageSystem m_saved;
   CMediaManager m_manager;
 };

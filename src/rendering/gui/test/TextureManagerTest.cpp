@@ -4,6 +4,7 @@
 
 #include "core/SystemClock.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "rendering/Texture.h"
 #include "rendering/TextureBundleServices.h"
@@ -44,10 +45,8 @@ protected:
 
   void SetUp() override
   {
-    m_savedPaths = CSpecialPaths::GetServices();
-    SpecialPathServices paths = m_savedPaths;
-    paths.getMediaDir = [] { return g_mediaDir; };
-    CSpecialPaths::SetServices(paths);
+    m_paths.Update(
+        [](SpecialPathServices& paths) { paths.getMediaDir = [] { return g_mediaDir; }; });
     m_bundles.Update([](TextureBundleServices& bundles) {
       bundles.getSkinTheme = [] { return std::string(); };
     });
@@ -65,7 +64,6 @@ protected:
   {
     m_manager.reset();
     VrinThreads::test::SetSystemClockOffset(0);
-    CSpecialPaths::SetServices(m_savedPaths);
   }
 
   std::string Media(const std::string& name = "") const { return g_skinPath + "media/" + name; }
@@ -78,7 +76,7 @@ protected:
   testsupport::CTempFolder m_temp{"pemtar-texman"};
   testsupport::CLogCapture m_log;
   std::unique_ptr<CGUITextureManager> m_manager;
-  SpecialPathServices m_savedPaths;
+  testsupport::CScopedServices<SpecialPathServices> m_paths{*GetServices<SpecialPathServices>()};
   testsupport::CScopedServices<TextureBundleServices> m_bundles;
   testsupport::CScopedServices<TextureManagerServices> m_services;
 };

@@ -43,7 +43,7 @@ const char* const ValueDefinitions = R"(<settings><section id="v"><category id="
 </group></category></section></settings>)";
 
 // A profile folder with the values file, read and written through the
-// registered file access as the application does.
+// file access slots as the application does.
 class ValuesFile : public ::testing::Test
 {
 protected:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <optional>
+#include <string>
+
+// Where the derived special-path roots come from. Called on any thread with
+// no lock of the special paths held (the sources take locks of their own).
+// Each slot answers nullopt while its owner is not there, and its roots then
+// translate to the empty path (no location) rather than to a bare name; a
+// special path among the answers is translated again.
+struct SpecialPathServices
+{
+  // Nobody yet (the settings will): a string setting ("subtitles.custompath",
+  // "audiocds.recordingpath", "debug.screenshotpath").
+  CServiceSlot<std::optional<std::string>(const std::string& key)> getSettingString;
+  // Nobody yet (the profiles manager will): the master profile's folder, and
+  // the current profile's database and thumbnail folders.
+  CServiceSlot<std::optional<std::string>()> getUserDataFolder;
+  CServiceSlot<std::optional<std::string>()> getDatabaseFolder;
+  CServiceSlot<std::optional<std::string>()> getThumbnailsFolder;
+  // Nobody yet (the playlist locations will): the "multipath://" locations
+  // of music and video playlists.
+  CServiceSlot<std::optional<std::string>()> getMusicPlaylistsLocation;
+  CServiceSlot<std::optional<std::string>()> getVideoPlaylistsLocation;
+  // Nobody yet (the graphic context will): the folder of the loaded skin.
+  CServiceSlot<std::optional<std::string>()> getMediaDir;
+  // Advanced settings: the log folder, once they have been initialised.
+  CServiceSlot<std::optional<std::string>()> getLogFolder;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstdint>
+#include <string>
+
+// The texts of the language files, which are read above the jobs and every
+// library that shows text. Any thread, no lock held.
+struct LocalizedStringServices
+{
+  // Nobody yet (the localized-string table will): the text of the current
+  // language for a string id. Empty: "", as for an id without a text.
+  CServiceSlot<std::string(uint32_t id)> getLocalizedString;
+};

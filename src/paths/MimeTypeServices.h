@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CURL;
+
+// What the MIME type look-up asks of the HTTP client, built in the file
+// system above it. Any thread, no lock held.
+struct MimeTypeServices
+{
+  // Nobody yet (the HTTP client will): the server's MIME type of a URL ("" as
+  // user agent: its default); false for none, "application/octet-stream".
+  CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent)>
+      queryServerMimeType;
+};
