@@ -111,8 +111,10 @@ public:
         return -1;
       m_head = m_buffer.get();
       m_available = BUFFER - m_extract.dataIO.sinkFree;
-      if (m_available == 0 && m_done)
-        return m_position == m_size ? 0 : -1;
+      // An empty buffer is the member's end, also for members whose size the
+      // header does not know.
+      if (m_available == 0)
+        return 0;
     }
   }
 
