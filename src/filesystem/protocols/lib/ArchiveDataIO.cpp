@@ -328,13 +328,22 @@ bool ArchiveDataIO::HandOverBuffer()
   if (SeekPending())
     return true;
   bufferFilled->Set();
-  while (!bufferEmptied->WaitMSec(1))
+  if (quit != nullptr && seekRequested != nullptr)
   {
+    // Woken by whichever comes first; the time-out only guards the loop.
+    CEventGroup group{bufferEmptied, quit, seekRequested};
+    while (group.Wait(100) != bufferEmptied)
+    {
+      if (QuitRequested())
+        return false;
+      if (SeekPending())
+        return true;
+    }
+    return true;
+  }
+  while (!bufferEmptied->WaitMSec(1))
     if (QuitRequested())
       return false;
-    if (SeekPending())
-      return true;
-  }
   return true;
 }
 

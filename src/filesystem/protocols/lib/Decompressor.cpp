@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -62,12 +63,20 @@ Decompressor::Decompressor(ArchiveDataIO& io) : m_io(io)
 
 Decompressor::~Decompressor() = default;
 
+void Decompressor::FreeWindow::operator()(uint8_t* window) const
+{
+  std::free(window);
+}
+
 bool Decompressor::Init()
 {
   // Always the full window, also for a data path in memory-sink mode:
   // every position is masked to this allocation.
   if (!m_window)
-    m_window.reset(new (std::nothrow) uint8_t[WINDOW_SIZE]);
+  {
+    m_window.reset(static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1)));
+    m_windowDirty = false;
+  }
   if (!m_window || !m_in)
   {
     ErrorState::Current().Record(RAR_MEMORY_ERROR);
@@ -84,7 +93,9 @@ void Decompressor::ResetState(bool solid)
     m_tablesRead = false;
     std::memset(m_oldDistances, 0, sizeof(m_oldDistances));
     m_lastDistance = m_lastLength = 0;
-    std::memset(m_window.get(), 0, WINDOW_SIZE);
+    if (m_windowDirty)
+      std::memset(m_window.get(), 0, WINDOW_SIZE);
+    m_windowDirty = false;
     std::memset(m_previousLengths, 0, sizeof(m_previousLengths));
     m_unpackPos = m_flushedPos = 0;
     m_ppmEscape = 2;
@@ -291,6 +302,7 @@ void Decompressor::DecodeV29(bool solid)
 Decompressor::End Decompressor::DecodeV29Blocks(bool solid)
 {
   ResetState(solid);
+  m_windowDirty = true;
   if (!ReadInput())
     return End::Flush;
   if (!m_tablesRead && !ReadTables29())

@@ -99,7 +99,14 @@ private:
   int m_inBit = 0;
   int m_readTop = 0;
   int m_readBorder = 0;
-  std::unique_ptr<uint8_t[]> m_window;
+  struct FreeWindow
+  {
+    void operator()(uint8_t* window) const;
+  };
+  std::unique_ptr<uint8_t, FreeWindow> m_window;
+  // Whether the window holds bytes of a member: a fresh one is zeros
+  // already, and most members of a stored archive never touch it.
+  bool m_windowDirty = false;
   uint32_t m_unpackPos = 0;
   uint32_t m_flushedPos = 0;
   int64_t m_writtenSize = 0;

@@ -196,7 +196,7 @@ void AdvanceVolumeName(std::string& name, bool oldNumbering)
         name[k] = '0';
         if (k == start || !IsDigit(name[k - 1]))
         {
-          name.insert(k, "1");
+          name.insert(name.begin() + static_cast<std::ptrdiff_t>(k), '1');
           return;
         }
       }

@@ -123,7 +123,7 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
   CScopedErrorState scopedErrors(errors);
 
   RarCommandLine command;
-  command.command = "X";
+  command.command = 'X';
   command.AddArchiveName(archive);
   command.extrPath = std::string(destination).substr(0, MAX_EXTRACTION_PATH);
   EnsureTrailingSeparator(command.extrPath);
@@ -136,7 +136,7 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
   else if (named)
   {
     command.fileMasks.emplace_back(member);
-    command.command = "E";
+    command.command = 'E';
   }
 
   std::string archiveName = archive;
@@ -220,7 +220,7 @@ int RarPortList(const char* archive, RarListEntry** list)
   CScopedErrorState scopedErrors(errors);
 
   RarCommandLine command;
-  command.command = "L";
+  command.command = 'L';
   command.AddArchiveName(archive);
   command.fileMasks.emplace_back("*");
   command.ApplySwitch("va");
