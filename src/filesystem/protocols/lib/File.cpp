@@ -8,6 +8,7 @@
 #include "paths/PathUtils.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace RarPort
 {
@@ -134,7 +135,8 @@ bool File::WriteBytes(const void* data, int size)
   if (written == size)
     return true;
   const int savedErrno = errno;
-  CLog::Log(LOGERROR, "RarPort: write error in %s", m_path.c_str());
+  CLog::Log(LOGERROR, "RarPort: write error in %s (%lld bytes free)", m_path.c_str(),
+            static_cast<long long>(FreeDiskSpace(m_path)));
   ErrorState::Current().Record(RAR_FATAL_ERROR);
   errno = savedErrno;
   return false;
@@ -229,6 +231,23 @@ void AdvanceVolumeName(std::string& name, bool oldNumbering)
       return;
     }
   }
+}
+
+int64_t FreeDiskSpace(const std::string& path)
+{
+  std::string folder = PathUtils::GetDirectory(path);
+  if (folder.empty())
+    folder = ".";
+  struct statvfs info = {};
+  if (statvfs(folder.c_str(), &info) != 0)
+    return 1457664;
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+void SetProcessPriority(int level)
+{
+  if (level >= 1 && level <= 15)
+    CLog::Log(LOGDEBUG, "RarPort: process priority %d left to the system", level);
 }
 
 bool CreateFolderWithParents(const std::string& path)

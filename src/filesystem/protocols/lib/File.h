@@ -88,6 +88,14 @@ size_t EnsureExtension(std::string& name);
 // 0 when there is none.
 size_t VolumeNumberEnd(const std::string& name, size_t dot);
 
+// The bytes free to the caller in the path's folder (statvfs); 1,457,664
+// when the folder cannot be asked.
+int64_t FreeDiskSpace(const std::string& path);
+
+// Process priority (-ri): the media center keeps its own scheduling, so
+// the level is only logged.
+void SetProcessPriority(int level);
+
 // Creates the folder with all its missing parents; true when it exists then.
 bool CreateFolderWithParents(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include "filesystem/File.h"
 #include "filesystem/protocols/lib/ErrorState.h"
+#include "filesystem/protocols/lib/File.h"
 #include "filesystem/protocols/lib/RarHeaders.h"
 #include "filesystem/protocols/lib/RarNames.h"
 
@@ -334,8 +335,10 @@ void RarCommandLine::ApplySwitch(const char* text)
       else if (EqualsNoCase(text, "r0"))
         recurse = 2;
       else if (StartsNoCase(text, "ri"))
-        // Process priority: the media center keeps its own scheduling.
+      {
         priority = static_cast<int>(ParseDecimal64(text + 2));
+        SetProcessPriority(priority);
+      }
       else
         BadSwitch();
       return;

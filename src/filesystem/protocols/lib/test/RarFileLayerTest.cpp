@@ -87,6 +87,9 @@ TEST_F(RarFileLayerTest, ReadsSeeksAndCreates)
   created.CloseFile();
   EXPECT_EQ(testsupport::ReadFile(deep), "xyz");
 
+  EXPECT_GT(FreeDiskSpace(deep), 0);
+  EXPECT_EQ(FreeDiskSpace("/no/such/folder/file.txt"), 1457664) << "the fallback size";
+
   File blocked;
   m_tree.Write("plainfile", "x");
   EXPECT_FALSE(blocked.CreateNew(m_tree.Path("plainfile/inside.txt")));
