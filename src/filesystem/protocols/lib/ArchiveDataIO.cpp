@@ -47,6 +47,8 @@ void ArchiveDataIO::Reset()
   m_seeked = false;
   stopRequested = false;
   m_srcArc = nullptr;
+  m_memorySource = nullptr;
+  m_memorySourceSize = 0;
   m_dstFile = nullptr;
   subHead = nullptr;
   m_packedRead = m_unpackedWritten = m_partStart = 0;
@@ -89,6 +91,12 @@ void ArchiveDataIO::SetExpected(uint32_t crc, int64_t size, bool oldFormat)
   m_readError = false;
   m_nextVolumeMissing = false;
   m_memberState = MEMBER_RUNNING;
+}
+
+void ArchiveDataIO::SetUnpackFromMemory(const uint8_t* data, int size)
+{
+  m_memorySource = data;
+  m_memorySourceSize = size;
 }
 
 void ArchiveDataIO::SetUnpackToMemory(uint8_t* address, int size)
@@ -190,6 +198,14 @@ bool ArchiveDataIO::Reposition()
 
 int ArchiveDataIO::ReadPacked(uint8_t* buffer, int count)
 {
+  if (m_memorySource != nullptr)
+  {
+    const int piece = std::min(count, m_memorySourceSize);
+    std::memcpy(buffer, m_memorySource, static_cast<size_t>(std::max(piece, 0)));
+    m_memorySource += piece;
+    m_memorySourceSize -= piece;
+    return piece;
+  }
   if (m_srcArc == nullptr)
     return -1;
   uint8_t* const start = buffer;
@@ -307,7 +323,7 @@ void ArchiveDataIO::WriteUnpacked(const uint8_t* data, int count)
   }
   if (m_progress != nullptr)
   {
-    const int64_t size = CurrentHeader().fullUnpSize;
+    const int64_t size = m_expectedSize;
     const int percent = size > 0 ? static_cast<int>(static_cast<double>(m_unpackedWritten) * 100.0 /
                                                     static_cast<double>(size))
                                  : 0;

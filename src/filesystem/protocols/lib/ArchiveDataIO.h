@@ -56,6 +56,8 @@ public:
   // The checksum and size the member's header promises; the running
   // checksum starts over (0 for the old format's 16-bit sum).
   void SetExpected(uint32_t crc, int64_t size, bool oldFormat);
+  // Packed bytes from memory instead of the archive (size bytes at data).
+  void SetUnpackFromMemory(const uint8_t* data, int size);
   // Sends the output to memory: size bytes at address. Without events it is
   // a fixed buffer whose overflow is dropped.
   void SetUnpackToMemory(uint8_t* address, int size);
@@ -120,6 +122,8 @@ private:
   bool ReturnToFirstPart();
 
   Archive* m_srcArc = nullptr;
+  const uint8_t* m_memorySource = nullptr;
+  int m_memorySourceSize = 0;
   File* m_dstFile = nullptr;
   bool m_memorySink = false;
   bool m_fixedSink = false;
