@@ -120,7 +120,7 @@ bool Archive::Identify(bool acceptBadChecksum)
     }
     if (rar5)
     {
-      CLog::Log(LOGERROR, "RarPort: %s: RAR 5 is not supported", Path().c_str());
+      CLog::Log(LOGERROR, "RarPort: %s: RAR 5 is not supported", Redacted(Path()).c_str());
       return false;
     }
     if (!found)
@@ -209,7 +209,7 @@ int Archive::ReadBlock()
   {
     // Header decryption is not built yet: refuse with or without a password.
     CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted, which is not supported",
-              Path().c_str());
+              Redacted(Path()).c_str());
     CloseFile();
     ErrorState::Current().RecordIfNone(RAR_USER_BREAK);
     return 0;
@@ -271,8 +271,8 @@ int Archive::ReadBlock()
           header.fileName += "- ???";
         brokenFileHeader = true;
         ErrorState::Current().Record(RAR_CRC_ERROR);
-        CLog::Log(LOGWARNING, "RarPort: %s: header checksum error at %lld", Path().c_str(),
-                  static_cast<long long>(m_curBlockPos));
+        CLog::Log(LOGWARNING, "RarPort: %s: header checksum error at %lld",
+                  Redacted(Path()).c_str(), static_cast<long long>(m_curBlockPos));
       }
       if (fileBlock)
         ConvertFileHeader(header);

@@ -231,11 +231,11 @@ bool CmdExtract::ExtractFileBlock(RarCommandLine& command, Archive& archive, boo
     {
       m_passwordCancelled = true;
       CLog::Log(LOGERROR, "RarPort: %s: %s is encrypted and no password was given",
-                archive.Path().c_str(), display.c_str());
+                Redacted(archive.Path()).c_str(), display.c_str());
       return false;
     }
     CLog::Log(LOGERROR, "RarPort: %s: %s is encrypted, which is not supported yet",
-              archive.Path().c_str(), display.c_str());
+              Redacted(archive.Path()).c_str(), display.c_str());
     return false;
   }
 
@@ -277,7 +277,7 @@ bool CmdExtract::ExtractFileBlock(RarCommandLine& command, Archive& archive, boo
   if (header.unpVer < 13 || header.unpVer > 29)
   {
     CLog::Log(LOGERROR, "RarPort: %s: %s needs unpack version %d, which is unknown",
-              archive.Path().c_str(), display.c_str(), header.unpVer);
+              Redacted(archive.Path()).c_str(), display.c_str(), header.unpVer);
     ErrorState::Current().RecordIfNone(RAR_WARNING);
     extractFile = false;
   }
@@ -296,7 +296,7 @@ bool CmdExtract::ExtractFileBlock(RarCommandLine& command, Archive& archive, boo
       }
       else
       {
-        CLog::Log(LOGERROR, "RarPort: cannot create the folder %s", destination.c_str());
+        CLog::Log(LOGERROR, "RarPort: cannot create the folder %s", Redacted(destination).c_str());
         ErrorState::Current().Record(RAR_CREATE_ERROR);
       }
     }
@@ -322,7 +322,7 @@ bool CmdExtract::UnpackMember(RarCommandLine& command, Archive& archive, bool ex
     else
     {
       if (!rejected)
-        CLog::Log(LOGERROR, "RarPort: cannot create %s", destination.c_str());
+        CLog::Log(LOGERROR, "RarPort: cannot create %s", Redacted(destination).c_str());
       extract = false;
     }
   }
@@ -381,14 +381,14 @@ bool CmdExtract::UnpackMember(RarCommandLine& command, Archive& archive, bool ex
   }
   if (dataIO.NextVolumeMissing())
   {
-    CLog::Log(LOGERROR, "RarPort: %s: a volume of %s is missing", archive.Path().c_str(),
+    CLog::Log(LOGERROR, "RarPort: %s: a volume of %s is missing", Redacted(archive.Path()).c_str(),
               header.fileName.c_str());
     discard();
     return false;
   }
   if (!solidSkip && !dataIO.CheckMember())
   {
-    CLog::Log(LOGERROR, "RarPort: %s: %s is damaged (CRC error)", archive.Path().c_str(),
+    CLog::Log(LOGERROR, "RarPort: %s: %s is damaged (CRC error)", Redacted(archive.Path()).c_str(),
               header.fileName.c_str());
     ErrorState::Current().Record(RAR_CRC_ERROR);
     discard();

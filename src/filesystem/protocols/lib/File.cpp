@@ -6,6 +6,7 @@
 #include "filesystem/protocols/lib/ErrorState.h"
 #include "filesystem/protocols/lib/RarNames.h"
 #include "paths/PathUtils.h"
+#include "paths/URL.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -109,7 +110,7 @@ int File::ReadBytes(void* data, int size)
     if (got < 0)
     {
       if (!m_readFailed)
-        CLog::Log(LOGERROR, "RarPort: read error in %s", m_path.c_str());
+        CLog::Log(LOGERROR, "RarPort: read error in %s", Redacted(m_path).c_str());
       m_readFailed = true;
       break;
     }
@@ -135,7 +136,7 @@ bool File::WriteBytes(const void* data, int size)
   if (written == size)
     return true;
   const int savedErrno = errno;
-  CLog::Log(LOGERROR, "RarPort: write error in %s (%lld bytes free)", m_path.c_str(),
+  CLog::Log(LOGERROR, "RarPort: write error in %s (%lld bytes free)", Redacted(m_path).c_str(),
             static_cast<long long>(FreeDiskSpace(m_path)));
   ErrorState::Current().Record(RAR_FATAL_ERROR);
   errno = savedErrno;
@@ -231,6 +232,11 @@ void AdvanceVolumeName(std::string& name, bool oldNumbering)
       return;
     }
   }
+}
+
+std::string Redacted(const std::string& path)
+{
+  return CURL::GetRedacted(path);
 }
 
 int64_t FreeDiskSpace(const std::string& path)

@@ -88,6 +88,9 @@ size_t EnsureExtension(std::string& name);
 // 0 when there is none.
 size_t VolumeNumberEnd(const std::string& name, size_t dot);
 
+// The path as the log may show it: without the credentials of a URL.
+std::string Redacted(const std::string& path);
+
 // The bytes free to the caller in the path's folder (statvfs); 1,457,664
 // when the folder cannot be asked.
 int64_t FreeDiskSpace(const std::string& path);

@@ -26,19 +26,19 @@ bool OpenArchive(Archive& archive, const std::string& name)
 {
   if (!archive.OpenExisting(name))
   {
-    CLog::Log(LOGERROR, "RarPort: cannot open %s", name.c_str());
+    CLog::Log(LOGERROR, "RarPort: cannot open %s", Redacted(name).c_str());
     return false;
   }
   if (!archive.Identify(true))
   {
     if (!archive.rar5)
-      CLog::Log(LOGERROR, "RarPort: %s is not a RAR archive", name.c_str());
+      CLog::Log(LOGERROR, "RarPort: %s is not a RAR archive", Redacted(name).c_str());
     return false;
   }
   if (archive.encrypted)
   {
     CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted, which is not supported",
-              name.c_str());
+              Redacted(name).c_str());
     return false;
   }
   return true;
@@ -275,7 +275,7 @@ int RarPortList(const char* archive, RarListEntry** list)
       }
       if (arc.NextBlockPos() > arc.Length())
       {
-        CLog::Log(LOGERROR, "RarPort: %s ends inside a block", arc.Path().c_str());
+        CLog::Log(LOGERROR, "RarPort: %s ends inside a block", Redacted(arc.Path()).c_str());
         return fail();
       }
       if (type == ENDARC_HEAD)

@@ -104,13 +104,13 @@ bool MoveToNextVolume(Archive& archive, ArchiveDataIO* dataIO, bool)
   };
   if (!opened)
   {
-    CLog::Log(LOGERROR, "RarPort: the volume after %s is missing", current.c_str());
+    CLog::Log(LOGERROR, "RarPort: the volume after %s is missing", Redacted(current).c_str());
     return restore();
   }
   const int expectedType = type;
   if (!archive.Identify(true))
   {
-    CLog::Log(LOGERROR, "RarPort: %s is not a RAR volume", next.c_str());
+    CLog::Log(LOGERROR, "RarPort: %s is not a RAR volume", Redacted(next).c_str());
     ErrorState::Current().RaiseTo(RAR_FATAL_ERROR);
     archive.CloseFile();
     return restore();
@@ -120,7 +120,7 @@ bool MoveToNextVolume(Archive& archive, ArchiveDataIO* dataIO, bool)
   {
     if (split)
     {
-      CLog::Log(LOGERROR, "RarPort: %s does not continue the member", next.c_str());
+      CLog::Log(LOGERROR, "RarPort: %s does not continue the member", Redacted(next).c_str());
       archive.CloseFile();
       return restore();
     }
@@ -151,13 +151,13 @@ bool MoveToNextVolume(Archive& archive, ArchiveDataIO* dataIO, bool)
 void ApplyOldSubBlock(RarCommandLine&, Archive& archive, const std::string& name)
 {
   if (archive.subBlockHead.subType == NTACL_HEAD || archive.subBlockHead.subType == STREAM_HEAD)
-    CLog::Log(LOGDEBUG, "RarPort: NTFS data of %s skipped", name.c_str());
+    CLog::Log(LOGDEBUG, "RarPort: NTFS data of %s skipped", Redacted(name).c_str());
 }
 
 void ApplyNewSubHeader(RarCommandLine&, Archive& archive, const std::string& name)
 {
   if (archive.subHead.CmpName("ACL") || archive.subHead.CmpName("STM"))
-    CLog::Log(LOGDEBUG, "RarPort: NTFS data of %s skipped", name.c_str());
+    CLog::Log(LOGDEBUG, "RarPort: NTFS data of %s skipped", Redacted(name).c_str());
 }
 
 bool FileExists(const std::string& name)

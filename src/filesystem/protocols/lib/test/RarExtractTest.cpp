@@ -96,6 +96,9 @@ TEST_F(RarExtractTest, AnswersFailuresAsFailures)
   EXPECT_TRUE(log.Has("is not a RAR archive"));
   EXPECT_EQ(Extract(m_tree.Path("in/missing.rar")), 0);
   EXPECT_FALSE(std::filesystem::exists(Out()));
+  EXPECT_EQ(Extract("smb://user:secret@nohost/share/a.rar"), 0);
+  EXPECT_TRUE(log.Has("RarPort: cannot open smb://"));
+  EXPECT_FALSE(log.Has("secret")) << "credentials stay out of the log";
 
   Stored damaged{"damaged.bin", rartest::Noise(1000)};
   damaged.crcOfData = false;
