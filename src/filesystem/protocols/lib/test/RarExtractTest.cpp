@@ -291,3 +291,38 @@ TEST_F(RarExtractTest, ReadsMalformedArchivesSafely)
     }
   }
 }
+
+TEST_F(RarExtractTest, ReadsTheOldFormat)
+{
+  // The 1.4 format: its own marker, a 7-byte archive block, 21-byte file
+  // blocks and a 16-bit rotating sum of the data.
+  const auto oldArchive = [](const std::string& data, uint16_t sum) {
+    std::string archive = std::string("RE~^", 4);
+    rartest::Put16(archive, 7);
+    archive.push_back('\0');
+    rartest::Put32(archive, static_cast<uint32_t>(data.size()));
+    rartest::Put32(archive, static_cast<uint32_t>(data.size()));
+    rartest::Put16(archive, sum);
+    rartest::Put16(archive, 21 + 7);
+    rartest::Put32(archive, (15u << 25) | (3u << 21) | (1u << 16));
+    archive += std::string("\x20\x00\x02\x07\x00", 5); // attributes, flags, version, name, stored
+    return archive + "old.txt" + data;
+  };
+  const std::string data = "old but stored";
+  uint32_t sum = 0;
+  for (unsigned char c : data)
+  {
+    sum = (sum + c) & 0xFFFF;
+    sum = ((sum << 1) | (sum >> 15)) & 0xFFFF;
+  }
+  const std::string good = m_tree.Write("in/old.rar", oldArchive(data, static_cast<uint16_t>(sum)));
+  EXPECT_EQ(ListNames(good), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(Extract(good), 1);
+  EXPECT_EQ(ReadFile(Out() + "/old.txt"), data);
+
+  std::filesystem::remove_all(Out());
+  const std::string bad = m_tree.Write("in/bad.rar",
+                                       oldArchive(data, static_cast<uint16_t>(sum ^ 1)));
+  EXPECT_EQ(Extract(bad), 0);
+  EXPECT_FALSE(std::filesystem::exists(Out() + "/old.txt"));
+}
