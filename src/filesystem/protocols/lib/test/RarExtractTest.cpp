@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using rartest::Stored;
@@ -325,4 +326,42 @@ TEST_F(RarExtractTest, ReadsTheOldFormat)
                                        oldArchive(data, static_cast<uint16_t>(sum ^ 1)));
   EXPECT_EQ(Extract(bad), 0);
   EXPECT_FALSE(std::filesystem::exists(Out() + "/old.txt"));
+}
+
+TEST_F(RarExtractTest, ExtractsInParallel)
+{
+  // Good and damaged archives side by side: each run keeps its own result.
+  constexpr int runs = 8;
+  std::vector<std::string> archives;
+  for (int i = 0; i < runs; ++i)
+  {
+    Stored member{"member.bin", rartest::Noise(300000, static_cast<uint32_t>(i + 1))};
+    if (i % 2 == 1)
+    {
+      member.crcOfData = false;
+      member.crc = 0xDEADBEEF;
+    }
+    archives.push_back(
+        m_tree.Write("in/parallel" + std::to_string(i) + ".rar", rartest::Archive({member})));
+  }
+  std::vector<int> results(runs, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < runs; ++i)
+    threads.emplace_back([&, i] {
+      const std::string out = m_tree.Path("par" + std::to_string(i));
+      results[i] = RarPortExtract(archives[i].c_str(), out.c_str(), nullptr, nullptr, nullptr,
+                                  nullptr, nullptr);
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int i = 0; i < runs; ++i)
+  {
+    const std::string path = m_tree.Path("par" + std::to_string(i) + "/member.bin");
+    EXPECT_EQ(results[i], i % 2 == 0 ? 1 : 0) << i;
+    EXPECT_EQ(std::filesystem::exists(path), i % 2 == 0) << i;
+    if (i % 2 == 0)
+    {
+      EXPECT_TRUE(ReadFile(path) == rartest::Noise(300000, static_cast<uint32_t>(i + 1))) << i;
+    }
+  }
 }
