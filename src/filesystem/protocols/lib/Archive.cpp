@@ -588,14 +588,11 @@ bool Archive::ReadSubBlockData(std::vector<uint8_t>* buffer, File* target)
   io.SetFiles(this, target);
   io.subHead = &subHead;
   io.SetPackedSizeToRead(subHead.fullPackSize);
-  io.SetTestMode(target == nullptr && !toMemory);
+  io.SetTestMode(target == nullptr);
   io.SetSkipUnpCrc(false);
   io.SetExpected(subHead.fileCrc, subHead.fullUnpSize, false);
   if (toMemory)
-  {
-    buffer->resize(static_cast<size_t>(subHead.fullUnpSize));
-    io.SetUnpackToMemory(buffer->data(), static_cast<int>(buffer->size()));
-  }
+    io.SetUnpackToVector(buffer, subHead.fullUnpSize);
   SeekTo(dataStart);
   if (subHead.method == 0x30)
   {

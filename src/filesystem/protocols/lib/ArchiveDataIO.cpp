@@ -49,6 +49,8 @@ void ArchiveDataIO::Reset()
   m_srcArc = nullptr;
   m_memorySource = nullptr;
   m_memorySourceSize = 0;
+  m_vectorSink = nullptr;
+  m_vectorLimit = 0;
   m_dstFile = nullptr;
   subHead = nullptr;
   m_packedRead = m_unpackedWritten = m_partStart = 0;
@@ -97,6 +99,12 @@ void ArchiveDataIO::SetUnpackFromMemory(const uint8_t* data, int size)
 {
   m_memorySource = data;
   m_memorySourceSize = size;
+}
+
+void ArchiveDataIO::SetUnpackToVector(std::vector<uint8_t>* data, int64_t limit)
+{
+  m_vectorSink = data;
+  m_vectorLimit = limit;
 }
 
 void ArchiveDataIO::SetUnpackToMemory(uint8_t* address, int size)
@@ -271,7 +279,13 @@ void ArchiveDataIO::WriteUnpacked(const uint8_t* data, int count)
   m_lastWriteSize = count;
   if (count <= 0)
     return;
-  if (m_memorySink)
+  if (m_vectorSink != nullptr)
+  {
+    const int64_t room = m_vectorLimit - static_cast<int64_t>(m_vectorSink->size());
+    const int64_t take = std::min<int64_t>(count, std::max<int64_t>(room, 0));
+    m_vectorSink->insert(m_vectorSink->end(), data, data + take);
+  }
+  else if (m_memorySink)
   {
     const uint8_t* from = data;
     int left = count;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CEvent;
 
@@ -58,6 +59,9 @@ public:
   void SetExpected(uint32_t crc, int64_t size, bool oldFormat);
   // Packed bytes from memory instead of the archive (size bytes at data).
   void SetUnpackFromMemory(const uint8_t* data, int size);
+  // Appends the output to data, up to limit bytes: the buffer grows with
+  // what the member really produces.
+  void SetUnpackToVector(std::vector<uint8_t>* data, int64_t limit);
   // Sends the output to memory: size bytes at address. Without events it is
   // a fixed buffer whose overflow is dropped.
   void SetUnpackToMemory(uint8_t* address, int size);
@@ -122,6 +126,8 @@ private:
   bool ReturnToFirstPart();
 
   Archive* m_srcArc = nullptr;
+  std::vector<uint8_t>* m_vectorSink = nullptr;
+  int64_t m_vectorLimit = 0;
   const uint8_t* m_memorySource = nullptr;
   int m_memorySourceSize = 0;
   File* m_dstFile = nullptr;

@@ -17,6 +17,10 @@ void HeaderReader::Reset()
 
 int HeaderReader::Read(int count)
 {
+  // Never more room than the file still holds.
+  const int64_t left = m_source.Length() - m_source.Position();
+  if (left < count)
+    count = static_cast<int>(std::max<int64_t>(left, 0));
   if (count <= 0)
     return 0;
   const size_t valid = m_data.size();
