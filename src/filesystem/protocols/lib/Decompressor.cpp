@@ -213,12 +213,15 @@ void Decompressor::CopyMatch(uint32_t length, uint32_t distance)
   uint8_t* window = m_window.get();
   uint32_t dest = m_unpackPos & WINDOW_MASK;
   uint32_t source = (dest - distance) & WINDOW_MASK;
+  // Distances near or beyond the window's size wrap, and may put the source
+  // just ahead of the destination: memmove copies that as a forward loop.
+  const uint32_t apart = (dest - source) & WINDOW_MASK;
   if (source < WINDOW_SIZE - MATCH_SLACK && dest < WINDOW_SIZE - MATCH_SLACK &&
       length <= MATCH_SLACK)
   {
-    if (distance >= length && distance != 0)
+    if (apart >= length)
     {
-      std::memcpy(window + dest, window + source, length);
+      std::memmove(window + dest, window + source, length);
     }
     else
     {

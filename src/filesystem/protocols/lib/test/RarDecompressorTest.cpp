@@ -319,6 +319,14 @@ TEST(RarDecompressorTest, DecodesEverySymbolKind)
          for (uint32_t distance : {0x1FFFu, 0x2000u, 0x3FFFFu, 0x40000u})
            s.Long(0, distance);
        }},
+      {"distances about the window's size",
+       [](Stream& s) {
+         for (char c : std::string("abcdefgh"))
+           s.Literal(c);
+         // The source lands just ahead of the destination, or on it.
+         for (uint32_t distance : {0x3FFFFEu, 0x400000u, 0x3FFFFFu})
+           s.Long(27, distance, Low::Symbol, 31);
+       }},
       {"low distances and their repeat",
        [](Stream& s) {
          for (int i = 0; i < 200; ++i)
