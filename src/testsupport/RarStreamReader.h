@@ -37,8 +37,8 @@ public:
   // member: the listed name in UTF-8 ('/' separators). A non-solid member.
   bool Open(const std::string& archive, const std::string& member)
   {
-    m_command.command = "X";
-    m_command.extrPath = "/";
+    m_command.command.assign(1, 'X');
+    m_command.extrPath.assign(1, '/');
     m_command.fileMasks = {member};
     if (!m_archive.OpenExisting(archive) || !m_archive.Identify(true) || m_archive.encrypted)
       return false;

@@ -243,7 +243,7 @@ int64_t FreeDiskSpace(const std::string& path)
 {
   std::string folder = PathUtils::GetDirectory(path);
   if (folder.empty())
-    folder = ".";
+    folder.assign(1, '.');
   struct statvfs info = {};
   if (statvfs(folder.c_str(), &info) != 0)
     return 1457664;
