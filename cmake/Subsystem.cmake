@@ -7,8 +7,10 @@
 # *.cpp files form the GoogleTest binary <name>_tests, registered with CTest;
 # each fuzz/<Target>Fuzz.cpp becomes the fuzzer fuzz_<Target> when fuzzing.
 # TEST_DEPS are what the tests and fuzzers link beyond the library.
+# FUZZ_FIXTURES names a folder of the shared fixtures that the fuzz runner
+# hands the folder's fuzzers as a further, read-only corpus.
 function(pemtar_subsystem)
-  cmake_parse_arguments(SUB "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(SUB "" "NAME;FUZZ_FIXTURES" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(lib pemtar_${SUB_NAME})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -48,7 +50,7 @@ function(pemtar_subsystem)
       target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
       set_target_properties(fuzz_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
       set_property(GLOBAL APPEND PROPERTY PEMTAR_FUZZERS
-        "fuzz_${target}|${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target}")
+        "fuzz_${target}|${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target}|${SUB_FUZZ_FIXTURES}")
     endforeach()
   endif()
 endfunction()

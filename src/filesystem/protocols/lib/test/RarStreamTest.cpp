@@ -1,0 +1,126 @@
+// Members read through the 256 KiB memory sink by a reader thread, with
+// seeks inside stored members.
+
+#include "filesystem/protocols/lib/test/RarBuilder.h"
+#include "filesystem/protocols/lib/test/RarFixtures.h"
+#include "testsupport/RarStreamReader.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+using testsupport::CRarStreamReader;
+using testsupport::CTempFolder;
+
+namespace
+{
+
+constexpr int64_t MiB = 1 << 20;
+constexpr int64_t WINDOW = CRarStreamReader::BUFFER;
+
+class RarStreamTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
+
+  static std::string ReadUpTo(CRarStreamReader& reader, size_t size)
+  {
+    std::string bytes;
+    char chunk[50000];
+    while (bytes.size() < size)
+    {
+      const ssize_t got = reader.Read(chunk, std::min(sizeof(chunk), size - bytes.size()));
+      if (got <= 0)
+        break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+
+  CTempFolder m_tree{"pemtar-rarstream"};
+};
+
+} // namespace
+
+TEST_F(RarStreamTest, ReadsAndSeeksAStoredMember)
+{
+  const std::string content = rartest::Noise(10 * MiB);
+  const std::string archive = m_tree.Write(
+      "big.rar", rartest::Archive({{"small.txt", "before"}, {"movie.mkv", content}}));
+
+  CRarStreamReader whole;
+  ASSERT_TRUE(whole.Open(archive, "movie.mkv"));
+  EXPECT_TRUE(ReadUpTo(whole, content.size() + 1) == content);
+  EXPECT_EQ(whole.handOvers, 10 * MiB / WINDOW) << "one hand-over per 256 KiB";
+
+  struct Case
+  {
+    int64_t target;
+    int64_t windowStart;
+    int64_t seekTarget;
+  };
+  const Case cases[] = {
+      {1 * MiB, 1 * MiB - WINDOW / 2, WINDOW / 2},
+      {10 * MiB - 100, 10 * MiB - WINDOW, 100},
+      {1000, 0, WINDOW - 1000},
+      {0, 0, WINDOW},
+      // Backwards after the others.
+      {5 * MiB + 3, 5 * MiB + 3 - WINDOW / 2, WINDOW / 2},
+  };
+  CRarStreamReader reader;
+  ASSERT_TRUE(reader.Open(archive, "movie.mkv"));
+  EXPECT_EQ(ReadUpTo(reader, 3 * WINDOW + 17).size(), static_cast<size_t>(3 * WINDOW + 17));
+  for (const Case& c : cases)
+  {
+    ASSERT_TRUE(reader.Seek(c.target)) << c.target;
+    EXPECT_EQ(reader.lastWindowStart, c.windowStart) << c.target;
+    EXPECT_EQ(reader.lastSeekTarget, c.seekTarget) << c.target;
+    const size_t length = std::min<size_t>(400000, content.size() - c.target);
+    EXPECT_TRUE(ReadUpTo(reader, length) == content.substr(c.target, length)) << c.target;
+  }
+}
+
+TEST_F(RarStreamTest, SeeksInShortMembersAndAcrossVolumes)
+{
+  const std::string archive = m_tree.Write("short.rar",
+                                           rartest::Archive({{"a.txt", "0123456789"}}));
+  CRarStreamReader reader;
+  ASSERT_TRUE(reader.Open(archive, "a.txt"));
+  EXPECT_EQ(ReadUpTo(reader, 4), "0123");
+  ASSERT_TRUE(reader.Seek(7));
+  EXPECT_EQ(ReadUpTo(reader, 10), "789");
+  ASSERT_TRUE(reader.Seek(2));
+  EXPECT_EQ(ReadUpTo(reader, 3), "234");
+
+  RAR_FIXTURES_OR_SKIP(dir);
+  // 20,111 bytes in parts of 6,893, 6,893 and 6,325.
+  const std::string set = dir + "/rar_multivolume_single_file.part1.rar";
+  CRarStreamReader first;
+  ASSERT_TRUE(first.Open(set, "LibarchiveAddingTest.html"));
+  const std::string content = ReadUpTo(first, 30000);
+  ASSERT_EQ(content.size(), 20111u);
+  CRarStreamReader seeking;
+  ASSERT_TRUE(seeking.Open(set, "LibarchiveAddingTest.html"));
+  EXPECT_EQ(ReadUpTo(seeking, 100), content.substr(0, 100));
+  for (const int64_t target : {15000, 7000, 13786, 20110})
+  {
+    ASSERT_TRUE(seeking.Seek(target)) << target;
+    EXPECT_EQ(ReadUpTo(seeking, 500), content.substr(target, 500)) << target;
+  }
+}
+
+TEST_F(RarStreamTest, QuitEndsTheWriter)
+{
+  const std::string archive = m_tree.Write(
+      "quit.rar", rartest::Archive({{"movie.mkv", rartest::Noise(4 * MiB)}}));
+  CRarStreamReader reader;
+  ASSERT_TRUE(reader.Open(archive, "movie.mkv"));
+  EXPECT_EQ(ReadUpTo(reader, 1000).size(), 1000u);
+  // The writer now waits for the buffer to be emptied.
+  const auto start = std::chrono::steady_clock::now();
+  reader.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
