@@ -11,6 +11,7 @@
 #include "settings/MediaSettings.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/SettingUtils.h"
+#include "settings/SettingsServices.h"
 #include "settings/SkinSettings.h"
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingSection.h"
@@ -26,7 +27,6 @@ namespace
 {
 
 constexpr const char* SETTINGS_XML_FOLDER = "special://vrin/system/settings/";
-constexpr const char* MASTER_SETTINGS_FILE = "special://masterprofile/guisettings.xml";
 // guisettings.xml holds passwords (web server, AirPlay, proxy, parental PIN).
 constexpr mode_t SETTINGS_FILE_MODE = 0600;
 
@@ -851,10 +851,7 @@ bool CSettings::LoadDefinitionFile(const std::string& file)
 
 std::string CSettings::GetSettingsFile()
 {
-  const SettingsComponents components = GetComponents();
-  if (components.getSettingsFile != nullptr)
-    return components.getSettingsFile();
-  return MASTER_SETTINGS_FILE;
+  return GetServices<SettingsServices>()->getSettingsFile();
 }
 
 bool CSettings::Load()

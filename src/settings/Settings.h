@@ -25,10 +25,6 @@ class TiXmlNode;
 // CSettings::Uninitialize.
 struct SettingsComponents
 {
-  // Profiles manager: the current profile's settings file. Empty: the
-  // master profile's "special://masterprofile/guisettings.xml".
-  std::string (*getSettingsFile)() = nullptr;
-
   // Option fillers by name, for the names the application offers.
   std::map<std::string, IntegerSettingOptionsFiller> integerFillers;
   std::map<std::string, StringSettingOptionsFiller> stringFillers;

@@ -2,18 +2,10 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "settings/lib/SettingAddonServices.h"
 #include "settings/lib/SettingControl.h"
 
-#include <atomic>
-
 #include <tinyxml.h>
-
-namespace
-{
-
-std::atomic<AddonTypeTranslator> g_addonTypeTranslator{nullptr};
-
-} // namespace
 
 CSettingAddon::CSettingAddon(const std::string& id, CSettingsManager* settingsManager)
     : CSettingString(id, settingsManager)
@@ -63,7 +55,7 @@ bool CSettingAddon::Deserialize(const TiXmlNode* node, bool update)
 
   // Without the add-on system no type text can be checked: the setting is
   // kept with an unknown type rather than dropped from the definitions.
-  const bool canTranslate = g_addonTypeTranslator.load() != nullptr;
+  const bool canTranslate = GetServices<SettingAddonServices>()->translateAddonType.IsFilled();
   if (addonType == 0 && !update && (canTranslate || !typeRead))
   {
     CLog::Log(LOGERROR, "CSettingAddon: error reading the addontype value \"%s\" of \"%s\"",
@@ -91,13 +83,7 @@ void CSettingAddon::SetAddonType(int addonType)
   m_addonType = addonType;
 }
 
-void CSettingAddon::SetAddonTypeTranslator(AddonTypeTranslator translator)
-{
-  g_addonTypeTranslator.store(translator);
-}
-
 int CSettingAddon::TranslateAddonType(const std::string& extensionPoint)
 {
-  const AddonTypeTranslator translator = g_addonTypeTranslator.load();
-  return translator != nullptr ? translator(extensionPoint) : 0;
+  return GetServices<SettingAddonServices>()->translateAddonType(extensionPoint);
 }

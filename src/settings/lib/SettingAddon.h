@@ -6,7 +6,6 @@
 
 // Turns an extension-point text into an add-on type number (0 for none). The
 // add-on system installs its own translation; until then nothing names a type.
-using AddonTypeTranslator = int (*)(const std::string& extensionPoint);
 
 // A string setting holding the id of an add-on of one add-on type.
 class CSettingAddon : public CSettingString
@@ -26,7 +25,6 @@ public:
   void SetAddonType(int addonType);
 
   // Process-wide; null restores "no type known".
-  static void SetAddonTypeTranslator(AddonTypeTranslator translator);
   static int TranslateAddonType(const std::string& extensionPoint);
 
 private:

@@ -6,6 +6,7 @@
 #include "settings/MediaSettingsServices.h"
 #include "settings/SettingUtils.h"
 #include "settings/lib/SettingAddon.h"
+#include "settings/lib/SettingAddonServices.h"
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -73,14 +74,13 @@ protected:
     SpecialRootsTest::SetUp();
     std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
                                               Path("vrin/system/settings"));
-    CSettingAddon::SetAddonTypeTranslator(AnyAddonType);
+    m_addonTypes.Update([](SettingAddonServices& t) { t.translateAddonType = AnyAddonType; });
     CSettings::SetComponents({});
   }
 
   void TearDown() override
   {
     CSettings::SetComponents({});
-    CSettingAddon::SetAddonTypeTranslator(nullptr);
     SpecialRootsTest::TearDown();
   }
 
@@ -95,6 +95,8 @@ protected:
   }
 
   std::string SettingsFile() const { return Path("master/guisettings.xml"); }
+
+  testsupport::CScopedServices<SettingAddonServices> m_addonTypes;
 };
 
 TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)

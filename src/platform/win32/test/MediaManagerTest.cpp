@@ -1,6 +1,7 @@
 #include "platform/win32/MediaManager.h"
 #include "jobs/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
+#include "settings/lib/SettingAddonServices.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
@@ -388,8 +389,9 @@ protected:
     std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
                                               vrin / "system/settings");
     CSpecialPaths::SetVrinPath(vrin.Folder());
-    CSettingAddon::SetAddonTypeTranslator(
-        [](const std::string& point) { return point.empty() ? 0 : 1; });
+    CServiceStore<SettingAddonServices>::Update([](SettingAddonServices& t) {
+      t.translateAddonType = [](const std::string& point) { return point.empty() ? 0 : 1; };
+    });
     settings.Initialize();
   }
 

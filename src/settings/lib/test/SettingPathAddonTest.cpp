@@ -1,8 +1,10 @@
 #include "DefinitionTestSupport.h"
 
 #include "settings/lib/SettingAddon.h"
+#include "settings/lib/SettingAddonServices.h"
 #include "settings/lib/SettingCreator.h"
 #include "settings/lib/SettingPath.h"
+#include "testsupport/ScopedServices.h"
 
 #include <memory>
 #include <string>
@@ -31,8 +33,13 @@ int TestTypes(const std::string& extensionPoint)
 class AddonTypes
 {
 public:
-  AddonTypes() { CSettingAddon::SetAddonTypeTranslator(TestTypes); }
-  ~AddonTypes() { CSettingAddon::SetAddonTypeTranslator(nullptr); }
+  AddonTypes()
+  {
+    m_types.Update([](SettingAddonServices& t) { t.translateAddonType = TestTypes; });
+  }
+
+private:
+  testsupport::CScopedServices<SettingAddonServices> m_types;
 };
 
 const char* PATH_BUTTON = "<control type=\"button\" format=\"path\"/>";
