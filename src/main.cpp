@@ -14,6 +14,7 @@
 #include "core/LogLevels.h"
 #include "core/Win32Exception.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/sources/SourcesDirectory.h"
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
 
@@ -113,6 +114,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   WireServices();
   // Every later step reaches files through the protocol factories.
   XFILE::RegisterBuiltinProtocols();
+  XFILE::CSourcesDirectory::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

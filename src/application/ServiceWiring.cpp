@@ -21,6 +21,8 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/sources/SourcesDirectoryServices.h"
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
@@ -28,14 +30,18 @@
 #include "items/FileItemListServices.h"
 #include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
+#include "platform/win32/DiscInfo.h"
+#include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
@@ -214,6 +220,48 @@ void WireFileSystem()
   });
 }
 
+// The media manager answers the drive icons and the sources as shown; the
+// source settings give the sources of a type; the skin's textures decide the
+// removable-disk icon.
+void WireDrivesAndSources()
+{
+  CServiceStore<DriveServices>::Update([](DriveServices& drives) {
+    drives.hasCdInfo = [] { return CMediaManager::GetInstance().GetCdInfo() != nullptr; };
+    drives.isFirstTrackVideoCD = [] {
+      const auto info = CMediaManager::GetInstance().GetCdInfo();
+      return info != nullptr && info->IsVideoCd(1);
+    };
+  });
+  CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {
+    sources.getRemovableDrives = [] {
+      std::vector<CMediaSource> drives;
+      CMediaManager::GetInstance().GetRemovableDrives(drives);
+      return drives;
+    };
+    sources.hasOpticalDrive = [] { return CMediaManager::GetInstance().HasOpticalDrive(); };
+    sources.isAudioDisc = [](const std::string& devicePath) {
+      const auto info = CMediaManager::GetInstance().GetCdInfo(devicePath);
+      return info != nullptr && info->IsAudio(1);
+    };
+    sources.getDiskLabel = [](const std::string& devicePath) {
+      return CMediaManager::GetInstance().GetDiskLabel(devicePath);
+    };
+    sources.getDiskUniqueId = [](const std::string& devicePath) {
+      return CMediaManager::GetInstance().GetDiskUniqueId(devicePath);
+    };
+    sources.getDiscPath = [] { return CMediaManager::GetInstance().GetDiscPath(); };
+    sources.getSources = [](const std::string& type) {
+      std::optional<std::vector<CMediaSource>> list;
+      if (const MediaSourceList* configured = CMediaSourceSettings::Get().GetSources(type))
+        list = *configured;
+      return list;
+    };
+    sources.hasTexture = [](const std::string& name) {
+      return CGUITextureManager::GetInstance().HasTexture(name);
+    };
+  });
+}
+
 // ---- settings ----
 
 void WireDisplaySettings()
@@ -379,6 +427,7 @@ void WireServices()
     WireMessenger();
     WireItems();
     WireFileSystem();
+    WireDrivesAndSources();
     WireSettings();
     WireDatabases();
     WireRendering();

@@ -19,27 +19,37 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/sources/SourcesDirectoryServices.h"
+#include "filesystem/sources/VirtualDirectory.h"
+#include "filesystem/util/DriveServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "items/FileItemListServices.h"
+#include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
+#include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/DisplaySettings.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/DiscImages.h"
+#include "testsupport/ImageDriveProvider.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +498,52 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   // An unload keeps the lists in place.
   advanced.OnSettingsUnloaded();
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The sources as shown ask the media manager: an audio CD in the drive (a
+// BIN/CUE image here) is shown as "Audio-CD" at cdda://local/.
+TEST(ServiceWiring, SourcesAndDrivesAnswerFromTheMediaManager)
+{
+  WireServices();
+  testsupport::WireVfs();
+  testsupport::CTempFolder folder("pemtar-wiring-disc");
+  const std::string image = testsupport::WriteImage(folder, "album", {{true, 150, ""}});
+  CMediaManager& manager = CMediaManager::GetInstance();
+  manager.SetStorageProvider(std::make_unique<testsupport::ImageDriveProvider>(manager, image));
+  manager.Initialize();
+
+  const auto sources = GetServices<SourcesDirectoryServices>();
+  EXPECT_TRUE(sources->hasOpticalDrive());
+  EXPECT_TRUE(sources->isAudioDisc(image));
+  EXPECT_EQ(sources->getDiskLabel(image), manager.GetDiskLabel(image));
+  EXPECT_EQ(sources->getDiscPath(), manager.GetDiscPath());
+  EXPECT_TRUE(GetServices<DriveServices>()->hasCdInfo());
+  EXPECT_FALSE(GetServices<DriveServices>()->isFirstTrackVideoCD());
+
+  XFILE::CVirtualDirectory directory;
+  CMediaSource drive;
+  drive.name = "Drive";
+  drive.path = image;
+  drive.driveType = CMediaSource::DriveTypeOptical;
+  directory.SetSources({drive});
+  std::vector<CMediaSource> shown;
+  directory.GetSources(shown);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].path, "cdda://local/");
+  EXPECT_EQ(shown[0].mediaLabel, "Audio-CD");
+
+  const std::optional<std::vector<CMediaSource>> video = sources->getSources("video");
+  ASSERT_TRUE(video.has_value());
+  EXPECT_EQ(video->size(), CMediaSourceSettings::Get().GetSources("video")->size());
+  EXPECT_FALSE(sources->getSources("nosuch").has_value());
+  EXPECT_EQ(sources->hasTexture("DefaultRemovableDisk.png"),
+            CGUITextureManager::GetInstance().HasTexture("DefaultRemovableDisk.png"));
+  manager.Stop();
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "filesystem/IDirectory.h"
+
+#include <string>
+#include <vector>
+
+class CMediaSource;
+
+namespace XFILE
+{
+
+// The top level of a browsing window: its owner's sources (plus the
+// removable drives) as folder items; every deeper path is listed as usual.
+class CVirtualDirectory : public IDirectory
+{
+public:
+  CVirtualDirectory();
+  ~CVirtualDirectory() override;
+
+  bool GetDirectory(const CURL& url, CFileItemList& items) override;
+  bool GetDirectory(const CURL& url, CFileItemList& items, bool useFileDirectories);
+
+  void SetSources(const std::vector<CMediaSource>& sources);
+  // The sources as shown: the owner's, the removable drives, optical drives
+  // with their disc's state; drives without a disc left out.
+  void GetSources(std::vector<CMediaSource>& sources) const;
+
+  // Whether the path is a source's own path (trailing separators ignored,
+  // case counts); sources null: the sources as shown.
+  bool IsSource(const std::string& path, const std::vector<CMediaSource>* sources = nullptr,
+                std::string* name = nullptr) const;
+  bool IsInSource(const std::string& path) const;
+
+  void SetAddRemovableDrives(bool add) { m_addRemovableDrives = add; }
+  void SetAllowPrompting(bool allow) { m_allowPrompting = allow; }
+
+private:
+  std::vector<CMediaSource> m_sources;
+  bool m_addRemovableDrives = true;
+  bool m_allowPrompting = true;
+};
+
+} // namespace XFILE
