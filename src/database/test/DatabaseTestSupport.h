@@ -18,6 +18,21 @@
 namespace dbtest
 {
 
+// The message a call raises; empty when it raises nothing.
+template<class Call>
+std::string RaisedBy(Call&& call)
+{
+  try
+  {
+    call();
+  }
+  catch (const dbiplus::DbErrors& error)
+  {
+    return error.GetMsg();
+  }
+  return std::string();
+}
+
 // A database of movies: CreateTables makes the table, CreateAnalytics an
 // index, a view and a trigger, and each upgrade step from version v adds the
 // column "c<v+1>". The hooks let a test fail or hold a step.
