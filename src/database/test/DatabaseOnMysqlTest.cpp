@@ -5,7 +5,9 @@
 #include "DatabaseTestSupport.h"
 #include "MysqlFixture.h"
 #include "core/TextUtils.h"
+#include "database/DatabaseManager.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,38 @@ TEST_F(DatabaseOnMysql, ResultsAgreeWithTheClient)
   EXPECT_EQ(Server().Query("SELECT COUNT(*) FROM movie", "Agree3"), "4\n");
   db.Close();
   DropAll("Agree");
+}
+
+// A database element of advancedsettings.xml with the type mysql opens its
+// database on the server it names.
+TEST_F(DatabaseOnMysql, AdvancedSettingsReachTheServer)
+{
+  DropAll("MyTV");
+  testsupport::WireVfs();
+  testsupport::CTempFolder folder("pemtar-db");
+  const std::string file = folder.Write(
+      "advancedsettings.xml",
+      "<advancedsettings><tvdatabase><type>mysql</type><host>" + Server().Host() + "</host><port>" +
+          Server().Port() + "</port><user>" + Server().User() + "</user><pass>" +
+          Server().Password() + "</pass><name>MyTV</name></tvdatabase></advancedsettings>");
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const CDbConnectionSettings saved = advanced.databaseTV;
+  testsupport::CLogCapture log;
+  advanced.ParseSettingsFile(file);
+
+  dbtest::CScopedDatabaseFolder databases(folder);
+  databases.Services().Update([](DatabaseServices& services) {
+    services.createPVRDatabase = [] { return std::make_unique<CMovieDatabase>("TV", 29); };
+  });
+  CDatabaseManager& manager = CDatabaseManager::GetInstance();
+  manager.Initialize(false);
+  advanced.databaseTV = saved;
+
+  EXPECT_TRUE(manager.CanOpen("TV"));
+  EXPECT_EQ(Server().Query("SELECT idVersion FROM version", "MyTV29"), "29\n");
+  EXPECT_FALSE(log.Has(Server().Password())) << "the logged settings hide the password";
+  manager.Deinitialize();
+  DropAll("MyTV");
 }
 
 } // namespace
