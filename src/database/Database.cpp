@@ -4,6 +4,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
+#include "database/MysqlDataset.h"
 #include "database/SqliteDataset.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/DbUrl.h"
@@ -113,6 +114,8 @@ bool CDatabase::Open(const CDbConnectionSettings& settings)
 
   CDbConnectionSettings dbSettings = settings;
   InitSettings(dbSettings);
+  if (RefusesIncompleteMysql(dbSettings))
+    return false;
   return Connect(VersionedName(dbSettings.name, GetSchemaVersion()), dbSettings, false);
 }
 
@@ -165,6 +168,19 @@ void CDatabase::InitSettings(CDbConnectionSettings& settings)
     settings.name = GetBaseDBName();
 }
 
+bool CDatabase::RefusesIncompleteMysql(const CDbConnectionSettings& settings) const
+{
+  // No login is built in: without the settings' own there is nothing to
+  // connect with.
+  if (settings.type != "mysql" || !m_sqlite)
+    return false;
+  CLog::Log(LOGERROR,
+            "CDatabase: not connecting %s to MySQL: the database settings give no host, user or "
+            "password",
+            GetBaseDBName());
+  return true;
+}
+
 bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& settings, bool create)
 {
   std::unique_ptr<dbiplus::Database> connection;
@@ -174,9 +190,7 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   }
   else if (settings.type == "mysql")
   {
-    CLog::Log(LOGERROR, "CDatabase::Connect: no MySQL connection is available for %s",
-              name.c_str());
-    return false;
+    connection = std::make_unique<dbiplus::MysqlDatabase>();
   }
   else
   {
@@ -269,6 +283,8 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
 {
   CDbConnectionSettings dbSettings = settings;
   InitSettings(dbSettings);
+  if (RefusesIncompleteMysql(dbSettings))
+    return false;
 
   int version = GetSchemaVersion();
   const std::string latest = VersionedName(dbSettings.name, version);
@@ -278,6 +294,10 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
   // The current name holds a database that could not be taken: never copy
   // an older one over it.
   bool latestTaken = false;
+  // MySQL: the current name holds a copy whose upgrade did not finish.
+  // Schema statements commit at once there, so the copy may be part
+  // migrated under its old version; it is made again from its source.
+  bool unfinishedCopy = false;
 
   while (true)
   {
@@ -287,6 +307,14 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       {
         CLog::Log(LOGERROR, "CDatabase::Update: no version of %s could be brought to version %i",
                   dbSettings.name.c_str(), GetSchemaVersion());
+        return false;
+      }
+      if (unfinishedCopy)
+      {
+        CLog::Log(LOGERROR,
+                  "CDatabase::Update: %s holds an unfinished upgrade and no older version is "
+                  "left to copy again; it is kept",
+                  latest.c_str());
         return false;
       }
       if (Connect(latest, dbSettings, true))
@@ -310,6 +338,18 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
       continue;
     }
 
+    if (!m_sqlite && version == GetSchemaVersion() && IsUnfinishedCopy())
+    {
+      CLog::Log(LOGWARNING,
+                "CDatabase::Update: %s holds an upgrade that did not finish; it is made again "
+                "from the older version",
+                latest.c_str());
+      unfinishedCopy = true;
+      Close();
+      --version;
+      continue;
+    }
+
     bool copied = false;
     if (version < GetSchemaVersion())
     {
@@ -319,6 +359,13 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
         CLog::Log(LOGERROR, "CDatabase::Update: %s is kept; not copying version %i over it",
                   latest.c_str(), version);
         return false;
+      }
+      if (unfinishedCopy)
+      {
+        Close();
+        if (!DropDatabase(latest, dbSettings) || !Connect(candidate, dbSettings, false))
+          return false;
+        unfinishedCopy = false;
       }
       CLog::Log(LOGNOTICE, "Old database found - updating from version %i to %i", version,
                 GetSchemaVersion());
@@ -380,6 +427,43 @@ bool CDatabase::UpdateOnce(const CDbConnectionSettings& settings)
     Close();
     --version;
   }
+}
+
+bool CDatabase::IsUnfinishedCopy()
+{
+  // Only a copy holds an older version under the current name: a database
+  // made under it starts at the current version.
+  try
+  {
+    return GetDBVersion() < GetSchemaVersion();
+  }
+  catch (const dbiplus::DbErrors&)
+  {
+    // Without a version table it is no database of ours: left alone.
+  }
+  return false;
+}
+
+bool CDatabase::DropDatabase(const std::string& name, const CDbConnectionSettings& settings)
+{
+  CLog::Log(LOGNOTICE, "CDatabase::Update: removing %s", name.c_str());
+  bool dropped = false;
+  if (Connect(name, settings, false))
+  {
+    try
+    {
+      m_connection->Drop();
+      dropped = true;
+    }
+    catch (const dbiplus::DbErrors&)
+    {
+      // Logged by the raise.
+    }
+  }
+  Close();
+  if (!dropped)
+    CLog::Log(LOGERROR, "CDatabase::Update: %s could not be removed", name.c_str());
+  return dropped;
 }
 
 int CDatabase::GetDBVersion()

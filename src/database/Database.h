@@ -122,6 +122,9 @@ protected:
 
   // The type, host and name that the connection settings leave empty.
   void InitSettings(CDbConnectionSettings& settings);
+  // True, with a log line, for MySQL settings that InitSettings found
+  // incomplete.
+  bool RefusesIncompleteMysql(const CDbConnectionSettings& settings) const;
   bool Connect(const std::string& name, const CDbConnectionSettings& settings, bool create);
   bool UpdateVersion(const std::string& name);
   void SetVersion();
@@ -138,6 +141,10 @@ private:
   // The file or schema name of a version: base plus digits, none for 0.
   static std::string VersionedName(const std::string& base, int version);
   bool UpdateOnce(const CDbConnectionSettings& settings);
+  // The open MySQL database holds an older version than its name says.
+  bool IsUnfinishedCopy();
+  // Opens the database of that name and drops it; closed afterwards.
+  bool DropDatabase(const std::string& name, const CDbConnectionSettings& settings);
 
   bool m_insertBatching = false;
   unsigned m_openCount = 0;

@@ -3,6 +3,7 @@
 #include "core/ServiceStore.h"
 #include "database/Database.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,4 +31,17 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
   CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;
   CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;
+
+  // Network services' wake-on-access: wakes the host (a MySQL server)
+  // before the connection to it opens, and waits until it is up; reason is
+  // "MySQL : " and the database name. Called by MysqlDatabase::Connect on
+  // the thread that connects, with no lock held. Filled: whether the host is
+  // up. Empty: true, since without wake-on-access there is nothing to wake.
+  CServiceSlot<bool(const std::string& host, const std::string& reason)> wakeUpHost{
+      [](const std::string&, const std::string&) { return true; }};
+
+  // Language files: the localized text of a string id (the labels of the
+  // query rule operators). Called on any thread, with no lock held. Empty:
+  // "", as for an id the language has no text for.
+  CServiceSlot<std::string(uint32_t id)> getLocalizedString;
 };

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <filesystem>
 #include <map>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using dbtest::CMovieDatabase;
@@ -244,8 +248,20 @@ TEST_F(Database, ConnectionSettingsChooseTheEngine)
       {"mysql", "db.lan", "user", "", false,
        "Essential mysql database information is missing. Require at least host, user and pass "
        "defined."},
-      {"mysql", "db.lan", "user", "secret", false, "no MySQL connection is available for Addons20"},
+      // Nothing listens there: every version is looked for, none found.
+      {"mysql", "127.0.0.1", "user", "secret", false,
+       "Unable to open database: Addons20 [2002](Can't connect to server on '127.0.0.1'"},
   };
+  // A loopback port held but not listening refuses every connection.
+  const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
   dbtest::CScopedDatabaseFolder folder(m_folder);
   for (const Case& c : cases)
   {
@@ -254,6 +270,7 @@ TEST_F(Database, ConnectionSettingsChooseTheEngine)
     CDbConnectionSettings settings;
     settings.type = c.type;
     settings.host = c.host;
+    settings.port = std::to_string(ntohs(address.sin_port));
     settings.user = c.user;
     settings.pass = c.pass;
     CMovieDatabase db("Addons", 20);
@@ -264,6 +281,7 @@ TEST_F(Database, ConnectionSettingsChooseTheEngine)
     }
     EXPECT_FALSE(log.Has("secret"));
   }
+  close(held);
 }
 
 TEST_F(Database, OpensOnlyUpdatedDatabasesAndCountsNestedOpens)

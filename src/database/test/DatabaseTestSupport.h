@@ -18,6 +18,21 @@
 namespace dbtest
 {
 
+// The message a call raises; empty when it raises nothing.
+template<class Call>
+std::string RaisedBy(Call&& call)
+{
+  try
+  {
+    call();
+  }
+  catch (const dbiplus::DbErrors& error)
+  {
+    return error.GetMsg();
+  }
+  return std::string();
+}
+
 // A database of movies: CreateTables makes the table, CreateAnalytics an
 // index, a view and a trigger, and each upgrade step from version v adds the
 // column "c<v+1>". The hooks let a test fail or hold a step.
@@ -39,6 +54,8 @@ public:
   bool failCreate = false;
   bool failUpgrade = false;
   std::function<void()> onCreateTables;
+  // After UpdateTables added its columns.
+  std::function<void()> onUpgradeTables;
   // Each UpdateTables call: the version it started from, and whether it ran
   // inside a transaction.
   std::vector<int> upgradedFrom;
@@ -54,11 +71,14 @@ protected:
     m_dataset->Exec("CREATE TABLE movie (idMovie integer primary key, title text, "
                     "rating real, path text UNIQUE)");
   }
+  // Written for both engines: MySQL indexes a text column by a prefix
+  // (which the SQLite engine drops) and takes no result set in a trigger.
   void CreateAnalytics() override
   {
-    m_dataset->Exec("CREATE INDEX ix_movie_title ON movie (title)");
+    m_dataset->Exec("CREATE INDEX ix_movie_title ON movie (title(100))");
     m_dataset->Exec("CREATE VIEW movie_view AS SELECT idMovie, title FROM movie");
-    m_dataset->Exec("CREATE TRIGGER delete_movie AFTER DELETE ON movie BEGIN SELECT 1; END");
+    m_dataset->Exec("CREATE TRIGGER delete_movie AFTER DELETE ON movie FOR EACH ROW BEGIN "
+                    "UPDATE version SET iCompressCount = iCompressCount WHERE 1 = 0; END");
   }
   void UpdateTables(int fromVersion) override
   {
@@ -66,6 +86,8 @@ protected:
     upgradeInTransaction.push_back(m_connection->InTransaction());
     for (int v = fromVersion + 1; v <= m_schema; ++v)
       m_dataset->Exec("ALTER TABLE movie ADD COLUMN c" + std::to_string(v) + " text");
+    if (onUpgradeTables)
+      onUpgradeTables();
     if (failUpgrade)
       m_dataset->Exec("ALTER TABLE nothing ADD COLUMN x");
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseTestSupport.h"
 #include "database/SqliteDataset.h"
 #include "testsupport/TempFolder.h"
 
@@ -26,19 +27,10 @@ protected:
 
   std::string File() const { return m_folder.Path("test.db"); }
 
-  // The message a call raises; empty when it raises nothing.
   template<class Call>
   static std::string RaisedBy(Call&& call)
   {
-    try
-    {
-      call();
-    }
-    catch (const dbiplus::DbErrors& error)
-    {
-      return error.GetMsg();
-    }
-    return std::string();
+    return dbtest::RaisedBy(std::forward<Call>(call));
   }
 
   testsupport::CTempFolder m_folder{"pemtar-db"};

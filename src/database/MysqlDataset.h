@@ -1,0 +1,115 @@
+#pragma once
+
+// The dataset layer over a MySQL or MariaDB server, so that several
+// installations share one library. One connection is one client session on
+// one schema; statements are formatted by the connection's own formatter,
+// which escapes texts for the session's character set and escaping mode.
+
+#include "database/Dataset.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct st_mysql;
+
+namespace dbiplus
+{
+
+class StatementBuffer;
+
+class MysqlDatabase : public Database
+{
+public:
+  MysqlDatabase();
+  ~MysqlDatabase() override;
+
+  std::unique_ptr<Dataset> CreateDataset() override;
+
+  int GetConnectionState() override { return m_active ? 1 : 0; }
+  int SetError(int resultCode, const std::string& statement) override;
+  // Opens a fresh session (every call closes the last one first). Refuses
+  // without a password: there is no built-in one. With a CA file or folder
+  // the server's certificate must verify against it.
+  int Connect(bool create) override;
+  void Disconnect() override;
+  int Create() override { return Connect(true); }
+  int Drop() override;
+  // Over the table "sys_seq".
+  int nextid(const std::string& sequenceName) override;
+  // A server-side copy of every base table into a new schema; a copy that
+  // fails part way removes what it made.
+  int CopyDatabase(const std::string& newName) override;
+  int DropExtras() override;
+  bool Exists() override;
+  // Raises when the session cannot leave auto commit: statements must not
+  // run as if they were in a transaction.
+  void StartTransaction() override;
+  // Raises when the server did not commit.
+  void CommitTransaction() override;
+  void RollbackTransaction() override;
+  bool InTransaction() override { return m_inTransaction; }
+  // "%s" is escaped as "%q", "%I64" is "%ll", and RANDOM() of the format
+  // becomes RAND(). Empty when the statement cannot be formatted.
+  std::string PrepareV(const char* format, va_list args) override;
+
+  // The formatter with this session's escaping; nothing when the text was
+  // dropped (too big, no memory, or no session to escape for).
+  std::optional<std::string> FormatStatement(const char* format, va_list args);
+  void FormatInto(StatementBuffer& buffer, const char* format, va_list args);
+
+  // Runs a statement, reconnecting up to five times while the server is
+  // gone or the connection drops during it; never inside a transaction,
+  // whose earlier statements went with the lost session. The server's error
+  // number, 0 for success.
+  int QueryWithReconnect(const std::string& statement);
+  // QueryWithReconnect for a statement whose rows, if any, nobody reads.
+  int RunStatement(const std::string& statement);
+
+  st_mysql* GetHandle() const { return m_handle; }
+  // Result code of the last statement run by nextid.
+  int GetLastResult() const { return m_lastResult; }
+
+  // How long a connect waits for the server to answer, so that a host that
+  // does not answer cannot hold the caller.
+  void SetConnectTimeout(std::chrono::seconds timeout) { m_connectTimeout = timeout; }
+  static constexpr std::chrono::seconds DefaultConnectTimeout{10};
+
+private:
+  int ConnectOnce(bool create);
+  void ConfigureSession();
+  // mysql_real_query without reconnection; the result sets it leaves are
+  // discarded. The error number, 0 for success.
+  int RunOnce(const std::string& statement);
+  void DiscardResults();
+
+  st_mysql* m_handle = nullptr;
+  bool m_inTransaction = false;
+  int m_lastResult = 0;
+  // Set while a connect creates the schema, so that it tries only once.
+  bool m_creating = false;
+  std::chrono::seconds m_connectTimeout = DefaultConnectTimeout;
+};
+
+class MysqlDataset : public Dataset
+{
+public:
+  explicit MysqlDataset(MysqlDatabase* database);
+  ~MysqlDataset() override;
+
+  int64_t GetInsertId() override;
+  int Exec(const std::string& statement) override;
+  using Dataset::Exec;
+  bool Query(const std::string& statement) override;
+  bool DropIndex(const std::string& table, const std::string& index) override;
+
+protected:
+  int ExecuteStatement(const std::string& statement) override;
+
+private:
+  MysqlDatabase* Connection() const;
+  // Raises without a session.
+  MysqlDatabase& Session() const;
+};
+
+} // namespace dbiplus
