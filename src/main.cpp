@@ -13,6 +13,8 @@
 #include "core/Log.h"
 #include "core/LogLevels.h"
 #include "core/Win32Exception.h"
+#include "filesystem/library/FavouritesDirectory.h"
+#include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/sources/SourcesDirectory.h"
 #include "jobs/services/SysInfo.h"
@@ -115,6 +117,8 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   // Every later step reaches files through the protocol factories.
   XFILE::RegisterBuiltinProtocols();
   XFILE::CSourcesDirectory::Register();
+  XFILE::CFavouritesDirectory::Register();
+  XFILE::CLibraryDirectory::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

@@ -16,6 +16,7 @@
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/FileAccess.h"
+#include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -331,6 +332,16 @@ void WireSettings()
   WireAdvancedSettings();
 }
 
+// Favourites and the library's menus ask the skin's textures for node icons.
+void WireLibraryFolders()
+{
+  CServiceStore<LibraryServices>::Update([](LibraryServices& library) {
+    library.hasTexture = [](const std::string& name) {
+      return CGUITextureManager::GetInstance().HasTexture(name);
+    };
+  });
+}
+
 // ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
@@ -429,6 +440,7 @@ void WireServices()
     WireFileSystem();
     WireDrivesAndSources();
     WireSettings();
+    WireLibraryFolders();
     WireDatabases();
     WireRendering();
     WirePlatform();
