@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CGUIListItem;
+
+// What the skin includes and the animations ask of the info manager and of
+// the loaded skin record, both built above the GUI engine. Called on the GUI
+// thread, under the GUI lock, while a skin or a window loads and while
+// animations are processed.
+struct SkinIncludeServices
+{
+  // Info manager: registers the condition for the context window and returns
+  // its value, evaluated for the item when one is given and the condition
+  // depends on list items. Nobody yet: the info manager. Empty: false.
+  CServiceSlot<bool(const std::string& condition, int contextWindow, const CGUIListItem* item)>
+      evaluateCondition;
+  // Skin record: the path of a file of the skin in the resolution folder that
+  // suits the current resolution. Nobody yet: the skin record. Empty: the
+  // file in the skin folder (the graphic context's media folder).
+  CServiceSlot<std::string(const std::string& file)> getSkinPath{&PathInSkinFolder};
+  // Skin record: the factor the skin stretches animation times and delays
+  // by. Nobody yet: the skin record. Empty: 1.0.
+  CServiceSlot<float()> getEffectSlowdown{[] { return 1.0f; }};
+
+  static std::string PathInSkinFolder(const std::string& file);
+};
