@@ -28,6 +28,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "input/ButtonTranslator.h"
 #include "items/FileItemListServices.h"
 #include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
@@ -342,6 +343,18 @@ void WireLibraryFolders()
   });
 }
 
+// ---- input ----
+
+// The application loads the key maps when it creates the GUI and forgets
+// them in its clean-up, both on the main thread.
+void WireInput()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.loadKeymaps = [] { return CButtonTranslator::GetInstance().Load(); };
+    table.clearKeymaps = [] { CButtonTranslator::GetInstance().Clear(); };
+  });
+}
+
 // ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
@@ -441,6 +454,7 @@ void WireServices()
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();
+    WireInput();
     WireDatabases();
     WireRendering();
     WirePlatform();

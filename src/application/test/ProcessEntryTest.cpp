@@ -182,6 +182,10 @@ protected:
     fs::create_directories(m_root / "install/system");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
                                  m_root / "install/system/settings");
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
+                                 m_root / "install/system/keymaps");
+    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
+                       m_root / "install/system/IRSSmap.xml");
   }
 
   std::vector<std::string> Environment(const std::string& display = "") const

@@ -26,6 +26,9 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "input/ButtonTranslator.h"
+#include "input/lib/Action.h"
+#include "input/lib/Key.h"
 #include "items/FileItemListServices.h"
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
@@ -285,6 +288,24 @@ protected:
     SpecialRootsTest::TearDown();
   }
 };
+
+// The GUI's creation loads the shipped key maps from the system folder; the
+// clean-up forgets them.
+TEST_F(ServiceWiringSettings, KeymapSlotsLoadAndClearTheKeyMaps)
+{
+  WireServices();
+  const auto application = GetServices<ApplicationServices>();
+  CButtonTranslator& translator = CButtonTranslator::GetInstance();
+  const CKey up(CButtonTranslator::TranslateKeyboardString("up"), 0);
+
+  EXPECT_FALSE(application->loadKeymaps()) << "no key map in the system folder yet";
+  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "keymaps",
+                                            Path("vrin/system/keymaps"));
+  ASSERT_TRUE(application->loadKeymaps());
+  EXPECT_EQ(3, translator.GetGlobalAction(up).GetID());
+  application->clearKeymaps();
+  EXPECT_EQ(0, translator.GetGlobalAction(up).GetID());
+}
 
 // Once initialised, the application settings answer the advanced settings.
 TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)

@@ -1,6 +1,7 @@
 #include "jobs/services/SeekHandler.h"
 
 #include "core/Log.h"
+#include "input/lib/Action.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/SeekHandlerServices.h"
@@ -160,7 +161,7 @@ int CSeekHandler::GetSeekSize()
   return m_seekSize;
 }
 
-bool CSeekHandler::OnAction(const SeekAction& action)
+bool CSeekHandler::OnAction(const CAction& action)
 {
   const auto services = ::GetServices<SeekHandlerServices>();
   if (!services->isPlaying() || !services->canSeek())
@@ -168,31 +169,31 @@ bool CSeekHandler::OnAction(const SeekAction& action)
 
   const SeekType type = services->isPlayingAudio() ? Music : Video;
 
-  switch (action.id)
+  switch (action.GetID())
   {
     case 20: // stepforward
-      Seek(true, action.amount, action.repeat, false, type);
+      Seek(true, action.GetAmount(), action.GetRepeat(), false, type);
       return true;
     case 21: // stepback
     case 76: // smallstepback
-      Seek(false, action.amount, action.repeat, false, type);
+      Seek(false, action.GetAmount(), action.GetRepeat(), false, type);
       return true;
     case 22: // bigstepforward
     case 97: // chapterorbigstepforward
-      services->stepSeek(true, true, action.id == 97);
+      services->stepSeek(true, true, action.GetID() == 97);
       return true;
     case 23: // bigstepback
     case 98: // chapterorbigstepback
-      services->stepSeek(false, true, action.id == 98);
+      services->stepSeek(false, true, action.GetID() == 98);
       return true;
     case 124: // analogseekforward
     case 125: // analogseekback
-      if (action.amount != 0.0f)
-        Seek(action.id == 124, action.amount, action.repeat, true, Video);
+      if (action.GetAmount() != 0.0f)
+        Seek(action.GetID() == 124, action.GetAmount(), action.GetRepeat(), true, Video);
       return true;
     case 138: // nextscene
     case 139: // previousscene
-      services->seekScene(action.id == 138);
+      services->seekScene(action.GetID() == 138);
       return true;
     default:
       return false;

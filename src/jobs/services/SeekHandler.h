@@ -10,14 +10,7 @@
 #include <string>
 #include <vector>
 
-// An action as the seek handler reads it; the input subsystem's listener
-// hands its actions over in this form.
-struct SeekAction
-{
-  int id = 0;
-  float amount = 0.0f; // the first amount
-  float repeat = 0.0f;
-};
+class CAction;
 
 // Gathers repeated seek key presses into one relative seek of the playing item.
 class CSeekHandler : public ISettingCallback
@@ -41,7 +34,7 @@ public:
   bool InProgress();
   int GetSeekSize();
 
-  bool OnAction(const SeekAction& action);
+  bool OnAction(const CAction& action);
   void OnSettingChanged(const CSetting* setting) override;
 
   // Registered as "videoseeksteps".

@@ -1,5 +1,7 @@
 #include "jobs/services/SeekHandler.h"
 #include "core/FrameClock.h"
+#include "input/lib/Action.h"
+#include "input/lib/Key.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/SeekHandlerServices.h"
 #include "testsupport/LogCapture.h"
@@ -52,6 +54,14 @@ SeekHandlerServices TestServices()
   return s;
 }
 
+// An action of the id with the first amount and the repeat time: made from an
+// analog key whose amount is its stick's deflection.
+CAction SeekActionOf(int id, float amount, float repeat)
+{
+  const CKey key(KeyButtonLeftThumbStickRight, 0, 0, amount, 0, 0, 0, repeat);
+  return CAction(id, "", key);
+}
+
 class TestSeekHandler : public CSeekHandler
 {
 public:
@@ -95,7 +105,10 @@ protected:
     AdvanceFrameClock(1000);
     handler.Configure();
   }
-  void Press(int direction) { EXPECT_TRUE(handler.OnAction({direction > 0 ? 20 : 21, 1.0f, 0})); }
+  void Press(int direction)
+  {
+    EXPECT_TRUE(handler.OnAction(SeekActionOf(direction > 0 ? 20 : 21, 1.0f, 0)));
+  }
 
   testsupport::CScopedServices<SeekHandlerServices> m_services{TestServices()};
   TestSeekHandler handler;
@@ -150,17 +163,17 @@ TEST_F(SeekHandlerTest, AnalogSeekCountsTheSquaredAmountAndWaitsHalfASecond)
   handler.Configure();
 
   // repeat 0.1: factor 10; full deflection on 600 s adds 60 s.
-  EXPECT_TRUE(handler.OnAction({124, 1.0f, 0.1f}));
+  EXPECT_TRUE(handler.OnAction(SeekActionOf(124, 1.0f, 0.1f)));
   EXPECT_EQ(handler.GetSeekSize(), 60);
-  EXPECT_TRUE(handler.OnAction({124, 0.5f, 0.1f}));
+  EXPECT_TRUE(handler.OnAction(SeekActionOf(124, 0.5f, 0.1f)));
   EXPECT_EQ(handler.GetSeekSize(), 75);
-  EXPECT_TRUE(handler.OnAction({125, -1.0f, 0.1f}));
+  EXPECT_TRUE(handler.OnAction(SeekActionOf(125, -1.0f, 0.1f)));
   EXPECT_EQ(handler.GetSeekSize(), 15);
   // Without a repeat time one frame counts: 100 / 50 Hz.
-  EXPECT_TRUE(handler.OnAction({124, 1.0f, 0.0f}));
+  EXPECT_TRUE(handler.OnAction(SeekActionOf(124, 1.0f, 0.0f)));
   EXPECT_EQ(handler.GetSeekSize(), 27);
   // A resting stick is handled but changes nothing.
-  EXPECT_TRUE(handler.OnAction({124, 0.0f, 0.1f}));
+  EXPECT_TRUE(handler.OnAction(SeekActionOf(124, 0.0f, 0.1f)));
   EXPECT_EQ(handler.GetSeekSize(), 27);
 
   AdvanceFrameClock(499);
@@ -196,16 +209,16 @@ TEST_F(SeekHandlerTest, ActionsAreRoutedOnlyWhileSeekable)
   for (const auto& [id, call] : routed)
   {
     g_world.playerCalls.clear();
-    EXPECT_TRUE(handler.OnAction({id, 1.0f, 0}));
+    EXPECT_TRUE(handler.OnAction(SeekActionOf(id, 1.0f, 0)));
     EXPECT_EQ(g_world.playerCalls, std::vector<std::string>{call}) << id;
   }
-  EXPECT_FALSE(handler.OnAction({13, 1.0f, 0}));
+  EXPECT_FALSE(handler.OnAction(SeekActionOf(13, 1.0f, 0)));
 
   g_world.canSeek = false;
-  EXPECT_FALSE(handler.OnAction({20, 1.0f, 0}));
+  EXPECT_FALSE(handler.OnAction(SeekActionOf(20, 1.0f, 0)));
   g_world.canSeek = true;
   g_world.playing = false;
-  EXPECT_FALSE(handler.OnAction({22, 1.0f, 0}));
+  EXPECT_FALSE(handler.OnAction(SeekActionOf(22, 1.0f, 0)));
   EXPECT_FALSE(handler.InProgress());
 }
 

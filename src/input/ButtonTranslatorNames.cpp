@@ -1,0 +1,470 @@
+// The fixed vocabularies of the key maps and their look-ups. None of them
+// touches a loaded map.
+
+#include "input/ButtonTranslator.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/VRINTinyXML.h"
+#include "input/ButtonTranslatorServices.h"
+#include "input/KeyboardTable.h"
+#include "input/KeymapNumbers.h"
+#include "input/lib/Action.h"
+#include "input/lib/Key.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+
+template<class Value>
+struct NameRow
+{
+  const char* name;
+  Value value;
+};
+
+// clang-format off
+const NameRow<int> ActionNames[] = {
+    {"left", 1}, {"right", 2}, {"up", 3}, {"down", 4},
+    {"pageup", 5}, {"pagedown", 6}, {"select", 7}, {"highlight", 8},
+    {"parentdir", 92}, {"parentfolder", 9}, {"back", 92}, {"menu", 163},
+    {"previousmenu", 10}, {"info", 11}, {"pause", 12}, {"stop", 13},
+    {"skipnext", 14}, {"skipprevious", 15}, {"fullscreen", 18}, {"aspectratio", 19},
+    {"stepforward", 20}, {"stepback", 21}, {"bigstepforward", 22}, {"bigstepback", 23},
+    {"chapterorbigstepforward", 97}, {"chapterorbigstepback", 98}, {"osd", 24}, {"showsubtitles", 25},
+    {"nextsubtitle", 26}, {"cyclesubtitle", 99}, {"codecinfo", 27}, {"nextpicture", 28},
+    {"previouspicture", 29}, {"zoomout", 30}, {"zoomin", 31}, {"playlist", 33},
+    {"queue", 34}, {"zoomnormal", 37}, {"zoomlevel1", 38}, {"zoomlevel2", 39},
+    {"zoomlevel3", 40}, {"zoomlevel4", 41}, {"zoomlevel5", 42}, {"zoomlevel6", 43},
+    {"zoomlevel7", 44}, {"zoomlevel8", 45}, {"zoomlevel9", 46}, {"nextcalibration", 47},
+    {"resetcalibration", 48}, {"analogmove", 49}, {"analogmovex", 601}, {"analogmovey", 602},
+    {"rotate", 50}, {"rotateccw", 51}, {"close", 92}, {"subtitledelayminus", 52},
+    {"subtitledelay", 162}, {"subtitledelayplus", 53}, {"audiodelayminus", 54}, {"audiodelay", 161},
+    {"audiodelayplus", 55}, {"subtitleshiftup", 230}, {"subtitleshiftdown", 231}, {"subtitlealign", 232},
+    {"audionextlanguage", 56}, {"verticalshiftup", 227}, {"verticalshiftdown", 228}, {"nextresolution", 57},
+    {"audiotoggledigital", 202}, {"number0", 58}, {"number1", 59}, {"number2", 60},
+    {"number3", 61}, {"number4", 62}, {"number5", 63}, {"number6", 64},
+    {"number7", 65}, {"number8", 66}, {"number9", 67}, {"smallstepback", 76},
+    {"fastforward", 77}, {"rewind", 78}, {"play", 79}, {"playpause", 229},
+    {"switchplayer", 234}, {"delete", 80}, {"copy", 81}, {"move", 82},
+    {"screenshot", 85}, {"rename", 87}, {"togglewatched", 200}, {"scanitem", 201},
+    {"reloadkeymaps", 203}, {"volumeup", 88}, {"volumedown", 89}, {"mute", 91},
+    {"backspace", 110}, {"scrollup", 111}, {"scrolldown", 112}, {"analogfastforward", 113},
+    {"analogrewind", 114}, {"moveitemup", 115}, {"moveitemdown", 116}, {"contextmenu", 117},
+    {"shift", 118}, {"symbols", 119}, {"cursorleft", 120}, {"cursorright", 121},
+    {"showtime", 123}, {"analogseekforward", 124}, {"analogseekback", 125}, {"showpreset", 126},
+    {"nextpreset", 128}, {"previouspreset", 129}, {"lockpreset", 130}, {"randompreset", 131},
+    {"increasevisrating", 132}, {"decreasevisrating", 133}, {"showvideomenu", 134}, {"enter", 135},
+    {"increaserating", 136}, {"decreaserating", 137}, {"togglefullscreen", 199}, {"nextscene", 138},
+    {"previousscene", 139}, {"nextletter", 140}, {"prevletter", 141}, {"jumpsms2", 142},
+    {"jumpsms3", 143}, {"jumpsms4", 144}, {"jumpsms5", 145}, {"jumpsms6", 146},
+    {"jumpsms7", 147}, {"jumpsms8", 148}, {"jumpsms9", 149}, {"filter", 233},
+    {"filterclear", 150}, {"filtersms2", 151}, {"filtersms3", 152}, {"filtersms4", 153},
+    {"filtersms5", 154}, {"filtersms6", 155}, {"filtersms7", 156}, {"filtersms8", 157},
+    {"filtersms9", 158}, {"firstpage", 159}, {"lastpage", 160}, {"guiprofile", 204},
+    {"red", 215}, {"green", 216}, {"yellow", 217}, {"blue", 218},
+    {"increasepar", 219}, {"decreasepar", 220}, {"volampup", 93}, {"volampdown", 94},
+    {"volumeamplification", 90}, {"createbookmark", 96}, {"createepisodebookmark", 95}, {"settingsreset", 241},
+    {"settingslevelchange", 242}, {"stereomode", 238}, {"nextstereomode", 235}, {"previousstereomode", 236},
+    {"togglestereomode", 237}, {"stereomodetomono", 239}, {"channelup", 184}, {"channeldown", 185},
+    {"previouschannelgroup", 187}, {"nextchannelgroup", 186}, {"playpvr", 188}, {"playpvrtv", 189},
+    {"playpvrradio", 190}, {"record", 170}, {"leftclick", 100}, {"rightclick", 101},
+    {"middleclick", 102}, {"doubleclick", 103}, {"longclick", 108}, {"wheelup", 104},
+    {"wheeldown", 105}, {"mousedrag", 106}, {"mousemove", 107}, {"tap", 401},
+    {"longpress", 411}, {"pangesture", 504}, {"zoomgesture", 502}, {"rotategesture", 503},
+    {"swipeleft", 511}, {"swiperight", 521}, {"swipeup", 531}, {"swipedown", 541},
+    {"error", 998}, {"noop", 999},
+};
+
+const NameRow<int> WindowNames[] = {
+    {"home", 10000}, {"programs", 10001}, {"pictures", 10002}, {"filemanager", 10003},
+    {"files", 10003}, {"settings", 10004}, {"music", 10005}, {"video", 10006},
+    {"videos", 10025}, {"pvr", 10615}, {"tvchannels", 10615}, {"tvrecordings", 10616},
+    {"tvguide", 10617}, {"tvtimers", 10618}, {"tvsearch", 10619}, {"radiochannels", 10620},
+    {"radiorecordings", 10621}, {"radioguide", 10622}, {"radiotimers", 10623}, {"radiosearch", 10624},
+    {"pvrguideinfo", 10602}, {"pvrrecordinginfo", 10603}, {"pvrradiordsinfo", 10626}, {"pvrtimersetting", 10604},
+    {"pvrgroupmanager", 10605}, {"pvrchannelmanager", 10606}, {"pvrguidesearch", 10607}, {"pvrchannelscan", 10608},
+    {"pvrupdateprogress", 10609}, {"pvrosdchannels", 10610}, {"pvrosdguide", 10611}, {"pvrosdteletext", 10600},
+    {"systeminfo", 10007}, {"testpattern", 10008}, {"screencalibration", 10011}, {"guicalibration", 10011},
+    {"picturessettings", 10012}, {"programssettings", 10013}, {"weathersettings", 10014}, {"musicsettings", 10015},
+    {"systemsettings", 10016}, {"videossettings", 10017}, {"networksettings", 10018}, {"servicesettings", 10018},
+    {"appearancesettings", 10019}, {"pvrsettings", 10021}, {"tvsettings", 10021}, {"scripts", 10001},
+    {"videofiles", 10024}, {"videolibrary", 10025}, {"videoplaylist", 10028}, {"loginscreen", 10029},
+    {"profiles", 10034}, {"skinsettings", 10035}, {"addonbrowser", 10040}, {"yesnodialog", 10100},
+    {"progressdialog", 10101}, {"virtualkeyboard", 10103}, {"volumebar", 10104}, {"submenu", 10105},
+    {"favourites", 10134}, {"contextmenu", 10106}, {"infodialog", 10107}, {"numericinput", 10109},
+    {"gamepadinput", 10110}, {"shutdownmenu", 10111}, {"mutebug", 10113}, {"playercontrols", 10114},
+    {"seekbar", 10115}, {"musicosd", 10120}, {"addonsettings", 10140}, {"visualisationsettings", 10140},
+    {"visualisationpresetlist", 10122}, {"osdvideosettings", 10123}, {"osdaudiosettings", 10124}, {"audiodspmanager", 10154},
+    {"osdaudiodspsettings", 10155}, {"videobookmarks", 10125}, {"filebrowser", 10126}, {"networksetup", 10128},
+    {"mediasource", 10129}, {"profilesettings", 10130}, {"locksettings", 10131}, {"contentsettings", 10132},
+    {"songinformation", 10135}, {"smartplaylisteditor", 10136}, {"smartplaylistrule", 10137}, {"busydialog", 10138},
+    {"pictureinfo", 10139}, {"accesspoints", 10141}, {"fullscreeninfo", 10142}, {"sliderdialog", 10145},
+    {"addoninformation", 10146}, {"subtitlesearch", 10153}, {"musicplaylist", 10500}, {"musicfiles", 10501},
+    {"musiclibrary", 10502}, {"musicplaylisteditor", 10503}, {"teletext", 10600}, {"selectdialog", 12000},
+    {"musicinformation", 12001}, {"okdialog", 12002}, {"movieinformation", 12003}, {"textviewer", 10147},
+    {"fullscreenvideo", 12005}, {"fullscreenlivetv", 10614}, {"fullscreenradio", 10625}, {"visualisation", 12006},
+    {"slideshow", 12007}, {"weather", 12600}, {"screensaver", 12900}, {"videoosd", 12901},
+    {"videomenu", 12902}, {"videotimeseek", 12905}, {"startwindow", 12998}, {"startup", 12999},
+    {"peripheralsettings", 10150}, {"extendedprogressdialog", 10151}, {"mediafilter", 10152}, {"addon", 14000},
+    {"eventlog", 10050},
+};
+
+// Windows application command numbers.
+const NameRow<uint32_t> AppCommandNames[] = {
+    {"browser_back", 1}, {"browser_forward", 2}, {"browser_refresh", 3}, {"browser_stop", 4},
+    {"browser_search", 5}, {"browser_favorites", 6}, {"browser_home", 7}, {"volume_mute", 8},
+    {"volume_down", 9}, {"volume_up", 10}, {"next_track", 11}, {"prev_track", 12},
+    {"stop", 13}, {"play_pause", 14}, {"launch_mail", 15}, {"launch_media_select", 16},
+    {"launch_app1", 17}, {"launch_app2", 18}, {"play", 46}, {"pause", 47},
+    {"fastforward", 49}, {"rewind", 50}, {"channelup", 51}, {"channeldown", 52},
+};
+
+const NameRow<uint32_t> MouseNames[] = {
+    {"click", 0xE000}, {"leftclick", 0xE000}, {"rightclick", 0xE001}, {"middleclick", 0xE002},
+    {"doubleclick", 0xE010}, {"longclick", 0xE020}, {"wheelup", 0xE101}, {"wheeldown", 0xE102},
+    {"mousemove", 0xE103}, {"mousedrag", 0xE104}, {"mousedragstart", 0xE105}, {"mousedragend", 0xE106},
+    {"mouserdrag", 0xE107}, {"mouserdragstart", 0xE108}, {"mouserdragend", 0xE109},
+};
+// clang-format on
+
+const NameRow<uint32_t> GamepadNames[] = {
+    {"a", 256},
+    {"b", 257},
+    {"x", 258},
+    {"y", 259},
+    {"white", 261},
+    {"black", 260},
+    {"start", 274},
+    {"back", 275},
+    {"leftthumbbutton", 276},
+    {"rightthumbbutton", 277},
+    {"leftthumbstick", 264},
+    {"leftthumbstickup", 280},
+    {"leftthumbstickdown", 281},
+    {"leftthumbstickleft", 282},
+    {"leftthumbstickright", 283},
+    {"rightthumbstick", 265},
+    {"rightthumbstickup", 266},
+    {"rightthumbstickdown", 267},
+    {"rightthumbstickleft", 268},
+    {"rightthumbstickright", 269},
+    {"lefttrigger", 262},
+    {"righttrigger", 263},
+    {"leftanalogtrigger", 278},
+    {"rightanalogtrigger", 279},
+    {"dpadleft", 272},
+    {"dpadright", 273},
+    {"dpadup", 270},
+    {"dpaddown", 271},
+};
+
+const NameRow<uint32_t> RemoteNames[] = {
+    {"left", 169},         {"right", 168},        {"up", 166},         {"down", 167},
+    {"select", 11},        {"back", 216},         {"menu", 247},       {"info", 195},
+    {"display", 213},      {"title", 229},        {"play", 234},       {"pause", 230},
+    {"reverse", 226},      {"forward", 227},      {"skipplus", 223},   {"skipminus", 221},
+    {"stop", 224},         {"zero", 207},         {"one", 206},        {"two", 205},
+    {"three", 204},        {"four", 203},         {"five", 202},       {"six", 201},
+    {"seven", 200},        {"eight", 199},        {"nine", 198},       {"power", 196},
+    {"mytv", 49},          {"zezovod", 9},        {"mypictures", 6},   {"myvideo", 7},
+    {"record", 232},       {"start", 37},         {"volumeplus", 208}, {"volumeminus", 209},
+    {"channelplus", 210},  {"channelminus", 211}, {"pageplus", 210},   {"pageminus", 211},
+    {"mute", 192},         {"recordedtv", 101},   {"guide", 50},       {"livetv", 24},
+    {"liveradio", 248},    {"epgsearch", 246},    {"star", 40},        {"hash", 41},
+    {"clear", 249},        {"enter", 22},         {"xbox", 213},       {"playlist", 255},
+    {"teletext", 250},     {"red", 251},          {"green", 252},      {"yellow", 253},
+    {"blue", 254},         {"subtitle", 44},      {"language", 45},    {"eject", 235},
+    {"contentsmenu", 236}, {"rootmenu", 237},     {"topmenu", 238},    {"dvdmenu", 239},
+    {"print", 240},
+};
+
+const NameRow<int> TouchNames[] = {
+    {"tap", ActionTouchTap},
+    {"longpress", ActionTouchLongpress},
+    {"pan", ActionGesturePan},
+    {"zoom", ActionGestureZoom},
+    {"rotate", ActionGestureRotate},
+    {"swipeleft", ActionGestureSwipeLeft},
+    {"swiperight", ActionGestureSwipeRight},
+    {"swipeup", ActionGestureSwipeUp},
+    {"swipedown", ActionGestureSwipeDown},
+};
+
+struct ModifierName
+{
+  const char* name;
+  uint32_t bit;
+};
+
+const ModifierName ModifierNames[] = {
+    {"ctrl", CKey::ModifierCtrl},           {"control", CKey::ModifierCtrl},
+    {"shift", CKey::ModifierShift},         {"alt", CKey::ModifierAlt},
+    {"super", CKey::ModifierSuper},         {"win", CKey::ModifierSuper},
+    {"meta", CKey::ModifierMeta},           {"cmd", CKey::ModifierMeta},
+    {"longpress", CKey::ModifierLongpress},
+};
+
+// The value of the first row named exactly name; null when none is.
+template<class Value, size_t N>
+const Value* FindName(const NameRow<Value> (&rows)[N], const std::string& name)
+{
+  for (const NameRow<Value>& row : rows)
+  {
+    if (name == row.name)
+      return &row.value;
+  }
+  return nullptr;
+}
+
+std::string Lowered(std::string text)
+{
+  TextUtils::ToLower(text);
+  return text;
+}
+
+// Key maps name the video and music library windows as the files of their
+// databases start.
+void DropLibraryPrefix(std::string& name)
+{
+  if (TextUtils::StartsWith(name, "my"))
+    name.erase(0, 2);
+  else if (TextUtils::StartsWith(name, "zevozora"))
+    name.replace(0, 8, "videos");
+  else if (TextUtils::StartsWith(name, "zezovod"))
+    name.replace(0, 7, "music");
+}
+
+} // namespace
+
+bool CButtonTranslator::TranslateActionString(const std::string& text, int& action)
+{
+  action = ActionNone;
+  const std::string lower = Lowered(text);
+
+  if (GetServices<ButtonTranslatorServices>()->hasBuiltinCommand(lower))
+    action = ActionBuiltinFunction;
+  if (const int* id = FindName(ActionNames, lower))
+    action = *id;
+
+  if (action == ActionNone)
+  {
+    CLog::Log(LOGERROR, "Keymapping error: no such action '%s' defined", lower.c_str());
+    return false;
+  }
+  return true;
+}
+
+int CButtonTranslator::TranslateWindow(const std::string& window)
+{
+  if (window.empty())
+    return WindowInvalid;
+
+  std::string name = Lowered(window);
+  if (TextUtils::EndsWith(name, ".xml"))
+    name.erase(name.size() - 4);
+  if (name.size() > 6 && TextUtils::StartsWith(name, "window"))
+    name.erase(0, 6);
+  DropLibraryPrefix(name);
+
+  if (TextUtils::IsNaturalNumber(name))
+  {
+    std::string digits = name;
+    TextUtils::Trim(digits);
+    long long value = 0;
+    // A number beyond the id range is no window at all.
+    if (KEYMAP::ParseWholeNumber(digits, 10, value) && value <= INT_MAX)
+      return static_cast<int>(value <= 9999 ? value + 10000 : value);
+  }
+  else if (const int* id = FindName(WindowNames, name))
+    return *id;
+
+  CLog::Log(LOGERROR, "Window Translator: Can't find window %s", name.c_str());
+  return WindowInvalid;
+}
+
+std::string CButtonTranslator::TranslateWindowId(int window)
+{
+  for (const NameRow<int>& row : WindowNames)
+  {
+    if (row.value == window)
+      return row.name;
+  }
+  return std::string();
+}
+
+int CButtonTranslator::GetFallbackWindow(int window)
+{
+  if (window == 10614) // fullscreenlivetv
+    return 12005; // fullscreenvideo
+  if (window == 10625) // fullscreenradio
+    return 12006; // visualisation
+  if (window >= 14001 && window <= 14099)
+    return 14000; // addon
+  return -1;
+}
+
+void CButtonTranslator::GetActions(std::vector<std::string>& actions)
+{
+  actions.clear();
+  for (const NameRow<int>& row : ActionNames)
+    actions.emplace_back(row.name);
+}
+
+void CButtonTranslator::GetWindows(std::vector<std::string>& windows)
+{
+  windows.clear();
+  for (const NameRow<int>& row : WindowNames)
+    windows.emplace_back(row.name);
+}
+
+uint32_t CButtonTranslator::TranslateGamepadString(const std::string& name)
+{
+  if (name.empty())
+    return 0;
+  const std::string lower = Lowered(name);
+  if (const uint32_t* code = FindName(GamepadNames, lower))
+    return *code;
+  CLog::Log(LOGERROR, "Gamepad Translator: Can't find button %s", lower.c_str());
+  return 0;
+}
+
+uint32_t CButtonTranslator::TranslateRemoteString(const std::string& name)
+{
+  if (name.empty())
+    return 0;
+  const std::string lower = Lowered(name);
+  if (const uint32_t* code = FindName(RemoteNames, lower))
+    return *code;
+  CLog::Log(LOGERROR, "Remote Translator: Can't find button %s", lower.c_str());
+  return 0;
+}
+
+uint32_t CButtonTranslator::TranslateUniversalRemoteString(const std::string& name)
+{
+  if (name.size() < 4 || !TextUtils::StartsWithNoCase(name, "obc"))
+    return 0;
+  // A plain conversion: digits up to the first other character, 0 for none;
+  // strtol saturates where atoi would overflow.
+  const long number = std::strtol(name.c_str() + 3, nullptr, 10);
+  if (number < 0 || number > 255)
+    return 0;
+  return static_cast<uint32_t>(255 - number);
+}
+
+uint32_t CButtonTranslator::TranslateKeyboardString(const std::string& name)
+{
+  if (const auto row = CKeyboardTable::FindByName(name))
+    return KeyVirtualKey | row->virtualKey;
+  CLog::Log(LOGERROR, "Keyboard Translator: Can't find button %s", Lowered(name).c_str());
+  return KeyVirtualKey;
+}
+
+uint32_t CButtonTranslator::TranslateAppCommand(const std::string& name)
+{
+  if (const uint32_t* number = FindName(AppCommandNames, Lowered(name)))
+    return KeyAppCommand | *number;
+  CLog::Log(LOGERROR, "%s: Can't find appcommand %s", "CButtonTranslator::TranslateAppCommand",
+            name.c_str());
+  return 0;
+}
+
+uint32_t CButtonTranslator::TranslateKeyboardButton(const TiXmlElement* element)
+{
+  const char* elementName = element->Value();
+  if (elementName == nullptr || *elementName == '\0')
+    return 0;
+
+  uint32_t code = 0;
+  if (std::string(elementName) == "key")
+  {
+    const char* id = element->Attribute("id");
+    if (id == nullptr)
+    {
+      CLog::Log(LOGERROR, "Keyboard Translator: `key' button has no id");
+      return 0;
+    }
+    long long value = 0;
+    if (!KEYMAP::ParseWholeNumber(id, 0, value) || value < 1 || value > 0xFFFFFF)
+    {
+      CLog::Log(LOGDEBUG, "%s - invalid key id %s", "CButtonTranslator::TranslateKeyboardButton",
+                id);
+      return 0;
+    }
+    code = static_cast<uint32_t>(value);
+  }
+  else
+    code = TranslateKeyboardString(elementName);
+
+  if (const char* attribute = element->Attribute("mod"))
+  {
+    const std::string modifiers = Lowered(attribute);
+    for (std::string piece : TextUtils::Split(modifiers, ","))
+    {
+      TextUtils::Trim(piece);
+      const ModifierName* known = nullptr;
+      for (const ModifierName& modifier : ModifierNames)
+      {
+        if (piece == modifier.name)
+          known = &modifier;
+      }
+      if (known != nullptr)
+        code |= known->bit;
+      else
+        CLog::Log(LOGERROR, "Keyboard Translator: Unknown key modifier %s in %s", piece.c_str(),
+                  attribute);
+    }
+  }
+  return code;
+}
+
+uint32_t CButtonTranslator::TranslateMouseCommand(const TiXmlElement* element)
+{
+  const std::string name = Lowered(element->Value() != nullptr ? element->Value() : "");
+  const uint32_t* code = FindName(MouseNames, name);
+  if (code == nullptr)
+  {
+    CLog::Log(LOGERROR, "Unknown mouse action (%s), skipping", name.c_str());
+    return 0;
+  }
+  long long button = 0;
+  const char* id = element->Attribute("id");
+  if (id != nullptr && KEYMAP::ParseWholeNumber(id, 10, button) && button >= 0 && button <= 6)
+    return *code + static_cast<uint32_t>(button);
+  return *code;
+}
+
+uint32_t CButtonTranslator::TranslateTouchCommand(const TiXmlElement* element, Mapping& mapping)
+{
+  const char* elementName = element->Value();
+  const char* text = element->GetText();
+  if (elementName == nullptr || *elementName == '\0' || text == nullptr || *text == '\0')
+    return 0;
+
+  std::string name = Lowered(elementName);
+  if (const char* direction = element->Attribute("direction"))
+    name += direction;
+
+  const int* gesture = FindName(TouchNames, name);
+  if (gesture == nullptr)
+  {
+    CLog::Log(LOGERROR, "%s: Can't find touch command %s",
+              "CButtonTranslator::TranslateTouchCommand", elementName);
+    return 0;
+  }
+
+  // Unsigned, so that an absurd pointer count wraps instead of overflowing.
+  uint32_t code = static_cast<uint32_t>(*gesture);
+  long long pointers = 0;
+  const char* attribute = element->Attribute("pointers");
+  if (attribute != nullptr && KEYMAP::ParseWholeNumber(attribute, 0, pointers) && pointers >= 1)
+    code += static_cast<uint32_t>(pointers - 1);
+
+  mapping.text = text;
+  if (!TranslateActionString(mapping.text, mapping.id) || mapping.id <= 0)
+    return 0;
+  return code | TouchCodeBase;
+}

@@ -1,0 +1,190 @@
+// The key maps and the remote map that the program ships, loaded as the
+// program's system folder holds them.
+
+#include "core/VRINTinyXML.h"
+#include "input/ButtonTranslator.h"
+#include "input/lib/Action.h"
+#include "input/lib/Key.h"
+#include "input/test/KeymapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+class ShippedKeymapsTest : public inputtest::KeymapTreeTest
+{
+protected:
+  void SetUp() override
+  {
+    KeymapTreeTest::SetUp();
+    const std::filesystem::path data(PEMTAR_DATA_DIR);
+    std::filesystem::create_directory_symlink(data / "keymaps", m_root / "vrin/system/keymaps");
+    std::filesystem::create_symlink(data / "IRSSmap.xml", m_root / "vrin/system/IRSSmap.xml");
+    ASSERT_TRUE(m_translator.Load());
+  }
+
+  static uint32_t Key(const char* name, uint32_t modifiers = 0)
+  {
+    return CButtonTranslator::TranslateKeyboardString(name) | modifiers;
+  }
+
+  int Action(int window, uint32_t code) const
+  {
+    return m_translator.GetAction(window, CKey(code, 0)).GetID();
+  }
+
+  int Joystick(int window, int id, short type) const
+  {
+    int action = 0;
+    std::string text;
+    bool fullRange = false;
+    m_translator.TranslateJoystickString(window, "Some Wireless Controller", id, type, action, text,
+                                         fullRange);
+    return action;
+  }
+
+  // The commands the shipped maps run, as the registry will know them.
+  testsupport::CScopedServices<ButtonTranslatorServices> m_registry{
+      inputtest::RegistryKnowing({"activatewindow", "quit"})};
+};
+
+TEST_F(ShippedKeymapsTest, EveryNameTheyUseExists)
+{
+  const std::string log = m_log.Text();
+  EXPECT_EQ(0u, testsupport::CountOf(log, "ERROR")) << log;
+  EXPECT_EQ(0u, testsupport::CountOf(log, "Invalid joystick")) << log;
+  EXPECT_EQ(0u, testsupport::CountOf(log, "Ignoring")) << log;
+  for (const char* file : {"keyboard.xml", "mouse.xml", "joystick.xml", "remote.xml"})
+    EXPECT_EQ(
+        1u, testsupport::CountOf(log, std::string("Loading special://vrin/system/keymaps/") + file))
+        << file;
+}
+
+TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
+{
+  constexpr uint32_t ctrl = CKey::ModifierCtrl;
+  struct Case
+  {
+    const char* what;
+    uint32_t code;
+    int action;
+  };
+  const Case cases[] = {
+      {"up", Key("up"), 3},
+      {"down", Key("down"), 4},
+      {"left", Key("left"), 1},
+      {"right", Key("right"), 2},
+      {"select", Key("return"), 7},
+      {"back", Key("backspace"), 92},
+      {"previous menu", Key("escape"), 10},
+      {"context menu", Key("menu"), 117},
+      {"info", Key("i", ctrl), 11},
+      {"page up", Key("pageup"), 5},
+      {"page down", Key("pagedown"), 6},
+      {"first page", Key("home"), 159},
+      {"last page", Key("end"), 160},
+      {"full screen", Key("tab"), 18},
+      {"window mode", Key("f11"), 199},
+      {"screenshot", Key("printscreen"), 85},
+      {"volume up", Key("f10"), 88},
+      {"volume down", Key("f9"), 89},
+      {"mute", Key("f8"), 91},
+      {"play/pause", Key("space"), 229},
+      {"stop", Key("x", ctrl), 13},
+      {"skip", Key("period", ctrl), 14},
+      {"skip back", Key("comma", ctrl), 15},
+      {"reload key maps", Key("r", ctrl | CKey::ModifierShift), 203},
+      {"quit", Key("f4", CKey::ModifierAlt), 122},
+      {"home", Key("h", ctrl), 122},
+      {"letters jump", Key("a"), 0},
+      {"media key", 0xD000 | 14, 229},
+      {"left click", 0xE000, 100},
+      {"right click", 0xE001, 101},
+      {"double click", 0xE010, 103},
+      {"long click", 0xE020, 108},
+      {"wheel up", 0xE101, 104},
+      {"wheel down", 0xE102, 105},
+      {"drag", 0xE104, 106},
+      {"move", 0xE103, 107},
+      {"mouse back", 0xE003, 92},
+      {"remote select", 11, 7},
+      {"remote back", 216, 92},
+      {"remote menu", 247, 117},
+      {"remote phone key", 205, 142},
+      {"remote phone key", 198, 149},
+      {"remote play", 234, 229},
+      {"remote volume", 208, 88},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.action, Action(10000, c.code)) << c.what;
+  for (char letter = 'a'; letter <= 'z'; ++letter)
+    EXPECT_EQ(0, Action(10000, Key(std::string(1, letter).c_str()))) << letter;
+
+  EXPECT_EQ(21, Action(12005, Key("left"))) << "full-screen video seeks";
+  EXPECT_EQ(21, Action(10614, Key("left"))) << "and so does live TV";
+  EXPECT_EQ(58, Action(12005, 207)) << "digits enter numbers there";
+
+  int action = 0;
+  std::string text;
+  EXPECT_TRUE(m_translator.TranslateTouchAction(10000, 401, 1, action, text));
+  EXPECT_EQ(100, action);
+  EXPECT_TRUE(m_translator.TranslateTouchAction(10000, 411, 1, action, text));
+  EXPECT_EQ(117, action);
+}
+
+TEST_F(ShippedKeymapsTest, AnyControllerGetsTheStandardLayout)
+{
+  constexpr short button = CButtonTranslator::JoystickButton;
+  constexpr short axis = CButtonTranslator::JoystickAxis;
+  struct Case
+  {
+    int id;
+    short type;
+    int action;
+  };
+  const Case cases[] = {
+      {1, button, 7},   {2, button, 92}, {3, button, 117}, {4, button, 11}, {6, button, 122},
+      {7, button, 229}, {10, button, 5}, {11, button, 6},  {12, button, 3}, {13, button, 4},
+      {14, button, 1},  {15, button, 2}, {-1, axis, 1},    {1, axis, 2},    {-2, axis, 3},
+      {2, axis, 4},     {5, axis, 89},   {6, axis, 88},    {-5, axis, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.action, Joystick(10000, c.id, c.type)) << c.id << " " << c.type;
+  EXPECT_EQ(21, Joystick(12005, 14, button));
+
+  EXPECT_TRUE(m_translator.GetAxesConfig("Some Wireless Controller").empty());
+}
+
+TEST_F(ShippedKeymapsTest, EveryRemoteMapEntryNamesARemoteButton)
+{
+  CVRINTinyXML document;
+  ASSERT_TRUE(document.LoadFile(std::string(PEMTAR_DATA_DIR) + "/IRSSmap.xml"));
+  size_t entries = 0;
+  for (const TiXmlElement* device = document.RootElement()->FirstChildElement(); device;
+       device = device->NextSiblingElement())
+  {
+    const std::string name = device->FirstAttribute()->ValueStr();
+    for (const TiXmlElement* button = device->FirstChildElement(); button;
+         button = button->NextSiblingElement())
+    {
+      if (button->ValueStr() == "altname")
+      {
+        EXPECT_EQ(m_translator.TranslateDeviceRemoteString(name, "OK"),
+                  m_translator.TranslateDeviceRemoteString(button->GetText(), "OK"));
+        continue;
+      }
+      const uint32_t code = CButtonTranslator::TranslateRemoteString(button->ValueStr());
+      EXPECT_NE(0u, code) << button->ValueStr();
+      EXPECT_EQ(code, m_translator.TranslateDeviceRemoteString(name, button->GetText()))
+          << button->GetText();
+      ++entries;
+    }
+  }
+  EXPECT_GT(entries, 0u);
+}
+
+} // namespace
