@@ -239,7 +239,24 @@ void CSkinIncludes::LoadReferencedFile(const std::string& file)
 
 void CSkinIncludes::Resolve(TiXmlElement* node, IncludeConditions* conditions)
 {
+  m_expansionBudget = MaxExpandedElements;
   Resolve(node, conditions, 0);
+}
+
+bool CSkinIncludes::SpendExpansion()
+{
+  if (m_expansionBudget > 0)
+  {
+    --m_expansionBudget;
+    return true;
+  }
+  if (m_expansionBudget == 0)
+  {
+    CLog::Log(LOGWARNING, "Skin includes expand to more than %d elements; the rest left unexpanded",
+              MaxExpandedElements);
+    m_expansionBudget = -1;
+  }
+  return false;
 }
 
 void CSkinIncludes::Resolve(TiXmlElement* node, IncludeConditions* conditions, int depth)
@@ -293,6 +310,8 @@ void CSkinIncludes::AppendDefaults(TiXmlElement* node, int depth, Depths& depths
     if (hasPosY &&
         (name == "top" || name == "bottom" || name == "centertop" || name == "centerbottom"))
       continue;
+    if (!SpendExpansion())
+      return;
     if (TiXmlNode* appended = node->InsertEndChild(*child))
       depths[appended->ToElement()] = depth + 1;
   }
@@ -350,7 +369,7 @@ void CSkinIncludes::ExpandIncludes(TiXmlElement* node, IncludeConditions* condit
     for (const auto& [key, value] : definition->second.second)
       params.emplace(key, value);
     for (const TiXmlElement* child = definition->second.first->FirstChildElement();
-         child != nullptr; child = child->NextSiblingElement())
+         child != nullptr && SpendExpansion(); child = child->NextSiblingElement())
     {
       TiXmlNode* inserted = node->InsertBeforeChild(include, *child);
       if (inserted == nullptr)

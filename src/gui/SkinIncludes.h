@@ -33,6 +33,9 @@ public:
   // Expansions nested deeper than this are left unexpanded: a body that calls
   // itself would otherwise grow without end.
   static constexpr int MaxExpansionDepth = 32;
+  // What one Resolve may add in all: an include body that calls itself more
+  // than once grows exponentially long before it is deep.
+  static constexpr int MaxExpandedElements = 100000;
 
   CSkinIncludes();
   ~CSkinIncludes();
@@ -82,6 +85,9 @@ private:
   // Files whose reading has begun and not ended: a file that refers back to
   // one of them is skipped.
   std::set<std::string> m_filesBeingRead;
+  // Elements the current Resolve may still add.
+  int m_expansionBudget = MaxExpandedElements;
+  bool SpendExpansion();
   const std::set<std::string> m_constantAttributes;
   const std::set<std::string> m_constantNodes;
 };

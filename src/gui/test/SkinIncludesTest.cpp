@@ -287,6 +287,30 @@ TEST_F(SkinIncludesTest, ExpansionStopsAtItsDepthBound)
   }
 }
 
+// A body that calls itself twice doubles at every level: the total bound ends
+// it long before the depth bound would.
+TEST_F(SkinIncludesTest, ExpansionStopsAtItsTotalBound)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  CVRINTinyXML definitions;
+  Parse(definitions, R"(<includes><include name="Twice"><control type="group">)"
+                     R"(<include>Twice</include><include>Twice</include></control>)"
+                     R"(</include></includes>)");
+  CSkinIncludes includes;
+  ASSERT_TRUE(includes.LoadDefinitions(definitions.RootElement()));
+  CVRINTinyXML window;
+  Parse(window, "<window><include>Twice</include></window>");
+  includes.Resolve(window.RootElement());
+  EXPECT_EQ(log.Count("expand to more than 100000 elements"), 1u);
+
+  // The next window starts with a whole budget again.
+  CVRINTinyXML small;
+  Parse(small, R"(<window><control type="label"/></window>)");
+  includes.Resolve(small.RootElement());
+  EXPECT_EQ(log.Count("expand to more than"), 1u);
+}
+
 TEST_F(SkinIncludesTest, FileNamesStayInsideTheSkinFolder)
 {
   struct Case
