@@ -8,6 +8,7 @@
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
@@ -406,11 +407,11 @@ void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& 
   }
 }
 
-bool GUIFontManager::OnMessage(int message, int param1)
+bool GUIFontManager::OnMessage(CGUIMessage& message)
 {
-  if (message != GuiMsgNotifyAll)
+  if (message.GetMessage() != GuiMsgNotifyAll)
     return false;
-  switch (param1)
+  switch (message.GetParam1())
   {
     case GuiMsgRendererLost:
       m_canReload = false;

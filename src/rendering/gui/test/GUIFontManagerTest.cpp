@@ -1,6 +1,7 @@
 #include "rendering/gui/GUIFontManager.h"
 
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
@@ -22,6 +23,13 @@ namespace
 
 std::string g_fontXml;
 std::vector<int> g_notified;
+
+// The manager as a listener sees each broadcast through its own message.
+bool Notify(int subId)
+{
+  CGUIMessage message(GuiMsgNotifyAll, 0, 0, subId);
+  return GUIFontManager::GetInstance().OnMessage(message);
+}
 
 const char* const kSkinFonts = R"(<fonts>
   <fontset id="Default">
@@ -223,20 +231,20 @@ TEST_F(FontManagerTest, DeviceMessagesReloadOnlyWhenAllowed)
   SetScreen(1920, 1080);
   g_notified.clear();
 
-  constexpr int notifyAll = GUIFontManager::GuiMsgNotifyAll;
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgRendererLost));
-  EXPECT_FALSE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgInvalidate));
+  EXPECT_TRUE(Notify(GuiMsgRendererLost));
+  EXPECT_FALSE(Notify(GuiMsgInvalidate));
   EXPECT_EQ(before, Manager().GetFont("big")->GetFontFile());
 
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgRendererReset));
-  EXPECT_EQ(std::vector<int>{GUIFontManager::GuiMsgInvalidate}, g_notified);
+  EXPECT_TRUE(Notify(GuiMsgRendererReset));
+  EXPECT_EQ(std::vector<int>{GuiMsgInvalidate}, g_notified);
   const CGUIFontTTFBase* after = Manager().GetFont("big")->GetFontFile();
   EXPECT_NEAR(45.0f, after->GetFontHeight(), 0.01f);
 
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgInvalidate));
+  EXPECT_TRUE(Notify(GuiMsgInvalidate));
   EXPECT_EQ(after, Manager().GetFont("big")->GetFontFile());
-  EXPECT_FALSE(Manager().OnMessage(20, GUIFontManager::GuiMsgInvalidate));
-  EXPECT_FALSE(Manager().OnMessage(notifyAll, 99));
+  CGUIMessage notBroadcast(GuiMsgExecute, 0, 0, GuiMsgInvalidate);
+  EXPECT_FALSE(Manager().OnMessage(notBroadcast));
+  EXPECT_FALSE(Notify(99));
 }
 
 TEST_F(FontManagerTest, FontOptionsListInstalledThenUserFonts)
