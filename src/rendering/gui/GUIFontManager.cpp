@@ -6,6 +6,7 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -287,7 +288,7 @@ std::uint32_t GUIFontManager::ReadColor(const TiXmlNode* node, const char* tag)
   std::string text;
   if (!XmlHelpers::GetString(node, tag, text))
     return 0;
-  return GetServices<FontManagerServices>()->getColor(text);
+  return CGUIColorManager::GetInstance().GetColor(text);
 }
 
 void GUIFontManager::LoadFonts(const std::string& fontSet)

@@ -1,5 +1,7 @@
 #include "rendering/gui/GUIFontManager.h"
 
+#include "core/VRINTinyXML.h"
+#include "gui/GUIColorManager.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "rendering/gui/FontManagerServices.h"
@@ -34,7 +36,7 @@ bool Notify(int subId)
 const char* const kSkinFonts = R"(<fonts>
   <fontset id="Default">
     <font><name>font13</name><filename>DejaVuSans.ttf</filename><size>20</size>
-      <style>bold  italics</style><color>FF112233</color><shadow>FF000000</shadow>
+      <style>bold  italics</style><color>FF112233</color><shadow>fontshadow</shadow>
       <linespacing>1.5</linespacing></font>
     <font><name>font13caps</name><filename>dejavusans.TTF</filename><size>20</size><style>uppercase</style></font>
     <font><name>big</name><filename>DejaVuSans.ttf</filename><size>30</size></font>
@@ -62,6 +64,9 @@ protected:
     CGraphicContext::GetInstance().SetMediaDir(Path("skin"));
 
     g_fontXml = Write("skin/720p/Font.xml", kSkinFonts);
+    CVRINTinyXML colors;
+    ASSERT_TRUE(colors.Parse(R"(<colors><color name="fontshadow">FF010203</color></colors>)"));
+    ASSERT_TRUE(CGUIColorManager::GetInstance().LoadColorFile(colors));
     m_fontServices.Update([](FontManagerServices& services) {
       services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
         EXPECT_EQ("Font.xml", file);
@@ -79,6 +84,7 @@ protected:
   void TearDown() override
   {
     Manager().Clear();
+    CGUIColorManager::GetInstance().Clear();
     m_contextServices.reset();
     CGraphicContext::GetInstance().SetMediaDir("");
     SetScreen(1280, 720);
@@ -110,7 +116,7 @@ TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)
   ASSERT_NE(nullptr, font13);
   EXPECT_EQ(STYLE_BOLD | STYLE_ITALICS, font13->GetStyle());
   EXPECT_EQ(0xFF112233u, font13->GetTextColor());
-  EXPECT_EQ(0xFF000000u, font13->GetShadowColor());
+  EXPECT_EQ(0xFF010203u, font13->GetShadowColor()); // a skin colour name
   EXPECT_EQ(1.5f, font13->GetLineSpacing());
   EXPECT_EQ(20.0f, font13->GetFontFile()->GetFontHeight());
   EXPECT_EQ(font13->GetFontFile(), Manager().GetFont("font13caps")->GetFontFile());
