@@ -10,6 +10,7 @@
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
+#include "application/LangInfoServices.h"
 #include "application/lib/MessengerServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
@@ -27,10 +28,13 @@
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "items/FileItemListServices.h"
 #include "items/SortUtilsServices.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
@@ -42,6 +46,7 @@
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
@@ -418,6 +423,27 @@ void WireGui()
   });
 }
 
+// ---- localized strings ----
+
+// The application's string table answers every library that shows text;
+// until a language is loaded into it, each id has the empty text.
+void WireLocalizedStrings()
+{
+  const auto text = [](auto id) {
+    return CLocalizeStrings::GetApplicationStrings().Get(static_cast<uint32_t>(id));
+  };
+  CServiceStore<LocalizedStringServices>::Update(
+      [text](LocalizedStringServices& strings) { strings.getLocalizedString = text; });
+  CServiceStore<GUIMessageServices>::Update(
+      [text](GUIMessageServices& messages) { messages.getLocalizedString = text; });
+  CServiceStore<AdvancedSettingsServices>::Update(
+      [text](AdvancedSettingsServices& advanced) { advanced.getLocalizedString = text; });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [text](ApplicationSettingConditionsServices& conditions) { conditions.localize = text; });
+  CServiceStore<LangInfoServices>::Update(
+      [text](LangInfoServices& language) { language.localizedString = text; });
+}
+
 // ---- GUI rendering ----
 
 // ---- application ----
@@ -459,6 +485,7 @@ void WireServices()
     WireRendering();
     WirePlatform();
     WireGui();
+    WireLocalizedStrings();
     WireApplication();
   });
 }

@@ -4,6 +4,7 @@
 #include "application/lib/DelayedMessage.h"
 #include "application/lib/MessengerServices.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"

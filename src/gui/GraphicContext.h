@@ -21,10 +21,6 @@ struct SettingsComponents;
 class CGraphicContext : public CCriticalSection, public ISettingCallback
 {
 public:
-  // Window manager messages the context broadcasts.
-  static constexpr int GuiMsgInvalidate = 34;
-  static constexpr int GuiMsgRendererReset = 36;
-
   static CGraphicContext& GetInstance();
   // The context, or null before it has been created; never creates it.
   static CGraphicContext* Created();

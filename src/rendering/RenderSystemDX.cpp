@@ -4,6 +4,7 @@
 #include "compat/render/GLESDevice.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "rendering/D3DResource.h"
 #include "rendering/GUIShaderDX.h"
@@ -23,9 +24,6 @@ namespace
 {
 
 constexpr const char* kSizeDependentPrefix = "CRenderSystemDX::CreateWindowSizeDependentResources";
-
-constexpr int GuiMsgRendererLost = 35;
-constexpr int GuiMsgRendererReset = 36;
 
 RenderStereoMode ContextStereoMode()
 {

@@ -25,6 +25,8 @@
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
@@ -32,6 +34,7 @@
 #include "items/FileItemListServices.h"
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
+#include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
@@ -42,6 +45,7 @@
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettings.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/MediaSourceSettings.h"
@@ -469,6 +473,31 @@ TEST(ServiceWiring, DateTimeAndSortingAskTheLanguageInformationOnceItExists)
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
   EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
   EXPECT_EQ(sorting->getSortTokens(), info.GetSortTokens());
+}
+
+// One table, the application's, answers every library that shows text.
+TEST(ServiceWiring, LocalizedStringSlotsReadTheApplicationsTable)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  testsupport::CTempFolder folder("pemtar-wiring");
+  CLocalizeStrings& table = CLocalizeStrings::GetApplicationStrings();
+  ASSERT_TRUE(table.LoadXmlFile(
+      folder.Write("strings.xml", "<strings><string id=\"13553\">%.1f s</string></strings>")));
+
+  const std::vector<std::string> texts = {
+      GetServices<LocalizedStringServices>()->getLocalizedString(13553),
+      GetServices<GUIMessageServices>()->getLocalizedString(13553),
+      GetServices<AdvancedSettingsServices>()->getLocalizedString(13553),
+      GetServices<ApplicationSettingConditionsServices>()->localize(13553),
+      GetServices<LangInfoServices>()->localizedString(13553),
+  };
+  for (const std::string& text : texts)
+    EXPECT_EQ("%.1f s", text);
+  // An id without a text reads as none, not as its number.
+  EXPECT_EQ("", GetServices<AdvancedSettingsServices>()->getLocalizedString(1));
+  table.RemoveAll();
+  EXPECT_EQ("", GetServices<LocalizedStringServices>()->getLocalizedString(13553));
 }
 
 TEST(ServiceWiring, ItemListCacheFilesLiveInTheTemporaryFolder)

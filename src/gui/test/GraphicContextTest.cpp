@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
@@ -270,7 +271,7 @@ TEST_F(GraphicContextTest, ResolutionSwitches)
     EXPECT_EQ(context.IsFullScreenRoot(), c.result >= ResDesktop) << c.request;
     EXPECT_EQ(CAdvancedSettings::GetInstance().startFullScreen, c.result >= ResDesktop);
     EXPECT_EQ(m_window.calls, std::vector<std::string>{c.windowCall}) << c.request;
-    EXPECT_EQ(g_observed.notifications, std::vector<int>{CGraphicContext::GuiMsgInvalidate});
+    EXPECT_EQ(g_observed.notifications, std::vector<int>{GuiMsgInvalidate});
     EXPECT_EQ(g_observed.mouse, (std::vector<std::pair<int, int>>{{c.width, c.height}}));
     EXPECT_EQ(context.GetScissors(), CRect(0, 0, c.width, c.height));
     // The whole screen is the viewport and the scissors of the new mode.
@@ -355,8 +356,7 @@ TEST_F(GraphicContextTest, StereoLayoutFollowsTheModeFlags)
   EXPECT_EQ(m_render.presents, 1);
   EXPECT_EQ(context.GetStereoMode(), RenderStereoModeSplitHorizontal);
   EXPECT_EQ(context.GetHeight(), 540);
-  EXPECT_EQ(g_observed.notifications, (std::vector<int>{CGraphicContext::GuiMsgInvalidate,
-                                                        CGraphicContext::GuiMsgRendererReset}));
+  EXPECT_EQ(g_observed.notifications, (std::vector<int>{GuiMsgInvalidate, GuiMsgRendererReset}));
   Forget();
   context.Flip({});
   EXPECT_EQ(m_render.presents, 1);

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/ServiceStore.h"
-#include "rendering/gui/HexColor.h"
 
-#include <cstdint>
 #include <string>
 
 class CDisplayResolution;
@@ -16,8 +14,4 @@ struct FontManagerServices
   // current resolution; `resolution` receives that folder's resolution.
   // Nobody yet: the skin. Empty: "" (no skin, so no "Font.xml" to read).
   CServiceSlot<std::string(const std::string& file, CDisplayResolution* resolution)> getSkinPath;
-  // Colour manager: the value of a colour text (a skin colour name or
-  // hexadecimal ARGB). Nobody yet: the colour manager. Empty: hexadecimal
-  // values only.
-  CServiceSlot<std::uint32_t(const std::string& text)> getColor{&HexColorValue};
 };

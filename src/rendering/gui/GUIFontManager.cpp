@@ -6,8 +6,10 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
@@ -286,7 +288,7 @@ std::uint32_t GUIFontManager::ReadColor(const TiXmlNode* node, const char* tag)
   std::string text;
   if (!XmlHelpers::GetString(node, tag, text))
     return 0;
-  return GetServices<FontManagerServices>()->getColor(text);
+  return CGUIColorManager::GetInstance().GetColor(text);
 }
 
 void GUIFontManager::LoadFonts(const std::string& fontSet)
@@ -406,11 +408,11 @@ void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& 
   }
 }
 
-bool GUIFontManager::OnMessage(int message, int param1)
+bool GUIFontManager::OnMessage(CGUIMessage& message)
 {
-  if (message != GuiMsgNotifyAll)
+  if (message.GetMessage() != GuiMsgNotifyAll)
     return false;
-  switch (param1)
+  switch (message.GetParam1())
   {
     case GuiMsgRendererLost:
       m_canReload = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/lib/IMsgTargetCallback.h"
 #include "gui/lib/Resolution.h"
 
 #include <cstdint>
@@ -29,20 +30,14 @@ struct CFontLoadInfo
 // The owner of every font the GUI draws with. Fonts are named; font files
 // (one face at one pixel size) are shared by every font asking for the same
 // file, rescaled size, aspect and border. GUI thread only.
-class GUIFontManager
+class GUIFontManager : public IMsgTargetCallback
 {
 public:
-  // GUI message ids the manager reacts to.
-  static constexpr int GuiMsgNotifyAll = 21;
-  static constexpr int GuiMsgInvalidate = 34;
-  static constexpr int GuiMsgRendererLost = 35;
-  static constexpr int GuiMsgRendererReset = 36;
-
   static GUIFontManager& GetInstance();
   // Offers the installed fonts as the option filler "fonts".
   static void AddToComponents(SettingsComponents& components);
 
-  virtual ~GUIFontManager();
+  ~GUIFontManager() override;
   GUIFontManager(const GUIFontManager&) = delete;
   GUIFontManager& operator=(const GUIFontManager&) = delete;
 
@@ -63,9 +58,9 @@ public:
   // From a font file whose last font let it go.
   void ReleaseFontFile(CGUIFontTTFBase* fontFile);
 
-  // A GUI message by id and first parameter; true when handled. The window
-  // manager's message target forwards GuiMsgNotifyAll here.
-  bool OnMessage(int message, int param1);
+  // Device loss, reset and invalidation, as GuiMsgNotifyAll broadcasts;
+  // true when handled.
+  bool OnMessage(CGUIMessage& message) override;
 
   // The option filler: (label, value) pairs of the installed ".ttf" files.
   static void ListFontFileOptions(const CSetting* setting,

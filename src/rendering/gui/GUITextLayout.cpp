@@ -2,8 +2,8 @@
 
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
+#include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
-#include "rendering/gui/TextLayoutServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +221,7 @@ void CGUITextLayout::ParseMarkup(const std::wstring& text, std::uint32_t default
       {
         std::string value;
         CCharsetConverter::WideToUtf8(text.substr(pos + 5, finish - pos - 5), value);
-        const std::uint32_t color = GetServices<TextLayoutServices>()->getColor(value);
+        const std::uint32_t color = CGUIColorManager::GetInstance().GetColor(value);
         const auto known = std::find(colors.begin(), colors.end(), color);
         if (known != colors.end())
           newColor = static_cast<std::uint32_t>(known - colors.begin());

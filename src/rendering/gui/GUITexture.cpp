@@ -349,7 +349,8 @@ void CGUITextureBase::Render()
   if (clipping && !context.SetClipRegion(m_posX, m_posY, m_width, m_height))
     return;
 
-  uint32_t color = m_info.diffuseColor != 0 ? m_info.diffuseColor : m_diffuseColor;
+  const uint32_t described = m_info.diffuseColor;
+  uint32_t color = described != 0 ? described : m_diffuseColor;
   if (m_alpha != 0xFF)
   {
     const uint32_t alpha = (color >> 24) * m_alpha / 255;

@@ -1,51 +1,12 @@
 #pragma once
 
+#include "gui/TextureAspect.h"
+#include "gui/TextureInfo.h"
 #include "gui/lib/Geometry.h"
 #include "rendering/gui/TextureManager.h"
 
 #include <cstdint>
 #include <string>
-
-// How a control describes its image.
-class CTextureInfo
-{
-public:
-  bool useLarge = false;
-  // Left, top, right, bottom widths: texture pixels on the texture, GUI
-  // units on the box.
-  CRect border;
-  // Bits 0-1: 0 none, 1 mirror left-right, 2 both ways, 3 top-bottom; bit 2
-  // swaps the axes.
-  int orientation = 0;
-  std::string diffuse;
-  // The colour value of the skin's diffuse colour; 0 when it gives none.
-  uint32_t diffuseColor = 0;
-  std::string filename;
-};
-
-// How an image fits its box.
-class CTextureAspect
-{
-public:
-  enum Kind
-  {
-    AspectStretch = 0,
-    AspectScale = 1,
-    AspectKeep = 2,
-    AspectCentre = 3,
-  };
-  enum Align : uint32_t
-  {
-    AlignLeft = 1,
-    AlignRight = 2,
-    AlignTop = 4,
-    AlignBottom = 8,
-  };
-
-  int ratio = AspectStretch;
-  uint32_t align = 0;
-  bool scaleDiffuse = true;
-};
 
 // The image a control draws: loads its frames, fits them into the box,
 // animates them and cuts the box into up to nine border pieces, each drawn

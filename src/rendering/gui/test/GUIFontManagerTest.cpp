@@ -1,6 +1,9 @@
 #include "rendering/gui/GUIFontManager.h"
 
+#include "core/VRINTinyXML.h"
+#include "gui/GUIColorManager.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
@@ -23,10 +26,17 @@ namespace
 std::string g_fontXml;
 std::vector<int> g_notified;
 
+// The manager as a listener sees each broadcast through its own message.
+bool Notify(int subId)
+{
+  CGUIMessage message(GuiMsgNotifyAll, 0, 0, subId);
+  return GUIFontManager::GetInstance().OnMessage(message);
+}
+
 const char* const kSkinFonts = R"(<fonts>
   <fontset id="Default">
     <font><name>font13</name><filename>DejaVuSans.ttf</filename><size>20</size>
-      <style>bold  italics</style><color>FF112233</color><shadow>FF000000</shadow>
+      <style>bold  italics</style><color>FF112233</color><shadow>fontshadow</shadow>
       <linespacing>1.5</linespacing></font>
     <font><name>font13caps</name><filename>dejavusans.TTF</filename><size>20</size><style>uppercase</style></font>
     <font><name>big</name><filename>DejaVuSans.ttf</filename><size>30</size></font>
@@ -54,6 +64,9 @@ protected:
     CGraphicContext::GetInstance().SetMediaDir(Path("skin"));
 
     g_fontXml = Write("skin/720p/Font.xml", kSkinFonts);
+    CVRINTinyXML colors;
+    ASSERT_TRUE(colors.Parse(R"(<colors><color name="fontshadow">FF010203</color></colors>)"));
+    ASSERT_TRUE(CGUIColorManager::GetInstance().LoadColorFile(colors));
     m_fontServices.Update([](FontManagerServices& services) {
       services.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
         EXPECT_EQ("Font.xml", file);
@@ -71,6 +84,7 @@ protected:
   void TearDown() override
   {
     Manager().Clear();
+    CGUIColorManager::GetInstance().Clear();
     m_contextServices.reset();
     CGraphicContext::GetInstance().SetMediaDir("");
     SetScreen(1280, 720);
@@ -102,7 +116,7 @@ TEST_F(FontManagerTest, LoadsTheRequestedFontsetAndSharesFontFiles)
   ASSERT_NE(nullptr, font13);
   EXPECT_EQ(STYLE_BOLD | STYLE_ITALICS, font13->GetStyle());
   EXPECT_EQ(0xFF112233u, font13->GetTextColor());
-  EXPECT_EQ(0xFF000000u, font13->GetShadowColor());
+  EXPECT_EQ(0xFF010203u, font13->GetShadowColor()); // a skin colour name
   EXPECT_EQ(1.5f, font13->GetLineSpacing());
   EXPECT_EQ(20.0f, font13->GetFontFile()->GetFontHeight());
   EXPECT_EQ(font13->GetFontFile(), Manager().GetFont("font13caps")->GetFontFile());
@@ -223,20 +237,20 @@ TEST_F(FontManagerTest, DeviceMessagesReloadOnlyWhenAllowed)
   SetScreen(1920, 1080);
   g_notified.clear();
 
-  constexpr int notifyAll = GUIFontManager::GuiMsgNotifyAll;
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgRendererLost));
-  EXPECT_FALSE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgInvalidate));
+  EXPECT_TRUE(Notify(GuiMsgRendererLost));
+  EXPECT_FALSE(Notify(GuiMsgInvalidate));
   EXPECT_EQ(before, Manager().GetFont("big")->GetFontFile());
 
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgRendererReset));
-  EXPECT_EQ(std::vector<int>{GUIFontManager::GuiMsgInvalidate}, g_notified);
+  EXPECT_TRUE(Notify(GuiMsgRendererReset));
+  EXPECT_EQ(std::vector<int>{GuiMsgInvalidate}, g_notified);
   const CGUIFontTTFBase* after = Manager().GetFont("big")->GetFontFile();
   EXPECT_NEAR(45.0f, after->GetFontHeight(), 0.01f);
 
-  EXPECT_TRUE(Manager().OnMessage(notifyAll, GUIFontManager::GuiMsgInvalidate));
+  EXPECT_TRUE(Notify(GuiMsgInvalidate));
   EXPECT_EQ(after, Manager().GetFont("big")->GetFontFile());
-  EXPECT_FALSE(Manager().OnMessage(20, GUIFontManager::GuiMsgInvalidate));
-  EXPECT_FALSE(Manager().OnMessage(notifyAll, 99));
+  CGUIMessage notBroadcast(GuiMsgExecute, 0, 0, GuiMsgInvalidate);
+  EXPECT_FALSE(Manager().OnMessage(notBroadcast));
+  EXPECT_FALSE(Notify(99));
 }
 
 TEST_F(FontManagerTest, FontOptionsListInstalledThenUserFonts)

@@ -1,5 +1,7 @@
 #include "rendering/gui/GUITextLayout.h"
 
+#include "core/VRINTinyXML.h"
+#include "gui/GUIColorManager.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,22 @@ TEST(TextMarkupTest, TagsBecomeStyleAndColourBits)
                               parsed);
   EXPECT_EQ((ColorTable{0, 0xFFFF0000, 0xFF00FF00}), colors);
   EXPECT_EQ(Expected({{L"r", Colour(1)}, {L"g", Colour(2)}, {L"r", Colour(1)}}), parsed);
+}
+
+TEST(TextMarkupTest, ColourNamesComeFromTheSkinsColours)
+{
+  CVRINTinyXML document;
+  ASSERT_TRUE(document.Parse(R"(<colors><color name="highlight">FF336699</color></colors>)"));
+  CGUIColorManager& manager = CGUIColorManager::GetInstance();
+  ASSERT_TRUE(manager.LoadColorFile(document));
+  ColorTable colors;
+  StyledText parsed;
+  CGUITextLayout::ParseMarkup(L"[COLOR highlight]a[/COLOR][COLOR Highlight]b[/COLOR]", 0, 0, colors,
+                              parsed);
+  manager.Clear();
+  // Names keep their case: the second is no name and no number.
+  EXPECT_EQ((ColorTable{0, 0xFF336699}), colors);
+  EXPECT_EQ(Expected({{L"a", Colour(1)}, {L"b", 0}}), parsed);
 }
 
 TEST(TextMarkupTest, ColoursBeyondTheTableFallBackToTheFirst)
