@@ -114,6 +114,8 @@ TEST(JobQueueTest, EqualJobsWaitingOrRunningAreDropped)
   gate->Set();
   ASSERT_TRUE(Eventually([&] { return board.completed == 2; }));
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), board.Started());
+  // The manager deletes a job after its completion: the board must outlive it.
+  ASSERT_TRUE(Eventually([&] { return board.destroyed == 4; }));
 }
 
 TEST(JobQueueTest, LifoServesTheNewestFirst)
@@ -136,6 +138,7 @@ TEST(JobQueueTest, LifoServesTheNewestFirst)
     gate->Set();
     ASSERT_TRUE(Eventually([&] { return board.completed == 3; }));
     EXPECT_EQ(c.order, board.Started()) << "lifo " << c.lifo;
+    ASSERT_TRUE(Eventually([&] { return board.destroyed == 3; }));
   }
 }
 
@@ -156,6 +159,7 @@ TEST(JobQueueTest, JobsAtOnceBoundsTheJobsWithTheManager)
   ASSERT_TRUE(Eventually([&] { return board.HasStarted("c"); }));
   gateB->Set();
   ASSERT_TRUE(Eventually([&] { return board.completed == 3; }));
+  ASSERT_TRUE(Eventually([&] { return board.destroyed == 3; }));
 }
 
 TEST(JobQueueTest, CancellingFreesTheSlotWithoutStartingTheNext)
@@ -183,6 +187,7 @@ TEST(JobQueueTest, CancellingFreesTheSlotWithoutStartingTheNext)
   queue.AddJob(new KeyJob(board, "d"));
   ASSERT_TRUE(Eventually([&] { return board.completed == 2; }));
   EXPECT_EQ((std::vector<std::string>{"a", "b", "d"}), board.Started());
+  ASSERT_TRUE(Eventually([&] { return board.destroyed == 4; }));
 }
 
 TEST(JobQueueTest, DestructionCancelsWaitingAndRunningJobs)
