@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "gui/AnimEffect.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/lib/Geometry.h"
 #include "gui/lib/TransformMatrix.h"
@@ -354,5 +355,5 @@ void CAnimation::SetInitialCondition()
 
 bool CAnimation::EvaluateCondition(const CGUIListItem* item) const
 {
-  return GetServices<SkinIncludeServices>()->evaluateCondition(m_condition, m_context, item);
+  return GetServices<GUIInfoManagerServices>()->evaluateBool(m_condition, m_context, item);
 }

@@ -4,19 +4,12 @@
 
 #include <string>
 
-class CGUIListItem;
-
-// What the skin includes and the animations ask of the info manager and of
-// the loaded skin record, both built above the GUI engine. Called on the GUI
-// thread, under the GUI lock, while a skin or a window loads and while
-// animations are processed.
+// What the skin includes and the animations ask of the loaded skin record,
+// built above the GUI engine (their conditions go to the info manager through
+// GUIInfoManagerServices). Called on the GUI thread, under the GUI lock,
+// while a skin or a window loads and while animations are processed.
 struct SkinIncludeServices
 {
-  // Info manager: registers the condition for the context window and returns
-  // its value, evaluated for the item when one is given and the condition
-  // depends on list items. Nobody yet: the info manager. Empty: false.
-  CServiceSlot<bool(const std::string& condition, int contextWindow, const CGUIListItem* item)>
-      evaluateCondition;
   // Skin record: the path of a file of the skin in the resolution folder that
   // suits the current resolution. Nobody yet: the skin record. Empty: the
   // file in the skin folder (the graphic context's media folder).

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/SkinIncludeServices.h"
 
 #include <cctype>
@@ -88,7 +89,7 @@ bool HasName(const TiXmlNode* node, const char* name)
 
 bool EvaluateCondition(const std::string& condition)
 {
-  return GetServices<SkinIncludeServices>()->evaluateCondition(condition, 0, nullptr);
+  return GetServices<GUIInfoManagerServices>()->evaluateBool(condition, 0, nullptr);
 }
 
 std::unique_ptr<TiXmlElement> CopyOf(const TiXmlElement& element)

@@ -1,6 +1,7 @@
 #include "gui/Animation.h"
 #include "core/VRINTinyXML.h"
 #include "gui/AnimEffect.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/lib/Geometry.h"
 #include "gui/lib/TransformMatrix.h"
@@ -39,12 +40,14 @@ class AnimationTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_services.Update([this](SkinIncludeServices& services) {
-      services.evaluateCondition = [this](const std::string& condition, int context,
-                                          const CGUIListItem* item) {
+    m_info.Update([this](GUIInfoManagerServices& services) {
+      services.evaluateBool = [this](const std::string& condition, int context,
+                                     const CGUIListItem* item) {
         m_asked.push_back({condition, context, item});
         return m_conditions[condition];
       };
+    });
+    m_services.Update([this](SkinIncludeServices& services) {
       services.getEffectSlowdown = [this] { return m_slowdown; };
     });
   }
@@ -91,6 +94,7 @@ protected:
   std::vector<Asked> m_asked;
   float m_slowdown = 1.0f;
   testsupport::CScopedServices<SkinIncludeServices> m_services;
+  testsupport::CScopedServices<GUIInfoManagerServices> m_info;
 };
 
 TEST_F(AnimationTest, OldLayoutReadsTheTriggerFromTheText)

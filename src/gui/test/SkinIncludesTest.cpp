@@ -2,6 +2,7 @@
 #include "core/FileAccessServices.h"
 #include "core/LogLevels.h"
 #include "core/VRINTinyXML.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/SkinIncludeServices.h"
 #include "paths/PathUtils.h"
@@ -35,9 +36,9 @@ protected:
         return m_posix.ReadFile(path, bytes, charset);
       };
     });
-    m_services.Update([this](SkinIncludeServices& services) {
-      services.evaluateCondition = [this](const std::string& condition, int context,
-                                          const CGUIListItem* item) {
+    m_info.Update([this](GUIInfoManagerServices& services) {
+      services.evaluateBool = [this](const std::string& condition, int context,
+                                     const CGUIListItem* item) {
         EXPECT_EQ(context, 0);
         EXPECT_EQ(item, nullptr);
         return m_true.count(condition) != 0;
@@ -84,6 +85,7 @@ private:
   testsupport::CPosixFileAccess m_posix;
   testsupport::CScopedServices<FileAccessServices> m_files;
   testsupport::CScopedServices<SkinIncludeServices> m_services;
+  testsupport::CScopedServices<GUIInfoManagerServices> m_info;
 };
 
 // The canonical form of an XML file, blank text between elements dropped.
