@@ -16,6 +16,9 @@
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/FileAccess.h"
+#include "filesystem/FileCache.h"
+#include "filesystem/FileCacheServices.h"
+#include "filesystem/FileServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -187,6 +190,23 @@ void WireItems()
 // the slots answer as empty ones.
 void WireFileSystem()
 {
+  CServiceStore<FileServices>::Update([](FileServices& files) {
+    files.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
+      return new XFILE::CFileCache(flags);
+    };
+  });
+  CServiceStore<FileCacheServices>::Update([](FileCacheServices& cache) {
+    cache.getCacheMemBufferSize = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return uint32_t{20971520};
+      return CAdvancedSettings::GetInstance().cacheMemBufferSize;
+    };
+    cache.getReadBufferFactor = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return 4.0f;
+      return CAdvancedSettings::GetInstance().readBufferFactor;
+    };
+  });
   CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& special) {
     special.getLogFolder = []() -> std::optional<std::string> {
       if (!CAdvancedSettings::HasBeenInitialized())
