@@ -2,6 +2,7 @@
 
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -31,6 +32,7 @@ void RegisterBuiltinProtocols()
 {
   // Files.
   CFileFactory::Register(FileImplementation::Win32, &NewFile<CWin32File>);
+  CFileFactory::Register(FileImplementation::Pipe, &NewFile<CPipeFile>);
 
   // Directories.
   // Local folders and stacks.
