@@ -16,7 +16,13 @@
 #include "core/FileAccessServices.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
+#include "filesystem/CurlFile.h"
+#include "filesystem/CurlServices.h"
+#include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
+#include "filesystem/FileCache.h"
+#include "filesystem/FileCacheServices.h"
+#include "filesystem/FileServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -35,6 +41,7 @@
 #include "items/FileItemListServices.h"
 #include "items/SortUtilsServices.h"
 #include "jobs/LocalizedStringServices.h"
+#include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
@@ -122,6 +129,12 @@ void WirePaths()
     };
     paths.getPathSubstitutions = [] { return CAdvancedSettings::GetInstance().pathSubstitutions; };
   });
+  CServiceStore<MimeTypeServices>::Update([](MimeTypeServices& mime) {
+    mime.queryServerMimeType = [](const CURL& url, std::string& mimeType,
+                                  const std::string& userAgent) {
+      return XFILE::CCurlFile::GetMimeType(url, mimeType, userAgent);
+    };
+  });
 }
 
 // ---- graphic-context link ----
@@ -196,10 +209,84 @@ void WireItems()
 
 // ---- file system, protocols and their utilities ----
 
+// The HTTP client's settings; before the settings exist, their defaults.
+void WireHttpClient()
+{
+  CServiceStore<CurlServices>::Update([](CurlServices& curl) {
+    const auto advanced = []() -> const CAdvancedSettings* {
+      return CAdvancedSettings::HasBeenInitialized() ? &CAdvancedSettings::GetInstance() : nullptr;
+    };
+    curl.getConnectTimeout = [advanced] {
+      return advanced() ? advanced()->curlConnectTimeout : 10;
+    };
+    curl.getLowSpeedTime = [advanced] { return advanced() ? advanced()->curlLowSpeedTime : 20; };
+    curl.getRetries = [advanced] { return advanced() ? advanced()->curlRetries : 2; };
+    curl.getDisableIPv6 = [advanced] { return advanced() && advanced()->curlDisableIPV6; };
+    curl.getCachePath = [advanced] {
+      return advanced() ? advanced()->cachePath : std::string("special://temp/");
+    };
+    curl.getUserAgent = [advanced] { return advanced() ? advanced()->userAgent : std::string(); };
+    curl.getLogLevel = [advanced] { return advanced() ? advanced()->logLevel : 0; };
+    curl.getExtraCurlLogging = [advanced] {
+      return advanced() && advanced()->extraLogEnabled && (advanced()->extraLogLevels & 0x40);
+    };
+    curl.getCaInfo = [advanced] { return advanced() ? advanced()->curlCaInfo : std::string(); };
+    curl.getInternetCheckUrls = [advanced] {
+      if (!advanced())
+        return std::vector<std::string>();
+      return std::vector<std::string>{advanced()->internetCheckUrl,
+                                      advanced()->internetCheckFallbackUrl};
+    };
+    curl.getHttpDirectoryStatFileSize = [advanced] {
+      return advanced() && advanced()->httpDirectoryStatFilesize;
+    };
+    curl.getProxySettings = [] {
+      CurlProxySettings proxy;
+      if (!CSettings::HasBeenInitialized())
+        return proxy;
+      const CSettings& settings = CSettings::Get();
+      proxy.use = settings.GetBool(CSettings::SETTING_NETWORK_USEHTTPPROXY);
+      proxy.type = settings.GetInt(CSettings::SETTING_NETWORK_HTTPPROXYTYPE);
+      proxy.server = settings.GetString(CSettings::SETTING_NETWORK_HTTPPROXYSERVER);
+      proxy.port = settings.GetInt(CSettings::SETTING_NETWORK_HTTPPROXYPORT);
+      proxy.user = settings.GetString(CSettings::SETTING_NETWORK_HTTPPROXYUSERNAME);
+      proxy.password = settings.GetString(CSettings::SETTING_NETWORK_HTTPPROXYPASSWORD);
+      return proxy;
+    };
+  });
+
+  // The library's load time is paid at start-up; idle sessions close in the
+  // slow pass of the main loop.
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.preloadHttpLibrary = [] {
+      XCURL::g_curlInterface.Load();
+      XCURL::g_curlInterface.Unload();
+    };
+    application.processSlow = [] { XCURL::g_curlInterface.CheckIdle(); };
+  });
+}
+
 // The advanced settings answer once they have been initialised; until then
 // the slots answer as empty ones.
 void WireFileSystem()
 {
+  CServiceStore<FileServices>::Update([](FileServices& files) {
+    files.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
+      return new XFILE::CFileCache(flags);
+    };
+  });
+  CServiceStore<FileCacheServices>::Update([](FileCacheServices& cache) {
+    cache.getCacheMemBufferSize = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return uint32_t{20971520};
+      return CAdvancedSettings::GetInstance().cacheMemBufferSize;
+    };
+    cache.getReadBufferFactor = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return 4.0f;
+      return CAdvancedSettings::GetInstance().readBufferFactor;
+    };
+  });
   CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& special) {
     special.getLogFolder = []() -> std::optional<std::string> {
       if (!CAdvancedSettings::HasBeenInitialized())
@@ -214,6 +301,7 @@ void WireFileSystem()
       return CAdvancedSettings::GetInstance().videoStackRegExps;
     };
   });
+  WireHttpClient();
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
     util.getVideoCleanExpressions = [] {
       CUtil::VideoCleanExpressions expressions;

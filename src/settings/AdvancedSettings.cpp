@@ -294,6 +294,9 @@ const StringEntry kStringEntries[] = {
     {"", "tvmultipartmatching", &A::tvshowMultiPartEnumRegExp,
      "^[-_ex]+([0-9]+(?:(?:[a-i]|\\.[1-9])(?![0-9]))?)"},
     {"", "cputempcommand", &A::cpuTempCmd, ""},
+    {"network", "cainfo", &A::curlCaInfo, ""},
+    {"network", "internetcheckurl", &A::internetCheckUrl, "http://network-test.debian.org/nm"},
+    {"network", "internetcheckfallbackurl", &A::internetCheckFallbackUrl, "http://www.w3.org/"},
     {"", "gputempcommand", &A::gpuTempCmd, ""},
 };
 

@@ -239,6 +239,11 @@ public:
   int curlLowSpeedTime = 0;
   int curlRetries = 0;
   bool curlDisableIPV6 = false;
+  // The CA certificates libcurl verifies servers with; "" its own bundle.
+  std::string curlCaInfo;
+  // What the HTTP client's internet check asks, in turn.
+  std::string internetCheckUrl;
+  std::string internetCheckFallbackUrl;
   unsigned int cacheMemBufferSize = 0;
   unsigned int networkBufferMode = 0;
   float readBufferFactor = 0.0f;

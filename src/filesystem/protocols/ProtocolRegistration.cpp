@@ -1,7 +1,11 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 
+#include "filesystem/CurlFile.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/HTTPDirectory.h"
+#include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -31,11 +35,15 @@ void RegisterBuiltinProtocols()
 {
   // Files.
   CFileFactory::Register(FileImplementation::Win32, &NewFile<CWin32File>);
+  CFileFactory::Register(FileImplementation::Pipe, &NewFile<CPipeFile>);
+  CFileFactory::Register(FileImplementation::Curl, &NewFile<CCurlFile>);
+  CFileFactory::Register(FileImplementation::HTTP, &NewFile<CHTTPFile>);
 
   // Directories.
   // Local folders and stacks.
   CDirectoryFactory::Register(DirectoryImplementation::Win32, &NewDirectory<CWin32Directory>);
   CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
+  CDirectoryFactory::Register(DirectoryImplementation::HTTP, &NewDirectory<CHTTPDirectory>);
 
   // Special paths.
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);

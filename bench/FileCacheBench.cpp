@@ -1,0 +1,170 @@
+// Reading a 1 GiB file through XFILE::CFile with FILE_OPEN_CACHED, once with
+// the memory ring and once with the temporary-file strategy, against a bare
+// read() loop over the same file in the same run. Both read in blocks of
+// 128 KiB. The file is sparse, so the disk stays out of the source side.
+
+#include "filesystem/File.h"
+#include "filesystem/IFile.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "testsupport/FileCacheWiring.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr int64_t FileSize = int64_t(1) << 30;
+constexpr size_t BlockSize = 128 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+class SparseFile
+{
+public:
+  SparseFile()
+  {
+    char pattern[] = "/tmp/pemtar-cachebench-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+      return;
+    if (ftruncate(fd, FileSize) == 0)
+      m_path = pattern;
+    else
+      unlink(pattern);
+    close(fd);
+  }
+  ~SparseFile()
+  {
+    if (!m_path.empty())
+      unlink(m_path.c_str());
+  }
+  SparseFile(const SparseFile&) = delete;
+  SparseFile& operator=(const SparseFile&) = delete;
+
+  const std::string& Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+// Seconds for one whole read; negative when it fell short.
+double ThroughCache(const std::string& path, char* buffer)
+{
+  const Clock::time_point start = Clock::now();
+  XFILE::CFile file;
+  if (!file.Open(path, XFILE::FILE_OPEN_CACHED))
+    return -1.0;
+  int64_t total = 0;
+  for (;;)
+  {
+    const ssize_t read = file.Read(buffer, BlockSize);
+    if (read <= 0)
+      break;
+    total += read;
+  }
+  file.Close();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return total == FileSize ? seconds : -1.0;
+}
+
+double ThroughRead(const std::string& path, char* buffer)
+{
+  const Clock::time_point start = Clock::now();
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return -1.0;
+  int64_t total = 0;
+  for (;;)
+  {
+    const ssize_t n = read(fd, buffer, BlockSize);
+    if (n <= 0)
+      break;
+    total += n;
+  }
+  close(fd);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return total == FileSize ? seconds : -1.0;
+}
+
+void RunAgainstRead(benchmark::State& state, uint32_t memoryBytes, const char* name)
+{
+  testsupport::WireVfs();
+  const testsupport::CTempFolder temp("pemtar-cachebench");
+  CSpecialPaths::SetTempPath(temp.Folder());
+  const testsupport::CScopedFileCache cache(memoryBytes);
+  const SparseFile file;
+  if (file.Path().empty() || !temp.IsValid())
+  {
+    state.SkipWithError("cannot create the files in /tmp");
+    return;
+  }
+  void* block = nullptr;
+  if (posix_memalign(&block, 4096, BlockSize) != 0)
+  {
+    state.SkipWithError("out of memory");
+    return;
+  }
+  const std::unique_ptr<void, decltype(&std::free)> owner(block, &std::free);
+  char* const buffer = static_cast<char*>(block);
+
+  if (ThroughCache(file.Path(), buffer) < 0 || ThroughRead(file.Path(), buffer) < 0)
+  {
+    state.SkipWithError("a warm-up read failed");
+    return;
+  }
+
+  double cacheSeconds = 0;
+  double readSeconds = 0;
+  for (auto _ : state)
+  {
+    const double cached = ThroughCache(file.Path(), buffer);
+    const double bare = ThroughRead(file.Path(), buffer);
+    if (cached < 0 || bare < 0)
+    {
+      state.SkipWithError("a read failed");
+      return;
+    }
+    cacheSeconds += cached;
+    readSeconds += bare;
+  }
+
+  const double runs = static_cast<double>(state.iterations());
+  const double mebibytes = static_cast<double>(FileSize) / (1024.0 * 1024.0);
+  const double cacheRate = mebibytes * runs / cacheSeconds;
+  const double readRate = mebibytes * runs / readSeconds;
+  state.counters["cache_MiB_per_s"] = cacheRate;
+  state.counters["read_MiB_per_s"] = readRate;
+  state.counters["cache_over_read"] = cacheRate / readRate;
+  std::printf("%s: file cache %.0f MiB/s, read() %.0f MiB/s, ratio %.3f (goal >= 0.9)\n", name,
+              cacheRate, readRate, cacheRate / readRate);
+}
+
+void BM_OneGiBThroughTheRingAgainstRead(benchmark::State& state)
+{
+  RunAgainstRead(state, 20971520, "ring");
+}
+BENCHMARK(BM_OneGiBThroughTheRingAgainstRead)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_OneGiBThroughTheTemporaryFileAgainstRead(benchmark::State& state)
+{
+  RunAgainstRead(state, 0, "temporary file");
+}
+BENCHMARK(BM_OneGiBThroughTheTemporaryFileAgainstRead)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

@@ -1,0 +1,488 @@
+#include "filesystem/FileCache.h"
+
+#include "core/Log.h"
+#include "core/SystemClock.h"
+#include "filesystem/CacheStrategy.h"
+#include "filesystem/CircularCache.h"
+#include "filesystem/FileCacheServices.h"
+#include "paths/URL.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace XFILE
+{
+
+namespace
+{
+constexpr unsigned MinimumChunk = 65536;
+constexpr uint32_t DefaultReadRate = 1048576;
+constexpr size_t MaxReadSize = 0x7FFFFFFF;
+constexpr uint32_t DataWait = 10000;
+
+// The fill rate over the time the thread was not waiting for room.
+class CRateMeter
+{
+public:
+  CRateMeter() : m_stamp(Now()) {}
+
+  void Reset(int64_t position, bool clear = true)
+  {
+    m_stamp = Now();
+    m_position = position;
+    if (clear)
+    {
+      m_size = 0;
+      m_time = 0;
+    }
+  }
+
+  uint32_t Rate(int64_t position, uint32_t bias = 0)
+  {
+    const uint32_t now = Now();
+    m_size += position - m_position;
+    m_time += now - m_stamp;
+    m_position = position;
+    m_stamp = now;
+    if (m_time == 0)
+      return 0;
+    return static_cast<uint32_t>(m_size / static_cast<int64_t>(m_time + bias) * 1000);
+  }
+
+  void Pause() { m_pause = Now(); }
+  void Resume()
+  {
+    m_stamp += Now() - m_pause;
+    m_pause = 0;
+  }
+
+private:
+  static uint32_t Now() { return VrinThreads::SystemClockMillis(); }
+
+  uint32_t m_stamp;
+  int64_t m_position = 0;
+  uint32_t m_pause = 0;
+  uint32_t m_time = 0;
+  int64_t m_size = 0;
+};
+} // namespace
+
+CFileCache::CFileCache(uint32_t flags) : CThread("FileCache"), m_flags(flags) {}
+
+CFileCache::~CFileCache()
+{
+  Close();
+}
+
+void CFileCache::StopThread(bool bWait)
+{
+  m_bStop = true;
+  // Wakes a thread that throttles or waits at the end of the input.
+  m_seekEvent.Set();
+  CThread::StopThread(bWait);
+}
+
+bool CFileCache::Open(const CURL& url)
+{
+  Close();
+  CScopedLock lock(m_sync);
+
+  CLog::Log(LOGDEBUG, "CFileCache::Open - opening <%s> using cache", url.GetFileName().c_str());
+
+  m_sourcePath = url.Get();
+  if (!m_source.Open(CURL(m_sourcePath),
+                     FILE_OPEN_SINGLE_READ | FILE_OPEN_NO_BUFFER | FILE_OPEN_NO_CACHE))
+  {
+    CLog::Log(LOGERROR, "%s - failed to open source <%s>", "XFILE::CFileCache::Open",
+              url.GetRedacted().c_str());
+    Close();
+    return false;
+  }
+
+  m_source.IoControl(IoSetCache, this);
+  m_seekPossible = m_source.IoControl(IoSeekPossible, nullptr);
+  m_chunkSize = static_cast<unsigned>(
+      CFile::GetChunkSize(m_source.GetChunkSize(), static_cast<int>(MinimumChunk)));
+  m_fileSize = m_source.GetLength();
+
+  if (!m_pCache)
+  {
+    const auto services = ::GetServices<FileCacheServices>();
+    const uint32_t memory = services->getCacheMemBufferSize();
+    if (memory == 0)
+    {
+      m_pCache = std::make_unique<CSimpleFileCache>();
+    }
+    else
+    {
+      const int64_t fileSize = m_fileSize;
+      uint32_t total = memory;
+      if (fileSize > 0 && fileSize < memory && !(m_flags & FILE_OPEN_AUDIO_VIDEO))
+        total = static_cast<uint32_t>(fileSize);
+      uint32_t back = total / 4;
+      uint32_t front = total - back;
+      if (m_flags & FILE_OPEN_MULTI_STREAM)
+      {
+        back /= 2;
+        front /= 2;
+      }
+      m_pCache = std::make_unique<CCircularCache>(front, back);
+    }
+    if (m_flags & FILE_OPEN_MULTI_STREAM)
+      m_pCache = std::make_unique<CDoubleCache>(m_pCache.release());
+  }
+
+  if (m_pCache->Open() != CacheResult::Ok)
+  {
+    CLog::Log(LOGERROR, "CFileCache::Open - failed to open cache");
+    Close();
+    return false;
+  }
+
+  m_readPos = 0;
+  m_writePos = 0;
+  m_writeRate = DefaultReadRate;
+  m_writeRateActual = 0;
+  m_cacheFull = false;
+  m_sourceFailed = false;
+  m_seekEvent.Reset();
+  m_seekEnded.Reset();
+  m_threadEnded = false;
+  CThread::Create(false);
+  return true;
+}
+
+void CFileCache::Process()
+{
+  if (!m_pCache)
+  {
+    CLog::Log(LOGERROR, "CFileCache::Process - sanity failed. no cache strategy");
+    return;
+  }
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[m_chunkSize]);
+  if (!buffer)
+  {
+    CLog::Log(LOGERROR, "%s - failed to allocate read buffer", "XFILE::CFileCache::Process");
+    return;
+  }
+
+  CRateMeter average;
+  CRateMeter limiter;
+  bool filledToEnd = false;
+  const float factor = ::GetServices<FileCacheServices>()->getReadBufferFactor();
+
+  while (!m_bStop)
+  {
+    m_fileSize = m_source.GetLength();
+
+    // Signaled and Reset consume the request; a wait of 0 ms would sleep for
+    // the timer slack on every pass.
+    const bool seekRequested = m_seekEvent.Signaled();
+    m_seekEvent.Reset();
+    if (seekRequested)
+    {
+      const int64_t end = m_pCache->CachedEndAfterSeek(m_seekPos);
+      filledToEnd = end == m_fileSize;
+      bool sourceThere = true;
+      if (!filledToEnd)
+      {
+        m_nSeekResult = m_source.Seek(end, SEEK_SET);
+        if (m_nSeekResult != end)
+        {
+          CLog::Log(LOGERROR, "CFileCache::Process - Error %d seeking. Seek returned %lld", errno,
+                    static_cast<long long>(m_nSeekResult.load()));
+          m_seekPossible = m_source.IoControl(IoSeekPossible, nullptr);
+          sourceThere = false;
+        }
+      }
+      if (sourceThere)
+      {
+        const bool emptied = m_pCache->Rebase(m_seekPos, false);
+        m_readPos = m_seekPos.load();
+        m_writePos = m_pCache->CachedEnd();
+        average.Reset(m_writePos, emptied);
+        limiter.Reset(m_writePos);
+        m_cacheFull = m_pCache->WriteRoom(m_chunkSize) == 0;
+        m_nSeekResult = m_seekPos.load();
+      }
+      m_seekEnded.Set();
+      if (!sourceThere)
+        continue;
+    }
+
+    while (m_writeRate != 0 && !m_bStop)
+    {
+      const float limit = static_cast<float>(m_writeRate) * factor;
+      if (limit > static_cast<float>(m_writePos - m_readPos))
+      {
+        limiter.Reset(m_writePos);
+        break;
+      }
+      if (limit > static_cast<float>(limiter.Rate(m_writePos)))
+        break;
+      if (m_seekEvent.WaitMSec(100))
+      {
+        // For the seek step of the next pass.
+        m_seekEvent.Set();
+        break;
+      }
+    }
+
+    const uint32_t room = m_pCache->WriteRoom(m_chunkSize);
+    m_cacheFull = room == 0;
+    if (m_cacheFull && !filledToEnd)
+    {
+      average.Pause();
+      m_pCache->m_space.WaitMSec(5);
+      average.Resume();
+      continue;
+    }
+
+    ssize_t count = 0;
+    if (!filledToEnd)
+      count = m_source.Read(buffer.get(), room);
+    if (count == 0)
+    {
+      CLog::Log(LOGINFO, "CFileCache::Process - Hit eof.");
+      m_pCache->MarkEndOfInput();
+      CEventGroup seekOrStop{&m_seekEvent, &m_StopEvent};
+      if (seekOrStop.Wait() != &m_seekEvent)
+        break;
+      m_pCache->ClearInputEnded();
+      m_seekEvent.Set();
+      continue;
+    }
+    if (count < 0)
+    {
+      m_sourceFailed = true;
+      m_bStop = true;
+    }
+
+    int64_t total = 0;
+    while (!m_bStop && total < count)
+    {
+      const int n = m_pCache->WriteToCache(buffer.get() + total,
+                                           static_cast<uint32_t>(count - total));
+      if (n < 0)
+      {
+        CLog::Log(LOGERROR, "CFileCache::Process - error writing to cache");
+        m_bStop = true;
+        break;
+      }
+      if (n == 0)
+      {
+        average.Pause();
+        m_pCache->m_space.WaitMSec(5);
+        average.Resume();
+      }
+      total += n;
+      if (m_seekEvent.Signaled())
+        break;
+    }
+
+    m_writePos += total;
+    m_writeRateActual = average.Rate(m_writePos, 1000);
+  }
+}
+
+void CFileCache::OnExit()
+{
+  m_bStop = true;
+  m_threadEnded = true;
+  // A blocked reader and a waiting seeker both return.
+  if (m_pCache)
+    m_pCache->MarkEndOfInput();
+  m_seekEnded.Set();
+}
+
+bool CFileCache::Exists(const CURL& url)
+{
+  return CFile::Exists(url.Get(), true);
+}
+
+int CFileCache::Stat(const CURL& url, struct stat* buffer)
+{
+  return CFile::Stat(url.Get(), buffer);
+}
+
+ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
+{
+  CScopedLock lock(m_sync);
+  if (!m_pCache)
+  {
+    CLog::Log(LOGERROR, "%s - sanity failed. no cache strategy!", "XFILE::CFileCache::Read");
+    return -1;
+  }
+  const uint32_t size = static_cast<uint32_t>(std::min(uiBufSize, MaxReadSize));
+
+  int64_t n = 0;
+  while (true)
+  {
+    n = m_pCache->ReadFromCache(static_cast<char*>(lpBuf), size);
+    if (n > 0)
+    {
+      m_readPos += n;
+      return static_cast<ssize_t>(n);
+    }
+    if (n != CacheResult::WouldBlock)
+      break;
+    const int64_t r = m_pCache->AwaitData(1, DataWait);
+    if (r > 0)
+      continue;
+    n = r;
+    break;
+  }
+
+  if (n == CacheResult::TimedOut)
+  {
+    CLog::Log(LOGWARNING, "%s - timeout waiting for data", "XFILE::CFileCache::Read");
+    return -1;
+  }
+  if (n == 0)
+  {
+    // The cached bytes are read; a failed source is not a complete file.
+    if (m_sourceFailed)
+    {
+      CLog::Log(LOGERROR, "%s - the source failed at %lld", "XFILE::CFileCache::Read",
+                static_cast<long long>(m_readPos.load()));
+      return -1;
+    }
+    return 0;
+  }
+  CLog::Log(LOGERROR, "%s - cache strategy returned unknown error code %d",
+            "XFILE::CFileCache::Read", static_cast<int>(n));
+  return -1;
+}
+
+int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
+{
+  CScopedLock lock(m_sync);
+  if (!m_pCache)
+  {
+    CLog::Log(LOGERROR, "%s - sanity failed. no cache strategy!", "XFILE::CFileCache::Seek");
+    return -1;
+  }
+
+  int64_t target = 0;
+  switch (iWhence)
+  {
+    case SEEK_SET:
+      target = iFilePosition;
+      break;
+    case SEEK_CUR:
+      target = m_readPos + iFilePosition;
+      break;
+    case SEEK_END:
+      target = m_fileSize + iFilePosition;
+      break;
+    default:
+      return -1;
+  }
+
+  if (target == m_readPos)
+    return m_readPos;
+
+  const int64_t inCache = m_pCache->Seek(target);
+  if (inCache == target)
+  {
+    m_readPos = target;
+    return target;
+  }
+  if (m_seekPossible == 0)
+    return inCache;
+  if (m_threadEnded)
+    return -1;
+
+  const int64_t restart = std::max<int64_t>(0, m_fileSize - m_chunkSize);
+  m_seekPos = std::min(target, restart);
+  m_seekEvent.Set();
+  while (!m_seekEnded.WaitMSec(100))
+  {
+    if (m_threadEnded)
+      break;
+  }
+  if (m_threadEnded && m_nSeekResult != m_seekPos)
+  {
+    CLog::Log(LOGWARNING, "%s - seek to %lld failed.", "XFILE::CFileCache::Seek",
+              static_cast<long long>(m_seekPos.load()));
+    return -1;
+  }
+  // The source could not go there: the strategy and the position stay.
+  if (m_nSeekResult != m_seekPos)
+    return -1;
+
+  if (m_seekPos < target)
+  {
+    CLog::Log(LOGDEBUG, "%s - waiting for position %lld.", "XFILE::CFileCache::Seek",
+              static_cast<long long>(target));
+    const int64_t needed = target - m_seekPos;
+    const int64_t r = m_pCache->AwaitData(static_cast<uint32_t>(needed), DataWait);
+    if (r < needed)
+    {
+      CLog::Log(LOGWARNING, "%s - failed to get remaining data", "XFILE::CFileCache::Seek");
+      return -1;
+    }
+    if (m_pCache->Seek(target) != target)
+      return -1;
+  }
+
+  m_readPos = target;
+  m_seekEvent.Reset();
+  return target;
+}
+
+void CFileCache::Close()
+{
+  StopThread(true);
+
+  CScopedLock lock(m_sync);
+  if (m_pCache)
+    m_pCache->Close();
+  m_source.Close();
+}
+
+int64_t CFileCache::GetPosition()
+{
+  return m_readPos;
+}
+
+int64_t CFileCache::GetLength()
+{
+  return m_fileSize;
+}
+
+int CFileCache::IoControl(int request, void* param)
+{
+  switch (request)
+  {
+    case IoSeekPossible:
+      return m_seekPossible;
+    case IoCacheStatus:
+    {
+      if (!m_pCache || !param)
+        return -1;
+      CacheStatus* status = static_cast<CacheStatus*>(param);
+      status->forward = m_pCache->AwaitData(0, 0);
+      status->maxrate = m_writeRate;
+      status->currate = m_writeRateActual;
+      status->full = m_cacheFull;
+      return 0;
+    }
+    case IoSetCacheRate:
+      if (!param)
+        return -1;
+      m_writeRate = *static_cast<uint32_t*>(param);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+std::string CFileCache::GetContentCharset()
+{
+  return m_source.GetContentCharset();
+}
+
+} // namespace XFILE
