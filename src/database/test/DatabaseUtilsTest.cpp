@@ -4,6 +4,7 @@
 #include "database/DatabaseUtils.h"
 #include "database/SortUtils.h"
 
+#include "MysqlFixture.h"
 #include "SqliteTool.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -376,6 +377,62 @@ TEST_F(LibraryRows, SortFromDatasetOrdersAsTheQueryWould)
     ASSERT_TRUE(SortUtils::SortFromDataset(request, "movie", *m_ds, results));
     EXPECT_EQ(Ids(results), expected);
   }
+}
+
+// Each clause runs on both engines and keeps the same rows there: the open
+// end in particular, which SQLite alone would take as "-1".
+class LimitClauses : public dbtest::MysqlFixture
+{};
+
+TEST_F(LimitClauses, BothEnginesTakeEveryClauseAlike)
+{
+  testsupport::CTempFolder folder("pemtar-limits");
+  dbiplus::SqliteDatabase sqlite;
+  sqlite.SetHost(folder.Folder());
+  sqlite.SetDatabaseName("limits");
+  ASSERT_EQ(sqlite.Connect(true), 1);
+  const std::unique_ptr<dbiplus::Dataset> local = sqlite.CreateDataset();
+  for (dbiplus::Dataset* ds : {local.get(), m_ds.get()})
+  {
+    ds->Exec("CREATE TABLE numbers (n integer)");
+    ds->Exec("INSERT INTO numbers VALUES (1), (2), (3), (4), (5), (6), (7)");
+  }
+
+  struct Case
+  {
+    int end;
+    int start;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {10, 0, {"1", "2", "3", "4", "5", "6", "7"}},
+      {3, 0, {"1", "2", "3"}},
+      {10, 5, {"6", "7"}},
+      {7, 2, {"3", "4", "5", "6", "7"}},
+      {3, 5, {}},
+      {0, 5, {}},
+      {-1, 5, {"6", "7"}},
+      {-1, 0, {"1", "2", "3", "4", "5", "6", "7"}},
+      {2, -3, {"1", "2"}},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string clause = DatabaseUtils::BuildLimitClause(c.end, c.start);
+    for (dbiplus::Dataset* ds : {local.get(), m_ds.get()})
+    {
+      const char* engine = ds == local.get() ? "SQLite" : "MariaDB";
+      std::vector<std::string> rows;
+      EXPECT_NO_THROW({
+        ds->Query("SELECT n FROM numbers ORDER BY n" + clause);
+        for (const auto& row : ds->GetResultSet().rows)
+          rows.push_back((*row)[0].GetAsString());
+      }) << engine
+         << clause;
+      EXPECT_EQ(rows, c.rows) << engine << clause;
+    }
+  }
+  EXPECT_THROW(m_ds->Query("SELECT n FROM numbers LIMIT 5,-1"), dbiplus::DbErrors)
+      << "the server refuses a negative count";
 }
 
 // Every kind the dataset layer's values come in becomes its variant kind.
