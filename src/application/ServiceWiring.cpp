@@ -31,6 +31,7 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
@@ -39,7 +40,9 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "items/FileItemListServices.h"
+#include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
+#include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
@@ -203,6 +206,23 @@ void WireItems()
     sorting.getSortTokens = [] {
       const CLangInfo* info = CLangInfo::GetCreatedInstance();
       return info != nullptr ? info->GetSortTokens() : std::set<std::string>();
+    };
+  });
+  CServiceStore<StreamDetailsServices>::Update([](StreamDetailsServices& streams) {
+    streams.getSubtitleLanguage = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetSubtitleLanguage() : std::string();
+    };
+  });
+
+  // The application settings answer from their first Initialize on.
+  CServiceStore<ItemLabelFormatterServices>::Update([](ItemLabelFormatterServices& labels) {
+    labels.showFileExtensions = [] {
+      return CSettings::HasBeenInitialized() &&
+             CSettings::Get().GetBool(CSettings::SETTING_FILELISTS_SHOWEXTENSIONS);
+    };
+    labels.getTitleFromPath = [](const std::string& path, bool isFolder) {
+      return CUtil::GetTitleFromPath(path, isFolder);
     };
   });
 }

@@ -272,6 +272,9 @@ public:
 
   FieldValue GetFieldValueByIndex(int index) const { return FieldValueByIndex(index); }
   FieldValue GetFieldValueByName(const std::string& name) { return FieldValueByName(name); }
+  // The last query's columns and rows, for readers that take every row
+  // without moving the cursor.
+  const ResultTable& GetResultSet() const { return m_result; }
   // Null without rows, past the end, or when the row was freed.
   const Row* GetCurrentRow() const;
   // Deletes the current row, leaving its slot empty, so that a long result

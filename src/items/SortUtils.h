@@ -159,44 +159,45 @@ using SortDescription = SortRequest;
 // The sorting service: one sort text per item from the method's preparator,
 // then special positions, folders first and a natural-order comparison of
 // the texts. Tables are built once and only read, so any thread may sort.
-class SortUtils
+// SortFromDataset, which reads database rows, is declared in
+// database/SortUtils.h, beside the dataset layer it needs.
+namespace SortUtils
 {
-public:
-  // Sorts stably, then drops limitStart items from the front and everything
-  // from limitEnd on (after the start cut); limits of 0 or less do nothing.
-  static void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes,
-                   DatabaseResults& items, int limitEnd = -1, int limitStart = 0);
-  // The same over shared items: the pointers are reordered, and the items
-  // receive FieldSort and the method's missing fields as null.
-  static void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, SortItems& items,
-                   int limitEnd = -1, int limitStart = 0);
+// Sorts stably, then drops limitStart items from the front and everything
+// from limitEnd on (after the start cut); limits of 0 or less do nothing.
+void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, DatabaseResults& items,
+          int limitEnd = -1, int limitStart = 0);
+// The same over shared items: the pointers are reordered, and the items
+// receive FieldSort and the method's missing fields as null.
+void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes, SortItems& items,
+          int limitEnd = -1, int limitStart = 0);
 
-  // The fields the method reads; empty for SortByNone and unknown values.
-  static const Fields& GetFieldsForSorting(SortBy sortBy);
+// The fields the method reads; empty for SortByNone and unknown values.
+const Fields& GetFieldsForSorting(SortBy sortBy);
 
-  // The label without the first leading sort token of the current language
-  // (SortUtilsServices) that matches (lower-cased); unchanged when none does
-  // or none is known.
-  static std::string RemoveArticles(const std::string& label);
-  static std::string RemoveArticles(const std::string& label, const std::set<std::string>& tokens);
+// The label without the first leading sort token of the current language
+// (SortUtilsServices) that matches (lower-cased); unchanged when none does
+// or none is known.
+std::string RemoveArticles(const std::string& label);
+std::string RemoveArticles(const std::string& label, const std::set<std::string>& tokens);
 
-  // Each element's text (articles removed with the attribute) joined by the
-  // separator; a string is taken whole; other kinds give "".
-  static std::string ArrayToString(SortAttribute attributes, const CVariant& value,
-                                   const std::string& separator = " / ");
+// Each element's text (articles removed with the attribute) joined by the
+// separator; a string is taken whole; other kinds give "".
+std::string ArrayToString(SortAttribute attributes, const CVariant& value,
+                          const std::string& separator = " / ");
 
-  // The first row's method and attributes, ascending, no limits; the default
-  // request when no row carries the id.
-  static SortRequest FromViewSortMethod(ViewSortMethod id);
-  // The label string id; 16018 when the method has no row.
-  static int GetSortLabel(SortBy sortBy);
+// The first row's method and attributes, ascending, no limits; the default
+// request when no row carries the id.
+SortRequest FromViewSortMethod(ViewSortMethod id);
+// The label string id; 16018 when the method has no row.
+int GetSortLabel(SortBy sortBy);
 
-  // Exact names; SortByNone and SortOrderNone for unknown ones.
-  static SortBy SortMethodFromString(const std::string& name);
-  // "none" for a value without a name.
-  static std::string SortMethodToString(SortBy sortBy);
-  static SortOrder SortOrderFromString(const std::string& name);
-};
+// Exact names; SortByNone and SortOrderNone for unknown ones.
+SortBy SortMethodFromString(const std::string& name);
+// "none" for a value without a name.
+std::string SortMethodToString(SortBy sortBy);
+SortOrder SortOrderFromString(const std::string& name);
+} // namespace SortUtils
 
 // The name under which some callers know it.
-using SortingUtils = SortUtils;
+namespace SortingUtils = SortUtils;

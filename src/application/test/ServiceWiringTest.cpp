@@ -32,8 +32,10 @@
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "items/FileItemListServices.h"
+#include "items/ItemLabelFormatterServices.h"
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
+#include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "platform/win32/MediaManager.h"
@@ -311,6 +313,20 @@ TEST_F(ServiceWiringSettings, KeymapSlotsLoadAndClearTheKeyMaps)
   EXPECT_EQ(0, translator.GetGlobalAction(up).GetID());
 }
 
+// The label formatter reads the extension setting of the initialised
+// settings, and its titles from the path utilities.
+TEST_F(ServiceWiringSettings, LabelFormatterSlotsAnswerFromSettingsAndPaths)
+{
+  WireServices();
+  const auto labels = GetServices<ItemLabelFormatterServices>();
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_FILELISTS_SHOWEXTENSIONS, on));
+    EXPECT_EQ(labels->showFileExtensions(), on);
+  }
+  EXPECT_EQ(labels->getTitleFromPath("/media/music/Album/", true), "Album");
+}
+
 // Once initialised, the application settings answer the advanced settings.
 TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)
 {
@@ -444,15 +460,17 @@ TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
 }
 
 // Made only by its own accessor, the language information answers the date
-// and time formatting and sorting from then on.
-TEST(ServiceWiring, DateTimeAndSortingAskTheLanguageInformationOnceItExists)
+// and time formatting, sorting and the stream details from then on.
+TEST(ServiceWiring, DateTimeSortingAndStreamsAskTheLanguageInformationOnceItExists)
 {
   WireServices();
   const auto dateTime = GetServices<DateTimeServices>();
   const auto sorting = GetServices<SortUtilsServices>();
+  const auto streams = GetServices<StreamDetailsServices>();
   if (CLangInfo::GetCreatedInstance() == nullptr)
   {
     EXPECT_TRUE(sorting->getSortTokens().empty());
+    EXPECT_EQ(streams->getSubtitleLanguage(), "");
     EXPECT_EQ(dateTime->getDateFormat(true), "");
     EXPECT_EQ(dateTime->getTimeFormat(), "");
     EXPECT_EQ(dateTime->getMeridiemSymbol(true), "");
@@ -473,6 +491,8 @@ TEST(ServiceWiring, DateTimeAndSortingAskTheLanguageInformationOnceItExists)
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
   EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
   EXPECT_EQ(sorting->getSortTokens(), info.GetSortTokens());
+  EXPECT_EQ(streams->getSubtitleLanguage(), info.GetSubtitleLanguage());
+  EXPECT_FALSE(streams->getSubtitleLanguage().empty());
 }
 
 // One table, the application's, answers every library that shows text.

@@ -1,0 +1,162 @@
+#include "database/DatabaseUtils.h"
+
+#include "core/DateTime.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "database/Dataset.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const CVariant& Value(const SortItem& item, Field field)
+{
+  static const CVariant null;
+  const auto it = item.find(field);
+  return it != item.end() ? it->second : null;
+}
+
+// The label a list shows for a row, from the fields read for it; none for
+// media types without one.
+void SetLabel(const MediaType& mediaType, SortItem& item)
+{
+  const std::string title = Value(item, FieldTitle).asString();
+  if (mediaType == MediaTypeMovie || mediaType == MediaTypeVideoCollection ||
+      mediaType == MediaTypeTvShow || mediaType == MediaTypeMusicVideo)
+    item[FieldLabel] = title;
+  else if (mediaType == MediaTypeEpisode)
+    item[FieldLabel] = std::to_string(Value(item, FieldSeason).asInteger() * 100 +
+                                      Value(item, FieldEpisodeNumber).asInteger()) +
+                       ". " + title;
+  else if (mediaType == MediaTypeAlbum)
+    item[FieldLabel] = Value(item, FieldAlbum).asString();
+  else if (mediaType == MediaTypeSong)
+    item[FieldLabel] = std::to_string(Value(item, FieldTrackNumber).asInteger()) + ". " + title;
+  else if (mediaType == MediaTypeArtist)
+    item[FieldLabel] = Value(item, FieldArtist).asString();
+}
+
+// Tv shows and episodes keep their year as the first-aired date.
+bool YearIsDate(Field field, const MediaType& mediaType)
+{
+  return field == FieldYear && (mediaType == MediaTypeTvShow || mediaType == MediaTypeEpisode);
+}
+
+} // namespace
+
+bool DatabaseUtils::GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
+                                       const dbiplus::Dataset& dataset, DatabaseResults& results)
+{
+  const dbiplus::ResultTable& resultSet = dataset.GetResultSet();
+  if (resultSet.rows.empty())
+    return true;
+
+  const size_t offset = results.size();
+  results.reserve(offset + resultSet.rows.size());
+  if (fields.empty())
+  {
+    for (size_t i = 0; i < resultSet.rows.size(); ++i)
+    {
+      SortItem item;
+      item[FieldRow] = CVariant(static_cast<uint64_t>(i + offset));
+      results.push_back(std::move(item));
+    }
+    return true;
+  }
+
+  if (resultSet.header.size() < fields.size())
+    return false;
+  std::vector<size_t> positions;
+  for (Field field : fields)
+  {
+    const int position = GetFieldIndex(field, mediaType, true);
+    if (position < 0)
+      return false;
+    positions.push_back(static_cast<size_t>(position));
+  }
+
+  for (size_t i = 0; i < resultSet.rows.size(); ++i)
+  {
+    const dbiplus::Row* row = resultSet.rows[i].get();
+    SortItem item;
+    item[FieldRow] = CVariant(static_cast<uint64_t>(i + offset));
+    for (size_t f = 0; f < fields.size(); ++f)
+    {
+      // A half-read result would be taken for the whole one.
+      if (row == nullptr || positions[f] >= row->size())
+      {
+        results.resize(offset);
+        return false;
+      }
+      CVariant value;
+      if (!GetFieldValue((*row)[positions[f]], value))
+        CLog::Log(LOGWARNING, "GetDatabaseResults: unable to retrieve value of field %s",
+                  positions[f] < resultSet.header.size()
+                      ? resultSet.header[positions[f]].name.c_str()
+                      : "");
+      if (YearIsDate(fields[f], mediaType))
+      {
+        CDateTime date;
+        if (date.SetFromDBDate(value.asString()) && date.IsValid())
+          value = CVariant(date.GetYear());
+      }
+      item[fields[f]] = std::move(value);
+    }
+    item[FieldMediaType] = mediaType;
+    SetLabel(mediaType, item);
+    results.push_back(std::move(item));
+  }
+  return true;
+}
+
+bool DatabaseUtils::GetFieldValue(const dbiplus::FieldValue& fieldValue, CVariant& variantValue)
+{
+  if (fieldValue.IsNull())
+  {
+    variantValue = CVariant::ConstNullValue;
+    return true;
+  }
+
+  // The type codes of the dataset layer; the engines deliver only some.
+  switch (static_cast<int>(fieldValue.GetType()))
+  {
+    case 0: // text
+    case 4: // wide text
+    case 13: // object
+      variantValue = CVariant(fieldValue.GetAsString());
+      return true;
+    case 1:
+      variantValue = CVariant(fieldValue.GetAsBool());
+      return true;
+    case 2: // character
+    case 3: // wide character
+      variantValue = CVariant(
+          static_cast<int64_t>(static_cast<signed char>(fieldValue.GetAsChar())));
+      return true;
+    case 5: // short
+    case 6: // unsigned short, read signed as well
+      variantValue = CVariant(static_cast<int64_t>(fieldValue.GetAsShort()));
+      return true;
+    case 7:
+      variantValue = CVariant(static_cast<int64_t>(fieldValue.GetAsInt()));
+      return true;
+    case 8:
+      variantValue = CVariant(static_cast<uint64_t>(fieldValue.GetAsUInt()));
+      return true;
+    case 9:
+      variantValue = CVariant(static_cast<double>(fieldValue.GetAsFloat()));
+      return true;
+    case 10: // double
+    case 11: // long double
+      variantValue = CVariant(fieldValue.GetAsDouble());
+      return true;
+    case 12:
+      variantValue = CVariant(fieldValue.GetAsInt64());
+      return true;
+    default:
+      return false;
+  }
+}

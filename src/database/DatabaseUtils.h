@@ -1,0 +1,30 @@
+#pragma once
+
+#include "items/DatabaseUtils.h"
+#include "items/SortUtils.h"
+
+class CVariant;
+
+namespace dbiplus
+{
+class Dataset;
+class FieldValue;
+} // namespace dbiplus
+
+// The DatabaseUtils operations that read database rows. They build on the
+// dataset layer, so code below the database layer cannot call them.
+namespace DatabaseUtils
+{
+// Appends one SortItem per row of the dataset's result: FieldRow (the row
+// number plus the items already there, unsigned), each listed field read
+// from its view column, FieldMediaType and the row's FieldLabel. Without
+// fields an item holds FieldRow alone. True for a result without rows,
+// which leaves the results alone. False, with the results as they were,
+// when the result has fewer columns than fields, a field has no column for
+// the media type, or a row lacks a column (a freed row, a narrower select).
+bool GetDatabaseResults(const MediaType& mediaType, const FieldList& fields,
+                        const dbiplus::Dataset& dataset, DatabaseResults& results);
+// The variant of a field value: null values give the constant null; false
+// for a type code the conversion does not know, leaving the variant alone.
+bool GetFieldValue(const dbiplus::FieldValue& fieldValue, CVariant& variantValue);
+} // namespace DatabaseUtils
