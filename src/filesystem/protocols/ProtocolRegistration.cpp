@@ -8,6 +8,8 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/ZipDirectory.h"
+#include "filesystem/protocols/ZipFile.h"
 
 namespace XFILE
 {
@@ -41,6 +43,10 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
+
+  // Archives and images as folders.
+  CFileFactory::Register(FileImplementation::Zip, &NewFile<CZipFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewDirectory<CZipDirectory>);
 }
 
 } // namespace XFILE
