@@ -6,6 +6,8 @@
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/UDFDirectory.h"
+#include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
 #include "filesystem/protocols/ZipDirectory.h"
@@ -47,6 +49,8 @@ void RegisterBuiltinProtocols()
   // Archives and images as folders.
   CFileFactory::Register(FileImplementation::Zip, &NewFile<CZipFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewDirectory<CZipDirectory>);
+  CFileFactory::Register(FileImplementation::UDF, &NewFile<CUDFFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
 }
 
 } // namespace XFILE
