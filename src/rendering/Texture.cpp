@@ -12,11 +12,11 @@
 #include "rendering/IImage.h"
 #include "rendering/ImageFactory.h"
 #include "rendering/RenderSystemDX.h"
-#include "rendering/TPKFReader.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureServices.h"
+#include "rendering/lib/TPKFReader.h"
 
 #include <algorithm>
 #include <cstring>
