@@ -2,8 +2,9 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/BundleReaderCache.h"
 #include "paths/PathUtils.h"
+#include "paths/URL.h"
 #include "rendering/TextureBundleCommon.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/TextureDX.h"
@@ -26,14 +27,6 @@ bool HoldsThePicture(const CTPKFFrame& frame)
   return frame.unpackedSize == pitch * rows;
 }
 } // namespace
-
-std::shared_ptr<CTPKFReader> OpenOwnBundleReader(const std::string& path)
-{
-  auto reader = std::make_shared<CTPKFReader>();
-  if (!reader->Open(CSpecialPaths::TranslatePath(path)))
-    return nullptr;
-  return reader;
-}
 
 std::string SkinThemeSetting()
 {
@@ -68,7 +61,7 @@ bool CTextureBundleTPK::OpenBundle()
                                            m_path))
     return false;
 
-  m_reader = GetServices<TextureBundleServices>()->getReader(m_path);
+  m_reader = CBundleReaderCache::GetInstance().AcquireReader(CURL(m_path));
   if (!m_reader || !m_reader->IsOpen())
   {
     m_reader.reset();
@@ -86,7 +79,7 @@ void CTextureBundleTPK::Cleanup()
     return;
   m_reader->Close();
   m_reader.reset();
-  GetServices<TextureBundleServices>()->releaseReader(m_path);
+  CBundleReaderCache::GetInstance().ReleaseReader(CURL(m_path));
   CLog::Log(LOGDEBUG, "%s - Closed %sbundle", "CTextureBundleTPK::Cleanup",
             m_themeBundle ? "theme " : "");
 }

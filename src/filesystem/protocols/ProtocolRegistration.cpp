@@ -6,6 +6,8 @@
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/TpkDirectory.h"
+#include "filesystem/protocols/TpkFile.h"
 #include "filesystem/protocols/UDFDirectory.h"
 #include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
@@ -51,6 +53,8 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewDirectory<CZipDirectory>);
   CFileFactory::Register(FileImplementation::UDF, &NewFile<CUDFFile>);
   CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
+  CFileFactory::Register(FileImplementation::Tpk, &NewFile<CTpkFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Tpk, &NewDirectory<CTpkDirectory>);
 }
 
 } // namespace XFILE
