@@ -5,7 +5,7 @@
 // time: 1.0 would mean the loader costs nothing beyond the library.
 
 #include "rendering/JpegIO.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "filesystem/File.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <squish.h>
 

@@ -4,7 +4,7 @@
 #include "filesystem/File.h"
 #include "paths/URL.h"
 #include "rendering/DllLibGif.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "core/TextUtils.h"
 #include "rendering/Gif.h"
 #include "rendering/JpegIO.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <libexif/exif-data.h>
 #include <png.h>

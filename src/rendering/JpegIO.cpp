@@ -4,7 +4,7 @@
 #include "rendering/D3DResource.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
 
 #include <csetjmp>

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/TpkFile.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "rendering/D3DResource.h"
@@ -12,11 +13,11 @@
 #include "rendering/IImage.h"
 #include "rendering/ImageFactory.h"
 #include "rendering/RenderSystemDX.h"
-#include "rendering/TPKFReader.h"
-#include "rendering/TextureBundleServices.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
 #include "rendering/TextureServices.h"
+#include "rendering/lib/TPKFReader.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,23 +271,33 @@ bool CBaseTexture::LoadIImage(IImage* loader, unsigned char* buffer, unsigned in
 
 bool CBaseTexture::LoadFromBundle(const CURL& url)
 {
-  // The host is the bundle's path, the file name the entry inside it.
-  const std::string bundlePath = url.GetHostName();
-  const std::shared_ptr<CTPKFReader> reader = GetServices<TextureBundleServices>()->getReader(
-      bundlePath);
-  if (!reader || !reader->IsOpen())
+  // The host is the bundle's path, the file name the entry inside it, named
+  // as the skin names textures.
+  CURL member(url);
+  member.SetFileName(CTextureBundleTPK::Normalize(url.GetFileName()));
+  XFILE::CTpkFile file;
+  if (!file.Open(member))
     return false;
-  CTPKFFile file;
-  if (!reader->Get(CTextureBundleTPK::Normalize(url.GetFileName()), file))
-    return false;
-  if (file.frames.empty())
+  CTPKFFrame frame;
+  if (!file.GetFirstFrameRecord(frame))
     return LoadFromMemory(0, 0, 0, FMT_A8R8G8B8, true, nullptr);
-  const CTPKFFrame& frame = file.frames[0];
-  const std::unique_ptr<uint8_t[]> pixels = CTextureBundleTPK::UnpackFrame(*reader, frame);
+  if (frame.unpackedSize != TextureFormat::ImageSize(frame.GetFormat(), frame.width, frame.height))
+    return false;
+
+  const size_t size = static_cast<size_t>(frame.unpackedSize);
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
   if (!pixels)
     return false;
-  return LoadFromMemory(frame.width, frame.height, 0, frame.format & FMT_MASK,
-                        (frame.format & FMT_OPAQUE) == 0, pixels.get());
+  size_t done = 0;
+  while (done < size)
+  {
+    const ssize_t read = file.Read(pixels.get() + done, size - done);
+    if (read <= 0)
+      return false;
+    done += static_cast<size_t>(read);
+  }
+  return LoadFromMemory(frame.width, frame.height, 0, frame.GetFormat(), frame.HasAlpha(),
+                        pixels.get());
 }
 
 bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int maxWidth,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

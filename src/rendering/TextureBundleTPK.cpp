@@ -2,69 +2,31 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "filesystem/protocols/BundleReaderCache.h"
 #include "paths/PathUtils.h"
-#include "rendering/TPKFReader.h"
+#include "paths/URL.h"
 #include "rendering/TextureBundleCommon.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/TextureDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TPKFReader.h"
+#include "rendering/lib/TextureFormat.h"
 #include "settings/Settings.h"
-
-#include <lzo/lzo1x.h>
 
 #include <cctype>
 #include <memory>
-#include <new>
 
 namespace
 {
-// The picture the frame's rows must fill, or 0 when its size cannot be held.
-// False when the picture's size does not fit in 64 bits.
-bool PictureSize(const CTPKFFrame& frame, uint64_t& size)
+// The frame's rows fill the picture exactly: what a texture reads of it.
+bool HoldsThePicture(const CTPKFFrame& frame)
 {
   const uint64_t pitch = TextureFormat::Pitch(frame.GetFormat(), frame.width);
   const uint64_t rows = TextureFormat::Rows(frame.GetFormat(), frame.height);
   if (pitch != 0 && rows > UINT64_MAX / pitch)
     return false;
-  size = pitch * rows;
-  return true;
-}
-
-// The frame's bytes lie inside the file and unpack to the whole picture.
-bool FrameFits(const CTPKFReader& reader, const CTPKFFrame& frame)
-{
-  if (frame.offset > reader.GetFileSize() || frame.packedSize > reader.GetFileSize() - frame.offset)
-    return false;
-  if (frame.IsPacked() &&
-      !TextureBundleCommon::UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
-    return false;
-  uint64_t picture = 0;
-  return PictureSize(frame, picture) && frame.unpackedSize == picture;
-}
-
-std::unique_ptr<uint8_t[]> Allocate(uint64_t size)
-{
-  if (size > SIZE_MAX)
-    return nullptr;
-  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-}
-
-bool Decompress(const uint8_t* packed, uint64_t packedSize, uint8_t* unpacked,
-                uint64_t unpackedSize)
-{
-  lzo_uint length = unpackedSize;
-  const int result = lzo1x_decompress_safe(packed, packedSize, unpacked, &length, nullptr);
-  return result == LZO_E_OK && length == unpackedSize;
+  return frame.unpackedSize == pitch * rows;
 }
 } // namespace
-
-std::shared_ptr<CTPKFReader> OpenOwnBundleReader(const std::string& path)
-{
-  auto reader = std::make_shared<CTPKFReader>();
-  if (!reader->Open(path))
-    return nullptr;
-  return reader;
-}
 
 std::string SkinThemeSetting()
 {
@@ -99,7 +61,7 @@ bool CTextureBundleTPK::OpenBundle()
                                            m_path))
     return false;
 
-  m_reader = GetServices<TextureBundleServices>()->getReader(m_path);
+  m_reader = CBundleReaderCache::GetInstance().AcquireReader(CURL(m_path));
   if (!m_reader || !m_reader->IsOpen())
   {
     m_reader.reset();
@@ -108,7 +70,7 @@ bool CTextureBundleTPK::OpenBundle()
 
   CLog::Log(LOGDEBUG, "%s - Opened bundle %s", "CTextureBundleTPK::OpenBundle", m_path.c_str());
   m_timeStamp = FileTime();
-  return lzo_init() == LZO_E_OK;
+  return true;
 }
 
 void CTextureBundleTPK::Cleanup()
@@ -116,7 +78,8 @@ void CTextureBundleTPK::Cleanup()
   if (!m_reader || !m_reader->IsOpen())
     return;
   m_reader->Close();
-  GetServices<TextureBundleServices>()->releaseReader(m_path);
+  m_reader.reset();
+  CBundleReaderCache::GetInstance().ReleaseReader(CURL(m_path));
   CLog::Log(LOGDEBUG, "%s - Closed %sbundle", "CTextureBundleTPK::Cleanup",
             m_themeBundle ? "theme " : "");
 }
@@ -204,43 +167,31 @@ int CTextureBundleTPK::LoadAnim(const std::string& name, CBaseTexture**& texture
 bool CTextureBundleTPK::ConvertFrameToTexture(const std::string& name, const CTPKFFrame& frame,
                                               CBaseTexture*& texture)
 {
-  if (!FrameFits(*m_reader, frame))
+  std::unique_ptr<uint8_t[]> pixels;
+  const TPKFLoadResult result = HoldsThePicture(frame) ? m_reader->LoadUnpacked(frame, pixels)
+                                                       : TPKFLoadResult::Invalid;
+  switch (result)
   {
-    CLog::Log(LOGERROR, "Error loading texture: %s: Invalid data", name.c_str());
-    return false;
-  }
-  std::unique_ptr<uint8_t[]> buffer = Allocate(frame.packedSize);
-  if (!buffer)
-  {
-    CLog::Log(LOGERROR, "Out of memory loading texture: %s (need %llu bytes)", name.c_str(),
-              static_cast<unsigned long long>(frame.packedSize));
-    return false;
-  }
-  if (!m_reader->Load(frame, buffer.get()))
-  {
-    CLog::Log(LOGERROR, "Error loading texture: %s", name.c_str());
-    return false;
-  }
-  if (frame.IsPacked())
-  {
-    std::unique_ptr<uint8_t[]> unpacked = Allocate(frame.unpackedSize);
-    if (!unpacked)
-    {
-      CLog::Log(LOGERROR, "Out of memory unpacking texture: %s (need %llu bytes)", name.c_str(),
-                static_cast<unsigned long long>(frame.unpackedSize));
+    case TPKFLoadResult::Ok:
+      break;
+    case TPKFLoadResult::Invalid:
+      CLog::Log(LOGERROR, "Error loading texture: %s: Invalid data", name.c_str());
       return false;
-    }
-    if (!Decompress(buffer.get(), frame.packedSize, unpacked.get(), frame.unpackedSize))
-    {
+    case TPKFLoadResult::NoMemory:
+      CLog::Log(LOGERROR, "Out of memory loading texture: %s (need %llu bytes)", name.c_str(),
+                static_cast<unsigned long long>(frame.packedSize + frame.unpackedSize));
+      return false;
+    case TPKFLoadResult::ReadFailed:
+      CLog::Log(LOGERROR, "Error loading texture: %s", name.c_str());
+      return false;
+    case TPKFLoadResult::Corrupt:
       CLog::Log(LOGERROR, "Error loading texture: %s: Decompression error", name.c_str());
       return false;
-    }
-    buffer = std::move(unpacked);
   }
 
   auto made = std::make_unique<CDXTexture>();
   if (!made->LoadFromMemory(frame.width, frame.height, 0, frame.GetFormat(), frame.HasAlpha(),
-                            buffer.get()))
+                            pixels.get()))
     return false;
   texture = made.release();
   return true;
@@ -249,46 +200,26 @@ bool CTextureBundleTPK::ConvertFrameToTexture(const std::string& name, const CTP
 std::unique_ptr<uint8_t[]> CTextureBundleTPK::UnpackFrame(CTPKFReader& reader,
                                                           const CTPKFFrame& frame)
 {
-  if (!FrameFits(reader, frame))
+  std::unique_ptr<uint8_t[]> pixels;
+  const TPKFLoadResult result = HoldsThePicture(frame) ? reader.LoadUnpacked(frame, pixels)
+                                                       : TPKFLoadResult::Invalid;
+  switch (result)
   {
-    CLog::Log(LOGERROR, "CTextureBundleTPK: error loading frame");
-    return nullptr;
+    case TPKFLoadResult::Ok:
+      return pixels;
+    case TPKFLoadResult::NoMemory:
+      CLog::Log(LOGERROR, "CTextureBundleTPK: out of memory loading frame with %llu unpacked bytes",
+                static_cast<unsigned long long>(frame.unpackedSize));
+      return nullptr;
+    case TPKFLoadResult::Corrupt:
+      CLog::Log(
+          LOGERROR,
+          "CTextureBundleTPK: failed to decompress frame with %llu unpacked bytes to %llu bytes",
+          static_cast<unsigned long long>(frame.packedSize),
+          static_cast<unsigned long long>(frame.unpackedSize));
+      return nullptr;
+    default:
+      CLog::Log(LOGERROR, "CTextureBundleTPK: error loading frame");
+      return nullptr;
   }
-  std::unique_ptr<uint8_t[]> buffer = Allocate(frame.packedSize);
-  if (!buffer)
-  {
-    CLog::Log(LOGERROR, "CTextureBundleTPK: out of memory loading frame with %llu packed bytes",
-              static_cast<unsigned long long>(frame.packedSize));
-    return nullptr;
-  }
-  if (!reader.Load(frame, buffer.get()))
-  {
-    CLog::Log(LOGERROR, "CTextureBundleTPK: error loading frame");
-    return nullptr;
-  }
-  if (!frame.IsPacked())
-    return buffer;
-
-  std::unique_ptr<uint8_t[]> unpacked = Allocate(frame.unpackedSize);
-  if (!unpacked)
-  {
-    CLog::Log(LOGERROR, "CTextureBundleTPK: out of memory loading frame with %llu unpacked bytes",
-              static_cast<unsigned long long>(frame.unpackedSize));
-    return nullptr;
-  }
-  if (lzo_init() != LZO_E_OK)
-  {
-    CLog::Log(LOGERROR, "CTextureBundleTPK: failed to initialize lzo");
-    return nullptr;
-  }
-  if (!Decompress(buffer.get(), frame.packedSize, unpacked.get(), frame.unpackedSize))
-  {
-    CLog::Log(
-        LOGERROR,
-        "CTextureBundleTPK: failed to decompress frame with %llu unpacked bytes to %llu bytes",
-        static_cast<unsigned long long>(frame.packedSize),
-        static_cast<unsigned long long>(frame.unpackedSize));
-    return nullptr;
-  }
-  return unpacked;
 }

@@ -4,7 +4,7 @@
 #include "core/TextUtils.h"
 #include "rendering/TextureBundleCommon.h"
 #include "rendering/TextureDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <lzo/lzo1x.h>
 

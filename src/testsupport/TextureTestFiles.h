@@ -3,8 +3,8 @@
 // Picture files for the texture tests, made at test time: PNG through the
 // project's own encoder, GIF through giflib, texture bundles by hand.
 
-#include "rendering/TextureFormat.h"
 #include "rendering/XImage.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <gif_lib.h>
 

@@ -10,8 +10,14 @@
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
 #include "filesystem/protocols/StackDirectory.h"
+#include "filesystem/protocols/TpkDirectory.h"
+#include "filesystem/protocols/TpkFile.h"
+#include "filesystem/protocols/UDFDirectory.h"
+#include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/ZipDirectory.h"
+#include "filesystem/protocols/ZipFile.h"
 
 namespace XFILE
 {
@@ -49,6 +55,14 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
+
+  // Archives and images as folders.
+  CFileFactory::Register(FileImplementation::Zip, &NewFile<CZipFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Zip, &NewDirectory<CZipDirectory>);
+  CFileFactory::Register(FileImplementation::UDF, &NewFile<CUDFFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
+  CFileFactory::Register(FileImplementation::Tpk, &NewFile<CTpkFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Tpk, &NewDirectory<CTpkDirectory>);
 }
 
 } // namespace XFILE

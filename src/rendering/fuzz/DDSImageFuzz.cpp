@@ -3,7 +3,7 @@
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "rendering/DDSImage.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "testsupport/VfsWiring.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // copied out. Frames must cover the whole canvas.
 
 #include "rendering/Gif.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 // Arbitrary bytes as a texture bundle: the table is read, and every frame it
 // names is unpacked. Frames handed out must hold the whole picture.
 
-#include "rendering/TPKFReader.h"
 #include "rendering/TextureBundleTPK.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TPKFReader.h"
+#include "rendering/lib/TextureFormat.h"
 
 #include <cstdint>
 #include <cstdio>

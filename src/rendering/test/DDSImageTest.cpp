@@ -2,7 +2,7 @@
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 

@@ -1,7 +1,7 @@
 #include "rendering/JpegIO.h"
 
 #include "rendering/RenderSystemDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"

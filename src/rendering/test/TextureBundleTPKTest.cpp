@@ -1,10 +1,10 @@
 #include "rendering/TextureBundleTPK.h"
 
-#include "rendering/TPKFReader.h"
 #include "rendering/TextureBundle.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/TextureDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TPKFReader.h"
+#include "rendering/lib/TextureFormat.h"
 #include "rendering/test/BundleTestFixture.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"

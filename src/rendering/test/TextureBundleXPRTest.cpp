@@ -3,7 +3,7 @@
 #include "rendering/TextureBundle.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "rendering/test/BundleTestFixture.h"
 #include "testsupport/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include "rendering/XImage.h"
 
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"

@@ -4,6 +4,7 @@
 #include "paths/PathServices.h"
 #include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -154,19 +155,27 @@ TEST_F(UtilSubtitles, ScanFindsFilesBesideInSubfoldersAndInTheUserFolder)
   Write("films/extras/movie.srt");
   Write("custom/deeper/movie.deep.srt");
   Write("custom/other.srt");
-  m_tree.Write("films/subs.zip", "not really a zip");
+  // A ZIP archive beside the video: its members named after the video count.
+  const std::string zipped = m_tree.Path("films/subs.zip");
+  ASSERT_EQ(testsupport::RunTool(
+                {"zip", "-q", "-j", zipped, Write("zipin/movie.srt"), Write("zipin/other.srt")}),
+            0);
+  const std::string zippedSubtitle =
+      PathUtils::CreateArchivePath("zip", CURL(zipped), "movie.srt").Get();
   Fakes().settings["subtitles.custompath"] = m_tree.Path("custom");
 
-  EXPECT_EQ(Sorted(Scan(video)), expected);
+  std::vector<std::string> withArchive = expected;
+  withArchive.push_back(zippedSubtitle);
+  EXPECT_EQ(Sorted(Scan(video)), Sorted(withArchive));
   EXPECT_EQ(Fakes().folderState, CUtil::SubtitleFolderUsable);
   EXPECT_TRUE(log.Has("CUtil::ScanForExternalSubtitles: Searching for subtitles..."));
   EXPECT_TRUE(log.Has("CUtil::ScanForExternalSubtitles: END (total time: "));
   EXPECT_TRUE(log.Has("CUtil::ScanPathsForAssociatedItems: found associated file " +
                       m_tree.Path("films/movie.srt")));
-  // Until the ZIP protocol exists the archive step finds nothing and says why.
-  EXPECT_TRUE(log.Has("CUtil::ScanArchiveForAssociatedItems: Scanning archive " +
-                      m_tree.Path("films/subs.zip")));
-  EXPECT_TRUE(log.Has("unsupported protocol(zip)"));
+  EXPECT_TRUE(log.Has("CUtil::ScanArchiveForAssociatedItems: Scanning archive " + zipped));
+  EXPECT_TRUE(
+      log.Has("CUtil::ScanArchiveForAssociatedItems: found associated file " + zippedSubtitle));
+  EXPECT_FALSE(log.Has("unsupported protocol(zip)"));
 
   // Only videos are searched.
   EXPECT_TRUE(Scan(m_tree.Path("films/movie.srt")).empty());

@@ -1,6 +1,6 @@
-#include "rendering/TPKFReader.h"
+#include "rendering/lib/TPKFReader.h"
 
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 

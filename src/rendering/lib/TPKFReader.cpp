@@ -1,9 +1,11 @@
-#include "rendering/TPKFReader.h"
+#include "rendering/lib/TPKFReader.h"
 
-#include "filesystem/protocols/SpecialProtocol.h"
-#include "rendering/TextureFormat.h"
+#include "rendering/lib/TextureFormat.h"
+
+#include <lzo/lzo1x.h>
 
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 namespace
@@ -12,6 +14,26 @@ constexpr char kMagic[4] = {'T', 'P', 'K', 'F'};
 constexpr char kVersion = '2';
 constexpr size_t kPathSize = 256;
 constexpr uint64_t kFrameRecordSize = 40;
+
+// An LZO1X stream yields at most 255 bytes per input byte (plus its tail), so
+// a larger unpacked size cannot be genuine and is not worth allocating.
+bool UnpackedSizePlausible(uint64_t packedSize, uint64_t unpackedSize)
+{
+  return unpackedSize / 256 <= packedSize + 16;
+}
+
+std::unique_ptr<uint8_t[]> Allocate(uint64_t size)
+{
+  if (size > SIZE_MAX)
+    return nullptr;
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+}
+
+bool LzoReady()
+{
+  static const bool ready = lzo_init() == LZO_E_OK;
+  return ready;
+}
 } // namespace
 
 bool CTPKFFrame::HasAlpha() const
@@ -34,11 +56,13 @@ uint64_t CTPKFFile::GetUnpackedSize() const
 
 bool CTPKFBase::Exists(const std::string& path) const
 {
+  std::lock_guard lock(m_lock);
   return m_files.find(path) != m_files.end();
 }
 
 bool CTPKFBase::Get(const std::string& path, CTPKFFile& file) const
 {
+  std::lock_guard lock(m_lock);
   const auto it = m_files.find(path);
   if (it == m_files.end())
     return false;
@@ -48,6 +72,7 @@ bool CTPKFBase::Get(const std::string& path, CTPKFFile& file) const
 
 std::vector<CTPKFFile> CTPKFBase::GetFiles() const
 {
+  std::lock_guard lock(m_lock);
   std::vector<CTPKFFile> files;
   files.reserve(m_files.size());
   for (const auto& entry : m_files)
@@ -57,11 +82,13 @@ std::vector<CTPKFFile> CTPKFBase::GetFiles() const
 
 void CTPKFBase::AddFile(const CTPKFFile& file)
 {
+  std::lock_guard lock(m_lock);
   m_files.emplace(file.path, file);
 }
 
 uint64_t CTPKFBase::GetHeaderSize() const
 {
+  std::lock_guard lock(m_lock);
   uint64_t size = 4 + 1 + 4;
   for (const auto& entry : m_files)
     size += kPathSize + 4 + 4 + kFrameRecordSize * entry.second.frames.size();
@@ -100,14 +127,23 @@ bool CTPKFReader::ReadU64(uint64_t& value)
 
 bool CTPKFReader::Open(const std::string& path)
 {
+  std::lock_guard lock(m_lock);
+  CloseLocked();
   if (path.empty())
     return false;
-  m_path = path;
-  const std::string realPath = CSpecialPaths::TranslatePath(path);
-  m_file = fopen(realPath.c_str(), "rb");
+  m_file = fopen(path.c_str(), "rb");
   if (m_file == nullptr)
     return false;
+  m_path = path;
+  // A file that is no bundle leaves the reader closed.
+  if (ReadTable())
+    return true;
+  CloseLocked();
+  return false;
+}
 
+bool CTPKFReader::ReadTable()
+{
   struct stat info
   {};
   if (fstat(fileno(m_file), &info) == 0 && info.st_size > 0)
@@ -144,7 +180,7 @@ bool CTPKFReader::Open(const std::string& path)
       file.frames.push_back(frame);
     }
     recordsSize += kPathSize + 8 + kFrameRecordSize * frameCount;
-    AddFile(file);
+    m_files.emplace(file.path, std::move(file));
   }
 
   // A duplicate path is dropped from the table but its record still takes
@@ -153,7 +189,13 @@ bool CTPKFReader::Open(const std::string& path)
   return position >= 0 && static_cast<uint64_t>(position) == recordsSize;
 }
 
-bool CTPKFReader::Load(const CTPKFFrame& frame, void* buffer)
+bool CTPKFReader::IsOpen() const
+{
+  std::lock_guard lock(m_lock);
+  return m_file != nullptr;
+}
+
+bool CTPKFReader::LoadLocked(const CTPKFFrame& frame, void* buffer)
 {
   if (m_file == nullptr)
     return false;
@@ -164,7 +206,60 @@ bool CTPKFReader::Load(const CTPKFFrame& frame, void* buffer)
   return fread(buffer, 1, frame.packedSize, m_file) == frame.packedSize;
 }
 
-void CTPKFReader::Close()
+bool CTPKFReader::Load(const CTPKFFrame& frame, void* buffer)
+{
+  std::lock_guard lock(m_lock);
+  return LoadLocked(frame, buffer);
+}
+
+TPKFLoadResult CTPKFReader::LoadUnpacked(const CTPKFFrame& frame,
+                                         std::unique_ptr<uint8_t[]>& pixels)
+{
+  std::unique_ptr<uint8_t[]> packed;
+  {
+    std::lock_guard lock(m_lock);
+    if (frame.offset > m_fileSize || frame.packedSize > m_fileSize - frame.offset)
+      return TPKFLoadResult::Invalid;
+    if (frame.IsPacked() && !UnpackedSizePlausible(frame.packedSize, frame.unpackedSize))
+      return TPKFLoadResult::Invalid;
+    packed = Allocate(frame.packedSize);
+    if (!packed)
+      return TPKFLoadResult::NoMemory;
+    if (!LoadLocked(frame, packed.get()))
+      return TPKFLoadResult::ReadFailed;
+  }
+  if (!frame.IsPacked())
+  {
+    pixels = std::move(packed);
+    return TPKFLoadResult::Ok;
+  }
+
+  std::unique_ptr<uint8_t[]> unpacked = Allocate(frame.unpackedSize);
+  if (!unpacked)
+    return TPKFLoadResult::NoMemory;
+  lzo_uint length = frame.unpackedSize;
+  if (!LzoReady() ||
+      lzo1x_decompress_safe(packed.get(), frame.packedSize, unpacked.get(), &length, nullptr) !=
+          LZO_E_OK ||
+      length != frame.unpackedSize)
+    return TPKFLoadResult::Corrupt;
+  pixels = std::move(unpacked);
+  return TPKFLoadResult::Ok;
+}
+
+std::string CTPKFReader::GetPath() const
+{
+  std::lock_guard lock(m_lock);
+  return m_path;
+}
+
+uint64_t CTPKFReader::GetFileSize() const
+{
+  std::lock_guard lock(m_lock);
+  return m_fileSize;
+}
+
+void CTPKFReader::CloseLocked()
 {
   if (m_file != nullptr)
     fclose(m_file);
@@ -172,4 +267,10 @@ void CTPKFReader::Close()
   m_fileSize = 0;
   m_path.clear();
   m_files.clear();
+}
+
+void CTPKFReader::Close()
+{
+  std::lock_guard lock(m_lock);
+  CloseLocked();
 }
