@@ -255,6 +255,16 @@ int Archive::ReadBlock()
   base.headType = reader.Get8();
   base.flags = reader.Get16();
   base.headSize = reader.Get16();
+  // Decrypted with a wrong key, a header is noise: nothing of it is used.
+  const auto wrongKey = [this]() {
+    CLog::Log(LOGERROR, "RarPort: %s: wrong password or damaged data (header checksum)",
+              Redacted(Path()).c_str());
+    CloseFile();
+    BrokenHeader();
+    return 0;
+  };
+  if (decrypt && base.headSize < SIZEOF_SHORTBLOCKHEAD)
+    return wrongKey();
   if (base.headSize < SIZEOF_SHORTBLOCKHEAD)
   {
     BrokenHeader();
@@ -265,6 +275,8 @@ int Archive::ReadBlock()
   const int rest = embeddedComment ? 6 : base.headSize - SIZEOF_SHORTBLOCKHEAD;
   if (reader.Read(rest) < rest)
   {
+    if (decrypt)
+      return wrongKey();
     // The archive ends inside the header.
     ErrorState::Current().RecordIfNone(RAR_WARNING);
     return 0;
@@ -393,14 +405,7 @@ int Archive::ReadBlock()
   if (base.headType != FILE_HEAD && base.headType != NEWSUB_HEAD)
     headerCrc = static_cast<uint16_t>(~reader.HeaderCrc(false) & 0xFFFF);
   if (decrypt && headerCrc != base.headCrc && !PaddedEnd(base))
-  {
-    // Decrypted with a wrong key, a header is noise: nothing of it is used.
-    CLog::Log(LOGERROR, "RarPort: %s: wrong password or damaged data (header checksum)",
-              Redacted(Path()).c_str());
-    CloseFile();
-    BrokenHeader();
-    return 0;
-  }
+    return wrongKey();
 
   m_currentHeaderType = base.headType;
   if (!sizesFit || m_nextBlockPos <= m_curBlockPos)
