@@ -290,7 +290,7 @@ void FilterMachine::Prepare(const uint8_t* code, size_t size, FilterProgram& pro
 
   BitInput in(code, size);
   in.SkipBits(8);
-  if ((in.PeekBits16() & 0x8000) != 0)
+  if (in.GetBits(1) != 0)
   {
     const uint32_t count = in.ReadNumber() + 1;
     for (uint32_t i = 0; i < count && !in.AtEnd(); ++i)
