@@ -67,6 +67,9 @@ public:
   // then takes no more memory than that member's bytes can fill.
   bool memberEndsStream = false;
 
+  // The bytes the PPMd model's heap takes, 0 without one.
+  size_t PpmHeapSize() const { return m_ppm.HeapSize(); }
+
   // The next byte of the PPM stream; zeros past the data.
   int ReadPpmByte()
   {
