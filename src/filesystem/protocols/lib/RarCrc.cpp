@@ -1,6 +1,6 @@
 #include "filesystem/protocols/lib/RarCrc.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ namespace RarPort
 
 uint32_t RarCrc32(uint32_t crc, const void* data, size_t size)
 {
-  // zlib's CRC is the same one, inverted on the way in and out.
-  const auto* p = static_cast<const Bytef*>(data);
-  uLong value = ~crc & 0xFFFFFFFFu;
+  // libdeflate's CRC is the same one, inverted on the way in and out.
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint32_t value = ~crc;
   while (size > 0)
   {
     const size_t piece = std::min<size_t>(size, 1u << 30);
-    value = crc32_z(value, p, piece);
+    value = libdeflate_crc32(value, p, piece);
     p += piece;
     size -= piece;
   }
