@@ -168,6 +168,97 @@ TEST_F(RarDecryptionTest, RefusesTheOldCiphers)
   }
 }
 
+TEST_F(RarDecryptionTest, ReadsAndSeeksAnEncryptedStoredMember)
+{
+  // No fixture stores an encrypted member: this one is encrypted by the
+  // openssl tool with the key derived for it, and ends in 15 bytes of
+  // padding that must never be served.
+  if (!testsupport::HaveTool("openssl"))
+    GTEST_SKIP() << "openssl not installed: run tools/install-deps";
+  const uint8_t salt[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+  uint8_t key[16];
+  uint8_t iv[16];
+  RarPort::DeriveAesKey("secret", salt, key, iv);
+  const auto hex = [](const uint8_t* bytes) {
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+    {
+      char two[3];
+      std::snprintf(two, sizeof(two), "%02x", bytes[i]);
+      text += two;
+    }
+    return text;
+  };
+  const std::string data = rartest::Noise(600001, 3);
+  std::string padded = data;
+  padded.resize((data.size() + 15) / 16 * 16, '\0');
+  const std::string plain = m_temp.Write("plain.bin", padded);
+  const std::string cipher = m_temp.Path("cipher.bin");
+  ASSERT_EQ(testsupport::RunTool({"openssl", "enc", "-aes-128-cbc", "-nopad", "-K", hex(key), "-iv",
+                                  hex(iv), "-in", plain, "-out", cipher}),
+            0);
+  const std::string encrypted = ReadFile(cipher);
+  ASSERT_EQ(encrypted.size(), padded.size());
+
+  std::string body;
+  rartest::Put32(body, static_cast<uint32_t>(encrypted.size()));
+  rartest::Put32(body, static_cast<uint32_t>(data.size()));
+  body.push_back(3);
+  rartest::Put32(body, rartest::Crc(data));
+  rartest::Put32(body, 0x3EDA0000);
+  body.push_back(29);
+  body.push_back(0x30);
+  rartest::Put16(body, 8);
+  rartest::Put32(body, 0x81A4);
+  body += "data.bin";
+  body.append(reinterpret_cast<const char*>(salt), sizeof(salt));
+  const std::string archive = m_temp.Write(
+      "stored.rar", rartest::Marker() + rartest::MainBlock() +
+                        rartest::Block(0x74, 0x8000 | 0x0400 | 0x0004, body) + encrypted +
+                        rartest::EndBlock());
+
+  const std::string out = m_temp.Path("stored");
+  ASSERT_TRUE(rartest::ExtractWithPassword(archive, out, "secret"));
+  EXPECT_TRUE(ReadFile(out + "/data.bin") == data);
+
+  {
+    // Read through: the padding would make the member's size wrong.
+    testsupport::CRarStreamReader whole;
+    ASSERT_TRUE(whole.Open(archive, "data.bin", "secret"));
+    std::string bytes;
+    std::vector<char> chunk(70000);
+    ssize_t got = 0;
+    while ((got = whole.Read(chunk.data(), chunk.size())) > 0)
+      bytes.append(chunk.data(), static_cast<size_t>(got));
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(bytes == data);
+  }
+
+  testsupport::CRarStreamReader reader;
+  ASSERT_TRUE(reader.Open(archive, "data.bin", "secret"));
+  const auto readAt = [&](int64_t position, size_t size) {
+    std::string bytes(size, '\0');
+    if (!reader.Seek(position))
+      return std::string("seek failed");
+    size_t filled = 0;
+    while (filled < size)
+    {
+      const ssize_t got = reader.Read(bytes.data() + filled, size - filled);
+      if (got <= 0)
+        break;
+      filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+  };
+  // Block boundaries and not, near the start, in the middle and at the end.
+  for (const int64_t position : {int64_t{300001}, int64_t{5}, int64_t{400000}, int64_t{599990}})
+  {
+    const std::string expected = data.substr(static_cast<size_t>(position), 1000);
+    EXPECT_TRUE(readAt(position, 1000) == expected) << position;
+  }
+}
+
 TEST_F(RarDecryptionTest, DerivesKeysAsSha1sumUntilTheInPlaceBlocks)
 {
   if (!testsupport::HaveTool("sha1sum"))

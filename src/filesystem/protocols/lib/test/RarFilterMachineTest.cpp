@@ -166,6 +166,10 @@ TEST(RarFilterMachineTest, RunsTheBuiltInFilters)
       // The source is read in order, a channel at a time.
       {"DELTA of two channels", RarPort::VMSF_DELTA, Bytes({1, 2, 3, 4}),
        Bytes({0xFF, 0xFD, 0xFD, 0xF9}), 2},
+      // A width of 0 would predict from bytes not yet decoded: the left
+      // neighbour alone predicts.
+      {"RGB of width 0", RarPort::VMSF_RGB, Bytes({1, 2, 3, 4, 5, 6}),
+       Bytes({0xFC, 0xFD, 0xF8, 0xF6, 0xF9, 0xEE}), 3},
       {"UPCASE", RarPort::VMSF_UPCASE, Bytes({0x02, 0x41, 0x02, 0x02, 0x61}),
        Bytes({0x21, 0x02, 0x61})},
   };
