@@ -1,10 +1,13 @@
 // The RAR library against bsdtar on the same archives in the same run: a
-// member of 19 MiB in LZ blocks (read_format_rar_multi_lzss_blocks.rar) and
-// the stored multi-volume set, extracted by RarPortExtract into a folder in
+// member of 19 MiB in LZ blocks (read_format_rar_multi_lzss_blocks.rar), one
+// of 230 MiB in PPMd and LZ blocks (read_format_rar_ppmd_lzss_conversion.rar),
+// a member whose blocks pass filters (read_format_rar_filter.rar) and the
+// stored multi-volume set, extracted by RarPortExtract into a folder in
 // memory (/dev/shm) and through the memory sink a reader thread drains,
 // against "bsdtar -xOf" to /dev/null (its process start included). bsdtar
-// reads the set from its volumes joined into one file. The ratios are
-// bsdtar's time over ours: 1.0 is as fast as bsdtar.
+// reads the set from its volumes joined into one file, and reports checksum
+// errors of its own on the PPMd member while decoding it all. The ratios
+// are bsdtar's time over ours: 1.0 is as fast as bsdtar.
 
 #include "filesystem/protocols/lib/RarPort.h"
 #include "testsupport/RarStreamReader.h"
@@ -138,6 +141,32 @@ void BM_RarLzMemberAgainstBsdtar(benchmark::State& state)
   Compare(state, {archive, archive, {"multi_lzss_blocks_test.txt"}}, "LZ member");
 }
 BENCHMARK(BM_RarLzMemberAgainstBsdtar)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RarPpmdMemberAgainstBsdtar(benchmark::State& state)
+{
+  const std::string dir = FixtureDir();
+  if (!Ready(state, dir))
+    return;
+  const std::string archive = dir + "/read_format_rar_ppmd_lzss_conversion.rar";
+  Compare(state, {archive, archive, {"ppmd_lzss_conversion_test.txt"}}, "PPMd and LZ member");
+}
+BENCHMARK(BM_RarPpmdMemberAgainstBsdtar)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RarFilteredMemberAgainstBsdtar(benchmark::State& state)
+{
+  const std::string dir = FixtureDir();
+  if (!Ready(state, dir))
+    return;
+  const std::string archive = dir + "/read_format_rar_filter.rar";
+  Compare(state, {archive, archive, {"bsdcat.exe"}}, "filtered member");
+}
+BENCHMARK(BM_RarFilteredMemberAgainstBsdtar)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RarStoredVolumesAgainstBsdtar(benchmark::State& state)
 {

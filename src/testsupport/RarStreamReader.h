@@ -34,13 +34,16 @@ public:
   CRarStreamReader(const CRarStreamReader&) = delete;
   CRarStreamReader& operator=(const CRarStreamReader&) = delete;
 
-  // member: the listed name in UTF-8 ('/' separators). A non-solid member.
-  bool Open(const std::string& archive, const std::string& member)
+  // member: the listed name in UTF-8 ('/' separators). A non-solid member;
+  // encrypted archives need the password.
+  bool Open(const std::string& archive, const std::string& member, const std::string& password = {})
   {
     m_command.command.assign(1, 'X');
     m_command.extrPath.assign(1, '/');
     m_command.fileMasks = {member};
-    if (!m_archive.OpenExisting(archive) || !m_archive.Identify(true) || m_archive.encrypted)
+    m_command.password = password;
+    if (!m_archive.OpenExisting(archive) || !m_archive.Identify(true) ||
+        (m_archive.encrypted && password.empty()))
       return false;
     int headerSize = 0;
     while ((headerSize = m_archive.ReadBlock()) != 0)

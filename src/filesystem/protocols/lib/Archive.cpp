@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "filesystem/protocols/lib/ArchiveDataIO.h"
+#include "filesystem/protocols/lib/CipherState.h"
 #include "filesystem/protocols/lib/Decompressor.h"
 #include "filesystem/protocols/lib/ErrorState.h"
 #include "filesystem/protocols/lib/HeaderReader.h"
@@ -188,6 +189,23 @@ bool Archive::Identify(bool acceptBadChecksum)
   return true;
 }
 
+bool Archive::PaddedEnd(const BaseBlock& base)
+{
+  // An end block may be followed by zeros the checksum does not cover.
+  if (base.headType != ENDARC_HEAD || (base.flags & EARC_REVSPACE) == 0)
+    return false;
+  const int64_t length = Length();
+  if (length < 7)
+    return false;
+  const int64_t position = Position();
+  uint8_t tail[7];
+  SeekTo(length - 7);
+  const bool zeros = ReadBytes(tail, 7) == 7 &&
+                     std::all_of(tail, tail + 7, [](uint8_t b) { return b == 0; });
+  SeekTo(position);
+  return zeros;
+}
+
 bool Archive::BrokenHeader()
 {
   brokenFileHeader = true;
@@ -205,17 +223,26 @@ int Archive::ReadBlock()
   if (oldFormat)
     return ReadOldBlock();
 
-  if (encrypted && m_curBlockPos >= sfxSize + SIZEOF_MARKHEAD + SIZEOF_NEWMHD)
-  {
-    // Header decryption is not built yet: refuse with or without a password.
-    CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted, which is not supported",
-              Redacted(Path()).c_str());
-    CloseFile();
-    ErrorState::Current().RecordIfNone(RAR_USER_BREAK);
-    return 0;
-  }
-
   HeaderReader reader(*this);
+  const bool decrypt = encrypted && m_curBlockPos >= sfxSize + SIZEOF_MARKHEAD + SIZEOF_NEWMHD;
+  if (decrypt)
+  {
+    if (m_command->password.empty())
+    {
+      CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted and no password was given",
+                Redacted(Path()).c_str());
+      CloseFile();
+      ErrorState::Current().RecordIfNone(RAR_USER_BREAK);
+      return 0;
+    }
+    uint8_t salt[8];
+    if (ReadBytes(salt, sizeof(salt)) != sizeof(salt))
+      return 0;
+    if (!m_headerCipher)
+      m_headerCipher = std::make_unique<CipherState>();
+    m_headerCipher->SetKeys(m_command->password.substr(0, 127), salt, 29);
+    reader.SetDecryption(m_headerCipher.get());
+  }
   const int64_t length = Length();
   if (reader.Read(SIZEOF_SHORTBLOCKHEAD) < SIZEOF_SHORTBLOCKHEAD)
   {
@@ -228,6 +255,16 @@ int Archive::ReadBlock()
   base.headType = reader.Get8();
   base.flags = reader.Get16();
   base.headSize = reader.Get16();
+  // Decrypted with a wrong key, a header is noise: nothing of it is used.
+  const auto wrongKey = [this]() {
+    CLog::Log(LOGERROR, "RarPort: %s: wrong password or damaged data (header checksum)",
+              Redacted(Path()).c_str());
+    CloseFile();
+    BrokenHeader();
+    return 0;
+  };
+  if (decrypt && base.headSize < SIZEOF_SHORTBLOCKHEAD)
+    return wrongKey();
   if (base.headSize < SIZEOF_SHORTBLOCKHEAD)
   {
     BrokenHeader();
@@ -238,11 +275,15 @@ int Archive::ReadBlock()
   const int rest = embeddedComment ? 6 : base.headSize - SIZEOF_SHORTBLOCKHEAD;
   if (reader.Read(rest) < rest)
   {
+    if (decrypt)
+      return wrongKey();
     // The archive ends inside the header.
     ErrorState::Current().RecordIfNone(RAR_WARNING);
     return 0;
   }
   m_nextBlockPos = m_curBlockPos + base.headSize;
+  if (decrypt)
+    m_nextBlockPos = m_curBlockPos + 8 + ((base.headSize + 15) & ~15);
   bool sizesFit = true;
 
   switch (base.headType)
@@ -363,6 +404,8 @@ int Archive::ReadBlock()
   }
   if (base.headType != FILE_HEAD && base.headType != NEWSUB_HEAD)
     headerCrc = static_cast<uint16_t>(~reader.HeaderCrc(false) & 0xFFFF);
+  if (decrypt && headerCrc != base.headCrc && !PaddedEnd(base))
+    return wrongKey();
 
   m_currentHeaderType = base.headType;
   if (!sizesFit || m_nextBlockPos <= m_curBlockPos)
@@ -575,7 +618,8 @@ bool Archive::ReadSubBlockData(std::vector<uint8_t>* buffer, File* target)
   const int64_t dataStart = m_nextBlockPos - subHead.fullPackSize;
   if (dataStart < 0 || m_nextBlockPos > Length())
     return false;
-  if ((subHead.flags & LHD_PASSWORD) != 0)
+  if ((subHead.flags & LHD_PASSWORD) != 0 &&
+      (m_command->password.empty() || !CipherState::Supported(subHead.unpVer)))
     return false;
   const bool toMemory = buffer != nullptr && target == nullptr;
   if (toMemory && subHead.fullUnpSize > MAX_SUBDATA_IN_MEMORY)
@@ -591,6 +635,9 @@ bool Archive::ReadSubBlockData(std::vector<uint8_t>* buffer, File* target)
   io.SetTestMode(target == nullptr);
   io.SetSkipUnpCrc(false);
   io.SetExpected(subHead.fileCrc, subHead.fullUnpSize, false);
+  if ((subHead.flags & LHD_PASSWORD) != 0)
+    io.SetDecryption(subHead.unpVer, m_command->password.substr(0, 127),
+                     (subHead.flags & LHD_SALT) != 0 ? subHead.salt : nullptr);
   if (toMemory)
     io.SetUnpackToVector(buffer, subHead.fullUnpSize);
   SeekTo(dataStart);
@@ -604,6 +651,7 @@ bool Archive::ReadSubBlockData(std::vector<uint8_t>* buffer, File* target)
     if (!decompressor.Init())
       return false;
     decompressor.destSize = subHead.fullUnpSize;
+    decompressor.memberEndsStream = true;
     if (subHead.unpVer >= 15)
       decompressor.DoUnpack(subHead.unpVer, false);
   }

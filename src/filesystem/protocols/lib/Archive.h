@@ -11,6 +11,7 @@ namespace RarPort
 {
 
 class ArchiveDataIO;
+class CipherState;
 class HeaderReader;
 struct RarCommandLine;
 
@@ -79,6 +80,7 @@ private:
   void ReadFileFields(HeaderReader& reader, FileHeader& header, bool fileBlock);
   void ConvertFileHeader(FileHeader& header);
   bool BrokenHeader();
+  bool PaddedEnd(const BaseBlock& base);
 
   std::unique_ptr<RarCommandLine> m_ownCommand;
   RarCommandLine* m_command;
@@ -87,6 +89,7 @@ private:
   int64_t m_curBlockPos = 0;
   int64_t m_nextBlockPos = 0;
   std::unique_ptr<ArchiveDataIO> m_subDataIO;
+  std::unique_ptr<CipherState> m_headerCipher;
 };
 
 } // namespace RarPort

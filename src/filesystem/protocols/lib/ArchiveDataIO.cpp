@@ -3,6 +3,7 @@
 #include "core/Event.h"
 #include "core/Log.h"
 #include "filesystem/protocols/lib/Archive.h"
+#include "filesystem/protocols/lib/CipherState.h"
 #include "filesystem/protocols/lib/ErrorState.h"
 #include "filesystem/protocols/lib/RarCrc.h"
 #include "filesystem/protocols/lib/VolumeChange.h"
@@ -71,10 +72,20 @@ void ArchiveDataIO::SetFiles(Archive* source, File* output)
     m_dstFile = output;
 }
 
-bool ArchiveDataIO::SetDecryption(int method, const std::string& password, const uint8_t*)
+bool ArchiveDataIO::SetDecryption(int method, const std::string& password, const uint8_t* salt)
 {
   m_decryption = password.empty() ? 0 : method;
-  return m_decryption == 0;
+  if (m_decryption == 0)
+    return true;
+  if (!CipherState::Supported(method))
+  {
+    m_decryption = 0;
+    return false;
+  }
+  if (!m_cipher)
+    m_cipher = std::make_unique<CipherState>();
+  m_cipher->SetKeys(password, salt, method);
+  return true;
 }
 
 void ArchiveDataIO::SetExpected(uint32_t crc, int64_t size, bool oldFormat)
@@ -183,8 +194,30 @@ bool ArchiveDataIO::Reposition()
   }
   // The window holds the target, starts inside this part and, where the
   // member allows, holds a whole buffer; short parts start at the part.
-  const int64_t window = std::max(partStart,
-                                  std::min(target - HALF_WINDOW, memberSize - STREAM_BUFFER));
+  int64_t window = std::max(partStart, std::min(target - HALF_WINDOW, memberSize - STREAM_BUFFER));
+  if (m_decryption > 20)
+  {
+    // Cipher blocks decrypt from a block boundary, chained to the block
+    // before it, which must lie in this part.
+    window &= ~int64_t{15};
+    if (window != 0 && window - 16 < partStart)
+      window += 16;
+    if (window > target || (window != 0 && window - 16 < partStart))
+    {
+      CLog::Log(LOGERROR, "RarPort: cannot seek to %lld in an encrypted member",
+                static_cast<long long>(target));
+      m_readError = true;
+      window = std::max<int64_t>(partStart, 0);
+    }
+    uint8_t previous[16];
+    if (window != 0 && window - 16 >= partStart)
+    {
+      m_srcArc->SeekTo(dataStart + (window - 16 - partStart));
+      if (m_srcArc->ReadBytes(previous, 16) != 16)
+        m_readError = true;
+    }
+    m_cipher->RestartChain(window == 0 ? nullptr : previous);
+  }
   windowStart = window;
   m_packedLeft = partStart + partSize - window;
   const int64_t position = dataStart + (window - partStart);
@@ -269,6 +302,13 @@ int ArchiveDataIO::ReadPacked(uint8_t* buffer, int count)
     }
     if (got < want || m_packedLeft == 0 || want == 0)
       break;
+  }
+  if (m_decryption != 0 && total > 0)
+  {
+    // Block ciphers take whole units: the caller's buffer always has room
+    // for the last one.
+    const int size = m_decryption > 20 ? std::min((total + 15) & ~15, requested) : total;
+    m_cipher->Decrypt(start, static_cast<size_t>(size));
   }
   return total;
 }
@@ -415,7 +455,12 @@ void ArchiveDataIO::CopyStored(int64_t size)
       continue;
     if (got > 0)
     {
-      WriteUnpacked(buffer.data(), got);
+      // An encrypted member's data ends in the padding of its last block.
+      int write = got;
+      if (m_decryption != 0 && m_expectedSize >= 0 && m_expectedSize != UNKNOWN_SIZE)
+        write = static_cast<int>(
+            std::clamp<int64_t>(m_expectedSize - m_unpackedWritten, 0, static_cast<int64_t>(got)));
+      WriteUnpacked(buffer.data(), write);
       continue;
     }
     // The member's end: hand over the last buffer; the reader may still
@@ -432,10 +477,10 @@ void ArchiveDataIO::CopyStored(int64_t size)
 
 bool ArchiveDataIO::MemberIsGood() const
 {
-  if (m_seeked)
-    return true;
   if (m_readError || m_nextVolumeMissing)
     return false;
+  if (m_seeked)
+    return true;
   if (m_expectedSize >= 0 && m_expectedSize != UNKNOWN_SIZE && m_unpackedWritten != m_expectedSize)
     return false;
   if (m_skipUnpCrc)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace RarPort
 {
 
 class Archive;
+class CipherState;
 class File;
 struct FileHeader;
 
@@ -48,8 +50,9 @@ public:
   // The member's output file, null for none.
   void SetOutputFile(File* output) { m_dstFile = output; }
   // method: the member's unpack version, 0 for none; takes effect only with
-  // a password. Decryption is not built yet: false when asked for.
+  // a password. false for a cipher that is not built (CipherState).
   bool SetDecryption(int method, const std::string& password, const uint8_t* salt);
+  bool Decrypting() const { return m_decryption != 0; }
   void SetPackedSizeToRead(int64_t size) { m_packedLeft = size; }
   void SetTestMode(bool test) { m_testMode = test; }
   void SetSkipUnpCrc(bool skip) { m_skipUnpCrc = skip; }
@@ -155,6 +158,7 @@ private:
   uint32_t m_expectedCrc = 0;
   int64_t m_expectedSize = -1;
   int m_decryption = 0;
+  std::unique_ptr<CipherState> m_cipher;
   char m_command = 0;
   RarProgressCallback m_progress = nullptr;
   void* m_progressContext = nullptr;

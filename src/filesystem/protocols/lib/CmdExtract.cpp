@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/lib/Archive.h"
+#include "filesystem/protocols/lib/CipherState.h"
 #include "filesystem/protocols/lib/Decompressor.h"
 #include "filesystem/protocols/lib/ErrorState.h"
 #include "filesystem/protocols/lib/RarCommandLine.h"
@@ -234,9 +235,18 @@ bool CmdExtract::ExtractFileBlock(RarCommandLine& command, Archive& archive, boo
                 Redacted(archive.Path()).c_str(), display.c_str());
       return false;
     }
-    CLog::Log(LOGERROR, "RarPort: %s: %s is encrypted, which is not supported yet",
-              Redacted(archive.Path()).c_str(), display.c_str());
-    return false;
+    if (!CipherState::Supported(header.unpVer))
+    {
+      // 1.5 and 2.0 ciphers: their constants are not known here; 2.6 has
+      // none defined.
+      CLog::Log(LOGERROR,
+                "RarPort: %s: %s is encrypted with the cipher of format %d.%d, which is not "
+                "supported",
+                Redacted(archive.Path()).c_str(), display.c_str(), header.unpVer / 10,
+                header.unpVer % 10);
+      ErrorState::Current().RecordIfNone(RAR_WARNING);
+      return false;
+    }
   }
 
   // The destination: the extraction path, then the member's cleaned name,
@@ -352,6 +362,7 @@ bool CmdExtract::UnpackMember(RarCommandLine& command, Archive& archive, bool ex
     else
     {
       m_unpack->destSize = header.fullUnpSize;
+      m_unpack->memberEndsStream = !archive.solid;
       if (header.unpVer > 15)
         m_unpack->DoUnpack(header.unpVer, (header.flags & LHD_SOLID) != 0);
       else
@@ -388,8 +399,12 @@ bool CmdExtract::UnpackMember(RarCommandLine& command, Archive& archive, bool ex
   }
   if (!solidSkip && !dataIO.CheckMember())
   {
-    CLog::Log(LOGERROR, "RarPort: %s: %s is damaged (CRC error)", Redacted(archive.Path()).c_str(),
-              header.fileName.c_str());
+    if ((header.flags & LHD_PASSWORD) != 0)
+      CLog::Log(LOGERROR, "RarPort: %s: %s: wrong password or damaged data (CRC error)",
+                Redacted(archive.Path()).c_str(), header.fileName.c_str());
+    else
+      CLog::Log(LOGERROR, "RarPort: %s: %s is damaged (CRC error)",
+                Redacted(archive.Path()).c_str(), header.fileName.c_str());
     ErrorState::Current().Record(RAR_CRC_ERROR);
     discard();
     return false;

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "filesystem/protocols/lib/ArchiveDataIO.h"
+#include "filesystem/protocols/lib/DecompressorTables.h"
 #include "filesystem/protocols/lib/ErrorState.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 namespace RarPort
 {
 
+using namespace tables;
+
 namespace
 {
 
@@ -21,38 +24,6 @@ constexpr int INPUT_SIZE = 0x8000;
 // run a few symbols past it before the next refill test.
 constexpr int INPUT_SLACK = 128;
 constexpr uint32_t MATCH_SLACK = 260;
-
-constexpr uint8_t LENGTH_BASE[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t LENGTH_BITS[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint8_t SHORT_BASE[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t SHORT_BITS[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-struct DistanceSlots
-{
-  std::array<uint32_t, 60> base{};
-  std::array<uint8_t, 60> bits{};
-};
-
-constexpr DistanceSlots BuildDistanceSlots()
-{
-  constexpr int slotsPerBits[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
-  DistanceSlots slots;
-  uint32_t base = 0;
-  int slot = 0;
-  for (int bits = 0; bits < 19; ++bits)
-    for (int n = 0; n < slotsPerBits[bits]; ++n, ++slot)
-    {
-      slots.base[slot] = base;
-      slots.bits[slot] = static_cast<uint8_t>(bits);
-      base += 1u << bits;
-    }
-  return slots;
-}
-
-// Built at compile time: every decompressor of every thread shares them.
-constexpr DistanceSlots distanceSlots = BuildDistanceSlots();
 
 } // namespace
 
@@ -100,6 +71,13 @@ void Decompressor::ResetState(bool solid)
     m_unpackPos = m_flushedPos = 0;
     m_ppmEscape = 2;
     m_blockType = BLOCK_LZ;
+    DropFilters();
+    m_oldDistancePtr = 0;
+    m_currentChannel = 0;
+    m_channelDelta = 0;
+    m_channels = 1;
+    std::memset(m_audioState, 0, sizeof(m_audioState));
+    std::memset(m_previousLengths20, 0, sizeof(m_previousLengths20));
   }
   m_inPos = m_inBit = 0;
   m_ppmError = false;
@@ -264,7 +242,66 @@ void Decompressor::WriteWindowArea(uint32_t from, uint32_t to)
 void Decompressor::FlushWindow()
 {
   m_unpackPos &= WINDOW_MASK;
-  WriteWindowArea(m_flushedPos, m_unpackPos);
+  uint32_t start = m_flushedPos;
+  uint32_t size = (m_unpackPos - start) & WINDOW_MASK;
+  for (size_t i = 0; i < m_pending.size(); ++i)
+  {
+    FilterRecord* record = m_pending[i].get();
+    if (record == nullptr)
+      continue;
+    if (record->nextWindow)
+    {
+      record->nextWindow = false;
+      continue;
+    }
+    const uint32_t blockStart = record->blockStart;
+    const uint32_t blockLength = record->blockLength;
+    if (((blockStart - start) & WINDOW_MASK) >= size)
+      continue;
+    if (start != blockStart)
+    {
+      WriteWindowArea(start, blockStart);
+      start = blockStart;
+      size = (m_unpackPos - start) & WINDOW_MASK;
+    }
+    if (blockLength > size)
+    {
+      // Not all there yet: the rest waits for the next flush.
+      for (size_t j = i; j < m_pending.size(); ++j)
+        if (m_pending[j])
+          m_pending[j]->nextWindow = false;
+      m_flushedPos = start;
+      return;
+    }
+    const uint32_t blockEnd = (blockStart + blockLength) & WINDOW_MASK;
+    uint8_t* memory = m_machine.Memory();
+    const uint32_t copy = std::min<uint32_t>(blockLength, FilterMachine::MEMORY_SIZE);
+    const uint32_t first = std::min<uint32_t>(copy, WINDOW_SIZE - blockStart);
+    std::memcpy(memory, m_window.get() + blockStart, first);
+    if (first < copy)
+      std::memcpy(memory + first, m_window.get(), copy - first);
+    RunFilter(*record);
+    const uint8_t* output = m_machine.Output();
+    uint32_t outputSize = m_machine.OutputSize();
+    m_pending[i].reset();
+    while (i + 1 < m_pending.size())
+    {
+      FilterRecord* next = m_pending[i + 1].get();
+      if (next == nullptr || next->blockStart != blockStart || next->blockLength != outputSize ||
+          next->nextWindow)
+        break;
+      std::memmove(memory, output, outputSize);
+      RunFilter(*next);
+      output = m_machine.Output();
+      outputSize = m_machine.OutputSize();
+      m_pending[++i].reset();
+    }
+    m_io.WriteUnpacked(output, static_cast<int>(outputSize));
+    m_writtenSize += outputSize;
+    start = blockEnd;
+    size = (m_unpackPos - start) & WINDOW_MASK;
+  }
+  WriteWindowArea(start, m_unpackPos);
   m_flushedPos = m_unpackPos;
 }
 
@@ -286,9 +323,16 @@ void Decompressor::DoUnpack(int version, bool solid)
     DecodeV29(solid);
     return;
   }
-  if (version <= 15 || version == 20 || version == 26)
-    CLog::Log(LOGERROR, "RarPort: members packed by format %d.%d cannot be unpacked yet",
-              version / 10, version % 10);
+  if (version <= 15)
+  {
+    DecodeV15(solid);
+    return;
+  }
+  if (version == 20 || version == 26)
+  {
+    DecodeV20(solid);
+    return;
+  }
   FinishStream();
 }
 
@@ -326,7 +370,12 @@ Decompressor::End Decompressor::DecodeV29Blocks(bool solid)
         break;
     }
     if (m_blockType == BLOCK_PPM)
-      break;
+    {
+      bool leave = false;
+      if (!DecodePpm(leave) || leave)
+        break;
+      continue;
+    }
 
     const uint32_t symbol = DecodeSymbol(m_mainTable);
     if (symbol < 256)
@@ -397,8 +446,9 @@ Decompressor::End Decompressor::DecodeV29Blocks(bool solid)
     }
     if (symbol == 257)
     {
-      CLog::Log(LOGERROR, "RarPort: members with filters cannot be unpacked yet");
-      break;
+      if (!ReadFilterRecord())
+        break;
+      continue;
     }
     if (symbol == 258)
     {
@@ -444,8 +494,7 @@ bool Decompressor::ReadTables29()
   if ((bits & 0x8000) != 0)
   {
     m_blockType = BLOCK_PPM;
-    CLog::Log(LOGERROR, "RarPort: members with PPMd blocks cannot be unpacked yet");
-    return false;
+    return m_ppm.ReadBlockHeader(*this, m_ppmEscape, PpmMemoryCap());
   }
   m_blockType = BLOCK_LZ;
   m_prevLowDistance = 0;
@@ -509,6 +558,76 @@ bool Decompressor::ReadTables29()
   BuildHuffmanTable(lengths + 376, m_repTable, 28);
   std::memcpy(m_previousLengths, lengths, sizeof(m_previousLengths));
   return true;
+}
+
+size_t Decompressor::PpmMemoryCap() const
+{
+  if (!memberEndsStream || destSize < 0)
+    return 0;
+  // Each byte decoded takes at most one byte of the model's text area (an
+  // eighth of the heap) and well below this many bytes of its units, so a
+  // heap of this size never runs out where a larger one would not.
+  constexpr int64_t PER_BYTE = 12 << 10;
+  constexpr int64_t BASE = 2 << 20;
+  constexpr int64_t LARGEST = int64_t{256} << 20;
+  if (destSize >= (LARGEST - BASE) / PER_BYTE)
+    return 0;
+  return static_cast<size_t>(BASE + destSize * PER_BYTE);
+}
+
+bool Decompressor::DecodePpm(bool& leave)
+{
+  uint8_t* window = m_window.get();
+  const int c = m_ppm.DecodeByte();
+  if (c == -1)
+  {
+    m_ppmError = true;
+    return false;
+  }
+  if (c != m_ppmEscape)
+  {
+    window[m_unpackPos++] = static_cast<uint8_t>(c);
+    return true;
+  }
+  const int next = m_ppm.DecodeByte();
+  switch (next)
+  {
+    case 0:
+      return ReadTables29();
+    case 2:
+    case -1:
+      leave = true;
+      return true;
+    case 3:
+      return ReadFilterRecordPpm();
+    case 4:
+    {
+      uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i)
+      {
+        const int byte = m_ppm.DecodeByte();
+        if (byte == -1)
+          return false;
+        distance = (distance << 8) | static_cast<uint32_t>(byte);
+      }
+      const int length = m_ppm.DecodeByte();
+      if (length == -1)
+        return false;
+      CopyMatch(static_cast<uint32_t>(length) + 32, distance + 2);
+      return true;
+    }
+    case 5:
+    {
+      const int length = m_ppm.DecodeByte();
+      if (length == -1)
+        return false;
+      CopyMatch(static_cast<uint32_t>(length) + 4, 1);
+      return true;
+    }
+    default:
+      window[m_unpackPos++] = static_cast<uint8_t>(c);
+      return true;
+  }
 }
 
 bool Decompressor::ReadBlockEnd()

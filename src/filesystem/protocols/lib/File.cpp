@@ -127,6 +127,14 @@ uint8_t File::ReadByte()
   return ReadBytes(&byte, 1) == 1 ? byte : 0;
 }
 
+bool File::Truncate(int64_t size)
+{
+  if (!m_open || m_file->Truncate(size) != 0)
+    return false;
+  m_length = size;
+  return true;
+}
+
 bool File::WriteBytes(const void* data, int size)
 {
   m_lastWrite = true;

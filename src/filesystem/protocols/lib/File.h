@@ -45,6 +45,8 @@ public:
   int64_t SeekTo(int64_t offset, int whence = SEEK_SET);
   int64_t Position() const;
   int64_t Length();
+  // Cuts the file at size bytes.
+  bool Truncate(int64_t size);
   bool CloseFile();
 
   bool IsOpen() const { return m_open; }

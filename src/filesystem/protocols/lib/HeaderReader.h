@@ -7,16 +7,19 @@
 namespace RarPort
 {
 
+class CipherState;
 class File;
 
 // Reads one block header from the archive and hands out its fields
-// little-endian. Fields past the bytes that were there read as 0.
+// little-endian. Fields past the bytes that were there read as 0. Encrypted
+// headers are read in whole 16-byte units and decrypted on the way.
 class HeaderReader
 {
 public:
   explicit HeaderReader(File& source) : m_source(source) {}
 
   void Reset();
+  void SetDecryption(CipherState* cipher) { m_cipher = cipher; }
   // Appends up to count bytes from the file; answers how many came.
   int Read(int count);
   uint8_t Get8();
@@ -29,12 +32,16 @@ public:
   uint32_t HeaderCrc(bool processedOnly) const;
   size_t Position() const { return m_pos; }
   void SetPosition(size_t pos) { m_pos = pos; }
-  size_t DataSize() const { return m_data.size(); }
+  size_t DataSize() const { return m_logical; }
   const uint8_t* Data() const { return m_data.data(); }
 
 private:
   File& m_source;
+  CipherState* m_cipher = nullptr;
+  // Decrypted bytes, up to a unit past what was asked for.
   std::vector<uint8_t> m_data;
+  // The bytes asked for and there.
+  size_t m_logical = 0;
   size_t m_pos = 0;
 };
 

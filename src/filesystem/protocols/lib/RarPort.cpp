@@ -37,7 +37,7 @@ bool OpenArchive(Archive& archive, const std::string& name)
   }
   if (archive.encrypted)
   {
-    CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted, which is not supported",
+    CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted and no password was given",
               Redacted(name).c_str());
     return false;
   }

@@ -9,6 +9,7 @@
 #include "filesystem/protocols/lib/RarCommandLine.h"
 #include "filesystem/protocols/lib/RarNames.h"
 #include "filesystem/protocols/lib/RarTime.h"
+#include "filesystem/protocols/lib/RecoveryVolumes.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
@@ -102,6 +103,12 @@ bool MoveToNextVolume(Archive& archive, ArchiveDataIO* dataIO, bool)
       archive.SeekTo(savedPosition);
     return false;
   };
+  if (!opened)
+  {
+    // Rebuilt from the set's recovery volumes, when it has enough of them.
+    RecoveryVolumes recovery;
+    opened = recovery.Restore(archive.Command(), current, {}) && OpenVolume(archive, next);
+  }
   if (!opened)
   {
     CLog::Log(LOGERROR, "RarPort: the volume after %s is missing", Redacted(current).c_str());

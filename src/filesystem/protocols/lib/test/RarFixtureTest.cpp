@@ -31,9 +31,8 @@ struct Fixture
   bool pieces;
   // bsdtar's bytes are right for every member.
   bool bsdtarBytes;
-  // Members that need the PPMd, filter or decryption stages still to come:
-  // they must fail clearly.
-  std::vector<const char*> later;
+  // Encrypted members: without a password they must fail clearly.
+  std::vector<const char*> refused;
 };
 
 const std::vector<const char*> none;
@@ -41,11 +40,7 @@ const std::vector<const char*> none;
 const Fixture fixtures[] = {
     {"plain", {"read_format_rar.rar"}, false, true, none},
     {"normal", {"read_format_rar_compress_normal.rar"}, false, true, none},
-    {"best",
-     {"read_format_rar_compress_best.rar"},
-     false,
-     true,
-     {"LibarchiveAddingTest.html", "testdir/test.txt", "testdir/LibarchiveAddingTest.html"}},
+    {"best", {"read_format_rar_compress_best.rar"}, false, true, none},
     {"multi_lzss_blocks", {"read_format_rar_multi_lzss_blocks.rar"}, false, false, none},
     {"lowdist_reset", {"read_format_rar3_lowdist_reset.rar"}, false, false, none},
     {"binary", {"read_format_rar_binary_data.rar"}, false, true, none},
@@ -53,12 +48,8 @@ const Fixture fixtures[] = {
     {"windows", {"read_format_rar_windows.rar"}, false, true, none},
     {"subblock", {"read_format_rar_subblock.rar"}, false, true, none},
     {"sfx", {"read_format_rar_sfx.exe"}, false, true, none},
-    {"filter", {"read_format_rar_filter.rar"}, false, false, {"bsdcat.exe"}},
-    {"ppmd",
-     {"read_format_rar_ppmd_lzss_conversion.rar"},
-     false,
-     false,
-     {"ppmd_lzss_conversion_test.txt"}},
+    {"filter", {"read_format_rar_filter.rar"}, false, true, none},
+    {"ppmd", {"read_format_rar_ppmd_lzss_conversion.rar"}, false, false, none},
     {"encrypted4", {"read_format_rar4_encrypted.rar"}, false, true, {"b.txt", "d.txt"}},
     {"single_file_set",
      {"rar_multivolume_single_file.part1.rar", "rar_multivolume_single_file.part2.rar",
@@ -92,11 +83,10 @@ const Fixture fixtures[] = {
       "read_format_rar_multivolume.part0003.rar", "read_format_rar_multivolume.part0004.rar"},
      false,
      false,
-     {"ppmd_lzss_conversion_test.txt", "LibarchiveAddingTest.html", "testdir/test.txt",
-      "testdir/LibarchiveAddingTest.html"}},
+     none},
     {"split", {"read_splitted_rar"}, true, true, none},
     {"split_seek", {"splitted_rar_seek_support"}, true, true, none},
-    {"large_split", {"read_large_splitted_rar"}, true, false, {"ppmd_lzss_conversion_test.txt"}},
+    {"large_split", {"read_large_splitted_rar"}, true, false, none},
 };
 
 class RarFixtureTest : public ::testing::TestWithParam<Fixture>
@@ -126,9 +116,9 @@ protected:
 
   std::string Archive() const { return m_volumes.front(); }
 
-  bool IsLater(const std::string& name) const
+  bool IsRefused(const std::string& name) const
   {
-    for (const char* later : GetParam().later)
+    for (const char* later : GetParam().refused)
       if (name == later)
         return true;
     return false;
@@ -189,9 +179,9 @@ TEST_P(RarFixtureTest, ExtractsEveryMemberWhole)
   const std::vector<Member> members = List();
   ASSERT_EQ(members.size(), oracle.size());
   const Fixture& fixture = GetParam();
-  // With nothing left for later, the whole archive at once; else member by
-  // member, each into a folder of its own.
-  const bool whole = fixture.later.empty();
+  // With nothing refused, the whole archive at once; else member by member,
+  // each into a folder of its own.
+  const bool whole = fixture.refused.empty();
   const std::string all = m_temp.Folder() + "all";
   if (whole)
   {
@@ -206,13 +196,13 @@ TEST_P(RarFixtureTest, ExtractsEveryMemberWhole)
     if (!whole && !oracle[i].folder)
     {
       const std::string folder = m_temp.Folder() + "member" + std::to_string(i);
-      const bool later = IsLater(member.name);
+      const bool refused = IsRefused(member.name);
       EXPECT_EQ(RarPortExtract(Archive().c_str(), folder.c_str(), member.name.c_str(), nullptr,
                                nullptr, nullptr, nullptr),
-                later ? 0 : 1)
+                refused ? 0 : 1)
           << member.name;
       path = folder + "/" + RarPort::PathLastComponent(member.name);
-      if (later)
+      if (refused)
       {
         EXPECT_FALSE(std::filesystem::exists(path)) << "a failed member is not left behind";
         continue;
@@ -246,7 +236,7 @@ TEST_P(RarFixtureTest, StreamsEveryMemberThroughTheMemorySink)
 {
   for (const Member& member : List())
   {
-    if (member.folder || IsLater(member.name))
+    if (member.folder || IsRefused(member.name))
       continue;
     testsupport::CRarStreamReader reader;
     ASSERT_TRUE(reader.Open(Archive(), member.name)) << member.name;
