@@ -5,6 +5,8 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/ISO9660Directory.h"
+#include "filesystem/protocols/ISOFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
@@ -63,6 +65,9 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
   CFileFactory::Register(FileImplementation::Tpk, &NewFile<CTpkFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Tpk, &NewDirectory<CTpkDirectory>);
+  // The data disc in the optical drive.
+  CFileFactory::Register(FileImplementation::ISO, &NewFile<CISOFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::ISO9660, &NewDirectory<CISO9660Directory>);
 }
 
 } // namespace XFILE
