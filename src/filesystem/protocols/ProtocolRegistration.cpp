@@ -5,6 +5,8 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/CDDADirectory.h"
+#include "filesystem/protocols/FileCDDA.h"
 #include "filesystem/protocols/ISO9660Directory.h"
 #include "filesystem/protocols/ISOFile.h"
 #include "filesystem/protocols/PipeFile.h"
@@ -68,6 +70,9 @@ void RegisterBuiltinProtocols()
   // The data disc in the optical drive.
   CFileFactory::Register(FileImplementation::ISO, &NewFile<CISOFile>);
   CDirectoryFactory::Register(DirectoryImplementation::ISO9660, &NewDirectory<CISO9660Directory>);
+  // The audio CD in the optical drive.
+  CFileFactory::Register(FileImplementation::CDDA, &NewFile<CFileCDDA>);
+  CDirectoryFactory::Register(DirectoryImplementation::CDDA, &NewDirectory<CCDDADirectory>);
 }
 
 } // namespace XFILE
