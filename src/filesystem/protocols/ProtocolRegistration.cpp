@@ -9,6 +9,8 @@
 #include "filesystem/protocols/FileCDDA.h"
 #include "filesystem/protocols/ISO9660Directory.h"
 #include "filesystem/protocols/ISOFile.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
@@ -73,6 +75,11 @@ void RegisterBuiltinProtocols()
   // The audio CD in the optical drive.
   CFileFactory::Register(FileImplementation::CDDA, &NewFile<CFileCDDA>);
   CDirectoryFactory::Register(DirectoryImplementation::CDDA, &NewDirectory<CCDDADirectory>);
+
+  // Several folders as one.
+  CFileFactory::Register(FileImplementation::MultiPath, &NewFile<CMultiPathFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::MultiPath,
+                              &NewDirectory<CMultiPathDirectory>);
 }
 
 } // namespace XFILE
