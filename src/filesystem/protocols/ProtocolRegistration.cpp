@@ -9,6 +9,7 @@
 #include "filesystem/protocols/FileCDDA.h"
 #include "filesystem/protocols/ISO9660Directory.h"
 #include "filesystem/protocols/ISOFile.h"
+#include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
@@ -80,6 +81,9 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::MultiPath, &NewFile<CMultiPathFile>);
   CDirectoryFactory::Register(DirectoryImplementation::MultiPath,
                               &NewDirectory<CMultiPathDirectory>);
+
+  // Images as the texture cache keeps them.
+  CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);
 }
 
 } // namespace XFILE
