@@ -5,6 +5,8 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/BlurayDirectory.h"
+#include "filesystem/protocols/BlurayFile.h"
 #include "filesystem/protocols/CDDADirectory.h"
 #include "filesystem/protocols/FileCDDA.h"
 #include "filesystem/protocols/ISO9660Directory.h"
@@ -84,6 +86,10 @@ void RegisterBuiltinProtocols()
 
   // Images as the texture cache keeps them.
   CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);
+
+  // Blu-ray discs and their files.
+  CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
 }
 
 } // namespace XFILE
