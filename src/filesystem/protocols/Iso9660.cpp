@@ -24,7 +24,11 @@ constexpr int kMaxDescriptors = 512;
 // Folders nested deeper than this, or folder extents larger, are taken as a
 // broken disc (ISO 9660 itself allows 8 levels).
 constexpr int kMaxDepth = 64;
-constexpr uint32_t kMaxFolderBytes = 64u << 20;
+constexpr uint32_t kMaxFolderBytes = 16u << 20;
+// Folders may share extents, so a broken disc could name the same folders
+// over and over: the tree as a whole is bounded too.
+constexpr size_t kMaxFolders = 65536;
+constexpr size_t kMaxEntries = 1u << 21;
 constexpr size_t kRecordHeader = 33;
 constexpr uint8_t kFlagHidden = 0x01;
 constexpr uint8_t kFlagDirectory = 0x02;
@@ -357,18 +361,18 @@ IsoDirEntry* iso9660::ReadFolder(uint32_t extent, const std::string& path, int d
     records.push_back(at);
   }
 
-  ancestors.push_back(extent);
   IsoDirEntry* last = head;
-  for (const bool folders : {false, true})
+  std::vector<IsoDirEntry*> folders;
+  for (const bool folderPass : {false, true})
   {
     for (const size_t recordAt : records)
     {
       const uint8_t* record = data.data() + recordAt;
       const uint8_t flags = record[25];
-      if ((flags & kFlagHidden) != 0 || ((flags & kFlagDirectory) != 0) != folders)
+      if ((flags & kFlagHidden) != 0 || ((flags & kFlagDirectory) != 0) != folderPass)
         continue;
       std::string name = EntryName(record, record[0]);
-      if (name.empty())
+      if (name.empty() || m_entries.size() >= kMaxEntries)
         continue;
       const size_t version = name.find(';');
       if (version != std::string::npos)
@@ -376,26 +380,32 @@ IsoDirEntry* iso9660::ReadFolder(uint32_t extent, const std::string& path, int d
 
       IsoDirEntry* entry = NewEntry();
       entry->name = std::move(name);
-      entry->type = folders ? 2 : 1;
+      entry->type = folderPass ? 2 : 1;
       entry->extent = from_733(record + 2);
       entry->length = from_733(record + 10);
       entry->time = RecordTimeToFileTime(record + 18);
       last->next = entry;
       last = entry;
-      if (!folders)
-        continue;
-
-      // A folder that leads back to an ancestor, or too deep a tree, ends
-      // here: its entry stays, without contents.
-      if (depth + 1 >= kMaxDepth ||
-          std::find(ancestors.begin(), ancestors.end(), entry->extent) != ancestors.end())
-        continue;
-      std::string childPath = path;
-      if (childPath.size() > 1)
-        childPath += '\\';
-      childPath += entry->name;
-      entry->sublist = ReadFolder(entry->extent, childPath, depth + 1, ancestors);
+      if (folderPass)
+        folders.push_back(entry);
     }
+  }
+  // The folder's own extent is not needed while its sub-folders are read.
+  data = std::vector<uint8_t>();
+
+  ancestors.push_back(extent);
+  for (IsoDirEntry* folder : folders)
+  {
+    // A folder that leads back to an ancestor, or too deep or too large a
+    // tree, ends here: its entry stays, without contents.
+    if (depth + 1 >= kMaxDepth || m_paths.size() > kMaxFolders ||
+        std::find(ancestors.begin(), ancestors.end(), folder->extent) != ancestors.end())
+      continue;
+    std::string childPath = path;
+    if (childPath.size() > 1)
+      childPath += '\\';
+    childPath += folder->name;
+    folder->sublist = ReadFolder(folder->extent, childPath, depth + 1, ancestors);
   }
   ancestors.pop_back();
   return head;
