@@ -245,17 +245,25 @@ TEST_F(ISO9660Test, ListingsAndCopiesAgreeWithIsoinfoAndTheSource)
 
     if (std::string(variant.extension).empty())
       continue; // primary names differ from the source's
-    for (const char* file :
-         {"README.", "Folder One/big file.bin", "Folder One/Sub Two/Deeper/deepest.dat"})
+    int copied = 0;
+    for (const auto& [folder, entries] : listed)
     {
-      const std::string copy = m_folder.Path("copy.out");
-      EXPECT_TRUE(XFILE::CFile::Copy(std::string("iso9660://") + file, copy)) << file;
-      EXPECT_EQ(testsupport::ReadFile(copy), Source(file)) << file;
-      struct stat status;
-      ASSERT_EQ(XFILE::CFile::Stat(std::string("iso9660://") + file, &status), 0);
-      EXPECT_EQ(status.st_size, static_cast<off_t>(Source(file).size()));
-      EXPECT_TRUE(S_ISREG(status.st_mode));
+      for (const Listed& entry : entries)
+      {
+        if (entry.folder)
+          continue;
+        ++copied;
+        const std::string file = folder.substr(1) + entry.name;
+        const std::string copy = m_folder.Path("copy.out");
+        EXPECT_TRUE(XFILE::CFile::Copy(std::string("iso9660://") + file, copy)) << file;
+        EXPECT_EQ(testsupport::ReadFile(copy), Source(file)) << file;
+        struct stat status;
+        ASSERT_EQ(XFILE::CFile::Stat(std::string("iso9660://") + file, &status), 0);
+        EXPECT_EQ(status.st_size, static_cast<off_t>(Source(file).size()));
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+      }
     }
+    EXPECT_GE(copied, 5);
   }
 }
 
