@@ -25,6 +25,9 @@
 #include "filesystem/FileServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -46,7 +49,9 @@
 #include "jobs/LocalizedStringServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
+#include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
+#include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
@@ -123,6 +128,12 @@ void WirePaths()
     };
     paths.getStackedFiles = [](const std::string& path, std::vector<std::string>& files) {
       return XFILE::CStackDirectory::GetPaths(path, files);
+    };
+    paths.getFirstMultiPath = [](const std::string& path) {
+      return XFILE::CMultiPathDirectory::GetFirstPath(path);
+    };
+    paths.getMultiPaths = [](const std::string& path, std::vector<std::string>& members) {
+      return XFILE::CMultiPathDirectory::GetPaths(path, members);
     };
     paths.getPictureExtensions = [] { return CAdvancedSettings::GetInstance().pictureExtensions; };
     paths.getMusicExtensions = [] { return CAdvancedSettings::GetInstance().GetMusicExtensions(); };
@@ -322,6 +333,11 @@ void WireFileSystem()
     };
   });
   WireHttpClient();
+  CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
+    multipath.supportsWriteFileOperations = [](const std::string& path) {
+      return CUtil::SupportsWriteFileOperations(path);
+    };
+  });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
     util.getVideoCleanExpressions = [] {
       CUtil::VideoCleanExpressions expressions;
@@ -331,6 +347,65 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+  });
+}
+
+// The disc protocols read the media manager's optical drive through the
+// drive layer and libcdio's gate; the media manager answers from its
+// Initialize on and reports no drive before.
+void WireOpticalDrive()
+{
+  CServiceStore<OpticalDriveServices>::Update([](OpticalDriveServices& drive) {
+    drive.hasCdInfo = [](const std::string& path) {
+      return CMediaManager::GetInstance().HasCdInfo(path);
+    };
+    drive.getCdInfo = [](const std::string& path) -> std::optional<OpticalDiscTracks> {
+      const auto info = CMediaManager::GetInstance().GetCdInfo(path);
+      if (!info)
+        return std::nullopt;
+      OpticalDiscTracks tracks;
+      tracks.trackCount = info->GetTrackCount();
+      for (int track = 1; track <= tracks.trackCount; ++track)
+        tracks.fileSystems.push_back(info->GetTrackInformation(track).fileSystem);
+      return tracks;
+    };
+    drive.translateDevicePath = [](const std::string& path) {
+      return CMediaManager::GetInstance().TranslateDevicePath(path, true);
+    };
+    drive.openOpticalDrive = [] { return CIoSupport::OpenOpticalDevice(); };
+    drive.closeOpticalDrive = [](int device) { CIoSupport::CloseCDROM(device); };
+    drive.readBytes = [](int device, int64_t offset, char* buffer, size_t size) {
+      return CIoSupport::ReadBytes(device, offset, buffer, size);
+    };
+    drive.readSector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadSector(device, sector, buffer);
+    };
+    drive.readXaForm2Sector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadRawSector(device, sector, buffer);
+    };
+    drive.cdioOpen = [](const std::string& device) -> void* {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->OpenDrive(device.c_str());
+    };
+    drive.cdioDestroy = [](void* cdio) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Destroy(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetLastTrackNum = [](void* cdio) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetLastTrackNum(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetTrackLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLsn(static_cast<_CdIo*>(cdio), track);
+    };
+    drive.cdioGetTrackLastLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLastLsn(static_cast<_CdIo*>(cdio),
+                                                                    track);
+    };
+    drive.cdioReadAudioSectors = [](void* cdio, void* buffer, int lsn, int sectors) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->ReadAudioSectors(static_cast<_CdIo*>(cdio),
+                                                                     buffer, lsn, sectors);
+    };
+    drive.cdioWarn = [](const std::string& text) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Warn(text);
     };
   });
 }
@@ -347,6 +422,7 @@ void WireDrivesAndSources()
       return info != nullptr && info->IsVideoCd(1);
     };
   });
+  WireOpticalDrive();
   CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {
     sources.getRemovableDrives = [] {
       std::vector<CMediaSource> drives;

@@ -15,6 +15,10 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
+#include "filesystem/Directory.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -31,6 +35,8 @@
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/MediaSource.h"
@@ -614,6 +620,71 @@ TEST(ServiceWiring, SourcesAndDrivesAnswerFromTheMediaManager)
   EXPECT_EQ(sources->hasTexture("DefaultRemovableDisk.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultRemovableDisk.png"));
   manager.Stop();
+}
+
+// The disc protocols read the media manager's drive: an ISO image through
+// iso9660:// and a BIN/CUE image through cdda://.
+TEST(ServiceWiring, DiscProtocolsReadTheMediaManagersDrive)
+{
+  WireServices();
+  testsupport::WireVfs();
+  testsupport::CTempFolder folder("pemtar-wiring-discs");
+  CMediaManager& manager = CMediaManager::GetInstance();
+
+  const std::string iso = testsupport::MakeIso(folder, "data", "PEMTAR_DATA", {"-R"});
+  manager.SetStorageProvider(std::make_unique<testsupport::ImageDriveProvider>(manager, iso));
+  manager.Initialize();
+  const auto drive = GetServices<OpticalDriveServices>();
+  EXPECT_EQ(drive->translateDevicePath(""), iso);
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("iso9660://", items, "", XFILE::LIST_BYPASS_CACHE));
+  ASSERT_EQ(items.Size(), 1);
+  EXPECT_EQ(items[0]->GetPath(), "iso9660://readme.txt");
+  XFILE::CFile file;
+  ASSERT_TRUE(file.Open("iso9660://readme.txt"));
+  char text[64] = {};
+  EXPECT_EQ(file.Read(text, sizeof(text)), 19);
+  EXPECT_STREQ(text, "a file on the disc\n");
+  file.Close();
+  manager.Stop();
+
+  const std::string cue = testsupport::WriteImage(folder, "album",
+                                                  {{true, 160, ""}, {true, 170, ""}});
+  manager.SetStorageProvider(std::make_unique<testsupport::ImageDriveProvider>(manager, cue));
+  manager.Initialize();
+  ASSERT_NE(manager.GetCdInfo(), nullptr);
+  EXPECT_TRUE(drive->hasCdInfo("cdda://local/"));
+  EXPECT_EQ(drive->getCdInfo("")->trackCount, 2);
+  items.Clear();
+  ASSERT_TRUE(
+      XFILE::CDirectory::GetDirectory("cdda://local/", items, "", XFILE::LIST_BYPASS_CACHE));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "cdda://local/02.cdda");
+  EXPECT_EQ(items[1]->m_dwSize, 170 * 2352);
+  ASSERT_TRUE(file.Open("cdda://local/02.cdda"));
+  std::vector<char> sector(2352);
+  ASSERT_EQ(file.Read(sector.data(), sector.size()), 2352);
+  EXPECT_EQ(std::string(sector.data(), sector.size()),
+            testsupport::ReadFile(folder / "album.bin").substr(160 * 2352, 2352));
+  file.Close();
+  manager.RemoveCdInfo();
+  manager.Stop();
+}
+
+// The multi-path helpers answer the path slots; members' write support is
+// the CUtil rule's.
+TEST(ServiceWiring, MultiPathSlotsAnswerFromTheMultiPathDirectory)
+{
+  WireServices();
+  const auto paths = GetServices<PathServices>();
+  const std::string url = "multipath://%2ftmp%2fa%2f/smb%3a%2f%2fhost%2fb%2f/";
+  EXPECT_EQ(paths->getFirstMultiPath(url), "/tmp/a/");
+  std::vector<std::string> members;
+  EXPECT_TRUE(paths->getMultiPaths(url, members));
+  EXPECT_EQ(members, (std::vector<std::string>{"/tmp/a/", "smb://host/b/"}));
+  const auto multipath = GetServices<MultiPathDirectoryServices>();
+  EXPECT_TRUE(multipath->supportsWriteFileOperations("/tmp/a/"));
+  EXPECT_FALSE(multipath->supportsWriteFileOperations("iso9660://a/"));
 }
 
 } // namespace

@@ -5,6 +5,15 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/BlurayDirectory.h"
+#include "filesystem/protocols/BlurayFile.h"
+#include "filesystem/protocols/CDDADirectory.h"
+#include "filesystem/protocols/FileCDDA.h"
+#include "filesystem/protocols/ISO9660Directory.h"
+#include "filesystem/protocols/ISOFile.h"
+#include "filesystem/protocols/ImageFile.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
@@ -63,6 +72,24 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
   CFileFactory::Register(FileImplementation::Tpk, &NewFile<CTpkFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Tpk, &NewDirectory<CTpkDirectory>);
+  // The data disc in the optical drive.
+  CFileFactory::Register(FileImplementation::ISO, &NewFile<CISOFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::ISO9660, &NewDirectory<CISO9660Directory>);
+  // The audio CD in the optical drive.
+  CFileFactory::Register(FileImplementation::CDDA, &NewFile<CFileCDDA>);
+  CDirectoryFactory::Register(DirectoryImplementation::CDDA, &NewDirectory<CCDDADirectory>);
+
+  // Several folders as one.
+  CFileFactory::Register(FileImplementation::MultiPath, &NewFile<CMultiPathFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::MultiPath,
+                              &NewDirectory<CMultiPathDirectory>);
+
+  // Images as the texture cache keeps them.
+  CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);
+
+  // Blu-ray discs and their files.
+  CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
 }
 
 } // namespace XFILE
