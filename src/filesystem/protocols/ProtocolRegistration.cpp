@@ -8,6 +8,8 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/Win32SMBDirectory.h"
+#include "filesystem/protocols/Win32SMBFile.h"
 
 namespace XFILE
 {
@@ -41,6 +43,10 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SpecialProtocol,
                               &NewDirectory<CSpecialProtocolDirectory>);
+
+  // Network shares.
+  CFileFactory::Register(FileImplementation::Win32SMB, &NewFile<CWin32SMBFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
 }
 
 } // namespace XFILE
