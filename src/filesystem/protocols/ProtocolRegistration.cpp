@@ -2,6 +2,8 @@
 
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FileFactory.h"
+#include "filesystem/protocols/SFTPDirectory.h"
+#include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -47,6 +49,8 @@ void RegisterBuiltinProtocols()
   // Network shares.
   CFileFactory::Register(FileImplementation::Win32SMB, &NewFile<CWin32SMBFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
+  CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
 }
 
 } // namespace XFILE
