@@ -10,14 +10,19 @@
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
+#include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/SFTPSession.h"
+#include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -32,8 +37,10 @@
 #include "items/FileItemListServices.h"
 #include "items/SortUtilsServices.h"
 #include "paths/PathServices.h"
+#include "paths/URL.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -218,6 +225,24 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+  });
+}
+
+// The password manager answers for the network shares: the credentials it
+// keeps, and the user's (its prompt handler is the dialog, none until the
+// dialogs exist). Any thread.
+void WireNetworkShares()
+{
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.authenticateURL = [](CURL& url) {
+      return CPasswordManager::GetInstance().AuthenticateURL(url);
+    };
+  });
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.promptForAuthentication = [](const CURL& url) {
+      CURL entered(url);
+      return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
     };
   });
 }
@@ -434,9 +459,28 @@ void WireCommandLine()
   });
 }
 
+// The application's periodic and stop steps for the network shares. Each
+// concern of the slow pass is one lambda; the pass calls them in turn.
+void WireNetworkShareSteps()
+{
+  const auto pruneSftpSessions = [] { CSFTPSessionManager::PruneIdleSessions(); };
+  CServiceStore<ApplicationServices>::Update([pruneSftpSessions](ApplicationServices& table) {
+    table.processSlow = [pruneSftpSessions] { pruneSftpSessions(); };
+    // "clean cached files!": the shares' sessions and connections go.
+    table.clearCachedFiles = [] {
+      XFILE::CSMBClient::Get().Close();
+      CSFTPSessionManager::DropAllSessions();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
+  WireNetworkShareSteps();
 }
 
 } // namespace
@@ -451,6 +495,7 @@ void WireServices()
     WireMessenger();
     WireItems();
     WireFileSystem();
+    WireNetworkShares();
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();
