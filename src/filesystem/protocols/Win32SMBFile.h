@@ -37,6 +37,8 @@ public:
   // -1 when the server cannot tell.
   int64_t GetLength() override;
   int Truncate(int64_t toSize) override;
+  // Each read is a round trip to the server: large ones keep it busy.
+  int GetChunkSize() override { return ReadChunk; }
   bool Delete(const CURL& url) override;
   // Never replaces an existing file; only within one server.
   bool Rename(const CURL& urlCurrentName, const CURL& urlNewName) override;
@@ -53,6 +55,8 @@ public:
   static bool MayNeedLogin(int error);
 
 private:
+  static constexpr int ReadChunk = 1024 * 1024;
+
   // Runs operation (which answers 0 or an error number) and, when a login
   // may help, once more after connecting; the last error is recorded.
   template<typename Operation>

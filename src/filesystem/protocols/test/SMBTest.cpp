@@ -374,8 +374,9 @@ TEST_F(SMBTest, ServerFailuresAreErrorsNeverShortFiles)
   testsupport::WriteFile(Server().GuestFolder() / "big.bin", content);
   const testsupport::CTempFolder local("pemtar-smbcopy");
 
+  // Unbuffered, as a copy reads.
   XFILE::CFile file;
-  ASSERT_TRUE(file.Open(Server().Url("guest/big.bin")));
+  ASSERT_TRUE(file.Open(Server().Url("guest/big.bin"), XFILE::FILE_OPEN_NO_BUFFER));
   char buffer[65536];
   ASSERT_EQ(file.Read(buffer, sizeof(buffer)), static_cast<ssize_t>(sizeof(buffer)));
   Server().Kill();
@@ -403,7 +404,7 @@ TEST_F(SMBTest, ClosingTheSharesInvalidatesOpenFiles)
 {
   testsupport::WriteFile(Server().GuestFolder() / "a.txt", "abc");
   XFILE::CFile file;
-  ASSERT_TRUE(file.Open(Server().Url("guest/a.txt")));
+  ASSERT_TRUE(file.Open(Server().Url("guest/a.txt"), XFILE::FILE_OPEN_NO_BUFFER));
   XFILE::CSMBClient::Get().Close();
   char buffer[4];
   EXPECT_EQ(file.Read(buffer, sizeof(buffer)), -1);
