@@ -15,6 +15,8 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/SFTPDirectory.h"
+#include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -25,6 +27,8 @@
 #include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/Win32SMBDirectory.h"
+#include "filesystem/protocols/Win32SMBFile.h"
 #include "filesystem/protocols/ZipDirectory.h"
 #include "filesystem/protocols/ZipFile.h"
 
@@ -90,6 +94,12 @@ void RegisterBuiltinProtocols()
   // Blu-ray discs and their files.
   CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
+
+  // Network shares.
+  CFileFactory::Register(FileImplementation::Win32SMB, &NewFile<CWin32SMBFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
+  CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
 }
 
 } // namespace XFILE
