@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
-#include "gui/SkinIncludeServices.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -673,8 +672,8 @@ CAnimation* CGUIControl::FindAnimation(AnimationType type, bool checkConditions)
     if (animation.GetType() != type)
       continue;
     if (checkConditions && !animation.GetCondition().empty() &&
-        !GetServices<SkinIncludeServices>()->evaluateCondition(animation.GetCondition(),
-                                                               GetParentID(), nullptr))
+        !GetServices<GUIInfoManagerServices>()->evaluateBool(animation.GetCondition(),
+                                                             GetParentID(), nullptr))
       continue;
     return &animation;
   }

@@ -1,9 +1,9 @@
 #include "gui/engine/GUIControlGroup.h"
 
 #include "core/VRINTinyXML.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
-#include "gui/SkinIncludeServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/DisplaySettings.h"
@@ -72,8 +72,8 @@ protected:
     m_rs.SetCameraPosition(CPoint(kSize * 0.5f, kSize * 0.5f), kSize, kSize);
     ASSERT_TRUE(m_rs.BeginRender());
 
-    m_includes.Update([](SkinIncludeServices& table) {
-      table.evaluateCondition = [](const std::string&, int, const CGUIListItem*) { return true; };
+    m_infos.Update([](GUIInfoManagerServices& table) {
+      table.evaluateBool = [](const std::string&, int, const CGUIListItem*) { return true; };
     });
   }
 
@@ -146,7 +146,7 @@ protected:
   CRenderSystemDX m_rs;
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
-  testsupport::CScopedServices<SkinIncludeServices> m_includes;
+  testsupport::CScopedServices<GUIInfoManagerServices> m_infos;
 };
 
 TEST_F(GUIControlRenderTest, AGroupOfControlsLandsWhereItsPlacementSays)

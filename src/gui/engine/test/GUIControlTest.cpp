@@ -1,10 +1,10 @@
 #include "gui/engine/GUIControl.h"
 
 #include "core/VRINTinyXML.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
-#include "gui/SkinIncludeServices.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -405,9 +405,9 @@ TEST_F(GUIControlTest, PlacementHitsAndPointerMapping)
   CTestControl slid(1, 2, 0, 0, 20, 20);
   slid.SetAnimations({Animation(
       R"(<animation effect="slide" end="100,50" time="10" condition="always">Conditional</animation>)")});
-  testsupport::CScopedServices<SkinIncludeServices> includes;
-  includes.Update([](SkinIncludeServices& services) {
-    services.evaluateCondition = [](const std::string&, int, const CGUIListItem*) { return true; };
+  testsupport::CScopedServices<GUIInfoManagerServices> includes;
+  includes.Update([](GUIInfoManagerServices& services) {
+    services.evaluateBool = [](const std::string&, int, const CGUIListItem*) { return true; };
   });
   for (unsigned int time : {0u, 100u, 200u})
     Frame(slid, time);
