@@ -15,6 +15,8 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/ResourceDirectory.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -90,6 +92,10 @@ void RegisterBuiltinProtocols()
   // Blu-ray discs and their files.
   CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
+
+  // Files inside resource add-ons.
+  CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Resource, &NewDirectory<CResourceDirectory>);
 }
 
 } // namespace XFILE
