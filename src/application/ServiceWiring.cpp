@@ -28,6 +28,7 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -347,6 +348,9 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
+      return XFILE::CPVRDirectory::IsWritablePath(path);
     };
   });
 }

@@ -421,6 +421,15 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
+// Only PVR recordings accept delete and rename.
+TEST(ServiceWiring, PVRRecordingsAcceptFileOperations)
+{
+  WireServices();
+  const auto util = GetServices<UtilServices>();
+  EXPECT_TRUE(util->pvrSupportsWriteFileOperations("pvr://recordings/active/a.pvr"));
+  EXPECT_FALSE(util->pvrSupportsWriteFileOperations("pvr://channels/tv/All channels/"));
+}
+
 // The command line's flags land in the application object.
 TEST(ServiceWiring, CommandLineFlagsReachTheApplication)
 {

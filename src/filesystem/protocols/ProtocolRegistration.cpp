@@ -14,6 +14,8 @@
 #include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
+#include "filesystem/protocols/PVRDirectory.h"
+#include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
@@ -96,6 +98,10 @@ void RegisterBuiltinProtocols()
   // Files inside resource add-ons.
   CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Resource, &NewDirectory<CResourceDirectory>);
+
+  // Live TV and recordings of the PVR back-ends.
+  CFileFactory::Register(FileImplementation::PVR, &NewFile<CPVRFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::PVR, &NewDirectory<CPVRDirectory>);
 }
 
 } // namespace XFILE
