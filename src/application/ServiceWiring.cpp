@@ -29,6 +29,7 @@
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -414,6 +415,30 @@ void WireOpticalDrive()
   });
 }
 
+// The plug-in folder asks the application whether it waits on the main
+// thread and whether it stops, and reads two list settings once they exist.
+void WirePluginFolder()
+{
+  CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
+    plugins.isApplicationThread = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsCurrentThread();
+    };
+    plugins.isApplicationStopping = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsStopping();
+    };
+    plugins.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    plugins.getSettingString = [](const std::string& key) {
+      if (!CSettings::HasBeenInitialized())
+        return std::string();
+      return CSettings::Get().GetString(key);
+    };
+  });
+}
+
 // The media manager answers the drive icons and the sources as shown; the
 // source settings give the sources of a type; the skin's textures decide the
 // removable-disk icon.
@@ -668,6 +693,7 @@ void WireServices()
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();
+    WirePluginFolder();
     WireInput();
     WireDatabases();
     WireRendering();

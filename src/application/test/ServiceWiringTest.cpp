@@ -19,6 +19,7 @@
 #include "filesystem/File.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -365,6 +366,21 @@ TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSetti
   EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
 }
 
+// Plug-in scripts' sort methods read the list settings as they stand.
+TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
+{
+  WireServices();
+  const auto plugins = GetServices<PluginDirectoryServices>();
+  CSettings& settings = CSettings::Get();
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(settings.SetBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING, on));
+    EXPECT_EQ(plugins->getSettingBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING), on);
+  }
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_MUSICFILES_TRACKFORMAT, "%N %T"));
+  EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
+}
+
 // The lower layers reach the graphic context once it exists; the wiring
 // never creates it.
 TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
@@ -418,6 +434,20 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_TRUE(messenger->isStopping.IsFilled());
   EXPECT_FALSE(messenger->isApplicationThread());
   EXPECT_FALSE(messenger->isStopping());
+  EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// The plug-in folder asks the application only once it exists; until then
+// it waits on no main thread and nothing stops it.
+TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
+{
+  WireServices();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto plugins = GetServices<PluginDirectoryServices>();
+  EXPECT_TRUE(plugins->isApplicationThread.IsFilled());
+  EXPECT_TRUE(plugins->isApplicationStopping.IsFilled());
+  EXPECT_FALSE(plugins->isApplicationThread());
+  EXPECT_FALSE(plugins->isApplicationStopping());
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 

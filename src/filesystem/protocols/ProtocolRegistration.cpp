@@ -17,6 +17,7 @@
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/PluginDirectory.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -102,6 +103,9 @@ void RegisterBuiltinProtocols()
   // Live TV and recordings of the PVR back-ends.
   CFileFactory::Register(FileImplementation::PVR, &NewFile<CPVRFile>);
   CDirectoryFactory::Register(DirectoryImplementation::PVR, &NewDirectory<CPVRDirectory>);
+
+  // Listings made by plug-in scripts.
+  CDirectoryFactory::Register(DirectoryImplementation::Plugin, &NewDirectory<CPluginDirectory>);
 }
 
 } // namespace XFILE
