@@ -23,6 +23,7 @@
 #include "filesystem/FileCache.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/FileServices.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
@@ -439,6 +440,16 @@ void WirePluginFolder()
   });
 }
 
+// The add-on folders ask the skin's textures for category icons.
+void WireAddonFolders()
+{
+  CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
+    addons.hasTexture = [](const std::string& name) {
+      return CGUITextureManager::GetInstance().HasTexture(name);
+    };
+  });
+}
+
 // The media manager answers the drive icons and the sources as shown; the
 // source settings give the sources of a type; the skin's textures decide the
 // removable-disk icon.
@@ -694,6 +705,7 @@ void WireServices()
     WireSettings();
     WireLibraryFolders();
     WirePluginFolder();
+    WireAddonFolders();
     WireInput();
     WireDatabases();
     WireRendering();

@@ -17,6 +17,7 @@
 #include "database/Dataset.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
@@ -458,6 +459,14 @@ TEST(ServiceWiring, PVRRecordingsAcceptFileOperations)
   const auto util = GetServices<UtilServices>();
   EXPECT_TRUE(util->pvrSupportsWriteFileOperations("pvr://recordings/active/a.pvr"));
   EXPECT_FALSE(util->pvrSupportsWriteFileOperations("pvr://channels/tv/All channels/"));
+}
+
+// The add-on folders ask the skin's textures for category icons.
+TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
+{
+  WireServices();
+  EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
+            CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
 }
 
 // The command line's flags land in the application object.
