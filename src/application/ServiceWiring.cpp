@@ -11,6 +11,7 @@
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
@@ -18,6 +19,7 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/FileCache.h"
@@ -28,9 +30,12 @@
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/SFTPSession.h"
+#include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -52,10 +57,12 @@
 #include "jobs/LocalizedStringServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
+#include "paths/URL.h"
 #include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -289,14 +296,13 @@ void WireHttpClient()
     };
   });
 
-  // The library's load time is paid at start-up; idle sessions close in the
-  // slow pass of the main loop.
+  // The library's load time is paid at start-up (its idle sessions close in
+  // the slow pass, WireSlowPassAndCleanup).
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.preloadHttpLibrary = [] {
       XCURL::g_curlInterface.Load();
       XCURL::g_curlInterface.Unload();
     };
-    application.processSlow = [] { XCURL::g_curlInterface.CheckIdle(); };
   });
 }
 
@@ -446,6 +452,24 @@ void WireAddonFolders()
   CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
     addons.hasTexture = [](const std::string& name) {
       return CGUITextureManager::GetInstance().HasTexture(name);
+    };
+  });
+}
+
+// The password manager answers for the network shares: the credentials it
+// keeps, and the user's (its prompt handler is the dialog, none until the
+// dialogs exist). Any thread.
+void WireNetworkShares()
+{
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.authenticateURL = [](CURL& url) {
+      return CPasswordManager::GetInstance().AuthenticateURL(url);
+    };
+  });
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.promptForAuthentication = [](const CURL& url) {
+      CURL entered(url);
+      return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
     };
   });
 }
@@ -684,9 +708,30 @@ void WireCommandLine()
   });
 }
 
+// The application's slow pass (every 500 ms on the main thread) and its stop
+// steps: every subsystem's part, in turn.
+void WireSlowPassAndCleanup()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.processSlow = [] {
+      XCURL::g_curlInterface.CheckIdle();
+      CSFTPSessionManager::PruneIdleSessions();
+    };
+    // "clean cached files!": the shares' sessions and connections go.
+    table.clearCachedFiles = [] {
+      XFILE::CSMBClient::Get().Close();
+      CSFTPSessionManager::DropAllSessions();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
+  WireSlowPassAndCleanup();
 }
 
 } // namespace
@@ -701,6 +746,7 @@ void WireServices()
     WireMessenger();
     WireItems();
     WireFileSystem();
+    WireNetworkShares();
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();

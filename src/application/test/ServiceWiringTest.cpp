@@ -5,10 +5,12 @@
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/SystemClock.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/Database.h"
@@ -16,12 +18,15 @@
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
@@ -46,7 +51,9 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
+#include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -736,3 +743,53 @@ TEST(ServiceWiring, MultiPathSlotsAnswerFromTheMultiPathDirectory)
 }
 
 } // namespace
+
+// The shares ask the password manager, and the application's passes prune
+// and drop the SFTP sessions.
+TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSteps)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder profile("pemtar-wiring-shares");
+  ASSERT_TRUE(profile.IsValid());
+  const std::string oldProfile = CSpecialPaths::GetPath("profile");
+  const std::string oldMaster = CSpecialPaths::GetPath("masterprofile");
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CPasswordManager::GetInstance().Clear();
+  CPasswordManager::GetInstance().SaveAuthenticatedURL(CURL("smb://user:pw@server:1445/films/"),
+                                                       false);
+
+  const auto shares = GetServices<NetworkShareServices>();
+  CURL saved("smb://server:1445/films/a.avi");
+  EXPECT_TRUE(shares->authenticateURL(saved));
+  EXPECT_EQ(saved.GetUserName(), "user");
+  EXPECT_EQ(saved.GetPassWord(), "pw");
+  CURL otherShare("smb://server:1445/music/");
+  EXPECT_FALSE(shares->authenticateURL(otherShare));
+  // No dialog yet: the prompt is cancelled.
+  EXPECT_FALSE(GetServices<DirectoryPromptServices>()->promptForAuthentication(otherShare));
+
+  // Nothing serves SFTP on the loopback port 22 in the tests: the
+  // session fails, and is shared and dropped all the same.
+  const auto application = GetServices<ApplicationServices>();
+  const auto session = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+  application->processSlow();
+  EXPECT_EQ(CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/")), session);
+  VrinThreads::test::SetSystemClockOffset(90001 + 1000);
+  application->processSlow();
+  VrinThreads::test::SetSystemClockOffset(0);
+  const auto fresh = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+  EXPECT_NE(fresh, session);
+  for (const auto& drop :
+       {application->clearCachedFiles, GetServices<PowerManagerServices>()->closeNetworkShares})
+  {
+    const auto before = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+    drop();
+    EXPECT_NE(CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/")), before);
+  }
+
+  CPasswordManager::GetInstance().Clear();
+  CSpecialPaths::SetProfilePath(oldProfile);
+  CSpecialPaths::SetMasterProfilePath(oldMaster);
+}

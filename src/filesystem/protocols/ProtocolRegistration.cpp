@@ -20,6 +20,8 @@
 #include "filesystem/protocols/PluginDirectory.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SFTPDirectory.h"
+#include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -30,6 +32,8 @@
 #include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/Win32SMBDirectory.h"
+#include "filesystem/protocols/Win32SMBFile.h"
 #include "filesystem/protocols/ZipDirectory.h"
 #include "filesystem/protocols/ZipFile.h"
 
@@ -95,6 +99,12 @@ void RegisterBuiltinProtocols()
   // Blu-ray discs and their files.
   CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
+
+  // Network shares.
+  CFileFactory::Register(FileImplementation::Win32SMB, &NewFile<CWin32SMBFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
+  CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
 
   // Files inside resource add-ons.
   CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
