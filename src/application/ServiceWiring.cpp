@@ -34,6 +34,7 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -68,6 +69,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -624,6 +626,13 @@ void WireDatabases()
 
 void WireRendering()
 {
+  // A texture named by a resource:// URL is read from the resource add-on's
+  // folder, under the same checks as any other resource read.
+  CServiceStore<TextureServices>::Update([](TextureServices& textures) {
+    textures.translateResource = [](const CURL& url, std::string& realPath) {
+      return XFILE::CResourceFile::TranslatePath(url, realPath);
+    };
+  });
   CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
     d3d.getRenderSystem = []() -> CRenderSystemDX* {
       return CWinSystemWin32DX::GetCreatedInstance();

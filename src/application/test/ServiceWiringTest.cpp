@@ -21,6 +21,7 @@
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
@@ -59,6 +60,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -70,6 +72,7 @@
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
+#include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -474,6 +477,31 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   WireServices();
   EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
+}
+
+// Textures named by resource:// URLs come from the resource add-on's folder,
+// and only what the resource allows.
+TEST(ServiceWiring, TexturesTranslateResourceUrlsThroughTheResourceFolder)
+{
+  WireServices();
+  testsupport::CFakeAddonManager manager;
+  AddonRecord images;
+  images.id = "resource.images.weather";
+  images.type = 22;
+  images.isResource = true;
+  images.path = "/addons/resource.images.weather/";
+  manager.Add(images);
+  testsupport::CScopedServices<AddonServices> addons;
+  addons.Update([&manager](AddonServices& table) { table = manager.Table(); });
+
+  const auto textures = GetServices<TextureServices>();
+  std::string realPath;
+  EXPECT_TRUE(
+      textures->translateResource(CURL("resource://resource.images.weather/sun.png"), realPath));
+  EXPECT_EQ(realPath, "/addons/resource.images.weather/sun.png");
+  EXPECT_FALSE(
+      textures->translateResource(CURL("resource://resource.images.weather/../x.png"), realPath));
+  EXPECT_FALSE(textures->translateResource(CURL("resource://unknown/sun.png"), realPath));
 }
 
 // The command line's flags land in the application object.
