@@ -20,7 +20,7 @@ constexpr unsigned int MaxColors = 3;
 // every later colour of the list.
 long ColorPart(const std::string& text)
 {
-  return std::clamp(std::atol(text.c_str()), 0L, 255L);
+  return std::clamp(std::strtol(text.c_str(), nullptr, 10), 0L, 255L);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "paths/URL.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -79,10 +80,17 @@ int LeadingNumber(const char* text)
   return value;
 }
 
+// Decimal as atoi reads it, held to the range of int.
+int ToNumber(const char* text)
+{
+  const long value = std::strtol(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
 int NumberAttribute(const TiXmlElement* element, const char* name, int absent)
 {
   const char* text = element->Attribute(name);
-  return text != nullptr ? std::atoi(text) : absent;
+  return text != nullptr ? ToNumber(text) : absent;
 }
 
 bool IsBuffer(int number)
@@ -510,7 +518,7 @@ void CScraperParser::ReadGroupList(GroupFlags& flags, const char* list, bool def
     return;
   for (const std::string& piece : TextUtils::Tokenize(list, ","))
   {
-    const int group = std::atoi(piece.c_str());
+    const int group = ToNumber(piece.c_str());
     if (IsBuffer(group))
       flags[group - 1] = !defaultValue;
   }
