@@ -2,6 +2,7 @@
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/test/VfsTestSupport.h"
+#include "items/ScraperParser.h"
 #include "items/ScraperUrl.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
@@ -57,6 +58,18 @@ struct Servers
     testsupport::WriteFile(root / "member.txt", "the member of a zip archive\n");
     RunTool({"zip", "-q", "-j", (root / "archive.zip").string(), (root / "member.txt").string()});
     std::filesystem::rename(root / "archive.zip", root / "archive.bin");
+
+    testsupport::WriteFile(
+        root / "latin" / "search.html",
+        "<html><head><meta charset=\"iso-8859-1\"></head><body><ul>"
+        "<li><a href=\"/latin/m1.html\">Am\xE9lie</a> (2001)</li>"
+        "<li><a href=\"/latin/m2.html\"> <b>Les Mis\xE9rables</b> </a> (2012)</li>"
+        "</ul></body></html>");
+    testsupport::WriteFile(root / "latin" / "m2.html",
+                           "<html><head><meta charset=\"iso-8859-1\"></head><body>"
+                           "<p class=\"plot\">Jean Valjean &amp; Javert.</p>"
+                           "<span class=\"genre\">Drama</span><span class=\"genre\">Musical</span>"
+                           "</body></html>");
 
     // Sparse: more than any scraper page may be, at no cost on disk.
     std::ofstream(root / "huge.bin").close();
@@ -256,4 +269,53 @@ TEST_F(ScraperUrlGetTest, ACacheThatCannotBeWrittenFailsTheCall)
   EXPECT_FALSE(CScraperUrl::Get(Entry(TheServers().nginx.Url("page.html"), "page"), output, m_http,
                                 Context));
   EXPECT_EQ("<html><body>network page</body></html>", output);
+}
+
+// The add-on scraper's round: a search page downloaded into buffer 1, its
+// results, and the details page of the URL a result names.
+TEST_F(ScraperUrlGetTest, AScraperDocumentTurnsServedPagesIntoResults)
+{
+  const std::string document = R"x(<scraper>
+<GetSearchResults dest="8">
+  <RegExp input="$$5" output="&lt;results&gt;\1&lt;/results&gt;" dest="8">
+    <RegExp input="$$1" output="&lt;entity&gt;&lt;title&gt;\2&lt;/title&gt;&lt;year&gt;\3&lt;/year&gt;&lt;url&gt;$$2\1&lt;/url&gt;&lt;/entity&gt;" dest="5">
+      <expression repeat="yes" noclean="1">&lt;a href="([^"]+)"&gt;(.*?)&lt;/a&gt; \((\d{4})\)</expression>
+    </RegExp>
+    <expression noclean="1"/>
+  </RegExp>
+</GetSearchResults>
+<GetDetails dest="3">
+  <RegExp input="$$1" output="&lt;details&gt;&lt;plot&gt;\1&lt;/plot&gt;" dest="3">
+    <expression fixchars="1">&lt;p class="plot"&gt;(.*?)&lt;/p&gt;</expression>
+  </RegExp>
+  <RegExp input="$$1" output="&lt;genre&gt;\1&lt;/genre&gt;" dest="3+">
+    <expression repeat="yes">&lt;span class="genre"&gt;([^&lt;]+)&lt;/span&gt;</expression>
+  </RegExp>
+  <RegExp input="" output="&lt;/details&gt;" dest="3+"><expression/></RegExp>
+</GetDetails>
+</scraper>)x";
+  CScraperParser parser;
+  ASSERT_TRUE(parser.Load(m_cache.Write("scraper.xml", document)));
+
+  ASSERT_TRUE(CScraperUrl::Get(Entry(TheServers().nginx.Url("latin/search.html")),
+                               parser.m_param[0], m_http, Context));
+  parser.m_param[1] = TheServers().nginx.Url("").substr(0, TheServers().nginx.Url("").size() - 1);
+  const std::string results = parser.Parse("GetSearchResults", nullptr);
+  EXPECT_EQ("<results><entity><title>Am\xC3\xA9lie</title><year>2001</year><url>" +
+                TheServers().nginx.Url("latin/m1.html") +
+                "</url></entity><entity><title>Les Mis\xC3\xA9rables</title><year>2012</year>"
+                "<url>" +
+                TheServers().nginx.Url("latin/m2.html") + "</url></entity></results>",
+            results);
+
+  CScraperUrl found;
+  const size_t second = results.find("</entity>") + 9;
+  ASSERT_TRUE(found.ParseString(
+      results.substr(results.find("<url>", second),
+                     results.find("</url>", second) + 6 - results.find("<url>", second))));
+  ASSERT_EQ(1u, found.m_url.size());
+  ASSERT_TRUE(CScraperUrl::Get(found.m_url[0], parser.m_param[0], m_http, Context));
+  EXPECT_EQ("<details><plot>Jean Valjean & Javert.</plot><genre>Drama</genre>"
+            "<genre>Musical</genre></details>",
+            parser.Parse("GetDetails", nullptr));
 }
