@@ -71,6 +71,12 @@ struct Servers
                            "<span class=\"genre\">Drama</span><span class=\"genre\">Musical</span>"
                            "</body></html>");
 
+    // A gzip stream of a few hundred kilobytes that unpacks to 100 MiB.
+    std::ofstream(root / "bomb").close();
+    std::filesystem::resize_file(root / "bomb", 100 * 1024 * 1024);
+    RunTool({"gzip", "-n", "-1", (root / "bomb").string()});
+    std::filesystem::rename(root / "bomb.gz", root / "bomb.bin");
+
     // Sparse: more than any scraper page may be, at no cost on disk.
     std::ofstream(root / "huge.bin").close();
     std::filesystem::resize_file(root / "huge.bin", 65 * 1024 * 1024);
@@ -222,6 +228,17 @@ TEST_F(ScraperUrlGetTest, ArchivesAreUnpackedInMemory)
       CScraperUrl::Get(Entry(TheServers().nginx.Url("archive.bin")), output, m_http, Context));
   EXPECT_EQ("the member of a zip archive\n", output);
   EXPECT_EQ(2u, log.Count("was unpacked in memory"));
+}
+
+TEST_F(ScraperUrlGetTest, UnpackingStopsAtItsLimit)
+{
+  CScraperUrl::UrlEntry bomb = Entry(TheServers().nginx.Url("bomb.bin"));
+  bomb.m_isgz = true;
+  testsupport::CLogCapture log;
+  std::string output;
+  ASSERT_TRUE(CScraperUrl::Get(bomb, output, m_http, Context));
+  EXPECT_EQ(64u * 1024 * 1024, output.size());
+  EXPECT_TRUE(log.Has("FileZip: unpacked data over 67108864 bytes, the rest is dropped"));
 }
 
 TEST_F(ScraperUrlGetTest, TextComesOutAsTheUtf8ThatIconvGives)
