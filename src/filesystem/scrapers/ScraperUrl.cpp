@@ -159,7 +159,8 @@ void ConvertToUtf8(CMimeTypes::FileKind kind, const std::string& mimeType,
 bool CScraperUrl::Get(const UrlEntry& entry, std::string& output, XFILE::CCurlFile& http,
                       const std::string& cacheContext)
 {
-  CURL url(entry.m_url);
+  // Scraper results name the address: they may not pick a proxy for it.
+  CURL url = XFILE::CCurlFile::WithoutUntrustedOptions(CURL(entry.m_url));
   const std::string shownUrl = url.GetRedacted();
 
   http.SetReferer(entry.m_spoof);
@@ -170,7 +171,7 @@ bool CScraperUrl::Get(const UrlEntry& entry, std::string& output, XFILE::CCurlFi
   if (ReadCache(cacheFile, output))
     return true;
 
-  std::string request = entry.m_url;
+  std::string request = url.Get();
   if (entry.m_post)
   {
     const std::string options = url.GetOptions();

@@ -215,6 +215,15 @@ TEST_F(ScraperUrlGetTest, PostSendsTheOptionsAsBodyAndAGetFollowsIt)
   EXPECT_EQ("GET /echo/next?x=1||", output);
 }
 
+TEST_F(ScraperUrlGetTest, AddressesCannotChooseTheirProxy)
+{
+  // Nobody listens there: through it the download would fail.
+  const std::string url = TheServers().nginx.Url("page.html") + "|httpproxy=http://127.0.0.1:9";
+  std::string output;
+  ASSERT_TRUE(CScraperUrl::Get(Entry(url), output, m_http, Context));
+  EXPECT_EQ("<html><body>network page</body></html>", output);
+}
+
 TEST_F(ScraperUrlGetTest, ArchivesAreUnpackedInMemory)
 {
   CScraperUrl::UrlEntry gzip = Entry(TheServers().nginx.Url("packed.bin"));
