@@ -43,8 +43,10 @@ std::string CachePath(const CScraperUrl::UrlEntry& entry, const std::string& cac
     return "";
   if (!IsPlainName(entry.m_cache) || !IsPlainName(cacheContext))
   {
+    // Both names are outside text: the log gets a bounded piece.
     CLog::Log(LOGWARNING, "%s: cache name \"%s\" of \"%s\" is not a plain file name, not cached",
-              Function, entry.m_cache.c_str(), CURL::GetRedacted(entry.m_url).c_str());
+              Function, entry.m_cache.substr(0, 80).c_str(),
+              CURL::GetRedacted(entry.m_url).substr(0, 200).c_str());
     return "";
   }
   const std::string cachePath = ::GetServices<CurlServices>()->getCachePath();
