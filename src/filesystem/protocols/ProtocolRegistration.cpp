@@ -15,6 +15,8 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/RarDirectory.h"
+#include "filesystem/protocols/RarFile.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -100,6 +102,10 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
   CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
+
+  // Archives opened as folders.
+  CFileFactory::Register(FileImplementation::Rar, &NewFile<CRarFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Rar, &NewDirectory<CRarDirectory>);
 }
 
 } // namespace XFILE
