@@ -247,6 +247,33 @@ TEST_F(RarFileTest, CompressedMembersAreExtractedOnceAndShared)
   EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(RarFileTest, CompressedMembersReadAcrossVolumes)
+{
+  const struct
+  {
+    const char* set;
+    int volumes;
+    std::vector<const char*> members;
+  } sets[] = {
+      // The second member begins in the third volume.
+      {"rar_multivolume_multiple_files.part", 6, {"LibarchiveAddingTest2.html", Html}},
+      {"rar_multivolume_single_file.part", 3, {Html}},
+  };
+  for (const auto& set : sets)
+  {
+    std::vector<std::string> volumes;
+    for (int i = 1; i <= set.volumes; ++i)
+      volumes.push_back(Fixture(set.set + std::to_string(i) + ".rar"));
+    for (const char* member : set.members)
+    {
+      SCOPED_TRACE(std::string(set.set) + " " + member);
+      XFILE::CFile file;
+      ASSERT_TRUE(file.Open(RarUrl(volumes.front(), member)));
+      EXPECT_EQ(ReadRest(file), OracleBytes(volumes, member));
+    }
+  }
+}
+
 TEST_F(RarFileTest, LargeMembersAreConfirmedAndDeclinesRemembered)
 {
   const std::string archive = Fixture("read_format_rar_compress_normal.rar");
