@@ -25,14 +25,18 @@
 #include "filesystem/FileCache.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/FileServices.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/PVRDirectory.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -68,6 +72,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -372,6 +377,9 @@ void WireFileSystem()
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
     };
+    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
+      return XFILE::CPVRDirectory::IsWritablePath(path);
+    };
   });
 }
 
@@ -430,6 +438,40 @@ void WireOpticalDrive()
     };
     drive.cdioWarn = [](const std::string& text) {
       MEDIA_DETECT::CLibcdio::GetInstance()->Warn(text);
+    };
+  });
+}
+
+// The plug-in folder asks the application whether it waits on the main
+// thread and whether it stops, and reads two list settings once they exist.
+void WirePluginFolder()
+{
+  CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
+    plugins.isApplicationThread = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsCurrentThread();
+    };
+    plugins.isApplicationStopping = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsStopping();
+    };
+    plugins.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    plugins.getSettingString = [](const std::string& key) {
+      if (!CSettings::HasBeenInitialized())
+        return std::string();
+      return CSettings::Get().GetString(key);
+    };
+  });
+}
+
+// The add-on folders ask the skin's textures for category icons.
+void WireAddonFolders()
+{
+  CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
+    addons.hasTexture = [](const std::string& name) {
+      return CGUITextureManager::GetInstance().HasTexture(name);
     };
   });
 }
@@ -602,6 +644,13 @@ void WireDatabases()
 
 void WireRendering()
 {
+  // A texture named by a resource:// URL is read from the resource add-on's
+  // folder, under the same checks as any other resource read.
+  CServiceStore<TextureServices>::Update([](TextureServices& textures) {
+    textures.translateResource = [](const CURL& url, std::string& realPath) {
+      return XFILE::CResourceFile::TranslatePath(url, realPath);
+    };
+  });
   CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
     d3d.getRenderSystem = []() -> CRenderSystemDX* {
       return CWinSystemWin32DX::GetCreatedInstance();
@@ -731,6 +780,8 @@ void WireServices()
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();
+    WirePluginFolder();
+    WireAddonFolders();
     WireInput();
     WireDatabases();
     WireRendering();
