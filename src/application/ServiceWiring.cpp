@@ -34,6 +34,8 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
@@ -43,6 +45,7 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
@@ -347,6 +350,21 @@ void WireFileSystem()
   CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
     multipath.supportsWriteFileOperations = [](const std::string& path) {
       return CUtil::SupportsWriteFileOperations(path);
+    };
+  });
+  // The RAR folder's copies go below the cache folder; its dialogs are not
+  // there yet (RarManagerServices says what it does without them).
+  CServiceStore<RarManagerServices>::Update([](RarManagerServices& rar) {
+    rar.getCachePath = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::string("special://temp/");
+      return CAdvancedSettings::GetInstance().cachePath;
+    };
+  });
+  CServiceStore<SubtitleServices>::Update([](SubtitleServices& subtitles) {
+    subtitles.getFilesInRar = [](CFileItemList& items, const std::string& archivePath, bool useMask,
+                                 const std::string& pathInArchive) {
+      return CRarManager::GetInstance().ListMembers(items, archivePath, useMask, pathInArchive);
     };
   });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
@@ -726,10 +744,13 @@ void WireSlowPassAndCleanup()
       XCURL::g_curlInterface.CheckIdle();
       CSFTPSessionManager::PruneIdleSessions();
     };
-    // "clean cached files!": the shares' sessions and connections go.
+    // "clean cached files!": the shares' sessions and connections go, and
+    // the RAR members extracted to the cache folder.
     table.clearCachedFiles = [] {
       XFILE::CSMBClient::Get().Close();
       CSFTPSessionManager::DropAllSessions();
+      if (CRarManager* rar = CRarManager::Created())
+        rar->PurgeCache(true);
     };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {

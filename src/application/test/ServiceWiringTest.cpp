@@ -27,13 +27,17 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/protocols/lib/test/RarBuilder.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
@@ -657,6 +661,36 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   // An unload keeps the lists in place.
   advanced.OnSettingsUnloaded();
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
+}
+
+// Subtitles are searched in RAR archives through the manager, its copies
+// go below the cache folder, and the orderly shutdown removes them.
+TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder folder("pemtar-wiring-rar");
+  const std::string archive = folder.Write(
+      "subs.rar", rartest::Archive({{"film.srt", "1"}, {"extra/film.en.srt", "2"}}));
+
+  CFileItemList items;
+  ASSERT_TRUE(GetServices<SubtitleServices>()->getFilesInRar(items, archive, false, ""));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "extra/film.en.srt");
+
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.Initialize();
+  advanced.cachePath = folder.Folder() + "cache/";
+  EXPECT_EQ(GetServices<RarManagerServices>()->getCachePath(), folder.Folder() + "cache/");
+
+  std::string copy;
+  ASSERT_TRUE(CRarManager::GetInstance().CacheMember(copy, archive, "film.srt", RARFILE_AUTODELETE,
+                                                     folder.Folder() + "cache/", 1));
+  CRarManager::GetInstance().ReleaseMember(archive, "film.srt");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  GetServices<ApplicationServices>()->clearCachedFiles();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  advanced.cachePath = "special://temp/";
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/PluginDirectory.h"
+#include "filesystem/protocols/RarDirectory.h"
+#include "filesystem/protocols/RarFile.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPDirectory.h"
@@ -105,6 +107,10 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
   CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
+
+  // Archives opened as folders.
+  CFileFactory::Register(FileImplementation::Rar, &NewFile<CRarFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Rar, &NewDirectory<CRarDirectory>);
 
   // Files inside resource add-ons.
   CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
