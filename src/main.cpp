@@ -2,6 +2,7 @@
 // the application's start-up stages and main loop.
 
 #include "application/Application.h"
+#include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
 #include "application/ServiceWiring.h"
@@ -121,6 +122,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CFavouritesDirectory::Register();
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
+  CApplicationBuiltins::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");
