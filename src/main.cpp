@@ -21,6 +21,7 @@
 #include "filesystem/sources/SourcesDirectory.h"
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/SkinBuiltins.h"
 
 #include <clocale>
 #include <cstdio>
@@ -123,6 +124,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
   CApplicationBuiltins::Register();
+  CSkinBuiltins::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

@@ -1,6 +1,7 @@
 #include "application/ApplicationBuiltins.h"
 
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/BuiltinsServices.h"
 #include "core/Log.h"
@@ -71,6 +72,29 @@ int Mute(const std::vector<std::string>&)
   return 0;
 }
 
+int ReloadSkin(const std::vector<std::string>&)
+{
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->reloadSkin.IsFilled())
+  {
+    CLog::Log(LOGWARNING, "ReloadSkin: no skin loader yet");
+    return -1;
+  }
+  return services->reloadSkin() ? 0 : -1;
+}
+
+int UnloadSkin(const std::vector<std::string>&)
+{
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->unloadSkin.IsFilled())
+  {
+    CLog::Log(LOGWARNING, "UnloadSkin: no skin loader yet");
+    return -1;
+  }
+  services->unloadSkin();
+  return 0;
+}
+
 int EjectTray(const std::vector<std::string>&)
 {
   CWIN32Util::ToggleTray();
@@ -83,12 +107,19 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
 {
   using namespace MIVO::MESSAGING;
   BuiltinCommandMap commands = {
-      {"quit", Post(AppMsgQuit)},           {"powerdown", Post(AppMsgPowerOff)},
-      {"hibernate", Post(AppMsgHibernate)}, {"suspend", Post(AppMsgSuspend)},
-      {"reboot", Post(AppMsgReboot)},       {"restart", Post(AppMsgReboot)},
-      {"reset", Post(AppMsgSystemReset)},   {"shutdown", {0, &Shutdown}},
-      {"setvolume", {1, &SetVolume, true}}, {"mute", {0, &Mute, true}},
+      {"quit", Post(AppMsgQuit)},
+      {"powerdown", Post(AppMsgPowerOff)},
+      {"hibernate", Post(AppMsgHibernate)},
+      {"suspend", Post(AppMsgSuspend)},
+      {"reboot", Post(AppMsgReboot)},
+      {"restart", Post(AppMsgReboot)},
+      {"reset", Post(AppMsgSystemReset)},
+      {"shutdown", {0, &Shutdown}},
+      {"setvolume", {1, &SetVolume, true}},
+      {"mute", {0, &Mute, true}},
       {"ejecttray", {0, &EjectTray}},
+      {"reloadskin", {0, &ReloadSkin, false, true}},
+      {"unloadskin", {0, &UnloadSkin, false, true}},
   };
   return commands;
 }

@@ -3,7 +3,7 @@
 #include "commands/Builtins.h"
 
 // The application's built-in commands: quitting, the power commands, volume,
-// mute and the disc tray.
+// mute, the disc tray and reloading the skin.
 class CApplicationBuiltins
 {
 public:

@@ -1,5 +1,6 @@
 #include "application/ApplicationBuiltins.h"
 #include "application/Application.h"
+#include "application/ApplicationServices.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
@@ -128,6 +129,24 @@ TEST_F(ApplicationBuiltinsTest, SetVolumeAndMuteChangeTheLevelAndAnnounceIt)
 
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(&announcements);
   EXPECT_EQ(announcements.volumes, (std::vector<double>{50, 25, 75, 75, 75}));
+}
+
+TEST_F(ApplicationBuiltinsTest, SkinReloadsWaitForTheSkinLoader)
+{
+  Run("ReloadSkin", -1);
+  Run("UnloadSkin", -1);
+  int reloads = 0;
+  int unloads = 0;
+  testsupport::CScopedServices<ApplicationServices> application;
+  application.Update([&](ApplicationServices& table) {
+    table.reloadSkin = [&] { return ++reloads == 1; };
+    table.unloadSkin = [&] { ++unloads; };
+  });
+  Run("reloadskin");
+  Run("ReloadSkin()", -1);
+  Run("UnloadSkin");
+  EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(unloads, 1);
 }
 
 TEST_F(ApplicationBuiltinsTest, TheApplicationRunsTheCommandOfItsMessage)
