@@ -130,6 +130,8 @@ public:
   bool IsCurrentThread() const;
   bool IsStopping() const { return m_bStop; }
 
+  CApplicationVolumeHandling& GetAppVolume() { return m_appVolume; }
+
   // Drops every SFTP session and the SMB connections with their
   // credentials; the power manager calls it before the machine sleeps.
   static void CloseNetworkShares();

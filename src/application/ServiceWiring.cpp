@@ -12,9 +12,13 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
+#include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/Log.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/CurlFile.h"
@@ -54,11 +58,13 @@
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
+#include "input/ButtonTranslatorServices.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -66,6 +72,7 @@
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
@@ -78,6 +85,7 @@
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -758,10 +766,61 @@ void WireSlowPassAndCleanup()
   });
 }
 
+// The built-in command registry, and the lower layers that run commands.
+void WireBuiltins()
+{
+  CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
+    table.runOnGuiThread = [](const std::string& command) -> std::optional<int> {
+      CApplication* application = CApplication::Created();
+      if (!application || application->IsCurrentThread())
+        return std::nullopt;
+      // The messenger gives up the sender's GUI lock while it waits.
+      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
+                                                           -1, -1, nullptr, command);
+    };
+    table.getShutdownState = [] {
+      if (!CSettings::HasBeenInitialized())
+        return 0;
+      return CSettings::Get().GetInt("powermanagement.shutdownstate");
+    };
+  });
+  const auto execute = [](const std::string& command) {
+    CBuiltins::GetInstance().Execute(command);
+  };
+  CServiceStore<MediaManagerServices>::Update(
+      [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<MediaSettingsServices>::Update(
+      [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
+    table.hasBuiltinCommand = [](const std::string& text) {
+      return CBuiltins::GetInstance().HasCommand(text);
+    };
+  });
+  // The alarm's command runs on the GUI thread, as a message to the application.
+  CServiceStore<AlarmClockServices>::Update([](AlarmClockServices& table) {
+    table.executeBuiltIn = [](const std::string& command) {
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                    nullptr, command);
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.executeBuiltIn = [](const std::string& command) {
+      // The IR remote registers its commands when it exists.
+      if (!CBuiltins::GetInstance().IsKnownCommand(command))
+      {
+        CLog::Log(LOGDEBUG, "%s: no such command yet", command.c_str());
+        return;
+      }
+      CBuiltins::GetInstance().Execute(command);
+    };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
   WireSlowPassAndCleanup();
+  WireBuiltins();
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
+#include "commands/BuiltinsServices.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
@@ -45,6 +49,7 @@
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
+#include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "items/FileItem.h"
@@ -55,6 +60,7 @@
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
@@ -78,6 +84,7 @@
 #include "testsupport/DiscImages.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -450,6 +457,32 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_FALSE(messenger->isApplicationThread());
   EXPECT_FALSE(messenger->isStopping());
   EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// Commands are known to the key maps and run for the lower layers; before
+// the application exists a window command runs on the caller's thread.
+TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
+{
+  WireServices();
+  CApplicationBuiltins::Register();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto keys = GetServices<ButtonTranslatorServices>();
+  EXPECT_TRUE(keys->hasBuiltinCommand("Quit"));
+  EXPECT_TRUE(keys->hasBuiltinCommand("SetVolume(10)"));
+  EXPECT_FALSE(keys->hasBuiltinCommand("SetVolume"));
+  EXPECT_FALSE(keys->hasBuiltinCommand("NoSuchCommand"));
+
+  const auto builtins = GetServices<BuiltinsServices>();
+  EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
+  EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
+
+  EXPECT_TRUE(GetServices<AlarmClockServices>()->executeBuiltIn.IsFilled());
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  GetServices<PowerManagerServices>()->executeBuiltIn("LIRC.Stop");
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  EXPECT_TRUE(log.Has("LIRC.Stop: no such command yet"));
+  EXPECT_FALSE(log.Has("WARNING"));
 }
 
 // The plug-in folder asks the application only once it exists; until then
