@@ -20,6 +20,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -145,6 +146,7 @@ void CApplication::CloseNetworkShares()
   CLog::Log(LOGDEBUG, "CApplication::CloseNetworkShares: Closing all network shares");
   XFILE::CSMBClient::Get().Close();
   CSFTPSessionManager::DropAllSessions();
+  CNfsConnection::Get().CloseAll();
 }
 
 int CApplication::GetMessageMask()

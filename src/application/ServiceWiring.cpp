@@ -30,7 +30,9 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -676,12 +678,15 @@ void WireSlowPassAndCleanup()
     table.processSlow = [] {
       XCURL::g_curlInterface.CheckIdle();
       CSFTPSessionManager::PruneIdleSessions();
+      CNfsConnection::Get().CheckIdle();
     };
     // "clean cached files!": the shares' sessions and connections go.
     table.clearCachedFiles = [] {
       XFILE::CSMBClient::Get().Close();
       CSFTPSessionManager::DropAllSessions();
+      CNfsConnection::Get().CloseAll();
     };
+    table.stopSapListener = [] { CSAPSessions::Get().StopThread(true); };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };

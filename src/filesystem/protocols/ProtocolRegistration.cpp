@@ -14,7 +14,10 @@
 #include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
+#include "filesystem/protocols/NFSDirectory.h"
+#include "filesystem/protocols/NFSFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/SAPDirectory.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -100,6 +103,11 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
   CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
+  CFileFactory::Register(FileImplementation::NFS, &NewFile<CNFSFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::NFS, &NewDirectory<CNFSDirectory>);
+
+  // Announced multicast sessions.
+  CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
 }
 
 } // namespace XFILE
