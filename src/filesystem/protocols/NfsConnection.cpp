@@ -451,10 +451,7 @@ void CNfsConnection::CheckIdle()
     }
   }
   for (const auto& [key, handle] : due)
-  {
     SendKeepAlive(key, handle);
-    ArmKeepAlive(key, handle);
-  }
 }
 
 void CNfsConnection::ArmKeepAlive(const std::string& key, nfsfh* handle)
@@ -472,13 +469,15 @@ void CNfsConnection::DisarmKeepAlive(nfsfh* handle)
 
 void CNfsConnection::SendKeepAlive(const std::string& key, nfsfh* handle)
 {
+  // Under the connection lock, which a closing file holds while it disarms:
+  // a file that closed since the pass collected it is neither read nor armed again.
   CScopedLock lock(*this);
   {
-    // The file may have closed since the pass collected it.
     CScopedLock keepAlive(keepAliveLock);
     if (m_KeepAliveTimeouts.find(handle) == m_KeepAliveTimeouts.end())
       return;
   }
+  ArmKeepAlive(key, handle);
   nfs_context* context = LookUpContext(key, true);
   if (context == nullptr)
     context = m_pNfsContext;
@@ -498,8 +497,8 @@ void CNfsConnection::CloseAll()
   CScopedLock lock(*this);
   if (m_pLibNfs != nullptr)
   {
-    CScopedLock contexts(openContextLock);
     CScopedLock keepAlive(keepAliveLock);
+    CScopedLock contexts(openContextLock);
     // Contexts that files still read on stay until those close.
     for (auto it = m_openContextMap.begin(); it != m_openContextMap.end();)
     {

@@ -80,7 +80,8 @@ std::unique_ptr<DllLibNfsInterface> CreateDllLibNfs();
 // or listing still uses them), the keep-alive of open files, and the
 // closing of everything once NFS has been idle. It is itself the
 // connection lock, which serialises every libnfs call; the keep-alive map
-// and the context map have their own locks, taken inside it.
+// and the context map have their own locks, taken inside it in that
+// order.
 class CNfsConnection : public CCriticalSection
 {
 public:

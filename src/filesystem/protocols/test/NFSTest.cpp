@@ -16,11 +16,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,6 +48,9 @@ struct FakeServer
   bool handleOnWrongContext = false;
   std::vector<uint64_t> writes;
   int keepAliveReads = 0;
+  // Runs inside a keep-alive read of the file (export and path), as
+  // another thread would meanwhile.
+  std::function<void(const std::string& file)> duringKeepAlive;
   int renames = 0;
 };
 
@@ -171,7 +176,11 @@ public:
     if (fake == nullptr)
       return -EINVAL;
     if (count == 32)
+    {
       ++m_server->keepAliveReads;
+      if (m_server->duringKeepAlive)
+        std::exchange(m_server->duringKeepAlive, nullptr)(fake->key);
+    }
     const std::string& bytes = m_server->files[fake->key];
     const uint64_t n = fake->position >= bytes.size()
                            ? 0
@@ -432,6 +441,36 @@ TEST_F(NFSFakeTest, PausedFileGetsKeepAliveAndReadsOn)
   Passes(360);
   EXPECT_EQ(m_server->keepAliveReads, 2);
   EXPECT_FALSE(m_server->handleOnWrongContext);
+}
+
+// A file closing while the pass sends keep-alives is neither read nor
+// armed again.
+TEST_F(NFSFakeTest, FileClosedDuringTheKeepAlivePassIsLeftAlone)
+{
+  auto media = std::make_unique<XFILE::CNFSFile>();
+  auto text = std::make_unique<XFILE::CNFSFile>();
+  ASSERT_TRUE(media->Open(CURL("nfs://127.0.0.1/srv/media/a.mkv")));
+  ASSERT_TRUE(text->Open(CURL("nfs://127.0.0.1/srv/a.txt")));
+  char buffer[4];
+  ASSERT_EQ(media->Read(buffer, 1), 1);
+  ASSERT_EQ(text->Read(buffer, 1), 1);
+  // Both are due in the same pass; whichever goes first, the other closes.
+  std::unique_ptr<XFILE::CNFSFile>* survivor = nullptr;
+  m_server->duringKeepAlive = [&](const std::string& file) {
+    const bool mediaFirst = file == "/srv/media//a.mkv";
+    (mediaFirst ? text : media).reset();
+    survivor = mediaFirst ? &media : &text;
+  };
+  Passes(360);
+  ASSERT_NE(survivor, nullptr);
+  EXPECT_EQ(m_server->keepAliveReads, 1);
+  Passes(720);
+  EXPECT_EQ(m_server->keepAliveReads, 3);
+  EXPECT_FALSE(m_server->handleOnWrongContext);
+  EXPECT_EQ((*survivor)->GetPosition(), 1);
+  survivor->reset();
+  Passes(720);
+  EXPECT_EQ(m_server->keepAliveReads, 3);
 }
 
 // A file paused on one export while others are used, for longer than a
