@@ -2,8 +2,8 @@
 // against a bare libnfs nfs_pread loop on the same export, in the same run:
 // the cost of the front object, the NFS file class and the connection over
 // libnfs itself. CFile is read as callers open it (the front object buffers
-// the NFS file, which reports chunk size 1, in 64 KiB reads) and, for
-// comparison, with FILE_OPEN_NO_BUFFER (reads handed to libnfs whole). The
+// the NFS file in reads of the server's read size) and, for comparison,
+// with FILE_OPEN_NO_BUFFER (reads handed to libnfs whole). The
 // file is sparse on the server's side, so its disk stays out of it. Needs
 // root (the server's network namespace does).
 

@@ -16,7 +16,8 @@ namespace XFILE
 namespace
 {
 constexpr uint64_t MaxWriteChunk = 32768;
-}
+constexpr uint64_t MaxReadChunk = 1024 * 1024;
+} // namespace
 
 CNFSFile::CNFSFile()
 {
@@ -63,6 +64,7 @@ bool CNFSFile::Open(const CURL& url)
     return false;
   m_pNfsContext = connection.GetNfsContext();
   m_contextKey = connection.ContextKey();
+  m_readChunkSize = connection.GetMaxReadChunkSize();
 
   const int result = connection.Library().nfs_open(m_pNfsContext, filename, O_RDONLY,
                                                    &m_pFileHandle);
@@ -102,6 +104,7 @@ bool CNFSFile::OpenForWrite(const CURL& url, bool bOverWrite)
     return false;
   m_pNfsContext = connection.GetNfsContext();
   m_contextKey = connection.ContextKey();
+  m_readChunkSize = connection.GetMaxReadChunkSize();
   DllLibNfsInterface& nfs = connection.Library();
 
   if (bOverWrite)
@@ -273,6 +276,7 @@ void CNFSFile::Close()
     connection.ReleaseContext(m_pNfsContext);
   }
   m_fileSize = 0;
+  m_readChunkSize = 0;
   m_pFileHandle = nullptr;
   ForgetContext();
 }
@@ -289,6 +293,13 @@ int64_t CNFSFile::GetPosition()
     CLog::Log(LOGERROR, "NFS: Failed to lseek(%s)",
               connection.Library().nfs_get_error(m_pNfsContext).c_str());
   return static_cast<int64_t>(offset);
+}
+
+int CNFSFile::GetChunkSize()
+{
+  if (m_pFileHandle == nullptr || m_readChunkSize == 0)
+    return 1;
+  return static_cast<int>(std::min(m_readChunkSize, MaxReadChunk));
 }
 
 int64_t CNFSFile::GetLength()

@@ -34,7 +34,9 @@ public:
   int64_t GetLength() override;
   void Flush() override {}
   int Truncate(int64_t size) override;
-  int GetChunkSize() override { return 1; }
+  // The server's read size while open: the front object then buffers whole
+  // server reads, where 64 KiB round trips cost most of the throughput.
+  int GetChunkSize() override;
   bool CanSkipToNext() override { return false; }
   bool Delete(const CURL& url) override;
   // Within one export only: across exports the caller must copy.
@@ -49,6 +51,7 @@ private:
 
   CURL m_url;
   int64_t m_fileSize = 0;
+  uint64_t m_readChunkSize = 0;
   nfsfh* m_pFileHandle = nullptr;
   nfs_context* m_pNfsContext = nullptr;
   std::string m_contextKey;

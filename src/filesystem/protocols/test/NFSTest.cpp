@@ -422,7 +422,9 @@ TEST_F(NFSFakeTest, IdleClosingCountsPassesAfterTheLastObject)
 TEST_F(NFSFakeTest, PausedFileGetsKeepAliveAndReadsOn)
 {
   XFILE::CNFSFile file;
+  EXPECT_EQ(file.GetChunkSize(), 1);
   ASSERT_TRUE(file.Open(CURL("nfs://127.0.0.1/srv/media/a.mkv")));
+  EXPECT_EQ(file.GetChunkSize(), 1048576) << "the server's read size";
   char buffer[8] = {};
   ASSERT_EQ(file.Read(buffer, 4), 4);
 
