@@ -21,6 +21,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -146,6 +147,7 @@ void CApplication::CloseNetworkShares()
   CLog::Log(LOGDEBUG, "CApplication::CloseNetworkShares: Closing all network shares");
   XFILE::CSMBClient::Get().Close();
   CSFTPSessionManager::DropAllSessions();
+  CNfsConnection::Get().CloseAll();
 }
 
 int CApplication::GetMessageMask()

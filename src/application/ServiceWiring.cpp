@@ -35,12 +35,14 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -751,6 +753,7 @@ void WireSlowPassAndCleanup()
     table.processSlow = [] {
       XCURL::g_curlInterface.CheckIdle();
       CSFTPSessionManager::PruneIdleSessions();
+      CNfsConnection::Get().CheckIdle();
     };
     // "clean cached files!": the shares' sessions and connections go, and
     // the RAR members extracted to the cache folder.
@@ -759,7 +762,9 @@ void WireSlowPassAndCleanup()
       CSFTPSessionManager::DropAllSessions();
       if (CRarManager* rar = CRarManager::Created())
         rar->PurgeCache(true);
+      CNfsConnection::Get().CloseAll();
     };
+    table.stopSapListener = [] { CSAPSessions::Get().StopThread(true); };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };

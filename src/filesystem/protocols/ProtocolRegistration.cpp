@@ -14,6 +14,8 @@
 #include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
+#include "filesystem/protocols/NFSDirectory.h"
+#include "filesystem/protocols/NFSFile.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
@@ -22,6 +24,7 @@
 #include "filesystem/protocols/RarFile.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SAPDirectory.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -122,6 +125,13 @@ void RegisterBuiltinProtocols()
 
   // Listings made by plug-in scripts.
   CDirectoryFactory::Register(DirectoryImplementation::Plugin, &NewDirectory<CPluginDirectory>);
+
+  // NFS exports.
+  CFileFactory::Register(FileImplementation::NFS, &NewFile<CNFSFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::NFS, &NewDirectory<CNFSDirectory>);
+
+  // Announced multicast sessions.
+  CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
 }
 
 } // namespace XFILE
