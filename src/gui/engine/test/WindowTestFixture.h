@@ -33,9 +33,10 @@ namespace windowtest
 class CTypedControl : public testsupport::CTestControl
 {
 public:
-  CTypedControl(const CGUIControlFactory::CControlValues& values, int type)
+  CTypedControl(const CGUIControlFactory::CControlValues& values, int type,
+                const CTextureInfo& texture = CTextureInfo())
       : CTestControl(values.parentID, values.id, values.posX, values.posY, values.width,
-                     values.height)
+                     values.height, texture)
   {
     ControlType = type;
   }
