@@ -127,6 +127,7 @@ void CGUIWindowManager::DestroyWindows()
       delete window;
     }
     m_pendingDeletes.clear();
+    m_skinWindows.clear();
   }
   catch (...)
   {
