@@ -9,6 +9,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -444,6 +445,9 @@ void CGUIWindow::DoRender()
   context.AddGUITransform();
   CGUIControl::DoRender();
   context.RemoveTransform();
+  const auto profiler = GetServices<GUIControlServices>();
+  if (profiler->isProfilerRunning())
+    profiler->profilerFinishFrame();
 }
 
 void CGUIWindow::ClearBackground()
