@@ -209,13 +209,20 @@ public:
         "out vec4 vColour;\n"
         "out vec2 vTex;\n"
         "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
+    // The GUI shader's own fragment program for a textured, coloured quad.
     const char* fs = "#version 300 es\n"
-                     "precision mediump float;\n"
+                     "precision highp float;\n"
+                     "uniform vec4 colorRange;\n"
                      "uniform sampler2D img;\n"
                      "in vec4 vColour;\n"
                      "in vec2 vTex;\n"
                      "out vec4 result;\n"
-                     "void main() { result = texture(img, vTex) * vColour; }\n";
+                     "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
+                     "void main()\n"
+                     "{\n"
+                     "  vec4 p = texture(img, vTex) * vColour;\n"
+                     "  result = vec4(adjust(p.rgb), p.a);\n"
+                     "}\n";
     m_program = glCreateProgram();
     for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}})
     {
@@ -235,6 +242,7 @@ public:
         2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
     glUniformMatrix4fv(glGetUniformLocation(m_program, "wvp"), 1, GL_FALSE, wvp);
     glUniform1i(glGetUniformLocation(m_program, "img"), 0);
+    glUniform4f(glGetUniformLocation(m_program, "colorRange"), 0.0f, 1.0f, 0.0f, 0.0f);
 
     const auto texels = MakeTexels();
     glGenTextures(1, &m_texture);
