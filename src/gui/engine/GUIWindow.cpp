@@ -19,8 +19,10 @@
 #include "rendering/gui/FontManagerServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 using namespace MIVO::MESSAGING;
@@ -45,15 +47,28 @@ const char* LoadTypeName(int type)
   }
 }
 
+// A number beyond a float's range, or none at all, cannot place anything.
+bool FitsFloat(double value)
+{
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
+
 // "%lf" into a float; false leaves the value as it was.
 bool ReadFloatAttribute(const TiXmlElement* element, const char* name, float& value)
 {
   const char* text = element->Attribute(name);
   double parsed = 0.0;
-  if (text == nullptr || std::sscanf(text, "%lf", &parsed) != 1)
+  if (text == nullptr || std::sscanf(text, "%lf", &parsed) != 1 || !FitsFloat(parsed))
     return false;
   value = static_cast<float>(parsed);
   return true;
+}
+
+// atof, with 0 for what no float holds.
+float ReadFloat(const char* text)
+{
+  const double parsed = std::atof(text);
+  return FitsFloat(parsed) ? static_cast<float>(parsed) : 0.0f;
 }
 
 const char* Text(const TiXmlElement* element)
@@ -266,10 +281,10 @@ bool CGUIWindow::Load(const TiXmlElement* root)
     {
       for (const char* tag : {"posx", "left"})
         if (const TiXmlElement* value = child->FirstChildElement(tag); value && Text(value))
-          m_posX = static_cast<float>(std::atof(Text(value)));
+          m_posX = ReadFloat(Text(value));
       for (const char* tag : {"posy", "top"})
         if (const TiXmlElement* value = child->FirstChildElement(tag); value && Text(value))
-          m_posY = static_cast<float>(std::atof(Text(value)));
+          m_posY = ReadFloat(Text(value));
       for (const TiXmlElement* origin = child->FirstChildElement("origin"); origin != nullptr;
            origin = origin->NextSiblingElement("origin"))
       {
@@ -289,7 +304,8 @@ bool CGUIWindow::Load(const TiXmlElement* root)
     }
     else if (name == "depth" && text != nullptr)
     {
-      m_stereo = std::clamp(static_cast<float>(std::atof(text)), -1.0f, 1.0f);
+      const double depth = std::atof(text);
+      m_stereo = std::isnan(depth) ? 0.0f : static_cast<float>(std::clamp(depth, -1.0, 1.0));
     }
     else if (name == "controls")
     {

@@ -92,7 +92,8 @@ TEST_F(GUIWindowTest, EveryElementOfTheWindowFile)
   {
     const char* depth;
     float want;
-  } depths[] = {{"2.5", 1.0f}, {"-3", -1.0f}, {"0.25", 0.25f}, {"x", 0.0f}};
+  } depths[] = {{"2.5", 1.0f}, {"-3", -1.0f},  {"0.25", 0.25f},
+                {"x", 0.0f},   {"1e99", 1.0f}, {"nan", 0.0f}};
   for (const auto& row : depths)
   {
     const auto other = Loaded(10051, "Depth.xml", std::string("<depth>") + row.depth + "</depth>");
@@ -101,6 +102,13 @@ TEST_F(GUIWindowTest, EveryElementOfTheWindowFile)
 
   const auto plain = Loaded(10052, "Plain.xml", "<coordinates><posx>7</posx></coordinates>");
   EXPECT_EQ(plain->GetRenderPosition().x, 7.0f);
+  // Numbers no float holds place nothing.
+  const auto huge = Loaded(
+      10053, "Huge.xml",
+      R"(<coordinates><posx>1e300</posx><origin x="1e300" y="5"/></coordinates>)");
+  EXPECT_EQ(huge->GetXPosition(), 0.0f);
+  EXPECT_EQ(huge->GetRenderPosition().x, 0.0f);
+  EXPECT_EQ(huge->GetRenderPosition().y, 5.0f);
   EXPECT_EQ(plain->GetPreviousWindow(), 9999);
 }
 
