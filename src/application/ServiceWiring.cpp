@@ -8,6 +8,7 @@
 
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
@@ -24,6 +25,7 @@
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/FileCache.h"
@@ -57,10 +59,16 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIControlServices.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
+#include "input/lib/Action.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
@@ -81,7 +89,10 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
+#include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -731,6 +742,93 @@ void WireLocalizedStrings()
 
 // ---- GUI rendering ----
 
+// ---- windows and the window manager ----
+
+// Every slot that waited for the window manager. It exists from its first
+// use and is never destroyed, so the slots reach it whenever they are called.
+void WireWindowManager()
+{
+  const auto manager = [] { return &CGUIWindowManager::GetInstance(); };
+  const auto notifyAll = [manager](int param1) {
+    manager()->SendMessage(GuiMsgNotifyAll, 0, 0, param1);
+  };
+  CServiceStore<GraphicContextServices>::Update(
+      [notifyAll](GraphicContextServices& context) { context.notifyAllWindows = notifyAll; });
+  CServiceStore<RenderSystemServices>::Update(
+      [notifyAll](RenderSystemServices& render) { render.notifyAllWindows = notifyAll; });
+  CServiceStore<WinEventsServices>::Update([manager](WinEventsServices& events) {
+    events.markDirty = [manager] { manager()->MarkDirty(); };
+  });
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.copyGuiMessage = [](const CGUIMessage& message) -> void* {
+          return new CGUIMessage(message);
+        };
+        messenger.discardPayload = [](const MIVO::MESSAGING::AppMessage& message) {
+          if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiMessage)
+            delete static_cast<CGUIMessage*>(message.lpVoid);
+          else if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiAction)
+            delete static_cast<CAction*>(message.lpVoid);
+        };
+      });
+  CServiceStore<DirectoryServices>::Update([manager](DirectoryServices& directory) {
+    directory.processRenderLoop = [manager] { manager()->ProcessRenderLoop(false); };
+  });
+  CServiceStore<ScreenshotServices>::Update([manager](ScreenshotServices& screenshot) {
+    screenshot.renderGui = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->Render();
+    };
+  });
+  // Disc and storage changes arrive on workers: the windows hear of them on
+  // the GUI thread, at the next frame.
+  CServiceStore<MediaManagerServices>::Update([manager](MediaManagerServices& media) {
+    media.notifySourcesChanged = [manager] {
+      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateSources));
+    };
+  });
+  CServiceStore<GUIControlServices>::Update([manager](GUIControlServices& controls) {
+    controls.sendWindowMessage = [manager](CGUIMessage& message, int windowID) {
+      if (CGUIWindow* window = manager()->GetWindow(windowID))
+        return window->OnMessage(message);
+      return manager()->SendMessage(message);
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.createWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Create(owner); };
+    windows.destroyWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Destroy(owner); };
+  });
+
+  CServiceStore<ApplicationServices>::Update([manager](ApplicationServices& table) {
+    table.initializeWindowManager = [manager] {
+      CGUIWindowManager& windows = *manager();
+      windows.AddMsgTarget(&GUIFontManager::GetInstance());
+      windows.SetCallback(&CApplication::GetInstance());
+      windows.Initialize();
+      return true;
+    };
+    table.createWindows = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->CreateWindows();
+    };
+    table.destroyWindows = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->DeInitialize();
+      manager()->DestroyWindows();
+    };
+    table.markScreenDirty = [manager] { manager()->MarkDirty(); };
+    table.dispatchThreadMessages = [manager] { manager()->DispatchThreadMessages(); };
+    table.processWindows = [manager](unsigned int frameTime) { manager()->Process(frameTime); };
+    table.frameMoveWindows = [manager] { manager()->FrameMove(); };
+    table.renderWindows = [manager] { return manager()->Render(); };
+    table.afterRenderWindows = [manager] { manager()->AfterRender(); };
+    table.renderActiveWindowEx = [manager] { manager()->RenderEx(); };
+    table.notifyInterfaceReady = [manager] {
+      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUiReady));
+    };
+  });
+}
+
 // ---- application ----
 
 void WireCommandLine()
@@ -852,6 +950,7 @@ void WireServices()
     WirePlatform();
     WireGui();
     WireLocalizedStrings();
+    WireWindowManager();
     WireApplication();
   });
 }

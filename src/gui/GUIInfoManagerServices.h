@@ -51,4 +51,12 @@ struct GUIInfoManagerServices
   CServiceSlot<void()> resetCache;
   // Whether any condition's current value differs from the one stored.
   CServiceSlot<bool(const std::map<INFO::InfoPtr, bool>& conditions)> conditionsChangedValues;
+
+  // The window manager, around every window change: the window being opened
+  // and the one left, for skin conditions (9999 = none).
+  CServiceSlot<void(int windowId)> storeNextWindowId;
+  CServiceSlot<void(int windowId)> storePreviousWindowId;
+  // The window manager, once a frame: the playing item's audio and video
+  // details are copied when the player flagged a change.
+  CServiceSlot<void()> updateAVInfo;
 };

@@ -7,6 +7,9 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
+#include "application/TestPatternWindow.h"
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
@@ -46,8 +49,12 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
@@ -64,12 +71,14 @@
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
@@ -196,7 +205,7 @@ TEST(ServiceWiring, GraphicContextReachesTheWindowSystemOnceItExists)
   EXPECT_EQ(context->getRenderSystem(), static_cast<CRenderSystemBase*>(&system));
   EXPECT_EQ(context->getWinSystem(), static_cast<CWinSystemWin32*>(&system));
   // The other slots stay as they were.
-  EXPECT_FALSE(context->notifyAllWindows.IsFilled());
+  EXPECT_FALSE(context->isPlayingVideo.IsFilled());
 }
 
 // The window procedure and the utilities read and set the application's
@@ -887,4 +896,65 @@ TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSt
   CPasswordManager::GetInstance().Clear();
   CSpecialPaths::SetProfilePath(oldProfile);
   CSpecialPaths::SetMasterProfilePath(oldMaster);
+}
+
+// The slots that waited for the window manager reach it, and the built-in
+// windows whose classes exist are made and deleted again.
+TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
+{
+  WireServices();
+  struct CListener : IMsgTargetCallback
+  {
+    bool OnMessage(CGUIMessage& message) override
+    {
+      if (message.GetMessage() == GuiMsgNotifyAll)
+        heard.push_back(message.GetParam1());
+      return false;
+    }
+    std::vector<int> heard;
+  } listener;
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.AddMsgTarget(&listener);
+
+  GetServices<GraphicContextServices>()->notifyAllWindows(GuiMsgRendererLost);
+  GetServices<RenderSystemServices>()->notifyAllWindows(GuiMsgRendererReset);
+  GetServices<MediaManagerServices>()->notifySourcesChanged();
+  EXPECT_EQ(listener.heard, (std::vector<int>{GuiMsgRendererLost, GuiMsgRendererReset}));
+  GetServices<ApplicationServices>()->dispatchThreadMessages();
+  EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources) << "sources change on the GUI thread";
+
+  const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
+  void* copy = messenger->copyGuiMessage(CGUIMessage(GuiMsgClicked, 1, 2, 3));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<CGUIMessage*>(copy)->GetParam1(), 3);
+  messenger->discardPayload(
+      MIVO::MESSAGING::AppMessage(MIVO::MESSAGING::AppMsgGuiMessage, 0, 0, copy));
+
+  testsupport::CLogCapture log;
+  int payload = 0;
+  for (uint32_t id : {MIVO::MESSAGING::AppMsgGuiAddonDialog, MIVO::MESSAGING::AppMsgGuiDialogYesNo})
+  {
+    MIVO::MESSAGING::AppMessage message(id, 1, 1, &payload);
+    manager.OnApplicationMessage(&message);
+  }
+  EXPECT_EQ(log.Count("no add-on dialogs yet"), 1u);
+  EXPECT_EQ(log.Count("no yes/no dialog yet"), 1u);
+
+  const auto application = GetServices<ApplicationServices>();
+  application->createWindows();
+  ASSERT_NE(manager.GetWindow(10000), nullptr);
+  EXPECT_EQ(manager.GetWindow(10000)->GetProperty("xmlfile").asString(), "Home.xml");
+  EXPECT_EQ(manager.GetWindow(10000)->GetLoadType(), CGUIWindow::KEEP_IN_MEMORY);
+  auto* pattern = dynamic_cast<CTestPatternWindow*>(manager.GetWindow(10008));
+  ASSERT_NE(pattern, nullptr);
+  // The direction keys step through the five patterns, wrapping around.
+  pattern->OnAction(CAction(3));
+  EXPECT_EQ(pattern->GetPattern(), 4);
+  pattern->OnAction(CAction(4));
+  EXPECT_EQ(pattern->GetPattern(), 0);
+  ASSERT_NE(manager.GetWindow(10035), nullptr);
+  EXPECT_EQ(manager.GetWindow(10035)->GetLoadType(), CGUIWindow::LOAD_EVERY_TIME);
+  application->destroyWindows();
+  for (int id : {10000, 10008, 10035})
+    EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
 }
