@@ -378,9 +378,8 @@ int64_t CRarFile::SeekInArchive(int64_t target)
 
   RarPort::ArchiveDataIO& io = m_extract->dataIO;
   io.seekTarget = target;
-  m_thread->seekRequested.Set();
   m_taken = false;
-  m_thread->bufferEmptied.Set();
+  m_thread->seekRequested.Set();
   if (!m_thread->seekDone.WaitMSec(HandOverWaitMs))
   {
     CLog::Log(LOGERROR, "%s - Timeout waiting for seek to finish", "XFILE::CRarFile::Seek");
