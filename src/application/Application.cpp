@@ -20,6 +20,8 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/SFTPSession.h"
+#include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
@@ -136,6 +138,13 @@ CApplication::~CApplication() = default;
 bool CApplication::IsCurrentThread() const
 {
   return m_threadID.load() == std::this_thread::get_id();
+}
+
+void CApplication::CloseNetworkShares()
+{
+  CLog::Log(LOGDEBUG, "CApplication::CloseNetworkShares: Closing all network shares");
+  XFILE::CSMBClient::Get().Close();
+  CSFTPSessionManager::DropAllSessions();
 }
 
 int CApplication::GetMessageMask()

@@ -130,6 +130,10 @@ public:
   bool IsCurrentThread() const;
   bool IsStopping() const { return m_bStop; }
 
+  // Drops every SFTP session and the SMB connections with their
+  // credentials; the power manager calls it before the machine sleeps.
+  static void CloseNetworkShares();
+
   // Asks the main thread to restore and raise the window; nothing before
   // the window exists. Any thread.
   void RequestWindowRaise();

@@ -11,6 +11,7 @@
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
@@ -18,6 +19,7 @@
 #include "database/DatabaseManager.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
+#include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/FileCache.h"
@@ -25,6 +27,12 @@
 #include "filesystem/FileServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/SFTPSession.h"
+#include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -46,8 +54,12 @@
 #include "jobs/LocalizedStringServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
+#include "paths/URL.h"
+#include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
+#include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -123,6 +135,12 @@ void WirePaths()
     };
     paths.getStackedFiles = [](const std::string& path, std::vector<std::string>& files) {
       return XFILE::CStackDirectory::GetPaths(path, files);
+    };
+    paths.getFirstMultiPath = [](const std::string& path) {
+      return XFILE::CMultiPathDirectory::GetFirstPath(path);
+    };
+    paths.getMultiPaths = [](const std::string& path, std::vector<std::string>& members) {
+      return XFILE::CMultiPathDirectory::GetPaths(path, members);
     };
     paths.getPictureExtensions = [] { return CAdvancedSettings::GetInstance().pictureExtensions; };
     paths.getMusicExtensions = [] { return CAdvancedSettings::GetInstance().GetMusicExtensions(); };
@@ -275,14 +293,13 @@ void WireHttpClient()
     };
   });
 
-  // The library's load time is paid at start-up; idle sessions close in the
-  // slow pass of the main loop.
+  // The library's load time is paid at start-up (its idle sessions close in
+  // the slow pass, WireSlowPassAndCleanup).
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.preloadHttpLibrary = [] {
       XCURL::g_curlInterface.Load();
       XCURL::g_curlInterface.Unload();
     };
-    application.processSlow = [] { XCURL::g_curlInterface.CheckIdle(); };
   });
 }
 
@@ -322,6 +339,11 @@ void WireFileSystem()
     };
   });
   WireHttpClient();
+  CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
+    multipath.supportsWriteFileOperations = [](const std::string& path) {
+      return CUtil::SupportsWriteFileOperations(path);
+    };
+  });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
     util.getVideoCleanExpressions = [] {
       CUtil::VideoCleanExpressions expressions;
@@ -331,6 +353,83 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+  });
+}
+
+// The disc protocols read the media manager's optical drive through the
+// drive layer and libcdio's gate; the media manager answers from its
+// Initialize on and reports no drive before.
+void WireOpticalDrive()
+{
+  CServiceStore<OpticalDriveServices>::Update([](OpticalDriveServices& drive) {
+    drive.hasCdInfo = [](const std::string& path) {
+      return CMediaManager::GetInstance().HasCdInfo(path);
+    };
+    drive.getCdInfo = [](const std::string& path) -> std::optional<OpticalDiscTracks> {
+      const auto info = CMediaManager::GetInstance().GetCdInfo(path);
+      if (!info)
+        return std::nullopt;
+      OpticalDiscTracks tracks;
+      tracks.trackCount = info->GetTrackCount();
+      for (int track = 1; track <= tracks.trackCount; ++track)
+        tracks.fileSystems.push_back(info->GetTrackInformation(track).fileSystem);
+      return tracks;
+    };
+    drive.translateDevicePath = [](const std::string& path) {
+      return CMediaManager::GetInstance().TranslateDevicePath(path, true);
+    };
+    drive.openOpticalDrive = [] { return CIoSupport::OpenOpticalDevice(); };
+    drive.closeOpticalDrive = [](int device) { CIoSupport::CloseCDROM(device); };
+    drive.readBytes = [](int device, int64_t offset, char* buffer, size_t size) {
+      return CIoSupport::ReadBytes(device, offset, buffer, size);
+    };
+    drive.readSector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadSector(device, sector, buffer);
+    };
+    drive.readXaForm2Sector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadRawSector(device, sector, buffer);
+    };
+    drive.cdioOpen = [](const std::string& device) -> void* {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->OpenDrive(device.c_str());
+    };
+    drive.cdioDestroy = [](void* cdio) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Destroy(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetLastTrackNum = [](void* cdio) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetLastTrackNum(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetTrackLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLsn(static_cast<_CdIo*>(cdio), track);
+    };
+    drive.cdioGetTrackLastLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLastLsn(static_cast<_CdIo*>(cdio),
+                                                                    track);
+    };
+    drive.cdioReadAudioSectors = [](void* cdio, void* buffer, int lsn, int sectors) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->ReadAudioSectors(static_cast<_CdIo*>(cdio),
+                                                                     buffer, lsn, sectors);
+    };
+    drive.cdioWarn = [](const std::string& text) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Warn(text);
+    };
+  });
+}
+
+// The password manager answers for the network shares: the credentials it
+// keeps, and the user's (its prompt handler is the dialog, none until the
+// dialogs exist). Any thread.
+void WireNetworkShares()
+{
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.authenticateURL = [](CURL& url) {
+      return CPasswordManager::GetInstance().AuthenticateURL(url);
+    };
+  });
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.promptForAuthentication = [](const CURL& url) {
+      CURL entered(url);
+      return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
     };
   });
 }
@@ -347,6 +446,7 @@ void WireDrivesAndSources()
       return info != nullptr && info->IsVideoCd(1);
     };
   });
+  WireOpticalDrive();
   CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {
     sources.getRemovableDrives = [] {
       std::vector<CMediaSource> drives;
@@ -568,9 +668,30 @@ void WireCommandLine()
   });
 }
 
+// The application's slow pass (every 500 ms on the main thread) and its stop
+// steps: every subsystem's part, in turn.
+void WireSlowPassAndCleanup()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.processSlow = [] {
+      XCURL::g_curlInterface.CheckIdle();
+      CSFTPSessionManager::PruneIdleSessions();
+    };
+    // "clean cached files!": the shares' sessions and connections go.
+    table.clearCachedFiles = [] {
+      XFILE::CSMBClient::Get().Close();
+      CSFTPSessionManager::DropAllSessions();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
+  WireSlowPassAndCleanup();
 }
 
 } // namespace
@@ -585,6 +706,7 @@ void WireServices()
     WireMessenger();
     WireItems();
     WireFileSystem();
+    WireNetworkShares();
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();

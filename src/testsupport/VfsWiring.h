@@ -3,6 +3,7 @@
 #include "core/FileAccessServices.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -17,7 +18,7 @@ namespace testsupport
 
 // The built-in protocols, the core file access, the item-list cache files,
 // and the path slots the program wires to the special-path translator and the
-// stack directory, for the whole test run (as the program keeps them for its
+// stack and multi-path directories, for the whole test run (as the program keeps them for its
 // whole run).
 inline void WireVfs()
 {
@@ -50,6 +51,12 @@ inline void WireVfs()
     };
     paths.getStackedFiles = [](const std::string& path, std::vector<std::string>& files) {
       return XFILE::CStackDirectory::GetPaths(path, files);
+    };
+    paths.getFirstMultiPath = [](const std::string& path) {
+      return XFILE::CMultiPathDirectory::GetFirstPath(path);
+    };
+    paths.getMultiPaths = [](const std::string& path, std::vector<std::string>& members) {
+      return XFILE::CMultiPathDirectory::GetPaths(path, members);
     };
   });
 }

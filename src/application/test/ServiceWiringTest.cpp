@@ -5,17 +5,26 @@
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/PasswordManager.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/SystemClock.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
@@ -31,6 +40,8 @@
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/MediaSource.h"
@@ -38,7 +49,9 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
+#include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -616,4 +629,119 @@ TEST(ServiceWiring, SourcesAndDrivesAnswerFromTheMediaManager)
   manager.Stop();
 }
 
+// The disc protocols read the media manager's drive: an ISO image through
+// iso9660:// and a BIN/CUE image through cdda://.
+TEST(ServiceWiring, DiscProtocolsReadTheMediaManagersDrive)
+{
+  WireServices();
+  testsupport::WireVfs();
+  testsupport::CTempFolder folder("pemtar-wiring-discs");
+  CMediaManager& manager = CMediaManager::GetInstance();
+
+  const std::string iso = testsupport::MakeIso(folder, "data", "PEMTAR_DATA", {"-R"});
+  manager.SetStorageProvider(std::make_unique<testsupport::ImageDriveProvider>(manager, iso));
+  manager.Initialize();
+  const auto drive = GetServices<OpticalDriveServices>();
+  EXPECT_EQ(drive->translateDevicePath(""), iso);
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("iso9660://", items, "", XFILE::LIST_BYPASS_CACHE));
+  ASSERT_EQ(items.Size(), 1);
+  EXPECT_EQ(items[0]->GetPath(), "iso9660://readme.txt");
+  XFILE::CFile file;
+  ASSERT_TRUE(file.Open("iso9660://readme.txt"));
+  char text[64] = {};
+  EXPECT_EQ(file.Read(text, sizeof(text)), 19);
+  EXPECT_STREQ(text, "a file on the disc\n");
+  file.Close();
+  manager.Stop();
+
+  const std::string cue = testsupport::WriteImage(folder, "album",
+                                                  {{true, 160, ""}, {true, 170, ""}});
+  manager.SetStorageProvider(std::make_unique<testsupport::ImageDriveProvider>(manager, cue));
+  manager.Initialize();
+  ASSERT_NE(manager.GetCdInfo(), nullptr);
+  EXPECT_TRUE(drive->hasCdInfo("cdda://local/"));
+  EXPECT_EQ(drive->getCdInfo("")->trackCount, 2);
+  items.Clear();
+  ASSERT_TRUE(
+      XFILE::CDirectory::GetDirectory("cdda://local/", items, "", XFILE::LIST_BYPASS_CACHE));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "cdda://local/02.cdda");
+  EXPECT_EQ(items[1]->m_dwSize, 170 * 2352);
+  ASSERT_TRUE(file.Open("cdda://local/02.cdda"));
+  std::vector<char> sector(2352);
+  ASSERT_EQ(file.Read(sector.data(), sector.size()), 2352);
+  EXPECT_EQ(std::string(sector.data(), sector.size()),
+            testsupport::ReadFile(folder / "album.bin").substr(160 * 2352, 2352));
+  file.Close();
+  manager.RemoveCdInfo();
+  manager.Stop();
+}
+
+// The multi-path helpers answer the path slots; members' write support is
+// the CUtil rule's.
+TEST(ServiceWiring, MultiPathSlotsAnswerFromTheMultiPathDirectory)
+{
+  WireServices();
+  const auto paths = GetServices<PathServices>();
+  const std::string url = "multipath://%2ftmp%2fa%2f/smb%3a%2f%2fhost%2fb%2f/";
+  EXPECT_EQ(paths->getFirstMultiPath(url), "/tmp/a/");
+  std::vector<std::string> members;
+  EXPECT_TRUE(paths->getMultiPaths(url, members));
+  EXPECT_EQ(members, (std::vector<std::string>{"/tmp/a/", "smb://host/b/"}));
+  const auto multipath = GetServices<MultiPathDirectoryServices>();
+  EXPECT_TRUE(multipath->supportsWriteFileOperations("/tmp/a/"));
+  EXPECT_FALSE(multipath->supportsWriteFileOperations("iso9660://a/"));
+}
+
 } // namespace
+
+// The shares ask the password manager, and the application's passes prune
+// and drop the SFTP sessions.
+TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSteps)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder profile("pemtar-wiring-shares");
+  ASSERT_TRUE(profile.IsValid());
+  const std::string oldProfile = CSpecialPaths::GetPath("profile");
+  const std::string oldMaster = CSpecialPaths::GetPath("masterprofile");
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CPasswordManager::GetInstance().Clear();
+  CPasswordManager::GetInstance().SaveAuthenticatedURL(CURL("smb://user:pw@server:1445/films/"),
+                                                       false);
+
+  const auto shares = GetServices<NetworkShareServices>();
+  CURL saved("smb://server:1445/films/a.avi");
+  EXPECT_TRUE(shares->authenticateURL(saved));
+  EXPECT_EQ(saved.GetUserName(), "user");
+  EXPECT_EQ(saved.GetPassWord(), "pw");
+  CURL otherShare("smb://server:1445/music/");
+  EXPECT_FALSE(shares->authenticateURL(otherShare));
+  // No dialog yet: the prompt is cancelled.
+  EXPECT_FALSE(GetServices<DirectoryPromptServices>()->promptForAuthentication(otherShare));
+
+  // Nothing serves SFTP on the loopback port 22 in the tests: the
+  // session fails, and is shared and dropped all the same.
+  const auto application = GetServices<ApplicationServices>();
+  const auto session = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+  application->processSlow();
+  EXPECT_EQ(CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/")), session);
+  VrinThreads::test::SetSystemClockOffset(90001 + 1000);
+  application->processSlow();
+  VrinThreads::test::SetSystemClockOffset(0);
+  const auto fresh = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+  EXPECT_NE(fresh, session);
+  for (const auto& drop :
+       {application->clearCachedFiles, GetServices<PowerManagerServices>()->closeNetworkShares})
+  {
+    const auto before = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
+    drop();
+    EXPECT_NE(CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/")), before);
+  }
+
+  CPasswordManager::GetInstance().Clear();
+  CSpecialPaths::SetProfilePath(oldProfile);
+  CSpecialPaths::SetMasterProfilePath(oldMaster);
+}

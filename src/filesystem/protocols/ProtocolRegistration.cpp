@@ -5,7 +5,18 @@
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
+#include "filesystem/protocols/BlurayDirectory.h"
+#include "filesystem/protocols/BlurayFile.h"
+#include "filesystem/protocols/CDDADirectory.h"
+#include "filesystem/protocols/FileCDDA.h"
+#include "filesystem/protocols/ISO9660Directory.h"
+#include "filesystem/protocols/ISOFile.h"
+#include "filesystem/protocols/ImageFile.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "filesystem/protocols/MultiPathFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/SFTPDirectory.h"
+#include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -16,6 +27,8 @@
 #include "filesystem/protocols/UDFFile.h"
 #include "filesystem/protocols/Win32Directory.h"
 #include "filesystem/protocols/Win32File.h"
+#include "filesystem/protocols/Win32SMBDirectory.h"
+#include "filesystem/protocols/Win32SMBFile.h"
 #include "filesystem/protocols/ZipDirectory.h"
 #include "filesystem/protocols/ZipFile.h"
 
@@ -63,6 +76,30 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::UDF, &NewDirectory<CUDFDirectory>);
   CFileFactory::Register(FileImplementation::Tpk, &NewFile<CTpkFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Tpk, &NewDirectory<CTpkDirectory>);
+  // The data disc in the optical drive.
+  CFileFactory::Register(FileImplementation::ISO, &NewFile<CISOFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::ISO9660, &NewDirectory<CISO9660Directory>);
+  // The audio CD in the optical drive.
+  CFileFactory::Register(FileImplementation::CDDA, &NewFile<CFileCDDA>);
+  CDirectoryFactory::Register(DirectoryImplementation::CDDA, &NewDirectory<CCDDADirectory>);
+
+  // Several folders as one.
+  CFileFactory::Register(FileImplementation::MultiPath, &NewFile<CMultiPathFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::MultiPath,
+                              &NewDirectory<CMultiPathDirectory>);
+
+  // Images as the texture cache keeps them.
+  CFileFactory::Register(FileImplementation::Image, &NewFile<CImageFile>);
+
+  // Blu-ray discs and their files.
+  CFileFactory::Register(FileImplementation::Bluray, &NewFile<CBlurayFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Bluray, &NewDirectory<CBlurayDirectory>);
+
+  // Network shares.
+  CFileFactory::Register(FileImplementation::Win32SMB, &NewFile<CWin32SMBFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
+  CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
 }
 
 } // namespace XFILE

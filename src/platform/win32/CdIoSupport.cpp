@@ -80,7 +80,9 @@ CLibcdio::~CLibcdio()
 _CdIo* CLibcdio::OpenDrive(const char* source)
 {
   CScopedLock lock(*this);
-  return cdio_open_linux(source);
+  // Any driver: the Linux one for drives, the image drivers for the BIN/CUE
+  // and NRG files that stand in for a drive.
+  return cdio_open(source, DRIVER_UNKNOWN);
 }
 
 void CLibcdio::Destroy(_CdIo* cdio)
@@ -105,6 +107,21 @@ int CLibcdio::GetTrackLastLsn(_CdIo* cdio, int track)
 {
   CScopedLock lock(*this);
   return cdio_get_track_last_lsn(cdio, static_cast<track_t>(track));
+}
+
+int CLibcdio::ReadAudioSectors(_CdIo* cdio, void* buffer, int lsn, int sectors)
+{
+  CScopedLock lock(*this);
+  if (sectors <= 0)
+    return DRIVER_OP_BAD_PARAMETER;
+  return cdio_read_audio_sectors(cdio, buffer, static_cast<lsn_t>(lsn),
+                                 static_cast<uint32_t>(sectors));
+}
+
+void CLibcdio::Warn(const std::string& text)
+{
+  CScopedLock lock(*this);
+  cdio_warn("%s", text.c_str());
 }
 
 std::string CLibcdio::GetDeviceFileName()

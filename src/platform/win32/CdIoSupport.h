@@ -24,14 +24,20 @@ public:
   CLibcdio(const CLibcdio&) = delete;
   CLibcdio& operator=(const CLibcdio&) = delete;
 
-  // A drive through the platform's own driver; null when it cannot be opened.
+  // A drive, or a disc image standing in for one; null when it cannot be
+  // opened.
   _CdIo* OpenDrive(const char* source);
   void Destroy(_CdIo* cdio);
   // 255 when unknown.
   int GetLastTrackNum(_CdIo* cdio);
-  // -45150 (libcdio's invalid LSN) when unknown.
+  // -45301 (libcdio's invalid LSN) when unknown.
   int GetTrackLsn(_CdIo* cdio, int track);
   int GetTrackLastLsn(_CdIo* cdio, int track);
+  // Raw audio sectors of 2352 bytes; 0 on success, libcdio's negative
+  // driver code otherwise.
+  int ReadAudioSectors(_CdIo* cdio, void* buffer, int lsn, int sectors);
+  // Through libcdio's warning log.
+  void Warn(const std::string& text);
 
   // "VRIN_DVD_DEVICE" when set, else libcdio's default device, else "".
   // Kept once found; an empty answer is looked for again next time.

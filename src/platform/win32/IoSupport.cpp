@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/win32/MediaManager.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -58,6 +59,22 @@ void CIoSupport::CloseCDROM(int device)
 {
   if (device >= 0)
     close(device);
+}
+
+int64_t CIoSupport::ReadBytes(int device, int64_t offset, char* buffer, size_t size)
+{
+  size_t done = 0;
+  while (done < size)
+  {
+    const ssize_t read = pread(device, buffer + done, size - done,
+                               static_cast<off_t>(offset + done));
+    if (read < 0 && errno == EINTR)
+      continue;
+    if (read <= 0)
+      break;
+    done += static_cast<size_t>(read);
+  }
+  return done == 0 && size > 0 ? -1 : static_cast<int64_t>(done);
 }
 
 int CIoSupport::ReadSector(int device, uint32_t sector, char* buffer)

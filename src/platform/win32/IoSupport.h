@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Sector reads for the ISO 9660 reader, over a file descriptor of the
@@ -16,6 +17,9 @@ public:
   static int OpenOpticalDevice();
   static void CloseCDROM(int device);
 
+  // size bytes at a byte offset, without retries: the bytes read, -1 on
+  // failure.
+  static int64_t ReadBytes(int device, int64_t offset, char* buffer, size_t size);
   // Bytes read (2048), or -1 after five failed attempts (logged).
   static int ReadSector(int device, uint32_t sector, char* buffer);
   // The 2324 data bytes of a mode 2 form 2 sector, or -1 after five failed

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+#include "filesystem/protocols/DllLibbluray.h"
+
+// What the Blu-ray folder asks of the player's Blu-ray input stream, which
+// is built above the file system. Called on the listing thread, no lock
+// held. Empty: no opener is registered, and libbluray reads local folders
+// with its own file access.
+struct BlurayDirectoryServices
+{
+  // Nobody yet (the Blu-ray input stream will): its folder and file openers
+  // over the virtual file system and its log handler, registered with the
+  // library before each disc is opened. Null: left unregistered.
+  CServiceSlot<DllLibbluray::DirOpener()> getDirOpener;
+  CServiceSlot<DllLibbluray::FileOpener()> getFileOpener;
+  CServiceSlot<DllLibbluray::LogHandler()> getLogHandler;
+};

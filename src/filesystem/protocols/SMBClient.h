@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+class CURL;
+
+namespace XFILE
+{
+
+// One entry of an SMB listing: a workgroup, a server, a share or a folder entry.
+struct SMBEntry
+{
+  enum class Type
+  {
+    Workgroup,
+    Server,
+    DiskShare,
+    PrinterShare,
+    CommsShare,
+    IpcShare,
+    Folder,
+    File,
+    Other
+  };
+
+  std::string name;
+  Type type = Type::Other;
+  // Of folder entries only.
+  uint64_t size = 0;
+  uint16_t attributes = 0;
+  time_t modified = 0;
+};
+
+// An open file of the client; useless once the shares were closed.
+struct SMBFileHandle
+{
+  void* file = nullptr;
+  uint64_t generation = 0;
+  explicit operator bool() const { return file != nullptr; }
+};
+
+// The process's one SMB client context (libsmbclient), which keeps the
+// server connections and the credentials they were made with. Every call
+// runs under the client's lock, one at a time, from any thread; results are
+// 0 (or a count) on success, else an error number as libsmbclient reports it
+// (EACCES and EPERM for refused logins and access, ENOENT for missing files,
+// folders and shares).
+//
+// Credentials reach a server only through the table that AddConnection
+// fills: the server is asked for them on a connection to the host, port and
+// share of the call under way, and they are handed out only when they were
+// added for exactly that host, port and share (a server's own credentials
+// serve its share list, IPC$). Anything else logs in anonymously.
+class CSMBClient
+{
+public:
+  static CSMBClient& Get();
+
+  // Remembers the credentials of a connection to url's share (or server,
+  // without a share) and connects: 0 once the connection exists. A refused
+  // connection forgets them again.
+  int AddConnection(const CURL& url, const std::string& domain, const std::string& userName,
+                    const std::string& password);
+  // Whether credentials were added for url's share (or server).
+  bool HasConnection(const CURL& url) const;
+  // Closes every connection and open file and forgets every credential; the
+  // next call starts a fresh context.
+  void Close();
+
+  // The entries of a folder, a share or a server (its shares); "." and ".."
+  // are left out. A URL without host lists the network's workgroups and
+  // servers.
+  int List(const CURL& url, std::vector<SMBEntry>& entries);
+  int Stat(const CURL& url, struct stat& st);
+  int MakeFolder(const CURL& url);
+  int RemoveFolder(const CURL& url);
+  int Unlink(const CURL& url);
+  // Never replaces an existing file.
+  int Rename(const CURL& from, const CURL& to);
+  // The DOS attribute bits (read-only 0x01, hidden 0x02, system 0x04, folder 0x10).
+  int GetAttributes(const CURL& url, uint16_t& attributes);
+  int SetAttributes(const CURL& url, uint16_t attributes);
+
+  // flags as for open(2).
+  int Open(const CURL& url, int flags, SMBFileHandle& handle);
+  // Bytes read (0 at the end), or minus the error number.
+  ssize_t Read(const SMBFileHandle& handle, void* buffer, size_t size);
+  ssize_t Write(const SMBFileHandle& handle, const void* buffer, size_t size);
+  // The new position, or minus the error number.
+  int64_t Seek(const SMBFileHandle& handle, int64_t offset, int whence);
+  int FileStat(const SMBFileHandle& handle, struct stat& st);
+  int Truncate(const SMBFileHandle& handle, int64_t size);
+  void CloseFile(SMBFileHandle& handle);
+
+  // The client's form of url, without credentials: "smb://host[:port]/" and
+  // the file name with separators collapsed, "." and ".." resolved (never
+  // above the server) and no final separator, percent-encoded. Empty without
+  // a host, or for a file name that climbs above the server.
+  static std::string ToClientPath(const CURL& url);
+  // The share of url's file name after that resolution.
+  static std::string ResolvedShare(const CURL& url);
+
+  // For the context's callbacks.
+  struct Credentials
+  {
+    std::string domain;
+    std::string userName;
+    std::string password;
+  };
+  const Credentials* FindCredentials(const std::string& server, const std::string& share) const;
+  const std::string& CallHost() const { return m_callHost; }
+  int CallPort() const { return m_callPort; }
+  // The context's server connections, keyed by host, port, share, workgroup
+  // and user: libsmbclient's own cache leaves the port out, and would hand a
+  // connection to one port's server to a URL of another.
+  std::vector<std::pair<std::string, void*>>& Servers() { return m_servers; }
+
+private:
+  CSMBClient() = default;
+  ~CSMBClient() = default;
+
+  class CCall;
+  friend class CCall;
+
+  // Creates the context on first use; false (with a log line) when that fails.
+  bool EnsureContext();
+  bool IsCurrent(const SMBFileHandle& handle) const;
+  static std::string ConnectionKey(const std::string& host, int port, const std::string& share);
+
+  mutable CCriticalSection m_lock;
+  void* m_context = nullptr;
+  uint64_t m_generation = 1;
+  std::map<std::string, Credentials> m_connections;
+  // The host and port of the call under way, for the credential and server
+  // cache callbacks.
+  std::string m_callHost;
+  int m_callPort = 0;
+  std::vector<std::pair<std::string, void*>> m_servers;
+};
+
+} // namespace XFILE
