@@ -14,7 +14,9 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -119,21 +121,49 @@ CHTTPDirectory::~CHTTPDirectory() = default;
 bool CHTTPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
 {
   CCurlFile http;
-  const std::string basePath = url.GetFileName();
   if (!http.Open(url))
   {
     CLog::Log(LOGERROR, "%s - Unable to get http directory (%s)",
               "XFILE::CHTTPDirectory::GetDirectory", url.GetRedacted().c_str());
     return false;
   }
-
-  IndexPatterns re;
-  const std::string charset = http.GetContentCharset();
-  const bool statSize = ::GetServices<CurlServices>()->getHttpDirectoryStatFileSize();
+  std::string page;
   char buffer[LineSize];
   while (http.ReadString(buffer, LineSize))
+    page += buffer;
+  const std::string charset = http.GetContentCharset();
+  http.Close();
+
+  SizeLookup sizeOf;
+  if (::GetServices<CurlServices>()->getHttpDirectoryStatFileSize())
+    sizeOf = [](const std::string& path) {
+      CCurlFile file;
+      const int64_t size = file.Open(CURL(path)) ? file.GetLength() : 0;
+      file.Close();
+      return size;
+    };
+  ParseIndexPage(url, page, charset, items, sizeOf);
+  return true;
+}
+
+void CHTTPDirectory::ParseIndexPage(const CURL& url, const std::string& page,
+                                    const std::string& charset, CFileItemList& items,
+                                    const SizeLookup& sizeOf)
+{
+  const std::string basePath = url.GetFileName();
+  IndexPatterns re;
+  size_t next = 0;
+  while (next < page.size())
   {
-    std::string line = buffer;
+    // Lines as the page reader hands them: through a newline, and a long one
+    // in pieces of the reader's size.
+    const size_t newline = page.find('\n', next);
+    const size_t end = std::min(newline == std::string::npos ? page.size() : newline + 1,
+                                next + static_cast<size_t>(LineSize - 1));
+    std::string line = page.substr(next, end - next);
+    next = end;
+    // The reader's lines end at a NUL.
+    line.resize(std::strlen(line.c_str()));
     if (!charset.empty() && charset != "UTF-8")
     {
       std::string converted;
@@ -199,19 +229,12 @@ bool CHTTPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
         item->m_dwSize = UnitSize(re.sizeA.GetMatch(1), re.sizeA.GetMatch(2));
       else if (re.sizeB.RegFind(line) >= 0)
         item->m_dwSize = UnitSize(re.sizeB.GetMatch(1), re.sizeB.GetMatch(2));
-      else if (statSize)
-      {
-        CCurlFile file;
-        if (file.Open(CURL(item->GetPath())))
-          item->m_dwSize = file.GetLength();
-        file.Close();
-      }
+      else if (sizeOf)
+        item->m_dwSize = sizeOf(item->GetPath());
     }
     items.Add(item);
   }
-  http.Close();
   items.SetProperty("IsHTTPDirectory", true);
-  return true;
 }
 
 bool CHTTPDirectory::Exists(const CURL& url)
