@@ -226,6 +226,7 @@ void CFileCache::Process()
         continue;
     }
 
+    bool seekWaits = false;
     while (m_writeRate != 0 && !m_bStop)
     {
       const float limit = static_cast<float>(m_writeRate) * factor;
@@ -238,9 +239,15 @@ void CFileCache::Process()
         break;
       // Woken once the data ahead is below the limit again.
       const int64_t below = m_writePos - static_cast<int64_t>(limit) + 1;
-      if (m_readPos >= below || WaitForReader(seekOrConsumed, below))
+      if (m_readPos >= below)
+        break;
+      // A seeker waits for the seek step, not for one more read.
+      seekWaits = WaitForReader(seekOrConsumed, below);
+      if (seekWaits)
         break;
     }
+    if (seekWaits)
+      continue;
 
     readSize = NextReadSize(readSize);
     uint32_t wanted = readSize;
