@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace XFILE
 {
@@ -30,6 +31,10 @@ constexpr int LineSize = 1283;
 
 std::string ResolveEntities(const std::string& text)
 {
+  // Most names hold neither an entity nor a byte the conversions could change.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c != '&' && static_cast<unsigned char>(c) < 0x80; }))
+    return text;
   std::wstring wide;
   CCharsetConverter::Utf8ToWide(text, wide, false);
   std::wstring resolved;
@@ -128,9 +133,10 @@ bool CHTTPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     return false;
   }
   std::string page;
-  char buffer[LineSize];
-  while (http.ReadString(buffer, LineSize))
-    page += buffer;
+  std::vector<char> buffer(65536);
+  ssize_t n = 0;
+  while ((n = http.Read(buffer.data(), buffer.size())) > 0)
+    page.append(buffer.data(), static_cast<size_t>(n));
   const std::string charset = http.GetContentCharset();
   http.Close();
 
