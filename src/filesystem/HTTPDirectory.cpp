@@ -48,16 +48,20 @@ struct IndexPatterns
 {
   IndexPatterns()
   {
-    link.RegComp("<a href=\"(.*)\">(.*)</a>");
+    link.RegComp("<a href=\"(.*)\">(.*)</a>", CRegExp::StudyMode::StudyJit);
     dateA.RegComp(
-        "<td align=\"right\">([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) +</td>");
-    dateB.RegComp("</a> +([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) ");
+        "<td align=\"right\">([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) +</td>",
+        CRegExp::StudyMode::StudyJit);
+    dateB.RegComp("</a> +([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) ",
+                  CRegExp::StudyMode::StudyJit);
     dateC.RegComp(
-        "<td class=\"m\">([0-9]{4})-([A-Z]{3})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})</td>");
+        "<td class=\"m\">([0-9]{4})-([A-Z]{3})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})</td>",
+        CRegExp::StudyMode::StudyJit);
     dateD.RegComp(
-        "<td align=\"right\">([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}) +</td>");
-    sizeA.RegComp("> *([0-9.]+)(B|K|M|G| )</td>");
-    sizeB.RegComp(" +([0-9]+)(B|K|M|G)?$");
+        "<td align=\"right\">([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}) +</td>",
+        CRegExp::StudyMode::StudyJit);
+    sizeA.RegComp("> *([0-9.]+)(B|K|M|G| )</td>", CRegExp::StudyMode::StudyJit);
+    sizeB.RegComp(" +([0-9]+)(B|K|M|G)?$", CRegExp::StudyMode::StudyJit);
   }
 
   CRegExp link{true};
@@ -157,7 +161,9 @@ void CHTTPDirectory::ParseIndexPage(const CURL& url, const std::string& page,
                                     const SizeLookup& sizeOf)
 {
   const std::string basePath = url.GetFileName();
-  IndexPatterns re;
+  // Compiled once a thread: a listing of a few entries would pay more for
+  // the compilation than for its lines.
+  thread_local IndexPatterns re;
   size_t next = 0;
   while (next < page.size())
   {
