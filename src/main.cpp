@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/LogLevels.h"
 #include "core/Win32Exception.h"
+#include "filesystem/addons/AddonsDirectory.h"
 #include "filesystem/library/FavouritesDirectory.h"
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -119,6 +120,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CSourcesDirectory::Register();
   XFILE::CFavouritesDirectory::Register();
   XFILE::CLibraryDirectory::Register();
+  XFILE::CAddonsDirectory::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

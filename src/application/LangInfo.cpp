@@ -289,7 +289,8 @@ bool CLangInfo::Load(const std::string& language)
 {
   SetDefaults();
 
-  // The add-on is looked up first: its folder is where langinfo.xml lives.
+  // The add-on is looked up first: it names the resource langinfo.xml is
+  // read from.
   m_languageAddon = GetLanguageAddon(language);
   m_languageAddonSource = GetServices<LangInfoServices>();
   if (m_languageAddon == nullptr)
@@ -298,7 +299,7 @@ bool CLangInfo::Load(const std::string& language)
     return false;
   }
 
-  const std::string path = PathUtils::AddFileToFolder(m_languageAddon->path, "langinfo.xml");
+  const std::string path = GetLanguageInfoPath(m_languageAddon->id);
   CVRINTinyXML document;
   if (!document.LoadFile(path))
   {

@@ -25,12 +25,18 @@
 #include "filesystem/FileCache.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/FileServices.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/PVRDirectory.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -39,6 +45,7 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
@@ -65,6 +72,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -344,6 +352,21 @@ void WireFileSystem()
       return CUtil::SupportsWriteFileOperations(path);
     };
   });
+  // The RAR folder's copies go below the cache folder; its dialogs are not
+  // there yet (RarManagerServices says what it does without them).
+  CServiceStore<RarManagerServices>::Update([](RarManagerServices& rar) {
+    rar.getCachePath = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::string("special://temp/");
+      return CAdvancedSettings::GetInstance().cachePath;
+    };
+  });
+  CServiceStore<SubtitleServices>::Update([](SubtitleServices& subtitles) {
+    subtitles.getFilesInRar = [](CFileItemList& items, const std::string& archivePath, bool useMask,
+                                 const std::string& pathInArchive) {
+      return CRarManager::GetInstance().ListMembers(items, archivePath, useMask, pathInArchive);
+    };
+  });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
     util.getVideoCleanExpressions = [] {
       CUtil::VideoCleanExpressions expressions;
@@ -353,6 +376,9 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
+      return XFILE::CPVRDirectory::IsWritablePath(path);
     };
   });
 }
@@ -412,6 +438,40 @@ void WireOpticalDrive()
     };
     drive.cdioWarn = [](const std::string& text) {
       MEDIA_DETECT::CLibcdio::GetInstance()->Warn(text);
+    };
+  });
+}
+
+// The plug-in folder asks the application whether it waits on the main
+// thread and whether it stops, and reads two list settings once they exist.
+void WirePluginFolder()
+{
+  CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
+    plugins.isApplicationThread = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsCurrentThread();
+    };
+    plugins.isApplicationStopping = [] {
+      const CApplication* application = CApplication::Created();
+      return application != nullptr && application->IsStopping();
+    };
+    plugins.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    plugins.getSettingString = [](const std::string& key) {
+      if (!CSettings::HasBeenInitialized())
+        return std::string();
+      return CSettings::Get().GetString(key);
+    };
+  });
+}
+
+// The add-on folders ask the skin's textures for category icons.
+void WireAddonFolders()
+{
+  CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
+    addons.hasTexture = [](const std::string& name) {
+      return CGUITextureManager::GetInstance().HasTexture(name);
     };
   });
 }
@@ -584,6 +644,13 @@ void WireDatabases()
 
 void WireRendering()
 {
+  // A texture named by a resource:// URL is read from the resource add-on's
+  // folder, under the same checks as any other resource read.
+  CServiceStore<TextureServices>::Update([](TextureServices& textures) {
+    textures.translateResource = [](const CURL& url, std::string& realPath) {
+      return XFILE::CResourceFile::TranslatePath(url, realPath);
+    };
+  });
   CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
     d3d.getRenderSystem = []() -> CRenderSystemDX* {
       return CWinSystemWin32DX::GetCreatedInstance();
@@ -677,10 +744,13 @@ void WireSlowPassAndCleanup()
       XCURL::g_curlInterface.CheckIdle();
       CSFTPSessionManager::PruneIdleSessions();
     };
-    // "clean cached files!": the shares' sessions and connections go.
+    // "clean cached files!": the shares' sessions and connections go, and
+    // the RAR members extracted to the cache folder.
     table.clearCachedFiles = [] {
       XFILE::CSMBClient::Get().Close();
       CSFTPSessionManager::DropAllSessions();
+      if (CRarManager* rar = CRarManager::Created())
+        rar->PurgeCache(true);
     };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
@@ -710,6 +780,8 @@ void WireServices()
     WireDrivesAndSources();
     WireSettings();
     WireLibraryFolders();
+    WirePluginFolder();
+    WireAddonFolders();
     WireInput();
     WireDatabases();
     WireRendering();

@@ -306,7 +306,12 @@ ssize_t CFile::Read(void* bufPtr, size_t bufSize)
         const std::streamsize available = m_pBuffer->in_avail();
         wanted = std::min(wanted, std::max<std::streamsize>(available, 0));
       }
+      m_pBuffer->ClearReadError();
       result = wanted > 0 ? static_cast<ssize_t>(m_pBuffer->sgetn(buffer, wanted)) : 0;
+      // A failed refill with nothing delivered is an error, not the end:
+      // a copy must not pass a truncated file for a whole one.
+      if (result == 0 && m_pBuffer->ReadFailed())
+        return -1;
     }
     else if (m_flags & FILE_OPEN_SINGLE_READ)
     {

@@ -54,8 +54,11 @@ CFileStreamBuffer::int_type CFileStreamBuffer::underflow()
   if (read <= 0)
   {
     if (read < 0)
+    {
+      m_readFailed = true;
       CLog::LogFunction(LOGWARNING, "XFILE::CFileStreamBuffer::underflow",
                         "Error reading file - assuming eof");
+    }
     return traits_type::eof();
   }
 

@@ -23,6 +23,11 @@ public:
   void Attach(IFile* file);
   void Detach();
 
+  // Whether a refill since the last ClearReadError failed, as opposed to
+  // reaching the end: the stream interface can only report both as eof.
+  bool ReadFailed() const { return m_readFailed; }
+  void ClearReadError() { m_readFailed = false; }
+
 private:
   int_type underflow() override;
   std::streamsize showmanyc() override;
@@ -35,6 +40,7 @@ private:
   std::unique_ptr<char[]> m_buffer;
   int m_backsize = 0;
   int m_frontsize = 0;
+  bool m_readFailed = false;
 };
 
 } // namespace XFILE

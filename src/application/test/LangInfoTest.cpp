@@ -7,10 +7,12 @@
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/SortUtils.h"
 #include "settings/Settings.h"
+#include "testsupport/FakeAddonManager.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -118,6 +120,8 @@ protected:
     services.refreshWeather = [] { ++g_weatherRefreshes; };
     services.reloadSkin = [] { ++g_skinReloads; };
     m_services.emplace(std::move(services));
+    m_addonServices.emplace();
+    m_addonServices->Update([this](AddonServices& table) { table = m_addonManager.Table(); });
     g_weatherRefreshes = 0;
     g_skinReloads = 0;
     info.SetDefaults();
@@ -128,15 +132,17 @@ protected:
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
     m_services.reset();
+    m_addonServices.reset();
     CLangInfo::GetInstance().SetDefaults();
     g_addons.clear();
     std::locale::global(std::locale::classic());
     CLog::Close();
   }
 
-  // A language add-on "resource.language.<code>" holding the given langinfo.xml.
-  std::shared_ptr<CLangInfo::LanguageAddon> AddLanguage(const std::string& code,
-                                                        const std::string& langinfo)
+  // A language add-on "resource.language.<code>" holding the given
+  // langinfo.xml; as a resource add-on only when enabled.
+  std::shared_ptr<CLangInfo::LanguageAddon>
+  AddLanguage(const std::string& code, const std::string& langinfo, bool enabled = true)
   {
     auto addon = std::make_shared<CLangInfo::LanguageAddon>();
     addon->id = "resource.language." + code;
@@ -144,11 +150,20 @@ protected:
     addon->locale = CLocaleName::FromText(code);
     m_temp.Write(addon->id + "/langinfo.xml", langinfo);
     g_addons[addon->id] = addon;
+
+    AddonRecord resource;
+    resource.id = addon->id;
+    resource.type = 23;
+    resource.isResource = true;
+    resource.path = addon->path;
+    m_addonManager.Add(resource, enabled);
     return addon;
   }
 
   testsupport::CTempFolder m_temp{"pemtar-langinfo"};
   std::optional<testsupport::CScopedServices<LangInfoServices>> m_services;
+  testsupport::CFakeAddonManager m_addonManager;
+  std::optional<testsupport::CScopedServices<AddonServices>> m_addonServices;
 };
 
 TEST_F(LangInfoTest, ReadsEachRegionOfLangInfo)
@@ -263,6 +278,11 @@ TEST_F(LangInfoTest, LanguageLevelCodesAndFailures)
   }
 
   EXPECT_FALSE(info.Load("unknown"));
+
+  // The file is read through resource://: a language whose resource add-on
+  // is disabled has nothing to read.
+  AddLanguage("off", R"(<language locale="en"/>)", false);
+  EXPECT_FALSE(info.Load("off"));
 }
 
 TEST_F(LangInfoTest, RegionalSettingsFollowTheCurrentRegion)

@@ -20,17 +20,24 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/protocols/lib/test/RarBuilder.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
@@ -57,6 +64,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -68,6 +76,7 @@
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
+#include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -372,6 +381,21 @@ TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSetti
   EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
 }
 
+// Plug-in scripts' sort methods read the list settings as they stand.
+TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
+{
+  WireServices();
+  const auto plugins = GetServices<PluginDirectoryServices>();
+  CSettings& settings = CSettings::Get();
+  for (const bool on : {true, false})
+  {
+    ASSERT_TRUE(settings.SetBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING, on));
+    EXPECT_EQ(plugins->getSettingBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING), on);
+  }
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_MUSICFILES_TRACKFORMAT, "%N %T"));
+  EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
+}
+
 // The lower layers reach the graphic context once it exists; the wiring
 // never creates it.
 TEST(ServiceWiring, GraphicContextLinkAnswersFromTheGraphicContext)
@@ -426,6 +450,62 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_FALSE(messenger->isApplicationThread());
   EXPECT_FALSE(messenger->isStopping());
   EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// The plug-in folder asks the application only once it exists; until then
+// it waits on no main thread and nothing stops it.
+TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
+{
+  WireServices();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto plugins = GetServices<PluginDirectoryServices>();
+  EXPECT_TRUE(plugins->isApplicationThread.IsFilled());
+  EXPECT_TRUE(plugins->isApplicationStopping.IsFilled());
+  EXPECT_FALSE(plugins->isApplicationThread());
+  EXPECT_FALSE(plugins->isApplicationStopping());
+  EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// Only PVR recordings accept delete and rename.
+TEST(ServiceWiring, PVRRecordingsAcceptFileOperations)
+{
+  WireServices();
+  const auto util = GetServices<UtilServices>();
+  EXPECT_TRUE(util->pvrSupportsWriteFileOperations("pvr://recordings/active/a.pvr"));
+  EXPECT_FALSE(util->pvrSupportsWriteFileOperations("pvr://channels/tv/All channels/"));
+}
+
+// The add-on folders ask the skin's textures for category icons.
+TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
+{
+  WireServices();
+  EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
+            CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
+}
+
+// Textures named by resource:// URLs come from the resource add-on's folder,
+// and only what the resource allows.
+TEST(ServiceWiring, TexturesTranslateResourceUrlsThroughTheResourceFolder)
+{
+  WireServices();
+  testsupport::CFakeAddonManager manager;
+  AddonRecord images;
+  images.id = "resource.images.weather";
+  images.type = 22;
+  images.isResource = true;
+  images.path = "/addons/resource.images.weather/";
+  manager.Add(images);
+  testsupport::CScopedServices<AddonServices> addons;
+  addons.Update([&manager](AddonServices& table) { table = manager.Table(); });
+
+  const auto textures = GetServices<TextureServices>();
+  std::string realPath;
+  EXPECT_TRUE(
+      textures->translateResource(CURL("resource://resource.images.weather/sun.png"), realPath));
+  EXPECT_EQ(realPath, "/addons/resource.images.weather/sun.png");
+  EXPECT_FALSE(
+      textures->translateResource(CURL("resource://resource.images.weather/../x.png"), realPath));
+  EXPECT_FALSE(textures->translateResource(CURL("resource://unknown/sun.png"), realPath));
 }
 
 // The command line's flags land in the application object.
@@ -581,6 +661,36 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   // An unload keeps the lists in place.
   advanced.OnSettingsUnloaded();
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
+}
+
+// Subtitles are searched in RAR archives through the manager, its copies
+// go below the cache folder, and the orderly shutdown removes them.
+TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder folder("pemtar-wiring-rar");
+  const std::string archive = folder.Write(
+      "subs.rar", rartest::Archive({{"film.srt", "1"}, {"extra/film.en.srt", "2"}}));
+
+  CFileItemList items;
+  ASSERT_TRUE(GetServices<SubtitleServices>()->getFilesInRar(items, archive, false, ""));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "extra/film.en.srt");
+
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.Initialize();
+  advanced.cachePath = folder.Folder() + "cache/";
+  EXPECT_EQ(GetServices<RarManagerServices>()->getCachePath(), folder.Folder() + "cache/");
+
+  std::string copy;
+  ASSERT_TRUE(CRarManager::GetInstance().CacheMember(copy, archive, "film.srt", RARFILE_AUTODELETE,
+                                                     folder.Folder() + "cache/", 1));
+  CRarManager::GetInstance().ReleaseMember(archive, "film.srt");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  GetServices<ApplicationServices>()->clearCachedFiles();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  advanced.cachePath = "special://temp/";
 }
 
 } // namespace

@@ -14,7 +14,14 @@
 #include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
+#include "filesystem/protocols/PVRDirectory.h"
+#include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
+#include "filesystem/protocols/PluginDirectory.h"
+#include "filesystem/protocols/RarDirectory.h"
+#include "filesystem/protocols/RarFile.h"
+#include "filesystem/protocols/ResourceDirectory.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -100,6 +107,21 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32SMB, &NewDirectory<CWin32SMBDirectory>);
   CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
+
+  // Archives opened as folders.
+  CFileFactory::Register(FileImplementation::Rar, &NewFile<CRarFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Rar, &NewDirectory<CRarDirectory>);
+
+  // Files inside resource add-ons.
+  CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Resource, &NewDirectory<CResourceDirectory>);
+
+  // Live TV and recordings of the PVR back-ends.
+  CFileFactory::Register(FileImplementation::PVR, &NewFile<CPVRFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::PVR, &NewDirectory<CPVRDirectory>);
+
+  // Listings made by plug-in scripts.
+  CDirectoryFactory::Register(DirectoryImplementation::Plugin, &NewDirectory<CPluginDirectory>);
 }
 
 } // namespace XFILE

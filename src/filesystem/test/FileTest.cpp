@@ -236,6 +236,19 @@ TEST_F(FileTest, ChunkedImplementationsAreReadThroughTheStreamBuffer)
   EXPECT_FALSE(file.ReadString(line, sizeof(line))) << "end of file";
   EXPECT_EQ(fake->readSizes.front(), 1000u * 66) << "front size: chunks of at least 64 KiB";
 
+  // Through the buffer too, a failed read is an error and not the end.
+  CFile failing;
+  ASSERT_TRUE(failing.Open("pipe://failing"));
+  char block[16];
+  ASSERT_EQ(failing.Read(block, sizeof(block)), 16);
+  fake->failReadAt = fake->reads;
+  EXPECT_EQ(failing.Read(block, sizeof(block)), 16) << "what the buffer holds is served first";
+  EXPECT_EQ(failing.Read(block, sizeof(block)), static_cast<ssize_t>(fake->data.size() - 32))
+      << "then what it has left";
+  fake->failReadAt = fake->reads;
+  EXPECT_EQ(failing.Read(block, sizeof(block)), -1);
+  EXPECT_EQ(failing.Read(block, sizeof(block)), 0) << "the end, read without a failure";
+
   // Small reads and seeks within the block stay in memory.
   const int readsBefore = fake->reads;
   const int seeksBefore = fake->seeks;

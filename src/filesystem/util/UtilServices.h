@@ -38,7 +38,8 @@ struct UtilServices
   // Nobody yet (the UPnP directory will): the friendly name of a server or
   // folder; nullopt keeps the title taken from the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;
-  // Nobody yet (the PVR directory will): whether the path names a recording.
+  // PVR directory: whether the path names a recording, the only pvr:// paths
+  // that accept delete and rename.
   CServiceSlot<bool(const std::string& path)> pvrSupportsWriteFileOperations;
   // Advanced settings, once they have been initialised: the video clean
   // expressions as they stand.

@@ -145,12 +145,21 @@ TEST_F(AlarmClockTest, ExpiredAlarmRunsItsCommandOrTellsTheUser)
 {
   clock.Start("withcommand", 0.05f, "PlayerControl(Stop)", true);
   clock.Start("plain", 0.05f, "", true);
-  g_receiver.Clear();
 
-  ASSERT_TRUE(
-      Eventually([&] { return !clock.HasAlarm("withcommand") && !clock.HasAlarm("plain"); }));
+  // The alarm leaves the table before its command or notice goes out, and
+  // under load either alarm may expire before the other one has started.
+  const auto expiredNotices = [] {
+    const auto notifications = g_receiver.Notifications();
+    return std::count(notifications.begin(), notifications.end(),
+                      Notification{13208, "expired", true});
+  };
+  ASSERT_TRUE(Eventually([&] {
+    return !clock.HasAlarm("withcommand") && !clock.HasAlarm("plain") &&
+           !g_receiver.Commands().empty() && expiredNotices() > 0;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(g_receiver.Commands(), std::vector<std::string>{"PlayerControl(Stop)"});
-  EXPECT_EQ(g_receiver.Notifications(), (std::vector<Notification>{{13208, "expired", true}}));
+  EXPECT_EQ(expiredNotices(), 1);
 }
 
 // Cancelled while due, it fires a last time and still ends.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+#include "filesystem/protocols/AddonServices.h"
+
+#include <string>
+
+class CFileItem;
+class CVariant;
+
+// What the addons:// folders ask of the add-on database, the repository
+// updater, the OK dialog and the texture manager. Called on the listing
+// thread (a background listing job) with no lock held. Empty, no repository
+// was ever checked and none can be, nothing matches a search, items carry
+// no add-on properties, no dialog shows and the skin has no textures.
+struct AddonsDirectoryServices
+{
+  // Nobody yet (the add-on database will): the add-ons whose name, summary
+  // or description contain the text. Empty: none.
+  CServiceSlot<AddonRecords(const std::string& text)> searchAddons;
+  // Nobody yet (the add-on database will): the add-ons listed by any
+  // repository that is not disabled. Empty: none.
+  CServiceSlot<AddonRecords()> getAllRepositoryAddons;
+  // Nobody yet (the add-on database will): the add-ons the repository
+  // lists, appended; false when the repository has no recorded check (no
+  // checksum or last-check time). Empty: false.
+  CServiceSlot<bool(const std::string& repositoryId, AddonRecords& addons)> getRepositoryAddons;
+  // Nobody yet (the add-on database will): the item properties "Addon.ID",
+  // "Addon.Type", "Addon.Name", "Addon.Version" and the others of the add-on.
+  // Empty: none are set.
+  CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
+
+  // Nobody yet (the repository updater will): queues a check of the
+  // repository unless one is queued, and resets the updater's done event;
+  // true when a check is queued or running. Empty: false, nothing will be
+  // checked.
+  CServiceSlot<bool(const AddonRecord& repository, bool showProgress)> checkRepository;
+  // Nobody yet (the repository updater will): waits at most the time for
+  // the queued checks to finish; true once they have. Empty: false at once.
+  CServiceSlot<bool(unsigned int milliseconds)> waitForRepositoryChecks;
+
+  // Nobody yet (the OK dialog will): shows a heading and a text (a string
+  // or a string id) and returns once the user confirmed. Empty: nothing
+  // shows.
+  CServiceSlot<void(const std::string& heading, const CVariant& text)> showOK;
+  // Texture manager: whether the skin has a texture of that name. Empty: no.
+  CServiceSlot<bool(const std::string& name)> hasTexture;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class CFileItem;
+class CFileItemList;
+
+// A channel as the channel-groups container finds it by its pvr:// path.
+struct PVRChannelRecord
+{
+  std::string path;
+  // The back-end's stream URL; may be empty.
+  std::string streamURL;
+};
+
+// A recording as the recordings collection finds it by its pvr:// path.
+struct PVRRecordingRecord
+{
+  std::string path;
+  std::string iconPath;
+};
+
+// What the pvr:// folder and file ask of the PVR manager, its clients,
+// channel groups, recordings and timers. Nobody fills it yet (the PVR
+// manager will). Called on the listing thread, on the player's input thread
+// (reads, seeks, the side interfaces) and on the GUI thread (channel
+// switches, file operations), with no lock held; the PVR services lock their
+// collections themselves. Empty, the manager is not started: every caller
+// asks isStarted first and answers as its "not started" case does; the other
+// slots find nothing, list nothing and fail.
+struct PVRServices
+{
+  // Manager: its state, read under its lock, is "started". Empty: false.
+  CServiceSlot<bool()> isStarted;
+
+  // Recordings, channel-groups container, timers: list a pvr://recordings/,
+  // pvr://channels/ or pvr://timers/ URL text into items. Empty: false.
+  CServiceSlot<bool(const std::string& url, CFileItemList& items)> getRecordingsDirectory;
+  CServiceSlot<bool(const std::string& url, CFileItemList& items)> getChannelsDirectory;
+  CServiceSlot<bool(const std::string& url, CFileItemList& items)> getTimersDirectory;
+  // Recordings: how many there are, and whether some are in a back-end's
+  // trash. Empty: none.
+  CServiceSlot<int()> getRecordingsCount;
+  CServiceSlot<bool()> hasDeletedRecordings;
+
+  // Channel-groups container, recordings: the item with that path when it
+  // carries a channel (recording) tag. Empty: nullopt.
+  CServiceSlot<std::optional<PVRChannelRecord>(const std::string& path)> findChannel;
+  CServiceSlot<std::optional<PVRRecordingRecord>(const std::string& path)> findRecording;
+  // Recordings: moves the recording to the back-end's trash or removes it;
+  // renames it. Empty: false.
+  CServiceSlot<bool(const PVRRecordingRecord& recording)> deleteRecording;
+  CServiceSlot<bool(const PVRRecordingRecord& recording, const std::string& newName)>
+      renameRecording;
+
+  // Manager: opens the channel's live stream, or the recording (and
+  // remembers the playing item), on its client; closes whatever the clients
+  // play. Empty: nothing opens.
+  CServiceSlot<bool(const PVRChannelRecord& channel)> openLiveStream;
+  CServiceSlot<bool(const PVRRecordingRecord& recording)> openRecordedStream;
+  CServiceSlot<void()> closeStream;
+
+  // Clients, on the playing client: read, length, seek, position; -22 when
+  // no client plays or it is not ready. Empty: -22.
+  CServiceSlot<int(void* buffer, size_t size)> readStream{[](void*, size_t) { return -22; }};
+  CServiceSlot<int64_t()> getStreamLength{[] { return int64_t{-22}; }};
+  CServiceSlot<int64_t(int64_t position, int whence)> seekStream{
+      [](int64_t, int) { return int64_t{-22}; }};
+  CServiceSlot<int64_t()> getStreamPosition{[] { return int64_t{-22}; }};
+  // Clients: the playing stream can seek; the playing channel can be
+  // recorded at once; a timer records the playing channel. Empty: false.
+  CServiceSlot<bool()> canSeekStream;
+  CServiceSlot<bool()> canRecordInstantly;
+  CServiceSlot<bool()> isRecordingOnPlayingChannel;
+  // Clients: the stream URL the channel's client gives. Empty: "".
+  CServiceSlot<std::string(const PVRChannelRecord& channel)> getClientStreamURL;
+
+  // Manager: channel up or down, switch by channel id; false when nothing
+  // was switched. Empty: false.
+  CServiceSlot<bool(bool up, bool preview)> channelUpDown;
+  CServiceSlot<bool(unsigned int channelId)> channelSwitchById;
+  // Manager: total and start time of the playing stream; 0 when not known.
+  CServiceSlot<int()> getTotalTime;
+  CServiceSlot<int()> getStartTime;
+  // Manager: refreshes the item from the playing channel. Empty: false.
+  CServiceSlot<bool(CFileItem& item)> updateItem;
+  // Manager: starts (on) an instant timer on the playing channel, or (off)
+  // deletes the timers recording it. Empty: false.
+  CServiceSlot<bool(bool on)> setRecordingOnPlayingChannel;
+};
