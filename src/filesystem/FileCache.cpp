@@ -191,11 +191,12 @@ void CFileCache::Process()
     m_fileSize = m_source.GetLength();
 
     // Signaled and Reset consume the request; a wait of 0 ms would sleep for
-    // the timer slack on every pass.
+    // the timer slack on every pass. Reset only what was seen: a request set
+    // between the two would be lost, and its seeker would wait for ever.
     const bool seekRequested = m_seekEvent.Signaled();
-    m_seekEvent.Reset();
     if (seekRequested)
     {
+      m_seekEvent.Reset();
       const int64_t end = m_pCache->CachedEndAfterSeek(m_seekPos);
       filledToEnd = end == m_fileSize;
       bool sourceThere = true;
