@@ -128,11 +128,13 @@ inline bool MakeTestCertificates(const std::filesystem::path& folder, const std:
 class CNginxServer
 {
 public:
-  // extraLocations: further location blocks of the server.
-  explicit CNginxServer(const std::string& extraLocations = "", bool withTls = false)
+  // extraLocations: further location blocks of the server; mainContext:
+  // directives before all others (load_module).
+  explicit CNginxServer(const std::string& extraLocations = "", bool withTls = false,
+                        const std::string& mainContext = "")
       : m_folder("pemtar-nginx")
   {
-    Start(extraLocations, withTls);
+    Start(extraLocations, withTls, mainContext);
   }
   ~CNginxServer() { StopProcess(m_pid); }
   CNginxServer(const CNginxServer&) = delete;
@@ -159,7 +161,7 @@ public:
   std::string AccessLog() const { return ReadFile(m_folder / "access.log"); }
 
 private:
-  void Start(const std::string& extraLocations, bool withTls)
+  void Start(const std::string& extraLocations, bool withTls, const std::string& mainContext)
   {
     if (!m_folder.IsValid() || !HaveTool("nginx"))
       return;
@@ -179,8 +181,9 @@ private:
               "    ssl_certificate " + dir + "nginx-server.pem;\n" + "    ssl_certificate_key " +
               dir + "nginx-server.key;\n";
       WriteFile(m_folder / "nginx.conf",
-                "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                "pid " +
+                mainContext +
+                    "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                    "pid " +
                     dir + "nginx.pid;\nerror_log " + dir +
                     "error.log info;\n"
                     "events { worker_connections 256; }\n"
