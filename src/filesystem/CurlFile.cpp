@@ -655,8 +655,9 @@ void CCurlFile::ParseAndCorrectUrl(CURL& url2)
     }
 
     std::string filename = url2.GetFileName();
+    // Back into the charset that the listing read the server's name in.
     if (url2.GetProtocolOption("utf8") == "0")
-      CCharsetConverter::Utf8ToSystem(filename);
+      CCharsetConverter::Utf8ToGuiCharset(filename);
     std::vector<std::string> pieces;
     TextUtils::Tokenize(filename, pieces, "/");
     std::string encoded;
@@ -850,7 +851,11 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
 
   if (!m_ftpauth.empty())
   {
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // Who names ssl or tls wants the password encrypted: a server (or one in
+    // between) that refuses TLS gets no login in clear. "any" only tries.
+    const bool required = m_ftpauth == "ssl" || m_ftpauth == "tls";
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     static_cast<long>(required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (m_ftpauth == "any")
       curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_DEFAULT));
     else if (m_ftpauth == "ssl")
@@ -1287,12 +1292,16 @@ bool CCurlFile::Exists(const CURL& url)
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody);
-  if (url2.IsProtocol("ftp") || url2.IsProtocol("ftps"))
+  // Without a body libcurl sends nothing about a folder; only a CWD into it
+  // shows whether it is there.
+  const std::string& name = url2.GetFileName();
+  const bool folder = name.empty() || name.back() == '/';
+  const bool ftp = url2.IsProtocol("ftp") || url2.IsProtocol("ftps");
+  if (ftp)
   {
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD,
-                     static_cast<long>(url2.GetFileName() == "/" ? CURLFTPMETHOD_SINGLECWD
-                                                                 : CURLFTPMETHOD_NOCWD));
+                     static_cast<long>(folder ? CURLFTPMETHOD_SINGLECWD : CURLFTPMETHOD_NOCWD));
   }
 
   const CURLcode result = curl_easy_perform(h);
@@ -1309,7 +1318,8 @@ bool CCurlFile::Exists(const CURL& url)
       CLog::Log(LOGERROR, "CCurlFile::Exists - Failed: HTTP returned error %ld for %s", code,
                 url.GetRedacted().c_str());
   }
-  else if (result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_REMOTE_FILE_NOT_FOUND)
+  else if (result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_REMOTE_FILE_NOT_FOUND &&
+           !(ftp && folder && result == CURLE_REMOTE_ACCESS_DENIED))
   {
     CLog::Log(LOGERROR, "CCurlFile::Exists - Failed: %s(%d) for %s", curl_easy_strerror(result),
               static_cast<int>(result), url.GetRedacted().c_str());

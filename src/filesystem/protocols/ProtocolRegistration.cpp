@@ -2,6 +2,7 @@
 
 #include "filesystem/CurlFile.h"
 #include "filesystem/DirectoryFactory.h"
+#include "filesystem/FTPDirectory.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
@@ -63,6 +64,9 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32, &NewDirectory<CWin32Directory>);
   CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
   CDirectoryFactory::Register(DirectoryImplementation::HTTP, &NewDirectory<CHTTPDirectory>);
+
+  // FTP servers.
+  CDirectoryFactory::Register(DirectoryImplementation::FTP, &NewDirectory<CFTPDirectory>);
 
   // Special paths.
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
