@@ -1041,6 +1041,34 @@ bool CCurlFile::Open(const CURL& url)
   return true;
 }
 
+long CCurlFile::ConnectRequest(const CURL& correctedUrl)
+{
+  if (!g_curlInterface.IsLoaded())
+  {
+    CLog::Log(LOGERROR, "CurlFile::Open: curl interface not loaded");
+    return -1;
+  }
+  m_opened = true;
+  if (!m_state->m_easyHandle)
+    g_curlInterface.easy_aquire(correctedUrl.GetProtocol().c_str(),
+                                correctedUrl.GetHostName().c_str(), &m_state->m_easyHandle,
+                                &m_state->m_multiHandle);
+  ApplyCommonOptions(m_state.get());
+  ApplyRequestHeaders(m_state.get());
+  m_state->m_sendRange = false;
+  m_httpresponse = m_state->Connect(m_bufferSize);
+  return m_httpresponse;
+}
+
+void CCurlFile::TakeEffectiveUrl()
+{
+  char* effective = nullptr;
+  if (m_state->m_easyHandle &&
+      curl_easy_getinfo(m_state->m_easyHandle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+      effective)
+    m_url = effective;
+}
+
 bool CCurlFile::OpenForWrite(const CURL& url, bool bOverWrite)
 {
   if (m_opened)

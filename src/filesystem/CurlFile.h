@@ -107,6 +107,13 @@ protected:
   void ApplyCommonOptions(CReadState* state);
   void ApplyRequestHeaders(CReadState* state);
   bool OpenForWriteInternal(const CURL& url);
+  // For requests of subclasses, after ParseAndCorrectUrl of the URL: the
+  // object opened, a session when the state has none, the options and
+  // request headers, the connect (without a range). The response code; 0 when
+  // nothing answered, -1 when it could not be read.
+  long ConnectRequest(const CURL& correctedUrl);
+  // libcurl's effective URL (after redirects) becomes the URL member.
+  void TakeEffectiveUrl();
 
   std::unique_ptr<CReadState> m_state;
   std::unique_ptr<CReadState> m_oldState;

@@ -1,6 +1,8 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 
 #include "filesystem/CurlFile.h"
+#include "filesystem/DAVDirectory.h"
+#include "filesystem/DAVFile.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/FTPDirectory.h"
 #include "filesystem/FileFactory.h"
@@ -65,8 +67,10 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
   CDirectoryFactory::Register(DirectoryImplementation::HTTP, &NewDirectory<CHTTPDirectory>);
 
-  // FTP servers.
+  // FTP and WebDAV servers.
   CDirectoryFactory::Register(DirectoryImplementation::FTP, &NewDirectory<CFTPDirectory>);
+  CFileFactory::Register(FileImplementation::DAV, &NewFile<CDAVFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::DAV, &NewDirectory<CDAVDirectory>);
 
   // Special paths.
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);
