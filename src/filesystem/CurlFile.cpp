@@ -21,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +42,7 @@ namespace
 constexpr long ProxyTypes[] = {CURLPROXY_HTTP, CURLPROXY_SOCKS4, CURLPROXY_SOCKS4A,
                                CURLPROXY_SOCKS5, CURLPROXY_SOCKS5_HOSTNAME};
 constexpr unsigned MinimumPollMs = 200;
+constexpr unsigned NoDescriptorSleepMs = 100;
 
 std::shared_ptr<const CurlServices> Services()
 {
@@ -166,6 +168,10 @@ public:
   bool m_bFirstLoop = true;
   bool m_isPaused = false;
   bool m_sendRange = true;
+  // A broken transfer may be taken up again at its position. An FTP
+  // listing cannot: the server would send it again from its start, and one
+  // that always breaks off would be fetched for ever.
+  bool m_resumable = true;
   // The transfer finished cleanly; what is buffered is all there is.
   bool m_done = false;
   // The transfer failed for good: reads answer -1, not the end.
@@ -388,6 +394,22 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       if (curl_multi_timeout(m_multiHandle, &timeout) != CURLM_OK || timeout == -1 ||
           timeout < static_cast<long>(MinimumPollMs))
         timeout = MinimumPollMs;
+      // Without a descriptor (a data connection that libcurl has yet to
+      // start) a poll would sleep the whole time-out, and libcurl starts it
+      // only when called again.
+      fd_set readable;
+      fd_set writable;
+      fd_set failed;
+      FD_ZERO(&readable);
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      int highest = -1;
+      if (curl_multi_fdset(m_multiHandle, &readable, &writable, &failed, &highest) == CURLM_OK &&
+          highest == -1)
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(NoDescriptorSleepMs));
+        continue;
+      }
       // poll, unlike select, has no limit on descriptor numbers.
       if (curl_multi_poll(m_multiHandle, nullptr, 0, static_cast<int>(timeout), nullptr) !=
           CURLM_OK)
@@ -436,7 +458,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
 
       if ((code == CURLE_COULDNT_CONNECT || code == CURLE_PARTIAL_FILE ||
            code == CURLE_OPERATION_TIMEDOUT || code == CURLE_RECV_ERROR) &&
-          !m_bFirstLoop)
+          !m_bFirstLoop && m_resumable)
       {
         retryable = true;
       }
@@ -970,6 +992,9 @@ bool CCurlFile::Open(const CURL& url)
   ApplyCommonOptions(m_state.get());
   ApplyRequestHeaders(m_state.get());
   m_state->m_sendRange = m_seekable;
+  const std::string& name = url2.GetFileName();
+  m_state->m_resumable = !((url2.IsProtocol("ftp") || url2.IsProtocol("ftps")) &&
+                           (name.empty() || name.back() == '/'));
 
   m_httpresponse = m_state->Connect(m_bufferSize);
   if (m_httpresponse <= 0 || m_httpresponse >= 400)

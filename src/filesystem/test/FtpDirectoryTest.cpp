@@ -315,11 +315,6 @@ TEST_F(FtpDirectoryTest, FilesReadAndSeekByteExact)
     for (const unsigned flags : {0u, static_cast<unsigned>(XFILE::FILE_OPEN_NO_CACHE)})
     {
       SCOPED_TRACE(flags);
-      // Through the cache's thread, a transfer on vsftpd's reused control
-      // connection now and then never gets its data connection from this
-      // libcurl (no connect is tried); vsftpd is read straight.
-      if (flags == 0 && std::string(server.name) == "vsftpd")
-        continue;
       CFile file;
       ASSERT_TRUE(file.Open(url, flags));
       EXPECT_EQ(file.GetLength(), BigSize);
