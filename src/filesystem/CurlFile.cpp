@@ -1204,6 +1204,11 @@ bool CCurlFile::ReadString(char* szLine, int iLineLength)
   return m_state->ReadString(szLine, iLineLength);
 }
 
+bool CCurlFile::HasFailed() const
+{
+  return m_state->m_failed;
+}
+
 int64_t CCurlFile::Seek(int64_t iFilePosition, int iWhence)
 {
   if (!m_seekable || !m_opened)

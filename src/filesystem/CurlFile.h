@@ -39,6 +39,9 @@ public:
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
   ssize_t Write(const void* lpBuf, size_t uiBufSize) override;
   bool ReadString(char* szLine, int iLineLength) override;
+  // Whether the open transfer broke off: a reader that got false from
+  // ReadString tells a cut answer from its end.
+  bool HasFailed() const;
   int64_t Seek(int64_t iFilePosition, int iWhence = SEEK_SET) override;
   void Close() override;
   int64_t GetPosition() override;

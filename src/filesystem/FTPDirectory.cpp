@@ -92,8 +92,10 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
       item->m_dateTime.SetFromUTCDateTime(static_cast<time_t>(parser.GetTime()));
     items.Add(item);
   }
+  // A listing cut off by the server or the network is no listing.
+  const bool failed = reader.HasFailed();
   reader.Close();
-  return true;
+  return !failed;
 }
 
 bool CFTPDirectory::Exists(const CURL& url)

@@ -451,3 +451,14 @@ TEST_F(FtpDirectoryTest, TransferModesAndTls)
   m_curl.Update([other](CurlServices& curl) { curl.getCaInfo = [other] { return other; }; });
   EXPECT_EQ(Fetch(tls + "|auth=tls"), "(failed)");
 }
+
+// The server reports a broken listing after two lines: no listing, and no
+// fetching it again and again.
+TEST_F(FtpDirectoryTest, ACutListingIsNoListing)
+{
+  testsupport::CPythonServer cut(std::string(PEMTAR_TEST_DATA) + "/ftp_cut_listing.py");
+  ASSERT_TRUE(cut.Running());
+  CFileItemList items;
+  EXPECT_FALSE(XFILE::CFTPDirectory().GetDirectory(
+      CURL("ftp://127.0.0.1:" + std::to_string(cut.Port()) + "/"), items));
+}
