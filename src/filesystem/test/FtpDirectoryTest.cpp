@@ -462,3 +462,18 @@ TEST_F(FtpDirectoryTest, ACutListingIsNoListing)
   EXPECT_FALSE(XFILE::CFTPDirectory().GetDirectory(
       CURL("ftp://127.0.0.1:" + std::to_string(cut.Port()) + "/"), items));
 }
+
+TEST_F(FtpDirectoryTest, NamesThatWouldBeginOptionsAreLeftOut)
+{
+  // In a path, "|" and "?" begin the request's options: such a name could
+  // switch the transfer to an address of the server's choosing.
+  const std::filesystem::path folder = TheServers().vsftpd.Root() / "odd";
+  std::filesystem::create_directories(folder);
+  testsupport::WriteFile(folder / "plain.txt", "plain");
+  testsupport::WriteFile(folder / "x|active=10.1.2.3", "pipe");
+  testsupport::WriteFile(folder / "y?auth", "question");
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CFTPDirectory().GetDirectory(CURL(TheServers().vsftpd.Url("odd/")), items));
+  ASSERT_EQ(items.Size(), 1);
+  EXPECT_EQ(items[0]->GetLabel(), "plain.txt");
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -139,4 +140,26 @@ TEST(FtpListParserTest, DatesWithoutAYearAreNotInTheFuture)
     parser.ParseTime(text);
     EXPECT_EQ(parser.GetTime(), -1) << text;
   }
+}
+
+TEST(FtpListParserTest, SummerDatesFollowTheZone)
+{
+  // Listings give local wall-clock times; in summer the zone is an hour
+  // nearer UTC than in winter.
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  CFtpListParser parser(Now);
+  parser.ParseTime("Jul  4 2021");
+  const int64_t summer = parser.GetTime();
+  parser.ParseTime("Jan  4 2021");
+  const int64_t winter = parser.GetTime();
+  if (zone)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(summer, 1625371200); // 2021-07-04 04:00 UTC
+  EXPECT_EQ(winter, 1609736400); // 2021-01-04 05:00 UTC
 }
