@@ -21,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +42,7 @@ namespace
 constexpr long ProxyTypes[] = {CURLPROXY_HTTP, CURLPROXY_SOCKS4, CURLPROXY_SOCKS4A,
                                CURLPROXY_SOCKS5, CURLPROXY_SOCKS5_HOSTNAME};
 constexpr unsigned MinimumPollMs = 200;
+constexpr unsigned NoDescriptorSleepMs = 100;
 
 std::shared_ptr<const CurlServices> Services()
 {
@@ -166,6 +168,10 @@ public:
   bool m_bFirstLoop = true;
   bool m_isPaused = false;
   bool m_sendRange = true;
+  // A broken transfer may be taken up again at its position. An FTP
+  // listing cannot: the server would send it again from its start, and one
+  // that always breaks off would be fetched for ever.
+  bool m_resumable = true;
   // The transfer finished cleanly; what is buffered is all there is.
   bool m_done = false;
   // The transfer failed for good: reads answer -1, not the end.
@@ -388,6 +394,22 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       if (curl_multi_timeout(m_multiHandle, &timeout) != CURLM_OK || timeout == -1 ||
           timeout < static_cast<long>(MinimumPollMs))
         timeout = MinimumPollMs;
+      // Without a descriptor (a data connection that libcurl has yet to
+      // start) a poll would sleep the whole time-out, and libcurl starts it
+      // only when called again.
+      fd_set readable;
+      fd_set writable;
+      fd_set failed;
+      FD_ZERO(&readable);
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      int highest = -1;
+      if (curl_multi_fdset(m_multiHandle, &readable, &writable, &failed, &highest) == CURLM_OK &&
+          highest == -1)
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(NoDescriptorSleepMs));
+        continue;
+      }
       // poll, unlike select, has no limit on descriptor numbers.
       if (curl_multi_poll(m_multiHandle, nullptr, 0, static_cast<int>(timeout), nullptr) !=
           CURLM_OK)
@@ -436,7 +458,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
 
       if ((code == CURLE_COULDNT_CONNECT || code == CURLE_PARTIAL_FILE ||
            code == CURLE_OPERATION_TIMEDOUT || code == CURLE_RECV_ERROR) &&
-          !m_bFirstLoop)
+          !m_bFirstLoop && m_resumable)
       {
         retryable = true;
       }
@@ -655,8 +677,9 @@ void CCurlFile::ParseAndCorrectUrl(CURL& url2)
     }
 
     std::string filename = url2.GetFileName();
+    // Back into the charset that the listing read the server's name in.
     if (url2.GetProtocolOption("utf8") == "0")
-      CCharsetConverter::Utf8ToSystem(filename);
+      CCharsetConverter::Utf8ToGuiCharset(filename);
     std::vector<std::string> pieces;
     TextUtils::Tokenize(filename, pieces, "/");
     std::string encoded;
@@ -850,7 +873,11 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
 
   if (!m_ftpauth.empty())
   {
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // Who names ssl or tls wants the password encrypted: a server (or one in
+    // between) that refuses TLS gets no login in clear. "any" only tries.
+    const bool required = m_ftpauth == "ssl" || m_ftpauth == "tls";
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     static_cast<long>(required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (m_ftpauth == "any")
       curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_DEFAULT));
     else if (m_ftpauth == "ssl")
@@ -965,6 +992,9 @@ bool CCurlFile::Open(const CURL& url)
   ApplyCommonOptions(m_state.get());
   ApplyRequestHeaders(m_state.get());
   m_state->m_sendRange = m_seekable;
+  const std::string& name = url2.GetFileName();
+  m_state->m_resumable = !((url2.IsProtocol("ftp") || url2.IsProtocol("ftps")) &&
+                           (name.empty() || name.back() == '/'));
 
   m_httpresponse = m_state->Connect(m_bufferSize);
   if (m_httpresponse <= 0 || m_httpresponse >= 400)
@@ -1034,6 +1064,34 @@ bool CCurlFile::Open(const CURL& url)
     m_url = effective;
   }
   return true;
+}
+
+long CCurlFile::ConnectRequest(const CURL& correctedUrl)
+{
+  if (!g_curlInterface.IsLoaded())
+  {
+    CLog::Log(LOGERROR, "CurlFile::Open: curl interface not loaded");
+    return -1;
+  }
+  m_opened = true;
+  if (!m_state->m_easyHandle)
+    g_curlInterface.easy_aquire(correctedUrl.GetProtocol().c_str(),
+                                correctedUrl.GetHostName().c_str(), &m_state->m_easyHandle,
+                                &m_state->m_multiHandle);
+  ApplyCommonOptions(m_state.get());
+  ApplyRequestHeaders(m_state.get());
+  m_state->m_sendRange = false;
+  m_httpresponse = m_state->Connect(m_bufferSize);
+  return m_httpresponse;
+}
+
+void CCurlFile::TakeEffectiveUrl()
+{
+  char* effective = nullptr;
+  if (m_state->m_easyHandle &&
+      curl_easy_getinfo(m_state->m_easyHandle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+      effective)
+    m_url = effective;
 }
 
 bool CCurlFile::OpenForWrite(const CURL& url, bool bOverWrite)
@@ -1144,6 +1202,11 @@ bool CCurlFile::ReadString(char* szLine, int iLineLength)
   if (!m_opened || m_forWrite)
     return false;
   return m_state->ReadString(szLine, iLineLength);
+}
+
+bool CCurlFile::HasFailed() const
+{
+  return m_state->m_failed;
 }
 
 int64_t CCurlFile::Seek(int64_t iFilePosition, int iWhence)
@@ -1287,12 +1350,16 @@ bool CCurlFile::Exists(const CURL& url)
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody);
-  if (url2.IsProtocol("ftp") || url2.IsProtocol("ftps"))
+  // Without a body libcurl sends nothing about a folder; only a CWD into it
+  // shows whether it is there.
+  const std::string& name = url2.GetFileName();
+  const bool folder = name.empty() || name.back() == '/';
+  const bool ftp = url2.IsProtocol("ftp") || url2.IsProtocol("ftps");
+  if (ftp)
   {
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD,
-                     static_cast<long>(url2.GetFileName() == "/" ? CURLFTPMETHOD_SINGLECWD
-                                                                 : CURLFTPMETHOD_NOCWD));
+                     static_cast<long>(folder ? CURLFTPMETHOD_SINGLECWD : CURLFTPMETHOD_NOCWD));
   }
 
   const CURLcode result = curl_easy_perform(h);
@@ -1309,7 +1376,8 @@ bool CCurlFile::Exists(const CURL& url)
       CLog::Log(LOGERROR, "CCurlFile::Exists - Failed: HTTP returned error %ld for %s", code,
                 url.GetRedacted().c_str());
   }
-  else if (result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_REMOTE_FILE_NOT_FOUND)
+  else if (result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_REMOTE_FILE_NOT_FOUND &&
+           !(ftp && folder && result == CURLE_REMOTE_ACCESS_DENIED))
   {
     CLog::Log(LOGERROR, "CCurlFile::Exists - Failed: %s(%d) for %s", curl_easy_strerror(result),
               static_cast<int>(result), url.GetRedacted().c_str());

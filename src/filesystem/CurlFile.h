@@ -39,6 +39,9 @@ public:
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
   ssize_t Write(const void* lpBuf, size_t uiBufSize) override;
   bool ReadString(char* szLine, int iLineLength) override;
+  // Whether the open transfer broke off: a reader that got false from
+  // ReadString tells a cut answer from its end.
+  bool HasFailed() const;
   int64_t Seek(int64_t iFilePosition, int iWhence = SEEK_SET) override;
   void Close() override;
   int64_t GetPosition() override;
@@ -113,6 +116,13 @@ protected:
   void ApplyCommonOptions(CReadState* state);
   void ApplyRequestHeaders(CReadState* state);
   bool OpenForWriteInternal(const CURL& url);
+  // For requests of subclasses, after ParseAndCorrectUrl of the URL: the
+  // object opened, a session when the state has none, the options and
+  // request headers, the connect (without a range). The response code; 0 when
+  // nothing answered, -1 when it could not be read.
+  long ConnectRequest(const CURL& correctedUrl);
+  // libcurl's effective URL (after redirects) becomes the URL member.
+  void TakeEffectiveUrl();
 
   std::unique_ptr<CReadState> m_state;
   std::unique_ptr<CReadState> m_oldState;

@@ -129,11 +129,13 @@ inline bool MakeTestCertificates(const std::filesystem::path& folder, const std:
 class CNginxServer
 {
 public:
-  // extraLocations: further location blocks of the server.
-  explicit CNginxServer(const std::string& extraLocations = "", bool withTls = false)
+  // extraLocations: further location blocks of the server; mainContext:
+  // directives before all others (load_module).
+  explicit CNginxServer(const std::string& extraLocations = "", bool withTls = false,
+                        const std::string& mainContext = "")
       : m_folder("pemtar-nginx")
   {
-    Start(extraLocations, withTls);
+    Start(extraLocations, withTls, mainContext);
   }
   ~CNginxServer() { StopProcess(m_pid); }
   CNginxServer(const CNginxServer&) = delete;
@@ -160,7 +162,7 @@ public:
   std::string AccessLog() const { return ReadFile(m_folder / "access.log"); }
 
 private:
-  void Start(const std::string& extraLocations, bool withTls)
+  void Start(const std::string& extraLocations, bool withTls, const std::string& mainContext)
   {
     if (!m_folder.IsValid() || !HaveTool("nginx"))
       return;
@@ -181,8 +183,9 @@ private:
               dir + "nginx-server.key;\n";
       std::filesystem::remove(m_folder / "nginx.pid");
       WriteFile(m_folder / "nginx.conf",
-                "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                "pid " +
+                mainContext +
+                    "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                    "pid " +
                     dir + "nginx.pid;\nerror_log " + dir +
                     "error.log info;\n"
                     "events { worker_connections 256; }\n"

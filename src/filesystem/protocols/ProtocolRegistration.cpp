@@ -1,7 +1,10 @@
 #include "filesystem/protocols/ProtocolRegistration.h"
 
 #include "filesystem/CurlFile.h"
+#include "filesystem/DAVDirectory.h"
+#include "filesystem/DAVFile.h"
 #include "filesystem/DirectoryFactory.h"
+#include "filesystem/FTPDirectory.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/HTTPFile.h"
@@ -73,6 +76,11 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::Win32, &NewDirectory<CWin32Directory>);
   CDirectoryFactory::Register(DirectoryImplementation::Stack, &NewDirectory<CStackDirectory>);
   CDirectoryFactory::Register(DirectoryImplementation::HTTP, &NewDirectory<CHTTPDirectory>);
+
+  // FTP and WebDAV servers.
+  CDirectoryFactory::Register(DirectoryImplementation::FTP, &NewDirectory<CFTPDirectory>);
+  CFileFactory::Register(FileImplementation::DAV, &NewFile<CDAVFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::DAV, &NewDirectory<CDAVDirectory>);
 
   // Special paths.
   CFileFactory::Register(FileImplementation::SpecialProtocol, &NewFile<CSpecialProtocolFile>);

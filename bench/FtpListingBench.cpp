@@ -1,0 +1,132 @@
+// Listing a 10,000-entry folder of a private vsftpd through
+// XFILE::CDirectory (the LIST fetch, the line parser and the items) against a
+// bare libcurl LIST fetch of the same folder, in the same run: what parsing
+// the lines and building the items cost over the transfer itself.
+
+#include "filesystem/Directory.h"
+#include "filesystem/IDirectory.h"
+#include "items/FileItemList.h"
+#include "testsupport/FtpTestServers.h"
+#include "testsupport/VfsWiring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+// The system's CURL (a URL) and libcurl's handle type share a name: libcurl
+// is declared in a namespace of its own, its C functions link as ever.
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <ctime>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+namespace bare
+{
+#include <curl/curl.h>
+}
+using namespace bare;
+
+namespace
+{
+
+constexpr int Entries = 10000;
+
+using Clock = std::chrono::steady_clock;
+
+size_t Append(char* data, size_t size, size_t count, void* text)
+{
+  static_cast<std::string*>(text)->append(data, size * count);
+  return size * count;
+}
+
+// Seconds for one listing; negative when it failed or fell short.
+double ThroughCDirectory(const std::string& url)
+{
+  const Clock::time_point start = Clock::now();
+  CFileItemList items;
+  if (!XFILE::CDirectory::GetDirectory(url, items, "", XFILE::LIST_BYPASS_CACHE) ||
+      items.Size() != Entries)
+  {
+    std::fprintf(stderr, "CDirectory listed %d entries\n", items.Size());
+    return -1.0;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ThroughLibcurl(bare::CURL* curl, const std::string& url)
+{
+  const Clock::time_point start = Clock::now();
+  std::string text;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+  if (curl_easy_perform(curl) != CURLE_OK || text.empty())
+    return -1.0;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& state)
+{
+  testsupport::WireVfs();
+  testsupport::CVsftpdServer server;
+  if (!server.Running())
+  {
+    state.SkipWithError("vsftpd did not start");
+    return;
+  }
+  std::filesystem::create_directories(server.Root() / "many");
+  for (int i = 0; i < Entries; ++i)
+    testsupport::WriteFile(server.Root() / "many" / ("entry " + std::to_string(i) + ".mp3"),
+                           std::string(static_cast<size_t>(i % 100), 'x'));
+  const std::string url = server.Url("many/");
+
+  bare::CURL* curl = curl_easy_init();
+  // One warm-up of each, so that neither pays for first connections.
+  if (!curl || ThroughCDirectory(url) < 0 || ThroughLibcurl(curl, url) < 0)
+  {
+    state.SkipWithError("a warm-up listing failed");
+    if (curl)
+      curl_easy_cleanup(curl);
+    return;
+  }
+
+  double directorySeconds = 0;
+  double curlSeconds = 0;
+  for (auto _ : state)
+  {
+    const double directory = ThroughCDirectory(url);
+    const double bare = ThroughLibcurl(curl, url);
+    if (directory < 0 || bare < 0)
+    {
+      state.SkipWithError(directory < 0 ? "the CDirectory listing failed"
+                                        : "the bare libcurl listing failed");
+      break;
+    }
+    directorySeconds += directory;
+    curlSeconds += bare;
+  }
+  curl_easy_cleanup(curl);
+  if (directorySeconds <= 0 || curlSeconds <= 0)
+    return;
+
+  const double runs = static_cast<double>(state.iterations());
+  const double directoryMs = 1000.0 * directorySeconds / runs;
+  const double curlMs = 1000.0 * curlSeconds / runs;
+  state.counters["cdirectory_ms"] = directoryMs;
+  state.counters["libcurl_ms"] = curlMs;
+  state.counters["cdirectory_over_libcurl"] = directoryMs / curlMs;
+  std::printf("CDirectory: %.1f ms (LIST, parsing, items), bare libcurl LIST: %.1f ms, ratio "
+              "CDirectory/libcurl: %.2f\n",
+              directoryMs, curlMs, directoryMs / curlMs);
+}
+
+} // namespace
+
+BENCHMARK(BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

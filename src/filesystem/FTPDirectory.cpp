@@ -1,0 +1,109 @@
+#include "filesystem/FTPDirectory.h"
+
+#include "core/CharsetConverter.h"
+#include "core/Log.h"
+#include "filesystem/CurlFile.h"
+#include "filesystem/FtpListParser.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <memory>
+#include <string>
+
+namespace XFILE
+{
+
+namespace
+{
+constexpr int LineSize = 1284;
+
+// A path holds a name as it is, and "|" and "?" begin a URL's options there:
+// such a name would open another file and could set the request's options.
+bool FitsInPath(const std::string& name)
+{
+  return name.find_first_of("|?") == std::string::npos;
+}
+} // namespace
+
+CFTPDirectory::CFTPDirectory() = default;
+
+CFTPDirectory::~CFTPDirectory() = default;
+
+bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
+{
+  CCurlFile reader;
+
+  CURL url(url2);
+  std::string path = url.GetFileName();
+  if (!path.empty() && path.back() != '/')
+  {
+    path += "/";
+    url.SetFileName(path);
+  }
+
+  if (!reader.Open(url))
+    return false;
+
+  const bool serverNotUseUTF8 = url.GetProtocolOption("utf8") == "0";
+
+  CFtpListParser parser;
+  char buffer[LineSize];
+  while (reader.ReadString(buffer, LineSize))
+  {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
+
+    if (!parser.Parse(line))
+      continue;
+
+    const std::string& raw = parser.GetName();
+    if (raw.empty() || (!parser.MayChangeInto() && !parser.MayRetrieve()) || raw == "." ||
+        raw == "..")
+      continue;
+
+    std::string name = raw;
+    CCharsetConverter::UnknownToUtf8(name);
+    if (name.empty())
+      continue;
+    if (!FitsInPath(name))
+    {
+      CLog::Log(LOGDEBUG, "CFTPDirectory::GetDirectory - skipped an entry whose name holds | or ?");
+      continue;
+    }
+
+    if (serverNotUseUTF8 || name != raw)
+      url.SetProtocolOption("utf8", "0");
+    else
+      url.RemoveProtocolOption("utf8");
+
+    auto item = std::make_shared<CFileItem>(name);
+    item->m_bIsFolder = parser.MayChangeInto();
+    std::string filePath = path + name;
+    if (item->m_bIsFolder && filePath.back() != '/')
+      filePath += '/';
+    url.SetFileName(filePath);
+    item->SetPath(url.Get());
+    item->m_dwSize = static_cast<int64_t>(parser.GetSize());
+    // The listing's fields are local time; an entry without a date keeps none.
+    if (parser.GetTime() != -1)
+      item->m_dateTime.SetFromUTCDateTime(static_cast<time_t>(parser.GetTime()));
+    items.Add(item);
+  }
+  // A listing cut off by the server or the network is no listing.
+  const bool failed = reader.HasFailed();
+  reader.Close();
+  return !failed;
+}
+
+bool CFTPDirectory::Exists(const CURL& url)
+{
+  std::string path = url.Get();
+  PathUtils::AddSlashAtEnd(path);
+  CCurlFile ftp;
+  return ftp.Exists(CURL(path));
+}
+
+} // namespace XFILE

@@ -1,0 +1,255 @@
+#include "filesystem/FtpListParser.h"
+
+#include "core/RegExp.h"
+#include "core/TextUtils.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace
+{
+const char* const Months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                              "jul", "aug", "sep", "oct", "nov", "dec"};
+
+// 0 for January; a name that is no month counts as January.
+int MonthIndex(const std::string& name)
+{
+  for (int i = 0; i < 12; ++i)
+  {
+    if (TextUtils::EqualsNoCase(name, Months[i]))
+      return i;
+  }
+  return 0;
+}
+
+int Number(const std::string& text)
+{
+  return std::atoi(text.c_str());
+}
+
+// Whole digits only; what does not fit in 64 bits is no size.
+uint64_t Size(const std::string& text)
+{
+  uint64_t size = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (error != std::errc() || end != text.data() + text.size())
+    return 0;
+  return size;
+}
+
+// The target of a link's "name -> target" goes.
+std::string WithoutLinkTarget(const std::string& name)
+{
+  const size_t arrow = name.find(" -> ");
+  return arrow == std::string::npos ? name : name.substr(0, arrow);
+}
+} // namespace
+
+struct CFtpListParser::Patterns
+{
+  Patterns()
+  {
+    unixLong.RegComp(R"(^([-bcdlps])([-rwxXsStT]{9})\s+(\d+)\s+(\w+)\s+(\w+)\s+(\d+)\s+)"
+                     R"(([A-Za-z]{3}\s+\d{1,2}\s+[:\d]{4,5})\s+(.+)$)");
+    netware.RegComp(R"(^([-d])\s+(\[[-SRWCIEMFA]{8}\])\s+(\w+)\s+(\d+)\s+)"
+                    R"(([A-Za-z]{3}\s+\d{1,2}\s+[:\d]{4,5})\s+(.+)$)");
+    loose.RegComp(R"(^([-dl])([-rwx]{9}|)\s+(.*)\s+(\d+|)\s+)"
+                  R"(([A-Za-z]{3}\s+\d{1,2}\s+[:\d]{4,5})\s+(.+)$)");
+    eplf.RegComp(R"(^\+([^\s]+)\s(.+)$)");
+    vms.RegComp(R"(^([^;]+);(\d+)\s+([\d/]+)\s+(\d{1,2}-[A-Za-z]{3}-\d{4}\s+\d{2}:\d{2}(:\d{2})?))"
+                R"(\s+\[([^\]]+)\]\s+\(([^\)]+)\)$)");
+    msdos.RegComp(R"(^(\d{2}-\d{2}-\d{2}\s+\d{2}:\d{2}[AP]M)\s+(<DIR>|[\d]+)\s+(.+)$)");
+
+    eplfType.RegComp(R"((\+|,)(r|/),)");
+    eplfSize.RegComp(R"((\+|,)s(\d+),)");
+    eplfTime.RegComp(R"((\+|,)m(\d+),)");
+    vmsFolder.RegComp(R"(\.DIR$)");
+
+    monthDay.RegComp(R"(^([A-Za-z]{3})\s+(\d{1,2})\s+([:\d]{4,5})$)");
+    hourMinute.RegComp(R"(^(\d{2}):(\d{2})$)");
+    vmsDate.RegComp(R"(^(\d{1,2})-([A-Za-z]{3})-(\d{4})\s+(\d{2}):(\d{2})(:(\d{2}))?$)");
+    dosDate.RegComp(R"(^(\d{2})-(\d{2})-(\d{2})\s+(\d{2}):(\d{2})([AP]M)$)");
+  }
+
+  CRegExp unixLong;
+  CRegExp netware;
+  CRegExp loose;
+  CRegExp eplf;
+  CRegExp vms;
+  CRegExp msdos;
+  CRegExp eplfType;
+  CRegExp eplfSize;
+  CRegExp eplfTime;
+  CRegExp vmsFolder;
+  CRegExp monthDay;
+  CRegExp hourMinute;
+  CRegExp vmsDate;
+  CRegExp dosDate;
+};
+
+CFtpListParser::CFtpListParser() : CFtpListParser(std::time(nullptr)) {}
+
+CFtpListParser::CFtpListParser(std::time_t now)
+    : m_patterns(std::make_unique<Patterns>()), m_now(now)
+{}
+
+CFtpListParser::~CFtpListParser() = default;
+
+void CFtpListParser::Clear()
+{
+  m_name.clear();
+  m_mayChangeInto = false;
+  m_mayRetrieve = false;
+  m_size = 0;
+  m_time = -1;
+}
+
+bool CFtpListParser::Parse(const std::string& line)
+{
+  Clear();
+  Patterns& re = *m_patterns;
+
+  if (re.unixLong.RegFind(line) == 0)
+  {
+    const char type = re.unixLong.GetMatch(1)[0];
+    m_name = type == 'l' ? WithoutLinkTarget(re.unixLong.GetMatch(8)) : re.unixLong.GetMatch(8);
+    m_mayChangeInto = type == 'd' || type == 'l';
+    m_mayRetrieve = type == '-' || type == 'l';
+    m_size = Size(re.unixLong.GetMatch(6));
+    ParseTime(re.unixLong.GetMatch(7));
+    return true;
+  }
+  if (re.netware.RegFind(line) == 0)
+  {
+    const char type = re.netware.GetMatch(1)[0];
+    m_name = re.netware.GetMatch(6);
+    m_mayChangeInto = type == 'd';
+    m_mayRetrieve = type == '-';
+    m_size = Size(re.netware.GetMatch(4));
+    ParseTime(re.netware.GetMatch(5));
+    return true;
+  }
+  if (re.loose.RegFind(line) == 0)
+  {
+    const char type = re.loose.GetMatch(1)[0];
+    m_name = type == 'l' ? WithoutLinkTarget(re.loose.GetMatch(6)) : re.loose.GetMatch(6);
+    m_mayChangeInto = type == 'd' || type == 'l';
+    m_mayRetrieve = type == '-' || type == 'l';
+    m_size = Size(re.loose.GetMatch(4));
+    ParseTime(re.loose.GetMatch(5));
+    return true;
+  }
+  if (re.eplf.RegFind(line) == 0)
+  {
+    m_name = re.eplf.GetMatch(2);
+    // The facts' own leading "+" opens the first fact, as a comma opens the
+    // others.
+    const std::string facts = "+" + re.eplf.GetMatch(1);
+    if (re.eplfType.RegFind(facts) >= 0)
+    {
+      m_mayChangeInto = re.eplfType.GetMatch(2) == "/";
+      m_mayRetrieve = re.eplfType.GetMatch(2) == "r";
+    }
+    if (re.eplfSize.RegFind(facts) >= 0)
+      m_size = Size(re.eplfSize.GetMatch(2));
+    if (re.eplfTime.RegFind(facts) >= 0)
+    {
+      int64_t seconds = 0;
+      const std::string text = re.eplfTime.GetMatch(2);
+      if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc())
+        m_time = seconds;
+    }
+    return true;
+  }
+  if (re.vms.RegFind(line) == 0)
+  {
+    m_name = re.vms.GetMatch(1);
+    if (re.vmsFolder.RegFind(m_name) >= 0)
+    {
+      m_name.erase(m_name.size() - 4);
+      m_mayChangeInto = true;
+    }
+    else
+    {
+      m_mayRetrieve = true;
+    }
+    ParseTime(re.vms.GetMatch(4));
+    return true;
+  }
+  if (re.msdos.RegFind(line) == 0)
+  {
+    m_name = re.msdos.GetMatch(3);
+    if (re.msdos.GetMatch(2) == "<DIR>")
+    {
+      m_mayChangeInto = true;
+    }
+    else
+    {
+      m_mayRetrieve = true;
+      m_size = Size(re.msdos.GetMatch(2));
+    }
+    ParseTime(re.msdos.GetMatch(1));
+    return true;
+  }
+  return false;
+}
+
+void CFtpListParser::ParseTime(std::string text)
+{
+  Patterns& re = *m_patterns;
+  tm fields{};
+  // Whether summer time applies is the calendar's business, as for local files.
+  fields.tm_isdst = -1;
+
+  if (re.monthDay.RegFind(text) == 0)
+  {
+    fields.tm_mon = MonthIndex(re.monthDay.GetMatch(1));
+    fields.tm_mday = Number(re.monthDay.GetMatch(2));
+    const std::string yearOrTime = re.monthDay.GetMatch(3);
+    if (re.hourMinute.RegFind(yearOrTime) == 0)
+    {
+      fields.tm_hour = Number(re.hourMinute.GetMatch(1));
+      fields.tm_min = Number(re.hourMinute.GetMatch(2));
+      // Listings leave the year out for the last months: a date after today
+      // is of last year.
+      tm now{};
+      localtime_r(&m_now, &now);
+      const bool later = fields.tm_mon > now.tm_mon ||
+                         (fields.tm_mon == now.tm_mon && fields.tm_mday > now.tm_mday);
+      fields.tm_year = later ? now.tm_year - 1 : now.tm_year;
+    }
+    else
+    {
+      fields.tm_year = Number(yearOrTime) - 1900;
+    }
+  }
+  else if (re.vmsDate.RegFind(text) == 0)
+  {
+    fields.tm_mday = Number(re.vmsDate.GetMatch(1));
+    fields.tm_mon = MonthIndex(re.vmsDate.GetMatch(2));
+    fields.tm_year = Number(re.vmsDate.GetMatch(3)) - 1900;
+    fields.tm_hour = Number(re.vmsDate.GetMatch(4));
+    fields.tm_min = Number(re.vmsDate.GetMatch(5));
+    fields.tm_sec = Number(re.vmsDate.GetMatch(7));
+  }
+  else if (re.dosDate.RegFind(text) == 0)
+  {
+    fields.tm_mon = Number(re.dosDate.GetMatch(1)) - 1;
+    fields.tm_mday = Number(re.dosDate.GetMatch(2));
+    const int year = Number(re.dosDate.GetMatch(3));
+    fields.tm_year = year < 70 ? year + 100 : year;
+    int hour = Number(re.dosDate.GetMatch(4));
+    if (hour == 12)
+      hour = 0;
+    if (re.dosDate.GetMatch(6) == "PM")
+      hour += 12;
+    fields.tm_hour = hour;
+    fields.tm_min = Number(re.dosDate.GetMatch(5));
+  }
+  else
+  {
+    m_time = -1;
+    return;
+  }
+  m_time = static_cast<int64_t>(mktime(&fields));
+}
