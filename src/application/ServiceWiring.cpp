@@ -41,6 +41,7 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
@@ -59,6 +60,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -75,6 +77,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/RssManager.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -637,6 +640,24 @@ void WireLibraryFolders()
   });
 }
 
+// Feed listings choose their links under the settings' bandwidth; the
+// control factory keeps a ticker's feed set when the feed manager knows it.
+void WireFeeds()
+{
+  CServiceStore<RSSDirectoryServices>::Update([](RSSDirectoryServices& feeds) {
+    feeds.getBandwidth = [] {
+      return CSettings::HasBeenInitialized()
+                 ? CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH)
+                 : 0;
+    };
+  });
+  CServiceStore<GUIControlFactoryServices>::Update([](GUIControlFactoryServices& factory) {
+    factory.isFeedSetKnown = [](int feedSet) {
+      return CRssManager::GetInstance().GetUrlSets().count(feedSet) > 0;
+    };
+  });
+}
+
 // ---- input ----
 
 // The application loads the key maps when it creates the GUI and forgets
@@ -944,6 +965,7 @@ void WireServices()
     WireLibraryFolders();
     WirePluginFolder();
     WireAddonFolders();
+    WireFeeds();
     WireInput();
     WireDatabases();
     WireRendering();
