@@ -311,4 +311,12 @@ TEST_F(RSSDirectoryTest, FailuresAndTheFactory)
   CFileItemList viaFront;
   ASSERT_TRUE(XFILE::CDirectory::GetDirectory(good, viaFront, "", XFILE::LIST_NO_FILE_FOLDERS));
   EXPECT_EQ(viaFront.Size(), 1);
+
+  // A feed file in a folder opens as a folder of its items.
+  const std::string local = m_temp.Path("news.rss");
+  testsupport::WriteFile(local, Feed(Item("local", "<link>http://www.example/l</link>")));
+  CFileItemList fileAsFolder;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(local, fileAsFolder));
+  ASSERT_EQ(fileAsFolder.Size(), 1);
+  EXPECT_EQ(fileAsFolder.Get(0)->GetPath(), "http://www.example/l");
 }

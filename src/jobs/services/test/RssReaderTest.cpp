@@ -203,13 +203,24 @@ TEST_F(RssReaderTest, TagSetsAndRightToLeftSets)
 TEST_F(RssReaderTest, FailedFetchesRetry)
 {
   testsupport::CLogCapture log;
+  const size_t before = Requests("status500");
   CRecordingObserver observer;
   {
     CTestReader reader;
     reader.Configure(&observer, {Nginx().Url("status500")}, {30}, 1, false);
     ASSERT_TRUE(Eventually([&] { return log.Has("Unable to obtain rss feed: "); }));
-    EXPECT_EQ(Requests("status500"), 3u);
+    EXPECT_EQ(Requests("status500"), before + 3);
     EXPECT_EQ(reader.Pauses(), (std::vector<unsigned int>{5000, 5000}));
+  }
+
+  // The attempts share a budget of 15 s.
+  {
+    CTestReader reader;
+    reader.m_minutesPerPause = 1;
+    reader.Configure(&observer, {Nginx().Url("status500")}, {30}, 1, false);
+    ASSERT_TRUE(Eventually([&] { return !reader.IsRunning(); }));
+    EXPECT_EQ(Requests("status500"), before + 4);
+    EXPECT_TRUE(log.Has("Timeout while retrieving rss feed: "));
   }
 
   // A source other than HTTP that yields nothing: three attempts at once.

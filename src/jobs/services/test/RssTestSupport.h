@@ -93,6 +93,8 @@ public:
   }
   // Real pauses, which a stop request cuts short.
   bool m_realPauses = false;
+  // Minutes the clock moves on during each pause.
+  long m_minutesPerPause = 0;
 
 protected:
   std::chrono::steady_clock::time_point Now() const override
@@ -106,6 +108,7 @@ protected:
       std::lock_guard lock(m_mutex);
       m_pauses.push_back(milliseconds);
     }
+    m_offset += m_minutesPerPause;
     return m_realPauses ? CRssReader::PauseBeforeRetry(milliseconds) : true;
   }
 
