@@ -653,7 +653,8 @@ void WireFeeds()
   });
   CServiceStore<GUIControlFactoryServices>::Update([](GUIControlFactoryServices& factory) {
     factory.isFeedSetKnown = [](int feedSet) {
-      return CRssManager::GetInstance().GetUrlSets().count(feedSet) > 0;
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      return manager != nullptr && manager->GetUrlSets().count(feedSet) > 0;
     };
   });
 }

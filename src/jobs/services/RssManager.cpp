@@ -8,10 +8,13 @@
 #include "jobs/services/RssReader.h"
 #include "settings/lib/Setting.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace
 {
+
+std::atomic<CRssManager*> g_instance{nullptr};
 
 constexpr const char* FeedsFile = "RssFeeds.xml";
 constexpr const char* EditorAddon = "script.rss.editor";
@@ -35,7 +38,13 @@ bool ReadNumber(const char* text, int& value)
 CRssManager& CRssManager::GetInstance()
 {
   static CRssManager manager;
+  g_instance = &manager;
   return manager;
+}
+
+CRssManager* CRssManager::GetCreatedInstance()
+{
+  return g_instance.load();
 }
 
 CRssManager::CRssManager() = default;
@@ -43,6 +52,8 @@ CRssManager::CRssManager() = default;
 CRssManager::~CRssManager()
 {
   Stop();
+  CRssManager* self = this;
+  g_instance.compare_exchange_strong(self, nullptr);
 }
 
 void CRssManager::OnSettingsLoaded()

@@ -31,6 +31,8 @@ class CRssManager : public ISettingCallback, public ISettingsHandler
 {
 public:
   static CRssManager& GetInstance();
+  // The process's manager once GetInstance made it, else null; never makes it.
+  static CRssManager* GetCreatedInstance();
 
   // The process has one (GetInstance); tests make their own.
   CRssManager();
