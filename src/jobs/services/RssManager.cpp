@@ -72,7 +72,8 @@ void CRssManager::OnSettingAction(const CSetting* setting)
   if (setting == nullptr || setting->GetId() != "lookandfeel.rssedit")
     return;
   const auto services = GetServices<RssManagerServices>();
-  if (!services->isAddonEnabled(EditorAddon) && !services->installAddonWithPrompt(EditorAddon))
+  if (GetServices<AddonServices>()->getAddon(EditorAddon, 0, true) == nullptr &&
+      services->installModal(EditorAddon, true) == nullptr)
     return;
   services->executeBuiltin(std::string("RunScript(") + EditorAddon + ")");
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,14 +178,19 @@ TEST_F(RssManagerTest, TheEditorButtonInstallsOnlyWhenTheUserAgrees)
     SCOPED_TRACE(std::string(c.setting) + (c.installed ? " installed" : "") +
                  (c.userAgrees ? " agreed" : ""));
     std::vector<std::string> asked, run;
+    const auto editor = std::make_shared<AddonRecord>();
+    editor->id = "script.rss.editor";
+    testsupport::CScopedServices<AddonServices> addons;
+    addons.Update([&](AddonServices& s) {
+      s.getAddon = [&](const std::string& id, int type, bool enabledOnly) -> AddonRecordPtr {
+        return c.installed && id == editor->id && type == 0 && enabledOnly ? editor : nullptr;
+      };
+    });
     testsupport::CScopedServices<RssManagerServices> services;
     services.Update([&](RssManagerServices& s) {
-      s.isAddonEnabled = [&](const std::string& id) {
-        return c.installed && id == "script.rss.editor";
-      };
-      s.installAddonWithPrompt = [&](const std::string& id) {
+      s.installModal = [&](const std::string& id, bool prompt) -> AddonRecordPtr {
         asked.push_back(id);
-        return c.userAgrees;
+        return prompt && c.userAgrees ? editor : nullptr;
       };
       s.executeBuiltin = [&](const std::string& command) { run.push_back(command); };
     });
