@@ -372,7 +372,7 @@ private:
   {
     const bool unlimited = limit == 0;
     if (link.bitrate == choice.bitrate)
-      return link.width * link.height > choice.width * choice.height;
+      return int64_t{link.width} * link.height > int64_t{choice.width} * choice.height;
     if (!unlimited && link.bitrate > limit)
       return link.bitrate < choice.bitrate;
     return link.bitrate > choice.bitrate;

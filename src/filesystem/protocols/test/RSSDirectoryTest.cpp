@@ -116,6 +116,8 @@ TEST_F(RSSDirectoryTest, ChoosesTheLinkByTypeAndBandwidth)
       Item("same rate", Content(h + "small", "video/mp4", 800, 640, 360) +
                             Content(h + "large", "video/mp4", 800, 1280, 720) +
                             Content(h + "medium", "video/mp4", 800, 960, 540)) +
+      Item("huge pictures", Content(h + "wide", "video/mp4", 800, 100000, 100000) +
+                                Content(h + "wider", "video/mp4", 800, 100000, 100001)) +
       Item("capitals", Content(h + "upper", "VIDEO/MP4", 100) + "<enclosure url=\"" + h +
                            "lower\" type=\"video/mp4\" length=\"1234\"/>") +
       Item("sub feed", "<enclosure url=\"http://feeds.example/more.xml\" "
@@ -135,6 +137,7 @@ TEST_F(RSSDirectoryTest, ChoosesTheLinkByTypeAndBandwidth)
         {"rising", h + "1500"},
         {"falling", h + "3000"},
         {"same rate", h + "large"},
+        {"huge pictures", h + "wider"},
         {"capitals", h + "lower"},
         {"sub feed", "rss://feeds.example/more.xml"},
         {"page", "http://www.example/story.html"},
