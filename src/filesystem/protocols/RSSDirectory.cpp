@@ -16,6 +16,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -29,6 +30,9 @@ namespace
 {
 
 using TimePoint = std::chrono::steady_clock::time_point;
+
+// Ten years.
+constexpr int MaxTimeToLiveMinutes = 10 * 366 * 24 * 60;
 
 struct SavedListings
 {
@@ -531,8 +535,9 @@ bool CRSSDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   if (const TiXmlElement* ttl = rss->FirstChildElement("ttl"))
   {
     const std::string text = ElementText(ttl);
+    // Bounded so that the expiry stays within the clock's range.
     if (!text.empty())
-      minutes = std::atoi(text.c_str());
+      minutes = std::clamp(std::atoi(text.c_str()), 0, MaxTimeToLiveMinutes);
   }
   const TimePoint expires = Now() + std::chrono::minutes(minutes);
 

@@ -268,6 +268,7 @@ TEST_F(RSSDirectoryTest, ListingsAreKeptForTheTimeToLive)
       {"ttl-default.xml", "", "", 60},
       {"ttl-rss.xml", "<ttl>5</ttl>", "", 5},
       {"ttl-channel.xml", "", "<ttl>5</ttl>", 60},
+      {"ttl-huge.xml", "<ttl>2000000000</ttl>", "", 10 * 366 * 24 * 60},
   };
   for (const Case& c : cases)
   {
