@@ -10,6 +10,7 @@
 #include "items/SortUtils.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
@@ -277,9 +278,13 @@ TEST_F(RSSDirectoryTest, ListingsAreKeptForTheTimeToLive)
         c.name, Feed(Item("one", "<link>http://www.example/1</link>"), c.rssExtra, c.channelExtra));
     const std::string request = std::string("GET /") + c.name + " ";
     const auto requests = [&] { return testsupport::CountOf(Nginx().AccessLog(), request); };
+    // nginx logs a request after it answered it.
+    const auto reach = [&](size_t count) {
+      return testsupport::Eventually([&] { return requests() == count; }, std::chrono::seconds(5));
+    };
     CFileItemList first;
     List(url, first);
-    ASSERT_EQ(requests(), 1u);
+    ASSERT_TRUE(reach(1));
 
     Advance(std::chrono::minutes(c.minutes - 1));
     CFileItemList second;
@@ -290,7 +295,7 @@ TEST_F(RSSDirectoryTest, ListingsAreKeptForTheTimeToLive)
     Advance(std::chrono::minutes(2));
     CFileItemList third;
     List(url, third);
-    EXPECT_EQ(requests(), 2u);
+    EXPECT_TRUE(reach(2)) << requests();
   }
 }
 

@@ -94,6 +94,11 @@ protected:
   {
     return CountOf(Nginx().AccessLog(), "GET /" + name + " ");
   }
+  // nginx logs a request after it answered it.
+  static bool RequestsReach(const std::string& name, size_t count)
+  {
+    return Eventually([&] { return Requests(name) == count; }, std::chrono::seconds(5));
+  }
   static bool WaitForTicker(const CRecordingObserver& observer, int updates = 1)
   {
     return Eventually([&] { return observer.Updates() >= updates; });
@@ -209,7 +214,7 @@ TEST_F(RssReaderTest, FailedFetchesRetry)
     CTestReader reader;
     reader.Configure(&observer, {Nginx().Url("status500")}, {30}, 1, false);
     ASSERT_TRUE(Eventually([&] { return log.Has("Unable to obtain rss feed: "); }));
-    EXPECT_EQ(Requests("status500"), before + 3);
+    EXPECT_TRUE(RequestsReach("status500", before + 3)) << Requests("status500");
     EXPECT_EQ(reader.Pauses(), (std::vector<unsigned int>{5000, 5000}));
   }
 
@@ -219,7 +224,7 @@ TEST_F(RssReaderTest, FailedFetchesRetry)
     reader.m_minutesPerPause = 1;
     reader.Configure(&observer, {Nginx().Url("status500")}, {30}, 1, false);
     ASSERT_TRUE(Eventually([&] { return !reader.IsRunning(); }));
-    EXPECT_EQ(Requests("status500"), before + 4);
+    EXPECT_TRUE(RequestsReach("status500", before + 4)) << Requests("status500");
     EXPECT_TRUE(log.Has("Timeout while retrieving rss feed: "));
   }
 
@@ -228,7 +233,7 @@ TEST_F(RssReaderTest, FailedFetchesRetry)
   CTestReader reader;
   reader.Configure(&observer, {"rss://" + empty.substr(7)}, {30}, 1, false);
   ASSERT_TRUE(Eventually([&] { return !reader.IsRunning(); }));
-  EXPECT_EQ(Requests("empty-feed.xml"), 3u);
+  EXPECT_TRUE(RequestsReach("empty-feed.xml", 3u)) << Requests("empty-feed.xml");
   EXPECT_TRUE(reader.Pauses().empty());
   EXPECT_EQ(CountOf(log.Text(), "Unable to obtain rss feed: "), 1u);
 }
@@ -245,7 +250,7 @@ TEST_F(RssReaderTest, AStopRequestCutsThePauseShort)
   const auto start = std::chrono::steady_clock::now();
   reader.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_EQ(Requests("status500"), before + 1);
+  EXPECT_TRUE(RequestsReach("status500", before + 1)) << Requests("status500");
 }
 
 TEST_F(RssReaderTest, WithoutANetworkHttpFeedsShowTheNoNetworkHeadline)
@@ -283,13 +288,13 @@ TEST_F(RssReaderTest, FeedsFallDueOnTheMonotonicClock)
   reader.Advance(std::chrono::minutes(30));
   reader.QueueDueFeeds();
   EXPECT_FALSE(reader.IsRunning());
-  EXPECT_EQ(Requests("due.xml"), 1u);
+  EXPECT_TRUE(RequestsReach("due.xml", 1u)) << Requests("due.xml");
 
   reader.Advance(std::chrono::minutes(1));
   reader.QueueDueFeeds();
   ASSERT_TRUE(WaitForTicker(observer, 2));
   ASSERT_TRUE(Eventually([&] { return !reader.IsRunning(); }));
-  EXPECT_EQ(Requests("due.xml"), 2u);
+  EXPECT_TRUE(RequestsReach("due.xml", 2u)) << Requests("due.xml");
 }
 
 TEST_F(RssReaderTest, ReadersAreDestroyedWithoutTheGuiLock)
