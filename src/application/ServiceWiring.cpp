@@ -78,6 +78,7 @@
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/RssManager.h"
+#include "jobs/services/RssManagerServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -916,6 +917,8 @@ void WireBuiltins()
       [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
   CServiceStore<MediaSettingsServices>::Update(
       [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<RssManagerServices>::Update(
+      [execute](RssManagerServices& table) { table.executeBuiltin = execute; });
   CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
     table.hasBuiltinCommand = [](const std::string& text) {
       return CBuiltins::GetInstance().HasCommand(text);
