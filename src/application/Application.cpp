@@ -30,6 +30,7 @@
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
 #include "jobs/services/CPUInfo.h"
+#include "jobs/services/RssManager.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SysInfo.h"
 #include "paths/PathUtils.h"
@@ -490,6 +491,8 @@ bool CApplication::Create()
   components.langInfo = &CLangInfo::GetInstance();
   components.langInfoHandler = &CLangInfo::GetInstance();
   components.applicationSubSettings = &m_appVolume;
+  components.rssManager = &CRssManager::GetInstance();
+  components.rssManagerHandler = &CRssManager::GetInstance();
   CDisplaySettings::AddToComponents(components);
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);

@@ -6,6 +6,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "jobs/services/RssManager.h"
 #include "platform/win32/Win32Util.h"
 
 #include <charconv>
@@ -101,6 +102,13 @@ int EjectTray(const std::vector<std::string>&)
   return 0;
 }
 
+// Reloads RssFeeds.xml; a failed load leaves the tickers off.
+int RefreshRss(const std::vector<std::string>&)
+{
+  CRssManager::GetInstance().Reload();
+  return 0;
+}
+
 } // namespace
 
 BuiltinCommandMap CApplicationBuiltins::GetOperations()
@@ -118,6 +126,7 @@ BuiltinCommandMap CApplicationBuiltins::GetOperations()
       {"setvolume", {1, &SetVolume, true}},
       {"mute", {0, &Mute, true}},
       {"ejecttray", {0, &EjectTray}},
+      {"refreshrss", {0, &RefreshRss}},
       {"reloadskin", {0, &ReloadSkin, false, true}},
       {"unloadskin", {0, &UnloadSkin, false, true}},
   };

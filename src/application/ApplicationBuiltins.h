@@ -3,7 +3,7 @@
 #include "commands/Builtins.h"
 
 // The application's built-in commands: quitting, the power commands, volume,
-// mute, the disc tray and reloading the skin.
+// mute, the disc tray, reloading the skin and reloading the RSS feeds.
 class CApplicationBuiltins
 {
 public:

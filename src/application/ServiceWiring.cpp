@@ -41,6 +41,7 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
@@ -59,6 +60,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -75,6 +77,8 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/RssManager.h"
+#include "jobs/services/RssManagerServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -637,6 +641,25 @@ void WireLibraryFolders()
   });
 }
 
+// Feed listings choose their links under the settings' bandwidth; the
+// control factory keeps a ticker's feed set when the feed manager knows it.
+void WireFeeds()
+{
+  CServiceStore<RSSDirectoryServices>::Update([](RSSDirectoryServices& feeds) {
+    feeds.getBandwidth = [] {
+      return CSettings::HasBeenInitialized()
+                 ? CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH)
+                 : 0;
+    };
+  });
+  CServiceStore<GUIControlFactoryServices>::Update([](GUIControlFactoryServices& factory) {
+    factory.isFeedSetKnown = [](int feedSet) {
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      return manager != nullptr && manager->GetUrlSets().count(feedSet) > 0;
+    };
+  });
+}
+
 // ---- input ----
 
 // The application loads the key maps when it creates the GUI and forgets
@@ -894,6 +917,8 @@ void WireBuiltins()
       [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
   CServiceStore<MediaSettingsServices>::Update(
       [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<RssManagerServices>::Update(
+      [execute](RssManagerServices& table) { table.executeBuiltin = execute; });
   CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
     table.hasBuiltinCommand = [](const std::string& text) {
       return CBuiltins::GetInstance().HasCommand(text);
@@ -944,6 +969,7 @@ void WireServices()
     WireLibraryFolders();
     WirePluginFolder();
     WireAddonFolders();
+    WireFeeds();
     WireInput();
     WireDatabases();
     WireRendering();

@@ -8,6 +8,7 @@
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
 #include "core/Variant.h"
+#include "jobs/services/RssManager.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -164,6 +165,16 @@ TEST_F(ApplicationBuiltinsTest, TheApplicationRunsTheCommandOfItsMessage)
   EXPECT_EQ(*message.result, 3);
   EXPECT_EQ(ran, std::vector<std::string>{"a, b"});
   CBuiltins::GetInstance().UnregisterCommands(probe);
+}
+
+// Without a feeds file the reload fails and leaves the tickers off.
+TEST_F(ApplicationBuiltinsTest, RefreshRssReloadsTheFeeds)
+{
+  CRssManager& feeds = CRssManager::GetInstance();
+  feeds.Start();
+  ASSERT_TRUE(feeds.IsActive());
+  Run("RefreshRSS");
+  EXPECT_FALSE(feeds.IsActive());
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/SFTPSession.h"
@@ -49,6 +50,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -68,6 +70,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/RssManager.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
@@ -410,6 +413,24 @@ TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
   }
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_MUSICFILES_TRACKFORMAT, "%N %T"));
   EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
+}
+
+// Feed listings read the bandwidth setting; the control factory asks the feed
+// manager for a ticker's set, and the settings load the feeds file.
+TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettingsAndTheFeedManager)
+{
+  WireServices();
+  ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_NETWORK_BANDWIDTH, 2000));
+  EXPECT_EQ(GetServices<RSSDirectoryServices>()->getBandwidth(), 2000);
+
+  testsupport::WriteFile(Path("master/RssFeeds.xml"),
+                         "<rssfeeds><set id=\"4\"><feed>http://a.example/</feed></set></rssfeeds>");
+  CRssManager::GetInstance().OnSettingsLoaded();
+  const auto factory = GetServices<GUIControlFactoryServices>();
+  EXPECT_TRUE(factory->isFeedSetKnown(4));
+  EXPECT_FALSE(factory->isFeedSetKnown(1));
+  CRssManager::GetInstance().OnSettingsUnloaded();
+  EXPECT_FALSE(factory->isFeedSetKnown(4));
 }
 
 // The lower layers reach the graphic context once it exists; the wiring

@@ -23,6 +23,7 @@
 #include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/PluginDirectory.h"
+#include "filesystem/protocols/RSSDirectory.h"
 #include "filesystem/protocols/RarDirectory.h"
 #include "filesystem/protocols/RarFile.h"
 #include "filesystem/protocols/ResourceDirectory.h"
@@ -140,6 +141,9 @@ void RegisterBuiltinProtocols()
 
   // Announced multicast sessions.
   CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
+
+  // Feeds, as rss:// folders and as feed files opened as folders.
+  CDirectoryFactory::Register(DirectoryImplementation::RSS, &NewDirectory<CRSSDirectory>);
 }
 
 } // namespace XFILE

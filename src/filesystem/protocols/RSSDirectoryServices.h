@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+// What the feed listing asks of the settings built above it. Called on the
+// listing's thread (often a background listing job), no lock held.
+struct RSSDirectoryServices
+{
+  // Settings "network.bandwidth", filled in application/ServiceWiring.cpp:
+  // the bit-rate limit for choosing among an item's links. Empty: 0, no limit.
+  CServiceSlot<int()> getBandwidth;
+};
