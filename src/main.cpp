@@ -5,6 +5,7 @@
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
+#include "application/GUIBuiltins.h"
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
 #include "application/StopSignals.h"
@@ -124,6 +125,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
   CApplicationBuiltins::Register();
+  CGUIBuiltins::Register();
   CSkinBuiltins::Register();
 
   InitAdvancedSettings();

@@ -10,6 +10,7 @@
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
+#include "application/GUIBuiltins.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
@@ -820,12 +821,16 @@ void WireWindowManager()
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
     windows.createWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Create(owner); };
     windows.destroyWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Destroy(owner); };
+    windows.translateWindow = [](const std::string& name) {
+      return CButtonTranslator::TranslateWindow(name);
+    };
   });
 
   CServiceStore<ApplicationServices>::Update([manager](ApplicationServices& table) {
     table.initializeWindowManager = [manager] {
       CGUIWindowManager& windows = *manager();
       windows.AddMsgTarget(&GUIFontManager::GetInstance());
+      windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
       windows.SetCallback(&CApplication::GetInstance());
       windows.Initialize();
       return true;

@@ -20,8 +20,8 @@ struct GUIWindowManagerServices
   // Nobody yet: the loaded skin. The window the skin starts with
   // ("startwindow"). Empty: 10000, the home window.
   CServiceSlot<int()> getStartWindow{[] { return 10000; }};
-  // Nobody yet: the button translator's window names. The id of a window
-  // name or number. Empty: 9999, the name does not translate.
+  // The button translator's window names. The id of a window name or
+  // number. Empty: 9999, the name does not translate.
   CServiceSlot<int(const std::string& name)> translateWindow{
       [](const std::string&) { return 9999; }};
   // Nobody yet: the profile's lock codes. Whether the current profile may
