@@ -12,6 +12,7 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
@@ -45,12 +46,15 @@
 #include "filesystem/util/DriveServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
+#include "items/FileItem.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
@@ -680,6 +684,88 @@ void WireGui()
   });
 }
 
+// ---- GUI info manager ----
+
+// The engine's labels and conditions ask the info manager once the
+// application has made it (its messenger receiver is registered in Create);
+// before that every info is unknown.
+void WireGuiInfo()
+{
+  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
+    info.registerCondition = [](const std::string& expression, int context) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->Register(expression, context) : INFO::InfoPtr();
+    };
+    info.evaluateBool = [](const std::string& expression, int context, const CGUIListItem* item) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->EvaluateBool(expression, context, item);
+    };
+    info.getLabel = [](int id, int context, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetLabel(id, context, fallback) : std::string();
+    };
+    info.getImage = [](int id, int context, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetImage(id, context, fallback) : std::string();
+    };
+    info.getItemLabel = [](const CFileItem& item, int id, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetItemLabel(item, id, fallback) : std::string();
+    };
+    info.getItemImage = [](const CFileItem& item, int id, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetItemImage(item, id, fallback) : std::string();
+    };
+    info.translateString = [](const std::string& text) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateString(text) : 0;
+    };
+    info.translateSingleString = [](const std::string& text, bool& listItemDependent) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateSingleString(text, listItemDependent) : 0;
+    };
+    info.translateSkinVariableString = [](const std::string& name, int context) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateSkinVariableString(name, context) : 0;
+    };
+    // registerSkinVariable waits for the skin record, which holds the
+    // skin's includes.
+    info.resetCache = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->ResetCache();
+    };
+    info.conditionsChangedValues = [](const std::map<INFO::InfoPtr, bool>& conditions) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->ConditionsChangedValues(conditions);
+    };
+  });
+
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.registerMessageReceivers = [others = table.registerMessageReceivers] {
+      others();
+      MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
+    };
+    table.resetInfoCache = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->ResetCache();
+    };
+  });
+
+  // The current-item message owns its item even when nobody takes it.
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.discardPayload =
+            [others = messenger.discardPayload](const MIVO::MESSAGING::AppMessage& message) {
+              if (message.dwMessage == AppMsgUpdateCurrentItem)
+              {
+                delete static_cast<CFileItem*>(message.lpVoid);
+                return;
+              }
+              others(message);
+            };
+      });
+}
+
 // ---- localized strings ----
 
 // The application's string table answers every library that shows text;
@@ -766,6 +852,7 @@ void WireServices()
     WireRendering();
     WirePlatform();
     WireGui();
+    WireGuiInfo();
     WireLocalizedStrings();
     WireApplication();
   });

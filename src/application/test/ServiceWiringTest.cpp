@@ -6,6 +6,7 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
+#include "application/lib/AppMessage.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
@@ -35,9 +36,12 @@
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
 #include "filesystem/util/UtilServices.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/info/GUIInfoLabels.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
@@ -820,4 +824,27 @@ TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSt
   CPasswordManager::GetInstance().Clear();
   CSpecialPaths::SetProfilePath(oldProfile);
   CSpecialPaths::SetMasterProfilePath(oldMaster);
+}
+
+// The engine's labels and conditions reach the info manager once the
+// application's Create has registered it as a messenger receiver.
+TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
+{
+  WireServices();
+  const auto info = GetServices<GUIInfoManagerServices>();
+  GetServices<ApplicationServices>()->registerMessageReceivers();
+  ASSERT_NE(CGUIInfoManager::GetCreatedInstance(), nullptr);
+  EXPECT_EQ(info->translateString("$INFO[System.Time]"), GUIINFO::SYSTEM_TIME);
+  const INFO::InfoPtr condition = info->registerCondition("!false", 0);
+  ASSERT_NE(condition, nullptr);
+  EXPECT_TRUE(condition->Get());
+  EXPECT_TRUE(info->evaluateBool("true + !false", 0, nullptr));
+  EXPECT_FALSE(info->registerSkinVariable.IsFilled()); // the skin record's
+  info->resetCache();
+  EXPECT_TRUE(condition->NeedsUpdate());
+
+  // A current-item message nobody took frees its item (the leak check sees
+  // it otherwise); other payloads stay with the slot's other owners.
+  GetServices<MIVO::MESSAGING::MessengerServices>()->discardPayload(
+      MIVO::MESSAGING::AppMessage(AppMsgUpdateCurrentItem, 0, 0, new CFileItem("/a.mp3", false)));
 }
