@@ -738,6 +738,26 @@ void WireGuiInfo()
       CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
       return manager != nullptr && manager->ConditionsChangedValues(conditions);
     };
+    info.getInt = [](int& value, int id, int context, const CGUIListItem* item) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->GetInt(value, id, context, item);
+    };
+    info.storeNextWindowId = [](int window) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->StoreNextWindowId(window);
+    };
+    info.storePreviousWindowId = [](int window) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->StorePreviousWindowId(window);
+    };
+    info.updateAVInfo = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->UpdateAVInfo();
+    };
+    info.setContainerMoving = [](int control, int value) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->SetContainerMoving(control, value);
+    };
   });
 
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
@@ -748,6 +768,10 @@ void WireGuiInfo()
     table.resetInfoCache = [] {
       if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
         manager->ResetCache();
+    };
+    table.countFrame = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->UpdateFPS();
     };
   });
 

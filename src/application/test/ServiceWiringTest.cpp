@@ -842,6 +842,14 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
   EXPECT_FALSE(info->registerSkinVariable.IsFilled()); // the skin record's
   info->resetCache();
   EXPECT_TRUE(condition->NeedsUpdate());
+  info->storeNextWindowId(10004);
+  EXPECT_EQ(CGUIInfoManager::GetCreatedInstance()->GetNextWindowId(), 10004);
+  info->storeNextWindowId(9999);
+  info->setContainerMoving(50, 1);
+  EXPECT_TRUE(info->evaluateBool("container(50).onnext", 0, nullptr));
+  info->resetCache();
+  int width = -1;
+  EXPECT_TRUE(info->getInt(width, GUIINFO::SYSTEM_SCREEN_WIDTH, 0, nullptr));
 
   // A current-item message nobody took frees its item (the leak check sees
   // it otherwise); other payloads stay with the slot's other owners.
