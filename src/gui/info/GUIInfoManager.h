@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
   static constexpr std::size_t MaxParameterLength = 1024;
   // Infos nested in string and integer tests deeper than this are refused.
   static constexpr int MaxNesting = 8;
+  // Distinct infos with parameters; scripts and remote clients could
+  // otherwise grow the table without end.
+  static constexpr std::size_t MaxMultiInfos = 100000;
   // Observers are told this when the current item changes.
   static constexpr int ObservableCurrentItem = 1;
 
@@ -165,6 +169,7 @@ private:
   mutable CCriticalSection m_critInfo;
   std::map<std::pair<std::string, int>, INFO::InfoPtr> m_bools;
   std::vector<GUIINFO::CGUIInfo> m_multiInfo;
+  std::map<std::tuple<int, int, int, unsigned int, std::string, int>, int> m_multiInfoIds;
   std::vector<std::unique_ptr<INFO::CSkinVariableString>> m_skinVariableStrings;
   std::map<std::pair<int, int>, std::string> m_labelCache;
   std::map<int, int> m_containerMoves;

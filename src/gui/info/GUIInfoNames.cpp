@@ -768,11 +768,19 @@ int CGUIInfoManager::TranslateTest(const std::vector<Segment>& segments, bool& l
 int CGUIInfoManager::AddMultiInfo(const CGUIInfo& info)
 {
   CScopedLock lock(m_critInfo);
-  for (std::size_t i = 0; i < m_multiInfo.size(); ++i)
+  const auto key = std::make_tuple(info.m_info, info.m_data1, info.m_data2, info.m_flags,
+                                   info.m_data3, info.m_data4);
+  const auto found = m_multiInfoIds.find(key);
+  if (found != m_multiInfoIds.end())
+    return found->second;
+  if (m_multiInfo.size() >= MaxMultiInfos)
   {
-    if (m_multiInfo[i] == info)
-      return MULTI_INFO_START + static_cast<int>(i);
+    CLog::Log(LOGERROR, "Too many infos with parameters: %s not registered",
+              LogText(info.m_data3).c_str());
+    return 0;
   }
   m_multiInfo.push_back(info);
-  return MULTI_INFO_START + static_cast<int>(m_multiInfo.size()) - 1;
+  const int id = MULTI_INFO_START + static_cast<int>(m_multiInfo.size()) - 1;
+  m_multiInfoIds.emplace(key, id);
+  return id;
 }

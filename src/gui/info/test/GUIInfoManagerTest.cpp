@@ -248,6 +248,18 @@ TEST_F(GUIInfoManagerTest, NamesMatchInAnyCaseAndRefuseOversizedParameters)
   EXPECT_EQ(0, m_manager.TranslateSingleString(nested));
 }
 
+TEST_F(GUIInfoManagerTest, InfosWithParametersAreSharedAndBounded)
+{
+  const int first = m_manager.TranslateSingleString("Window.Property(key0)");
+  EXPECT_EQ(first, m_manager.TranslateSingleString("window.property(KEY0)"));
+  for (std::size_t i = 1; i < CGUIInfoManager::MaxMultiInfos; ++i)
+    ASSERT_NE(0, m_manager.TranslateSingleString("window.property(k" + std::to_string(i) + ")"));
+  testsupport::CLogCapture log;
+  EXPECT_EQ(0, m_manager.TranslateSingleString("window.property(onemore)"));
+  EXPECT_EQ(1u, log.Count("Too many infos with parameters"));
+  EXPECT_EQ(first, m_manager.TranslateSingleString("window.property(key0)"));
+}
+
 TEST_F(GUIInfoManagerTest, TranslateStringNamesOneInfoLabel)
 {
   EXPECT_EQ(SYSTEM_TIME, m_manager.TranslateString("$INFO[System.Time]"));
