@@ -536,6 +536,13 @@ TEST_F(GUIInfoManagerTest, SkinVariablesTakeTheFirstValueWhoseConditionHolds)
   // Labels name them by "$VAR[...]".
   const CInfoLabelText label("[$VAR[heading]]", "", Home);
   EXPECT_EQ("[Seven]", label.GetLabel(Home));
+
+  // A skin unload forgets them; the next skin counts from 36201 again.
+  m_manager.Clear();
+  EXPECT_EQ(0, m_manager.TranslateSkinVariableString("heading", Home));
+  EXPECT_EQ("", m_manager.GetLabel(id, Home));
+  EXPECT_EQ(36201, m_manager.RegisterSkinVariableString(
+                       INFO::CSkinVariableString::CreateFromXML(*empty, 0)));
 }
 
 // ---- skin settings ----
