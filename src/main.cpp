@@ -2,6 +2,7 @@
 // the application's start-up stages and main loop.
 
 #include "application/Application.h"
+#include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
 #include "application/ServiceWiring.h"
@@ -20,6 +21,7 @@
 #include "filesystem/sources/SourcesDirectory.h"
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/SkinBuiltins.h"
 
 #include <clocale>
 #include <cstdio>
@@ -121,6 +123,8 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CFavouritesDirectory::Register();
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
+  CApplicationBuiltins::Register();
+  CSkinBuiltins::Register();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

@@ -6,6 +6,7 @@
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "commands/Builtins.h"
 #include "compat/window/Window.h"
 #include "core/CriticalSection.h"
 #include "core/Environment.h"
@@ -20,6 +21,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -145,6 +147,7 @@ void CApplication::CloseNetworkShares()
   CLog::Log(LOGDEBUG, "CApplication::CloseNetworkShares: Closing all network shares");
   XFILE::CSMBClient::Get().Close();
   CSFTPSessionManager::DropAllSessions();
+  CNfsConnection::Get().CloseAll();
 }
 
 int CApplication::GetMessageMask()
@@ -160,6 +163,29 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
   {
     case AppMsgQuit:
       Stop(0);
+      break;
+    case AppMsgPowerOff:
+      Stop(64);
+      CPowerManager::GetInstance().Powerdown();
+      break;
+    case AppMsgHibernate:
+      if (CPowerManager::GetInstance().CanHibernate())
+        CPowerManager::GetInstance().Hibernate();
+      break;
+    case AppMsgSuspend:
+      if (CPowerManager::GetInstance().CanSuspend())
+        CPowerManager::GetInstance().Suspend();
+      break;
+    case AppMsgReboot:
+    case AppMsgSystemReset:
+      Stop(66);
+      CPowerManager::GetInstance().Reboot();
+      break;
+    case AppMsgRestartApplication:
+      Stop(65);
+      break;
+    case AppMsgExecuteBuiltIn:
+      pMsg->SetResult(CBuiltins::GetInstance().Execute(pMsg->strParam));
       break;
     default:
       break;

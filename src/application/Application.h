@@ -4,6 +4,7 @@
 #include "application/VNApplicationEx.h"
 #include "application/lib/IMessageTarget.h"
 #include "core/ElapsedTimer.h"
+#include "gui/engine/IWindowManagerCallback.h"
 #include "platform/win32/WinEvent.h"
 
 #include <atomic>
@@ -92,8 +93,11 @@ enum ESERVERS : int
 };
 
 // The application object: the start-up stages, the main loop's steps, the
-// event handler of the window and the stop sequence. One per process.
-class CApplication : public CVNApplicationEx, public MIVO::MESSAGING::IMessageTarget
+// event handler of the window and the stop sequence; the window manager's
+// frame driver. One per process.
+class CApplication : public CVNApplicationEx,
+                     public IWindowManagerCallback,
+                     public MIVO::MESSAGING::IMessageTarget
 {
 public:
   static CApplication& GetInstance();
@@ -129,6 +133,8 @@ public:
 
   bool IsCurrentThread() const;
   bool IsStopping() const { return m_bStop; }
+
+  CApplicationVolumeHandling& GetAppVolume() { return m_appVolume; }
 
   // Drops every SFTP session and the SMB connections with their
   // credentials; the power manager calls it before the machine sleeps.

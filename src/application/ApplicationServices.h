@@ -79,6 +79,9 @@ struct ApplicationServices
   CServiceSlot<void()> createWindows;
   CServiceSlot<void()> activateSplashWindow;
   CServiceSlot<bool()> loadSkin{[] { return true; }};
+  // The skin loader (the app-drives-GUI issue's): reloads the current skin
+  // on the GUI thread, keeping the window history; false when it could not.
+  CServiceSlot<bool()> reloadSkin;
   CServiceSlot<void()> checkStartUpLock;
   CServiceSlot<bool()> showLoginScreen;
   // Without the login screen: JSON-RPC description, service add-ons, PVR,

@@ -8,19 +8,24 @@
 
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
+#include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/Log.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/FileCache.h"
@@ -32,10 +37,14 @@
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -44,22 +53,31 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIControlServices.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
+#include "input/ButtonTranslatorServices.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -67,18 +85,23 @@
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
+#include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -351,6 +374,21 @@ void WireFileSystem()
   CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
     multipath.supportsWriteFileOperations = [](const std::string& path) {
       return CUtil::SupportsWriteFileOperations(path);
+    };
+  });
+  // The RAR folder's copies go below the cache folder; its dialogs are not
+  // there yet (RarManagerServices says what it does without them).
+  CServiceStore<RarManagerServices>::Update([](RarManagerServices& rar) {
+    rar.getCachePath = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::string("special://temp/");
+      return CAdvancedSettings::GetInstance().cachePath;
+    };
+  });
+  CServiceStore<SubtitleServices>::Update([](SubtitleServices& subtitles) {
+    subtitles.getFilesInRar = [](CFileItemList& items, const std::string& archivePath, bool useMask,
+                                 const std::string& pathInArchive) {
+      return CRarManager::GetInstance().ListMembers(items, archivePath, useMask, pathInArchive);
     };
   });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
@@ -813,6 +851,93 @@ void WireLocalizedStrings()
 
 // ---- GUI rendering ----
 
+// ---- windows and the window manager ----
+
+// Every slot that waited for the window manager. It exists from its first
+// use and is never destroyed, so the slots reach it whenever they are called.
+void WireWindowManager()
+{
+  const auto manager = [] { return &CGUIWindowManager::GetInstance(); };
+  const auto notifyAll = [manager](int param1) {
+    manager()->SendMessage(GuiMsgNotifyAll, 0, 0, param1);
+  };
+  CServiceStore<GraphicContextServices>::Update(
+      [notifyAll](GraphicContextServices& context) { context.notifyAllWindows = notifyAll; });
+  CServiceStore<RenderSystemServices>::Update(
+      [notifyAll](RenderSystemServices& render) { render.notifyAllWindows = notifyAll; });
+  CServiceStore<WinEventsServices>::Update([manager](WinEventsServices& events) {
+    events.markDirty = [manager] { manager()->MarkDirty(); };
+  });
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.copyGuiMessage = [](const CGUIMessage& message) -> void* {
+          return new CGUIMessage(message);
+        };
+        messenger.discardPayload = [](const MIVO::MESSAGING::AppMessage& message) {
+          if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiMessage)
+            delete static_cast<CGUIMessage*>(message.lpVoid);
+          else if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiAction)
+            delete static_cast<CAction*>(message.lpVoid);
+        };
+      });
+  CServiceStore<DirectoryServices>::Update([manager](DirectoryServices& directory) {
+    directory.processRenderLoop = [manager] { manager()->ProcessRenderLoop(false); };
+  });
+  CServiceStore<ScreenshotServices>::Update([manager](ScreenshotServices& screenshot) {
+    screenshot.renderGui = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->Render();
+    };
+  });
+  // Disc and storage changes arrive on workers: the windows hear of them on
+  // the GUI thread, at the next frame.
+  CServiceStore<MediaManagerServices>::Update([manager](MediaManagerServices& media) {
+    media.notifySourcesChanged = [manager] {
+      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateSources));
+    };
+  });
+  CServiceStore<GUIControlServices>::Update([manager](GUIControlServices& controls) {
+    controls.sendWindowMessage = [manager](CGUIMessage& message, int windowID) {
+      if (CGUIWindow* window = manager()->GetWindow(windowID))
+        return window->OnMessage(message);
+      return manager()->SendMessage(message);
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.createWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Create(owner); };
+    windows.destroyWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Destroy(owner); };
+  });
+
+  CServiceStore<ApplicationServices>::Update([manager](ApplicationServices& table) {
+    table.initializeWindowManager = [manager] {
+      CGUIWindowManager& windows = *manager();
+      windows.AddMsgTarget(&GUIFontManager::GetInstance());
+      windows.SetCallback(&CApplication::GetInstance());
+      windows.Initialize();
+      return true;
+    };
+    table.createWindows = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->CreateWindows();
+    };
+    table.destroyWindows = [manager] {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager()->DeInitialize();
+      manager()->DestroyWindows();
+    };
+    table.markScreenDirty = [manager] { manager()->MarkDirty(); };
+    table.dispatchThreadMessages = [manager] { manager()->DispatchThreadMessages(); };
+    table.processWindows = [manager](unsigned int frameTime) { manager()->Process(frameTime); };
+    table.frameMoveWindows = [manager] { manager()->FrameMove(); };
+    table.renderWindows = [manager] { return manager()->Render(); };
+    table.afterRenderWindows = [manager] { manager()->AfterRender(); };
+    table.renderActiveWindowEx = [manager] { manager()->RenderEx(); };
+    table.notifyInterfaceReady = [manager] {
+      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUiReady));
+    };
+  });
+}
+
 // ---- application ----
 
 void WireCommandLine()
@@ -835,15 +960,71 @@ void WireSlowPassAndCleanup()
     table.processSlow = [] {
       XCURL::g_curlInterface.CheckIdle();
       CSFTPSessionManager::PruneIdleSessions();
+      CNfsConnection::Get().CheckIdle();
     };
-    // "clean cached files!": the shares' sessions and connections go.
+    // "clean cached files!": the shares' sessions and connections go, and
+    // the RAR members extracted to the cache folder.
     table.clearCachedFiles = [] {
       XFILE::CSMBClient::Get().Close();
       CSFTPSessionManager::DropAllSessions();
+      if (CRarManager* rar = CRarManager::Created())
+        rar->PurgeCache(true);
+      CNfsConnection::Get().CloseAll();
     };
+    table.stopSapListener = [] { CSAPSessions::Get().StopThread(true); };
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+  });
+}
+
+// The built-in command registry, and the lower layers that run commands.
+void WireBuiltins()
+{
+  CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
+    table.runOnGuiThread = [](const std::string& command) -> std::optional<int> {
+      CApplication* application = CApplication::Created();
+      if (!application || application->IsCurrentThread())
+        return std::nullopt;
+      // The messenger gives up the sender's GUI lock while it waits.
+      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
+                                                           -1, -1, nullptr, command);
+    };
+    table.getShutdownState = [] {
+      if (!CSettings::HasBeenInitialized())
+        return 0;
+      return CSettings::Get().GetInt("powermanagement.shutdownstate");
+    };
+  });
+  const auto execute = [](const std::string& command) {
+    CBuiltins::GetInstance().Execute(command);
+  };
+  CServiceStore<MediaManagerServices>::Update(
+      [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<MediaSettingsServices>::Update(
+      [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
+  CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
+    table.hasBuiltinCommand = [](const std::string& text) {
+      return CBuiltins::GetInstance().HasCommand(text);
+    };
+  });
+  // The alarm's command runs on the GUI thread, as a message to the application.
+  CServiceStore<AlarmClockServices>::Update([](AlarmClockServices& table) {
+    table.executeBuiltIn = [](const std::string& command) {
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                    nullptr, command);
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.executeBuiltIn = [](const std::string& command) {
+      // The IR remote registers its commands when it exists.
+      if (!CBuiltins::GetInstance().IsKnownCommand(command))
+      {
+        CLog::Log(LOGDEBUG, "%s: no such command yet", command.c_str());
+        return;
+      }
+      CBuiltins::GetInstance().Execute(command);
+    };
   });
 }
 
@@ -851,6 +1032,7 @@ void WireApplication()
 {
   WireCommandLine();
   WireSlowPassAndCleanup();
+  WireBuiltins();
 }
 
 } // namespace
@@ -876,8 +1058,9 @@ void WireServices()
     WireRendering();
     WirePlatform();
     WireGui();
-    WireGuiInfo();
     WireLocalizedStrings();
+    WireWindowManager();
+    WireGuiInfo();
     WireApplication();
   });
 }

@@ -269,6 +269,16 @@ int CDoubleCache::WriteToCache(const char* buffer, uint32_t size)
   return m_pCache->WriteToCache(buffer, size);
 }
 
+char* CDoubleCache::ReserveWrite(uint32_t requested, uint32_t& length)
+{
+  return m_pCache->ReserveWrite(requested, length);
+}
+
+int CDoubleCache::CommitWrite(uint32_t length)
+{
+  return m_pCache->CommitWrite(length);
+}
+
 int CDoubleCache::ReadFromCache(char* buffer, uint32_t maximum)
 {
   return m_pCache->ReadFromCache(buffer, maximum);

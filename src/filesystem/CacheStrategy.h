@@ -40,6 +40,22 @@ public:
   virtual uint32_t WriteRoom(uint32_t requested) = 0;
   // Bytes taken, or -1.
   virtual int WriteToCache(const char* buffer, uint32_t size) = 0;
+  // Where the writer may put up to length bytes of the next data itself, so
+  // that the source reads straight into the store; length is 0 while full.
+  // Null from a store that keeps no memory of its own: use WriteToCache.
+  // Nothing is visible to the reader before CommitWrite.
+  virtual char* ReserveWrite(uint32_t requested, uint32_t& length)
+  {
+    (void)requested;
+    length = 0;
+    return nullptr;
+  }
+  // Publishes length bytes of the last reservation; bytes taken, or -1.
+  virtual int CommitWrite(uint32_t length)
+  {
+    (void)length;
+    return -1;
+  }
   // Bytes read, 0 at the end of input, -2 while nothing is there yet, -1.
   virtual int ReadFromCache(char* buffer, uint32_t maximum) = 0;
   // Bytes readable once at least minimum are there, input ended or the time
@@ -126,6 +142,8 @@ public:
 
   uint32_t WriteRoom(uint32_t requested) override;
   int WriteToCache(const char* buffer, uint32_t size) override;
+  char* ReserveWrite(uint32_t requested, uint32_t& length) override;
+  int CommitWrite(uint32_t length) override;
   int ReadFromCache(char* buffer, uint32_t maximum) override;
   int64_t AwaitData(uint32_t minimum, uint32_t milliseconds) override;
 

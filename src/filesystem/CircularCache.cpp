@@ -36,6 +36,7 @@ int CCircularCache::Open()
   m_beg = 0;
   m_end = 0;
   m_cur = 0;
+  m_reserved = 0;
   return CacheResult::Ok;
 }
 
@@ -59,43 +60,80 @@ uint32_t CCircularCache::WriteRoom(uint32_t requested)
   return std::min(requested, WriteLimit());
 }
 
-int CCircularCache::WriteToCache(const char* buffer, uint32_t size)
+char* CCircularCache::ReserveWrite(uint32_t requested, uint32_t& length)
 {
   CScopedLock lock(m_sync);
+  length = 0;
   if (!m_buf)
-    return CacheResult::Error;
+    return nullptr;
 
   const uint32_t position = static_cast<uint32_t>(m_end % m_size);
-  // A write never wraps: the writer calls again for the rest.
-  const uint32_t length = std::min({size, WriteLimit(), m_size - position});
+  // A reservation never wraps: the writer asks again for the rest.
+  length = std::min({requested, WriteLimit(), m_size - position});
+  m_reserved = length;
+  return m_buf + position;
+}
+
+int CCircularCache::CommitWrite(uint32_t length)
+{
+  {
+    CScopedLock lock(m_sync);
+    m_reserved = 0;
+    if (!m_buf)
+      return CacheResult::Error;
+    length = std::min(length, m_size);
+    m_end += length;
+    if (m_end - m_beg > m_size)
+      m_beg = m_end - m_size;
+  }
+  if (length > 0)
+    m_written.Set();
+  return static_cast<int>(length);
+}
+
+int64_t CCircularCache::Begin() const
+{
+  // History that a reservation is about to overwrite is no longer held.
+  return std::max(m_beg, m_end + m_reserved - m_size);
+}
+
+int CCircularCache::WriteToCache(const char* buffer, uint32_t size)
+{
+  uint32_t length = 0;
+  char* const target = ReserveWrite(size, length);
+  if (!target)
+    return CacheResult::Error;
   if (length == 0)
     return 0;
-
-  std::memcpy(m_buf + position, buffer, length);
-  m_end += length;
-  if (m_end - m_beg > m_size)
-    m_beg = m_end - m_size;
-  m_written.Set();
-  return static_cast<int>(length);
+  std::memcpy(target, buffer, length);
+  return CommitWrite(length);
 }
 
 int CCircularCache::ReadFromCache(char* buffer, uint32_t maximum)
 {
-  CScopedLock lock(m_sync);
-  if (!m_buf)
-    return CacheResult::Error;
+  uint32_t length = 0;
+  const char* source = nullptr;
+  {
+    CScopedLock lock(m_sync);
+    if (!m_buf)
+      return CacheResult::Error;
 
-  const uint32_t position = static_cast<uint32_t>(m_cur % m_size);
-  const uint32_t available = static_cast<uint32_t>(
-      std::min<int64_t>(m_end - m_cur, m_size - position));
-  if (available == 0)
-    return IsInputEnded() ? 0 : CacheResult::WouldBlock;
-
-  const uint32_t length = std::min(maximum, available);
-  if (length == 0)
-    return 0;
-  std::memcpy(buffer, m_buf + position, length);
-  m_cur += length;
+    const uint32_t position = static_cast<uint32_t>(m_cur % m_size);
+    const uint32_t available = static_cast<uint32_t>(
+        std::min<int64_t>(m_end - m_cur, m_size - position));
+    if (available == 0)
+      return IsInputEnded() ? 0 : CacheResult::WouldBlock;
+    length = std::min(maximum, available);
+    if (length == 0)
+      return 0;
+    source = m_buf + position;
+  }
+  // The writer's room ends where the reader is, so these bytes stay put.
+  std::memcpy(buffer, source, length);
+  {
+    CScopedLock lock(m_sync);
+    m_cur += length;
+  }
   m_space.Set();
   return static_cast<int>(length);
 }
@@ -140,20 +178,21 @@ int64_t CCircularCache::Seek(int64_t position)
     CScopedExit unlocked(m_sync);
     AwaitData(wanted, 5000);
   }
-  if (position >= m_beg && position <= m_end)
+  if (position >= Begin() && position <= m_end)
   {
     m_cur = position;
     return position;
   }
   // A failed seek leaves the reader where it was, so that its next read
   // matches the position its file reports (as far as the ring still holds it).
-  m_cur = std::max(previous, m_beg);
+  m_cur = std::max(previous, Begin());
   return CacheResult::Error;
 }
 
 bool CCircularCache::Rebase(int64_t sourcePosition, bool clearAlways)
 {
   CScopedLock lock(m_sync);
+  m_reserved = 0;
   if (!clearAlways && sourcePosition >= m_beg && sourcePosition <= m_end)
   {
     m_cur = sourcePosition;
@@ -168,7 +207,7 @@ bool CCircularCache::Rebase(int64_t sourcePosition, bool clearAlways)
 int64_t CCircularCache::CachedEndAfterSeek(int64_t position)
 {
   CScopedLock lock(m_sync);
-  return position >= m_beg && position <= m_end ? m_end : position;
+  return position >= Begin() && position <= m_end ? m_end : position;
 }
 
 int64_t CCircularCache::CachedEnd()
@@ -180,7 +219,7 @@ int64_t CCircularCache::CachedEnd()
 bool CCircularCache::HoldsPosition(int64_t position)
 {
   CScopedLock lock(m_sync);
-  return position >= m_beg && position <= m_end;
+  return position >= Begin() && position <= m_end;
 }
 
 CCacheStrategy* CCircularCache::CloneEmpty()

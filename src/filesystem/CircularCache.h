@@ -14,6 +14,9 @@ namespace XFILE
 // reader has passed, so short seeks either way need no source. The byte of
 // file position p lives at ring[p mod size]. One writer, one reader; every
 // operation but Open and Close takes the ring's lock, and the waits give it up.
+// Bytes are copied in and out with the lock released: the writer only touches
+// room the reader cannot reach, and the reader only bytes the writer cannot
+// overwrite before it has moved past them.
 class CCircularCache : public CCacheStrategy
 {
 public:
@@ -25,6 +28,8 @@ public:
 
   uint32_t WriteRoom(uint32_t requested) override;
   int WriteToCache(const char* buffer, uint32_t size) override;
+  char* ReserveWrite(uint32_t requested, uint32_t& length) override;
+  int CommitWrite(uint32_t length) override;
   int ReadFromCache(char* buffer, uint32_t maximum) override;
   int64_t AwaitData(uint32_t minimum, uint32_t milliseconds) override;
 
@@ -42,10 +47,13 @@ public:
 
 private:
   uint32_t WriteLimit() const;
+  int64_t Begin() const;
 
   int64_t m_beg = 0;
   int64_t m_end = 0;
   int64_t m_cur = 0;
+  // The writer's open reservation at m_end.
+  uint32_t m_reserved = 0;
   char* m_buf = nullptr;
   const uint32_t m_size;
   const uint32_t m_size_back;

@@ -81,6 +81,12 @@ public:
     m_postdata = postdata;
     m_postdataset = true;
   }
+  // The next request is a GET again.
+  void ClearPostData()
+  {
+    m_postdata.clear();
+    m_postdataset = false;
+  }
   void SetReferer(const std::string& referer) { m_referer = referer; }
   void SetCookie(const std::string& cookie) { m_cookie = cookie; }
   void SetTimeout(int connecttimeout) { m_connecttimeout = connecttimeout; }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace XFILE
 {
@@ -21,6 +23,12 @@ constexpr unsigned MinimumChunk = 65536;
 constexpr uint32_t DefaultReadRate = 1048576;
 constexpr size_t MaxReadSize = 0x7FFFFFFF;
 constexpr uint32_t DataWait = 10000;
+// The longest the thread waits for the reader before it looks again.
+constexpr unsigned ReaderWait = 100;
+// The most the thread reads from the source at once, for a consumer of large
+// blocks, and how many of the consumer's blocks that may span.
+constexpr uint64_t MaximumChunk = 4 * 1024 * 1024;
+constexpr uint64_t ReadAheadBlocks = 32;
 
 // The fill rate over the time the thread was not waiting for room.
 class CRateMeter
@@ -147,6 +155,7 @@ bool CFileCache::Open(const CURL& url)
   m_writeRateActual = 0;
   m_cacheFull = false;
   m_sourceFailed = false;
+  m_consumerBlock = 0;
   m_seekEvent.Reset();
   m_seekEnded.Reset();
   m_threadEnded = false;
@@ -161,17 +170,21 @@ void CFileCache::Process()
     CLog::Log(LOGERROR, "CFileCache::Process - sanity failed. no cache strategy");
     return;
   }
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[m_chunkSize]);
-  if (!buffer)
-  {
-    CLog::Log(LOGERROR, "%s - failed to allocate read buffer", "XFILE::CFileCache::Process");
+  // Only for a strategy that keeps no memory of its own (the source reads
+  // straight into a ring); grows with the consumer's blocks.
+  std::vector<char> buffer;
+  if (!GrowBuffer(buffer, m_chunkSize))
     return;
-  }
 
   CRateMeter average;
   CRateMeter limiter;
   bool filledToEnd = false;
   const float factor = ::GetServices<FileCacheServices>()->getReadBufferFactor();
+  // A thread waiting for the reader (throttled or full) goes on as soon as
+  // the reader has taken enough, not after a fixed pause, so that a fast
+  // reader never drains the cache; the reader wakes it only once.
+  CEventGroup seekOrConsumed{&m_seekEvent, &m_consumed};
+  uint32_t readSize = 0;
 
   while (!m_bStop)
   {
@@ -206,12 +219,14 @@ void CFileCache::Process()
         limiter.Reset(m_writePos);
         m_cacheFull = m_pCache->WriteRoom(m_chunkSize) == 0;
         m_nSeekResult = m_seekPos.load();
+        readSize = 0;
       }
       m_seekEnded.Set();
       if (!sourceThere)
         continue;
     }
 
+    bool seekWaits = false;
     while (m_writeRate != 0 && !m_bStop)
     {
       const float limit = static_cast<float>(m_writeRate) * factor;
@@ -222,29 +237,58 @@ void CFileCache::Process()
       }
       if (limit > static_cast<float>(limiter.Rate(m_writePos)))
         break;
-      if (m_seekEvent.WaitMSec(100))
-      {
-        // For the seek step of the next pass.
-        m_seekEvent.Set();
+      // Woken once the data ahead is below the limit again.
+      const int64_t below = m_writePos - static_cast<int64_t>(limit) + 1;
+      if (m_readPos >= below)
         break;
-      }
+      // A seeker waits for the seek step, not for one more read.
+      seekWaits = WaitForReader(seekOrConsumed, below);
+      if (seekWaits)
+        break;
     }
+    if (seekWaits)
+      continue;
 
-    const uint32_t room = m_pCache->WriteRoom(m_chunkSize);
+    readSize = NextReadSize(readSize);
+    uint32_t wanted = readSize;
+    if (m_writeRate != 0)
+    {
+      // A large read stays within the throttle's limit, one chunk at least.
+      const int64_t allowed = static_cast<int64_t>(static_cast<float>(m_writeRate) * factor) -
+                              (m_writePos - m_readPos);
+      const int64_t chunks = std::max<int64_t>(1, allowed / m_chunkSize);
+      wanted = static_cast<uint32_t>(std::min<int64_t>(wanted, chunks * m_chunkSize));
+    }
+    uint32_t room = 0;
+    char* direct = nullptr;
+    // At the known end the read finds nothing; a reservation would only hide
+    // history from the reader meanwhile.
+    const bool atEnd = m_fileSize > 0 && m_writePos >= m_fileSize;
+    if (!filledToEnd && !atEnd)
+      direct = m_pCache->ReserveWrite(wanted, room);
+    if (!direct)
+      room = m_pCache->WriteRoom(atEnd ? m_chunkSize : wanted);
     m_cacheFull = room == 0;
     if (m_cacheFull && !filledToEnd)
     {
+      // Until the reader has taken a read's worth, or half of what it can.
+      const int64_t ahead = m_writePos - m_readPos;
       average.Pause();
-      m_pCache->m_space.WaitMSec(5);
+      WaitForReader(seekOrConsumed,
+                    m_readPos + std::clamp<int64_t>(ahead / 2, 1, static_cast<int64_t>(wanted)));
       average.Resume();
       continue;
     }
+    if (!direct && !GrowBuffer(buffer, room))
+      break;
 
     ssize_t count = 0;
     if (!filledToEnd)
-      count = m_source.Read(buffer.get(), room);
+      count = m_source.Read(direct ? direct : buffer.data(), room);
     if (count == 0)
     {
+      if (direct)
+        m_pCache->CommitWrite(0);
       CLog::Log(LOGINFO, "CFileCache::Process - Hit eof.");
       m_pCache->MarkEndOfInput();
       CEventGroup seekOrStop{&m_seekEvent, &m_StopEvent};
@@ -261,9 +305,19 @@ void CFileCache::Process()
     }
 
     int64_t total = 0;
-    while (!m_bStop && total < count)
+    if (direct)
     {
-      const int n = m_pCache->WriteToCache(buffer.get() + total,
+      total = std::max<ssize_t>(count, 0);
+      if (m_pCache->CommitWrite(static_cast<uint32_t>(total)) < 0)
+      {
+        CLog::Log(LOGERROR, "CFileCache::Process - error writing to cache");
+        m_bStop = true;
+        total = 0;
+      }
+    }
+    while (!direct && !m_bStop && total < count)
+    {
+      const int n = m_pCache->WriteToCache(buffer.data() + total,
                                            static_cast<uint32_t>(count - total));
       if (n < 0)
       {
@@ -284,6 +338,52 @@ void CFileCache::Process()
 
     m_writePos += total;
     m_writeRateActual = average.Rate(m_writePos, 1000);
+  }
+}
+
+uint32_t CFileCache::NextReadSize(uint32_t previous) const
+{
+  // Whole chunks, at first as many as the consumer's block spans; doubled on
+  // every read after that while the consumer asks for large blocks, so that
+  // a restart still delivers its first bytes soon.
+  const uint64_t chunk = m_chunkSize;
+  const uint64_t block = std::min<uint64_t>(m_consumerBlock, MaximumChunk);
+  const uint64_t first = std::max<uint64_t>(1, (block + chunk - 1) / chunk) * chunk;
+  const uint64_t limit = std::max(first, std::min<uint64_t>(block * ReadAheadBlocks, MaximumChunk) /
+                                             chunk * chunk);
+  if (previous < first)
+    return static_cast<uint32_t>(first);
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{previous} * 2, limit));
+}
+
+bool CFileCache::WaitForReader(CEventGroup& seekOrConsumed, int64_t readPosition)
+{
+  m_wakeAt = readPosition;
+  bool seek = false;
+  if (m_readPos < readPosition)
+  {
+    seek = seekOrConsumed.Wait(ReaderWait) == &m_seekEvent;
+    // For the seek step of the next pass.
+    if (seek)
+      m_seekEvent.Set();
+  }
+  m_wakeAt = std::numeric_limits<int64_t>::max();
+  return seek;
+}
+
+bool CFileCache::GrowBuffer(std::vector<char>& buffer, size_t size)
+{
+  if (buffer.size() >= size)
+    return true;
+  try
+  {
+    buffer.resize(size);
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    CLog::Log(LOGERROR, "%s - failed to allocate read buffer", "XFILE::CFileCache::Process");
+    return false;
   }
 }
 
@@ -316,6 +416,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
     return -1;
   }
   const uint32_t size = static_cast<uint32_t>(std::min(uiBufSize, MaxReadSize));
+  m_consumerBlock = size;
 
   int64_t n = 0;
   while (true)
@@ -324,6 +425,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
     if (n > 0)
     {
       m_readPos += n;
+      WakeThread();
       return static_cast<ssize_t>(n);
     }
     if (n != CacheResult::WouldBlock)
@@ -388,6 +490,7 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
   if (inCache == target)
   {
     m_readPos = target;
+    WakeThread();
     return target;
   }
   if (m_seekPossible == 0)
@@ -441,6 +544,16 @@ void CFileCache::Close()
   if (m_pCache)
     m_pCache->Close();
   m_source.Close();
+}
+
+void CFileCache::WakeThread()
+{
+  // Paired with the thread's store of the wake position before it looks at
+  // the read position: one of the two sees the other's.
+  int64_t wakeAt = m_wakeAt;
+  if (m_readPos >= wakeAt &&
+      m_wakeAt.compare_exchange_strong(wakeAt, std::numeric_limits<int64_t>::max()))
+    m_consumed.Set();
 }
 
 int64_t CFileCache::GetPosition()

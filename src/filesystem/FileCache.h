@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace XFILE
 {
@@ -65,6 +67,15 @@ protected:
   void OnExit() override;
 
 private:
+  // How much the thread asks of the source in its next read.
+  uint32_t NextReadSize(uint32_t previous) const;
+  static bool GrowBuffer(std::vector<char>& buffer, size_t size);
+  // Waits until the reader reaches readPosition; true when a seek came first
+  // (the request stays set for the next pass).
+  bool WaitForReader(CEventGroup& seekOrConsumed, int64_t readPosition);
+  // The reader's side of WaitForReader.
+  void WakeThread();
+
   std::unique_ptr<CCacheStrategy> m_pCache;
   std::atomic<int> m_seekPossible{0};
   CFile m_source;
@@ -86,6 +97,12 @@ private:
   std::atomic<bool> m_threadEnded{true};
   // The source failed a read; its end is an error, not the end of the file.
   std::atomic<bool> m_sourceFailed{false};
+  // The size of the consumer's last read.
+  std::atomic<uint32_t> m_consumerBlock{0};
+  // Set by the reader once its position reaches m_wakeAt (none: the largest
+  // position), for the thread waiting on it.
+  CEvent m_consumed;
+  std::atomic<int64_t> m_wakeAt{std::numeric_limits<int64_t>::max()};
 };
 
 } // namespace XFILE

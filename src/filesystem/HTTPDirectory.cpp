@@ -14,10 +14,13 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace XFILE
 {
@@ -28,6 +31,10 @@ constexpr int LineSize = 1283;
 
 std::string ResolveEntities(const std::string& text)
 {
+  // Most names hold neither an entity nor a byte the conversions could change.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c != '&' && static_cast<unsigned char>(c) < 0x80; }))
+    return text;
   std::wstring wide;
   CCharsetConverter::Utf8ToWide(text, wide, false);
   std::wstring resolved;
@@ -41,16 +48,20 @@ struct IndexPatterns
 {
   IndexPatterns()
   {
-    link.RegComp("<a href=\"(.*)\">(.*)</a>");
+    link.RegComp("<a href=\"(.*)\">(.*)</a>", CRegExp::StudyMode::StudyJit);
     dateA.RegComp(
-        "<td align=\"right\">([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) +</td>");
-    dateB.RegComp("</a> +([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) ");
+        "<td align=\"right\">([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) +</td>",
+        CRegExp::StudyMode::StudyJit);
+    dateB.RegComp("</a> +([0-9]{2})-([A-Z]{3})-([0-9]{4}) ([0-9]{2}):([0-9]{2}) ",
+                  CRegExp::StudyMode::StudyJit);
     dateC.RegComp(
-        "<td class=\"m\">([0-9]{4})-([A-Z]{3})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})</td>");
+        "<td class=\"m\">([0-9]{4})-([A-Z]{3})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})</td>",
+        CRegExp::StudyMode::StudyJit);
     dateD.RegComp(
-        "<td align=\"right\">([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}) +</td>");
-    sizeA.RegComp("> *([0-9.]+)(B|K|M|G| )</td>");
-    sizeB.RegComp(" +([0-9]+)(B|K|M|G)?$");
+        "<td align=\"right\">([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}) +</td>",
+        CRegExp::StudyMode::StudyJit);
+    sizeA.RegComp("> *([0-9.]+)(B|K|M|G| )</td>", CRegExp::StudyMode::StudyJit);
+    sizeB.RegComp(" +([0-9]+)(B|K|M|G)?$", CRegExp::StudyMode::StudyJit);
   }
 
   CRegExp link{true};
@@ -119,21 +130,52 @@ CHTTPDirectory::~CHTTPDirectory() = default;
 bool CHTTPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
 {
   CCurlFile http;
-  const std::string basePath = url.GetFileName();
   if (!http.Open(url))
   {
     CLog::Log(LOGERROR, "%s - Unable to get http directory (%s)",
               "XFILE::CHTTPDirectory::GetDirectory", url.GetRedacted().c_str());
     return false;
   }
-
-  IndexPatterns re;
+  std::string page;
+  std::vector<char> buffer(65536);
+  ssize_t n = 0;
+  while ((n = http.Read(buffer.data(), buffer.size())) > 0)
+    page.append(buffer.data(), static_cast<size_t>(n));
   const std::string charset = http.GetContentCharset();
-  const bool statSize = ::GetServices<CurlServices>()->getHttpDirectoryStatFileSize();
-  char buffer[LineSize];
-  while (http.ReadString(buffer, LineSize))
+  http.Close();
+
+  SizeLookup sizeOf;
+  if (::GetServices<CurlServices>()->getHttpDirectoryStatFileSize())
+    sizeOf = [](const std::string& path) {
+      CCurlFile file;
+      const int64_t size = file.Open(CURL(path)) ? file.GetLength() : 0;
+      file.Close();
+      return size;
+    };
+  ParseIndexPage(url, page, charset, items, sizeOf);
+  return true;
+}
+
+void CHTTPDirectory::ParseIndexPage(const CURL& url, const std::string& page,
+                                    const std::string& charset, CFileItemList& items,
+                                    const SizeLookup& sizeOf)
+{
+  const std::string basePath = url.GetFileName();
+  // Compiled once a thread: a listing of a few entries would pay more for
+  // the compilation than for its lines.
+  thread_local IndexPatterns re;
+  size_t next = 0;
+  while (next < page.size())
   {
-    std::string line = buffer;
+    // Lines as the page reader hands them: through a newline, and a long one
+    // in pieces of the reader's size.
+    const size_t newline = page.find('\n', next);
+    const size_t end = std::min(newline == std::string::npos ? page.size() : newline + 1,
+                                next + static_cast<size_t>(LineSize - 1));
+    std::string line = page.substr(next, end - next);
+    next = end;
+    // The reader's lines end at a NUL.
+    line.resize(std::strlen(line.c_str()));
     if (!charset.empty() && charset != "UTF-8")
     {
       std::string converted;
@@ -199,19 +241,12 @@ bool CHTTPDirectory::GetDirectory(const CURL& url, CFileItemList& items)
         item->m_dwSize = UnitSize(re.sizeA.GetMatch(1), re.sizeA.GetMatch(2));
       else if (re.sizeB.RegFind(line) >= 0)
         item->m_dwSize = UnitSize(re.sizeB.GetMatch(1), re.sizeB.GetMatch(2));
-      else if (statSize)
-      {
-        CCurlFile file;
-        if (file.Open(CURL(item->GetPath())))
-          item->m_dwSize = file.GetLength();
-        file.Close();
-      }
+      else if (sizeOf)
+        item->m_dwSize = sizeOf(item->GetPath());
     }
     items.Add(item);
   }
-  http.Close();
   items.SetProperty("IsHTTPDirectory", true);
-  return true;
 }
 
 bool CHTTPDirectory::Exists(const CURL& url)

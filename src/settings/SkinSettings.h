@@ -121,12 +121,13 @@ public:
   // The records read and not yet migrated.
   std::set<CSkinSettingRecordPtr> GetRecords() const;
 
+  // The skin the application has loaded; null without one.
+  SkinSettingsStorePtr CurrentSkin() const;
+
 protected:
   CSkinSettings();
 
 private:
-  SkinSettingsStorePtr CurrentSkin() const;
-
   mutable CCriticalSection m_critical;
   std::set<CSkinSettingRecordPtr> m_settings;
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
@@ -178,6 +179,7 @@ private:
         tls = "    listen 127.0.0.1:" + std::to_string(m_tlsPort) + " ssl;\n" +
               "    ssl_certificate " + dir + "nginx-server.pem;\n" + "    ssl_certificate_key " +
               dir + "nginx-server.key;\n";
+      std::filesystem::remove(m_folder / "nginx.pid");
       WriteFile(m_folder / "nginx.conf",
                 "daemon off;\nmaster_process off;\nworker_processes 1;\n"
                 "pid " +
@@ -222,11 +224,34 @@ private:
       if (pid <= 0)
         return;
       m_pid = pid;
-      if (AcceptsOn(m_port, std::chrono::seconds(10)) &&
-          (!withTls || AcceptsOn(m_tlsPort, std::chrono::seconds(10))))
+      if (Listening())
         break;
       StopProcess(m_pid);
     }
+  }
+
+  // True once this nginx holds its ports. A port found free may be taken by
+  // another test's server before nginx binds it; nginx then keeps retrying
+  // and exits while the other server answers on the port, so an answer alone
+  // proves nothing. nginx writes its pid file only after it has bound every
+  // port.
+  bool Listening()
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+      {
+        m_pid = -1;
+        return false;
+      }
+      if (std::atoi(ReadFile(m_folder / "nginx.pid").c_str()) == m_pid)
+        return AcceptsOn(m_port, std::chrono::seconds(10)) &&
+               (m_tlsPort < 0 || AcceptsOn(m_tlsPort, std::chrono::seconds(10)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
   CTempFolder m_folder;

@@ -127,7 +127,6 @@ public:
     RarPort::ArchiveDataIO& io = m_extract.dataIO;
     io.seekTarget = position;
     m_seekRequested.Set();
-    m_emptied.Set();
     if (!m_seekDone.WaitMSec(m_timeoutMs) || !m_filled.WaitMSec(m_timeoutMs))
       return false;
     m_taken = true;

@@ -1,16 +1,22 @@
 #include "application/ServiceWiring.h"
 
 #include "application/Application.h"
+#include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
+#include "application/TestPatternWindow.h"
 #include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
+#include "commands/BuiltinsServices.h"
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
@@ -28,23 +34,32 @@
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
+#include "filesystem/protocols/lib/test/RarBuilder.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
+#include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "items/FileItem.h"
@@ -55,15 +70,18 @@
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
+#include "jobs/services/AlarmClockServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
@@ -78,6 +96,7 @@
 #include "testsupport/DiscImages.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -189,7 +208,7 @@ TEST(ServiceWiring, GraphicContextReachesTheWindowSystemOnceItExists)
   EXPECT_EQ(context->getRenderSystem(), static_cast<CRenderSystemBase*>(&system));
   EXPECT_EQ(context->getWinSystem(), static_cast<CWinSystemWin32*>(&system));
   // The other slots stay as they were.
-  EXPECT_FALSE(context->notifyAllWindows.IsFilled());
+  EXPECT_FALSE(context->isPlayingVideo.IsFilled());
 }
 
 // The window procedure and the utilities read and set the application's
@@ -452,6 +471,32 @@ TEST(ServiceWiring, MessengerAsksTheApplicationOnceCreated)
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
+// Commands are known to the key maps and run for the lower layers; before
+// the application exists a window command runs on the caller's thread.
+TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
+{
+  WireServices();
+  CApplicationBuiltins::Register();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  const auto keys = GetServices<ButtonTranslatorServices>();
+  EXPECT_TRUE(keys->hasBuiltinCommand("Quit"));
+  EXPECT_TRUE(keys->hasBuiltinCommand("SetVolume(10)"));
+  EXPECT_FALSE(keys->hasBuiltinCommand("SetVolume"));
+  EXPECT_FALSE(keys->hasBuiltinCommand("NoSuchCommand"));
+
+  const auto builtins = GetServices<BuiltinsServices>();
+  EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
+  EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
+
+  EXPECT_TRUE(GetServices<AlarmClockServices>()->executeBuiltIn.IsFilled());
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  GetServices<PowerManagerServices>()->executeBuiltIn("LIRC.Stop");
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  EXPECT_TRUE(log.Has("LIRC.Stop: no such command yet"));
+  EXPECT_FALSE(log.Has("WARNING"));
+}
+
 // The plug-in folder asks the application only once it exists; until then
 // it waits on no main thread and nothing stops it.
 TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
@@ -663,6 +708,36 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
 }
 
+// Subtitles are searched in RAR archives through the manager, its copies
+// go below the cache folder, and the orderly shutdown removes them.
+TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder folder("pemtar-wiring-rar");
+  const std::string archive = folder.Write(
+      "subs.rar", rartest::Archive({{"film.srt", "1"}, {"extra/film.en.srt", "2"}}));
+
+  CFileItemList items;
+  ASSERT_TRUE(GetServices<SubtitleServices>()->getFilesInRar(items, archive, false, ""));
+  ASSERT_EQ(items.Size(), 2);
+  EXPECT_EQ(items[1]->GetPath(), "extra/film.en.srt");
+
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.Initialize();
+  advanced.cachePath = folder.Folder() + "cache/";
+  EXPECT_EQ(GetServices<RarManagerServices>()->getCachePath(), folder.Folder() + "cache/");
+
+  std::string copy;
+  ASSERT_TRUE(CRarManager::GetInstance().CacheMember(copy, archive, "film.srt", RARFILE_AUTODELETE,
+                                                     folder.Folder() + "cache/", 1));
+  CRarManager::GetInstance().ReleaseMember(archive, "film.srt");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  GetServices<ApplicationServices>()->clearCachedFiles();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  advanced.cachePath = "special://temp/";
+}
+
 } // namespace
 
 namespace
@@ -855,4 +930,65 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
   // it otherwise); other payloads stay with the slot's other owners.
   GetServices<MIVO::MESSAGING::MessengerServices>()->discardPayload(
       MIVO::MESSAGING::AppMessage(AppMsgUpdateCurrentItem, 0, 0, new CFileItem("/a.mp3", false)));
+}
+
+// The slots that waited for the window manager reach it, and the built-in
+// windows whose classes exist are made and deleted again.
+TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
+{
+  WireServices();
+  struct CListener : IMsgTargetCallback
+  {
+    bool OnMessage(CGUIMessage& message) override
+    {
+      if (message.GetMessage() == GuiMsgNotifyAll)
+        heard.push_back(message.GetParam1());
+      return false;
+    }
+    std::vector<int> heard;
+  } listener;
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.AddMsgTarget(&listener);
+
+  GetServices<GraphicContextServices>()->notifyAllWindows(GuiMsgRendererLost);
+  GetServices<RenderSystemServices>()->notifyAllWindows(GuiMsgRendererReset);
+  GetServices<MediaManagerServices>()->notifySourcesChanged();
+  EXPECT_EQ(listener.heard, (std::vector<int>{GuiMsgRendererLost, GuiMsgRendererReset}));
+  GetServices<ApplicationServices>()->dispatchThreadMessages();
+  EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources) << "sources change on the GUI thread";
+
+  const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
+  void* copy = messenger->copyGuiMessage(CGUIMessage(GuiMsgClicked, 1, 2, 3));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<CGUIMessage*>(copy)->GetParam1(), 3);
+  messenger->discardPayload(
+      MIVO::MESSAGING::AppMessage(MIVO::MESSAGING::AppMsgGuiMessage, 0, 0, copy));
+
+  testsupport::CLogCapture log;
+  int payload = 0;
+  for (uint32_t id : {MIVO::MESSAGING::AppMsgGuiAddonDialog, MIVO::MESSAGING::AppMsgGuiDialogYesNo})
+  {
+    MIVO::MESSAGING::AppMessage message(id, 1, 1, &payload);
+    manager.OnApplicationMessage(&message);
+  }
+  EXPECT_EQ(log.Count("no add-on dialogs yet"), 1u);
+  EXPECT_EQ(log.Count("no yes/no dialog yet"), 1u);
+
+  const auto application = GetServices<ApplicationServices>();
+  application->createWindows();
+  ASSERT_NE(manager.GetWindow(10000), nullptr);
+  EXPECT_EQ(manager.GetWindow(10000)->GetProperty("xmlfile").asString(), "Home.xml");
+  EXPECT_EQ(manager.GetWindow(10000)->GetLoadType(), CGUIWindow::KEEP_IN_MEMORY);
+  auto* pattern = dynamic_cast<CTestPatternWindow*>(manager.GetWindow(10008));
+  ASSERT_NE(pattern, nullptr);
+  // The direction keys step through the five patterns, wrapping around.
+  pattern->OnAction(CAction(3));
+  EXPECT_EQ(pattern->GetPattern(), 4);
+  pattern->OnAction(CAction(4));
+  EXPECT_EQ(pattern->GetPattern(), 0);
+  ASSERT_NE(manager.GetWindow(10035), nullptr);
+  EXPECT_EQ(manager.GetWindow(10035)->GetLoadType(), CGUIWindow::LOAD_EVERY_TIME);
+  application->destroyWindows();
+  for (int id : {10000, 10008, 10035})
+    EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
 }

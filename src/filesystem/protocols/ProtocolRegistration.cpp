@@ -14,12 +14,17 @@
 #include "filesystem/protocols/ImageFile.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathFile.h"
+#include "filesystem/protocols/NFSDirectory.h"
+#include "filesystem/protocols/NFSFile.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PVRFile.h"
 #include "filesystem/protocols/PipeFile.h"
 #include "filesystem/protocols/PluginDirectory.h"
+#include "filesystem/protocols/RarDirectory.h"
+#include "filesystem/protocols/RarFile.h"
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SAPDirectory.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -106,6 +111,10 @@ void RegisterBuiltinProtocols()
   CFileFactory::Register(FileImplementation::SFTP, &NewFile<CSFTPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SFTP, &NewDirectory<CSFTPDirectory>);
 
+  // Archives opened as folders.
+  CFileFactory::Register(FileImplementation::Rar, &NewFile<CRarFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::Rar, &NewDirectory<CRarDirectory>);
+
   // Files inside resource add-ons.
   CFileFactory::Register(FileImplementation::Resource, &NewFile<CResourceFile>);
   CDirectoryFactory::Register(DirectoryImplementation::Resource, &NewDirectory<CResourceDirectory>);
@@ -116,6 +125,13 @@ void RegisterBuiltinProtocols()
 
   // Listings made by plug-in scripts.
   CDirectoryFactory::Register(DirectoryImplementation::Plugin, &NewDirectory<CPluginDirectory>);
+
+  // NFS exports.
+  CFileFactory::Register(FileImplementation::NFS, &NewFile<CNFSFile>);
+  CDirectoryFactory::Register(DirectoryImplementation::NFS, &NewDirectory<CNFSDirectory>);
+
+  // Announced multicast sessions.
+  CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
 }
 
 } // namespace XFILE

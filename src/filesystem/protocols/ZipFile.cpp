@@ -450,7 +450,14 @@ int CZipFile::UnpackLocalMembers(std::string& out, const std::string& data, bool
 {
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (singleStream)
-    return static_cast<int>(InflateBounded(bytes, data.size(), MAX_WBITS + 32, UnpackLimit, out));
+  {
+    const size_t produced = InflateBounded(bytes, data.size(), MAX_WBITS + 32, UnpackLimit, out);
+    // A few kilobytes of gzip can stand for gigabytes: say where it was cut.
+    if (produced >= UnpackLimit)
+      CLog::Log(LOGERROR, "FileZip: unpacked data over %zu bytes, the rest is dropped",
+                UnpackLimit);
+    return static_cast<int>(produced);
+  }
 
   size_t total = 0;
   size_t offset = 0;

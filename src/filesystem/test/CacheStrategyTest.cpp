@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -285,4 +287,94 @@ TEST_F(StrategyTest, DoubleCacheSwapsTwoStoresWithoutAThird)
   EXPECT_TRUE(cache.Rebase(900000, false)) << "a third place reuses the older store";
   EXPECT_TRUE(cache.HoldsPosition(501000));
   EXPECT_FALSE(cache.HoldsPosition(500));
+}
+
+TEST_F(StrategyTest, RingReservationsHideOnlyTheHistoryTheyOverwrite)
+{
+  CCircularCache ring(768, 256);
+  ASSERT_EQ(ring.Open(), CacheResult::Ok);
+  std::vector<char> data(1024);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(ring.WriteToCache(data.data(), 1024), 1024);
+  char out[1024];
+  ASSERT_EQ(ring.ReadFromCache(out, 900), 900);
+
+  // Room for the 900 read less the 256 of back area: ring bytes 0-643, which
+  // hold file positions 0-643 until the writer is done with them.
+  uint32_t length = 0;
+  char* const target = ring.ReserveWrite(4096, length);
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(length, 644u);
+  EXPECT_FALSE(ring.HoldsPosition(643)) << "being overwritten";
+  EXPECT_EQ(ring.Seek(100), CacheResult::Error);
+  EXPECT_EQ(ring.Seek(644), 644) << "the back area stays";
+  EXPECT_EQ(ring.Seek(900), 900);
+
+  // Nothing written: the history is held again.
+  EXPECT_EQ(ring.CommitWrite(0), 0);
+  EXPECT_TRUE(ring.HoldsPosition(0));
+  EXPECT_EQ(ring.CachedEnd(), 1024);
+
+  ASSERT_EQ(ring.ReserveWrite(100, length), target);
+  ASSERT_EQ(length, 100u);
+  std::memset(target, 'n', length);
+  EXPECT_EQ(ring.CommitWrite(length), 100);
+  EXPECT_EQ(ring.CachedEnd(), 1124);
+  EXPECT_EQ(ring.ReadFromCache(out, 1024), 124);
+  EXPECT_EQ(std::string(out, 124), std::string(data.data() + 900, 124));
+  EXPECT_EQ(ring.ReadFromCache(out, 1024), 100);
+  EXPECT_EQ(std::string(out, 100), std::string(100, 'n'));
+  EXPECT_FALSE(ring.HoldsPosition(99));
+}
+
+TEST_F(StrategyTest, RingCopiesOutsideItsLockNeverTearBytes)
+{
+  // Bytes that tell their own position; the reader jumps back into the back
+  // area while the writer fills the ring from another thread.
+  const auto byteAt = [](int64_t position) { return static_cast<char>(position % 251); };
+  constexpr int64_t Length = 64 * MiB;
+  CCircularCache ring(256 * 1024, 64 * 1024);
+  ASSERT_EQ(ring.Open(), CacheResult::Ok);
+
+  std::thread writer([&] {
+    int64_t at = 0;
+    while (at < Length)
+    {
+      uint32_t length = 0;
+      char* const target = ring.ReserveWrite(
+          static_cast<uint32_t>(std::min<int64_t>(Length - at, 48 * 1024)), length);
+      if (!target)
+        return;
+      for (uint32_t i = 0; i < length; ++i)
+        target[i] = byteAt(at + i);
+      ring.CommitWrite(length);
+      at += length;
+      if (length == 0)
+        std::this_thread::yield();
+    }
+    ring.MarkEndOfInput();
+  });
+
+  std::vector<char> block(40000);
+  int64_t position = 0;
+  int64_t mismatches = 0;
+  for (int turn = 0; position < Length; ++turn)
+  {
+    if (turn % 7 == 0 && position > 50000 && ring.Seek(position - 50000) == position - 50000)
+      position -= 50000;
+    const int n = ring.ReadFromCache(block.data(), static_cast<uint32_t>(block.size()));
+    if (n == CacheResult::WouldBlock)
+    {
+      ring.AwaitData(1, 1000);
+      continue;
+    }
+    ASSERT_GT(n, 0) << "at " << position;
+    for (int i = 0; i < n; ++i)
+      mismatches += block[static_cast<size_t>(i)] != byteAt(position + i);
+    position += n;
+  }
+  writer.join();
+  EXPECT_EQ(position, Length);
+  EXPECT_EQ(mismatches, 0);
 }

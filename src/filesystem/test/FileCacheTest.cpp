@@ -73,6 +73,8 @@ struct SourceScript
   // How often each byte was read from the source.
   std::vector<uint8_t> served;
   std::atomic<int64_t> bytesRead{0};
+  // The largest read asked of the source.
+  std::atomic<size_t> largestRead{0};
 };
 
 SourceScript* g_script = nullptr;
@@ -97,6 +99,8 @@ public:
   ssize_t Read(void* buffer, size_t size) override
   {
     SourceScript& s = *g_script;
+    if (size > s.largestRead)
+      s.largestRead = size;
     if (s.readDelayMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(s.readDelayMs));
     if (s.failReadFrom >= 0 && m_position >= s.failReadFrom)
@@ -453,4 +457,33 @@ TEST_F(FileCacheTest, CloseReturnsWhileTheThreadWaits)
     cache.Close();
     EXPECT_LT(MillisSince(start), 2000) << c.name;
   }
+}
+
+TEST_F(FileCacheTest, LargeBlocksMakeLargerSourceReadsWithinTheThrottle)
+{
+  m_script.length = 64 * MiB;
+  testsupport::CScopedFileCache settings(20 * 1024 * 1024, 1.0f);
+
+  CFileCache cache(0);
+  ASSERT_TRUE(cache.Open(CURL("pipe://source")));
+  uint32_t rate = 65536;
+  ASSERT_EQ(cache.IoControl(XFILE::IoSetCacheRate, &rate), 0);
+  ASSERT_EQ(ReadAt(cache, 0, static_cast<size_t>(MiB)), PatternRange(0, static_cast<size_t>(MiB)));
+
+  // 64 KiB ahead at most, and one more chunk: a consumer of 1 MiB blocks
+  // does not carry the thread beyond the throttle's limit.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  CacheStatus status;
+  ASSERT_EQ(cache.IoControl(XFILE::IoCacheStatus, &status), 0);
+  EXPECT_LE(status.forward, 2 * 65536);
+  EXPECT_LE(m_script.largestRead, 65536u);
+
+  rate = 0;
+  ASSERT_EQ(cache.IoControl(XFILE::IoSetCacheRate, &rate), 0);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return cache.IoControl(XFILE::IoCacheStatus, &status) == 0 && status.full; }));
+  EXPECT_GE(m_script.largestRead, static_cast<size_t>(MiB)) << "whole blocks from the source";
+  const int64_t at = 3 * MiB + 12345;
+  EXPECT_EQ(ReadAt(cache, at, static_cast<size_t>(MiB)),
+            PatternRange(at, static_cast<size_t>(MiB)));
 }

@@ -8,8 +8,8 @@
 class CFileItem;
 class CFileItemList;
 
-// What the external-subtitle search asks of subsystems built later; nobody
-// fills them yet. Called on the searching thread with no lock held. Empty,
+// What the external-subtitle search asks of subsystems built later; most
+// are not filled yet. Called on the searching thread with no lock held. Empty,
 // their owners are not there: the network counts as down, the folder state
 // is checked on every search, nothing is a playlist, SAMI files are not split
 // and RAR archives cannot be searched. Settings come through UtilServices.
@@ -27,8 +27,9 @@ struct SubtitleServices
   // declares, in order; false when it cannot be opened.
   CServiceSlot<bool(const std::string& path, std::vector<std::string>& classNames)>
       readSamiLanguageClasses;
-  // Nobody yet (the RAR manager will): the file entries of the archive
-  // (paths inside it); false on failure. Empty, a warning says so.
+  // The RAR manager (application/ServiceWiring.cpp): the file entries of
+  // the archive (paths inside it); false on failure. Empty, a warning says
+  // so.
   CServiceSlot<bool(CFileItemList& items, const std::string& archivePath, bool useMask,
                     const std::string& pathInArchive)>
       getFilesInRar;

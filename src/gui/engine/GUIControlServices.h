@@ -22,4 +22,7 @@ struct GUIControlServices
   CServiceSlot<bool()> isProfilerRunning;
   CServiceSlot<void(const CGUIControl* control)> profilerRenderStarted;
   CServiceSlot<void(const CGUIControl* control)> profilerRenderEnded;
+  // Nobody yet: the control profiler. A window has rendered: the profiled
+  // frame ends. Empty: nothing.
+  CServiceSlot<void()> profilerFinishFrame;
 };

@@ -1,5 +1,9 @@
 #include "settings/SkinSettings.h"
 
+#include "commands/Builtins.h"
+#include "settings/SkinBuiltins.h"
+#include "testsupport/LogCapture.h"
+
 #include "core/VRINTinyXML.h"
 #include "settings/lib/test/DefinitionTestSupport.h"
 
@@ -228,3 +232,67 @@ TEST(SkinSettingsTest, OneProcessWideObject)
 {
   EXPECT_EQ(&CSkinSettings::GetInstance(), &CSkinSettings::GetInstance());
 }
+
+namespace
+{
+
+class SkinBuiltinsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CSkinBuiltins::Register();
+    CSkinSettings::GetInstance().SetCurrentSkinGetter([this] { return m_skin; });
+  }
+  void TearDown() override { CSkinSettings::GetInstance().SetCurrentSkinGetter(nullptr); }
+
+  static int Run(const std::string& command) { return CBuiltins::GetInstance().Execute(command); }
+  bool Bool(const std::string& name) { return m_skin->GetBool(m_skin->TranslateBool(name)); }
+  std::string String(const std::string& name)
+  {
+    return m_skin->GetString(m_skin->TranslateString(name));
+  }
+
+  std::shared_ptr<SkinDouble> m_skin = std::make_shared<SkinDouble>("skin.test");
+};
+
+TEST_F(SkinBuiltinsTest, CommandsSetToggleAndResetTheSkinsSettingsAndSaveThem)
+{
+  EXPECT_EQ(Run("Skin.SetBool(HideClock)"), 0);
+  EXPECT_TRUE(Bool("HideClock"));
+  EXPECT_EQ(Run("skin.setbool(HideClock, false)"), 0);
+  EXPECT_FALSE(Bool("HideClock"));
+  EXPECT_EQ(Run("Skin.SetBool(HideClock, maybe)"), -1);
+  EXPECT_FALSE(Bool("HideClock"));
+
+  EXPECT_EQ(Run("Skin.ToggleSetting(HideClock)"), 0);
+  EXPECT_TRUE(Bool("HideClock"));
+  EXPECT_EQ(Run("Skin.ToggleSetting(HideClock)"), 0);
+  EXPECT_FALSE(Bool("HideClock"));
+
+  EXPECT_EQ(Run(R"(Skin.SetString(Wallpaper, "/pictures/a, b.jpg"))"), 0);
+  EXPECT_EQ(String("Wallpaper"), "/pictures/a, b.jpg");
+  const int saves = m_skin->saves;
+  EXPECT_EQ(saves, 5) << "every change is saved";
+
+  Run("Skin.SetBool(Wallpaper)");
+  EXPECT_EQ(Run("Skin.Reset(Wallpaper)"), 0);
+  EXPECT_EQ(String("Wallpaper"), "");
+  EXPECT_FALSE(Bool("Wallpaper"));
+}
+
+TEST_F(SkinBuiltinsTest, WithoutASkinOrAValueNothingChanges)
+{
+  testsupport::CLogCapture log;
+  EXPECT_EQ(Run("Skin.SetString(Wallpaper)"), -1);
+  EXPECT_TRUE(log.Has("no value given and no keyboard to ask for one"));
+  EXPECT_EQ(m_skin->strings.size(), 0u);
+
+  m_skin.reset();
+  for (const char* command :
+       {"Skin.SetBool(a)", "Skin.ToggleSetting(a)", "Skin.SetString(a,b)", "Skin.Reset(a)"})
+    EXPECT_EQ(Run(command), -1) << command;
+  EXPECT_EQ(log.Count("no skin is loaded"), 4u);
+}
+
+} // namespace

@@ -390,8 +390,8 @@ bool ArchiveDataIO::HandOverBuffer()
 {
   if (bufferFilled == nullptr || bufferEmptied == nullptr)
     return false;
-  // A reader that asks for a seek sets seekRequested before bufferEmptied:
-  // the seek is served instead of a hand-over.
+  // A reader that asks for a seek sets seekRequested: the seek is served
+  // instead of a hand-over.
   if (SeekPending())
     return true;
   bufferEmptied->Reset();

@@ -29,11 +29,12 @@ struct FileHeader;
 // bufferEmptied; the reader takes STREAM_BUFFER - sinkFree bytes, sets the
 // sink address back to the buffer start and sinkFree to STREAM_BUFFER, then
 // sets bufferEmptied. To seek inside a stored member the reader sets
-// seekTarget, then seekRequested and bufferEmptied, and waits for seekDone
-// and bufferFilled: the writer refills the whole buffer with a window of the
-// member, and the target is at buffer + STREAM_BUFFER - seekTarget. quit
-// ends the writer's work. The writer touches the shared fields only between
-// those signals.
+// seekTarget, then seekRequested alone, and waits for seekDone and
+// bufferFilled (a waiting writer wakes on seekRequested too; a
+// bufferEmptied set for the seek could arrive after the writer handed the
+// new window over and let it overwrite that window): the writer refills the whole buffer with a
+// window of the member, and the target is at buffer + STREAM_BUFFER - seekTarget. quit ends the
+// writer's work. The writer touches the shared fields only between those signals.
 class ArchiveDataIO
 {
 public:

@@ -19,9 +19,11 @@ namespace
 {
 
 constexpr size_t MAX_EXTRACTION_PATH = 1038;
+constexpr size_t MAX_PASSWORD = 127;
 // A bound on the volumes looked for; real sets stay far below it.
 constexpr int MAX_VOLUMES = 100000;
 
+// Encrypted headers open only with a password in the archive's command.
 bool OpenArchive(Archive& archive, const std::string& name)
 {
   if (!archive.OpenExisting(name))
@@ -35,7 +37,7 @@ bool OpenArchive(Archive& archive, const std::string& name)
       CLog::Log(LOGERROR, "RarPort: %s is not a RAR archive", Redacted(name).c_str());
     return false;
   }
-  if (archive.encrypted)
+  if (archive.encrypted && archive.Command().password.empty())
   {
     CLog::Log(LOGERROR, "RarPort: %s: the headers are encrypted and no password was given",
               Redacted(name).c_str());
@@ -115,7 +117,8 @@ bool LastVolumeHolds(Archive& first, RarListEntry& entry)
 } // namespace
 
 int RarPortExtract(const char* archive, const char* destination, const char* member, const char*,
-                   int64_t* headerOffset, RarProgressCallback progress, void* context)
+                   int64_t* headerOffset, RarProgressCallback progress, void* context,
+                   const char* password)
 {
   if (archive == nullptr || destination == nullptr)
     return 0;
@@ -128,6 +131,8 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
   command.extrPath = std::string(destination).substr(0, MAX_EXTRACTION_PATH);
   EnsureTrailingSeparator(command.extrPath);
   command.ApplySwitch("va");
+  if (password != nullptr)
+    command.password = std::string(password).substr(0, MAX_PASSWORD);
   const bool named = member != nullptr && *member != 0;
   if (member == nullptr)
   {
@@ -209,7 +214,7 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
   return 0;
 }
 
-int RarPortList(const char* archive, RarListEntry** list)
+int RarPortList(const char* archive, RarListEntry** list, const char* password)
 {
   if (list == nullptr)
     return 0;
@@ -224,6 +229,8 @@ int RarPortList(const char* archive, RarListEntry** list)
   command.AddArchiveName(archive);
   command.fileMasks.emplace_back("*");
   command.ApplySwitch("va");
+  if (password != nullptr)
+    command.password = std::string(password).substr(0, MAX_PASSWORD);
 
   Archive arc(&command);
   if (!OpenArchive(arc, archive))
@@ -239,7 +246,7 @@ int RarPortList(const char* archive, RarListEntry** list)
   bool firstVolume = true;
   do
   {
-    if (arc.encrypted)
+    if (arc.encrypted && command.password.empty())
       return fail();
     bool lastContinues = false;
     bool nextVolume = false;

@@ -39,16 +39,19 @@ struct RarListEntry
 // Extracts member (every member without one, nothing for "") into the
 // folder destination. reserved is not used. headerOffset, when given, is
 // in: a block position to jump to, out: the position of member's block.
+// password (null or "" for none) opens encrypted headers and members; only
+// its first 127 characters count.
 // 0: the archive could not be opened, is no RAR archive, or a member failed
 // (missing volume, CRC error, encrypted without a password); 2: the progress
-// callback stopped it; 1: done.
+// callback stopped it; 1: done, also when no member had the name.
 int RarPortExtract(const char* archive, const char* destination, const char* member,
                    const char* reserved, int64_t* headerOffset, RarProgressCallback progress,
-                   void* context);
+                   void* context, const char* password = nullptr);
 
 // The members of the archive and its following volumes; the count (0 on a
-// failure), and the chain in *list.
-int RarPortList(const char* archive, RarListEntry** list);
+// failure), and the chain in *list. password as for RarPortExtract: the
+// names of an archive with encrypted headers need it.
+int RarPortList(const char* archive, RarListEntry** list, const char* password = nullptr);
 
 // Frees a chain from RarPortList; null is a no-op.
 void RarPortFreeList(RarListEntry* list);

@@ -141,6 +141,63 @@ TEST_F(RarDecryptionTest, RefusesAWrongPasswordClearly)
   EXPECT_EQ(reader.Read(buffer, sizeof(buffer)), -1);
 }
 
+TEST_F(RarDecryptionTest, TheEntryPointsTakeThePassword)
+{
+  RAR_FIXTURES_OR_SKIP(dir);
+  const std::string plain = dir + "/read_format_rar4_encrypted.rar";
+  const std::string hidden = dir + "/read_format_rar4_encrypted_filenames.rar";
+  struct Case
+  {
+    std::string archive;
+    const char* password;
+    const char* member;
+    // Listed members and the extraction's answer; -1 leaves either out.
+    int listed;
+    int extracted;
+    const char* content;
+  };
+  const Case cases[] = {
+      {plain, nullptr, "a.txt", 4, 1, "This is from a.txt"},
+      {plain, nullptr, "b.txt", -1, 0, nullptr},
+      {plain, "password", "b.txt", 4, 1, "This is from b.txt"},
+      {plain, "password", "d.txt", -1, 0, nullptr},
+      {plain, "", "b.txt", -1, 0, nullptr},
+      {hidden, nullptr, "c.txt", 0, 0, nullptr},
+      {hidden, "passwort", "c.txt", 0, -1, nullptr},
+      {hidden, "password", "c.txt", 4, 1, "This is from c.txt"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.archive + " " + (c.password != nullptr ? c.password : "(none)") + " " +
+                 c.member);
+    if (c.listed >= 0)
+    {
+      RarListEntry* list = nullptr;
+      EXPECT_EQ(RarPortList(c.archive.c_str(), &list, c.password), c.listed);
+      RarPortFreeList(list);
+    }
+    const std::string out = m_temp.Path(std::string("entry-") + c.member);
+    std::filesystem::remove_all(out);
+    const int extracted = RarPortExtract(c.archive.c_str(), out.c_str(), c.member, nullptr, nullptr,
+                                         nullptr, nullptr, c.password);
+    if (c.extracted >= 0)
+    {
+      EXPECT_EQ(extracted, c.extracted);
+    }
+    const std::string file = out + "/" + c.member;
+    EXPECT_EQ(std::filesystem::exists(file), c.content != nullptr);
+    if (c.content != nullptr)
+    {
+      EXPECT_EQ(ReadFile(file), c.content);
+    }
+  }
+  // "password" itself is a word of the library's messages.
+  testsupport::CLogCapture log;
+  RarListEntry* list = nullptr;
+  EXPECT_EQ(RarPortList(hidden.c_str(), &list, "s3cr3t-key"), 0);
+  EXPECT_FALSE(log.Has("s3cr3t")) << "the password stays out of the log";
+}
+
 TEST_F(RarDecryptionTest, RefusesTheOldCiphers)
 {
   // The 1.5 and 2.0 ciphers and members of version 2.6 are not decrypted:

@@ -1,0 +1,394 @@
+// A 1920x1080 frame of a window of N test controls (one GUI texture each)
+// through the window manager, against a bare GLES program drawing the same
+// quads with the same texture, blend state and fragment program, in the
+// same run (goal: at most 1.2 times the bare frame). And an idle frame of
+// that window (process, frame move, render, after render): its thread CPU
+// time (goal: at most 0.1 ms at N = 300) and whether it drew anything
+// (goal: nothing).
+
+#include "application/lib/MessengerServices.h"
+#include "compat/render/GLES.h"
+#include "compat/render/GLESDevice.h"
+#include "core/Log.h"
+#include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "rendering/GUIShaderDX.h"
+#include "rendering/RenderSystemDX.h"
+#include "rendering/gui/TextureManager.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
+#include "testsupport/GraphicContextWiring.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/TestControl.h"
+#include "testsupport/TextureTestFiles.h"
+#include "testsupport/VfsWiring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned int kWidth = 1920;
+constexpr unsigned int kHeight = 1080;
+constexpr unsigned int kTextureSize = 64;
+
+struct Quad
+{
+  CRect rect; // screen pixels
+  std::uint32_t colour;
+};
+
+// Placed in skin units of 1280 x 720; the screen is 1.5 times larger.
+std::vector<Quad> MakeQuads(int count)
+{
+  std::vector<Quad> quads;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int i = 0; i < count; ++i)
+  {
+    const float w = 20.0f + next() % 64;
+    const float h = 20.0f + next() % 64;
+    const float x = static_cast<float>(next() % (1280 - 90));
+    const float y = static_cast<float>(next() % (720 - 90));
+    quads.push_back({CRect(x * 1.5f, y * 1.5f, (x + w) * 1.5f, (y + h) * 1.5f),
+                     0x80000000u | (next() & 0xFFFFFF)});
+  }
+  return quads;
+}
+
+std::vector<std::uint32_t> MakeTexels()
+{
+  std::vector<std::uint32_t> texels(kTextureSize * kTextureSize);
+  for (unsigned int y = 0; y < kTextureSize; ++y)
+    for (unsigned int x = 0; x < kTextureSize; ++x)
+      texels[y * kTextureSize + x] = ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xC0808080u;
+  return texels;
+}
+
+double ThreadCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1.0e6;
+}
+
+// The window manager's path: the home window with its controls, a frame as
+// the application runs one.
+class CWindowFrames
+{
+public:
+  CWindowFrames(int count, int algorithm) : m_quads(MakeQuads(count))
+  {
+    testsupport::WireVfs();
+    testsupport::WireGraphicContextLink();
+    const std::thread::id gui = std::this_thread::get_id();
+    m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
+      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+    });
+    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
+    mode.overscan = {0, 0, kWidth, kHeight};
+    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
+    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
+    if (!m_rs.InitRenderSystem())
+      return;
+    GraphicContextServices services;
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
+    m_rs.SetVSync(false);
+
+    std::filesystem::create_directories(m_folder.Root() / "media");
+    if (!texturetest::WritePng(m_folder.Folder() + "media/checker.png", kTextureSize, kTextureSize,
+                               MakeTexels()))
+      return;
+    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
+
+    CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = algorithm;
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Initialize();
+    auto* window = new CGUIWindow(10000, "");
+    window->SetLoadType(CGUIWindow::KEEP_IN_MEMORY);
+    CTextureInfo texture;
+    texture.filename = "checker.png";
+    int id = 1;
+    for (const Quad& quad : m_quads)
+    {
+      const CRect& r = quad.rect;
+      auto* control = new testsupport::CTestControl(10000, id++, r.x1 / 1.5f, r.y1 / 1.5f,
+                                                    r.Width() / 1.5f, r.Height() / 1.5f, texture);
+      control->SetColorDiffuse(CInfoColor(quad.colour));
+      window->AddControl(control);
+    }
+    manager.Add(window);
+    manager.ActivateWindow(10000);
+    m_ok = true;
+    // Loads the texture and settles the controls.
+    for (int frame = 0; frame < 5; ++frame)
+      Frame(true);
+  }
+  ~CWindowFrames()
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.DeInitialize();
+    manager.DestroyWindows();
+    manager.ClearWindowHistory();
+    CGUITextureManager::GetInstance().Cleanup();
+    m_contextServices.reset();
+    m_rs.DestroyRenderSystem();
+  }
+  bool Ok() const { return m_ok; }
+
+  // Returns whether anything was drawn.
+  bool Frame(bool changed)
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    if (changed)
+      manager.MarkDirty();
+    manager.Process(++m_time);
+    manager.FrameMove();
+    m_rs.BeginRender();
+    const bool drawn = manager.Render();
+    manager.AfterRender();
+    m_rs.EndRender();
+    if (drawn)
+    {
+      m_rs.PresentRender({});
+      m_rs.GetD3DDevice()->Finish();
+    }
+    return drawn;
+  }
+
+private:
+  std::vector<Quad> m_quads;
+  testsupport::CTempFolder m_folder{"pemtar-wmbench"};
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+  CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+  unsigned int m_time = 0;
+  bool m_ok = false;
+};
+
+// The bare path: one program, one four-vertex buffer rewritten per quad,
+// the same blend state and texture.
+class CBareFrames
+{
+public:
+  explicit CBareFrames(int count) : m_quads(MakeQuads(count))
+  {
+    std::string error;
+    m_device = CGLESDevice::Create(nullptr, error);
+    if (!m_device || !m_device->ResizeBuffers(kWidth, kHeight))
+      return;
+    const char* vs =
+        "#version 300 es\n"
+        "layout(location = 0) in vec3 pos;\n"
+        "layout(location = 1) in vec4 col;\n"
+        "layout(location = 2) in vec2 tex;\n"
+        "uniform mat4 wvp;\n"
+        "out vec4 vColour;\n"
+        "out vec2 vTex;\n"
+        "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
+    // The GUI shader's own fragment program for a textured, coloured quad.
+    const char* fs = "#version 300 es\n"
+                     "precision highp float;\n"
+                     "uniform vec4 colorRange;\n"
+                     "uniform sampler2D img;\n"
+                     "in vec4 vColour;\n"
+                     "in vec2 vTex;\n"
+                     "out vec4 result;\n"
+                     "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
+                     "void main()\n"
+                     "{\n"
+                     "  vec4 p = texture(img, vTex) * vColour;\n"
+                     "  result = vec4(adjust(p.rgb), p.a);\n"
+                     "}\n";
+    m_program = glCreateProgram();
+    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}})
+    {
+      GLuint shader = glCreateShader(type);
+      glShaderSource(shader, 1, &text, nullptr);
+      glCompileShader(shader);
+      glAttachShader(m_program, shader);
+      glDeleteShader(shader);
+    }
+    glLinkProgram(m_program);
+    GLint linked = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (!linked)
+      return;
+    glUseProgram(m_program);
+    const float wvp[16] = {
+        2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    glUniformMatrix4fv(glGetUniformLocation(m_program, "wvp"), 1, GL_FALSE, wvp);
+    glUniform1i(glGetUniformLocation(m_program, "img"), 0);
+    glUniform4f(glGetUniformLocation(m_program, "colorRange"), 0.0f, 1.0f, 0.0f, 0.0f);
+
+    const auto texels = MakeTexels();
+    glGenTextures(1, &m_texture);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kTextureSize, kTextureSize);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureSize, kTextureSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    glGenBuffers(1, &m_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(GuiVertex) * 4, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), nullptr);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(28));
+    m_ok = true;
+  }
+  ~CBareFrames()
+  {
+    if (!m_device || !m_device->MakeCurrent())
+      return;
+    glDeleteBuffers(1, &m_buffer);
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteTextures(1, &m_texture);
+    glDeleteProgram(m_program);
+  }
+  bool Ok() const { return m_ok; }
+
+  void Frame()
+  {
+    m_device->MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, m_device->BackBufferFramebuffer());
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m_program);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    for (const Quad& quad : m_quads)
+    {
+      const float a = (quad.colour >> 24) / 255.0f;
+      const float r = ((quad.colour >> 16) & 0xFF) / 255.0f;
+      const float g = ((quad.colour >> 8) & 0xFF) / 255.0f;
+      const float b = (quad.colour & 0xFF) / 255.0f;
+      const CRect& q = quad.rect;
+      const GuiVertex v[4] = {
+          {q.x2, q.y1, 0, r, g, b, a, 1, 0, 0, 0},
+          {q.x2, q.y2, 0, r, g, b, a, 1, 1, 0, 0},
+          {q.x1, q.y1, 0, r, g, b, a, 0, 0, 0, 0},
+          {q.x1, q.y2, 0, r, g, b, a, 0, 1, 0, 0},
+      };
+      glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_DYNAMIC_DRAW);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    m_device->Present(0, 0);
+    m_device->Finish();
+  }
+
+private:
+  std::unique_ptr<CGLESDevice> m_device;
+  std::vector<Quad> m_quads;
+  GLuint m_program = 0;
+  GLuint m_texture = 0;
+  GLuint m_vao = 0;
+  GLuint m_buffer = 0;
+  bool m_ok = false;
+};
+
+// Both paths alternately, so that both see the same machine load; the
+// whole screen changes every frame (one pass over the viewport).
+void BM_WindowManagerVersusBare(benchmark::State& state)
+{
+  CLog::SetLogLevel(LOG_LEVEL_NONE);
+  const int count = static_cast<int>(state.range(0));
+  CBareFrames bare(count);
+  CWindowFrames windows(count, 3);
+  if (!bare.Ok() || !windows.Ok())
+  {
+    state.SkipWithError("a path could not be created");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration windowTime{};
+  Clock::duration bareTime{};
+  for (auto _ : state)
+  {
+    const auto start = Clock::now();
+    windows.Frame(true);
+    const auto middle = Clock::now();
+    bare.Frame();
+    const auto end = Clock::now();
+    windowTime += middle - start;
+    bareTime += end - middle;
+  }
+  state.counters["ratio"] = bareTime.count() ? double(windowTime.count()) / double(bareTime.count())
+                                             : 0.0;
+  state.counters["window_ms"] = std::chrono::duration<double, std::milli>(windowTime).count() /
+                                double(state.iterations());
+  state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() /
+                              double(state.iterations());
+}
+BENCHMARK(BM_WindowManagerVersusBare)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// Nothing changes: the frame's four passes and no draw call.
+void BM_WindowManagerIdleFrame(benchmark::State& state)
+{
+  CLog::SetLogLevel(LOG_LEVEL_NONE);
+  CWindowFrames windows(static_cast<int>(state.range(0)), 3);
+  if (!windows.Ok())
+  {
+    state.SkipWithError("the window could not be created");
+    return;
+  }
+  // What the set-up frames marked ages out first.
+  for (int frame = 0; frame < 25; ++frame)
+    windows.Frame(false);
+  double cpu = 0.0;
+  int drawn = 0;
+  for (auto _ : state)
+  {
+    const double start = ThreadCpuMs();
+    drawn += windows.Frame(false) ? 1 : 0;
+    cpu += ThreadCpuMs() - start;
+  }
+  state.counters["cpu_ms"] = cpu / double(state.iterations());
+  state.counters["frames_drawn"] = drawn;
+}
+BENCHMARK(BM_WindowManagerIdleFrame)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

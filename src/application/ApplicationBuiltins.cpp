@@ -1,0 +1,130 @@
+#include "application/ApplicationBuiltins.h"
+
+#include "application/Application.h"
+#include "application/ApplicationServices.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "commands/BuiltinsServices.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "platform/win32/Win32Util.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using MIVO::MESSAGING::CAppMessenger;
+
+namespace
+{
+
+// Action ids of the volume bar's direction.
+constexpr int ActionVolumeUp = 88;
+constexpr int ActionVolumeDown = 89;
+
+BuiltinCommand Post(uint32_t message)
+{
+  return {0, [message](const std::vector<std::string>&) {
+            CAppMessenger::Get().PostMsg(message);
+            return 0;
+          }};
+}
+
+int Shutdown(const std::vector<std::string>&)
+{
+  // The user's choice of what "shut down" means.
+  static constexpr uint32_t Messages[] = {
+      MIVO::MESSAGING::AppMsgQuit,      MIVO::MESSAGING::AppMsgPowerOff,
+      MIVO::MESSAGING::AppMsgHibernate, MIVO::MESSAGING::AppMsgSuspend,
+      MIVO::MESSAGING::AppMsgReboot,    MIVO::MESSAGING::AppMsgMinimize,
+  };
+  const int state = GetServices<BuiltinsServices>()->getShutdownState();
+  if (state < 0 || state >= static_cast<int>(std::size(Messages)))
+    return 0; // "nothing"
+  CAppMessenger::Get().PostMsg(Messages[state]);
+  return 0;
+}
+
+int SetVolume(const std::vector<std::string>& parameters)
+{
+  const std::string& text = parameters[0];
+  float percent = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(percent))
+  {
+    CLog::Log(LOGERROR, "SetVolume: not a volume: %s", text.c_str());
+    return -1;
+  }
+  CApplicationVolumeHandling& volume = CApplication::GetInstance().GetAppVolume();
+  const float before = volume.GetVolumeRatio();
+  volume.SetVolume(percent, true);
+  if (parameters.size() > 1 && TextUtils::EqualsNoCase(parameters[1], "showVolumeBar"))
+  {
+    const int action = volume.GetVolumeRatio() < before ? ActionVolumeDown : ActionVolumeUp;
+    CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgShowVolumeBar, action);
+  }
+  return 0;
+}
+
+int Mute(const std::vector<std::string>&)
+{
+  CApplication::GetInstance().GetAppVolume().ToggleMute();
+  return 0;
+}
+
+int ReloadSkin(const std::vector<std::string>&)
+{
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->reloadSkin.IsFilled())
+  {
+    CLog::Log(LOGWARNING, "ReloadSkin: no skin loader yet");
+    return -1;
+  }
+  return services->reloadSkin() ? 0 : -1;
+}
+
+int UnloadSkin(const std::vector<std::string>&)
+{
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->unloadSkin.IsFilled())
+  {
+    CLog::Log(LOGWARNING, "UnloadSkin: no skin loader yet");
+    return -1;
+  }
+  services->unloadSkin();
+  return 0;
+}
+
+int EjectTray(const std::vector<std::string>&)
+{
+  CWIN32Util::ToggleTray();
+  return 0;
+}
+
+} // namespace
+
+BuiltinCommandMap CApplicationBuiltins::GetOperations()
+{
+  using namespace MIVO::MESSAGING;
+  BuiltinCommandMap commands = {
+      {"quit", Post(AppMsgQuit)},
+      {"powerdown", Post(AppMsgPowerOff)},
+      {"hibernate", Post(AppMsgHibernate)},
+      {"suspend", Post(AppMsgSuspend)},
+      {"reboot", Post(AppMsgReboot)},
+      {"restart", Post(AppMsgReboot)},
+      {"reset", Post(AppMsgSystemReset)},
+      {"shutdown", {0, &Shutdown}},
+      {"setvolume", {1, &SetVolume, true}},
+      {"mute", {0, &Mute, true}},
+      {"ejecttray", {0, &EjectTray}},
+      {"reloadskin", {0, &ReloadSkin, false, true}},
+      {"unloadskin", {0, &UnloadSkin, false, true}},
+  };
+  return commands;
+}
+
+void CApplicationBuiltins::Register()
+{
+  CBuiltins::GetInstance().RegisterCommands(GetOperations());
+}

@@ -1,0 +1,118 @@
+#include "commands/Builtins.h"
+
+#include "commands/BuiltinsServices.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/Util.h"
+
+namespace
+{
+std::string Lower(std::string text)
+{
+  TextUtils::ToLower(text);
+  return text;
+}
+} // namespace
+
+CBuiltins& CBuiltins::GetInstance()
+{
+  static CBuiltins instance;
+  return instance;
+}
+
+void CBuiltins::RegisterCommands(const BuiltinCommandMap& commands)
+{
+  std::lock_guard lock(m_lock);
+  for (const auto& [name, command] : commands)
+    m_commands.emplace(Lower(name), command);
+}
+
+void CBuiltins::UnregisterCommands(const BuiltinCommandMap& commands)
+{
+  std::lock_guard lock(m_lock);
+  for (const auto& entry : commands)
+    m_commands.erase(Lower(entry.first));
+}
+
+bool CBuiltins::Find(const std::string& text, std::string& name,
+                     std::vector<std::string>& parameters, BuiltinCommand& command) const
+{
+  CUtil::SplitExecFunction(text, name, parameters);
+  name = Lower(name);
+  std::lock_guard lock(m_lock);
+  const auto it = m_commands.find(name);
+  if (it == m_commands.end())
+    return false;
+  command = it->second;
+  return true;
+}
+
+bool CBuiltins::IsKnownCommand(const std::string& text) const
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  BuiltinCommand command;
+  return Find(text, name, parameters, command);
+}
+
+bool CBuiltins::HasCommand(const std::string& text) const
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  BuiltinCommand command;
+  return Find(text, name, parameters, command) && parameters.size() >= command.parameters;
+}
+
+bool CBuiltins::IsPowerDownCommand(const std::string& text) const
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  CUtil::SplitExecFunction(text, name, parameters);
+  name = Lower(name);
+  if (name == "reboot" || name == "restart" || name == "reset" || name == "powerdown" ||
+      name == "hibernate" || name == "suspend")
+    return true;
+  if (name == "shutdown")
+  {
+    const int state = GetServices<BuiltinsServices>()->getShutdownState();
+    return state >= 1 && state <= 3;
+  }
+  return false;
+}
+
+bool CBuiltins::IsRemoteAllowed(const std::string& text) const
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  BuiltinCommand command;
+  return Find(text, name, parameters, command) && command.remoteAllowed;
+}
+
+int CBuiltins::Execute(const std::string& text)
+{
+  std::string name;
+  std::vector<std::string> parameters;
+  BuiltinCommand command;
+  const auto services = GetServices<BuiltinsServices>();
+  if (!Find(text, name, parameters, command))
+  {
+    if (services->executeRemoteCommand(name, parameters))
+      return 0;
+    CLog::Log(LOGWARNING, "CBuiltins::Execute: unknown command: %s", name.c_str());
+    return -1;
+  }
+  if (parameters.size() < command.parameters)
+  {
+    CLog::Log(LOGERROR, "%s called with invalid number of parameters (should be: %zu, is %zu)",
+              name.c_str(), command.parameters, parameters.size());
+    return -1;
+  }
+  if (command.guiThread)
+  {
+    if (const std::optional<int> result = services->runOnGuiThread(text))
+      return *result;
+  }
+  // The parameters as split: never joined into a new text, so a parameter
+  // cannot add another parameter or command.
+  return command.execute(parameters);
+}

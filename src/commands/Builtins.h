@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One built-in command as a module registers it.
+struct BuiltinCommand
+{
+  // The fewest parameters it runs with.
+  size_t parameters = 0;
+  // Answers 0 for success.
+  std::function<int(const std::vector<std::string>& parameters)> execute;
+  // Whether a remote caller (web or JSON-RPC clients) may run it.
+  bool remoteAllowed = false;
+  // Whether it touches windows and so runs on the GUI thread only.
+  bool guiThread = false;
+};
+
+// Command names, lower-cased, to their commands.
+using BuiltinCommandMap = std::map<std::string, BuiltinCommand>;
+
+// The registry of built-in commands: texts like "ActivateWindow(Home)" that
+// skins, key maps, media and remote callers run by name. Any thread.
+class CBuiltins
+{
+public:
+  static CBuiltins& GetInstance();
+
+  // Adds a module's commands; names are lower-cased, and a name already
+  // registered keeps its first command.
+  void RegisterCommands(const BuiltinCommandMap& commands);
+  // Takes a module's commands out again.
+  void UnregisterCommands(const BuiltinCommandMap& commands);
+
+  // The text names a registered command, whatever its parameters.
+  bool IsKnownCommand(const std::string& text) const;
+  // Registered, and the text gives at least as many parameters as it needs.
+  bool HasCommand(const std::string& text) const;
+  // The command powers the machine down or restarts it ("shutdown" only
+  // while the shutdown state powers down, hibernates or suspends).
+  bool IsPowerDownCommand(const std::string& text) const;
+  // Registered and allowed for remote callers.
+  bool IsRemoteAllowed(const std::string& text) const;
+
+  // Runs the text: the command's result (0 for success), -1 for too few
+  // parameters or an unknown command no one else took.
+  int Execute(const std::string& text);
+
+private:
+  CBuiltins() = default;
+
+  bool Find(const std::string& text, std::string& name, std::vector<std::string>& parameters,
+            BuiltinCommand& command) const;
+
+  mutable std::mutex m_lock;
+  BuiltinCommandMap m_commands;
+};

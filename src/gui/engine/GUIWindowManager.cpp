@@ -1,0 +1,1035 @@
+#include "gui/engine/GUIWindowManager.h"
+
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "gui/GUIInfoManagerServices.h"
+#include "gui/GraphicContext.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/IWindowManagerCallback.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/IMsgTargetCallback.h"
+#include "input/lib/Action.h"
+#include "paths/PathUtils.h"
+#include "rendering/gui/GUITextureD3D.h"
+#include "settings/AdvancedSettings.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace MIVO::MESSAGING;
+
+namespace
+{
+
+constexpr int NoWindow = 9999;
+constexpr int HomeWindow = 10000;
+constexpr int FullscreenVideo = 12005;
+constexpr int Visualisation = 12006;
+constexpr int FullscreenInfo = 10142;
+constexpr int YesNoDialog = 10100;
+
+int LowerBits(int id)
+{
+  return id & 0xFFFF;
+}
+
+// Running dialogs by render order; equal orders keep their opening order.
+std::vector<CGUIWindow*> ByRenderOrder(std::vector<CGUIWindow*> dialogs)
+{
+  std::stable_sort(dialogs.begin(), dialogs.end(), [](const CGUIWindow* a, const CGUIWindow* b) {
+    return a->GetRenderOrder() < b->GetRenderOrder();
+  });
+  return dialogs;
+}
+
+bool IsClosingDialog(CGUIWindow* dialog)
+{
+  return dialog->IsAnimating(AnimTypeWindowClose);
+}
+
+} // namespace
+
+CGUIWindowManager& CGUIWindowManager::GetInstance()
+{
+  // Never destroyed before exit: windows may still ask for it while the
+  // process ends.
+  static CGUIWindowManager* const instance = new CGUIWindowManager();
+  return *instance;
+}
+
+CGUIWindowManager::CGUIWindowManager() = default;
+
+CGUIWindowManager::~CGUIWindowManager() = default;
+
+bool CGUIWindowManager::OnGuiThread()
+{
+  return GetServices<MessengerServices>()->isApplicationThread();
+}
+
+// ------------------------------------------------------------ life cycle --
+
+void CGUIWindowManager::Initialize()
+{
+  m_tracker.SelectAlgorithm();
+  m_initialized = true;
+  LoadNotOnDemandWindows();
+  CAppMessenger::Get().RegisterReceiver(this);
+}
+
+void CGUIWindowManager::DeInitialize()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (CGUIWindow* window : Windows())
+  {
+    if (IsWindowActive(window->GetID(), false))
+    {
+      window->DisableAnimations();
+      window->Close(true);
+    }
+    window->ResetControlStates();
+    window->FreeResources(true);
+  }
+  UnloadNotOnDemandWindows();
+  m_listeners.clear();
+  for (CGUIWindow* window : m_skinWindows)
+  {
+    Remove(window->GetID());
+    delete window;
+  }
+  m_skinWindows.clear();
+  m_runningDialogs.clear();
+  m_initialized = false;
+}
+
+void CGUIWindowManager::CreateWindows()
+{
+  GetServices<GUIWindowManagerServices>()->createWindows(*this);
+}
+
+void CGUIWindowManager::DestroyWindows()
+{
+  try
+  {
+    GetServices<GUIWindowManagerServices>()->destroyWindows(*this);
+    // Nothing may stay registered, and no later frame will free the queue.
+    for (CGUIWindow* window : Windows())
+      Delete(window->GetID());
+    CScopedLock lock(CGraphicContext::GetInstance());
+    for (CGUIWindow* window : m_pendingDeletes)
+    {
+      window->FreeResources(true);
+      delete window;
+    }
+    m_pendingDeletes.clear();
+    m_skinWindows.clear();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "Exception in CGUIWindowManager::DestroyWindows()");
+  }
+}
+
+void CGUIWindowManager::LoadNotOnDemandWindows()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (CGUIWindow* window : Windows())
+  {
+    if (window->GetLoadType() != CGUIWindow::LOAD_ON_GUI_INIT)
+      continue;
+    window->FreeResources(true);
+    window->Initialize();
+  }
+}
+
+void CGUIWindowManager::UnloadNotOnDemandWindows()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (CGUIWindow* window : Windows())
+  {
+    if (window->GetLoadType() == CGUIWindow::LOAD_ON_GUI_INIT ||
+        window->GetLoadType() == CGUIWindow::KEEP_IN_MEMORY)
+      window->FreeResources(true);
+  }
+}
+
+// -------------------------------------------------------------- registry --
+
+std::vector<CGUIWindow*> CGUIWindowManager::Windows() const
+{
+  std::vector<CGUIWindow*> windows;
+  std::set<const CGUIWindow*> seen;
+  for (const auto& [id, window] : m_windowsById)
+  {
+    if (seen.insert(window).second)
+      windows.push_back(window);
+  }
+  return windows;
+}
+
+void CGUIWindowManager::Add(CGUIWindow* window)
+{
+  if (window == nullptr)
+  {
+    CLog::Log(LOGERROR, "Attempted to add a NULL window pointer to the window manager.");
+    return;
+  }
+  CScopedLock lock(CGraphicContext::GetInstance());
+  m_lastLookupId = NoWindow;
+  m_lastLookup = nullptr;
+  for (int id : window->GetIDRange())
+  {
+    if (m_windowsById.count(id) != 0)
+    {
+      CLog::Log(LOGERROR, "Error, trying to add a second window with id %u to the window manager",
+                static_cast<unsigned int>(id));
+      return;
+    }
+    m_windowsById[id] = window;
+  }
+}
+
+void CGUIWindowManager::AddUniqueInstance(CGUIWindow* window)
+{
+  if (window == nullptr)
+    return Add(window);
+  CScopedLock lock(CGraphicContext::GetInstance());
+  int raise = 0;
+  while (m_windowsById.count(window->GetID()) != 0)
+    window->SetID(window->GetID() + ++raise * 0x10000);
+  Add(window);
+}
+
+void CGUIWindowManager::AddCustomWindow(CGUIWindow* window)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  Add(window);
+  if (window != nullptr)
+    m_skinWindows.push_back(window);
+}
+
+void CGUIWindowManager::Remove(int id)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  m_lastLookupId = NoWindow;
+  m_lastLookup = nullptr;
+  const auto found = m_windowsById.find(id);
+  if (found == m_windowsById.end())
+  {
+    CLog::Log(LOGWARNING,
+              "Attempted to remove window %u from the window manager when it didn't exist",
+              static_cast<unsigned int>(id));
+    return;
+  }
+  const CGUIWindow* window = found->second;
+  std::erase(m_runningDialogs, window);
+  m_windowsById.erase(found);
+}
+
+void CGUIWindowManager::Delete(int id)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  CGUIWindow* window = GetWindow(id);
+  if (window == nullptr)
+    return;
+  // A window with several ids leaves under all of them.
+  for (int each : window->GetIDRange())
+  {
+    const auto found = m_windowsById.find(each);
+    if (found != m_windowsById.end() && found->second == window)
+      Remove(each);
+  }
+  if (std::find(m_pendingDeletes.begin(), m_pendingDeletes.end(), window) == m_pendingDeletes.end())
+    m_pendingDeletes.push_back(window);
+}
+
+CGUIWindow* CGUIWindowManager::GetWindow(int id) const
+{
+  if (id == 0 || id == NoWindow)
+    return nullptr;
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (id == m_lastLookupId && m_lastLookup != nullptr)
+    return m_lastLookup;
+  const auto found = m_windowsById.find(id);
+  m_lastLookupId = id;
+  m_lastLookup = found == m_windowsById.end() ? nullptr : found->second;
+  return m_lastLookup;
+}
+
+// ------------------------------------------------------- running dialogs --
+
+void CGUIWindowManager::RegisterDialog(CGUIWindow* dialog)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (const CGUIWindow* running : m_runningDialogs)
+  {
+    if (running->GetID() == dialog->GetID())
+      return;
+  }
+  m_runningDialogs.push_back(dialog);
+}
+
+void CGUIWindowManager::RemoveDialog(int id)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  std::erase_if(m_runningDialogs, [id](const CGUIWindow* dialog) { return dialog->GetID() == id; });
+}
+
+bool CGUIWindowManager::HasModalDialog(const std::vector<DialogModalityType>& types) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (CGUIWindow* window : m_runningDialogs)
+  {
+    if (!window->IsDialog() || !window->IsModalDialog() || IsClosingDialog(window))
+      continue;
+    if (types.empty())
+      return true;
+    const auto modality = static_cast<const CGUIDialog*>(window)->GetModalityType();
+    if (std::find(types.begin(), types.end(), modality) != types.end())
+      return true;
+  }
+  return false;
+}
+
+int CGUIWindowManager::GetTopMostModalDialogID(bool ignoreClosing) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (auto it = m_runningDialogs.rbegin(); it != m_runningDialogs.rend(); ++it)
+  {
+    CGUIWindow* dialog = *it;
+    if (dialog->IsModalDialog() && (!ignoreClosing || !IsClosingDialog(dialog)))
+      return dialog->GetID();
+  }
+  return NoWindow;
+}
+
+CGUIWindow* CGUIWindowManager::GetTopMostDialog() const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const auto sorted = ByRenderOrder(m_runningDialogs);
+  return sorted.empty() ? nullptr : sorted.back();
+}
+
+void CGUIWindowManager::GetActiveModelessWindows(std::vector<int>& ids) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  for (const CGUIWindow* dialog : m_runningDialogs)
+  {
+    if (!dialog->IsModalDialog())
+      ids.push_back(dialog->GetID());
+  }
+}
+
+void CGUIWindowManager::CloseDialogs(bool forceClose) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const std::vector<CGUIWindow*> dialogs = m_runningDialogs;
+  for (CGUIWindow* dialog : dialogs)
+    dialog->Close(forceClose);
+}
+
+void CGUIWindowManager::CloseInternalDialogs() const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const std::vector<CGUIWindow*> dialogs = m_runningDialogs;
+  for (CGUIWindow* dialog : dialogs)
+  {
+    const int id = dialog->GetID();
+    const bool addon = (id >= 13000 && id <= 13099) || (id >= 14000 && id <= 14099);
+    if (dialog->IsModalDialog() && !addon)
+      dialog->Close(true);
+  }
+}
+
+// -------------------------------------------------------------- activity --
+
+int CGUIWindowManager::GetActiveWindow() const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  return m_historyStack.empty() ? NoWindow : m_historyStack.back();
+}
+
+int CGUIWindowManager::GetActiveWindowID() const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  int id = HasModalDialog() ? GetTopMostModalDialogID(false) : GetActiveWindow();
+  const auto services = GetServices<GUIWindowManagerServices>();
+  if (id == FullscreenVideo)
+  {
+    if (services->isPlayerInMenu())
+      id = 12902;
+    else if (services->isPlayingPvrChannel())
+      id = 10614;
+  }
+  else if (id == Visualisation && services->isPlayingPvrChannel())
+  {
+    id = 10625;
+  }
+  return id;
+}
+
+int CGUIWindowManager::GetFocusedWindow() const
+{
+  const int dialog = GetTopMostModalDialogID(true);
+  return dialog != NoWindow ? dialog : GetActiveWindow();
+}
+
+bool CGUIWindowManager::IsWindowActive(int id, bool ignoreClosing) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (LowerBits(GetActiveWindow()) == LowerBits(id))
+    return true;
+  for (CGUIWindow* dialog : m_runningDialogs)
+  {
+    if (LowerBits(dialog->GetID()) == LowerBits(id) && (!ignoreClosing || !IsClosingDialog(dialog)))
+      return true;
+  }
+  return false;
+}
+
+bool CGUIWindowManager::IsWindowActive(const std::string& xmlFile, bool ignoreClosing) const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const auto matches = [&xmlFile](const CGUIWindow* window) {
+    return TextUtils::EqualsNoCase(
+        PathUtils::GetFileName(window->GetProperty("xmlfile").asString()), xmlFile);
+  };
+  if (const CGUIWindow* active = ActiveWindowPtr(); active != nullptr && matches(active))
+    return true;
+  for (CGUIWindow* dialog : m_runningDialogs)
+  {
+    if (matches(dialog) && (!ignoreClosing || !IsClosingDialog(dialog)))
+      return true;
+  }
+  return false;
+}
+
+bool CGUIWindowManager::IsWindowTopMost(const std::string& xmlFile) const
+{
+  const CGUIWindow* top = GetTopMostDialog();
+  return top != nullptr &&
+         TextUtils::EqualsNoCase(PathUtils::GetFileName(top->GetProperty("xmlfile").asString()),
+                                 xmlFile);
+}
+
+// --------------------------------------------------- history, activation --
+
+void CGUIWindowManager::ActivateWindow(int id, const std::string& path)
+{
+  std::vector<std::string> params;
+  if (!path.empty())
+    params.push_back(path);
+  ActivateWindow(id, params, false, false);
+}
+
+void CGUIWindowManager::ReplaceWindow(int id, const std::string& path)
+{
+  std::vector<std::string> params;
+  if (!path.empty())
+    params.push_back(path);
+  ActivateWindow(id, params, true, false);
+}
+
+void CGUIWindowManager::ForceActivateWindow(int id, const std::string& path)
+{
+  std::vector<std::string> params;
+  if (!path.empty())
+    params.push_back(path);
+  ActivateWindow(id, params, false, true);
+}
+
+void CGUIWindowManager::ActivateWindow(int id, const std::vector<std::string>& params,
+                                       bool swappingWindows, bool force)
+{
+  if (OnGuiThread())
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    ActivateWindow_Internal(id, params, swappingWindows, force);
+    return;
+  }
+  CScopedExit exit(CGraphicContext::GetInstance());
+  // Force travels in bit 1 of param2, so another thread's forced activation
+  // stays forced.
+  const int flags = (swappingWindows ? 1 : 0) | (force ? 2 : 0);
+  CAppMessenger::Get().SendMsg(AppMsgGuiActivateWindow, id, flags, nullptr, "", params);
+}
+
+void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::string>& params,
+                                                bool swappingWindows, bool force)
+{
+  const auto services = GetServices<GUIWindowManagerServices>();
+  const auto info = GetServices<GUIInfoManagerServices>();
+  if (id == 10005 || id == 10501)
+    id = 10502;
+  else if (id == 10006 || id == 10024)
+    id = 10025;
+  else if (id == 10020)
+    id = 10001;
+  else if (id == 12998)
+    id = services->getStartWindow();
+
+  CLog::Log(LOGDEBUG, "Activating window ID: %i", id);
+
+  if (!services->checkMenuLock(id))
+  {
+    CLog::Log(
+        LOGERROR,
+        "MasterCode is Wrong: Window with id %d will not be loaded! Enter a correct MasterCode!",
+        id);
+    if (GetActiveWindow() == NoWindow && id != HomeWindow)
+      ActivateWindow(HomeWindow);
+    return;
+  }
+
+  CGUIWindow* window = GetWindow(id);
+  if (window == nullptr)
+  {
+    CLog::Log(LOGERROR, "Unable to locate window with id %d.  Check skin files", id - 10000);
+    return;
+  }
+  if (!window->CanBeActivated())
+    return;
+
+  if (window->IsDialog())
+  {
+    if (!window->IsDialogRunning())
+    {
+      // A modal open returns only when the dialog closed.
+      CScopedExit exit(CGraphicContext::GetInstance());
+      static_cast<CGUIDialog*>(window)->Open(params.empty() ? std::string() : params.front());
+    }
+    return;
+  }
+
+  if (!force && HasModalDialog({DialogModalityType::BLOCKING_MODAL}))
+  {
+    CLog::Log(LOGINFO, "Activate of window '%i' refused because there are active modal dialogs",
+              id);
+    services->playActionSound(CAction(ActionError, 1.0f));
+    return;
+  }
+
+  info->storeNextWindowId(id);
+  const int previous = GetActiveWindow();
+  if (CGUIWindow* active = GetWindow(previous))
+    CloseWindowSync(active, id);
+  info->storeNextWindowId(NoWindow);
+
+  if (swappingWindows && !m_historyStack.empty())
+    m_historyStack.pop_back();
+  AddToWindowHistory(id);
+  info->storePreviousWindowId(previous);
+
+  CGUIMessage message(GuiMsgWindowInit, 0, 0, previous, id);
+  message.SetStringParams(params);
+  window->OnMessage(message);
+}
+
+void CGUIWindowManager::AddToWindowHistory(int id)
+{
+  std::deque<int> history = m_historyStack;
+  while (!history.empty() && history.back() != id)
+    history.pop_back();
+  if (!history.empty())
+    m_historyStack = history;
+  else
+    m_historyStack.push_back(id);
+}
+
+void CGUIWindowManager::ClearWindowHistory()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  m_historyStack.clear();
+}
+
+void CGUIWindowManager::CloseWindowSync(CGUIWindow* window, int nextWindowID)
+{
+  window->Close(false, nextWindowID);
+  while (window->IsAnimating(AnimTypeWindowClose))
+  {
+    if (OnGuiThread() && m_callback != nullptr)
+    {
+      ProcessRenderLoop(true);
+      continue;
+    }
+    if (OnGuiThread())
+    {
+      // Nothing would ever end the animation on this thread.
+      window->Close(true, nextWindowID);
+      return;
+    }
+    CScopedExit exit(CGraphicContext::GetInstance());
+    std::this_thread::yield();
+  }
+}
+
+void CGUIWindowManager::PreviousWindow()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const auto info = GetServices<GUIInfoManagerServices>();
+  CLog::Log(LOGDEBUG, "CGUIWindowManager::PreviousWindow: Deactivate");
+  const int current = GetActiveWindow();
+  CGUIWindow* currentWindow = GetWindow(current);
+  if (currentWindow == nullptr)
+    return;
+
+  const int target = currentWindow->GetPreviousWindow();
+  if (target != NoWindow)
+  {
+    if (target != current)
+      ActivateWindow(target);
+    return;
+  }
+
+  if (m_historyStack.size() < 2)
+  {
+    if (current != NoWindow && current != HomeWindow)
+    {
+      m_historyStack.clear();
+      ActivateWindow(HomeWindow);
+    }
+    return;
+  }
+
+  m_historyStack.pop_back();
+  const int previous = m_historyStack.back();
+  m_historyStack.push_back(current);
+
+  CGUIWindow* previousWindow = GetWindow(previous);
+  if (previousWindow == nullptr)
+  {
+    CLog::Log(LOGERROR, "Unable to activate the previous window");
+    m_historyStack.clear();
+    ActivateWindow(HomeWindow);
+    return;
+  }
+
+  info->storeNextWindowId(previous);
+  CloseWindowSync(currentWindow, 0);
+  info->storeNextWindowId(NoWindow);
+  info->storePreviousWindowId(current);
+
+  m_historyStack.pop_back();
+
+  CLog::Log(LOGDEBUG, "CGUIWindowManager::PreviousWindow: Activate new");
+  CGUIMessage message(GuiMsgWindowInit, 0, 0, NoWindow, GetActiveWindow());
+  previousWindow->OnMessage(message);
+  info->storePreviousWindowId(NoWindow);
+}
+
+// ----------------------------------------------------- messages, actions --
+
+void CGUIWindowManager::AddMsgTarget(IMsgTargetCallback* target)
+{
+  m_listeners.push_back(target);
+}
+
+bool CGUIWindowManager::SendMessage(int message, int senderID, int destID, int param1, int param2)
+{
+  CGUIMessage msg(message, senderID, destID, param1, param2);
+  return SendMessage(msg);
+}
+
+bool CGUIWindowManager::SendMessage(CGUIMessage& message, int window)
+{
+  if (window == 0)
+    return SendMessage(message);
+  CScopedLock lock(CGraphicContext::GetInstance());
+  CGUIWindow* target = GetWindow(window);
+  return target != nullptr && target->OnMessage(message);
+}
+
+bool CGUIWindowManager::SendMessage(CGUIMessage& message)
+{
+  bool handled = false;
+  for (IMsgTargetCallback* listener : std::vector<IMsgTargetCallback*>(m_listeners))
+    handled |= listener->OnMessage(message);
+
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  CScopedLock lock(context);
+  if (message.GetMessage() == GuiMsgNotifyAll)
+  {
+    for (auto it = m_runningDialogs.rbegin(); it != m_runningDialogs.rend(); ++it)
+      (*it)->OnMessage(message);
+    // Each window once, though it may have several ids.
+    for (CGUIWindow* window : Windows())
+      window->OnMessage(message);
+    return true;
+  }
+
+  bool modalMet = false;
+  bool modalAccepted = false;
+  for (size_t index = m_runningDialogs.size(); index > 0; --index)
+  {
+    index = std::min(index, m_runningDialogs.size());
+    if (index == 0)
+      break;
+    CGUIWindow* dialog = m_runningDialogs[index - 1];
+    if (dialog->IsModalDialog())
+    {
+      modalMet = true;
+      if (modalAccepted)
+        continue;
+      bool accepted = false;
+      {
+        CScopedExit exit(context);
+        accepted = dialog->OnMessage(message);
+      }
+      if (accepted)
+      {
+        modalAccepted = true;
+        handled = true;
+      }
+      continue;
+    }
+    CScopedExit exit(context);
+    if (dialog->OnMessage(message))
+      handled = true;
+  }
+
+  if (CGUIWindow* active = ActiveWindowPtr())
+  {
+    const bool addressed = message.GetSenderId() == 0 || active->HasID(message.GetSenderId()) ||
+                           active->HasID(message.GetControlId());
+    if ((!modalMet || addressed) && active->OnMessage(message))
+      handled = true;
+  }
+  return handled;
+}
+
+void CGUIWindowManager::SendThreadMessage(const CGUIMessage& message, int window)
+{
+  CScopedLock lock(m_threadMessageLock);
+  m_queuedMessages.emplace_back(std::make_unique<CGUIMessage>(message), window);
+}
+
+void CGUIWindowManager::DispatchThreadMessages()
+{
+  std::unique_lock<CCriticalSection> lock(m_threadMessageLock);
+  // What a handler queues now waits for the next frame.
+  size_t count = m_queuedMessages.size();
+  while (count > 0 && !m_queuedMessages.empty())
+  {
+    auto entry = std::move(m_queuedMessages.front());
+    m_queuedMessages.pop_front();
+    lock.unlock();
+    if (entry.second == 0)
+    {
+      SendMessage(*entry.first);
+    }
+    else
+    {
+      CScopedLock gui(CGraphicContext::GetInstance());
+      if (CGUIWindow* window = GetWindow(entry.second))
+        window->OnMessage(*entry.first);
+    }
+    entry.first.reset();
+    lock.lock();
+    --count;
+  }
+}
+
+int CGUIWindowManager::RemoveThreadMessageByMessageIds(const int* ids)
+{
+  CScopedLock lock(m_threadMessageLock);
+  std::set<int> remove;
+  for (const int* id = ids; id != nullptr && *id != 0; ++id)
+    remove.insert(*id);
+  int removed = 0;
+  for (auto it = m_queuedMessages.begin(); it != m_queuedMessages.end();)
+  {
+    if (remove.count(it->first->GetMessage()) != 0)
+    {
+      it = m_queuedMessages.erase(it);
+      ++removed;
+    }
+    else
+    {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+bool CGUIWindowManager::OnAction(const CAction& action) const
+{
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  CScopedLock lock(context);
+  for (size_t index = m_runningDialogs.size(); index > 0; --index)
+  {
+    index = std::min(index, m_runningDialogs.size());
+    if (index == 0)
+      break;
+    CGUIWindow* dialog = m_runningDialogs[index - 1];
+    if (!dialog->IsModalDialog())
+      continue;
+    if (IsClosingDialog(dialog))
+      return true;
+    bool handled = false;
+    {
+      CScopedExit exit(context);
+      handled = dialog->OnAction(action);
+    }
+    if (handled)
+      return true;
+    if (dialog->GetID() != FullscreenInfo)
+      return false;
+    break;
+  }
+  CGUIWindow* active = ActiveWindowPtr();
+  return active != nullptr && active->OnAction(action);
+}
+
+// ------------------------------------------------- application messages --
+
+int CGUIWindowManager::GetMessageMask()
+{
+  return static_cast<int>(AppMsgMaskWindowManager);
+}
+
+void CGUIWindowManager::OnApplicationMessage(AppMessage* message)
+{
+  switch (message->dwMessage)
+  {
+    case AppMsgGuiDialogOpen:
+    {
+      CGUIWindow* window = static_cast<CGUIWindow*>(message->lpVoid);
+      if (window == nullptr)
+        window = GetWindow(message->param1);
+      if (window != nullptr && window->IsDialog())
+        static_cast<CGUIDialog*>(window)->Open(message->strParam);
+      break;
+    }
+    case AppMsgGuiActivateWindow:
+      ActivateWindow(message->param1, message->params, message->param2 > 0 && (message->param2 & 1),
+                     message->param2 > 0 && (message->param2 & 2));
+      break;
+    case AppMsgGuiScriptDialog:
+      if (auto* window = static_cast<CGUIWindow*>(message->lpVoid))
+        window->OnAction(CAction(message->param1, 1.0f));
+      break;
+    case AppMsgGuiWindowClose:
+      if (auto* window = static_cast<CGUIWindow*>(message->lpVoid))
+        window->Close((message->param2 & 1) != 0, message->param1, (message->param2 & 2) != 0);
+      break;
+    case AppMsgGuiAction:
+    {
+      std::unique_ptr<CAction> action(static_cast<CAction*>(message->lpVoid));
+      if (!action)
+        break;
+      if (message->param1 == NoWindow)
+      {
+        GetServices<GUIWindowManagerServices>()->onApplicationAction(*action);
+        break;
+      }
+      if (CGUIWindow* window = GetWindow(message->param1))
+        window->OnAction(*action);
+      else
+        CLog::Log(LOGWARNING, "Failed to get window with ID %i to send an action to",
+                  message->param1);
+      break;
+    }
+    case AppMsgGuiAddonDialog:
+    {
+      if (message->lpVoid == nullptr)
+        break;
+      const auto services = GetServices<GUIWindowManagerServices>();
+      if (!services->showAddonDialog.IsFilled())
+      {
+        CLog::Log(LOGDEBUG, "CGUIWindowManager: no add-on dialogs yet, message dropped");
+        break;
+      }
+      services->showAddonDialog(message->lpVoid, message->param2 > 0);
+      break;
+    }
+    case AppMsgGuiMessage:
+    {
+      std::unique_ptr<CGUIMessage> gui(static_cast<CGUIMessage*>(message->lpVoid));
+      if (gui)
+        SendMessage(*gui, message->param1);
+      break;
+    }
+    case AppMsgGuiDialogYesNo:
+    {
+      if (message->lpVoid == nullptr && message->param1 < 0 && message->param2 < 0)
+        break;
+      const auto services = GetServices<GUIWindowManagerServices>();
+      if (!services->showYesNoDialog.IsFilled() || GetWindow(YesNoDialog) == nullptr)
+      {
+        CLog::Log(LOGDEBUG, "CGUIWindowManager: no yes/no dialog yet, message dropped");
+        break;
+      }
+      message->SetResult(
+          services->showYesNoDialog(message->lpVoid, message->param1, message->param2));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------------- the frame --
+
+void CGUIWindowManager::SetCallback(IWindowManagerCallback* callback)
+{
+  m_callback = callback;
+}
+
+void CGUIWindowManager::Process(unsigned int currentTime)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  CDirtyRegionList regions;
+  if (CGUIWindow* active = ActiveWindowPtr())
+    active->DoProcess(currentTime, regions);
+  for (CGUIWindow* window : Windows())
+  {
+    if (window->IsDialog())
+      window->DoProcess(currentTime, regions);
+  }
+  for (const CDirtyRegion& region : regions)
+  {
+    if (region.Area() > 0.0f)
+      m_tracker.MarkDirtyRegion(region);
+  }
+}
+
+void CGUIWindowManager::FrameMove()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (m_nested == 0)
+  {
+    // No window code is on the stack at the top-level frame.
+    std::vector<CGUIWindow*> deletes;
+    deletes.swap(m_pendingDeletes);
+    for (CGUIWindow* window : deletes)
+    {
+      window->FreeResources(true);
+      delete window;
+    }
+  }
+  if (CGUIWindow* active = ActiveWindowPtr())
+    active->FrameMove();
+  for (CGUIWindow* dialog : std::vector<CGUIWindow*>(m_runningDialogs))
+    dialog->FrameMove();
+  GetServices<GUIInfoManagerServices>()->updateAVInfo();
+}
+
+void CGUIWindowManager::RenderPass() const
+{
+  if (CGUIWindow* active = ActiveWindowPtr())
+  {
+    active->ClearBackground();
+    active->DoRender();
+  }
+  for (CGUIWindow* dialog : ByRenderOrder(m_runningDialogs))
+  {
+    if (dialog->IsDialogRunning())
+      dialog->DoRender();
+  }
+}
+
+bool CGUIWindowManager::Render()
+{
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  CScopedLock lock(context);
+  const CDirtyRegionList regions = m_tracker.GetDirtyRegions();
+  const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+
+  bool drawn = false;
+  if (advanced.guiVisualizeDirtyRegions || advanced.guiAlgorithmDirtyRegions == 0)
+  {
+    RenderPass();
+    drawn = true;
+  }
+  else if (advanced.guiAlgorithmDirtyRegions == 3)
+  {
+    if (!regions.empty())
+    {
+      RenderPass();
+      drawn = true;
+    }
+  }
+  else
+  {
+    for (const CDirtyRegion& region : regions)
+    {
+      if (region.Area() <= 0.0f)
+        continue;
+      context.SetScissors(region);
+      RenderPass();
+      drawn = true;
+    }
+    context.ResetScissors();
+  }
+
+  if (advanced.guiVisualizeDirtyRegions)
+  {
+    context.SetRenderingResolution(context.GetResInfo(), false);
+    for (const CDirtyRegion& region : m_tracker.GetMarkedRegions())
+      CGUITextureD3D::DrawQuad(region, 0x0FFF0000);
+    for (const CDirtyRegion& region : regions)
+      CGUITextureD3D::DrawQuad(region, 0x4C00FF00);
+  }
+  return drawn;
+}
+
+void CGUIWindowManager::RenderEx() const
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (CGUIWindow* active = ActiveWindowPtr())
+    active->RenderEx();
+  for (CGUIWindow* dialog : ByRenderOrder(m_runningDialogs))
+  {
+    if (dialog->IsDialogRunning())
+      dialog->RenderEx();
+  }
+}
+
+void CGUIWindowManager::AfterRender()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  m_tracker.CleanMarkedRegions();
+  const auto finishClose = [](CGUIWindow* window) {
+    if (window->IsClosing() && !window->CGUIControlGroup::IsAnimating(AnimTypeWindowClose))
+      window->Close(true);
+  };
+  if (CGUIWindow* active = ActiveWindowPtr())
+    finishClose(active);
+  for (CGUIWindow* dialog : std::vector<CGUIWindow*>(m_runningDialogs))
+  {
+    if (dialog->IsDialogRunning())
+      finishClose(dialog);
+  }
+}
+
+void CGUIWindowManager::MarkDirty()
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  const CGraphicContext& context = CGraphicContext::GetInstance();
+  MarkDirty(CRect(0.0f, 0.0f, static_cast<float>(context.GetWidth()),
+                  static_cast<float>(context.GetHeight())));
+}
+
+void CGUIWindowManager::MarkDirty(const CRect& rect)
+{
+  CScopedLock lock(CGraphicContext::GetInstance());
+  if (rect.Area() > 0.0f)
+    m_tracker.MarkDirtyRegion(CDirtyRegion(rect));
+}
+
+void CGUIWindowManager::ProcessRenderLoop(bool renderOnly)
+{
+  if (!OnGuiThread() || m_callback == nullptr)
+    return;
+  ++m_nested;
+  if (!renderOnly)
+    m_callback->Process();
+  m_callback->FrameMove(!renderOnly, true);
+  m_callback->Render();
+  --m_nested;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "application/lib/MessengerServices.h"
+#include "core/FileAccessServices.h"
+#include "core/VRINTinyXML.h"
+#include "gui/SkinIncludes.h"
+#include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlServices.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "rendering/gui/FontManagerServices.h"
+#include "testsupport/GraphicContextWiring.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ScriptedInfoManager.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/TestControl.h"
+#include "testsupport/VfsWiring.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace windowtest
+{
+
+// A test control of the type its creator was asked for.
+class CTypedControl : public testsupport::CTestControl
+{
+public:
+  CTypedControl(const CGUIControlFactory::CControlValues& values, int type,
+                const CTextureInfo& texture = CTextureInfo())
+      : CTestControl(values.parentID, values.id, values.posX, values.posY, values.width,
+                     values.height, texture)
+  {
+    ControlType = type;
+  }
+  CTypedControl* Clone() const override { return new CTypedControl(*this); }
+};
+
+// A skin folder of window files, the skin services that find them, test
+// controls for "image", "button" and "label", and a window manager emptied
+// after each test. The test's thread is the GUI thread.
+class WindowTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    testsupport::WireGraphicContextLink();
+  }
+
+  void SetUp() override
+  {
+    for (int type : {GuiControlImage, GuiControlButton, GuiControlLabel})
+      CGUIControlFactory::RegisterCreator(type, [type](const auto& values) -> CGUIControl* {
+        return new CTypedControl(values, type);
+      });
+
+    const std::thread::id gui = std::this_thread::get_id();
+    m_messenger.Update([gui, this](MIVO::MESSAGING::MessengerServices& table) {
+      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+      table.isStopping = [this] { return m_stopping; };
+    });
+    m_skin.Update([this](FontManagerServices& table) {
+      table.getSkinPath = [this](const std::string& file, CDisplayResolution*) {
+        return m_folder.Folder() + file;
+      };
+    });
+    m_windowServices.Update([this](GUIWindowManagerServices& table) {
+      table.getSkinIncludes = [this] { return &m_includes; };
+      table.translateWindow = [](const std::string& name) {
+        return name == "home" ? 10000 : std::atoi(name.c_str());
+      };
+    });
+    m_controlServices.Update([](GUIControlServices& table) {
+      table.sendWindowMessage = [](CGUIMessage& message, int window) {
+        return CGUIWindowManager::GetInstance().SendMessage(message, window);
+      };
+    });
+    // Counts the reads of each file, then reads it through the real files.
+    m_files.Update([this, real = m_realFiles](FileAccessServices& table) {
+      table.readFile = [this, real](const std::string& path, std::string& bytes,
+                                    std::string& charset) {
+        ++m_reads[std::filesystem::path(path).filename().string()];
+        return real->readFile(path, bytes, charset);
+      };
+    });
+  }
+
+  void TearDown() override
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.SetCallback(nullptr);
+    manager.DeInitialize();
+    manager.DestroyWindows();
+    manager.ClearWindowHistory();
+    for (int type : {GuiControlImage, GuiControlButton, GuiControlLabel})
+      CGUIControlFactory::UnregisterCreator(type);
+  }
+
+  void WriteWindow(const std::string& file, const std::string& body)
+  {
+    std::ofstream(m_folder.Folder() + file) << "<window>" << body << "</window>";
+  }
+
+  testsupport::CTestControl* Control(CGUIWindow& window, int id)
+  {
+    return dynamic_cast<testsupport::CTestControl*>(window.GetControl(id));
+  }
+
+  testsupport::CTempFolder m_folder{"pemtar-windows"};
+  testsupport::CLogCapture m_log;
+  testsupport::CScriptedInfoManager m_info;
+  CSkinIncludes m_includes;
+  std::map<std::string, int> m_reads;
+  bool m_stopping = false;
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+  testsupport::CScopedServices<FontManagerServices> m_skin;
+  testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
+  testsupport::CScopedServices<GUIControlServices> m_controlServices;
+  const std::shared_ptr<const FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
+  testsupport::CScopedServices<FileAccessServices> m_files;
+};
+
+} // namespace windowtest
