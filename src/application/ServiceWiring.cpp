@@ -65,6 +65,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
@@ -795,6 +796,63 @@ void WireGuiInfo()
     info.setContainerMoving = [](int control, int value) {
       if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
         manager->SetContainerMoving(control, value);
+    };
+  });
+
+  // The window and control infos read the window manager's windows; the
+  // container slots wait for the item containers.
+  const auto window = [](int id) -> CGUIWindow* {
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    if (CGUIWindow* found = id != 0 ? windows.GetWindow(id) : nullptr)
+      return found;
+    return windows.GetWindow(windows.GetFocusedWindow());
+  };
+  const auto control = [window](int windowId, int id) -> CGUIControl* {
+    CGUIWindow* owner = window(windowId);
+    return owner != nullptr ? owner->GetControl(id) : nullptr;
+  };
+  CServiceStore<GUIInfoWindowServices>::Update([window, control](GUIInfoWindowServices& info) {
+    info.activeWindow = [] { return CGUIWindowManager::GetInstance().GetActiveWindow(); };
+    info.focusedWindow = [] { return CGUIWindowManager::GetInstance().GetFocusedWindow(); };
+    info.isWindowActive = [](int id) {
+      return CGUIWindowManager::GetInstance().IsWindowActive(id);
+    };
+    info.isWindowVisible = [](int id) {
+      return CGUIWindowManager::GetInstance().IsWindowActive(id, false);
+    };
+    info.isWindowTopMost = [](int id) {
+      const CGUIWindow* dialog = CGUIWindowManager::GetInstance().GetTopMostDialog();
+      if (dialog != nullptr)
+        return dialog->GetID() == id;
+      return CGUIWindowManager::GetInstance().GetActiveWindow() == id;
+    };
+    info.hasModalDialog = [] { return CGUIWindowManager::GetInstance().HasModalDialog(); };
+    info.windowProperty = [window](int id, const std::string& key) {
+      CGUIWindow* owner = window(id);
+      return owner != nullptr ? owner->GetProperty(key).asString() : std::string();
+    };
+    info.controlHasFocus = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && found->HasFocus();
+    };
+    info.controlIsVisible = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && found->IsVisible();
+    };
+    info.controlIsEnabled = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && !found->IsDisabled();
+    };
+    info.controlLabel = [control](int windowId, int id, int index) {
+      const CGUIControl* found = control(windowId, id);
+      if (found == nullptr)
+        return std::string();
+      return index == 0 ? found->GetDescription() : found->GetDescriptionByIndex(index);
+    };
+    info.focusedControlLabel = [window] {
+      CGUIWindow* owner = window(0);
+      const CGUIControl* focused = owner != nullptr ? owner->GetFocusedControl() : nullptr;
+      return focused != nullptr ? focused->GetDescription() : std::string();
     };
   });
 

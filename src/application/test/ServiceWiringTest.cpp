@@ -99,6 +99,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -930,6 +931,34 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
   // it otherwise); other payloads stay with the slot's other owners.
   GetServices<MIVO::MESSAGING::MessengerServices>()->discardPayload(
       MIVO::MESSAGING::AppMessage(AppMsgUpdateCurrentItem, 0, 0, new CFileItem("/a.mp3", false)));
+}
+
+// The info manager's window and control infos read the window manager's
+// windows: the focused window's when the context window is none.
+TEST(ServiceWiring, InfoWindowSlotsReadTheWindowManager)
+{
+  WireServices();
+  GetServices<ApplicationServices>()->registerMessageReceivers();
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  constexpr int Id = 13001;
+  auto* window = new CGUIWindow(Id, "Test.xml");
+  auto* button = new testsupport::CTestControl(Id, 7, 0, 0, 10, 10);
+  window->AddControl(button);
+  window->SetProperty("heading", "Hello");
+  windows.Add(window);
+
+  const auto info = GetServices<GUIInfoManagerServices>();
+  info->resetCache();
+  EXPECT_EQ(info->getLabel(info->translateString("Window(13001).Property(heading)"), 0, nullptr),
+            "Hello");
+  EXPECT_TRUE(info->evaluateBool("control.isvisible(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("control.hasfocus(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("control.isvisible(8)", Id, nullptr));
+  button->SetFocus(true);
+  info->resetCache();
+  EXPECT_TRUE(info->evaluateBool("control.hasfocus(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("window.isactive(13001)", 0, nullptr));
+  windows.Delete(Id);
 }
 
 // The slots that waited for the window manager reach it, and the built-in
