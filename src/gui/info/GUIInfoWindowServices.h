@@ -8,8 +8,9 @@
 class CGUIListItem;
 
 // What the info manager's window, control and container infos ask of the
-// window manager built above it. Nobody fills them yet: the window manager
-// will, and the containers' slots once the item containers exist. Called on
+// window manager built above it. The application's wiring fills them from
+// the window manager; the container slots wait for the item containers
+// (nobody fills them yet). Called on
 // the GUI thread under the GUI lock. `window` is the condition's or label's
 // context window; 0 means the window that has the focus (the top-most
 // dialog, else the active window). Empty, there are no windows: ids are
