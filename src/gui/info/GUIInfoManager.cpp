@@ -220,14 +220,10 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
 {
   if (condition >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo info(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(condition - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return false;
-      info = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* infoRecord = MultiInfo(condition);
+    if (infoRecord == nullptr)
+      return false;
+    const GUIINFO::CGUIInfo& info = *infoRecord;
     return GetMultiInfoBool(info, context, item);
   }
   if (IsListItemInfo(condition))
@@ -397,6 +393,14 @@ bool CGUIInfoManager::GetSkinBool(const CGUIInfo& info) const
 
 // ---- labels ----
 
+const CGUIInfo* CGUIInfoManager::MultiInfo(int id) const
+{
+  // Records never move once added, so the caller may read one unlocked.
+  CScopedLock lock(m_critInfo);
+  const std::size_t index = static_cast<std::size_t>(id - MULTI_INFO_START);
+  return index < m_multiInfo.size() ? &m_multiInfo[index] : nullptr;
+}
+
 const INFO::CSkinVariableString* CGUIInfoManager::SkinVariable(int info) const
 {
   CScopedLock lock(m_critInfo);
@@ -424,14 +428,10 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
   std::string label;
   if (info >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo multi(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(info - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return std::string();
-      multi = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
     label = GetMultiInfoLabel(multi, context, nullptr, false);
   }
   else if (IsListItemInfo(info))
@@ -630,14 +630,10 @@ std::string CGUIInfoManager::GetImage(int info, int context, std::string* fallba
     return GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, true);
   if (info >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo multi(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(info - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return std::string();
-      multi = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
     return GetMultiInfoLabel(multi, context, nullptr, true);
   }
   // The covers of the players come with the player.
@@ -662,14 +658,10 @@ std::string CGUIInfoManager::GetItemLabel(const CFileItem& item, int info, std::
     return ListItemValue(item, info, {}, false);
   if (info >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo multi(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(info - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return std::string();
-      multi = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
     if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
       return ListItemValue(item, multi.m_info, multi.m_data3, false);
   }
@@ -687,14 +679,10 @@ std::string CGUIInfoManager::GetItemImage(const CFileItem& item, int info, std::
     return ListItemValue(item, info, {}, true);
   if (info >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo multi(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(info - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return std::string();
-      multi = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
     if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
       return ListItemValue(item, multi.m_info, multi.m_data3, true);
   }
@@ -727,14 +715,10 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
   }
   if (info >= MULTI_INFO_START)
   {
-    GUIINFO::CGUIInfo multi(0);
-    {
-      CScopedLock lock(m_critInfo);
-      const std::size_t index = static_cast<std::size_t>(info - MULTI_INFO_START);
-      if (index >= m_multiInfo.size())
-        return false;
-      multi = m_multiInfo[index];
-    }
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return false;
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
     if (multi.m_info >= CONTAINER_NUM_ITEMS && multi.m_info <= CONTAINER_CURRENT_PAGE)
       return ReadLabelInt(GetLabel(info, context), value);
   }

@@ -7,6 +7,7 @@
 #include "gui/info/GUIInfo.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,6 +160,7 @@ private:
   std::shared_ptr<CGUIListItem> ContainerItem(const GUIINFO::CGUIInfo& info, int context) const;
   bool ContainerMoving(int info, int container, int context) const;
   const INFO::CSkinVariableString* SkinVariable(int info) const;
+  const GUIINFO::CGUIInfo* MultiInfo(int id) const;
   bool GetSkinBool(const GUIINFO::CGUIInfo& info) const;
   std::string GetSkinLabel(const GUIINFO::CGUIInfo& info) const;
   std::string GetSystemLabel(const GUIINFO::CGUIInfo& info) const;
@@ -168,7 +170,8 @@ private:
   std::shared_ptr<CGUIInfoManager*> m_self;
   mutable CCriticalSection m_critInfo;
   std::map<std::pair<std::string, int>, INFO::InfoPtr> m_bools;
-  std::vector<GUIINFO::CGUIInfo> m_multiInfo;
+  // A deque: records stay where they are while others are added.
+  std::deque<GUIINFO::CGUIInfo> m_multiInfo;
   std::map<std::tuple<int, int, int, unsigned int, std::string, int>, int> m_multiInfoIds;
   std::vector<std::unique_ptr<INFO::CSkinVariableString>> m_skinVariableStrings;
   std::map<std::pair<int, int>, std::string> m_labelCache;
