@@ -10,15 +10,20 @@
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
 #include "core/Log.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/InfoLabelText.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
+#include "settings/SkinSettings.h"
 #include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -390,5 +395,97 @@ void BM_WindowManagerIdleFrame(benchmark::State& state)
   state.counters["frames_drawn"] = drawn;
 }
 BENCHMARK(BM_WindowManagerIdleFrame)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+class CBenchSkin : public ISkinSettingsStore
+{
+public:
+  std::string ID() const override { return "skin.bench"; }
+  int TranslateString(const std::string&) override { return 1; }
+  int TranslateBool(const std::string&) override { return 0; }
+  std::string GetString(int) const override { return "blue"; }
+  bool GetBool(int) const override { return true; }
+  void SetString(int, const std::string&) override {}
+  void SetBool(int, bool) override {}
+  void SaveSettings() override {}
+};
+
+// The idle frame again, with 100 of the controls visible by a condition
+// (control focus, window property, skin setting) through the info manager
+// and 100 info labels read as label controls read them each frame; the
+// frame ends with the info manager's cache reset, as the main loop's does.
+void BM_WindowManagerIdleFrameWithInfo(benchmark::State& state)
+{
+  CLog::SetLogLevel(LOG_LEVEL_NONE);
+  CGUIInfoManager info([] { return 0u; });
+  GUIInfoManagerServices infoTable;
+  infoTable.registerCondition = [&info](const std::string& text, int context) {
+    return info.Register(text, context);
+  };
+  infoTable.getLabel = [&info](int id, int context, std::string* fallback) {
+    return info.GetLabel(id, context, fallback);
+  };
+  infoTable.translateSingleString = [&info](const std::string& text, bool& dependent) {
+    return info.TranslateSingleString(text, dependent);
+  };
+  testsupport::CScopedServices<GUIInfoManagerServices> infoServices(infoTable);
+  GUIInfoWindowServices windowTable;
+  const auto control = [](int id) -> CGUIControl* {
+    CGUIWindow* window = CGUIWindowManager::GetInstance().GetWindow(10000);
+    return window != nullptr ? window->GetControl(id) : nullptr;
+  };
+  windowTable.controlHasFocus = [control](int, int id) {
+    const CGUIControl* found = control(id);
+    return found != nullptr && found->HasFocus();
+  };
+  windowTable.windowProperty = [](int, const std::string& key) {
+    CGUIWindow* window = CGUIWindowManager::GetInstance().GetWindow(10000);
+    return window != nullptr ? window->GetProperty(key).asString() : std::string();
+  };
+  testsupport::CScopedServices<GUIInfoWindowServices> windowServices(windowTable);
+  auto skin = std::make_shared<CBenchSkin>();
+  CSkinSettings::GetInstance().SetCurrentSkinGetter([skin] { return skin; });
+
+  CWindowFrames windows(static_cast<int>(state.range(0)), 3);
+  if (!windows.Ok())
+  {
+    state.SkipWithError("the window could not be created");
+    CSkinSettings::GetInstance().SetCurrentSkinGetter(nullptr);
+    return;
+  }
+  CGUIWindow* window = CGUIWindowManager::GetInstance().GetWindow(10000);
+  std::vector<CInfoLabelText> labels(100);
+  for (int i = 0; i < 100; ++i)
+  {
+    const std::string n = std::to_string(i + 1);
+    window->SetProperty("key" + n, "value " + n);
+    const char* conditions[] = {"!Control.HasFocus(", "!String.IsEmpty(Window.Property(key",
+                                "Skin.HasSetting(show"};
+    const char* closing[] = {")", "))", ")"};
+    window->GetControl(i + 1)->SetVisibleCondition(conditions[i % 3] + n + closing[i % 3]);
+    labels[i].Parse(i % 2 == 0 ? "$INFO[Window.Property(key" + n + ")] items"
+                               : "$INFO[Skin.String(colour)]",
+                    10000);
+  }
+  for (int frame = 0; frame < 25; ++frame)
+  {
+    windows.Frame(false);
+    info.ResetCache();
+  }
+  double cpu = 0.0;
+  int drawn = 0;
+  for (auto _ : state)
+  {
+    const double start = ThreadCpuMs();
+    drawn += windows.Frame(false) ? 1 : 0;
+    for (const CInfoLabelText& label : labels)
+      benchmark::DoNotOptimize(label.GetLabel(10000));
+    info.ResetCache();
+    cpu += ThreadCpuMs() - start;
+  }
+  state.counters["cpu_ms"] = cpu / double(state.iterations());
+  state.counters["frames_drawn"] = drawn;
+  CSkinSettings::GetInstance().SetCurrentSkinGetter(nullptr);
+}
+BENCHMARK(BM_WindowManagerIdleFrameWithInfo)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace

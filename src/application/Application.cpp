@@ -963,6 +963,7 @@ void CApplication::Render()
 
     if (rendered)
     {
+      services->countFrame();
       const unsigned int now = VrinThreads::SystemClockMillis();
       ++m_fpsFrames;
       if (now - m_fpsStart >= 1000)

@@ -135,6 +135,8 @@ struct ApplicationServices
   // clears its label cache after each frame.
   CServiceSlot<void()> renderActiveWindowEx;
   CServiceSlot<void()> resetInfoCache;
+  // Info manager: a frame was drawn, for the frame rate skins show.
+  CServiceSlot<void()> countFrame;
   // Render manager: whether a video frame waits to be presented; waiting for
   // it to take the frame; its pass after the flip.
   CServiceSlot<bool()> hasVideoFrame;

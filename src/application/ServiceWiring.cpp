@@ -58,6 +58,7 @@
 #include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
@@ -66,12 +67,15 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
+#include "items/FileItem.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
@@ -743,6 +747,169 @@ void WireGui()
   });
 }
 
+// ---- GUI info manager ----
+
+// The engine's labels and conditions ask the info manager once the
+// application has made it (its messenger receiver is registered in Create);
+// before that every info is unknown.
+void WireGuiInfo()
+{
+  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
+    info.registerCondition = [](const std::string& expression, int context) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->Register(expression, context) : INFO::InfoPtr();
+    };
+    info.evaluateBool = [](const std::string& expression, int context, const CGUIListItem* item) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->EvaluateBool(expression, context, item);
+    };
+    info.getLabel = [](int id, int context, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetLabel(id, context, fallback) : std::string();
+    };
+    info.getImage = [](int id, int context, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetImage(id, context, fallback) : std::string();
+    };
+    info.getItemLabel = [](const CFileItem& item, int id, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetItemLabel(item, id, fallback) : std::string();
+    };
+    info.getItemImage = [](const CFileItem& item, int id, std::string* fallback) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->GetItemImage(item, id, fallback) : std::string();
+    };
+    info.translateString = [](const std::string& text) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateString(text) : 0;
+    };
+    info.translateSingleString = [](const std::string& text, bool& listItemDependent) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateSingleString(text, listItemDependent) : 0;
+    };
+    info.translateSkinVariableString = [](const std::string& name, int context) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr ? manager->TranslateSkinVariableString(name, context) : 0;
+    };
+    // registerSkinVariable waits for the skin record, which holds the
+    // skin's includes.
+    info.resetCache = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->ResetCache();
+    };
+    info.conditionsChangedValues = [](const std::map<INFO::InfoPtr, bool>& conditions) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->ConditionsChangedValues(conditions);
+    };
+    info.getInt = [](int& value, int id, int context, const CGUIListItem* item) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager != nullptr && manager->GetInt(value, id, context, item);
+    };
+    info.storeNextWindowId = [](int window) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->StoreNextWindowId(window);
+    };
+    info.storePreviousWindowId = [](int window) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->StorePreviousWindowId(window);
+    };
+    info.updateAVInfo = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->UpdateAVInfo();
+    };
+    info.setContainerMoving = [](int control, int value) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->SetContainerMoving(control, value);
+    };
+  });
+
+  // The window and control infos read the window manager's windows; the
+  // container slots wait for the item containers.
+  const auto window = [](int id) -> CGUIWindow* {
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    if (CGUIWindow* found = id != 0 ? windows.GetWindow(id) : nullptr)
+      return found;
+    return windows.GetWindow(windows.GetFocusedWindow());
+  };
+  const auto control = [window](int windowId, int id) -> CGUIControl* {
+    CGUIWindow* owner = window(windowId);
+    return owner != nullptr ? owner->GetControl(id) : nullptr;
+  };
+  CServiceStore<GUIInfoWindowServices>::Update([window, control](GUIInfoWindowServices& info) {
+    info.activeWindow = [] { return CGUIWindowManager::GetInstance().GetActiveWindow(); };
+    info.focusedWindow = [] { return CGUIWindowManager::GetInstance().GetFocusedWindow(); };
+    info.isWindowActive = [](int id) {
+      return CGUIWindowManager::GetInstance().IsWindowActive(id);
+    };
+    info.isWindowVisible = [](int id) {
+      return CGUIWindowManager::GetInstance().IsWindowActive(id, false);
+    };
+    info.isWindowTopMost = [](int id) {
+      const CGUIWindow* dialog = CGUIWindowManager::GetInstance().GetTopMostDialog();
+      if (dialog != nullptr)
+        return dialog->GetID() == id;
+      return CGUIWindowManager::GetInstance().GetActiveWindow() == id;
+    };
+    info.hasModalDialog = [] { return CGUIWindowManager::GetInstance().HasModalDialog(); };
+    info.windowProperty = [window](int id, const std::string& key) {
+      CGUIWindow* owner = window(id);
+      return owner != nullptr ? owner->GetProperty(key).asString() : std::string();
+    };
+    info.controlHasFocus = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && found->HasFocus();
+    };
+    info.controlIsVisible = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && found->IsVisible();
+    };
+    info.controlIsEnabled = [control](int windowId, int id) {
+      const CGUIControl* found = control(windowId, id);
+      return found != nullptr && !found->IsDisabled();
+    };
+    info.controlLabel = [control](int windowId, int id, int index) {
+      const CGUIControl* found = control(windowId, id);
+      if (found == nullptr)
+        return std::string();
+      return index == 0 ? found->GetDescription() : found->GetDescriptionByIndex(index);
+    };
+    info.focusedControlLabel = [window] {
+      CGUIWindow* owner = window(0);
+      const CGUIControl* focused = owner != nullptr ? owner->GetFocusedControl() : nullptr;
+      return focused != nullptr ? focused->GetDescription() : std::string();
+    };
+  });
+
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.registerMessageReceivers = [others = table.registerMessageReceivers] {
+      others();
+      MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
+    };
+    table.resetInfoCache = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->ResetCache();
+    };
+    table.countFrame = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->UpdateFPS();
+    };
+  });
+
+  // The current-item message owns its item even when nobody takes it.
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.discardPayload =
+            [others = messenger.discardPayload](const MIVO::MESSAGING::AppMessage& message) {
+              if (message.dwMessage == AppMsgUpdateCurrentItem)
+              {
+                delete static_cast<CFileItem*>(message.lpVoid);
+                return;
+              }
+              others(message);
+            };
+      });
+}
+
 // ---- localized strings ----
 
 // The application's string table answers every library that shows text;
@@ -982,6 +1149,7 @@ void WireServices()
     WireGui();
     WireLocalizedStrings();
     WireWindowManager();
+    WireGuiInfo();
     WireApplication();
   });
 }

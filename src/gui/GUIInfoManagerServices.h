@@ -9,11 +9,13 @@
 class CFileItem;
 class CGUIListItem;
 
-// What the GUI engine's labels, colours, conditions and skin records ask of
-// the GUI info manager, which turns info names into ids and ids into current
-// texts. Nobody fills them yet: the info manager (gui/info/) will. Called on
-// the GUI thread under the GUI lock. Empty, every info is unknown: names give
-// id 0, ids give "", conditions are none and evaluate false.
+// What the GUI engine's labels, colours, conditions, controls, windows and
+// skin records ask of the GUI info manager, which turns info names into ids
+// and ids into current texts. The info manager (gui/info/) fills them, once
+// the application has made it; registerSkinVariable waits for the skin
+// record. Called on the GUI thread under the GUI lock. Empty, every info is
+// unknown: names give id 0, ids give "" and no number, conditions are none
+// and evaluate false, the window ids and moves are not kept.
 struct GUIInfoManagerServices
 {
   // The shared, cached condition of an expression for a context window;
@@ -47,16 +49,24 @@ struct GUIInfoManagerServices
   // when the skin defines no such variable.
   CServiceSlot<int(const std::string& name, int context)> registerSkinVariable;
 
-  // Clears the label cache and marks every registered condition stale.
+  // The integer value of an info (for the item when given); false when the
+  // info has none.
+  CServiceSlot<bool(int& value, int info, int context, const CGUIListItem* item)> getInt;
+
+  // Clears the label cache and the container moves and marks every
+  // registered condition stale.
   CServiceSlot<void()> resetCache;
+  // The window manager, around every window change: the window being
+  // activated and the one being left (9999: none), for "window.next" and
+  // "window.previous".
+  CServiceSlot<void(int window)> storeNextWindowId;
+  CServiceSlot<void(int window)> storePreviousWindowId;
+  // The window manager, each frame: the playing item's stream details (a
+  // no-op until the player exists).
+  CServiceSlot<void()> updateAVInfo;
+  // A container's move under its control id: 1 or 2 forward, -1 or -2 back
+  // (2 while its scroll animator runs), read by the "onnext" conditions.
+  CServiceSlot<void(int control, int value)> setContainerMoving;
   // Whether any condition's current value differs from the one stored.
   CServiceSlot<bool(const std::map<INFO::InfoPtr, bool>& conditions)> conditionsChangedValues;
-
-  // The window manager, around every window change: the window being opened
-  // and the one left, for skin conditions (9999 = none).
-  CServiceSlot<void(int windowId)> storeNextWindowId;
-  CServiceSlot<void(int windowId)> storePreviousWindowId;
-  // The window manager, once a frame: the playing item's audio and video
-  // details are copied when the player flagged a change.
-  CServiceSlot<void()> updateAVInfo;
 };

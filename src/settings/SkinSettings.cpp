@@ -202,6 +202,18 @@ void CSkinSettings::MigrateSettings(const SkinSettingsStorePtr& skin)
     saver();
 }
 
+int CSkinSettings::TranslateString(const std::string& name)
+{
+  const SkinSettingsStorePtr skin = CurrentSkin();
+  return skin != nullptr ? skin->TranslateString(name) : -1;
+}
+
+int CSkinSettings::TranslateBool(const std::string& name)
+{
+  const SkinSettingsStorePtr skin = CurrentSkin();
+  return skin != nullptr ? skin->TranslateBool(name) : -1;
+}
+
 std::string CSkinSettings::GetString(int setting) const
 {
   const SkinSettingsStorePtr skin = CurrentSkin();

@@ -103,6 +103,11 @@ public:
   // and the application's settings when something moved.
   void MigrateSettings(const SkinSettingsStorePtr& skin);
 
+  // The number of the current skin's setting of that name (made when the
+  // skin has none); -1 without a skin.
+  int TranslateString(const std::string& name);
+  int TranslateBool(const std::string& name);
+
   // The current skin's numbered settings; empty or false without a skin.
   std::string GetString(int setting) const;
   bool GetBool(int setting) const;

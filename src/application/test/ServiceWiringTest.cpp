@@ -47,12 +47,15 @@
 #include "filesystem/util/DriveServices.h"
 #include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/UtilServices.h"
+#include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoLabels.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
@@ -99,6 +102,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -917,6 +921,65 @@ TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSt
   CPasswordManager::GetInstance().Clear();
   CSpecialPaths::SetProfilePath(oldProfile);
   CSpecialPaths::SetMasterProfilePath(oldMaster);
+}
+
+// The engine's labels and conditions reach the info manager once the
+// application's Create has registered it as a messenger receiver.
+TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
+{
+  WireServices();
+  const auto info = GetServices<GUIInfoManagerServices>();
+  GetServices<ApplicationServices>()->registerMessageReceivers();
+  ASSERT_NE(CGUIInfoManager::GetCreatedInstance(), nullptr);
+  EXPECT_EQ(info->translateString("$INFO[System.Time]"), GUIINFO::SYSTEM_TIME);
+  const INFO::InfoPtr condition = info->registerCondition("!false", 0);
+  ASSERT_NE(condition, nullptr);
+  EXPECT_TRUE(condition->Get());
+  EXPECT_TRUE(info->evaluateBool("true + !false", 0, nullptr));
+  EXPECT_FALSE(info->registerSkinVariable.IsFilled()); // the skin record's
+  info->resetCache();
+  EXPECT_TRUE(condition->NeedsUpdate());
+  info->storeNextWindowId(10004);
+  EXPECT_EQ(CGUIInfoManager::GetCreatedInstance()->GetNextWindowId(), 10004);
+  info->storeNextWindowId(9999);
+  info->setContainerMoving(50, 1);
+  EXPECT_TRUE(info->evaluateBool("container(50).onnext", 0, nullptr));
+  info->resetCache();
+  int width = -1;
+  EXPECT_TRUE(info->getInt(width, GUIINFO::SYSTEM_SCREEN_WIDTH, 0, nullptr));
+
+  // A current-item message nobody took frees its item (the leak check sees
+  // it otherwise); other payloads stay with the slot's other owners.
+  GetServices<MIVO::MESSAGING::MessengerServices>()->discardPayload(
+      MIVO::MESSAGING::AppMessage(AppMsgUpdateCurrentItem, 0, 0, new CFileItem("/a.mp3", false)));
+}
+
+// The info manager's window and control infos read the window manager's
+// windows: the focused window's when the context window is none.
+TEST(ServiceWiring, InfoWindowSlotsReadTheWindowManager)
+{
+  WireServices();
+  GetServices<ApplicationServices>()->registerMessageReceivers();
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  constexpr int Id = 13001;
+  auto* window = new CGUIWindow(Id, "Test.xml");
+  auto* button = new testsupport::CTestControl(Id, 7, 0, 0, 10, 10);
+  window->AddControl(button);
+  window->SetProperty("heading", "Hello");
+  windows.Add(window);
+
+  const auto info = GetServices<GUIInfoManagerServices>();
+  info->resetCache();
+  EXPECT_EQ(info->getLabel(info->translateString("Window(13001).Property(heading)"), 0, nullptr),
+            "Hello");
+  EXPECT_TRUE(info->evaluateBool("control.isvisible(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("control.hasfocus(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("control.isvisible(8)", Id, nullptr));
+  button->SetFocus(true);
+  info->resetCache();
+  EXPECT_TRUE(info->evaluateBool("control.hasfocus(7)", Id, nullptr));
+  EXPECT_FALSE(info->evaluateBool("window.isactive(13001)", 0, nullptr));
+  windows.Delete(Id);
 }
 
 // The slots that waited for the window manager reach it, and the built-in

@@ -1,0 +1,796 @@
+#include "gui/info/GUIInfoManager.h"
+
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "core/DateTime.h"
+#include "core/FrameClock.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "gui/GraphicContext.h"
+#include "gui/controls/lib/GUIListItem.h"
+#include "gui/info/GUIInfoLabels.h"
+#include "gui/info/GUIInfoWindowServices.h"
+#include "gui/info/InfoExpression.h"
+#include "gui/info/SkinVariableString.h"
+#include "input/ButtonTranslator.h"
+#include "items/FileItem.h"
+#include "paths/PathUtils.h"
+#include "settings/Settings.h"
+#include "settings/SkinSettings.h"
+
+#include <cstdlib>
+
+using namespace GUIINFO;
+
+namespace
+{
+
+CGUIInfoManager*& CreatedInstance()
+{
+  static CGUIInfoManager* instance = nullptr;
+  return instance;
+}
+
+bool IsListItemInfo(int info)
+{
+  return info > LISTITEM_START && info < LISTITEM_END;
+}
+
+bool IsSkinVariable(int info)
+{
+  return info >= SKIN_VARIABLE_START && info <= SKIN_VARIABLE_END;
+}
+
+std::string Setting(const char* id)
+{
+  if (!CSettings::HasBeenInitialized())
+    return std::string();
+  return CSettings::Get().GetString(id);
+}
+
+bool ReadLabelInt(const std::string& text, int& value)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || number < -1000000000L || number > 1000000000L)
+    return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+} // namespace
+
+CGUIInfoManager::CGUIInfoManager() : CGUIInfoManager([] { return CFrameClock::GetFrameTime(); }) {}
+
+CGUIInfoManager::CGUIInfoManager(Clock clock)
+    : m_clock(std::move(clock)), m_self(std::make_shared<CGUIInfoManager*>(this)),
+      m_currentFile(std::make_unique<CFileItem>()), m_nextWindowId(WINDOW_ID_NONE),
+      m_prevWindowId(WINDOW_ID_NONE)
+{}
+
+CGUIInfoManager::~CGUIInfoManager()
+{
+  if (CreatedInstance() == this)
+    CreatedInstance() = nullptr;
+}
+
+CGUIInfoManager& CGUIInfoManager::GetInstance()
+{
+  static CGUIInfoManager manager;
+  CreatedInstance() = &manager;
+  return manager;
+}
+
+CGUIInfoManager* CGUIInfoManager::GetCreatedInstance()
+{
+  return CreatedInstance();
+}
+
+std::string CGUIInfoManager::LogText(const std::string& text)
+{
+  constexpr std::size_t Shown = 200;
+  if (text.size() <= Shown)
+    return text;
+  return text.substr(0, Shown) + "...";
+}
+
+// ---- messages ----
+
+int CGUIInfoManager::GetMessageMask()
+{
+  return static_cast<int>(MIVO::MESSAGING::AppMsgMaskGuiInfoManager);
+}
+
+void CGUIInfoManager::OnApplicationMessage(MIVO::MESSAGING::AppMessage* message)
+{
+  if (message->dwMessage != AppMsgUpdateCurrentItem)
+    return;
+  std::unique_ptr<CFileItem> item(static_cast<CFileItem*>(message->lpVoid));
+  message->lpVoid = nullptr;
+  if (!item)
+    return;
+  // Music and video tags come with their subsystems; until then no item
+  // carries one, and every item becomes the current item.
+  SetCurrentItem(*item);
+}
+
+void CGUIInfoManager::SetCurrentItem(const CFileItem& item)
+{
+  {
+    CScopedLock lock(m_critInfo);
+    m_currentFile = std::make_unique<CFileItem>(item);
+  }
+  SetChanged();
+  NotifyObservers(static_cast<ObservableMessage>(ObservableCurrentItem));
+}
+
+void CGUIInfoManager::ResetCurrentItem()
+{
+  CScopedLock lock(m_critInfo);
+  m_currentFile = std::make_unique<CFileItem>();
+}
+
+// ---- conditions ----
+
+INFO::InfoPtr CGUIInfoManager::Register(const std::string& expression, int context)
+{
+  std::string condition = expression;
+  TextUtils::Trim(condition);
+  if (condition.empty())
+    return INFO::InfoPtr();
+
+  CScopedLock lock(m_critInfo);
+  INFO::InfoPtr& slot = m_bools[{condition, context}];
+  if (!slot)
+    slot = std::make_shared<INFO::InfoExpression>(condition, context, m_self);
+  return slot;
+}
+
+bool CGUIInfoManager::EvaluateBool(const std::string& expression, int context,
+                                   const CGUIListItem* item)
+{
+  const INFO::InfoPtr condition = Register(expression, context);
+  return condition && condition->Get(item);
+}
+
+bool CGUIInfoManager::ConditionsChangedValues(const std::map<INFO::InfoPtr, bool>& conditions)
+{
+  for (const auto& [condition, value] : conditions)
+  {
+    if (condition && condition->Get() != value)
+      return true;
+  }
+  return false;
+}
+
+void CGUIInfoManager::ResetCache()
+{
+  CScopedLock lock(m_critInfo);
+  m_labelCache.clear();
+  m_containerMoves.clear();
+  for (const auto& [key, condition] : m_bools)
+    condition->SetDirty();
+}
+
+void CGUIInfoManager::Clear()
+{
+  CScopedLock lock(m_critInfo);
+  m_bools.clear();
+  m_skinVariableStrings.clear();
+  m_labelCache.clear();
+  m_containerMoves.clear();
+  m_currentFile = std::make_unique<CFileItem>();
+}
+
+void CGUIInfoManager::SetContainerMoving(int id, int value)
+{
+  CScopedLock lock(m_critInfo);
+  m_containerMoves[id] = value;
+}
+
+bool CGUIInfoManager::ContainerMoving(int info, int container, int context) const
+{
+  if (container == 0)
+    container = GetServices<GUIInfoWindowServices>()->focusedContainer(context);
+  int value = 0;
+  {
+    CScopedLock lock(m_critInfo);
+    const auto found = m_containerMoves.find(container);
+    if (found == m_containerMoves.end())
+      return false;
+    value = found->second;
+  }
+  switch (info)
+  {
+    case CONTAINER_ON_NEXT:
+      return value >= 1;
+    case CONTAINER_ON_PREVIOUS:
+      return value <= -1;
+    case CONTAINER_ON_SCROLL_NEXT:
+      return value >= 2;
+    case CONTAINER_ON_SCROLL_PREVIOUS:
+      return value <= -2;
+  }
+  return false;
+}
+
+bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* item)
+{
+  if (condition >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* infoRecord = MultiInfo(condition);
+    if (infoRecord == nullptr)
+      return false;
+    const GUIINFO::CGUIInfo& info = *infoRecord;
+    return GetMultiInfoBool(info, context, item);
+  }
+  if (IsListItemInfo(condition))
+    return GetMultiInfoBool(CGUIInfo(condition, 0, 0, 0, {}, 1), context, item);
+
+  const auto windows = GetServices<GUIInfoWindowServices>();
+  switch (condition)
+  {
+    case SYSTEM_ALWAYS_TRUE:
+      return true;
+    case SYSTEM_HAS_MODAL_DIALOG:
+      return windows->hasModalDialog();
+    case PLAYER_SHOWINFO:
+      return m_playerShowInfo;
+    case PLAYER_SHOWCODEC:
+      return m_playerShowCodec;
+    case PLAYER_DISPLAY_AFTER_SEEK:
+      return GetDisplayAfterSeek();
+    case CONTAINER_HAS_PARENT_ITEM:
+    case CONTAINER_IS_UPDATING:
+    case CONTAINER_SCROLLING:
+    case CONTAINER_HAS_NEXT:
+    case CONTAINER_HAS_PREVIOUS:
+    case CONTAINER_HAS_FOCUS:
+      return windows->containerCondition(context, 0, condition, 0);
+    case CONTAINER_ON_NEXT:
+    case CONTAINER_ON_PREVIOUS:
+    case CONTAINER_ON_SCROLL_NEXT:
+    case CONTAINER_ON_SCROLL_PREVIOUS:
+      return ContainerMoving(condition, 0, context);
+  }
+  // The player, library, PVR and the other later groups: false until they
+  // exist. A plain label as a condition holds while it has a text.
+  return false;
+}
+
+bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const CGUIListItem* item)
+{
+  const auto windows = GetServices<GUIInfoWindowServices>();
+  switch (info.m_info)
+  {
+    case LISTITEM_IS_FOLDER:
+    case LISTITEM_IS_SELECTED:
+    case LISTITEM_PROPERTY:
+    {
+      std::shared_ptr<CGUIListItem> held;
+      const CGUIListItem* target = item;
+      if (info.m_data4 != 1 || target == nullptr)
+      {
+        held = ContainerItem(info, context);
+        target = held.get();
+      }
+      if (target == nullptr)
+        return false;
+      if (info.m_info == LISTITEM_IS_FOLDER)
+        return target->m_bIsFolder;
+      if (info.m_info == LISTITEM_IS_SELECTED)
+        return target->IsSelected();
+      return target->GetProperty(info.m_data3).asBoolean();
+    }
+    case WINDOW_IS_ACTIVE:
+      return windows->isWindowActive(info.m_data1);
+    case WINDOW_IS_VISIBLE:
+      return windows->isWindowVisible(info.m_data1);
+    case WINDOW_IS_TOPMOST:
+      return windows->isWindowTopMost(info.m_data1);
+    case WINDOW_NEXT:
+      return m_nextWindowId == info.m_data1;
+    case WINDOW_PREVIOUS:
+      return m_prevWindowId == info.m_data1;
+    case CONTROL_HAS_FOCUS:
+      return windows->controlHasFocus(context, info.m_data1);
+    case CONTROL_IS_VISIBLE:
+      return windows->controlIsVisible(context, info.m_data1);
+    case CONTROL_IS_ENABLED:
+      return windows->controlIsEnabled(context, info.m_data1);
+    case CONTAINER_ON_NEXT:
+    case CONTAINER_ON_PREVIOUS:
+    case CONTAINER_ON_SCROLL_NEXT:
+    case CONTAINER_ON_SCROLL_PREVIOUS:
+      return ContainerMoving(info.m_info, info.m_data1, context);
+    case CONTAINER_HAS_PARENT_ITEM:
+    case CONTAINER_IS_UPDATING:
+    case CONTAINER_SCROLLING:
+    case CONTAINER_HAS_NEXT:
+    case CONTAINER_HAS_PREVIOUS:
+    case CONTAINER_HAS_FOCUS:
+      return windows->containerCondition(context, info.m_data1, info.m_info, info.m_data2);
+    case SKIN_BOOL:
+    case SKIN_STRING:
+    case SKIN_STRING_IS_EQUAL:
+    case SKIN_HAS_THEME:
+      return GetSkinBool(info);
+    case STRING_IS_EMPTY:
+      return LabelFor(info.m_data1, context, item).empty();
+    case STRING_IS_EQUAL:
+    case STRING_STARTS_WITH:
+    case STRING_ENDS_WITH:
+    case STRING_CONTAINS:
+    {
+      std::string value = LabelFor(info.m_data1, context, item);
+      TextUtils::ToLower(value);
+      if (info.m_info == STRING_IS_EQUAL)
+        return value == info.m_data3;
+      if (info.m_info == STRING_STARTS_WITH)
+        return TextUtils::StartsWith(value, info.m_data3);
+      if (info.m_info == STRING_ENDS_WITH)
+        return TextUtils::EndsWith(value, info.m_data3);
+      return value.find(info.m_data3) != std::string::npos;
+    }
+    case INTEGER_IS_EQUAL:
+    case INTEGER_GREATER_THAN:
+    case INTEGER_GREATER_OR_EQUAL:
+    case INTEGER_LESS_THAN:
+    case INTEGER_LESS_OR_EQUAL:
+    {
+      int value = 0;
+      if (!GetInt(value, info.m_data1, context, item) &&
+          !ReadLabelInt(LabelFor(info.m_data1, context, item), value))
+        return false;
+      int other = info.m_data2;
+      if (info.m_data4 != 0 && !GetInt(other, info.m_data4, context, item) &&
+          !ReadLabelInt(LabelFor(info.m_data4, context, item), other))
+        return false;
+      switch (info.m_info)
+      {
+        case INTEGER_IS_EQUAL:
+          return value == other;
+        case INTEGER_GREATER_THAN:
+          return value > other;
+        case INTEGER_GREATER_OR_EQUAL:
+          return value >= other;
+        case INTEGER_LESS_THAN:
+          return value < other;
+        default:
+          return value <= other;
+      }
+    }
+  }
+  return false;
+}
+
+bool CGUIInfoManager::GetSkinBool(const CGUIInfo& info) const
+{
+  CSkinSettings& settings = CSkinSettings::GetInstance();
+  switch (info.m_info)
+  {
+    case SKIN_BOOL:
+      return info.m_data1 >= 0 && settings.GetBool(info.m_data1);
+    case SKIN_STRING:
+      return info.m_data1 >= 0 && !settings.GetString(info.m_data1).empty();
+    case SKIN_STRING_IS_EQUAL:
+      return info.m_data1 >= 0 &&
+             TextUtils::EqualsNoCase(settings.GetString(info.m_data1), info.m_data3);
+    case SKIN_HAS_THEME:
+    {
+      std::string theme = Setting(CSettings::SETTING_LOOKANDFEEL_SKINTHEME);
+      TextUtils::ToLower(theme);
+      const std::size_t dot = theme.rfind('.');
+      if (dot != std::string::npos)
+        theme.erase(dot);
+      return theme == info.m_data3;
+    }
+  }
+  return false;
+}
+
+// ---- labels ----
+
+const CGUIInfo* CGUIInfoManager::MultiInfo(int id) const
+{
+  // Records never move once added, so the caller may read one unlocked.
+  CScopedLock lock(m_critInfo);
+  const std::size_t index = static_cast<std::size_t>(id - MULTI_INFO_START);
+  return index < m_multiInfo.size() ? &m_multiInfo[index] : nullptr;
+}
+
+const INFO::CSkinVariableString* CGUIInfoManager::SkinVariable(int info) const
+{
+  CScopedLock lock(m_critInfo);
+  const std::size_t index = static_cast<std::size_t>(info - SKIN_VARIABLE_START);
+  if (index >= m_skinVariableStrings.size())
+    return nullptr;
+  return m_skinVariableStrings[index].get();
+}
+
+std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallback)
+{
+  if (IsSkinVariable(info))
+  {
+    const INFO::CSkinVariableString* variable = SkinVariable(info);
+    return variable != nullptr ? variable->GetValue(false) : std::string();
+  }
+  if (fallback == nullptr)
+  {
+    CScopedLock lock(m_critInfo);
+    const auto cached = m_labelCache.find({info, context});
+    if (cached != m_labelCache.end())
+      return cached->second;
+  }
+
+  std::string label;
+  if (info >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
+    label = GetMultiInfoLabel(multi, context, nullptr, false);
+  }
+  else if (IsListItemInfo(info))
+    label = GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, false);
+  else
+    label = GetSystemLabel(CGUIInfo(info));
+
+  if (fallback == nullptr)
+  {
+    CScopedLock lock(m_critInfo);
+    m_labelCache[{info, context}] = label;
+  }
+  return label;
+}
+
+std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
+{
+  const auto windows = GetServices<GUIInfoWindowServices>();
+  switch (info.m_info)
+  {
+    case SYSTEM_TIME:
+      return CDateTime::GetCurrentDateTime().GetAsLocalizedTime(info.m_data3, false);
+    case SYSTEM_DATE:
+      if (!info.m_data3.empty())
+        return CDateTime::GetCurrentDateTime().GetAsLocalizedDate(info.m_data3);
+      return CDateTime::GetCurrentDateTime().GetAsLocalizedDate(true);
+    case SYSTEM_FPS:
+      return TextUtils::Format("%02.2f", m_fps);
+    case SYSTEM_CURRENT_WINDOW:
+    {
+      const int window = windows->focusedWindow();
+      return window == WINDOW_ID_NONE ? std::string()
+                                      : CButtonTranslator::TranslateWindowId(window);
+    }
+    case SYSTEM_CURRENT_CONTROL:
+      return windows->focusedControlLabel();
+    case SYSTEM_SCREEN_WIDTH:
+      return std::to_string(CGraphicContext::GetInstance().GetWidth());
+    case SYSTEM_SCREEN_HEIGHT:
+      return std::to_string(CGraphicContext::GetInstance().GetHeight());
+    case SYSTEM_SCREEN_MODE:
+    {
+      const CGraphicContext& context = CGraphicContext::GetInstance();
+      return TextUtils::Format("%ix%i", context.GetWidth(), context.GetHeight());
+    }
+    case SKIN_THEME:
+    case SKIN_COLOUR_THEME:
+    case SKIN_FONT:
+      return GetSkinLabel(info);
+    case CONTAINER_NUM_ITEMS:
+    case CONTAINER_CURRENT_ITEM:
+    case CONTAINER_ROW:
+    case CONTAINER_COLUMN:
+    case CONTAINER_POSITION:
+    case CONTAINER_SUBITEM:
+    case CONTAINER_NUM_PAGES:
+    case CONTAINER_CURRENT_PAGE:
+      return windows->containerLabel(0, 0, info.m_info);
+  }
+  // The player, library, PVR and the other later groups: empty until they
+  // exist.
+  return std::string();
+}
+
+std::string CGUIInfoManager::GetSkinLabel(const CGUIInfo& info) const
+{
+  switch (info.m_info)
+  {
+    case SKIN_STRING:
+      return info.m_data1 >= 0 ? CSkinSettings::GetInstance().GetString(info.m_data1)
+                               : std::string();
+    case SKIN_THEME:
+    {
+      std::string theme = Setting(CSettings::SETTING_LOOKANDFEEL_SKINTHEME);
+      const std::size_t dot = theme.rfind('.');
+      if (dot != std::string::npos)
+        theme.erase(dot);
+      return theme;
+    }
+    case SKIN_COLOUR_THEME:
+    {
+      std::string colours = Setting(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS);
+      const std::size_t dot = colours.rfind('.');
+      if (dot != std::string::npos)
+        colours.erase(dot);
+      return colours;
+    }
+    case SKIN_FONT:
+      return Setting(CSettings::SETTING_LOOKANDFEEL_FONT);
+  }
+  return std::string();
+}
+
+std::string CGUIInfoManager::GetMultiInfoLabel(const CGUIInfo& info, int context,
+                                               const CGUIListItem* item, bool preferImage)
+{
+  if (IsListItemInfo(info.m_info))
+  {
+    // Infos of "the item" read the given one, or else the focused
+    // container's; the others always read their container.
+    std::shared_ptr<CGUIListItem> held;
+    const CGUIListItem* target = info.m_data4 == 1 ? item : nullptr;
+    if (target == nullptr)
+    {
+      held = ContainerItem(info, context);
+      target = held.get();
+    }
+    if (target == nullptr)
+      return std::string();
+    return ListItemValue(*target, info.m_info, info.m_data3, preferImage);
+  }
+  if (preferImage)
+    return std::string();
+
+  const auto windows = GetServices<GUIInfoWindowServices>();
+  switch (info.m_info)
+  {
+    case WINDOW_PROPERTY:
+    {
+      const int window = info.m_data1 != 0 ? info.m_data1 : context;
+      return windows->windowProperty(window, info.m_data3);
+    }
+    case CONTROL_GET_LABEL:
+      return windows->controlLabel(context, info.m_data1, info.m_data2);
+    case CONTAINER_NUM_ITEMS:
+    case CONTAINER_CURRENT_ITEM:
+    case CONTAINER_ROW:
+    case CONTAINER_COLUMN:
+    case CONTAINER_POSITION:
+    case CONTAINER_SUBITEM:
+    case CONTAINER_NUM_PAGES:
+    case CONTAINER_CURRENT_PAGE:
+      return windows->containerLabel(context, info.m_data1, info.m_info);
+    case SKIN_STRING:
+      return GetSkinLabel(info);
+    case SYSTEM_TIME:
+    case SYSTEM_DATE:
+      return GetSystemLabel(info);
+  }
+  // A condition shown as a label.
+  return std::string();
+}
+
+std::shared_ptr<CGUIListItem> CGUIInfoManager::ContainerItem(const CGUIInfo& info,
+                                                             int context) const
+{
+  const int container = info.m_data4 == 1 ? 0 : info.m_data1;
+  const int offset = info.m_data4 == 1 ? 0 : info.m_data2;
+  return GetServices<GUIInfoWindowServices>()->containerListItem(context, container, offset,
+                                                                 info.m_flags);
+}
+
+std::string CGUIInfoManager::ListItemValue(const CGUIListItem& item, int info,
+                                           const std::string& key, bool image) const
+{
+  const CFileItem* file = item.IsFileItem() ? static_cast<const CFileItem*>(&item) : nullptr;
+  switch (info)
+  {
+    case LISTITEM_ICON:
+      return item.GetIconImage();
+    case LISTITEM_THUMB:
+      return item.GetArt("thumb");
+    case LISTITEM_ART:
+      return item.GetArt(key);
+  }
+  // Only the icon, thumb and art are images.
+  if (image)
+    return std::string();
+  switch (info)
+  {
+    case LISTITEM_LABEL:
+      return item.GetLabel();
+    case LISTITEM_LABEL2:
+      return item.GetLabel2();
+    case LISTITEM_PROPERTY:
+      return item.GetProperty(key).asString();
+    case LISTITEM_PATH:
+      return file != nullptr ? PathUtils::GetDirectory(file->GetPath()) : std::string();
+    case LISTITEM_FILENAME:
+      return file != nullptr ? PathUtils::GetFileName(file->GetPath()) : std::string();
+    case LISTITEM_FILENAME_AND_PATH:
+      return file != nullptr ? file->GetPath() : std::string();
+  }
+  return std::string();
+}
+
+std::string CGUIInfoManager::GetImage(int info, int context, std::string* fallback)
+{
+  (void)fallback;
+  if (IsSkinVariable(info))
+  {
+    const INFO::CSkinVariableString* variable = SkinVariable(info);
+    return variable != nullptr ? variable->GetValue(true) : std::string();
+  }
+  if (IsListItemInfo(info))
+    return GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, true);
+  if (info >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
+    return GetMultiInfoLabel(multi, context, nullptr, true);
+  }
+  // The covers of the players come with the player.
+  return std::string();
+}
+
+std::string CGUIInfoManager::LabelFor(int info, int context, const CGUIListItem* item)
+{
+  if (item != nullptr && item->IsFileItem())
+    return GetItemLabel(static_cast<const CFileItem&>(*item), info);
+  return GetLabel(info, context);
+}
+
+std::string CGUIInfoManager::GetItemLabel(const CFileItem& item, int info, std::string* fallback)
+{
+  if (IsSkinVariable(info))
+  {
+    const INFO::CSkinVariableString* variable = SkinVariable(info);
+    return variable != nullptr ? variable->GetValue(false, &item) : std::string();
+  }
+  if (IsListItemInfo(info))
+    return ListItemValue(item, info, {}, false);
+  if (info >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
+    if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
+      return ListItemValue(item, multi.m_info, multi.m_data3, false);
+  }
+  return GetLabel(info, 0, fallback);
+}
+
+std::string CGUIInfoManager::GetItemImage(const CFileItem& item, int info, std::string* fallback)
+{
+  if (IsSkinVariable(info))
+  {
+    const INFO::CSkinVariableString* variable = SkinVariable(info);
+    return variable != nullptr ? variable->GetValue(true, &item) : std::string();
+  }
+  if (IsListItemInfo(info))
+    return ListItemValue(item, info, {}, true);
+  if (info >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return std::string();
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
+    if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
+      return ListItemValue(item, multi.m_info, multi.m_data3, true);
+  }
+  return GetImage(info, 0, fallback);
+}
+
+bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListItem* item)
+{
+  (void)item;
+  switch (info)
+  {
+    case SYSTEM_SCREEN_WIDTH:
+      value = CGraphicContext::GetInstance().GetWidth();
+      return true;
+    case SYSTEM_SCREEN_HEIGHT:
+      value = CGraphicContext::GetInstance().GetHeight();
+      return true;
+    case SYSTEM_FPS:
+      value = static_cast<int>(m_fps + 0.5f);
+      return true;
+    case CONTAINER_NUM_ITEMS:
+    case CONTAINER_CURRENT_ITEM:
+    case CONTAINER_ROW:
+    case CONTAINER_COLUMN:
+    case CONTAINER_POSITION:
+    case CONTAINER_SUBITEM:
+    case CONTAINER_NUM_PAGES:
+    case CONTAINER_CURRENT_PAGE:
+      return ReadLabelInt(GetLabel(info, context), value);
+  }
+  if (info >= MULTI_INFO_START)
+  {
+    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
+    if (multiRecord == nullptr)
+      return false;
+    const GUIINFO::CGUIInfo& multi = *multiRecord;
+    if (multi.m_info >= CONTAINER_NUM_ITEMS && multi.m_info <= CONTAINER_CURRENT_PAGE)
+      return ReadLabelInt(GetLabel(info, context), value);
+  }
+  // Progress and volume come with the player.
+  return false;
+}
+
+// ---- skin variables ----
+
+int CGUIInfoManager::TranslateSkinVariableString(const std::string& name, int context)
+{
+  CScopedLock lock(m_critInfo);
+  for (std::size_t i = 0; i < m_skinVariableStrings.size(); ++i)
+  {
+    const INFO::CSkinVariableString& variable = *m_skinVariableStrings[i];
+    if (variable.GetContext() == context && TextUtils::EqualsNoCase(variable.GetName(), name))
+      return SKIN_VARIABLE_START + static_cast<int>(i);
+  }
+  return 0;
+}
+
+int CGUIInfoManager::RegisterSkinVariableString(INFO::CSkinVariableString* variable)
+{
+  if (variable == nullptr)
+    return 0;
+  std::unique_ptr<INFO::CSkinVariableString> owned(variable);
+  CScopedLock lock(m_critInfo);
+  if (SKIN_VARIABLE_START + static_cast<int>(m_skinVariableStrings.size()) > SKIN_VARIABLE_END)
+  {
+    CLog::Log(LOGERROR, "Too many skin variables: %s not registered",
+              LogText(variable->GetName()).c_str());
+    return 0;
+  }
+  m_skinVariableStrings.push_back(std::move(owned));
+  return SKIN_VARIABLE_START + static_cast<int>(m_skinVariableStrings.size()) - 1;
+}
+
+// ---- frame rate and seek display ----
+
+void CGUIInfoManager::UpdateFPS()
+{
+  const unsigned int now = m_clock();
+  ++m_frameCounter;
+  if (!m_fpsStarted)
+  {
+    m_fpsStarted = true;
+    m_lastFPSTime = now;
+    m_frameCounter = 0;
+    return;
+  }
+  const unsigned int elapsed = now - m_lastFPSTime;
+  if (elapsed >= 1000)
+  {
+    m_fps = static_cast<float>(m_frameCounter) * 1000.0f / static_cast<float>(elapsed);
+    m_frameCounter = 0;
+    m_lastFPSTime = now;
+  }
+}
+
+void CGUIInfoManager::SetDisplayAfterSeek(unsigned int timeout, int seekOffset)
+{
+  if (timeout == 0)
+  {
+    m_afterSeekTimeout = 0;
+    return;
+  }
+  m_afterSeekTimeout = m_clock() + timeout;
+  if (seekOffset != 0)
+    m_seekOffset = seekOffset;
+}
+
+bool CGUIInfoManager::GetDisplayAfterSeek() const
+{
+  return m_afterSeekTimeout != 0 && m_clock() < m_afterSeekTimeout;
+}
