@@ -20,6 +20,7 @@
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/sources/SourcesDirectory.h"
+#include "gui/controls/GUIControlRegistration.h"
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
@@ -126,6 +127,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CAddonsDirectory::Register();
   CApplicationBuiltins::Register();
   CGUIBuiltins::Register();
+  RegisterGUIControls();
   CSkinBuiltins::Register();
 
   InitAdvancedSettings();
