@@ -29,6 +29,7 @@
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SAPDirectory.h"
+#include "filesystem/protocols/SAPFile.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -140,6 +141,7 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::NFS, &NewDirectory<CNFSDirectory>);
 
   // Announced multicast sessions.
+  CFileFactory::Register(FileImplementation::SAP, &NewFile<CSAPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
 
   // Feeds, as rss:// folders and as feed files opened as folders.
