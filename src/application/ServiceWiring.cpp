@@ -62,6 +62,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
@@ -1064,6 +1065,22 @@ void WireSlowPassAndCleanup()
   });
 }
 
+// The control profiler times the controls' renders; off, the controls ask
+// only its flag.
+void WireControlProfiler()
+{
+  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
+    controls.isProfilerRunning = [] { return CControlProfiler::IsRunning(); };
+    controls.profilerRenderStarted = [](const CGUIControl* control) {
+      CControlProfiler::Get().RenderStarted(control);
+    };
+    controls.profilerRenderEnded = [](const CGUIControl* control) {
+      CControlProfiler::Get().RenderEnded(control);
+    };
+    controls.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1149,6 +1166,7 @@ void WireServices()
     WireGui();
     WireLocalizedStrings();
     WireWindowManager();
+    WireControlProfiler();
     WireGuiInfo();
     WireApplication();
   });
