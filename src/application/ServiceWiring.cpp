@@ -68,6 +68,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -998,6 +999,7 @@ void WireWindowManager()
     table.initializeWindowManager = [manager] {
       CGUIWindowManager& windows = *manager();
       windows.AddMsgTarget(&GUIFontManager::GetInstance());
+      windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
       windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
       windows.SetCallback(&CApplication::GetInstance());
       windows.Initialize();
@@ -1078,6 +1080,23 @@ void WireControlProfiler()
       CControlProfiler::Get().RenderEnded(control);
     };
     controls.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
+  });
+}
+
+// The stereoscopics manager names the modes for the settings' lists and
+// puts the GUI in 2D once the first window shows. Its notification and
+// select-dialog slots wait for the dialogs.
+void WireStereoscopics()
+{
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.stereoModeLabel = [](int mode) {
+      return CStereoscopicsManager::GetInstance().GetLabelForStereoMode(mode);
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.initializeStereoMode = [] {
+      CStereoscopicsManager::GetInstance().SetStereoMode(RenderStereoModeOff);
+    };
   });
 }
 
@@ -1167,6 +1186,7 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireControlProfiler();
+    WireStereoscopics();
     WireGuiInfo();
     WireApplication();
   });
