@@ -59,6 +59,7 @@ public:
 
   std::uint32_t GetColor() const;
   float GetTextWidth() const { return m_textLayout.GetTextWidth(); }
+  std::string GetText() const { return m_textLayout.GetText(); }
   float GetMaxWidth() const;
   const CRect& GetRenderRect() const { return m_renderRect; }
   const CRect& GetMaxRect() const { return m_maxRect; }
