@@ -43,6 +43,7 @@ public:
   // Replaces the portions; the fallback stays.
   void Parse(const std::string& label, int context);
   void SetFallback(const std::string& fallback) { m_fallback = fallback; }
+  const std::string& GetFallback() const { return m_fallback; }
 
   // The current text, or the fallback while it is empty.
   const std::string& GetLabel(int context, bool preferImage = false,
