@@ -1,5 +1,6 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -8,6 +9,13 @@ using Values = CGUIControlFactory::CControlValues;
 void RegisterGUIControls()
 {
   // Each control type's creator, in the order of the type table.
+  CGUIControlFactory::RegisterCreator(GuiControlImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture);
+    image->SetInfo(v.textureInfo);
+    image->SetAspectRatio(v.aspect);
+    image->SetCrossFade(v.fadeTime);
+    return image;
+  });
   CGUIControlFactory::RegisterCreator(GuiControlLabel, [](const Values& v) -> CGUIControl* {
     auto* control = new CGUILabelControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
                                          v.labelInfo, v.wrapMultiLine, v.hasPath);
