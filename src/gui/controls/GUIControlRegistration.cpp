@@ -1,5 +1,6 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/engine/GUIControlFactory.h"
@@ -9,6 +10,18 @@ using Values = CGUIControlFactory::CControlValues;
 void RegisterGUIControls()
 {
   // Each control type's creator, in the order of the type table.
+  CGUIControlFactory::RegisterCreator(GuiControlButton, [](const Values& v) -> CGUIControl* {
+    auto* button = new CGUIButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.textureFocus, v.textureNoFocus, v.labelInfo,
+                                         v.wrapMultiLine);
+    button->SetLabel(v.label);
+    button->SetLabel2(v.label2);
+    button->SetMinWidth(v.minWidth);
+    button->SetClickActions(v.clickActions);
+    button->SetFocusActions(v.focusActions);
+    button->SetUnFocusActions(v.unfocusActions);
+    return button;
+  });
   CGUIControlFactory::RegisterCreator(GuiControlImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture);
     image->SetInfo(v.textureInfo);

@@ -54,6 +54,8 @@ public:
   bool SetColor(LabelColorState color);
   void SetInvalid() { m_invalid = true; }
   bool UpdateScroll();
+  // Places the text again after a change of style.
+  void UpdateRenderRect();
   void Render();
   bool UpdateColors();
 
@@ -75,7 +77,6 @@ public:
   static bool ResolveOverlap(CGUILabel& a, CGUILabel& b) { return CheckAndCorrectOverlap(a, b); }
 
 private:
-  void UpdateRenderRect();
   bool Overflows() const;
 
   CTextStyle m_label;
