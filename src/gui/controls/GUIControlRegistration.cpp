@@ -1,9 +1,13 @@
 #include "gui/controls/GUIControlRegistration.h"
 
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/engine/GUIControlFactory.h"
+
+#include <algorithm>
+#include <random>
 
 using Values = CGUIControlFactory::CControlValues;
 
@@ -21,6 +25,23 @@ void RegisterGUIControls()
     button->SetFocusActions(v.focusActions);
     button->SetUnFocusActions(v.unfocusActions);
     return button;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlFadeLabel, [](const Values& v) -> CGUIControl* {
+    auto* fade = new CGUIFadeLabelControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.labelInfo, v.scrollOut, v.timeToPauseAtEnd,
+                                          v.resetOnLabelChange, v.randomized);
+    std::vector<CInfoLabelText> labels = v.infoLabels;
+    if (v.randomized)
+    {
+      // Shuffled once: the order then stays for the control's life.
+      std::mt19937 generator{std::random_device{}()};
+      std::shuffle(labels.begin(), labels.end(), generator);
+    }
+    fade->SetInfo(labels);
+    if (v.scrollValue != 0)
+      fade->SetScrolling(v.scrollValue == 2);
+    fade->ResetLastLabel();
+    return fade;
   });
   CGUIControlFactory::RegisterCreator(GuiControlImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture);
