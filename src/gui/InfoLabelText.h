@@ -55,6 +55,8 @@ public:
   // No info portion: the text never changes.
   bool IsPlainText() const;
   const std::string& RebuildText(bool rebuild) const;
+  // The portions with the values of the last GetLabel or GetItemLabel.
+  const std::vector<CInfoPortion>& GetPortions() const { return m_info; }
 
   static std::string GetLabelFromString(const std::string& label, int context = 0,
                                         bool preferImage = false);
