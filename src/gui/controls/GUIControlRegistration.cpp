@@ -4,6 +4,7 @@
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
+#include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -57,5 +58,10 @@ void RegisterGUIControls()
       control->SetInfo(v.infoLabels.front());
     control->SetWidthControl(v.minWidth, v.scrollValue == 2);
     return control;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMultiSelect, [](const Values& v) -> CGUIControl* {
+    return new CGUIMultiSelectTextControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.infoLabels.empty() ? CInfoLabelText() : v.infoLabels.front());
   });
 }
