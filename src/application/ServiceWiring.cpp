@@ -6,6 +6,9 @@
 
 #include "application/ServiceWiring.h"
 
+#include "application/Splash.h"
+#include "application/SplashServices.h"
+
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
@@ -63,6 +66,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/controls/GUIImage.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
@@ -739,8 +743,49 @@ void WirePlatform()
 
 // ---- graphic context ----
 
+namespace
+{
+
+// The splash picture through the image control: scaled to fit, centred.
+class CSplashImage : public ISplashImage
+{
+public:
+  CSplashImage(const std::string& texture, float width, float height)
+      : m_image(0, 0, 0, 0, width, height, [&texture] {
+          CTextureInfo info;
+          info.filename = texture;
+          return info;
+        }())
+  {
+    CTextureAspect aspect;
+    aspect.ratio = CTextureAspect::AspectKeep;
+    aspect.scaleDiffuse = true;
+    m_image.SetAspectRatio(aspect);
+  }
+
+  void AllocResources() override { m_image.AllocResources(); }
+  void Render() override
+  {
+    CDirtyRegionList dirty;
+    m_image.DoProcess(0, dirty);
+    m_image.DoRender();
+  }
+  void FreeResources() override { m_image.FreeResources(false); }
+
+private:
+  CGUIImage m_image;
+};
+
+} // namespace
+
 void WireGui()
 {
+  CServiceStore<SplashServices>::Update([](SplashServices& splash) {
+    splash.createImage = [](const std::string& texture, float width,
+                            float height) -> std::unique_ptr<ISplashImage> {
+      return std::make_unique<CSplashImage>(texture, width, height);
+    };
+  });
   CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
     context.getRenderSystem = []() -> CRenderSystemBase* {
       return CWinSystemWin32DX::GetCreatedInstance();

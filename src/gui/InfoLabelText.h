@@ -43,6 +43,7 @@ public:
   // Replaces the portions; the fallback stays.
   void Parse(const std::string& label, int context);
   void SetFallback(const std::string& fallback) { m_fallback = fallback; }
+  const std::string& GetFallback() const { return m_fallback; }
 
   // The current text, or the fallback while it is empty.
   const std::string& GetLabel(int context, bool preferImage = false,
@@ -54,6 +55,8 @@ public:
   // No info portion: the text never changes.
   bool IsPlainText() const;
   const std::string& RebuildText(bool rebuild) const;
+  // The portions with the values of the last GetLabel or GetItemLabel.
+  const std::vector<CInfoPortion>& GetPortions() const { return m_info; }
 
   static std::string GetLabelFromString(const std::string& label, int context = 0,
                                         bool preferImage = false);

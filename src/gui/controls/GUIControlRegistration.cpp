@@ -1,8 +1,67 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUIFadeLabelControl.h"
+#include "gui/controls/GUIImage.h"
+#include "gui/controls/GUILabelControl.h"
+#include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/engine/GUIControlFactory.h"
+
+#include <algorithm>
+#include <random>
+
+using Values = CGUIControlFactory::CControlValues;
 
 void RegisterGUIControls()
 {
   // Each control type's creator, in the order of the type table.
+  CGUIControlFactory::RegisterCreator(GuiControlButton, [](const Values& v) -> CGUIControl* {
+    auto* button = new CGUIButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.textureFocus, v.textureNoFocus, v.labelInfo,
+                                         v.wrapMultiLine);
+    button->SetLabel(v.label);
+    button->SetLabel2(v.label2);
+    button->SetMinWidth(v.minWidth);
+    button->SetClickActions(v.clickActions);
+    button->SetFocusActions(v.focusActions);
+    button->SetUnFocusActions(v.unfocusActions);
+    return button;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlFadeLabel, [](const Values& v) -> CGUIControl* {
+    auto* fade = new CGUIFadeLabelControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.labelInfo, v.scrollOut, v.timeToPauseAtEnd,
+                                          v.resetOnLabelChange, v.randomized);
+    std::vector<CInfoLabelText> labels = v.infoLabels;
+    if (v.randomized)
+    {
+      // Shuffled once: the order then stays for the control's life.
+      std::mt19937 generator{std::random_device{}()};
+      std::shuffle(labels.begin(), labels.end(), generator);
+    }
+    fade->SetInfo(labels);
+    if (v.scrollValue != 0)
+      fade->SetScrolling(v.scrollValue == 2);
+    fade->ResetLastLabel();
+    return fade;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture);
+    image->SetInfo(v.textureInfo);
+    image->SetAspectRatio(v.aspect);
+    image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlLabel, [](const Values& v) -> CGUIControl* {
+    auto* control = new CGUILabelControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.labelInfo, v.wrapMultiLine, v.hasPath);
+    if (!v.infoLabels.empty())
+      control->SetInfo(v.infoLabels.front());
+    control->SetWidthControl(v.minWidth, v.scrollValue == 2);
+    return control;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMultiSelect, [](const Values& v) -> CGUIControl* {
+    return new CGUIMultiSelectTextControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.infoLabels.empty() ? CInfoLabelText() : v.infoLabels.front());
+  });
 }

@@ -480,6 +480,13 @@ void CGUITextLayout::RenderScrolling(float x, float y, float angle, std::uint32_
               });
 }
 
+bool CGUITextLayout::UpdateScrollinfo(CTextScrollState& scrollState)
+{
+  if (!m_font || m_lines.empty())
+    return false;
+  return m_font->UpdateScrollPosition(m_lines.front().m_text, scrollState);
+}
+
 void CGUITextLayout::RenderOutline(float x, float y, std::uint32_t color, std::uint32_t alignment)
 {
   if (!m_font)

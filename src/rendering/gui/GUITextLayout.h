@@ -49,6 +49,9 @@ public:
     height = m_textHeight;
   }
   float MeasureWideText(const std::wstring& text) const;
+  std::size_t GetLineCount() const { return m_lines.size(); }
+  // Advances a marquee over the first line; true when it moved.
+  bool UpdateScrollinfo(CTextScrollState& scrollState);
   std::string GetText() const;
 
   static void ParseMarkup(const std::wstring& text, std::uint32_t defaultStyle,

@@ -50,6 +50,8 @@ public:
     m_allocateDynamically = allocateDynamically;
   }
   void SetUseCache(bool useCache) { m_use_cache = useCache; }
+  // The layout is computed again on the next Process.
+  void SetInvalid() { m_invalid = true; }
 
   const std::string& GetFileName() const { return m_info.filename; }
   float GetTextureWidth() const { return m_frameWidth; }
@@ -60,6 +62,7 @@ public:
   float GetHeight() const { return m_height; }
   const CRect& GetRenderRect() const { return m_vertex; }
   bool IsVisible() const { return m_visible; }
+  unsigned char GetAlpha() const { return m_alpha; }
   bool IsAllocated() const { return m_isAllocated != NotAllocated; }
   AllocState GetAllocState() const { return m_isAllocated; }
   bool FailedToAlloc() const

@@ -1,0 +1,162 @@
+// The controls of this library loaded from a window file through the
+// factory and the window manager, drawn at 1920 x 1080 on headless EGL and
+// read back. The frame is kept as "controls-window.png" beside the test.
+#include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
+#include "gui/controls/GUIControlRegistration.h"
+#include "gui/engine/test/WindowTestFixture.h"
+#include "rendering/RenderSystemDX.h"
+#include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/TextureManager.h"
+#include "settings/DisplaySettings.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/TextureTestFiles.h"
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+
+class GUIControlsWindowTest : public windowtest::WindowTest
+{
+protected:
+  void SetUp() override
+  {
+    WindowTest::SetUp();
+    RegisterGUIControls();
+
+    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
+    mode.overscan = {0, 0, kWidth, kHeight};
+    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
+    CGraphicContext& context = CGraphicContext::GetInstance();
+    context.SetVideoResolutionInternal(ResDesktop, true);
+    context.SetScalingResolution(CDisplayResolution(0.0f, kWidth, kHeight), true);
+
+    std::filesystem::create_directories(m_folder.Root() / "media");
+    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
+    for (const auto& [name, colour] :
+         {std::pair{"red.png", kRed}, {"blue.png", kBlue}, {"green.png", kGreen}})
+      ASSERT_TRUE(texturetest::WritePng(m_folder.Folder() + "media/" + name, 4, 4,
+                                        std::vector<uint32_t>(16, colour)));
+
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
+    ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
+    GraphicContextServices services;
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
+    m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
+    m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
+    ASSERT_NE(nullptr, GUIFontManager::GetInstance().LoadFont(
+                           "font13", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0xFFFFFFFF,
+                           0, 40, 0));
+  }
+
+  void TearDown() override
+  {
+    WindowTest::TearDown();
+    for (int type : {GuiControlFadeLabel, GuiControlMultiSelect})
+      CGUIControlFactory::UnregisterCreator(type);
+    GUIFontManager::GetInstance().Clear();
+    CGUITextureManager::GetInstance().Cleanup();
+    CGUITextureManager::GetInstance().SetTexturePath("");
+    m_contextServices.reset();
+    m_rs.DestroyRenderSystem();
+  }
+
+  std::vector<uint32_t> Frame(unsigned int time)
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.Process(time);
+    manager.FrameMove();
+    EXPECT_TRUE(m_rs.BeginRender());
+    m_rs.ClearBuffers(kBlack);
+    manager.Render();
+    manager.AfterRender();
+    return m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
+  }
+
+  // How many pixels of the box are (nearly) of the colour.
+  static int Count(const std::vector<uint32_t>& pixels, const CRect& box, uint32_t colour)
+  {
+    int count = 0;
+    for (int y = static_cast<int>(box.y1); y < static_cast<int>(box.y2); ++y)
+      for (int x = static_cast<int>(box.x1); x < static_cast<int>(box.x2); ++x)
+      {
+        const uint32_t got = pixels[static_cast<size_t>(y) * kWidth + x];
+        bool near = true;
+        for (int shift : {16, 8, 0})
+          near &= std::abs(int((got >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) < 16;
+        count += near;
+      }
+    return count;
+  }
+
+  CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+};
+
+TEST_F(GUIControlsWindowTest, EachControlLoadsAndDraws)
+{
+  // Skin units of 1280 x 720: 1.5 pixels each.
+  WriteWindow("Home.xml", R"(<defaultcontrol>3</defaultcontrol><controls>
+      <control type="image" id="1"><left>50</left><top>50</top><width>200</width><height>100</height>
+        <texture>red.png</texture></control>
+      <control type="largeimage" id="2"><left>300</left><top>50</top><width>200</width><height>100</height>
+        <texture fallback="green.png">/pictures/none.jpg</texture></control>
+      <control type="button" id="3"><left>50</left><top>200</top><width>300</width><height>50</height>
+        <texturefocus>blue.png</texturefocus><texturenofocus>red.png</texturenofocus>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><label>Button</label><pulseonselect>false</pulseonselect></control>
+      <control type="label" id="4"><left>50</left><top>300</top><width>400</width><height>40</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><label>A label</label></control>
+      <control type="fadelabel" id="5"><left>50</left><top>380</top><width>400</width><height>40</height>
+        <font>font13</font><textcolor>FF00FF00</textcolor><label>Fading</label></control>
+      <control type="multiselect" id="6"><left>50</left><top>460</top><width>600</width><height>40</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor>
+        <label>Pick [ONCLICK Info]one[/ONCLICK] or [ONCLICK Back]two[/ONCLICK]</label></control>
+    </controls>)");
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Initialize();
+  manager.Add(new CGUIWindow(10000, "Home.xml"));
+  manager.ActivateWindow(10000);
+  CGUIWindow* window = manager.GetWindow(10000);
+  ASSERT_NE(nullptr, window);
+  const std::pair<int, int> types[] = {{1, GuiControlImage},
+                                       {2, GuiControlImage},
+                                       {3, GuiControlButton},
+                                       {4, GuiControlLabel},
+                                       {5, GuiControlFadeLabel}};
+  for (const auto& [id, type] : types)
+  {
+    ASSERT_NE(nullptr, window->GetControl(id)) << id << m_log.Text();
+    EXPECT_EQ(type, window->GetControl(id)->GetControlType()) << id;
+  }
+  ASSERT_NE(nullptr, window->GetControl(6));
+
+  std::vector<uint32_t> pixels;
+  for (unsigned int time = 0; time < 5; ++time)
+    pixels = Frame(time * 16);
+  ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), pixels.size());
+  texturetest::WritePng("controls-window.png", kWidth, kHeight, pixels);
+
+  EXPECT_EQ(298 * 148, Count(pixels, CRect(76, 76, 374, 224), kRed)) << "image";
+  EXPECT_EQ(0, Count(pixels, CRect(70, 230, 380, 290), kRed)) << "nothing below the image";
+  // Without the large-texture manager the large picture fails; its fallback
+  // is taken (it draws once it comes from the skin's texture bundle).
+  EXPECT_EQ("green.png", window->GetControl(2)->GetDescription());
+  EXPECT_GT(Count(pixels, CRect(75, 300, 525, 375), kBlue), 450 * 75 / 2) << "focused button";
+  EXPECT_GT(Count(pixels, CRect(75, 300, 525, 375), 0xFFFFFFFF), 50) << "button text";
+  EXPECT_GT(Count(pixels, CRect(75, 450, 675, 510), 0xFFFFFFFF), 50) << "label text";
+  EXPECT_EQ(0, Count(pixels, CRect(400, 450, 675, 510), 0xFFFFFFFF)) << "short label";
+  EXPECT_GT(Count(pixels, CRect(75, 570, 675, 630), kGreen), 50) << "fade label text";
+  EXPECT_GT(Count(pixels, CRect(75, 690, 975, 750), 0xFFFFFFFF), 50) << "multiselect text";
+}
+
+} // namespace
