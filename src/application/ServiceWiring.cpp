@@ -62,6 +62,8 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
@@ -1116,6 +1118,13 @@ void WireBuiltins()
   });
 }
 
+// Items delete and invalidate the layouts they own through the layout code.
+void WireGuiControls()
+{
+  CServiceStore<GUIListItemServices>::Update(
+      [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
+}
+
 void WireApplication()
 {
   WireCommandLine();
@@ -1150,6 +1159,7 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireGuiInfo();
+    WireGuiControls();
     WireApplication();
   });
 }
