@@ -11,6 +11,7 @@
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -891,4 +892,84 @@ bool CGUIBaseContainer::OnClick(int actionID)
   }
   CGUIMessage message(GuiMsgClicked, GetID(), GetParentID(), actionID, subItem);
   return SendWindowMessage(message);
+}
+
+bool CGUIBaseContainer::OnMessage(CGUIMessage& message)
+{
+  if (message.GetControlId() != GetID())
+    return CGUIControl::OnMessage(message);
+
+  switch (message.GetMessage())
+  {
+    case GuiMsgLabelBind:
+      if (m_listProvider != nullptr || message.GetPointer() == nullptr)
+        break;
+      {
+        Reset();
+        const auto* list = static_cast<const CFileItemList*>(message.GetPointer());
+        for (int i = 0; i < list->Size(); ++i)
+          m_items.push_back(list->Get(i));
+        UpdateLayout(true);
+        UpdateLetterIndex();
+        SelectItem(message.GetParam1());
+      }
+      return true;
+    case GuiMsgLabelReset:
+      if (m_listProvider != nullptr)
+        break;
+      Reset();
+      SetPageControlRange();
+      return true;
+    case GuiMsgSetfocus:
+      if (message.GetParam1() != 0)
+        SelectItem(
+            std::min(m_offset + message.GetParam1() - 1, static_cast<int>(m_items.size()) - 1));
+      break;
+    case GuiMsgItemSelected:
+      message.SetParam1(GetSelectedItem());
+      return true;
+    case GuiMsgItemSelect:
+      SelectItem(message.GetParam1());
+      return true;
+    case GuiMsgPageChange:
+      if (message.GetSenderId() != m_pageControl || !IsVisible())
+        break;
+      if (message.GetParam1() != m_offset)
+      {
+        m_pageChangeTimer.Reset();
+        m_pageChangeTimer.Start();
+        m_pageChangeRunning = true;
+      }
+      ScrollToOffset(message.GetParam1());
+      return true;
+    case GuiMsgRefreshList:
+      for (const ItemPtr& item : m_items)
+        item->SetInvalid();
+      break;
+    case GuiMsgMoveOffset:
+      for (int i = message.GetParam1(); i < 0; ++i)
+        MoveUp(true);
+      for (int i = message.GetParam1(); i > 0; --i)
+        MoveDown(true);
+      return true;
+    default:
+      break;
+  }
+  return CGUIControl::OnMessage(message);
+}
+
+void CGUIBaseContainer::SetPageControlRange()
+{
+  if (m_pageControl == 0)
+    return;
+  CGUIMessage message(GuiMsgLabelReset, GetID(), m_pageControl, m_itemsPerPage, GetRowCount());
+  SendWindowMessage(message);
+}
+
+void CGUIBaseContainer::UpdatePageControl(int offset)
+{
+  if (m_pageControl == 0)
+    return;
+  CGUIMessage message(GuiMsgItemSelect, GetID(), m_pageControl, offset);
+  SendWindowMessage(message);
 }

@@ -38,6 +38,7 @@ public:
 
   void DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
   bool OnAction(const CAction& action) override;
+  bool OnMessage(CGUIMessage& message) override;
   bool OnUp() override;
   bool OnDown() override;
   bool OnLeft() override;
@@ -71,8 +72,8 @@ public:
   virtual void ValidateOffset() {}
   virtual int ItemIndex(int offset, int cursor) const { return offset + cursor; }
   virtual void UpdateLayout(bool refreshAllItems = false);
-  virtual void SetPageControlRange() {}
-  virtual void UpdatePageControl(int /*offset*/) {}
+  virtual void SetPageControlRange();
+  virtual void UpdatePageControl(int offset);
   virtual void CalculateLayout();
   virtual void SelectItem(int /*item*/) {}
   virtual bool SelectItemFromPoint(const CPoint& /*point*/) { return false; }

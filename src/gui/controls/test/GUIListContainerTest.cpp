@@ -9,6 +9,8 @@
 #include "gui/engine/GUIControlFactory.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -204,4 +206,33 @@ TEST_F(GUIListContainerTest, ACloneSharesTheItemsButNotTheLayouts)
   EXPECT_NE(nullptr, copy->GetItems()[5]->GetFocusedLayout());
   list.reset();
   Settle(*copy, now);
+}
+
+TEST_F(GUIListContainerTest, BindResetAndSelectMessages)
+{
+  auto list = Make(4, 0);
+  CFileItemList files;
+  for (const char* label : {"Apple", "Banana", "Berry", "Beet", "Cherry", "Date"})
+    files.Add(std::make_shared<CFileItem>(std::string(label)));
+  CGUIMessage bind(GuiMsgLabelBind, 0, 50, 5, 0, &files);
+  EXPECT_TRUE(list->OnMessage(bind));
+  ASSERT_EQ(6u, list->GetItems().size());
+  EXPECT_EQ(files.Get(0), list->GetItems()[0]);
+  EXPECT_EQ(5, list->GetSelectedItem());
+  EXPECT_EQ(2, list->GetOffset());
+
+  CGUIMessage selected(GuiMsgItemSelected, 0, 50);
+  EXPECT_TRUE(list->OnMessage(selected));
+  EXPECT_EQ(5, selected.GetParam1());
+  CGUIMessage select(GuiMsgItemSelect, 0, 50, 1);
+  EXPECT_TRUE(list->OnMessage(select));
+  EXPECT_EQ(1, list->GetSelectedItem());
+  CGUIMessage move(GuiMsgMoveOffset, 0, 50, 2);
+  EXPECT_TRUE(list->OnMessage(move));
+  EXPECT_EQ(3, list->GetSelectedItem());
+
+  CGUIMessage reset(GuiMsgLabelReset, 0, 50);
+  EXPECT_TRUE(list->OnMessage(reset));
+  EXPECT_TRUE(list->GetItems().empty());
+  EXPECT_EQ(0, list->GetOffset());
 }
