@@ -5,11 +5,11 @@
 class CGUIListItemLayout;
 
 // What a list item asks of the item layouts it owns, which are built above
-// it (gui/controls). The layout code fills both slots; the application
-// wires them in WireGuiControls, tests through
-// testsupport::CScopedListItemLayouts. Called on the GUI thread under the
-// GUI lock, from the item's FreeMemory and SetInvalid. Empty, nothing is
-// done: no layout can be attached without the layout code, which fills them.
+// it (gui/controls). CGUIListItemLayout::WireListItemServices fills both
+// slots: the application in WireGuiControls, tests in a
+// testsupport::CScopedServices table. Called on the GUI thread under the GUI
+// lock, from the item's SetLayout, FreeMemory and SetInvalid. Empty, nothing
+// is done: no layout can be attached without the layout code.
 struct GUIListItemServices
 {
   // Frees the layout's control resources (immediately passed on) and
