@@ -67,6 +67,8 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIImage.h"
+#include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
@@ -1199,6 +1201,13 @@ void WireBuiltins()
   });
 }
 
+// Items delete and invalidate the layouts they own through the layout code.
+void WireGuiControls()
+{
+  CServiceStore<GUIListItemServices>::Update(
+      [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
+}
+
 void WireApplication()
 {
   WireCommandLine();
@@ -1235,6 +1244,7 @@ void WireServices()
     WireControlProfiler();
     WireStereoscopics();
     WireGuiInfo();
+    WireGuiControls();
     WireApplication();
   });
 }

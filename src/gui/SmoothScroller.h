@@ -24,6 +24,7 @@ public:
   // What is left to travel, signed: positive toward higher values.
   float GetDelta() const { return m_delta; }
   bool IsScrolling() const { return m_delta != 0.0f; }
+  unsigned int GetDuration() const { return m_duration; }
   void Stop() { m_delta = 0.0f; }
 
 private:

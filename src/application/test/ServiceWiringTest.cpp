@@ -53,6 +53,8 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/lib/GUIListItem.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -1051,4 +1053,21 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   application->destroyWindows();
   for (int id : {10000, 10008, 10035})
     EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
+}
+
+TEST(ServiceWiring, ListItemsReachTheLayoutsTheyOwn)
+{
+  WireServices();
+  CGUIListItem item;
+  auto* layout = new CGUIListItemLayout();
+  item.SetLayout(layout);
+  CGUIListItem other;
+  CDirtyRegionList dirty;
+  layout->Process(&other, 0, 0, dirty);
+  EXPECT_FALSE(layout->IsInvalidated());
+  item.SetLabel("changed");
+  EXPECT_TRUE(layout->IsInvalidated());
+  // The leak check sees a layout the item does not delete.
+  item.FreeMemory();
+  EXPECT_EQ(nullptr, item.GetLayout());
 }

@@ -4,6 +4,8 @@
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
+#include "gui/controls/GUIListContainer.h"
+#include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -11,6 +13,25 @@
 #include <random>
 
 using Values = CGUIControlFactory::CControlValues;
+
+namespace
+{
+
+// What every container reads from its element after construction.
+void ConfigureContainer(CGUIBaseContainer& container,
+                        const CGUIControlFactory::CControlValues& values)
+{
+  container.LoadLayouts(values.element);
+  container.SetType(static_cast<IGUIContainer::VIEW_TYPE>(values.viewType), values.viewLabel);
+  container.SetPageControl(values.pageControl);
+  container.SetRenderOffset(CPoint(values.offsetX, values.offsetY));
+  container.SetAutoScrolling(values.element);
+  container.SetClickActions(values.clickActions);
+  container.SetFocusActions(values.focusActions);
+  container.SetUnfocusActions(values.unfocusActions);
+}
+
+} // namespace
 
 void RegisterGUIControls()
 {
@@ -64,4 +85,17 @@ void RegisterGUIControls()
         v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
         v.labelInfo, v.infoLabels.empty() ? CInfoLabelText() : v.infoLabels.front());
   });
+  CGUIControlFactory::RegisterCreator(
+      GuiControlListGroup, [](const CGUIControlFactory::CControlValues& values) -> CGUIControl* {
+        return new CGUIListGroup(values.parentID, values.id, values.posX, values.posY, values.width,
+                                 values.height);
+      });
+  CGUIControlFactory::RegisterCreator(
+      GuiContainerList, [](const CGUIControlFactory::CControlValues& values) -> CGUIControl* {
+        auto* list = new CGUIListContainer(values.parentID, values.id, values.posX, values.posY,
+                                           values.width, values.height, values.orientation,
+                                           values.scroller, values.preloadItems);
+        ConfigureContainer(*list, values);
+        return list;
+      });
 }

@@ -1,5 +1,7 @@
 #include "gui/controls/lib/GUIListItem.h"
 
+#include "gui/controls/lib/GUIListItemServices.h"
+
 #include "core/Archive.h"
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
@@ -201,16 +203,52 @@ void CGUIListItem::AppendProperties(const CGUIListItem& item)
     SetProperty(key, value);
 }
 
-void CGUIListItem::FreeMemory(bool /*immediately*/)
+void CGUIListItem::SetLayout(CGUIListItemLayout* layout)
 {
-  // The item layouts are not built yet: no layout can be attached, so there
-  // are no layout resources to free.
+  if (layout == m_layout)
+    return;
+  if (m_layout != nullptr)
+    GetServices<GUIListItemServices>()->deleteLayout(m_layout, false);
+  m_layout = layout;
+}
+
+void CGUIListItem::SetFocusedLayout(CGUIListItemLayout* layout)
+{
+  if (layout == m_focusedLayout)
+    return;
+  if (m_focusedLayout != nullptr)
+    GetServices<GUIListItemServices>()->deleteLayout(m_focusedLayout, false);
+  m_focusedLayout = layout;
+}
+
+void CGUIListItem::FreeMemory(bool immediately)
+{
+  // Items without layouts never reach the table: items still held by static
+  // caches are destroyed after it.
+  if (m_layout == nullptr && m_focusedLayout == nullptr)
+    return;
+  const auto services = GetServices<GUIListItemServices>();
+  if (m_layout != nullptr)
+  {
+    services->deleteLayout(m_layout, immediately);
+    m_layout = nullptr;
+  }
+  if (m_focusedLayout != nullptr)
+  {
+    services->deleteLayout(m_focusedLayout, immediately);
+    m_focusedLayout = nullptr;
+  }
 }
 
 void CGUIListItem::SetInvalid()
 {
-  // The item layouts are not built yet: no layout can be attached, so there
-  // is no layout to mark for re-reading.
+  if (m_layout == nullptr && m_focusedLayout == nullptr)
+    return;
+  const auto services = GetServices<GUIListItemServices>();
+  if (m_layout != nullptr)
+    services->invalidateLayout(m_layout);
+  if (m_focusedLayout != nullptr)
+    services->invalidateLayout(m_focusedLayout);
 }
 
 void CGUIListItem::Archive(CArchive& ar)

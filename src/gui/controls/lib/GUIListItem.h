@@ -82,11 +82,13 @@ public:
   void AppendProperties(const CGUIListItem& item);
   const PropertyMap& GetProperties() const { return m_mapProperties; }
 
-  // The layouts are the container's per-item copies; the item owns them.
-  // The item layouts are not built yet, so no layout can be attached and
-  // both are always null.
+  // The layouts are the container's per-item copies; the item owns them and
+  // deletes them through GUIListItemServices. Setting one deletes the one it
+  // replaces.
   CGUIListItemLayout* GetLayout() const { return m_layout; }
   CGUIListItemLayout* GetFocusedLayout() const { return m_focusedLayout; }
+  void SetLayout(CGUIListItemLayout* layout);
+  void SetFocusedLayout(CGUIListItemLayout* layout);
   void FreeMemory(bool immediately = false);
   void SetInvalid();
 

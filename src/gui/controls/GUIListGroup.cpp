@@ -1,0 +1,184 @@
+#include "gui/controls/GUIListGroup.h"
+
+#include "core/Log.h"
+#include "gui/GraphicContext.h"
+
+namespace
+{
+
+bool IsLayoutControlType(int type)
+{
+  switch (type)
+  {
+    case GuiControlImage:
+    case GuiControlBorderedImage:
+    case GuiControlListGroup:
+    case GuiControlProgress:
+    case GuiControlTextBox:
+    case GuiControlMultiImage:
+    case GuiControlListLabel:
+    case GuiControlMultiSelect:
+      return true;
+    default:
+      return false;
+  }
+}
+
+} // namespace
+
+CGUIListGroup::CGUIListGroup(int parentID, int controlID, float posX, float posY, float width,
+                             float height)
+    : CGUIControlGroup(parentID, controlID, posX, posY, width, height)
+{
+  ControlType = GuiControlListGroup;
+}
+
+CGUIListGroup::CGUIListGroup(const CGUIListGroup& other) : CGUIControlGroup(other)
+{
+  ControlType = GuiControlListGroup;
+}
+
+CGUIListGroup::~CGUIListGroup()
+{
+  FreeResources(false);
+}
+
+void CGUIListGroup::AddControl(CGUIControl* control, int position)
+{
+  if (control != nullptr && !IsLayoutControlType(control->GetControlType()))
+    CLog::Log(LOGWARNING, "Trying to add unsupported control type %d", control->GetControlType());
+  CGUIControlGroup::AddControl(control, position);
+}
+
+void CGUIListGroup::Process(unsigned int currentTime, CDirtyRegionList& dirtyregions)
+{
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  context.SetOrigin(m_posX, m_posY);
+
+  CRect rect;
+  for (CGUIControl* child : m_children)
+  {
+    child->UpdateVisibility(m_item);
+    const size_t before = dirtyregions.size();
+    child->DoProcess(currentTime, dirtyregions);
+    if (child->IsVisible() || dirtyregions.size() > before)
+      rect.Union(child->GetRenderRegion());
+  }
+
+  context.RestoreOrigin();
+  CGUIControl::Process(currentTime, dirtyregions);
+  m_renderRegion = rect;
+  m_item = nullptr;
+}
+
+void CGUIListGroup::UpdateVisibility(const CGUIListItem* item)
+{
+  CGUIControlGroup::UpdateVisibility(item);
+  m_item = item;
+}
+
+void CGUIListGroup::SetInvalid()
+{
+  if (m_bInvalidated)
+    return;
+  for (CGUIControl* child : m_children)
+    child->SetInvalid();
+  CGUIControlGroup::SetInvalid();
+}
+
+void CGUIListGroup::ResetAnimation(AnimationType type)
+{
+  CGUIControl::ResetAnimation(type);
+  for (CGUIControl* child : m_children)
+    child->ResetAnimation(type);
+}
+
+void CGUIListGroup::UpdateInfo(const CGUIListItem* item)
+{
+  for (CGUIControl* child : m_children)
+  {
+    child->UpdateInfo(item);
+    child->UpdateVisibility(item);
+  }
+  // The overlap of visible list labels is resolved by the list label, which
+  // the label component brings.
+}
+
+void CGUIListGroup::GrowChildWidths(float difference)
+{
+  for (CGUIControl* child : m_children)
+  {
+    const int id = child->GetID();
+    if (id < 1 || id > 14)
+      continue;
+    child->SetWidth(child->GetWidth() + difference);
+    if (id == 1)
+      child->SetVisible(child->GetWidth() > 10.0f);
+  }
+  SetInvalid();
+}
+
+void CGUIListGroup::SetState(bool selected, bool focused)
+{
+  for (CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() == GuiControlListGroup)
+      static_cast<CGUIListGroup*>(child)->SetState(selected, focused);
+  }
+}
+
+void CGUIListGroup::SetFocusedSubItem(int subItem)
+{
+  for (CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() == GuiControlListGroup)
+      static_cast<CGUIListGroup*>(child)->SetFocusedSubItem(subItem);
+    else
+      child->SetFocus(subItem != 0);
+  }
+  SetFocus(subItem != 0);
+}
+
+int CGUIListGroup::GetFocusedSubItem() const
+{
+  for (const CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() != GuiControlListGroup)
+      continue;
+    const int subItem = static_cast<const CGUIListGroup*>(child)->GetFocusedSubItem();
+    if (subItem != 0)
+      return subItem;
+  }
+  return 0;
+}
+
+bool CGUIListGroup::MoveLeft()
+{
+  for (CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() == GuiControlListGroup &&
+        static_cast<CGUIListGroup*>(child)->MoveLeft())
+      return true;
+  }
+  return false;
+}
+
+bool CGUIListGroup::MoveRight()
+{
+  for (CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() == GuiControlListGroup &&
+        static_cast<CGUIListGroup*>(child)->MoveRight())
+      return true;
+  }
+  return false;
+}
+
+void CGUIListGroup::SelectSubItemFromPoint(const CPoint& point)
+{
+  for (CGUIControl* child : m_children)
+  {
+    if (child->GetControlType() == GuiControlListGroup)
+      static_cast<CGUIListGroup*>(child)->SelectSubItemFromPoint(point);
+  }
+}

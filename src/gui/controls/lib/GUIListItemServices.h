@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+class CGUIListItemLayout;
+
+// What a list item asks of the item layouts it owns, which are built above
+// it (gui/controls). CGUIListItemLayout::WireListItemServices fills both
+// slots: the application in WireGuiControls, tests in a
+// testsupport::CScopedServices table. Called on the GUI thread under the GUI
+// lock, from the item's SetLayout, FreeMemory and SetInvalid. Empty, nothing
+// is done: no layout can be attached without the layout code.
+struct GUIListItemServices
+{
+  // Frees the layout's control resources (immediately passed on) and
+  // deletes it.
+  CServiceSlot<void(CGUIListItemLayout* layout, bool immediately)> deleteLayout;
+  // Marks the layout for re-reading its item on its next Process.
+  CServiceSlot<void(CGUIListItemLayout* layout)> invalidateLayout;
+};
