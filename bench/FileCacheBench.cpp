@@ -8,6 +8,7 @@
 // size of the ring, which no core's cache holds), and read(), write() and
 // read() again through a file in the temporary folder.
 
+#include "bench/WholeReads.h"
 #include "filesystem/File.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -36,53 +37,10 @@ constexpr size_t ThreadReadSize = 4 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
-class SparseFile
-{
-public:
-  SparseFile()
-  {
-    char pattern[] = "/tmp/pemtar-cachebench-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0)
-      return;
-    if (ftruncate(fd, FileSize) == 0)
-      m_path = pattern;
-    else
-      unlink(pattern);
-    close(fd);
-  }
-  ~SparseFile()
-  {
-    if (!m_path.empty())
-      unlink(m_path.c_str());
-  }
-  SparseFile(const SparseFile&) = delete;
-  SparseFile& operator=(const SparseFile&) = delete;
-
-  const std::string& Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
-
 // Seconds for one whole read; negative when it fell short.
 double ThroughCache(const std::string& path, char* buffer)
 {
-  const Clock::time_point start = Clock::now();
-  XFILE::CFile file;
-  if (!file.Open(path, XFILE::FILE_OPEN_CACHED))
-    return -1.0;
-  int64_t total = 0;
-  for (;;)
-  {
-    const ssize_t read = file.Read(buffer, BlockSize);
-    if (read <= 0)
-      break;
-    total += read;
-  }
-  file.Close();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return total == FileSize ? seconds : -1.0;
+  return bench::TimedWholeRead(path, XFILE::FILE_OPEN_CACHED, buffer, BlockSize, FileSize);
 }
 
 double ThroughRead(const std::string& path, char* buffer)
@@ -158,7 +116,7 @@ void RunAgainstRead(benchmark::State& state, uint32_t memoryBytes, const char* n
   const testsupport::CTempFolder temp("pemtar-cachebench");
   CSpecialPaths::SetTempPath(temp.Folder());
   const testsupport::CScopedFileCache cache(memoryBytes);
-  const SparseFile file;
+  const bench::CSparseFile file(FileSize, "pemtar-cachebench");
   if (file.Path().empty() || !temp.IsValid())
   {
     state.SkipWithError("cannot create the files in /tmp");

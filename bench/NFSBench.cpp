@@ -7,6 +7,7 @@
 // file is sparse on the server's side, so its disk stays out of it. Needs
 // root (the server's network namespace does).
 
+#include "bench/WholeReads.h"
 #include "filesystem/File.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/NfsConnection.h"
@@ -38,21 +39,7 @@ using Clock = std::chrono::steady_clock;
 // Seconds for one whole read; negative when the read fell short.
 double ThroughCFile(const std::string& url, char* buffer, uint32_t flags)
 {
-  const Clock::time_point start = Clock::now();
-  XFILE::CFile file;
-  if (!file.Open(url, flags))
-    return -1.0;
-  int64_t total = 0;
-  for (;;)
-  {
-    const ssize_t read = file.Read(buffer, BlockSize);
-    if (read <= 0)
-      break;
-    total += read;
-  }
-  file.Close();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return total == FileSize ? seconds : -1.0;
+  return bench::TimedWholeRead(url, flags, buffer, BlockSize, FileSize);
 }
 
 // The same read with libnfs alone: mount, open, nfs_pread to the end.

@@ -5,6 +5,7 @@
 // on the server's side, so its disk stays out of it. Needs root (the server
 // does).
 
+#include "bench/WholeReads.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "testsupport/SambaServer.h"
@@ -31,21 +32,7 @@ using Clock = std::chrono::steady_clock;
 // Seconds for one whole read; negative when the read fell short.
 double ThroughCFile(const std::string& url, char* buffer)
 {
-  const Clock::time_point start = Clock::now();
-  XFILE::CFile file;
-  if (!file.Open(url))
-    return -1.0;
-  int64_t total = 0;
-  for (;;)
-  {
-    const ssize_t read = file.Read(buffer, BlockSize);
-    if (read <= 0)
-      break;
-    total += read;
-  }
-  file.Close();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return total == FileSize ? seconds : -1.0;
+  return bench::TimedWholeRead(url, 0, buffer, BlockSize, FileSize);
 }
 
 double ThroughSmbclient(const testsupport::CSambaServer& server, const std::string& name)

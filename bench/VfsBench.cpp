@@ -3,6 +3,7 @@
 // implementation over plain read calls. Both read in blocks of 128 KiB,
 // cat's own block size. The file is sparse, so the disk stays out of it.
 
+#include "bench/WholeReads.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "testsupport/VfsWiring.h"
@@ -29,54 +30,10 @@ constexpr size_t BlockSize = 128 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
-// A sparse file in /tmp, removed when the object goes.
-class SparseFile
-{
-public:
-  SparseFile()
-  {
-    char pattern[] = "/tmp/pemtar-vfsbench-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0)
-      return;
-    if (ftruncate(fd, FileSize) == 0)
-      m_path = pattern;
-    else
-      unlink(pattern);
-    close(fd);
-  }
-  ~SparseFile()
-  {
-    if (!m_path.empty())
-      unlink(m_path.c_str());
-  }
-  SparseFile(const SparseFile&) = delete;
-  SparseFile& operator=(const SparseFile&) = delete;
-
-  const std::string& Path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
-
 // Seconds for one whole read; negative when the read fell short.
 double ThroughCFile(const std::string& path, char* buffer)
 {
-  const Clock::time_point start = Clock::now();
-  XFILE::CFile file;
-  if (!file.Open(path))
-    return -1.0;
-  int64_t total = 0;
-  for (;;)
-  {
-    const ssize_t read = file.Read(buffer, BlockSize);
-    if (read <= 0)
-      break;
-    total += read;
-  }
-  file.Close();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return total == FileSize ? seconds : -1.0;
+  return bench::TimedWholeRead(path, 0, buffer, BlockSize, FileSize);
 }
 
 double ThroughCat(const std::string& path)
@@ -103,7 +60,7 @@ double ThroughCat(const std::string& path)
 void BM_ReadOneGiBThroughCFileAgainstCat(benchmark::State& state)
 {
   testsupport::WireVfs();
-  const SparseFile file;
+  const bench::CSparseFile file(FileSize, "pemtar-vfsbench");
   if (file.Path().empty())
   {
     state.SkipWithError("cannot create the sparse file in /tmp");

@@ -7,8 +7,7 @@
 // (goal: nothing).
 
 #include "application/lib/MessengerServices.h"
-#include "compat/render/GLES.h"
-#include "compat/render/GLESDevice.h"
+#include "bench/BareQuadFrames.h"
 #include "core/Log.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -51,11 +50,7 @@ constexpr unsigned int kWidth = 1920;
 constexpr unsigned int kHeight = 1080;
 constexpr unsigned int kTextureSize = 64;
 
-struct Quad
-{
-  CRect rect; // screen pixels
-  std::uint32_t colour;
-};
+using bench::Quad;
 
 // Placed in skin units of 1280 x 720; the screen is 1.5 times larger.
 std::vector<Quad> MakeQuads(int count)
@@ -80,11 +75,7 @@ std::vector<Quad> MakeQuads(int count)
 
 std::vector<std::uint32_t> MakeTexels()
 {
-  std::vector<std::uint32_t> texels(kTextureSize * kTextureSize);
-  for (unsigned int y = 0; y < kTextureSize; ++y)
-    for (unsigned int x = 0; x < kTextureSize; ++x)
-      texels[y * kTextureSize + x] = ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xC0808080u;
-  return texels;
+  return bench::MakeTexels(kTextureSize);
 }
 
 double ThreadCpuMs()
@@ -194,141 +185,12 @@ private:
   bool m_ok = false;
 };
 
-// The bare path: one program, one four-vertex buffer rewritten per quad,
-// the same blend state and texture.
-class CBareFrames
+// The bare path: the same quads, texture, blend state and fragment program.
+class CBareFrames : public bench::CBareQuadFrames
 {
 public:
-  explicit CBareFrames(int count) : m_quads(MakeQuads(count))
-  {
-    std::string error;
-    m_device = CGLESDevice::Create(nullptr, error);
-    if (!m_device || !m_device->ResizeBuffers(kWidth, kHeight))
-      return;
-    const char* vs =
-        "#version 300 es\n"
-        "layout(location = 0) in vec3 pos;\n"
-        "layout(location = 1) in vec4 col;\n"
-        "layout(location = 2) in vec2 tex;\n"
-        "uniform mat4 wvp;\n"
-        "out vec4 vColour;\n"
-        "out vec2 vTex;\n"
-        "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
-    // The GUI shader's own fragment program for a textured, coloured quad.
-    const char* fs = "#version 300 es\n"
-                     "precision highp float;\n"
-                     "uniform vec4 colorRange;\n"
-                     "uniform sampler2D img;\n"
-                     "in vec4 vColour;\n"
-                     "in vec2 vTex;\n"
-                     "out vec4 result;\n"
-                     "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
-                     "void main()\n"
-                     "{\n"
-                     "  vec4 p = texture(img, vTex) * vColour;\n"
-                     "  result = vec4(adjust(p.rgb), p.a);\n"
-                     "}\n";
-    m_program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}})
-    {
-      GLuint shader = glCreateShader(type);
-      glShaderSource(shader, 1, &text, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(m_program);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked)
-      return;
-    glUseProgram(m_program);
-    const float wvp[16] = {
-        2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-    glUniformMatrix4fv(glGetUniformLocation(m_program, "wvp"), 1, GL_FALSE, wvp);
-    glUniform1i(glGetUniformLocation(m_program, "img"), 0);
-    glUniform4f(glGetUniformLocation(m_program, "colorRange"), 0.0f, 1.0f, 0.0f, 0.0f);
-
-    const auto texels = MakeTexels();
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kTextureSize, kTextureSize);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureSize, kTextureSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-    glGenVertexArrays(1, &m_vao);
-    glBindVertexArray(m_vao);
-    glGenBuffers(1, &m_buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(GuiVertex) * 4, nullptr, GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), nullptr);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(28));
-    m_ok = true;
-  }
-  ~CBareFrames()
-  {
-    if (!m_device || !m_device->MakeCurrent())
-      return;
-    glDeleteBuffers(1, &m_buffer);
-    glDeleteVertexArrays(1, &m_vao);
-    glDeleteTextures(1, &m_texture);
-    glDeleteProgram(m_program);
-  }
-  bool Ok() const { return m_ok; }
-
-  void Frame()
-  {
-    m_device->MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, m_device->BackBufferFramebuffer());
-    glViewport(0, 0, kWidth, kHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m_program);
-    glBindVertexArray(m_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    for (const Quad& quad : m_quads)
-    {
-      const float a = (quad.colour >> 24) / 255.0f;
-      const float r = ((quad.colour >> 16) & 0xFF) / 255.0f;
-      const float g = ((quad.colour >> 8) & 0xFF) / 255.0f;
-      const float b = (quad.colour & 0xFF) / 255.0f;
-      const CRect& q = quad.rect;
-      const GuiVertex v[4] = {
-          {q.x2, q.y1, 0, r, g, b, a, 1, 0, 0, 0},
-          {q.x2, q.y2, 0, r, g, b, a, 1, 1, 0, 0},
-          {q.x1, q.y1, 0, r, g, b, a, 0, 0, 0, 0},
-          {q.x1, q.y2, 0, r, g, b, a, 0, 1, 0, 0},
-      };
-      glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_DYNAMIC_DRAW);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    m_device->Present(0, 0);
-    m_device->Finish();
-  }
-
-private:
-  std::unique_ptr<CGLESDevice> m_device;
-  std::vector<Quad> m_quads;
-  GLuint m_program = 0;
-  GLuint m_texture = 0;
-  GLuint m_vao = 0;
-  GLuint m_buffer = 0;
-  bool m_ok = false;
+  explicit CBareFrames(int count) : CBareQuadFrames(MakeQuads(count), kWidth, kHeight, kTextureSize)
+  {}
 };
 
 // Both paths alternately, so that both see the same machine load; the

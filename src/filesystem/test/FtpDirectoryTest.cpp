@@ -444,12 +444,17 @@ TEST_F(FtpDirectoryTest, TransferModesAndTls)
   ASSERT_GT(items.Size(), 0);
   for (int i = 0; i < items.Size(); ++i)
     EXPECT_NE(items[i]->GetPath().find("|auth=tls"), std::string::npos) << items[i]->GetPath();
+}
 
-  // Another CA does not vouch for the server: TLS was asked and checked.
+// Another CA does not vouch for the server: TLS was asked and checked. A
+// test of its own, so that no connection an earlier fetch verified with the
+// right CA is still in the pool.
+TEST_F(FtpDirectoryTest, TlsWithAnotherCaFails)
+{
   ASSERT_TRUE(testsupport::MakeTestCertificates(m_temp.Root(), "other"));
   const std::string other = m_temp.Path("other-ca.pem");
   m_curl.Update([other](CurlServices& curl) { curl.getCaInfo = [other] { return other; }; });
-  EXPECT_EQ(Fetch(tls + "|auth=tls"), "(failed)");
+  EXPECT_EQ(Fetch(TheServers().tls.Url("a b.txt") + "|auth=tls"), "(failed)");
 }
 
 // The server reports a broken listing after two lines: no listing, and no

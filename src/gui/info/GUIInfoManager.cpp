@@ -649,34 +649,24 @@ std::string CGUIInfoManager::LabelFor(int info, int context, const CGUIListItem*
 
 std::string CGUIInfoManager::GetItemLabel(const CFileItem& item, int info, std::string* fallback)
 {
-  if (IsSkinVariable(info))
-  {
-    const INFO::CSkinVariableString* variable = SkinVariable(info);
-    return variable != nullptr ? variable->GetValue(false, &item) : std::string();
-  }
-  if (IsListItemInfo(info))
-    return ListItemValue(item, info, {}, false);
-  if (info >= MULTI_INFO_START)
-  {
-    const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
-    if (multiRecord == nullptr)
-      return std::string();
-    const GUIINFO::CGUIInfo& multi = *multiRecord;
-    if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
-      return ListItemValue(item, multi.m_info, multi.m_data3, false);
-  }
-  return GetLabel(info, 0, fallback);
+  return ItemValue(item, info, fallback, false);
 }
 
 std::string CGUIInfoManager::GetItemImage(const CFileItem& item, int info, std::string* fallback)
 {
+  return ItemValue(item, info, fallback, true);
+}
+
+std::string CGUIInfoManager::ItemValue(const CFileItem& item, int info, std::string* fallback,
+                                       bool image)
+{
   if (IsSkinVariable(info))
   {
     const INFO::CSkinVariableString* variable = SkinVariable(info);
-    return variable != nullptr ? variable->GetValue(true, &item) : std::string();
+    return variable != nullptr ? variable->GetValue(image, &item) : std::string();
   }
   if (IsListItemInfo(info))
-    return ListItemValue(item, info, {}, true);
+    return ListItemValue(item, info, {}, image);
   if (info >= MULTI_INFO_START)
   {
     const GUIINFO::CGUIInfo* multiRecord = MultiInfo(info);
@@ -684,9 +674,9 @@ std::string CGUIInfoManager::GetItemImage(const CFileItem& item, int info, std::
       return std::string();
     const GUIINFO::CGUIInfo& multi = *multiRecord;
     if (IsListItemInfo(multi.m_info) && multi.m_data4 == 1)
-      return ListItemValue(item, multi.m_info, multi.m_data3, true);
+      return ListItemValue(item, multi.m_info, multi.m_data3, image);
   }
-  return GetImage(info, 0, fallback);
+  return image ? GetImage(info, 0, fallback) : GetLabel(info, 0, fallback);
 }
 
 bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListItem* item)

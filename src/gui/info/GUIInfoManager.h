@@ -155,6 +155,8 @@ private:
   std::string GetMultiInfoLabel(const GUIINFO::CGUIInfo& info, int context,
                                 const CGUIListItem* item, bool preferImage);
   std::string LabelFor(int info, int context, const CGUIListItem* item);
+  // An item's label (image false) or image of an info.
+  std::string ItemValue(const CFileItem& item, int info, std::string* fallback, bool image);
   std::string ListItemValue(const CGUIListItem& item, int info, const std::string& key,
                             bool image) const;
   std::shared_ptr<CGUIListItem> ContainerItem(const GUIINFO::CGUIInfo& info, int context) const;

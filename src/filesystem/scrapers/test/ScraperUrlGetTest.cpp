@@ -4,6 +4,7 @@
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/ScraperParser.h"
 #include "items/ScraperUrl.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -134,6 +135,12 @@ protected:
   {
     return testsupport::CountOf(TheServers().nginx.AccessLog(), "GET /" + path + " ");
   }
+  // nginx logs a request after it has answered it.
+  static size_t RequestsOnceLogged(const std::string& path, size_t expected)
+  {
+    testsupport::Eventually([&] { return Requests(path) >= expected; }, std::chrono::seconds(5));
+    return Requests(path);
+  }
 
   testsupport::CTempFolder m_cache{"pemtar-scrapercache"};
   testsupport::CScopedServices<CurlServices> m_curl;
@@ -163,7 +170,7 @@ TEST_F(ScraperUrlGetTest, AnEmptyCacheFileIsFetchedAgainAndRewritten)
   std::string output;
   ASSERT_TRUE(CScraperUrl::Get(Entry(url, "empty.html"), output, m_http, Context));
   EXPECT_EQ("<html><body>network page</body></html>", output);
-  EXPECT_EQ(before + 1, Requests("page.html"));
+  EXPECT_EQ(before + 1, RequestsOnceLogged("page.html", before + 1));
   EXPECT_EQ(output, ReadFile(CacheFile("empty.html")));
 
   // The second call is served from the cache written by the first.
