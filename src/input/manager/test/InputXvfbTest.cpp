@@ -1,3 +1,4 @@
+#include "compat/joystick/Joysticks.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
@@ -144,5 +145,24 @@ TEST_F(InputXvfbTest, RealMouseClicksAndWheel)
   ASSERT_TRUE(PumpUntil([] { return !g_ran.empty(); }));
   EXPECT_EQ(g_ran, std::vector<int>{4});
   EXPECT_FALSE(m_manager->IsMouseActive()) << "a wheel mapped to a non-pointer action hides it";
+}
+} // namespace
+
+namespace
+{
+TEST_F(InputXvfbTest, AttachingAndDetachingAControllerReEnumerates)
+{
+  m_manager->SetJoystickEnabled(true);
+  WinEventsServices events;
+  events.initializeJoysticks = [this] { m_manager->Joystick().Initialize(); };
+  testsupport::CScopedServices<WinEventsServices> scope(events);
+  const int before = m_manager->Joystick().ControllerCount();
+
+  const int pad = compatjoystick::AttachVirtual("USB Gamepad", 6, 12, 1);
+  ASSERT_GE(pad, 0);
+  EXPECT_TRUE(PumpUntil([&] { return m_manager->Joystick().ControllerCount() == before + 1; }));
+  compatjoystick::DetachVirtual(pad);
+  EXPECT_TRUE(PumpUntil([&] { return m_manager->Joystick().ControllerCount() == before; }));
+  m_manager->SetJoystickEnabled(false);
 }
 } // namespace
