@@ -27,6 +27,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
+#include "gui/engine/StereoscopicsManager.h"
 #include "input/manager/InputManager.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
@@ -496,6 +497,7 @@ bool CApplication::Create()
   components.rssManager = &CRssManager::GetInstance();
   components.rssManagerHandler = &CRssManager::GetInstance();
   CDisplaySettings::AddToComponents(components);
+  components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CSettings::SetComponents(components);

@@ -62,11 +62,13 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
@@ -1064,6 +1066,7 @@ void WireWindowManager()
     table.initializeWindowManager = [manager] {
       CGUIWindowManager& windows = *manager();
       windows.AddMsgTarget(&GUIFontManager::GetInstance());
+      windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
       windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
       windows.SetCallback(&CApplication::GetInstance());
       windows.Initialize();
@@ -1128,6 +1131,39 @@ void WireSlowPassAndCleanup()
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+  });
+}
+
+// The control profiler times the controls' renders; off, the controls ask
+// only its flag.
+void WireControlProfiler()
+{
+  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
+    controls.isProfilerRunning = [] { return CControlProfiler::IsRunning(); };
+    controls.profilerRenderStarted = [](const CGUIControl* control) {
+      CControlProfiler::Get().RenderStarted(control);
+    };
+    controls.profilerRenderEnded = [](const CGUIControl* control) {
+      CControlProfiler::Get().RenderEnded(control);
+    };
+    controls.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
+  });
+}
+
+// The stereoscopics manager names the modes for the settings' lists and
+// puts the GUI in 2D once the first window shows. Its notification and
+// select-dialog slots wait for the dialogs.
+void WireStereoscopics()
+{
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.stereoModeLabel = [](int mode) {
+      return CStereoscopicsManager::GetInstance().GetLabelForStereoMode(mode);
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.initializeStereoMode = [] {
+      CStereoscopicsManager::GetInstance().SetStereoMode(RenderStereoModeOff);
+    };
   });
 }
 
@@ -1217,6 +1253,8 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
+    WireControlProfiler();
+    WireStereoscopics();
     WireGuiInfo();
     WireApplication();
   });

@@ -38,7 +38,7 @@ struct DisplaySettingsServices
   // Nobody yet: the render system. The stereo mode can be shown. Empty: no
   // mode can.
   CServiceSlot<bool(int mode)> supportsStereoMode;
-  // Nobody yet: the stereoscopics manager. The label of a stereo mode.
+  // The stereoscopics manager: the label of a stereo mode.
   CServiceSlot<std::string(int mode)> stereoModeLabel;
   // Nobody yet: the dialogs. Asks the user to keep a new screen mode with a
   // yes/no dialog that closes by itself after autoCloseMs; true only for

@@ -17,12 +17,12 @@ struct GUIControlServices
   // control: the pointer state becomes focus unless a drag is going on.
   // Empty: nothing.
   CServiceSlot<void()> pointerOverControl;
-  // Nobody yet: the control profiler. Whether it is timing renders, and the
+  // The control profiler: whether it is timing renders, and the
   // start and end of one control's drawing. Empty: not running.
   CServiceSlot<bool()> isProfilerRunning;
   CServiceSlot<void(const CGUIControl* control)> profilerRenderStarted;
   CServiceSlot<void(const CGUIControl* control)> profilerRenderEnded;
-  // Nobody yet: the control profiler. A window has rendered: the profiled
+  // The control profiler: a window has rendered, the profiled
   // frame ends. Empty: nothing.
   CServiceSlot<void()> profilerFinishFrame;
 };
