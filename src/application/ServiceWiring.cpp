@@ -49,6 +49,7 @@
 #include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
+#include "filesystem/protocols/ShoutcastFile.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectory.h"
@@ -321,6 +322,7 @@ void WireHttpClient()
     curl.getHttpDirectoryStatFileSize = [advanced] {
       return advanced() && advanced()->httpDirectoryStatFilesize;
     };
+    curl.createShoutcastFile = []() -> XFILE::IFile* { return new XFILE::CShoutcastFile(); };
     curl.getProxySettings = [] {
       CurlProxySettings proxy;
       if (!CSettings::HasBeenInitialized())

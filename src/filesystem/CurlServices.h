@@ -52,7 +52,8 @@ struct CurlServices
   CServiceSlot<bool()> getHttpDirectoryStatFileSize;
   // Settings: the HTTP proxy.
   CServiceSlot<CurlProxySettings()> getProxySettings;
-  // Nobody yet (the internet-radio file will): a new, closed internet-radio
-  // file for the redirect of an "ICY" answer; null leaves the open failed.
+  // The wiring, with the shout:// file: a new, closed internet-radio file
+  // for the redirect of an "ICY" answer, on the opening thread, no lock
+  // held; null leaves the open failed.
   CServiceSlot<XFILE::IFile*()> createShoutcastFile;
 };

@@ -24,6 +24,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
+#include "filesystem/CurlServices.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
@@ -38,6 +39,7 @@
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/SFTPSession.h"
+#include "filesystem/protocols/ShoutcastFile.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
@@ -728,6 +730,14 @@ TEST(ServiceWiring, FileSystemSlotsAnswerFromTheAdvancedSettings)
   // An unload keeps the lists in place.
   advanced.OnSettingsUnloaded();
   EXPECT_EQ(special->getLogFolder(), std::optional<std::string>("/var/log/pemtar/"));
+}
+
+// An "ICY" answer of the HTTP client reopens as internet radio.
+TEST(ServiceWiring, RadioAnswersReopenAsShoutcastFiles)
+{
+  WireServices();
+  std::unique_ptr<XFILE::IFile> file(GetServices<CurlServices>()->createShoutcastFile());
+  EXPECT_NE(dynamic_cast<XFILE::CShoutcastFile*>(file.get()), nullptr);
 }
 
 // Subtitles are searched in RAR archives through the manager, its copies

@@ -29,8 +29,10 @@
 #include "filesystem/protocols/ResourceDirectory.h"
 #include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SAPDirectory.h"
+#include "filesystem/protocols/SAPFile.h"
 #include "filesystem/protocols/SFTPDirectory.h"
 #include "filesystem/protocols/SFTPFile.h"
+#include "filesystem/protocols/ShoutcastFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/SpecialProtocolDirectory.h"
 #include "filesystem/protocols/SpecialProtocolFile.h"
@@ -140,7 +142,11 @@ void RegisterBuiltinProtocols()
   CDirectoryFactory::Register(DirectoryImplementation::NFS, &NewDirectory<CNFSDirectory>);
 
   // Announced multicast sessions.
+  CFileFactory::Register(FileImplementation::SAP, &NewFile<CSAPFile>);
   CDirectoryFactory::Register(DirectoryImplementation::SAP, &NewDirectory<CSAPDirectory>);
+
+  // Internet radio with its metadata taken out.
+  CFileFactory::Register(FileImplementation::Shoutcast, &NewFile<CShoutcastFile>);
 
   // Feeds, as rss:// folders and as feed files opened as folders.
   CDirectoryFactory::Register(DirectoryImplementation::RSS, &NewDirectory<CRSSDirectory>);

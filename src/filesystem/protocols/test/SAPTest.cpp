@@ -1,8 +1,11 @@
-// SAP announcements into the session list, and the sap:// listing of it,
-// with datagrams from python3 on a loopback port for the listener thread.
+// SAP announcements into the session list, the sap:// listing of it and
+// its session files, with datagrams from python3 on a loopback port for the
+// listener thread.
 
 #include "core/SystemClock.h"
+#include "filesystem/File.h"
 #include "filesystem/protocols/SAPDirectory.h"
+#include "filesystem/protocols/SAPFile.h"
 #include "filesystem/protocols/SAPServices.h"
 #include "filesystem/protocols/SAPSessions.h"
 #include "items/FileItem.h"
@@ -12,6 +15,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +273,122 @@ TEST(SAPListenerTest, ListsAnnouncedSessions)
   ASSERT_TRUE(dir.GetDirectory(CURL("sap://"), listed));
   ASSERT_TRUE(testsupport::Eventually([&] { return sessions.IsRunning(); }));
   sessions.StopThread(true);
+}
+
+// The sessions of the process's listener, as the sap:// files see them.
+class SAPFileTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { testsupport::WireVfs(); }
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+
+  static void Clear()
+  {
+    CSAPSessions& sessions = CSAPSessions::Get();
+    CScopedLock lock(sessions.m_section);
+    sessions.m_sessions.clear();
+  }
+  static void Insert(const std::string& path, const std::string& payload)
+  {
+    CSAPSessions::CSession session;
+    session.payload_type = "application/sdp";
+    session.payload = payload;
+    session.path = path;
+    CSAPSessions& sessions = CSAPSessions::Get();
+    CScopedLock lock(sessions.m_section);
+    sessions.m_sessions.push_back(session);
+  }
+  static size_t Count()
+  {
+    CSAPSessions& sessions = CSAPSessions::Get();
+    CScopedLock lock(sessions.m_section);
+    return sessions.m_sessions.size();
+  }
+};
+
+const char* const FirstPath = "sap://192.0.2.7/- 123 1 IN IP4 10.0.0.1/0x1280.sdp";
+const char* const SecondPath = "sap://192.0.2.7/- 7 1 IN IP4 10.0.0.2/0x2a.sdp";
+
+TEST_F(SAPFileTest, ServesTheTextAndSeeks)
+{
+  Insert(FirstPath, Sdp);
+  Insert(SecondPath, "v=0\r\n");
+  const std::string text = Sdp;
+
+  XFILE::CSAPFile file;
+  EXPECT_EQ(file.GetLength(), 0);
+  ASSERT_TRUE(file.Open(CURL(FirstPath)));
+  EXPECT_EQ(file.GetLength(), static_cast<int64_t>(text.size()));
+  EXPECT_EQ(file.IoControl(XFILE::IoSeekPossible, nullptr), 1);
+  EXPECT_EQ(file.IoControl(XFILE::IoSetCache, nullptr), -1);
+
+  std::string read;
+  char buffer[7];
+  ssize_t n;
+  while ((n = file.Read(buffer, sizeof(buffer))) > 0)
+    read.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(read, text);
+  EXPECT_EQ(file.GetPosition(), static_cast<int64_t>(text.size()));
+
+  struct Case
+  {
+    int64_t offset;
+    int whence;
+    int64_t result;
+  } cases[] = {
+      {4, SEEK_SET, 4}, {3, SEEK_CUR, 7},   {-2, SEEK_END, static_cast<int64_t>(text.size()) - 2},
+      {0, 7, -1},       {-1, SEEK_SET, -1}, {1, SEEK_END, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(file.Seek(c.offset, c.whence), c.result) << c.offset << " " << c.whence;
+  // A failed seek keeps the position.
+  EXPECT_EQ(file.GetPosition(), static_cast<int64_t>(text.size()) - 2);
+  ASSERT_EQ(file.Read(buffer, sizeof(buffer)), 2);
+  EXPECT_EQ(std::string(buffer, 2), "\r\n");
+
+  struct stat st;
+  ASSERT_EQ(file.Stat(CURL(FirstPath), &st), 0);
+  EXPECT_EQ(st.st_mode, static_cast<mode_t>(S_IFREG));
+  EXPECT_EQ(st.st_size, static_cast<off_t>(text.size()));
+  ASSERT_EQ(file.Stat(CURL("sap://"), &st), 0);
+  EXPECT_EQ(st.st_mode, static_cast<mode_t>(S_IFDIR));
+  EXPECT_EQ(file.Stat(CURL("sap://192.0.2.7/other/0x1.sdp"), &st), -1);
+
+  // An unknown path or an empty text opens nothing.
+  XFILE::CSAPFile other;
+  EXPECT_FALSE(other.Open(CURL("sap://192.0.2.7/other/0x1.sdp")));
+  Insert("sap://192.0.2.7/empty/0x3.sdp", "");
+  EXPECT_FALSE(other.Open(CURL("sap://192.0.2.7/empty/0x3.sdp")));
+}
+
+TEST_F(SAPFileTest, DeletingDropsTheSessionAndOpenFilesKeepTheirCopy)
+{
+  Insert(FirstPath, Sdp);
+  Insert(SecondPath, "v=0\r\n");
+
+  // Through the file factory, as the player opens it.
+  XFILE::CFile open;
+  ASSERT_TRUE(open.Open(FirstPath));
+  EXPECT_TRUE(XFILE::CFile::Exists(FirstPath));
+  ASSERT_TRUE(XFILE::CFile::Delete(FirstPath));
+  EXPECT_FALSE(XFILE::CFile::Exists(FirstPath));
+  EXPECT_FALSE(XFILE::CFile::Delete(FirstPath));
+  ASSERT_EQ(Count(), 1u);
+  {
+    CSAPSessions& sessions = CSAPSessions::Get();
+    CScopedLock lock(sessions.m_section);
+    EXPECT_EQ(sessions.m_sessions[0].path, SecondPath);
+  }
+
+  XFILE::CSAPFile reopened;
+  EXPECT_FALSE(reopened.Open(CURL(FirstPath)));
+  std::string read;
+  char buffer[64];
+  ssize_t n;
+  while ((n = open.Read(buffer, sizeof(buffer))) > 0)
+    read.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(read, Sdp);
 }
 
 } // namespace
