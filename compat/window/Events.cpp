@@ -480,6 +480,10 @@ bool Translate(const SDL_Event& sdl, Event& event)
     case SDL_QUIT:
       event.kind = EventKind::Quit;
       return true;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+      event.kind = EventKind::DeviceChange;
+      return true;
     default:
       return false;
   }

@@ -33,6 +33,7 @@ enum class EventKind
   FocusLost,
   WindowClose, // the user asked to close the window
   Quit, // the session asked the application to end
+  DeviceChange, // a game controller was attached or detached
 };
 
 struct Event

@@ -28,6 +28,7 @@
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/StereoscopicsManager.h"
+#include "input/manager/InputManager.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
 #include "jobs/services/CPUInfo.h"
@@ -489,6 +490,7 @@ bool CApplication::Create()
   components.integerFillers["shutdownstates"] = &CPowerManager::SettingOptionsShutdownStatesFiller;
   components.integerFillers["videoseeksteps"] = &CSeekHandler::SeekStepsFiller;
   components.seekHandler = &CSeekHandler::GetInstance();
+  components.inputManager = &CInputManager::GetInstance();
   components.langInfo = &CLangInfo::GetInstance();
   components.langInfoHandler = &CLangInfo::GetInstance();
   components.applicationSubSettings = &m_appVolume;

@@ -44,7 +44,7 @@ struct ApplicationServices
   CServiceSlot<void()> registerPythonHandler;
   // Add-on manager. False: "Unable to start CAddonMgr", and Create fails.
   CServiceSlot<bool()> startAddonManager{[] { return true; }};
-  // Input manager: its start-up settings ("lookandfeel.enablemouse").
+  // Input manager: its start-up settings ("input.enablemouse").
   CServiceSlot<void()> configureInputManager;
   // Keyboard layouts. False: "Unable to load keyboard layouts", Create fails.
   CServiceSlot<bool()> loadKeyboardLayouts{[] { return true; }};

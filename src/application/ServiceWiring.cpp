@@ -84,6 +84,9 @@
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
+#include "input/lib/Key.h"
+#include "input/manager/InputManager.h"
+#include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
@@ -687,6 +690,70 @@ void WireInput()
   });
 }
 
+// ---- input manager ----
+
+// The input manager runs on the main thread: the application hands it the
+// events it does not handle and its per-frame polls; the window procedure
+// asks it to enumerate the joysticks again on activation and device
+// changes; the graphic context gives it the pointer range.
+void WireInputManager()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.configureInputManager = [] { CInputManager::GetInstance().InitializeInputs(); };
+    table.setJoystickEnabled = [](bool enabled) {
+      CInputManager::GetInstance().SetJoystickEnabled(enabled);
+    };
+    table.processInput = [](float frameTime) {
+      CInputManager::GetInstance().ProcessInput(frameTime);
+    };
+    table.onInputEvent = [](const WinEvent& event) {
+      return CInputManager::GetInstance().OnEvent(event);
+    };
+    table.onAppCommand = [](int command) {
+      const int window = CGUIWindowManager::GetInstance().GetActiveWindow();
+      const CAction action = CButtonTranslator::GetInstance().GetAction(
+          window, CKey(KeyAppCommand | static_cast<uint32_t>(command & 0xFFF), 0));
+      if (action.GetID() <= 0)
+        return false;
+      return GetServices<InputManagerServices>()->onAction(action);
+    };
+  });
+  CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
+    // The application's action handler is the window manager's until the
+    // application has its own; pointer actions keep the pointer awake.
+    input.onAction = [](const CAction& action) {
+      if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
+        CInputManager::GetInstance().SetMouseActive();
+      return CGUIWindowManager::GetInstance().OnAction(action);
+    };
+    input.hasInputFocus = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->m_AppFocused.load();
+    };
+  });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
+  });
+  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
+    context.setMouseResolution = [](int maxX, int maxY, float, float) {
+      CInputManager::GetInstance().Mouse().SetResolution(maxX, maxY);
+    };
+  });
+  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
+    controls.pointerOverControl = [] {
+      CMouseStat& mouse = CInputManager::GetInstance().Mouse();
+      if (mouse.GetDrag() == CMouseStat::DragNone)
+        mouse.SetState(CMouseStat::PointerFocus);
+    };
+  });
+  CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& builtins) {
+    builtins.executeRemoteCommand = [](const std::string& name,
+                                       const std::vector<std::string>& parameters) {
+      return CInputManager::GetInstance().ExecuteRemoteCommand(name, parameters) == 0;
+    };
+  });
+}
+
 // ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
@@ -1241,6 +1308,7 @@ void WireServices()
     WireGui();
     WireLocalizedStrings();
     WireWindowManager();
+    WireInputManager();
     WireControlProfiler();
     WireStereoscopics();
     WireGuiInfo();

@@ -23,8 +23,8 @@ struct WinEventsServices
   // Window manager: the whole screen needs drawing. Nobody yet: the window
   // manager.
   CServiceSlot<void()> markDirty;
-  // Input manager: enumerate the joysticks again. Nobody yet: the input
-  // manager.
+  // Input manager: enumerate the joysticks again, on activation and when a
+  // controller is attached or detached.
   CServiceSlot<void()> initializeJoysticks;
   // The image path of the process owning the foreground window; "" when
   // unknown. Nobody yet: the process list of the system information.

@@ -324,6 +324,9 @@ intptr_t CWinEventsWin32::WndProc(const Event& message)
     case EventKind::WindowShown:
       OnShowWindow(true);
       return 0;
+    case EventKind::DeviceChange:
+      GetServices<WinEventsServices>()->initializeJoysticks();
+      return 0;
     case EventKind::WindowHidden:
       OnShowWindow(false);
       return 0;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstdint>
+
+class CAction;
+
+// What the input manager asks of the application and of input sources that
+// are built above it or not built yet. All called on the main (GUI) thread,
+// from the window procedure's dispatch or the frame step, without the
+// input manager holding any lock.
+struct InputManagerServices
+{
+  // Application: its action handler (the window manager, windows and the
+  // focused control); true when something took the action. Empty: nobody
+  // takes it.
+  CServiceSlot<bool(const CAction& action)> onAction;
+  // Application: whether its window has the input focus. Empty: it has.
+  CServiceSlot<bool()> hasInputFocus{[] { return true; }};
+  // Application: restarts its idle stopwatch and its screensaver timer.
+  // Empty: nothing.
+  CServiceSlot<void()> resetIdleTimer;
+  CServiceSlot<void()> resetScreenSaverTimer;
+  // Application: wakes the screensaver and DPMS; a power command may only
+  // take the screen back. True when something was woken. Empty: nothing
+  // sleeps, false.
+  CServiceSlot<bool(bool powerCommand)> wakeUpScreenSaverAndDPMS;
+  // GUI sounds: the sound of the action in the window. Nobody yet: the GUI
+  // sound player. Empty: silence.
+  CServiceSlot<void(const CAction& action, int window)> playActionSound;
+  // IR remote client: the last remote press (0 when none), taken once.
+  // Nobody yet: the IR remote client. Empty: 0.
+  CServiceSlot<uint16_t()> takeRemoteButton;
+  // IR remote client: connect (unless it already is or tries) and drop the
+  // connection. Nobody yet. Empty: nothing.
+  CServiceSlot<void()> initializeRemote;
+  CServiceSlot<void()> disconnectRemote;
+  // Peripherals: the number of iMON remotes present, which keep the joystick
+  // off. Nobody yet: the peripherals manager. Empty: 0.
+  CServiceSlot<int()> imonRemoteCount;
+  // Peripherals: a pending CEC button press, as button code and hold time;
+  // false when none. Nobody yet: the peripherals manager. Empty: none.
+  CServiceSlot<bool(uint32_t& buttonCode, uint32_t& holdTime)> takePeripheralButton;
+};

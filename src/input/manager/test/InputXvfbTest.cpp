@@ -1,0 +1,168 @@
+#include "compat/joystick/Joysticks.h"
+#include "input/lib/Action.h"
+#include "input/manager/InputManager.h"
+#include "input/manager/InputManagerServices.h"
+#include "input/test/KeymapTestSupport.h"
+#include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinEventsWin32.h"
+#include "platform/win32/WinSystemWin32.h"
+#include "settings/DisplaySettings.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/XvfbVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace
+{
+CInputManager* g_manager = nullptr;
+std::vector<int> g_ran;
+
+// The application's part of the road: key and mouse records go on to the
+// input manager.
+bool Forward(WinEvent& event)
+{
+  return g_manager && g_manager->OnEvent(event);
+}
+
+bool Tool(const std::vector<std::string>& args, std::string* output = nullptr)
+{
+  std::string text;
+  const int code = testsupport::RunToolForOutput(args, text, true);
+  if (output)
+    *output = text;
+  return code == 0;
+}
+
+class InputXvfbTest : public inputtest::KeymapTreeTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    KeymapTreeTest::SetUpTestSuite();
+    ASSERT_TRUE(s_video.Start());
+  }
+  static void TearDownTestSuite() { s_video.Stop(); }
+
+  void SetUp() override
+  {
+    KeymapTreeTest::SetUp();
+    Write("vrin/system/keymaps/keyboard.xml",
+          "<keymap><global><keyboard>"
+          "<a>Up</a><a mod=\"shift\">Down</a><f1>Left</f1><exclaim>Right</exclaim>"
+          "<v mod=\"ctrl\">Select</v><escape>PreviousMenu</escape>"
+          "</keyboard><mouse><leftclick>leftclick</leftclick><rightclick>rightclick</rightclick>"
+          "<wheeldown>Down</wheeldown></mouse></global></keymap>");
+    ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+
+    InputManagerServices services;
+    services.onAction = [](const CAction& action) {
+      g_ran.push_back(action.GetID());
+      return true;
+    };
+    m_services.emplace(services);
+    m_manager = std::make_unique<CInputManager>();
+    m_manager->SetWindowSource([] { return 10000; });
+    m_manager->Mouse().SetResolution(640, 400);
+    g_manager = m_manager.get();
+
+    CDisplaySettings::Get().Clear();
+    m_system = std::make_unique<CWinSystemWin32>();
+    ASSERT_TRUE(m_system->InitWindowSystem());
+    CDisplayResolution res = CDisplaySettings::Get().GetResolutionInfo(ResWindow);
+    res.width = 640;
+    res.height = 400;
+    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-input", false, res, &Forward));
+    Tool({"xdotool", "search", "--sync", "--name", "^pemtar-input$"}, &m_id);
+    m_id = m_id.substr(0, m_id.find('\n'));
+    ASSERT_FALSE(m_id.empty());
+    ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", m_id}));
+    Pump();
+    g_ran.clear();
+  }
+
+  void TearDown() override
+  {
+    m_system.reset();
+    g_manager = nullptr;
+    m_manager.reset();
+    m_services.reset();
+    CDisplaySettings::Get().Clear();
+    CButtonTranslator::GetInstance().Clear();
+    g_ran.clear();
+    KeymapTreeTest::TearDown();
+  }
+
+  static void Pump() { CWinEventsWin32::Get().PumpMessages(); }
+  static bool PumpUntil(const std::function<bool()>& done)
+  {
+    return testsupport::Eventually([&] {
+      Pump();
+      return done();
+    });
+  }
+
+  static testsupport::CXvfbVideo s_video;
+  std::optional<testsupport::CScopedServices<InputManagerServices>> m_services;
+  std::unique_ptr<CInputManager> m_manager;
+  std::unique_ptr<CWinSystemWin32> m_system;
+  std::string m_id;
+};
+
+testsupport::CXvfbVideo InputXvfbTest::s_video;
+
+TEST_F(InputXvfbTest, RealKeysBecomeTheirActions)
+{
+  ASSERT_TRUE(Tool({"xdotool", "key", "a", "shift+a", "F1", "shift+1", "ctrl+v", "Escape"}));
+  // Shift and ctrl are keys of their own that map to nothing here.
+  std::vector<int> mapped;
+  ASSERT_TRUE(PumpUntil([&mapped] {
+    mapped.clear();
+    std::copy_if(g_ran.begin(), g_ran.end(), std::back_inserter(mapped),
+                 [](int id) { return id != 0; });
+    return mapped.size() >= 6;
+  }));
+  EXPECT_EQ(mapped, (std::vector<int>{3, 4, 1, 2, 7, 10}));
+}
+
+TEST_F(InputXvfbTest, RealMouseClicksAndWheel)
+{
+  m_manager->Mouse().SetEnabled(true);
+  ASSERT_TRUE(Tool({"xdotool", "mousemove", "--window", m_id, "100", "100"}));
+  ASSERT_TRUE(Tool({"xdotool", "click", "1"}));
+  ASSERT_TRUE(PumpUntil([] { return !g_ran.empty(); }));
+  EXPECT_EQ(g_ran, std::vector<int>{ActionMouseLeftClick});
+  EXPECT_TRUE(m_manager->IsMouseActive());
+
+  g_ran.clear();
+  ASSERT_TRUE(Tool({"xdotool", "sleep", "0.6", "click", "5"}));
+  ASSERT_TRUE(PumpUntil([] { return !g_ran.empty(); }));
+  EXPECT_EQ(g_ran, std::vector<int>{4});
+  EXPECT_FALSE(m_manager->IsMouseActive()) << "a wheel mapped to a non-pointer action hides it";
+}
+} // namespace
+
+namespace
+{
+TEST_F(InputXvfbTest, AttachingAndDetachingAControllerReEnumerates)
+{
+  m_manager->SetJoystickEnabled(true);
+  WinEventsServices events;
+  events.initializeJoysticks = [this] { m_manager->Joystick().Initialize(); };
+  testsupport::CScopedServices<WinEventsServices> scope(events);
+  const int before = m_manager->Joystick().ControllerCount();
+
+  const int pad = compatjoystick::AttachVirtual("USB Gamepad", 6, 12, 1);
+  ASSERT_GE(pad, 0);
+  EXPECT_TRUE(PumpUntil([&] { return m_manager->Joystick().ControllerCount() == before + 1; }));
+  compatjoystick::DetachVirtual(pad);
+  EXPECT_TRUE(PumpUntil([&] { return m_manager->Joystick().ControllerCount() == before; }));
+  m_manager->SetJoystickEnabled(false);
+}
+} // namespace
