@@ -749,32 +749,27 @@ bool CGUIBaseContainer::OnDown()
 
 bool CGUIBaseContainer::OnLeft()
 {
-  const bool wrap = WrapsFor(ActionMoveLeft);
-  if (m_orientation == 0)
-  {
-    if (MoveUp(wrap))
-      return true;
-    return Navigate(ActionMoveLeft);
-  }
-  CGUIListItemLayout* focused = GetFocusedLayout();
-  if (focused != nullptr && focused->MoveLeft())
-    return true;
-  return Navigate(ActionMoveLeft);
+  return OnSideways(ActionMoveLeft, false);
 }
 
 bool CGUIBaseContainer::OnRight()
 {
-  const bool wrap = WrapsFor(ActionMoveRight);
+  return OnSideways(ActionMoveRight, true);
+}
+
+bool CGUIBaseContainer::OnSideways(int action, bool forward)
+{
+  const bool wrap = WrapsFor(action);
   if (m_orientation == 0)
   {
-    if (MoveDown(wrap))
+    if (forward ? MoveDown(wrap) : MoveUp(wrap))
       return true;
-    return Navigate(ActionMoveRight);
+    return Navigate(action);
   }
   CGUIListItemLayout* focused = GetFocusedLayout();
-  if (focused != nullptr && focused->MoveRight())
+  if (focused != nullptr && (forward ? focused->MoveRight() : focused->MoveLeft()))
     return true;
-  return Navigate(ActionMoveRight);
+  return Navigate(action);
 }
 
 void CGUIBaseContainer::SetAutoScrolling(const TiXmlElement* element)

@@ -126,6 +126,9 @@ protected:
   void UpdateAutoScrolling(unsigned int currentTime);
   // Wraps when the skin navigates to the container itself, or nowhere.
   bool WrapsFor(int actionID) const;
+  // Left (forward false) or right: along a horizontal list, else into the
+  // focused item's sub-items; out of the container when neither moves.
+  bool OnSideways(int action, bool forward);
   std::pair<int, int> GetCacheCounts() const;
   void FreeItemLayouts(int keepStart, int keepEnd);
   bool InsideLayout(const CGUIListItemLayout* layout, const CPoint& point) const;
