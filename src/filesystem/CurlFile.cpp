@@ -1534,40 +1534,42 @@ bool CCurlFile::CheckInternetAccess()
   return reached;
 }
 
-bool CCurlFile::GetMimeType(const CURL& url, std::string& content, const std::string& useragent)
+namespace
 {
-  CCurlFile file;
+
+// The answer's MIME type (mime) or content type of a URL, asked with a
+// stat request; "x-directory/normal" for a folder.
+bool StatContentType(const CURL& url, std::string& content, const std::string& useragent,
+                     const char* caller, bool mime)
+{
+  XFILE::CCurlFile file;
   if (!useragent.empty())
     file.SetUserAgent(useragent);
   struct stat buffer = {};
   if (file.Stat(url, &buffer) != 0)
   {
-    CLog::Log(LOGDEBUG, "CCurlFile::GetMimeType - %s -> failed", url.GetRedacted().c_str());
+    CLog::Log(LOGDEBUG, "%s - %s -> failed", caller, url.GetRedacted().c_str());
     content.clear();
     return false;
   }
-  content = S_ISDIR(buffer.st_mode) ? "x-directory/normal" : file.GetMimeType();
-  CLog::Log(LOGDEBUG, "CCurlFile::GetMimeType - %s -> %s", url.GetRedacted().c_str(),
-            content.c_str());
+  if (S_ISDIR(buffer.st_mode))
+    content = "x-directory/normal";
+  else
+    content = mime ? file.GetMimeType() : file.GetContent();
+  CLog::Log(LOGDEBUG, "%s - %s -> %s", caller, url.GetRedacted().c_str(), content.c_str());
   return true;
+}
+
+} // namespace
+
+bool CCurlFile::GetMimeType(const CURL& url, std::string& content, const std::string& useragent)
+{
+  return StatContentType(url, content, useragent, "CCurlFile::GetMimeType", true);
 }
 
 bool CCurlFile::GetConentType(const CURL& url, std::string& content, const std::string& useragent)
 {
-  CCurlFile file;
-  if (!useragent.empty())
-    file.SetUserAgent(useragent);
-  struct stat buffer = {};
-  if (file.Stat(url, &buffer) != 0)
-  {
-    CLog::Log(LOGDEBUG, "CCurlFile::GetConentType - %s -> failed", url.GetRedacted().c_str());
-    content.clear();
-    return false;
-  }
-  content = S_ISDIR(buffer.st_mode) ? "x-directory/normal" : file.GetContent();
-  CLog::Log(LOGDEBUG, "CCurlFile::GetConentType - %s -> %s", url.GetRedacted().c_str(),
-            content.c_str());
-  return true;
+  return StatContentType(url, content, useragent, "CCurlFile::GetConentType", false);
 }
 
 bool CCurlFile::GetCookies(const CURL& url, std::string& cookies)
