@@ -5,6 +5,7 @@
 
 #include "filesystem/protocols/lib/ArchiveDataIO.h"
 #include "filesystem/protocols/lib/Decompressor.h"
+#include "filesystem/protocols/lib/test/RarBitWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 
 using RarPort::ArchiveDataIO;
 using RarPort::Decompressor;
+using rartest::BitWriter;
+using rartest::FlatCode;
+using rartest::Range;
 
 namespace
 {
@@ -46,60 +50,6 @@ Slot SlotOf(uint32_t distanceMinusOne)
       base += 1u << bits;
     }
   return {-1, 0, 0};
-}
-
-class BitWriter
-{
-public:
-  void Put(uint32_t value, int bits)
-  {
-    for (int i = bits - 1; i >= 0; --i)
-    {
-      if (m_bits % 8 == 0)
-        m_bytes.push_back(0);
-      if (((value >> i) & 1) != 0)
-        m_bytes.back() |= static_cast<uint8_t>(0x80 >> (m_bits % 8));
-      ++m_bits;
-    }
-  }
-  void Align()
-  {
-    while (m_bits % 8 != 0)
-      Put(0, 1);
-  }
-  std::vector<uint8_t> Bytes() const
-  {
-    std::vector<uint8_t> bytes = m_bytes;
-    bytes.resize(bytes.size() + 64, 0);
-    return bytes;
-  }
-
-private:
-  std::vector<uint8_t> m_bytes;
-  int m_bits = 0;
-};
-
-// Every table has its symbols at one code length, so a symbol's code is its
-// rank among them.
-struct FlatCode
-{
-  std::vector<int> symbols;
-  int bits;
-
-  void Put(BitWriter& out, int symbol) const
-  {
-    const auto it = std::find(symbols.begin(), symbols.end(), symbol);
-    ASSERT_NE(it, symbols.end()) << "symbol " << symbol << " has no code";
-    out.Put(static_cast<uint32_t>(it - symbols.begin()), bits);
-  }
-};
-
-std::vector<int> Range(int first, int last)
-{
-  std::vector<int> all;
-  for (int i = first; i <= last; ++i)
-    all.push_back(i);
-  return all;
 }
 
 const FlatCode MAIN = {[] {

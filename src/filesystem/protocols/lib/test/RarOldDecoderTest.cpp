@@ -4,6 +4,7 @@
 
 #include "filesystem/protocols/lib/ArchiveDataIO.h"
 #include "filesystem/protocols/lib/Decompressor.h"
+#include "filesystem/protocols/lib/test/RarBitWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +15,12 @@
 
 using RarPort::ArchiveDataIO;
 using RarPort::Decompressor;
+using rartest::BitWriter;
+using rartest::FlatCode;
+using rartest::Range;
 
 namespace
 {
-
-class BitWriter
-{
-public:
-  // Bits given as text, "0" and "1", spaces ignored.
-  void Put(const char* bits)
-  {
-    for (; *bits != 0; ++bits)
-      if (*bits != ' ')
-        Put(*bits == '1' ? 1 : 0, 1);
-  }
-  void Put(uint32_t value, int count)
-  {
-    for (int i = count - 1; i >= 0; --i)
-    {
-      if (m_bits % 8 == 0)
-        m_bytes.push_back(0);
-      if (((value >> i) & 1) != 0)
-        m_bytes.back() |= static_cast<uint8_t>(0x80 >> (m_bits % 8));
-      ++m_bits;
-    }
-  }
-  std::vector<uint8_t> Bytes() const
-  {
-    std::vector<uint8_t> bytes = m_bytes;
-    bytes.resize(bytes.size() + 64, 0);
-    return bytes;
-  }
-
-private:
-  std::vector<uint8_t> m_bytes;
-  int m_bits = 0;
-};
 
 std::string Decode(Decompressor& decompressor, ArchiveDataIO& io, const BitWriter& bits,
                    int version, int64_t size, bool solid)
@@ -85,38 +56,16 @@ std::string Hex(const std::string& bytes)
   return out;
 }
 
-// 2.0 tables where every symbol of an alphabet has one code length, so a
-// symbol's code is its rank among them.
-struct Flat
-{
-  std::vector<int> symbols;
-  int bits;
-  void Put(BitWriter& out, int symbol) const
-  {
-    const auto it = std::find(symbols.begin(), symbols.end(), symbol);
-    ASSERT_NE(it, symbols.end()) << symbol;
-    out.Put(static_cast<uint32_t>(it - symbols.begin()), bits);
-  }
-};
-
-std::vector<int> Range(int first, int last)
-{
-  std::vector<int> all;
-  for (int i = first; i <= last; ++i)
-    all.push_back(i);
-  return all;
-}
-
-const Flat MAIN20 = {[] {
-                       std::vector<int> s = Range('a', 'p');
-                       const std::vector<int> specials = Range(256, 297);
-                       s.insert(s.end(), specials.begin(), specials.end());
-                       return s;
-                     }(),
-                     6};
-const Flat DIST20 = {Range(0, 47), 6};
-const Flat REP20 = {Range(0, 27), 5};
-const Flat AUDIO20 = {Range(0, 256), 9};
+const FlatCode MAIN20 = {[] {
+                           std::vector<int> s = Range('a', 'p');
+                           const std::vector<int> specials = Range(256, 297);
+                           s.insert(s.end(), specials.begin(), specials.end());
+                           return s;
+                         }(),
+                         6};
+const FlatCode DIST20 = {Range(0, 47), 6};
+const FlatCode REP20 = {Range(0, 27), 5};
+const FlatCode AUDIO20 = {Range(0, 256), 9};
 
 // The bit-length code: lengths 0..15 as 4-bit codes, no runs.
 void PutBitLengths(BitWriter& out)
