@@ -8,6 +8,7 @@
 #include "filesystem/protocols/test/RarFolderFixture.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "testsupport/ArchiveLevels.h"
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,29 +33,10 @@ using Listing = std::set<std::string>;
 // appears once in its parent, whether the archive records it or not.
 std::map<std::string, Listing> Fold(const std::vector<rartest::OracleEntry>& entries)
 {
-  std::map<std::string, Listing> levels;
-  levels[""];
+  std::vector<std::string> paths;
   for (const rartest::OracleEntry& entry : entries)
-  {
-    const std::string name = entry.folder ? entry.name + "/" : entry.name;
-    std::string folder;
-    size_t start = 0;
-    while (start < name.size())
-    {
-      const size_t slash = name.find('/', start);
-      if (slash == std::string::npos)
-      {
-        levels[folder].insert(name);
-        break;
-      }
-      const std::string sub = name.substr(0, slash + 1);
-      levels[folder].insert(sub);
-      levels[sub];
-      folder = sub;
-      start = slash + 1;
-    }
-  }
-  return levels;
+    paths.push_back(entry.folder ? entry.name + "/" : entry.name);
+  return testsupport::FoldArchivePaths(paths);
 }
 
 class RarDirectoryTest : public rarfoldertest::CRarFolderTest

@@ -5,6 +5,7 @@
 #include "filesystem/protocols/test/ZipFixture.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "testsupport/ArchiveLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +26,7 @@ using Listing = std::set<std::string>;
 // folder a member lies in appears once in its parent, recorded or not.
 std::map<std::string, Listing> Fold(const std::vector<std::string>& names)
 {
-  std::map<std::string, Listing> levels;
-  levels[""];
-  for (std::string name : names)
-  {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::string folder;
-    size_t start = 0;
-    while (start < name.size())
-    {
-      const size_t slash = name.find('/', start);
-      if (slash == std::string::npos)
-      {
-        levels[folder].insert(name);
-        break;
-      }
-      const std::string sub = name.substr(0, slash + 1);
-      levels[folder].insert(sub);
-      levels[sub];
-      folder = sub;
-      start = slash + 1;
-    }
-  }
-  return levels;
+  return testsupport::FoldArchivePaths(names);
 }
 
 class ZipDirectoryTest : public ziptest::CZipTest
