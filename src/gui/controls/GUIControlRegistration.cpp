@@ -1,11 +1,13 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "gui/controls/GUIBorderedImage.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
+#include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -70,6 +72,22 @@ void RegisterGUIControls()
     image->SetInfo(v.textureInfo);
     image->SetAspectRatio(v.aspect);
     image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlBorderedImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIBorderedImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                        v.texture, v.borderTexture, v.borderSize);
+    image->SetInfo(v.textureInfo);
+    image->SetAspectRatio(v.aspect);
+    image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
+                                     v.timePerImage, v.fadeTime, v.randomized, v.loop,
+                                     v.timeToPauseAtEnd);
+    image->SetInfo(v.imagePath);
+    image->SetAspectRatio(v.aspect);
     return image;
   });
   CGUIControlFactory::RegisterCreator(GuiControlLabel, [](const Values& v) -> CGUIControl* {
