@@ -7,8 +7,10 @@
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
+#include "gui/controls/GUIMoverControl.h"
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIResizeControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -81,6 +83,14 @@ void RegisterGUIControls()
     image->SetAspectRatio(v.aspect);
     image->SetCrossFade(v.fadeTime);
     return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMover, [](const Values& v) -> CGUIControl* {
+    return new CGUIMoverControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus,
+                                v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlResize, [](const Values& v) -> CGUIControl* {
+    return new CGUIResizeControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                 v.textureFocus, v.textureNoFocus);
   });
   CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
