@@ -10,6 +10,7 @@
 #include "gui/controls/GUIMoverControl.h"
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIRSSControl.h"
 #include "gui/controls/GUIResizeControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -91,6 +92,13 @@ void RegisterGUIControls()
   CGUIControlFactory::RegisterCreator(GuiControlResize, [](const Values& v) -> CGUIControl* {
     return new CGUIResizeControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
                                  v.textureFocus, v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRss, [](const Values& v) -> CGUIControl* {
+    auto* rss = new CGUIRSSControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                   v.titleColor, v.headlineColor, v.tagSet);
+    if (v.rssFeedSetKnown)
+      rss->SetUrlSet(v.rssUrlSet);
+    return rss;
   });
   CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
