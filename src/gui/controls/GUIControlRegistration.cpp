@@ -11,6 +11,7 @@
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIRSSControl.h"
+#include "gui/controls/GUIRenderingControl.h"
 #include "gui/controls/GUIResizeControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -99,6 +100,9 @@ void RegisterGUIControls()
     if (v.rssFeedSetKnown)
       rss->SetUrlSet(v.rssUrlSet);
     return rss;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRendering, [](const Values& v) -> CGUIControl* {
+    return new CGUIRenderingControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
   });
   CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
