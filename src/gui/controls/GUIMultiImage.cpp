@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 
 namespace
 {
