@@ -68,6 +68,7 @@
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
@@ -96,6 +97,7 @@
 #include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssManagerServices.h"
+#include "jobs/services/RssReader.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -124,6 +126,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -1275,6 +1278,52 @@ void WireGuiControls()
       [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
 }
 
+// The news ticker runs while the setting allows and the feed manager is
+// active, and drives the manager's readers.
+void WireTicker()
+{
+  CServiceStore<GUIRSSControlServices>::Update([](GUIRSSControlServices& ticker) {
+    ticker.isTickerEnabled = [] {
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      return manager != nullptr && manager->IsActive() && CSettings::HasBeenInitialized() &&
+             CSettings::Get().GetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS);
+    };
+    ticker.getUrlSet = [](int setId, RssUrlSet& set) {
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      if (manager == nullptr)
+        return false;
+      const RssUrls sets = manager->GetUrlSets();
+      const auto found = sets.find(setId);
+      if (found == sets.end())
+        return false;
+      set = found->second;
+      return true;
+    };
+    ticker.acquireReader = [](int controlId, int windowId, IRssObserver* observer,
+                              CRssReader*& reader) {
+      CRssManager* manager = CRssManager::GetCreatedInstance();
+      reader = nullptr;
+      return manager != nullptr && manager->AcquireReader(controlId, windowId, observer, reader);
+    };
+    ticker.addTag = [](CRssReader* reader, const std::string& tag) { reader->AddTag(tag); };
+    ticker.configureReader = [](CRssReader* reader, IRssObserver* observer,
+                                const std::vector<std::string>& urls,
+                                const std::vector<int>& intervals, int spaces, bool rtl) {
+      reader->Configure(observer, urls, intervals, spaces, rtl);
+    };
+    ticker.checkForUpdates = [](CRssReader* reader) { reader->QueueDueFeeds(); };
+    ticker.getSavedScrollPosition = [](CRssReader* reader) {
+      return static_cast<float>(reader->m_savedScrollPosition);
+    };
+    ticker.setSavedScrollPosition = [](CRssReader* reader, float position) {
+      reader->m_savedScrollPosition = static_cast<unsigned int>(std::max(position, 0.0f));
+    };
+    ticker.setObserver = [](CRssReader* reader, IRssObserver* observer) {
+      reader->SetObserver(observer);
+    };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
@@ -1313,6 +1362,7 @@ void WireServices()
     WireStereoscopics();
     WireGuiInfo();
     WireGuiControls();
+    WireTicker();
     WireApplication();
   });
 }
