@@ -709,6 +709,7 @@ void WireInputManager()
     table.onInputEvent = [](const WinEvent& event) {
       return CInputManager::GetInstance().OnEvent(event);
     };
+    table.stopRemoteClient = [] { CInputManager::GetInstance().RemoteControl().Disconnect(); };
     table.onAppCommand = [](int command) {
       const int window = CGUIWindowManager::GetInstance().GetActiveWindow();
       const CAction action = CButtonTranslator::GetInstance().GetAction(
@@ -730,6 +731,9 @@ void WireInputManager()
       const CApplication* app = CApplication::GetCreatedInstance();
       return app == nullptr || app->m_AppFocused.load();
     };
+  });
+  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
+    commandLine.stopRemoteClient = [] { CInputManager::GetInstance().StopRemoteClient(); };
   });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
