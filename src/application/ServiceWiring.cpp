@@ -86,6 +86,8 @@
 #include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "input/manager/GenericTouchActionHandler.h"
+#include "input/manager/InertialPanHandler.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
@@ -109,6 +111,7 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
@@ -699,8 +702,17 @@ void WireInput()
 // events it does not handle and its per-frame polls; the window procedure
 // asks it to enumerate the joysticks again on activation and device
 // changes; the graphic context gives it the pointer range.
+// The application's one inertial pan handler: it sees every action before
+// the windows and moves once per frame.
+CInertialPanHandler& InertialPan()
+{
+  static CInertialPanHandler handler;
+  return handler;
+}
+
 void WireInputManager()
 {
+  CWinEventsWin32::RegisterTouchHandler(&CGenericTouchActionHandler::GetInstance());
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
     table.configureInputManager = [] { CInputManager::GetInstance().InitializeInputs(); };
     table.setJoystickEnabled = [](bool enabled) {
@@ -711,6 +723,12 @@ void WireInputManager()
     };
     table.onInputEvent = [](const WinEvent& event) {
       return CInputManager::GetInstance().OnEvent(event);
+    };
+    table.stopRemoteClient = [] { CInputManager::GetInstance().RemoteControl().Disconnect(); };
+    table.processInertialScroll = [](float frameTime) { InertialPan().Step(frameTime); };
+    // A touch that starts is a pointer move to its point.
+    table.onFocusPoint = [](float x, float y) {
+      GetServices<InputManagerServices>()->onAction(CAction(ActionMouseMove, 0u, x, y, 0.0f, 0.0f));
     };
     table.onAppCommand = [](int command) {
       const int window = CGUIWindowManager::GetInstance().GetActiveWindow();
@@ -725,6 +743,8 @@ void WireInputManager()
     // The application's action handler is the window manager's until the
     // application has its own; pointer actions keep the pointer awake.
     input.onAction = [](const CAction& action) {
+      if (InertialPan().ConsumeAction(action))
+        return true;
       if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
         CInputManager::GetInstance().SetMouseActive();
       return CGUIWindowManager::GetInstance().OnAction(action);
@@ -734,8 +754,14 @@ void WireInputManager()
       return app == nullptr || app->m_AppFocused.load();
     };
   });
+  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
+    commandLine.stopRemoteClient = [] { CInputManager::GetInstance().StopRemoteClient(); };
+  });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
+    events.querySupportedGestures = [](float x, float y) {
+      return CGenericTouchActionHandler::GetInstance().QuerySupportedGestures(x, y);
+    };
   });
   CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
     context.setMouseResolution = [](int maxX, int maxY, float, float) {
