@@ -76,6 +76,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
@@ -97,6 +98,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssManagerServices.h"
 #include "jobs/services/RssReader.h"
@@ -1245,6 +1247,22 @@ void WireStereoscopics()
   });
 }
 
+// The lower layers' text prompts open the on-screen keyboard; until its
+// dialog exists they answer "cancelled".
+void WireKeyboardDialogs()
+{
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.showKeyboard = [](const CVariant& heading, std::string& input) {
+      return CKeyboardDialogs::ShowAndGetInput(input, heading, false, false);
+    };
+  });
+  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
+    files.showKeyboardInput = [](std::string& text, const std::string& heading, bool allowEmpty) {
+      return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), allowEmpty, false);
+    };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1386,6 +1404,7 @@ void WireServices()
     WireInputManager();
     WireControlProfiler();
     WireStereoscopics();
+    WireKeyboardDialogs();
     WireGuiInfo();
     WireGuiControls();
     WireTicker();

@@ -78,6 +78,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssReader.h"
 #include "paths/PathServices.h"
@@ -1116,4 +1117,17 @@ TEST(ServiceWiring, ListItemsReachTheLayoutsTheyOwn)
   // The leak check sees a layout the item does not delete.
   item.FreeMemory();
   EXPECT_EQ(nullptr, item.GetLayout());
+}
+
+TEST(ServiceWiring, TextPromptsOpenTheKeyboardAndAreCancelledWithoutIt)
+{
+  WireServices();
+  const auto prompts = GetServices<DirectoryPromptServices>();
+  const auto files = GetServices<FileUtilsServices>();
+  ASSERT_TRUE(prompts->showKeyboard.IsFilled());
+  ASSERT_TRUE(files->showKeyboardInput.IsFilled());
+  std::string text = "kept";
+  EXPECT_FALSE(prompts->showKeyboard(CVariant("Name"), text));
+  EXPECT_FALSE(files->showKeyboardInput(text, "Name", true));
+  EXPECT_EQ(text, "kept");
 }
