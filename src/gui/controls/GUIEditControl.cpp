@@ -2,10 +2,13 @@
 
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
+#include "core/PasswordHash.h"
+#include "core/Variant.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIEditControlServices.h"
 #include "gui/engine/GUIControlTypes.h"
+#include "gui/engine/KeyboardDialogs.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -415,25 +418,21 @@ void CGUIEditControl::OnClick()
       confirmed = dialogs->showNumericIPAddress(value, heading);
       break;
     case INPUT_TYPE_SEARCH:
-      dialogs->setKeyboardLiveMode(2);
-      confirmed = dialogs->showKeyboardInput(value, Localized(16017), true, false, 0);
-      dialogs->setKeyboardLiveMode(0);
-      break;
     case INPUT_TYPE_FILTER:
-      dialogs->setKeyboardLiveMode(1);
-      confirmed = dialogs->showKeyboardInput(value, Localized(16028), true, false, 0);
-      dialogs->setKeyboardLiveMode(0);
+      // The keyboard's live mode is set around the dialog, with the heading
+      // of search (16017) or filter (16028).
+      confirmed = CKeyboardDialogs::ShowAndGetFilterText(value, m_inputType == INPUT_TYPE_SEARCH);
       break;
     case INPUT_TYPE_PASSWORD_NUMBER_VERIFY_NEW:
       confirmed = dialogs->showNumericNewPassword(value);
       break;
     case INPUT_TYPE_PASSWORD_MD5:
       value.clear();
-      confirmed = dialogs->showKeyboardInput(value, heading, true, true, 0);
+      confirmed = CKeyboardDialogs::ShowAndGetInput(value, CVariant(heading), true, true);
       break;
     default:
-      confirmed = dialogs->showKeyboardInput(value, heading, true,
-                                             m_inputType == INPUT_TYPE_PASSWORD, 0);
+      confirmed = CKeyboardDialogs::ShowAndGetInput(value, CVariant(heading), true,
+                                                    m_inputType == INPUT_TYPE_PASSWORD);
       break;
   }
   // A cancelled dialog changes nothing and tells nobody.
@@ -554,7 +553,7 @@ std::string CGUIEditControl::GetLabel2() const
   if (m_inputType != INPUT_TYPE_PASSWORD_MD5 || m_isMD5)
     return text;
   // Newly typed text leaves the field only in its stored form.
-  return GetServices<GUIEditControlServices>()->hashNewPassword(text);
+  return CPasswordHash::Create(text);
 }
 
 std::wstring CGUIEditControl::GetDisplayedText() const

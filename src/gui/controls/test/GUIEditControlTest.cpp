@@ -1,10 +1,14 @@
 #include "gui/controls/GUIEditControl.h"
 #include "core/DateTime.h"
 #include "core/FrameClock.h"
+#include "core/PasswordHash.h"
 #include "gui/SkinActionServices.h"
 #include "gui/controls/GUIEditControlServices.h"
 #include "gui/controls/test/LabelTestFont.h"
 #include "gui/engine/GUIControlServices.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIKeyboard.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "testsupport/ScopedServices.h"
@@ -42,6 +46,48 @@ struct Sent
 {
   int message, sender, control, param1;
   bool operator==(const Sent&) const = default;
+};
+
+// The on-screen keyboard's stand-in: records what it was asked and answers
+// with its text, confirmed or not.
+class CStandInKeyboard : public CGUIDialog, public CGUIKeyboard
+{
+public:
+  CStandInKeyboard() : CGUIDialog(10103, "") {}
+  ~CStandInKeyboard() override { StopIdleTimer(true); }
+  bool RunInput(OnKeyTypedCallback, const std::string& initial, std::string& typed,
+                const std::string&, bool hiddenInput) override
+  {
+    ++asked;
+    given = initial;
+    hidden = hiddenInput;
+    typed = answer;
+    return confirm;
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return 10103; }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  int asked = 0;
+  std::string given;
+  bool hidden = false;
+  std::string answer = "typed";
+  bool confirm = true;
+};
+
+// Registers the stand-in as window 10103 for a scope.
+class CScopedKeyboard
+{
+public:
+  CScopedKeyboard() { CGUIWindowManager::GetInstance().Add(keyboard); }
+  ~CScopedKeyboard()
+  {
+    CGUIWindowManager::GetInstance().Remove(10103);
+    delete keyboard;
+  }
+  CScopedKeyboard(const CScopedKeyboard&) = delete;
+  CScopedKeyboard& operator=(const CScopedKeyboard&) = delete;
+  CStandInKeyboard* keyboard = new CStandInKeyboard;
 };
 
 class GUIEditControlTest : public LabelFontTest
@@ -198,18 +244,13 @@ TEST_F(GUIEditControlTest, ReadOnlyIgnoresTypingAndSelect)
   auto edit = Edit();
   edit->SetLabel2("fixed");
   edit->SetInputType(CGUIEditControl::INPUT_TYPE_READONLY, 0);
-  bool asked = false;
-  GUIEditControlServices dialogs;
-  dialogs.showKeyboardInput = [&](std::string&, const std::string&, bool, bool, unsigned) {
-    return asked = true;
-  };
-  testsupport::CScopedServices<GUIEditControlServices> scope(dialogs);
+  CScopedKeyboard keyboard;
   m_sent.clear();
   for (const CAction& action :
        {Char('a'), CAction(Backspace), Key(0x87), Digit(2), CAction(ActionPasteClipboard)})
     EXPECT_FALSE(edit->OnAction(action));
   EXPECT_TRUE(edit->OnAction(CAction(Select)));
-  EXPECT_FALSE(asked);
+  EXPECT_EQ(0, keyboard.keyboard->asked);
   EXPECT_EQ("fixed", Text(*edit));
   EXPECT_TRUE(m_sent.empty());
 }
@@ -271,10 +312,6 @@ TEST_F(GUIEditControlTest, PasswordsShowStarsButTheTappedLetter)
 
 TEST_F(GUIEditControlTest, StoredPasswordFormsAndNewText)
 {
-  GUIEditControlServices hashing;
-  hashing.hashNewPassword = [](const std::string& text) { return "salted(" + text + ")"; };
-  testsupport::CScopedServices<GUIEditControlServices> scope(hashing);
-
   auto edit = Edit();
   edit->SetInputType(CGUIEditControl::INPUT_TYPE_PASSWORD_MD5, 0);
   const std::string stored = "900150983CD24FB0D6963F7D28E17F72";
@@ -283,7 +320,10 @@ TEST_F(GUIEditControlTest, StoredPasswordFormsAndNewText)
   EXPECT_EQ(stored, edit->GetDescriptionByIndex(1));
   for (wchar_t c : {L'a', L'b', L'c'})
     edit->OnAction(Char(c));
-  EXPECT_EQ("salted(abc)", Text(*edit)) << "typing starts from an empty field";
+  const std::string handedOut = Text(*edit);
+  EXPECT_FALSE(CPasswordHash::IsLegacyDigest(handedOut)) << handedOut;
+  EXPECT_TRUE(CPasswordHash::Verify(handedOut, "abc").matches)
+      << "typing starts from an empty field";
   EXPECT_EQ(L"***", edit->GetDisplayedText());
 
   auto pin = Edit();
@@ -370,43 +410,31 @@ TEST_F(GUIEditControlTest, SelectOpensTheDialogOfTheType)
     std::string dialog;
     std::string value;
     bool hidden = false;
-    std::vector<int> modes;
   } asked;
   bool confirm = true;
+  CScopedKeyboard keyboard;
   GUIEditControlServices dialogs;
-  dialogs.showKeyboardInput = [&](std::string& text, const std::string&, bool, bool hidden,
-                                  unsigned) {
-    asked.dialog = "keyboard";
-    asked.value = text;
-    asked.hidden = hidden;
-    text = "typed";
+  auto numeric = [&](const char* name, std::string& text, const char* answer) {
+    asked = {name, text, false};
+    text = answer;
     return confirm;
   };
-  dialogs.setKeyboardLiveMode = [&](int mode) { asked.modes.push_back(mode); };
   dialogs.showNumericNumber = [&](std::string& text, const std::string&, unsigned) {
-    asked = {"number", text, false, {}};
-    text = "42";
-    return confirm;
+    return numeric("number", text, "42");
   };
   dialogs.showNumericSeconds = [&](std::string& text, const std::string&) {
-    asked = {"seconds", text, false, {}};
-    text = "90";
-    return confirm;
+    return numeric("seconds", text, "90");
   };
   dialogs.showNumericDate = [&](SystemTime& date, const std::string&) {
-    asked = {"date", CDateTime(date).GetAsDBDate(), false, {}};
+    asked = {"date", CDateTime(date).GetAsDBDate(), false};
     date.wYear = 2024;
     return confirm;
   };
   dialogs.showNumericIPAddress = [&](std::string& text, const std::string&) {
-    asked = {"ip", text, false, {}};
-    text = "10.0.0.1";
-    return confirm;
+    return numeric("ip", text, "10.0.0.1");
   };
   dialogs.showNumericNewPassword = [&](std::string& text) {
-    asked = {"newpin", text, false, {}};
-    text = "1234";
-    return confirm;
+    return numeric("newpin", text, "1234");
   };
   testsupport::CScopedServices<GUIEditControlServices> scope(dialogs);
 
@@ -418,59 +446,76 @@ TEST_F(GUIEditControlTest, SelectOpensTheDialogOfTheType)
     const char* dialog;
     const char* value; // what the dialog was given
     bool hidden;
-    std::vector<int> modes;
     const char* result;
   } cases[] = {
-      {T::INPUT_TYPE_TEXT, "old", "keyboard", "old", false, {}, "typed"},
-      {T::INPUT_TYPE_PASSWORD, "old", "keyboard", "old", true, {}, "typed"},
-      {T::INPUT_TYPE_PASSWORD_MD5, "", "keyboard", "", true, {}, ""},
-      {T::INPUT_TYPE_SEARCH, "old", "keyboard", "old", false, {2, 0}, "typed"},
-      {T::INPUT_TYPE_FILTER, "old", "keyboard", "old", false, {1, 0}, "typed"},
-      {T::INPUT_TYPE_NUMBER, "7", "number", "7", false, {}, "42"},
-      {T::INPUT_TYPE_SECONDS, "7", "seconds", "7", false, {}, "90"},
-      {T::INPUT_TYPE_DATE, "", "date", "2000-01-01", false, {}, "2024-01-01"},
-      {T::INPUT_TYPE_DATE, "1999-05-05", "date", "2000-01-01", false, {}, "2024-01-01"},
-      {T::INPUT_TYPE_DATE, "2010-05-06", "date", "2010-05-06", false, {}, "2024-05-06"},
-      {T::INPUT_TYPE_IPADDRESS, "1.2.3.4", "ip", "1.2.3.4", false, {}, "10.0.0.1"},
-      {T::INPUT_TYPE_PASSWORD_NUMBER_VERIFY_NEW, "", "newpin", "", false, {}, "1234"},
+      {T::INPUT_TYPE_TEXT, "old", "keyboard", "old", false, "typed"},
+      {T::INPUT_TYPE_PASSWORD, "old", "keyboard", "old", true, "typed"},
+      {T::INPUT_TYPE_PASSWORD_MD5, "stored", "keyboard", "", true, nullptr},
+      {T::INPUT_TYPE_SEARCH, "old", "keyboard", "old", false, "typed"},
+      {T::INPUT_TYPE_FILTER, "old", "keyboard", "old", false, "typed"},
+      {T::INPUT_TYPE_NUMBER, "7", "number", "7", false, "42"},
+      {T::INPUT_TYPE_SECONDS, "7", "seconds", "7", false, "90"},
+      {T::INPUT_TYPE_DATE, "", "date", "2000-01-01", false, "2024-01-01"},
+      {T::INPUT_TYPE_DATE, "1999-05-05", "date", "2000-01-01", false, "2024-01-01"},
+      {T::INPUT_TYPE_DATE, "2010-05-06", "date", "2010-05-06", false, "2024-05-06"},
+      {T::INPUT_TYPE_IPADDRESS, "1.2.3.4", "ip", "1.2.3.4", false, "10.0.0.1"},
+      {T::INPUT_TYPE_PASSWORD_NUMBER_VERIFY_NEW, "", "newpin", "", false, "1234"},
   };
   for (const auto& c : cases)
   {
     for (const bool confirmed : {true, false})
     {
       confirm = confirmed;
+      keyboard.keyboard->confirm = confirmed;
+      keyboard.keyboard->asked = 0;
       asked = {};
       auto edit = Edit();
-      edit->SetLabel2(c.start);
       edit->SetInputType(c.type, 0);
+      edit->SetLabel2(c.start);
+      const std::string before = edit->GetLabel2();
       m_sent.clear();
       EXPECT_TRUE(edit->OnAction(CAction(Select)));
+      if (keyboard.keyboard->asked != 0)
+        asked = {"keyboard", keyboard.keyboard->given, keyboard.keyboard->hidden};
       EXPECT_EQ(c.dialog, asked.dialog) << c.type;
       EXPECT_EQ(c.value, asked.value) << c.type;
       EXPECT_EQ(c.hidden, asked.hidden) << c.type;
-      EXPECT_EQ(c.modes, asked.modes) << c.type;
       if (!confirmed)
       {
         EXPECT_TRUE(m_sent.empty()) << c.type << " cancelled";
-        EXPECT_EQ(edit->GetLabel2(), c.type == T::INPUT_TYPE_PASSWORD_MD5 ? "" : c.start);
+        EXPECT_EQ(before, edit->GetLabel2()) << c.type << " cancelled";
         continue;
       }
       EXPECT_EQ(1u, Updates()) << c.type;
-      if (c.type != T::INPUT_TYPE_PASSWORD_MD5)
+      if (c.result != nullptr)
       {
         EXPECT_EQ(c.result, edit->GetLabel2()) << c.type;
       }
+      else
+      {
+        EXPECT_TRUE(CPasswordHash::Verify(edit->GetLabel2(), "typed").matches);
+      }
     }
   }
+}
 
-  // Not built yet, or the keyboard dialog itself: nothing changes.
-  testsupport::CScopedServices<GUIEditControlServices> none{GUIEditControlServices()};
-  auto edit = Edit();
-  edit->SetLabel2("kept");
-  m_sent.clear();
-  EXPECT_TRUE(edit->OnAction(CAction(Select)));
-  EXPECT_EQ("kept", edit->GetLabel2());
-  EXPECT_TRUE(m_sent.empty());
+TEST_F(GUIEditControlTest, SelectChangesNothingWithoutADialog)
+{
+  // No keyboard window, no numeric dialog, or the keyboard dialog itself.
+  for (const auto type : {CGUIEditControl::INPUT_TYPE_TEXT, CGUIEditControl::INPUT_TYPE_NUMBER})
+  {
+    auto edit = Edit();
+    edit->SetInputType(type, 0);
+    edit->SetLabel2("kept");
+    m_sent.clear();
+    EXPECT_TRUE(edit->OnAction(CAction(Select)));
+    EXPECT_EQ("kept", edit->GetLabel2());
+    EXPECT_TRUE(m_sent.empty());
+  }
+  CScopedKeyboard keyboard;
+  auto inKeyboard = Edit("", 300, 10103);
+  EXPECT_TRUE(inKeyboard->OnAction(CAction(Select)));
+  EXPECT_EQ(0, keyboard.keyboard->asked);
 }
 
 TEST_F(GUIEditControlTest, LongTextScrollsToKeepTheCursorInside)
