@@ -235,10 +235,12 @@ TEST_F(InputCodingTableBaiduPYTest, AnAnswerForAnOldCodeIsDropped)
   EXPECT_EQ(2u, service.Targets().size());
   EXPECT_EQ((std::vector<LookupMessage>{{1, 0, 1, "ni"}}), m_window.Delivered());
 
-  // A new code drops the answers nobody took for the old one.
-  ASSERT_TRUE(table.RequestCandidatePage("hao", true));
+  // A new code drops the answers nobody took for the old one; a further
+  // page of a code not current is its first page.
+  ASSERT_TRUE(table.RequestCandidatePage("hao", false));
   ASSERT_TRUE(DeliveredCount(2));
   table.Stop();
+  EXPECT_EQ("/py?input=hao&from=0&to=20", service.Targets().back());
   EXPECT_TRUE(table.TakeCandidates(1).empty());
   EXPECT_EQ(Words(3), table.TakeCandidates(2));
 }
