@@ -5,6 +5,7 @@
 // share.
 #include "core/VRINTinyXML.h"
 #include "gui/GraphicContext.h"
+#include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactory.h"
@@ -15,6 +16,7 @@
 #include "testsupport/VfsWiring.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,32 @@ protected:
 
   testsupport::CTempFolder m_temp{"pemtar-mediacontrols"};
   testsupport::CLogCapture m_log;
+};
+
+// Controls drawn from pictures that ImageMagick makes: skipped without it.
+// Registers this library's controls and unregisters the given types after.
+class PictureRenderTest : public ControlRenderTest
+{
+protected:
+  explicit PictureRenderTest(std::initializer_list<int> types) : m_types(types) {}
+
+  void SetUp() override
+  {
+    ControlRenderTest::SetUp();
+    if (!testsupport::HaveTool("convert"))
+      GTEST_SKIP() << "ImageMagick is missing";
+    RegisterGUIControls();
+  }
+
+  void TearDown() override
+  {
+    for (int type : m_types)
+      CGUIControlFactory::UnregisterCreator(type);
+    ControlRenderTest::TearDown();
+  }
+
+private:
+  std::vector<int> m_types;
 };
 
 } // namespace rendertest
