@@ -1,12 +1,14 @@
 #include "gui/controls/GUIControlRegistration.h"
 
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUICheckMarkControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -31,10 +33,20 @@ void ConfigureContainer(CGUIBaseContainer& container,
   container.SetUnfocusActions(values.unfocusActions);
 }
 
+void SetButtonActions(CGUIButtonControl& button, const Values& v)
+{
+  button.SetClickActions(v.clickActions);
+  button.SetFocusActions(v.focusActions);
+  button.SetUnFocusActions(v.unfocusActions);
+}
+
+void RegisterValueControls();
+
 } // namespace
 
 void RegisterGUIControls()
 {
+  RegisterValueControls();
   // Each control type's creator, in the order of the type table.
   CGUIControlFactory::RegisterCreator(GuiControlButton, [](const Values& v) -> CGUIControl* {
     auto* button = new CGUIButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
@@ -99,3 +111,32 @@ void RegisterGUIControls()
         return list;
       });
 }
+
+namespace
+{
+
+// The on/off, choice, range and progress controls.
+void RegisterValueControls()
+{
+  CGUIControlFactory::RegisterCreator(GuiControlCheckMark, [](const Values& v) -> CGUIControl* {
+    auto* mark = new CGUICheckMarkControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.textureCheckMark, v.textureCheckMarkNF, v.checkWidth,
+                                          v.checkHeight, v.labelInfo);
+    mark->SetLabel(v.label);
+    return mark;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRadio, [](const Values& v) -> CGUIControl* {
+    auto* radio = new CGUIRadioButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureRadioOnFocus, v.textureRadioOnNoFocus, v.textureRadioOffFocus,
+        v.textureRadioOffNoFocus, v.textureRadioOnDisabled, v.textureRadioOffDisabled);
+    radio->SetLabel(v.label);
+    radio->SetLabel2(v.label2);
+    radio->SetRadioDimensions(v.radioPosX, v.radioPosY, v.radioWidth, v.radioHeight);
+    radio->SetToggleSelect(v.toggleSelect);
+    SetButtonActions(*radio, v);
+    return radio;
+  });
+}
+
+} // namespace
