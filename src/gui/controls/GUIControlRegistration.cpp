@@ -9,6 +9,7 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUIToggleButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -136,6 +137,18 @@ void RegisterValueControls()
     radio->SetToggleSelect(v.toggleSelect);
     SetButtonActions(*radio, v);
     return radio;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlToggleButton, [](const Values& v) -> CGUIControl* {
+    auto* toggle = new CGUIToggleButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.textureFocus, v.textureNoFocus, v.textureAltFocus,
+                                               v.textureAltNoFocus, v.labelInfo, v.wrapMultiLine);
+    toggle->SetLabel(v.label);
+    toggle->SetAltLabel(v.altLabel);
+    toggle->SetMinWidth(v.minWidth);
+    SetButtonActions(*toggle, v);
+    toggle->SetAltClickActions(v.altclickActions);
+    toggle->SetToggleSelect(v.toggleSelect);
+    return toggle;
   });
 }
 
