@@ -1,5 +1,6 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "core/VRINTinyXML.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUICheckMarkControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
@@ -9,6 +10,7 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUIToggleButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -149,6 +151,30 @@ void RegisterValueControls()
     toggle->SetAltClickActions(v.altclickActions);
     toggle->SetToggleSelect(v.toggleSelect);
     return toggle;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpin, [](const Values& v) -> CGUIControl* {
+    auto* spin = new CGUISpinControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                     v.textureUp, v.textureDown, v.textureUpFocus,
+                                     v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled,
+                                     v.labelInfo, v.spinType);
+    spin->SetReverse(v.reverse);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_FLOAT)
+    {
+      float start = 0.0f, end = 1.0f, interval = 0.1f;
+      CGUIControlFactory::ReadFloatRange(v.element, start, end, interval);
+      spin->SetFloatRange(start, end);
+      spin->SetFloatInterval(interval);
+      spin->SetFloatValue(start);
+    }
+    else
+      spin->SetRange(v.spinMin, v.spinMax);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_PAGE)
+    {
+      spin->SetShowRange(true);
+      spin->SetReverse(false);
+      spin->SetShowOnePage(v.showOnePage);
+    }
+    return spin;
   });
 }
 
