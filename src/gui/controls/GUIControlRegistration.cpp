@@ -10,6 +10,7 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUISelectButtonControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUIToggleButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
@@ -151,6 +152,14 @@ void RegisterValueControls()
     toggle->SetAltClickActions(v.altclickActions);
     toggle->SetToggleSelect(v.toggleSelect);
     return toggle;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSelectButton, [](const Values& v) -> CGUIControl* {
+    auto* select = new CGUISelectButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureBackground, v.textureLeft, v.textureLeftFocus, v.textureRight,
+        v.textureRightFocus);
+    select->SetLabel(v.label);
+    return select;
   });
   CGUIControlFactory::RegisterCreator(GuiControlSpin, [](const Values& v) -> CGUIControl* {
     auto* spin = new CGUISpinControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
