@@ -12,6 +12,7 @@
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUISelectButtonControl.h"
 #include "gui/controls/GUISpinControl.h"
+#include "gui/controls/GUISpinControlEx.h"
 #include "gui/controls/GUIToggleButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -184,6 +185,16 @@ void RegisterValueControls()
       spin->SetShowOnePage(v.showOnePage);
     }
     return spin;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpinEx, [](const Values& v) -> CGUIControl* {
+    auto* row = new CGUISpinControlEx(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.spinWidth, v.spinHeight, v.labelInfo,
+        v.textureFocus, v.textureNoFocus, v.textureUp, v.textureDown, v.textureUpFocus,
+        v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled, v.labelInfo, v.spinType);
+    row->SetSpinPosition(v.spinPosX);
+    row->SetText(v.label);
+    row->SetReverse(v.reverse);
+    return row;
   });
 }
 
