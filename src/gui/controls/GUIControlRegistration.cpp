@@ -10,6 +10,7 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUIScrollBar.h"
 #include "gui/controls/GUISelectButtonControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUISpinControlEx.h"
@@ -195,6 +196,11 @@ void RegisterValueControls()
     row->SetText(v.label);
     row->SetReverse(v.reverse);
     return row;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlScrollBar, [](const Values& v) -> CGUIControl* {
+    return new CGUIScrollBar(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                             v.textureBackground, v.textureBar, v.textureBarFocus, v.textureNib,
+                             v.textureNibFocus, v.orientation, v.showOnePage);
   });
 }
 

@@ -4,6 +4,7 @@
 // in order, over the measured test font.
 
 #include "gui/SkinActionServices.h"
+#include "gui/TextStyle.h"
 #include "gui/controls/test/LabelTestFont.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlServices.h"
