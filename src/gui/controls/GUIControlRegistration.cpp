@@ -12,6 +12,7 @@
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUIScrollBar.h"
 #include "gui/controls/GUISelectButtonControl.h"
+#include "gui/controls/GUISliderControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUISpinControlEx.h"
 #include "gui/controls/GUIToggleButtonControl.h"
@@ -201,6 +202,14 @@ void RegisterValueControls()
     return new CGUIScrollBar(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
                              v.textureBackground, v.textureBar, v.textureBarFocus, v.textureNib,
                              v.textureNibFocus, v.orientation, v.showOnePage);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSlider, [](const Values& v) -> CGUIControl* {
+    auto* slider = new CGUISliderControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.textureBar, v.textureNib, v.textureNibFocus,
+                                         CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+    slider->SetInfo(v.singleInfo);
+    slider->SetAction(v.action);
+    return slider;
   });
 }
 
