@@ -12,6 +12,7 @@
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUIScrollBar.h"
 #include "gui/controls/GUISelectButtonControl.h"
+#include "gui/controls/GUISettingsSliderControl.h"
 #include "gui/controls/GUISliderControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUISpinControlEx.h"
@@ -211,6 +212,16 @@ void RegisterValueControls()
     slider->SetAction(v.action);
     return slider;
   });
+  CGUIControlFactory::RegisterCreator(
+      GuiControlSettingsSlider, [](const Values& v) -> CGUIControl* {
+        auto* row = new CGUISettingsSliderControl(
+            v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.sliderWidth, v.sliderHeight,
+            v.textureFocus, v.textureNoFocus, v.textureBar, v.textureNib, v.textureNibFocus,
+            v.labelInfo, CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+        row->SetText(v.label);
+        row->SetInfo(v.singleInfo);
+        return row;
+      });
 }
 
 } // namespace
