@@ -9,6 +9,7 @@
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIProgressControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUIScrollBar.h"
 #include "gui/controls/GUISelectButtonControl.h"
@@ -222,6 +223,13 @@ void RegisterValueControls()
         row->SetInfo(v.singleInfo);
         return row;
       });
+  CGUIControlFactory::RegisterCreator(GuiControlProgress, [](const Values& v) -> CGUIControl* {
+    auto* progress = new CGUIProgressControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                             v.textureBackground, v.textureLeft, v.textureMid,
+                                             v.textureRight, v.textureOverlay, v.reveal);
+    progress->SetInfo(v.singleInfo);
+    return progress;
+  });
 }
 
 } // namespace
