@@ -81,10 +81,11 @@ protected:
     m_window.DoProcess(m_now, dirty);
   }
 
-  CGUIWindow m_window{10000, ""};
-  unsigned int m_now = 0;
+  // The items free their layouts through the services: the window goes first.
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIControlServices> m_controls;
+  CGUIWindow m_window{10000, ""};
+  unsigned int m_now = 0;
 };
 
 TEST_F(GUIPageControlTest, AScrollBarAndAPageSpinMoveTheirLists)
