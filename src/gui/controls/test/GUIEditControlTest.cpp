@@ -1,5 +1,6 @@
 #include "gui/controls/GUIEditControl.h"
 #include "core/DateTime.h"
+#include "core/DateTimeServices.h"
 #include "core/FrameClock.h"
 #include "core/PasswordHash.h"
 #include "gui/SkinActionServices.h"
@@ -497,6 +498,31 @@ TEST_F(GUIEditControlTest, SelectOpensTheDialogOfTheType)
       }
     }
   }
+}
+
+TEST_F(GUIEditControlTest, TimeFieldsShowTheChosenTimeWithoutSeconds)
+{
+  DateTimeServices regional;
+  regional.getTimeFormat = [] { return std::string("HH:mm:ss"); };
+  testsupport::CScopedServices<DateTimeServices> format(regional);
+  std::vector<std::string> given;
+  GUIEditControlServices dialogs;
+  dialogs.showNumericTime = [&](SystemTime& time, const std::string&) {
+    given.push_back(std::to_string(time.wHour) + ":" + std::to_string(time.wMinute));
+    time.wHour = 10;
+    time.wMinute = 5;
+    return true;
+  };
+  testsupport::CScopedServices<GUIEditControlServices> scope(dialogs);
+  for (const char* start : {"12:34:56", "not a time"})
+  {
+    auto edit = Edit();
+    edit->SetInputType(CGUIEditControl::INPUT_TYPE_TIME, 0);
+    edit->SetLabel2(start);
+    EXPECT_TRUE(edit->OnAction(CAction(Select)));
+    EXPECT_EQ("10:05", edit->GetLabel2()) << start;
+  }
+  EXPECT_EQ((std::vector<std::string>{"12:34", "0:0"}), given);
 }
 
 TEST_F(GUIEditControlTest, SelectChangesNothingWithoutADialog)
