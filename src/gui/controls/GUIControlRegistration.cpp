@@ -2,11 +2,14 @@
 
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
+#include "gui/controls/GUIFixedListContainer.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIPanelContainer.h"
+#include "gui/controls/GUIWrappingListContainer.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -98,4 +101,24 @@ void RegisterGUIControls()
         ConfigureContainer(*list, values);
         return list;
       });
+  CGUIControlFactory::RegisterCreator(GuiContainerFixedList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIFixedListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                            v.orientation, v.scroller, v.preloadItems,
+                                            v.focusPosition, v.movement);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerWrapList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIWrappingListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.orientation, v.scroller, v.preloadItems,
+                                               v.focusPosition);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerPanel, [](const Values& v) -> CGUIControl* {
+    auto* panel = new CGUIPanelContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.orientation, v.scroller, v.preloadItems);
+    ConfigureContainer(*panel, v);
+    return panel;
+  });
 }
