@@ -1,6 +1,7 @@
 #include "gui/controls/GUIControlRegistration.h"
 
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUIControlGroupList.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIFixedListContainer.h"
 #include "gui/controls/GUIImage.h"
@@ -120,5 +121,14 @@ void RegisterGUIControls()
                                          v.orientation, v.scroller, v.preloadItems);
     ConfigureContainer(*panel, v);
     return panel;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlGroupList, [](const Values& v) -> CGUIControl* {
+    // Only the stack's alignment flags; "aligny" adds bits of its own.
+    auto* list = new CGUIControlGroupList(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.itemGap, v.pageControl, v.orientation,
+                                          v.useControlCoords, v.labelInfo.align & 19u, v.scroller);
+    list->SetRenderFocusedLast(v.renderFocusedLast);
+    list->SetMinSize(v.orientation == 1 ? v.minHeight : v.minWidth);
+    return list;
   });
 }
