@@ -10,6 +10,7 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/GUIPanelContainer.h"
+#include "gui/controls/GUITextBox.h"
 #include "gui/controls/GUIWrappingListContainer.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -130,5 +131,15 @@ void RegisterGUIControls()
     list->SetRenderFocusedLast(v.renderFocusedLast);
     list->SetMinSize(v.orientation == 1 ? v.minHeight : v.minWidth);
     return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlTextBox, [](const Values& v) -> CGUIControl* {
+    auto* box = new CGUITextBox(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                v.scrollTime);
+    box->SetPageControl(v.pageControl);
+    if (!v.infoLabels.empty())
+      box->SetInfo(v.infoLabels.front());
+    box->SetAutoScrolling(v.element);
+    box->SetMinHeight(v.minHeight);
+    return box;
   });
 }
