@@ -105,16 +105,6 @@ private:
   std::vector<std::string> m_commands;
 };
 
-CExecuted& Executed()
-{
-  static CExecuted* executed = [] {
-    auto* listener = new CExecuted;
-    CGUIWindowManager::GetInstance().AddMsgTarget(listener);
-    return listener;
-  }();
-  return *executed;
-}
-
 std::shared_ptr<CFileItem> Item(const std::string& path, bool folder = false)
 {
   auto item = std::make_shared<CFileItem>(path, folder);
@@ -136,9 +126,12 @@ protected:
     folder.items.clear();
     folder.target.clear();
     folder.gate.Set();
+    CGUIWindowManager::GetInstance().AddMsgTarget(&m_executed);
   }
   void TearDown() override
   {
+    // Drops the message listener with the window manager's others.
+    CGUIWindowManager::GetInstance().DeInitialize();
     Library().gate.Set();
     XFILE::CDirectoryFactory::Register(XFILE::DirectoryImplementation::Library, m_previous);
   }
@@ -176,6 +169,7 @@ protected:
   testsupport::CTempFolder m_folder;
   testsupport::CScriptedInfoManager m_info;
   XFILE::DirectoryCreator m_previous = nullptr;
+  CExecuted m_executed;
 };
 
 } // namespace
@@ -345,7 +339,7 @@ TEST_F(DirectoryProviderTest, VisibilityAndClickTargets)
   provider->Fetch(items);
   ASSERT_EQ(4u, items.size());
 
-  CExecuted& executed = Executed();
+  CExecuted& executed = m_executed;
   EXPECT_TRUE(provider->OnClick(items[0]));
   EXPECT_EQ("ActivateWindow(videos,\"/films/folder/\",return)", executed.Last());
   EXPECT_TRUE(provider->OnClick(items[2]));
