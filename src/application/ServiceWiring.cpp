@@ -66,6 +66,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/SkinActionServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/lib/GUIListItemServices.h"
@@ -1268,6 +1269,20 @@ void WireBuiltins()
   });
 }
 
+// A skin's click, focus and multi-select actions reach the window manager,
+// whose listeners run the built-in commands among them.
+void WireSkinActions()
+{
+  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
+    actions.sendMessage = [](CGUIMessage& message, int window) {
+      return CGUIWindowManager::GetInstance().SendMessage(message, window);
+    };
+    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
+      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
+    };
+  });
+}
+
 // Items delete and invalidate the layouts they own through the layout code.
 void WireGuiControls()
 {
@@ -1313,6 +1328,7 @@ void WireServices()
     WireStereoscopics();
     WireGuiInfo();
     WireGuiControls();
+    WireSkinActions();
     WireApplication();
   });
 }
