@@ -22,6 +22,7 @@
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -762,6 +763,13 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
   compatjoystick::SetVirtualAxis(pad, 1, 0);
   EXPECT_TRUE(FramesUntil([&] { return Focused() == 106; })) << Focused();
   compatjoystick::DetachVirtual(pad);
+
+  // The skin settings window opens from its file as well.
+  CGUIWindowManager::GetInstance().ActivateWindow(10035);
+  EXPECT_TRUE(
+      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == 10035; }));
+  EXPECT_TRUE(CGUIWindowManager::GetInstance().GetWindow(10035)->HasID(10035));
+  EXPECT_EQ(201, CGUIWindowManager::GetInstance().GetWindow(10035)->GetFocusedControlID());
   std::vector<std::string> others;
   for (const std::string& line : Complaints(m_log.Text()))
     if (line.find("Unable to locate window") == std::string::npos)
