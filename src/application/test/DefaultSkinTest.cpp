@@ -576,7 +576,7 @@ protected:
 
   // One frame as the application's loop runs it, all of it drawn, read back
   // before it is shown.
-  Pixels Frame()
+  Pixels Frame(bool wholeScreen = true)
   {
     m_time += 40;
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -587,10 +587,11 @@ protected:
     manager.DispatchThreadMessages();
     manager.Process(m_time);
     manager.FrameMove();
-    manager.MarkDirty();
+    if (wholeScreen)
+      manager.MarkDirty();
     EXPECT_TRUE(m_system->BeginRender());
     m_system->ClearBuffers(0xFF000000);
-    manager.Render();
+    m_drawn = manager.Render();
     manager.AfterRender();
     Pixels pixels = m_system->ReadBackBuffer(0, 0, m_width, m_height);
     m_system->EndRender();
@@ -622,6 +623,7 @@ protected:
   int m_width = 0;
   int m_height = 0;
   unsigned int m_time = 0;
+  bool m_drawn = false;
 };
 
 testsupport::CXvfbVideo DefaultSkinScreenTest::s_video;
@@ -696,6 +698,26 @@ TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
     }
     EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
   }
+}
+
+TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
+{
+  // The program's default: a frame is drawn whole when anything changed.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  Open(1920, 1080);
+  Frame(false);
+  EXPECT_TRUE(m_drawn) << "the first frame draws Home";
+  // The opening fade and the focus swell are over well within a second.
+  for (int i = 0; i < 30; ++i)
+    Frame(false);
+  int drawn = 0;
+  for (int i = 0; i < 10; ++i)
+  {
+    Frame(false);
+    drawn += m_drawn;
+  }
+  // The clock may turn to the next minute once meanwhile.
+  EXPECT_LE(drawn, 1);
 }
 
 TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
