@@ -10,6 +10,7 @@
 #include "application/SplashServices.h"
 
 #include "application/Application.h"
+#include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
@@ -80,6 +81,7 @@
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
@@ -1331,6 +1333,28 @@ void WireSkinActions()
 }
 
 // Items delete and invalidate the layouts they own through the layout code.
+// The player infos the progress bars and sliders follow read the player
+// wrapper and the volume handling, once the application exists.
+void WirePlayerInfo()
+{
+  CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
+    player.playerProgress = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return false;
+      percent = application->GetAppPlayer().GetPercentage();
+      return true;
+    };
+    player.volume = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr)
+        return false;
+      percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
+      return true;
+    };
+  });
+}
+
 void WireGuiControls()
 {
   CServiceStore<GUIListItemServices>::Update(
@@ -1421,6 +1445,7 @@ void WireServices()
     WireStereoscopics();
     WireKeyboardDialogs();
     WireGuiInfo();
+    WirePlayerInfo();
     WireGuiControls();
     WireTicker();
     WireSkinActions();
