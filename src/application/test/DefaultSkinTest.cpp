@@ -76,7 +76,6 @@ const std::string kAddons = PEMTAR_ADDONS_DIR;
 const std::string kSkin = kAddons + "/skin.pemtar/";
 const std::string kWindows = kSkin + "1080i/";
 constexpr int kHome = 10000;
-const std::vector<int> kMenu = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
 
 std::string ReadFile(const std::string& path)
 {
@@ -294,7 +293,6 @@ protected:
 
 TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
 {
-  CGraphicContext::GetInstance().SetScalingResolution(CDisplayResolution(0.0f, 1920, 1080), true);
   std::set<std::string> fontsNamed;
   std::vector<std::string> missing;
   const auto miss = [&missing](const std::string& file, const std::string& what) {
