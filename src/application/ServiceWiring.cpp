@@ -14,6 +14,8 @@
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
+#include "application/GUIPassword.h"
+#include "application/GUIPasswordServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
@@ -1234,6 +1236,28 @@ void WireKeyboardDialogs()
   });
 }
 
+// The start-up lock runs when it is on and the master profile has a code;
+// the window manager asks the lock table before it activates a window.
+void WireLocks()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.checkStartUpLock = [] {
+      if (!CSettings::HasBeenInitialized() ||
+          !CSettings::Get().GetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK))
+        return true;
+      ProfileLocks master;
+      std::string lastLogin;
+      if (!GetServices<GUIPasswordServices>()->getProfile(0, master, lastLogin) ||
+          master.lockMode == LockModeNone || master.lockCode.empty())
+        return true;
+      return g_passwordManager.CheckStartUpLock();
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1330,6 +1354,7 @@ void WireServices()
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();
+    WireLocks();
     WireGuiInfo();
     WireGuiControls();
     WireApplication();
