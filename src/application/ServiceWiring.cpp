@@ -10,6 +10,9 @@
 #include "application/SplashServices.h"
 
 #include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
@@ -1256,6 +1259,57 @@ void WireLocks()
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
     windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
   });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.isMasterLockUnlocked = [](bool prompt) {
+          return g_passwordManager.IsMasterLockUnlocked(prompt);
+        };
+        conditions.isMasterUser = [] { return g_passwordManager.bMasterUser; };
+      });
+}
+
+// Inactivity: input restarts the idle and screensaver timers and wakes the
+// screensaver and the display; the slow pass starts them; the player
+// wrapper says what plays.
+void WireScreensaver()
+{
+  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<InputManagerServices>::Update([power](InputManagerServices& input) {
+    input.resetIdleTimer = [power] { power()->ResetIdleTimer(); };
+    input.resetScreenSaverTimer = [power] { power()->ResetScreenSaver(); };
+    input.wakeUpScreenSaverAndDPMS = [power](bool powerCommand) {
+      return power()->WakeUpScreenSaverAndDPMS(powerCommand);
+    };
+  });
+  CServiceStore<MediaManagerServices>::Update([power](MediaManagerServices& media) {
+    media.wakeUpScreenSaverAndDPMS = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+  });
+  CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+  });
+  CServiceStore<ApplicationServices>::Update([power](ApplicationServices& table) {
+    table.initializeDpms = [power] { power()->InitializeDPMS(); };
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.wakeUpScreenSaver = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+    table.processSlow = [power, previous = table.processSlow] {
+      power()->ProcessSlow();
+      previous();
+    };
+  });
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::Created();
+    return application ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<ApplicationPowerServices>::Update([player](ApplicationPowerServices& table) {
+    table.isPlaying = [player] { return player() && player()->IsPlaying(); };
+    table.isPaused = [player] { return player() && player()->IsPaused(); };
+    table.isPlayingVideo = [player] { return player() && player()->IsPlayingVideo(); };
+    table.isPlayingAudio = [player] { return player() && player()->IsPlayingAudio(); };
+    table.setRenderGui = [](bool render) {
+      if (CApplication* application = CApplication::Created())
+        application->SetRenderGUI(render);
+    };
+  });
 }
 
 // The built-in command registry, and the lower layers that run commands.
@@ -1358,5 +1412,7 @@ void WireServices()
     WireGuiInfo();
     WireGuiControls();
     WireApplication();
+    // After the slow pass's own filler, which it wraps.
+    WireScreensaver();
   });
 }
