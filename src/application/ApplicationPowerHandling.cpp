@@ -12,6 +12,7 @@
 #include "input/lib/Action.h"
 #include "platform/win32/DPMSSupport.h"
 #include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 
 #include <cstdlib>
 
@@ -82,6 +83,12 @@ CApplicationPowerHandling& CApplicationPowerHandling::GetInstance()
 void CApplicationPowerHandling::InitializeDPMS()
 {
   m_dpms = std::make_unique<CDPMSSupport>();
+  // Without a mode the setting has nothing to offer, and is hidden.
+  if (!CSettings::HasBeenInitialized())
+    return;
+  if (CSetting* setting = CSettings::Get().GetSetting(
+          CSettings::SETTING_POWERMANAGEMENT_DISPLAYSOFF))
+    setting->SetRequirementsMet(HasDPMSModes());
 }
 
 bool CApplicationPowerHandling::HasDPMSModes() const

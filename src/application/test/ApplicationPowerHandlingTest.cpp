@@ -11,6 +11,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "settings/lib/Setting.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -245,6 +246,7 @@ TEST_F(ApplicationPowerHandlingTest, WithoutTheDpmsExtensionThereAreNoModes)
   testsupport::CLogCapture log;
   m_power.InitializeDPMS();
   EXPECT_FALSE(m_power.HasDPMSModes());
+  EXPECT_FALSE(CSettings::Get().GetSetting("powermanagement.displaysoff")->MeetsRequirements());
   EXPECT_NE(log.Text().find("DPMS: supported power-saving modes:"), std::string::npos);
   EXPECT_EQ(log.Text().find("STANDBY"), std::string::npos) << log.Text();
 
