@@ -10,6 +10,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
+#include "jobs/services/AlarmClock.h"
 #include "platform/win32/DPMSSupport.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -134,6 +135,9 @@ void CApplicationPowerHandling::ResetScreenSaver()
 void CApplicationPowerHandling::ResetShutdownTimers()
 {
   Start(m_shutdownTimer);
+  CAlarmClock& alarms = CAlarmClock::GetInstance();
+  if (alarms.HasAlarm("shutdowntimer"))
+    alarms.Stop("shutdowntimer", true);
 }
 
 float CApplicationPowerHandling::GetDimScreenSaverLevel() const

@@ -28,7 +28,12 @@ public:
 
   void ResetIdleTimer();
   void ResetScreenSaver();
+  // Also stops a running "shutdowntimer" alarm, silently.
   void ResetShutdownTimers();
+  // Around sleep: the screensaver and idle stopwatches stop and start again.
+  void StopScreenSaverTimer() { m_screenSaverTimer.running = false; }
+  void StartScreenSaverTimer() { Start(m_screenSaverTimer); }
+  void StopIdleTimer() { m_idleTimer.running = false; }
   bool WakeUpScreenSaverAndDPMS(bool powerKeyPressed = false);
   void ActivateScreenSaver(bool forceType = false);
   bool ToggleDPMS(bool manual);

@@ -1316,6 +1316,10 @@ void WireScreensaver()
   });
   CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
     table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.stopScreenSaverTimer = [power] { power()->StopScreenSaverTimer(); };
+    table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
+    table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
+    table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
   });
   CServiceStore<ApplicationServices>::Update([power](ApplicationServices& table) {
     table.initializeDpms = [power] { power()->InitializeDPMS(); };

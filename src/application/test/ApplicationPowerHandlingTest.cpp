@@ -11,6 +11,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "jobs/services/AlarmClock.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
@@ -232,6 +233,11 @@ TEST_F(ApplicationPowerHandlingTest, IdleShutdownWaitsForTheLibraryScan)
   At(1000 + 72 * Minute);
   MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
   EXPECT_EQ(receiver.shutdowns, 1);
+
+  // Waking from sleep starts the count again and ends the sleep timer.
+  CAlarmClock::GetInstance().Start("shutdowntimer", 600.0f, "Shutdown", true);
+  m_power.ResetShutdownTimers();
+  EXPECT_FALSE(CAlarmClock::GetInstance().HasAlarm("shutdowntimer"));
 
   if (CApplication* application = CApplication::Created())
     MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(application);
