@@ -83,7 +83,12 @@ CApplicationPowerHandling& CApplicationPowerHandling::GetInstance()
 
 void CApplicationPowerHandling::InitializeDPMS()
 {
-  m_dpms = std::make_unique<CDPMSSupport>();
+  InitializeDPMS(std::make_unique<CDPMSSupport>());
+}
+
+void CApplicationPowerHandling::InitializeDPMS(std::unique_ptr<CDPMSSupport> support)
+{
+  m_dpms = std::move(support);
   // Without a mode the setting has nothing to offer, and is hidden.
   if (!CSettings::HasBeenInitialized())
     return;

@@ -24,6 +24,8 @@ public:
   // The display's power-saving modes; the requirement of
   // "powermanagement.displaysoff" holds when there is one.
   void InitializeDPMS();
+  // A display other than the X server's.
+  void InitializeDPMS(std::unique_ptr<CDPMSSupport> support);
   bool HasDPMSModes() const;
 
   void ResetIdleTimer();

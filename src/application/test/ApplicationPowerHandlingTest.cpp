@@ -12,12 +12,14 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "jobs/services/AlarmClock.h"
+#include "platform/win32/DPMSSupport.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,31 @@ public:
     return message.GetMessage() == GuiMsgWindowInit || message.GetMessage() == GuiMsgWindowDeinit ||
            CGUIWindow::OnMessage(message);
   }
+};
+
+// A display that saves power, as the X server's DPMS would switch it.
+class CStandInDpms : public CDPMSSupport
+{
+public:
+  explicit CStandInDpms(std::vector<std::string>* log) : m_log(log)
+  {
+    m_supportedModes = {STANDBY, SUSPEND, OFF};
+  }
+
+protected:
+  bool SetPowerSaving(PowerSavingMode mode) override
+  {
+    m_log->push_back(std::string("saving ") + GetModeName(mode));
+    return true;
+  }
+  bool ClearPowerSaving() override
+  {
+    m_log->push_back("on");
+    return true;
+  }
+
+private:
+  std::vector<std::string>* m_log;
 };
 
 class ApplicationPowerHandlingTest : public testsupport::LoadedSettingsTest
@@ -262,5 +289,40 @@ TEST_F(ApplicationPowerHandlingTest, WithoutTheDpmsExtensionThereAreNoModes)
   EXPECT_FALSE(m_power.IsDPMSActive());
   EXPECT_FALSE(m_power.ToggleDPMS(true));
   EXPECT_TRUE(m_render);
+}
+TEST_F(ApplicationPowerHandlingTest, DisplayPowerSavingAutomaticAndManual)
+{
+  std::vector<std::string> display;
+  m_power.InitializeDPMS(std::make_unique<CStandInDpms>(&display));
+  ASSERT_TRUE(m_power.HasDPMSModes());
+  CSettings::Get().SetInt("powermanagement.displaysoff", 5);
+
+  // After the screensaver, the display goes off; the screensaver is left.
+  At(1000 + 4 * Minute);
+  EXPECT_TRUE(m_power.IsScreenSaverActive());
+  At(1000 + 5 * Minute + 1000);
+  EXPECT_TRUE(m_power.IsDPMSActive());
+  EXPECT_FALSE(m_power.IsScreenSaverActive());
+  EXPECT_FALSE(m_render) << "no GUI is drawn for a dark screen";
+  EXPECT_EQ(display, std::vector<std::string>{"saving STANDBY"});
+
+  // Automatic: any input switches it back, and the key is used up.
+  EXPECT_TRUE(m_power.WakeUpScreenSaverAndDPMS(false));
+  EXPECT_FALSE(m_power.IsDPMSActive());
+  EXPECT_TRUE(m_render);
+  EXPECT_EQ(display, (std::vector<std::string>{"saving STANDBY", "on"}));
+
+  // Manual: stays on when a key is pressed, until switched off by hand.
+  EXPECT_TRUE(m_power.ToggleDPMS(true));
+  EXPECT_FALSE(m_power.WakeUpScreenSaverAndDPMS(false));
+  EXPECT_TRUE(m_power.IsDPMSActive());
+  EXPECT_FALSE(m_power.ToggleDPMS(false)) << "not by the timer either";
+  EXPECT_TRUE(m_power.ToggleDPMS(true));
+  EXPECT_FALSE(m_power.IsDPMSActive());
+
+  const std::vector<std::string> expected = {"OnScreensaverActivated", "OnDPMSActivated",
+                                             "OnDPMSDeactivated",      "OnScreensaverDeactivated",
+                                             "OnDPMSActivated",        "OnDPMSDeactivated"};
+  EXPECT_EQ(m_announcements.heard, expected);
 }
 } // namespace

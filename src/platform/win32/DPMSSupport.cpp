@@ -43,14 +43,24 @@ bool CDPMSSupport::EnablePowerSaving(PowerSavingMode mode)
     CLog::Log(LOGERROR, "DPMS: power-saving mode %s is not supported", ModeNames[mode]);
     return false;
   }
-  // The X levels follow "on" in the same order.
-  if (!compatwindow::DpmsForceLevel(static_cast<compatwindow::DpmsLevel>(mode + 1)))
+  if (!SetPowerSaving(mode))
     return false;
   CLog::Log(LOGINFO, "DPMS: enabled power-saving mode %s", ModeNames[mode]);
   return true;
 }
 
 bool CDPMSSupport::DisablePowerSaving()
+{
+  return ClearPowerSaving();
+}
+
+bool CDPMSSupport::SetPowerSaving(PowerSavingMode mode)
+{
+  // The X levels follow "on" in the same order.
+  return compatwindow::DpmsForceLevel(static_cast<compatwindow::DpmsLevel>(mode + 1));
+}
+
+bool CDPMSSupport::ClearPowerSaving()
 {
   return compatwindow::DpmsForceLevel(compatwindow::DpmsLevel::On);
 }

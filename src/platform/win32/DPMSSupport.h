@@ -17,6 +17,9 @@ public:
   };
 
   CDPMSSupport();
+  virtual ~CDPMSSupport() = default;
+  CDPMSSupport(const CDPMSSupport&) = delete;
+  CDPMSSupport& operator=(const CDPMSSupport&) = delete;
 
   bool IsActive() const { return !m_supportedModes.empty(); }
   bool IsModeSupported(PowerSavingMode mode) const;
@@ -26,6 +29,11 @@ public:
   bool EnablePowerSaving(PowerSavingMode mode);
   bool DisablePowerSaving();
 
-private:
+protected:
+  // Switches the display; false when the server refused. Displays other
+  // than the X server's (and tests) replace them.
+  virtual bool SetPowerSaving(PowerSavingMode mode);
+  virtual bool ClearPowerSaving();
+
   std::vector<PowerSavingMode> m_supportedModes;
 };
