@@ -91,6 +91,7 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "input/manager/GenericTouchActionHandler.h"
@@ -788,6 +789,17 @@ void WireInputManager()
                                        const std::vector<std::string>& parameters) {
       return CInputManager::GetInstance().ExecuteRemoteCommand(name, parameters) == 0;
     };
+  });
+}
+
+// ---- keyboard layouts ----
+
+// Create loads the on-screen keyboard's layouts from the system folder, on
+// the main thread; no shipped layout failing, a false stops start-up.
+void WireKeyboardLayouts()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.loadKeyboardLayouts = [] { return CKeyboardLayoutManager::GetInstance().Load(); };
   });
 }
 
@@ -1507,6 +1519,7 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
+    WireKeyboardLayouts();
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();

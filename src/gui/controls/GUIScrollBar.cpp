@@ -18,16 +18,6 @@ constexpr int Horizontal = 0;
 // The window system's bits for one-finger panning along one axis.
 constexpr int GesturePanVertical = 8;
 constexpr int GesturePanHorizontal = 16;
-// Pointer events of a drag start with 1 and end with 3; the mouse state
-// hands its own drag states on unchanged (4 start, 6 end), so both count.
-bool IsDragStart(unsigned int state)
-{
-  return state == 1 || state == 4;
-}
-bool IsDragEnd(unsigned int state)
-{
-  return state == 3 || state == 6;
-}
 } // namespace
 
 CGUIScrollBar::CGUIScrollBar(int parentID, int controlID, float posX, float posY, float width,
@@ -182,12 +172,12 @@ EventResult CGUIScrollBar::OnMouseEvent(const CPoint& point, const CPointerEvent
   {
     case ActionMouseDrag:
     {
-      if (IsDragStart(event.m_state))
+      if (event.m_state == CPointerEventRecord::DragStart)
       {
         CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
         SendWindowMessage(capture);
       }
-      else if (IsDragEnd(event.m_state))
+      else if (event.m_state == CPointerEventRecord::DragEnd)
       {
         CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
         SendWindowMessage(release);

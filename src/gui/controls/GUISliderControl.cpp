@@ -18,16 +18,6 @@ constexpr int ActionMoveRight = 2;
 constexpr int ActionSelectItem = 7;
 // The window system's bit for one-finger horizontal panning.
 constexpr int GesturePanHorizontal = 16;
-// Pointer events of a drag start with 1 and end with 3; the mouse state
-// hands its own drag states on unchanged (4 start, 6 end), so both count.
-bool IsDragStart(unsigned int state)
-{
-  return state == 1 || state == 4;
-}
-bool IsDragEnd(unsigned int state)
-{
-  return state == 3 || state == 6;
-}
 constexpr int PlayerProgress = 22;
 constexpr int PlayerVolume = 32;
 
@@ -437,18 +427,18 @@ EventResult CGUISliderControl::OnMouseEvent(const CPoint& point, const CPointerE
   {
     case ActionMouseDrag:
       m_dragging = true;
-      if (IsDragStart(event.m_state))
+      if (event.m_state == CPointerEventRecord::DragStart)
       {
         CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
         SendWindowMessage(capture);
       }
-      else if (IsDragEnd(event.m_state))
+      else if (event.m_state == CPointerEventRecord::DragEnd)
       {
         m_dragging = false;
         CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
         SendWindowMessage(release);
       }
-      SetFromPosition(point, IsDragStart(event.m_state));
+      SetFromPosition(point, event.m_state == CPointerEventRecord::DragStart);
       return EventResultHandled;
     case ActionMouseLeftClick:
       if (!InsideBackground(point))

@@ -135,12 +135,12 @@ EventResult CGUISteppedControl::OnMouseEvent(const CPoint&, const CPointerEventR
 {
   if (event.m_id != ActionMouseDrag)
     return EventResultUnhandled;
-  if (event.m_state == 1)
+  if (event.m_state == CPointerEventRecord::DragStart)
   {
     CGUIMessage message(GuiMsgExclusiveMouse, GetID(), GetParentID());
     SendWindowMessage(message);
   }
-  else if (event.m_state == 3)
+  else if (event.m_state == CPointerEventRecord::DragEnd)
   {
     CGUIMessage message(GuiMsgExclusiveMouse, 0, GetParentID());
     SendWindowMessage(message);

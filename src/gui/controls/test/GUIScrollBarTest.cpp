@@ -116,30 +116,24 @@ TEST_F(GUIScrollBarTest, ClicksAndCapturedDragsSetTheOffset)
   EXPECT_EQ(EventResultUnhandled,
             bar->OnMouseEvent(CPoint(15, 600), CPointerEventRecord(ActionMouseLeftClick)));
 
-  // The pointer's own numbering (1 start, 3 end) and the mouse state's (4, 6).
-  for (const unsigned int first : {1u, 4u})
+  m_sent.clear();
+  const struct
   {
-    m_sent.clear();
-    bar->OnMouseEvent(CPoint(15, 100), CPointerEventRecord(ActionMouseLeftClick));
-    m_sent.clear();
-    const struct
-    {
-      float y;
-      unsigned int state;
-      int offset;
-    } drag[] = {{300, first, 45}, {-200, first + 1, 0}, {900, first + 1, 90}, {300, first + 2, 45}};
-    for (const auto& step : drag)
-    {
-      bar->OnMouseEvent(CPoint(500, step.y),
-                        CPointerEventRecord(ActionMouseDrag, 500, step.y, 0, 0, step.state));
-      EXPECT_EQ(step.offset, bar->GetOffset()) << step.y;
-    }
-    const std::vector<SentMessage> captures = Sent(GuiMsgExclusiveMouse);
-    ASSERT_EQ(2u, captures.size()) << first;
-    EXPECT_EQ(60, captures[0].sender);
-    EXPECT_EQ(0, captures[1].sender);
-    EXPECT_EQ((std::vector<int>{45, 0, 90, 45}), Reports());
+    float y;
+    unsigned int state;
+    int offset;
+  } drag[] = {{300, 1, 45}, {-200, 2, 0}, {900, 2, 90}, {300, 3, 45}};
+  for (const auto& step : drag)
+  {
+    bar->OnMouseEvent(CPoint(500, step.y),
+                      CPointerEventRecord(ActionMouseDrag, 500, step.y, 0, 0, step.state));
+    EXPECT_EQ(step.offset, bar->GetOffset()) << step.y;
   }
+  const std::vector<SentMessage> captures = Sent(GuiMsgExclusiveMouse);
+  ASSERT_EQ(2u, captures.size());
+  EXPECT_EQ(60, captures[0].sender);
+  EXPECT_EQ(0, captures[1].sender);
+  EXPECT_EQ((std::vector<int>{0, 90, 45}), Reports()) << "45 was already the offset at the start";
 
   // A bar that fills its track stays at the start.
   auto full = Bar(100, 100);
