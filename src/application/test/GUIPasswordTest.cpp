@@ -5,6 +5,8 @@
 #include "core/MD5.h"
 #include "core/PasswordHash.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -37,6 +39,30 @@ public:
     return message.GetMessage() == GuiMsgWindowInit || message.GetMessage() == GuiMsgWindowDeinit ||
            CGUIWindow::OnMessage(message);
   }
+};
+
+// The on-screen keyboard, typing the given entries in turn.
+class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
+{
+public:
+  CTypingKeyboard() : CGUIDialog(10103, "") {}
+  ~CTypingKeyboard() override { StopIdleTimer(true); }
+  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed,
+                const std::string& heading, bool hidden) override
+  {
+    headings.push_back(heading);
+    if (entries.empty() || !hidden)
+      return false;
+    typed = entries.front();
+    entries.pop_front();
+    return true;
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return GetID(); }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  std::deque<std::string> entries;
+  std::vector<std::string> headings;
 };
 
 struct StoredProfile
@@ -345,6 +371,31 @@ TEST_F(GUIPasswordTest, ProfileLocks)
   m_asked.clear();
   EXPECT_FALSE(g_passwordManager.CheckLock(LockModeNumeric, "", 20095));
   EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(GUIPasswordTest, TextCodesAskThroughTheKeyboard)
+{
+  auto* keyboard = new CTypingKeyboard();
+  CGUIWindowManager::GetInstance().Add(keyboard);
+  StoredProfile text;
+  text.locks.lockMode = LockModeText;
+  text.locks.lockCode = CMD5::GetMD5("open sesame");
+  m_profiles.push_back(text);
+
+  keyboard->entries = {"wrong", "open sesame"};
+  EXPECT_FALSE(g_passwordManager.IsProfileLockUnlocked(1));
+  EXPECT_TRUE(g_passwordManager.IsProfileLockUnlocked(1));
+  EXPECT_EQ(keyboard->headings, (std::vector<std::string>(2, "Profile code")));
+  const std::string stored = m_profiles[1].locks.lockCode;
+  EXPECT_TRUE(CPasswordHash::Verify(stored, "open sesame").matches);
+  EXPECT_FALSE(CPasswordHash::IsLegacyDigest(stored)) << "stored again, salted";
+
+  // A text lock without a code opens nothing, and asks nothing.
+  m_profiles[1].locks.lockCode.clear();
+  keyboard->entries = {"anything"};
+  EXPECT_FALSE(g_passwordManager.IsProfileLockUnlocked(1));
+  EXPECT_EQ(keyboard->headings.size(), 2u);
+  EXPECT_EQ(m_profiles[1].locks.lockCode, "") << "no code is set from a check";
 }
 
 TEST_F(GUIPasswordTest, MenuLocksFollowTheWindowTable)
