@@ -118,6 +118,14 @@ void CGUIBaseContainer::SetLayouts(std::vector<CGUIListItemLayout> layouts,
   m_focusedLayouts = std::move(focusedLayouts);
 }
 
+void CGUIBaseContainer::LoadListProvider(const TiXmlElement* element, int defaultItem,
+                                         bool defaultAlways)
+{
+  m_listProvider = IListProvider::CreateFromXml(element, GetParentID());
+  if (m_listProvider != nullptr)
+    m_listProvider->SetDefaultItem(defaultItem, defaultAlways);
+}
+
 void CGUIBaseContainer::SetListProvider(std::unique_ptr<IListProvider> provider)
 {
   m_listProvider = std::move(provider);

@@ -88,6 +88,9 @@ public:
 
   // Configuration from the skin, in the factory's order.
   void LoadLayouts(const TiXmlElement* element);
+  // The provider of the element's "content", if any, replaces the one it
+  // had and is told the skin's default item.
+  void LoadListProvider(const TiXmlElement* element, int defaultItem, bool defaultAlways);
   // Takes ownership; replaces (and deletes) any provider it had.
   void SetListProvider(std::unique_ptr<IListProvider> provider);
   void SetPageControl(int id) { m_pageControl = id; }

@@ -22,6 +22,7 @@ void ConfigureContainer(CGUIBaseContainer& container,
                         const CGUIControlFactory::CControlValues& values)
 {
   container.LoadLayouts(values.element);
+  container.LoadListProvider(values.element, values.defaultControl, values.defaultAlways);
   container.SetType(static_cast<IGUIContainer::VIEW_TYPE>(values.viewType), values.viewLabel);
   container.SetPageControl(values.pageControl);
   container.SetRenderOffset(CPoint(values.offsetX, values.offsetY));

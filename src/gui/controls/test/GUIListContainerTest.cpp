@@ -3,6 +3,7 @@
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/SkinActionServices.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
@@ -35,6 +36,13 @@ protected:
     m_info.Update([this](GUIInfoManagerServices& info) {
       info.setContainerMoving = [this](int, int value) { moves.push_back(value); };
     });
+    m_actions.Update([this](SkinActionServices& table) {
+      table.sendMessage = [this](CGUIMessage& message, int) {
+        const std::shared_ptr<CFileItem> item = message.GetItem();
+        commands.push_back(message.GetStringParam() + (item ? " " + item->GetLabel() : ""));
+        return true;
+      };
+    });
   }
   void TearDown() override
   {
@@ -43,12 +51,13 @@ protected:
   }
 
   // A vertical list 400 wide, made by the factory, with rows of 40.
-  std::unique_ptr<CGUIListContainer> Make(int rows, int count)
+  std::unique_ptr<CGUIListContainer> Make(int rows, int count, const std::string& extra = "")
   {
     const std::string xml = "<control type=\"list\" id=\"50\"><width>400</width><height>" +
                             std::to_string(rows * 40) +
                             "</height><itemlayout width=\"400\" height=\"40\"/>"
-                            "<focusedlayout width=\"300\" height=\"40\"/></control>";
+                            "<focusedlayout width=\"300\" height=\"40\"/>" +
+                            extra + "</control>";
     CVRINTinyXML document;
     document.Parse(xml);
     CGUIControlFactory factory;
@@ -77,9 +86,16 @@ protected:
   }
 
   std::vector<int> moves;
+  std::vector<std::string> commands;
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
+  testsupport::CScopedServices<SkinActionServices> m_actions;
 };
+
+constexpr const char* StaticContent = R"(<defaultcontrol>9</defaultcontrol><content>
+  <item id="7"><label>seven</label><onclick>Seven()</onclick></item>
+  <item id="9"><label>nine</label><onclick>Nine()</onclick></item>
+</content>)";
 
 } // namespace
 
@@ -235,4 +251,26 @@ TEST_F(GUIListContainerTest, BindResetAndSelectMessages)
   EXPECT_TRUE(list->OnMessage(reset));
   EXPECT_TRUE(list->GetItems().empty());
   EXPECT_EQ(0, list->GetOffset());
+}
+
+TEST_F(GUIListContainerTest, StaticContentFillsTheListAndItsClicksRunTheSkinsActionsFirst)
+{
+  auto list = Make(4, 0, StaticContent);
+  list->AllocResources();
+  ASSERT_EQ(2u, list->GetItems().size());
+  EXPECT_EQ(1, list->GetSelectedItem());
+  // The provider alone fills the list.
+  CFileItemList files;
+  files.Add(std::make_shared<CFileItem>(std::string("bound")));
+  CGUIMessage bind(GuiMsgLabelBind, 0, 50, 0, 0, &files);
+  list->OnMessage(bind);
+  EXPECT_EQ(2u, list->GetItems().size());
+
+  EXPECT_TRUE(list->OnClick(7)); // "select"
+  auto skinned = Make(4, 0, std::string(StaticContent) + "<onclick>Skin()</onclick>");
+  skinned->AllocResources();
+  EXPECT_TRUE(skinned->OnClick(7));
+  EXPECT_EQ((std::vector<std::string>{"Nine() nine", "Skin() nine"}), commands);
+  list->FreeResources(true);
+  skinned->FreeResources(true);
 }
