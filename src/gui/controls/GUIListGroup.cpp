@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
+#include "gui/controls/GUIListLabel.h"
 
 namespace
 {
@@ -22,6 +23,11 @@ bool IsLayoutControlType(int type)
     default:
       return false;
   }
+}
+
+bool IsVisibleListLabel(const CGUIControl* control)
+{
+  return control->GetControlType() == GuiControlListLabel && control->IsVisible();
 }
 
 } // namespace
@@ -100,8 +106,18 @@ void CGUIListGroup::UpdateInfo(const CGUIListItem* item)
     child->UpdateInfo(item);
     child->UpdateVisibility(item);
   }
-  // The overlap of visible list labels is resolved by the list label, which
-  // the label component brings.
+  // A left label and a right-aligned second one on a row must not overlap.
+  for (size_t i = 0; i < m_children.size(); ++i)
+  {
+    if (!IsVisibleListLabel(m_children[i]))
+      continue;
+    for (size_t j = i + 1; j < m_children.size(); ++j)
+    {
+      if (IsVisibleListLabel(m_children[j]))
+        CGUILabel::ResolveOverlap(static_cast<CGUIListLabel*>(m_children[i])->GetLabel(),
+                                  static_cast<CGUIListLabel*>(m_children[j])->GetLabel());
+    }
+  }
 }
 
 void CGUIListGroup::GrowChildWidths(float difference)
@@ -122,7 +138,13 @@ void CGUIListGroup::SetState(bool selected, bool focused)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlListLabel)
+    {
+      auto* label = static_cast<CGUIListLabel*>(child);
+      label->SetSelected(selected);
+      label->SetScrolling(focused);
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SetState(selected, focused);
   }
 }
