@@ -716,6 +716,10 @@ bool CGUIBaseContainer::OnAction(const CAction& action)
     JumpToTypedText(static_cast<char32_t>(id & 0xFF), false);
     return true;
   }
+  // An empty action, such as a bare modifier key, is nothing to take; it
+  // must not end the typing that the modifier is part of.
+  if (id == ActionNone)
+    return false;
   // Typing starts afresh after any other action.
   m_matchTimer.Stop();
   m_matchTimerRunning = false;
@@ -754,8 +758,6 @@ bool CGUIBaseContainer::OnAction(const CAction& action)
       if (!m_items.empty())
         SelectItem(static_cast<int>(m_items.size()) - 1);
       return true;
-    case ActionNone:
-      return false;
     default:
       return OnClick(id);
   }

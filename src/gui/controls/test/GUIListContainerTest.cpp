@@ -325,6 +325,8 @@ TEST_F(GUIListContainerTest, TypedLettersSearchTogetherWithinASecond)
   const int typed = ActionTypedCharacter;
   const Step steps[] = {
       {typed | 'b', 0, 1, "b"},
+      // A bare modifier key is no action and keeps the typing going.
+      {ActionNone, 100, 1, "b"},
       // "B" is shorter than what was typed, so it no longer matches.
       {typed | 'E', 500, 3, "bE"},
       {typed | 'e', 2000, 6, "e"},
@@ -337,7 +339,7 @@ TEST_F(GUIListContainerTest, TypedLettersSearchTogetherWithinASecond)
   for (const Step& step : steps)
   {
     AdvanceTo(step.time);
-    EXPECT_TRUE(list->OnAction(CAction(step.action)));
+    EXPECT_EQ(step.action != ActionNone, list->OnAction(CAction(step.action)));
     EXPECT_EQ(step.selected, list->GetSelectedItem()) << step.time;
     EXPECT_EQ(step.match, list->GetTypedText()) << step.time;
   }
