@@ -4,6 +4,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/TextureInfo.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/controls/test/LabelTestFont.h"
@@ -226,4 +227,45 @@ TEST_F(GUIListLabelTest, ADefaultLayoutHoldsRowIconAndTwoLabels)
                                   CTextureInfo(), 0, 0, 0, "", "");
   EXPECT_FLOAT_EQ(1, unsized.GetWidth());
   EXPECT_FLOAT_EQ(1, unsized.GetHeight());
+}
+
+TEST_F(GUIListLabelTest, AListForScriptsHasDefaultLayoutsAndWholeRows)
+{
+  m_info.SetCondition("control.hasfocus(60)", true);
+  m_info.SetCondition("!control.hasfocus(60)", false);
+  CTextureInfo row;
+  row.filename = "row.png";
+  CTextureInfo focus;
+  focus.filename = "focus.png";
+  struct Case
+  {
+    float textureHeight;
+    float spacing;
+    float height;
+    float wholeRows;
+  };
+  // A row of no sane height counts as 1.
+  const Case cases[] = {{38, 2, 500, 480}, {0, 0, 10.5f, 10}};
+  for (const Case& test : cases)
+  {
+    const CGUIListContainer list(10000, 60, 0, 0, 600, test.height, Style(), Style(), row, focus,
+                                 test.textureHeight, 32, 32, test.spacing);
+    EXPECT_EQ(GuiContainerList, list.GetControlType());
+    EXPECT_FLOAT_EQ(test.wholeRows, list.GetHeight()) << test.height;
+  }
+
+  CGUIListContainer list(10000, 60, 0, 0, 600, 500, Style(), Style(FONT_ALIGN_RIGHT), row, focus,
+                         38, 32, 32, 2);
+  auto item = std::make_shared<CFileItem>(std::string("one"));
+  list.AddItem(item);
+  list.UpdateLayout();
+  EXPECT_EQ(12, list.GetItemsPerPage());
+  CDirtyRegionList dirty;
+  list.DoProcess(1000, dirty);
+  CGUIListItemLayout* focused = item->GetFocusedLayout();
+  ASSERT_NE(nullptr, focused);
+  const auto& children = focused->GetGroup().GetChildren();
+  ASSERT_EQ(5u, children.size());
+  EXPECT_FALSE(children[0]->IsVisible());
+  EXPECT_TRUE(children[1]->IsVisible());
 }
