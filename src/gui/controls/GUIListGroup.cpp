@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIListLabel.h"
+#include "gui/controls/GUIMultiSelectTextControl.h"
 
 namespace
 {
@@ -153,7 +154,14 @@ void CGUIListGroup::SetFocusedSubItem(int subItem)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      auto* text = static_cast<CGUIMultiSelectTextControl*>(child);
+      text->SetFocus(subItem != 0);
+      if (subItem != 0)
+        text->ScrollToItem(static_cast<unsigned int>(subItem - 1));
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SetFocusedSubItem(subItem);
     else
       child->SetFocus(subItem != 0);
@@ -165,11 +173,18 @@ int CGUIListGroup::GetFocusedSubItem() const
 {
   for (const CGUIControl* child : m_children)
   {
-    if (child->GetControlType() != GuiControlListGroup)
-      continue;
-    const int subItem = static_cast<const CGUIListGroup*>(child)->GetFocusedSubItem();
-    if (subItem != 0)
-      return subItem;
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      const auto* text = static_cast<const CGUIMultiSelectTextControl*>(child);
+      if (text->GetNumSelectable() > 0)
+        return static_cast<int>(text->GetSelectedItem()) + 1;
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
+    {
+      const int subItem = static_cast<const CGUIListGroup*>(child)->GetFocusedSubItem();
+      if (subItem != 0)
+        return subItem;
+    }
   }
   return 0;
 }
@@ -178,6 +193,9 @@ bool CGUIListGroup::MoveLeft()
 {
   for (CGUIControl* child : m_children)
   {
+    if (child->GetControlType() == GuiControlMultiSelect &&
+        static_cast<CGUIMultiSelectTextControl*>(child)->MoveLeft())
+      return true;
     if (child->GetControlType() == GuiControlListGroup &&
         static_cast<CGUIListGroup*>(child)->MoveLeft())
       return true;
@@ -189,6 +207,9 @@ bool CGUIListGroup::MoveRight()
 {
   for (CGUIControl* child : m_children)
   {
+    if (child->GetControlType() == GuiControlMultiSelect &&
+        static_cast<CGUIMultiSelectTextControl*>(child)->MoveRight())
+      return true;
     if (child->GetControlType() == GuiControlListGroup &&
         static_cast<CGUIListGroup*>(child)->MoveRight())
       return true;
@@ -200,7 +221,15 @@ void CGUIListGroup::SelectSubItemFromPoint(const CPoint& point)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      auto* text = static_cast<CGUIMultiSelectTextControl*>(child);
+      const int item = text->GetItemFromPoint(point);
+      if (item >= 0)
+        text->ScrollToItem(static_cast<unsigned int>(item));
+      text->SetFocus(item >= 0);
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SelectSubItemFromPoint(point);
   }
 }

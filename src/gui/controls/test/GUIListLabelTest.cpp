@@ -5,7 +5,9 @@
 #include "gui/TextureInfo.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIListContainer.h"
+#include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/GUIMultiSelectTextControl.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/controls/test/LabelTestFont.h"
 #include "gui/engine/GUIControlFactory.h"
@@ -268,4 +270,41 @@ TEST_F(GUIListLabelTest, AListForScriptsHasDefaultLayoutsAndWholeRows)
   ASSERT_EQ(5u, children.size());
   EXPECT_FALSE(children[0]->IsVisible());
   EXPECT_TRUE(children[1]->IsVisible());
+}
+
+TEST_F(GUIListLabelTest, SubItemsAreTheClickablePiecesOfAMultiSelectText)
+{
+  CGUIListItemLayout plain;
+  plain.GetGroup().AddControl(Label("Only a label"));
+  EXPECT_EQ(0, plain.GetFocusedSubItem());
+  EXPECT_FALSE(plain.MoveRight());
+
+  CGUIListItemLayout layout;
+  auto* nested = new CGUIListGroup(0, 0, 0, 0, 600, 40);
+  // Id 0 would be its own navigation target, which wraps the selection.
+  auto* text = new CGUIMultiSelectTextControl(0, 5, 0, 0, 600, 30, CTextureInfo(), CTextureInfo(),
+                                              Style(), CInfoLabelText());
+  text->UpdateText("Pick [ONCLICK A]one[/ONCLICK] or [ONCLICK B]two[/ONCLICK]");
+  ASSERT_EQ(2u, text->GetNumSelectable());
+  nested->AddControl(text);
+  layout.GetGroup().AddControl(Label("Label"));
+  layout.GetGroup().AddControl(nested);
+
+  layout.SetFocusedSubItem(2);
+  EXPECT_TRUE(text->HasFocus());
+  EXPECT_EQ(2, layout.GetFocusedSubItem());
+  EXPECT_TRUE(layout.MoveLeft());
+  EXPECT_EQ(1, layout.GetFocusedSubItem());
+  EXPECT_FALSE(layout.MoveLeft());
+  EXPECT_TRUE(layout.MoveRight());
+  EXPECT_EQ(2, layout.GetFocusedSubItem());
+
+  const float one = text->GetItems()[0].m_length + 2;
+  layout.SelectSubItemFromPoint(CPoint(one, 10));
+  EXPECT_EQ(1, layout.GetFocusedSubItem());
+  EXPECT_TRUE(text->HasFocus());
+  layout.SelectSubItemFromPoint(CPoint(590, 10));
+  EXPECT_FALSE(text->HasFocus());
+  layout.SetFocusedSubItem(0);
+  EXPECT_FALSE(text->HasFocus());
 }
