@@ -46,6 +46,9 @@ protected:
       table.sendWindowMessage = [this](CGUIMessage& message, int) {
         if (message.GetMessage() == GuiMsgClicked)
           clicks.push_back(message.GetParam1());
+        // The page control's side: what the list tells control 60.
+        if (message.GetControlId() == 60)
+          pageControl.push_back({message.GetMessage(), message.GetParam1(), message.GetParam2()});
         return true;
       };
     });
@@ -121,6 +124,7 @@ protected:
   unsigned int m_base = 0;
   std::vector<int> moves;
   std::vector<int> clicks;
+  std::vector<std::vector<int>> pageControl;
   std::vector<std::string> commands;
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
@@ -449,4 +453,31 @@ TEST_F(GUIListContainerArticlesTest, TypingSkipsTheLanguagesArticlesWhenTheSetti
     list.OnAction(CAction(ActionTypedCharacter | 'b'));
     EXPECT_EQ(ignore ? 1 : 0, list.GetSelectedItem());
   }
+}
+
+TEST_F(GUIListContainerTest, APageControlIsToldTheRangeAndOffsetAndMovesTheList)
+{
+  auto list = Make(4, 20, "<pagecontrol>60</pagecontrol>");
+  EXPECT_EQ((std::vector<int>{GuiMsgLabelReset, 4, 20}), pageControl.back());
+  unsigned int now = 0;
+  Settle(*list, now);
+  EXPECT_EQ((std::vector<int>{GuiMsgItemSelect, 0, 0}), pageControl.back());
+
+  CGUIMessage fromPageControl(GuiMsgPageChange, 60, 50, 10);
+  EXPECT_TRUE(list->OnMessage(fromPageControl));
+  Settle(*list, now);
+  EXPECT_EQ(10, list->GetOffset());
+  EXPECT_EQ((std::vector<int>{GuiMsgItemSelect, 10, 0}), pageControl.back());
+  // Only its own page control moves it.
+  CGUIMessage fromOther(GuiMsgPageChange, 61, 50, 2);
+  EXPECT_FALSE(list->OnMessage(fromOther));
+  EXPECT_EQ(10, list->GetOffset());
+
+  // Focus with a row number selects that row of the view.
+  CGUIMessage focusRow(GuiMsgSetfocus, 0, 50, 3);
+  list->OnMessage(focusRow);
+  EXPECT_EQ(12, list->GetSelectedItem());
+  CGUIMessage beyond(GuiMsgSetfocus, 0, 50, 30);
+  list->OnMessage(beyond);
+  EXPECT_EQ(19, list->GetSelectedItem());
 }
