@@ -1,13 +1,30 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "core/VRINTinyXML.h"
+#include "gui/controls/GUIBorderedImage.h"
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUICheckMarkControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
 #include "gui/controls/GUIListLabel.h"
+#include "gui/controls/GUIMoverControl.h"
+#include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIProgressControl.h"
+#include "gui/controls/GUIRSSControl.h"
+#include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUIRenderingControl.h"
+#include "gui/controls/GUIResizeControl.h"
+#include "gui/controls/GUIScrollBar.h"
+#include "gui/controls/GUISelectButtonControl.h"
+#include "gui/controls/GUISettingsSliderControl.h"
+#include "gui/controls/GUISliderControl.h"
+#include "gui/controls/GUISpinControl.h"
+#include "gui/controls/GUISpinControlEx.h"
+#include "gui/controls/GUIToggleButtonControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -33,10 +50,20 @@ void ConfigureContainer(CGUIBaseContainer& container,
   container.SetUnfocusActions(values.unfocusActions);
 }
 
+void SetButtonActions(CGUIButtonControl& button, const Values& v)
+{
+  button.SetClickActions(v.clickActions);
+  button.SetFocusActions(v.focusActions);
+  button.SetUnFocusActions(v.unfocusActions);
+}
+
+void RegisterValueControls();
+
 } // namespace
 
 void RegisterGUIControls()
 {
+  RegisterValueControls();
   // Each control type's creator, in the order of the type table.
   CGUIControlFactory::RegisterCreator(GuiControlButton, [](const Values& v) -> CGUIControl* {
     auto* button = new CGUIButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
@@ -74,6 +101,40 @@ void RegisterGUIControls()
     image->SetCrossFade(v.fadeTime);
     return image;
   });
+  CGUIControlFactory::RegisterCreator(GuiControlBorderedImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIBorderedImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                        v.texture, v.borderTexture, v.borderSize);
+    image->SetInfo(v.textureInfo);
+    image->SetAspectRatio(v.aspect);
+    image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMover, [](const Values& v) -> CGUIControl* {
+    return new CGUIMoverControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus,
+                                v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlResize, [](const Values& v) -> CGUIControl* {
+    return new CGUIResizeControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                 v.textureFocus, v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRss, [](const Values& v) -> CGUIControl* {
+    auto* rss = new CGUIRSSControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                   v.titleColor, v.headlineColor, v.tagSet);
+    if (v.rssFeedSetKnown)
+      rss->SetUrlSet(v.rssUrlSet);
+    return rss;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRendering, [](const Values& v) -> CGUIControl* {
+    return new CGUIRenderingControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
+                                     v.timePerImage, v.fadeTime, v.randomized, v.loop,
+                                     v.timeToPauseAtEnd);
+    image->SetInfo(v.imagePath);
+    image->SetAspectRatio(v.aspect);
+    return image;
+  });
   CGUIControlFactory::RegisterCreator(GuiControlLabel, [](const Values& v) -> CGUIControl* {
     auto* control = new CGUILabelControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
                                          v.labelInfo, v.wrapMultiLine, v.hasPath);
@@ -109,3 +170,116 @@ void RegisterGUIControls()
         return list;
       });
 }
+
+namespace
+{
+
+// The on/off, choice, range and progress controls.
+void RegisterValueControls()
+{
+  CGUIControlFactory::RegisterCreator(GuiControlCheckMark, [](const Values& v) -> CGUIControl* {
+    auto* mark = new CGUICheckMarkControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.textureCheckMark, v.textureCheckMarkNF, v.checkWidth,
+                                          v.checkHeight, v.labelInfo);
+    mark->SetLabel(v.label);
+    return mark;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRadio, [](const Values& v) -> CGUIControl* {
+    auto* radio = new CGUIRadioButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureRadioOnFocus, v.textureRadioOnNoFocus, v.textureRadioOffFocus,
+        v.textureRadioOffNoFocus, v.textureRadioOnDisabled, v.textureRadioOffDisabled);
+    radio->SetLabel(v.label);
+    radio->SetLabel2(v.label2);
+    radio->SetRadioDimensions(v.radioPosX, v.radioPosY, v.radioWidth, v.radioHeight);
+    radio->SetToggleSelect(v.toggleSelect);
+    SetButtonActions(*radio, v);
+    return radio;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlToggleButton, [](const Values& v) -> CGUIControl* {
+    auto* toggle = new CGUIToggleButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.textureFocus, v.textureNoFocus, v.textureAltFocus,
+                                               v.textureAltNoFocus, v.labelInfo, v.wrapMultiLine);
+    toggle->SetLabel(v.label);
+    toggle->SetAltLabel(v.altLabel);
+    toggle->SetMinWidth(v.minWidth);
+    SetButtonActions(*toggle, v);
+    toggle->SetAltClickActions(v.altclickActions);
+    toggle->SetToggleSelect(v.toggleSelect);
+    return toggle;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSelectButton, [](const Values& v) -> CGUIControl* {
+    auto* select = new CGUISelectButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureBackground, v.textureLeft, v.textureLeftFocus, v.textureRight,
+        v.textureRightFocus);
+    select->SetLabel(v.label);
+    return select;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpin, [](const Values& v) -> CGUIControl* {
+    auto* spin = new CGUISpinControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                     v.textureUp, v.textureDown, v.textureUpFocus,
+                                     v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled,
+                                     v.labelInfo, v.spinType);
+    spin->SetReverse(v.reverse);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_FLOAT)
+    {
+      float start = 0.0f, end = 1.0f, interval = 0.1f;
+      CGUIControlFactory::ReadFloatRange(v.element, start, end, interval);
+      spin->SetFloatRange(start, end);
+      spin->SetFloatInterval(interval);
+      spin->SetFloatValue(start);
+    }
+    else
+      spin->SetRange(v.spinMin, v.spinMax);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_PAGE)
+    {
+      spin->SetShowRange(true);
+      spin->SetReverse(false);
+      spin->SetShowOnePage(v.showOnePage);
+    }
+    return spin;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpinEx, [](const Values& v) -> CGUIControl* {
+    auto* row = new CGUISpinControlEx(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.spinWidth, v.spinHeight, v.labelInfo,
+        v.textureFocus, v.textureNoFocus, v.textureUp, v.textureDown, v.textureUpFocus,
+        v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled, v.labelInfo, v.spinType);
+    row->SetSpinPosition(v.spinPosX);
+    row->SetText(v.label);
+    row->SetReverse(v.reverse);
+    return row;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlScrollBar, [](const Values& v) -> CGUIControl* {
+    return new CGUIScrollBar(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                             v.textureBackground, v.textureBar, v.textureBarFocus, v.textureNib,
+                             v.textureNibFocus, v.orientation, v.showOnePage);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSlider, [](const Values& v) -> CGUIControl* {
+    auto* slider = new CGUISliderControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.textureBar, v.textureNib, v.textureNibFocus,
+                                         CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+    slider->SetInfo(v.singleInfo);
+    slider->SetAction(v.action);
+    return slider;
+  });
+  CGUIControlFactory::RegisterCreator(
+      GuiControlSettingsSlider, [](const Values& v) -> CGUIControl* {
+        auto* row = new CGUISettingsSliderControl(
+            v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.sliderWidth, v.sliderHeight,
+            v.textureFocus, v.textureNoFocus, v.textureBar, v.textureNib, v.textureNibFocus,
+            v.labelInfo, CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+        row->SetText(v.label);
+        row->SetInfo(v.singleInfo);
+        return row;
+      });
+  CGUIControlFactory::RegisterCreator(GuiControlProgress, [](const Values& v) -> CGUIControl* {
+    auto* progress = new CGUIProgressControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                             v.textureBackground, v.textureLeft, v.textureMid,
+                                             v.textureRight, v.textureOverlay, v.reveal);
+    progress->SetInfo(v.singleInfo);
+    return progress;
+  });
+}
+
+} // namespace

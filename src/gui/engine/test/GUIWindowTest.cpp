@@ -350,3 +350,45 @@ TEST_F(GUIWindowTest, AWorkerHoldingTheGuiLockTwiceClosesThroughTheGuiThread)
 }
 
 } // namespace
+
+TEST_F(GUIWindowTest, GestureQueryAnswersTheControlsBitsIntoTheAskersInteger)
+{
+  const auto window = Loaded(10081, "Gestures.xml", R"(<controls>
+      <control type="image" id="2"><posx>0</posx><posy>0</posy><width>100000</width><height>100000</height></control>
+      </controls>)");
+  Open(*window);
+  // A vertical list answers 4. The control is large enough to be under
+  // the point whatever screen the earlier tests left.
+  Control(*window, 2)->mouseResult = static_cast<EventResult>(4);
+
+  int answer = 0;
+  CGUIMessage query(GuiMsgGestureNotify, 0, 0, 50, 50, &answer);
+  EXPECT_TRUE(window->OnMessage(query));
+  EXPECT_EQ(answer, 4);
+  // The first answer stays; the message hands nothing over to free.
+  Control(*window, 2)->mouseResult = static_cast<EventResult>(16);
+  EXPECT_TRUE(window->OnMessage(query));
+  EXPECT_EQ(answer, 4);
+  EXPECT_EQ(query.GetPointer(), &answer);
+
+  // Nothing under the point: not handled, no answer.
+  int none = 0;
+  CGUIMessage outside(GuiMsgGestureNotify, 0, 0, -50, -50, &none);
+  EXPECT_FALSE(window->OnMessage(outside));
+  EXPECT_EQ(none, 0);
+}
+
+TEST_F(GUIWindowTest, DragStatesOfTheMouseReachControlsInTheEventsNumbering)
+{
+  const auto window = Loaded(10082, "Drags.xml", R"(<controls>
+      <control type="image" id="2"><width>100000</width><height>100000</height></control>
+      </controls>)");
+  Open(*window);
+  // The mouse state's drag start, move and end (4, 5, 6) in the hold time.
+  for (unsigned int state : {4u, 5u, 6u, 0u})
+    window->OnMouseAction(CAction(ActionMouseDrag, state, 10.0f, 10.0f, 1.0f, 1.0f));
+  EXPECT_EQ(
+      Control(*window, 2)->mouseStates,
+      (std::vector<unsigned int>{CPointerEventRecord::DragStart, CPointerEventRecord::Dragging,
+                                 CPointerEventRecord::DragEnd, 0}));
+}
