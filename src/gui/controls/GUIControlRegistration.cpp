@@ -4,7 +4,9 @@
 #include "gui/controls/GUIBorderedImage.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUICheckMarkControl.h"
+#include "gui/controls/GUIControlGroupList.h"
 #include "gui/controls/GUIFadeLabelControl.h"
+#include "gui/controls/GUIFixedListContainer.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
@@ -13,6 +15,7 @@
 #include "gui/controls/GUIMoverControl.h"
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIPanelContainer.h"
 #include "gui/controls/GUIProgressControl.h"
 #include "gui/controls/GUIRSSControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
@@ -24,7 +27,9 @@
 #include "gui/controls/GUISliderControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/GUISpinControlEx.h"
+#include "gui/controls/GUITextBox.h"
 #include "gui/controls/GUIToggleButtonControl.h"
+#include "gui/controls/GUIWrappingListContainer.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -169,6 +174,45 @@ void RegisterGUIControls()
         ConfigureContainer(*list, values);
         return list;
       });
+  CGUIControlFactory::RegisterCreator(GuiContainerFixedList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIFixedListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                            v.orientation, v.scroller, v.preloadItems,
+                                            v.focusPosition, v.movement);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerWrapList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIWrappingListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.orientation, v.scroller, v.preloadItems,
+                                               v.focusPosition);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerPanel, [](const Values& v) -> CGUIControl* {
+    auto* panel = new CGUIPanelContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.orientation, v.scroller, v.preloadItems);
+    ConfigureContainer(*panel, v);
+    return panel;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlGroupList, [](const Values& v) -> CGUIControl* {
+    // Only the stack's alignment flags; "aligny" adds bits of its own.
+    auto* list = new CGUIControlGroupList(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.itemGap, v.pageControl, v.orientation,
+                                          v.useControlCoords, v.labelInfo.align & 19u, v.scroller);
+    list->SetRenderFocusedLast(v.renderFocusedLast);
+    list->SetMinSize(v.orientation == 1 ? v.minHeight : v.minWidth);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlTextBox, [](const Values& v) -> CGUIControl* {
+    auto* box = new CGUITextBox(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                v.scrollTime);
+    box->SetPageControl(v.pageControl);
+    if (!v.infoLabels.empty())
+      box->SetInfo(v.infoLabels.front());
+    box->SetAutoScrolling(v.element);
+    box->SetMinHeight(v.minHeight);
+    return box;
+  });
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "core/FrameClock.h"
 #include "core/VRINTinyXML.h"
 #include "gui/SkinActionServices.h"
+#include "gui/controls/DirectoryProvider.h"
 #include "gui/controls/GUIStaticItem.h"
 #include "gui/lib/GUIMessage.h"
 #include "testsupport/ScopedServices.h"
@@ -73,25 +74,28 @@ protected:
 
 } // namespace
 
-TEST_F(StaticListProviderTest, ContentGivesAStaticProviderOnlyWithItems)
+TEST_F(StaticListProviderTest, ContentGivesAStaticProviderWithItemsElseOneForItsPath)
 {
   struct Case
   {
     const char* xml;
     bool isStatic;
+    bool isDirectory;
   };
   const Case cases[] = {
-      {R"(<control><content>special://x/<item label="a">p</item></content></control>)", true},
-      {"<control><content><item>p</item></content></control>", true},
-      // A path belongs to the directory provider, not built here.
-      {"<control><content>special://x/</content></control>", false},
-      {"<control><content/></control>", false},
-      {"<control/>", false},
+      {R"(<control><content>special://x/<item label="a">p</item></content></control>)", true,
+       false},
+      {"<control><content><item>p</item></content></control>", true, false},
+      {"<control><content>special://x/</content></control>", false, true},
+      {"<control><content/></control>", false, false},
+      {"<control/>", false, false},
   };
   for (const Case& test : cases)
   {
     const auto provider = Create(test.xml);
     EXPECT_EQ(test.isStatic, dynamic_cast<CStaticListProvider*>(provider.get()) != nullptr)
+        << test.xml;
+    EXPECT_EQ(test.isDirectory, dynamic_cast<CDirectoryProvider*>(provider.get()) != nullptr)
         << test.xml;
   }
 }
