@@ -87,6 +87,7 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "input/manager/GenericTouchActionHandler.h"
@@ -787,6 +788,17 @@ void WireInputManager()
   });
 }
 
+// ---- keyboard layouts ----
+
+// Create loads the on-screen keyboard's layouts from the system folder, on
+// the main thread; no shipped layout failing, a false stops start-up.
+void WireKeyboardLayouts()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.loadKeyboardLayouts = [] { return CKeyboardLayoutManager::GetInstance().Load(); };
+  });
+}
+
 // ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
@@ -1426,6 +1438,7 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
+    WireKeyboardLayouts();
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();

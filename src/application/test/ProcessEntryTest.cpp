@@ -184,6 +184,8 @@ protected:
                                  m_root / "install/system/settings");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
                                  m_root / "install/system/keymaps");
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keyboardlayouts",
+                                 m_root / "install/system/keyboardlayouts");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
                        m_root / "install/system/IRSSmap.xml");
   }

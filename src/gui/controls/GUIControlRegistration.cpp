@@ -5,6 +5,7 @@
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUICheckMarkControl.h"
 #include "gui/controls/GUIControlGroupList.h"
+#include "gui/controls/GUIEditControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIFixedListContainer.h"
 #include "gui/controls/GUIImage.h"
@@ -147,6 +148,20 @@ void RegisterGUIControls()
       control->SetInfo(v.infoLabels.front());
     control->SetWidthControl(v.minWidth, v.scrollValue == 2);
     return control;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlEdit, [](const Values& v) -> CGUIControl* {
+    auto* edit = new CGUIEditControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                     v.textureFocus, v.textureNoFocus, v.labelInfo, v.label);
+    CInfoLabelText hint;
+    if (v.element != nullptr &&
+        CGUIControlFactory::GetInfoLabel(v.element, "hinttext", hint, v.parentID))
+      edit->SetHint(hint);
+    if (v.password)
+      edit->SetInputType(CGUIEditControl::INPUT_TYPE_PASSWORD, 0);
+    CSkinActionList textChange = v.textChangeActions;
+    textChange.SetSendThreadMessages(true);
+    edit->SetTextChangeActions(textChange);
+    return edit;
   });
   CGUIControlFactory::RegisterCreator(GuiControlMultiSelect, [](const Values& v) -> CGUIControl* {
     return new CGUIMultiSelectTextControl(

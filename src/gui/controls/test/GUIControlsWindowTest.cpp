@@ -3,6 +3,7 @@
 // read back. The frame is kept as "controls-window.png" beside the test.
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/GUIEditControl.h"
 #include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/test/WindowTestFixture.h"
 #include "rendering/gui/GUIFontManager.h"
@@ -110,6 +111,41 @@ TEST_F(GUIControlsWindowTest, EachControlLoadsAndDraws)
   EXPECT_EQ(0, Count(pixels, CRect(400, 450, 675, 510), 0xFFFFFFFF)) << "short label";
   EXPECT_GT(Count(pixels, CRect(75, 570, 675, 630), kGreen), 50) << "fade label text";
   EXPECT_GT(Count(pixels, CRect(75, 690, 975, 750), 0xFFFFFFFF), 50) << "multiselect text";
+}
+
+TEST_F(GUIControlsWindowTest, EditFieldsLoadWithTheirSettings)
+{
+  WriteWindow("Home.xml", R"(<defaultcontrol>2</defaultcontrol><controls>
+      <control type="edit" id="1"><left>50</left><top>50</top><width>600</width><height>50</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><label>Name</label>
+        <hinttext>Type a name</hinttext><ontextchange>SetFocus(2)</ontextchange></control>
+      <control type="edit" id="2"><left>50</left><top>150</top><width>600</width><height>50</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><password>true</password></control>
+    </controls>)");
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Initialize();
+  manager.Add(new CGUIWindow(10000, "Home.xml"));
+  manager.ActivateWindow(10000);
+  CGUIWindow* window = manager.GetWindow(10000);
+  ASSERT_NE(nullptr, window);
+  auto* name = dynamic_cast<CGUIEditControl*>(window->GetControl(1));
+  auto* password = dynamic_cast<CGUIEditControl*>(window->GetControl(2));
+  ASSERT_NE(nullptr, name) << m_log.Text();
+  ASSERT_NE(nullptr, password);
+  EXPECT_EQ(GuiControlEdit, name->GetControlType());
+  EXPECT_EQ(CGUIEditControl::INPUT_TYPE_TEXT, name->GetInputType());
+  EXPECT_EQ(CGUIEditControl::INPUT_TYPE_PASSWORD, password->GetInputType());
+  EXPECT_EQ("Name", name->GetDescription());
+
+  password->SetLabel2("secret");
+  std::vector<uint32_t> pixels;
+  for (unsigned int time = 0; time < 3; ++time)
+    pixels = Frame(time * 16);
+  // The empty field out of focus shows its hint; the password its stars.
+  EXPECT_EQ("Type a name", name->GetLabel2Component().GetText());
+  EXPECT_EQ(L"******", password->GetDisplayedText());
+  EXPECT_GT(Count(pixels, CRect(75, 75, 975, 150), 0xFFFFFFFF), 50) << "caption and hint";
+  EXPECT_GT(Count(pixels, CRect(75, 225, 975, 300), 0xFFFFFFFF), 20) << "stars";
 }
 
 } // namespace
