@@ -126,7 +126,9 @@ void CGUIBaseContainer::LoadListProvider(const TiXmlElement* element, int defaul
                                          bool defaultAlways)
 {
   m_listProvider = IListProvider::CreateFromXml(element, GetParentID());
-  if (m_listProvider != nullptr)
+  // Without a "defaultcontrol" of its own the container keeps the default
+  // that its content names.
+  if (m_listProvider != nullptr && element->FirstChildElement("defaultcontrol") != nullptr)
     m_listProvider->SetDefaultItem(defaultItem, defaultAlways);
 }
 

@@ -93,7 +93,7 @@ public:
   // Configuration from the skin, in the factory's order.
   void LoadLayouts(const TiXmlElement* element);
   // The provider of the element's "content", if any, replaces the one it
-  // had and is told the skin's default item.
+  // had and is told the container's default item when it names one.
   void LoadListProvider(const TiXmlElement* element, int defaultItem, bool defaultAlways);
   // Takes ownership; replaces (and deletes) any provider it had.
   void SetListProvider(std::unique_ptr<IListProvider> provider);

@@ -313,6 +313,14 @@ TEST_F(GUIListContainerTest, StaticContentFillsTheListAndItsClicksRunTheSkinsAct
   EXPECT_EQ((std::vector<std::string>{"Nine() nine", "Skin() nine"}), commands);
   list->FreeResources(true);
   skinned->FreeResources(true);
+
+  // Without a "defaultcontrol" the content's own default stands.
+  auto own = Make(4, 0,
+                  R"(<content><item id="7" label="seven">x</item><item id="9" label="nine">x</item>
+                     <default>9</default></content>)");
+  own->AllocResources();
+  EXPECT_EQ(1, own->GetSelectedItem());
+  own->FreeResources(true);
 }
 
 TEST_F(GUIListContainerTest, TypedLettersSearchTogetherWithinASecond)
