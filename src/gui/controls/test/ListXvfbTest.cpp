@@ -235,6 +235,18 @@ TEST_F(ListXvfbTest, KeysAndTheMouseBrowseAListAndItsFocusedRowShows)
             <font>font13</font><textcolor>FFFFFFFF</textcolor><label>$INFO[ListItem.Label]</label></control>
         </focusedlayout>
       </control>
+      <control type="list" id="51"><left>800</left><top>100</top><width>300</width><height>480</height>
+        <itemlayout width="300" height="60">
+          <control type="image"><width>300</width><height>60</height><texture>row.png</texture></control>
+        </itemlayout>
+        <focusedlayout width="300" height="60">
+          <control type="image"><width>300</width><height>60</height><texture>focus.png</texture></control>
+        </focusedlayout>
+        <content>
+          <item id="1" label="One">one</item><item id="2" label="Two">two</item><item id="3" label="Three">three</item>
+          <default>2</default>
+        </content>
+      </control>
     </controls>)");
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   manager.Initialize();
@@ -267,6 +279,12 @@ TEST_F(ListXvfbTest, KeysAndTheMouseBrowseAListAndItsFocusedRowShows)
     for (int y = kTop + 20; y < kTop + 70; ++y)
       white += (pixels[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF) == 0xFFFFFF;
   EXPECT_GT(white, 100);
+  // The static list shows its three items, its default one in the cursor row.
+  std::vector<uint32_t> staticRows;
+  for (int row = 0; row < 4; ++row)
+    staticRows.push_back(pixels[static_cast<size_t>(kTop + row * kRowHeight + 45) * kWidth + 1210] |
+                         0xFF000000u);
+  EXPECT_EQ((std::vector<uint32_t>{kRow, kFocused, kRow, 0xFF000000u}), staticRows);
 
   std::string id;
   ASSERT_EQ(0, testsupport::RunToolForOutput(
