@@ -67,6 +67,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/SkinActionServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
@@ -1329,6 +1330,20 @@ void WireBuiltins()
   });
 }
 
+// A skin's click, focus and multi-select actions reach the window manager,
+// whose listeners run the built-in commands among them.
+void WireSkinActions()
+{
+  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
+    actions.sendMessage = [](CGUIMessage& message, int window) {
+      return CGUIWindowManager::GetInstance().SendMessage(message, window);
+    };
+    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
+      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
+    };
+  });
+}
+
 // Items delete and invalidate the layouts they own through the layout code.
 // The player infos the progress bars and sliders follow read the player
 // wrapper and the volume handling, once the application exists.
@@ -1446,6 +1461,7 @@ void WireServices()
     WirePlayerInfo();
     WireGuiControls();
     WireTicker();
+    WireSkinActions();
     WireApplication();
   });
 }
