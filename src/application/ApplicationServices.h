@@ -82,7 +82,9 @@ struct ApplicationServices
   // The skin loader (the app-drives-GUI issue's): reloads the current skin
   // on the GUI thread, keeping the window history; false when it could not.
   CServiceSlot<bool()> reloadSkin;
-  CServiceSlot<void()> checkStartUpLock;
+  // The lock checks: the start-up lock, when it is on; false when its code
+  // was not given, and Initialize fails before anything else starts.
+  CServiceSlot<bool()> checkStartUpLock{[] { return true; }};
   CServiceSlot<bool()> showLoginScreen;
   // Without the login screen: JSON-RPC description, service add-ons, PVR,
   // the first window (answer: it is the start-up animation), stereo mode,

@@ -11,10 +11,14 @@
 
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
+#include "application/GUIPassword.h"
+#include "application/GUIPasswordServices.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
@@ -67,6 +71,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/SkinActionServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
@@ -1277,6 +1282,83 @@ void WireKeyboardDialogs()
   });
 }
 
+// The start-up lock runs when it is on and the master profile has a code;
+// the window manager asks the lock table before it activates a window.
+void WireLocks()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.checkStartUpLock = [] {
+      if (!CSettings::HasBeenInitialized() ||
+          !CSettings::Get().GetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK))
+        return true;
+      ProfileLocks master;
+      std::string lastLogin;
+      if (!GetServices<GUIPasswordServices>()->getProfile(0, master, lastLogin) ||
+          master.lockMode == LockModeNone || master.lockCode.empty())
+        return true;
+      return g_passwordManager.CheckStartUpLock();
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
+  });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.isMasterLockUnlocked = [](bool prompt) {
+          return g_passwordManager.IsMasterLockUnlocked(prompt);
+        };
+        conditions.isMasterUser = [] { return g_passwordManager.bMasterUser; };
+      });
+}
+
+// Inactivity: input restarts the idle and screensaver timers and wakes the
+// screensaver and the display; the slow pass starts them; the player
+// wrapper says what plays.
+void WireScreensaver()
+{
+  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<InputManagerServices>::Update([power](InputManagerServices& input) {
+    input.resetIdleTimer = [power] { power()->ResetIdleTimer(); };
+    input.resetScreenSaverTimer = [power] { power()->ResetScreenSaver(); };
+    input.wakeUpScreenSaverAndDPMS = [power](bool powerCommand) {
+      return power()->WakeUpScreenSaverAndDPMS(powerCommand);
+    };
+  });
+  CServiceStore<MediaManagerServices>::Update([power](MediaManagerServices& media) {
+    media.wakeUpScreenSaverAndDPMS = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+  });
+  CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.stopScreenSaverTimer = [power] { power()->StopScreenSaverTimer(); };
+    table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
+    table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
+    table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
+  });
+  CServiceStore<ApplicationServices>::Update([power](ApplicationServices& table) {
+    table.initializeDpms = [power] { power()->InitializeDPMS(); };
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.wakeUpScreenSaver = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+    table.processSlow = [power, previous = table.processSlow] {
+      power()->ProcessSlow();
+      previous();
+    };
+  });
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::Created();
+    return application ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<ApplicationPowerServices>::Update([player](ApplicationPowerServices& table) {
+    table.isPlaying = [player] { return player() && player()->IsPlaying(); };
+    table.isPaused = [player] { return player() && player()->IsPaused(); };
+    table.isPlayingVideo = [player] { return player() && player()->IsPlayingVideo(); };
+    table.isPlayingAudio = [player] { return player() && player()->IsPlayingAudio(); };
+    table.setRenderGui = [](bool render) {
+      if (CApplication* application = CApplication::Created())
+        application->SetRenderGUI(render);
+    };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1325,6 +1407,20 @@ void WireBuiltins()
         return;
       }
       CBuiltins::GetInstance().Execute(command);
+    };
+  });
+}
+
+// A skin's click, focus and multi-select actions reach the window manager,
+// whose listeners run the built-in commands among them.
+void WireSkinActions()
+{
+  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
+    actions.sendMessage = [](CGUIMessage& message, int window) {
+      return CGUIWindowManager::GetInstance().SendMessage(message, window);
+    };
+    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
+      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
     };
   });
 }
@@ -1442,10 +1538,14 @@ void WireServices()
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();
+    WireLocks();
     WireGuiInfo();
     WirePlayerInfo();
     WireGuiControls();
     WireTicker();
+    WireSkinActions();
     WireApplication();
+    // After the slow pass's own filler, which it wraps.
+    WireScreensaver();
   });
 }
