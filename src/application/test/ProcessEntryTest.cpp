@@ -1,6 +1,7 @@
 // The program as a user starts it: the built binary under a private home,
 // runtime folder and installation folder, on a private X server.
 
+#include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -186,6 +187,28 @@ protected:
                                  m_root / "install/system/keymaps");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
                        m_root / "install/system/IRSSmap.xml");
+    InstallAddons(m_root / "install/addons");
+  }
+
+  // The shipped skin and language when the tree has them, else fixtures.
+  static void InstallAddons(const fs::path& addons)
+  {
+    fs::create_directories(addons);
+    const fs::path shipped = fs::path(PEMTAR_DATA_DIR) / "addons";
+    for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
+    {
+      if (fs::exists(shipped / id / "addon.xml"))
+        fs::create_directory_symlink(shipped / id, addons / id);
+    }
+    if (!fs::exists(addons / "skin.pemtar"))
+      testsupport::WriteSkin(addons, "skin.pemtar");
+    if (!fs::exists(addons / "resource.language.en_gb"))
+      testsupport::WriteLanguage(addons, "resource.language.en_gb", "en_GB", {{513, "Home"}});
+  }
+
+  static bool ShippedSkin()
+  {
+    return fs::exists(fs::path(PEMTAR_DATA_DIR) / "addons/skin.pemtar/addon.xml");
   }
 
   std::vector<std::string> Environment(const std::string& display = "") const
