@@ -53,7 +53,8 @@ public:
   // blockStopSignals: the program starts with SIGTERM and SIGINT blocked, so
   // that one sent while it is still being loaded waits for its own code.
   CProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-           const fs::path& outputFolder, const std::string& name, bool blockStopSignals = false)
+           const fs::path& outputFolder, const std::string& name, bool blockStopSignals = false,
+           const std::string& binary = BinaryPath())
       : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
   {
     posix_spawn_file_actions_t actions;
@@ -63,7 +64,7 @@ public:
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_stderr.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {BinaryPath()};
+    std::vector<std::string> argv = {binary};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (std::string& arg : argv)
@@ -384,6 +385,33 @@ fs::perms PermissionsOf(const fs::path& path)
 // start: before the application exists the process simply ends, after it
 // the ordered stop runs; both end with 0 and leave no half-written file.
 // (While the program is still being loaded no code of its own can answer.)
+TEST_F(ProcessEntryTest, AnInstalledProgramFindsItsDataWithoutMivoHome)
+{
+  // The layout "cmake --install" makes: bin/pemtar beside share/pemtar.
+  const fs::path prefix = m_root / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share");
+  std::error_code linked;
+  fs::create_hard_link(BinaryPath(), prefix / "bin/pemtar", linked);
+  if (linked)
+    fs::copy_file(BinaryPath(), prefix / "bin/pemtar");
+  fs::rename(m_root / "install", prefix / "share/pemtar");
+
+  std::vector<std::string> environment;
+  for (const std::string& entry : Environment())
+    if (entry.rfind("MIVO_HOME=", 0) != 0)
+      environment.push_back(entry);
+  CProgram program({}, environment, m_root.Root(), "installed", false,
+                   (prefix / "bin/pemtar").string());
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_NE(Log().find("special://vrin/ is mapped to: " + (prefix / "share/pemtar/").string()),
+            std::string::npos)
+      << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessEntryTest, StopSignalsAtAnyMomentEndWithZero)
 {
   struct Case
