@@ -431,6 +431,25 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
   }
 }
 
+// Touch positions come normalised to the window; the window is the finger's
+// own, or the one with the keyboard focus.
+HWND TouchWindow(Uint32 id)
+{
+  SDL_Window* window = id != 0 ? SDL_GetWindowFromID(id) : nullptr;
+  return window != nullptr ? window : SDL_GetKeyboardFocus();
+}
+
+void PlaceTouch(HWND window, float x, float y, Event& event)
+{
+  int width = 0;
+  int height = 0;
+  if (window != nullptr)
+    SDL_GetWindowSize(window, &width, &height);
+  event.window = window;
+  event.touchX = x * static_cast<float>(width);
+  event.touchY = y * static_cast<float>(height);
+}
+
 bool Translate(const SDL_Event& sdl, Event& event)
 {
   event = Event{};
@@ -444,6 +463,10 @@ bool Translate(const SDL_Event& sdl, Event& event)
     case SDL_KEYUP:
       return TranslateKey(sdl.key, event);
     case SDL_MOUSEMOTION:
+      // A touch screen also reports its fingers as a mouse: the touch
+      // events carry them already.
+      if (sdl.motion.which == SDL_TOUCH_MOUSEID)
+        return false;
       event.kind = EventKind::MouseMotion;
       event.window = WindowOf(sdl.motion.windowID);
       event.x = sdl.motion.x;
@@ -451,7 +474,8 @@ bool Translate(const SDL_Event& sdl, Event& event)
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (sdl.button.button < SDL_BUTTON_LEFT || sdl.button.button > SDL_BUTTON_RIGHT)
+      if (sdl.button.button < SDL_BUTTON_LEFT || sdl.button.button > SDL_BUTTON_RIGHT ||
+          sdl.button.which == SDL_TOUCH_MOUSEID)
         return false;
       event.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseButtonDown
                                                    : EventKind::MouseButtonUp;
@@ -459,6 +483,16 @@ bool Translate(const SDL_Event& sdl, Event& event)
       event.button = sdl.button.button;
       event.x = sdl.button.x;
       event.y = sdl.button.y;
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      event.kind = sdl.type == SDL_FINGERDOWN     ? EventKind::FingerDown
+                   : sdl.type == SDL_FINGERMOTION ? EventKind::FingerMotion
+                                                  : EventKind::FingerUp;
+      PlaceTouch(TouchWindow(sdl.tfinger.windowID), sdl.tfinger.x, sdl.tfinger.y, event);
+      event.finger = sdl.tfinger.fingerId;
+      event.time = static_cast<int64_t>(sdl.tfinger.timestamp) * 1000000;
       return true;
     case SDL_MOUSEWHEEL:
     {
@@ -501,6 +535,50 @@ bool PollEvent(Event& event)
       return true;
   }
   return false;
+}
+
+bool PushTouchEvent(EventKind kind, HWND window, int64_t finger, float x, float y)
+{
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+    return false;
+  SDL_Event sdl{};
+  switch (kind)
+  {
+    case EventKind::FingerDown:
+      sdl.type = SDL_FINGERDOWN;
+      break;
+    case EventKind::FingerMotion:
+      sdl.type = SDL_FINGERMOTION;
+      break;
+    case EventKind::FingerUp:
+      sdl.type = SDL_FINGERUP;
+      break;
+    default:
+      return false;
+  }
+  sdl.tfinger.touchId = 1;
+  sdl.tfinger.fingerId = finger;
+  sdl.tfinger.x = x;
+  sdl.tfinger.y = y;
+  sdl.tfinger.pressure = 1.0f;
+  sdl.tfinger.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
+  return SDL_PushEvent(&sdl) == 1;
+}
+
+int64_t EventClockNs()
+{
+  return static_cast<int64_t>(SDL_GetTicks64()) * 1000000;
+}
+
+float GetWindowDpi(HWND window)
+{
+  if (window == nullptr)
+    return 0.0f;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  float diagonal = 0.0f;
+  if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0)
+    return 0.0f;
+  return diagonal;
 }
 
 bool HasPendingEvents()

@@ -34,6 +34,9 @@ enum class EventKind
   WindowClose, // the user asked to close the window
   Quit, // the session asked the application to end
   DeviceChange, // a game controller was attached or detached
+  FingerDown, // touch: finger, touchX/touchY, time
+  FingerMotion,
+  FingerUp,
 };
 
 struct Event
@@ -59,7 +62,24 @@ struct Event
   // Window geometry.
   int width = 0;
   int height = 0;
+
+  // Touch: client coordinates in pixels, the event's time in nanoseconds
+  // and the finger's id.
+  float touchX = 0.0f;
+  float touchY = 0.0f;
+  int64_t time = 0;
+  int64_t finger = 0;
 };
+
+// Queues a finger event at a position normalised to the window (0..1), as
+// a touch screen would; for machines without one.
+bool PushTouchEvent(EventKind kind, HWND window, int64_t finger, float x, float y);
+
+// Now, on the clock of the events' times.
+int64_t EventClockNs();
+
+// The dots per inch of the display showing the window; 0 when unknown.
+float GetWindowDpi(HWND window);
 
 // Takes the next event; false when none waits. Reads the session first.
 bool PollEvent(Event& event);

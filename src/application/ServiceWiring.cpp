@@ -75,6 +75,7 @@
 #include "gui/SkinIncludeServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
@@ -82,6 +83,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
@@ -92,6 +94,8 @@
 #include "input/ButtonTranslatorServices.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "input/manager/GenericTouchActionHandler.h"
+#include "input/manager/InertialPanHandler.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
@@ -101,8 +105,10 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
+#include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssManagerServices.h"
+#include "jobs/services/RssReader.h"
 #include "jobs/services/SeekHandler.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
@@ -115,6 +121,7 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
@@ -133,6 +140,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -705,8 +713,17 @@ void WireInput()
 // events it does not handle and its per-frame polls; the window procedure
 // asks it to enumerate the joysticks again on activation and device
 // changes; the graphic context gives it the pointer range.
+// The application's one inertial pan handler: it sees every action before
+// the windows and moves once per frame.
+CInertialPanHandler& InertialPan()
+{
+  static CInertialPanHandler handler;
+  return handler;
+}
+
 void WireInputManager()
 {
+  CWinEventsWin32::RegisterTouchHandler(&CGenericTouchActionHandler::GetInstance());
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
     table.configureInputManager = [] { CInputManager::GetInstance().InitializeInputs(); };
     table.setJoystickEnabled = [](bool enabled) {
@@ -717,6 +734,12 @@ void WireInputManager()
     };
     table.onInputEvent = [](const WinEvent& event) {
       return CInputManager::GetInstance().OnEvent(event);
+    };
+    table.stopRemoteClient = [] { CInputManager::GetInstance().RemoteControl().Disconnect(); };
+    table.processInertialScroll = [](float frameTime) { InertialPan().Step(frameTime); };
+    // A touch that starts is a pointer move to its point.
+    table.onFocusPoint = [](float x, float y) {
+      GetServices<InputManagerServices>()->onAction(CAction(ActionMouseMove, 0u, x, y, 0.0f, 0.0f));
     };
     table.onAppCommand = [](int command) {
       const int window = CGUIWindowManager::GetInstance().GetActiveWindow();
@@ -731,6 +754,8 @@ void WireInputManager()
     // The application's action handler is the window manager's until the
     // application has its own; pointer actions keep the pointer awake.
     input.onAction = [](const CAction& action) {
+      if (InertialPan().ConsumeAction(action))
+        return true;
       if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
         CInputManager::GetInstance().SetMouseActive();
       return CGUIWindowManager::GetInstance().OnAction(action);
@@ -740,8 +765,14 @@ void WireInputManager()
       return app == nullptr || app->m_AppFocused.load();
     };
   });
+  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
+    commandLine.stopRemoteClient = [] { CInputManager::GetInstance().StopRemoteClient(); };
+  });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
+    events.querySupportedGestures = [](float x, float y) {
+      return CGenericTouchActionHandler::GetInstance().QuerySupportedGestures(x, y);
+    };
   });
   CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
     context.setMouseResolution = [](int maxX, int maxY, float, float) {
@@ -1225,6 +1256,22 @@ void WireStereoscopics()
   });
 }
 
+// The lower layers' text prompts open the on-screen keyboard; until its
+// dialog exists they answer "cancelled".
+void WireKeyboardDialogs()
+{
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.showKeyboard = [](const CVariant& heading, std::string& input) {
+      return CKeyboardDialogs::ShowAndGetInput(input, heading, false, false);
+    };
+  });
+  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
+    files.showKeyboardInput = [](std::string& text, const std::string& heading, bool allowEmpty) {
+      return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), allowEmpty, false);
+    };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1436,6 +1483,52 @@ void WireSkinsAndLanguages()
   });
 }
 
+// The news ticker runs while the setting allows and the feed manager is
+// active, and drives the manager's readers.
+void WireTicker()
+{
+  CServiceStore<GUIRSSControlServices>::Update([](GUIRSSControlServices& ticker) {
+    ticker.isTickerEnabled = [] {
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      return manager != nullptr && manager->IsActive() && CSettings::HasBeenInitialized() &&
+             CSettings::Get().GetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS);
+    };
+    ticker.getUrlSet = [](int setId, RssUrlSet& set) {
+      const CRssManager* manager = CRssManager::GetCreatedInstance();
+      if (manager == nullptr)
+        return false;
+      const RssUrls sets = manager->GetUrlSets();
+      const auto found = sets.find(setId);
+      if (found == sets.end())
+        return false;
+      set = found->second;
+      return true;
+    };
+    ticker.acquireReader = [](int controlId, int windowId, IRssObserver* observer,
+                              CRssReader*& reader) {
+      CRssManager* manager = CRssManager::GetCreatedInstance();
+      reader = nullptr;
+      return manager != nullptr && manager->AcquireReader(controlId, windowId, observer, reader);
+    };
+    ticker.addTag = [](CRssReader* reader, const std::string& tag) { reader->AddTag(tag); };
+    ticker.configureReader = [](CRssReader* reader, IRssObserver* observer,
+                                const std::vector<std::string>& urls,
+                                const std::vector<int>& intervals, int spaces, bool rtl) {
+      reader->Configure(observer, urls, intervals, spaces, rtl);
+    };
+    ticker.checkForUpdates = [](CRssReader* reader) { reader->QueueDueFeeds(); };
+    ticker.getSavedScrollPosition = [](CRssReader* reader) {
+      return static_cast<float>(reader->m_savedScrollPosition);
+    };
+    ticker.setSavedScrollPosition = [](CRssReader* reader, float position) {
+      reader->m_savedScrollPosition = static_cast<unsigned int>(std::max(position, 0.0f));
+    };
+    ticker.setObserver = [](CRssReader* reader, IRssObserver* observer) {
+      reader->SetObserver(observer);
+    };
+  });
+}
+
 void WireApplication()
 {
   WireCommandLine();
@@ -1472,8 +1565,10 @@ void WireServices()
     WireInputManager();
     WireControlProfiler();
     WireStereoscopics();
+    WireKeyboardDialogs();
     WireGuiInfo();
     WireGuiControls();
+    WireTicker();
     WireApplication();
     WireSkinsAndLanguages();
   });

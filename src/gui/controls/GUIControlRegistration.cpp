@@ -1,12 +1,18 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "gui/controls/GUIBorderedImage.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
+#include "gui/controls/GUIMoverControl.h"
+#include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIRSSControl.h"
+#include "gui/controls/GUIRenderingControl.h"
+#include "gui/controls/GUIResizeControl.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -70,6 +76,40 @@ void RegisterGUIControls()
     image->SetInfo(v.textureInfo);
     image->SetAspectRatio(v.aspect);
     image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlBorderedImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIBorderedImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                        v.texture, v.borderTexture, v.borderSize);
+    image->SetInfo(v.textureInfo);
+    image->SetAspectRatio(v.aspect);
+    image->SetCrossFade(v.fadeTime);
+    return image;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMover, [](const Values& v) -> CGUIControl* {
+    return new CGUIMoverControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus,
+                                v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlResize, [](const Values& v) -> CGUIControl* {
+    return new CGUIResizeControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                 v.textureFocus, v.textureNoFocus);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRss, [](const Values& v) -> CGUIControl* {
+    auto* rss = new CGUIRSSControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                   v.titleColor, v.headlineColor, v.tagSet);
+    if (v.rssFeedSetKnown)
+      rss->SetUrlSet(v.rssUrlSet);
+    return rss;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRendering, [](const Values& v) -> CGUIControl* {
+    return new CGUIRenderingControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
+    auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,
+                                     v.timePerImage, v.fadeTime, v.randomized, v.loop,
+                                     v.timeToPauseAtEnd);
+    image->SetInfo(v.imagePath);
+    image->SetAspectRatio(v.aspect);
     return image;
   });
   CGUIControlFactory::RegisterCreator(GuiControlLabel, [](const Values& v) -> CGUIControl* {

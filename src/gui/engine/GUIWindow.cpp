@@ -614,8 +614,12 @@ bool CGUIWindow::OnMessage(CGUIMessage& message)
     {
       const CAction query(ActionGestureNotify, 0u, static_cast<float>(message.GetParam1()),
                           static_cast<float>(message.GetParam2()), 0.0f, 0.0f);
-      const int result = OnMouseAction(query) ? 1 : 0;
-      message.SetPointer(new int(result));
+      // The control's supported-gesture bits go into the asker's own integer
+      // (the first window that answers wins); nothing is handed over to free.
+      const int result = static_cast<int>(DispatchMouseAction(query));
+      auto* answer = static_cast<int*>(message.GetPointer());
+      if (answer != nullptr && *answer == 0)
+        *answer = result;
       return result != 0;
     }
 
@@ -774,6 +778,11 @@ bool CGUIWindow::OnBackAction()
 
 bool CGUIWindow::OnMouseAction(const CAction& action)
 {
+  return DispatchMouseAction(action) != EventResultUnhandled;
+}
+
+EventResult CGUIWindow::DispatchMouseAction(const CAction& action)
+{
   CGraphicContext& context = CGraphicContext::GetInstance();
   context.SetScalingResolution(m_skinResolution, m_scaleToScreen);
 
@@ -794,11 +803,11 @@ bool CGUIWindow::OnMouseAction(const CAction& action)
       const CPoint screen = capture->GetScreenPosition();
       const CPoint inParent(point.x - (screen.x - capture->GetXPosition()),
                             point.y - (screen.y - capture->GetYPosition()));
-      return capture->OnMouseEvent(inParent, event) != EventResultUnhandled;
+      return capture->OnMouseEvent(inParent, event);
     }
   }
   UnfocusFromPoint(point);
-  return SendMouseEvent(point, event) != EventResultUnhandled;
+  return SendMouseEvent(point, event);
 }
 
 EventResult CGUIWindow::OnMouseEvent(const CPoint&, const CPointerEventRecord& event)

@@ -95,6 +95,9 @@ public:
 
   // ---- messages and closing ----
   bool OnMouseAction(const CAction& action);
+  // The answer of the control that took a pointer or gesture action (the
+  // gesture query answers with supported-gesture bits).
+  EventResult DispatchMouseAction(const CAction& action);
   bool OnMove(int fromControl, int moveAction);
   // From any thread; another thread hands the close to the GUI thread.
   void Close(bool forceClose = false, int nextWindowID = 0, bool enableSound = true,

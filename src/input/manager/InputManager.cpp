@@ -77,7 +77,8 @@ int CInputManager::GetActiveWindowForInput() const
 
 void CInputManager::InitializeInputs()
 {
-  GetServices<InputManagerServices>()->initializeRemote();
+  if (m_remoteWanted)
+    m_RemoteControl.Initialize();
   m_Joystick.Initialize();
   m_Mouse.SetResolution(720, 576);
   const bool enabled = CSettings::Get().GetBool(CSettings::SETTING_INPUT_ENABLEMOUSE);
@@ -105,6 +106,7 @@ bool CInputManager::Wake(bool powerCommand)
 void CInputManager::ProcessInput(float frameTime)
 {
   const int window = GetActiveWindowForInput();
+  m_RemoteControl.Update();
   ProcessRemote(window);
   ProcessJoystick(window);
   ProcessEventServer(window, frameTime);
@@ -113,7 +115,7 @@ void CInputManager::ProcessInput(float frameTime)
 
 bool CInputManager::ProcessRemote(int /*windowId*/)
 {
-  const uint16_t code = GetServices<InputManagerServices>()->takeRemoteButton();
+  const uint16_t code = m_RemoteControl.TakeButton();
   if (code == 0)
     return false;
   return OnKey(CKey(code, 0));
@@ -467,20 +469,26 @@ void CInputManager::SetMouseActive()
 int CInputManager::ExecuteRemoteCommand(const std::string& command,
                                         const std::vector<std::string>& /*params*/)
 {
-  const auto services = GetServices<InputManagerServices>();
   if (command == "lirc.stop")
   {
-    services->disconnectRemote();
+    m_RemoteControl.Disconnect();
     return 0;
   }
   if (command == "lirc.start")
   {
-    services->initializeRemote();
+    m_remoteWanted = true;
+    m_RemoteControl.Initialize();
     return 0;
   }
   if (command == "lirc.send")
     return 0;
   return -1;
+}
+
+void CInputManager::StopRemoteClient()
+{
+  m_remoteWanted = false;
+  m_RemoteControl.Disconnect();
 }
 
 void CInputManager::OnSettingChanged(const CSetting* setting)

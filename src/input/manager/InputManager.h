@@ -4,6 +4,7 @@
 #include "input/manager/Joystick.h"
 #include "input/manager/KeyboardStat.h"
 #include "input/manager/MouseStat.h"
+#include "input/manager/RemoteControl.h"
 #include "settings/lib/ISettingCallback.h"
 
 #include <string>
@@ -52,6 +53,9 @@ public:
   CMouseStat& Mouse() { return m_Mouse; }
   CKeyboardStat& Keyboard() { return m_Keyboard; }
   CJoystick& Joystick() { return m_Joystick; }
+  CRemoteControl& RemoteControl() { return m_RemoteControl; }
+  // "-n": the IR remote client stays off until "lirc.start".
+  void StopRemoteClient();
 
   // The mouse becomes inactive after this long without activity.
   static constexpr unsigned int MouseIdleMs = 5000;
@@ -74,5 +78,7 @@ private:
   CMouseStat m_Mouse;
   CKey m_LastKey;
   CJoystick m_Joystick;
+  CRemoteControl m_RemoteControl;
+  bool m_remoteWanted = true;
   WindowSource m_windowSource = nullptr;
 };

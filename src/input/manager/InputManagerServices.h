@@ -29,13 +29,6 @@ struct InputManagerServices
   // GUI sounds: the sound of the action in the window. Nobody yet: the GUI
   // sound player. Empty: silence.
   CServiceSlot<void(const CAction& action, int window)> playActionSound;
-  // IR remote client: the last remote press (0 when none), taken once.
-  // Nobody yet: the IR remote client. Empty: 0.
-  CServiceSlot<uint16_t()> takeRemoteButton;
-  // IR remote client: connect (unless it already is or tries) and drop the
-  // connection. Nobody yet. Empty: nothing.
-  CServiceSlot<void()> initializeRemote;
-  CServiceSlot<void()> disconnectRemote;
   // Peripherals: the number of iMON remotes present, which keep the joystick
   // off. Nobody yet: the peripherals manager. Empty: 0.
   CServiceSlot<int()> imonRemoteCount;

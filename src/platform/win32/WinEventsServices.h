@@ -29,6 +29,10 @@ struct WinEventsServices
   // The image path of the process owning the foreground window; "" when
   // unknown. Nobody yet: the process list of the system information.
   CServiceSlot<std::string()> getFocussedProcess;
+  // Touch action handler: the supported-gesture bits of the control at a
+  // client point (2/4 pan with inertia, 8/16 one-finger pan, 32 rotate,
+  // 64 zoom, 128 swipe). Empty: 0, nothing known.
+  CServiceSlot<int(float x, float y)> querySupportedGestures;
   // Peripherals manager: registers the observer with it; on any thread,
   // under the peripherals lock. Nobody yet: the peripherals manager. Empty:
   // the registration stays to be done.

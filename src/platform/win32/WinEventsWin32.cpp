@@ -4,6 +4,7 @@
 #include "compat/window/VirtualKeys.h"
 #include "compat/window/Window.h"
 #include "core/Log.h"
+#include "platform/win32/TouchGestureRecognizer.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
@@ -25,6 +26,7 @@ WinEventHandler s_currentHandler = nullptr;
 std::map<HWND, WinEventHandler> s_handlers;
 int32_t s_keySymbolTable[KeySymbolTableSize] = {};
 bool s_peripheralsObserverRegistered = false;
+CTouchGestureRecognizer s_touch;
 
 constexpr uint32_t ExtendedFlag = 0x100;
 constexpr uint32_t PreviousStateFlag = 0x4000;
@@ -242,7 +244,19 @@ bool CWinEventsWin32::PumpMessages()
   Event message;
   while (PollEvent(message))
     WndProc(message);
+  s_touch.CheckHold(EventClockNs());
   return true;
+}
+
+void CWinEventsWin32::RegisterTouchHandler(ITouchActionHandler* handler)
+{
+  if (handler != nullptr)
+    s_touch.RegisterHandler(handler);
+  else
+    s_touch.UnregisterHandler();
+  s_touch.SetGestureQuery([](float x, float y) {
+    return GetServices<WinEventsServices>()->querySupportedGestures(x, y);
+  });
 }
 
 bool CWinEventsWin32::HasPendingMessages()
@@ -355,6 +369,16 @@ intptr_t CWinEventsWin32::WndProc(const Event& message)
       SendMouse(WinEventMouseButtonUp, button, 0, message.x, message.y);
       return 0;
     }
+    case EventKind::FingerDown:
+      s_touch.SetDpi(GetWindowDpi(window));
+      s_touch.OnFingerDown(message.finger, message.touchX, message.touchY, message.time);
+      return 0;
+    case EventKind::FingerMotion:
+      s_touch.OnFingerMotion(message.finger, message.touchX, message.touchY, message.time);
+      return 0;
+    case EventKind::FingerUp:
+      s_touch.OnFingerUp(message.finger, message.touchX, message.touchY, message.time);
+      return 0;
     case EventKind::None:
       return 0;
   }

@@ -13,6 +13,7 @@ struct Event;
 }
 
 class CWinSystemWin32;
+class ITouchActionHandler;
 
 // The window procedure and message pump of the application window. One
 // process-wide object; every call on the main (GUI) thread, except
@@ -38,6 +39,9 @@ public:
   // Handles one message of a window; the answer for the window layer (1 when
   // an application command was handled, else 0).
   static intptr_t WndProc(const compatwindow::Event& message);
+
+  // Where recognised touch gestures go; null drops them.
+  static void RegisterTouchHandler(ITouchActionHandler* handler);
 
   static void RegisterPeripheralsObserver();
   static bool IsPeripheralsObserverRegistered();

@@ -123,7 +123,9 @@ public:
   bool CenterWindow() override;
   void NotifyAppFocusChange(bool focused) override;
   void ShowOSMouse(bool show) override;
-  bool HasPlatformInertia() override { return true; }
+  // SDL hands over raw fingers: pans get their inertia from the
+  // application's own handler.
+  bool HasPlatformInertia() override { return false; }
   bool Minimize() override;
   bool Restore() override;
   bool Hide() override;

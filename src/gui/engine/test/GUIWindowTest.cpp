@@ -350,3 +350,30 @@ TEST_F(GUIWindowTest, AWorkerHoldingTheGuiLockTwiceClosesThroughTheGuiThread)
 }
 
 } // namespace
+
+TEST_F(GUIWindowTest, GestureQueryAnswersTheControlsBitsIntoTheAskersInteger)
+{
+  const auto window = Loaded(10081, "Gestures.xml", R"(<controls>
+      <control type="image" id="2"><posx>0</posx><posy>0</posy><width>100000</width><height>100000</height></control>
+      </controls>)");
+  Open(*window);
+  // A vertical list answers 4. The control is large enough to be under
+  // the point whatever screen the earlier tests left.
+  Control(*window, 2)->mouseResult = static_cast<EventResult>(4);
+
+  int answer = 0;
+  CGUIMessage query(GuiMsgGestureNotify, 0, 0, 50, 50, &answer);
+  EXPECT_TRUE(window->OnMessage(query));
+  EXPECT_EQ(answer, 4);
+  // The first answer stays; the message hands nothing over to free.
+  Control(*window, 2)->mouseResult = static_cast<EventResult>(16);
+  EXPECT_TRUE(window->OnMessage(query));
+  EXPECT_EQ(answer, 4);
+  EXPECT_EQ(query.GetPointer(), &answer);
+
+  // Nothing under the point: not handled, no answer.
+  int none = 0;
+  CGUIMessage outside(GuiMsgGestureNotify, 0, 0, -50, -50, &none);
+  EXPECT_FALSE(window->OnMessage(outside));
+  EXPECT_EQ(none, 0);
+}

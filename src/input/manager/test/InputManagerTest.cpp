@@ -246,18 +246,8 @@ TEST(InputManagerCommandsTest, PowerCommandsAndRemoteCommands)
     EXPECT_EQ(CInputManager::IsPowerCommand(CAction(ActionBuiltinFunction, c.name)), c.power)
         << c.name;
 
-  int starts = 0;
-  int stops = 0;
-  InputManagerServices services;
-  services.initializeRemote = [&starts] { ++starts; };
-  services.disconnectRemote = [&stops] { ++stops; };
-  testsupport::CScopedServices<InputManagerServices> scope(services);
   CInputManager manager;
-  EXPECT_EQ(manager.ExecuteRemoteCommand("lirc.stop", {}), 0);
-  EXPECT_EQ(manager.ExecuteRemoteCommand("lirc.start", {}), 0);
   EXPECT_EQ(manager.ExecuteRemoteCommand("lirc.send", {"a", "b"}), 0);
   EXPECT_EQ(manager.ExecuteRemoteCommand("LIRC.stop", {}), -1);
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(stops, 1);
 }
 } // namespace

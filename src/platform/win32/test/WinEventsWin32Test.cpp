@@ -1,5 +1,8 @@
 #include "platform/win32/WinEventsWin32.h"
 
+#include "compat/window/Events.h"
+#include "input/lib/ITouchActionHandler.h"
+
 #include "compat/window/VirtualKeys.h"
 #include "compat/window/Window.h"
 #include "platform/win32/WinEventsServices.h"
@@ -390,4 +393,50 @@ TEST_F(WinEventsWin32Test, HandlerAndPeripheralsRegistration)
   s_events.clear();
   CWinEventsWin32::Get().PushEvent(user);
   EXPECT_TRUE(s_events.empty());
+}
+
+namespace
+{
+class CTouchLog : public ITouchActionHandler
+{
+public:
+  bool OnSingleTouchStart(float x, float y) override
+  {
+    lines.push_back("start " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    return true;
+  }
+  bool OnTouchGestureStart(float x, float y) override
+  {
+    lines.push_back("begin " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    return true;
+  }
+  bool OnTouchGestureEnd(float x, float y, float, float, float, float) override
+  {
+    lines.push_back("end " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    return true;
+  }
+  void OnTap(float x, float y, int32_t) override
+  {
+    lines.push_back("tap " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  }
+  std::vector<std::string> lines;
+};
+} // namespace
+
+TEST_F(WinEventsWin32Test, FingersReachTheTouchHandlerInWindowPixels)
+{
+  CTouchLog log;
+  CWinEventsWin32::RegisterTouchHandler(&log);
+  HWND window = m_system->GetHwnd();
+  ASSERT_TRUE(PushTouchEvent(EventKind::FingerDown, window, 7, 0.5f, 0.5f));
+  ASSERT_TRUE(PushTouchEvent(EventKind::FingerUp, window, 7, 0.5f, 0.5f));
+  ASSERT_TRUE(PushTouchEvent(EventKind::FingerDown, window, 7, 0.25f, 0.5f));
+  ASSERT_TRUE(PushTouchEvent(EventKind::FingerMotion, window, 7, 0.75f, 0.5f));
+  ASSERT_TRUE(PushTouchEvent(EventKind::FingerUp, window, 7, 0.75f, 0.5f));
+  ASSERT_TRUE(PumpUntil([&] { return log.lines.size() >= 5; }));
+  CWinEventsWin32::RegisterTouchHandler(nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"start 320,200", "tap 320,200", "start 160,200",
+                                                 "begin 160,200", "end 480,200"}));
+  // Fingers are not mouse events as well.
+  EXPECT_TRUE(OfType(WinEventMouseButtonDown).empty());
 }
