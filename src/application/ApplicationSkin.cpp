@@ -134,8 +134,8 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     ADDON::SetCurrentSkin(skin);
 
     CLog::Log(LOGINFO, "  load fonts for skin...");
-    const std::string media = PathUtils::AddFileToFolder(skin->Path(), "media");
-    CGUITextureManager::GetInstance().SetTexturePath(media);
+    // The texture manager looks in the "media" folder of the path it holds.
+    CGUITextureManager::GetInstance().SetTexturePath(skin->Path());
     context.SetMediaDir(skin->Path());
     XFILE::CDirectoryCache::GetInstance().ClearSubPaths(skin->Path());
 

@@ -72,6 +72,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/SkinActionServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
@@ -1472,6 +1473,19 @@ void WireSkinsAndLanguages()
     table.onAppCommand = [](int command) {
       return CApplication::GetInstance().OnAppCommand(CAction(command));
     };
+  });
+  // A skin's actions (onclick, onfocus, onload ...) go to the windows and
+  // the message listeners, the application's among them.
+  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
+    actions.sendMessage = [](CGUIMessage& message, int window) {
+      return CGUIWindowManager::GetInstance().SendMessage(message, window);
+    };
+    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
+      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
+    };
+  });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
   });
   // Keys, the pointer and remote buttons reach the application first.
   CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {

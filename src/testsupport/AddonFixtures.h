@@ -3,6 +3,7 @@
 // Skin and language add-ons made at test time, laid out as the add-on
 // folders hold them.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,62 @@
 
 namespace testsupport
 {
+
+// A PNG of one colour, stored without compression: skins' textures made
+// without an image tool.
+inline std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue)
+{
+  const auto crc = [](const std::string& bytes) {
+    uint32_t value = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes)
+    {
+      value ^= byte;
+      for (int bit = 0; bit < 8; ++bit)
+        value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+    }
+    return ~value;
+  };
+  const auto be32 = [](uint32_t value) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      out[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    return out;
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  for (int y = 0; y < height; ++y)
+  {
+    raw += '\0';
+    for (int x = 0; x < width; ++x)
+      raw += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+  }
+  std::string zlib = "\x78\x01";
+  uint32_t a = 1;
+  uint32_t b = 0;
+  for (const unsigned char byte : raw)
+  {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535)
+  {
+    const size_t length = std::min<size_t>(65535, raw.size() - at);
+    const bool last = at + length >= raw.size();
+    zlib += static_cast<char>(last ? 1 : 0);
+    zlib += {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+             static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF)};
+    zlib += raw.substr(at, length);
+    if (last)
+      break;
+  }
+  zlib += be32((b << 16) | a);
+  const std::string header = be32(static_cast<uint32_t>(width)) +
+                             be32(static_cast<uint32_t>(height)) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
+         chunk("IEND", "");
+}
 
 inline void WriteAddonFile(const std::filesystem::path& path, const std::string& content)
 {

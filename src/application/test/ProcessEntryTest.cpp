@@ -172,6 +172,84 @@ bool SendDeleteWindow(const std::string& display, unsigned long window)
   return sent;
 }
 
+// A skin whose Home window holds two buttons (2 above 3) that light up when
+// focused and open user window 11234, a red screen, when clicked.
+void WriteKeyTestSkin(const fs::path& addons)
+{
+  std::error_code ignored;
+  fs::remove_all(addons / "skin.pemtar", ignored);
+  const std::string button = R"(<control type="button" id="%ID%">
+      <left>160</left><top>%TOP%</top><width>320</width><height>160</height>
+      <texturefocus>focus.png</texturefocus><texturenofocus>nofocus.png</texturenofocus>
+      <onup>%OTHER%</onup><ondown>%OTHER%</ondown><onclick>ActivateWindow(11234)</onclick>
+    </control>)";
+  const auto make = [&](const char* id, const char* top, const char* other) {
+    std::string text = button;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"%ID%", id}, {"%TOP%", top}, {"%OTHER%", other}})
+      text.replace(text.find(key), key.size(), value);
+    return text;
+  };
+  const fs::path skin = testsupport::WriteSkin(
+      addons, "skin.pemtar",
+      {{"720p/custom_second.xml",
+        R"(<window id="1234"><controls><control type="image"><left>0</left><top>0</top>)"
+        R"(<width>1280</width><height>720</height><texture>second.png</texture>)"
+        "</control></controls></window>"}});
+  testsupport::WriteAddonFile(skin / "720p/Home.xml",
+                              "<window><defaultcontrol>2</defaultcontrol><controls>" +
+                                  make("2", "120", "3") + make("3", "440", "2") +
+                                  "</controls></window>");
+  testsupport::WriteAddonFile(skin / "media/focus.png", testsupport::SolidPng(8, 8, 255, 255, 255));
+  testsupport::WriteAddonFile(skin / "media/nofocus.png", testsupport::SolidPng(8, 8, 64, 64, 64));
+  testsupport::WriteAddonFile(skin / "media/second.png", testsupport::SolidPng(8, 8, 200, 0, 0));
+}
+
+// The screen of the display as RGB bytes, row by row.
+struct CScreen
+{
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+
+  // What shows at a point given as fractions of the screen: "lit" (a
+  // focused button, pulsing), "dark" (an unfocused one), "red" (the second
+  // window), "black" (nothing) or "other".
+  std::string At(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (offset + 2 >= rgb.size())
+      return "none";
+    const int r = static_cast<unsigned char>(rgb[offset]);
+    const int g = static_cast<unsigned char>(rgb[offset + 1]);
+    const int b = static_cast<unsigned char>(rgb[offset + 2]);
+    if (r > 150 && g > 150 && b > 150)
+      return "lit";
+    if (r > 150 && g < 40 && b < 40)
+      return "red";
+    if (r < 20 && g < 20 && b < 20)
+      return "black";
+    if (r < 100 && g < 100 && b < 100)
+      return "dark";
+    return "other";
+  }
+};
+
+CScreen Capture(const std::string& display, const fs::path& shot)
+{
+  CScreen screen;
+  testsupport::RunTool({"/usr/bin/import", "-display", display, "-window", "root", shot.string()},
+                       "", "", true);
+  std::string size;
+  testsupport::RunToolForOutput({"/usr/bin/identify", "-format", "%w %h", shot.string()}, size,
+                                true);
+  std::sscanf(size.c_str(), "%d %d", &screen.width, &screen.height);
+  testsupport::RunToolForOutput({"/usr/bin/convert", shot.string(), "-depth", "8", "rgb:-"},
+                                screen.rgb, true);
+  return screen;
+}
+
 class ProcessEntryTest : public ::testing::Test
 {
 protected:
@@ -642,6 +720,103 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
 
   ASSERT_EQ(0, kill(first.Pid(), SIGTERM));
   EXPECT_EQ(0, first.Wait());
+}
+
+TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
+{
+  WriteKeyTestSkin(m_root / "install/addons");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "keys");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("initialize done")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  const std::string window = std::to_string(windows[0]);
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", display, "xdotool"});
+    return testsupport::RunTool(args, "", "", true);
+  };
+  // Without a window manager the keyboard focus is the test's to give.
+  const auto key = [&](const std::string& name) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", name});
+  };
+
+  // Points of button 2, button 3 and the space beside them.
+  struct Look
+  {
+    const char* step;
+    std::string upper;
+    std::string lower;
+    std::string beside;
+  };
+  const std::string lit = "lit";
+  const std::string dark = "dark";
+  const std::string black = "black";
+  const std::string red = "red";
+  const fs::path shot = m_root / "shot.png";
+  const auto shows = [&](const Look& look) {
+    CScreen screen;
+    const bool seen = testsupport::Eventually(
+        [&] {
+          // A capture holds the X server; the program needs it between two.
+          std::this_thread::sleep_for(250ms);
+          screen = Capture(m_xvfb.Display(), shot);
+          return screen.At(0.25, 0.28) == look.upper && screen.At(0.25, 0.72) == look.lower &&
+                 screen.At(0.75, 0.5) == look.beside;
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(seen) << look.step << ": " << screen.At(0.25, 0.28) << " " << screen.At(0.25, 0.72)
+                      << " " << screen.At(0.75, 0.5) << "\n"
+                      << Log();
+    return seen;
+  };
+
+  // The first key gives the focus to the window's default control.
+  std::this_thread::sleep_for(1s);
+  key("Down");
+  ASSERT_TRUE(shows({"Home, the default button focused", lit, dark, black}));
+  key("Return");
+  shows({"Enter runs the button's action", red, red, red});
+  key("Escape");
+  shows({"Escape goes back", lit, dark, black});
+  xdotool({"mousemove", "--window", window, "320", "520"});
+  shows({"the pointer focuses what it is over", dark, lit, black});
+  xdotool({"click", "1"});
+  shows({"a click activates it", red, red, red});
+  key("BackSpace");
+  shows({"Backspace goes back", dark, lit, black});
+
+  key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("Saving settings")) << Log();
+}
+
+TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
+{
+  std::printf("start-up with the %s skin\n", ShippedSkin() ? "shipped" : "fixture");
+  RecordProperty("skin", ShippedSkin() ? "shipped" : "fixture");
+  const auto started = std::chrono::steady_clock::now();
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "home");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  const std::string log = Log();
+  size_t at = 0;
+  for (const char* line : {"Checking resolution", "initialize done", "Running the application..."})
+  {
+    at = log.find(line, at);
+    ASSERT_NE(std::string::npos, at) << line << "\n" << log;
+  }
+  EXPECT_EQ(std::string::npos, log.find("not found! Terminating")) << log;
+  std::printf("interface ready after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
 } // namespace
