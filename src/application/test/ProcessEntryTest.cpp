@@ -187,7 +187,8 @@ void WriteKeyTestSkin(const fs::path& addons)
     std::string text = button;
     for (const auto& [key, value] :
          {std::pair<std::string, std::string>{"%ID%", id}, {"%TOP%", top}, {"%OTHER%", other}})
-      text.replace(text.find(key), key.size(), value);
+      for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+        text.replace(at, key.size(), value);
     return text;
   };
   const fs::path skin = testsupport::WriteSkin(
@@ -779,6 +780,10 @@ TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
   std::this_thread::sleep_for(1s);
   key("Down");
   ASSERT_TRUE(shows({"Home, the default button focused", lit, dark, black}));
+  key("Down");
+  shows({"Down focuses the second button", dark, lit, black});
+  key("Up");
+  shows({"Up focuses the first again", lit, dark, black});
   key("Return");
   shows({"Enter runs the button's action", red, red, red});
   key("Escape");
