@@ -28,6 +28,7 @@
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/StereoscopicsManager.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/manager/InputManager.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
@@ -466,6 +467,7 @@ bool CApplication::Create()
   components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
+  CKeyboardLayoutManager::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "filesystem/File.h"
 #include "paths/PathUtils.h"
 
 namespace ADDON
@@ -86,8 +87,20 @@ std::string CLanguageResource::GetFullPath(const CAddonDescriptor& descriptor,
   for (const std::string& segment : TextUtils::Split(relativePath, "/"))
     if (segment == "..")
       return "";
-  return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(descriptor.path, "resources"),
-                                    relativePath);
+  const std::string inResources = PathUtils::AddFileToFolder(
+      PathUtils::AddFileToFolder(descriptor.path, "resources"), relativePath);
+  // The shipped English add-on keeps langinfo.xml beside addon.xml.
+  if (!relativePath.empty() && !XFILE::CFile::Exists(inResources) &&
+      XFILE::CFile::Exists(PathUtils::AddFileToFolder(descriptor.path, relativePath)))
+    return PathUtils::AddFileToFolder(descriptor.path, relativePath);
+  return inResources;
+}
+
+bool CLanguageResource::IsAllowed(const std::string& relativePath)
+{
+  return relativePath.empty() || TextUtils::EqualsNoCase(relativePath, "langinfo.xml") ||
+         TextUtils::EqualsNoCase(relativePath, "strings.po") ||
+         TextUtils::EqualsNoCase(relativePath, "strings.xml");
 }
 
 } // namespace ADDON

@@ -25,6 +25,8 @@ public:
   // would leave them.
   static std::string GetFullPath(const CAddonDescriptor& descriptor,
                                  const std::string& relativePath);
+  // Only the language files may be read from a language add-on.
+  static bool IsAllowed(const std::string& relativePath);
 };
 
 } // namespace ADDON

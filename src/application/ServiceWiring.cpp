@@ -11,6 +11,7 @@
 
 #include "application/AddonLookup.h"
 #include "application/Application.h"
+#include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
@@ -87,12 +88,14 @@
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "input/manager/GenericTouchActionHandler.h"
@@ -795,6 +798,17 @@ void WireInputManager()
   });
 }
 
+// ---- keyboard layouts ----
+
+// Create loads the on-screen keyboard's layouts from the system folder, on
+// the main thread; no shipped layout failing, a false stops start-up.
+void WireKeyboardLayouts()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.loadKeyboardLayouts = [] { return CKeyboardLayoutManager::GetInstance().Load(); };
+  });
+}
+
 // ---- database ----
 
 // The database manager opens the databases registered so far: the add-on
@@ -1325,7 +1339,43 @@ void WireBuiltins()
   });
 }
 
+// A skin's click, focus and multi-select actions reach the window manager,
+// whose listeners run the built-in commands among them.
+void WireSkinActions()
+{
+  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
+    actions.sendMessage = [](CGUIMessage& message, int window) {
+      return CGUIWindowManager::GetInstance().SendMessage(message, window);
+    };
+    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
+      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
+    };
+  });
+}
+
 // Items delete and invalidate the layouts they own through the layout code.
+// The player infos the progress bars and sliders follow read the player
+// wrapper and the volume handling, once the application exists.
+void WirePlayerInfo()
+{
+  CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
+    player.playerProgress = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return false;
+      percent = application->GetAppPlayer().GetPercentage();
+      return true;
+    };
+    player.volume = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr)
+        return false;
+      percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
+      return true;
+    };
+  });
+}
+
 void WireGuiControls()
 {
   CServiceStore<GUIListItemServices>::Update(
@@ -1406,8 +1456,9 @@ void WireSkinsAndLanguages()
         out.push_back(AddonRecordOf(found));
       return !out.empty();
     };
-    addons.isResourcePathAllowed = [](const std::string& id, const std::string&) {
-      return ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
+    addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
+      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
+             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
       const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
@@ -1472,16 +1523,6 @@ void WireSkinsAndLanguages()
     };
     table.onAppCommand = [](int command) {
       return CApplication::GetInstance().OnAppCommand(CAction(command));
-    };
-  });
-  // A skin's actions (onclick, onfocus, onload ...) go to the windows and
-  // the message listeners, the application's among them.
-  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
-    actions.sendMessage = [](CGUIMessage& message, int window) {
-      return CGUIWindowManager::GetInstance().SendMessage(message, window);
-    };
-    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
-      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
     };
   });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
@@ -1577,12 +1618,15 @@ void WireServices()
     WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
+    WireKeyboardLayouts();
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();
     WireGuiInfo();
+    WirePlayerInfo();
     WireGuiControls();
     WireTicker();
+    WireSkinActions();
     WireApplication();
     WireSkinsAndLanguages();
   });

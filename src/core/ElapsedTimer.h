@@ -17,6 +17,7 @@ public:
   void Reset();
   float GetElapsedSeconds() const;
   float GetElapsedMilliseconds() const;
+  bool IsRunning() const { return m_isRunning; }
 
 private:
   int64_t GetTicks() const;

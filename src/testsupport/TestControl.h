@@ -2,6 +2,7 @@
 
 #include "gui/TextureInfo.h"
 #include "gui/engine/GUIControl.h"
+#include "input/lib/PointerEventRecord.h"
 #include "rendering/gui/GUITextureD3D.h"
 
 #include <vector>
@@ -66,9 +67,10 @@ public:
   }
   void OnFocus() override { ++focusCalls; }
   void OnUnFocus() override { ++unfocusCalls; }
-  EventResult OnMouseEvent(const CPoint& point, const CPointerEventRecord&) override
+  EventResult OnMouseEvent(const CPoint& point, const CPointerEventRecord& event) override
   {
     mousePoints.push_back(point);
+    mouseStates.push_back(event.m_state);
     return mouseResult;
   }
 
@@ -79,6 +81,7 @@ public:
   int unfocusCalls = 0;
   // Where OnMouseEvent was called, in the control's own coordinates.
   std::vector<CPoint> mousePoints;
+  std::vector<unsigned int> mouseStates;
   EventResult mouseResult = EventResultUnhandled;
   // When set, each Render appends the control's id.
   std::vector<int>* renderLog = nullptr;

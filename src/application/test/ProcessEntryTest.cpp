@@ -265,6 +265,8 @@ protected:
                                  m_root / "install/system/settings");
     fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
                                  m_root / "install/system/keymaps");
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keyboardlayouts",
+                                 m_root / "install/system/keyboardlayouts");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
                        m_root / "install/system/IRSSmap.xml");
     InstallAddons(m_root / "install/addons");
@@ -274,7 +276,7 @@ protected:
   static void InstallAddons(const fs::path& addons)
   {
     fs::create_directories(addons);
-    const fs::path shipped = fs::path(PEMTAR_DATA_DIR) / "addons";
+    const fs::path shipped = ShippedAddons();
     for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
     {
       if (fs::exists(shipped / id / "addon.xml"))
@@ -286,9 +288,19 @@ protected:
       testsupport::WriteLanguage(addons, "resource.language.en_gb", "en_GB", {{513, "Home"}});
   }
 
+  // The add-ons as the build assembles them, when it does.
+  static fs::path ShippedAddons()
+  {
+#ifdef PEMTAR_ADDONS_DIR
+    return PEMTAR_ADDONS_DIR;
+#else
+    return fs::path(PEMTAR_DATA_DIR) / "addons";
+#endif
+  }
+
   static bool ShippedSkin()
   {
-    return fs::exists(fs::path(PEMTAR_DATA_DIR) / "addons/skin.pemtar/addon.xml");
+    return fs::exists(ShippedAddons() / "skin.pemtar/addon.xml");
   }
 
   std::vector<std::string> Environment(const std::string& display = "") const
@@ -312,8 +324,14 @@ protected:
     return env;
   }
 
-  fs::path UserFolder() const { return m_root / "home/.local/share/Mivo"; }
-  std::string Log() const { return ReadFile(UserFolder() / "pemtar.log"); }
+  fs::path UserFolder() const
+  {
+    return m_root / "home/.local/share/Mivo";
+  }
+  std::string Log() const
+  {
+    return ReadFile(UserFolder() / "pemtar.log");
+  }
 
   bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const
   {

@@ -67,6 +67,7 @@
 #include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "items/FileItem.h"
@@ -363,6 +364,20 @@ TEST_F(ServiceWiringSettings, KeymapSlotsLoadAndClearTheKeyMaps)
   EXPECT_EQ(3, translator.GetGlobalAction(up).GetID());
   application->clearKeymaps();
   EXPECT_EQ(0, translator.GetGlobalAction(up).GetID());
+}
+
+// Create loads the shipped keyboard layouts from the system folder.
+TEST_F(ServiceWiringSettings, KeyboardLayoutSlotLoadsTheShippedLayouts)
+{
+  WireServices();
+  const auto application = GetServices<ApplicationServices>();
+  EXPECT_FALSE(application->loadKeyboardLayouts()) << "no layout in the system folder yet";
+  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) /
+                                                "keyboardlayouts",
+                                            Path("vrin/system/keyboardlayouts"));
+  ASSERT_TRUE(application->loadKeyboardLayouts());
+  EXPECT_EQ(1u, CKeyboardLayoutManager::GetInstance().GetLayouts().count("English QWERTY"));
+  CKeyboardLayoutManager::GetInstance().Unload();
 }
 
 // The label formatter reads the extension setting of the initialised

@@ -1,8 +1,13 @@
 #include "gui/controls/GUIControlRegistration.h"
 
+#include "core/VRINTinyXML.h"
 #include "gui/controls/GUIBorderedImage.h"
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUICheckMarkControl.h"
+#include "gui/controls/GUIControlGroupList.h"
+#include "gui/controls/GUIEditControl.h"
 #include "gui/controls/GUIFadeLabelControl.h"
+#include "gui/controls/GUIFixedListContainer.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
@@ -10,9 +15,21 @@
 #include "gui/controls/GUIMoverControl.h"
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
+#include "gui/controls/GUIPanelContainer.h"
+#include "gui/controls/GUIProgressControl.h"
 #include "gui/controls/GUIRSSControl.h"
+#include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUIRenderingControl.h"
 #include "gui/controls/GUIResizeControl.h"
+#include "gui/controls/GUIScrollBar.h"
+#include "gui/controls/GUISelectButtonControl.h"
+#include "gui/controls/GUISettingsSliderControl.h"
+#include "gui/controls/GUISliderControl.h"
+#include "gui/controls/GUISpinControl.h"
+#include "gui/controls/GUISpinControlEx.h"
+#include "gui/controls/GUITextBox.h"
+#include "gui/controls/GUIToggleButtonControl.h"
+#include "gui/controls/GUIWrappingListContainer.h"
 #include "gui/engine/GUIControlFactory.h"
 
 #include <algorithm>
@@ -37,10 +54,20 @@ void ConfigureContainer(CGUIBaseContainer& container,
   container.SetUnfocusActions(values.unfocusActions);
 }
 
+void SetButtonActions(CGUIButtonControl& button, const Values& v)
+{
+  button.SetClickActions(v.clickActions);
+  button.SetFocusActions(v.focusActions);
+  button.SetUnFocusActions(v.unfocusActions);
+}
+
+void RegisterValueControls();
+
 } // namespace
 
 void RegisterGUIControls()
 {
+  RegisterValueControls();
   // Each control type's creator, in the order of the type table.
   CGUIControlFactory::RegisterCreator(GuiControlButton, [](const Values& v) -> CGUIControl* {
     auto* button = new CGUIButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
@@ -120,6 +147,20 @@ void RegisterGUIControls()
     control->SetWidthControl(v.minWidth, v.scrollValue == 2);
     return control;
   });
+  CGUIControlFactory::RegisterCreator(GuiControlEdit, [](const Values& v) -> CGUIControl* {
+    auto* edit = new CGUIEditControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                     v.textureFocus, v.textureNoFocus, v.labelInfo, v.label);
+    CInfoLabelText hint;
+    if (v.element != nullptr &&
+        CGUIControlFactory::GetInfoLabel(v.element, "hinttext", hint, v.parentID))
+      edit->SetHint(hint);
+    if (v.password)
+      edit->SetInputType(CGUIEditControl::INPUT_TYPE_PASSWORD, 0);
+    CSkinActionList textChange = v.textChangeActions;
+    textChange.SetSendThreadMessages(true);
+    edit->SetTextChangeActions(textChange);
+    return edit;
+  });
   CGUIControlFactory::RegisterCreator(GuiControlMultiSelect, [](const Values& v) -> CGUIControl* {
     return new CGUIMultiSelectTextControl(
         v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
@@ -138,4 +179,156 @@ void RegisterGUIControls()
         ConfigureContainer(*list, values);
         return list;
       });
+  CGUIControlFactory::RegisterCreator(GuiContainerFixedList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIFixedListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                            v.orientation, v.scroller, v.preloadItems,
+                                            v.focusPosition, v.movement);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerWrapList, [](const Values& v) -> CGUIControl* {
+    auto* list = new CGUIWrappingListContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.orientation, v.scroller, v.preloadItems,
+                                               v.focusPosition);
+    ConfigureContainer(*list, v);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiContainerPanel, [](const Values& v) -> CGUIControl* {
+    auto* panel = new CGUIPanelContainer(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.orientation, v.scroller, v.preloadItems);
+    ConfigureContainer(*panel, v);
+    return panel;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlGroupList, [](const Values& v) -> CGUIControl* {
+    // Only the stack's alignment flags; "aligny" adds bits of its own.
+    auto* list = new CGUIControlGroupList(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.itemGap, v.pageControl, v.orientation,
+                                          v.useControlCoords, v.labelInfo.align & 19u, v.scroller);
+    list->SetRenderFocusedLast(v.renderFocusedLast);
+    list->SetMinSize(v.orientation == 1 ? v.minHeight : v.minWidth);
+    return list;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlTextBox, [](const Values& v) -> CGUIControl* {
+    auto* box = new CGUITextBox(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                                v.scrollTime);
+    box->SetPageControl(v.pageControl);
+    if (!v.infoLabels.empty())
+      box->SetInfo(v.infoLabels.front());
+    box->SetAutoScrolling(v.element);
+    box->SetMinHeight(v.minHeight);
+    return box;
+  });
 }
+
+namespace
+{
+
+// The on/off, choice, range and progress controls.
+void RegisterValueControls()
+{
+  CGUIControlFactory::RegisterCreator(GuiControlCheckMark, [](const Values& v) -> CGUIControl* {
+    auto* mark = new CGUICheckMarkControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                          v.textureCheckMark, v.textureCheckMarkNF, v.checkWidth,
+                                          v.checkHeight, v.labelInfo);
+    mark->SetLabel(v.label);
+    return mark;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlRadio, [](const Values& v) -> CGUIControl* {
+    auto* radio = new CGUIRadioButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureRadioOnFocus, v.textureRadioOnNoFocus, v.textureRadioOffFocus,
+        v.textureRadioOffNoFocus, v.textureRadioOnDisabled, v.textureRadioOffDisabled);
+    radio->SetLabel(v.label);
+    radio->SetLabel2(v.label2);
+    radio->SetRadioDimensions(v.radioPosX, v.radioPosY, v.radioWidth, v.radioHeight);
+    radio->SetToggleSelect(v.toggleSelect);
+    SetButtonActions(*radio, v);
+    return radio;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlToggleButton, [](const Values& v) -> CGUIControl* {
+    auto* toggle = new CGUIToggleButtonControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                               v.textureFocus, v.textureNoFocus, v.textureAltFocus,
+                                               v.textureAltNoFocus, v.labelInfo, v.wrapMultiLine);
+    toggle->SetLabel(v.label);
+    toggle->SetAltLabel(v.altLabel);
+    toggle->SetMinWidth(v.minWidth);
+    SetButtonActions(*toggle, v);
+    toggle->SetAltClickActions(v.altclickActions);
+    toggle->SetToggleSelect(v.toggleSelect);
+    return toggle;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSelectButton, [](const Values& v) -> CGUIControl* {
+    auto* select = new CGUISelectButtonControl(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.textureFocus, v.textureNoFocus,
+        v.labelInfo, v.textureBackground, v.textureLeft, v.textureLeftFocus, v.textureRight,
+        v.textureRightFocus);
+    select->SetLabel(v.label);
+    return select;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpin, [](const Values& v) -> CGUIControl* {
+    auto* spin = new CGUISpinControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                     v.textureUp, v.textureDown, v.textureUpFocus,
+                                     v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled,
+                                     v.labelInfo, v.spinType);
+    spin->SetReverse(v.reverse);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_FLOAT)
+    {
+      float start = 0.0f, end = 1.0f, interval = 0.1f;
+      CGUIControlFactory::ReadFloatRange(v.element, start, end, interval);
+      spin->SetFloatRange(start, end);
+      spin->SetFloatInterval(interval);
+      spin->SetFloatValue(start);
+    }
+    else
+      spin->SetRange(v.spinMin, v.spinMax);
+    if (v.spinType == CGUISpinControl::SPIN_CONTROL_TYPE_PAGE)
+    {
+      spin->SetShowRange(true);
+      spin->SetReverse(false);
+      spin->SetShowOnePage(v.showOnePage);
+    }
+    return spin;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSpinEx, [](const Values& v) -> CGUIControl* {
+    auto* row = new CGUISpinControlEx(
+        v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.spinWidth, v.spinHeight, v.labelInfo,
+        v.textureFocus, v.textureNoFocus, v.textureUp, v.textureDown, v.textureUpFocus,
+        v.textureDownFocus, v.textureUpDisabled, v.textureDownDisabled, v.labelInfo, v.spinType);
+    row->SetSpinPosition(v.spinPosX);
+    row->SetText(v.label);
+    row->SetReverse(v.reverse);
+    return row;
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlScrollBar, [](const Values& v) -> CGUIControl* {
+    return new CGUIScrollBar(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                             v.textureBackground, v.textureBar, v.textureBarFocus, v.textureNib,
+                             v.textureNibFocus, v.orientation, v.showOnePage);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlSlider, [](const Values& v) -> CGUIControl* {
+    auto* slider = new CGUISliderControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                         v.textureBar, v.textureNib, v.textureNibFocus,
+                                         CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+    slider->SetInfo(v.singleInfo);
+    slider->SetAction(v.action);
+    return slider;
+  });
+  CGUIControlFactory::RegisterCreator(
+      GuiControlSettingsSlider, [](const Values& v) -> CGUIControl* {
+        auto* row = new CGUISettingsSliderControl(
+            v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.sliderWidth, v.sliderHeight,
+            v.textureFocus, v.textureNoFocus, v.textureBar, v.textureNib, v.textureNibFocus,
+            v.labelInfo, CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
+        row->SetText(v.label);
+        row->SetInfo(v.singleInfo);
+        return row;
+      });
+  CGUIControlFactory::RegisterCreator(GuiControlProgress, [](const Values& v) -> CGUIControl* {
+    auto* progress = new CGUIProgressControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height,
+                                             v.textureBackground, v.textureLeft, v.textureMid,
+                                             v.textureRight, v.textureOverlay, v.reveal);
+    progress->SetInfo(v.singleInfo);
+    return progress;
+  });
+}
+
+} // namespace

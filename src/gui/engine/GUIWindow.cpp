@@ -795,7 +795,8 @@ EventResult CGUIWindow::DispatchMouseAction(const CAction& action)
     point = CPoint((m.m[1][1] * x - m.m[0][1] * y) / det, (m.m[0][0] * y - m.m[1][0] * x) / det);
 
   const CPointerEventRecord event(action.GetID(), point.x, point.y, action.GetAmount(2),
-                                  action.GetAmount(3), action.GetHoldTime());
+                                  action.GetAmount(3),
+                                  CPointerEventRecord::StateFromHoldTime(action.GetHoldTime()));
   if (m_pointerCaptureId != 0)
   {
     if (CGUIControl* capture = GetControl(m_pointerCaptureId))

@@ -9,6 +9,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/info/GUIInfoLabels.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
@@ -18,6 +19,7 @@
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace GUIINFO;
@@ -693,6 +695,16 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
     case SYSTEM_FPS:
       value = static_cast<int>(m_fps + 0.5f);
       return true;
+    case PLAYER_PROGRESS:
+    case PLAYER_VOLUME:
+    {
+      const auto player = GetServices<GUIInfoPlayerServices>();
+      float percent = 0.0f;
+      if (!(info == PLAYER_PROGRESS ? player->playerProgress(percent) : player->volume(percent)))
+        return false;
+      value = static_cast<int>(std::lround(percent));
+      return true;
+    }
     case CONTAINER_NUM_ITEMS:
     case CONTAINER_CURRENT_ITEM:
     case CONTAINER_ROW:
@@ -712,7 +724,6 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
     if (multi.m_info >= CONTAINER_NUM_ITEMS && multi.m_info <= CONTAINER_CURRENT_PAGE)
       return ReadLabelInt(GetLabel(info, context), value);
   }
-  // Progress and volume come with the player.
   return false;
 }
 

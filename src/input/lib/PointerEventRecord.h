@@ -16,6 +16,17 @@ public:
   // The amounts of a pan gesture.
   float m_offsetX;
   float m_offsetY;
-  // For a drag: 1 at its start, 3 at its end, anything else while moving.
+  // For a drag: DragStart, Dragging, DragEnd.
   unsigned int m_state;
+
+  static constexpr unsigned int DragStart = 1;
+  static constexpr unsigned int Dragging = 2;
+  static constexpr unsigned int DragEnd = 3;
+
+  // The mouse state numbers a drag 4 (start), 5, 6 (end) in the pointer
+  // action's hold time; controls see the event's own numbering.
+  static unsigned int StateFromHoldTime(unsigned int holdTime)
+  {
+    return holdTime >= 4 && holdTime <= 6 ? holdTime - 3 : holdTime;
+  }
 };

@@ -1,28 +1,23 @@
 #pragma once
 
-// A headless GLES back buffer of 1920 x 1080 with GUI coordinates one to one,
-// a skin media folder for pictures, and the factory and read-back helpers
-// the media control tests share. The test's thread is the GUI thread.
+// One control on the headless screen, with a skin media folder for
+// pictures, and the factory and read-back helpers the media control tests
+// share.
 #include "core/VRINTinyXML.h"
 #include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
+#include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "rendering/RenderSystemDX.h"
-#include "rendering/gui/TextureManager.h"
-#include "settings/DisplaySettings.h"
 #include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/ScopedD3DRenderSystem.h"
-#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
-#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +26,7 @@
 namespace rendertest
 {
 
-constexpr int kWidth = 1920, kHeight = 1080;
-constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
-
-class ControlRenderTest : public ::testing::Test
+class ControlRenderTest : public ::testing::Test, protected CHeadlessScreen
 {
 protected:
   static void SetUpTestSuite()
@@ -43,35 +35,9 @@ protected:
     testsupport::WireGraphicContextLink();
   }
 
-  void SetUp() override
-  {
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext& context = CGraphicContext::GetInstance();
-    context.SetVideoResolutionInternal(ResDesktop, true);
-    context.SetScalingResolution(CDisplayResolution(0.0f, kWidth, kHeight), true);
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenScreen(m_temp, m_log)); }
 
-    std::filesystem::create_directories(m_temp.Root() / "media");
-    CGUITextureManager::GetInstance().SetTexturePath(m_temp.Folder());
-
-    m_rs.SetBackBufferSize(kWidth, kHeight);
-    m_rs.SetWindowedDX(true);
-    ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
-    GraphicContextServices services;
-    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
-    m_contextServices.emplace(std::move(services));
-    m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
-    m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
-  }
-
-  void TearDown() override
-  {
-    CGUITextureManager::GetInstance().Cleanup();
-    CGUITextureManager::GetInstance().SetTexturePath("");
-    m_contextServices.reset();
-    m_rs.DestroyRenderSystem();
-  }
+  void TearDown() override { CloseScreen(); }
 
   // A picture of one colour made by ImageMagick under media/.
   void MakePicture(const std::string& name, int width, int height, const std::string& colour)
@@ -112,27 +78,34 @@ protected:
     return m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
   }
 
-  // How many pixels of the box are (nearly) of the colour.
-  static int Count(const std::vector<uint32_t>& pixels, const CRect& box, uint32_t colour)
-  {
-    int count = 0;
-    for (int y = static_cast<int>(box.y1); y < static_cast<int>(box.y2); ++y)
-      for (int x = static_cast<int>(box.x1); x < static_cast<int>(box.x2); ++x)
-      {
-        const uint32_t got = pixels[static_cast<size_t>(y) * kWidth + x];
-        bool near = true;
-        for (int shift : {16, 8, 0})
-          near &= std::abs(int((got >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) < 16;
-        count += near;
-      }
-    return count;
-  }
-
   testsupport::CTempFolder m_temp{"pemtar-mediacontrols"};
   testsupport::CLogCapture m_log;
-  CRenderSystemDX m_rs;
-  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+};
+
+// Controls drawn from pictures that ImageMagick makes: skipped without it.
+// Registers this library's controls and unregisters the given types after.
+class PictureRenderTest : public ControlRenderTest
+{
+protected:
+  explicit PictureRenderTest(std::initializer_list<int> types) : m_types(types) {}
+
+  void SetUp() override
+  {
+    ControlRenderTest::SetUp();
+    if (!testsupport::HaveTool("convert"))
+      GTEST_SKIP() << "ImageMagick is missing";
+    RegisterGUIControls();
+  }
+
+  void TearDown() override
+  {
+    for (int type : m_types)
+      CGUIControlFactory::UnregisterCreator(type);
+    ControlRenderTest::TearDown();
+  }
+
+private:
+  std::vector<int> m_types;
 };
 
 } // namespace rendertest

@@ -8,23 +8,10 @@
 namespace
 {
 
-class GUIBorderedImageTest : public rendertest::ControlRenderTest
+class GUIBorderedImageTest : public rendertest::PictureRenderTest
 {
 protected:
-  void SetUp() override
-  {
-    ControlRenderTest::SetUp();
-    if (!testsupport::HaveTool("convert"))
-      GTEST_SKIP() << "ImageMagick is missing";
-    RegisterGUIControls();
-  }
-
-  void TearDown() override
-  {
-    for (int type : {GuiControlImage, GuiControlBorderedImage})
-      CGUIControlFactory::UnregisterCreator(type);
-    ControlRenderTest::TearDown();
-  }
+  GUIBorderedImageTest() : PictureRenderTest({GuiControlImage, GuiControlBorderedImage}) {}
 };
 
 TEST_F(GUIBorderedImageTest, TheFrameHugsThePictureAsDrawn)

@@ -2,27 +2,21 @@
 // factory and the window manager, drawn at 1920 x 1080 on headless EGL and
 // read back. The frame is kept as "controls-window.png" beside the test.
 #include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/GUIEditControl.h"
+#include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/test/WindowTestFixture.h"
-#include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
-#include "rendering/gui/TextureManager.h"
-#include "settings/DisplaySettings.h"
-#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TextureTestFiles.h"
-
-#include <optional>
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-constexpr int kWidth = 1920, kHeight = 1080;
-constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+using namespace rendertest;
 
-class GUIControlsWindowTest : public windowtest::WindowTest
+class GUIControlsWindowTest : public windowtest::WindowTest, protected CHeadlessScreen
 {
 protected:
   void SetUp() override
@@ -30,28 +24,11 @@ protected:
     WindowTest::SetUp();
     RegisterGUIControls();
 
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext& context = CGraphicContext::GetInstance();
-    context.SetVideoResolutionInternal(ResDesktop, true);
-    context.SetScalingResolution(CDisplayResolution(0.0f, kWidth, kHeight), true);
-
-    std::filesystem::create_directories(m_folder.Root() / "media");
-    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(m_folder, m_log));
     for (const auto& [name, colour] :
          {std::pair{"red.png", kRed}, {"blue.png", kBlue}, {"green.png", kGreen}})
       ASSERT_TRUE(texturetest::WritePng(m_folder.Folder() + "media/" + name, 4, 4,
                                         std::vector<uint32_t>(16, colour)));
-
-    m_rs.SetBackBufferSize(kWidth, kHeight);
-    m_rs.SetWindowedDX(true);
-    ASSERT_TRUE(m_rs.InitRenderSystem()) << m_log.Text();
-    GraphicContextServices services;
-    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
-    m_contextServices.emplace(std::move(services));
-    m_rs.SetViewPort(CRect(0, 0, kWidth, kHeight));
-    m_rs.SetCameraPosition(CPoint(kWidth * 0.5f, kHeight * 0.5f), kWidth, kHeight);
     ASSERT_NE(nullptr, GUIFontManager::GetInstance().LoadFont(
                            "font13", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0xFFFFFFFF,
                            0, 40, 0));
@@ -63,10 +40,7 @@ protected:
     for (int type : {GuiControlFadeLabel, GuiControlMultiSelect})
       CGUIControlFactory::UnregisterCreator(type);
     GUIFontManager::GetInstance().Clear();
-    CGUITextureManager::GetInstance().Cleanup();
-    CGUITextureManager::GetInstance().SetTexturePath("");
-    m_contextServices.reset();
-    m_rs.DestroyRenderSystem();
+    CloseScreen();
   }
 
   std::vector<uint32_t> Frame(unsigned int time)
@@ -81,26 +55,6 @@ protected:
     manager.AfterRender();
     return m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
   }
-
-  // How many pixels of the box are (nearly) of the colour.
-  static int Count(const std::vector<uint32_t>& pixels, const CRect& box, uint32_t colour)
-  {
-    int count = 0;
-    for (int y = static_cast<int>(box.y1); y < static_cast<int>(box.y2); ++y)
-      for (int x = static_cast<int>(box.x1); x < static_cast<int>(box.x2); ++x)
-      {
-        const uint32_t got = pixels[static_cast<size_t>(y) * kWidth + x];
-        bool near = true;
-        for (int shift : {16, 8, 0})
-          near &= std::abs(int((got >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) < 16;
-        count += near;
-      }
-    return count;
-  }
-
-  CRenderSystemDX m_rs;
-  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
 };
 
 TEST_F(GUIControlsWindowTest, EachControlLoadsAndDraws)
@@ -157,6 +111,41 @@ TEST_F(GUIControlsWindowTest, EachControlLoadsAndDraws)
   EXPECT_EQ(0, Count(pixels, CRect(400, 450, 675, 510), 0xFFFFFFFF)) << "short label";
   EXPECT_GT(Count(pixels, CRect(75, 570, 675, 630), kGreen), 50) << "fade label text";
   EXPECT_GT(Count(pixels, CRect(75, 690, 975, 750), 0xFFFFFFFF), 50) << "multiselect text";
+}
+
+TEST_F(GUIControlsWindowTest, EditFieldsLoadWithTheirSettings)
+{
+  WriteWindow("Home.xml", R"(<defaultcontrol>2</defaultcontrol><controls>
+      <control type="edit" id="1"><left>50</left><top>50</top><width>600</width><height>50</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><label>Name</label>
+        <hinttext>Type a name</hinttext><ontextchange>SetFocus(2)</ontextchange></control>
+      <control type="edit" id="2"><left>50</left><top>150</top><width>600</width><height>50</height>
+        <font>font13</font><textcolor>FFFFFFFF</textcolor><password>true</password></control>
+    </controls>)");
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Initialize();
+  manager.Add(new CGUIWindow(10000, "Home.xml"));
+  manager.ActivateWindow(10000);
+  CGUIWindow* window = manager.GetWindow(10000);
+  ASSERT_NE(nullptr, window);
+  auto* name = dynamic_cast<CGUIEditControl*>(window->GetControl(1));
+  auto* password = dynamic_cast<CGUIEditControl*>(window->GetControl(2));
+  ASSERT_NE(nullptr, name) << m_log.Text();
+  ASSERT_NE(nullptr, password);
+  EXPECT_EQ(GuiControlEdit, name->GetControlType());
+  EXPECT_EQ(CGUIEditControl::INPUT_TYPE_TEXT, name->GetInputType());
+  EXPECT_EQ(CGUIEditControl::INPUT_TYPE_PASSWORD, password->GetInputType());
+  EXPECT_EQ("Name", name->GetDescription());
+
+  password->SetLabel2("secret");
+  std::vector<uint32_t> pixels;
+  for (unsigned int time = 0; time < 3; ++time)
+    pixels = Frame(time * 16);
+  // The empty field out of focus shows its hint; the password its stars.
+  EXPECT_EQ("Type a name", name->GetLabel2Component().GetText());
+  EXPECT_EQ(L"******", password->GetDisplayedText());
+  EXPECT_GT(Count(pixels, CRect(75, 75, 975, 150), 0xFFFFFFFF), 50) << "caption and hint";
+  EXPECT_GT(Count(pixels, CRect(75, 225, 975, 300), 0xFFFFFFFF), 20) << "stars";
 }
 
 } // namespace

@@ -23,15 +23,16 @@ std::string& MediaDir()
   return dir;
 }
 
-class GUIMultiImageTest : public rendertest::ControlRenderTest
+class GUIMultiImageTest : public rendertest::PictureRenderTest
 {
 protected:
+  GUIMultiImageTest() : PictureRenderTest({GuiControlMultiImage}) {}
+
   void SetUp() override
   {
-    ControlRenderTest::SetUp();
-    if (!testsupport::HaveTool("convert"))
-      GTEST_SKIP() << "ImageMagick is missing";
-    RegisterGUIControls();
+    PictureRenderTest::SetUp();
+    if (IsSkipped())
+      return;
     MediaDir() = m_temp.Folder();
     m_paths.Update([this](PathServices& table) {
       table.getPictureExtensions = [this] {
@@ -54,8 +55,7 @@ protected:
   void TearDown() override
   {
     m_holdWorkers = false;
-    CGUIControlFactory::UnregisterCreator(GuiControlMultiImage);
-    ControlRenderTest::TearDown();
+    PictureRenderTest::TearDown();
   }
 
   // The pictures of slides/ in the order of `LC_ALL=C ls`.

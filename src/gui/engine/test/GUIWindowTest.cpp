@@ -377,3 +377,18 @@ TEST_F(GUIWindowTest, GestureQueryAnswersTheControlsBitsIntoTheAskersInteger)
   EXPECT_FALSE(window->OnMessage(outside));
   EXPECT_EQ(none, 0);
 }
+
+TEST_F(GUIWindowTest, DragStatesOfTheMouseReachControlsInTheEventsNumbering)
+{
+  const auto window = Loaded(10082, "Drags.xml", R"(<controls>
+      <control type="image" id="2"><width>100000</width><height>100000</height></control>
+      </controls>)");
+  Open(*window);
+  // The mouse state's drag start, move and end (4, 5, 6) in the hold time.
+  for (unsigned int state : {4u, 5u, 6u, 0u})
+    window->OnMouseAction(CAction(ActionMouseDrag, state, 10.0f, 10.0f, 1.0f, 1.0f));
+  EXPECT_EQ(
+      Control(*window, 2)->mouseStates,
+      (std::vector<unsigned int>{CPointerEventRecord::DragStart, CPointerEventRecord::Dragging,
+                                 CPointerEventRecord::DragEnd, 0}));
+}

@@ -10,6 +10,7 @@
 #include "gui/InfoLabelText.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/info/GUIInfoLabels.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
@@ -732,6 +733,32 @@ TEST_F(GUIInfoManagerTest, CurrentItemMessageTakesAndFreesItsItem)
   EXPECT_EQ("/music/b.flac", m_manager.GetCurrentItem().GetPath());
   EXPECT_EQ((std::vector<int>{1, 1}), observer.messages);
   m_manager.UnregisterObserver(&observer);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GUIInfoManagerTest, ProgressAndVolumeAskThePlayer)
+{
+  int value = -1;
+  EXPECT_FALSE(m_manager.GetInt(value, m_manager.TranslateString("player.progress")))
+      << "nothing plays";
+  GUIInfoPlayerServices player;
+  player.playerProgress = [](float& percent) {
+    percent = 37.6f;
+    return true;
+  };
+  player.volume = [](float& percent) {
+    percent = 80.0f;
+    return true;
+  };
+  testsupport::CScopedServices<GUIInfoPlayerServices> scope(player);
+  EXPECT_TRUE(m_manager.GetInt(value, m_manager.TranslateString("player.progress")));
+  EXPECT_EQ(38, value);
+  EXPECT_TRUE(m_manager.GetInt(value, m_manager.TranslateString("player.volume")));
+  EXPECT_EQ(80, value);
 }
 
 } // namespace

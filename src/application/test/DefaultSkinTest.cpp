@@ -1,0 +1,800 @@
+// The default skin as the program ships it (<build>/addons/skin.pemtar),
+// loaded through the GUI engine: every file it names exists, Home renders
+// under a private X server at 1920 x 1080 and at 1280 x 720 like its
+// reference pictures, and the default key maps move through its menu from
+// the keyboard, the mouse and a game controller.
+
+#include "application/ApplicationBuiltins.h"
+#include "application/GUIBuiltins.h"
+#include "application/LangInfo.h"
+#include "application/ServiceWiring.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "compat/joystick/Joysticks.h"
+#include "core/Log.h"
+#include "core/VRINTinyXML.h"
+#include "filesystem/protocols/SpecialPathServices.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GUIColorManager.h"
+#include "gui/GUIColorManagerServices.h"
+#include "gui/GUIInfoManagerServices.h"
+#include "gui/GraphicContext.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/SkinIncludes.h"
+#include "gui/controls/GUIControlRegistration.h"
+#include "gui/engine/GUIControlGroup.h"
+#include "gui/engine/GUIControlTypes.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/info/SkinVariableString.h"
+#include "input/ButtonTranslator.h"
+#include "input/manager/InputManager.h"
+#include "platform/win32/WinEventsWin32.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/XImage.h"
+#include "rendering/gui/FontManagerServices.h"
+#include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/TextureManager.h"
+#include "rendering/gui/TextureManagerServices.h"
+#include "rendering/lib/TextureFormat.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
+#include "settings/SkinBuiltins.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
+#include "testsupport/XvfbVideo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string kAddons = PEMTAR_ADDONS_DIR;
+const std::string kSkin = kAddons + "/skin.pemtar/";
+const std::string kWindows = kSkin + "1080i/";
+constexpr int kHome = 10000;
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The log's warning and error lines.
+std::vector<std::string> Complaints(const std::string& log)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("WARNING: ") != std::string::npos || line.find(" ERROR: ") != std::string::npos ||
+        line.find("SEVERE: ") != std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+// The skin's shared state as the skin record will hold it: includes,
+// colours, fonts, strings, textures and the skin variables, loaded from the
+// assembled add-on. The services below are the program's own (WireServices)
+// with the skin record's slots filled from here.
+class CLoadedSkin
+{
+public:
+  CLoadedSkin()
+      : m_fontSkin(*CServiceStore<FontManagerServices>::Get()),
+        m_colourSkin(*CServiceStore<GUIColorManagerServices>::Get()),
+        m_textureSkin(*CServiceStore<TextureManagerServices>::Get()),
+        m_windowSkin(*CServiceStore<GUIWindowManagerServices>::Get()),
+        m_media(*CServiceStore<SpecialPathServices>::Get()),
+        m_info(*CServiceStore<GUIInfoManagerServices>::Get())
+  {
+    m_fontSkin.Update([](FontManagerServices& table) {
+      table.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
+        if (resolution != nullptr)
+          *resolution = CDisplayResolution(0.0f, 1920, 1080);
+        return kWindows + file;
+      };
+    });
+    m_colourSkin.Update(
+        [](GUIColorManagerServices& table) { table.getSkinPath = [] { return kSkin; }; });
+    m_textureSkin.Update(
+        [](TextureManagerServices& table) { table.getSkinPath = [] { return kSkin; }; });
+    m_windowSkin.Update([this](GUIWindowManagerServices& table) {
+      table.getSkinIncludes = [this] { return &m_includes; };
+    });
+    m_media.Update([](SpecialPathServices& table) {
+      table.getMediaDir = [] { return std::optional<std::string>(kSkin); };
+    });
+    m_info.Update([this](GUIInfoManagerServices& table) {
+      table.registerSkinVariable = [this](const std::string& name, int context) {
+        const TiXmlElement* variable = m_includes.GetVariable(name);
+        if (variable == nullptr)
+          return 0;
+        return CGUIInfoManager::GetInstance().RegisterSkinVariableString(
+            INFO::CSkinVariableString::CreateFromXML(*variable, context));
+      };
+    });
+  }
+
+  ~CLoadedSkin()
+  {
+    GUIFontManager::GetInstance().Clear();
+    CGUITextureManager::GetInstance().Cleanup();
+    CGUITextureManager::GetInstance().SetTexturePath("");
+    CGUIColorManager::GetInstance().Clear();
+    CLocalizeStrings::GetApplicationStrings().RemoveAll();
+    CGraphicContext::GetInstance().SetMediaDir("");
+  }
+
+  // Everything but the fonts, which need the screen's resolution first.
+  bool Load(const std::string& theme = "SKINDEFAULT")
+  {
+    CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
+    if (!strings.LoadPoFile(kAddons + "/resource.language.en_gb/resources/strings.po", true) ||
+        !strings.MergeSkinStrings(kSkin + "language/", "resource.language.en_gb"))
+      return false;
+    CGraphicContext::GetInstance().SetMediaDir(kSkin);
+    CGUITextureManager::GetInstance().SetTexturePath(kSkin);
+    CGUIColorManager::GetInstance().Load(theme);
+    m_includes.Clear();
+    return m_includes.LoadFile(kWindows + "Includes.xml");
+  }
+
+  void LoadFonts(const std::string& fontSet = "Default")
+  {
+    GUIFontManager::GetInstance().Clear();
+    GUIFontManager::GetInstance().LoadFonts(fontSet);
+  }
+
+  // A window file as the window loader sees it: includes expanded.
+  std::unique_ptr<CVRINTinyXML> Resolved(const std::string& file)
+  {
+    auto document = std::make_unique<CVRINTinyXML>();
+    if (!document->LoadFile(kWindows + file) || document->RootElement() == nullptr)
+      return nullptr;
+    m_includes.Resolve(document->RootElement());
+    return document;
+  }
+
+  CSkinIncludes m_includes;
+
+private:
+  testsupport::CScopedServices<FontManagerServices> m_fontSkin;
+  testsupport::CScopedServices<GUIColorManagerServices> m_colourSkin;
+  testsupport::CScopedServices<TextureManagerServices> m_textureSkin;
+  testsupport::CScopedServices<GUIWindowManagerServices> m_windowSkin;
+  testsupport::CScopedServices<SpecialPathServices> m_media;
+  testsupport::CScopedServices<GUIInfoManagerServices> m_info;
+};
+
+// The test's thread is the GUI thread, so windows open at once.
+class CGuiThreadHere
+{
+public:
+  CGuiThreadHere() : m_messenger(*CServiceStore<MIVO::MESSAGING::MessengerServices>::Get())
+  {
+    m_messenger.Update(
+        [gui = std::this_thread::get_id()](MIVO::MESSAGING::MessengerServices& table) {
+          table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+        });
+  }
+
+private:
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+};
+
+void WireOnce()
+{
+  static const bool wired = [] {
+    testsupport::WireVfs();
+    WireServices();
+    // What the process entry registers before the skin loads.
+    CApplicationBuiltins::Register();
+    CGUIBuiltins::Register();
+    RegisterGUIControls();
+    CSkinBuiltins::Register();
+    return true;
+  }();
+  (void)wired;
+}
+
+// ---- every reference of the skin's files ----
+
+void Walk(const TiXmlElement* element, const std::function<void(const TiXmlElement&)>& visit)
+{
+  for (; element != nullptr; element = element->NextSiblingElement())
+  {
+    visit(*element);
+    Walk(element->FirstChildElement(), visit);
+  }
+}
+
+std::string Text(const TiXmlElement& element)
+{
+  const char* text = element.GetText();
+  return text != nullptr ? text : "";
+}
+
+bool IsColourElement(const std::string& name)
+{
+  static const std::set<std::string> names = {
+      "textcolor",    "focusedcolor", "disabledcolor", "shadowcolor", "selectedcolor",
+      "colordiffuse", "invalidcolor", "headlinecolor", "titlecolor",  "backgroundcolor"};
+  return names.count(name) != 0;
+}
+
+bool IsHexColour(const std::string& text)
+{
+  return (text.size() == 6 || text.size() == 8) &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// The numbers of the $LOCALIZE[n] references in a text.
+std::vector<unsigned long> LocalizeReferences(const std::string& text)
+{
+  std::vector<unsigned long> ids;
+  const std::string keyword = "$LOCALIZE[";
+  for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
+    ids.push_back(std::strtoul(text.c_str() + at + keyword.size(), nullptr, 10));
+  return ids;
+}
+
+// The window of an "ActivateWindow(name)" action; "" for other actions.
+std::string ActivatedWindow(const std::string& action)
+{
+  const std::string prefix = "ActivateWindow(";
+  if (action.rfind(prefix, 0) != 0 || action.back() != ')')
+    return "";
+  return action.substr(prefix.size(), action.size() - prefix.size() - 1);
+}
+
+class DefaultSkinFilesTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { WireOnce(); }
+
+  void SetUp() override { ASSERT_TRUE(m_skin.Load()) << m_log.Text(); }
+
+  testsupport::CLogCapture m_log;
+  CLoadedSkin m_skin;
+};
+
+TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
+{
+  std::set<std::string> fontsNamed;
+  std::vector<std::string> missing;
+  const auto miss = [&missing](const std::string& file, const std::string& what) {
+    missing.push_back(file + ": " + what);
+  };
+  for (const auto& entry : fs::directory_iterator(kWindows))
+  {
+    const std::string file = entry.path().filename().string();
+    if (file == "Includes.xml" || file == "Font.xml")
+      continue;
+    const auto document = m_skin.Resolved(file);
+    ASSERT_NE(nullptr, document) << file;
+    Walk(document->RootElement(), [&](const TiXmlElement& element) {
+      const std::string name = element.ValueStr();
+      const std::string text = Text(element);
+      if (name == "include")
+        miss(file, "include left unexpanded: " + text);
+      if (name.rfind("texture", 0) == 0 && !text.empty() &&
+          !CGUITextureManager::GetInstance().HasTexture(text))
+        miss(file, "texture " + text);
+      if (name == "font")
+        fontsNamed.insert(text);
+      if (name == "label" && !text.empty() && std::all_of(text.begin(), text.end(), ::isdigit) &&
+          CLocalizeStrings::GetApplicationStrings().Get(std::stoul(text)).empty())
+        miss(file, "string " + text);
+      for (unsigned long id : LocalizeReferences(text))
+        if (CLocalizeStrings::GetApplicationStrings().Get(id).empty())
+          miss(file, "string " + std::to_string(id));
+      const std::string target = name == "onclick" ? ActivatedWindow(text) : "";
+      if (!target.empty() &&
+          CButtonTranslator::TranslateWindow(target) == CButtonTranslator::WindowInvalid)
+        miss(file, "window " + target);
+      std::vector<std::string> colours;
+      if (IsColourElement(name))
+        colours.push_back(text);
+      if (const char* attribute = element.Attribute("colordiffuse"))
+        colours.push_back(attribute);
+      for (const std::string& colour : colours)
+        if (!IsHexColour(colour) && CGUIColorManager::GetInstance().GetColor(colour) ==
+                                        CGUIColorManager::GetInstance().GetColor("no such name"))
+          miss(file, "colour " + colour);
+    });
+  }
+  // The pictures come from the bundle, which answers for its own names only.
+  EXPECT_TRUE(CGUITextureManager::GetInstance().HasTexture("icons/weather.png"));
+  EXPECT_FALSE(CGUITextureManager::GetInstance().HasTexture("icons/nothing.png"));
+  EXPECT_EQ("", Joined(Complaints(m_log.Text())));
+
+  // Each fontset defines every font the windows name, from a file the skin
+  // carries.
+  EXPECT_FALSE(fontsNamed.empty());
+  CVRINTinyXML fonts;
+  ASSERT_TRUE(fonts.LoadFile(kWindows + "Font.xml"));
+  int fontSets = 0;
+  for (const TiXmlElement* set = fonts.RootElement()->FirstChildElement("fontset"); set;
+       set = set->NextSiblingElement("fontset"), ++fontSets)
+  {
+    std::set<std::string> defined;
+    for (const TiXmlElement* font = set->FirstChildElement("font"); font;
+         font = font->NextSiblingElement("font"))
+    {
+      defined.insert(Text(*font->FirstChildElement("name")));
+      const std::string file = Text(*font->FirstChildElement("filename"));
+      if (!fs::exists(kSkin + "fonts/" + file))
+        miss(set->Attribute("id"), "font file " + file);
+    }
+    for (const std::string& font : fontsNamed)
+      if (defined.count(font) == 0)
+        miss(set->Attribute("id"), "font " + font);
+  }
+  EXPECT_EQ(2, fontSets);
+  EXPECT_EQ("", Joined(missing));
+}
+
+TEST_F(DefaultSkinFilesTest, TheSecondThemeOnlyRecoloursNamesTheSkinDefines)
+{
+  CVRINTinyXML defaults;
+  CVRINTinyXML theme;
+  ASSERT_TRUE(defaults.LoadFile(kSkin + "colors/defaults.xml"));
+  ASSERT_TRUE(theme.LoadFile(kSkin + "colors/amber.xml"));
+  std::set<std::string> names;
+  for (const TiXmlElement* colour = defaults.RootElement()->FirstChildElement("color"); colour;
+       colour = colour->NextSiblingElement("color"))
+    names.insert(colour->Attribute("name"));
+  const uint32_t blue = CGUIColorManager::GetInstance().GetColor("accent");
+  int recoloured = 0;
+  for (const TiXmlElement* colour = theme.RootElement()->FirstChildElement("color"); colour;
+       colour = colour->NextSiblingElement("color"), ++recoloured)
+    EXPECT_EQ(1u, names.count(colour->Attribute("name"))) << colour->Attribute("name");
+  EXPECT_GT(recoloured, 0);
+
+  CGUIColorManager::GetInstance().Load("amber");
+  EXPECT_NE(blue, CGUIColorManager::GetInstance().GetColor("accent"));
+  EXPECT_EQ(0xFFFFFFFFu, CGUIColorManager::GetInstance().GetColor("textfocus"))
+      << "a name the theme leaves alone keeps its default";
+  EXPECT_EQ("", Joined(Complaints(m_log.Text())));
+}
+
+TEST_F(DefaultSkinFilesTest, DescriptorsNameTheSkinAndTheLanguage)
+{
+  struct Case
+  {
+    std::string file;
+    std::string id;
+    std::string point;
+  };
+  const Case cases[] = {
+      {kSkin + "addon.xml", "skin.pemtar", "vrin.gui.skin"},
+      {kAddons + "/resource.language.en_gb/addon.xml", "resource.language.en_gb",
+       "mivo.resource.language"},
+  };
+  for (const Case& c : cases)
+  {
+    CVRINTinyXML document;
+    ASSERT_TRUE(document.LoadFile(c.file)) << c.file;
+    const TiXmlElement* root = document.RootElement();
+    ASSERT_EQ("addon", root->ValueStr());
+    EXPECT_EQ(c.id, root->Attribute("id"));
+    EXPECT_NE(nullptr, root->Attribute("version"));
+    EXPECT_NE(nullptr, root->Attribute("name"));
+    const TiXmlElement* extension = root->FirstChildElement("extension");
+    ASSERT_NE(nullptr, extension);
+    EXPECT_EQ(c.point, extension->Attribute("point"));
+  }
+  CVRINTinyXML skin;
+  ASSERT_TRUE(skin.LoadFile(kSkin + "addon.xml"));
+  const TiXmlElement* res =
+      skin.RootElement()->FirstChildElement("extension")->FirstChildElement("res");
+  ASSERT_NE(nullptr, res);
+  EXPECT_TRUE(fs::is_directory(kSkin + res->Attribute("folder")));
+  EXPECT_TRUE(fs::exists(kSkin + "fonts/LICENSE"));
+}
+
+// ---- Home on a real screen ----
+
+bool OnEvent(WinEvent& event)
+{
+  return CInputManager::GetInstance().OnEvent(event);
+}
+
+using Pixels = std::vector<uint32_t>;
+
+// Halves a frame by averaging each 2 x 2 block: the references are stored
+// at half size, which keeps them small and smooths the glyph edges that
+// differ most between rasterisers.
+Pixels Half(const Pixels& frame, int width, int height)
+{
+  Pixels out(static_cast<size_t>(width / 2) * (height / 2));
+  for (int y = 0; y + 1 < height; y += 2)
+    for (int x = 0; x + 1 < width; x += 2)
+    {
+      uint32_t pixel = 0xFF000000;
+      for (int shift : {16, 8, 0})
+      {
+        unsigned int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += (frame[static_cast<size_t>(y + dy) * width + x + dx] >> shift) & 0xFF;
+        pixel |= ((sum + 2) / 4) << shift;
+      }
+      out[static_cast<size_t>(y / 2) * (width / 2) + x / 2] = pixel;
+    }
+  return out;
+}
+
+bool WritePng(const std::string& path, int width, int height, Pixels pixels)
+{
+  CXImage encoder("image/png");
+  unsigned char* output = nullptr;
+  unsigned int size = 0;
+  if (!encoder.CreateThumbnailFromSurface(reinterpret_cast<unsigned char*>(pixels.data()), width,
+                                          height, FMT_A8R8G8B8, width * 4, "home.png", output,
+                                          size) ||
+      output == nullptr)
+    return false;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(output), size);
+  encoder.ReleaseThumbnailBuffer();
+  return true;
+}
+
+bool ReadPng(const std::string& path, int width, int height, Pixels& pixels)
+{
+  std::string bytes = ReadFile(path);
+  CXImage decoder("image/png");
+  if (bytes.empty() ||
+      !decoder.LoadImageFromMemory(reinterpret_cast<unsigned char*>(bytes.data()),
+                                   static_cast<unsigned int>(bytes.size()), 0, 0) ||
+      decoder.Width() != static_cast<unsigned int>(width) ||
+      decoder.Height() != static_cast<unsigned int>(height))
+    return false;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  return decoder.Decode(reinterpret_cast<unsigned char*>(pixels.data()), width, height, width * 4,
+                        FMT_A8R8G8B8);
+}
+
+class DefaultSkinScreenTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    WireOnce();
+    ASSERT_TRUE(s_video.Start());
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  }
+  static void TearDownTestSuite()
+  {
+    s_video.Stop();
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  }
+
+  void SetUp() override
+  {
+    std::error_code error;
+    fs::create_directories(m_vrin.Root() / "system", error);
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "keymaps",
+                                 m_vrin.Root() / "system" / "keymaps", error);
+    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
+                       m_vrin.Root() / "system" / "IRSSmap.xml", error);
+    CSpecialPaths::SetVrinPath(m_vrin.Folder());
+    ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+    CGUIInfoManager::GetInstance();
+    // The clock and the date are written in the language's formats.
+    CLangInfo::GetInstance().SetDefaults();
+    m_algorithm = CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions;
+    ASSERT_TRUE(m_skin.Load()) << m_log.Text();
+  }
+
+  void TearDown() override
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager.DeInitialize();
+      manager.DestroyWindows();
+      manager.ClearWindowHistory();
+    }
+    CInputManager::GetInstance().SetJoystickEnabled(false);
+    // Fonts and textures go before the device they live on.
+    GUIFontManager::GetInstance().Clear();
+    CGUITextureManager::GetInstance().Cleanup();
+    m_wired.reset();
+    m_system.reset();
+    CDisplaySettings::Get().Clear();
+    CButtonTranslator::GetInstance().Clear();
+    CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = m_algorithm;
+  }
+
+  // The screen, the fonts for it, and Home opened as the program opens it.
+  void Open(int width, int height)
+  {
+    m_width = width;
+    m_height = height;
+    CDisplaySettings::Get().Clear();
+    m_system = std::make_unique<CWinSystemWin32DX>();
+    m_wired.emplace(*m_system);
+    ASSERT_TRUE(m_system->InitWindowSystem());
+    CDisplayResolution mode(0.0f, width, height,
+                            std::to_string(width) + "x" + std::to_string(height));
+    mode.overscan = {0, 0, width, height};
+    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-skin", false, mode, &OnEvent));
+    ASSERT_TRUE(m_system->InitRenderSystem()) << m_log.Text();
+    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
+    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+    CInputManager::GetInstance().Mouse().SetResolution(width, height);
+    // The X pointer rests over the window; until a test moves it, it must
+    // not take the focus from the menu.
+    CInputManager::GetInstance().Mouse().SetEnabled(false);
+    m_skin.LoadFonts();
+
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    // The listeners the application gives the window manager.
+    manager.AddMsgTarget(&GUIFontManager::GetInstance());
+    manager.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
+    manager.Initialize();
+    manager.CreateWindows();
+    manager.ActivateWindow(kHome);
+  }
+
+  // One frame as the application's loop runs it, all of it drawn, read back
+  // before it is shown.
+  Pixels Frame(bool wholeScreen = true)
+  {
+    m_time += 40;
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CWinEventsWin32::Get().PumpMessages();
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    CInputManager::GetInstance().ProcessInput(0.04f);
+    manager.DispatchThreadMessages();
+    manager.Process(m_time);
+    manager.FrameMove();
+    if (wholeScreen)
+      manager.MarkDirty();
+    EXPECT_TRUE(m_system->BeginRender());
+    m_system->ClearBuffers(0xFF000000);
+    m_drawn = manager.Render();
+    manager.AfterRender();
+    Pixels pixels = m_system->ReadBackBuffer(0, 0, m_width, m_height);
+    m_system->EndRender();
+    return pixels;
+  }
+
+  CGUIWindow& Home() { return *CGUIWindowManager::GetInstance().GetWindow(kHome); }
+  int Focused() { return Home().GetFocusedControlID(); }
+
+  bool FramesUntil(const std::function<bool()>& done)
+  {
+    return testsupport::Eventually([&] {
+      Frame();
+      return done();
+    });
+  }
+
+  // Where a Home control was drawn, in screen pixels.
+  CRect ScreenRect(int id) { return Home().GetControl(id)->GetRenderRegion(); }
+
+  static testsupport::CXvfbVideo s_video;
+  testsupport::CLogCapture m_log;
+  testsupport::CTempFolder m_vrin{"pemtar-vrin"};
+  CGuiThreadHere m_guiThread;
+  CLoadedSkin m_skin;
+  std::unique_ptr<CWinSystemWin32DX> m_system;
+  std::optional<testsupport::CScopedD3DRenderSystem> m_wired;
+  int m_algorithm = 0;
+  int m_width = 0;
+  int m_height = 0;
+  unsigned int m_time = 0;
+  bool m_drawn = false;
+};
+
+testsupport::CXvfbVideo DefaultSkinScreenTest::s_video;
+
+TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
+{
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1280, 720}})
+  {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    if (m_system)
+      TearDown(), SetUp();
+    Open(width, height);
+    Pixels frame;
+    for (int i = 0; i < 12; ++i)
+      frame = Frame();
+    ASSERT_EQ(static_cast<size_t>(width) * height, frame.size());
+    EXPECT_EQ(101, Focused());
+    EXPECT_TRUE(Home().GetControl(101)->HasFocus());
+    EXPECT_EQ(GuiControlButton, Home().GetControl(101)->GetControlType());
+    EXPECT_EQ("", Joined(Complaints(m_log.Text()))) << "loading and drawing Home";
+
+    const std::string name = "skin-home-" + std::to_string(width) + "x" + std::to_string(height) +
+                             ".png";
+    ASSERT_TRUE(WritePng(name, width, height, frame)) << "the screenshot beside the test";
+
+    // The clock and the date change from run to run: the comparison leaves
+    // them out and only asks that they show something.
+    const int w = width / 2;
+    const int h = height / 2;
+    const Pixels half = Half(frame, width, height);
+    std::vector<bool> masked(half.size(), false);
+    for (int id : {91, 92})
+    {
+      const CRect rect = ScreenRect(id);
+      int lit = 0;
+      for (int y = std::max(0, int(rect.y1 / 2) - 2); y < std::min(h, int(rect.y2 / 2) + 2); ++y)
+        for (int x = std::max(0, int(rect.x1 / 2) - 2); x < std::min(w, int(rect.x2 / 2) + 2); ++x)
+        {
+          masked[static_cast<size_t>(y) * w + x] = true;
+          lit += ((half[static_cast<size_t>(y) * w + x] >> 8) & 0xFF) > 120;
+        }
+      EXPECT_GT(lit, 20) << "control " << id << " shows its text";
+    }
+
+    const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/home-" +
+                                  std::to_string(width) + "x" + std::to_string(height) + ".png";
+    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+    {
+      Pixels stored = half;
+      for (size_t i = 0; i < stored.size(); ++i)
+        if (masked[i])
+          stored[i] = 0xFF000000;
+      ASSERT_TRUE(WritePng(reference, w, h, stored));
+    }
+    Pixels expected;
+    ASSERT_TRUE(ReadPng(reference, w, h, expected))
+        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+    // llvmpipe draws the same frame each time; the tolerance absorbs what a
+    // Mesa update may move in filtering and glyph edges.
+    int off = 0;
+    int worst = 0;
+    for (size_t i = 0; i < half.size(); ++i)
+    {
+      if (masked[i])
+        continue;
+      int difference = 0;
+      for (int shift : {16, 8, 0})
+        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                   int((expected[i] >> shift) & 0xFF)));
+      worst = std::max(worst, difference);
+      off += difference > 12;
+    }
+    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
+  }
+}
+
+TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
+{
+  // The program's default: a frame is drawn whole when anything changed.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  Open(1920, 1080);
+  Frame(false);
+  EXPECT_TRUE(m_drawn) << "the first frame draws Home";
+  // The opening fade and the focus swell are over well within a second.
+  for (int i = 0; i < 30; ++i)
+    Frame(false);
+  int drawn = 0;
+  for (int i = 0; i < 10; ++i)
+  {
+    Frame(false);
+    drawn += m_drawn;
+  }
+  // The clock may turn to the next minute once meanwhile.
+  EXPECT_LE(drawn, 1);
+}
+
+TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
+{
+  Open(1280, 720);
+  for (int i = 0; i < 3; ++i)
+    Frame();
+  ASSERT_EQ(101, Focused());
+
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+
+  // Keyboard: down twice, up past the top wraps to the last entry.
+  struct Step
+  {
+    std::vector<std::string> keys;
+    int focused;
+  };
+  const Step steps[] = {
+      {{"Down", "Down"}, 103}, {{"Up"}, 102}, {{"Up", "Up"}, 110}, {{"Down"}, 101}};
+  for (const Step& step : steps)
+  {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), step.keys.begin(), step.keys.end());
+    ASSERT_EQ(testsupport::RunTool(command), 0);
+    EXPECT_TRUE(FramesUntil([&] { return Focused() == step.focused; }))
+        << step.keys.front() << " gave " << Focused();
+  }
+
+  // Select on an entry whose window does not exist yet: Home stays, and the
+  // log says why once.
+  m_log.TakeText();
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return m_log.Has("Unable to locate window"); })) << m_log.Text();
+  for (int i = 0; i < 3; ++i)
+    Frame();
+  EXPECT_EQ(kHome, CGUIWindowManager::GetInstance().GetActiveWindow());
+  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 25"));
+
+  // Mouse: pointing at an entry focuses it.
+  CInputManager::GetInstance().Mouse().SetEnabled(true);
+  const CRect target = ScreenRect(106);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id,
+                                  std::to_string(int(target.x1 + 40)),
+                                  std::to_string(int((target.y1 + target.y2) / 2))}),
+            0);
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 106; })) << Focused();
+
+  // Game controller: the d-pad's down (button 13) and the left stick up.
+  CInputManager::GetInstance().SetJoystickEnabled(true);
+  const int pad = compatjoystick::AttachVirtual("Pemtar Test Pad", 6, 15, 0);
+  ASSERT_GE(pad, 0);
+  EXPECT_TRUE(
+      FramesUntil([] { return CInputManager::GetInstance().Joystick().ControllerCount() > 0; }));
+  compatjoystick::SetVirtualButton(pad, 12, true);
+  Frame();
+  compatjoystick::SetVirtualButton(pad, 12, false);
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 107; })) << Focused();
+  compatjoystick::SetVirtualAxis(pad, 1, -32767);
+  Frame();
+  compatjoystick::SetVirtualAxis(pad, 1, 0);
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 106; })) << Focused();
+  compatjoystick::DetachVirtual(pad);
+
+  // The skin settings window opens from its file as well.
+  CGUIWindowManager::GetInstance().ActivateWindow(10035);
+  EXPECT_TRUE(
+      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == 10035; }));
+  EXPECT_TRUE(CGUIWindowManager::GetInstance().GetWindow(10035)->HasID(10035));
+  EXPECT_EQ(201, CGUIWindowManager::GetInstance().GetWindow(10035)->GetFocusedControlID());
+  std::vector<std::string> others;
+  for (const std::string& line : Complaints(m_log.Text()))
+    if (line.find("Unable to locate window") == std::string::npos)
+      others.push_back(line);
+  EXPECT_EQ("", Joined(others));
+}
+
+} // namespace

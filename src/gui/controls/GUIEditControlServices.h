@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+struct SystemTime;
+
+// The numeric input dialog that an edit field opens on "select" for its
+// number, time, date, address and new-code types, built with the common
+// dialogs above the controls. Called on the GUI thread under the GUI lock
+// from CGUIEditControl::OnClick. Nobody fills it yet: CGUIDialogNumeric
+// will, in ServiceWiring.cpp. Each answers true with the value when the
+// user confirmed it; empty, the dialog is not there and answers false
+// (cancelled).
+struct GUIEditControlServices
+{
+  CServiceSlot<bool(std::string& text, const std::string& heading, unsigned int autoCloseMs)>
+      showNumericNumber;
+  CServiceSlot<bool(std::string& text, const std::string& heading)> showNumericSeconds;
+  CServiceSlot<bool(SystemTime& time, const std::string& heading)> showNumericTime;
+  CServiceSlot<bool(SystemTime& date, const std::string& heading)> showNumericDate;
+  CServiceSlot<bool(std::string& text, const std::string& heading)> showNumericIPAddress;
+  // Asks a new numeric code twice; the text given back becomes the value.
+  CServiceSlot<bool(std::string& text)> showNumericNewPassword;
+};

@@ -1,0 +1,368 @@
+#include "input/keyboard/InputCodingTableBaiduPY.h"
+#include "core/VRINTinyXML.h"
+#include "input/keyboard/InputCodingTableFactory.h"
+#include "input/keyboard/test/LookupWindow.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using keyboardtest::LookupMessage;
+
+// The pinyin service's stand-in: answers each GET with what the handler
+// gives for its target ("" closes the connection without an answer). A
+// handler may hold its answer until the test opens the gate.
+class CFakePinyinService
+{
+public:
+  using Handler = std::function<std::string(const std::string& target)>;
+
+  explicit CFakePinyinService(Handler handler) : m_handler(std::move(handler))
+  {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(m_socket, 8) == 0 &&
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~CFakePinyinService()
+  {
+    m_stop = true;
+    OpenGate();
+    m_thread.join();
+    close(m_socket);
+  }
+
+  std::string Url() const
+  {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/py?input={code}&from={start}&to={end}";
+  }
+  std::vector<std::string> Targets()
+  {
+    std::lock_guard lock(m_lock);
+    return m_targets;
+  }
+  void CloseGate()
+  {
+    std::lock_guard lock(m_lock);
+    m_gateOpen = false;
+  }
+  void OpenGate()
+  {
+    std::lock_guard lock(m_lock);
+    m_gateOpen = true;
+    m_gate.notify_all();
+  }
+  // True once a request waits at the closed gate.
+  bool Waiting()
+  {
+    std::lock_guard lock(m_lock);
+    return m_waiting;
+  }
+  bool Answered()
+  {
+    std::lock_guard lock(m_lock);
+    return m_answered;
+  }
+
+private:
+  void Serve()
+  {
+    while (!m_stop)
+    {
+      pollfd poller{m_socket, POLLIN, 0};
+      if (poll(&poller, 1, 20) <= 0)
+        continue;
+      const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0)
+        continue;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos)
+      {
+        const ssize_t count = recv(client, buffer, sizeof(buffer), 0);
+        if (count <= 0)
+          break;
+        request.append(buffer, static_cast<size_t>(count));
+      }
+      const size_t start = request.find(' ') + 1;
+      const std::string target = request.substr(start, request.find(' ', start) - start);
+      {
+        std::unique_lock lock(m_lock);
+        m_targets.push_back(target);
+        m_answered = false;
+        m_waiting = !m_gateOpen;
+        m_gate.wait(lock, [this] { return m_gateOpen; });
+        m_waiting = false;
+      }
+      const std::string answer = m_handler(target);
+      for (size_t sent = 0; sent < answer.size();)
+      {
+        const ssize_t count = send(client, answer.data() + sent, answer.size() - sent,
+                                   MSG_NOSIGNAL);
+        if (count <= 0)
+          break;
+        sent += static_cast<size_t>(count);
+      }
+      close(client);
+      std::lock_guard lock(m_lock);
+      m_answered = true;
+    }
+  }
+
+  Handler m_handler;
+  int m_socket = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::condition_variable m_gate;
+  bool m_gateOpen = true;
+  bool m_waiting = false;
+  bool m_answered = false;
+  std::vector<std::string> m_targets;
+};
+
+std::string Http(const std::string& body, int status = 200)
+{
+  return "HTTP/1.1 " + std::to_string(status) +
+         " X\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// An answer of n one-character entries, U+4E00 onwards.
+std::string Entries(int n)
+{
+  std::string body = "{\"result\":[[";
+  for (int i = 0; i < n; ++i)
+  {
+    char entry[64];
+    snprintf(entry, sizeof(entry), "%s[\"\\u%04x\",2,{\"pinyin\":\"ni\"}]", i ? "," : "",
+             0x4E00 + i);
+    body += entry;
+  }
+  return body + "]]}";
+}
+
+std::vector<std::wstring> Words(int n)
+{
+  std::vector<std::wstring> words;
+  for (int i = 0; i < n; ++i)
+    words.emplace_back(1, static_cast<wchar_t>(0x4E00 + i));
+  return words;
+}
+
+class InputCodingTableBaiduPYTest : public ::testing::Test
+{
+protected:
+  // Delivers queued messages until the window holds count of them.
+  bool DeliveredCount(size_t count)
+  {
+    return testsupport::Eventually([&] { return m_window.Delivered().size() >= count; });
+  }
+
+  keyboardtest::CScopedLookupWindow m_window;
+};
+
+TEST_F(InputCodingTableBaiduPYTest, PagesThroughTheServiceTwentyAtATime)
+{
+  int answers = 0;
+  CFakePinyinService service([&answers](const std::string&) {
+    // 25 entries first (the window moves on), then 5 (the last page).
+    return Http(Entries(answers++ == 0 ? 25 : 5));
+  });
+  CInputCodingTableBaiduPY table(service.Url());
+  EXPECT_EQ("abcdefghijklmnopqrstuvwxyz", table.GetCodeChars());
+  EXPECT_FALSE(table.IsReady());
+  table.Start();
+  ASSERT_TRUE(testsupport::Eventually([&] { return table.IsReady(); }));
+
+  EXPECT_FALSE(table.RequestCandidatePage("", true));
+  ASSERT_TRUE(table.RequestCandidatePage("ni", true));
+  ASSERT_TRUE(DeliveredCount(1));
+  EXPECT_EQ(Words(25), table.TakeCandidates(1));
+  EXPECT_TRUE(table.TakeCandidates(1).empty()) << "a list is given once";
+
+  ASSERT_TRUE(table.RequestCandidatePage("ni", false));
+  ASSERT_TRUE(DeliveredCount(2));
+  EXPECT_EQ(Words(5), table.TakeCandidates(2));
+  // Fewer than twenty ended the paging; a first page starts again.
+  EXPECT_FALSE(table.RequestCandidatePage("ni", false));
+  ASSERT_TRUE(table.RequestCandidatePage("ni", true));
+  ASSERT_TRUE(DeliveredCount(3));
+  table.Stop();
+  EXPECT_FALSE(table.IsReady());
+
+  EXPECT_EQ((std::vector<std::string>{"/py?input=ni&from=0&to=20", "/py?input=ni&from=20&to=40",
+                                      "/py?input=ni&from=0&to=20"}),
+            service.Targets());
+  EXPECT_EQ((std::vector<LookupMessage>{{1, 0, 1, "ni"}, {2, 0, 1, "ni"}, {3, 0, 1, "ni"}}),
+            m_window.Delivered());
+}
+
+TEST_F(InputCodingTableBaiduPYTest, AnAnswerForAnOldCodeIsDropped)
+{
+  CFakePinyinService service([](const std::string&) { return Http(Entries(3)); });
+  CInputCodingTableBaiduPY table(service.Url());
+  table.Start();
+  service.CloseGate();
+  ASSERT_TRUE(table.RequestCandidatePage("n", true));
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.Waiting(); }));
+  // Typed on while the one-letter code is being fetched.
+  ASSERT_TRUE(table.RequestCandidatePage("ni", true));
+  service.OpenGate();
+  ASSERT_TRUE(DeliveredCount(1));
+  EXPECT_EQ(2u, service.Targets().size());
+  EXPECT_EQ((std::vector<LookupMessage>{{1, 0, 1, "ni"}}), m_window.Delivered());
+
+  // A new code drops the answers nobody took for the old one; a further
+  // page of a code not current is its first page.
+  ASSERT_TRUE(table.RequestCandidatePage("hao", false));
+  ASSERT_TRUE(DeliveredCount(2));
+  table.Stop();
+  EXPECT_EQ("/py?input=hao&from=0&to=20", service.Targets().back());
+  EXPECT_TRUE(table.TakeCandidates(1).empty());
+  EXPECT_EQ(Words(3), table.TakeCandidates(2));
+}
+
+TEST_F(InputCodingTableBaiduPYTest, AFailedRequestLeavesNoTrace)
+{
+  const std::string tooLarge(CInputCodingTableBaiduPY::MaxAnswerSize + 1, ' ');
+  int answers = 0;
+  CFakePinyinService service([&](const std::string&) {
+    switch (answers++)
+    {
+      case 0:
+        return Http("", 500);
+      case 1:
+        return std::string(); // the connection closes without an answer
+      case 2:
+        return Http(tooLarge);
+      default:
+        return Http(Entries(20));
+    }
+  });
+  CInputCodingTableBaiduPY table(service.Url());
+  table.Start();
+  for (int i = 0; i < 4; ++i)
+  {
+    ASSERT_TRUE(table.RequestCandidatePage("ni", false));
+    ASSERT_TRUE(testsupport::Eventually([&] { return service.Targets().size() == size_t(i + 1); }));
+  }
+  ASSERT_TRUE(DeliveredCount(1));
+  table.Stop();
+  // Only the fourth answered; each asked for the same page.
+  EXPECT_EQ(std::vector<std::string>(4, "/py?input=ni&from=0&to=20"), service.Targets());
+  EXPECT_EQ((std::vector<LookupMessage>{{1, 0, 1, "ni"}}), m_window.Delivered());
+}
+
+TEST_F(InputCodingTableBaiduPYTest, StopWaitsForATransferInProgress)
+{
+  CFakePinyinService service([](const std::string&) { return Http(Entries(1)); });
+  CInputCodingTableBaiduPY table(service.Url());
+  table.Start();
+  service.CloseGate();
+  ASSERT_TRUE(table.RequestCandidatePage("ni", true));
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.Waiting(); }));
+  std::thread opener([&service] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    service.OpenGate();
+  });
+  table.Stop();
+  EXPECT_TRUE(service.Answered());
+  opener.join();
+  EXPECT_FALSE(table.IsReady());
+
+  // A stopped table starts a new worker.
+  table.Start();
+  ASSERT_TRUE(table.RequestCandidatePage("hao", true));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    const auto& messages = m_window.Delivered();
+    return !messages.empty() && messages.back().code == "hao";
+  }));
+  table.Stop();
+}
+
+TEST(InputCodingTableBaiduPYUrlTest, PlaceholdersAndAllowedAddresses)
+{
+  const struct
+  {
+    const char* format;
+    const char* code;
+    const char* url;
+  } cases[] = {
+      {"https://py.example/q?c={code}&s={start}&e={end}", "nihao",
+       "https://py.example/q?c=nihao&s=20&e=40"},
+      {"https://py.example/{end}/{start}/{code}", "a b&c=%",
+       "https://py.example/40/20/a%20b%26c%3D%25"},
+      {"http://127.0.0.1:8080/q?c={code}", "ni", "http://127.0.0.1:8080/q?c=ni"},
+      {"http://localhost/q?c={code}", "ni", "http://localhost/q?c=ni"},
+      // A printf format is no format here.
+      {"https://py.example/q?c=%s&n=%d&x=%n", "ni", "https://py.example/q?c=%s&n=%d&x=%n"},
+      {"http://py.example/q?c={code}", "ni", ""},
+      {"ftp://127.0.0.1/q?c={code}", "ni", ""},
+      {"", "ni", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.url, CInputCodingTableBaiduPY::BuildUrl(c.format, c.code, 20, 40)) << c.format;
+}
+
+TEST(InputCodingTableBaiduPYUrlTest, AnswersAreReadEntryByEntry)
+{
+  const struct
+  {
+    std::string body;
+    std::vector<std::wstring> words;
+  } cases[] = {
+      {"[[\"\\u4f60\\u597d\",5],[\"\\u4f60\",1,{\"x\":1}]]", {L"你好", L"你"}},
+      // A broken group ends its word; the groups are read at every sixth place.
+      {"[\"\\u4f60\\uzz97\\u597d\",1]", {L"你"}},
+      {"[\"\\u4f60x\\u597d\",1]", {L"你"}},
+      {"[\"\\u4f\",1]", {L""}},
+      {std::string("[\"\\u4f60\",1]\0[\"\\u597d\",1]", 24), {L"你"}},
+      {"no entries here", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.words, CInputCodingTableBaiduPY::ParseAnswer(c.body)) << c.body;
+}
+
+TEST(InputCodingTableBaiduPYUrlTest, FactoryNeedsTheAddressAttribute)
+{
+  testsupport::CLogCapture log;
+  for (const auto& [xml, made] : std::vector<std::pair<std::string, bool>>{
+           {"<layout apiurl=\"\"/>", true}, {"<layout/>", false}})
+  {
+    CVRINTinyXML document;
+    document.Parse(xml);
+    const auto table = CInputCodingTableFactory::Create("BaiduPY", document.RootElement());
+    EXPECT_EQ(made, table != nullptr) << xml;
+    if (table)
+    {
+      EXPECT_FALSE(table->IsReady());
+    }
+  }
+  EXPECT_EQ(1u, log.Count("WARNING: CInputCodingTableFactory: invalid \"apiurl\" attribute"));
+}
+
+} // namespace
