@@ -61,6 +61,25 @@ float DisplayRatio(const CDisplayResolution& res)
   return static_cast<float>(res.width) * res.pixelRatio / static_cast<float>(res.height);
 }
 
+// Skins name their files in any case, as on the file systems they were
+// written for: the file of that name ignoring case when the exact one is not
+// there. "" when neither exists.
+std::string FindIgnoringCase(const std::string& folder, const std::string& file)
+{
+  const std::string exact = PathUtils::AddFileToFolder(folder, file);
+  if (XFILE::CFile::Exists(exact))
+    return exact;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(folder), error))
+  {
+    const std::string name = entry.path().filename().string();
+    if (TextUtils::EqualsNoCase(name, file))
+      return PathUtils::AddFileToFolder(folder, name);
+  }
+  return "";
+}
+
 std::mutex g_currentLock;
 std::shared_ptr<CSkinInfo> g_current;
 
@@ -165,13 +184,14 @@ std::string CSkinInfo::GetSkinPath(const std::string& file, CDisplayResolution* 
                                              CGraphicContext::GetInstance().GetResInfo());
   if (res != nullptr)
     *res = chosen;
-  std::string path = PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(folder, chosen.mode),
-                                                file);
-  if (XFILE::CFile::Exists(path))
+  const std::string path = FindIgnoringCase(PathUtils::AddFileToFolder(folder, chosen.mode), file);
+  if (!path.empty())
     return path;
   if (res != nullptr)
     *res = m_defaultRes;
-  return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(folder, m_defaultRes.mode), file);
+  const std::string fallback = PathUtils::AddFileToFolder(folder, m_defaultRes.mode);
+  const std::string found = FindIgnoringCase(fallback, file);
+  return found.empty() ? PathUtils::AddFileToFolder(fallback, file) : found;
 }
 
 bool CSkinInfo::HasSkinFile(const std::string& file) const

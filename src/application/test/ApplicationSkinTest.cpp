@@ -214,6 +214,7 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Home.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Startup.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/1080i/Only.xml", "<window/>");
+  testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Includes.xml", "<includes/>");
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN);
   ASSERT_NE(descriptor, nullptr);
   ADDON::CSkinInfo skin(*descriptor);
@@ -235,6 +236,8 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
   EXPECT_EQ(res.mode, "720p");
   EXPECT_NE(home.find("skin.multi/720p/Home.xml"), std::string::npos) << home;
   EXPECT_TRUE(skin.HasSkinFile("Home.xml"));
+  // A file the skin names in another case is found as it is written.
+  EXPECT_NE(skin.GetSkinPath("includes.xml").find("720p/Includes.xml"), std::string::npos);
   EXPECT_EQ(skin.GetFirstWindow(), 12999);
   (void)only;
 }
