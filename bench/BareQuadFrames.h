@@ -1,9 +1,10 @@
 #pragma once
 
-// The bare GLES side of the GUI drawing benchmarks: one program with the GUI
-// shader's fragment program for a textured, coloured quad, one four-vertex
-// buffer rewritten per quad, the GUI's blend state, one texture, into the
-// same kind of back buffer the render system draws into.
+// The bare GLES side of the GUI drawing benchmarks: the GUI shader's
+// programs written again, its blend state and vertex layout; and a frame of
+// one program for a textured, coloured quad, one four-vertex buffer
+// rewritten per quad, one texture, into the same kind of back buffer the
+// render system draws into.
 
 #include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
@@ -35,6 +36,105 @@ inline std::vector<std::uint32_t> MakeTexels(unsigned int size)
   return texels;
 }
 
+// The GUI shader's vertex stage for GuiVertex, positions in screen pixels.
+inline const char* const kBareVertexShader =
+    "#version 300 es\n"
+    "layout(location = 0) in vec3 pos;\n"
+    "layout(location = 1) in vec4 col;\n"
+    "layout(location = 2) in vec2 tex;\n"
+    "layout(location = 3) in vec2 tex2;\n"
+    "uniform mat4 wvp;\n"
+    "out vec4 vColour;\n"
+    "out vec4 vTex;\n"
+    "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = vec4(tex, tex2); }\n";
+
+// The fragment programs of the GUI shader's methods, written again here.
+#define BARE_FRAGMENT_HEAD                                                                         \
+  "#version 300 es\n"                                                                              \
+  "precision highp float;\n"                                                                       \
+  "uniform vec4 colorRange;\n"                                                                     \
+  "uniform sampler2D img;\n"                                                                       \
+  "uniform sampler2D img2;\n"                                                                      \
+  "in vec4 vColour;\n"                                                                             \
+  "in vec4 vTex;\n"                                                                                \
+  "out vec4 result;\n"                                                                             \
+  "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
+inline const char* const kBareColourShader = BARE_FRAGMENT_HEAD
+    "void main() { result = vec4(adjust(vColour.rgb), vColour.a); }\n";
+inline const char* const kBareTextureShader = BARE_FRAGMENT_HEAD
+    "void main() { result = texture(img, vTex.xy); }\n";
+inline const char* const kBareFontShader = BARE_FRAGMENT_HEAD
+    "void main()\n"
+    "{\n"
+    "  result = vec4(adjust(vColour.rgb), texture(img, vTex.xy).r * vColour.a);\n"
+    "}\n";
+inline const char* const kBareTextureBlendShader = BARE_FRAGMENT_HEAD
+    "void main()\n"
+    "{\n"
+    "  vec4 p = texture(img, vTex.xy) * vColour;\n"
+    "  result = vec4(adjust(p.rgb), p.a);\n"
+    "}\n";
+inline const char* const kBareMultiTextureBlendShader = BARE_FRAGMENT_HEAD
+    "void main()\n"
+    "{\n"
+    "  vec4 p = texture(img, vTex.xy) * vColour * texture(img2, vTex.zw);\n"
+    "  result = vec4(adjust(p.rgb), p.a);\n"
+    "}\n";
+#undef BARE_FRAGMENT_HEAD
+
+// 0 when the program does not link.
+inline GLuint BuildProgram(const char* vertexShader, const char* fragmentShader)
+{
+  GLuint program = glCreateProgram();
+  for (auto [type, text] :
+       {std::pair{GL_VERTEX_SHADER, vertexShader}, std::pair{GL_FRAGMENT_SHADER, fragmentShader}})
+  {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked)
+    return program;
+  glDeleteProgram(program);
+  return 0;
+}
+
+// Pixels to clip space, y down; the program's samplers on units 0 and 1.
+inline void SetPixelProjection(GLuint program, unsigned int width, unsigned int height)
+{
+  glUseProgram(program);
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  const float wvp[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+  glUniformMatrix4fv(glGetUniformLocation(program, "wvp"), 1, GL_FALSE, wvp);
+  glUniform1i(glGetUniformLocation(program, "img"), 0);
+  glUniform1i(glGetUniformLocation(program, "img2"), 1);
+  glUniform4f(glGetUniformLocation(program, "colorRange"), 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+// The bound vertex array reads GuiVertex from the bound array buffer.
+inline void PointGuiVertexAttributes()
+{
+  for (GLuint location = 0; location < 4; ++location)
+    glEnableVertexAttribArray(location);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), nullptr);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(12));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(28));
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(36));
+}
+
+// The GUI's blend state.
+inline void SetGuiBlending()
+{
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 class CBareQuadFrames
 {
 public:
@@ -46,50 +146,10 @@ public:
     m_device = CGLESDevice::Create(nullptr, error);
     if (!m_device || !m_device->ResizeBuffers(width, height))
       return;
-    const char* vs =
-        "#version 300 es\n"
-        "layout(location = 0) in vec3 pos;\n"
-        "layout(location = 1) in vec4 col;\n"
-        "layout(location = 2) in vec2 tex;\n"
-        "uniform mat4 wvp;\n"
-        "out vec4 vColour;\n"
-        "out vec2 vTex;\n"
-        "void main() { gl_Position = wvp * vec4(pos, 1.0); vColour = col; vTex = tex; }\n";
-    const char* fs = "#version 300 es\n"
-                     "precision highp float;\n"
-                     "uniform vec4 colorRange;\n"
-                     "uniform sampler2D img;\n"
-                     "in vec4 vColour;\n"
-                     "in vec2 vTex;\n"
-                     "out vec4 result;\n"
-                     "vec3 adjust(vec3 c) { return c * colorRange.y + colorRange.x; }\n"
-                     "void main()\n"
-                     "{\n"
-                     "  vec4 p = texture(img, vTex) * vColour;\n"
-                     "  result = vec4(adjust(p.rgb), p.a);\n"
-                     "}\n";
-    m_program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}})
-    {
-      GLuint shader = glCreateShader(type);
-      glShaderSource(shader, 1, &text, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(m_program);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    m_program = BuildProgram(kBareVertexShader, kBareTextureBlendShader);
+    if (!m_program)
       return;
-    glUseProgram(m_program);
-    // Pixels to clip space, y down.
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const float wvp[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-    glUniformMatrix4fv(glGetUniformLocation(m_program, "wvp"), 1, GL_FALSE, wvp);
-    glUniform1i(glGetUniformLocation(m_program, "img"), 0);
-    glUniform4f(glGetUniformLocation(m_program, "colorRange"), 0.0f, 1.0f, 0.0f, 0.0f);
+    SetPixelProjection(m_program, width, height);
 
     const auto texels = MakeTexels(textureSize);
     glGenTextures(1, &m_texture);
@@ -107,12 +167,7 @@ public:
     glGenBuffers(1, &m_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(GuiVertex) * 4, nullptr, GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), nullptr);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(28));
+    PointGuiVertexAttributes();
     m_ok = true;
   }
   ~CBareQuadFrames()
@@ -139,8 +194,7 @@ public:
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    SetGuiBlending();
     glUseProgram(m_program);
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);

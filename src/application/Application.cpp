@@ -2,6 +2,7 @@
 
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
+#include "application/GUIPassword.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
@@ -465,6 +466,7 @@ bool CApplication::Create()
   components.rssManagerHandler = &CRssManager::GetInstance();
   CDisplaySettings::AddToComponents(components);
   components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();
+  components.guiPassword = &g_passwordManager;
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);
@@ -705,7 +707,8 @@ bool CApplication::Initialize()
       services->activateSplashWindow();
     if (!services->loadSkin())
       return false;
-    services->checkStartUpLock();
+    if (!services->checkStartUpLock())
+      return false;
     loginScreen = services->showLoginScreen();
     if (!loginScreen)
     {

@@ -86,7 +86,9 @@ struct ApplicationServices
   // thread, keeping the window and dialogs; with confirm, a changed skin is
   // put back unless the user keeps it.
   CServiceSlot<void(bool confirm)> reloadSkin;
-  CServiceSlot<void()> checkStartUpLock;
+  // The lock checks: the start-up lock, when it is on; false when its code
+  // was not given, and Initialize fails before anything else starts.
+  CServiceSlot<bool()> checkStartUpLock{[] { return true; }};
   CServiceSlot<bool()> showLoginScreen;
   // Without the login screen: JSON-RPC description, service add-ons, PVR,
   // the first window (answer: it is the start-up animation), stereo mode,

@@ -12,10 +12,14 @@
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
+#include "application/GUIPassword.h"
+#include "application/GUIPasswordServices.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
@@ -1287,6 +1291,83 @@ void WireKeyboardDialogs()
   });
 }
 
+// The start-up lock runs when it is on and the master profile has a code;
+// the window manager asks the lock table before it activates a window.
+void WireLocks()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.checkStartUpLock = [] {
+      if (!CSettings::HasBeenInitialized() ||
+          !CSettings::Get().GetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK))
+        return true;
+      ProfileLocks master;
+      std::string lastLogin;
+      if (!GetServices<GUIPasswordServices>()->getProfile(0, master, lastLogin) ||
+          master.lockMode == LockModeNone || master.lockCode.empty())
+        return true;
+      return g_passwordManager.CheckStartUpLock();
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
+  });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.isMasterLockUnlocked = [](bool prompt) {
+          return g_passwordManager.IsMasterLockUnlocked(prompt);
+        };
+        conditions.isMasterUser = [] { return g_passwordManager.bMasterUser; };
+      });
+}
+
+// Inactivity: input restarts the idle and screensaver timers and wakes the
+// screensaver and the display; the slow pass starts them; the player
+// wrapper says what plays.
+void WireScreensaver()
+{
+  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<InputManagerServices>::Update([power](InputManagerServices& input) {
+    input.resetIdleTimer = [power] { power()->ResetIdleTimer(); };
+    input.resetScreenSaverTimer = [power] { power()->ResetScreenSaver(); };
+    input.wakeUpScreenSaverAndDPMS = [power](bool powerCommand) {
+      return power()->WakeUpScreenSaverAndDPMS(powerCommand);
+    };
+  });
+  CServiceStore<MediaManagerServices>::Update([power](MediaManagerServices& media) {
+    media.wakeUpScreenSaverAndDPMS = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+  });
+  CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.stopScreenSaverTimer = [power] { power()->StopScreenSaverTimer(); };
+    table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
+    table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
+    table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
+  });
+  CServiceStore<ApplicationServices>::Update([power](ApplicationServices& table) {
+    table.initializeDpms = [power] { power()->InitializeDPMS(); };
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.wakeUpScreenSaver = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+    table.processSlow = [power, previous = table.processSlow] {
+      power()->ProcessSlow();
+      previous();
+    };
+  });
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::Created();
+    return application ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<ApplicationPowerServices>::Update([player](ApplicationPowerServices& table) {
+    table.isPlaying = [player] { return player() && player()->IsPlaying(); };
+    table.isPaused = [player] { return player() && player()->IsPaused(); };
+    table.isPlayingVideo = [player] { return player() && player()->IsPlayingVideo(); };
+    table.isPlayingAudio = [player] { return player() && player()->IsPlayingAudio(); };
+    table.setRenderGui = [](bool render) {
+      if (CApplication* application = CApplication::Created())
+        application->SetRenderGUI(render);
+    };
+  });
+}
+
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
@@ -1528,6 +1609,19 @@ void WireSkinsAndLanguages()
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
   });
+  // The screensaver the messages and the preview button start, and the
+  // idle-shutdown inhibit flag the messages set.
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.activateScreenSaver = [](bool forced) {
+      CApplicationPowerHandling::GetInstance().ActivateScreenSaver(forced);
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.isIdleShutdownInhibited = [] {
+      const CApplication* app = CApplication::Created();
+      return app != nullptr && app->IsIdleShutdownInhibited();
+    };
+  });
   // Keys, the pointer and remote buttons reach the application first.
   CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
     input.onAction = [](const CAction& action) {
@@ -1622,6 +1716,7 @@ void WireServices()
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();
+    WireLocks();
     WireGuiInfo();
     WirePlayerInfo();
     WireGuiControls();
@@ -1629,5 +1724,7 @@ void WireServices()
     WireSkinActions();
     WireApplication();
     WireSkinsAndLanguages();
+    // After the slow pass's own filler, which it wraps.
+    WireScreensaver();
   });
 }

@@ -4,6 +4,7 @@
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
+#include "application/GUIPassword.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
@@ -59,6 +60,7 @@
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -70,6 +72,7 @@
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/FileItemListServices.h"
@@ -1145,4 +1148,18 @@ TEST(ServiceWiring, TextPromptsOpenTheKeyboardAndAreCancelledWithoutIt)
   EXPECT_FALSE(prompts->showKeyboard(CVariant("Name"), text));
   EXPECT_FALSE(files->showKeyboardInput(text, "Name", true));
   EXPECT_EQ(text, "kept");
+}
+
+TEST(ServiceWiring, LockAndInactivitySlotsAnswerFromTheirOwners)
+{
+  WireServices();
+  const bool wasMaster = g_passwordManager.bMasterUser;
+  g_passwordManager.bMasterUser = true;
+  EXPECT_TRUE(GetServices<ApplicationSettingConditionsServices>()->isMasterUser());
+  g_passwordManager.bMasterUser = wasMaster;
+  // No profiles yet: nothing is locked, and the start-up lock lets start-up go on.
+  EXPECT_TRUE(GetServices<GUIWindowManagerServices>()->checkMenuLock(10034));
+  EXPECT_TRUE(GetServices<ApplicationServices>()->checkStartUpLock());
+  // Nothing sleeps: input wakes nothing and is not used up.
+  EXPECT_FALSE(GetServices<InputManagerServices>()->wakeUpScreenSaverAndDPMS(false));
 }

@@ -1,7 +1,9 @@
 #include "gui/controls/GUIBaseContainer.h"
 
+#include "core/CharsetConverter.h"
 #include "core/FrameClock.h"
 #include "core/NumberUtils.h"
+#include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -12,6 +14,8 @@
 #include "input/lib/PointerEventRecord.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +85,9 @@ CGUIBaseContainer::CGUIBaseContainer(const CGUIBaseContainer& other)
       m_lastScrollStartTimer(other.m_lastScrollStartTimer),
       m_pageChangeTimer(other.m_pageChangeTimer), m_clickActions(other.m_clickActions),
       m_focusActions(other.m_focusActions), m_unfocusActions(other.m_unfocusActions),
-      m_matchTimer(other.m_matchTimer), m_match(other.m_match),
-      m_scrollItemsPerFrame(other.m_scrollItemsPerFrame), m_scrollDuration(other.m_scrollDuration),
-      m_scrollTimerRunning(other.m_scrollTimerRunning),
+      m_matchTimer(other.m_matchTimer), m_matchTimerRunning(other.m_matchTimerRunning),
+      m_match(other.m_match), m_scrollItemsPerFrame(other.m_scrollItemsPerFrame),
+      m_scrollDuration(other.m_scrollDuration), m_scrollTimerRunning(other.m_scrollTimerRunning),
       m_lastScrollStartRunning(other.m_lastScrollStartRunning),
       m_pageChangeRunning(other.m_pageChangeRunning)
 {
@@ -116,6 +120,16 @@ void CGUIBaseContainer::SetLayouts(std::vector<CGUIListItemLayout> layouts,
   m_focusedLayout = nullptr;
   m_layouts = std::move(layouts);
   m_focusedLayouts = std::move(focusedLayouts);
+}
+
+void CGUIBaseContainer::LoadListProvider(const TiXmlElement* element, int defaultItem,
+                                         bool defaultAlways)
+{
+  m_listProvider = IListProvider::CreateFromXml(element, GetParentID());
+  // Without a "defaultcontrol" of its own the container keeps the default
+  // that its content names.
+  if (m_listProvider != nullptr && element->FirstChildElement("defaultcontrol") != nullptr)
+    m_listProvider->SetDefaultItem(defaultItem, defaultAlways);
 }
 
 void CGUIBaseContainer::SetListProvider(std::unique_ptr<IListProvider> provider)
@@ -204,7 +218,7 @@ void CGUIBaseContainer::UpdateListProvider(bool forceRefresh)
       SelectItem(static_cast<int>(m_items.size()) - 1);
     SetInvalid();
   }
-  UpdateLetterIndex();
+  BuildLetterIndex();
 }
 
 std::pair<int, int> CGUIBaseContainer::GetCacheCounts() const
@@ -686,16 +700,74 @@ constexpr int ActionMoveRight = 2;
 constexpr int ActionMoveUp = 3;
 constexpr int ActionMoveDown = 4;
 constexpr int ActionSelectItem = 7;
+constexpr int ActionShowInfo = 11;
+constexpr int ActionNextLetter = 140;
+constexpr int ActionPrevLetter = 141;
+constexpr int ActionJumpSms2 = 142;
+constexpr int ActionJumpSms9 = 149;
+constexpr int ActionFirstPage = 159;
+constexpr int ActionLastPage = 160;
 
 } // namespace
 
 bool CGUIBaseContainer::OnAction(const CAction& action)
 {
   const int id = action.GetID();
-  const bool isMove = id == ActionMoveLeft || id == ActionMoveRight || id == ActionMoveUp ||
-                      id == ActionMoveDown || id == ActionPreviousMenu || id == ActionNavBack;
-  if (!isMove)
-    return CGUIControl::OnAction(action);
+  if (id >= ActionTypedCharacter)
+  {
+    JumpToTypedText(static_cast<char32_t>(id & 0xFF), false);
+    return true;
+  }
+  // An empty action, such as a bare modifier key, is nothing to take; it
+  // must not end the typing that the modifier is part of.
+  if (id == ActionNone)
+    return false;
+  // Typing starts afresh after any other action.
+  m_matchTimer.Stop();
+  m_matchTimerRunning = false;
+
+  switch (id)
+  {
+    case ActionMoveLeft:
+    case ActionMoveRight:
+    case ActionMoveUp:
+    case ActionMoveDown:
+    case ActionPreviousMenu:
+    case ActionNavBack:
+      return OnMoveAction(action);
+    case ActionShowInfo:
+      return OnInfo() || OnClick(id);
+    case ActionNextLetter:
+      JumpToNextLetter();
+      return true;
+    case ActionPrevLetter:
+      JumpToPreviousLetter();
+      return true;
+    case ActionJumpSms2:
+    case ActionJumpSms2 + 1:
+    case ActionJumpSms2 + 2:
+    case ActionJumpSms2 + 3:
+    case ActionJumpSms2 + 4:
+    case ActionJumpSms2 + 5:
+    case ActionJumpSms2 + 6:
+    case ActionJumpSms9:
+      JumpByPhoneKey(id - ActionJumpSms2 + 2);
+      return true;
+    case ActionFirstPage:
+      SelectItem(0);
+      return true;
+    case ActionLastPage:
+      if (!m_items.empty())
+        SelectItem(static_cast<int>(m_items.size()) - 1);
+      return true;
+    default:
+      return OnClick(id);
+  }
+}
+
+bool CGUIBaseContainer::OnMoveAction(const CAction& action)
+{
+  const int id = action.GetID();
   if (!HasFocus())
     return false;
 
@@ -905,7 +977,7 @@ bool CGUIBaseContainer::OnMessage(CGUIMessage& message)
         for (int i = 0; i < list->Size(); ++i)
           m_items.push_back(list->Get(i));
         UpdateLayout(true);
-        UpdateLetterIndex();
+        BuildLetterIndex();
         SelectItem(message.GetParam1());
       }
       return true;
@@ -967,4 +1039,174 @@ void CGUIBaseContainer::UpdatePageControl(int offset)
     return;
   CGUIMessage message(GuiMsgItemSelect, GetID(), m_pageControl, offset);
   SendWindowMessage(message);
+}
+
+void CGUIBaseContainer::OnFocus()
+{
+  if (m_listProvider != nullptr && m_listProvider->AlwaysFocusDefaultItem())
+    SelectItem(m_listProvider->GetDefaultItem());
+  if (m_focusActions.HasActions())
+    m_focusActions.ExecuteActions(GetID(), GetParentID());
+}
+
+void CGUIBaseContainer::OnUnFocus()
+{
+  if (m_unfocusActions.HasActions())
+    m_unfocusActions.ExecuteActions(GetID(), GetParentID());
+}
+
+namespace
+{
+
+std::wstring ToWide(const std::string& text)
+{
+  std::wstring wide;
+  CCharsetConverter::Utf8ToWide(text, wide, false);
+  return wide;
+}
+
+wchar_t FoldAscii(wchar_t c)
+{
+  return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
+}
+
+// Whole characters, so a multi-byte one is never split; a label shorter
+// than the typed text never matches.
+bool StartsWithTyped(const std::wstring& label, const std::wstring& typed)
+{
+  if (label.size() < typed.size())
+    return false;
+  for (size_t i = 0; i < typed.size(); ++i)
+  {
+    if (FoldAscii(label[i]) != FoldAscii(typed[i]))
+      return false;
+  }
+  return true;
+}
+
+bool IgnoreArticles()
+{
+  return CSettings::HasBeenInitialized() &&
+         CSettings::Get().GetBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING);
+}
+
+} // namespace
+
+void CGUIBaseContainer::BuildLetterIndex()
+{
+  m_letterOffsets.clear();
+  std::string current;
+  for (size_t i = 0; i < m_items.size(); ++i)
+  {
+    const std::wstring& sortLabel = m_items[i]->GetSortLabel();
+    std::wstring first = sortLabel.empty() ? std::wstring() : sortLabel.substr(0, 1);
+    TextUtils::ToUpper(first);
+    std::string letter;
+    CCharsetConverter::WideToUtf8(first, letter, false);
+    if (letter == current)
+      continue;
+    current = letter;
+    m_letterOffsets.emplace_back(static_cast<int>(i), current);
+  }
+}
+
+void CGUIBaseContainer::JumpToNextLetter()
+{
+  const int selected = GetSelectedItem();
+  for (const auto& [index, letter] : m_letterOffsets)
+  {
+    if (index > selected)
+    {
+      SelectItem(index);
+      return;
+    }
+  }
+}
+
+void CGUIBaseContainer::JumpToPreviousLetter()
+{
+  const int selected = GetSelectedItem();
+  for (auto entry = m_letterOffsets.rbegin(); entry != m_letterOffsets.rend(); ++entry)
+  {
+    if (entry->first < selected)
+    {
+      SelectItem(entry->first);
+      return;
+    }
+  }
+}
+
+void CGUIBaseContainer::JumpToTypedText(char32_t character, bool skip)
+{
+  std::string typed;
+  CCharsetConverter::Utf32ToUtf8(std::u32string(1, character), typed);
+  if (m_matchTimerRunning && m_matchTimer.GetElapsedMilliseconds() < 1000.0f)
+    m_match += typed;
+  else
+    m_match = typed;
+  m_matchTimer.Reset();
+  m_matchTimer.Start();
+  m_matchTimerRunning = true;
+
+  if (m_letterOffsets.empty() || m_items.empty())
+    return;
+
+  const int count = static_cast<int>(m_items.size());
+  const int start = std::clamp(GetSelectedItem(), 0, count - 1);
+  const std::wstring match = ToWide(m_match);
+  const bool ignoreArticles = IgnoreArticles();
+  int i = (skip ? start + 1 : start) % count;
+  do
+  {
+    const std::string& label = m_items[i]->GetLabel();
+    if (StartsWithTyped(ToWide(ignoreArticles ? SortUtils::RemoveArticles(label) : label), match))
+    {
+      SelectItem(i);
+      return;
+    }
+    i = (i + 1) % count;
+  } while (i != start);
+
+  // A longer text that nothing matches starts again from this character,
+  // after the selected item.
+  if (match.size() > 1)
+  {
+    m_match.clear();
+    JumpToTypedText(character, true);
+  }
+}
+
+void CGUIBaseContainer::JumpByPhoneKey(int key)
+{
+  static const char* const groups[] = {"ABC2", "DEF3",  "GHI4", "JKL5",
+                                       "MNO6", "PQRS7", "TUV8", "WXYZ9"};
+  if (key < 2 || key > 9 || m_letterOffsets.empty())
+    return;
+  const std::string letters = groups[key - 2];
+  const int length = static_cast<int>(letters.size());
+
+  const int selected = GetSelectedItem();
+  std::string current = m_letterOffsets.front().second;
+  for (const auto& [index, letter] : m_letterOffsets)
+  {
+    if (index <= selected)
+      current = letter;
+  }
+  const size_t found = current.size() == 1 ? letters.find(current[0]) : std::string::npos;
+  const int position = found == std::string::npos ? -1 : static_cast<int>(found);
+
+  const int start = (position + 1) % length;
+  int pos = start;
+  do
+  {
+    for (const auto& [index, letter] : m_letterOffsets)
+    {
+      if (letter.size() == 1 && letter[0] == letters[pos])
+      {
+        SelectItem(index);
+        return;
+      }
+    }
+    pos = (pos + 1) % length;
+  } while (pos != start);
 }

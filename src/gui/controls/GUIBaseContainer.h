@@ -50,6 +50,10 @@ public:
   void FreeResources(bool immediately = false) override;
   bool CanFocus() const override;
   void SetFocus(bool focus) override;
+  // The provider's default item when it always takes the focus, then the
+  // skin's focus actions; the unfocus actions on leaving.
+  void OnFocus() override;
+  void OnUnFocus() override;
   void UpdateVisibility(const CGUIListItem* item = nullptr) override;
   std::string GetDescription() const override;
   bool GetCondition(int condition, int data) const override;
@@ -88,6 +92,9 @@ public:
 
   // Configuration from the skin, in the factory's order.
   void LoadLayouts(const TiXmlElement* element);
+  // The provider of the element's "content", if any, replaces the one it
+  // had and is told the container's default item when it names one.
+  void LoadListProvider(const TiXmlElement* element, int defaultItem, bool defaultAlways);
   // Takes ownership; replaces (and deletes) any provider it had.
   void SetListProvider(std::unique_ptr<IListProvider> provider);
   void SetPageControl(int id) { m_pageControl = id; }
@@ -116,6 +123,20 @@ public:
   // Runs the click actions or tells the window; true when handled.
   virtual bool OnClick(int actionID);
 
+  // Jumps by initial letter. The index holds the first item of each run of
+  // one upper-cased first character, rebuilt by every bind and provider
+  // update.
+  void BuildLetterIndex();
+  const std::vector<std::pair<int, std::string>>& GetLetterIndex() const { return m_letterOffsets; }
+  void JumpToNextLetter();
+  void JumpToPreviousLetter();
+  // Letters typed less than a second apart search together, from the
+  // selected item (after it with skip), comparing whole characters.
+  void JumpToTypedText(char32_t character, bool skip);
+  // Keys 2 to 9 cycle through their letters among those the list has.
+  void JumpByPhoneKey(int key);
+  const std::string& GetTypedText() const { return m_match; }
+
 protected:
   // Shares the items, copies the layouts and actions; the provider stays
   // with the container it belongs to.
@@ -129,13 +150,13 @@ protected:
   // Left (forward false) or right: along a horizontal list, else into the
   // focused item's sub-items; out of the container when neither moves.
   bool OnSideways(int action, bool forward);
+  // The moves along and across the list, with held-key acceleration.
+  bool OnMoveAction(const CAction& action);
   std::pair<int, int> GetCacheCounts() const;
   void FreeItemLayouts(int keepStart, int keepEnd);
   bool InsideLayout(const CGUIListItemLayout* layout, const CPoint& point) const;
   float ItemSize() const { return m_layout != nullptr ? m_layout->Size(m_orientation) : 10.0f; }
   bool FirstIsParentFolder() const;
-  // Rebuilt after every provider update; the letter jump reads it.
-  virtual void UpdateLetterIndex() {}
 
   CPoint m_renderOffset;
   float m_analogScrollCount = 0.0f;
@@ -168,6 +189,7 @@ protected:
   CSkinActionList m_focusActions;
   CSkinActionList m_unfocusActions;
   CElapsedTimer m_matchTimer;
+  bool m_matchTimerRunning = false;
   std::string m_match;
   float m_scrollItemsPerFrame = 0.0f;
   unsigned int m_scrollDuration;

@@ -12,6 +12,7 @@
 #include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/GUIListGroup.h"
+#include "gui/controls/GUIListLabel.h"
 #include "gui/controls/GUIMoverControl.h"
 #include "gui/controls/GUIMultiImage.h"
 #include "gui/controls/GUIMultiSelectTextControl.h"
@@ -45,6 +46,7 @@ void ConfigureContainer(CGUIBaseContainer& container,
                         const CGUIControlFactory::CControlValues& values)
 {
   container.LoadLayouts(values.element);
+  container.LoadListProvider(values.element, values.defaultControl, values.defaultAlways);
   container.SetType(static_cast<IGUIContainer::VIEW_TYPE>(values.viewType), values.viewLabel);
   container.SetPageControl(values.pageControl);
   container.SetRenderOffset(CPoint(values.offsetX, values.offsetY));
@@ -171,6 +173,14 @@ void RegisterGUIControls()
         return new CGUIListGroup(values.parentID, values.id, values.posX, values.posY, values.width,
                                  values.height);
       });
+  CGUIControlFactory::RegisterCreator(GuiControlListLabel, [](const Values& v) -> CGUIControl* {
+    // "scroll": true always, false never, absent while the row is focused.
+    const int mode = v.scrollValue == 2   ? CGUIListLabel::SCROLL_ALWAYS
+                     : v.scrollValue == 1 ? CGUIListLabel::SCROLL_NEVER
+                                          : CGUIListLabel::SCROLL_WHEN_FOCUSED;
+    return new CGUIListLabel(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.labelInfo,
+                             v.infoLabels.empty() ? CInfoLabelText() : v.infoLabels.front(), mode);
+  });
   CGUIControlFactory::RegisterCreator(
       GuiContainerList, [](const CGUIControlFactory::CControlValues& values) -> CGUIControl* {
         auto* list = new CGUIListContainer(values.parentID, values.id, values.posX, values.posY,

@@ -5,6 +5,8 @@
 #include "input/lib/Action.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -22,6 +24,31 @@ CGUIListContainer::CGUIListContainer(int parentID, int controlID, float posX, fl
     : CGUIBaseContainer(parentID, controlID, posX, posY, width, height, orientation, scroller,
                         preloadItems)
 {
+  ControlType = GuiContainerList;
+  m_type = VIEW_TYPE_LIST;
+}
+
+CGUIListContainer::CGUIListContainer(int parentID, int controlID, float posX, float posY,
+                                     float width, float height, const CTextStyle& labelInfo,
+                                     const CTextStyle& labelInfo2,
+                                     const CTextureInfo& textureButton,
+                                     const CTextureInfo& textureButtonFocus, float textureHeight,
+                                     float itemWidth, float itemHeight, float spaceBetweenItems)
+    : CGUIBaseContainer(parentID, controlID, posX, posY, width, height, 1,
+                        CSmoothScroller(200, nullptr), 0)
+{
+  const float rowHeight = textureHeight + spaceBetweenItems;
+  const std::string focus = "control.hasfocus(" + std::to_string(controlID) + ")";
+  m_layouts.emplace_back().CreateDefaultListLayout(width, rowHeight, false, labelInfo, labelInfo2,
+                                                   textureButton, textureButtonFocus, textureHeight,
+                                                   itemWidth, itemHeight, "", "");
+  m_focusedLayouts.emplace_back().CreateDefaultListLayout(
+      width, rowHeight, true, labelInfo, labelInfo2, textureButton, textureButtonFocus,
+      textureHeight, itemWidth, itemHeight, "!" + focus, focus);
+  // Whole rows, by the layout's height: a row height of no sane size counts
+  // as 1 there rather than dividing by zero.
+  const float row = m_layouts.front().GetHeight();
+  CGUIControl::SetHeight(std::floor(m_height / row) * row);
   ControlType = GuiContainerList;
   m_type = VIEW_TYPE_LIST;
 }

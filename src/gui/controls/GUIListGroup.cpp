@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
+#include "gui/controls/GUIListLabel.h"
+#include "gui/controls/GUIMultiSelectTextControl.h"
 
 namespace
 {
@@ -22,6 +24,11 @@ bool IsLayoutControlType(int type)
     default:
       return false;
   }
+}
+
+bool IsVisibleListLabel(const CGUIControl* control)
+{
+  return control->GetControlType() == GuiControlListLabel && control->IsVisible();
 }
 
 } // namespace
@@ -100,8 +107,18 @@ void CGUIListGroup::UpdateInfo(const CGUIListItem* item)
     child->UpdateInfo(item);
     child->UpdateVisibility(item);
   }
-  // The overlap of visible list labels is resolved by the list label, which
-  // the label component brings.
+  // A left label and a right-aligned second one on a row must not overlap.
+  for (size_t i = 0; i < m_children.size(); ++i)
+  {
+    if (!IsVisibleListLabel(m_children[i]))
+      continue;
+    for (size_t j = i + 1; j < m_children.size(); ++j)
+    {
+      if (IsVisibleListLabel(m_children[j]))
+        CGUILabel::ResolveOverlap(static_cast<CGUIListLabel*>(m_children[i])->GetLabel(),
+                                  static_cast<CGUIListLabel*>(m_children[j])->GetLabel());
+    }
+  }
 }
 
 void CGUIListGroup::GrowChildWidths(float difference)
@@ -122,7 +139,13 @@ void CGUIListGroup::SetState(bool selected, bool focused)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlListLabel)
+    {
+      auto* label = static_cast<CGUIListLabel*>(child);
+      label->SetSelected(selected);
+      label->SetScrolling(focused);
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SetState(selected, focused);
   }
 }
@@ -131,7 +154,14 @@ void CGUIListGroup::SetFocusedSubItem(int subItem)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      auto* text = static_cast<CGUIMultiSelectTextControl*>(child);
+      text->SetFocus(subItem != 0);
+      if (subItem != 0)
+        text->ScrollToItem(static_cast<unsigned int>(subItem - 1));
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SetFocusedSubItem(subItem);
     else
       child->SetFocus(subItem != 0);
@@ -143,11 +173,18 @@ int CGUIListGroup::GetFocusedSubItem() const
 {
   for (const CGUIControl* child : m_children)
   {
-    if (child->GetControlType() != GuiControlListGroup)
-      continue;
-    const int subItem = static_cast<const CGUIListGroup*>(child)->GetFocusedSubItem();
-    if (subItem != 0)
-      return subItem;
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      const auto* text = static_cast<const CGUIMultiSelectTextControl*>(child);
+      if (text->GetNumSelectable() > 0)
+        return static_cast<int>(text->GetSelectedItem()) + 1;
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
+    {
+      const int subItem = static_cast<const CGUIListGroup*>(child)->GetFocusedSubItem();
+      if (subItem != 0)
+        return subItem;
+    }
   }
   return 0;
 }
@@ -156,6 +193,9 @@ bool CGUIListGroup::MoveLeft()
 {
   for (CGUIControl* child : m_children)
   {
+    if (child->GetControlType() == GuiControlMultiSelect &&
+        static_cast<CGUIMultiSelectTextControl*>(child)->MoveLeft())
+      return true;
     if (child->GetControlType() == GuiControlListGroup &&
         static_cast<CGUIListGroup*>(child)->MoveLeft())
       return true;
@@ -167,6 +207,9 @@ bool CGUIListGroup::MoveRight()
 {
   for (CGUIControl* child : m_children)
   {
+    if (child->GetControlType() == GuiControlMultiSelect &&
+        static_cast<CGUIMultiSelectTextControl*>(child)->MoveRight())
+      return true;
     if (child->GetControlType() == GuiControlListGroup &&
         static_cast<CGUIListGroup*>(child)->MoveRight())
       return true;
@@ -178,7 +221,15 @@ void CGUIListGroup::SelectSubItemFromPoint(const CPoint& point)
 {
   for (CGUIControl* child : m_children)
   {
-    if (child->GetControlType() == GuiControlListGroup)
+    if (child->GetControlType() == GuiControlMultiSelect)
+    {
+      auto* text = static_cast<CGUIMultiSelectTextControl*>(child);
+      const int item = text->GetItemFromPoint(point);
+      if (item >= 0)
+        text->ScrollToItem(static_cast<unsigned int>(item));
+      text->SetFocus(item >= 0);
+    }
+    else if (child->GetControlType() == GuiControlListGroup)
       static_cast<CGUIListGroup*>(child)->SelectSubItemFromPoint(point);
   }
 }

@@ -2,9 +2,16 @@
 
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/TextStyle.h"
+#include "gui/TextureAspect.h"
+#include "gui/TextureInfo.h"
+#include "gui/controls/GUIImage.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/controls/GUIListLabel.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlFactoryServices.h"
 #include "items/FileItem.h"
 
 #include <cmath>
@@ -28,6 +35,12 @@ float ReadLayoutSize(const TiXmlElement* layout, const char* name)
   if (end == text || !std::isfinite(value) || value < 0.0 || value > MaxLayoutSize)
     return 0.0f;
   return static_cast<float>(value);
+}
+
+// The same range for sizes given in code; anything else is 1.
+float SaneSize(float size)
+{
+  return std::isfinite(size) && size >= 1.0f && size <= MaxLayoutSize ? size : 1.0f;
 }
 
 } // namespace
@@ -67,6 +80,52 @@ void CGUIListItemLayout::LoadLayout(const TiXmlElement* layout, int context, boo
     m_width = 1.0f;
   if (m_height < 1.0f)
     m_height = 1.0f;
+}
+
+void CGUIListItemLayout::CreateDefaultListLayout(
+    float width, float height, bool focused, const CTextStyle& labelInfo,
+    const CTextStyle& labelInfo2, const CTextureInfo& texture, const CTextureInfo& textureFocus,
+    float texHeight, float iconWidth, float /*iconHeight*/, const std::string& nofocusCondition,
+    const std::string& focusCondition)
+{
+  m_width = SaneSize(width);
+  m_height = SaneSize(height);
+  m_focused = focused;
+  m_isPlaying.Parse("listitem.isplaying", 0);
+
+  auto* image = new CGUIImage(0, 0, 0, 0, width, texHeight, texture);
+  image->SetVisibleCondition(nofocusCondition);
+  m_group.AddControl(image);
+  if (focused)
+  {
+    auto* focusedImage = new CGUIImage(0, 0, 0, 0, width, texHeight, textureFocus);
+    focusedImage->SetVisibleCondition(focusCondition);
+    m_group.AddControl(focusedImage);
+  }
+
+  auto* icon = new CGUIImage(0, 0, 8, 0, iconWidth, texHeight, CTextureInfo());
+  icon->SetInfo(CInfoLabelText("$INFO[ListItem.Icon]", "", 0));
+  CTextureAspect aspect;
+  aspect.ratio = CTextureAspect::AspectKeep;
+  icon->SetAspectRatio(aspect);
+  m_group.AddControl(icon);
+
+  const float x = iconWidth + labelInfo.offsetX + 10;
+  m_group.AddControl(new CGUIListLabel(0, 0, x, labelInfo.offsetY, width - x - 18, height,
+                                       labelInfo, CInfoLabelText("$INFO[ListItem.Label]", "", 0),
+                                       CGUIListLabel::SCROLL_WHEN_FOCUSED));
+
+  // The second label ends at x2. Skins of the current GUI API place a label
+  // by its left edge, so a right-aligned one is handed that edge.
+  const float x2 = labelInfo2.offsetX != 0 ? labelInfo2.offsetX : width - 16;
+  const float width2 = x2 - iconWidth - 20;
+  float left2 = x2;
+  if ((labelInfo2.align & FONT_ALIGN_RIGHT) != 0 &&
+      !GetServices<GUIControlFactoryServices>()->isSkinGuiApiBelow("5.1.0"))
+    left2 = x2 - width2;
+  m_group.AddControl(new CGUIListLabel(0, 0, left2, labelInfo2.offsetY, width2, height, labelInfo2,
+                                       CInfoLabelText("$INFO[ListItem.Label2]", "", 0),
+                                       CGUIListLabel::SCROLL_WHEN_FOCUSED));
 }
 
 void CGUIListItemLayout::LoadControl(const TiXmlElement* control, CGUIControlGroup* group)

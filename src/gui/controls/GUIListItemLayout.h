@@ -5,8 +5,12 @@
 #include "gui/controls/GUIListGroup.h"
 #include "gui/lib/DirtyRegion.h"
 
+#include <string>
+
 class CGUIListItem;
+class CTextureInfo;
 class TiXmlElement;
+class CTextStyle;
 struct GUIListItemServices;
 
 // How one item of a container looks: a fixed-size group of controls bound to
@@ -24,6 +28,13 @@ public:
   virtual ~CGUIListItemLayout();
 
   void LoadLayout(const TiXmlElement* layout, int context, bool focused);
+  // The layout of a list made in code: a row texture (and a focused one), the
+  // item's icon and its two labels.
+  void CreateDefaultListLayout(float width, float height, bool focused, const CTextStyle& labelInfo,
+                               const CTextStyle& labelInfo2, const CTextureInfo& texture,
+                               const CTextureInfo& textureFocus, float texHeight, float iconWidth,
+                               float iconHeight, const std::string& nofocusCondition,
+                               const std::string& focusCondition);
   void Process(CGUIListItem* item, int parentID, unsigned int currentTime,
                CDirtyRegionList& dirtyregions);
   void Render();

@@ -62,6 +62,7 @@ CGUIMultiSelectTextControl::CGUIMultiSelectTextControl(int parentID, int control
       m_info(content), m_button(parentID, controlID, posX, posY, width, height, textureFocus,
                                 textureNoFocus, labelInfo)
 {
+  ControlType = GuiControlMultiSelect;
   m_label.align &= ~(FONT_ALIGN_RIGHT | FONT_ALIGN_CENTER_X);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CGUIListItem;
+class TiXmlElement;
 
 // Fills a container from something other than its window: the skin's
 // "content". The container owns it. GUI thread, under the GUI lock.
@@ -12,6 +13,10 @@ class IListProvider
 public:
   explicit IListProvider(int parentID) : m_parentID(parentID) {}
   virtual ~IListProvider() = default;
+
+  // The provider of an element's "content": its "item" children, or the path
+  // it names; none without content.
+  static std::unique_ptr<IListProvider> CreateFromXml(const TiXmlElement* element, int parentID);
 
   // Per-frame upkeep: true when the visible items or one of them changed.
   virtual bool Update(bool refresh) = 0;

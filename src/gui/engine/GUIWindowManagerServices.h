@@ -24,7 +24,7 @@ struct GUIWindowManagerServices
   // number. Empty: 9999, the name does not translate.
   CServiceSlot<int(const std::string& name)> translateWindow{
       [](const std::string&) { return 9999; }};
-  // Nobody yet: the profile's lock codes. Whether the current profile may
+  // The lock checks (CGUIPassword::CheckMenuLock). Whether the current profile may
   // enter the window (it may ask for the code). Empty: true, no window is
   // locked.
   CServiceSlot<bool(int windowId)> checkMenuLock{[](int) { return true; }};

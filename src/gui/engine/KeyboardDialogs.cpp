@@ -54,16 +54,18 @@ bool CKeyboardDialogs::ShowAndGetInput(std::string& text, const CVariant& headin
   if (keyboard == nullptr)
     return false;
 
-  activeKeyboard = keyboard;
-  hiddenShown = hiddenInput;
+  // A prompt opened from within another (a password asked while a filter
+  // keyboard is up) gives the outer one back when it closes.
+  CGUIKeyboard* const outerKeyboard = activeKeyboard.exchange(keyboard);
+  const bool outerHidden = hiddenShown.exchange(hiddenInput);
   if (autoCloseMs != 0)
     keyboard->StartIdleTimer(autoCloseMs);
   bool confirmed = keyboard->RunInput(&CKeyboardDialogs::OnKeyTyped, text, text, headingText,
                                       hiddenInput);
   // A time-out left running would cancel the next input.
   keyboard->StopIdleTimer(true);
-  hiddenShown = false;
-  activeKeyboard = nullptr;
+  hiddenShown = outerHidden;
+  activeKeyboard = outerKeyboard;
 
   if (confirmed && !allowEmpty && text.empty())
     confirmed = false;

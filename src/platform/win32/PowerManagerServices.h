@@ -24,8 +24,8 @@ struct PowerManagerServices
   // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
   // PVR manager.
   CServiceSlot<void()> pvrSetWakeupCommand;
-  // Application object: its steps around sleep and wake. Nobody yet: the
-  // application.
+  // Application object: its steps around sleep and wake (the stopwatches
+  // through its inactivity handling). Empty: the application is not there.
   CServiceSlot<void(bool foreground)> saveFileState;
   CServiceSlot<void()> stopPlaying;
   CServiceSlot<void()> stopScreenSaverTimer;
@@ -34,8 +34,8 @@ struct PowerManagerServices
   CServiceSlot<void()> closeNetworkShares;
   CServiceSlot<void()> resetScreenSaver;
   CServiceSlot<void()> updateLibraries;
-  // Alarm clock: stops a running "shutdowntimer". Nobody yet: the alarm
-  // clock.
+  // Application's inactivity handling: the idle shutdown counts from zero,
+  // and a running "shutdowntimer" alarm stops silently.
   CServiceSlot<void()> stopShutdownTimer;
   // Audio engine, when one exists. Nobody yet: the audio engine.
   CServiceSlot<void()> suspendAudioEngine;

@@ -297,7 +297,8 @@ TEST_F(GUIBaseContainerTest, AHeldKeySpeedsUpToTheWholeListInSevenSeconds)
   Fill(container, 700);
   container.SetFocus(true);
   const CAction down(4, "down", CKey(0xF001, 3000));
-  unsigned int now = 100000;
+  // The frame clock never goes back: start past wherever it stands.
+  unsigned int now = CFrameClock::GetFrameTime() + 100000;
   CFrameClock::AdvanceFrameClock(true, true, 50.0f, now);
   // A press that is not held starts the count afresh.
   container.OnAction(CAction(4, "down", CKey(0xF001, 0)));

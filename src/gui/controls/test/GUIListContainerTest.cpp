@@ -1,19 +1,26 @@
 #include "gui/controls/GUIListContainer.h"
 
+#include "core/FrameClock.h"
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/SkinActionServices.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
+#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/SortUtilsServices.h"
+#include "settings/Settings.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +42,27 @@ protected:
     m_info.Update([this](GUIInfoManagerServices& info) {
       info.setContainerMoving = [this](int, int value) { moves.push_back(value); };
     });
+    m_controls.Update([this](GUIControlServices& table) {
+      table.sendWindowMessage = [this](CGUIMessage& message, int) {
+        if (message.GetMessage() == GuiMsgClicked)
+          clicks.push_back(message.GetParam1());
+        // The page control's side: what the list tells control 60.
+        if (message.GetControlId() == 60)
+          pageControl.push_back({message.GetMessage(), message.GetParam1(), message.GetParam2()});
+        return true;
+      };
+    });
+    m_base = CFrameClock::GetFrameTime() + 10000;
+    m_actions.Update([this](SkinActionServices& table) {
+      table.sendMessage = [this](CGUIMessage& message, int) {
+        const std::shared_ptr<CFileItem> item = message.GetItem();
+        commands.push_back(message.GetStringParam() + (item ? " " + item->GetLabel() : ""));
+        return true;
+      };
+      table.sendThreadMessage = [this](const CGUIMessage& message, int) {
+        commands.push_back(message.GetStringParam());
+      };
+    });
   }
   void TearDown() override
   {
@@ -43,12 +71,13 @@ protected:
   }
 
   // A vertical list 400 wide, made by the factory, with rows of 40.
-  std::unique_ptr<CGUIListContainer> Make(int rows, int count)
+  std::unique_ptr<CGUIListContainer> Make(int rows, int count, const std::string& extra = "")
   {
     const std::string xml = "<control type=\"list\" id=\"50\"><width>400</width><height>" +
                             std::to_string(rows * 40) +
                             "</height><itemlayout width=\"400\" height=\"40\"/>"
-                            "<focusedlayout width=\"300\" height=\"40\"/></control>";
+                            "<focusedlayout width=\"300\" height=\"40\"/>" +
+                            extra + "</control>";
     CVRINTinyXML document;
     document.Parse(xml);
     CGUIControlFactory factory;
@@ -76,10 +105,37 @@ protected:
     list.DoProcess(now, dirty);
   }
 
+  // Binds items of these labels, the first selected.
+  static void Bind(CGUIListContainer& list, const std::vector<std::string>& labels)
+  {
+    CFileItemList files;
+    for (const std::string& label : labels)
+      files.Add(std::make_shared<CFileItem>(label));
+    CGUIMessage bind(GuiMsgLabelBind, 0, 50, 0, 0, &files);
+    list.OnMessage(bind);
+  }
+
+  // The frame clock only moves forward, and other tests move it too.
+  void AdvanceTo(unsigned int now) const
+  {
+    CFrameClock::AdvanceFrameClock(true, true, 0.0f, m_base + now);
+  }
+
+  unsigned int m_base = 0;
   std::vector<int> moves;
+  std::vector<int> clicks;
+  std::vector<std::vector<int>> pageControl;
+  std::vector<std::string> commands;
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
+  testsupport::CScopedServices<SkinActionServices> m_actions;
+  testsupport::CScopedServices<GUIControlServices> m_controls;
 };
+
+constexpr const char* StaticContent = R"(<defaultcontrol>9</defaultcontrol><content>
+  <item id="7"><label>seven</label><onclick>Seven()</onclick></item>
+  <item id="9"><label>nine</label><onclick>Nine()</onclick></item>
+</content>)";
 
 } // namespace
 
@@ -235,4 +291,201 @@ TEST_F(GUIListContainerTest, BindResetAndSelectMessages)
   EXPECT_TRUE(list->OnMessage(reset));
   EXPECT_TRUE(list->GetItems().empty());
   EXPECT_EQ(0, list->GetOffset());
+}
+
+TEST_F(GUIListContainerTest, StaticContentFillsTheListAndItsClicksRunTheSkinsActionsFirst)
+{
+  auto list = Make(4, 0, StaticContent);
+  list->AllocResources();
+  ASSERT_EQ(2u, list->GetItems().size());
+  EXPECT_EQ(1, list->GetSelectedItem());
+  // The provider alone fills the list.
+  CFileItemList files;
+  files.Add(std::make_shared<CFileItem>(std::string("bound")));
+  CGUIMessage bind(GuiMsgLabelBind, 0, 50, 0, 0, &files);
+  list->OnMessage(bind);
+  EXPECT_EQ(2u, list->GetItems().size());
+
+  EXPECT_TRUE(list->OnClick(7)); // "select"
+  auto skinned = Make(4, 0, std::string(StaticContent) + "<onclick>Skin()</onclick>");
+  skinned->AllocResources();
+  EXPECT_TRUE(skinned->OnClick(7));
+  EXPECT_EQ((std::vector<std::string>{"Nine() nine", "Skin() nine"}), commands);
+  list->FreeResources(true);
+  skinned->FreeResources(true);
+
+  // Without a "defaultcontrol" the content's own default stands.
+  auto own = Make(4, 0,
+                  R"(<content><item id="7" label="seven">x</item><item id="9" label="nine">x</item>
+                     <default>9</default></content>)");
+  own->AllocResources();
+  EXPECT_EQ(1, own->GetSelectedItem());
+  own->FreeResources(true);
+}
+
+TEST_F(GUIListContainerTest, TypedLettersSearchTogetherWithinASecond)
+{
+  auto list = Make(4, 0);
+  Bind(*list, {"Apple", "B", "Banana", "Berry", "Beet", "Cherry", "Elder"});
+  struct Step
+  {
+    int action;
+    unsigned int time;
+    int selected;
+    const char* match;
+  };
+  const int typed = ActionTypedCharacter;
+  const Step steps[] = {
+      {typed | 'b', 0, 1, "b"},
+      // A bare modifier key is no action and keeps the typing going.
+      {ActionNone, 100, 1, "b"},
+      // "B" is shorter than what was typed, so it no longer matches.
+      {typed | 'E', 500, 3, "bE"},
+      {typed | 'e', 2000, 6, "e"},
+      {typed | 'q', 5000, 6, "q"},
+      {typed | 'w', 5200, 6, "w"},
+      // Any other action starts the typing afresh.
+      {140, 5300, 6, "w"},
+      {typed | 'a', 5400, 0, "a"},
+  };
+  for (const Step& step : steps)
+  {
+    AdvanceTo(step.time);
+    EXPECT_EQ(step.action != ActionNone, list->OnAction(CAction(step.action)));
+    EXPECT_EQ(step.selected, list->GetSelectedItem()) << step.time;
+    EXPECT_EQ(step.match, list->GetTypedText()) << step.time;
+  }
+}
+
+TEST_F(GUIListContainerTest, LettersAreWholeCharacters)
+{
+  auto list = Make(4, 0);
+  Bind(*list, {"apple", "Avocado", "Cherry", "Date", "Oat", "\xC3\xB6l"});
+  const std::vector<std::pair<int, std::string>> index = {
+      {0, "A"}, {2, "C"}, {3, "D"}, {4, "O"}, {5, "\xC3\x96"}};
+  EXPECT_EQ(index, list->GetLetterIndex());
+
+  // A typed character beyond ASCII arrives as its Latin-1 code.
+  EXPECT_TRUE(list->OnAction(CAction(ActionTypedCharacter | 0xF6)));
+  EXPECT_EQ(5, list->GetSelectedItem());
+  EXPECT_EQ("\xC3\xB6", list->GetTypedText());
+
+  struct Step
+  {
+    int action;
+    int selected;
+  };
+  const Step steps[] = {
+      {141, 4}, {141, 3}, {141, 2}, {141, 0}, {141, 0}, // "prevletter"
+      {140, 2}, {142, 0}, // "nextletter", "jumpsms2"
+      {142, 2}, {143, 3}, {143, 3}, {146, 4}, // "jumpsms2" C, "jumpsms3" D, "jumpsms6" O
+      {146, 4},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i)
+  {
+    EXPECT_TRUE(list->OnAction(CAction(steps[i].action)));
+    EXPECT_EQ(steps[i].selected, list->GetSelectedItem()) << i;
+  }
+  list->SelectItem(1);
+  EXPECT_TRUE(list->OnAction(CAction(141)));
+  EXPECT_EQ(0, list->GetSelectedItem());
+}
+
+TEST_F(GUIListContainerTest, PagesInfoAndOtherActions)
+{
+  auto empty = Make(4, 0);
+  EXPECT_TRUE(empty->OnAction(CAction(160))); // "lastpage"
+  EXPECT_TRUE(empty->OnAction(CAction(142)));
+  EXPECT_TRUE(empty->OnAction(CAction(ActionTypedCharacter | 'x')));
+  EXPECT_FALSE(empty->OnAction(CAction(ActionNone)));
+
+  auto list = Make(4, 10);
+  EXPECT_TRUE(list->OnAction(CAction(160)));
+  EXPECT_EQ(9, list->GetSelectedItem());
+  EXPECT_TRUE(list->OnAction(CAction(159))); // "firstpage"
+  EXPECT_EQ(0, list->GetSelectedItem());
+  // Without "oninfo" the info action is a click, as is any other action.
+  EXPECT_TRUE(list->OnAction(CAction(11)));
+  EXPECT_TRUE(list->OnAction(CAction(7)));
+  EXPECT_TRUE(list->OnAction(CAction(79)));
+  EXPECT_EQ((std::vector<int>{11, 7, 79}), clicks);
+}
+
+TEST_F(GUIListContainerTest, FocusSelectsAnAlwaysDefaultItemAndRunsTheFocusActions)
+{
+  auto list = Make(4, 0,
+                   R"(<defaultcontrol always="true">9</defaultcontrol><content>
+    <item id="7"><label>seven</label><onclick>Seven()</onclick></item>
+    <item id="9"><label>nine</label><onclick>Nine()</onclick></item>
+  </content><onfocus>Focused()</onfocus><onunfocus>Left()</onunfocus>)");
+  list->AllocResources();
+  list->SelectItem(0);
+  list->SetFocus(true);
+  EXPECT_EQ(1, list->GetSelectedItem());
+  list->SetFocus(false);
+  EXPECT_EQ((std::vector<std::string>{"Focused()", "Left()"}), commands);
+  // The default item is focused anyway: nothing to save.
+  std::vector<CControlState> states;
+  list->SaveStates(states);
+  EXPECT_TRUE(states.empty());
+  list->FreeResources(true);
+}
+
+namespace
+{
+
+class GUIListContainerArticlesTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  testsupport::CScopedServices<SortUtilsServices> m_sort{[] {
+    SortUtilsServices table;
+    table.getSortTokens = [] { return std::set<std::string>{"the "}; };
+    return table;
+  }()};
+};
+
+} // namespace
+
+TEST_F(GUIListContainerArticlesTest, TypingSkipsTheLanguagesArticlesWhenTheSettingSaysSo)
+{
+  for (const bool ignore : {false, true})
+  {
+    ASSERT_TRUE(
+        CSettings::Get().SetBool(CSettings::SETTING_FILELISTS_IGNORETHEWHENSORTING, ignore));
+    CGUIListContainer list(10000, 50, 0, 0, 400, 160, 1, CSmoothScroller(200, nullptr), 0);
+    CFileItemList files;
+    for (const char* label : {"Apple", "The Berry", "Thyme"})
+      files.Add(std::make_shared<CFileItem>(std::string(label)));
+    CGUIMessage bind(GuiMsgLabelBind, 0, 50, 0, 0, &files);
+    list.OnMessage(bind);
+    list.OnAction(CAction(ActionTypedCharacter | 'b'));
+    EXPECT_EQ(ignore ? 1 : 0, list.GetSelectedItem());
+  }
+}
+
+TEST_F(GUIListContainerTest, APageControlIsToldTheRangeAndOffsetAndMovesTheList)
+{
+  auto list = Make(4, 20, "<pagecontrol>60</pagecontrol>");
+  EXPECT_EQ((std::vector<int>{GuiMsgLabelReset, 4, 20}), pageControl.back());
+  unsigned int now = 0;
+  Settle(*list, now);
+  EXPECT_EQ((std::vector<int>{GuiMsgItemSelect, 0, 0}), pageControl.back());
+
+  CGUIMessage fromPageControl(GuiMsgPageChange, 60, 50, 10);
+  EXPECT_TRUE(list->OnMessage(fromPageControl));
+  Settle(*list, now);
+  EXPECT_EQ(10, list->GetOffset());
+  EXPECT_EQ((std::vector<int>{GuiMsgItemSelect, 10, 0}), pageControl.back());
+  // Only its own page control moves it.
+  CGUIMessage fromOther(GuiMsgPageChange, 61, 50, 2);
+  EXPECT_FALSE(list->OnMessage(fromOther));
+  EXPECT_EQ(10, list->GetOffset());
+
+  // Focus with a row number selects that row of the view.
+  CGUIMessage focusRow(GuiMsgSetfocus, 0, 50, 3);
+  list->OnMessage(focusRow);
+  EXPECT_EQ(12, list->GetSelectedItem());
+  CGUIMessage beyond(GuiMsgSetfocus, 0, 50, 30);
+  list->OnMessage(beyond);
+  EXPECT_EQ(19, list->GetSelectedItem());
 }

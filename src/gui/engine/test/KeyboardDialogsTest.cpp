@@ -317,6 +317,7 @@ TEST_F(KeyboardDialogsTest, FilterAndSearchNotifyAfterEachChangeButNeverForHidde
       {{"f"}, CStandInKeyboard::End::Confirm, 0, [&] {
          m_keyboard->scripts.push_front({{"p", "pw"}, CStandInKeyboard::End::Confirm, 0, nullptr});
          EXPECT_TRUE(CKeyboardDialogs::ShowAndGetPassword(password));
+         EXPECT_TRUE(CKeyboardDialogs::IsKeyboardShown()) << "the filter keyboard is still up";
        }});
   EXPECT_TRUE(CKeyboardDialogs::ShowAndGetFilterText(text, false));
   Deliver();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CContextMenuButtons;
+class CContextMenuItem;
+class CFileItem;
+namespace ADDON
+{
+class IAddon;
+class CContextMenuAddon;
+} // namespace ADDON
+
+// What the context menus ask of the add-on system, the context-menu dialog
+// and the script runner, none of which is built yet. Called on the GUI
+// thread, and for the add-on entries also on the add-on jobs' worker
+// threads, never under the manager's lock. Empty: no add-ons, no dialog
+// (nothing chosen), no script runs.
+struct ContextMenuServices
+{
+  // Nobody yet (the add-on manager will): the enabled context-menu add-ons.
+  CServiceSlot<std::vector<std::shared_ptr<ADDON::CContextMenuAddon>>()> getContextMenuAddons;
+  // Nobody yet (the context-menu add-on will): its entries in its order,
+  // each carrying the add-on.
+  CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
+  // Nobody yet (the add-on record will): its id, and its localized string of
+  // that number ("" when it has none).
+  CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
+  CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
+  // Nobody yet (the context-menu dialog will): the chosen button id, -1 for
+  // none.
+  CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{
+      [](const CContextMenuButtons&) { return -1; }};
+  // Nobody yet (the script invocation manager will): runs the add-on's
+  // script at library on its own thread with its own copy of the item; -1
+  // when it could not be started. Empty: -1.
+  CServiceSlot<int(const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
+                   const std::shared_ptr<CFileItem>& item)>
+      executeAsync{[](const std::string&, const std::shared_ptr<ADDON::IAddon>&,
+                      const std::shared_ptr<CFileItem>&) { return -1; }};
+};

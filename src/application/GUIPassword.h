@@ -1,0 +1,68 @@
+#pragma once
+
+#include "settings/lib/ISettingCallback.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFileItem;
+class CMediaSource;
+
+enum LockMode : int
+{
+  LockModeNone = 0,
+  LockModeNumeric = 1,
+  LockModeGamepad = 2,
+  LockModeText = 3
+};
+
+// The master lock, the profile locks and the locks of media sources. Codes
+// are kept in CPasswordHash's form; a correct code entered against an older
+// form is stored again in the current one. Codes never reach the log.
+// Used on the GUI thread (and threads that may block on its modal dialogs);
+// no lock of its own.
+class CGUIPassword : public ISettingCallback
+{
+public:
+  CGUIPassword() = default;
+
+  // 0 match, 1 wrong, -1 cancelled (also when nothing is stored to check
+  // against). code may come back in the current form, for the caller to
+  // store.
+  int VerifyPassword(int lockMode, std::string& code, const std::string& heading);
+
+  bool IsMasterLockUnlocked(bool prompt);
+  bool IsMasterLockUnlocked(bool prompt, bool& cancelled);
+  void UpdateMasterLockRetries(bool reset = false);
+
+  bool IsProfileLockUnlocked(int profile = -1);
+  bool IsProfileLockUnlocked(int profile, bool& cancelled, bool prompt = true);
+
+  // updatedCode, when given, receives the code's current form when the
+  // entered code matched an older one ("" otherwise).
+  bool CheckLock(int lockMode, const std::string& code, int headingId);
+  bool CheckLock(int lockMode, const std::string& code, int headingId, bool& cancelled,
+                 std::string* updatedCode = nullptr);
+
+  // type: "programs", "music", "video", "pictures" or "files".
+  bool IsItemUnlocked(CFileItem* item, const std::string& type);
+  bool LockSource(const std::string& type, const std::string& name, bool lock);
+  void LockSources(bool lock);
+  bool IsDatabasePathUnlocked(const std::string& path, std::vector<CMediaSource>& sources);
+
+  bool CheckSettingLevelLock(int level, bool enforce = false);
+  bool CheckMenuLock(int windowId);
+  // False: the code was not given; start-up must not go on.
+  bool CheckStartUpLock();
+
+  bool EditMasterLock(bool details = true);
+  void OnSettingAction(const CSetting* setting) override;
+
+  // Master mode: every lock opens without asking.
+  bool bMasterUser = false;
+  // -1 until first used, then from "masterlock.maxretries".
+  int iMasterLockRetriesLeft = -1;
+};
+
+extern CGUIPassword g_passwordManager;
