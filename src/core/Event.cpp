@@ -67,9 +67,11 @@ CEvent::~CEvent()
 
 void CEvent::Set()
 {
+  uint64_t set = 0;
   {
     CScopedLock lock(m_mutex);
     m_signalled = true;
+    set = ++m_sets;
     m_setting.fetch_add(1, std::memory_order_relaxed);
   }
   m_condVar.NotifyAll();
@@ -77,8 +79,10 @@ void CEvent::Set()
     CScopedLock lock(m_groupLock);
     if (m_groups)
     {
-      for (CEventGroup* group : *m_groups)
-        group->Set(this);
+      // A group attached after the flag went up finds the flag itself.
+      for (const auto& [group, attachedAt] : *m_groups)
+        if (attachedAt < set)
+          group->Set(this);
     }
   }
   m_setting.fetch_sub(1, std::memory_order_release);
@@ -122,8 +126,13 @@ void CEvent::AddGroup(CEventGroup* group)
 {
   CScopedLock lock(m_groupLock);
   if (!m_groups)
-    m_groups = new std::vector<CEventGroup*>();
-  m_groups->push_back(group);
+    m_groups = new std::vector<std::pair<CEventGroup*, uint64_t>>();
+  uint64_t sets = 0;
+  {
+    CScopedLock lock(m_mutex);
+    sets = m_sets;
+  }
+  m_groups->emplace_back(group, sets);
 }
 
 void CEvent::RemoveGroup(CEventGroup* group)
@@ -131,7 +140,8 @@ void CEvent::RemoveGroup(CEventGroup* group)
   CScopedLock lock(m_groupLock);
   if (!m_groups)
     return;
-  const auto it = std::find(m_groups->begin(), m_groups->end(), group);
+  const auto it = std::find_if(m_groups->begin(), m_groups->end(),
+                               [group](const auto& entry) { return entry.first == group; });
   if (it != m_groups->end())
     m_groups->erase(it);
   if (!m_groups->empty())

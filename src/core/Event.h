@@ -4,7 +4,9 @@
 #include "core/CriticalSection.h"
 
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 class CEventGroup;
@@ -35,8 +37,12 @@ private:
   bool m_manualReset;
   bool m_signalled;
   int m_numWaits = 0;
+  // Sets so far (under m_mutex); each group keeps the count it was attached
+  // at. A Set counted before that can reach the group late, after a waiter
+  // took the event by its flag, and must not wake the group for it again.
+  uint64_t m_sets = 0;
   CCriticalSection m_groupLock;
-  std::vector<CEventGroup*>* m_groups = nullptr;
+  std::vector<std::pair<CEventGroup*, uint64_t>>* m_groups = nullptr;
   CConditionVariable m_condVar;
   CCriticalSection m_mutex;
   // Set calls still touching this event after releasing its lock; a waiter

@@ -106,12 +106,9 @@ public:
         m_extract.dataIO.sinkFree = BUFFER;
         m_emptied.Set();
       }
-      if (!m_filled.WaitMSec(m_timeoutMs))
+      if (!TakeBuffer())
         return -1;
       ++handOvers;
-      m_taken = true;
-      if (m_extract.dataIO.MemberFailed())
-        return -1;
       m_head = m_buffer.get();
       m_available = BUFFER - m_extract.dataIO.sinkFree;
       // An empty buffer is the member's end, also for members whose size the
@@ -127,9 +124,8 @@ public:
     RarPort::ArchiveDataIO& io = m_extract.dataIO;
     io.seekTarget = position;
     m_seekRequested.Set();
-    if (!m_seekDone.WaitMSec(m_timeoutMs) || !m_filled.WaitMSec(m_timeoutMs))
+    if (!m_seekDone.WaitMSec(m_timeoutMs) || !TakeBuffer())
       return false;
-    m_taken = true;
     const int64_t offset = BUFFER - io.seekTarget;
     const int filled = BUFFER - io.sinkFree;
     if (offset < 0 || offset > filled)
@@ -166,6 +162,18 @@ public:
   int64_t lastSeekTarget = -1;
 
 private:
+  bool TakeBuffer()
+  {
+    if (!m_filled.WaitMSec(m_timeoutMs))
+      return false;
+    m_taken = true;
+    if (m_extract.dataIO.MemberFailed())
+      return false;
+    // A writer that ended on its own may have left no verdict: the member
+    // must still prove whole, or an early end would read as its end.
+    return !m_done || m_extract.dataIO.MemberIsGood();
+  }
+
   unsigned m_timeoutMs;
   RarPort::RarCommandLine m_command;
   RarPort::Archive m_archive{&m_command};

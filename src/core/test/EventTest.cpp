@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     CScopedLock lock(event.m_groupLock);
     return event.m_groups ? event.m_groups->size() : 0;
   }
+  // Held, it stops a Set after the flag is up and before it wakes the groups.
+  static CCriticalSection& GroupLock(CEvent& event) { return event.m_groupLock; }
 };
 
 namespace
@@ -287,4 +290,31 @@ TEST(EventGroup, TimeOutConsumesNothingAndDetachingLeavesOtherGroups)
     EXPECT_EQ(&shared, kept.Wait(5000));
   }
   EXPECT_EQ(0u, CEventInspector::Groups(shared));
+}
+
+TEST(EventGroup, LateWakeOfASetAlreadyTakenDoesNotEndALaterGroupsWait)
+{
+  // A hand-over loop: the writer takes "emptied" by its flag while the
+  // reader's Set is still on its way to the groups, then waits in a new
+  // group for the next one. The late wake must not count as that one.
+  CEvent emptied;
+  std::unique_ptr<CEventGroup> next;
+  std::future<CEvent*> woke;
+  std::thread reader;
+  {
+    CScopedLock stall(CEventInspector::GroupLock(emptied));
+    reader = std::thread([&] { emptied.Set(); });
+    EXPECT_TRUE(Eventually([&] { return emptied.Signaled(); }));
+    EXPECT_TRUE(emptied.WaitMSec(0));
+    next = std::make_unique<CEventGroup>(std::initializer_list<CEvent*>{&emptied});
+    woke = std::async(std::launch::async, [&] { return next->Wait(10000); });
+    // Lets the waiter get into its wait before the late wake arrives.
+    std::this_thread::sleep_for(20ms);
+  }
+  reader.join();
+  EXPECT_EQ(std::future_status::timeout, woke.wait_for(50ms));
+
+  emptied.Set();
+  EXPECT_EQ(&emptied, woke.get());
+  EXPECT_FALSE(emptied.Signaled());
 }
