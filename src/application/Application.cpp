@@ -137,7 +137,8 @@ CApplication* CApplication::GetCreatedInstance()
 
 CApplication::CApplication()
     : m_pPlayer(std::make_unique<CApplicationPlayer>()),
-      m_critSection(std::make_unique<CCriticalSection>())
+      m_critSection(std::make_unique<CCriticalSection>()),
+      m_actionListenersLock(std::make_unique<CCriticalSection>())
 {}
 
 CApplication::~CApplication() = default;
@@ -158,43 +159,6 @@ void CApplication::CloseNetworkShares()
 int CApplication::GetMessageMask()
 {
   return static_cast<int>(AppMsgMaskApplication);
-}
-
-void CApplication::OnApplicationMessage(AppMessage* pMsg)
-{
-  if (pMsg == nullptr)
-    return;
-  switch (pMsg->dwMessage)
-  {
-    case AppMsgQuit:
-      Stop(0);
-      break;
-    case AppMsgPowerOff:
-      Stop(64);
-      CPowerManager::GetInstance().Powerdown();
-      break;
-    case AppMsgHibernate:
-      if (CPowerManager::GetInstance().CanHibernate())
-        CPowerManager::GetInstance().Hibernate();
-      break;
-    case AppMsgSuspend:
-      if (CPowerManager::GetInstance().CanSuspend())
-        CPowerManager::GetInstance().Suspend();
-      break;
-    case AppMsgReboot:
-    case AppMsgSystemReset:
-      Stop(66);
-      CPowerManager::GetInstance().Reboot();
-      break;
-    case AppMsgRestartApplication:
-      Stop(65);
-      break;
-    case AppMsgExecuteBuiltIn:
-      pMsg->SetResult(CBuiltins::GetInstance().Execute(pMsg->strParam));
-      break;
-    default:
-      break;
-  }
 }
 
 void CApplication::RequestWindowRaise()
@@ -496,6 +460,8 @@ bool CApplication::Create()
   components.langInfo = &CLangInfo::GetInstance();
   components.langInfoHandler = &CLangInfo::GetInstance();
   components.applicationSubSettings = &m_appVolume;
+  components.application = this;
+  components.applicationHandler = this;
   components.rssManager = &CRssManager::GetInstance();
   components.rssManagerHandler = &CRssManager::GetInstance();
   CDisplaySettings::AddToComponents(components);

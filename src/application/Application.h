@@ -5,16 +5,27 @@
 #include "application/lib/IMessageTarget.h"
 #include "core/ElapsedTimer.h"
 #include "gui/engine/IWindowManagerCallback.h"
+#include "gui/lib/IMsgTargetCallback.h"
 #include "platform/win32/WinEvent.h"
+#include "settings/lib/ISettingCallback.h"
+#include "settings/lib/ISettingsHandler.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+class CAction;
 class CApplicationPlayer;
 class CCriticalSection;
+class CFileItem;
 class CMMNotificationClient;
+class IActionListener;
+namespace ADDON
+{
+class CSkinInfo;
+}
 
 // Inputs and outcome of the render pass's pacing decision.
 struct FramePacingInput
@@ -97,7 +108,10 @@ enum ESERVERS : int
 // frame driver. One per process.
 class CApplication : public CVNApplicationEx,
                      public IWindowManagerCallback,
-                     public MIVO::MESSAGING::IMessageTarget
+                     public MIVO::MESSAGING::IMessageTarget,
+                     public IMsgTargetCallback,
+                     public ISettingCallback,
+                     public ISettingsHandler
 {
 public:
   static CApplication& GetInstance();
@@ -130,6 +144,63 @@ public:
 
   int GetMessageMask() override;
   void OnApplicationMessage(MIVO::MESSAGING::AppMessage* pMsg) override;
+  // Posts the message that "powermanagement.shutdownstate" stands for.
+  void HandleShutdownMessage();
+  bool IsIdleShutdownInhibited() const { return m_bInhibitIdleShutdown; }
+  // Runs a program with its arguments, without a shell; waits for it when
+  // asked. False when it could not be started.
+  static bool RunExternalProgram(const std::string& commandLine, bool wait);
+  // The words of a command line: blanks separate them, double quotes group.
+  static std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+  // ---- skin loading and user windows (GUI thread) ----
+  // Looks the skin up by id; false, logged, when it is not installed.
+  bool LoadSkin(const std::string& skinId);
+  // Unloads the current skin first; restores the window, focus and dialogs.
+  bool LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin);
+  void UnloadSkin(bool forReload = false);
+  // Reloads "lookandfeel.skin"; with confirm a changed skin must be kept
+  // within 10 s or it is put back.
+  void ReloadSkin(bool confirm = false);
+  // The skin's custom*.xml windows, as windows 10000 + id.
+  static bool LoadUserWindows();
+
+  // The interface language of "locale.language" and the preferred audio
+  // and subtitle languages; false when the language cannot be loaded.
+  bool LoadLanguage(bool reloadServices);
+  // "lookandfeel.skin", else its default; false when neither loads.
+  bool LoadStartupSkin();
+
+  // ---- actions (main thread) ----
+  // Every user command ends here; true when it was consumed.
+  bool OnAction(const CAction& action);
+  // An application command number, through the key maps.
+  bool OnAppCommand(const CAction& action);
+  // A built-in command, action name, script or media path from a local
+  // source (key maps, skins): anything may run.
+  bool ExecuteVRINAction(const std::string& action,
+                         const std::shared_ptr<CFileItem>& item = nullptr);
+  // The same from a remote caller (JSON-RPC, web clients): only built-in
+  // commands allowed for remote callers and action names; no scripts,
+  // programs or media paths.
+  bool ExecuteRemoteAction(const std::string& action);
+  void RegisterActionListener(IActionListener* listener);
+  void UnregisterActionListener(IActionListener* listener);
+  bool NotifyActionListeners(const CAction& action) const;
+
+  // The play speed that "fastforward" (forward) or "rewind" gives after s.
+  static int NextPlaySpeed(int speed, bool forward);
+  // The play speed of an analog seek with the action's first amount.
+  static int AnalogPlaySpeed(float amount, bool rewind);
+
+  // The GUI message listener, registered at each skin load.
+  bool OnMessage(CGUIMessage& message) override;
+  void ShowAppMigrationMessage();
+
+  // ---- settings ----
+  void OnSettingChanged(const CSetting* setting) override;
+  void OnSettingAction(const CSetting* setting) override;
+  bool OnSettingsSaving() const override;
 
   bool IsCurrentThread() const;
   bool IsStopping() const { return m_bStop; }
@@ -219,6 +290,21 @@ private:
     int noGainPreAmp = 0;
     bool avoidClipping = false;
   } m_replayGain;
+
+  bool IsPowerDownBlocked(const std::string& command) const;
+  bool m_bInhibitIdleShutdown = false;
+  bool OnPlayerAction(const CAction& action);
+
+  std::unique_ptr<CCriticalSection> m_actionListenersLock;
+  std::vector<IActionListener*> m_actionListeners;
+  CElapsedTimer m_navigationTimer;
+
+  // Skin loading: the first unload keeps the skin's settings; a revert
+  // the application makes itself is neither confirmed nor reloaded twice.
+  bool m_saveSkinOnUnloading = false;
+  bool m_skinReloading = false;
+  std::string m_skinReverting;
+  bool m_fallbackLanguageLoaded = false;
 
   // What the start-up chose for the video driver, for the log.
   std::string m_videoDriverNote;

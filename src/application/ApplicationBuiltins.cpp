@@ -73,7 +73,8 @@ int Mute(const std::vector<std::string>&)
   return 0;
 }
 
-int ReloadSkin(const std::vector<std::string>&)
+// "ReloadSkin(confirm)" asks the user to keep a changed skin.
+int ReloadSkin(const std::vector<std::string>& parameters)
 {
   const auto services = GetServices<ApplicationServices>();
   if (!services->reloadSkin.IsFilled())
@@ -81,7 +82,8 @@ int ReloadSkin(const std::vector<std::string>&)
     CLog::Log(LOGWARNING, "ReloadSkin: no skin loader yet");
     return -1;
   }
-  return services->reloadSkin() ? 0 : -1;
+  services->reloadSkin(!parameters.empty() && TextUtils::EqualsNoCase(parameters[0], "confirm"));
+  return 0;
 }
 
 int UnloadSkin(const std::vector<std::string>&)

@@ -30,7 +30,7 @@ struct ApplicationPowerServices
   // Nobody yet (the music library and the video library queue will).
   CServiceSlot<bool()> isMusicScanning;
   CServiceSlot<bool()> hasVideoLibraryJobs;
-  // Nobody yet (the application messages will): AppMsgIdleShutdownInhibit.
+  // Application messages: the flag AppMsgIdleShutdownInhibit sets.
   CServiceSlot<bool()> isIdleShutdownInhibited;
   // Nobody yet (the profiles manager will): the login screen is in use.
   CServiceSlot<bool()> usesLoginScreen;

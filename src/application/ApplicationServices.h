@@ -4,7 +4,10 @@
 
 #include <string>
 
+class CAction;
+class CFileItem;
 class CMMNotificationClient;
+class CSetting;
 union WinEvent;
 
 // The subsystems the application drives that sit above it or are not there
@@ -79,9 +82,10 @@ struct ApplicationServices
   CServiceSlot<void()> createWindows;
   CServiceSlot<void()> activateSplashWindow;
   CServiceSlot<bool()> loadSkin{[] { return true; }};
-  // The skin loader (the app-drives-GUI issue's): reloads the current skin
-  // on the GUI thread, keeping the window history; false when it could not.
-  CServiceSlot<bool()> reloadSkin;
+  // The application's skin loader: reloads "lookandfeel.skin" on the GUI
+  // thread, keeping the window and dialogs; with confirm, a changed skin is
+  // put back unless the user keeps it.
+  CServiceSlot<void(bool confirm)> reloadSkin;
   // The lock checks: the start-up lock, when it is on; false when its code
   // was not given, and Initialize fails before anything else starts.
   CServiceSlot<bool()> checkStartUpLock{[] { return true; }};
@@ -107,6 +111,71 @@ struct ApplicationServices
   CServiceSlot<void(bool enabled)> setJoystickEnabled;
   // Window manager: queues the "interface ready" notification for all windows.
   CServiceSlot<void()> notifyInterfaceReady;
+
+  // ---- Actions ----
+  // What OnAction hands to subsystems not built yet; empty, the action goes
+  // on as the slot says and one debug line names the missing subsystem.
+  // Inertial scrolling: whether it claims a gesture (the windows then do not
+  // see it). Empty: false.
+  CServiceSlot<bool(const CAction& action)> inertialScrollClaims;
+  // Video bookmark dialog: an episode bookmark or one for the playing video.
+  CServiceSlot<void(bool episode)> createBookmark;
+  // Playlist player: skips within the current playlist; its current
+  // playlist (0 music, 1 video). Empty: false, and -1 (none).
+  CServiceSlot<bool(const CAction& action)> playlistPlayerAction;
+  CServiceSlot<int()> currentPlaylist{[] { return -1; }};
+  // Peripherals manager: true when it consumed the action. Empty: false.
+  CServiceSlot<bool(const CAction& action)> peripheralsAction;
+  // PVR manager: whether the machine may power down now. Empty: true.
+  CServiceSlot<bool()> canPowerDown{[] { return true; }};
+  // Music and video databases: steps the playing item's rating (+1, -1).
+  CServiceSlot<void(int step)> changeRating;
+  // Playback start: plays an item (false: not started), switches to full
+  // screen (false: did not), stops, and offers the other players.
+  CServiceSlot<bool(const CFileItem& item)> playFile;
+  CServiceSlot<bool()> switchToFullScreen;
+  CServiceSlot<void()> stopPlaying;
+  CServiceSlot<void()> switchPlayer;
+  // Volume bar dialog: shows the level after a volume action.
+  CServiceSlot<void(const CAction& action)> showVolumeBar;
+
+  // ---- Settings callbacks ----
+  // Audio engine: an "audiooutput." setting changed, and the GUI sound mode
+  // when an engine exists.
+  CServiceSlot<void(const CSetting* setting)> audioSettingChanged;
+  CServiceSlot<void(int mode)> setGuiSoundMode;
+  // Screensaver: activates it, forced for the settings' preview.
+  CServiceSlot<void(bool forced)> activateScreenSaver;
+  // Add-on GUI: the settings dialog of the enabled add-on with that id,
+  // saved to disk; nothing when no such add-on exists.
+  CServiceSlot<void(const std::string& addonId)> openAddonSettings;
+
+  // ---- Application messages ----
+  // Network services: start them all (true), or stop the event server and
+  // wait for the others to stop (false).
+  CServiceSlot<void(bool start)> controlNetworkServices;
+  // Video render manager: drops its queued frames.
+  CServiceSlot<void()> flushVideoRenderer;
+  // Audio engine: suspended around an external program; false when it
+  // could not be. Empty: true, there is no engine to suspend.
+  CServiceSlot<bool()> suspendAudioEngine{[] { return true; }};
+  CServiceSlot<bool()> resumeAudioEngine{[] { return true; }};
+  // Slide show: one picture or an archive's pictures; a folder's pictures
+  // (with thumbnails when asked).
+  CServiceSlot<void(const std::string& path)> showPicture;
+  CServiceSlot<void(const std::string& path, bool withThumbs)> folderSlideshow;
+  // Login screen: loads the profile with that index.
+  CServiceSlot<void(int index)> switchProfile;
+  // Audio DSP system: start (in the background when asked) or stop.
+  CServiceSlot<void(bool start, bool background)> setAudioDspState;
+
+  // ---- Dialogs ----
+  // Nobody yet: the dialogs issue. The OK dialog with localized heading and
+  // text, waiting for it; true once it was shown. Empty: false, not shown.
+  CServiceSlot<bool(int heading, int text)> showOkDialog;
+  // Nobody yet: the notification toasts. An error toast with localized
+  // heading and text, shown 5 s with its sound. Empty: not shown.
+  CServiceSlot<void(int heading, int text)> showErrorNotification;
 
   // ---- Main loop ----
   // Window manager: the whole screen needs drawing.

@@ -9,6 +9,7 @@
 #include "application/Splash.h"
 #include "application/SplashServices.h"
 
+#include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
@@ -19,9 +20,12 @@
 #include "application/GUIBuiltins.h"
 #include "application/GUIPassword.h"
 #include "application/GUIPasswordServices.h"
+#include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
+#include "application/LanguageResource.h"
 #include "application/PasswordManager.h"
+#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
@@ -42,6 +46,7 @@
 #include "filesystem/FileServices.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
@@ -67,11 +72,13 @@
 #include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
+#include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinActionServices.h"
+#include "gui/SkinIncludeServices.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
@@ -110,6 +117,7 @@
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssManagerServices.h"
 #include "jobs/services/RssReader.h"
+#include "jobs/services/SeekHandler.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -127,6 +135,7 @@
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
+#include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "rendering/gui/TextureManager.h"
@@ -1454,6 +1463,175 @@ void WireGuiControls()
       [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
 }
 
+// ---- skins, languages and the application's GUI ----
+
+namespace
+{
+
+AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
+{
+  if (descriptor == nullptr)
+    return nullptr;
+  auto record = std::make_shared<AddonRecord>();
+  record->id = descriptor->id;
+  record->name = descriptor->name;
+  record->version = descriptor->version;
+  record->type = descriptor->type;
+  record->path = descriptor->path;
+  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE;
+  return record;
+}
+
+// Seek handler as an action listener of the application.
+class CSeekHandlerListener : public IActionListener
+{
+public:
+  bool OnAction(const CAction& action) override
+  {
+    return CSeekHandler::GetInstance().OnAction(action);
+  }
+};
+
+CSeekHandlerListener& SeekListener()
+{
+  static CSeekHandlerListener listener;
+  return listener;
+}
+
+} // namespace
+
+// Skins and language add-ons come from the add-on lookup until the add-on
+// manager takes it over; the loaded skin answers every GUI library that
+// reads a skin file. All on the GUI thread but the resource look-ups, which
+// run on the thread that opens the file.
+void WireSkinsAndLanguages()
+{
+  using ADDON::CurrentSkin;
+  CServiceStore<LangInfoServices>::Update([](LangInfoServices& language) {
+    language.findLanguageAddon = [](const std::string& id) {
+      return ADDON::CLanguageResource::Find(id);
+    };
+    language.installedLanguageAddons = [] { return ADDON::CLanguageResource::Installed(); };
+    language.loadLanguageStrings = [](const std::string& id) {
+      return CLocalizeStrings::GetApplicationStrings().LoadLanguage(CLangInfo::GetLanguagePath(),
+                                                                    id);
+    };
+    language.reloadSkin = [] {
+      if (CApplication* app = CApplication::Created())
+        app->ReloadSkin(false);
+    };
+  });
+  CServiceStore<AddonServices>::Update([](AddonServices& addons) {
+    addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
+      const auto lookup = ADDON::GetAddonLookup();
+      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN})
+        if (type == 0 || type == kind)
+          if (auto found = lookup->GetAddon(id, kind))
+            return AddonRecordOf(found);
+      return nullptr;
+    };
+    addons.getAddons = [](int type, AddonRecords& out, bool enabled) {
+      if (!enabled)
+        return false;
+      for (const auto& found : ADDON::GetAddonLookup()->GetAddons(type))
+        out.push_back(AddonRecordOf(found));
+      return !out.empty();
+    };
+    addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
+      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
+             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
+    };
+    addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
+      const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
+      return found != nullptr ? ADDON::CLanguageResource::GetFullPath(*found, relativePath)
+                              : std::string();
+    };
+  });
+  CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {
+    fonts.getSkinPath = [](const std::string& file, CDisplayResolution* res) {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetSkinPath(file, res) : std::string();
+    };
+  });
+  CServiceStore<GUIColorManagerServices>::Update([](GUIColorManagerServices& colors) {
+    colors.getSkinPath = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->Path() : std::string();
+    };
+  });
+  CServiceStore<SkinIncludeServices>::Update([](SkinIncludeServices& includes) {
+    includes.getSkinPath = [](const std::string& file) {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetSkinPath(file)
+                             : SkinIncludeServices::PathInSkinFolder(file);
+    };
+    includes.getEffectSlowdown = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetEffectsSlowdown() : 1.0f;
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.getSkinIncludes = []() -> CSkinIncludes* {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? &skin->GetIncludes() : nullptr;
+    };
+    windows.getStartWindow = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetStartWindow() : 10000;
+    };
+    windows.onApplicationAction = [](const CAction& action) {
+      CApplication* app = CApplication::Created();
+      return app != nullptr && app->OnAction(action);
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.loadLanguage = [] { return CApplication::GetInstance().LoadLanguage(false); };
+    table.loadSkin = [] { return CApplication::GetInstance().LoadStartupSkin(); };
+    table.reloadSkin = [](bool confirm) { CApplication::GetInstance().ReloadSkin(confirm); };
+    table.unloadSkin = [] { CApplication::GetInstance().UnloadSkin(); };
+    table.activateFirstWindow = [] {
+      const auto skin = CurrentSkin();
+      const int first = skin != nullptr ? skin->GetFirstWindow() : 10000;
+      CGUIWindowManager::GetInstance().ActivateWindow(first);
+      return first == 12999;
+    };
+    table.clearLocalizedStrings = [] { CLocalizeStrings::GetApplicationStrings().RemoveAll(); };
+    table.registerActionListeners = [] {
+      CApplication::GetInstance().RegisterActionListener(&SeekListener());
+    };
+    table.unregisterActionListeners = [] {
+      CApplication::GetInstance().UnregisterActionListener(&SeekListener());
+    };
+    table.onAppCommand = [](int command) {
+      return CApplication::GetInstance().OnAppCommand(CAction(command));
+    };
+  });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
+  });
+  // The screensaver the messages and the preview button start, and the
+  // idle-shutdown inhibit flag the messages set.
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
+    table.activateScreenSaver = [](bool forced) {
+      CApplicationPowerHandling::GetInstance().ActivateScreenSaver(forced);
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.isIdleShutdownInhibited = [] {
+      const CApplication* app = CApplication::Created();
+      return app != nullptr && app->IsIdleShutdownInhibited();
+    };
+  });
+  // Keys, the pointer and remote buttons reach the application first.
+  CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
+    input.onAction = [](const CAction& action) {
+      if (CApplication* app = CApplication::Created())
+        return app->OnAction(action);
+      return CGUIWindowManager::GetInstance().OnAction(action);
+    };
+  });
+}
+
 // The news ticker runs while the setting allows and the feed manager is
 // active, and drives the manager's readers.
 void WireTicker()
@@ -1545,6 +1723,7 @@ void WireServices()
     WireTicker();
     WireSkinActions();
     WireApplication();
+    WireSkinsAndLanguages();
     // After the slow pass's own filler, which it wraps.
     WireScreensaver();
   });

@@ -134,19 +134,22 @@ TEST_F(ApplicationBuiltinsTest, SetVolumeAndMuteChangeTheLevelAndAnnounceIt)
 
 TEST_F(ApplicationBuiltinsTest, SkinReloadsWaitForTheSkinLoader)
 {
-  Run("ReloadSkin", -1);
-  Run("UnloadSkin", -1);
-  int reloads = 0;
+  {
+    testsupport::CScopedServices<ApplicationServices> none;
+    Run("ReloadSkin", -1);
+    Run("UnloadSkin", -1);
+  }
+  std::vector<bool> reloads;
   int unloads = 0;
   testsupport::CScopedServices<ApplicationServices> application;
   application.Update([&](ApplicationServices& table) {
-    table.reloadSkin = [&] { return ++reloads == 1; };
+    table.reloadSkin = [&](bool confirm) { reloads.push_back(confirm); };
     table.unloadSkin = [&] { ++unloads; };
   });
   Run("reloadskin");
-  Run("ReloadSkin()", -1);
+  Run("ReloadSkin(confirm)");
   Run("UnloadSkin");
-  EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(reloads, (std::vector<bool>{false, true}));
   EXPECT_EQ(unloads, 1);
 }
 

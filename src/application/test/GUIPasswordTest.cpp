@@ -9,6 +9,7 @@
 #include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "settings/MediaSourceSettings.h"
@@ -219,6 +220,9 @@ msgstr ""
   std::vector<OK> m_ok;
   std::vector<int> m_firstLogins;
   testsupport::CScopedServices<GUIPasswordServices> m_services;
+  // The windows open without the program's menu-lock check, which tests
+  // before this one may have wired.
+  testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
 };
 

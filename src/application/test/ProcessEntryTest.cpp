@@ -1,6 +1,7 @@
 // The program as a user starts it: the built binary under a private home,
 // runtime folder and installation folder, on a private X server.
 
+#include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -52,7 +53,8 @@ public:
   // blockStopSignals: the program starts with SIGTERM and SIGINT blocked, so
   // that one sent while it is still being loaded waits for its own code.
   CProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-           const fs::path& outputFolder, const std::string& name, bool blockStopSignals = false)
+           const fs::path& outputFolder, const std::string& name, bool blockStopSignals = false,
+           const std::string& binary = BinaryPath())
       : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
   {
     posix_spawn_file_actions_t actions;
@@ -62,7 +64,7 @@ public:
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_stderr.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv = {BinaryPath()};
+    std::vector<std::string> argv = {binary};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (std::string& arg : argv)
@@ -170,6 +172,85 @@ bool SendDeleteWindow(const std::string& display, unsigned long window)
   return sent;
 }
 
+// A skin whose Home window holds two buttons (2 above 3) that light up when
+// focused and open user window 11234, a red screen, when clicked.
+void WriteKeyTestSkin(const fs::path& addons)
+{
+  std::error_code ignored;
+  fs::remove_all(addons / "skin.pemtar", ignored);
+  const std::string button = R"(<control type="button" id="%ID%">
+      <left>160</left><top>%TOP%</top><width>320</width><height>160</height>
+      <texturefocus>focus.png</texturefocus><texturenofocus>nofocus.png</texturenofocus>
+      <onup>%OTHER%</onup><ondown>%OTHER%</ondown><onclick>ActivateWindow(11234)</onclick>
+    </control>)";
+  const auto make = [&](const char* id, const char* top, const char* other) {
+    std::string text = button;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"%ID%", id}, {"%TOP%", top}, {"%OTHER%", other}})
+      for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+        text.replace(at, key.size(), value);
+    return text;
+  };
+  const fs::path skin = testsupport::WriteSkin(
+      addons, "skin.pemtar",
+      {{"720p/custom_second.xml",
+        R"(<window id="1234"><controls><control type="image"><left>0</left><top>0</top>)"
+        R"(<width>1280</width><height>720</height><texture>second.png</texture>)"
+        "</control></controls></window>"}});
+  testsupport::WriteAddonFile(skin / "720p/Home.xml",
+                              "<window><defaultcontrol>2</defaultcontrol><controls>" +
+                                  make("2", "120", "3") + make("3", "440", "2") +
+                                  "</controls></window>");
+  testsupport::WriteAddonFile(skin / "media/focus.png", testsupport::SolidPng(8, 8, 255, 255, 255));
+  testsupport::WriteAddonFile(skin / "media/nofocus.png", testsupport::SolidPng(8, 8, 64, 64, 64));
+  testsupport::WriteAddonFile(skin / "media/second.png", testsupport::SolidPng(8, 8, 200, 0, 0));
+}
+
+// The screen of the display as RGB bytes, row by row.
+struct CScreen
+{
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+
+  // What shows at a point given as fractions of the screen: "lit" (a
+  // focused button, pulsing), "dark" (an unfocused one), "red" (the second
+  // window), "black" (nothing) or "other".
+  std::string At(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (offset + 2 >= rgb.size())
+      return "none";
+    const int r = static_cast<unsigned char>(rgb[offset]);
+    const int g = static_cast<unsigned char>(rgb[offset + 1]);
+    const int b = static_cast<unsigned char>(rgb[offset + 2]);
+    if (r > 150 && g > 150 && b > 150)
+      return "lit";
+    if (r > 150 && g < 40 && b < 40)
+      return "red";
+    if (r < 20 && g < 20 && b < 20)
+      return "black";
+    if (r < 100 && g < 100 && b < 100)
+      return "dark";
+    return "other";
+  }
+};
+
+CScreen Capture(const std::string& display, const fs::path& shot)
+{
+  CScreen screen;
+  testsupport::RunTool({"/usr/bin/import", "-display", display, "-window", "root", shot.string()},
+                       "", "", true);
+  std::string size;
+  testsupport::RunToolForOutput({"/usr/bin/identify", "-format", "%w %h", shot.string()}, size,
+                                true);
+  std::sscanf(size.c_str(), "%d %d", &screen.width, &screen.height);
+  testsupport::RunToolForOutput({"/usr/bin/convert", shot.string(), "-depth", "8", "rgb:-"},
+                                screen.rgb, true);
+  return screen;
+}
+
 class ProcessEntryTest : public ::testing::Test
 {
 protected:
@@ -188,6 +269,38 @@ protected:
                                  m_root / "install/system/keyboardlayouts");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
                        m_root / "install/system/IRSSmap.xml");
+    InstallAddons(m_root / "install/addons");
+  }
+
+  // The shipped skin and language when the tree has them, else fixtures.
+  static void InstallAddons(const fs::path& addons)
+  {
+    fs::create_directories(addons);
+    const fs::path shipped = ShippedAddons();
+    for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
+    {
+      if (fs::exists(shipped / id / "addon.xml"))
+        fs::create_directory_symlink(shipped / id, addons / id);
+    }
+    if (!fs::exists(addons / "skin.pemtar"))
+      testsupport::WriteSkin(addons, "skin.pemtar");
+    if (!fs::exists(addons / "resource.language.en_gb"))
+      testsupport::WriteLanguage(addons, "resource.language.en_gb", "en_GB", {{513, "Home"}});
+  }
+
+  // The add-ons as the build assembles them, when it does.
+  static fs::path ShippedAddons()
+  {
+#ifdef PEMTAR_ADDONS_DIR
+    return PEMTAR_ADDONS_DIR;
+#else
+    return fs::path(PEMTAR_DATA_DIR) / "addons";
+#endif
+  }
+
+  static bool ShippedSkin()
+  {
+    return fs::exists(ShippedAddons() / "skin.pemtar/addon.xml");
   }
 
   std::vector<std::string> Environment(const std::string& display = "") const
@@ -211,8 +324,14 @@ protected:
     return env;
   }
 
-  fs::path UserFolder() const { return m_root / "home/.local/share/Mivo"; }
-  std::string Log() const { return ReadFile(UserFolder() / "pemtar.log"); }
+  fs::path UserFolder() const
+  {
+    return m_root / "home/.local/share/Mivo";
+  }
+  std::string Log() const
+  {
+    return ReadFile(UserFolder() / "pemtar.log");
+  }
 
   bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const
   {
@@ -363,6 +482,33 @@ fs::perms PermissionsOf(const fs::path& path)
 // start: before the application exists the process simply ends, after it
 // the ordered stop runs; both end with 0 and leave no half-written file.
 // (While the program is still being loaded no code of its own can answer.)
+TEST_F(ProcessEntryTest, AnInstalledProgramFindsItsDataWithoutMivoHome)
+{
+  // The layout "cmake --install" makes: bin/pemtar beside share/pemtar.
+  const fs::path prefix = m_root / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share");
+  std::error_code linked;
+  fs::create_hard_link(BinaryPath(), prefix / "bin/pemtar", linked);
+  if (linked)
+    fs::copy_file(BinaryPath(), prefix / "bin/pemtar");
+  fs::rename(m_root / "install", prefix / "share/pemtar");
+
+  std::vector<std::string> environment;
+  for (const std::string& entry : Environment())
+    if (entry.rfind("MIVO_HOME=", 0) != 0)
+      environment.push_back(entry);
+  CProgram program({}, environment, m_root.Root(), "installed", false,
+                   (prefix / "bin/pemtar").string());
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_NE(Log().find("special://vrin/ is mapped to: " + (prefix / "share/pemtar/").string()),
+            std::string::npos)
+      << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessEntryTest, StopSignalsAtAnyMomentEndWithZero)
 {
   struct Case
@@ -593,6 +739,107 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
 
   ASSERT_EQ(0, kill(first.Pid(), SIGTERM));
   EXPECT_EQ(0, first.Wait());
+}
+
+TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
+{
+  WriteKeyTestSkin(m_root / "install/addons");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "keys");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("initialize done")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  const std::string window = std::to_string(windows[0]);
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", display, "xdotool"});
+    return testsupport::RunTool(args, "", "", true);
+  };
+  // Without a window manager the keyboard focus is the test's to give.
+  const auto key = [&](const std::string& name) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", name});
+  };
+
+  // Points of button 2, button 3 and the space beside them.
+  struct Look
+  {
+    const char* step;
+    std::string upper;
+    std::string lower;
+    std::string beside;
+  };
+  const std::string lit = "lit";
+  const std::string dark = "dark";
+  const std::string black = "black";
+  const std::string red = "red";
+  const fs::path shot = m_root / "shot.png";
+  const auto shows = [&](const Look& look) {
+    CScreen screen;
+    const bool seen = testsupport::Eventually(
+        [&] {
+          // A capture holds the X server; the program needs it between two.
+          std::this_thread::sleep_for(250ms);
+          screen = Capture(m_xvfb.Display(), shot);
+          return screen.At(0.25, 0.28) == look.upper && screen.At(0.25, 0.72) == look.lower &&
+                 screen.At(0.75, 0.5) == look.beside;
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(seen) << look.step << ": " << screen.At(0.25, 0.28) << " " << screen.At(0.25, 0.72)
+                      << " " << screen.At(0.75, 0.5) << "\n"
+                      << Log();
+    return seen;
+  };
+
+  // The first key gives the focus to the window's default control.
+  std::this_thread::sleep_for(1s);
+  key("Down");
+  ASSERT_TRUE(shows({"Home, the default button focused", lit, dark, black}));
+  key("Down");
+  shows({"Down focuses the second button", dark, lit, black});
+  key("Up");
+  shows({"Up focuses the first again", lit, dark, black});
+  key("Return");
+  shows({"Enter runs the button's action", red, red, red});
+  key("Escape");
+  shows({"Escape goes back", lit, dark, black});
+  xdotool({"mousemove", "--window", window, "320", "520"});
+  shows({"the pointer focuses what it is over", dark, lit, black});
+  xdotool({"click", "1"});
+  shows({"a click activates it", red, red, red});
+  key("BackSpace");
+  shows({"Backspace goes back", dark, lit, black});
+
+  key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("Saving settings")) << Log();
+}
+
+TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
+{
+  std::printf("start-up with the %s skin\n", ShippedSkin() ? "shipped" : "fixture");
+  RecordProperty("skin", ShippedSkin() ? "shipped" : "fixture");
+  const auto started = std::chrono::steady_clock::now();
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "home");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  const std::string log = Log();
+  size_t at = 0;
+  for (const char* line : {"Checking resolution", "initialize done", "Running the application..."})
+  {
+    at = log.find(line, at);
+    ASSERT_NE(std::string::npos, at) << line << "\n" << log;
+  }
+  EXPECT_EQ(std::string::npos, log.find("not found! Terminating")) << log;
+  std::printf("interface ready after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
 } // namespace

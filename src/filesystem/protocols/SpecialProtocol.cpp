@@ -123,11 +123,30 @@ std::string XdgFolder(const char* variable, const char* fallback)
   return Folder(base, "pemtar");
 }
 
+// The shipped data beside the program: "share/pemtar" of an installation
+// (bin/../share/pemtar) or of a build tree (beside the binary); else the
+// program's own folder.
+std::string ShippedDataFolder(const std::string& programFolder)
+{
+  if (programFolder.empty())
+    return programFolder;
+  std::filesystem::path program = std::filesystem::path(programFolder).lexically_normal();
+  if (!program.has_filename())
+    program = program.parent_path();
+  std::error_code ec;
+  for (const std::filesystem::path& candidate :
+       {program.parent_path() / "share/pemtar", program / "share/pemtar"})
+    if (std::filesystem::is_directory(candidate / "system", ec))
+      return candidate.lexically_normal().string();
+  return programFolder;
+}
+
 std::string InstallationFolder(const std::string& programFolder)
 {
   const char* fromEnvironment = std::getenv("MIVO_HOME");
-  std::string folder = (fromEnvironment != nullptr && fromEnvironment[0] != '\0') ? fromEnvironment
-                                                                                  : programFolder;
+  std::string folder = (fromEnvironment != nullptr && fromEnvironment[0] != '\0')
+                           ? fromEnvironment
+                           : ShippedDataFolder(programFolder);
   if (folder.find("..") != std::string::npos)
   {
     std::error_code ec;

@@ -1,0 +1,249 @@
+#include "application/SkinInfo.h"
+
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/VRINTinyXML.h"
+#include "filesystem/File.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContext.h"
+#include "gui/SkinIncludes.h"
+#include "paths/PathUtils.h"
+#include "settings/Settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace ADDON
+{
+
+namespace
+{
+
+struct LegacyResolution
+{
+  const char* name;
+  int width;
+  int height;
+  float aspect;
+};
+
+constexpr LegacyResolution LegacyResolutions[] = {
+    {"pal", 720, 576, 4.0f / 3.0f},  {"pal16x9", 720, 576, 16.0f / 9.0f},
+    {"ntsc", 720, 480, 4.0f / 3.0f}, {"ntsc16x9", 720, 480, 16.0f / 9.0f},
+    {"720p", 1280, 720, 0.0f},       {"1080i", 1920, 1080, 0.0f},
+};
+
+bool LegacyRecord(std::string name, CDisplayResolution& out)
+{
+  TextUtils::ToLower(name);
+  for (const LegacyResolution& legacy : LegacyResolutions)
+  {
+    if (name == legacy.name)
+    {
+      out = CDisplayResolution(legacy.aspect, legacy.width, legacy.height, legacy.name);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Attribute(const TiXmlElement* element, const char* name)
+{
+  const char* value = element->Attribute(name);
+  return value != nullptr ? value : "";
+}
+
+float DisplayRatio(const CDisplayResolution& res)
+{
+  return static_cast<float>(res.width) * res.pixelRatio / static_cast<float>(res.height);
+}
+
+// Skins name their files in any case, as on the file systems they were
+// written for: the file of that name ignoring case when the exact one is not
+// there. "" when neither exists.
+std::string FindIgnoringCase(const std::string& folder, const std::string& file)
+{
+  const std::string exact = PathUtils::AddFileToFolder(folder, file);
+  if (XFILE::CFile::Exists(exact))
+    return exact;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(folder), error))
+  {
+    const std::string name = entry.path().filename().string();
+    if (TextUtils::EqualsNoCase(name, file))
+      return PathUtils::AddFileToFolder(folder, name);
+  }
+  return "";
+}
+
+std::mutex g_currentLock;
+std::shared_ptr<CSkinInfo> g_current;
+
+} // namespace
+
+CSkinInfo::CSkinInfo(const CAddonDescriptor& descriptor)
+    : m_id(descriptor.id), m_name(descriptor.name), m_version(descriptor.version),
+      m_path(descriptor.path), m_includes(std::make_unique<CSkinIncludes>())
+{
+  m_startupWindows = {{10000, "513"}, {10615, "19180"}, {10620, "19183"}, {10001, "0"},
+                      {10002, "1"},   {10005, "2"},     {10006, "3"},     {10003, "7"},
+                      {10004, "5"},   {12600, "8"}};
+  const TiXmlElement* extension = descriptor.extension.get();
+  if (extension == nullptr)
+    return;
+  for (const TiXmlElement* res = extension->FirstChildElement("res"); res != nullptr;
+       res = res->NextSiblingElement("res"))
+  {
+    const int width = std::atoi(Attribute(res, "width").c_str());
+    const int height = std::atoi(Attribute(res, "height").c_str());
+    if (width <= 0 || height <= 0)
+      continue;
+    const std::string aspectText = Attribute(res, "aspect");
+    float aspect = 0.0f;
+    const std::vector<std::string> parts = TextUtils::Split(aspectText, ":");
+    if (parts.size() == 2)
+    {
+      const float denominator = static_cast<float>(std::atof(parts[1].c_str()));
+      if (denominator != 0.0f)
+        aspect = static_cast<float>(std::atof(parts[0].c_str())) / denominator;
+    }
+    CDisplayResolution record(aspect, width, height, Attribute(res, "folder"));
+    record.id = aspectText;
+    m_resolutions.push_back(record);
+    if (Attribute(res, "default") == "true")
+      m_defaultRes = record;
+  }
+  if (m_resolutions.empty())
+  {
+    std::string legacy = Attribute(extension, "defaultwideresolution");
+    if (legacy.empty())
+      legacy = Attribute(extension, "defaultresolution");
+    LegacyRecord(legacy, m_defaultRes);
+  }
+  const std::string slowdown = Attribute(extension, "effectslowdown");
+  if (!slowdown.empty())
+    m_effectsSlowDown = static_cast<float>(std::atof(slowdown.c_str()));
+}
+
+CSkinInfo::~CSkinInfo() = default;
+
+const CDisplayResolution& CSkinInfo::Closest(const std::vector<CDisplayResolution>& candidates,
+                                             const CDisplayResolution& target)
+{
+  const CDisplayResolution* best = &candidates.front();
+  const float targetRatio = DisplayRatio(target);
+  for (const CDisplayResolution& candidate : candidates)
+  {
+    const float ratioDiff = std::fabs(DisplayRatio(candidate) - targetRatio);
+    const float bestRatioDiff = std::fabs(DisplayRatio(*best) - targetRatio);
+    if (ratioDiff != bestRatioDiff)
+    {
+      if (ratioDiff < bestRatioDiff)
+        best = &candidate;
+      continue;
+    }
+    const int heightDiff = std::abs(candidate.height - target.height);
+    const int bestHeightDiff = std::abs(best->height - target.height);
+    if (heightDiff != bestHeightDiff)
+    {
+      if (heightDiff < bestHeightDiff)
+        best = &candidate;
+      continue;
+    }
+    if (std::abs(candidate.width - target.width) < std::abs(best->width - target.width))
+      best = &candidate;
+  }
+  return *best;
+}
+
+void CSkinInfo::Start()
+{
+  if (!m_resolutions.empty())
+    return;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(m_path), error))
+  {
+    CDisplayResolution record;
+    if (entry.is_directory(error) && LegacyRecord(entry.path().filename().string(), record))
+      m_resolutions.push_back(record);
+  }
+}
+
+std::string CSkinInfo::GetSkinPath(const std::string& file, CDisplayResolution* res,
+                                   const std::string& baseDir) const
+{
+  if (m_resolutions.empty())
+    return "";
+  const std::string folder = baseDir.empty() ? m_path : baseDir;
+  const CDisplayResolution& chosen = Closest(m_resolutions,
+                                             CGraphicContext::GetInstance().GetResInfo());
+  if (res != nullptr)
+    *res = chosen;
+  const std::string path = FindIgnoringCase(PathUtils::AddFileToFolder(folder, chosen.mode), file);
+  if (!path.empty())
+    return path;
+  if (res != nullptr)
+    *res = m_defaultRes;
+  const std::string fallback = PathUtils::AddFileToFolder(folder, m_defaultRes.mode);
+  const std::string found = FindIgnoringCase(fallback, file);
+  return found.empty() ? PathUtils::AddFileToFolder(fallback, file) : found;
+}
+
+bool CSkinInfo::HasSkinFile(const std::string& file) const
+{
+  const std::string path = GetSkinPath(file);
+  return !path.empty() && XFILE::CFile::Exists(path);
+}
+
+void CSkinInfo::GetSkinPaths(std::vector<std::string>& paths) const
+{
+  CDisplayResolution res;
+  GetSkinPath("Home.xml", &res);
+  if (!res.mode.empty())
+    paths.push_back(PathUtils::AddFileToFolder(m_path, res.mode));
+  if (res.mode != m_defaultRes.mode)
+    paths.push_back(PathUtils::AddFileToFolder(m_path, m_defaultRes.mode));
+}
+
+void CSkinInfo::LoadIncludes()
+{
+  const std::string path = CSpecialPaths::TranslatePathNative(GetSkinPath("includes.xml"));
+  CLog::Log(LOGINFO, "Loading skin includes from %s", path.c_str());
+  m_includes->Clear();
+  m_includes->LoadFile(path);
+}
+
+int CSkinInfo::GetStartWindow() const
+{
+  const int setting = CSettings::Get().GetInt(CSettings::SETTING_LOOKANDFEEL_STARTUPWINDOW);
+  for (const auto& [id, name] : m_startupWindows)
+    if (id == setting)
+      return id;
+  return m_startupWindows.front().first;
+}
+
+int CSkinInfo::GetFirstWindow() const
+{
+  if (HasSkinFile("Startup.xml"))
+    return 12999;
+  return GetStartWindow();
+}
+
+std::shared_ptr<CSkinInfo> CurrentSkin()
+{
+  std::lock_guard<std::mutex> lock(g_currentLock);
+  return g_current;
+}
+
+void SetCurrentSkin(std::shared_ptr<CSkinInfo> skin)
+{
+  std::lock_guard<std::mutex> lock(g_currentLock);
+  g_current = std::move(skin);
+}
+
+} // namespace ADDON

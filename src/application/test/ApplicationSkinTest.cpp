@@ -1,0 +1,391 @@
+#include "application/AddonLookup.h"
+#include "application/Application.h"
+#include "application/ApplicationServices.h"
+#include "application/LanguageResource.h"
+#include "application/ServiceWiring.h"
+#include "application/SkinInfo.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
+#include "application/lib/MessengerServices.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "gui/GraphicContext.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/controls/GUIControlRegistration.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/lib/GUIMessage.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
+#include "testsupport/AddonFixtures.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using MIVO::MESSAGING::CAppMessenger;
+using MIVO::MESSAGING::MessengerServices;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int WindowYesNo = 10100;
+
+// Records the application messages posted while it is the receiver.
+class CMessageRecorder : public MIVO::MESSAGING::IMessageTarget
+{
+public:
+  int GetMessageMask() override { return static_cast<int>(MIVO::MESSAGING::AppMsgMaskApplication); }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    messages.push_back(message->strParam.empty() ? std::to_string(message->dwMessage)
+                                                 : message->strParam);
+  }
+  std::vector<std::string> messages;
+};
+
+class ApplicationSkinTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    WireServices();
+    XFILE::RegisterBuiltinProtocols();
+    RegisterGUIControls();
+  }
+
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    ADDON::SetAddonLookup(nullptr);
+    const std::thread::id gui = std::this_thread::get_id();
+    m_messenger.Update([gui](MessengerServices& table) {
+      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+    });
+    m_windows.Update([this](GUIWindowManagerServices& table) {
+      table.showYesNoDialog = [this](void* options, int, int) {
+        const auto* request = static_cast<MIVO::MESSAGING::HELPERS::DialogYesNoMessage*>(options);
+        m_questions.push_back(request->heading.asString() + "/" + request->text.asString() + "/" +
+                              std::to_string(request->autoclose));
+        return m_answer;
+      };
+    });
+    m_application.Update([this](ApplicationServices& table) {
+      table.showErrorNotification = [this](int heading, int text) {
+        m_questions.push_back("toast " + std::to_string(heading) + "/" + std::to_string(text));
+      };
+    });
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    windows.Add(new CGUIWindow(10000, "Home.xml"));
+    windows.Add(new CGUIDialog(WindowYesNo, "DialogConfirm.xml"));
+  }
+
+  void TearDown() override
+  {
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    windows.SetCallback(nullptr);
+    windows.DeInitialize();
+    windows.Delete(10000);
+    windows.Delete(WindowYesNo);
+    windows.ClearWindowHistory();
+    ADDON::SetCurrentSkin(nullptr);
+    ADDON::SetAddonLookup(nullptr);
+    CLocalizeStrings::GetApplicationStrings().RemoveAll();
+    CAppMessenger::Get().RegisterReceiver(&CApplication::GetInstance());
+    LoadedSettingsTest::TearDown();
+  }
+
+  fs::path Addons() const { return Path("vrin/addons"); }
+  fs::path UserAddons() const { return Path("home/addons"); }
+  static CApplication& App() { return CApplication::GetInstance(); }
+
+  testsupport::CScopedServices<MessengerServices> m_messenger{
+      MessengerServices(*CServiceStore<MessengerServices>::Get())};
+  testsupport::CScopedServices<GUIWindowManagerServices> m_windows{
+      GUIWindowManagerServices(*CServiceStore<GUIWindowManagerServices>::Get())};
+  testsupport::CScopedServices<ApplicationServices> m_application{
+      ApplicationServices(*CServiceStore<ApplicationServices>::Get())};
+  std::vector<std::string> m_questions;
+  int m_answer = static_cast<int>(MIVO::MESSAGING::HELPERS::DialogResponse::NO);
+};
+
+TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
+{
+  testsupport::WriteSkin(Addons(), "skin.shipped");
+  testsupport::WriteSkin(Addons(), "skin.both");
+  testsupport::WriteAddonFile(UserAddons() / "skin.both/addon.xml",
+                              "<addon id=\"skin.both\" version=\"9.0\"><extension "
+                              "point=\"vrin.gui.skin\"/></addon>");
+  testsupport::WriteLanguage(Addons(), "resource.language.en_gb", "en_GB", {{1, "One"}});
+  testsupport::WriteAddonFile(Addons() / "skin.broken/addon.xml", "<addon id=\"skin.broken\"");
+  testsupport::WriteAddonFile(
+      Addons() / "skin.renamed/addon.xml",
+      "<addon id=\"skin.other\"><extension point=\"vrin.gui.skin\"/></addon>");
+
+  const auto lookup = ADDON::GetAddonLookup();
+  struct Case
+  {
+    const char* id;
+    int type;
+    const char* version; // nullptr: not found
+  };
+  const Case cases[] = {
+      {"skin.shipped", ADDON::ADDON_SKIN, "1.2.3"},
+      {"skin.both", ADDON::ADDON_SKIN, "9.0"},
+      {"resource.language.en_gb", ADDON::ADDON_RESOURCE_LANGUAGE, "1.0.0"},
+      {"resource.language.en_gb", ADDON::ADDON_SKIN, nullptr},
+      {"skin.shipped", ADDON::ADDON_RESOURCE_LANGUAGE, nullptr},
+      {"skin.missing", ADDON::ADDON_SKIN, nullptr},
+      {"skin.broken", ADDON::ADDON_SKIN, nullptr},
+      {"skin.renamed", ADDON::ADDON_SKIN, nullptr},
+      {"../addons/skin.shipped", ADDON::ADDON_SKIN, nullptr},
+      {"..", ADDON::ADDON_SKIN, nullptr},
+      {"", ADDON::ADDON_SKIN, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.type));
+    const ADDON::AddonDescriptorPtr found = lookup->GetAddon(c.id, c.type);
+    if (c.version == nullptr)
+    {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->version, c.version);
+    EXPECT_EQ(found->type, c.type);
+  }
+
+  std::vector<std::string> skins;
+  for (const auto& skin : lookup->GetAddons(ADDON::ADDON_SKIN))
+    skins.push_back(skin->id + "@" + skin->version);
+  EXPECT_EQ(skins, (std::vector<std::string>{"skin.both@9.0", "skin.shipped@1.2.3"}));
+}
+
+TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
+{
+  testsupport::WriteLanguage(Addons(), "resource.language.en_gb", "en_GB",
+                             {{1, "One"}, {2, "Two"}});
+  const fs::path german = testsupport::WriteLanguage(Addons(), "resource.language.de_de", "de_DE",
+                                                     {});
+  testsupport::WriteAddonFile(
+      german / "resources/strings.po",
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
+      "charset=UTF-8\\n\"\n\nmsgctxt \"#1\"\nmsgid \"One\"\nmsgstr \"Eins\"\n");
+
+  const auto addon = ADDON::CLanguageResource::Find("resource.language.de_de");
+  ASSERT_NE(addon, nullptr);
+  EXPECT_EQ(addon->locale.ToShortName(), "de_DE");
+  EXPECT_TRUE(addon->forceUnicodeFont);
+  EXPECT_EQ(addon->dvdMenuLanguage, "de");
+  EXPECT_EQ(ADDON::CLanguageResource::Installed().size(), 2u);
+
+  ASSERT_TRUE(
+      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.de_de"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+  const CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
+  EXPECT_EQ(strings.Get(1), "Eins");
+  EXPECT_EQ(strings.Get(2), "Two");
+
+  // A file of the add-on never reaches outside its resources.
+  const auto descriptor = ADDON::GetAddonLookup()->GetAddon("resource.language.de_de",
+                                                            ADDON::ADDON_RESOURCE_LANGUAGE);
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
+}
+
+TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
+{
+  testsupport::WriteAddonFile(Addons() / "skin.multi/addon.xml",
+                              "<addon id=\"skin.multi\" version=\"1\"><extension "
+                              "point=\"vrin.gui.skin\">"
+                              "<res width=\"0\" height=\"720\" folder=\"zero\" default=\"true\"/>"
+                              "<res width=\"1920\" height=\"1080\" folder=\"1080i\"/>"
+                              "<res width=\"1280\" height=\"720\" aspect=\"1:2:3\" folder=\"720p\" "
+                              "default=\"true\"/>"
+                              "</extension></addon>");
+  testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Home.xml", "<window/>");
+  testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Startup.xml", "<window/>");
+  testsupport::WriteAddonFile(Addons() / "skin.multi/1080i/Only.xml", "<window/>");
+  testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Includes.xml", "<includes/>");
+  const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN);
+  ASSERT_NE(descriptor, nullptr);
+  ADDON::CSkinInfo skin(*descriptor);
+  skin.Start();
+  ASSERT_EQ(skin.GetResolutions().size(), 2u);
+
+  // A 1366x768 display: both have its display ratio, 720 is the nearer height.
+  std::vector<CDisplayResolution> candidates = skin.GetResolutions();
+  EXPECT_EQ(ADDON::CSkinInfo::Closest(candidates, CDisplayResolution(0.0f, 1366, 768)).mode,
+            "720p");
+  EXPECT_EQ(ADDON::CSkinInfo::Closest(candidates, CDisplayResolution(0.0f, 1920, 1080)).mode,
+            "1080i");
+  EXPECT_EQ(candidates[1].pixelRatio, 1.0f); // three-part aspect: none
+
+  CGraphicContext::GetInstance().SetVideoResolution(ResDesktop, true);
+  CDisplayResolution res;
+  const std::string only = skin.GetSkinPath("Only.xml", &res);
+  const std::string home = skin.GetSkinPath("Home.xml", &res);
+  EXPECT_EQ(res.mode, "720p");
+  EXPECT_NE(home.find("skin.multi/720p/Home.xml"), std::string::npos) << home;
+  EXPECT_TRUE(skin.HasSkinFile("Home.xml"));
+  // A file the skin names in another case is found as it is written.
+  EXPECT_NE(skin.GetSkinPath("includes.xml").find("720p/Includes.xml"), std::string::npos);
+  EXPECT_EQ(skin.GetFirstWindow(), 12999);
+  (void)only;
+}
+
+TEST_F(ApplicationSkinTest, UserWindowsGetTheirIdsAndBadFilesAreSkipped)
+{
+  testsupport::WriteSkin(
+      Addons(), "skin.custom",
+      {
+          {"720p/custom_a.xml", "<window type=\"dialog\" id=\"1107\"><controls/></window>"},
+          {"720p/custom_b.xml", "<window type=\"dialog\" id=\"1107\"/>"},
+          {"720p/Custom_c.xml",
+           "<window><type>dialog</type><id>1108</id><visible>true</visible></window>"},
+          {"720p/custom_d.xml", "<window id=\"20\"/>"},
+          {"720p/custom_noid.xml", "<window type=\"dialog\"/>"},
+          {"720p/custom_broken.xml", "<window id=\"30\"><unclosed></window>"},
+          {"720p/custom_root.xml", "<dialog id=\"31\"/>"},
+          {"720p/other.xml", "<window id=\"32\"/>"},
+      });
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(App().LoadSkin("skin.custom"));
+
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  const CGUIWindow* modal = windows.GetWindow(11107);
+  ASSERT_NE(modal, nullptr);
+  EXPECT_TRUE(modal->IsDialog());
+  EXPECT_TRUE(modal->IsModalDialog());
+  const CGUIWindow* modeless = windows.GetWindow(11108);
+  ASSERT_NE(modeless, nullptr);
+  EXPECT_FALSE(modeless->IsModalDialog());
+  const CGUIWindow* plain = windows.GetWindow(10020);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->IsDialog());
+  EXPECT_EQ(plain->GetLoadType(), CGUIWindow::KEEP_IN_MEMORY);
+  for (int absent : {10030, 10031, 10032, 19999})
+    EXPECT_EQ(windows.GetWindow(absent), nullptr) << absent;
+  EXPECT_TRUE(log.Has("unable to load: ")) << log.Text();
+  EXPECT_TRUE(log.Has("file: custom_root.xml doesnt contain <window>")) << log.Text();
+
+  // The skin's windows go with the skin.
+  App().UnloadSkin();
+  EXPECT_EQ(windows.GetWindow(11107), nullptr);
+}
+
+TEST_F(ApplicationSkinTest, AReloadRestoresTheWindowAndItsFocus)
+{
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  testsupport::WriteSkin(Addons(), "skin.nohome", {}, false);
+  ASSERT_TRUE(App().LoadStartupSkin());
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  windows.ActivateWindow(10000);
+  ASSERT_EQ(windows.GetActiveWindow(), 10000);
+  CGUIMessage focus(GuiMsgSetfocus, 10000, 3);
+  windows.GetWindow(10000)->OnMessage(focus);
+  ASSERT_EQ(windows.GetWindow(10000)->GetFocusedControlID(), 3);
+
+  App().ReloadSkin(false);
+  EXPECT_EQ(windows.GetActiveWindow(), 10000);
+  EXPECT_EQ(windows.GetWindow(10000)->GetFocusedControlID(), 3);
+  ASSERT_NE(ADDON::CurrentSkin(), nullptr);
+  EXPECT_EQ(ADDON::CurrentSkin()->ID(), "skin.pemtar");
+
+  // A skin without Home.xml is refused before anything is unloaded.
+  EXPECT_FALSE(App().LoadSkin("skin.nohome"));
+  EXPECT_EQ(ADDON::CurrentSkin()->ID(), "skin.pemtar");
+  EXPECT_EQ(windows.GetActiveWindow(), 10000);
+}
+
+TEST_F(ApplicationSkinTest, AStartWithoutAnyUsableSkinFails)
+{
+  ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.gone"));
+  testsupport::CLogCapture log;
+  EXPECT_FALSE(App().LoadStartupSkin());
+  EXPECT_TRUE(log.Has("failed to load requested skin 'skin.gone'"));
+  EXPECT_TRUE(log.Has("Default skin 'skin.pemtar' not found! Terminating.."));
+
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  EXPECT_TRUE(App().LoadStartupSkin());
+  EXPECT_EQ(ADDON::CurrentSkin()->ID(), "skin.pemtar");
+}
+
+TEST_F(ApplicationSkinTest, AChangedSkinStaysOnlyWhenTheUserKeepsIt)
+{
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  testsupport::WriteSkin(Addons(), "skin.other");
+  ASSERT_TRUE(App().LoadStartupSkin());
+  CSettings& settings = CSettings::Get();
+
+  // Declined (or left to time out): the old skin's id comes back.
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.other"));
+  App().ReloadSkin(true);
+  EXPECT_EQ(ADDON::CurrentSkin()->ID(), "skin.other");
+  EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKIN), "skin.pemtar");
+  EXPECT_EQ(m_questions, (std::vector<std::string>{"13123/13111/10000"}));
+
+  // Kept.
+  m_answer = static_cast<int>(MIVO::MESSAGING::HELPERS::DialogResponse::YES);
+  m_questions.clear();
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.other"));
+  App().ReloadSkin(true);
+  EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKIN), "skin.other");
+  EXPECT_EQ(m_questions.size(), 1u);
+
+  // A skin that does not load falls back to the default with a notice.
+  m_questions.clear();
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.gone"));
+  App().ReloadSkin(true);
+  EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKIN), "skin.pemtar");
+  EXPECT_EQ(m_questions, (std::vector<std::string>{"toast 24102/24103"}));
+}
+
+TEST_F(ApplicationSkinTest, LookAndFeelChangesPostOneReload)
+{
+  CMessageRecorder recorder;
+  CAppMessenger::Get().RegisterReceiver(&recorder);
+  CSettings& settings = CSettings::Get();
+  const auto changed = [&](const char* id) {
+    recorder.messages.clear();
+    App().OnSettingChanged(settings.GetSetting(id));
+    CAppMessenger::Get().ProcessMessages();
+    return recorder.messages;
+  };
+
+  // The old skin's font goes back to its default without a reload of its own.
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_FONT, "Arial"));
+  EXPECT_EQ(changed(CSettings::SETTING_LOOKANDFEEL_SKIN),
+            (std::vector<std::string>{"ReloadSkin(confirm)"}));
+  EXPECT_TRUE(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_FONT)->IsDefault());
+  EXPECT_EQ(changed(CSettings::SETTING_LOOKANDFEEL_FONT), (std::vector<std::string>{"ReloadSkin"}));
+
+  struct Theme
+  {
+    const char* value;
+    const char* colors; // nullptr: back to the default
+  };
+  for (const Theme& theme : {Theme{"Blue.xbt", "Blue"}, Theme{"textures.xbt", nullptr}})
+  {
+    SCOPED_TRACE(theme.value);
+    ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS, "Red"));
+    ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKINTHEME, theme.value));
+    EXPECT_EQ(changed(CSettings::SETTING_LOOKANDFEEL_SKINTHEME),
+              (std::vector<std::string>{"ReloadSkin"}));
+    if (theme.colors != nullptr)
+      EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS), theme.colors);
+    else
+      EXPECT_TRUE(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS)->IsDefault());
+  }
+  EXPECT_TRUE(changed(CSettings::SETTING_LOOKANDFEEL_SKINZOOM).empty());
+}
+
+} // namespace
