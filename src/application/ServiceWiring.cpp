@@ -745,6 +745,9 @@ void WireInputManager()
     };
     table.stopRemoteClient = [] { CInputManager::GetInstance().RemoteControl().Disconnect(); };
     table.processInertialScroll = [](float frameTime) { InertialPan().Step(frameTime); };
+    table.inertialScrollClaims = [](const CAction& action) {
+      return InertialPan().ConsumeAction(action);
+    };
     // A touch that starts is a pointer move to its point.
     table.onFocusPoint = [](float x, float y) {
       GetServices<InputManagerServices>()->onAction(CAction(ActionMouseMove, 0u, x, y, 0.0f, 0.0f));
@@ -759,15 +762,6 @@ void WireInputManager()
     };
   });
   CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
-    // The application's action handler is the window manager's until the
-    // application has its own; pointer actions keep the pointer awake.
-    input.onAction = [](const CAction& action) {
-      if (InertialPan().ConsumeAction(action))
-        return true;
-      if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
-        CInputManager::GetInstance().SetMouseActive();
-      return CGUIWindowManager::GetInstance().OnAction(action);
-    };
     input.hasInputFocus = [] {
       const CApplication* app = CApplication::GetCreatedInstance();
       return app == nullptr || app->m_AppFocused.load();
@@ -1627,6 +1621,10 @@ void WireSkinsAndLanguages()
     input.onAction = [](const CAction& action) {
       if (CApplication* app = CApplication::Created())
         return app->OnAction(action);
+      // Before the application exists: the windows, with the pointer kept
+      // awake by pointer actions.
+      if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
+        CInputManager::GetInstance().SetMouseActive();
       return CGUIWindowManager::GetInstance().OnAction(action);
     };
   });
