@@ -318,6 +318,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   double bareTotal = 0.0;
   double homeTotal = 0.0;
   double framesTotal = 0.0;
+  double splashTotal = 0.0;
   for (auto _ : state)
   {
     const fs::path bareOut = root / "bare.out";
@@ -344,12 +345,15 @@ void BM_StartToHomeDrawn(benchmark::State& state)
     bareTotal += bareSeconds;
     homeTotal += presents[drawn].seconds;
     framesTotal += drawn + 1;
+    splashTotal += presents.front().seconds;
     state.SetIterationTime(presents[drawn].seconds);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["bare_ms"] = 1000.0 * bareTotal / n;
   state.counters["home_ms"] = 1000.0 * homeTotal / n;
   state.counters["frames_to_home"] = framesTotal / n;
+  // The first presented frame, the splash: what comes before the skin loads.
+  state.counters["splash_ms"] = 1000.0 * splashTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
