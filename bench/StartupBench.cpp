@@ -6,8 +6,8 @@
 // The bare program is this binary itself, started again with
 // PEMTAR_BENCH_BARE_FRAME=1: it presents its frame before the benchmark
 // library's main runs, prints "presented" and ends. PEMTAR_BINARY names the
-// program when it is not ../pemtar beside this binary's folder, and
-// PEMTAR_SOURCE_DIR the source tree whose data/ it is given.
+// program when it is not ../pemtar beside this binary's folder; the program
+// finds its data from its build tree.
 
 #include <benchmark/benchmark.h>
 
@@ -84,21 +84,6 @@ std::string SelfPath()
   return fs::read_symlink("/proc/self/exe", ec).string();
 }
 
-fs::path SourceRoot()
-{
-  if (const char* root = std::getenv("PEMTAR_SOURCE_DIR"))
-    return root;
-#ifdef PEMTAR_SOURCE_DIR
-  return PEMTAR_SOURCE_DIR;
-#else
-  // The compiler may name this file relative to the build folder, the parent
-  // of the folder this binary is in.
-  const fs::path file = __FILE__;
-  const fs::path build = fs::path(SelfPath()).parent_path().parent_path();
-  return (file.is_absolute() ? file : build / file).lexically_normal().parent_path().parent_path();
-#endif
-}
-
 std::string ProgramPath()
 {
   if (const char* path = std::getenv("PEMTAR_BINARY"))
@@ -161,9 +146,6 @@ void BM_StartToFirstFrame(benchmark::State& state)
     state.SkipWithError("no X server or temporary folder");
     return;
   }
-  const fs::path install = root / "install";
-  fs::create_directories(install / "system");
-  fs::create_directory_symlink(SourceRoot() / "data/settings", install / "system/settings");
 
   double bareTotal = 0.0;
   double programTotal = 0.0;
@@ -183,11 +165,11 @@ void BM_StartToFirstFrame(benchmark::State& state)
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path log = home / ".local/share/Mivo/pemtar.log";
     const auto programStart = Clock::now();
-    const pid_t program = Spawn(
-        ProgramPath(),
-        {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string(),
-         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIVO_HOME=" + install.string()},
-        root / "program.out");
+    const pid_t program = Spawn(ProgramPath(),
+                                {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
+                                 "HOME=" + home.string(),
+                                 "XDG_RUNTIME_DIR=" + (root / "run").string()},
+                                root / "program.out");
     // The splash frame is presented before the main loop starts.
     const double programSeconds = WaitForText(log, "Running the application...", programStart);
     End(program, SIGTERM);
