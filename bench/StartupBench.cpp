@@ -149,6 +149,8 @@ void BM_StartToFirstFrame(benchmark::State& state)
 
   double bareTotal = 0.0;
   double programTotal = 0.0;
+  // The benchmark library counts iterations only once the loop is over.
+  int run = 0;
   for (auto _ : state)
   {
     const fs::path bareOut = root / "bare.out";
@@ -160,7 +162,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
     End(bare, SIGKILL);
 
     // A fresh user each time: the first start of a new user is the common slow path.
-    const fs::path home = root / ("home" + std::to_string(state.iterations()));
+    const fs::path home = root / ("home" + std::to_string(++run));
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path log = home / ".local/share/Mivo/pemtar.log";
