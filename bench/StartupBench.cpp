@@ -303,6 +303,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   double homeTotal = 0.0;
   double framesTotal = 0.0;
   double splashTotal = 0.0;
+  int run = 0;
   for (auto _ : state)
   {
     const fs::path bareOut = root / "bare.out";
@@ -313,8 +314,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
     const double bareSeconds = WaitForText(bareOut, "presented", bareStart);
     End(bare, SIGKILL);
 
-    const CProbedProgram program = StartProbed(xvfb, root.Root(),
-                                               "start" + std::to_string(state.iterations()));
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "start" + std::to_string(++run));
     std::vector<Present> presents;
     const int drawn = program.pid > 0
                           ? WaitForSettledPicture(program.presents, program.startNs, presents)
