@@ -2,6 +2,8 @@
 
 #include "application/Application.h"
 
+#include "platform/win32/Win32Util.h"
+
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
@@ -11,6 +13,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "input/lib/Action.h"
 #include "platform/win32/PowerManager.h"
+#include "platform/win32/Win32Util.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "settings/Settings.h"
 
@@ -68,32 +71,7 @@ void CApplication::HandleShutdownMessage()
 
 std::vector<std::string> CApplication::SplitCommandLine(const std::string& commandLine)
 {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false;
-  bool inWord = false;
-  for (const char c : commandLine)
-  {
-    if (c == '"')
-    {
-      quoted = !quoted;
-      inWord = true;
-      continue;
-    }
-    if (!quoted && (c == ' ' || c == '\t'))
-    {
-      if (inWord)
-        words.push_back(word);
-      word.clear();
-      inWord = false;
-      continue;
-    }
-    word += c;
-    inWord = true;
-  }
-  if (inWord)
-    words.push_back(word);
-  return words;
+  return CWIN32Util::SplitParameters(commandLine);
 }
 
 bool CApplication::RunExternalProgram(const std::string& commandLine, bool wait)
