@@ -1628,7 +1628,8 @@ void WireSkinsAndLanguages()
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.isIdleShutdownInhibited = [] {
-      const CApplication* app = CApplication::Created();
+      // The instance the messages reach holds the flag, created or not.
+      const CApplication* app = CApplication::GetCreatedInstance();
       return app != nullptr && app->IsIdleShutdownInhibited();
     };
   });
