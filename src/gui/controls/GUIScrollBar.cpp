@@ -11,10 +11,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int Horizontal = 0;
 // The window system's bits for one-finger panning along one axis.
 constexpr int GesturePanVertical = 8;

@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
 constexpr int ActionSelectItem = 7;
 // The window system's bit for one-finger horizontal panning.
 constexpr int GesturePanHorizontal = 16;
