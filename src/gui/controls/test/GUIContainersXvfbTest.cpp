@@ -211,22 +211,13 @@ TEST_F(GUIContainersXvfbTest, KeysAndTheMouseBrowseEachContainer)
         <font>font13</font><textcolor>FFFFFFFF</textcolor><label>)" +
                               text + R"(</label></control>
     </controls>)");
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  manager.Initialize();
-  manager.Add(new CGUIWindow(10000, "Home.xml"));
-  manager.ActivateWindow(10000);
-  CGUIWindow* window = manager.GetWindow(10000);
+  CGUIWindow* window = OpenHome();
   ASSERT_NE(nullptr, window);
-  const std::pair<int, int> types[] = {{10, GuiContainerFixedList},
-                                       {20, GuiContainerPanel},
-                                       {30, GuiContainerWrapList},
-                                       {40, GuiControlGroupList},
-                                       {50, GuiControlTextBox}};
-  for (const auto& [id, type] : types)
-  {
-    ASSERT_NE(nullptr, window->GetControl(id)) << id << m_log.Text();
-    EXPECT_EQ(type, window->GetControl(id)->GetControlType()) << id;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectControlTypes(*window, {{10, GuiContainerFixedList},
+                                                       {20, GuiContainerPanel},
+                                                       {30, GuiContainerWrapList},
+                                                       {40, GuiControlGroupList},
+                                                       {50, GuiControlTextBox}}));
   auto* fixed = static_cast<CGUIBaseContainer*>(window->GetControl(10));
   auto* panel = static_cast<CGUIBaseContainer*>(window->GetControl(20));
   auto* wrap = static_cast<CGUIBaseContainer*>(window->GetControl(30));
