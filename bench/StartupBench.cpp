@@ -6,8 +6,8 @@
 // The bare program is this binary itself, started again with
 // PEMTAR_BENCH_BARE_FRAME=1: it presents its frame before the benchmark
 // library's main runs, prints "presented" and ends. PEMTAR_BINARY names the
-// program when it is not ../pemtar beside this binary's folder, and
-// PEMTAR_SOURCE_DIR the source tree whose data/ it is given.
+// program when it is not ../pemtar beside this binary's folder; the program
+// finds its data from its build tree.
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +22,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -79,21 +82,6 @@ std::string SelfPath()
 {
   std::error_code ec;
   return fs::read_symlink("/proc/self/exe", ec).string();
-}
-
-fs::path SourceRoot()
-{
-  if (const char* root = std::getenv("PEMTAR_SOURCE_DIR"))
-    return root;
-#ifdef PEMTAR_SOURCE_DIR
-  return PEMTAR_SOURCE_DIR;
-#else
-  // The compiler may name this file relative to the build folder, the parent
-  // of the folder this binary is in.
-  const fs::path file = __FILE__;
-  const fs::path build = fs::path(SelfPath()).parent_path().parent_path();
-  return (file.is_absolute() ? file : build / file).lexically_normal().parent_path().parent_path();
-#endif
 }
 
 std::string ProgramPath()
@@ -158,12 +146,11 @@ void BM_StartToFirstFrame(benchmark::State& state)
     state.SkipWithError("no X server or temporary folder");
     return;
   }
-  const fs::path install = root / "install";
-  fs::create_directories(install / "system");
-  fs::create_directory_symlink(SourceRoot() / "data/settings", install / "system/settings");
 
   double bareTotal = 0.0;
   double programTotal = 0.0;
+  // The benchmark library counts iterations only once the loop is over.
+  int run = 0;
   for (auto _ : state)
   {
     const fs::path bareOut = root / "bare.out";
@@ -175,16 +162,16 @@ void BM_StartToFirstFrame(benchmark::State& state)
     End(bare, SIGKILL);
 
     // A fresh user each time: the first start of a new user is the common slow path.
-    const fs::path home = root / ("home" + std::to_string(state.iterations()));
+    const fs::path home = root / ("home" + std::to_string(++run));
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path log = home / ".local/share/Mivo/pemtar.log";
     const auto programStart = Clock::now();
-    const pid_t program = Spawn(
-        ProgramPath(),
-        {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string(),
-         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIVO_HOME=" + install.string()},
-        root / "program.out");
+    const pid_t program = Spawn(ProgramPath(),
+                                {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
+                                 "HOME=" + home.string(),
+                                 "XDG_RUNTIME_DIR=" + (root / "run").string()},
+                                root / "program.out");
     // The splash frame is presented before the main loop starts.
     const double programSeconds = WaitForText(log, "Running the application...", programStart);
     End(program, SIGTERM);
@@ -205,6 +192,232 @@ void BM_StartToFirstFrame(benchmark::State& state)
   state.counters["ratio"] = bareTotal > 0 ? programTotal / bareTotal : 0.0;
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+#ifdef PEMTAR_PRESENT_PROBE
+
+// Home counts as fully drawn at the first presented frame of the picture
+// that then stays on screen: the opening fade and late textures are part of
+// it. The probe sees each frame (bench/PresentProbe.cpp).
+constexpr int kReadMs = 15000;
+constexpr auto kQuiet = std::chrono::milliseconds(1500);
+
+std::int64_t MonotonicNs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct Present
+{
+  double seconds = 0.0; // after the program was started
+  std::uint64_t hash = 0; // 0: not read back
+};
+
+std::vector<Present> ReadPresents(const fs::path& file, std::int64_t startNs)
+{
+  std::vector<Present> presents;
+  std::istringstream lines(testsupport::ReadFile(file));
+  long long ns = 0;
+  std::string hash;
+  while (lines >> ns >> hash)
+    presents.push_back({(ns - startNs) / 1.0e9, std::stoull(hash, nullptr, 16)});
+  return presents;
+}
+
+// The index of the first frame of the picture that stayed for kQuiet, or -1.
+int WaitForSettledPicture(const fs::path& file, std::int64_t startNs, std::vector<Present>& out)
+{
+  const auto limit = Clock::now() + std::chrono::milliseconds(kReadMs);
+  std::uint64_t seen = 0;
+  auto changed = Clock::now();
+  while (Clock::now() < limit)
+  {
+    out = ReadPresents(file, startNs);
+    std::uint64_t last = 0;
+    for (const Present& present : out)
+      last = present.hash != 0 ? present.hash : last;
+    if (last != seen)
+    {
+      seen = last;
+      changed = Clock::now();
+    }
+    if (seen != 0 && Clock::now() - changed >= kQuiet)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (seen == 0 || Clock::now() >= limit)
+    return -1;
+  int first = -1;
+  for (int i = static_cast<int>(out.size()) - 1; i >= 0; --i)
+  {
+    if (out[i].hash == 0)
+      continue;
+    if (out[i].hash != seen)
+      break;
+    first = i;
+  }
+  // The splash comes first; a program that shows only one picture never reached Home.
+  return first > 0 ? first : -1;
+}
+
+struct CProbedProgram
+{
+  pid_t pid = -1;
+  std::int64_t startNs = 0;
+  fs::path presents;
+};
+
+// The program for a fresh user, found from its build tree, the probe preloaded.
+CProbedProgram StartProbed(const testsupport::CXvfb& xvfb, const fs::path& root,
+                           const std::string& name)
+{
+  CProbedProgram program;
+  const fs::path home = root / ("home-" + name);
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  program.presents = root / (name + ".presents");
+  program.startNs = MonotonicNs();
+  program.pid = Spawn(ProgramPath(),
+                      {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                       std::string("LD_PRELOAD=") + PEMTAR_PRESENT_PROBE,
+                       "PEMTAR_PRESENT_LOG=" + program.presents.string(),
+                       "PEMTAR_PRESENT_READ_MS=" + std::to_string(kReadMs),
+                       // The probe is loaded before a sanitized program's runtime.
+                       "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"},
+                      root / (name + ".out"));
+  return program;
+}
+
+void BM_StartToHomeDrawn(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CTempFolder root("pemtar-home-bench");
+  if (!xvfb.Running() || !root.IsValid())
+  {
+    state.SkipWithError("no X server or temporary folder");
+    return;
+  }
+  double bareTotal = 0.0;
+  double homeTotal = 0.0;
+  double framesTotal = 0.0;
+  double splashTotal = 0.0;
+  int run = 0;
+  for (auto _ : state)
+  {
+    const fs::path bareOut = root / "bare.out";
+    const auto bareStart = Clock::now();
+    const pid_t bare = Spawn(
+        SelfPath(),
+        {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"}, bareOut);
+    const double bareSeconds = WaitForText(bareOut, "presented", bareStart);
+    End(bare, SIGKILL);
+
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "start" + std::to_string(++run));
+    std::vector<Present> presents;
+    const int drawn = program.pid > 0
+                          ? WaitForSettledPicture(program.presents, program.startNs, presents)
+                          : -1;
+    End(program.pid, SIGTERM);
+    if (bareSeconds < 0 || drawn < 0)
+    {
+      state.SkipWithError(bareSeconds < 0 ? "the bare program did not present its frame"
+                                          : "pemtar did not settle on a picture after its splash");
+      return;
+    }
+    bareTotal += bareSeconds;
+    homeTotal += presents[drawn].seconds;
+    framesTotal += drawn + 1;
+    splashTotal += presents.front().seconds;
+    state.SetIterationTime(presents[drawn].seconds);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = 1000.0 * bareTotal / n;
+  state.counters["home_ms"] = 1000.0 * homeTotal / n;
+  state.counters["frames_to_home"] = framesTotal / n;
+  // The first presented frame, the splash: what comes before the skin loads.
+  state.counters["splash_ms"] = 1000.0 * splashTotal / n;
+  state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
+}
+BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// User and system CPU of the whole process, in seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos)
+    return -1.0;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  // From the state (field 3) on: utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14)
+      ticks += std::stoull(field);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ResidentMegabytes(pid_t pid)
+{
+  std::istringstream status(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024.0;
+  return -1.0;
+}
+
+// Home settled, nothing animating: the process over 10 s (goals: at most 1%
+// of one core, at most 120 MB resident), and the frames it presented then.
+void BM_HomeIdle(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CTempFolder root("pemtar-idle-bench");
+  if (!xvfb.Running() || !root.IsValid())
+  {
+    state.SkipWithError("no X server or temporary folder");
+    return;
+  }
+  for (auto _ : state)
+  {
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "idle");
+    std::vector<Present> presents;
+    if (program.pid <= 0 || WaitForSettledPicture(program.presents, program.startNs, presents) < 0)
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("pemtar did not settle on a picture after its splash");
+      return;
+    }
+    // The probe stops reading frames back before the measured span.
+    const std::int64_t readEndNs = ReadPresents(program.presents, 0).front().seconds * 1e9 +
+                                   kReadMs * 1000000LL;
+    while (MonotonicNs() < readEndNs + 500000000LL)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
+    const double cpuBefore = ProcessCpuSeconds(program.pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = ProcessCpuSeconds(program.pid) - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double rss = ResidentMegabytes(program.pid);
+    const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
+    End(program.pid, SIGTERM);
+    if (cpuBefore < 0 || rss < 0)
+    {
+      state.SkipWithError("the program's /proc entries could not be read");
+      return;
+    }
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    state.counters["rss_mb"] = rss;
+    state.counters["frames_presented"] = static_cast<double>(frames);
+  }
+}
+BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+#endif
 
 } // namespace
 

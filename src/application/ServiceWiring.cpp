@@ -94,6 +94,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
+#include "gui/info/SkinVariableString.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
@@ -1562,6 +1563,21 @@ void WireSkinsAndLanguages()
     includes.getEffectSlowdown = [] {
       const auto skin = CurrentSkin();
       return skin != nullptr ? skin->GetEffectsSlowdown() : 1.0f;
+    };
+  });
+  // A skin variable is built from the current skin's includes when a label
+  // first names it.
+  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
+    info.registerSkinVariable = [](const std::string& name, int context) {
+      const auto skin = CurrentSkin();
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      if (skin == nullptr || manager == nullptr)
+        return 0;
+      const TiXmlElement* variable = skin->GetIncludes().GetVariable(name);
+      if (variable == nullptr)
+        return 0;
+      return manager->RegisterSkinVariableString(
+          INFO::CSkinVariableString::CreateFromXML(*variable, context));
     };
   });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {

@@ -834,6 +834,11 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
     ASSERT_NE(std::string::npos, at) << line << "\n" << log;
   }
   EXPECT_EQ(std::string::npos, log.find("not found! Terminating")) << log;
+  // Home's labels name the skin's variables, built from its includes.
+  if (ShippedSkin())
+  {
+    EXPECT_EQ(std::string::npos, log.find("is not defined")) << log;
+  }
   std::printf("interface ready after %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)

@@ -1013,7 +1013,7 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
   ASSERT_NE(condition, nullptr);
   EXPECT_TRUE(condition->Get());
   EXPECT_TRUE(info->evaluateBool("true + !false", 0, nullptr));
-  EXPECT_FALSE(info->registerSkinVariable.IsFilled()); // the skin record's
+  EXPECT_EQ(info->registerSkinVariable("HomeHint", 0), 0); // no skin loaded
   info->resetCache();
   EXPECT_TRUE(condition->NeedsUpdate());
   info->storeNextWindowId(10004);

@@ -1,0 +1,92 @@
+// Preloaded into the program by the start-up benchmarks: every frame it
+// presents is noted in the file named by PEMTAR_PRESENT_LOG, one line per
+// swap with the time just after it (CLOCK_MONOTONIC, nanoseconds, less the
+// time this probe spent) and a hash of the picture. Pictures are read back
+// only for PEMTAR_PRESENT_READ_MS milliseconds (default 8000) from the first
+// swap, so that idle measurements pay nothing for them; later swaps get hash 0.
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+
+std::int64_t NowNs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct Probe
+{
+  std::FILE* out = nullptr;
+  std::int64_t readUntil = 0;
+  std::int64_t spent = 0;
+  std::vector<unsigned char> pixels;
+
+  Probe()
+  {
+    if (const char* path = std::getenv("PEMTAR_PRESENT_LOG"))
+      out = std::fopen(path, "w");
+    const char* ms = std::getenv("PEMTAR_PRESENT_READ_MS");
+    readUntil = NowNs() + (ms != nullptr ? std::atoll(ms) : 8000) * 1000000;
+  }
+
+  std::uint64_t Hash(EGLDisplay display, EGLSurface surface)
+  {
+    EGLint width = 0;
+    EGLint height = 0;
+    eglQuerySurface(display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+      return 1;
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char byte : pixels)
+      hash = (hash ^ byte) * 1099511628211ull;
+    // 0 and 1 are kept for "not read" and "no surface".
+    return hash < 2 ? hash + 2 : hash;
+  }
+};
+
+Probe& TheProbe()
+{
+  static Probe probe;
+  return probe;
+}
+
+} // namespace
+
+extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
+{
+  using Swap = EGLBoolean (*)(EGLDisplay, EGLSurface);
+  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+  Probe& probe = TheProbe();
+  const std::int64_t start = NowNs();
+  const std::uint64_t hash = start < probe.readUntil ? probe.Hash(display, surface) : 0;
+  probe.spent += NowNs() - start;
+  const EGLBoolean result = real(display, surface);
+  if (probe.out != nullptr)
+  {
+    const std::int64_t before = NowNs();
+    std::fprintf(probe.out, "%lld %llx\n", static_cast<long long>(before - probe.spent),
+                 static_cast<unsigned long long>(hash));
+    std::fflush(probe.out);
+    probe.spent += NowNs() - before;
+  }
+  return result;
+}
