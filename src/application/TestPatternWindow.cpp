@@ -4,14 +4,6 @@
 #include "input/lib/Action.h"
 #include "rendering/gui/TestPatternWindow.h"
 
-namespace
-{
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
-} // namespace
-
 // The renderer with its state reachable by the window that drives it.
 class CTestPatternDrawer : public CGUIWindowTestPatternDX
 {

@@ -695,10 +695,6 @@ bool CGUIBaseContainer::InsideLayout(const CGUIListItemLayout* layout, const CPo
 namespace
 {
 
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int ActionSelectItem = 7;
 constexpr int ActionShowInfo = 11;
 constexpr int ActionNextLetter = 140;

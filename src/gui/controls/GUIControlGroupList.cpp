@@ -12,10 +12,6 @@
 namespace
 {
 
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int ActionBack = 92;
 
 constexpr uint32_t AlignFar = 1;

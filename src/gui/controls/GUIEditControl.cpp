@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
 constexpr int ActionSelectItem = 7;
 constexpr int ActionRemoteFirstDigit = 58;
 constexpr int ActionRemoteLastDigit = 67;

@@ -1,19 +1,10 @@
 #include "gui/controls/GUIFixedListContainer.h"
 
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/controls/AnalogScroll.h"
 #include "input/lib/Action.h"
 
 #include <algorithm>
-
-namespace
-{
-
-constexpr int ActionPageUp = 5;
-constexpr int ActionPageDown = 6;
-constexpr int ActionScrollUp = 111;
-constexpr int ActionScrollDown = 112;
-
-} // namespace
 
 CGUIFixedListContainer::CGUIFixedListContainer(int parentID, int controlID, float posX, float posY,
                                                float width, float height, int orientation,
@@ -195,17 +186,9 @@ bool CGUIFixedListContainer::OnRowAction(CGUIBaseContainer& container, const CAc
     case ActionScrollUp:
     case ActionScrollDown:
     {
-      const float amount = action.GetAmount();
-      analogScrollCount += amount * amount;
-      if (static_cast<double>(analogScrollCount) <= 0.4)
-        return false;
       const int step = action.GetID() == ActionScrollUp ? -1 : 1;
-      while (static_cast<double>(analogScrollCount) > 0.4)
-      {
-        analogScrollCount -= 0.4f;
-        container.Scroll(step);
-      }
-      return true;
+      return TakeAnalogSteps(analogScrollCount, action.GetAmount(), 0.4,
+                             [&] { container.Scroll(step); });
     }
     default:
       return container.CGUIBaseContainer::OnAction(action);

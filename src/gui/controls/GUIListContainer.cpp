@@ -1,22 +1,13 @@
 #include "gui/controls/GUIListContainer.h"
 
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/controls/AnalogScroll.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-namespace
-{
-
-constexpr int ActionPageUp = 5;
-constexpr int ActionPageDown = 6;
-constexpr int ActionScrollUp = 111;
-constexpr int ActionScrollDown = 112;
-
-} // namespace
 
 CGUIListContainer::CGUIListContainer(int parentID, int controlID, float posX, float posY,
                                      float width, float height, int orientation,
@@ -87,14 +78,8 @@ bool CGUIListContainer::OnAction(const CAction& action)
     case ActionScrollUp:
     case ActionScrollDown:
     {
-      const double amount = action.GetAmount();
-      m_analogScrollCount += static_cast<float>(amount * amount);
-      if (static_cast<double>(m_analogScrollCount) <= 0.4)
-        return false;
       const bool up = action.GetID() == ActionScrollUp;
-      while (static_cast<double>(m_analogScrollCount) > 0.4)
-      {
-        m_analogScrollCount -= 0.4f;
+      return TakeAnalogSteps(m_analogScrollCount, action.GetAmount(), 0.4, [&] {
         if (up)
         {
           if (m_offset < 1 || m_cursor > m_itemsPerPage / 2)
@@ -112,8 +97,7 @@ bool CGUIListContainer::OnAction(const CAction& action)
         }
         else
           Scroll(1);
-      }
-      return true;
+      });
     }
     default:
       return CGUIBaseContainer::OnAction(action);

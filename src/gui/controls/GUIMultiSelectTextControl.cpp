@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
 constexpr int ActionSelectItem = 7;
 const std::string kOpen = "[ONCLICK";
 const std::string kClose = "[/ONCLICK]";

@@ -2,6 +2,7 @@
 
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/controls/AnalogScroll.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
@@ -12,15 +13,6 @@
 
 namespace
 {
-
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
-constexpr int ActionPageUp = 5;
-constexpr int ActionPageDown = 6;
-constexpr int ActionScrollUp = 111;
-constexpr int ActionScrollDown = 112;
 
 constexpr int ContainerRow = 367;
 constexpr int ContainerColumn = 368;
@@ -337,16 +329,10 @@ bool CGUIPanelContainer::OnAction(const CAction& action)
     case ActionScrollUp:
     case ActionScrollDown:
     {
-      const float amount = action.GetAmount();
-      m_analogScrollCount += amount * amount;
       // Fewer rows on a page take more stick travel for a step.
       const float threshold = 10.0f / static_cast<float>(m_itemsPerPage);
-      if (m_analogScrollCount <= threshold)
-        return false;
       const bool up = action.GetID() == ActionScrollUp;
-      while (m_analogScrollCount > threshold)
-      {
-        m_analogScrollCount -= threshold;
+      return TakeAnalogSteps(m_analogScrollCount, action.GetAmount(), threshold, [&] {
         if (up)
         {
           if (m_offset == 0)
@@ -362,8 +348,7 @@ bool CGUIPanelContainer::OnAction(const CAction& action)
         else if (m_cursor < m_itemsPerPage * m_cellsPerRow - 1 &&
                  m_cursor + m_offset * m_cellsPerRow < count - 1)
           SetCursor(m_cursor + 1);
-      }
-      return true;
+      });
     }
     default:
       return CGUIBaseContainer::OnAction(action);

@@ -1,6 +1,7 @@
 #include "gui/controls/GUIScrollBar.h"
 
 #include "core/TextUtils.h"
+#include "gui/controls/PointerCapture.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
@@ -10,10 +11,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int Horizontal = 0;
 // The window system's bits for one-finger panning along one axis.
 constexpr int GesturePanVertical = 8;
@@ -174,13 +171,11 @@ EventResult CGUIScrollBar::OnMouseEvent(const CPoint& point, const CPointerEvent
     {
       if (event.m_state == CPointerEventRecord::DragStart)
       {
-        CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
-        SendWindowMessage(capture);
+        CapturePointer(*this);
       }
       else if (event.m_state == CPointerEventRecord::DragEnd)
       {
-        CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
-        SendWindowMessage(release);
+        ReleasePointer(*this);
       }
       SetFromPosition(point);
       return EventResultHandled;
@@ -205,17 +200,11 @@ EventResult CGUIScrollBar::OnMouseEvent(const CPoint& point, const CPointerEvent
       return static_cast<EventResult>(m_orientation == Horizontal ? GesturePanHorizontal
                                                                   : GesturePanVertical);
     case ActionGestureBegin:
-    {
-      CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
-      SendWindowMessage(capture);
+      CapturePointer(*this);
       return EventResultHandled;
-    }
     case ActionGestureEnd:
-    {
-      CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
-      SendWindowMessage(release);
+      ReleasePointer(*this);
       return EventResultHandled;
-    }
     case ActionGesturePan:
       SetFromPosition(point);
       return EventResultHandled;

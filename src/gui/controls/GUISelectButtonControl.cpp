@@ -11,10 +11,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int ActionSelectItem = 7;
 // Passes an arrow stays lit after a step, and the idle time that commits.
 constexpr int MovedPasses = 10;

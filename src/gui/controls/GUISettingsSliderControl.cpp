@@ -1,5 +1,7 @@
 #include "gui/controls/GUISettingsSliderControl.h"
 
+#include "gui/controls/SettingsRow.h"
+
 namespace
 {
 CTextStyle RightAligned(CTextStyle style)
@@ -41,9 +43,7 @@ void CGUISettingsSliderControl::Process(unsigned int currentTime, CDirtyRegionLi
       SetInvalid();
     }
   }
-  m_buttonControl.SetFocus(HasFocus());
-  m_buttonControl.SetPulseOnSelect(m_pulseOnSelect);
-  m_buttonControl.SetEnabled(!IsDisabled());
+  FollowRow(m_buttonControl, *this);
   m_buttonControl.DoProcess(currentTime, dirtyregions);
   ProcessText();
   CGUISliderControl::Process(currentTime, dirtyregions);
@@ -56,9 +56,7 @@ void CGUISettingsSliderControl::ProcessText()
                                     m_posX - m_buttonControl.GetXPosition(),
                                     m_buttonControl.GetHeight());
   changed |= m_label.SetText(CGUISliderControl::GetDescription());
-  changed |= m_label.SetColor(IsDisabled() ? CGUILabel::COLOR_DISABLED
-                              : HasFocus() ? CGUILabel::COLOR_FOCUSED
-                                           : CGUILabel::COLOR_TEXT);
+  changed |= m_label.SetColor(RowValueColor(*this));
   if (changed)
     MarkDirtyRegion();
 }

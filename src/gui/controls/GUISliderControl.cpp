@@ -2,6 +2,7 @@
 
 #include "core/TextUtils.h"
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/controls/PointerCapture.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
 constexpr int ActionSelectItem = 7;
 // The window system's bit for one-finger horizontal panning.
 constexpr int GesturePanHorizontal = 16;
@@ -429,14 +428,12 @@ EventResult CGUISliderControl::OnMouseEvent(const CPoint& point, const CPointerE
       m_dragging = true;
       if (event.m_state == CPointerEventRecord::DragStart)
       {
-        CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
-        SendWindowMessage(capture);
+        CapturePointer(*this);
       }
       else if (event.m_state == CPointerEventRecord::DragEnd)
       {
         m_dragging = false;
-        CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
-        SendWindowMessage(release);
+        ReleasePointer(*this);
       }
       SetFromPosition(point, event.m_state == CPointerEventRecord::DragStart);
       return EventResultHandled;
@@ -458,17 +455,11 @@ EventResult CGUISliderControl::OnMouseEvent(const CPoint& point, const CPointerE
     case ActionGestureNotify:
       return static_cast<EventResult>(GesturePanHorizontal);
     case ActionGestureBegin:
-    {
-      CGUIMessage capture(GuiMsgExclusiveMouse, GetID(), GetParentID());
-      SendWindowMessage(capture);
+      CapturePointer(*this);
       return EventResultHandled;
-    }
     case ActionGestureEnd:
-    {
-      CGUIMessage release(GuiMsgExclusiveMouse, 0, GetParentID());
-      SendWindowMessage(release);
+      ReleasePointer(*this);
       return EventResultHandled;
-    }
     case ActionGesturePan:
       SetFromPosition(point);
       return EventResultHandled;

@@ -11,10 +11,6 @@
 
 namespace
 {
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionPageUp = 5;
-constexpr int ActionPageDown = 6;
 constexpr int ActionSelectItem = 7;
 constexpr int ActionNumber0 = 58;
 constexpr int ActionNumber9 = 67;

@@ -1,6 +1,7 @@
 #include "gui/controls/GUISpinControlEx.h"
 
 #include "core/TextUtils.h"
+#include "gui/controls/SettingsRow.h"
 
 #include <algorithm>
 
@@ -32,9 +33,7 @@ void CGUISpinControlEx::AllocResources()
 
 void CGUISpinControlEx::Process(unsigned int currentTime, CDirtyRegionList& dirtyregions)
 {
-  m_buttonControl.SetFocus(HasFocus());
-  m_buttonControl.SetPulseOnSelect(m_pulseOnSelect);
-  m_buttonControl.SetEnabled(!IsDisabled());
+  FollowRow(m_buttonControl, *this);
   if (m_bInvalidated)
   {
     const float spinPosX = m_spinPosX != 0.0f
@@ -63,9 +62,7 @@ void CGUISpinControlEx::RenderText(float posX, float, float width, float)
   m_label.SetScrolling(HasFocus());
   m_label.SetMaxRect(left, m_buttonControl.GetYPosition(), posX + width - left,
                      m_buttonControl.GetHeight());
-  m_label.SetColor(IsDisabled() ? CGUILabel::COLOR_DISABLED
-                   : HasFocus() ? CGUILabel::COLOR_FOCUSED
-                                : CGUILabel::COLOR_TEXT);
+  m_label.SetColor(RowValueColor(*this));
   m_label.Render();
 }
 

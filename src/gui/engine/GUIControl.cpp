@@ -16,10 +16,6 @@
 namespace
 {
 
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveRight = 2;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
 constexpr int ActionShowInfo = 11;
 constexpr int ActionNextControl = 181;
 constexpr int ActionPrevControl = 182;

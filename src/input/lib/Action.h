@@ -8,6 +8,12 @@ class CKey;
 // Action ids with fixed meanings across the system. The named actions 1..999
 // are in the key maps' action table; these are the ones code tests by number.
 constexpr int ActionNone = 0;
+constexpr int ActionMoveLeft = 1;
+constexpr int ActionMoveRight = 2;
+constexpr int ActionMoveUp = 3;
+constexpr int ActionMoveDown = 4;
+constexpr int ActionPageUp = 5;
+constexpr int ActionPageDown = 6;
 constexpr int ActionPreviousMenu = 10;
 constexpr int ActionNavBack = 92;
 // 100..109: pointer actions; their amounts carry the pointer position.
@@ -22,6 +28,9 @@ constexpr int ActionMouseDrag = 106;
 constexpr int ActionMouseMove = 107;
 constexpr int ActionMouseLongClick = 108;
 constexpr int ActionMouseEnd = 109;
+// An analog stick's scroll; the amount is how far it is pushed.
+constexpr int ActionScrollUp = 111;
+constexpr int ActionScrollDown = 112;
 // The action's name is a built-in command text.
 constexpr int ActionBuiltinFunction = 122;
 constexpr int ActionPasteClipboard = 180;

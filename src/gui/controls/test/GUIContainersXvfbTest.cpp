@@ -3,8 +3,6 @@
 // with keys typed by xdotool and with its mouse, and read back from the
 // frame. The last frame is kept as "containers-xvfb.png" beside the test.
 #include "application/lib/ApplicationMessenger.h"
-#include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
 #include "gui/controls/GUIBaseContainer.h"
 #include "gui/controls/GUIControlGroupList.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -16,20 +14,15 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "platform/win32/WinEventsWin32.h"
-#include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
-#include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
-#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TextureTestFiles.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/XvfbVideo.h"
+#include "testsupport/XvfbWindow.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,14 +94,9 @@ protected:
   static void SetUpTestSuite()
   {
     WindowTest::SetUpTestSuite();
-    ASSERT_TRUE(s_video.Start());
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ASSERT_TRUE(testsupport::CXvfbWindow::StartServer());
   }
-  static void TearDownTestSuite()
-  {
-    s_video.Stop();
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
-  }
+  static void TearDownTestSuite() { testsupport::CXvfbWindow::StopServer(); }
 
   void SetUp() override
   {
@@ -122,20 +110,9 @@ protected:
                                         std::vector<uint32_t>(16, colour)));
     CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
 
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32DX>();
-    m_wired.emplace(*m_system);
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1280x720");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-containers", false, mode, &OnEvent));
-    if (!m_system->InitRenderSystem())
-      GTEST_SKIP() << "no GLES on this display server";
-    GraphicContextServices context;
-    context.getRenderSystem = [this]() -> CRenderSystemBase* { return m_system.get(); };
-    m_context.emplace(std::move(context));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+    ASSERT_NO_FATAL_FAILURE(m_window.Open("pemtar-containers", kWidth, kHeight, &OnEvent));
+    if (IsSkipped())
+      return;
     ASSERT_NE(nullptr, GUIFontManager::GetInstance().LoadFont(
                            "font13", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0xFFFFFFFF,
                            0, 30, 0));
@@ -151,28 +128,13 @@ protected:
     GUIFontManager::GetInstance().Clear();
     CGUITextureManager::GetInstance().Cleanup();
     CGUITextureManager::GetInstance().SetTexturePath("");
-    m_context.reset();
-    m_wired.reset();
-    m_system.reset();
-    CDisplaySettings::Get().Clear();
+    m_window.Close();
   }
 
   std::vector<uint32_t> Frame()
   {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    CWinEventsWin32::Get().PumpMessages();
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
-    manager.DispatchThreadMessages();
     m_time += 20;
-    manager.Process(m_time);
-    manager.FrameMove();
-    manager.MarkDirty();
-    EXPECT_TRUE(m_system->BeginRender());
-    m_system->ClearBuffers(kBlack);
-    manager.Render();
-    manager.AfterRender();
-    m_pixels = m_system->ReadBackBuffer(0, 0, kWidth, kHeight);
+    m_pixels = m_window.Frame(m_time, kBlack, true);
     return m_pixels;
   }
 
@@ -216,16 +178,11 @@ protected:
     window.OnMessage(bind);
   }
 
-  static testsupport::CXvfbVideo s_video;
   testsupport::CScopedServices<GUIListItemServices> m_layouts;
-  std::unique_ptr<CWinSystemWin32DX> m_system;
-  std::optional<testsupport::CScopedD3DRenderSystem> m_wired;
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_context;
+  testsupport::CXvfbWindow m_window;
   unsigned int m_time = 0;
   std::vector<uint32_t> m_pixels;
 };
-
-testsupport::CXvfbVideo GUIContainersXvfbTest::s_video;
 
 TEST_F(GUIContainersXvfbTest, KeysAndTheMouseBrowseEachContainer)
 {
@@ -254,22 +211,13 @@ TEST_F(GUIContainersXvfbTest, KeysAndTheMouseBrowseEachContainer)
         <font>font13</font><textcolor>FFFFFFFF</textcolor><label>)" +
                               text + R"(</label></control>
     </controls>)");
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  manager.Initialize();
-  manager.Add(new CGUIWindow(10000, "Home.xml"));
-  manager.ActivateWindow(10000);
-  CGUIWindow* window = manager.GetWindow(10000);
+  CGUIWindow* window = OpenHome();
   ASSERT_NE(nullptr, window);
-  const std::pair<int, int> types[] = {{10, GuiContainerFixedList},
-                                       {20, GuiContainerPanel},
-                                       {30, GuiContainerWrapList},
-                                       {40, GuiControlGroupList},
-                                       {50, GuiControlTextBox}};
-  for (const auto& [id, type] : types)
-  {
-    ASSERT_NE(nullptr, window->GetControl(id)) << id << m_log.Text();
-    EXPECT_EQ(type, window->GetControl(id)->GetControlType()) << id;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectControlTypes(*window, {{10, GuiContainerFixedList},
+                                                       {20, GuiContainerPanel},
+                                                       {30, GuiContainerWrapList},
+                                                       {40, GuiControlGroupList},
+                                                       {50, GuiControlTextBox}}));
   auto* fixed = static_cast<CGUIBaseContainer*>(window->GetControl(10));
   auto* panel = static_cast<CGUIBaseContainer*>(window->GetControl(20));
   auto* wrap = static_cast<CGUIBaseContainer*>(window->GetControl(30));

@@ -20,10 +20,6 @@
 namespace
 {
 
-constexpr int ActionMoveLeft = 1;
-constexpr int ActionMoveUp = 3;
-constexpr int ActionMoveDown = 4;
-
 // Remembers where the group list put it for the frame.
 class CPlacedControl : public testsupport::CTestControl
 {

@@ -76,22 +76,13 @@ TEST_F(GUIControlsWindowTest, EachControlLoadsAndDraws)
         <font>font13</font><textcolor>FFFFFFFF</textcolor>
         <label>Pick [ONCLICK Info]one[/ONCLICK] or [ONCLICK Back]two[/ONCLICK]</label></control>
     </controls>)");
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  manager.Initialize();
-  manager.Add(new CGUIWindow(10000, "Home.xml"));
-  manager.ActivateWindow(10000);
-  CGUIWindow* window = manager.GetWindow(10000);
+  CGUIWindow* window = OpenHome();
   ASSERT_NE(nullptr, window);
-  const std::pair<int, int> types[] = {{1, GuiControlImage},
-                                       {2, GuiControlImage},
-                                       {3, GuiControlButton},
-                                       {4, GuiControlLabel},
-                                       {5, GuiControlFadeLabel}};
-  for (const auto& [id, type] : types)
-  {
-    ASSERT_NE(nullptr, window->GetControl(id)) << id << m_log.Text();
-    EXPECT_EQ(type, window->GetControl(id)->GetControlType()) << id;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectControlTypes(*window, {{1, GuiControlImage},
+                                                       {2, GuiControlImage},
+                                                       {3, GuiControlButton},
+                                                       {4, GuiControlLabel},
+                                                       {5, GuiControlFadeLabel}}));
   ASSERT_NE(nullptr, window->GetControl(6));
 
   std::vector<uint32_t> pixels;
@@ -122,11 +113,7 @@ TEST_F(GUIControlsWindowTest, EditFieldsLoadWithTheirSettings)
       <control type="edit" id="2"><left>50</left><top>150</top><width>600</width><height>50</height>
         <font>font13</font><textcolor>FFFFFFFF</textcolor><password>true</password></control>
     </controls>)");
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  manager.Initialize();
-  manager.Add(new CGUIWindow(10000, "Home.xml"));
-  manager.ActivateWindow(10000);
-  CGUIWindow* window = manager.GetWindow(10000);
+  CGUIWindow* window = OpenHome();
   ASSERT_NE(nullptr, window);
   auto* name = dynamic_cast<CGUIEditControl*>(window->GetControl(1));
   auto* password = dynamic_cast<CGUIEditControl*>(window->GetControl(2));

@@ -4,8 +4,6 @@
 // 1920 x 1080. The last frame is kept as "list-window.png".
 #include "application/lib/ApplicationMessenger.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIListContainer.h"
 #include "gui/controls/lib/GUIListItemServices.h"
@@ -18,17 +16,13 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "platform/win32/WinEventsWin32.h"
-#include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
-#include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
-#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TextureTestFiles.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/XvfbVideo.h"
+#include "testsupport/XvfbWindow.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,14 +66,9 @@ protected:
   static void SetUpTestSuite()
   {
     WindowTest::SetUpTestSuite();
-    ASSERT_TRUE(s_video.Start());
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ASSERT_TRUE(testsupport::CXvfbWindow::StartServer());
   }
-  static void TearDownTestSuite()
-  {
-    s_video.Stop();
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
-  }
+  static void TearDownTestSuite() { testsupport::CXvfbWindow::StopServer(); }
 
   void SetUp() override
   {
@@ -106,20 +95,9 @@ protected:
                                         std::vector<uint32_t>(16, colour)));
     CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
 
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32DX>();
-    m_wired.emplace(*m_system);
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-list", false, mode, &Forward));
-    if (!m_system->InitRenderSystem())
-      GTEST_SKIP() << "no GLES on this display server";
-    GraphicContextServices context;
-    context.getRenderSystem = [this]() -> CRenderSystemBase* { return m_system.get(); };
-    m_context.emplace(std::move(context));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+    ASSERT_NO_FATAL_FAILURE(m_window.Open("pemtar-list", kWidth, kHeight, &Forward));
+    if (IsSkipped())
+      return;
     ASSERT_NE(nullptr, GUIFontManager::GetInstance().LoadFont(
                            "font13", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0xFFFFFFFF,
                            0, 40, 0));
@@ -150,27 +128,13 @@ protected:
     GUIFontManager::GetInstance().Clear();
     CGUITextureManager::GetInstance().Cleanup();
     CGUITextureManager::GetInstance().SetTexturePath("");
-    m_context.reset();
-    m_wired.reset();
-    m_system.reset();
-    CDisplaySettings::Get().Clear();
+    m_window.Close();
   }
 
   std::vector<uint32_t> Frame()
   {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    CWinEventsWin32::Get().PumpMessages();
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
-    manager.DispatchThreadMessages();
     m_time += 100;
-    manager.Process(m_time);
-    manager.FrameMove();
-    EXPECT_TRUE(m_system->BeginRender());
-    m_system->ClearBuffers(0xFF000000);
-    manager.Render();
-    manager.AfterRender();
-    return m_system->ReadBackBuffer(0, 0, kWidth, kHeight);
+    return m_window.Frame(m_time, 0xFF000000);
   }
 
   // The rows whose middle shows the focused texture, left of the label.
@@ -205,19 +169,14 @@ protected:
 
   std::string Point(int row) const { return std::to_string(kTop + row * kRowHeight + 40); }
 
-  static testsupport::CXvfbVideo s_video;
   unsigned int m_time = 0;
   CGUIListContainer* m_list = nullptr;
   std::vector<uint32_t> m_last;
   testsupport::CScopedServices<GUIListItemServices> m_items;
-  std::unique_ptr<CWinSystemWin32DX> m_system;
-  std::optional<testsupport::CScopedD3DRenderSystem> m_wired;
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_context;
+  testsupport::CXvfbWindow m_window;
   std::optional<testsupport::CScopedServices<InputManagerServices>> m_inputServices;
   std::unique_ptr<CInputManager> m_input;
 };
-
-testsupport::CXvfbVideo ListXvfbTest::s_video;
 
 TEST_F(ListXvfbTest, KeysAndTheMouseBrowseAListAndItsFocusedRowShows)
 {

@@ -6,25 +6,18 @@
 #include "gui/engine/GUIWindowManager.h"
 
 #include "application/lib/ApplicationMessenger.h"
-#include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
 #include "gui/engine/test/WindowTestFixture.h"
 #include "input/lib/Action.h"
 #include "platform/win32/WinEventsWin32.h"
-#include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
-#include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
-#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TextureTestFiles.h"
 #include "testsupport/ToolRunner.h"
-#include "testsupport/XvfbVideo.h"
+#include "testsupport/XvfbWindow.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,14 +63,9 @@ protected:
   static void SetUpTestSuite()
   {
     WindowTest::SetUpTestSuite();
-    ASSERT_TRUE(s_video.Start());
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ASSERT_TRUE(testsupport::CXvfbWindow::StartServer());
   }
-  static void TearDownTestSuite()
-  {
-    s_video.Stop();
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
-  }
+  static void TearDownTestSuite() { testsupport::CXvfbWindow::StopServer(); }
 
   void SetUp() override
   {
@@ -92,20 +80,7 @@ protected:
                                       std::vector<uint32_t>(16, 0xFFFFFFFF)));
     CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
 
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32DX>();
-    m_wired.emplace(*m_system);
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "640x360");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-home", false, mode, &OnEvent));
-    if (!m_system->InitRenderSystem())
-      GTEST_SKIP() << "no GLES on this display server";
-    GraphicContextServices context;
-    context.getRenderSystem = [this]() -> CRenderSystemBase* { return m_system.get(); };
-    m_context.emplace(std::move(context));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+    ASSERT_NO_FATAL_FAILURE(m_window.Open("pemtar-home", kWidth, kHeight, &OnEvent));
   }
 
   void TearDown() override
@@ -113,38 +88,15 @@ protected:
     WindowTest::TearDown();
     CGUITextureManager::GetInstance().Cleanup();
     CGUITextureManager::GetInstance().SetTexturePath("");
-    m_context.reset();
-    m_wired.reset();
-    m_system.reset();
-    CDisplaySettings::Get().Clear();
+    m_window.Close();
     CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = m_algorithm;
   }
 
-  // One frame as the application runs it, read back before it is shown,
-  // so that what a scissored pass leaves alone stays from the frame before.
-  std::vector<uint32_t> Frame(unsigned int time)
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    CWinEventsWin32::Get().PumpMessages();
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
-    manager.DispatchThreadMessages();
-    manager.Process(time);
-    manager.FrameMove();
-    EXPECT_TRUE(m_system->BeginRender());
-    manager.Render();
-    manager.AfterRender();
-    return m_system->ReadBackBuffer(0, 0, kWidth, kHeight);
-  }
+  std::vector<uint32_t> Frame(unsigned int time) { return m_window.Frame(time); }
 
-  static testsupport::CXvfbVideo s_video;
   const int m_algorithm = CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions;
-  std::unique_ptr<CWinSystemWin32DX> m_system;
-  std::optional<testsupport::CScopedD3DRenderSystem> m_wired;
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_context;
+  testsupport::CXvfbWindow m_window;
 };
-
-testsupport::CXvfbVideo WindowManagerXvfbTest::s_video;
 
 TEST_F(WindowManagerXvfbTest, AKeyMovesTheFocusAndRedrawsTheTwoControlsOnly)
 {

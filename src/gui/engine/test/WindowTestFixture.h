@@ -23,6 +23,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,28 @@ protected:
   void WriteWindow(const std::string& file, const std::string& body)
   {
     std::ofstream(m_folder.Folder() + file) << "<window>" << body << "</window>";
+  }
+
+  // The home window of "Home.xml" on a fresh manager, active; null when it
+  // did not come up.
+  CGUIWindow* OpenHome()
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Initialize();
+    manager.Add(new CGUIWindow(10000, "Home.xml"));
+    manager.ActivateWindow(10000);
+    return manager.GetWindow(10000);
+  }
+
+  // Each id is a control of its type; the log says why one is missing. Call
+  // through ASSERT_NO_FATAL_FAILURE.
+  void ExpectControlTypes(CGUIWindow& window, const std::vector<std::pair<int, int>>& types)
+  {
+    for (const auto& [id, type] : types)
+    {
+      ASSERT_NE(nullptr, window.GetControl(id)) << id << m_log.Text();
+      EXPECT_EQ(type, window.GetControl(id)->GetControlType()) << id;
+    }
   }
 
   testsupport::CTestControl* Control(CGUIWindow& window, int id)
