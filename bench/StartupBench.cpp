@@ -137,6 +137,18 @@ void End(pid_t pid, int signal)
   waitpid(pid, nullptr, 0);
 }
 
+// Seconds from starting the bare SDL2+GLES program to its one presented frame.
+double TimeBareProgram(const testsupport::CXvfb& xvfb, const fs::path& out)
+{
+  const auto start = Clock::now();
+  const pid_t bare = Spawn(
+      SelfPath(), {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"},
+      out);
+  const double seconds = WaitForText(out, "presented", start);
+  End(bare, SIGKILL);
+  return seconds;
+}
+
 void BM_StartToFirstFrame(benchmark::State& state)
 {
   testsupport::CXvfb xvfb("1280x720x24");
@@ -153,13 +165,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
   int run = 0;
   for (auto _ : state)
   {
-    const fs::path bareOut = root / "bare.out";
-    const auto bareStart = Clock::now();
-    const pid_t bare = Spawn(
-        SelfPath(),
-        {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"}, bareOut);
-    const double bareSeconds = WaitForText(bareOut, "presented", bareStart);
-    End(bare, SIGKILL);
+    const double bareSeconds = TimeBareProgram(xvfb, root / "bare.out");
 
     // A fresh user each time: the first start of a new user is the common slow path.
     const fs::path home = root / ("home" + std::to_string(++run));
@@ -306,13 +312,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   int run = 0;
   for (auto _ : state)
   {
-    const fs::path bareOut = root / "bare.out";
-    const auto bareStart = Clock::now();
-    const pid_t bare = Spawn(
-        SelfPath(),
-        {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"}, bareOut);
-    const double bareSeconds = WaitForText(bareOut, "presented", bareStart);
-    End(bare, SIGKILL);
+    const double bareSeconds = TimeBareProgram(xvfb, root / "bare.out");
 
     const CProbedProgram program = StartProbed(xvfb, root.Root(), "start" + std::to_string(++run));
     std::vector<Present> presents;
