@@ -114,6 +114,9 @@ private:
         m_waiting = !m_gateOpen;
         m_gate.wait(lock, [this] { return m_gateOpen; });
         m_waiting = false;
+        // Marked as the answer leaves: a client may have all of it before
+        // this thread runs again.
+        m_answered = true;
       }
       const std::string answer = m_handler(target);
       for (size_t sent = 0; sent < answer.size();)
@@ -125,8 +128,6 @@ private:
         sent += static_cast<size_t>(count);
       }
       close(client);
-      std::lock_guard lock(m_lock);
-      m_answered = true;
     }
   }
 
