@@ -8,12 +8,13 @@ class IPlayer;
 class IPlayerCallback;
 
 // What the player wrapper needs from the player core and the application.
-// Nobody fills them yet: each slot names the subsystem that will.
 struct ApplicationPlayerServices
 {
+  // Waits for: the player-core factory.
   // Player-core factory: a new player of a 1-based core id, or none. Called
   // with the wrapper's player lock held. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;
+  // Waits for: its fill from the application's volume handling.
   // Application: its volume level, 0..1, for players that control their
   // volume. Called on the thread that changes the play speed. Empty: full
   // volume.

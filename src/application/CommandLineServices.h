@@ -14,33 +14,44 @@ class CFileItemList;
 // the parser).
 struct CommandLineServices
 {
+  // Filled by: application (WireApplication).
   // Application object: the stand-alone flag ("--standalone").
   CServiceSlot<void(bool standalone)> setStandAlone;
+  // Filled by: application (WireApplication).
   // Application object: the platform-directories flag ("-p").
   CServiceSlot<void(bool enabled)> setPlatformDirectories;
+  // Filled by: application (WireApplication).
   // Application object: the test-mode flag ("--test" before a file name).
   CServiceSlot<void(bool enabled)> setTestMode;
-  // Nobody yet: the input manager. Stops and disconnects the IR remote
-  // client ("-n").
+  // Filled by: input/manager (WireInputManager).
+  // Input manager: stops and disconnects the IR remote client ("-n").
   CServiceSlot<void()> stopRemoteClient;
 
-  // Nobody yet: the playlist player, playlist 0 being the music playlist.
-  // Empty: playlists are empty, unshuffled, and the music playlist is the
-  // current one.
+  // Waits for: the playlist player.
+  // Playlist 0 is the music playlist. Empty: playlists are empty, unshuffled,
+  // and the music playlist is the current one.
   CServiceSlot<int(int playlist)> getPlaylistSize;
+  // Waits for: the playlist player.
   CServiceSlot<void(int playlist, const CFileItemList& items)> addToPlaylist;
+  // Waits for: the playlist player.
   CServiceSlot<bool(int playlist)> isShuffled;
+  // Waits for: the playlist player.
   CServiceSlot<void(int playlist, int fromIndex)> shufflePlaylist;
+  // Waits for: the playlist player.
   CServiceSlot<int()> getCurrentPlaylist;
+  // Waits for: the playlist player.
   CServiceSlot<void(int playlist)> setCurrentPlaylist;
+  // Waits for: the playlist player.
   // Forgets that a first file has been played.
   CServiceSlot<void()> clearPlayedFirstFile;
-  // Nobody yet: the party mode manager. Whether it is on, and switching it
-  // off (which logs).
+  // Waits for: the party mode manager.
+  // Whether it is on, and switching it off (which logs).
   CServiceSlot<bool()> isPartyModeEnabled;
+  // Waits for: the party mode manager.
   CServiceSlot<void()> disablePartyMode;
 
-  // Nobody (tests only): the "-d" delay. Empty: the calling thread sleeps.
+  // Waits for: no subsystem; tests fill it.
+  // The "-d" delay. Empty: the calling thread sleeps.
   CServiceSlot<void(unsigned seconds)> sleepSeconds{
       [](unsigned seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }};
 };

@@ -10,29 +10,35 @@
 
 // What the language information asks of the subsystems above it. Called on
 // the main thread while a language loads or the settings windows fill their
-// lists, with no lock held. Nobody fills them yet: each slot names the
-// subsystem that will. Empty: no add-on is found, strings are the empty
+// lists, with no lock held. Empty: no add-on is found, strings are the empty
 // text, and there is nothing to load or notify.
 //
 // The current language add-on belongs to the table it came from: once
 // another table is installed, the language information forgets it.
 struct LangInfoServices
 {
+  // Filled by: application (WireApplication).
   // Add-on manager: an enabled language add-on by its id; null when none.
   CServiceSlot<std::shared_ptr<const CLangInfo::LanguageAddon>(const std::string& addonId)>
       findLanguageAddon;
+  // Filled by: application (WireApplication).
   // Add-on manager: the enabled installed language add-ons.
   CServiceSlot<std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>>()>
       installedLanguageAddons;
+  // Filled by: gui (WireGui).
   // Localized strings: the text of a string id.
   CServiceSlot<std::string(uint32_t id)> localizedString;
+  // Filled by: application (WireApplication).
   // Localized strings: loads the interface strings of a language from
   // "resource://"; false when they cannot be loaded. Empty: nothing to load,
   // which succeeds.
   CServiceSlot<bool(const std::string& language)> loadLanguageStrings{
       [](const std::string&) { return true; }};
+  // Waits for: the weather.
   // Weather, the GUI and the skin: told of the new language.
   CServiceSlot<void()> refreshWeather;
+  // Waits for: the GUI's language-change handler.
   CServiceSlot<void()> languageChanged;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> reloadSkin;
 };

@@ -11,9 +11,9 @@ class ISplashImage;
 // when the splash is first shown.
 struct SplashServices
 {
-  // Nobody yet: the GUI controls. A full-screen picture control of the
-  // texture at the screen's size. Empty: none, and the splash frame stays
-  // black.
+  // Filled by: gui/controls (WireGuiControls).
+  // A full-screen picture control of the texture at the screen's size. Empty:
+  // none, and the splash frame stays black.
   CServiceSlot<std::unique_ptr<ISplashImage>(const std::string& texture, float width, float height)>
       createImage;
 };

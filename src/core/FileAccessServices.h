@@ -17,10 +17,12 @@ struct FileAccessServices
     Failed, // it exists but gave no bytes: unreadable, or empty
   };
 
+  // Filled by: filesystem (WireFileSystem).
   // Virtual file system: the whole file, and the charset its protocol
   // announced ("" when none). Empty: Missing.
   CServiceSlot<ReadResult(const std::string& path, std::string& bytes, std::string& contentCharset)>
       readFile{[](const std::string&, std::string&, std::string&) { return ReadResult::Missing; }};
+  // Filled by: filesystem (WireFileSystem).
   // Virtual file system: replaces the file as a whole; on failure the old
   // file stays. Empty: false.
   CServiceSlot<bool(const std::string& path, const std::string& bytes)> writeFile;

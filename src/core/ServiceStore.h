@@ -12,16 +12,16 @@
 // libraries built above it, or not built yet.
 //
 // A service table is a struct of CServiceSlot members, declared beside the
-// code that calls it. Each slot carries the behaviour it has while nothing
-// fills it (its "empty" behaviour), so a caller calls it without testing it.
-// The comment of each slot says who fills it, on which thread and under which
-// lock it is called, and what it returns, empty and filled.
-//
-// The program fills every table once at start-up, in layer order, in
-// application/ServiceWiring.cpp; tests install their own tables for a scope
-// (testsupport/ScopedServices.h). Callers read a table through
-// GetServices<Table>() and hold the returned pointer while they call it: a
-// table installed meanwhile never frees the one in use.
+// code that calls it. Each slot carries its behaviour while nothing fills it
+// (its "empty" behaviour), so a caller calls it without testing it. Its
+// comment has one marker line, "// Filled by: <folder> (<Wire function>)." or
+// "// Waits for: <subsystem not built yet>." (tools/slot-contracts lists them,
+// a test holds them to what WireServices() fills), and says on which thread
+// and lock the slot is called and what it returns, empty and filled. The
+// program fills every table once at start-up, in layer order
+// (application/ServiceWiring.cpp); tests install their own tables for a scope
+// (testsupport/ScopedServices.h). Callers hold the table GetServices<Table>()
+// returns while they call it: a table installed meanwhile never frees it.
 
 template<class Signature>
 class CServiceSlot;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-// What the database layer asks of subsystems built on top of it. Filled at
-// start-up (application/ServiceWiring.cpp) before any database opens.
+// What the database layer asks of subsystems built on top of it.
 struct DatabaseServices
 {
+  // Waits for: the profiles manager.
   // Profiles manager: the current profile's database folder as a special
   // path, translated by the caller. Called on any thread that opens a
   // database, with no lock held. Empty: the master profile's folder, which
@@ -18,20 +18,29 @@ struct DatabaseServices
   CServiceSlot<std::string()> getDatabaseFolder{
       [] { return std::string("special://masterprofile/Database/"); }};
 
+  // Waits for: the add-on database.
   // Each database's own subsystem: a new object of its database class,
   // which the database manager updates at start-up and then destroys.
   // Called by CDatabaseManager::Initialize on its thread (the main thread at
   // start-up), with no lock held. Empty: null, and the manager skips that
   // database.
   CServiceSlot<std::unique_ptr<CDatabase>()> createAddonDatabase;
+  // Waits for: the view states.
   CServiceSlot<std::unique_ptr<CDatabase>()> createViewDatabase;
+  // Waits for: the texture cache.
   CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;
+  // Waits for: the music library.
   CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;
+  // Waits for: the video library.
   CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;
+  // Waits for: the PVR manager.
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
+  // Waits for: the EPG container.
   CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;
+  // Waits for: the audio DSP system.
   CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;
 
+  // Waits for: the network services' wake-on-access.
   // Network services' wake-on-access: wakes the host (a MySQL server)
   // before the connection to it opens, and waits until it is up; reason is
   // "MySQL : " and the database name. Called by MysqlDatabase::Connect on
@@ -40,6 +49,7 @@ struct DatabaseServices
   CServiceSlot<bool(const std::string& host, const std::string& reason)> wakeUpHost{
       [](const std::string&, const std::string&) { return true; }};
 
+  // Waits for: its fill from the localized strings.
   // Language files: the localized text of a string id (the labels of the
   // query rule operators). Called on any thread, with no lock held. Empty:
   // "", as for an id the language has no text for.

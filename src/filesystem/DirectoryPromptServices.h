@@ -8,19 +8,21 @@ class CURL;
 class CVariant;
 
 // What answering a listing's requirement needs from the GUI and the
-// application; nobody fills them yet. Called on the thread that repeats the
-// listing (the GUI thread), with no lock held. Empty, every answer is
-// "cancelled" and no message is shown.
+// application. Called on the thread that repeats the listing (the GUI thread),
+// with no lock held. Empty, every answer is "cancelled" and no message is
+// shown.
 struct DirectoryPromptServices
 {
-  // Nobody yet (the text keyboard will): non-empty text under heading (a
-  // string or string id); true when confirmed.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The text keyboard: non-empty text under heading (a string or string id);
+  // true when confirmed.
   CServiceSlot<bool(const CVariant& heading, std::string& input)> showKeyboard;
-  // Nobody yet (the password manager will): asks for and keeps the
-  // credentials of url; true when confirmed.
+  // Filled by: application (WireApplication).
+  // The password manager: asks for and keeps the credentials of url; true when
+  // confirmed.
   CServiceSlot<bool(const CURL& url)> promptForAuthentication;
-  // Nobody yet (the OK dialog will): a heading and three lines (strings or
-  // string ids).
+  // Waits for: the OK dialog.
+  // A heading and three lines (strings or string ids).
   CServiceSlot<void(const CVariant& heading, const CVariant& line1, const CVariant& line2,
                     const CVariant& line3)>
       showOK;

@@ -13,11 +13,11 @@ class IFile;
 // thread that uses the file, with no lock held.
 struct FileServices
 {
-  // The file cache (application/ServiceWiring.cpp): a new, closed CFileCache
-  // for the open flags, owned by the caller. Empty: opens that need it fail,
-  // with an error logged.
+  // Filled by: filesystem (WireFileSystem).
+  // The file cache: a new, closed CFileCache for the open flags, owned by the
+  // caller. Empty: opens that need it fail, with an error logged.
   CServiceSlot<XFILE::IFile*(uint32_t flags)> createFileCache;
-  // Nobody yet (the application will): keeps the screen saver away during a
-  // long copy. Empty: nothing.
+  // Waits for: its fill from the application.
+  // Keeps the screen saver away during a long copy. Empty: nothing.
   CServiceSlot<void()> resetScreenSaver;
 };

@@ -8,9 +8,11 @@
 // which build above the item model. Any thread, no lock held.
 struct ItemLabelFormatterServices
 {
+  // Filled by: settings (WireSettings).
   // Settings, once initialised: "filelists.showextensions", read when a
   // formatter is built. Empty: false, as for a missing setting.
   CServiceSlot<bool()> showFileExtensions;
+  // Filled by: filesystem/util (WireFileSystemUtil).
   // Path utilities: the display title of a path (CUtil::GetTitleFromPath).
   // Empty: "", no title.
   CServiceSlot<std::string(const std::string& path, bool isFolder)> getTitleFromPath;

@@ -11,15 +11,17 @@ class CScraper;
 }
 
 // What the scraper parser asks of the scraper add-on whose function it runs.
-// Nobody fills it yet: the add-on system will, for its scraper add-ons. Called
-// on the thread that runs CScraperParser::Parse (the add-on scraper's), no
-// lock held. Empty: a scraper without settings and without strings.
+// Called on the thread that runs CScraperParser::Parse (the add-on scraper's),
+// no lock held. Empty: a scraper without settings and without strings.
 struct ScraperParserServices
 {
+  // Waits for: the add-on system's scraper add-ons.
   // Whether the add-on has settings at all. Empty: false.
   CServiceSlot<bool(const ADDON::CScraper& scraper)> hasSettings;
+  // Waits for: the add-on system's scraper add-ons.
   // The add-on's setting of that id as text; "" when it has none. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper, const std::string& id)> getSetting;
+  // Waits for: the add-on system's scraper add-ons.
   // The add-on's localized string of that number; "" when it has none.
   // Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper, uint32_t number)> getString;

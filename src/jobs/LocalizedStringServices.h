@@ -9,7 +9,8 @@
 // library that shows text. Any thread, no lock held.
 struct LocalizedStringServices
 {
-  // Nobody yet (the localized-string table will): the text of the current
-  // language for a string id. Empty: "", as for an id without a text.
+  // Filled by: gui (WireGui).
+  // The localized-string table: the text of the current language for a string
+  // id. Empty: "", as for an id without a text.
   CServiceSlot<std::string(uint32_t id)> getLocalizedString;
 };

@@ -7,14 +7,16 @@
 class IProgressBarHandle;
 class IProgressDialog;
 
-// How jobs that show their progress find the GUI's dialogs; nobody fills
-// them yet. Called on the job's thread with no lock held.
+// How jobs that show their progress find the GUI's dialogs. Called on the job's
+// thread with no lock held.
 struct ProgressJobServices
 {
-  // Nobody yet (the GUI will): the progress dialog (window 10101) for a
-  // modal job that was lent none; without it DoModal fails.
+  // Waits for: the progress dialog (window 10101).
+  // The progress dialog (window 10101) for a modal job that was lent none;
+  // without it DoModal fails.
   CServiceSlot<IProgressDialog*()> getProgressDialog;
-  // Nobody yet (the GUI will): a bar of window 10151, which keeps it, for a
-  // background file operation. Null: the job runs without a display.
+  // Waits for: the progress bars (window 10151).
+  // A bar of window 10151, which keeps it, for a background file operation.
+  // Null: the job runs without a display.
   CServiceSlot<IProgressBarHandle*(const std::string& title)> getProgressBar;
 };

@@ -8,7 +8,7 @@
 // no lock held.
 struct URLServices
 {
-  // Nobody yet (the network layer will): whether a host name is this
-  // machine. Empty: no host is taken as local.
+  // Waits for: the network layer.
+  // Whether a host name is this machine. Empty: no host is taken as local.
   CServiceSlot<bool(const std::string& hostName)> isLocalHost;
 };

@@ -9,6 +9,7 @@ class CRenderSystemDX;
 // device object, with no lock held.
 struct D3DResourceServices
 {
+  // Filled by: platform/win32 (WirePlatform).
   // Window system (the process's render system), from the moment it exists
   // until it goes. Empty: null; there is no device and every creation fails.
   CServiceSlot<CRenderSystemDX*()> getRenderSystem;

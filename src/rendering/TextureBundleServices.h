@@ -12,6 +12,7 @@ std::string SkinThemeSetting();
 // opens or reads the bundle (the GUI thread, or a texture loading job).
 struct TextureBundleServices
 {
-  // The chosen skin theme. Nobody yet: the skin.
+  // Waits for: the skin.
+  // The chosen skin theme.
   CServiceSlot<std::string()> getSkinTheme{&SkinThemeSetting};
 };

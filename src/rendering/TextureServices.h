@@ -10,8 +10,8 @@ class CURL;
 // Called on the thread that loads the texture, with no lock of its own.
 struct TextureServices
 {
-  // Resource add-ons: the real file behind a "resource://" URL; false when
-  // the add-on or the file is unknown, and the URL is read as it is. Nobody
-  // yet: the add-on manager.
+  // Filled by: filesystem/protocols (WireProtocols).
+  // Resource add-ons: the real file behind a "resource://" URL; false when the
+  // add-on or the file is unknown, and the URL is read as it is.
   CServiceSlot<bool(const CURL& url, std::string& realPath)> translateResource;
 };

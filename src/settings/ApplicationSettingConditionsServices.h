@@ -25,49 +25,62 @@ struct CSettingConditionsProfile
   int lockMode = 0; // "lockmode"
 };
 
-// What the named setting conditions ask of the running application. Called
-// on any thread that evaluates a condition, with no lock of the conditions
-// held; the master-lock and parental-PIN checks may show a dialog. Nobody
-// fills them yet: each slot names the subsystem that will. Empty, every
-// check answers false. "isstandalone" and "has_ae_quality_levels" are
-// decided once, when the conditions are initialised.
+// What the named setting conditions ask of the running application. Called on
+// any thread that evaluates a condition, with no lock of the conditions held;
+// the master-lock and parental-PIN checks may show a dialog. Empty, every check
+// answers false. "isstandalone" and "has_ae_quality_levels" are decided once,
+// when the conditions are initialised.
 struct ApplicationSettingConditionsServices
 {
+  // Waits for: its fill from the application.
   // Application: it runs as the system's only interface.
   CServiceSlot<bool()> isStandalone;
 
+  // Waits for: the audio engine.
   // Audio engine: whether one exists, a quality level it supports, and
   // whether one of its settings shows.
   CServiceSlot<bool()> hasAudioEngine;
+  // Waits for: the audio engine.
   CServiceSlot<bool(int level)> audioEngineSupportsQualityLevel;
+  // Waits for: the audio engine.
   CServiceSlot<bool(const std::string& settingId)> audioEngineIsSettingVisible;
 
+  // Filled by: application (WireApplication).
   // Password manager: the master lock is open (asking for it when prompt is
   // set); the master user is logged in.
   CServiceSlot<bool(bool prompt)> isMasterLockUnlocked;
+  // Filled by: application (WireApplication).
   CServiceSlot<bool()> isMasterUser;
 
+  // Waits for: the PVR manager.
   // PVR manager: the parental PIN check with a dialog heading.
   CServiceSlot<bool(const std::string& heading)> checkParentalPIN;
+  // Filled by: gui (WireGui).
   // Localized strings: the text of a string id.
   CServiceSlot<std::string(int stringId)> localize;
 
+  // Waits for: the peripherals manager.
   // Peripherals manager: the peripherals over all buses.
   CServiceSlot<std::size_t()> getNumberOfPeripherals;
 
+  // Waits for: its fill from the window system.
   // Window system: the interface shows full screen.
   CServiceSlot<bool()> isFullScreen;
 
+  // Waits for: the profiles manager.
   // Profiles manager: the current profile. Empty: none, so no profile
   // check holds.
   CServiceSlot<std::optional<CSettingConditionsProfile>()> getCurrentProfile;
 
+  // Waits for: the add-on manager.
   // Add-on manager: an enabled add-on of that id and type; hasSettings
   // tells whether it has settings of its own.
   CServiceSlot<bool(const std::string& addonId, int addonType, bool& hasSettings)> getEnabledAddon;
+  // Waits for: the add-on manager.
   // Add-on manager: the skin add-on of that id has the file.
   CServiceSlot<bool(const std::string& skinId, const std::string& fileName)> skinHasFile;
 
+  // Waits for: the video decoding.
   // Video decoding: the option of that setting is usable on this adapter.
   CServiceSlot<bool(const std::string& settingId)> isCodecOptionAllowed;
 };

@@ -11,27 +11,35 @@
 // browsers answer no.
 struct MediaSettingsServices
 {
-  // Nobody yet: the dialogs. A yes/no dialog with a heading and a text
-  // string id: true for yes.
+  // Waits for: the dialogs.
+  // A yes/no dialog with a heading and a text string id: true for yes.
   CServiceSlot<bool(int heading, int text)> showYesNo;
-  // Nobody yet: the built-in commands. Runs one.
+  // Filled by: commands (WireCommands).
+  // The built-in commands: runs one.
   CServiceSlot<void(const std::string& command)> executeBuiltin;
-  // Nobody yet: the dialogs. Browsers over the local drives, the network
-  // locations and the removable drives: true with the path the user picked.
+  // Waits for: the dialogs.
+  // Browsers over the local drives, the network locations and the removable
+  // drives: true with the path the user picked.
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
+  // Waits for: the dialogs.
   CServiceSlot<bool(int heading, std::string& path)> browseForFolder;
-  // Nobody yet: the music library. Whether the scanner runs; the clean-up
-  // with progress on the database of the advanced settings' music
-  // connection; an import.
+  // Waits for: the music library.
+  // Whether the scanner runs; the clean-up with progress on the database of the
+  // advanced settings' music connection; an import.
   CServiceSlot<bool()> isMusicScanning;
+  // Waits for: the music library.
   CServiceSlot<void()> cleanMusicLibrary;
+  // Waits for: the music library.
   CServiceSlot<void(const std::string& file)> importMusicLibrary;
-  // Nobody yet: the video library. The application's user-initiated
-  // clean-up; an import of the library export in a folder.
+  // Waits for: the video library.
+  // The application's user-initiated clean-up; an import of the library export
+  // in a folder.
   CServiceSlot<void()> cleanVideoLibrary;
+  // Waits for: the video library.
   CServiceSlot<void(const std::string& folder)> importVideoLibrary;
-  // Nobody yet: the playlist player. Playlists 0 (music) and 1 (video):
-  // repeat 0 off, 2 all; shuffle on or off.
+  // Waits for: the playlist player.
+  // Playlists 0 (music) and 1 (video): repeat 0 off, 2 all; shuffle on or off.
   CServiceSlot<void(int playlist, int repeat)> setPlaylistRepeat;
+  // Waits for: the playlist player.
   CServiceSlot<void(int playlist, bool shuffle)> setPlaylistShuffle;
 };

@@ -8,10 +8,11 @@
 // wake-on-access discovery is queued.
 struct MediaSourceSettingsServices
 {
-  // Nobody yet: the profiles manager. Whether the current profile keeps its
-  // own sources.
+  // Waits for: the profiles manager.
+  // Whether the current profile keeps its own sources.
   CServiceSlot<bool()> currentProfileHasOwnSources;
-  // Nobody yet: wake-on-access. Queues the discovery of the hardware
-  // addresses of remote hosts; called on each save of the file.
+  // Waits for: wake-on-access.
+  // Queues the discovery of the hardware addresses of remote hosts; called on
+  // each save of the file.
   CServiceSlot<void()> queueMACDiscoveryForAllRemotes;
 };

@@ -8,8 +8,9 @@
 // on the main thread while the settings load and save.
 struct SettingsServices
 {
-  // Nobody yet: the profiles manager. The current profile's settings file.
-  // Empty: the master profile's "special://masterprofile/guisettings.xml".
+  // Waits for: the profiles manager.
+  // The current profile's settings file. Empty: the master profile's
+  // "special://masterprofile/guisettings.xml".
   CServiceSlot<std::string()> getSettingsFile{
       [] { return std::string("special://masterprofile/guisettings.xml"); }};
 };

@@ -15,34 +15,37 @@ class CVariant;
 // no add-on properties, no dialog shows and the skin has no textures.
 struct AddonsDirectoryServices
 {
-  // Nobody yet (the add-on database will): the add-ons whose name, summary
-  // or description contain the text. Empty: none.
+  // Waits for: the add-on database.
+  // The add-ons whose name, summary or description contain the text. Empty:
+  // none.
   CServiceSlot<AddonRecords(const std::string& text)> searchAddons;
-  // Nobody yet (the add-on database will): the add-ons listed by any
-  // repository that is not disabled. Empty: none.
+  // Waits for: the add-on database.
+  // The add-ons listed by any repository that is not disabled. Empty: none.
   CServiceSlot<AddonRecords()> getAllRepositoryAddons;
-  // Nobody yet (the add-on database will): the add-ons the repository
-  // lists, appended; false when the repository has no recorded check (no
-  // checksum or last-check time). Empty: false.
+  // Waits for: the add-on database.
+  // The add-ons the repository lists, appended; false when the repository has
+  // no recorded check (no checksum or last-check time). Empty: false.
   CServiceSlot<bool(const std::string& repositoryId, AddonRecords& addons)> getRepositoryAddons;
-  // Nobody yet (the add-on database will): the item properties "Addon.ID",
-  // "Addon.Type", "Addon.Name", "Addon.Version" and the others of the add-on.
-  // Empty: none are set.
+  // Waits for: the add-on database.
+  // The item properties "Addon.ID", "Addon.Type", "Addon.Name", "Addon.Version"
+  // and the others of the add-on. Empty: none are set.
   CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
 
-  // Nobody yet (the repository updater will): queues a check of the
-  // repository unless one is queued, and resets the updater's done event;
-  // true when a check is queued or running. Empty: false, nothing will be
-  // checked.
+  // Waits for: the repository updater.
+  // Queues a check of the repository unless one is queued, and resets the
+  // updater's done event; true when a check is queued or running. Empty: false,
+  // nothing will be checked.
   CServiceSlot<bool(const AddonRecord& repository, bool showProgress)> checkRepository;
-  // Nobody yet (the repository updater will): waits at most the time for
-  // the queued checks to finish; true once they have. Empty: false at once.
+  // Waits for: the repository updater.
+  // Waits at most the time for the queued checks to finish; true once they
+  // have. Empty: false at once.
   CServiceSlot<bool(unsigned int milliseconds)> waitForRepositoryChecks;
 
-  // Nobody yet (the OK dialog will): shows a heading and a text (a string
-  // or a string id) and returns once the user confirmed. Empty: nothing
-  // shows.
+  // Waits for: the OK dialog.
+  // Shows a heading and a text (a string or a string id) and returns once the
+  // user confirmed. Empty: nothing shows.
   CServiceSlot<void(const std::string& heading, const CVariant& text)> showOK;
+  // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
 };

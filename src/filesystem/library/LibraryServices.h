@@ -12,23 +12,26 @@ class TiXmlElement;
 // them. Called on the listing thread with no lock held.
 struct LibraryServices
 {
-  // Nobody yet: the profiles manager. The current profile's folder of node
-  // files (its own, or the master profile's). Empty: the master profile's.
+  // Waits for: the profiles manager.
+  // The current profile's folder of node files (its own, or the master
+  // profile's). Empty: the master profile's.
   CServiceSlot<std::string()> getLibraryFolder{
       [] { return std::string("special://masterprofile/library/"); }};
-  // Nobody yet: the GUI info manager. A node's visibility condition. Empty:
-  // every condition holds (the directory logs that once).
+  // Waits for: its fill from the GUI info manager.
+  // A node's visibility condition. Empty: every condition holds (the directory
+  // logs that once).
   CServiceSlot<bool(const std::string& condition)> evaluateCondition{
       [](const std::string&) { return true; }};
+  // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
-  // Nobody yet: the smart playlists. Lists the smart playlist a filter node
-  // defines (its type, its name, its definition) into items and sets the
-  // list property "path.db". Empty: false.
+  // Waits for: the smart playlists.
+  // Lists the smart playlist a filter node defines (its type, its name, its
+  // definition) into items and sets the list property "path.db". Empty: false.
   CServiceSlot<bool(const TiXmlElement& node, const std::string& type, const std::string& name,
                     CFileItemList& items)>
       listFilterNode;
-  // Nobody yet: the playlist loaders. Whether an item is a playlist file.
-  // Empty: no.
+  // Waits for: the playlist loaders.
+  // Whether an item is a playlist file. Empty: no.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
 };

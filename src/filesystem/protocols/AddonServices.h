@@ -46,50 +46,62 @@ using AddonRecordPtr = std::shared_ptr<const AddonRecord>;
 using AddonRecords = std::vector<AddonRecordPtr>;
 
 // What those folders ask of the add-on system: the manager, its type table,
-// version order, add-on settings and resource files. Nobody fills it yet
-// (the add-on manager will). Called on the listing thread (a background
-// listing job, or the thread that opens a resource file) with no lock held;
-// getSetting and updateSetting on a plug-in script's thread under the
-// plug-in handle lock, so they must not call back into the plug-in folder.
-// Empty, no add-on is installed or known: look-ups find nothing, lists are
-// empty, types have no names and no resource file is allowed.
+// version order, add-on settings and resource files. Called on the listing
+// thread (a background listing job, or the thread that opens a resource file)
+// with no lock held; getSetting and updateSetting on a plug-in script's thread
+// under the plug-in handle lock, so they must not call back into the plug-in
+// folder. Empty, no add-on is installed or known: look-ups find nothing, lists
+// are empty, types have no names and no resource file is allowed.
 struct AddonServices
 {
+  // Filled by: application (WireApplication).
   // The installed add-on with that id; type 0 accepts any type; enabledOnly
   // leaves disabled ones out. Empty: null.
   CServiceSlot<AddonRecordPtr(const std::string& id, int type, bool enabledOnly)> getAddon;
+  // Waits for: the add-on manager.
   // Every installed add-on whose enabled state equals the flag.
   CServiceSlot<AddonRecords(bool enabled)> getAllAddons;
+  // Filled by: application (WireApplication).
   // The installed add-ons of one type with that enabled state, appended;
   // false when there is none. Empty: false.
   CServiceSlot<bool(int type, AddonRecords& addons, bool enabled)> getAddons;
+  // Waits for: the add-on manager.
   // The enabled add-ons for which a repository offers a higher version.
   CServiceSlot<AddonRecords()> getOutdatedAddons;
+  // Waits for: the add-on manager.
   // Whether the id is in the manager's set of disabled add-ons.
   CServiceSlot<bool(const std::string& id)> isDisabled;
 
+  // Waits for: the add-on manager's type table.
   // Type table: the type's extension point, or with pretty its localized
   // name. Empty: "".
   CServiceSlot<std::string(int type, bool pretty)> translateType;
+  // Waits for: the add-on manager's type table.
   // Type table: the type of an extension point. Empty: 0 ("unknown").
   CServiceSlot<int(const std::string& extensionPoint)> typeFromName;
+  // Waits for: the add-on manager's type table.
   // Type table: the type's default icon file, "" for types without one.
   CServiceSlot<std::string(int type)> getTypeIcon;
+  // Waits for: the add-on manager's version order.
   // Version order (epoch, upstream, revision): lower comes before higher.
   // Empty: false, so no update is ever announced.
   CServiceSlot<bool(const std::string& lower, const std::string& higher)> isVersionLower;
 
+  // Waits for: the add-on settings.
   // The add-on's setting value. Empty: "".
   CServiceSlot<std::string(const std::string& addonId, const std::string& key)> getSetting;
+  // Waits for: the add-on settings.
   // Stores the add-on's setting value. Empty: not stored.
   CServiceSlot<void(const std::string& addonId, const std::string& key, const std::string& value)>
       updateSetting;
 
+  // Filled by: application (WireApplication).
   // Resource add-ons: whether the resource lets a file or folder (relative
   // to its top, "" for the top) be read; each kind of resource answers for
   // itself. Empty: false.
   CServiceSlot<bool(const std::string& addonId, const std::string& relativePath)>
       isResourcePathAllowed;
+  // Filled by: application (WireApplication).
   // Resource add-ons: the real path of a relative path (the resource's
   // location joined with it). Empty: "".
   CServiceSlot<std::string(const std::string& addonId, const std::string& relativePath)>

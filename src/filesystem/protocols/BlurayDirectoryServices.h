@@ -9,10 +9,13 @@
 // with its own file access.
 struct BlurayDirectoryServices
 {
-  // Nobody yet (the Blu-ray input stream will): its folder and file openers
-  // over the virtual file system and its log handler, registered with the
-  // library before each disc is opened. Null: left unregistered.
+  // Waits for: the Blu-ray input stream.
+  // Its folder and file openers over the virtual file system and its log
+  // handler, registered with the library before each disc is opened. Null: left
+  // unregistered.
   CServiceSlot<DllLibbluray::DirOpener()> getDirOpener;
+  // Waits for: the Blu-ray input stream.
   CServiceSlot<DllLibbluray::FileOpener()> getFileOpener;
+  // Waits for: the Blu-ray input stream.
   CServiceSlot<DllLibbluray::LogHandler()> getLogHandler;
 };

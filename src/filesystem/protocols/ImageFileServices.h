@@ -8,13 +8,13 @@
 // file system. Any thread (often a thumbnail loader's), no lock held.
 struct ImageFileServices
 {
-  // Nobody yet (the texture cache will): CTextureCache::LookupCachedImage
-  // without the compressed variant: the path of the cached copy of the
-  // image URL, "" when it is not cached. Empty: "".
+  // Waits for: the texture cache.
+  // CTextureCache::LookupCachedImage without the compressed variant: the path
+  // of the cached copy of the image URL, "" when it is not cached. Empty: "".
   CServiceSlot<std::string(const std::string& imageUrl)> lookupCachedImage;
-  // Nobody yet (the texture cache will): CTextureCache::CacheImageNow:
-  // caches the image at once (waiting for a caching job of the same image
-  // already running) and answers the cached copy's path, "" when it cannot
-  // be cached. Empty: "".
+  // Waits for: the texture cache.
+  // CTextureCache::CacheImageNow: caches the image at once (waiting for a
+  // caching job of the same image already running) and answers the cached
+  // copy's path, "" when it cannot be cached. Empty: "".
   CServiceSlot<std::string(const std::string& imageUrl)> cacheImageNow;
 };

@@ -8,18 +8,22 @@
 // the listing thread, no lock held.
 struct MultiPathDirectoryServices
 {
-  // Nobody yet (the common dialogs will): opens the progress dialog (window
-  // 10101) with the heading and first line as localized-string ids, its bar
-  // shown and a full bar of stepCount steps, and draws one frame. False when
-  // there is no dialog: the listing goes on without it.
+  // Waits for: the common dialogs.
+  // Opens the progress dialog (window 10101) with the heading and first line as
+  // localized-string ids, its bar shown and a full bar of stepCount steps, and
+  // draws one frame. False when there is no dialog: the listing goes on without
+  // it.
   CServiceSlot<bool(int heading, int line0, int stepCount)> openProgress;
-  // Nobody yet: the dialog's second line (index 1), then one frame.
+  // Waits for: the common dialogs.
+  // The dialog's second line (index 1), then one frame.
   CServiceSlot<void(const std::string& line1)> setProgressLine;
-  // Nobody yet: advances the bar by one step, then one frame.
+  // Waits for: the common dialogs.
+  // Advances the bar by one step, then one frame.
   CServiceSlot<void()> advanceProgress;
-  // Nobody yet: closes the dialog (not forced, with sound) and waits until
-  // it is closed.
+  // Waits for: the common dialogs.
+  // Closes the dialog (not forced, with sound) and waits until it is closed.
   CServiceSlot<void()> closeProgress;
+  // Filled by: filesystem/util (WireFileSystemUtil).
   // CUtil::SupportsWriteFileOperations of a member path. Empty: no.
   CServiceSlot<bool(const std::string& path)> supportsWriteFileOperations;
 };

@@ -12,14 +12,15 @@ class CURL;
 // filler must not call back into the shares.
 struct NetworkShareServices
 {
+  // Filled by: application (WireApplication).
   // The password manager: copies the credentials saved for exactly the URL's
   // protocol, host, port and share into url; true when it had some. Empty:
   // nothing is saved, false.
   CServiceSlot<bool(CURL& url)> authenticateURL;
-  // Nobody yet (the yes/no dialog will): whether the user trusts an SSH
-  // server that is not in the known hosts yet, shown with the SHA-256
-  // fingerprint of its key; true records the key. Empty: false, the server
-  // is refused.
+  // Waits for: the yes/no dialog.
+  // Whether the user trusts an SSH server that is not in the known hosts yet,
+  // shown with the SHA-256 fingerprint of its key; true records the key. Empty:
+  // false, the server is refused.
   CServiceSlot<bool(const std::string& host, int port, const std::string& fingerprint)>
       confirmHostKey;
 };

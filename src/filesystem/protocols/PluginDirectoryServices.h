@@ -42,28 +42,32 @@ public:
 // settings are off or empty and nothing gets installed.
 struct PluginDirectoryServices
 {
+  // Filled by: application (WireApplication).
   // Application, once created: the calling thread is its main thread.
   CServiceSlot<bool()> isApplicationThread;
+  // Filled by: application (WireApplication).
   // Application, once created: its stop flag is set.
   CServiceSlot<bool()> isApplicationStopping;
-  // Nobody yet (the window manager will): one pass of the render loop
-  // (process, frame move, render), so that the GUI keeps drawing while the
-  // main thread waits. Main thread.
+  // Waits for: its fill from the window manager.
+  // One pass of the render loop (process, frame move, render), so that the GUI
+  // keeps drawing while the main thread waits. Main thread.
   CServiceSlot<void()> processRenderLoop;
-  // Nobody yet (the window manager will): the progress dialog; null when
-  // there is none.
+  // Waits for: the progress dialog.
+  // The progress dialog; null when there is none.
   CServiceSlot<XFILE::IPluginProgressDialog*()> getProgressDialog;
+  // Filled by: settings (WireSettings).
   // Settings: a boolean setting ("filelists.ignorethewhensorting") and a
   // string setting ("musicfiles.trackformat").
   CServiceSlot<bool(const std::string& key)> getSettingBool;
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string(const std::string& key)> getSettingString;
-  // Nobody yet (the add-on installer will): installs the add-on with that id
-  // from a repository and waits; the add-on once it is installed and
-  // enabled, else null. With prompt it first asks the user (the yes/no
-  // dialog with strings 24076, 24100, 24101 and the add-on's name) and
-  // never installs without the user's yes: a plug-in URL may come from any
-  // list (a favourite, a playlist, a remote call). Null as well when the
-  // profile may not use the add-on browser, the add-on is installed already
+  // Waits for: the add-on installer.
+  // Installs the add-on with that id from a repository and waits; the add-on
+  // once it is installed and enabled, else null. With prompt it first asks the
+  // user (the yes/no dialog with strings 24076, 24100, 24101 and the add-on's
+  // name) and never installs without the user's yes: a plug-in URL may come
+  // from any list (a favourite, a playlist, a remote call). Null as well when
+  // the profile may not use the add-on browser, the add-on is installed already
   // or no repository offers it. Empty: null, nothing is installed.
   CServiceSlot<AddonRecordPtr(const std::string& addonId, bool prompt)> installModal;
 };

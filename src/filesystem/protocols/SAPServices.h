@@ -21,11 +21,12 @@ struct SAPListenerSettings
 // "SAPSessions" thread or a listing thread, with the session list's lock held.
 struct SAPServices
 {
-  // Nobody yet (the window manager will): queues GuiMsgNotifyAll with
-  // GuiMsgUpdatePath and the path for every window, under the window
-  // manager's own lock. Empty: no window is told.
+  // Waits for: its fill from the window manager.
+  // Queues GuiMsgNotifyAll with GuiMsgUpdatePath and the path for every window,
+  // under the window manager's own lock. Empty: no window is told.
   CServiceSlot<void(const std::string& path)> notifyPathUpdated;
-  // Nobody yet (the advanced settings will): the listener's settings, read
-  // when the listener starts. Empty: none, the defaults above.
+  // Waits for: its fill from the advanced settings.
+  // The listener's settings, read when the listener starts. Empty: none, the
+  // defaults above.
   CServiceSlot<std::optional<SAPListenerSettings>()> getListenerSettings;
 };

@@ -12,20 +12,27 @@
 // special path among the answers is translated again.
 struct SpecialPathServices
 {
-  // Nobody yet (the settings will): a string setting ("subtitles.custompath",
-  // "audiocds.recordingpath", "debug.screenshotpath").
+  // Waits for: its fill from the settings.
+  // A string setting ("subtitles.custompath", "audiocds.recordingpath",
+  // "debug.screenshotpath").
   CServiceSlot<std::optional<std::string>(const std::string& key)> getSettingString;
-  // Nobody yet (the profiles manager will): the master profile's folder, and
-  // the current profile's database and thumbnail folders.
+  // Waits for: the profiles manager.
+  // The master profile's folder, and the current profile's database and
+  // thumbnail folders.
   CServiceSlot<std::optional<std::string>()> getUserDataFolder;
+  // Waits for: the profiles manager.
   CServiceSlot<std::optional<std::string>()> getDatabaseFolder;
+  // Waits for: the profiles manager.
   CServiceSlot<std::optional<std::string>()> getThumbnailsFolder;
-  // Nobody yet (the playlist locations will): the "multipath://" locations
-  // of music and video playlists.
+  // Waits for: the playlist locations.
+  // The "multipath://" locations of music and video playlists.
   CServiceSlot<std::optional<std::string>()> getMusicPlaylistsLocation;
+  // Waits for: the playlist locations.
   CServiceSlot<std::optional<std::string>()> getVideoPlaylistsLocation;
-  // Nobody yet (the graphic context will): the folder of the loaded skin.
+  // Waits for: its fill from the graphic context.
+  // The folder of the loaded skin.
   CServiceSlot<std::optional<std::string>()> getMediaDir;
+  // Filled by: settings (WireSettings).
   // Advanced settings: the log folder, once they have been initialised.
   CServiceSlot<std::optional<std::string>()> getLogFolder;
 };

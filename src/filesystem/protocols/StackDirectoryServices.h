@@ -14,6 +14,7 @@ const std::vector<std::string>& DefaultVideoStackRegExps();
 // Where the video stacking expressions come from. Any thread, no lock held.
 struct StackDirectoryServices
 {
+  // Filled by: settings (WireSettings).
   // Advanced settings, once initialised: the expressions in order, each of 4
   // groups (title, volume, ignored part, extension). Empty: the initial list.
   CServiceSlot<std::vector<std::string>()> getVideoStackRegExps{

@@ -29,18 +29,21 @@ struct VideoCleanExpressions
 // initial expressions.
 struct UtilServices
 {
-  // Nobody yet (the settings will): a boolean setting
-  // ("filelists.showextensions").
+  // Waits for: its fill from the settings.
+  // A boolean setting ("filelists.showextensions").
   CServiceSlot<bool(const std::string& key)> getSettingBool;
-  // Nobody yet (the settings will): a string setting
-  // ("system.playlistspath", "subtitles.custompath").
+  // Waits for: its fill from the settings.
+  // A string setting ("system.playlistspath", "subtitles.custompath").
   CServiceSlot<std::string(const std::string& key)> getSettingString;
-  // Nobody yet (the UPnP directory will): the friendly name of a server or
-  // folder; nullopt keeps the title taken from the path.
+  // Waits for: the UPnP directory.
+  // The friendly name of a server or folder; nullopt keeps the title taken from
+  // the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;
+  // Filled by: filesystem/protocols (WireProtocols).
   // PVR directory: whether the path names a recording, the only pvr:// paths
   // that accept delete and rename.
   CServiceSlot<bool(const std::string& path)> pvrSupportsWriteFileOperations;
+  // Filled by: settings (WireSettings).
   // Advanced settings, once they have been initialised: the video clean
   // expressions as they stand.
   CServiceSlot<CUtil::VideoCleanExpressions()> getVideoCleanExpressions;

@@ -7,24 +7,26 @@
 class CMediaSource;
 class IYesNoDialog;
 
-// What the file utilities ask of subsystems built later; nobody fills them
-// yet. Called on the caller's thread with no lock held. Empty, their owners
-// are not there: no dialog asks before a deletion, no name can be entered for
-// a rename, no playlists folder and no media source is shared with remote
-// clients.
+// What the file utilities ask of subsystems built later. Called on the caller's
+// thread with no lock held. Empty, their owners are not there: no dialog asks
+// before a deletion, no name can be entered for a rename, no playlists folder
+// and no media source is shared with remote clients.
 struct FileUtilsServices
 {
-  // Nobody yet (the window manager will): the yes/no dialog (window 10100);
-  // null when there is none.
+  // Waits for: the yes/no dialog (window 10100).
+  // The yes/no dialog (window 10100); null when there is none.
   CServiceSlot<IYesNoDialog*()> getYesNoDialog;
-  // Nobody yet (the on-screen keyboard will): edits text under heading;
-  // false when cancelled. allowEmpty: an empty text is accepted.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The on-screen keyboard: edits text under heading; false when cancelled.
+  // allowEmpty: an empty text is accepted.
   CServiceSlot<bool(std::string& text, const std::string& heading, bool allowEmpty)>
       showKeyboardInput;
-  // Nobody yet (the settings will): "system.playlistspath".
+  // Waits for: its fill from the settings.
+  // "system.playlistspath".
   CServiceSlot<std::string()> getPlaylistsPath;
-  // Nobody yet (the media sources will): the source of a type ("video",
-  // "music", ...) that holds path; false when none does.
+  // Waits for: the media sources.
+  // The source of a type ("video", "music", ...) that holds path; false when
+  // none does.
   CServiceSlot<bool(const std::string& type, const std::string& path, CMediaSource& source)>
       getMatchingSource;
 };

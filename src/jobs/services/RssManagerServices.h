@@ -12,15 +12,16 @@
 // lock of the manager held.
 struct RssManagerServices
 {
-  // Nobody yet (the add-on installer will): installs the add-on with that id
-  // from a repository and waits; the add-on once it is installed and
-  // enabled, else null. With prompt it first asks the user and never
-  // installs without the user's yes; the package goes through the
-  // installer's checks (a repository it trusts, the package's hash, the
-  // dependencies). The manager always asks with prompt. Empty: null, nothing
-  // is installed.
+  // Waits for: the add-on installer.
+  // Installs the add-on with that id from a repository and waits; the add-on
+  // once it is installed and enabled, else null. With prompt it first asks the
+  // user and never installs without the user's yes; the package goes through
+  // the installer's checks (a repository it trusts, the package's hash, the
+  // dependencies). The manager always asks with prompt. Empty: null, nothing is
+  // installed.
   CServiceSlot<AddonRecordPtr(const std::string& addonId, bool prompt)> installModal;
-  // Nobody yet (the built-in commands will): runs a built-in command such as
-  // "RunScript(script.rss.editor)". Empty: nothing runs.
+  // Filled by: commands (WireCommands).
+  // The built-in commands: runs one such as "RunScript(script.rss.editor)".
+  // Empty: nothing runs.
   CServiceSlot<void(const std::string& command)> executeBuiltin;
 };

@@ -7,31 +7,39 @@
 #include <vector>
 
 // What the seek handler needs of the player, the settings and the display,
-// which are built above the jobs; nobody fills them yet. Called on the
-// thread of the action or frame. Empty: nothing is playing, numbers are 0,
-// lists are empty and the player commands do nothing.
+// which are built above the jobs. Called on the thread of the action or frame.
+// Empty: nothing is playing, numbers are 0, lists are empty and the player
+// commands do nothing.
 struct SeekHandlerServices
 {
-  // Nobody yet (the player will): playing, and the item allows seeking.
+  // Waits for: its fill from the application player.
+  // Playing, and the item allows seeking.
   CServiceSlot<bool()> isPlaying;
+  // Waits for: its fill from the application player.
   CServiceSlot<bool()> canSeek;
-  // Nobody yet (the player will): the current item is audio.
+  // Waits for: its fill from the application player.
+  // The current item is audio.
   CServiceSlot<bool()> isPlayingAudio;
-  // Nobody yet (the player will): seconds; may be negative while unknown.
-  // Called under the handler's lock.
+  // Waits for: its fill from the application player.
+  // Seconds; may be negative while unknown. Called under the handler's lock.
   CServiceSlot<double()> getTotalTime;
-  // Nobody yet (the player will): called under the handler's lock.
+  // Waits for: its fill from the application player.
+  // Called under the handler's lock.
   CServiceSlot<void(int64_t milliseconds)> seekTimeRelative;
-  // Nobody yet (the player will): its own step seek and scene seek.
+  // Waits for: its fill from the application player.
+  // Its own step seek and scene seek.
   CServiceSlot<void(bool forward, bool largeStep, bool chapterOverride)> stepSeek;
+  // Waits for: its fill from the application player.
   CServiceSlot<void(bool forward)> seekScene;
-  // Nobody yet (the graphic context will): frames per second; called under
-  // the handler's lock.
+  // Waits for: its fill from the graphic context.
+  // Frames per second; called under the handler's lock.
   CServiceSlot<float()> getRefreshRate;
-  // Nobody yet (the application settings will): a setting by key.
+  // Waits for: its fill from the application settings.
+  // A setting by key.
   CServiceSlot<int(const std::string& key)> getInt;
+  // Waits for: its fill from the application settings.
   CServiceSlot<std::vector<int>(const std::string& key)> getIntList;
-  // Nobody yet (the advanced settings will): the seek steps offered for the
-  // step settings.
+  // Waits for: its fill from the advanced settings.
+  // The seek steps offered for the step settings.
   CServiceSlot<std::vector<int>()> getSeekSteps;
 };

@@ -4,21 +4,25 @@
 
 #include <string>
 
-// What system information takes from subsystems above the jobs: the
-// settings, the network layer and the render system; nobody fills them yet.
-// Called on the caller's thread or the information job's worker, with no
-// lock held. Empty: the device name and addresses are "" and there is no
-// internet.
+// What system information takes from subsystems above the jobs: the settings,
+// the network layer and the render system. Called on the caller's thread or the
+// information job's worker, with no lock held. Empty: the device name and
+// addresses are "" and there is no internet.
 struct SysInfoServices
 {
-  // Nobody yet (the settings will): the setting "services.devicename".
+  // Waits for: its fill from the settings.
+  // The setting "services.devicename".
   CServiceSlot<std::string()> getDeviceNameSetting;
-  // Nobody yet (the network layer will): the machine's host name.
+  // Waits for: the network layer.
+  // The machine's host name.
   CServiceSlot<std::string()> getHostName;
-  // Nobody yet (the network client will): its internet test; may take a while.
+  // Waits for: the network client.
+  // Its internet test; may take a while.
   CServiceSlot<bool()> isInternetReachable;
-  // Nobody yet (the network layer will): of the first connected interface.
+  // Waits for: the network layer.
+  // The MAC address of the first connected interface.
   CServiceSlot<std::string()> getMacAddress;
-  // Nobody yet (the render system will).
+  // Waits for: its fill from the render system.
+  // The render adapter's description.
   CServiceSlot<std::string()> getRenderAdapterDescription;
 };

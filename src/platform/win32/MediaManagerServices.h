@@ -11,31 +11,34 @@
 // may hold the media manager's provider lock.
 struct MediaManagerServices
 {
+  // Filled by: gui/engine (WireGuiEngine).
   // Window manager: queues GuiMsgNotifyAll with GuiMsgUpdateSources for all
-  // windows. Nobody yet: the window manager.
+  // windows.
   CServiceSlot<void()> notifySourcesChanged;
-  // Toast dialog: type, caption, description, display ms, with sound,
-  // message ms. Nobody yet: the toast dialog.
+  // Waits for: the toast dialog.
+  // Toast dialog: type, caption, description, display ms, with sound, message
+  // ms.
   CServiceSlot<void(int type, const std::string& caption, const std::string& description,
                     unsigned int displayTime, bool withSound, unsigned int messageTime)>
       queueToast;
-  // Application: autoruns the disc of a newly added source. Nobody yet: the
-  // autorun of the application.
+  // Waits for: the autorun of the application.
+  // Application: autoruns the disc of a newly added source.
   CServiceSlot<void(const std::string& path)> autorunPath;
-  // DVD navigation stream over a VIDEO_TS folder: the disc's title and
-  // serial texts; false when the disc cannot be opened. Nobody yet: the DVD
-  // input stream.
+  // Waits for: the DVD input stream.
+  // DVD navigation stream over a VIDEO_TS folder: the disc's title and serial
+  // texts; false when the disc cannot be opened.
   CServiceSlot<bool(const std::string& videoFolder, std::string& title, std::string& serial)>
       readDvdTitleAndSerial;
+  // Filled by: application (WireApplication).
   // Application: wakes the screensaver and the display power management.
-  // Nobody yet: the application.
   CServiceSlot<void()> wakeUpScreenSaverAndDPMS;
+  // Waits for: the select dialog.
   // Select dialog (window 12000): shows the heading and entries modally; the
-  // first selected index, negative when nothing was chosen. Nobody yet: the
-  // select dialog. Empty: -1; the autorun prompt is then left out.
+  // first selected index, negative when nothing was chosen. Empty: -1; the
+  // autorun prompt is then left out.
   CServiceSlot<int(const std::string& heading, const std::vector<std::string>& entries)>
       selectFromList{[](const std::string&, const std::vector<std::string>&) { return -1; }};
-  // Built-in command registry: runs a command text. Nobody yet: the
-  // built-in command registry.
+  // Filled by: commands (WireCommands).
+  // Built-in command registry: runs a command text.
   CServiceSlot<void(const std::string& command)> executeBuiltin;
 };

@@ -9,46 +9,60 @@
 // (the application's main loop).
 struct PowerManagerServices
 {
-  // Announcement bus: a System announcement from sender "vrin" with empty
-  // data ("OnSleep", "OnWake", "OnLowBattery", "OnRestart"). Nobody yet: the
-  // announcement bus.
+  // Waits for: the announcement bus.
+  // Announcement bus: a System announcement from sender "vrin" with empty data
+  // ("OnSleep", "OnWake", "OnLowBattery", "OnRestart").
   CServiceSlot<void(const std::string& message)> announce;
-  // Window manager: the busy dialog (10138), opened with an empty parameter
-  // and closed (not forced, with sound, waiting) when it exists. Nobody yet:
-  // the window manager.
+  // Waits for: the busy dialog (10138).
+  // Window manager: the busy dialog (10138), opened with an empty parameter and
+  // closed (not forced, with sound, waiting) when it exists.
   CServiceSlot<void()> openBusyDialog;
+  // Waits for: the busy dialog (10138).
   CServiceSlot<void()> closeBusyDialog;
+  // Filled by: commands (WireCommands).
   // Built-in commands: runs a command text ("LIRC.Stop", "LIRC.Start").
-  // Nobody yet: the built-in command registry.
   CServiceSlot<void(const std::string& command)> executeBuiltIn;
-  // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
-  // PVR manager.
+  // Waits for: the PVR manager.
+  // PVR manager: runs its wake-up command before sleeping.
   CServiceSlot<void()> pvrSetWakeupCommand;
+  // Waits for: the player core.
   // Application object: its steps around sleep and wake (the stopwatches
   // through its inactivity handling). Empty: the application is not there.
   CServiceSlot<void(bool foreground)> saveFileState;
+  // Waits for: the player core.
   CServiceSlot<void()> stopPlaying;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopScreenSaverTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> startScreenSaverTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopIdleTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> closeNetworkShares;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> resetScreenSaver;
+  // Waits for: the library scanners.
   CServiceSlot<void()> updateLibraries;
+  // Filled by: application (WireApplication).
   // Application's inactivity handling: the idle shutdown counts from zero,
   // and a running "shutdowntimer" alarm stops silently.
   CServiceSlot<void()> stopShutdownTimer;
-  // Audio engine, when one exists. Nobody yet: the audio engine.
+  // Waits for: the audio engine.
+  // Audio engine, when one exists.
   CServiceSlot<void()> suspendAudioEngine;
+  // Waits for: the audio engine.
   CServiceSlot<void()> resumeAudioEngine;
-  // Window system: full-screen mode (empty: false), and restoring and
-  // raising the window. Nobody yet: the window system.
+  // Waits for: its fill from the window system.
+  // Window system: full-screen mode (empty: false), and restoring and raising
+  // the window.
   CServiceSlot<bool()> isFullScreen;
+  // Waits for: the window system.
   CServiceSlot<void()> restoreAndRaiseWindow;
-  // Weather: marks the information due for refresh now. Nobody yet: the
-  // weather manager.
+  // Waits for: the weather manager.
+  // Weather: marks the information due for refresh now.
   CServiceSlot<void()> refreshWeather;
-  // Toasts: (type, caption, description, display ms, with sound, message
-  // ms). Nobody yet: the toast dialog.
+  // Waits for: the toast dialog.
+  // Toasts: (type, caption, description, display ms, with sound, message ms).
   CServiceSlot<void(int type, const std::string& caption, const std::string& description,
                     unsigned displayTime, bool withSound, unsigned messageTime)>
       queueToast;

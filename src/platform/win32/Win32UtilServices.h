@@ -9,15 +9,18 @@
 // waits for a started program), with no lock held.
 struct Win32UtilServices
 {
-  // Window system: minimises, or restores and raises, the application
-  // window. Nobody yet: the window system. Empty: the window is left as it
-  // is.
+  // Waits for: the window system.
+  // Window system: minimises, or restores and raises, the application window.
+  // Empty: the window is left as it is.
   CServiceSlot<void()> minimizeAppWindow;
+  // Waits for: the window system.
   CServiceSlot<void()> restoreAppWindow;
+  // Filled by: application (WireApplication).
   // Application: uses the platform's user folders rather than running
   // portable. Empty: the start-up default, true.
   CServiceSlot<bool()> usePlatformDirectories{[] { return true; }};
+  // Waits for: its fill from the media manager.
   // Media manager: drops the automatic source of an ejected drive (by its
-  // device path). Nobody yet: the media manager.
+  // device path).
   CServiceSlot<void(const std::string& devicePath)> removeAutoSource;
 };

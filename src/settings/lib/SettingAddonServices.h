@@ -8,7 +8,8 @@
 // definitions load, on the loading thread, with no settings lock held.
 struct SettingAddonServices
 {
-  // Nobody yet: the add-on system. The add-on type of an extension point
-  // ("vrin.python.weather" and the like). Empty: 0, unknown.
+  // Waits for: the add-on system.
+  // The add-on type of an extension point ("vrin.python.weather" and the like).
+  // Empty: 0, unknown.
   CServiceSlot<int(const std::string& extensionPoint)> translateAddonType;
 };
