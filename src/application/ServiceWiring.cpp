@@ -41,9 +41,7 @@
 #include "filesystem/DirectoryServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
-#include "filesystem/FileCache.h"
 #include "filesystem/FileCacheServices.h"
-#include "filesystem/FileServices.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/AddonServices.h"
@@ -384,11 +382,6 @@ void WireHttpClient()
 // the slots answer as empty ones.
 void WireFileSystem()
 {
-  CServiceStore<FileServices>::Update([](FileServices& files) {
-    files.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
-      return new XFILE::CFileCache(flags);
-    };
-  });
   CServiceStore<FileCacheServices>::Update([](FileCacheServices& cache) {
     cache.getCacheMemBufferSize = [] {
       if (!CAdvancedSettings::HasBeenInitialized())
