@@ -51,7 +51,6 @@
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
-#include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
@@ -438,9 +437,6 @@ void WireFileSystem()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
-    };
-    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
-      return XFILE::CPVRDirectory::IsWritablePath(path);
     };
   });
 }

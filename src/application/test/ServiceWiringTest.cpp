@@ -602,15 +602,6 @@ TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
-// Only PVR recordings accept delete and rename.
-TEST(ServiceWiring, PVRRecordingsAcceptFileOperations)
-{
-  WireServices();
-  const auto util = GetServices<UtilServices>();
-  EXPECT_TRUE(util->pvrSupportsWriteFileOperations("pvr://recordings/active/a.pvr"));
-  EXPECT_FALSE(util->pvrSupportsWriteFileOperations("pvr://channels/tv/All channels/"));
-}
-
 // The add-on folders ask the skin's textures for category icons.
 TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
 {

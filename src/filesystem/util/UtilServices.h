@@ -24,9 +24,8 @@ struct VideoCleanExpressions
 
 // What the CUtil title, path and source operations read from other
 // subsystems. Any thread, no lock held. Empty, their owners are not there:
-// settings answer as missing ones do (false, ""), no UPnP name is known, no
-// PVR recording accepts write operations and names are cleaned with the
-// initial expressions.
+// settings answer as missing ones do (false, ""), no UPnP name is known and
+// names are cleaned with the initial expressions.
 struct UtilServices
 {
   // Nobody yet (the settings will): a boolean setting
@@ -38,9 +37,6 @@ struct UtilServices
   // Nobody yet (the UPnP directory will): the friendly name of a server or
   // folder; nullopt keeps the title taken from the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;
-  // PVR directory: whether the path names a recording, the only pvr:// paths
-  // that accept delete and rename.
-  CServiceSlot<bool(const std::string& path)> pvrSupportsWriteFileOperations;
   // Advanced settings, once they have been initialised: the video clean
   // expressions as they stand.
   CServiceSlot<CUtil::VideoCleanExpressions()> getVideoCleanExpressions;
