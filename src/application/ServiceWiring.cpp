@@ -66,7 +66,6 @@
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
-#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GUIColorManagerServices.h"
@@ -420,12 +419,6 @@ void WireFileSystem()
       if (!CAdvancedSettings::HasBeenInitialized())
         return std::string("special://temp/");
       return CAdvancedSettings::GetInstance().cachePath;
-    };
-  });
-  CServiceStore<SubtitleServices>::Update([](SubtitleServices& subtitles) {
-    subtitles.getFilesInRar = [](CFileItemList& items, const std::string& archivePath, bool useMask,
-                                 const std::string& pathInArchive) {
-      return CRarManager::GetInstance().ListMembers(items, archivePath, useMask, pathInArchive);
     };
   });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {

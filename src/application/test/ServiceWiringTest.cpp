@@ -48,7 +48,7 @@
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
-#include "filesystem/util/SubtitleServices.h"
+#include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -808,10 +808,8 @@ TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
   const std::string archive = folder.Write(
       "subs.rar", rartest::Archive({{"film.srt", "1"}, {"extra/film.en.srt", "2"}}));
 
-  CFileItemList items;
-  ASSERT_TRUE(GetServices<SubtitleServices>()->getFilesInRar(items, archive, false, ""));
-  ASSERT_EQ(items.Size(), 2);
-  EXPECT_EQ(items[1]->GetPath(), "extra/film.en.srt");
+  std::vector<std::string> found;
+  EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(archive, "film", {".srt"}, found), 2);
 
   CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   advanced.Initialize();
