@@ -143,7 +143,6 @@
 #include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
-#include "settings/lib/Setting.h"
 
 #include <algorithm>
 #include <mutex>
@@ -626,35 +625,9 @@ void WireDisplaySettings()
   });
 }
 
-void WireAdvancedSettings()
-{
-  // The application settings answer from their first Initialize on, also
-  // after an Uninitialize, as they always have.
-  CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& advanced) {
-    advanced.loadAndHide = [](const TiXmlElement* root) {
-      return CSettings::HasBeenInitialized() && CSettings::Get().LoadAndHide(root);
-    };
-    advanced.getSettingBool = [](const std::string& key) {
-      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
-    };
-    advanced.getSettingList = [](const std::string& key) {
-      if (!CSettings::HasBeenInitialized())
-        return std::vector<CVariant>();
-      return CSettings::Get().GetList(key);
-    };
-    advanced.setSettingVisible = [](const std::string& key, bool visible) {
-      if (!CSettings::HasBeenInitialized())
-        return;
-      if (CSetting* setting = CSettings::Get().GetSetting(key))
-        setting->SetVisible(visible);
-    };
-  });
-}
-
 void WireSettings()
 {
   WireDisplaySettings();
-  WireAdvancedSettings();
 }
 
 // Favourites and the library's menus ask the skin's textures for node icons.

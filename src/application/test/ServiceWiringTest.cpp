@@ -19,7 +19,6 @@
 #include "core/FileAccessServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
-#include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
@@ -105,7 +104,6 @@
 #include "settings/DisplaySettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
-#include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/FakeAddonManager.h"
@@ -395,38 +393,6 @@ TEST_F(ServiceWiringSettings, LabelFormatterSlotsAnswerFromSettingsAndPaths)
     EXPECT_EQ(labels->showFileExtensions(), on);
   }
   EXPECT_EQ(labels->getTitleFromPath("/media/music/Album/", true), "Album");
-}
-
-// Once initialised, the application settings answer the advanced settings.
-TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)
-{
-  WireServices();
-  const auto advanced = GetServices<AdvancedSettingsServices>();
-  CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(CSettings::HasBeenInitialized());
-
-  for (const bool on : {true, false})
-  {
-    ASSERT_TRUE(settings.SetBool("debug.showloginfo", on));
-    EXPECT_EQ(advanced->getSettingBool("debug.showloginfo"), on);
-  }
-  const std::vector<CVariant> steps = advanced->getSettingList(
-      CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS);
-  EXPECT_EQ(steps.size(), settings.GetList(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS).size());
-  EXPECT_FALSE(steps.empty());
-
-  advanced->setSettingVisible("debug.showloginfo", false);
-  EXPECT_FALSE(settings.GetSetting("debug.showloginfo")->IsVisible());
-  advanced->setSettingVisible("debug.showloginfo", true);
-  EXPECT_TRUE(settings.GetSetting("debug.showloginfo")->IsVisible());
-  advanced->setSettingVisible("no.such.setting", false);
-
-  CVRINTinyXML expert;
-  expert.Parse(
-      "<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
-  ASSERT_TRUE(advanced->loadAndHide(expert.RootElement()));
-  EXPECT_EQ(settings.GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
-  EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
 }
 
 // Plug-in scripts' sort methods read the list settings as they stand.
