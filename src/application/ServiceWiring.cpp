@@ -95,7 +95,6 @@
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
-#include "input/ButtonTranslatorServices.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -1345,11 +1344,6 @@ void WireBuiltins()
       [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
   CServiceStore<RssManagerServices>::Update(
       [execute](RssManagerServices& table) { table.executeBuiltin = execute; });
-  CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
-    table.hasBuiltinCommand = [](const std::string& text) {
-      return CBuiltins::GetInstance().HasCommand(text);
-    };
-  });
   // The alarm's command runs on the GUI thread, as a message to the application.
   CServiceStore<AlarmClockServices>::Update([](AlarmClockServices& table) {
     table.executeBuiltIn = [](const std::string& command) {

@@ -4,19 +4,11 @@
 
 #include <string>
 
-// What the key maps and the input paths ask of the GUI engine, which is
-// built above them. Filled at start-up (application/ServiceWiring.cpp) once
-// the engine exists; called on the main thread with no lock of this
-// subsystem held.
+// What the input paths ask of the GUI engine, which is built above them.
+// Called on the main thread with no lock of this subsystem held.
 struct ButtonTranslatorServices
 {
-  // Built-in command registry: whether the text, lower-cased, names a
-  // registered command and gives at least the parameters it requires. Asked
-  // for every action text of a key map that no action name matches. Empty:
-  // no command is known, so such a text stays an unknown action (the one
-  // error line of the action look-up says so).
-  CServiceSlot<bool(const std::string& text)> hasBuiltinCommand;
-
+  // Waits for: the window manager.
   // Window manager: the window that receives input (the topmost modal
   // dialog, else the active window). Read by the input paths before they
   // translate a key. Empty: 9999, no window.

@@ -67,7 +67,6 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
-#include "input/ButtonTranslatorServices.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -121,6 +120,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -535,11 +535,15 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   WireServices();
   CApplicationBuiltins::Register();
   ASSERT_EQ(CApplication::Created(), nullptr);
-  const auto keys = GetServices<ButtonTranslatorServices>();
-  EXPECT_TRUE(keys->hasBuiltinCommand("Quit"));
-  EXPECT_TRUE(keys->hasBuiltinCommand("SetVolume(10)"));
-  EXPECT_FALSE(keys->hasBuiltinCommand("SetVolume"));
-  EXPECT_FALSE(keys->hasBuiltinCommand("NoSuchCommand"));
+  for (const auto& [text, known] : {std::pair{"Quit", true},
+                                    {"SetVolume(10)", true},
+                                    {"SetVolume", false},
+                                    {"NoSuchCommand", false}})
+  {
+    int action = ActionNone;
+    EXPECT_EQ(CButtonTranslator::TranslateActionString(text, action), known) << text;
+    EXPECT_EQ(action, known ? ActionBuiltinFunction : ActionNone) << text;
+  }
 
   const auto builtins = GetServices<BuiltinsServices>();
   EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
