@@ -55,7 +55,6 @@
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
-#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
@@ -130,7 +129,6 @@
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
-#include "rendering/TextureServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/ScreenshotServices.h"
@@ -778,13 +776,6 @@ void WireDatabases()
 
 void WireRendering()
 {
-  // A texture named by a resource:// URL is read from the resource add-on's
-  // folder, under the same checks as any other resource read.
-  CServiceStore<TextureServices>::Update([](TextureServices& textures) {
-    textures.translateResource = [](const CURL& url, std::string& realPath) {
-      return XFILE::CResourceFile::TranslatePath(url, realPath);
-    };
-  });
   CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
     d3d.getRenderSystem = []() -> CRenderSystemDX* {
       return CWinSystemWin32DX::GetCreatedInstance();

@@ -94,7 +94,6 @@
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
-#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -105,7 +104,6 @@
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
-#include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -578,31 +576,6 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   WireServices();
   EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
-}
-
-// Textures named by resource:// URLs come from the resource add-on's folder,
-// and only what the resource allows.
-TEST(ServiceWiring, TexturesTranslateResourceUrlsThroughTheResourceFolder)
-{
-  WireServices();
-  testsupport::CFakeAddonManager manager;
-  AddonRecord images;
-  images.id = "resource.images.weather";
-  images.type = 22;
-  images.isResource = true;
-  images.path = "/addons/resource.images.weather/";
-  manager.Add(images);
-  testsupport::CScopedServices<AddonServices> addons;
-  addons.Update([&manager](AddonServices& table) { table = manager.Table(); });
-
-  const auto textures = GetServices<TextureServices>();
-  std::string realPath;
-  EXPECT_TRUE(
-      textures->translateResource(CURL("resource://resource.images.weather/sun.png"), realPath));
-  EXPECT_EQ(realPath, "/addons/resource.images.weather/sun.png");
-  EXPECT_FALSE(
-      textures->translateResource(CURL("resource://resource.images.weather/../x.png"), realPath));
-  EXPECT_FALSE(textures->translateResource(CURL("resource://unknown/sun.png"), realPath));
 }
 
 // The command line's flags land in the application object.
