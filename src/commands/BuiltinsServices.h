@@ -21,5 +21,6 @@ struct BuiltinsServices
   CServiceSlot<bool(const std::string& name, const std::vector<std::string>& parameters)>
       executeRemoteCommand;
   // "powermanagement.shutdownstate"; empty: 0 (quit).
+  // Filled by: settings (WireSettings).
   CServiceSlot<int()> getShutdownState;
 };

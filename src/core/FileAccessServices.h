@@ -19,9 +19,11 @@ struct FileAccessServices
 
   // Virtual file system: the whole file, and the charset its protocol
   // announced ("" when none). Empty: Missing.
+  // Filled by: filesystem (WireFileSystem).
   CServiceSlot<ReadResult(const std::string& path, std::string& bytes, std::string& contentCharset)>
       readFile{[](const std::string&, std::string&, std::string&) { return ReadResult::Missing; }};
   // Virtual file system: replaces the file as a whole; on failure the old
   // file stays. Empty: false.
+  // Filled by: filesystem (WireFileSystem).
   CServiceSlot<bool(const std::string& path, const std::string& bytes)> writeFile;
 };

@@ -13,8 +13,11 @@
 struct FileItemListServices
 {
   // Null when the file does not exist or cannot be read.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::unique_ptr<IArchiveFile>(const std::string& path)> openCacheForRead;
   // Null when the file cannot be created; an existing file is replaced.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::unique_ptr<IArchiveFile>(const std::string& path)> openCacheForWrite;
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& path)> deleteCache;
 };

@@ -8,36 +8,46 @@
 #include <vector>
 
 // What the path helpers ask of subsystems built on top of this one. Filled
-// at start-up (application/ServiceWiring.cpp) before other threads use
-// paths; every slot may be called on any thread with no lock held. Empty,
+// at start-up before other threads use paths; every slot may be called on
+// any thread with no lock held. Empty,
 // a wrapped path is taken as it stands, lists are empty and the network and
 // drive questions answer no.
 struct PathServices
 {
   // Special-path translator: the real path of a "special://" path; other
   // paths unchanged. Empty: the path as given.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::string(const std::string& path)> translatePath{
       [](const std::string& path) { return path; }};
 
   // Stack directory: the first member file of a "stack://" path.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::string(const std::string& stackPath)> getFirstStackedFile;
   // Stack directory: every member file in stack order; false when the path
   // cannot be split.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& stackPath, std::vector<std::string>& files)> getStackedFiles;
 
   // Multi-path directory: the first member path, URL-decoded.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::string(const std::string& multiPath)> getFirstMultiPath;
   // Multi-path directory: every member path, URL-decoded; false when the
   // path holds none.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& multiPath, std::vector<std::string>& paths)> getMultiPaths;
 
   // Advanced settings: '|'-separated, lower-case extension lists, each entry
   // with its dot. The music list includes the audio-decoder add-ons'.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getPictureExtensions;
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getMusicExtensions;
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getVideoExtensions;
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getSubtitleExtensions;
   // Advanced settings: the ordered (from, to) pairs of "pathsubstitution".
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::vector<std::pair<std::string, std::string>>()> getPathSubstitutions;
 
   // Name cache: the dotted IPv4 address of a host name, "" when it does not

@@ -11,5 +11,6 @@ struct D3DResourceServices
 {
   // Window system (the process's render system), from the moment it exists
   // until it goes. Empty: null; there is no device and every creation fails.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<CRenderSystemDX*()> getRenderSystem;
 };

@@ -15,23 +15,29 @@ struct DisplaySettingsServices
 {
   // Window system: the interface can be shown in a window. Empty: it cannot,
   // so the windowed mode is replaced by the desktop.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<bool()> canDoWindowed;
   // Window system: enumerates the monitors and their modes again into the
   // table. Empty: the table stays as it is.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<void()> updateResolutions;
   // Window system: the number of monitors. Empty: none.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<int()> getNumScreens;
   // Window system: the distinct modes of a monitor, its desktop first; a
   // record at the given refresh rate is preferred. Empty: none, and the
   // current value is left alone.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::optional<std::vector<DisplayScreenMode>>(int screen, float refreshRate)>
       screenResolutions;
   // Window system: the refresh rates of a mode, ascending. Empty: none.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::vector<DisplayRefreshRate>(int screen, int width, int height,
                                                unsigned int flags)>
       refreshRates;
   // Window system: the entry of rates (never empty) nearest to the rate of
   // the monitor's desktop. Empty: none, and the current value is left alone.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::optional<DisplayRefreshRate>(int screen,
                                                  const std::vector<DisplayRefreshRate>& rates)>
       defaultRefreshRate;

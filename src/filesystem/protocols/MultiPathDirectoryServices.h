@@ -21,5 +21,6 @@ struct MultiPathDirectoryServices
   // it is closed.
   CServiceSlot<void()> closeProgress;
   // CUtil::SupportsWriteFileOperations of a member path. Empty: no.
+  // Filled by: filesystem/util (WireFileSystemUtil).
   CServiceSlot<bool(const std::string& path)> supportsWriteFileOperations;
 };

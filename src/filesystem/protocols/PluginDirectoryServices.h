@@ -55,7 +55,9 @@ struct PluginDirectoryServices
   CServiceSlot<XFILE::IPluginProgressDialog*()> getProgressDialog;
   // Settings: a boolean setting ("filelists.ignorethewhensorting") and a
   // string setting ("musicfiles.trackformat").
+  // Filled by: settings (WireSettings).
   CServiceSlot<bool(const std::string& key)> getSettingBool;
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string(const std::string& key)> getSettingString;
   // Nobody yet (the add-on installer will): installs the add-on with that id
   // from a repository and waits; the add-on once it is installed and

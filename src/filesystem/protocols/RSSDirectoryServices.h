@@ -6,7 +6,8 @@
 // listing's thread (often a background listing job), no lock held.
 struct RSSDirectoryServices
 {
-  // Settings "network.bandwidth", filled in application/ServiceWiring.cpp:
-  // the bit-rate limit for choosing among an item's links. Empty: 0, no limit.
+  // Settings "network.bandwidth": the bit-rate limit for choosing among an
+  // item's links. Empty: 0, no limit.
+  // Filled by: settings (WireSettings).
   CServiceSlot<int()> getBandwidth;
 };

@@ -20,8 +20,9 @@ enum class RarQuestionAnswer
 // manager held.
 struct RarManagerServices
 {
-  // The advanced settings (application/ServiceWiring.cpp): "cachepath".
+  // The advanced settings: "cachepath".
   // Empty: "special://temp/".
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getCachePath{[] { return std::string("special://temp/"); }};
   // Nobody yet (the yes/no dialog, window 10100, will): asks, modally, with
   // a heading and a first line given as localized string ids and two more

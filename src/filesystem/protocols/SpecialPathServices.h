@@ -27,5 +27,6 @@ struct SpecialPathServices
   // Nobody yet (the graphic context will): the folder of the loaded skin.
   CServiceSlot<std::optional<std::string>()> getMediaDir;
   // Advanced settings: the log folder, once they have been initialised.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::optional<std::string>()> getLogFolder;
 };

@@ -16,6 +16,7 @@ struct StackDirectoryServices
 {
   // Advanced settings, once initialised: the expressions in order, each of 4
   // groups (title, volume, ignored part, extension). Empty: the initial list.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::vector<std::string>()> getVideoStackRegExps{
       [] { return XFILE::DefaultVideoStackRegExps(); }};
 };

@@ -13,20 +13,27 @@
 struct SourcesDirectoryServices
 {
   // Media manager: the removable drives, as sources. Empty: none.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::vector<CMediaSource>()> getRemovableDrives;
   // Media manager: whether the machine has an optical drive. Empty: no.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<bool()> hasOpticalDrive;
   // Media manager: whether the disc in the drive of the path is an audio CD
   // (its disc information says its first track holds no data file system).
   // Empty: no disc information, so no.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<bool(const std::string& devicePath)> isAudioDisc;
   // Media manager: the disc's label and unique id ("" when unknown), and
   // the path of the mounted disc. Empty: "".
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::string(const std::string& devicePath)> getDiskLabel;
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::string(const std::string& devicePath)> getDiskUniqueId;
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<std::string()> getDiscPath;
   // Source settings: the sources of a type ("video", "music", "pictures",
   // "files", "programs" and their aliases). Empty: an unknown type.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::optional<std::vector<CMediaSource>>(const std::string& type)> getSources;
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;

@@ -34,10 +34,12 @@ struct UtilServices
   // Nobody yet (the settings will): a string setting
   // ("system.playlistspath", "subtitles.custompath").
   CServiceSlot<std::string(const std::string& key)> getSettingString;
-  // Nobody yet (the UPnP directory will): the friendly name of a server or
-  // folder; nullopt keeps the title taken from the path.
+  // Waits for: the UPnP directory.
+  // The friendly name of a server or folder; nullopt keeps the title taken
+  // from the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;
   // Advanced settings, once they have been initialised: the video clean
   // expressions as they stand.
+  // Filled by: settings (WireSettings).
   CServiceSlot<CUtil::VideoCleanExpressions()> getVideoCleanExpressions;
 };
