@@ -10,6 +10,7 @@
 // The file is sparse, so the disk stays out of the server's side.
 
 #include "filesystem/File.h"
+#include "filesystem/FileCache.h"
 #include "filesystem/HTTPDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"

@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/FileCache.h"
 #include "filesystem/FileFactory.h"
 #include "filesystem/FileServices.h"
 #include "filesystem/FileStreamBuffer.h"
@@ -118,16 +119,7 @@ bool CFile::Open(const CURL& file, uint32_t flags)
 
       if (m_flags & FILE_OPEN_CACHED)
       {
-        const auto services = ::GetServices<FileServices>();
-        if (!services->createFileCache.IsFilled())
-        {
-          CLog::Log(LOGERROR, "%s - no file cache to open %s", "XFILE::CFile::Open",
-                    file.GetRedacted().c_str());
-          return false;
-        }
-        m_pFile.reset(services->createFileCache(m_flags));
-        if (!m_pFile)
-          return false;
+        m_pFile = std::make_unique<CFileCache>(m_flags);
         if (m_pFile->Open(url))
           return true;
         m_pFile.reset();

@@ -3,10 +3,10 @@
 
 #include "input/ButtonTranslator.h"
 
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
-#include "input/ButtonTranslatorServices.h"
 #include "input/KeyboardTable.h"
 #include "input/KeymapNumbers.h"
 #include "input/lib/Action.h"
@@ -245,7 +245,7 @@ bool CButtonTranslator::TranslateActionString(const std::string& text, int& acti
   action = ActionNone;
   const std::string lower = Lowered(text);
 
-  if (GetServices<ButtonTranslatorServices>()->hasBuiltinCommand(lower))
+  if (CBuiltins::GetInstance().HasCommand(lower))
     action = ActionBuiltinFunction;
   if (const int* id = FindName(ActionNames, lower))
     action = *id;

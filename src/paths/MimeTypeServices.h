@@ -10,9 +10,9 @@ class CURL;
 // system above it. Any thread, no lock held.
 struct MimeTypeServices
 {
-  // Filled by: filesystem (WireFileSystem).
   // The HTTP client: the server's MIME type of a URL ("" as user agent: its
-  // default); false for none, "application/octet-stream".
+  // default); false for none, "application/octet-stream". Empty: false.
+  // Filled by: filesystem (WireFileSystem).
   CServiceSlot<bool(const CURL& url, std::string& mimeType, const std::string& userAgent)>
       queryServerMimeType;
 };

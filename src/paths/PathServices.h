@@ -7,37 +7,38 @@
 #include <utility>
 #include <vector>
 
-// What the path helpers ask of subsystems built on top of this one. Filled at
-// start-up before other threads use paths; every slot may be called on any
-// thread with no lock held. Empty, a wrapped path is taken as it stands, lists
-// are empty and the network and drive questions answer no.
+// What the path helpers ask of subsystems built on top of this one. Filled
+// at start-up before other threads use paths; every slot may be called on
+// any thread with no lock held. Empty,
+// a wrapped path is taken as it stands, lists are empty and the network and
+// drive questions answer no.
 struct PathServices
 {
-  // Filled by: filesystem/protocols (WireProtocols).
   // Special-path translator: the real path of a "special://" path; other
   // paths unchanged. Empty: the path as given.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<std::string(const std::string& path)> translatePath{
       [](const std::string& path) { return path; }};
 
-  // Filled by: filesystem/protocols (WireProtocols).
   // Stack directory: the first member file of a "stack://" path.
-  CServiceSlot<std::string(const std::string& stackPath)> getFirstStackedFile;
   // Filled by: filesystem/protocols (WireProtocols).
+  CServiceSlot<std::string(const std::string& stackPath)> getFirstStackedFile;
   // Stack directory: every member file in stack order; false when the path
   // cannot be split.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& stackPath, std::vector<std::string>& files)> getStackedFiles;
 
-  // Filled by: filesystem/protocols (WireProtocols).
   // Multi-path directory: the first member path, URL-decoded.
-  CServiceSlot<std::string(const std::string& multiPath)> getFirstMultiPath;
   // Filled by: filesystem/protocols (WireProtocols).
+  CServiceSlot<std::string(const std::string& multiPath)> getFirstMultiPath;
   // Multi-path directory: every member path, URL-decoded; false when the
   // path holds none.
+  // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& multiPath, std::vector<std::string>& paths)> getMultiPaths;
 
-  // Filled by: settings (WireSettings).
   // Advanced settings: '|'-separated, lower-case extension lists, each entry
   // with its dot. The music list includes the audio-decoder add-ons'.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getPictureExtensions;
   // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getMusicExtensions;
@@ -45,21 +46,21 @@ struct PathServices
   CServiceSlot<std::string()> getVideoExtensions;
   // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getSubtitleExtensions;
-  // Filled by: settings (WireSettings).
   // Advanced settings: the ordered (from, to) pairs of "pathsubstitution".
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::vector<std::pair<std::string, std::string>>()> getPathSubstitutions;
 
-  // Waits for: the name cache.
   // Name cache: the dotted IPv4 address of a host name, "" when it does not
   // resolve.
+  // Waits for: the name cache.
   CServiceSlot<std::string(const std::string& hostName)> lookupHost;
-  // Waits for: the network layer.
   // Network: whether a connected interface exists and one shares the subnet
   // of the address (host byte order).
+  // Waits for: the network layer.
   CServiceSlot<bool(uint32_t address)> hasInterfaceForAddress;
 
-  // Waits for: the removable storage.
   // Removable storage: whether the drive named by "X:" or "X:\\" is an
   // optical drive.
+  // Waits for: the removable storage.
   CServiceSlot<bool(const std::string& drive)> isOpticalDrive;
 };

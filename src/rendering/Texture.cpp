@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/ResourceFile.h"
 #include "filesystem/protocols/TpkFile.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -15,7 +16,6 @@
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureBundleTPK.h"
 #include "rendering/TextureDX.h"
-#include "rendering/TextureServices.h"
 #include "rendering/lib/TPKFReader.h"
 #include "rendering/lib/TextureFormat.h"
 
@@ -320,7 +320,7 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
   if (url.GetProtocol() == "resource")
   {
     std::string realPath;
-    if (GetServices<TextureServices>()->translateResource(url, realPath))
+    if (XFILE::CResourceFile::TranslatePath(url, realPath))
       url.Parse(realPath);
   }
 

@@ -11,6 +11,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "settings/AdvancedSettingsServices.h"
+#include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingList.h"
 
@@ -833,8 +834,11 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::Log(LOGNOTICE, "Default Video Player: %s", videoDefaultPlayer.c_str());
   CLog::Log(LOGNOTICE, "Default Audio Player: %s", audioDefaultPlayer.c_str());
 
-  const auto getBool = [](const char* key) {
-    return GetServices<AdvancedSettingsServices>()->getSettingBool(key);
+  // The application settings answer from their first Initialize on, also
+  // after an Uninitialize.
+  const bool settings = CSettings::HasBeenInitialized();
+  const auto getBool = [settings](const char* key) {
+    return settings && CSettings::Get().GetBool(key);
   };
 
   if (getBool("debug.showloginfo"))
@@ -850,8 +854,8 @@ void CAdvancedSettings::OnSettingsLoaded()
   CLog::SetLogLevel(logLevel);
 
   extraLogEnabled = getBool("debug.extralogging");
-  SetExtraLogLevels(
-      GetServices<AdvancedSettingsServices>()->getSettingList("debug.setextraloglevel"));
+  SetExtraLogLevels(settings ? CSettings::Get().GetList("debug.setextraloglevel")
+                             : std::vector<CVariant>());
 }
 
 void CAdvancedSettings::OnSettingsUnloaded()
@@ -977,7 +981,8 @@ void CAdvancedSettings::ParseSettingsFile(const std::string& file)
                           "advancedsettings.xml.  It can now be configed in "
                           "userdata/playercorefactory.xml");
 
-  GetServices<AdvancedSettingsServices>()->loadAndHide(root);
+  if (CSettings::HasBeenInitialized())
+    CSettings::Get().LoadAndHide(root);
 }
 
 void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
@@ -1040,10 +1045,11 @@ void CAdvancedSettings::ParseSettingsRoot(const TiXmlElement* root)
     if (XmlHelpers::GetInt(root, "loglevel", logLevelHint, LOG_LEVEL_NONE, LOG_LEVEL_MAX))
     {
       const char* hide = loglevel->Attribute("hide");
-      if (hide == nullptr || !TextUtils::StartsWithNoCase(hide, "fals"))
-      {
-        GetServices<AdvancedSettingsServices>()->setSettingVisible("debug.showloginfo", false);
-      }
+      CSetting* showLogInfo = CSettings::HasBeenInitialized()
+                                  ? CSettings::Get().GetSetting("debug.showloginfo")
+                                  : nullptr;
+      if (showLogInfo != nullptr && (hide == nullptr || !TextUtils::StartsWithNoCase(hide, "fals")))
+        showLogInfo->SetVisible(false);
       logLevel = std::max(logLevel, logLevelHint);
       CLog::SetLogLevel(logLevel);
     }

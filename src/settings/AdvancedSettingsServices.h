@@ -5,23 +5,21 @@
 #include <string>
 #include <vector>
 
-class CVariant;
-class TiXmlElement;
-
 // What the advanced settings need from subsystems built on top of this one.
 // Called on the main thread, at start-up and while the settings load, with
 // no lock held. Empty means the owner is not there yet.
 struct AdvancedSettingsServices
 {
+  // Nobody yet: the localized strings. The text of a string id. Empty: the
+  // id as text.
   // Filled by: gui (WireGui).
-  // Localized strings: the text of a string id. Empty: the id as text.
   CServiceSlot<std::string(unsigned int id)> getLocalizedString{
       [](unsigned int id) { return std::to_string(id); }};
   // Waits for: the add-on manager.
   // The extension list of each enabled audio-decoder add-on, in its order.
   // Empty: none.
   CServiceSlot<std::vector<std::string>()> getAudioDecoderExtensions;
-  // Waits for: its fill from the system information.
+  // Waits for: the system information.
   // The HTTP user agent.
   CServiceSlot<std::string()> getUserAgent;
   // Waits for: the picture scaler.
@@ -32,17 +30,4 @@ struct AdvancedSettingsServices
   // Waits for: the host-name cache.
   // Adds an address for a host name. Empty: the entry is dropped.
   CServiceSlot<void(const std::string& name, const std::string& address)> addHostEntry;
-
-  // Filled by: settings (WireSettings).
-  // Application settings, once they have been initialised: the values a
-  // document holds, loaded without notifications and hidden from the
-  // settings windows; a boolean and a list value; a setting's visibility.
-  // Empty: nothing is loaded, values read as false and empty.
-  CServiceSlot<bool(const TiXmlElement* root)> loadAndHide;
-  // Filled by: settings (WireSettings).
-  CServiceSlot<bool(const std::string& key)> getSettingBool;
-  // Filled by: settings (WireSettings).
-  CServiceSlot<std::vector<CVariant>(const std::string& key)> getSettingList;
-  // Filled by: settings (WireSettings).
-  CServiceSlot<void(const std::string& key, bool visible)> setSettingVisible;
 };

@@ -19,7 +19,6 @@
 #include "core/FileAccessServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
-#include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/Database.h"
 #include "database/DatabaseManager.h"
@@ -48,7 +47,7 @@
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
-#include "filesystem/util/SubtitleServices.h"
+#include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -68,7 +67,6 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
-#include "input/ButtonTranslatorServices.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -96,7 +94,6 @@
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
-#include "rendering/TextureServices.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -105,10 +102,8 @@
 #include "settings/DisplaySettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
-#include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
-#include "testsupport/FakeAddonManager.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -123,6 +118,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -397,38 +393,6 @@ TEST_F(ServiceWiringSettings, LabelFormatterSlotsAnswerFromSettingsAndPaths)
   EXPECT_EQ(labels->getTitleFromPath("/media/music/Album/", true), "Album");
 }
 
-// Once initialised, the application settings answer the advanced settings.
-TEST_F(ServiceWiringSettings, AdvancedSettingsSlotsAnswerFromTheApplicationSettings)
-{
-  WireServices();
-  const auto advanced = GetServices<AdvancedSettingsServices>();
-  CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(CSettings::HasBeenInitialized());
-
-  for (const bool on : {true, false})
-  {
-    ASSERT_TRUE(settings.SetBool("debug.showloginfo", on));
-    EXPECT_EQ(advanced->getSettingBool("debug.showloginfo"), on);
-  }
-  const std::vector<CVariant> steps = advanced->getSettingList(
-      CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS);
-  EXPECT_EQ(steps.size(), settings.GetList(CSettings::SETTING_VIDEOPLAYER_SEEKSTEPS).size());
-  EXPECT_FALSE(steps.empty());
-
-  advanced->setSettingVisible("debug.showloginfo", false);
-  EXPECT_FALSE(settings.GetSetting("debug.showloginfo")->IsVisible());
-  advanced->setSettingVisible("debug.showloginfo", true);
-  EXPECT_TRUE(settings.GetSetting("debug.showloginfo")->IsVisible());
-  advanced->setSettingVisible("no.such.setting", false);
-
-  CVRINTinyXML expert;
-  expert.Parse(
-      "<advancedsettings><videoplayer><seekdelay>250</seekdelay></videoplayer></advancedsettings>");
-  ASSERT_TRUE(advanced->loadAndHide(expert.RootElement()));
-  EXPECT_EQ(settings.GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
-  EXPECT_FALSE(settings.GetSetting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY)->IsVisible());
-}
-
 // Plug-in scripts' sort methods read the list settings as they stand.
 TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
 {
@@ -569,11 +533,15 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   WireServices();
   CApplicationBuiltins::Register();
   ASSERT_EQ(CApplication::Created(), nullptr);
-  const auto keys = GetServices<ButtonTranslatorServices>();
-  EXPECT_TRUE(keys->hasBuiltinCommand("Quit"));
-  EXPECT_TRUE(keys->hasBuiltinCommand("SetVolume(10)"));
-  EXPECT_FALSE(keys->hasBuiltinCommand("SetVolume"));
-  EXPECT_FALSE(keys->hasBuiltinCommand("NoSuchCommand"));
+  for (const auto& [text, known] : {std::pair{"Quit", true},
+                                    {"SetVolume(10)", true},
+                                    {"SetVolume", false},
+                                    {"NoSuchCommand", false}})
+  {
+    int action = ActionNone;
+    EXPECT_EQ(CButtonTranslator::TranslateActionString(text, action), known) << text;
+    EXPECT_EQ(action, known ? ActionBuiltinFunction : ActionNone) << text;
+  }
 
   const auto builtins = GetServices<BuiltinsServices>();
   EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
@@ -602,46 +570,12 @@ TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
-// Only PVR recordings accept delete and rename.
-TEST(ServiceWiring, PVRRecordingsAcceptFileOperations)
-{
-  WireServices();
-  const auto util = GetServices<UtilServices>();
-  EXPECT_TRUE(util->pvrSupportsWriteFileOperations("pvr://recordings/active/a.pvr"));
-  EXPECT_FALSE(util->pvrSupportsWriteFileOperations("pvr://channels/tv/All channels/"));
-}
-
 // The add-on folders ask the skin's textures for category icons.
 TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
 {
   WireServices();
   EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
-}
-
-// Textures named by resource:// URLs come from the resource add-on's folder,
-// and only what the resource allows.
-TEST(ServiceWiring, TexturesTranslateResourceUrlsThroughTheResourceFolder)
-{
-  WireServices();
-  testsupport::CFakeAddonManager manager;
-  AddonRecord images;
-  images.id = "resource.images.weather";
-  images.type = 22;
-  images.isResource = true;
-  images.path = "/addons/resource.images.weather/";
-  manager.Add(images);
-  testsupport::CScopedServices<AddonServices> addons;
-  addons.Update([&manager](AddonServices& table) { table = manager.Table(); });
-
-  const auto textures = GetServices<TextureServices>();
-  std::string realPath;
-  EXPECT_TRUE(
-      textures->translateResource(CURL("resource://resource.images.weather/sun.png"), realPath));
-  EXPECT_EQ(realPath, "/addons/resource.images.weather/sun.png");
-  EXPECT_FALSE(
-      textures->translateResource(CURL("resource://resource.images.weather/../x.png"), realPath));
-  EXPECT_FALSE(textures->translateResource(CURL("resource://unknown/sun.png"), realPath));
 }
 
 // The command line's flags land in the application object.
@@ -817,10 +751,8 @@ TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
   const std::string archive = folder.Write(
       "subs.rar", rartest::Archive({{"film.srt", "1"}, {"extra/film.en.srt", "2"}}));
 
-  CFileItemList items;
-  ASSERT_TRUE(GetServices<SubtitleServices>()->getFilesInRar(items, archive, false, ""));
-  ASSERT_EQ(items.Size(), 2);
-  EXPECT_EQ(items[1]->GetPath(), "extra/film.en.srt");
+  std::vector<std::string> found;
+  EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(archive, "film", {".srt"}, found), 2);
 
   CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   advanced.Initialize();

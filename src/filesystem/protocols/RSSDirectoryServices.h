@@ -6,8 +6,8 @@
 // listing's thread (often a background listing job), no lock held.
 struct RSSDirectoryServices
 {
-  // Filled by: settings (WireSettings).
   // Settings "network.bandwidth": the bit-rate limit for choosing among an
   // item's links. Empty: 0, no limit.
+  // Filled by: settings (WireSettings).
   CServiceSlot<int()> getBandwidth;
 };

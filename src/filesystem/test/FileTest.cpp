@@ -3,8 +3,8 @@
 #include "core/Archive.h"
 #include "core/AutoBuffer.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/FileCache.h"
 #include "filesystem/FileFactory.h"
-#include "filesystem/FileServices.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -387,30 +387,15 @@ TEST_F(FileTest, ACachedListingThatLacksTheFileProvesItAbsent)
 
 TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
 {
-  CLogCapture log;
   ScopedFakeFile fake;
   fake->data = "stream";
   const XFILE::FileCreator previousHttp = XFILE::CFileFactory::Register(
       XFILE::FileImplementation::HTTP, []() -> XFILE::IFile* { return new vfstest::CFakeFile(); });
-
-  // Without a file cache such an open fails rather than pretends.
-  EXPECT_FALSE(CFile().Open("http://host/a.mkv"));
-  EXPECT_TRUE(log.Has("XFILE::CFile::Open - no file cache to open http://host/a.mkv"));
-  EXPECT_EQ(fake->opens, 0);
-
-  static uint32_t cacheFlags;
-  static int cacheOpens;
-  cacheFlags = 0;
-  cacheOpens = 0;
-  std::optional<testsupport::CScopedServices<FileServices>> files(std::in_place,
-                                                                  *GetServices<FileServices>());
-  files->Update([](FileServices& table) {
-    table.createFileCache = [](uint32_t flags) -> XFILE::IFile* {
-      cacheFlags = flags;
-      ++cacheOpens;
-      return new vfstest::CFakeFile();
-    };
-  });
+  // Only the file cache answers its status.
+  const auto cached = [](CFile& file) {
+    XFILE::CacheStatus status;
+    return file.IoControl(XFILE::IoCacheStatus, &status) == 0;
+  };
 
   struct Case
   {
@@ -427,14 +412,9 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
   };
   for (const Case& c : cases)
   {
-    cacheOpens = 0;
     CFile file;
     ASSERT_TRUE(file.Open(c.path, c.flags)) << c.path;
-    EXPECT_EQ(cacheOpens, c.cached ? 1 : 0) << c.path << " flags " << c.flags;
-    if (c.cached)
-    {
-      EXPECT_TRUE(cacheFlags & XFILE::FILE_OPEN_CACHED);
-    }
+    EXPECT_EQ(cached(file), c.cached) << c.path << " flags " << c.flags;
   }
 
   // Pictures are fetched whole, not cached.
@@ -443,12 +423,11 @@ TEST_F(FileTest, InternetStreamsGoThroughTheFileCache)
     paths.Update([](PathServices& table) {
       table.getPictureExtensions = [] { return std::string(".jpg|.png"); };
     });
-    cacheOpens = 0;
-    EXPECT_TRUE(CFile().Open("http://host/poster.jpg"));
-    EXPECT_EQ(cacheOpens, 0);
+    CFile file;
+    ASSERT_TRUE(file.Open("http://host/poster.jpg"));
+    EXPECT_FALSE(cached(file));
   }
 
-  files.reset();
   XFILE::CFileFactory::Register(XFILE::FileImplementation::HTTP, previousHttp);
 }
 
@@ -535,54 +514,21 @@ TEST_F(FileTest, ChunkRounding)
     EXPECT_EQ(CFile::GetChunkSize(c.chunk, c.minimum), c.expected) << c.chunk;
 }
 
-namespace
-{
-
-// Stands in for the file cache: opens the real source with caching off.
-class CPassThroughCache : public XFILE::IFile
-{
-public:
-  bool Open(const CURL& url) override
-  {
-    opened = url.Get();
-    return m_source.Open(url, XFILE::FILE_OPEN_NO_CACHE);
-  }
-  bool Exists(const CURL& url) override { return CFile::Exists(url); }
-  int Stat(const CURL& url, struct stat* buffer) override { return CFile::Stat(url, buffer); }
-  ssize_t Read(void* buffer, size_t size) override { return m_source.Read(buffer, size); }
-  int64_t Seek(int64_t position, int whence) override { return m_source.Seek(position, whence); }
-  void Close() override { m_source.Close(); }
-  int64_t GetPosition() override { return m_source.GetPosition(); }
-  int64_t GetLength() override { return m_source.GetLength(); }
-
-  static inline std::string opened;
-
-private:
-  CFile m_source;
-};
-} // namespace
-
 TEST_F(FileTest, FileReaderReadsItsTargetThroughTheFileCache)
 {
   const std::string path = m_tree.Write("target.txt", "through the cache");
-  std::optional<testsupport::CScopedServices<FileServices>> files(std::in_place,
-                                                                  *GetServices<FileServices>());
-  files->Update([](FileServices& table) {
-    table.createFileCache = [](uint32_t) -> XFILE::IFile* { return new CPassThroughCache(); };
-  });
-
+  CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
   CFile file;
   ASSERT_TRUE(file.Open("filereader://" + path));
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  EXPECT_TRUE(log.Has("target.txt> using cache"));
   char buffer[32] = {};
   EXPECT_EQ(file.Read(buffer, sizeof(buffer)), 17);
   EXPECT_STREQ(buffer, "through the cache");
-  EXPECT_EQ(CPassThroughCache::opened, path);
   EXPECT_EQ(file.GetLength(), 17);
   EXPECT_TRUE(CFile::Exists("filereader://" + path));
   struct stat st = {};
   EXPECT_EQ(CFile::Stat("filereader://" + path, &st), 0);
   EXPECT_EQ(st.st_size, 17);
-
-  files.reset();
-  EXPECT_FALSE(CFile().Open("filereader://" + path)) << "no cache, no read";
 }

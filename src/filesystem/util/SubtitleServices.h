@@ -6,23 +6,22 @@
 #include <vector>
 
 class CFileItem;
-class CFileItemList;
 
-// What the external-subtitle search asks of subsystems built later. Called on
-// the searching thread with no lock held. Empty, their owners are not there:
-// the network counts as down, the folder state is checked on every search,
-// nothing is a playlist, SAMI files are not split and RAR archives cannot be
-// searched. Settings come through UtilServices.
+// What the external-subtitle search asks of subsystems built later, none of
+// them filled yet. Called on the searching thread with no lock held. Empty,
+// their owners are not there: the network counts as down, the folder state
+// is checked on every search, nothing is a playlist and SAMI files are not
+// split. Settings come through UtilServices.
 struct SubtitleServices
 {
   // Waits for: the network.
   // Whether a network interface is up.
   CServiceSlot<bool()> isNetworkAvailable;
-  // Waits for: the media settings' subtitle folder state.
+  // Waits for: the media settings.
   // The user subtitle folder's state (CUtil::SubtitleFolder*). Empty:
   // unchecked.
   CServiceSlot<int()> getSubtitleFolderState;
-  // Waits for: the media settings' subtitle folder state.
+  // Waits for: the media settings.
   CServiceSlot<void(int state)> setSubtitleFolderState;
   // Waits for: the playlist loaders.
   // Whether the item is a playlist.
@@ -32,10 +31,4 @@ struct SubtitleServices
   // cannot be opened.
   CServiceSlot<bool(const std::string& path, std::vector<std::string>& classNames)>
       readSamiLanguageClasses;
-  // Filled by: filesystem/protocols (WireProtocols).
-  // The RAR manager: the file entries of the archive (paths inside it); false
-  // on failure. Empty, a warning says so.
-  CServiceSlot<bool(CFileItemList& items, const std::string& archivePath, bool useMask,
-                    const std::string& pathInArchive)>
-      getFilesInRar;
 };

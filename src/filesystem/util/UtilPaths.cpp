@@ -1,11 +1,11 @@
 #include "filesystem/util/Util.h"
-#include "filesystem/util/UtilServices.h"
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
@@ -135,9 +135,7 @@ bool CUtil::SupportsWriteFileOperations(const std::string& path)
   if (PathUtils::IsHD(path) || PathUtils::IsSmb(path))
     return true;
   if (TextUtils::StartsWithNoCase(path, "pvr://recording"))
-  {
-    return ::GetServices<UtilServices>()->pvrSupportsWriteFileOperations(path);
-  }
+    return XFILE::CPVRDirectory::IsWritablePath(path);
   if (PathUtils::IsNfs(path) || PathUtils::IsDAV(path))
     return true;
   if (PathUtils::IsStack(path))

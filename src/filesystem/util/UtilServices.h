@@ -24,27 +24,24 @@ struct VideoCleanExpressions
 
 // What the CUtil title, path and source operations read from other
 // subsystems. Any thread, no lock held. Empty, their owners are not there:
-// settings answer as missing ones do (false, ""), no UPnP name is known, no
-// PVR recording accepts write operations and names are cleaned with the
-// initial expressions.
+// settings answer as missing ones do (false, ""), no UPnP name is known and
+// names are cleaned with the initial expressions.
 struct UtilServices
 {
+  // Nobody yet (the settings will): a boolean setting
+  // ("filelists.showextensions").
   // Waits for: its fill from the settings.
-  // A boolean setting ("filelists.showextensions").
   CServiceSlot<bool(const std::string& key)> getSettingBool;
+  // Nobody yet (the settings will): a string setting
+  // ("system.playlistspath", "subtitles.custompath").
   // Waits for: its fill from the settings.
-  // A string setting ("system.playlistspath", "subtitles.custompath").
   CServiceSlot<std::string(const std::string& key)> getSettingString;
   // Waits for: the UPnP directory.
-  // The friendly name of a server or folder; nullopt keeps the title taken from
-  // the path.
+  // The friendly name of a server or folder; nullopt keeps the title taken
+  // from the path.
   CServiceSlot<std::optional<std::string>(const CURL& url)> getUPnPFriendlyName;
-  // Filled by: filesystem/protocols (WireProtocols).
-  // PVR directory: whether the path names a recording, the only pvr:// paths
-  // that accept delete and rename.
-  CServiceSlot<bool(const std::string& path)> pvrSupportsWriteFileOperations;
-  // Filled by: settings (WireSettings).
   // Advanced settings, once they have been initialised: the video clean
   // expressions as they stand.
+  // Filled by: settings (WireSettings).
   CServiceSlot<CUtil::VideoCleanExpressions()> getVideoCleanExpressions;
 };

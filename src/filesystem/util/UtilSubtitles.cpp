@@ -11,6 +11,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/IDirectory.h"
+#include "filesystem/protocols/RarManager.h"
 #include "items/FileItemList.h"
 #include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
@@ -133,21 +134,14 @@ void SplitSamiFile(const SubtitleServices& services, const std::string& path, in
   }
 }
 
-bool ListArchive(const SubtitleServices& services, const std::string& archivePath, bool isZip,
-                 CFileItemList& items)
+bool ListArchive(const std::string& archivePath, bool isZip, CFileItemList& items)
 {
   if (isZip)
   {
     const CURL zipUrl = PathUtils::CreateArchivePath("zip", CURL(archivePath), "");
     return XFILE::CDirectory::GetDirectory(zipUrl, items, "", XFILE::LIST_NO_FILE_FOLDERS);
   }
-  if (!services.getFilesInRar.IsFilled())
-  {
-    CLog::Log(LOGWARNING, "%s - no RAR reader, cannot search %s",
-              "CUtil::ScanArchiveForAssociatedItems", CURL::GetRedacted(archivePath).c_str());
-    return false;
-  }
-  return services.getFilesInRar(items, archivePath, false, "");
+  return CRarManager::GetInstance().ListMembers(items, archivePath, false, "");
 }
 
 int ScanArchive(const std::string& archivePath, const std::string& videoName,
@@ -161,7 +155,7 @@ int ScanArchive(const std::string& archivePath, const std::string& videoName,
 
   const bool isZip = TextUtils::EndsWithNoCase(archivePath, ".zip");
   CFileItemList items;
-  if (!ListArchive(*::GetServices<SubtitleServices>(), archivePath, isZip, items))
+  if (!ListArchive(archivePath, isZip, items))
     return 0;
 
   int count = 0;

@@ -1,9 +1,7 @@
 #include "input/ButtonTranslator.h"
-#include "input/ButtonTranslatorServices.h"
 #include "input/KeyboardTable.h"
 #include "input/test/KeymapTestSupport.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -92,19 +90,19 @@ TEST(KeymapNamesTest, ActionTextsAndBuiltinCommands)
       {"nosuchaction", false, 0},
       {"activatewindows(home)", false, 0},
   };
-  testsupport::CScopedServices<ButtonTranslatorServices> registry(
-      inputtest::RegistryKnowing({"activatewindow", "select"}));
-  for (const Case& c : withRegistry)
   {
-    testsupport::CLogCapture log;
-    int id = -1;
-    EXPECT_EQ(c.found, Translator::TranslateActionString(c.text, id)) << c.text;
-    EXPECT_EQ(c.id, id) << c.text;
-    EXPECT_EQ(c.found ? 0u : 1u, log.Count("Keymapping error: no such action")) << c.text;
+    const inputtest::CRegisteredCommands registry({"activatewindow", "select"});
+    for (const Case& c : withRegistry)
+    {
+      testsupport::CLogCapture log;
+      int id = -1;
+      EXPECT_EQ(c.found, Translator::TranslateActionString(c.text, id)) << c.text;
+      EXPECT_EQ(c.id, id) << c.text;
+      EXPECT_EQ(c.found ? 0u : 1u, log.Count("Keymapping error: no such action")) << c.text;
+    }
   }
 
-  // Without the registry a command text is an unknown action, said once.
-  testsupport::CScopedServices<ButtonTranslatorServices> none;
+  // Not in the registry, a command text is an unknown action, said once.
   testsupport::CLogCapture log;
   int id = -1;
   EXPECT_FALSE(Translator::TranslateActionString("ActivateWindow(Home)", id));

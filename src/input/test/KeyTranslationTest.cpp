@@ -42,8 +42,7 @@ protected:
     ASSERT_TRUE(m_translator.Load());
   }
 
-  testsupport::CScopedServices<ButtonTranslatorServices> m_registry{
-      inputtest::RegistryKnowing({"activatewindow"})};
+  inputtest::CRegisteredCommands m_registry{{"activatewindow"}};
 };
 
 TEST_F(KeyTranslationTest, WindowThenFallbackWindowThenGlobal)

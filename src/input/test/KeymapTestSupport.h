@@ -1,12 +1,12 @@
 #pragma once
 
 // Key maps in a fresh tree behind the special roots, a translator of the
-// test's own, a stand-in command registry and the captured log.
+// test's own, commands in the registry and the captured log.
 
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "input/ButtonTranslator.h"
-#include "input/ButtonTranslatorServices.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -26,16 +26,24 @@ public:
   CTestTranslator() = default;
 };
 
-// The command names (lower case) that the stand-in registry knows; a text
-// names a command when the part before "(" is one of them.
-inline ButtonTranslatorServices RegistryKnowing(std::set<std::string> commands)
+// For its lifetime the command registry knows these names (lower case),
+// each running with any parameters and doing nothing.
+class CRegisteredCommands
 {
-  ButtonTranslatorServices services;
-  services.hasBuiltinCommand = [commands](const std::string& text) {
-    return commands.count(text.substr(0, text.find('('))) > 0;
-  };
-  return services;
-}
+public:
+  explicit CRegisteredCommands(const std::set<std::string>& names)
+  {
+    for (const std::string& name : names)
+      m_commands[name].execute = [](const std::vector<std::string>&) { return 0; };
+    CBuiltins::GetInstance().RegisterCommands(m_commands);
+  }
+  ~CRegisteredCommands() { CBuiltins::GetInstance().UnregisterCommands(m_commands); }
+  CRegisteredCommands(const CRegisteredCommands&) = delete;
+  CRegisteredCommands& operator=(const CRegisteredCommands&) = delete;
+
+private:
+  BuiltinCommandMap m_commands;
+};
 
 // special://vrin/ (with system/ below it), special://masterprofile/ and
 // special://profile/ in a fresh folder.

@@ -48,8 +48,7 @@ protected:
   }
 
   // The commands the shipped maps run, as the registry will know them.
-  testsupport::CScopedServices<ButtonTranslatorServices> m_registry{
-      inputtest::RegistryKnowing({"activatewindow", "quit"})};
+  inputtest::CRegisteredCommands m_registry{{"activatewindow", "quit"}};
 };
 
 TEST_F(ShippedKeymapsTest, EveryNameTheyUseExists)

@@ -11,7 +11,9 @@
 #include "rendering/TextureDX.h"
 #include "rendering/XImage.h"
 #include "settings/AdvancedSettings.h"
+#include "testsupport/FakeAddonManager.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
 
@@ -275,6 +277,34 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
                       " failed."),
             1u);
   EXPECT_FALSE(log.Has("missing.png"));
+}
+
+// A texture named by a resource:// URL is read from the resource add-on's
+// folder, and only what the resource allows.
+TEST_F(TextureTest, ResourceUrlsReadTheResourceFolder)
+{
+  m_rs.Set(RENDER_CAPS_NPOT, 2048, 0);
+  const std::string png = EncodePng(3, 2, std::vector<uint32_t>(6, 0xFF123456));
+  ASSERT_FALSE(png.empty());
+  std::filesystem::create_directories(m_temp.Path("resource.images.weather"));
+  WriteFile(m_temp.Path("resource.images.weather/sun.png"), png);
+  WriteFile(m_temp.Path("outside.png"), png);
+  testsupport::CFakeAddonManager manager;
+  AddonRecord images;
+  images.id = "resource.images.weather";
+  images.type = 22;
+  images.isResource = true;
+  images.path = m_temp.Path("resource.images.weather") + "/";
+  manager.Add(images);
+  testsupport::CScopedServices<AddonServices> addons(manager.Table());
+
+  std::unique_ptr<CBaseTexture> texture(
+      CBaseTexture::LoadFromFile("resource://resource.images.weather/sun.png"));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetWidth(), 3u);
+  for (const char* url :
+       {"resource://resource.images.weather/../outside.png", "resource://unknown/sun.png"})
+    EXPECT_EQ(CBaseTexture::LoadFromFile(url), nullptr) << url;
 }
 
 void Put32(std::string& out, uint32_t v)

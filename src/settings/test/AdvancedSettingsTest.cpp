@@ -6,61 +6,34 @@
 #include "core/Variant.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
-#include "settings/AdvancedSettingsServices.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
-#include "testsupport/ScopedServices.h"
 
 #include <algorithm>
-#include <map>
+#include <filesystem>
 
 namespace
 {
-
-std::vector<std::string> g_hidden;
-std::map<std::string, bool> g_bools;
-std::vector<CVariant> g_extraLevels;
-int g_loadAndHideCalls = 0;
-
-void SetVisible(const std::string& key, bool visible)
-{
-  if (!visible)
-    g_hidden.push_back(key);
-}
-bool GetBool(const std::string& key)
-{
-  return g_bools[key];
-}
-std::vector<CVariant> GetList(const std::string&)
-{
-  return g_extraLevels;
-}
-bool LoadAndHide(const TiXmlElement*)
-{
-  ++g_loadAndHideCalls;
-  return true;
-}
 
 std::string Doc(const std::string& body, const char* root = "advancedsettings")
 {
   return std::string("<") + root + ">" + body + "</" + root + ">";
 }
 
+// The advanced settings over the application settings from the project's
+// definitions, initialised and not loaded (as while advancedsettings.xml is
+// read into them).
 class AdvancedSettingsTest : public settingstest::SpecialRootsTest
 {
 protected:
   void SetUp() override
   {
     SpecialRootsTest::SetUp();
-    g_hidden.clear();
-    g_bools.clear();
-    g_extraLevels.clear();
-    g_loadAndHideCalls = 0;
-    m_services.Update([](AdvancedSettingsServices& services) {
-      services.setSettingVisible = SetVisible;
-      services.getSettingBool = GetBool;
-      services.getSettingList = GetList;
-      services.loadAndHide = LoadAndHide;
-    });
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              Path("vrin/system/settings"));
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
 
     // The collected lists survive a reload by design; tests start from none.
     a.OnSettingsUnloaded();
@@ -73,8 +46,11 @@ protected:
   void TearDown() override
   {
     CLog::SetLogLevel(0);
+    CSettings::Get().Uninitialize();
     SpecialRootsTest::TearDown();
   }
+
+  static CSetting& Setting(const std::string& id) { return *CSettings::Get().GetSetting(id); }
 
   void LoadProfile(const std::string& body)
   {
@@ -83,7 +59,6 @@ protected:
   }
 
   CAdvancedSettings& a = CAdvancedSettings::GetInstance();
-  testsupport::CScopedServices<AdvancedSettingsServices> m_services;
 };
 
 TEST_F(AdvancedSettingsTest, InitialExpressionsCompileAndMatch)
@@ -192,18 +167,25 @@ TEST_F(AdvancedSettingsTest, FilesApplyInOrderAndBadRootsAreSkipped)
     EXPECT_EQ(a.jsonTcpPort, c.port);
   }
 
+  // The application settings a file holds are loaded and hidden from the
+  // settings windows, from the accepted file only.
   a.OnSettingsUnloaded();
   a.settingsFiles.clear();
-  g_loadAndHideCalls = 0;
   CaptureLog();
   Write("vrin/system/advancedsettings.xml",
-        Doc("<jsonrpc><tcpport>1</tcpport></jsonrpc>", "AdvancedSettings"));
-  Write("profile/advancedsettings.xml", Doc("<jsonrpc><tcpport>2</tcpport></jsonrpc>", "other"));
+        Doc("<jsonrpc><tcpport>1</tcpport></jsonrpc><videoplayer><seekdelay>250</seekdelay>"
+            "</videoplayer>",
+            "AdvancedSettings"));
+  Write("profile/advancedsettings.xml",
+        Doc("<jsonrpc><tcpport>2</tcpport></jsonrpc><videoplayer><seekdelay>500</seekdelay>"
+            "</videoplayer>",
+            "other"));
   a.Load();
   EXPECT_EQ(a.jsonTcpPort, 1u);
   const std::string log = LogText();
   EXPECT_NE(log.find("no <advancedsettings> node"), std::string::npos);
-  EXPECT_EQ(g_loadAndHideCalls, 1); // the accepted file only
+  EXPECT_EQ(CSettings::Get().GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY), 250);
+  EXPECT_FALSE(Setting(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY).IsVisible());
 }
 
 TEST_F(AdvancedSettingsTest, ProfileFileFallsBackToMasterProfile)
@@ -237,10 +219,10 @@ TEST_F(AdvancedSettingsTest, LogLevelHintAndVisibility)
   {
     SCOPED_TRACE(c.element);
     a.OnSettingsUnloaded();
-    g_hidden.clear();
+    Setting("debug.showloginfo").SetVisible(true);
     LoadProfile(c.element);
     EXPECT_EQ(a.logLevelHint, c.hint);
-    EXPECT_EQ(!g_hidden.empty(), c.hidden);
+    EXPECT_EQ(!Setting("debug.showloginfo").IsVisible(), c.hidden);
   }
 }
 
@@ -256,15 +238,15 @@ TEST_F(AdvancedSettingsTest, SettingsLoadedChoosesTheLogLevel)
   {
     SCOPED_TRACE(c.hint);
     a.OnSettingsUnloaded();
-    g_bools["debug.showloginfo"] = c.showLogInfo;
+    ASSERT_TRUE(CSettings::Get().SetBool("debug.showloginfo", c.showLogInfo));
     Write("profile/advancedsettings.xml", Doc(std::string("<loglevel>") + c.hint + "</loglevel>"));
     a.OnSettingsLoaded();
     EXPECT_EQ(a.logLevel, c.level);
     EXPECT_EQ(CLog::GetLogLevel(), c.level);
   }
 
-  g_extraLevels = {CVariant(32), CVariant("x"), CVariant(4096)};
-  g_bools["debug.extralogging"] = true;
+  ASSERT_TRUE(Setting("debug.setextraloglevel").FromString("32|4096"));
+  ASSERT_TRUE(CSettings::Get().SetBool("debug.extralogging", true));
   a.OnSettingsLoaded();
   EXPECT_EQ(a.extraLogLevels, 4128);
   EXPECT_TRUE(a.extraLogEnabled);

@@ -86,7 +86,10 @@ TEST_F(UtilWriteSupport, ByProtocol)
       {"dav://server/files/", true},
       {"http://server/files/", false},
       {"upnp://uuid/1/", false},
-      {"pvr://recordings/tv/a.pvr", false}, // no PVR directory yet
+      // Of the PVR paths only recordings accept delete and rename.
+      {"pvr://recordings/tv/a.pvr", true},
+      {"pvr://recordings/tv/", false},
+      {"pvr://channels/tv/All channels/", false},
       {"stack:///media/a.avi , /media/b.avi", true},
       {"stack://http://host/a.avi , http://host/b.avi", false},
       {"multipath://writable/", true},
@@ -95,14 +98,6 @@ TEST_F(UtilWriteSupport, ByProtocol)
   };
   for (const auto& c : cases)
     EXPECT_EQ(CUtil::SupportsWriteFileOperations(c.path), c.expected) << c.path;
-
-  CServiceStore<UtilServices>::Update([](UtilServices& util) {
-    util.pvrSupportsWriteFileOperations = [](const std::string& path) {
-      return path.find(".pvr") != std::string::npos;
-    };
-  });
-  EXPECT_TRUE(CUtil::SupportsWriteFileOperations("PVR://recordings/tv/a.pvr"));
-  EXPECT_FALSE(CUtil::SupportsWriteFileOperations("pvr://recordings/tv/"));
 }
 
 // Folders on the local disk and through special://temp/.

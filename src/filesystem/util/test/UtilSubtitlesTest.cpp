@@ -9,6 +9,7 @@
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/lib/test/RarBuilder.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
@@ -29,14 +30,13 @@ namespace
 constexpr const char* SubtitleExtensions = ".utf|.utf8|.utf-8|.sub|.srt|.smi|.rt|.txt|.ssa|.text|"
                                            ".ssa|.aqt|.jss|.ass|.idx|.ifo|.rar|.zip";
 
-// Stand-ins for the settings, media settings, network, player and RAR reader.
+// Stand-ins for the settings, media settings, network and player.
 struct Doubles
 {
   std::map<std::string, std::string> settings;
   int folderState = CUtil::SubtitleFolderUnchecked;
   bool network = true;
   std::map<std::string, std::vector<std::string>> samiClasses; // file name -> classes
-  std::map<std::string, std::vector<std::string>> rarEntries; // archive file name -> entries
 };
 
 Doubles& Fakes()
@@ -75,19 +75,6 @@ protected:
       if (it == Fakes().samiClasses.end())
         return false;
       classes = it->second;
-      return true;
-    };
-    subtitles.getFilesInRar = [](CFileItemList& items, const std::string& archive, bool,
-                                 const std::string&) {
-      // Keyed by the archive's own file name, so nested archives find their entries too.
-      std::string name = PathUtils::GetFileName(archive);
-      if (PathUtils::IsInArchive(archive))
-        name = PathUtils::GetFileName(CURL(archive).GetFileName());
-      const auto it = Fakes().rarEntries.find(name);
-      if (it == Fakes().rarEntries.end())
-        return false;
-      for (const std::string& entry : it->second)
-        items.Add(std::make_shared<CFileItem>(entry, false));
       return true;
     };
     CServiceStore<SubtitleServices>::Install(subtitles);
@@ -186,14 +173,20 @@ TEST_F(UtilSubtitles, ArchivesYieldMatchingEntriesOrAllWhenNamedAfterTheVideo)
 {
   vfstest::CapturedLog log;
   const std::string video = Write("films/movie.mkv");
-  const std::string subs = Write("films/subs.rar");
-  const std::string named = Write("films/movie.rar");
-  const std::string looping = Write("films/again.rar");
-  Fakes().rarEntries["subs.rar"] = {"movie.srt", "other.srt", "inner.rar"};
-  Fakes().rarEntries["inner.rar"] = {"movie.nested.ass", "other.ass"};
-  Fakes().rarEntries["movie.rar"] = {"Any Name.srt", "notes.nfo", "sub/forced.ssa"};
-  // An archive that holds itself.
-  Fakes().rarEntries["again.rar"] = {"again.rar", "movie.loop.srt"};
+  const std::string subs = m_tree.Write(
+      "films/subs.rar",
+      rartest::Archive(
+          {{"movie.srt", "1"},
+           {"other.srt", "2"},
+           {"inner.rar", rartest::Archive({{"movie.nested.ass", "3"}, {"other.ass", "4"}})}}));
+  const std::string named = m_tree.Write(
+      "films/movie.rar",
+      rartest::Archive({{"Any Name.srt", "5"}, {"notes.nfo", "6"}, {"sub/forced.ssa", "7"}}));
+  // Archives nested deeper than the search goes.
+  std::string nested = rartest::Archive({{"movie.loop.srt", "8"}});
+  for (int level = 0; level < 10; ++level)
+    nested = rartest::Archive({{"again.rar", nested}, {"movie.loop.srt", "8"}});
+  const std::string looping = m_tree.Write("films/again.rar", nested);
 
   const std::vector<std::string> found = Scan(video);
   const std::string inner = Rar(subs, "inner.rar");
@@ -212,12 +205,18 @@ TEST_F(UtilSubtitles, ArchivesYieldMatchingEntriesOrAllWhenNamedAfterTheVideo)
   EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(subs, "movie", {".srt", ".ass"}, direct), 1);
   EXPECT_EQ(direct.size(), 2u);
 
-  // Without a RAR reader the archive contributes nothing, and the log says so.
-  CServiceStore<SubtitleServices>::Install({});
+  // The nested archives are searched down to a limit, not to the innermost.
+  const auto loops = std::count_if(found.begin(), found.end(), [](const std::string& path) {
+    return path.find("movie.loop.srt") != std::string::npos;
+  });
+  EXPECT_GT(loops, 1);
+  EXPECT_LT(loops, 11);
+
+  // A file that is no archive contributes nothing.
+  const std::string broken = m_tree.Write("films/broken.rar", "no archive");
   std::vector<std::string> none;
-  EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(subs, "", {".srt"}, none), 0);
+  EXPECT_EQ(CUtil::ScanArchiveForAssociatedItems(broken, "", {".srt"}, none), 0);
   EXPECT_TRUE(none.empty());
-  EXPECT_TRUE(log.Has("no RAR reader, cannot search " + subs));
 }
 
 TEST_F(UtilSubtitles, NamesGiveLanguageFlagsAndName)

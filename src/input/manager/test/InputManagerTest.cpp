@@ -94,8 +94,7 @@ protected:
   }
 
   std::optional<testsupport::CScopedServices<InputManagerServices>> m_services;
-  ButtonTranslatorServices m_registry = inputtest::RegistryKnowing({"shutdown"});
-  testsupport::CScopedServices<ButtonTranslatorServices> m_registryScope{m_registry};
+  inputtest::CRegisteredCommands m_registry{{"shutdown"}};
   CInputManager m_manager;
   std::vector<Ran> m_ran;
   bool m_handles = true;

@@ -1,0 +1,27 @@
+#include "filesystem/FileSystemWiring.h"
+
+#include "core/FileAccessServices.h"
+#include "filesystem/CurlFile.h"
+#include "filesystem/FileAccess.h"
+#include "paths/MimeTypeServices.h"
+#include "paths/URL.h"
+
+#include <string>
+
+void WireFileSystem()
+{
+  CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset) {
+      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset);
+    };
+    files.writeFile = [](const std::string& path, const std::string& bytes) {
+      return XFILE::CFileAccess::WriteFile(path, bytes);
+    };
+  });
+  CServiceStore<MimeTypeServices>::Update([](MimeTypeServices& mime) {
+    mime.queryServerMimeType = [](const CURL& url, std::string& mimeType,
+                                  const std::string& userAgent) {
+      return XFILE::CCurlFile::GetMimeType(url, mimeType, userAgent);
+    };
+  });
+}

@@ -1,0 +1,21 @@
+#include "filesystem/util/FileSystemUtilWiring.h"
+
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/util/Util.h"
+#include "items/ItemLabelFormatterServices.h"
+
+#include <string>
+
+void WireFileSystemUtil()
+{
+  CServiceStore<ItemLabelFormatterServices>::Update([](ItemLabelFormatterServices& labels) {
+    labels.getTitleFromPath = [](const std::string& path, bool isFolder) {
+      return CUtil::GetTitleFromPath(path, isFolder);
+    };
+  });
+  CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
+    multipath.supportsWriteFileOperations = [](const std::string& path) {
+      return CUtil::SupportsWriteFileOperations(path);
+    };
+  });
+}

@@ -1,0 +1,161 @@
+#include "platform/win32/PlatformWiring.h"
+
+#include "filesystem/protocols/OpticalDriveServices.h"
+#include "filesystem/sources/SourcesDirectoryServices.h"
+#include "filesystem/util/DriveServices.h"
+#include "platform/win32/CdIoSupport.h"
+#include "platform/win32/DiscInfo.h"
+#include "platform/win32/IoSupport.h"
+#include "platform/win32/MediaManager.h"
+#include "platform/win32/WinSystemWin32.h"
+#include "platform/win32/WinSystemWin32DX.h"
+#include "rendering/D3DResourceServices.h"
+#include "settings/DisplaySettingsServices.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The disc protocols read the media manager's optical drive through the
+// drive layer and libcdio's gate; the media manager answers from its
+// Initialize on and reports no drive before.
+void WireOpticalDrive()
+{
+  CServiceStore<OpticalDriveServices>::Update([](OpticalDriveServices& drive) {
+    drive.hasCdInfo = [](const std::string& path) {
+      return CMediaManager::GetInstance().HasCdInfo(path);
+    };
+    drive.getCdInfo = [](const std::string& path) -> std::optional<OpticalDiscTracks> {
+      const auto info = CMediaManager::GetInstance().GetCdInfo(path);
+      if (!info)
+        return std::nullopt;
+      OpticalDiscTracks tracks;
+      tracks.trackCount = info->GetTrackCount();
+      for (int track = 1; track <= tracks.trackCount; ++track)
+        tracks.fileSystems.push_back(info->GetTrackInformation(track).fileSystem);
+      return tracks;
+    };
+    drive.translateDevicePath = [](const std::string& path) {
+      return CMediaManager::GetInstance().TranslateDevicePath(path, true);
+    };
+    drive.openOpticalDrive = [] { return CIoSupport::OpenOpticalDevice(); };
+    drive.closeOpticalDrive = [](int device) { CIoSupport::CloseCDROM(device); };
+    drive.readBytes = [](int device, int64_t offset, char* buffer, size_t size) {
+      return CIoSupport::ReadBytes(device, offset, buffer, size);
+    };
+    drive.readSector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadSector(device, sector, buffer);
+    };
+    drive.readXaForm2Sector = [](int device, uint32_t sector, char* buffer) {
+      return CIoSupport::ReadRawSector(device, sector, buffer);
+    };
+    drive.cdioOpen = [](const std::string& device) -> void* {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->OpenDrive(device.c_str());
+    };
+    drive.cdioDestroy = [](void* cdio) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Destroy(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetLastTrackNum = [](void* cdio) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetLastTrackNum(static_cast<_CdIo*>(cdio));
+    };
+    drive.cdioGetTrackLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLsn(static_cast<_CdIo*>(cdio), track);
+    };
+    drive.cdioGetTrackLastLsn = [](void* cdio, int track) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->GetTrackLastLsn(static_cast<_CdIo*>(cdio),
+                                                                    track);
+    };
+    drive.cdioReadAudioSectors = [](void* cdio, void* buffer, int lsn, int sectors) {
+      return MEDIA_DETECT::CLibcdio::GetInstance()->ReadAudioSectors(static_cast<_CdIo*>(cdio),
+                                                                     buffer, lsn, sectors);
+    };
+    drive.cdioWarn = [](const std::string& text) {
+      MEDIA_DETECT::CLibcdio::GetInstance()->Warn(text);
+    };
+  });
+}
+
+// The media manager answers the drive icons and the sources as shown.
+void WireDrivesAndSources()
+{
+  CServiceStore<DriveServices>::Update([](DriveServices& drives) {
+    drives.hasCdInfo = [] { return CMediaManager::GetInstance().GetCdInfo() != nullptr; };
+    drives.isFirstTrackVideoCD = [] {
+      const auto info = CMediaManager::GetInstance().GetCdInfo();
+      return info != nullptr && info->IsVideoCd(1);
+    };
+  });
+  CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {
+    sources.getRemovableDrives = [] {
+      std::vector<CMediaSource> drives;
+      CMediaManager::GetInstance().GetRemovableDrives(drives);
+      return drives;
+    };
+    sources.hasOpticalDrive = [] { return CMediaManager::GetInstance().HasOpticalDrive(); };
+    sources.isAudioDisc = [](const std::string& devicePath) {
+      const auto info = CMediaManager::GetInstance().GetCdInfo(devicePath);
+      return info != nullptr && info->IsAudio(1);
+    };
+    sources.getDiskLabel = [](const std::string& devicePath) {
+      return CMediaManager::GetInstance().GetDiskLabel(devicePath);
+    };
+    sources.getDiskUniqueId = [](const std::string& devicePath) {
+      return CMediaManager::GetInstance().GetDiskUniqueId(devicePath);
+    };
+    sources.getDiscPath = [] { return CMediaManager::GetInstance().GetDiscPath(); };
+  });
+}
+
+// The window system answers from InitWindowSystem until it is destroyed.
+void WireWindowSystem()
+{
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.canDoWindowed = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr && system->CanDoWindowed();
+    };
+    display.updateResolutions = [] {
+      if (CWinSystemWin32* system = CWinSystemWin32::Registered())
+        system->UpdateResolutions();
+    };
+    display.getNumScreens = [] {
+      CWinSystemWin32* system = CWinSystemWin32::Registered();
+      return system != nullptr ? system->GetNumScreens() : 0;
+    };
+    display.screenResolutions = [](int screen, float refreshRate) {
+      std::optional<std::vector<DisplayScreenMode>> modes;
+      if (CWinSystemWin32::Registered() != nullptr)
+        modes = CWinSystemBase::ScreenResolutions(screen, refreshRate);
+      return modes;
+    };
+    display.refreshRates = [](int screen, int width, int height, unsigned int flags) {
+      if (CWinSystemWin32::Registered() == nullptr)
+        return std::vector<DisplayRefreshRate>();
+      return CWinSystemBase::RefreshRates(screen, width, height, flags);
+    };
+    display.defaultRefreshRate = [](int screen, const std::vector<DisplayRefreshRate>& rates) {
+      std::optional<DisplayRefreshRate> rate;
+      if (CWinSystemWin32::Registered() != nullptr)
+        rate = CWinSystemBase::DefaultRefreshRate(screen, rates);
+      return rate;
+    };
+  });
+  // The render system is the window system's, from its creation on.
+  CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
+    d3d.getRenderSystem = []() -> CRenderSystemDX* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
+}
+
+} // namespace
+
+void WirePlatform()
+{
+  WireOpticalDrive();
+  WireDrivesAndSources();
+  WireWindowSystem();
+}
