@@ -15,6 +15,7 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
+#include "application/ApplicationWiring.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
@@ -1693,13 +1694,6 @@ void WireTicker()
   });
 }
 
-void WireApplication()
-{
-  WireCommandLine();
-  WireSlowPassAndCleanup();
-  WireBuiltins();
-}
-
 } // namespace
 
 void WireServices()
@@ -1737,6 +1731,9 @@ void WireServices()
     WireGuiControls();
     WireTicker();
     WireSkinActions();
+    WireCommandLine();
+    WireSlowPassAndCleanup();
+    WireBuiltins();
     WireApplication();
     WireSkinsAndLanguages();
     // After the slow pass's own filler, which it wraps.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -218,13 +219,10 @@ struct CScreen
   // window), "black" (nothing) or "other".
   std::string At(double x, double y) const
   {
-    const size_t offset =
-        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
-    if (offset + 2 >= rgb.size())
+    const std::optional<std::array<int, 3>> pixel = Pixel(x, y);
+    if (!pixel)
       return "none";
-    const int r = static_cast<unsigned char>(rgb[offset]);
-    const int g = static_cast<unsigned char>(rgb[offset + 1]);
-    const int b = static_cast<unsigned char>(rgb[offset + 2]);
+    const auto [r, g, b] = *pixel;
     if (r > 150 && g > 150 && b > 150)
       return "lit";
     if (r > 150 && g < 40 && b < 40)
@@ -234,6 +232,18 @@ struct CScreen
     if (r < 100 && g < 100 && b < 100)
       return "dark";
     return "other";
+  }
+
+  // Red, green and blue at a point given as fractions of the screen.
+  std::optional<std::array<int, 3>> Pixel(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (offset + 2 >= rgb.size())
+      return std::nullopt;
+    return std::array<int, 3>{static_cast<unsigned char>(rgb[offset]),
+                              static_cast<unsigned char>(rgb[offset + 1]),
+                              static_cast<unsigned char>(rgb[offset + 2])};
   }
 };
 
@@ -843,6 +853,61 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)
                                          .count()));
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// The skin's pictures come from its texture bundle in the loaded skin's
+// media folder: Home shows its background, the plates of the menu and the
+// entries' icons, not only its texts on black.
+TEST_F(ProcessOnDisplayTest, HomeShowsTheSkinsPictures)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "pictures");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+
+  using Rgb = std::array<int, 3>;
+  struct Spot
+  {
+    const char* what;
+    double x;
+    double y;
+    bool (*shows)(const Rgb&);
+  };
+  const Spot spots[] = {
+      {"background", 0.47, 0.83, [](const Rgb& p) { return p[2] >= 30 && p[2] > p[0] + 10; }},
+      {"plate of the second entry", 0.078, 0.289,
+       [](const Rgb& p) { return p[0] >= 25 && p[0] <= 90 && p[2] > p[0]; }},
+      {"icon of Favourites", 0.0875, 0.6625,
+       [](const Rgb& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }},
+  };
+  CScreen screen;
+  const auto allShown = [&] {
+    for (const Spot& spot : spots)
+    {
+      const auto pixel = screen.Pixel(spot.x, spot.y);
+      if (!pixel || !spot.shows(*pixel))
+        return false;
+    }
+    return true;
+  };
+  const bool shown = testsupport::Eventually(
+      [&] {
+        std::this_thread::sleep_for(250ms);
+        screen = Capture(m_xvfb.Display(), m_root / "pictures.png");
+        return allShown();
+      },
+      std::chrono::seconds(10));
+  for (const Spot& spot : spots)
+  {
+    const auto pixel = screen.Pixel(spot.x, spot.y);
+    ASSERT_TRUE(pixel.has_value()) << spot.what;
+    EXPECT_TRUE(spot.shows(*pixel))
+        << spot.what << ": " << (*pixel)[0] << " " << (*pixel)[1] << " " << (*pixel)[2];
+  }
+  EXPECT_TRUE(shown) << Log();
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }

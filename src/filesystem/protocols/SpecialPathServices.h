@@ -24,7 +24,8 @@ struct SpecialPathServices
   // of music and video playlists.
   CServiceSlot<std::optional<std::string>()> getMusicPlaylistsLocation;
   CServiceSlot<std::optional<std::string>()> getVideoPlaylistsLocation;
-  // Nobody yet (the graphic context will): the folder of the loaded skin.
+  // Filled by: application (WireApplication).
+  // The folder of the loaded skin, which holds its media.
   CServiceSlot<std::optional<std::string>()> getMediaDir;
   // Advanced settings: the log folder, once they have been initialised.
   CServiceSlot<std::optional<std::string>()> getLogFolder;
