@@ -2,6 +2,8 @@
 
 #include "application/SkinInfo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "settings/SkinSettings.h"
+#include "settings/SkinSettingsStore.h"
 
 #include <optional>
 #include <string>
@@ -16,5 +18,11 @@ void WireApplication()
         return std::nullopt;
       return skin->Path();
     };
+  });
+  // Skin.SetBool, Skin.ToggleSetting and the skin conditions reach the
+  // loaded skin's settings, which the application's settings file holds.
+  CSkinSettings::GetInstance().SetCurrentSkinGetter([]() -> SkinSettingsStorePtr {
+    const auto skin = ADDON::CurrentSkin();
+    return skin != nullptr ? CSkinSettingsStore::ForSkin(skin->ID()) : nullptr;
   });
 }

@@ -7,6 +7,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -15,8 +16,11 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "settings/Settings.h"
+#include "settings/SkinBuiltins.h"
+#include "settings/SkinSettings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/LoadedSettingsTest.h"
@@ -386,6 +390,44 @@ TEST_F(ApplicationSkinTest, LookAndFeelChangesPostOneReload)
       EXPECT_TRUE(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS)->IsDefault());
   }
   EXPECT_TRUE(changed(CSettings::SETTING_LOOKANDFEEL_SKINZOOM).empty());
+}
+
+// Skin.ToggleSetting reaches the loaded skin's settings through the
+// built-ins; the settings file keeps the value for the next start, and the
+// skin's condition sees it before and after.
+TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
+{
+  CSkinBuiltins::Register();
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  ASSERT_TRUE(App().LoadStartupSkin());
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  const auto clockHidden = [&info] {
+    info.ResetCache();
+    return info.EvaluateBool("Skin.HasSetting(HideClock)");
+  };
+  const auto restart = [] {
+    CSettings& settings = CSettings::Get();
+    settings.Uninitialize();
+    ASSERT_TRUE(CSkinSettings::GetInstance().GetRecords().empty());
+    ASSERT_TRUE(settings.Initialize());
+    ASSERT_TRUE(settings.Load());
+    settings.SetLoaded();
+  };
+  const std::string record = "<setting id=\"skin.pemtar.HideClock\" type=\"bool\">";
+
+  EXPECT_FALSE(clockHidden());
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(HideClock)"));
+  EXPECT_TRUE(clockHidden());
+  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "true<"))
+      << Read("master/guisettings.xml");
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(clockHidden());
+
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(hideclock)"));
+  EXPECT_FALSE(clockHidden());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_FALSE(clockHidden());
+  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "false<"));
 }
 
 } // namespace
