@@ -81,9 +81,8 @@
 #include "gui/SkinActionServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/controls/GUIImage.h"
-#include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
-#include "gui/controls/lib/GUIListItemServices.h"
+#include "gui/controls/GuiControlsWiring.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
@@ -997,7 +996,7 @@ void WireGuiInfo()
   });
 
   // The window and control infos read the window manager's windows; the
-  // container slots wait for the item containers.
+  // containers answer their own (WireGuiControls).
   const auto window = [](int id) -> CGUIWindow* {
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     if (CGUIWindow* found = id != 0 ? windows.GetWindow(id) : nullptr)
@@ -1430,7 +1429,6 @@ void WireSkinActions()
   });
 }
 
-// Items delete and invalidate the layouts they own through the layout code.
 // The player infos the progress bars and sliders follow read the player
 // wrapper and the volume handling, once the application exists.
 void WirePlayerInfo()
@@ -1451,12 +1449,6 @@ void WirePlayerInfo()
       return true;
     };
   });
-}
-
-void WireGuiControls()
-{
-  CServiceStore<GUIListItemServices>::Update(
-      [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
 }
 
 // ---- skins, languages and the application's GUI ----
