@@ -3,7 +3,6 @@
 #include "core/ServiceStore.h"
 
 class CCriticalSection;
-class CFileItem;
 
 namespace XFILE
 {
@@ -12,8 +11,7 @@ class IBusyDialog;
 
 // What the listing front object asks of subsystems built later; nobody fills
 // them yet. Empty, their owners are not there: no thread is the GUI thread
-// (so nothing lists in the background), hidden files are hidden, and no file
-// is offered as a folder.
+// (so nothing lists in the background) and hidden files are hidden.
 struct DirectoryServices
 {
   // Nobody yet (the application will): the calling thread is the
@@ -30,7 +28,4 @@ struct DirectoryServices
   CServiceSlot<void()> processRenderLoop;
   // Nobody yet (the settings will): "filelists.showhidden". Any thread.
   CServiceSlot<bool()> showHiddenFiles;
-  // Nobody yet (the item model will): CFileItem::IsFileFolder with the given
-  // kind mask. Any thread.
-  CServiceSlot<bool(const CFileItem& item, int mask)> isFileFolder;
 };
