@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -910,6 +911,56 @@ TEST_F(ProcessOnDisplayTest, HomeShowsTheSkinsPictures)
   EXPECT_TRUE(shown) << Log();
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// A user's key map may name a command with a parameter: Ctrl+S set to
+// "SetStereoMode(split_vertical)" puts the GUI side by side (Home's left
+// half shows again in the right half of the screen), and the mode is kept
+// in the settings.
+TEST_F(ProcessOnDisplayTest, AUserKeyMapSetsTheStereoMode)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  fs::create_directories(UserFolder() / "userdata/keymaps");
+  testsupport::WriteFile(UserFolder() / "userdata/keymaps/stereo.xml",
+                         "<keymap><global><keyboard>"
+                         "<s mod=\"ctrl\">SetStereoMode(split_vertical)</s>"
+                         "</keyboard></global></keymap>");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "stereo");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  // The Favourites icon of Home, and where the right eye's copy of it lies.
+  const auto iconAt = [&](double x) {
+    const CScreen screen = Capture(m_xvfb.Display(), m_root / "stereo.png");
+    return screen.At(x, 0.6625) == "lit";
+  };
+  const auto eventually = [](const std::function<bool()>& seen) {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(250ms);
+          return seen();
+        },
+        std::chrono::seconds(10));
+  };
+  ASSERT_TRUE(eventually([&] { return iconAt(0.0875) && !iconAt(0.54375); })) << Log();
+
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const std::string window = std::to_string(windows[0]);
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "", true);
+  testsupport::RunTool({"env", display, "xdotool", "key", "ctrl+s"}, "", "", true);
+  EXPECT_TRUE(eventually([&] { return iconAt(0.54375); })) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("no such action")) << Log();
+
+  testsupport::RunTool({"env", display, "xdotool", "key", "ctrl+q"}, "", "", true);
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, ReadFile(UserFolder() / "userdata/guisettings.xml")
+                                   .find("<stereoscopicmode>2</stereoscopicmode>"))
+      << ReadFile(UserFolder() / "userdata/guisettings.xml");
 }
 
 } // namespace
