@@ -7,6 +7,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/StereoscopicsManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
@@ -159,6 +160,24 @@ int ClearProperty(const std::vector<std::string>& parameters)
   return 0;
 }
 
+// A mode name or a step ("next", "previous", "toggle", "select", "tomono")
+// becomes the stereo action, which the application hands the stereoscopics
+// manager.
+int SetStereoMode(const std::vector<std::string>& parameters)
+{
+  const CAction action = CStereoscopicsManager::ConvertActionCommandToAction("SetStereoMode",
+                                                                             parameters[0]);
+  if (action.GetID() == ActionNone)
+  {
+    CLog::Log(LOGERROR, "SetStereoMode: no such stereo mode: %s", parameters[0].c_str());
+    return -1;
+  }
+  // The message owns the action.
+  MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, NoWindow, -1,
+                                                new CAction(action));
+  return 0;
+}
+
 BuiltinCommand Window(size_t parameters, int (*execute)(const std::vector<std::string>&),
                       bool remote = true)
 {
@@ -206,6 +225,7 @@ BuiltinCommandMap CGUIBuiltins::GetOperations()
       {"sendclick", Window(1, &SendClick)},
       {"setproperty", Window(2, &SetProperty, false)},
       {"clearproperty", Window(1, &ClearProperty, false)},
+      {"setstereomode", {1, &SetStereoMode, false, true}},
   };
 }
 

@@ -4,8 +4,8 @@
 #include "gui/lib/IMsgTargetCallback.h"
 
 // The built-in commands of windows and controls: activating, replacing and
-// closing windows, actions, focus, clicks and window properties. They run
-// on the GUI thread.
+// closing windows, actions, focus, clicks, window properties and the GUI's
+// stereo mode. They run on the GUI thread.
 class CGUIBuiltins
 {
 public:

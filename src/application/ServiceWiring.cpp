@@ -15,6 +15,7 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
+#include "application/ApplicationWiring.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
@@ -59,9 +60,8 @@
 #include "gui/SkinActionServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/controls/GUIImage.h"
-#include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
-#include "gui/controls/lib/GUIListItemServices.h"
+#include "gui/controls/GuiControlsWiring.h"
 #include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlServices.h"
@@ -586,7 +586,7 @@ void WireGuiInfo()
   });
 
   // The window and control infos read the window manager's windows; the
-  // container slots wait for the item containers.
+  // containers answer their own (WireGuiControls).
   const auto window = [](int id) -> CGUIWindow* {
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     if (CGUIWindow* found = id != 0 ? windows.GetWindow(id) : nullptr)
@@ -1009,7 +1009,6 @@ void WireSkinActions()
   });
 }
 
-// Items delete and invalidate the layouts they own through the layout code.
 // The player infos the progress bars and sliders follow read the player
 // wrapper and the volume handling, once the application exists.
 void WirePlayerInfo()
@@ -1030,12 +1029,6 @@ void WirePlayerInfo()
       return true;
     };
   });
-}
-
-void WireGuiControls()
-{
-  CServiceStore<GUIListItemServices>::Update(
-      [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
 }
 
 // ---- skins, languages and the application's GUI ----
@@ -1273,13 +1266,6 @@ void WireTicker()
   });
 }
 
-void WireApplication()
-{
-  WireCommandLine();
-  WireSlowPassAndCleanup();
-  WireBuiltins();
-}
-
 } // namespace
 
 void WireServices()
@@ -1319,6 +1305,9 @@ void WireServices()
     WireGuiControls();
     WireTicker();
     WireSkinActions();
+    WireCommandLine();
+    WireSlowPassAndCleanup();
+    WireBuiltins();
     WireApplication();
     WireSkinsAndLanguages();
     // After the slow pass's own filler, which it wraps.

@@ -26,10 +26,6 @@ namespace XFILE
 namespace
 {
 
-// CFileItem::IsFileFolder kind: files that always open as folders (archives,
-// feeds, smart playlists, playlists shown as folders).
-constexpr int FileFolderAlways = 1;
-
 // A listing run by a job while the caller watches; shared by both, so that a
 // job still running after the caller gave up can finish safely.
 class CGetDirectory
@@ -336,11 +332,11 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 
 void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& mask)
 {
-  const auto services = ::GetServices<DirectoryServices>();
   for (int i = 0; i < items.Size(); ++i)
   {
     const CFileItemPtr pItem = items[i];
-    if (!pItem || pItem->m_bIsFolder || !services->isFileFolder(*pItem, FileFolderAlways))
+    if (!pItem || pItem->m_bIsFolder ||
+        !CFileDirectoryFactory::IsFileFolder(*pItem, FileFolderAlways))
       continue;
 
     const std::unique_ptr<IFileDirectory> pDirectory(

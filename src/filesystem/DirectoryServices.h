@@ -3,7 +3,6 @@
 #include "core/ServiceStore.h"
 
 class CCriticalSection;
-class CFileItem;
 
 namespace XFILE
 {
@@ -12,7 +11,7 @@ class IBusyDialog;
 
 // What the listing front object asks of subsystems built later. Empty, their
 // owners are not there: no thread is the GUI thread (so nothing lists in the
-// background), hidden files are hidden, and no file is offered as a folder.
+// background) and hidden files are hidden.
 struct DirectoryServices
 {
   // Waits for: its fill from the application.
@@ -32,7 +31,4 @@ struct DirectoryServices
   // Waits for: its fill from the settings.
   // "filelists.showhidden". Any thread.
   CServiceSlot<bool()> showHiddenFiles;
-  // Waits for: the item model's IsFileFolder.
-  // CFileItem::IsFileFolder with the given kind mask. Any thread.
-  CServiceSlot<bool(const CFileItem& item, int mask)> isFileFolder;
 };

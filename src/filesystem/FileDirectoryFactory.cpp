@@ -44,7 +44,9 @@ IFileDirectory* OpenArchive(const char* protocol, DirectoryImplementation implem
 {
   const CURL archive = PathUtils::CreateArchivePath(protocol, url, "", "");
   CFileItemList items;
-  CDirectory::GetDirectory(archive, items, strMask, 0);
+  // Archives inside stay files until their own folder is listed, so nesting
+  // costs one level per listing.
+  CDirectory::GetDirectory(archive, items, strMask, LIST_NO_FILE_FOLDERS);
   if (items.Size() == 0)
   {
     pItem->m_bIsFolder = true;
@@ -79,6 +81,19 @@ bool IsLaterRarVolume(const CURL& url, const std::vector<std::string>& tokens)
   return CFile::Stat(firstVolume, &buffer) == 0;
 }
 } // namespace
+
+bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
+{
+  const CURL url = item.GetURL();
+  if (url.IsProtocol("stack"))
+    return false;
+  const bool folderKind = item.IsRSS() || url.IsFileType("zip") || url.IsFileType("rar") ||
+                          url.IsFileType("001") || url.IsFileType("tpk") || url.IsFileType("xsp") ||
+                          PathUtils::HasExtension(url.GetFileName(), PlaylistExtensions);
+  if (folderKind)
+    return (kinds & (item.IsInternetStream() ? FileFolderOnBrowse : FileFolderAlways)) != 0;
+  return (kinds & FileFolderOnBrowse) != 0 && item.IsDiscImage();
+}
 
 IFileDirectory* CFileDirectoryFactory::Create(const CURL& url, CFileItem* pItem,
                                               const std::string& strMask)

@@ -10,6 +10,18 @@ namespace XFILE
 
 class IFileDirectory;
 
+// The kinds of file folders, as IsFileFolder's mask.
+enum FileFolderKind : int
+{
+  // Offered as a folder when its folder is listed: archives, feeds and
+  // playlists on a local or shared file system.
+  FileFolderAlways = 1,
+  // Only when the user opens it: disc images, and the kinds above on an
+  // internet stream, which a listing would have to fetch.
+  FileFolderOnBrowse = 2,
+  FileFolderAll = FileFolderAlways | FileFolderOnBrowse,
+};
+
 // Offers a file item as a folder: archives, playlists, disc images, feeds and
 // multi-track audio files. May change the item (folder flag, path, label, or the
 // item replaced by an archive's single stored entry); the directory front object
@@ -19,6 +31,9 @@ class CFileDirectoryFactory
 public:
   // New, owned by the caller, or null.
   static IFileDirectory* Create(const CURL& url, CFileItem* pItem, const std::string& strMask = "");
+  // Whether Create may make the item a folder, of a kind in the mask
+  // (FileFolderKind), judged by its path alone.
+  static bool IsFileFolder(const CFileItem& item, int kinds);
 };
 
 } // namespace XFILE

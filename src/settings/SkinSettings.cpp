@@ -42,6 +42,41 @@ CSkinSettingRecordPtr ReadRecord(const TiXmlElement* element)
   return record;
 }
 
+// The first record of that name (ignoring case) and type; null for none.
+template<class Record>
+Record* FindRecord(const std::set<CSkinSettingRecordPtr>& records, const std::string& name)
+{
+  for (const auto& record : records)
+  {
+    auto* typed = dynamic_cast<Record*>(record.get());
+    if (typed != nullptr && TextUtils::EqualsNoCase(record->GetName(), name))
+      return typed;
+  }
+  return nullptr;
+}
+
+template<class Record, class Value>
+void SetRecords(std::set<CSkinSettingRecordPtr>& records, const std::string& name,
+                const Value& value)
+{
+  bool found = false;
+  for (const auto& record : records)
+  {
+    auto* typed = dynamic_cast<Record*>(record.get());
+    if (typed != nullptr && TextUtils::EqualsNoCase(record->GetName(), name))
+    {
+      typed->value = value;
+      found = true;
+    }
+  }
+  if (found)
+    return;
+  auto record = std::make_shared<Record>();
+  record->SetName(name);
+  record->value = value;
+  records.insert(std::move(record));
+}
+
 } // namespace
 
 bool CSkinSettingRecord::Deserialize(const TiXmlElement* element)
@@ -193,13 +228,7 @@ void CSkinSettings::MigrateSettings(const SkinSettingsStorePtr& skin)
   // Both saves take locks of the settings manager, which loads and saves
   // this object under its own: the lock above must be free by now.
   skin->SaveSettings();
-  std::function<bool()> saver;
-  {
-    std::lock_guard<std::mutex> lock(m_hookLock);
-    saver = m_saveSettings;
-  }
-  if (saver)
-    saver();
+  SaveApplicationSettings();
 }
 
 int CSkinSettings::TranslateString(const std::string& name)
@@ -258,4 +287,40 @@ SkinSettingsStorePtr CSkinSettings::CurrentSkin() const
     getter = m_currentSkin;
   }
   return getter ? getter() : nullptr;
+}
+
+std::string CSkinSettings::GetRecordString(const std::string& name) const
+{
+  CScopedLock lock(m_critical);
+  const auto* record = FindRecord<CSkinSettingStringRecord>(m_settings, name);
+  return record != nullptr ? record->value : "";
+}
+
+bool CSkinSettings::GetRecordBool(const std::string& name) const
+{
+  CScopedLock lock(m_critical);
+  const auto* record = FindRecord<CSkinSettingBoolRecord>(m_settings, name);
+  return record != nullptr && record->value;
+}
+
+void CSkinSettings::SetRecordString(const std::string& name, const std::string& value)
+{
+  CScopedLock lock(m_critical);
+  SetRecords<CSkinSettingStringRecord>(m_settings, name, value);
+}
+
+void CSkinSettings::SetRecordBool(const std::string& name, bool value)
+{
+  CScopedLock lock(m_critical);
+  SetRecords<CSkinSettingBoolRecord>(m_settings, name, value);
+}
+
+bool CSkinSettings::SaveApplicationSettings() const
+{
+  std::function<bool()> saver;
+  {
+    std::lock_guard<std::mutex> lock(m_hookLock);
+    saver = m_saveSettings;
+  }
+  return saver && saver();
 }

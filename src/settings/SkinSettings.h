@@ -13,7 +13,7 @@ class TiXmlElement;
 class TiXmlNode;
 
 // The skin add-on's numbered settings, as far as the skin settings use them;
-// the skin add-on implements it.
+// the program's store is CSkinSettingsStore.
 class ISkinSettingsStore
 {
 public:
@@ -51,6 +51,7 @@ public:
   bool Serialize(TiXmlElement* parent) const;
 
   const std::string& GetName() const { return m_name; }
+  void SetName(const std::string& name) { m_name = name; }
 
 protected:
   virtual std::string ValueText() const = 0;
@@ -84,8 +85,9 @@ protected:
 
 using CSkinSettingRecordPtr = std::shared_ptr<CSkinSettingRecord>;
 
-// Keeps the "skinsettings" section of the application's settings file until
-// the skin those records belong to is loaded and takes them over.
+// Keeps the "skinsettings" section of the application's settings file: the
+// program's store reads and writes a skin's records in place; a store that
+// keeps its settings elsewhere takes its records over (MigrateSettings).
 class CSkinSettings : public ISubSettings
 {
 public:
@@ -113,13 +115,25 @@ public:
   bool GetBool(int setting) const;
   void SetBool(int setting, bool value);
 
-  // The skin the application has loaded; installed by the skin loader.
+  // The skin the application has loaded; installed by the application's
+  // wiring (WireApplication).
   void SetCurrentSkinGetter(std::function<SkinSettingsStorePtr()> getter);
   // Saves the application's settings after a migration.
   void SetSettingsSaver(std::function<bool()> saver);
 
   // The records read and not yet migrated.
   std::set<CSkinSettingRecordPtr> GetRecords() const;
+
+  // The value of the record of that name (ignoring case); empty or false
+  // when there is none.
+  std::string GetRecordString(const std::string& name) const;
+  bool GetRecordBool(const std::string& name) const;
+  // Sets every record of that name and type, adding one when there is none.
+  void SetRecordString(const std::string& name, const std::string& value);
+  void SetRecordBool(const std::string& name, bool value);
+  // Saves the application's settings, which hold the records; false
+  // before the settings can be saved.
+  bool SaveApplicationSettings() const;
 
   // The skin the application has loaded; null without one.
   SkinSettingsStorePtr CurrentSkin() const;

@@ -7,6 +7,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
+#include "commands/Builtins.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -15,8 +16,12 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "input/lib/Action.h"
 #include "settings/Settings.h"
+#include "settings/SkinBuiltins.h"
+#include "settings/SkinSettings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/LoadedSettingsTest.h"
@@ -386,6 +391,118 @@ TEST_F(ApplicationSkinTest, LookAndFeelChangesPostOneReload)
       EXPECT_TRUE(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_SKINCOLORS)->IsDefault());
   }
   EXPECT_TRUE(changed(CSettings::SETTING_LOOKANDFEEL_SKINZOOM).empty());
+}
+
+// Skin.ToggleSetting reaches the loaded skin's settings through the
+// built-ins; the settings file keeps the value for the next start, and the
+// skin's condition sees it before and after.
+TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
+{
+  CSkinBuiltins::Register();
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  ASSERT_TRUE(App().LoadStartupSkin());
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  const auto clockHidden = [&info] {
+    info.ResetCache();
+    return info.EvaluateBool("Skin.HasSetting(HideClock)");
+  };
+  const auto restart = [] {
+    CSettings& settings = CSettings::Get();
+    settings.Uninitialize();
+    ASSERT_TRUE(CSkinSettings::GetInstance().GetRecords().empty());
+    ASSERT_TRUE(settings.Initialize());
+    ASSERT_TRUE(settings.Load());
+    settings.SetLoaded();
+  };
+  const std::string record = "<setting id=\"skin.pemtar.HideClock\" type=\"bool\">";
+
+  EXPECT_FALSE(clockHidden());
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(HideClock)"));
+  EXPECT_TRUE(clockHidden());
+  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "true<"))
+      << Read("master/guisettings.xml");
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(clockHidden());
+
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(hideclock)"));
+  EXPECT_FALSE(clockHidden());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_FALSE(clockHidden());
+  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "false<"));
+}
+
+// The info manager's container infos ask the window's list as the control
+// factory made it (two rows in view): its count, its pages and its items'
+// labels; without a container id they read the focused container, and
+// there is none while a button has the focus.
+TEST_F(ApplicationSkinTest, ContainerInfosReadTheListsOfTheWindow)
+{
+  const std::string layout = R"(<control type="label"><width>400</width><height>40</height>
+        <label>$INFO[ListItem.Label]</label></control>)";
+  testsupport::WriteSkin(Addons(), "skin.pemtar", {{"720p/Home.xml", R"(<window>
+    <defaultcontrol>50</defaultcontrol><controls>
+      <control type="button" id="2"/>
+      <control type="list" id="50"><width>400</width><height>80</height>
+        <itemlayout width="400" height="40">)" + layout + R"(</itemlayout>
+        <focusedlayout width="400" height="40">)" + layout + R"(</focusedlayout>
+        <content><item id="1" label="Films">a</item><item id="2" label="Music">b</item>
+          <item id="3" label="Radio">c</item></content>
+      </control>
+    </controls></window>)"}});
+  ASSERT_TRUE(App().LoadStartupSkin());
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  windows.ActivateWindow(10000);
+  CGUIWindow* home = windows.GetWindow(10000);
+  ASSERT_NE(home, nullptr);
+  const auto focus = [home](int control) {
+    CGUIMessage message(GuiMsgSetfocus, 10000, control);
+    home->OnMessage(message);
+  };
+  focus(50);
+  ASSERT_EQ(home->GetFocusedControlID(), 50);
+
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  const auto label = [&info](const std::string& name) {
+    info.ResetCache();
+    return info.GetLabel(info.TranslateString(name));
+  };
+  const auto holds = [&info](const std::string& condition) {
+    info.ResetCache();
+    return info.EvaluateBool(condition);
+  };
+  struct Case
+  {
+    const char* name;
+    const char* focusedOnList;
+    const char* focusedOnButton;
+  };
+  const Case cases[] = {
+      {"Container(50).NumItems", "3", "3"},
+      {"Container.NumItems", "3", ""},
+      {"Container(50).CurrentItem", "1", "1"},
+      {"Container(50).ListItem.Label", "Films", "Films"},
+      {"Container(50).ListItem(1).Label", "Music", "Music"},
+      {"Container(50).ListItemAbsolute(2).Label", "Radio", "Radio"},
+      {"ListItem.Label", "Films", ""},
+      {"ListItem(2).Label", "Radio", ""},
+      {"Container(2).NumItems", "", ""},
+      {"Container(51).ListItem.Label", "", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(label(c.name), c.focusedOnList) << c.name;
+  EXPECT_TRUE(holds("Container.HasNext"));
+  EXPECT_FALSE(holds("Container(50).HasPrevious"));
+  home->OnAction(CAction(ActionMoveDown));
+  EXPECT_EQ(label("ListItem.Label"), "Music");
+  EXPECT_EQ(label("Container(50).CurrentItem"), "2");
+  home->OnAction(CAction(ActionMoveUp));
+
+  focus(2);
+  ASSERT_EQ(home->GetFocusedControlID(), 2);
+  for (const Case& c : cases)
+    EXPECT_EQ(label(c.name), c.focusedOnButton) << c.name;
+  EXPECT_FALSE(holds("Container.HasNext"));
+  EXPECT_TRUE(holds("Container(50).HasNext"));
 }
 
 } // namespace

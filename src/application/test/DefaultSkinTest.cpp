@@ -8,12 +8,12 @@
 #include "application/GUIBuiltins.h"
 #include "application/LangInfo.h"
 #include "application/ServiceWiring.h"
+#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
-#include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GUIColorManagerServices.h"
@@ -108,7 +108,8 @@ std::string Joined(const std::vector<std::string>& lines)
 // The skin's shared state as the skin record will hold it: includes,
 // colours, fonts, strings, textures and the skin variables, loaded from the
 // assembled add-on. The services below are the program's own (WireServices)
-// with the skin record's slots filled from here.
+// with the skin record's slots filled from here; the skin's record is the
+// current skin, so its media folder comes from the program's wiring.
 class CLoadedSkin
 {
 public:
@@ -117,9 +118,14 @@ public:
         m_colourSkin(*CServiceStore<GUIColorManagerServices>::Get()),
         m_textureSkin(*CServiceStore<TextureManagerServices>::Get()),
         m_windowSkin(*CServiceStore<GUIWindowManagerServices>::Get()),
-        m_media(*CServiceStore<SpecialPathServices>::Get()),
         m_info(*CServiceStore<GUIInfoManagerServices>::Get())
   {
+    if (const auto descriptor = ADDON::CAddonFolderLookup::ReadDescriptor(kSkin, ADDON::ADDON_SKIN))
+    {
+      auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);
+      skin->Start();
+      ADDON::SetCurrentSkin(skin);
+    }
     m_fontSkin.Update([](FontManagerServices& table) {
       table.getSkinPath = [](const std::string& file, CDisplayResolution* resolution) {
         if (resolution != nullptr)
@@ -133,9 +139,6 @@ public:
         [](TextureManagerServices& table) { table.getSkinPath = [] { return kSkin; }; });
     m_windowSkin.Update([this](GUIWindowManagerServices& table) {
       table.getSkinIncludes = [this] { return &m_includes; };
-    });
-    m_media.Update([](SpecialPathServices& table) {
-      table.getMediaDir = [] { return std::optional<std::string>(kSkin); };
     });
     m_info.Update([this](GUIInfoManagerServices& table) {
       table.registerSkinVariable = [this](const std::string& name, int context) {
@@ -156,6 +159,7 @@ public:
     CGUIColorManager::GetInstance().Clear();
     CLocalizeStrings::GetApplicationStrings().RemoveAll();
     CGraphicContext::GetInstance().SetMediaDir("");
+    ADDON::SetCurrentSkin(nullptr);
   }
 
   // Everything but the fonts, which need the screen's resolution first.
@@ -195,7 +199,6 @@ private:
   testsupport::CScopedServices<GUIColorManagerServices> m_colourSkin;
   testsupport::CScopedServices<TextureManagerServices> m_textureSkin;
   testsupport::CScopedServices<GUIWindowManagerServices> m_windowSkin;
-  testsupport::CScopedServices<SpecialPathServices> m_media;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
 };
 

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -218,13 +220,10 @@ struct CScreen
   // window), "black" (nothing) or "other".
   std::string At(double x, double y) const
   {
-    const size_t offset =
-        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
-    if (offset + 2 >= rgb.size())
+    const std::optional<std::array<int, 3>> pixel = Pixel(x, y);
+    if (!pixel)
       return "none";
-    const int r = static_cast<unsigned char>(rgb[offset]);
-    const int g = static_cast<unsigned char>(rgb[offset + 1]);
-    const int b = static_cast<unsigned char>(rgb[offset + 2]);
+    const auto [r, g, b] = *pixel;
     if (r > 150 && g > 150 && b > 150)
       return "lit";
     if (r > 150 && g < 40 && b < 40)
@@ -234,6 +233,18 @@ struct CScreen
     if (r < 100 && g < 100 && b < 100)
       return "dark";
     return "other";
+  }
+
+  // Red, green and blue at a point given as fractions of the screen.
+  std::optional<std::array<int, 3>> Pixel(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (offset + 2 >= rgb.size())
+      return std::nullopt;
+    return std::array<int, 3>{static_cast<unsigned char>(rgb[offset]),
+                              static_cast<unsigned char>(rgb[offset + 1]),
+                              static_cast<unsigned char>(rgb[offset + 2])};
   }
 };
 
@@ -845,6 +856,111 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
                                          .count()));
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// The skin's pictures come from its texture bundle in the loaded skin's
+// media folder: Home shows its background, the plates of the menu and the
+// entries' icons, not only its texts on black.
+TEST_F(ProcessOnDisplayTest, HomeShowsTheSkinsPictures)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "pictures");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+
+  using Rgb = std::array<int, 3>;
+  struct Spot
+  {
+    const char* what;
+    double x;
+    double y;
+    bool (*shows)(const Rgb&);
+  };
+  const Spot spots[] = {
+      {"background", 0.47, 0.83, [](const Rgb& p) { return p[2] >= 30 && p[2] > p[0] + 10; }},
+      {"plate of the second entry", 0.078, 0.289,
+       [](const Rgb& p) { return p[0] >= 25 && p[0] <= 90 && p[2] > p[0]; }},
+      {"icon of Favourites", 0.0875, 0.6625,
+       [](const Rgb& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }},
+  };
+  CScreen screen;
+  const auto allShown = [&] {
+    for (const Spot& spot : spots)
+    {
+      const auto pixel = screen.Pixel(spot.x, spot.y);
+      if (!pixel || !spot.shows(*pixel))
+        return false;
+    }
+    return true;
+  };
+  const bool shown = testsupport::Eventually(
+      [&] {
+        std::this_thread::sleep_for(250ms);
+        screen = Capture(m_xvfb.Display(), m_root / "pictures.png");
+        return allShown();
+      },
+      std::chrono::seconds(10));
+  for (const Spot& spot : spots)
+  {
+    const auto pixel = screen.Pixel(spot.x, spot.y);
+    ASSERT_TRUE(pixel.has_value()) << spot.what;
+    EXPECT_TRUE(spot.shows(*pixel))
+        << spot.what << ": " << (*pixel)[0] << " " << (*pixel)[1] << " " << (*pixel)[2];
+  }
+  EXPECT_TRUE(shown) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// A user's key map may name a command with a parameter: Ctrl+S set to
+// "SetStereoMode(split_vertical)" puts the GUI side by side (Home's left
+// half shows again in the right half of the screen), and the mode is kept
+// in the settings.
+TEST_F(ProcessOnDisplayTest, AUserKeyMapSetsTheStereoMode)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  fs::create_directories(UserFolder() / "userdata/keymaps");
+  testsupport::WriteFile(UserFolder() / "userdata/keymaps/stereo.xml",
+                         "<keymap><global><keyboard>"
+                         "<s mod=\"ctrl\">SetStereoMode(split_vertical)</s>"
+                         "</keyboard></global></keymap>");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "stereo");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  // The Favourites icon of Home, and where the right eye's copy of it lies.
+  const auto iconAt = [&](double x) {
+    const CScreen screen = Capture(m_xvfb.Display(), m_root / "stereo.png");
+    return screen.At(x, 0.6625) == "lit";
+  };
+  const auto eventually = [](const std::function<bool()>& seen) {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(250ms);
+          return seen();
+        },
+        std::chrono::seconds(10));
+  };
+  ASSERT_TRUE(eventually([&] { return iconAt(0.0875) && !iconAt(0.54375); })) << Log();
+
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const std::string window = std::to_string(windows[0]);
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "", true);
+  testsupport::RunTool({"env", display, "xdotool", "key", "ctrl+s"}, "", "", true);
+  EXPECT_TRUE(eventually([&] { return iconAt(0.54375); })) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("no such action")) << Log();
+
+  testsupport::RunTool({"env", display, "xdotool", "key", "ctrl+q"}, "", "", true);
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, ReadFile(UserFolder() / "userdata/guisettings.xml")
+                                   .find("<stereoscopicmode>2</stereoscopicmode>"))
+      << ReadFile(UserFolder() / "userdata/guisettings.xml");
 }
 
 } // namespace

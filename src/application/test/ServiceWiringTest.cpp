@@ -44,6 +44,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/protocols/lib/test/RarBuilder.h"
+#include "filesystem/protocols/lib/test/RarFixtures.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/sources/VirtualDirectory.h"
 #include "filesystem/util/DriveServices.h"
@@ -113,6 +114,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -739,6 +741,45 @@ TEST(ServiceWiring, RadioAnswersReopenAsShoutcastFiles)
   WireServices();
   std::unique_ptr<XFILE::IFile> file(GetServices<CurlServices>()->createShoutcastFile());
   EXPECT_NE(dynamic_cast<XFILE::CShoutcastFile*>(file.get()), nullptr);
+}
+
+// A folder of two multi-volume RAR sets lists one folder per set, at its
+// first volume, whose members list; the later volumes are not shown.
+TEST(ServiceWiring, AFolderOfRarVolumeSetsListsOneArchivePerSet)
+{
+  RAR_FIXTURES_OR_SKIP(fixtures);
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  const testsupport::CTempFolder folder("pemtar-wiring-rarsets");
+  int volumes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures))
+  {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("rar_multivolume_multiple_files.part", 0) == 0 ||
+        name.rfind("rar_multivolume_uncompressed_files.part", 0) == 0)
+    {
+      std::filesystem::copy_file(entry.path(), folder.Root() / name);
+      ++volumes;
+    }
+  }
+  ASSERT_EQ(volumes, 16);
+
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory(folder.Folder(), items));
+  std::vector<std::string> labels;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItem& item = *items[i];
+    labels.push_back(item.GetLabel());
+    EXPECT_TRUE(item.m_bIsFolder) << item.GetLabel();
+    EXPECT_EQ(item.GetPath().rfind("rar://", 0), 0u) << item.GetPath();
+    CFileItemList members;
+    EXPECT_TRUE(XFILE::CDirectory::GetDirectory(item.GetPath(), members)) << item.GetPath();
+    EXPECT_GT(members.Size(), 1) << item.GetPath();
+  }
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"rar_multivolume_multiple_files.part1.rar",
+                                              "rar_multivolume_uncompressed_files.part01.rar"}));
 }
 
 // Subtitles are searched in RAR archives through the manager, its copies

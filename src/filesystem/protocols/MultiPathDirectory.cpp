@@ -5,7 +5,7 @@
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "filesystem/Directory.h"
-#include "filesystem/DirectoryServices.h"
+#include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -19,7 +19,6 @@ namespace
 {
 constexpr size_t kProtocolLength = 12; // "multipath://"
 constexpr unsigned kProgressDelayMs = 3000;
-constexpr int kAllFileFolderKinds = 255;
 
 std::string Members(const std::string& path)
 {
@@ -183,7 +182,6 @@ void CMultiPathDirectory::MergeItems(CFileItemList& items)
   if (!items[0]->m_bIsFolder)
     return;
 
-  const auto directory = GetServices<DirectoryServices>();
   for (int i = 0; i + 1 < items.Size() && items[i]->m_bIsFolder; ++i)
   {
     std::vector<int> merge = {i};
@@ -200,7 +198,7 @@ void CMultiPathDirectory::MergeItems(CFileItemList& items)
         continue;
       // Only folders join a merged folder: a file of the same name would be
       // lost from the listing and named as a folder.
-      if (!other->m_bIsFolder || directory->isFileFolder(*other, kAllFileFolderKinds))
+      if (!other->m_bIsFolder || CFileDirectoryFactory::IsFileFolder(*other, FileFolderAll))
         continue;
       merge.push_back(j);
       CLog::Log(LOGDEBUG, "  Adding path: [%03i] %s", j, other->GetPath().c_str());

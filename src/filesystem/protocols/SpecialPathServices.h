@@ -29,8 +29,8 @@ struct SpecialPathServices
   CServiceSlot<std::optional<std::string>()> getMusicPlaylistsLocation;
   // Waits for: the playlist locations.
   CServiceSlot<std::optional<std::string>()> getVideoPlaylistsLocation;
-  // Waits for: its fill from the graphic context.
-  // The folder of the loaded skin.
+  // Filled by: application (WireApplication).
+  // The folder of the loaded skin, which holds its media.
   CServiceSlot<std::optional<std::string>()> getMediaDir;
   // Filled by: settings (WireSettings).
   // Advanced settings: the log folder, once they have been initialised.

@@ -5,8 +5,10 @@
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/DirectoryServices.h"
+#include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
@@ -153,11 +155,6 @@ XFILE::IDirectory* NewArchiveProbe()
 bool ShowHidden()
 {
   return true;
-}
-
-bool ArchivesAndFeedsAreFileFolders(const CFileItem& item, int mask)
-{
-  return mask == 1 && PathUtils::HasExtension(item.GetPath(), ".zip|.rss");
 }
 
 class DirectoryTest : public ::testing::Test
@@ -417,6 +414,39 @@ TEST_F(DirectoryTest, ResultsCarryTheCallersPaths)
   EXPECT_EQ(items.GetPath(), "/virtual/videos/");
 }
 
+// A listing opens local archives, feeds and playlists as folders; disc
+// images and what lies on an internet stream wait for the user to open them.
+TEST(FileFolderKinds, ListingsOpenWhatNeedsNoFetch)
+{
+  struct Case
+  {
+    const char* path;
+    bool listed; // FileFolderAlways
+    bool opened; // FileFolderAll
+  };
+  const Case cases[] = {
+      {"/music/album.zip", true, true},
+      {"/music/set.part01.rar", true, true},
+      {"/music/set.001", true, true},
+      {"smb://host/share/news.rss", true, true},
+      {"/music/party.m3u", true, true},
+      {"/music/mix.xsp", true, true},
+      {"/skin/media/Textures.tpk", true, true},
+      {"/films/disc.iso", false, true},
+      {"http://host/album.zip", false, true},
+      {"/music/song.mp3", false, false},
+      {"/music/", false, false},
+  };
+  for (const Case& c : cases)
+  {
+    const CFileItem item(c.path, false);
+    EXPECT_EQ(c.listed, XFILE::CFileDirectoryFactory::IsFileFolder(item, XFILE::FileFolderAlways))
+        << c.path;
+    EXPECT_EQ(c.opened, XFILE::CFileDirectoryFactory::IsFileFolder(item, XFILE::FileFolderAll))
+        << c.path;
+  }
+}
+
 TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
 {
   for (const char* name : {"music.zip", "empty.zip", "news.rss", "song.mp3"})
@@ -425,10 +455,6 @@ TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
                                                            &NewArchiveProbe);
   const auto savedRss = XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS,
                                                            &NewArchiveProbe);
-  DirectoryServices services;
-  services.isFileFolder = &ArchivesAndFeedsAreFileFolders;
-  CServiceStore<DirectoryServices>::Install(services);
-
   CFileItemList items;
   ASSERT_TRUE(CDirectory::GetDirectory(m_root, items));
   std::set<std::string> folders;

@@ -483,7 +483,7 @@ std::string CUtil::FindVobSubIndex(const std::string& subPath)
 void CUtil::ClearSubtitles()
 {
   CFileItemList items;
-  XFILE::CDirectory::GetDirectory("special://temp/", items, "", 0);
+  XFILE::CDirectory::GetDirectory("special://temp/", items, "", XFILE::LIST_NO_FILE_FOLDERS);
   for (const CFileItemPtr& item : items.GetList())
   {
     if (item->m_bIsFolder)

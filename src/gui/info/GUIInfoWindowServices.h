@@ -7,11 +7,11 @@
 
 class CGUIListItem;
 
-// What the info manager's window, control and container infos ask of the window
-// manager built above it, which answers them but for the container slots.
-// Called on the GUI thread under the GUI lock. `window` is the condition's or
-// label's context window; 0 means the window that has the focus (the top-most
-// dialog, else the active window). Empty, there are no windows: ids are 9999,
+// What the info manager's window, control and container infos ask of the
+// window manager and the controls built above it. Called on the GUI thread
+// under the GUI lock. `window` is the condition's or label's context
+// window; 0 means the window that has the focus (the top-most dialog, else
+// the active window). Empty, there are no windows: ids are 9999,
 // conditions false and texts "".
 struct GUIInfoWindowServices
 {
@@ -54,17 +54,18 @@ struct GUIInfoWindowServices
   // The label of the focused control of the focused window.
   CServiceSlot<std::string()> focusedControlLabel;
 
-  // Waits for: its fill from the item containers.
-  // The id of the window's focused container (0: none).
+  // Filled by: gui/controls (WireGuiControls).
+  // The id of the window's focused control when it is a container (0: none).
   CServiceSlot<int(int window)> focusedContainer;
-  // Waits for: its fill from the item containers.
-  // A container's answer to a condition or label of its own (info is one of
-  // the container ids of GUIInfoLabels.h, data its parameter); container 0
-  // is the window's focused container. False and "" without a container.
+  // Filled by: gui/controls (WireGuiControls).
+  // A container's answer to a condition of its own (info is one of the
+  // container ids of GUIInfoLabels.h, data its parameter); container 0 is
+  // the window's focused container. False without a container.
   CServiceSlot<bool(int window, int container, int info, int data)> containerCondition;
-  // Waits for: its fill from the item containers.
+  // Filled by: gui/controls (WireGuiControls).
+  // The same for a label; "" without a container.
   CServiceSlot<std::string(int window, int container, int info)> containerLabel;
-  // Waits for: its fill from the item containers.
+  // Filled by: gui/controls (WireGuiControls).
   // The item at offset from the container's cursor, with the list-item
   // prefix's flags; null without a container or item.
   CServiceSlot<std::shared_ptr<CGUIListItem>(int window, int container, int offset,

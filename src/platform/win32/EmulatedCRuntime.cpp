@@ -6,6 +6,7 @@
 #include "core/Util.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItem.h"
@@ -1105,7 +1106,7 @@ intptr_t dll_findfirst64i32(const char* pattern, EmulatedFindData* data)
   if (url.GetProtocol() == "filereader")
     url = CURL(url.GetFileName());
   slot->items.Clear();
-  XFILE::CDirectory::GetDirectory(url.Get(), slot->items, mask, 0);
+  XFILE::CDirectory::GetDirectory(url.Get(), slot->items, mask, XFILE::LIST_NO_FILE_FOLDERS);
   if (slot->items.Size() == 0)
   {
     slot->position = -1;

@@ -6,6 +6,7 @@
 #include "core/XmlHelpers.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
@@ -36,7 +37,7 @@ std::string FindIgnoringCase(const std::string& path)
   if (folder.empty() || name.empty())
     return path;
   CFileItemList items;
-  if (!XFILE::CDirectory::GetDirectory(folder, items))
+  if (!XFILE::CDirectory::GetDirectory(folder, items, "", XFILE::LIST_NO_FILE_FOLDERS))
     return path;
   for (int i = 0; i < items.Size(); ++i)
   {
@@ -395,8 +396,10 @@ void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& 
 {
   CFileItemList userFonts;
   CFileItemList items;
-  XFILE::CDirectory::GetDirectory("special://home/media/Fonts/", userFonts);
-  if (!XFILE::CDirectory::GetDirectory("special://vrin/media/Fonts/", items))
+  XFILE::CDirectory::GetDirectory("special://home/media/Fonts/", userFonts, "",
+                                  XFILE::LIST_NO_FILE_FOLDERS);
+  if (!XFILE::CDirectory::GetDirectory("special://vrin/media/Fonts/", items, "",
+                                       XFILE::LIST_NO_FILE_FOLDERS))
     return;
   items.Append(userFonts);
   for (int i = 0; i < items.Size(); ++i)

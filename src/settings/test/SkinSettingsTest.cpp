@@ -2,6 +2,7 @@
 
 #include "commands/Builtins.h"
 #include "settings/SkinBuiltins.h"
+#include "settings/SkinSettingsStore.h"
 #include "testsupport/LogCapture.h"
 
 #include "core/VRINTinyXML.h"
@@ -226,6 +227,51 @@ TEST(SkinSettingsTest, NumberedSettingsOfTheCurrentSkin)
   EXPECT_TRUE(settings.GetBool(0));
   EXPECT_FALSE(settings.GetBool(5));
   EXPECT_EQ(1u, skin->bools.size());
+}
+
+// The program's store keeps a skin's settings as the section's records of
+// its id, so they are written and read with the application's settings.
+TEST(SkinSettingsTest, TheStoreKeepsTheSkinsSettingsAsRecordsOfItsId)
+{
+  SkinSettings records;
+  Xml xml("<settings><skinsettings>"
+          "<setting id=\"skin.a.Clock\" type=\"bool\">true</setting>"
+          "<setting id=\"skin.a.clock\" type=\"string\">digital</setting>"
+          "<setting id=\"skin.b.clock\" type=\"bool\">false</setting>"
+          "</skinsettings></settings>");
+  ASSERT_TRUE(records.Load(xml.Root()));
+  CSkinSettingsStore store("skin.a", records);
+  EXPECT_EQ("skin.a", store.ID());
+
+  // Names ignore case; booleans and strings are numbered apart.
+  const int clock = store.TranslateBool("clock");
+  EXPECT_EQ(clock, store.TranslateBool("CLOCK"));
+  EXPECT_TRUE(store.GetBool(clock));
+  const int face = store.TranslateString("Clock");
+  EXPECT_EQ("digital", store.GetString(face));
+  const int home = store.TranslateString("Home");
+  EXPECT_NE(face, home);
+  EXPECT_EQ("", store.GetString(home));
+  EXPECT_EQ(-1, store.TranslateBool(""));
+
+  store.SetBool(clock, false);
+  store.SetString(home, "Movies");
+  CapturedLog log;
+  store.SetBool(7, true);
+  store.SetString(-1, "x");
+  EXPECT_EQ(2u, log.Count("has no setting")) << log.Text();
+  EXPECT_FALSE(store.GetBool(7));
+  EXPECT_EQ((std::multiset<std::string>{"skin.a.Clock|bool|false", "skin.a.clock|string|digital",
+                                        "skin.a.Home|string|Movies", "skin.b.clock|bool|false"}),
+            Records(records));
+
+  // Saving writes the application's settings, which hold the section.
+  int saves = 0;
+  records.SetSettingsSaver([&saves] { return ++saves, true; });
+  store.SaveSettings();
+  EXPECT_EQ(1, saves);
+  EXPECT_EQ(CSkinSettingsStore::ForSkin("skin.a"), CSkinSettingsStore::ForSkin("skin.a"));
+  EXPECT_NE(CSkinSettingsStore::ForSkin("skin.a"), CSkinSettingsStore::ForSkin("skin.b"));
 }
 
 TEST(SkinSettingsTest, OneProcessWideObject)

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/protocols/lib/Archive.h"
 #include "filesystem/protocols/lib/ErrorState.h"
 #include "filesystem/protocols/lib/RarCrc.h"
@@ -131,7 +132,9 @@ std::vector<std::string> Matching(const std::string& pattern)
 {
   std::vector<std::string> names;
   CFileItemList items;
-  if (!XFILE::CDirectory::GetDirectory(PathUtils::GetDirectory(pattern), items, "", 0))
+  // The volumes as files: opening them as archive folders would come back here.
+  if (!XFILE::CDirectory::GetDirectory(PathUtils::GetDirectory(pattern), items, "",
+                                       XFILE::LIST_NO_FILE_FOLDERS))
     return names;
   const std::string mask = PathLastComponent(pattern);
   for (int i = 0; i < items.Size(); ++i)

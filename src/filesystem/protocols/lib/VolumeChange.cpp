@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "filesystem/IDirectory.h"
 #include "filesystem/protocols/lib/Archive.h"
 #include "filesystem/protocols/lib/ArchiveDataIO.h"
 #include "filesystem/protocols/lib/ErrorState.h"
@@ -60,7 +61,9 @@ std::string FirstVolumeName(const std::string& volumeName, bool newNumbering)
   // Look for a first volume of another extension (a self-extractor).
   const std::string mask = ReplaceExtension(PathLastComponent(first), "*");
   CFileItemList items;
-  if (!XFILE::CDirectory::GetDirectory(PathUtils::GetDirectory(first), items, "", 0))
+  // The volumes as files: opening them as archive folders would come back here.
+  if (!XFILE::CDirectory::GetDirectory(PathUtils::GetDirectory(first), items, "",
+                                       XFILE::LIST_NO_FILE_FOLDERS))
     return first;
   for (int i = 0; i < items.Size(); ++i)
   {

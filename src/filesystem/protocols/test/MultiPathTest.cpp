@@ -135,7 +135,7 @@ protected:
     m_local.Write("only-first.txt", "first");
     m_local.Write("both.txt", "from the first");
     m_special.Write("Music/b.mp3", "b");
-    m_special.Write("Music.zip", "not a folder");
+    m_special.Write("Music.txt", "a file beside the folder");
     m_special.Write("second-only.txt", "in the second member");
     m_special.Write("both.txt", "from the second");
   }
@@ -177,7 +177,7 @@ TEST_F(MultiPathTest, MergesFoldersOfTheSameLabel)
                         "[music " + local + "music/",
                         "both.txt " + local + "both.txt",
                         "both.txt special://temp/both.txt",
-                        "Music.zip special://temp/Music.zip",
+                        "Music.txt special://temp/Music.txt",
                         "only-first.txt " + local + "only-first.txt",
                         "second-only.txt special://temp/second-only.txt",
                     }));
