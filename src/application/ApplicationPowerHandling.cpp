@@ -24,7 +24,6 @@ constexpr int WindowProgressDialog = 10101;
 constexpr int WindowVisualisation = 12006;
 constexpr int WindowSlideshow = 12007;
 constexpr int WindowScreensaver = 12900;
-constexpr int ActionStop = 13;
 constexpr const char* Dim = "screensaver.vrin.builtin.dim";
 constexpr const char* Black = "screensaver.vrin.builtin.black";
 

@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr int NoWindow = 9999;
-constexpr int ActionSelectItem = 7;
 
 // A whole non-negative number, else -1.
 int Number(const std::string& text)

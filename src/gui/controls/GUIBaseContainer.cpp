@@ -692,20 +692,6 @@ bool CGUIBaseContainer::InsideLayout(const CGUIListItemLayout* layout, const CPo
   return true;
 }
 
-namespace
-{
-
-constexpr int ActionSelectItem = 7;
-constexpr int ActionShowInfo = 11;
-constexpr int ActionNextLetter = 140;
-constexpr int ActionPrevLetter = 141;
-constexpr int ActionJumpSms2 = 142;
-constexpr int ActionJumpSms9 = 149;
-constexpr int ActionFirstPage = 159;
-constexpr int ActionLastPage = 160;
-
-} // namespace
-
 bool CGUIBaseContainer::OnAction(const CAction& action)
 {
   const int id = action.GetID();

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int ActionBack = 92;
-
 constexpr uint32_t AlignFar = 1;
 constexpr uint32_t AlignCentre = 2;
 constexpr uint32_t AlignJustify = 16;
@@ -263,8 +261,8 @@ void CGUIControlGroupList::AddControl(CGUIControl* control, int position)
   control->SetNavigateAction(beforeID, before, true);
   control->SetNavigateAction(afterID, after, true);
   const std::array<int, 3> others =
-      vertical ? std::array<int, 3>{ActionMoveLeft, ActionMoveRight, ActionBack}
-               : std::array<int, 3>{ActionMoveUp, ActionMoveDown, ActionBack};
+      vertical ? std::array<int, 3>{ActionMoveLeft, ActionMoveRight, ActionNavBack}
+               : std::array<int, 3>{ActionMoveUp, ActionMoveDown, ActionNavBack};
   for (int other : others)
     control->SetNavigateAction(other, GetNavigateAction(other), false);
 

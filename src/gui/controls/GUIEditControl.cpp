@@ -18,13 +18,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
-constexpr int ActionRemoteFirstDigit = 58;
-constexpr int ActionRemoteLastDigit = 67;
-constexpr int ActionBackspace = 110;
-constexpr int ActionCursorLeft = 120;
-constexpr int ActionCursorRight = 121;
-constexpr int ActionInputText = 244;
 
 constexpr int KeyboardDialogWindow = 10103;
 
@@ -304,11 +297,11 @@ bool CGUIEditControl::OnTypingAction(const CAction& action)
     }
   }
 
-  if (id >= ActionRemoteFirstDigit && id <= ActionRemoteLastDigit)
+  if (id >= ActionNumber0 && id <= ActionNumber9)
   {
     ClearMD5();
     m_edit.clear();
-    OnSMSCharacter(static_cast<unsigned int>(id - ActionRemoteFirstDigit));
+    OnSMSCharacter(static_cast<unsigned int>(id - ActionNumber0));
     return true;
   }
   return false;

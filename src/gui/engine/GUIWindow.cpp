@@ -30,8 +30,6 @@ using namespace MIVO::MESSAGING;
 namespace
 {
 
-constexpr int ActionShowInfo = 11;
-constexpr int ActionMenu = 163;
 constexpr int FullscreenVideoWindow = 12005;
 
 const char* LoadTypeName(int type)
