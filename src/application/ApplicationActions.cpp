@@ -19,6 +19,7 @@
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -36,14 +37,6 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-constexpr int WindowFullScreenVideo = 12005;
-constexpr int WindowVisualisation = 12006;
-constexpr int WindowVideoOsd = 12901;
-constexpr int WindowMusicOsd = 10120;
-constexpr int WindowSettingsSystem = 10016;
-constexpr int WindowVideoPlaylist = 10028;
-constexpr int WindowMusicPlaylist = 10500;
 
 constexpr float VolumeStep = 1.0f / 90.0f;
 constexpr int MaxSpeed = 32;

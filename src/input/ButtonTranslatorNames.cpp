@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslatorServices.h"
 #include "input/KeyboardTable.h"
 #include "input/KeymapNumbers.h"
@@ -116,37 +117,71 @@ const NameRow<int> ActionNames[] = {
 };
 
 const NameRow<int> WindowNames[] = {
-    {"home", 10000}, {"programs", 10001}, {"pictures", 10002}, {"filemanager", 10003},
-    {"files", 10003}, {"settings", 10004}, {"music", 10005}, {"video", 10006},
-    {"videos", 10025}, {"pvr", 10615}, {"tvchannels", 10615}, {"tvrecordings", 10616},
-    {"tvguide", 10617}, {"tvtimers", 10618}, {"tvsearch", 10619}, {"radiochannels", 10620},
-    {"radiorecordings", 10621}, {"radioguide", 10622}, {"radiotimers", 10623}, {"radiosearch", 10624},
-    {"pvrguideinfo", 10602}, {"pvrrecordinginfo", 10603}, {"pvrradiordsinfo", 10626}, {"pvrtimersetting", 10604},
-    {"pvrgroupmanager", 10605}, {"pvrchannelmanager", 10606}, {"pvrguidesearch", 10607}, {"pvrchannelscan", 10608},
-    {"pvrupdateprogress", 10609}, {"pvrosdchannels", 10610}, {"pvrosdguide", 10611}, {"pvrosdteletext", 10600},
-    {"systeminfo", 10007}, {"testpattern", 10008}, {"screencalibration", 10011}, {"guicalibration", 10011},
-    {"picturessettings", 10012}, {"programssettings", 10013}, {"weathersettings", 10014}, {"musicsettings", 10015},
-    {"systemsettings", 10016}, {"videossettings", 10017}, {"networksettings", 10018}, {"servicesettings", 10018},
-    {"appearancesettings", 10019}, {"pvrsettings", 10021}, {"tvsettings", 10021}, {"scripts", 10001},
-    {"videofiles", 10024}, {"videolibrary", 10025}, {"videoplaylist", 10028}, {"loginscreen", 10029},
-    {"profiles", 10034}, {"skinsettings", 10035}, {"addonbrowser", 10040}, {"yesnodialog", 10100},
-    {"progressdialog", 10101}, {"virtualkeyboard", 10103}, {"volumebar", 10104}, {"submenu", 10105},
-    {"favourites", 10134}, {"contextmenu", 10106}, {"infodialog", 10107}, {"numericinput", 10109},
-    {"gamepadinput", 10110}, {"shutdownmenu", 10111}, {"mutebug", 10113}, {"playercontrols", 10114},
-    {"seekbar", 10115}, {"musicosd", 10120}, {"addonsettings", 10140}, {"visualisationsettings", 10140},
-    {"visualisationpresetlist", 10122}, {"osdvideosettings", 10123}, {"osdaudiosettings", 10124}, {"audiodspmanager", 10154},
-    {"osdaudiodspsettings", 10155}, {"videobookmarks", 10125}, {"filebrowser", 10126}, {"networksetup", 10128},
-    {"mediasource", 10129}, {"profilesettings", 10130}, {"locksettings", 10131}, {"contentsettings", 10132},
-    {"songinformation", 10135}, {"smartplaylisteditor", 10136}, {"smartplaylistrule", 10137}, {"busydialog", 10138},
-    {"pictureinfo", 10139}, {"accesspoints", 10141}, {"fullscreeninfo", 10142}, {"sliderdialog", 10145},
-    {"addoninformation", 10146}, {"subtitlesearch", 10153}, {"musicplaylist", 10500}, {"musicfiles", 10501},
-    {"musiclibrary", 10502}, {"musicplaylisteditor", 10503}, {"teletext", 10600}, {"selectdialog", 12000},
-    {"musicinformation", 12001}, {"okdialog", 12002}, {"movieinformation", 12003}, {"textviewer", 10147},
-    {"fullscreenvideo", 12005}, {"fullscreenlivetv", 10614}, {"fullscreenradio", 10625}, {"visualisation", 12006},
-    {"slideshow", 12007}, {"weather", 12600}, {"screensaver", 12900}, {"videoosd", 12901},
-    {"videomenu", 12902}, {"videotimeseek", 12905}, {"startwindow", 12998}, {"startup", 12999},
-    {"peripheralsettings", 10150}, {"extendedprogressdialog", 10151}, {"mediafilter", 10152}, {"addon", 14000},
-    {"eventlog", 10050},
+    {"home", WindowHome}, {"programs", WindowPrograms}, {"pictures", WindowPictures},
+    {"filemanager", WindowFileManager}, {"files", WindowFileManager}, {"settings", WindowSettings},
+    {"music", WindowMusic}, {"video", WindowVideos}, {"videos", WindowVideoLibrary},
+    {"pvr", WindowTvChannels}, {"tvchannels", WindowTvChannels},
+    {"tvrecordings", WindowTvRecordings}, {"tvguide", WindowTvGuide}, {"tvtimers", WindowTvTimers},
+    {"tvsearch", WindowTvSearch}, {"radiochannels", WindowRadioChannels},
+    {"radiorecordings", WindowRadioRecordings}, {"radioguide", WindowRadioGuide},
+    {"radiotimers", WindowRadioTimers}, {"radiosearch", WindowRadioSearch},
+    {"pvrguideinfo", WindowDialogPvrGuideInfo}, {"pvrrecordinginfo", WindowDialogPvrRecordingInfo},
+    {"pvrradiordsinfo", WindowDialogPvrRadioRdsInfo},
+    {"pvrtimersetting", WindowDialogPvrTimerSetting},
+    {"pvrgroupmanager", WindowDialogPvrGroupManager},
+    {"pvrchannelmanager", WindowDialogPvrChannelManager},
+    {"pvrguidesearch", WindowDialogPvrGuideSearch}, {"pvrchannelscan", WindowDialogPvrChannelScan},
+    {"pvrupdateprogress", WindowDialogPvrUpdateProgress},
+    {"pvrosdchannels", WindowDialogPvrOsdChannels}, {"pvrosdguide", WindowDialogPvrOsdGuide},
+    {"pvrosdteletext", WindowDialogOsdTeletext}, {"systeminfo", WindowSystemInfo},
+    {"testpattern", WindowTestPattern}, {"screencalibration", WindowScreenCalibration},
+    {"guicalibration", WindowScreenCalibration}, {"picturessettings", WindowSettingsMyPictures},
+    {"programssettings", WindowSettingsMyPrograms}, {"weathersettings", WindowSettingsMyWeather},
+    {"musicsettings", WindowSettingsMyMusic}, {"systemsettings", WindowSettingsSystem},
+    {"videossettings", WindowSettingsMyVideos}, {"networksettings", WindowSettingsServices},
+    {"servicesettings", WindowSettingsServices}, {"appearancesettings", WindowSettingsAppearance},
+    {"pvrsettings", WindowSettingsMyPvr}, {"tvsettings", WindowSettingsMyPvr},
+    {"scripts", WindowPrograms}, {"videofiles", WindowVideoFiles},
+    {"videolibrary", WindowVideoLibrary}, {"videoplaylist", WindowVideoPlaylist},
+    {"loginscreen", WindowLoginScreen}, {"profiles", WindowProfiles},
+    {"skinsettings", WindowSkinSettings}, {"addonbrowser", WindowAddonBrowser},
+    {"yesnodialog", WindowDialogYesNo}, {"progressdialog", WindowDialogProgress},
+    {"virtualkeyboard", WindowDialogKeyboard}, {"volumebar", WindowDialogVolumeBar},
+    {"submenu", WindowDialogSubMenu}, {"favourites", WindowDialogFavourites},
+    {"contextmenu", WindowDialogContextMenu}, {"infodialog", WindowDialogInfo},
+    {"numericinput", WindowDialogNumeric}, {"gamepadinput", WindowDialogGamepad},
+    {"shutdownmenu", WindowDialogShutdownMenu}, {"mutebug", WindowDialogMuteBug},
+    {"playercontrols", WindowDialogPlayerControls}, {"seekbar", WindowDialogSeekBar},
+    {"musicosd", WindowMusicOsd}, {"addonsettings", WindowDialogAddonSettings},
+    {"visualisationsettings", WindowDialogAddonSettings},
+    {"visualisationpresetlist", WindowDialogVisPresetList},
+    {"osdvideosettings", WindowDialogVideoOsdSettings},
+    {"osdaudiosettings", WindowDialogAudioOsdSettings},
+    {"audiodspmanager", WindowDialogAudioDspManager},
+    {"osdaudiodspsettings", WindowDialogAudioDspOsdSettings},
+    {"videobookmarks", WindowDialogVideoBookmarks}, {"filebrowser", WindowDialogFileBrowser},
+    {"networksetup", WindowDialogNetworkSetup}, {"mediasource", WindowDialogMediaSource},
+    {"profilesettings", WindowDialogProfileSettings}, {"locksettings", WindowDialogLockSettings},
+    {"contentsettings", WindowDialogContentSettings}, {"songinformation", WindowDialogSongInfo},
+    {"smartplaylisteditor", WindowDialogSmartPlaylistEditor},
+    {"smartplaylistrule", WindowDialogSmartPlaylistRule}, {"busydialog", WindowDialogBusy},
+    {"pictureinfo", WindowDialogPictureInfo}, {"accesspoints", WindowDialogAccessPoints},
+    {"fullscreeninfo", WindowDialogFullScreenInfo}, {"sliderdialog", WindowDialogSlider},
+    {"addoninformation", WindowDialogAddonInfo}, {"subtitlesearch", WindowDialogSubtitles},
+    {"musicplaylist", WindowMusicPlaylist}, {"musicfiles", WindowMusicFiles},
+    {"musiclibrary", WindowMusicLibrary}, {"musicplaylisteditor", WindowMusicPlaylistEditor},
+    {"teletext", WindowDialogOsdTeletext}, {"selectdialog", WindowDialogSelect},
+    {"musicinformation", WindowDialogMusicInfo}, {"okdialog", WindowDialogOk},
+    {"movieinformation", WindowDialogVideoInfo}, {"textviewer", WindowDialogTextViewer},
+    {"fullscreenvideo", WindowFullScreenVideo}, {"fullscreenlivetv", WindowFullScreenLiveTv},
+    {"fullscreenradio", WindowFullScreenRadio}, {"visualisation", WindowVisualisation},
+    {"slideshow", WindowSlideshow}, {"weather", WindowWeather}, {"screensaver", WindowScreensaver},
+    {"videoosd", WindowVideoOsd}, {"videomenu", WindowVideoMenu},
+    {"videotimeseek", WindowVideoTimeSeek}, {"startwindow", WindowStartWindow},
+    {"startup", WindowStartup}, {"peripheralsettings", WindowDialogPeripheralSettings},
+    {"extendedprogressdialog", WindowDialogExtendedProgress},
+    {"mediafilter", WindowDialogMediaFilter}, {"addon", WindowAddonStart},
+    {"eventlog", WindowEventLog},
 };
 
 // Windows application command numbers.
@@ -313,7 +348,7 @@ int CButtonTranslator::TranslateWindow(const std::string& window)
     long long value = 0;
     // A number beyond the id range is no window at all.
     if (KEYMAP::ParseWholeNumber(digits, 10, value) && value <= INT_MAX)
-      return static_cast<int>(value <= 9999 ? value + 10000 : value);
+      return static_cast<int>(value < WindowUserBase ? value + WindowUserBase : value);
   }
   else if (const int* id = FindName(WindowNames, name))
     return *id;
@@ -334,12 +369,12 @@ std::string CButtonTranslator::TranslateWindowId(int window)
 
 int CButtonTranslator::GetFallbackWindow(int window)
 {
-  if (window == 10614) // fullscreenlivetv
-    return 12005; // fullscreenvideo
-  if (window == 10625) // fullscreenradio
-    return 12006; // visualisation
-  if (window >= 14001 && window <= 14099)
-    return 14000; // addon
+  if (window == WindowFullScreenLiveTv)
+    return WindowFullScreenVideo;
+  if (window == WindowFullScreenRadio)
+    return WindowVisualisation;
+  if (window > WindowAddonStart && window <= WindowAddonEnd)
+    return WindowAddonStart;
   return -1;
 }
 

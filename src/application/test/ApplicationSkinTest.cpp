@@ -16,6 +16,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/AddonFixtures.h"
@@ -35,8 +36,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-constexpr int WindowYesNo = 10100;
 
 // Records the application messages posted while it is the receiver.
 class CMessageRecorder : public MIVO::MESSAGING::IMessageTarget
@@ -84,7 +83,7 @@ protected:
     });
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     windows.Add(new CGUIWindow(10000, "Home.xml"));
-    windows.Add(new CGUIDialog(WindowYesNo, "DialogConfirm.xml"));
+    windows.Add(new CGUIDialog(WindowDialogYesNo, "DialogConfirm.xml"));
   }
 
   void TearDown() override
@@ -93,7 +92,7 @@ protected:
     windows.SetCallback(nullptr);
     windows.DeInitialize();
     windows.Delete(10000);
-    windows.Delete(WindowYesNo);
+    windows.Delete(WindowDialogYesNo);
     windows.ClearWindowHistory();
     ADDON::SetCurrentSkin(nullptr);
     ADDON::SetAddonLookup(nullptr);

@@ -10,6 +10,7 @@
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "rendering/gui/GUIFont.h"
@@ -18,8 +19,6 @@
 
 namespace
 {
-
-constexpr int KeyboardDialogWindow = 10103;
 
 constexpr int KeyHome = 0x88;
 constexpr int KeyEnd = 0x89;
@@ -362,7 +361,7 @@ void CGUIEditControl::OnPasteClipboard()
 void CGUIEditControl::OnClick()
 {
   // In the keyboard dialog the dialog itself is the editor.
-  if (GetParentID() == KeyboardDialogWindow)
+  if (GetParentID() == WindowDialogKeyboard)
     return;
 
   std::string value = ToUtf8(m_text2);
@@ -656,7 +655,7 @@ void CGUIEditControl::ProcessText(unsigned int)
     const std::string hint = m_hintInfo.GetLabel(GetParentID());
     if (HasFocus() || !text.empty() || hint.empty())
     {
-      if ((!HasFocus() && GetParentID() != KeyboardDialogWindow) ||
+      if ((!HasFocus() && GetParentID() != WindowDialogKeyboard) ||
           m_inputType == INPUT_TYPE_READONLY)
         changed |= m_label2.SetTextW(text);
       else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "gui/lib/WindowIDs.h"
 
 #include <string>
 
@@ -18,8 +19,8 @@ struct GUIWindowManagerServices
   // file.
   CServiceSlot<CSkinIncludes*()> getSkinIncludes;
   // Nobody yet: the loaded skin. The window the skin starts with
-  // ("startwindow"). Empty: 10000, the home window.
-  CServiceSlot<int()> getStartWindow{[] { return 10000; }};
+  // ("startwindow"). Empty: the home window.
+  CServiceSlot<int()> getStartWindow{[] { return WindowHome; }};
   // The button translator's window names. The id of a window name or
   // number. Empty: 9999, the name does not translate.
   CServiceSlot<int(const std::string& name)> translateWindow{

@@ -10,6 +10,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/KeyboardDialogsServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "settings/Settings.h"
 
 #include <atomic>
@@ -18,7 +19,6 @@
 
 namespace
 {
-constexpr int KeyboardWindow = 10103;
 constexpr int AllWindows = 9999;
 
 std::atomic<CGUIKeyboard*> activeKeyboard{nullptr};
@@ -50,7 +50,7 @@ bool CKeyboardDialogs::ShowAndGetInput(std::string& text, const CVariant& headin
                                        bool hiddenInput, unsigned int autoCloseMs)
 {
   const std::string headingText = HeadingText(heading);
-  auto* keyboard = CGUIWindowManager::GetInstance().GetWindow<CGUIKeyboard>(KeyboardWindow);
+  auto* keyboard = CGUIWindowManager::GetInstance().GetWindow<CGUIKeyboard>(WindowDialogKeyboard);
   if (keyboard == nullptr)
     return false;
 

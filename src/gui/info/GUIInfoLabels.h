@@ -182,7 +182,4 @@ constexpr unsigned int INFOFLAG_LISTITEM_POSITION = 0x4000000;
 constexpr unsigned int INFOFLAG_LISTITEM_ABSOLUTE = 0x8000000;
 constexpr unsigned int INFOFLAG_LISTITEM_NOWRAP = 0;
 
-// "None" for the next and previous window ids.
-constexpr int WINDOW_ID_NONE = 9999;
-
 } // namespace GUIINFO
