@@ -1,6 +1,7 @@
 #include "gui/controls/GUIControlGroupList.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
@@ -15,12 +16,6 @@ namespace
 constexpr uint32_t AlignFar = 1;
 constexpr uint32_t AlignCentre = 2;
 constexpr uint32_t AlignJustify = 16;
-
-constexpr int ContainerNumItems = 359;
-constexpr int ContainerCurrentItem = 364;
-constexpr int ContainerPosition = 369;
-constexpr int ContainerHasNext = 371;
-constexpr int ContainerHasPrevious = 372;
 
 std::string Format(int value)
 {
@@ -519,14 +514,14 @@ std::string CGUIControlGroupList::GetLabel(int info) const
 {
   switch (info)
   {
-    case ContainerNumItems:
+    case GUIINFO::CONTAINER_NUM_ITEMS:
     {
       int count = 0;
       for (const CGUIControl* child : m_children)
         count += child->IsVisible() && child->CanFocus() ? 1 : 0;
       return Format(count);
     }
-    case ContainerCurrentItem:
+    case GUIINFO::CONTAINER_CURRENT_ITEM:
     {
       int index = 0;
       for (const CGUIControl* child : m_children)
@@ -539,7 +534,7 @@ std::string CGUIControlGroupList::GetLabel(int info) const
       }
       return Format(-1);
     }
-    case ContainerPosition:
+    case GUIINFO::CONTAINER_POSITION:
       return Format(m_focusedPosition);
     default:
       return "";
@@ -551,11 +546,11 @@ bool CGUIControlGroupList::GetCondition(int condition, int data) const
   const float value = m_scroller.GetValue();
   switch (condition)
   {
-    case ContainerPosition:
+    case GUIINFO::CONTAINER_POSITION:
       return data == m_focusedPosition;
-    case ContainerHasNext:
+    case GUIINFO::CONTAINER_HAS_NEXT:
       return m_totalSize >= Size() && value < m_totalSize - Size();
-    case ContainerHasPrevious:
+    case GUIINFO::CONTAINER_HAS_PREVIOUS:
       return value > 0.0f;
     default:
       return false;
