@@ -40,8 +40,6 @@ namespace
 {
 
 constexpr unsigned int ConfirmSkinMs = 10000;
-// Windows store their state before the skin goes.
-constexpr int GuiMsgLoadSkin = 1011;
 
 std::string ChildOrAttribute(const TiXmlElement* root, const char* name)
 {
