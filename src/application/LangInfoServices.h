@@ -11,8 +11,8 @@
 // What the language information asks of the subsystems above it. Called on
 // the main thread while a language loads or the settings windows fill their
 // lists, with no lock held. Nobody fills them yet: each slot names the
-// subsystem that will. Empty: no add-on is found, strings are the empty
-// text, and there is nothing to load or notify.
+// subsystem that will. Empty: no add-on is found, and there is nothing to
+// load or notify.
 //
 // The current language add-on belongs to the table it came from: once
 // another table is installed, the language information forgets it.
@@ -24,8 +24,6 @@ struct LangInfoServices
   // Add-on manager: the enabled installed language add-ons.
   CServiceSlot<std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>>()>
       installedLanguageAddons;
-  // Localized strings: the text of a string id.
-  CServiceSlot<std::string(uint32_t id)> localizedString;
   // Localized strings: loads the interface strings of a language from
   // "resource://"; false when they cannot be loaded. Empty: nothing to load,
   // which succeeds.

@@ -76,6 +76,7 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinActionServices.h"
 #include "gui/SkinIncludeServices.h"
@@ -96,7 +97,6 @@
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/SkinVariableString.h"
 #include "gui/lib/GUIMessage.h"
-#include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
@@ -112,7 +112,6 @@
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
@@ -189,11 +188,6 @@ void WireCore()
         return std::string();
       return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
                                                   : CLangInfo::MeridiemSymbolAM);
-    };
-    dateTime.getLocalizedString = [](uint32_t id) {
-      if (CLangInfo::GetCreatedInstance() == nullptr)
-        return std::string();
-      return CLangInfo::GetLocalizedString(id);
     };
   });
 }
@@ -901,7 +895,7 @@ private:
 
 } // namespace
 
-void WireGui()
+void WireGraphicContext()
 {
   CServiceStore<SplashServices>::Update([](SplashServices& splash) {
     splash.createImage = [](const std::string& texture, float width,
@@ -1080,27 +1074,6 @@ void WireGuiInfo()
               others(message);
             };
       });
-}
-
-// ---- localized strings ----
-
-// The application's string table answers every library that shows text;
-// until a language is loaded into it, each id has the empty text.
-void WireLocalizedStrings()
-{
-  const auto text = [](auto id) {
-    return CLocalizeStrings::GetApplicationStrings().Get(static_cast<uint32_t>(id));
-  };
-  CServiceStore<LocalizedStringServices>::Update(
-      [text](LocalizedStringServices& strings) { strings.getLocalizedString = text; });
-  CServiceStore<GUIMessageServices>::Update(
-      [text](GUIMessageServices& messages) { messages.getLocalizedString = text; });
-  CServiceStore<AdvancedSettingsServices>::Update(
-      [text](AdvancedSettingsServices& advanced) { advanced.getLocalizedString = text; });
-  CServiceStore<ApplicationSettingConditionsServices>::Update(
-      [text](ApplicationSettingConditionsServices& conditions) { conditions.localize = text; });
-  CServiceStore<LangInfoServices>::Update(
-      [text](LangInfoServices& language) { language.localizedString = text; });
 }
 
 // ---- GUI rendering ----
@@ -1723,8 +1696,8 @@ void WireServices()
     WireDatabases();
     WireRendering();
     WirePlatform();
+    WireGraphicContext();
     WireGui();
-    WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
     WireKeyboardLayouts();

@@ -49,8 +49,6 @@ struct ApplicationSettingConditionsServices
 
   // PVR manager: the parental PIN check with a dialog heading.
   CServiceSlot<bool(const std::string& heading)> checkParentalPIN;
-  // Localized strings: the text of a string id.
-  CServiceSlot<std::string(int stringId)> localize;
 
   // Peripherals manager: the peripherals over all buses.
   CServiceSlot<std::size_t()> getNumberOfPeripherals;

@@ -7,6 +7,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
+#include "database/DatabaseQueryRule.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +200,22 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
                                                             ADDON::ADDON_RESOURCE_LANGUAGE);
   ASSERT_NE(descriptor, nullptr);
   EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
+}
+
+// The database layer reads its labels from the strings the application
+// loaded, through the program's own wiring: the shipped English add-on.
+TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
+{
+  fs::create_directories(Addons());
+  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
+           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+  ASSERT_TRUE(
+      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+
+  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(CDatabaseQueryRule::OPERATOR_STARTS_WITH),
+            "starts with");
+  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(0), "Unknown operator");
 }
 
 TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)

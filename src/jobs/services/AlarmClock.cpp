@@ -1,8 +1,8 @@
 #include "jobs/services/AlarmClock.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/AlarmClockServices.h"
 

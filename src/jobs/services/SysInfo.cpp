@@ -1,9 +1,9 @@
 #include "jobs/services/SysInfo.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "gui/lib/GUIInfoLabels.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfoServices.h"
 #include "jobs/services/SystemFiles.h"

@@ -1,7 +1,7 @@
 #include "platform/win32/AutorunMediaJob.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 
 CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& path)

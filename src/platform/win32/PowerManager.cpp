@@ -1,7 +1,7 @@
 #include "platform/win32/PowerManager.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"

@@ -1,6 +1,6 @@
 #include "jobs/services/AlarmClock.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"

@@ -1,5 +1,5 @@
 #include "platform/win32/MediaManager.h"
-#include "jobs/LocalizedStringServices.h"
+#include "core/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "settings/lib/SettingAddonServices.h"
 #include "testsupport/ScopedServices.h"
