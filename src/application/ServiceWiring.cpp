@@ -112,10 +112,8 @@
 #include "items/ItemLabelFormatterServices.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
-#include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
-#include "jobs/services/RssManagerServices.h"
 #include "jobs/services/RssReader.h"
 #include "jobs/services/SeekHandler.h"
 #include "paths/MimeTypeServices.h"
@@ -143,7 +141,6 @@
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
-#include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -1354,36 +1351,9 @@ void WireBuiltins()
       return CSettings::Get().GetInt("powermanagement.shutdownstate");
     };
   });
-  const auto execute = [](const std::string& command) {
-    CBuiltins::GetInstance().Execute(command);
-  };
-  CServiceStore<MediaManagerServices>::Update(
-      [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
-  CServiceStore<MediaSettingsServices>::Update(
-      [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
-  CServiceStore<RssManagerServices>::Update(
-      [execute](RssManagerServices& table) { table.executeBuiltin = execute; });
   CServiceStore<ButtonTranslatorServices>::Update([](ButtonTranslatorServices& table) {
     table.hasBuiltinCommand = [](const std::string& text) {
       return CBuiltins::GetInstance().HasCommand(text);
-    };
-  });
-  // The alarm's command runs on the GUI thread, as a message to the application.
-  CServiceStore<AlarmClockServices>::Update([](AlarmClockServices& table) {
-    table.executeBuiltIn = [](const std::string& command) {
-      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
-                                                    nullptr, command);
-    };
-  });
-  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
-    power.executeBuiltIn = [](const std::string& command) {
-      // The IR remote registers its commands when it exists.
-      if (!CBuiltins::GetInstance().IsKnownCommand(command))
-      {
-        CLog::Log(LOGDEBUG, "%s: no such command yet", command.c_str());
-        return;
-      }
-      CBuiltins::GetInstance().Execute(command);
     };
   });
 }

@@ -14,8 +14,6 @@ struct MediaSettingsServices
   // Nobody yet: the dialogs. A yes/no dialog with a heading and a text
   // string id: true for yes.
   CServiceSlot<bool(int heading, int text)> showYesNo;
-  // Nobody yet: the built-in commands. Runs one.
-  CServiceSlot<void(const std::string& command)> executeBuiltin;
   // Nobody yet: the dialogs. Browsers over the local drives, the network
   // locations and the removable drives: true with the path the user picked.
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;

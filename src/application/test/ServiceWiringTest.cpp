@@ -79,7 +79,6 @@
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
-#include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssReader.h"
@@ -576,14 +575,6 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   const auto builtins = GetServices<BuiltinsServices>();
   EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
   EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
-
-  EXPECT_TRUE(GetServices<AlarmClockServices>()->executeBuiltIn.IsFilled());
-  testsupport::CLogCapture log;
-  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-  GetServices<PowerManagerServices>()->executeBuiltIn("LIRC.Stop");
-  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
-  EXPECT_TRUE(log.Has("LIRC.Stop: no such command yet"));
-  EXPECT_FALSE(log.Has("WARNING"));
 }
 
 // The plug-in folder asks the application only once it exists; until then

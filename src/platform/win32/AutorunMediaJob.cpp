@@ -1,5 +1,6 @@
 #include "platform/win32/AutorunMediaJob.h"
 
+#include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "platform/win32/MediaManagerServices.h"
@@ -46,6 +47,7 @@ bool CAutorunMediaJob::DoWork()
   const std::string path = m_path.find_first_of(",\"()\\") == std::string::npos
                                ? m_path
                                : TextUtils::QuoteParameter(m_path);
-  services->executeBuiltin(TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
+  CBuiltins::GetInstance().Execute(
+      TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
   return true;
 }

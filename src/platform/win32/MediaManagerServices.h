@@ -35,7 +35,4 @@ struct MediaManagerServices
   // select dialog. Empty: -1; the autorun prompt is then left out.
   CServiceSlot<int(const std::string& heading, const std::vector<std::string>& entries)>
       selectFromList{[](const std::string&, const std::vector<std::string>&) { return -1; }};
-  // Built-in command registry: runs a command text. Nobody yet: the
-  // built-in command registry.
-  CServiceSlot<void(const std::string& command)> executeBuiltin;
 };

@@ -18,9 +18,6 @@ struct PowerManagerServices
   // the window manager.
   CServiceSlot<void()> openBusyDialog;
   CServiceSlot<void()> closeBusyDialog;
-  // Built-in commands: runs a command text ("LIRC.Stop", "LIRC.Start").
-  // Nobody yet: the built-in command registry.
-  CServiceSlot<void(const std::string& command)> executeBuiltIn;
   // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
   // PVR manager.
   CServiceSlot<void()> pvrSetWakeupCommand;
