@@ -18,8 +18,9 @@ struct GUIWindowManagerServices
   // expanded with; null while no skin is loaded, and then windows read no
   // file.
   CServiceSlot<CSkinIncludes*()> getSkinIncludes;
-  // Nobody yet: the loaded skin. The window the skin starts with
-  // ("startwindow"). Empty: the home window.
+  // Filled by: application (WireApplication).
+  // The loaded skin: the window it starts with ("startwindow"). Empty: the
+  // home window.
   CServiceSlot<int()> getStartWindow{[] { return WindowHome; }};
   // The button translator's window names. The id of a window name or
   // number. Empty: 9999, the name does not translate.

@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr int AllWindows = 9999;
-
 std::atomic<CGUIKeyboard*> activeKeyboard{nullptr};
 std::atomic<int> filterMode{FILTERING_NONE};
 // A hidden input never becomes a filter or search notification.
@@ -169,8 +167,9 @@ void CKeyboardDialogs::OnKeyTyped(CGUIKeyboard* keyboard, const std::string& typ
     if (!typedString.empty())
       params.push_back(typedString);
     message.SetStringParams(params);
+    // The messenger hands a message for no window to every window.
     const int window = mode == FILTERING_SEARCH ? CGUIWindowManager::GetInstance().GetActiveWindow()
-                                                : AllWindows;
+                                                : WindowInvalid;
     MIVO::MESSAGING::CAppMessenger::Get().SendGUIMessage(message, window, false);
   }
 
