@@ -19,6 +19,7 @@
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -36,46 +37,6 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-constexpr int ActionShowInfo = 11;
-constexpr int ActionPause = 12;
-constexpr int ActionStop = 13;
-constexpr int ActionNextItem = 14;
-constexpr int ActionPrevItem = 15;
-constexpr int ActionFullScreen = 18;
-constexpr int ActionShowCodec = 27;
-constexpr int ActionShowPlaylist = 33;
-constexpr int ActionVolumeUp = 88;
-constexpr int ActionVolumeDown = 89;
-constexpr int ActionMute = 91;
-constexpr int ActionScreenshot = 85;
-constexpr int ActionCreateEpisodeBookmark = 95;
-constexpr int ActionCreateBookmark = 96;
-constexpr int ActionFastForward = 77;
-constexpr int ActionRewind = 78;
-constexpr int ActionPlay = 79;
-constexpr int ActionAnalogForward = 113;
-constexpr int ActionAnalogRewind = 114;
-constexpr int ActionIncreaseRating = 136;
-constexpr int ActionDecreaseRating = 137;
-constexpr int ActionRecord = 170;
-constexpr int ActionChannelUp = 184;
-constexpr int ActionChannelDown = 185;
-constexpr int ActionToggleFullScreen = 199;
-constexpr int ActionToggleDigitalAnalog = 202;
-constexpr int ActionGuiProfile = 204;
-constexpr int ActionPlayPause = 229;
-constexpr int ActionSwitchPlayer = 234;
-constexpr int ActionNoop243 = 243;
-constexpr int ActionVolumeSet = 245;
-
-constexpr int WindowFullScreenVideo = 12005;
-constexpr int WindowVisualisation = 12006;
-constexpr int WindowVideoOsd = 12901;
-constexpr int WindowMusicOsd = 10120;
-constexpr int WindowSettingsSystem = 10016;
-constexpr int WindowVideoPlaylist = 10028;
-constexpr int WindowMusicPlaylist = 10500;
 
 constexpr float VolumeStep = 1.0f / 90.0f;
 constexpr int MaxSpeed = 32;
@@ -385,7 +346,7 @@ bool CApplication::OnAction(const CAction& action)
     if (id == ActionMouseLeftClick ||
         (id == ActionMouseMove && (action.GetAmount(2) != 0.0f || action.GetAmount(3) != 0.0f)))
     {
-      auto* deferred = new CAction(ActionNoop243, 1.0f, 0.0f, "");
+      auto* deferred = new CAction(ActionPointerNoop, 1.0f, 0.0f, "");
       CAppMessenger::Get().PostMsg(AppMsgGuiAction, 9999, -1, deferred);
     }
   }

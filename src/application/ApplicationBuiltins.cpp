@@ -6,6 +6,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "input/lib/Action.h"
 #include "jobs/services/RssManager.h"
 #include "platform/win32/Win32Util.h"
 
@@ -20,8 +21,6 @@ namespace
 {
 
 // Action ids of the volume bar's direction.
-constexpr int ActionVolumeUp = 88;
-constexpr int ActionVolumeDown = 89;
 
 BuiltinCommand Post(uint32_t message)
 {

@@ -9,6 +9,7 @@
 #include "filesystem/File.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
@@ -16,7 +17,6 @@
 namespace
 {
 
-constexpr int WindowStartupSplash = 12997;
 constexpr const char* MigratedMarker = "special://home/.mivo_data_was_migrated";
 constexpr const char* MigrationShownMarker = "special://home/.mivo_migration_info_shown";
 

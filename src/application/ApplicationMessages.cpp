@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "platform/win32/PowerManager.h"
 #include "platform/win32/Win32Util.h"
@@ -28,8 +29,6 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-constexpr int WindowFullScreenVideo = 12005;
 
 // A message whose subsystem is not built yet says so once it arrives.
 template<class Slot>

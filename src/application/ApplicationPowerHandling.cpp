@@ -9,6 +9,7 @@
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "jobs/services/AlarmClock.h"
 #include "platform/win32/DPMSSupport.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-constexpr int WindowLoginScreen = 10029;
-constexpr int WindowProgressDialog = 10101;
-constexpr int WindowVisualisation = 12006;
-constexpr int WindowSlideshow = 12007;
-constexpr int WindowScreensaver = 12900;
-constexpr int ActionStop = 13;
 constexpr const char* Dim = "screensaver.vrin.builtin.dim";
 constexpr const char* Black = "screensaver.vrin.builtin.black";
 
@@ -335,7 +330,7 @@ void CApplicationPowerHandling::CheckShutdown()
   const auto services = Services();
   const bool idle = !services->isIdleShutdownInhibited() && !services->isPlaying() &&
                     !services->isMusicScanning() && !services->hasVideoLibraryJobs() &&
-                    !CGUIWindowManager::GetInstance().IsWindowActive(WindowProgressDialog) &&
+                    !CGUIWindowManager::GetInstance().IsWindowActive(WindowDialogProgress) &&
                     services->pvrCanPowerDown();
   if (!idle)
   {

@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
@@ -139,7 +140,7 @@ void CApplication::OnSettingAction(const CSetting* setting)
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   const auto services = GetServices<ApplicationServices>();
   if (id == CSettings::SETTING_LOOKANDFEEL_SKINSETTINGS)
-    windows.ActivateWindow(10035);
+    windows.ActivateWindow(WindowSkinSettings);
   else if (id == CSettings::SETTING_SCREENSAVER_PREVIEW)
     services->activateScreenSaver(true);
   else if (id == CSettings::SETTING_SCREENSAVER_SETTINGS)
@@ -147,9 +148,9 @@ void CApplication::OnSettingAction(const CSetting* setting)
   else if (id == CSettings::SETTING_AUDIOCDS_SETTINGS)
     services->openAddonSettings(CSettings::Get().GetString(CSettings::SETTING_AUDIOCDS_ENCODER));
   else if (id == CSettings::SETTING_VIDEOSCREEN_GUICALIBRATION)
-    windows.ActivateWindow(10011);
+    windows.ActivateWindow(WindowScreenCalibration);
   else if (id == CSettings::SETTING_VIDEOSCREEN_TESTPATTERN)
-    windows.ActivateWindow(10008);
+    windows.ActivateWindow(WindowTestPattern);
 }
 
 bool CApplication::OnSettingsSaving() const

@@ -23,6 +23,7 @@
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "paths/PathUtils.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
@@ -38,13 +39,7 @@
 namespace
 {
 
-constexpr int WindowHome = 10000;
-constexpr int WindowFullScreenVideo = 12005;
-constexpr int NoWindow = 9999;
-constexpr int UserWindowBase = 10000;
 constexpr unsigned int ConfirmSkinMs = 10000;
-// Windows store their state before the skin goes.
-constexpr int GuiMsgLoadSkin = 1011;
 
 std::string ChildOrAttribute(const TiXmlElement* root, const char* name)
 {
@@ -115,7 +110,7 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
   }
 
   CGraphicContext& context = CGraphicContext::GetInstance();
-  int activeWindow = NoWindow;
+  int activeWindow = WindowInvalid;
   int focusedControl = -1;
   std::vector<int> dialogs;
   {
@@ -124,7 +119,8 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     if (const CGUIWindow* window = windows.GetWindow(activeWindow))
       focusedControl = window->GetFocusedControlID();
     windows.GetActiveModelessWindows(dialogs);
-    if (const int modal = windows.GetTopMostModalDialogID(true); modal != NoWindow && modal != 0)
+    if (const int modal = windows.GetTopMostModalDialogID(true);
+        modal != WindowInvalid && modal != 0)
       dialogs.push_back(modal);
 
     UnloadSkin();
@@ -167,7 +163,7 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     CLog::Log(LOGINFO, "  skin loaded...");
   }
 
-  if (activeWindow != NoWindow)
+  if (activeWindow != WindowInvalid)
   {
     windows.ActivateWindow(activeWindow);
     for (int dialog : dialogs)
@@ -281,7 +277,7 @@ bool CApplication::LoadUserWindows()
 
       std::string type = ChildOrAttribute(root, "type");
       TextUtils::ToLower(type);
-      int number = NoWindow;
+      int number = WindowInvalid;
       const std::string idText = ChildOrAttribute(root, "id");
       if (!idText.empty() && TextUtils::IsInteger(idText))
         number = std::atoi(idText.c_str());
@@ -289,9 +285,9 @@ bool CApplication::LoadUserWindows()
       std::string allowHiddenFocus;
       CGUIControlFactory::ReadVisibleCondition(root, visible, allowHiddenFocus);
 
-      if (number == NoWindow || windows.GetWindow(UserWindowBase + number) != nullptr)
+      if (number == WindowInvalid || windows.GetWindow(WindowUserBase + number) != nullptr)
         continue;
-      const int id = UserWindowBase + number;
+      const int id = WindowUserBase + number;
       CGUIWindow* window = nullptr;
       // Sub-menus and button menus are dialogs until their own classes exist.
       if (type == "dialog" || type == "submenu" || type == "buttonmenu")

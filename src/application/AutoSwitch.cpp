@@ -1,6 +1,7 @@
 #include "application/AutoSwitch.h"
 
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "settings/Settings.h"
@@ -12,11 +13,6 @@ namespace
 constexpr int ViewList = 0x10000;
 constexpr int ViewBigIcons = 0x40000;
 constexpr int ViewInfo = 0x90000;
-
-constexpr int WindowPrograms = 10001;
-constexpr int WindowPictures = 10002;
-constexpr int WindowVideoFiles = 10024;
-constexpr int WindowMusicFiles = 10501;
 
 bool HasThumb(const CFileItem& item)
 {

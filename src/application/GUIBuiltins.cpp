@@ -9,6 +9,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 
@@ -20,9 +21,6 @@
 namespace
 {
 
-constexpr int NoWindow = 9999;
-constexpr int ActionSelectItem = 7;
-
 // A whole non-negative number, else -1.
 int Number(const std::string& text)
 {
@@ -33,7 +31,7 @@ int Number(const std::string& text)
   return value;
 }
 
-// A window by its id or its name; NoWindow for neither.
+// A window by its id or its name; WindowInvalid for neither.
 int WindowId(const std::string& text)
 {
   const int id = Number(text);
@@ -45,7 +43,7 @@ int WindowId(const std::string& text)
 int Activate(const std::vector<std::string>& parameters, bool replace)
 {
   const int id = WindowId(parameters[0]);
-  if (id == NoWindow)
+  if (id == WindowInvalid)
   {
     CLog::Log(LOGERROR, "%s called with invalid destination window: %s",
               replace ? "ReplaceWindow" : "ActivateWindow", parameters[0].c_str());
@@ -67,7 +65,7 @@ int DialogClose(const std::vector<std::string>& parameters)
     return 0;
   }
   const int id = WindowId(parameters[0]);
-  CGUIWindow* window = id == NoWindow ? nullptr : windows.GetWindow(id);
+  CGUIWindow* window = id == WindowInvalid ? nullptr : windows.GetWindow(id);
   if (!window || !window->IsDialog())
   {
     CLog::Log(LOGERROR, "Dialog.Close: no such dialog: %s", parameters[0].c_str());
@@ -88,11 +86,11 @@ int SendAction(const std::vector<std::string>& parameters)
     CLog::Log(LOGERROR, "Action: no such action: %s", parameters[0].c_str());
     return -1;
   }
-  int window = NoWindow;
+  int window = WindowInvalid;
   if (parameters.size() > 1)
   {
     window = WindowId(parameters[1]);
-    if (window == NoWindow)
+    if (window == WindowInvalid)
       return -1;
   }
   else
@@ -127,7 +125,7 @@ int SendClick(const std::vector<std::string>& parameters)
     window = WindowId(parameters[0]);
     control = Number(parameters[1]);
   }
-  if (control < 0 || window == NoWindow)
+  if (control < 0 || window == WindowInvalid)
     return -1;
   CGUIMessage message(GuiMsgClicked, control, window, ActionSelectItem);
   windows.SendMessage(message, window);
@@ -139,7 +137,7 @@ CGUIWindow* PropertyWindow(const std::vector<std::string>& parameters, size_t at
 {
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   const int id = parameters.size() > at ? WindowId(parameters[at]) : windows.GetActiveWindow();
-  return id == NoWindow ? nullptr : windows.GetWindow(id);
+  return id == WindowInvalid ? nullptr : windows.GetWindow(id);
 }
 
 int SetProperty(const std::vector<std::string>& parameters)

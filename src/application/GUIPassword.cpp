@@ -8,6 +8,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/MediaSource.h"
 #include "settings/MediaSourceSettings.h"
@@ -20,18 +21,6 @@ CGUIPassword g_passwordManager;
 
 namespace
 {
-constexpr int WindowHome = 10000;
-constexpr int WindowPrograms = 10001;
-constexpr int WindowPictures = 10002;
-constexpr int WindowFileManager = 10003;
-constexpr int WindowSettings = 10004;
-constexpr int WindowVideoFiles = 10024;
-constexpr int WindowVideoLibrary = 10025;
-constexpr int WindowProfiles = 10034;
-constexpr int WindowSkinSettings = 10035;
-constexpr int WindowAddonBrowser = 10040;
-constexpr int WindowMusicFiles = 10501;
-constexpr int WindowMusicLibrary = 10502;
 
 const char* const SourceTypes[] = {"programs", "music", "video", "pictures", "files"};
 
@@ -83,7 +72,7 @@ void ShowOK(const std::string& heading, const std::string& line1, const std::str
 
 bool IsSettingsSubWindow(int id)
 {
-  return id >= 10011 && id <= 10021;
+  return id >= WindowScreenCalibration && id <= WindowSettingsMyPvr;
 }
 
 void SaveSources()

@@ -4,6 +4,7 @@
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/LanguageCodes.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/LogLevels.h"
 #include "core/Temperature.h"
@@ -23,7 +24,7 @@ namespace
 
 std::string Localized(uint32_t id)
 {
-  return GetServices<LangInfoServices>()->localizedString(id);
+  return GetServices<LocalizedStringServices>()->getLocalizedString(id);
 }
 
 std::string AsciiLower(std::string text)

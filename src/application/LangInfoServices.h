@@ -10,8 +10,9 @@
 
 // What the language information asks of the subsystems above it. Called on
 // the main thread while a language loads or the settings windows fill their
-// lists, with no lock held. Empty: no add-on is found, strings are the empty
-// text, and there is nothing to load or notify.
+// lists, with no lock held. Nobody fills them yet: each slot names the
+// subsystem that will. Empty: no add-on is found, and there is nothing to
+// load or notify.
 //
 // The current language add-on belongs to the table it came from: once
 // another table is installed, the language information forgets it.
@@ -25,13 +26,10 @@ struct LangInfoServices
   // Add-on manager: the enabled installed language add-ons.
   CServiceSlot<std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>>()>
       installedLanguageAddons;
-  // Filled by: gui (WireGui).
-  // Localized strings: the text of a string id.
-  CServiceSlot<std::string(uint32_t id)> localizedString;
-  // Filled by: application (WireApplication).
   // Localized strings: loads the interface strings of a language from
   // "resource://"; false when they cannot be loaded. Empty: nothing to load,
   // which succeeds.
+  // Filled by: application (WireApplication).
   CServiceSlot<bool(const std::string& language)> loadLanguageStrings{
       [](const std::string&) { return true; }};
   // Waits for: the weather.

@@ -56,6 +56,7 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinActionServices.h"
 #include "gui/SkinIncludeServices.h"
@@ -75,7 +76,6 @@
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/SkinVariableString.h"
 #include "gui/lib/GUIMessage.h"
-#include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
@@ -88,11 +88,8 @@
 #include "items/FileItem.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
-#include "jobs/LocalizedStringServices.h"
-#include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
-#include "jobs/services/RssManagerServices.h"
 #include "jobs/services/RssReader.h"
 #include "jobs/services/SeekHandler.h"
 #include "paths/URL.h"
@@ -112,7 +109,6 @@
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
-#include "settings/MediaSettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
 
@@ -147,11 +143,6 @@ void WireCore()
         return std::string();
       return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
                                                   : CLangInfo::MeridiemSymbolAM);
-    };
-    dateTime.getLocalizedString = [](uint32_t id) {
-      if (CLangInfo::GetCreatedInstance() == nullptr)
-        return std::string();
-      return CLangInfo::GetLocalizedString(id);
     };
   });
 }
@@ -491,7 +482,7 @@ private:
 
 } // namespace
 
-void WireGui()
+void WireGraphicContext()
 {
   CServiceStore<SplashServices>::Update([](SplashServices& splash) {
     splash.createImage = [](const std::string& texture, float width,
@@ -670,27 +661,6 @@ void WireGuiInfo()
               others(message);
             };
       });
-}
-
-// ---- localized strings ----
-
-// The application's string table answers every library that shows text;
-// until a language is loaded into it, each id has the empty text.
-void WireLocalizedStrings()
-{
-  const auto text = [](auto id) {
-    return CLocalizeStrings::GetApplicationStrings().Get(static_cast<uint32_t>(id));
-  };
-  CServiceStore<LocalizedStringServices>::Update(
-      [text](LocalizedStringServices& strings) { strings.getLocalizedString = text; });
-  CServiceStore<GUIMessageServices>::Update(
-      [text](GUIMessageServices& messages) { messages.getLocalizedString = text; });
-  CServiceStore<AdvancedSettingsServices>::Update(
-      [text](AdvancedSettingsServices& advanced) { advanced.getLocalizedString = text; });
-  CServiceStore<ApplicationSettingConditionsServices>::Update(
-      [text](ApplicationSettingConditionsServices& conditions) { conditions.localize = text; });
-  CServiceStore<LangInfoServices>::Update(
-      [text](LangInfoServices& language) { language.localizedString = text; });
 }
 
 // ---- GUI rendering ----
@@ -964,33 +934,6 @@ void WireBuiltins()
       // The messenger gives up the sender's GUI lock while it waits.
       return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
                                                            -1, -1, nullptr, command);
-    };
-  });
-  const auto execute = [](const std::string& command) {
-    CBuiltins::GetInstance().Execute(command);
-  };
-  CServiceStore<MediaManagerServices>::Update(
-      [execute](MediaManagerServices& table) { table.executeBuiltin = execute; });
-  CServiceStore<MediaSettingsServices>::Update(
-      [execute](MediaSettingsServices& table) { table.executeBuiltin = execute; });
-  CServiceStore<RssManagerServices>::Update(
-      [execute](RssManagerServices& table) { table.executeBuiltin = execute; });
-  // The alarm's command runs on the GUI thread, as a message to the application.
-  CServiceStore<AlarmClockServices>::Update([](AlarmClockServices& table) {
-    table.executeBuiltIn = [](const std::string& command) {
-      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
-                                                    nullptr, command);
-    };
-  });
-  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
-    power.executeBuiltIn = [](const std::string& command) {
-      // The IR remote registers its commands when it exists.
-      if (!CBuiltins::GetInstance().IsKnownCommand(command))
-      {
-        CLog::Log(LOGDEBUG, "%s: no such command yet", command.c_str());
-        return;
-      }
-      CBuiltins::GetInstance().Execute(command);
     };
   });
 }
@@ -1291,8 +1234,8 @@ void WireServices()
     WireDatabases();
     WirePlatform();
     WirePlatformApplicationFlags();
+    WireGraphicContext();
     WireGui();
-    WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
     WireKeyboardLayouts();

@@ -7,6 +7,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
 #include "gui/SkinIncludes.h"
+#include "gui/lib/WindowIDs.h"
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 
@@ -89,9 +90,11 @@ CSkinInfo::CSkinInfo(const CAddonDescriptor& descriptor)
     : m_id(descriptor.id), m_name(descriptor.name), m_version(descriptor.version),
       m_path(descriptor.path), m_includes(std::make_unique<CSkinIncludes>())
 {
-  m_startupWindows = {{10000, "513"}, {10615, "19180"}, {10620, "19183"}, {10001, "0"},
-                      {10002, "1"},   {10005, "2"},     {10006, "3"},     {10003, "7"},
-                      {10004, "5"},   {12600, "8"}};
+  m_startupWindows = {
+      {WindowHome, "513"},   {WindowTvChannels, "19180"}, {WindowRadioChannels, "19183"},
+      {WindowPrograms, "0"}, {WindowPictures, "1"},       {WindowMusic, "2"},
+      {WindowVideos, "3"},   {WindowFileManager, "7"},    {WindowSettings, "5"},
+      {WindowWeather, "8"}};
   const TiXmlElement* extension = descriptor.extension.get();
   if (extension == nullptr)
     return;

@@ -1,6 +1,7 @@
 #include "application/TestPatternWindow.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "rendering/gui/TestPatternWindow.h"
 
@@ -17,7 +18,7 @@ public:
 };
 
 CTestPatternWindow::CTestPatternWindow()
-    : CGUIWindow(WindowId, ""), m_drawer(std::make_unique<CTestPatternDrawer>())
+    : CGUIWindow(WindowTestPattern, ""), m_drawer(std::make_unique<CTestPatternDrawer>())
 {
   m_loadPolicy = LOAD_EVERY_TIME;
 }

@@ -6,13 +6,12 @@
 
 class CTestPatternDrawer;
 
-// Window 10008: full-screen calibration patterns for adjusting a display,
+// WindowTestPattern: full-screen calibration patterns for adjusting a display,
 // drawn by the test pattern renderer over the overscan area of the current
 // resolution. The direction keys step through the five patterns.
 class CTestPatternWindow : public CGUIWindow
 {
 public:
-  static constexpr int WindowId = 10008;
   static constexpr int PatternCount = 5;
 
   CTestPatternWindow();

@@ -2,6 +2,7 @@
 
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 
@@ -222,7 +223,7 @@ size_t AppendLiteral(const std::string& format, size_t pos, std::string& out)
 
 std::string LocalizedString(uint32_t id)
 {
-  return GetServices<DateTimeServices>()->getLocalizedString(id);
+  return GetServices<LocalizedStringServices>()->getLocalizedString(id);
 }
 
 // Spans beyond the range of the count saturate rather than overflow.

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// What the date and time formatting asks of the regional settings and the
-// language files, both built above core. The language information answers
+// What the date and time formatting asks of the regional settings, built
+// above core (the day and month names, ids 11-17, 21-32, 41-47 and 51-62,
+// come from LocalizedStringServices). Filled by the language information
 // once it exists; any thread, no lock held. Every slot answers "" while
-// empty: no format, no symbol, no name.
+// empty: no format, no symbol.
 struct DateTimeServices
 {
   // Filled by: application (WireApplication).
@@ -20,7 +21,4 @@ struct DateTimeServices
   // Filled by: application (WireApplication).
   // Regional settings: the AM or PM symbol.
   CServiceSlot<std::string(bool pm)> getMeridiemSymbol;
-  // Filled by: application (WireApplication).
-  // Language files: the day and month names (ids 11-17, 21-32, 41-47, 51-62).
-  CServiceSlot<std::string(uint32_t id)> getLocalizedString;
 };

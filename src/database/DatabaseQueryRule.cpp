@@ -2,11 +2,11 @@
 
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/Database.h"
-#include "database/DatabaseServices.h"
 
 #include <charconv>
 #include <cmath>
@@ -140,7 +140,7 @@ std::string CDatabaseQueryRule::OperatorName(int op)
 std::string CDatabaseQueryRule::OperatorLabel(int op)
 {
   const Operator* entry = FindOperator(op);
-  return GetServices<DatabaseServices>()->getLocalizedString(
+  return GetServices<LocalizedStringServices>()->getLocalizedString(
       entry != nullptr ? entry->label : UnknownOperatorLabel);
 }
 

@@ -48,10 +48,4 @@ struct DatabaseServices
   // up. Empty: true, since without wake-on-access there is nothing to wake.
   CServiceSlot<bool(const std::string& host, const std::string& reason)> wakeUpHost{
       [](const std::string&, const std::string&) { return true; }};
-
-  // Waits for: its fill from the localized strings.
-  // Language files: the localized text of a string id (the labels of the
-  // query rule operators). Called on any thread, with no lock held. Empty:
-  // "", as for an id the language has no text for.
-  CServiceSlot<std::string(uint32_t id)> getLocalizedString;
 };

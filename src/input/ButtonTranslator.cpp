@@ -6,6 +6,7 @@
 #include "core/VRINTinyXML.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "items/FileItem.h"

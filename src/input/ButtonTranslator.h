@@ -43,9 +43,6 @@ class CButtonTranslator
 public:
   // The section that applies when a window maps nothing.
   static constexpr int WindowGlobal = -1;
-  // What an empty or unknown window name gives, and the window manager's
-  // "no window".
-  static constexpr int WindowInvalid = 9999;
 
   // Input types of TranslateJoystickString.
   enum JoystickInput : short
@@ -107,7 +104,7 @@ public:
   // False, id 0 and one error line when neither.
   static bool TranslateActionString(const std::string& text, int& action);
   // A window name, file name ("*.xml"), "window"/"my"-prefixed name or
-  // number (below 10000 counted from 10000). Empty or unknown: 9999.
+  // number (below 10000 counted from 10000). Empty or unknown: WindowInvalid.
   static int TranslateWindow(const std::string& window);
   // The first name of the window id; empty when it has none.
   static std::string TranslateWindowId(int window);

@@ -1,8 +1,8 @@
 #include "jobs/InfoLoader.h"
 
 #include "core/FrameClock.h"
+#include "core/LocalizedStringServices.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStringServices.h"
 
 namespace
 {

@@ -2,15 +2,12 @@
 
 #include "core/Log.h"
 #include "core/Thread.h"
+#include "gui/lib/WindowIDs.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr int WINDOW_FULLSCREEN_VIDEO = 12005;
-constexpr int WINDOW_VISUALISATION = 12006;
-constexpr int WINDOW_SLIDESHOW = 12007;
-
 constexpr int PriorityIndex(JobPriority priority)
 {
   return std::clamp(static_cast<int>(priority), static_cast<int>(JobPriority::LowPausable),
@@ -82,8 +79,8 @@ CJobManager::~CJobManager()
 
 bool CJobManager::ShouldPauseJobs(bool currentItemIsVideoOrPicture, int activeWindowId)
 {
-  return currentItemIsVideoOrPicture || activeWindowId == WINDOW_FULLSCREEN_VIDEO ||
-         activeWindowId == WINDOW_VISUALISATION || activeWindowId == WINDOW_SLIDESHOW;
+  return currentItemIsVideoOrPicture || activeWindowId == WindowFullScreenVideo ||
+         activeWindowId == WindowVisualisation || activeWindowId == WindowSlideshow;
 }
 
 unsigned int CJobManager::AddJob(CJob* job, IJobCallback* callback, JobPriority priority)

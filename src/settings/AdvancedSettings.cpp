@@ -1,6 +1,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
@@ -1272,10 +1273,10 @@ void CAdvancedSettings::SettingOptionsLoggingComponentsFiller(
     const CSetting* /*setting*/, std::vector<std::pair<std::string, int>>& list, int& /*current*/,
     void* /*data*/)
 {
-  const auto services = GetServices<AdvancedSettingsServices>();
+  const auto strings = GetServices<LocalizedStringServices>();
   for (const LoggingComponent& component : kLoggingComponents)
   {
-    std::string label = services->getLocalizedString(component.label);
+    std::string label = strings->getLocalizedString(component.label);
     list.emplace_back(std::move(label), component.flag);
   }
 }

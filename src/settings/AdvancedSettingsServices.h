@@ -10,14 +10,9 @@
 // no lock held. Empty means the owner is not there yet.
 struct AdvancedSettingsServices
 {
-  // Nobody yet: the localized strings. The text of a string id. Empty: the
-  // id as text.
-  // Filled by: gui (WireGui).
-  CServiceSlot<std::string(unsigned int id)> getLocalizedString{
-      [](unsigned int id) { return std::to_string(id); }};
+  // Nobody yet: the add-on manager. The extension list of each enabled
+  // audio-decoder add-on, in its order. Empty: none.
   // Waits for: the add-on manager.
-  // The extension list of each enabled audio-decoder add-on, in its order.
-  // Empty: none.
   CServiceSlot<std::vector<std::string>()> getAudioDecoderExtensions;
   // Waits for: the system information.
   // The HTTP user agent.

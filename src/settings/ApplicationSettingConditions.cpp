@@ -1,5 +1,6 @@
 #include "settings/ApplicationSettingConditions.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "paths/PathUtils.h"
 #include "settings/ApplicationSettingConditionsServices.h"
@@ -56,7 +57,8 @@ bool CheckPVRParentalPin(const std::string& /*condition*/, const std::string& /*
                          const CSetting* /*setting*/, void* /*data*/)
 {
   const auto services = Services();
-  return services->checkParentalPIN(services->localize(PVR_PARENTAL_PIN_HEADING));
+  return services->checkParentalPIN(
+      GetServices<LocalizedStringServices>()->getLocalizedString(PVR_PARENTAL_PIN_HEADING));
 }
 
 bool HasPeripherals(const std::string& /*condition*/, const std::string& /*value*/,

@@ -55,9 +55,6 @@ struct ApplicationSettingConditionsServices
   // Waits for: the PVR manager.
   // PVR manager: the parental PIN check with a dialog heading.
   CServiceSlot<bool(const std::string& heading)> checkParentalPIN;
-  // Filled by: gui (WireGui).
-  // Localized strings: the text of a string id.
-  CServiceSlot<std::string(int stringId)> localize;
 
   // Waits for: the peripherals manager.
   // Peripherals manager: the peripherals over all buses.

@@ -1,11 +1,11 @@
 #include "settings/DisplaySettings.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"

@@ -1,5 +1,6 @@
 #include "settings/MediaSettings.h"
 
+#include "commands/Builtins.h"
 #include "core/TextUtils.h"
 #include "core/XmlHelpers.h"
 #include "settings/MediaSettingsServices.h"
@@ -304,7 +305,7 @@ void CMediaSettings::OnSettingAction(const CSetting* setting)
   }
   else if (id == "musiclibrary.export")
   {
-    services->executeBuiltin("exportlibrary(music)");
+    CBuiltins::GetInstance().Execute("exportlibrary(music)");
   }
   else if (id == "musiclibrary.import")
   {
@@ -319,7 +320,7 @@ void CMediaSettings::OnSettingAction(const CSetting* setting)
   }
   else if (id == "videolibrary.export")
   {
-    services->executeBuiltin("exportlibrary(video)");
+    CBuiltins::GetInstance().Execute("exportlibrary(video)");
   }
   else if (id == "videolibrary.import")
   {

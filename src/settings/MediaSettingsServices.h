@@ -14,12 +14,9 @@ struct MediaSettingsServices
   // Waits for: the dialogs.
   // A yes/no dialog with a heading and a text string id: true for yes.
   CServiceSlot<bool(int heading, int text)> showYesNo;
-  // Filled by: commands (WireCommands).
-  // The built-in commands: runs one.
-  CServiceSlot<void(const std::string& command)> executeBuiltin;
+  // Nobody yet: the dialogs. Browsers over the local drives, the network
+  // locations and the removable drives: true with the path the user picked.
   // Waits for: the dialogs.
-  // Browsers over the local drives, the network locations and the removable
-  // drives: true with the path the user picked.
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
   // Waits for: the dialogs.
   CServiceSlot<bool(int heading, std::string& path)> browseForFolder;

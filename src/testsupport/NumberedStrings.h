@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/LocalizedStringServices.h"
+#include "core/LocalizedStringServices.h"
 
 #include <cstdint>
 #include <string>

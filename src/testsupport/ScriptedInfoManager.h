@@ -2,6 +2,7 @@
 
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/InfoBool.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "testsupport/ScopedServices.h"
 
 #include <functional>
@@ -19,7 +20,7 @@ namespace testsupport
 
 // An info manager whose infos and conditions a test names and flips,
 // installed for the object's lifetime. Info names are looked up exactly;
-// skin variables count from 36201 as the real ones do.
+// skin variables count from GUIINFO::SKIN_VARIABLE_START as the real ones do.
 class CScriptedInfoManager
 {
 public:
@@ -105,7 +106,7 @@ private:
   struct State
   {
     int nextInfo = 100;
-    int nextVariable = 36201;
+    int nextVariable = GUIINFO::SKIN_VARIABLE_START;
     std::map<std::string, int> infoIds;
     std::map<int, std::string> labels;
     std::map<int, std::string> images;

@@ -4,6 +4,7 @@
 #include "core/CriticalSection.h"
 #include "core/Event.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "gui/lib/WindowIDs.h"
 
 #include <utility>
 
@@ -169,7 +170,7 @@ int CAppMessenger::SendGUIMessage(const CGUIMessage& message, int windowId, bool
   if (!copy)
     return -1;
 
-  if (windowId == 9999)
+  if (windowId == WindowInvalid)
     windowId = 0;
   AppMessage appMessage(AppMsgGuiMessage, windowId, -1, copy);
   return SendMsg(std::move(appMessage), waitResult);

@@ -31,19 +31,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int ActionPause = 12;
-constexpr int ActionMute = 91;
-constexpr int ActionVolumeUp = 88;
-constexpr int ActionVolumeDown = 89;
-constexpr int ActionFastForward = 77;
-constexpr int ActionRewind = 78;
-constexpr int ActionPlay = 79;
-constexpr int ActionPlayPause = 229;
-constexpr int ActionAnalogForward = 113;
-constexpr int ActionAnalogRewind = 114;
-constexpr int ActionIncreaseRating = 136;
-constexpr int ActionDecreaseRating = 137;
-
 // A playing file whose speed, pause and seeks the test reads.
 class CScriptedPlayer : public IPlayer
 {

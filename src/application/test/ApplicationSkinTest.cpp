@@ -8,6 +8,7 @@
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "database/DatabaseQueryRule.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -18,6 +19,7 @@
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +43,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-constexpr int WindowYesNo = 10100;
 
 // Records the application messages posted while it is the receiver.
 class CMessageRecorder : public MIVO::MESSAGING::IMessageTarget
@@ -89,7 +90,7 @@ protected:
     });
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     windows.Add(new CGUIWindow(10000, "Home.xml"));
-    windows.Add(new CGUIDialog(WindowYesNo, "DialogConfirm.xml"));
+    windows.Add(new CGUIDialog(WindowDialogYesNo, "DialogConfirm.xml"));
   }
 
   void TearDown() override
@@ -98,7 +99,7 @@ protected:
     windows.SetCallback(nullptr);
     windows.DeInitialize();
     windows.Delete(10000);
-    windows.Delete(WindowYesNo);
+    windows.Delete(WindowDialogYesNo);
     windows.ClearWindowHistory();
     ADDON::SetCurrentSkin(nullptr);
     ADDON::SetAddonLookup(nullptr);
@@ -204,6 +205,22 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
                                                             ADDON::ADDON_RESOURCE_LANGUAGE);
   ASSERT_NE(descriptor, nullptr);
   EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
+}
+
+// The database layer reads its labels from the strings the application
+// loaded, through the program's own wiring: the shipped English add-on.
+TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
+{
+  fs::create_directories(Addons());
+  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
+           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+  ASSERT_TRUE(
+      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+
+  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(CDatabaseQueryRule::OPERATOR_STARTS_WITH),
+            "starts with");
+  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(0), "Unknown operator");
 }
 
 TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)

@@ -29,6 +29,7 @@
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/manager/InputManager.h"
 #include "platform/win32/WinEventsWin32.h"
@@ -75,7 +76,6 @@ namespace fs = std::filesystem;
 const std::string kAddons = PEMTAR_ADDONS_DIR;
 const std::string kSkin = kAddons + "/skin.pemtar/";
 const std::string kWindows = kSkin + "1080i/";
-constexpr int kHome = 10000;
 
 std::string ReadFile(const std::string& path)
 {
@@ -325,8 +325,7 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
         if (CLocalizeStrings::GetApplicationStrings().Get(id).empty())
           miss(file, "string " + std::to_string(id));
       const std::string target = name == "onclick" ? ActivatedWindow(text) : "";
-      if (!target.empty() &&
-          CButtonTranslator::TranslateWindow(target) == CButtonTranslator::WindowInvalid)
+      if (!target.empty() && CButtonTranslator::TranslateWindow(target) == WindowInvalid)
         miss(file, "window " + target);
       std::vector<std::string> colours;
       if (IsColourElement(name))
@@ -572,7 +571,7 @@ protected:
     manager.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
     manager.Initialize();
     manager.CreateWindows();
-    manager.ActivateWindow(kHome);
+    manager.ActivateWindow(WindowHome);
   }
 
   // One frame as the application's loop runs it, all of it drawn, read back
@@ -599,7 +598,7 @@ protected:
     return pixels;
   }
 
-  CGUIWindow& Home() { return *CGUIWindowManager::GetInstance().GetWindow(kHome); }
+  CGUIWindow& Home() { return *CGUIWindowManager::GetInstance().GetWindow(WindowHome); }
   int Focused() { return Home().GetFocusedControlID(); }
 
   bool FramesUntil(const std::function<bool()>& done)
@@ -759,7 +758,7 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
   EXPECT_TRUE(FramesUntil([&] { return m_log.Has("Unable to locate window"); })) << m_log.Text();
   for (int i = 0; i < 3; ++i)
     Frame();
-  EXPECT_EQ(kHome, CGUIWindowManager::GetInstance().GetActiveWindow());
+  EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
   EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 25"));
 
   // Mouse: pointing at an entry focuses it.

@@ -1,6 +1,7 @@
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
 #include "application/ServiceWiring.h"
+#include "core/LocalizedStringServices.h"
 #include "testsupport/VfsWiring.h"
 
 #include "core/CharsetConverter.h"
@@ -104,7 +105,8 @@ protected:
         addons.push_back(entry.second);
       return addons;
     };
-    services.localizedString = [](uint32_t id) -> std::string {
+    LocalizedStringServices strings;
+    strings.getLocalizedString = [](uint32_t id) -> std::string {
       switch (id)
       {
         case 20035:
@@ -120,6 +122,7 @@ protected:
     services.refreshWeather = [] { ++g_weatherRefreshes; };
     services.reloadSkin = [] { ++g_skinReloads; };
     m_services.emplace(std::move(services));
+    m_strings.emplace(std::move(strings));
     m_addonServices.emplace();
     m_addonServices->Update([this](AddonServices& table) { table = m_addonManager.Table(); });
     g_weatherRefreshes = 0;
@@ -132,6 +135,7 @@ protected:
     CSettings::Get().Uninitialize();
     CSettings::SetComponents({});
     m_services.reset();
+    m_strings.reset();
     m_addonServices.reset();
     CLangInfo::GetInstance().SetDefaults();
     g_addons.clear();
@@ -162,6 +166,7 @@ protected:
 
   testsupport::CTempFolder m_temp{"pemtar-langinfo"};
   std::optional<testsupport::CScopedServices<LangInfoServices>> m_services;
+  std::optional<testsupport::CScopedServices<LocalizedStringServices>> m_strings;
   testsupport::CFakeAddonManager m_addonManager;
   std::optional<testsupport::CScopedServices<AddonServices>> m_addonServices;
 };

@@ -6,7 +6,6 @@
 #include "application/CommandLineServices.h"
 #include "application/GUIPassword.h"
 #include "application/LangInfo.h"
-#include "application/LangInfoServices.h"
 #include "application/PasswordManager.h"
 #include "application/TestPatternWindow.h"
 #include "application/lib/AppMessage.h"
@@ -17,6 +16,7 @@
 #include "core/Archive.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
@@ -61,10 +61,9 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
-#include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
-#include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "input/ButtonTranslator.h"
@@ -79,8 +78,6 @@
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
-#include "jobs/LocalizedStringServices.h"
-#include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "jobs/services/RssReader.h"
@@ -548,14 +545,6 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   const auto builtins = GetServices<BuiltinsServices>();
   EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
   EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
-
-  EXPECT_TRUE(GetServices<AlarmClockServices>()->executeBuiltIn.IsFilled());
-  testsupport::CLogCapture log;
-  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
-  GetServices<PowerManagerServices>()->executeBuiltIn("LIRC.Stop");
-  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
-  EXPECT_TRUE(log.Has("LIRC.Stop: no such command yet"));
-  EXPECT_FALSE(log.Has("WARNING"));
 }
 
 // The plug-in folder asks the application only once it exists; until then
@@ -643,10 +632,6 @@ TEST(ServiceWiring, DateTimeSortingAndStreamsAskTheLanguageInformationOnceItExis
   }
 
   const CLangInfo& info = CLangInfo::GetInstance();
-  testsupport::CScopedServices<LangInfoServices> language;
-  language.Update([](LangInfoServices& services) {
-    services.localizedString = [](uint32_t id) { return "#" + std::to_string(id); };
-  });
   EXPECT_EQ(dateTime->getDateFormat(true), info.GetLongDateFormat());
   EXPECT_EQ(dateTime->getDateFormat(false), info.GetShortDateFormat());
   EXPECT_EQ(dateTime->getTimeFormat(), info.GetTimeFormat());
@@ -654,14 +639,13 @@ TEST(ServiceWiring, DateTimeSortingAndStreamsAskTheLanguageInformationOnceItExis
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolPM));
   EXPECT_EQ(dateTime->getMeridiemSymbol(false),
             CLangInfo::MeridiemSymbolToString(CLangInfo::MeridiemSymbolAM));
-  EXPECT_EQ(dateTime->getLocalizedString(15), "#15");
   EXPECT_EQ(sorting->getSortTokens(), info.GetSortTokens());
   EXPECT_EQ(streams->getSubtitleLanguage(), info.GetSubtitleLanguage());
   EXPECT_FALSE(streams->getSubtitleLanguage().empty());
 }
 
 // One table, the application's, answers every library that shows text.
-TEST(ServiceWiring, LocalizedStringSlotsReadTheApplicationsTable)
+TEST(ServiceWiring, LocalizedStringsReadTheApplicationsTable)
 {
   WireServices();
   XFILE::RegisterBuiltinProtocols();
@@ -670,17 +654,13 @@ TEST(ServiceWiring, LocalizedStringSlotsReadTheApplicationsTable)
   ASSERT_TRUE(table.LoadXmlFile(
       folder.Write("strings.xml", "<strings><string id=\"13553\">%.1f s</string></strings>")));
 
-  const std::vector<std::string> texts = {
-      GetServices<LocalizedStringServices>()->getLocalizedString(13553),
-      GetServices<GUIMessageServices>()->getLocalizedString(13553),
-      GetServices<AdvancedSettingsServices>()->getLocalizedString(13553),
-      GetServices<ApplicationSettingConditionsServices>()->localize(13553),
-      GetServices<LangInfoServices>()->localizedString(13553),
-  };
-  for (const std::string& text : texts)
-    EXPECT_EQ("%.1f s", text);
+  const auto strings = GetServices<LocalizedStringServices>();
+  EXPECT_EQ("%.1f s", strings->getLocalizedString(13553));
+  CGUIMessage message(GuiMsgLabelSet, 0, 0);
+  message.SetLabel(13553);
+  EXPECT_EQ("%.1f s", message.GetLabel()) << "a GUI library reads the same table";
   // An id without a text reads as none, not as its number.
-  EXPECT_EQ("", GetServices<AdvancedSettingsServices>()->getLocalizedString(1));
+  EXPECT_EQ("", strings->getLocalizedString(1));
   table.RemoveAll();
   EXPECT_EQ("", GetServices<LocalizedStringServices>()->getLocalizedString(13553));
 }

@@ -1,5 +1,6 @@
 #include "core/DateTime.h"
 #include "core/DateTimeServices.h"
+#include "core/LocalizedStringServices.h"
 #include "testsupport/ScopedServices.h"
 
 #include <cstdlib>
@@ -512,14 +513,22 @@ DateTimeServices TestLocalization()
   };
   services.getTimeFormat = [] { return std::string("HH:mm:ss"); };
   services.getMeridiemSymbol = [](bool pm) { return std::string(pm ? "PM" : "AM"); };
-  services.getLocalizedString = [](uint32_t id) { return "<" + std::to_string(id) + ">"; };
   return services;
+}
+
+// Day and month names that show their string id.
+LocalizedStringServices TestNames()
+{
+  LocalizedStringServices names;
+  names.getLocalizedString = [](uint32_t id) { return "<" + std::to_string(id) + ">"; };
+  return names;
 }
 
 class DateTimeLocalized : public testing::Test
 {
 protected:
   testsupport::CScopedServices<DateTimeServices> m_localization{TestLocalization()};
+  testsupport::CScopedServices<LocalizedStringServices> m_names{TestNames()};
 };
 } // namespace
 

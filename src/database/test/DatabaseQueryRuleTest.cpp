@@ -9,10 +9,12 @@
 #include "core/DateTime.h"
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "database/DatabaseQueryRuleCombination.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
@@ -141,10 +143,8 @@ TEST(QueryRule, OperatorsByNameAndLabel)
   EXPECT_EQ(CDatabaseQueryRule::OperatorName(16), "contains");
 
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(5), "") << "no language files yet";
-  testsupport::CScopedServices<DatabaseServices> services;
-  services.Update([](DatabaseServices& table) {
-    table.getLocalizedString = [](uint32_t id) { return "#" + std::to_string(id); };
-  });
+  const testsupport::CScopedServices<LocalizedStringServices> strings(
+      testsupport::NumberedStrings("#"));
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(5), "#21404");
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(13), "#20122");
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(15), "#21456");

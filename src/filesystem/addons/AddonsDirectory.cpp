@@ -1,5 +1,6 @@
 #include "filesystem/addons/AddonsDirectory.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
@@ -11,7 +12,6 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 

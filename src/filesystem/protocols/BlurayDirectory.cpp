@@ -1,5 +1,6 @@
 #include "filesystem/protocols/BlurayDirectory.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -8,7 +9,6 @@
 #include "filesystem/protocols/DllLibbluray.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "paths/PathUtils.h"
 

@@ -1,11 +1,11 @@
 #include "filesystem/protocols/PVRDirectory.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/PVRServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 

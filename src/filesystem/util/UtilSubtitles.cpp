@@ -5,6 +5,7 @@
 #include "core/ServiceStore.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
@@ -13,7 +14,6 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/protocols/RarManager.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"

@@ -1,13 +1,13 @@
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
 #include "core/TextUtils.h"
 #include "filesystem/DirectoryFactory.h"
 #include "filesystem/IDirectory.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 

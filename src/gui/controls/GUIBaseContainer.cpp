@@ -9,6 +9,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/IListProvider.h"
 #include "gui/controls/lib/GUIListItem.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
@@ -23,23 +24,6 @@
 
 namespace
 {
-
-enum ContainerInfo
-{
-  CONTAINER_HAS_PARENT_ITEM = 341,
-  CONTAINER_IS_UPDATING = 350,
-  CONTAINER_SCROLLING = 355,
-  CONTAINER_NUM_ITEMS = 359,
-  CONTAINER_CURRENT_ITEM = 364,
-  CONTAINER_ROW = 367,
-  CONTAINER_COLUMN = 368,
-  CONTAINER_POSITION = 369,
-  CONTAINER_HAS_NEXT = 371,
-  CONTAINER_HAS_PREVIOUS = 372,
-  CONTAINER_SUBITEM = 373,
-  CONTAINER_NUM_PAGES = 374,
-  CONTAINER_CURRENT_PAGE = 375,
-};
 
 std::string Format(const char* format, long long value)
 {
@@ -585,23 +569,23 @@ std::string CGUIBaseContainer::GetLabel(int info) const
 {
   switch (info)
   {
-    case CONTAINER_NUM_ITEMS:
+    case GUIINFO::CONTAINER_NUM_ITEMS:
     {
       const size_t count = GetItemCount();
       return Format("%llu",
                     static_cast<long long>(FirstIsParentFolder() && count > 0 ? count - 1 : count));
     }
-    case CONTAINER_CURRENT_ITEM:
+    case GUIINFO::CONTAINER_CURRENT_ITEM:
       return Format("%lli", GetSelectedItem() + (FirstIsParentFolder() ? 0 : 1));
-    case CONTAINER_POSITION:
+    case GUIINFO::CONTAINER_POSITION:
       return Format("%lli", m_cursor);
-    case CONTAINER_NUM_PAGES:
+    case GUIINFO::CONTAINER_NUM_PAGES:
     {
       const unsigned int pages = static_cast<unsigned int>(GetRowCount() + m_itemsPerPage - 1) /
                                  static_cast<unsigned int>(m_itemsPerPage);
       return Format("%llu", pages);
     }
-    case CONTAINER_CURRENT_PAGE:
+    case GUIINFO::CONTAINER_CURRENT_PAGE:
       return Format("%llu", static_cast<unsigned int>(GetCurrentPage()));
     default:
       return "";
@@ -612,25 +596,25 @@ bool CGUIBaseContainer::GetCondition(int condition, int data) const
 {
   switch (condition)
   {
-    case CONTAINER_HAS_PARENT_ITEM:
+    case GUIINFO::CONTAINER_HAS_PARENT_ITEM:
       return FirstIsParentFolder();
-    case CONTAINER_IS_UPDATING:
+    case GUIINFO::CONTAINER_IS_UPDATING:
       return m_listProvider != nullptr && m_listProvider->IsUpdating();
-    case CONTAINER_SCROLLING:
+    case GUIINFO::CONTAINER_SCROLLING:
       return (m_scrollTimerRunning && m_scrollTimer.GetElapsedMilliseconds() >
                                           static_cast<float>(std::max(m_scrollDuration, 300u))) ||
              m_pageChangeRunning;
-    case CONTAINER_ROW:
+    case GUIINFO::CONTAINER_ROW:
       return m_orientation == 1 ? data == m_cursor : true;
-    case CONTAINER_COLUMN:
+    case GUIINFO::CONTAINER_COLUMN:
       return m_orientation == 0 ? data == m_cursor : true;
-    case CONTAINER_POSITION:
+    case GUIINFO::CONTAINER_POSITION:
       return data == m_cursor;
-    case CONTAINER_HAS_NEXT:
+    case GUIINFO::CONTAINER_HAS_NEXT:
       return HasNextPage();
-    case CONTAINER_HAS_PREVIOUS:
+    case GUIINFO::CONTAINER_HAS_PREVIOUS:
       return HasPreviousPage();
-    case CONTAINER_SUBITEM:
+    case GUIINFO::CONTAINER_SUBITEM:
     {
       const CGUIListItemLayout* layout = GetFocusedLayout();
       return layout != nullptr && layout->GetFocusedSubItem() == data;
@@ -658,13 +642,13 @@ CGUIBaseContainer::ItemPtr CGUIBaseContainer::GetListItem(int offset, unsigned i
   if (m_items.empty() || m_layout == nullptr)
     return nullptr;
   int index = GetSelectedItem() + offset;
-  if ((flags & INFOFLAG_LISTITEM_POSITION) != 0)
+  if ((flags & GUIINFO::INFOFLAG_LISTITEM_POSITION) != 0)
     index = ItemIndex(static_cast<int>(m_scroller.GetValue() / m_layout->Size(m_orientation)),
                       offset);
-  if ((flags & INFOFLAG_LISTITEM_ABSOLUTE) != 0)
+  if ((flags & GUIINFO::INFOFLAG_LISTITEM_ABSOLUTE) != 0)
     index = ItemIndex(0, offset);
   const int count = static_cast<int>(m_items.size());
-  if ((flags & INFOFLAG_LISTITEM_WRAP) != 0)
+  if ((flags & GUIINFO::INFOFLAG_LISTITEM_WRAP) != 0)
   {
     index %= count;
     if (index < 0)
@@ -691,20 +675,6 @@ bool CGUIBaseContainer::InsideLayout(const CGUIListItemLayout* layout, const CPo
     return false;
   return true;
 }
-
-namespace
-{
-
-constexpr int ActionSelectItem = 7;
-constexpr int ActionShowInfo = 11;
-constexpr int ActionNextLetter = 140;
-constexpr int ActionPrevLetter = 141;
-constexpr int ActionJumpSms2 = 142;
-constexpr int ActionJumpSms9 = 149;
-constexpr int ActionFirstPage = 159;
-constexpr int ActionLastPage = 160;
-
-} // namespace
 
 bool CGUIBaseContainer::OnAction(const CAction& action)
 {

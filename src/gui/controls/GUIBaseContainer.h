@@ -25,12 +25,6 @@ class CGUIBaseContainer : public IGUIContainer
 public:
   using ItemPtr = std::shared_ptr<CGUIListItem>;
 
-  // GetListItem's flags: wrap around the ends; count from the first row on
-  // screen; count from the first item.
-  static constexpr unsigned int INFOFLAG_LISTITEM_WRAP = 0x2000000;
-  static constexpr unsigned int INFOFLAG_LISTITEM_POSITION = 0x4000000;
-  static constexpr unsigned int INFOFLAG_LISTITEM_ABSOLUTE = 0x8000000;
-
   CGUIBaseContainer(int parentID, int controlID, float posX, float posY, float width, float height,
                     int orientation, const CSmoothScroller& scroller, int preloadItems);
   CGUIBaseContainer& operator=(const CGUIBaseContainer&) = delete;

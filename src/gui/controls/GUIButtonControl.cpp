@@ -6,11 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr int ActionSelectItem = 7;
-} // namespace
-
 CGUIButtonControl::CGUIButtonControl(int parentID, int controlID, float posX, float posY,
                                      float width, float height, const CTextureInfo& textureFocus,
                                      const CTextureInfo& textureNoFocus,

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
 
 CTextStyle CentredVertically(CTextStyle style)
 {

@@ -1,6 +1,7 @@
 #include "gui/controls/GUIControlGroupList.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
@@ -12,17 +13,9 @@
 namespace
 {
 
-constexpr int ActionBack = 92;
-
 constexpr uint32_t AlignFar = 1;
 constexpr uint32_t AlignCentre = 2;
 constexpr uint32_t AlignJustify = 16;
-
-constexpr int ContainerNumItems = 359;
-constexpr int ContainerCurrentItem = 364;
-constexpr int ContainerPosition = 369;
-constexpr int ContainerHasNext = 371;
-constexpr int ContainerHasPrevious = 372;
 
 std::string Format(int value)
 {
@@ -263,8 +256,8 @@ void CGUIControlGroupList::AddControl(CGUIControl* control, int position)
   control->SetNavigateAction(beforeID, before, true);
   control->SetNavigateAction(afterID, after, true);
   const std::array<int, 3> others =
-      vertical ? std::array<int, 3>{ActionMoveLeft, ActionMoveRight, ActionBack}
-               : std::array<int, 3>{ActionMoveUp, ActionMoveDown, ActionBack};
+      vertical ? std::array<int, 3>{ActionMoveLeft, ActionMoveRight, ActionNavBack}
+               : std::array<int, 3>{ActionMoveUp, ActionMoveDown, ActionNavBack};
   for (int other : others)
     control->SetNavigateAction(other, GetNavigateAction(other), false);
 
@@ -521,14 +514,14 @@ std::string CGUIControlGroupList::GetLabel(int info) const
 {
   switch (info)
   {
-    case ContainerNumItems:
+    case GUIINFO::CONTAINER_NUM_ITEMS:
     {
       int count = 0;
       for (const CGUIControl* child : m_children)
         count += child->IsVisible() && child->CanFocus() ? 1 : 0;
       return Format(count);
     }
-    case ContainerCurrentItem:
+    case GUIINFO::CONTAINER_CURRENT_ITEM:
     {
       int index = 0;
       for (const CGUIControl* child : m_children)
@@ -541,7 +534,7 @@ std::string CGUIControlGroupList::GetLabel(int info) const
       }
       return Format(-1);
     }
-    case ContainerPosition:
+    case GUIINFO::CONTAINER_POSITION:
       return Format(m_focusedPosition);
     default:
       return "";
@@ -553,11 +546,11 @@ bool CGUIControlGroupList::GetCondition(int condition, int data) const
   const float value = m_scroller.GetValue();
   switch (condition)
   {
-    case ContainerPosition:
+    case GUIINFO::CONTAINER_POSITION:
       return data == m_focusedPosition;
-    case ContainerHasNext:
+    case GUIINFO::CONTAINER_HAS_NEXT:
       return m_totalSize >= Size() && value < m_totalSize - Size();
-    case ContainerHasPrevious:
+    case GUIINFO::CONTAINER_HAS_PREVIOUS:
       return value > 0.0f;
     default:
       return false;

@@ -10,6 +10,7 @@
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "rendering/gui/GUIFont.h"
@@ -18,15 +19,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
-constexpr int ActionRemoteFirstDigit = 58;
-constexpr int ActionRemoteLastDigit = 67;
-constexpr int ActionBackspace = 110;
-constexpr int ActionCursorLeft = 120;
-constexpr int ActionCursorRight = 121;
-constexpr int ActionInputText = 244;
-
-constexpr int KeyboardDialogWindow = 10103;
 
 constexpr int KeyHome = 0x88;
 constexpr int KeyEnd = 0x89;
@@ -304,11 +296,11 @@ bool CGUIEditControl::OnTypingAction(const CAction& action)
     }
   }
 
-  if (id >= ActionRemoteFirstDigit && id <= ActionRemoteLastDigit)
+  if (id >= ActionNumber0 && id <= ActionNumber9)
   {
     ClearMD5();
     m_edit.clear();
-    OnSMSCharacter(static_cast<unsigned int>(id - ActionRemoteFirstDigit));
+    OnSMSCharacter(static_cast<unsigned int>(id - ActionNumber0));
     return true;
   }
   return false;
@@ -369,7 +361,7 @@ void CGUIEditControl::OnPasteClipboard()
 void CGUIEditControl::OnClick()
 {
   // In the keyboard dialog the dialog itself is the editor.
-  if (GetParentID() == KeyboardDialogWindow)
+  if (GetParentID() == WindowDialogKeyboard)
     return;
 
   std::string value = ToUtf8(m_text2);
@@ -663,7 +655,7 @@ void CGUIEditControl::ProcessText(unsigned int)
     const std::string hint = m_hintInfo.GetLabel(GetParentID());
     if (HasFocus() || !text.empty() || hint.empty())
     {
-      if ((!HasFocus() && GetParentID() != KeyboardDialogWindow) ||
+      if ((!HasFocus() && GetParentID() != WindowDialogKeyboard) ||
           m_inputType == INPUT_TYPE_READONLY)
         changed |= m_label2.SetTextW(text);
       else

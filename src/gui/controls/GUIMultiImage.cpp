@@ -6,6 +6,7 @@
 #include "filesystem/protocols/ImageFileServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "jobs/JobManager.h"
@@ -20,8 +21,6 @@
 namespace
 {
 
-// The window id no window has: a constant path needs no context.
-constexpr int NoWindow = 9999;
 // Listing flags 2 and 8: archives stay files, and no folder is made of a file.
 constexpr int ListingFlags = XFILE::LIST_NO_FILE_FOLDERS | 0x08;
 
@@ -57,7 +56,7 @@ CGUIMultiImage::CGUIMultiImage(const CGUIMultiImage& from)
       m_loop(from.m_loop), m_image(from.m_image)
 {
   if (m_texturePath.IsPlainText())
-    m_currentPath = m_texturePath.GetLabel(NoWindow);
+    m_currentPath = m_texturePath.GetLabel(WindowInvalid);
   ControlType = GuiControlMultiImage;
 }
 
@@ -70,7 +69,7 @@ void CGUIMultiImage::SetInfo(const CInfoLabelText& info)
 {
   m_texturePath = info;
   if (m_texturePath.IsPlainText())
-    m_currentPath = m_texturePath.GetLabel(NoWindow);
+    m_currentPath = m_texturePath.GetLabel(WindowInvalid);
 }
 
 void CGUIMultiImage::SetAspectRatio(const CTextureAspect& aspect)

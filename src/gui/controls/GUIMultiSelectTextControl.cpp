@@ -12,7 +12,6 @@
 namespace
 {
 
-constexpr int ActionSelectItem = 7;
 const std::string kOpen = "[ONCLICK";
 const std::string kClose = "[/ONCLICK]";
 

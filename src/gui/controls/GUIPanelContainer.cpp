@@ -4,20 +4,13 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/AnalogScroll.h"
 #include "gui/controls/lib/GUIListItem.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace
-{
-
-constexpr int ContainerRow = 367;
-constexpr int ContainerColumn = 368;
-
-} // namespace
 
 CGUIPanelContainer::CGUIPanelContainer(int parentID, int controlID, float posX, float posY,
                                        float width, float height, int orientation,
@@ -424,18 +417,19 @@ int CGUIPanelContainer::FocusedColumn() const
 
 bool CGUIPanelContainer::GetCondition(int condition, int data) const
 {
-  if (condition == ContainerRow)
+  if (condition == GUIINFO::CONTAINER_ROW)
     return data == FocusedRow();
-  if (condition == ContainerColumn)
+  if (condition == GUIINFO::CONTAINER_COLUMN)
     return data == FocusedColumn();
   return CGUIBaseContainer::GetCondition(condition, data);
 }
 
 std::string CGUIPanelContainer::GetLabel(int info) const
 {
-  if (info != ContainerRow && info != ContainerColumn)
+  if (info != GUIINFO::CONTAINER_ROW && info != GUIINFO::CONTAINER_COLUMN)
     return CGUIBaseContainer::GetLabel(info);
   char text[16];
-  std::snprintf(text, sizeof(text), "%i", info == ContainerRow ? FocusedRow() : FocusedColumn());
+  std::snprintf(text, sizeof(text), "%i",
+                info == GUIINFO::CONTAINER_ROW ? FocusedRow() : FocusedColumn());
   return text;
 }

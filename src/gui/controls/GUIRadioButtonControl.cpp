@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
 // The localized words for the radio's two states.
 constexpr unsigned int StringOn = 16041;
 constexpr unsigned int StringOff = 351;

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
 // Passes an arrow stays lit after a step, and the idle time that commits.
 constexpr int MovedPasses = 10;
 constexpr unsigned int CommitAfterMs = 1500;

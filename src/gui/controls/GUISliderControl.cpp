@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
 // The window system's bit for one-finger horizontal panning.
 constexpr int GesturePanHorizontal = 16;
 constexpr int PlayerProgress = 22;

@@ -11,9 +11,6 @@
 
 namespace
 {
-constexpr int ActionSelectItem = 7;
-constexpr int ActionNumber0 = 58;
-constexpr int ActionNumber9 = 67;
 
 bool Inside(const CGUITextureBase& texture, const CPoint& point)
 {

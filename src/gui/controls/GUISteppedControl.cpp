@@ -9,8 +9,6 @@
 namespace
 {
 
-constexpr int ActionSelectItem = 7;
-constexpr int ActionAnalogMove = 49;
 constexpr unsigned int AccelerationTimeout = 500;
 
 enum Direction

@@ -4,6 +4,7 @@
 #include "gui/Animation.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/GUIMessage.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 
 namespace
 {
-
-constexpr int ContainerHasNext = 371;
-constexpr int ContainerHasPrevious = 372;
-constexpr int ContainerNumPages = 374;
-constexpr int ContainerCurrentPage = 375;
 
 // The fade back to the top once auto-scrolling has shown the end.
 constexpr unsigned int RepeatFadeLength = 1000;
@@ -332,9 +328,9 @@ unsigned int CGUITextBox::GetCurrentPage() const
 std::string CGUITextBox::GetLabel(int info) const
 {
   unsigned int value = 0;
-  if (info == ContainerNumPages)
+  if (info == GUIINFO::CONTAINER_NUM_PAGES)
     value = GetNumPages();
-  else if (info == ContainerCurrentPage)
+  else if (info == GUIINFO::CONTAINER_CURRENT_PAGE)
     value = GetCurrentPage();
   else
     return "";
@@ -345,9 +341,9 @@ std::string CGUITextBox::GetLabel(int info) const
 
 bool CGUITextBox::GetCondition(int condition, int /*data*/) const
 {
-  if (condition == ContainerHasNext)
+  if (condition == GUIINFO::CONTAINER_HAS_NEXT)
     return GetCurrentPage() < GetNumPages();
-  if (condition == ContainerHasPrevious)
+  if (condition == GUIINFO::CONTAINER_HAS_PREVIOUS)
     return GetCurrentPage() > 1;
   return false;
 }

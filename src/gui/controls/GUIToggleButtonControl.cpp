@@ -3,11 +3,6 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "input/lib/Action.h"
 
-namespace
-{
-constexpr int ActionSelectItem = 7;
-} // namespace
-
 CGUIToggleButtonControl::CGUIToggleButtonControl(int parentID, int controlID, float posX,
                                                  float posY, float width, float height,
                                                  const CTextureInfo& textureFocus,

@@ -13,15 +13,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-constexpr int ActionShowInfo = 11;
-constexpr int ActionNextControl = 181;
-constexpr int ActionPrevControl = 182;
-
-} // namespace
-
 CGUIControl::CGUIControl() : m_controlIsDirty(true) {}
 
 CGUIControl::CGUIControl(int parentID, int controlID, float posX, float posY, float width,

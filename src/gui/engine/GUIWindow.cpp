@@ -13,6 +13,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
 #include "rendering/RenderSystemBase.h"
@@ -29,10 +30,6 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-constexpr int ActionShowInfo = 11;
-constexpr int ActionMenu = 163;
-constexpr int FullscreenVideoWindow = 12005;
 
 const char* LoadTypeName(int type)
 {
@@ -694,7 +691,7 @@ void CGUIWindow::Close_Internal(bool forceClose, int nextWindowID, bool enableSo
   CScopedLock lock(CGraphicContext::GetInstance());
   if (!m_active)
     return;
-  if (forceClose || nextWindowID == FullscreenVideoWindow || !HasAnimation(AnimTypeWindowClose))
+  if (forceClose || nextWindowID == WindowFullScreenVideo || !HasAnimation(AnimTypeWindowClose))
   {
     m_closing = false;
     CGUIMessage message(GuiMsgWindowDeinit, 0, 0, nextWindowID);

@@ -12,6 +12,7 @@
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/IMsgTargetCallback.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
 #include "rendering/gui/GUITextureD3D.h"
@@ -26,13 +27,6 @@ using namespace MIVO::MESSAGING;
 
 namespace
 {
-
-constexpr int NoWindow = 9999;
-constexpr int HomeWindow = 10000;
-constexpr int FullscreenVideo = 12005;
-constexpr int Visualisation = 12006;
-constexpr int FullscreenInfo = 10142;
-constexpr int YesNoDialog = 10100;
 
 int LowerBits(int id)
 {
@@ -180,7 +174,7 @@ void CGUIWindowManager::Add(CGUIWindow* window)
     return;
   }
   CScopedLock lock(CGraphicContext::GetInstance());
-  m_lastLookupId = NoWindow;
+  m_lastLookupId = WindowInvalid;
   m_lastLookup = nullptr;
   for (int id : window->GetIDRange())
   {
@@ -216,7 +210,7 @@ void CGUIWindowManager::AddCustomWindow(CGUIWindow* window)
 void CGUIWindowManager::Remove(int id)
 {
   CScopedLock lock(CGraphicContext::GetInstance());
-  m_lastLookupId = NoWindow;
+  m_lastLookupId = WindowInvalid;
   m_lastLookup = nullptr;
   const auto found = m_windowsById.find(id);
   if (found == m_windowsById.end())
@@ -250,7 +244,7 @@ void CGUIWindowManager::Delete(int id)
 
 CGUIWindow* CGUIWindowManager::GetWindow(int id) const
 {
-  if (id == 0 || id == NoWindow)
+  if (id == 0 || id == WindowInvalid)
     return nullptr;
   CScopedLock lock(CGraphicContext::GetInstance());
   if (id == m_lastLookupId && m_lastLookup != nullptr)
@@ -305,7 +299,7 @@ int CGUIWindowManager::GetTopMostModalDialogID(bool ignoreClosing) const
     if (dialog->IsModalDialog() && (!ignoreClosing || !IsClosingDialog(dialog)))
       return dialog->GetID();
   }
-  return NoWindow;
+  return WindowInvalid;
 }
 
 CGUIWindow* CGUIWindowManager::GetTopMostDialog() const
@@ -340,7 +334,8 @@ void CGUIWindowManager::CloseInternalDialogs() const
   for (CGUIWindow* dialog : dialogs)
   {
     const int id = dialog->GetID();
-    const bool addon = (id >= 13000 && id <= 13099) || (id >= 14000 && id <= 14099);
+    const bool addon = (id >= WindowPythonStart && id <= WindowPythonEnd) ||
+                       (id >= WindowAddonStart && id <= WindowAddonEnd);
     if (dialog->IsModalDialog() && !addon)
       dialog->Close(true);
   }
@@ -351,7 +346,7 @@ void CGUIWindowManager::CloseInternalDialogs() const
 int CGUIWindowManager::GetActiveWindow() const
 {
   CScopedLock lock(CGraphicContext::GetInstance());
-  return m_historyStack.empty() ? NoWindow : m_historyStack.back();
+  return m_historyStack.empty() ? WindowInvalid : m_historyStack.back();
 }
 
 int CGUIWindowManager::GetActiveWindowID() const
@@ -359,16 +354,16 @@ int CGUIWindowManager::GetActiveWindowID() const
   CScopedLock lock(CGraphicContext::GetInstance());
   int id = HasModalDialog() ? GetTopMostModalDialogID(false) : GetActiveWindow();
   const auto services = GetServices<GUIWindowManagerServices>();
-  if (id == FullscreenVideo)
+  if (id == WindowFullScreenVideo)
   {
     if (services->isPlayerInMenu())
-      id = 12902;
+      id = WindowVideoMenu;
     else if (services->isPlayingPvrChannel())
-      id = 10614;
+      id = WindowFullScreenLiveTv;
   }
-  else if (id == Visualisation && services->isPlayingPvrChannel())
+  else if (id == WindowVisualisation && services->isPlayingPvrChannel())
   {
-    id = 10625;
+    id = WindowFullScreenRadio;
   }
   return id;
 }
@@ -376,7 +371,7 @@ int CGUIWindowManager::GetActiveWindowID() const
 int CGUIWindowManager::GetFocusedWindow() const
 {
   const int dialog = GetTopMostModalDialogID(true);
-  return dialog != NoWindow ? dialog : GetActiveWindow();
+  return dialog != WindowInvalid ? dialog : GetActiveWindow();
 }
 
 bool CGUIWindowManager::IsWindowActive(int id, bool ignoreClosing) const
@@ -464,13 +459,13 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
 {
   const auto services = GetServices<GUIWindowManagerServices>();
   const auto info = GetServices<GUIInfoManagerServices>();
-  if (id == 10005 || id == 10501)
-    id = 10502;
-  else if (id == 10006 || id == 10024)
-    id = 10025;
-  else if (id == 10020)
-    id = 10001;
-  else if (id == 12998)
+  if (id == WindowMusic || id == WindowMusicFiles)
+    id = WindowMusicLibrary;
+  else if (id == WindowVideos || id == WindowVideoFiles)
+    id = WindowVideoLibrary;
+  else if (id == WindowScripts)
+    id = WindowPrograms;
+  else if (id == WindowStartWindow)
     id = services->getStartWindow();
 
   CLog::Log(LOGDEBUG, "Activating window ID: %i", id);
@@ -481,8 +476,8 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
         LOGERROR,
         "MasterCode is Wrong: Window with id %d will not be loaded! Enter a correct MasterCode!",
         id);
-    if (GetActiveWindow() == NoWindow && id != HomeWindow)
-      ActivateWindow(HomeWindow);
+    if (GetActiveWindow() == WindowInvalid && id != WindowHome)
+      ActivateWindow(WindowHome);
     return;
   }
 
@@ -518,7 +513,7 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
   const int previous = GetActiveWindow();
   if (CGUIWindow* active = GetWindow(previous))
     CloseWindowSync(active, id);
-  info->storeNextWindowId(NoWindow);
+  info->storeNextWindowId(WindowInvalid);
 
   if (swappingWindows && !m_historyStack.empty())
     m_historyStack.pop_back();
@@ -579,7 +574,7 @@ void CGUIWindowManager::PreviousWindow()
     return;
 
   const int target = currentWindow->GetPreviousWindow();
-  if (target != NoWindow)
+  if (target != WindowInvalid)
   {
     if (target != current)
       ActivateWindow(target);
@@ -588,10 +583,10 @@ void CGUIWindowManager::PreviousWindow()
 
   if (m_historyStack.size() < 2)
   {
-    if (current != NoWindow && current != HomeWindow)
+    if (current != WindowInvalid && current != WindowHome)
     {
       m_historyStack.clear();
-      ActivateWindow(HomeWindow);
+      ActivateWindow(WindowHome);
     }
     return;
   }
@@ -605,21 +600,21 @@ void CGUIWindowManager::PreviousWindow()
   {
     CLog::Log(LOGERROR, "Unable to activate the previous window");
     m_historyStack.clear();
-    ActivateWindow(HomeWindow);
+    ActivateWindow(WindowHome);
     return;
   }
 
   info->storeNextWindowId(previous);
   CloseWindowSync(currentWindow, 0);
-  info->storeNextWindowId(NoWindow);
+  info->storeNextWindowId(WindowInvalid);
   info->storePreviousWindowId(current);
 
   m_historyStack.pop_back();
 
   CLog::Log(LOGDEBUG, "CGUIWindowManager::PreviousWindow: Activate new");
-  CGUIMessage message(GuiMsgWindowInit, 0, 0, NoWindow, GetActiveWindow());
+  CGUIMessage message(GuiMsgWindowInit, 0, 0, WindowInvalid, GetActiveWindow());
   previousWindow->OnMessage(message);
-  info->storePreviousWindowId(NoWindow);
+  info->storePreviousWindowId(WindowInvalid);
 }
 
 // ----------------------------------------------------- messages, actions --
@@ -777,7 +772,7 @@ bool CGUIWindowManager::OnAction(const CAction& action) const
     }
     if (handled)
       return true;
-    if (dialog->GetID() != FullscreenInfo)
+    if (dialog->GetID() != WindowDialogFullScreenInfo)
       return false;
     break;
   }
@@ -822,7 +817,7 @@ void CGUIWindowManager::OnApplicationMessage(AppMessage* message)
       std::unique_ptr<CAction> action(static_cast<CAction*>(message->lpVoid));
       if (!action)
         break;
-      if (message->param1 == NoWindow)
+      if (message->param1 == WindowInvalid)
       {
         GetServices<GUIWindowManagerServices>()->onApplicationAction(*action);
         break;
@@ -859,7 +854,7 @@ void CGUIWindowManager::OnApplicationMessage(AppMessage* message)
       if (message->lpVoid == nullptr && message->param1 < 0 && message->param2 < 0)
         break;
       const auto services = GetServices<GUIWindowManagerServices>();
-      if (!services->showYesNoDialog.IsFilled() || GetWindow(YesNoDialog) == nullptr)
+      if (!services->showYesNoDialog.IsFilled() || GetWindow(WindowDialogYesNo) == nullptr)
       {
         CLog::Log(LOGDEBUG, "CGUIWindowManager: no yes/no dialog yet, message dropped");
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "gui/lib/WindowIDs.h"
 
 #include <string>
 
@@ -18,12 +19,12 @@ struct GUIWindowManagerServices
   // while no skin is loaded, and then windows read no file.
   CServiceSlot<CSkinIncludes*()> getSkinIncludes;
   // Filled by: application (WireApplication).
-  // The loaded skin: the window it starts with ("startwindow"). Empty: 10000,
-  // the home window.
-  CServiceSlot<int()> getStartWindow{[] { return 10000; }};
-  // Filled by: input (WireInput).
+  // The loaded skin: the window it starts with ("startwindow"). Empty: the
+  // home window.
+  CServiceSlot<int()> getStartWindow{[] { return WindowHome; }};
   // The button translator's window names. The id of a window name or
   // number. Empty: 9999, the name does not translate.
+  // Filled by: input (WireInput).
   CServiceSlot<int(const std::string& name)> translateWindow{
       [](const std::string&) { return 9999; }};
   // Filled by: application (WireApplication).

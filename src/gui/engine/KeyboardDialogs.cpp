@@ -10,6 +10,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/KeyboardDialogsServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "settings/Settings.h"
 
 #include <atomic>
@@ -18,9 +19,6 @@
 
 namespace
 {
-constexpr int KeyboardWindow = 10103;
-constexpr int AllWindows = 9999;
-
 std::atomic<CGUIKeyboard*> activeKeyboard{nullptr};
 std::atomic<int> filterMode{FILTERING_NONE};
 // A hidden input never becomes a filter or search notification.
@@ -50,7 +48,7 @@ bool CKeyboardDialogs::ShowAndGetInput(std::string& text, const CVariant& headin
                                        bool hiddenInput, unsigned int autoCloseMs)
 {
   const std::string headingText = HeadingText(heading);
-  auto* keyboard = CGUIWindowManager::GetInstance().GetWindow<CGUIKeyboard>(KeyboardWindow);
+  auto* keyboard = CGUIWindowManager::GetInstance().GetWindow<CGUIKeyboard>(WindowDialogKeyboard);
   if (keyboard == nullptr)
     return false;
 
@@ -169,8 +167,9 @@ void CKeyboardDialogs::OnKeyTyped(CGUIKeyboard* keyboard, const std::string& typ
     if (!typedString.empty())
       params.push_back(typedString);
     message.SetStringParams(params);
+    // The messenger hands a message for no window to every window.
     const int window = mode == FILTERING_SEARCH ? CGUIWindowManager::GetInstance().GetActiveWindow()
-                                                : AllWindows;
+                                                : WindowInvalid;
     MIVO::MESSAGING::CAppMessenger::Get().SendGUIMessage(message, window, false);
   }
 

@@ -328,17 +328,17 @@ CAction CStereoscopicsManager::ConvertActionCommandToAction(const std::string& c
     return CAction(0);
 
   if (param == "next")
-    return CAction(ACTION_STEREOMODE_NEXT);
+    return CAction(ActionStereoModeNext);
   if (param == "previous")
-    return CAction(ACTION_STEREOMODE_PREVIOUS);
+    return CAction(ActionStereoModePrevious);
   if (param == "toggle")
-    return CAction(ACTION_STEREOMODE_TOGGLE);
+    return CAction(ActionStereoModeToggle);
   if (param == "select")
-    return CAction(ACTION_STEREOMODE_SELECT);
+    return CAction(ActionStereoModeSelect);
   if (param == "tomono")
-    return CAction(ACTION_STEREOMODE_TOMONO);
+    return CAction(ActionStereoModeToMono);
   if (ConvertStringToGuiStereoMode(param) > -1)
-    return CAction(ACTION_STEREOMODE_SET, 1.0f, 0.0f, param);
+    return CAction(ActionStereoModeSet, 1.0f, 0.0f, param);
   return CAction(0);
 }
 
@@ -347,13 +347,13 @@ bool CStereoscopicsManager::OnAction(const CAction& action)
   const RenderStereoMode mode = GetStereoMode();
   switch (action.GetID())
   {
-    case ACTION_STEREOMODE_NEXT:
+    case ActionStereoModeNext:
       SetStereoModeByUser(GetNextSupportedStereoMode(mode, 1));
       return true;
-    case ACTION_STEREOMODE_PREVIOUS:
+    case ActionStereoModePrevious:
       SetStereoModeByUser(GetNextSupportedStereoMode(mode, RenderStereoModeCount - 1));
       return true;
-    case ACTION_STEREOMODE_TOGGLE:
+    case ActionStereoModeToggle:
     {
       if (mode != RenderStereoModeOff)
       {
@@ -372,10 +372,10 @@ bool CStereoscopicsManager::OnAction(const CAction& action)
       SetStereoModeByUser(target);
       return true;
     }
-    case ACTION_STEREOMODE_SELECT:
+    case ActionStereoModeSelect:
       SetStereoModeByUser(GetStereoModeByUserChoice());
       return true;
-    case ACTION_STEREOMODE_TOMONO:
+    case ActionStereoModeToMono:
     {
       if (mode != RenderStereoModeMonoscopic)
       {
@@ -397,7 +397,7 @@ bool CStereoscopicsManager::OnAction(const CAction& action)
       SetStereoModeByUser(target);
       return true;
     }
-    case ACTION_STEREOMODE_SET:
+    case ActionStereoModeSet:
     {
       const int set = ConvertStringToGuiStereoMode(action.GetName());
       if (set > -1)

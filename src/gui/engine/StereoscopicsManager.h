@@ -8,13 +8,6 @@
 
 class CAction;
 
-inline constexpr int ACTION_STEREOMODE_NEXT = 235;
-inline constexpr int ACTION_STEREOMODE_PREVIOUS = 236;
-inline constexpr int ACTION_STEREOMODE_TOGGLE = 237;
-inline constexpr int ACTION_STEREOMODE_SELECT = 238;
-inline constexpr int ACTION_STEREOMODE_TOMONO = 239;
-inline constexpr int ACTION_STEREOMODE_SET = 240;
-
 // Decides the stereo mode of the GUI: kept in "videoscreen.stereoscopicmode",
 // handed to the graphic context for the next present, switched by the
 // user's actions and by playback. Application thread only.

@@ -8,11 +8,12 @@
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/lib/GUIListItem.h"
-#include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/GUIInfoLabels.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "items/FileItem.h"
 #include "paths/PathUtils.h"
@@ -68,8 +69,8 @@ CGUIInfoManager::CGUIInfoManager() : CGUIInfoManager([] { return CFrameClock::Ge
 
 CGUIInfoManager::CGUIInfoManager(Clock clock)
     : m_clock(std::move(clock)), m_self(std::make_shared<CGUIInfoManager*>(this)),
-      m_currentFile(std::make_unique<CFileItem>()), m_nextWindowId(WINDOW_ID_NONE),
-      m_prevWindowId(WINDOW_ID_NONE)
+      m_currentFile(std::make_unique<CFileItem>()), m_nextWindowId(WindowInvalid),
+      m_prevWindowId(WindowInvalid)
 {}
 
 CGUIInfoManager::~CGUIInfoManager()
@@ -465,8 +466,7 @@ std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
     case SYSTEM_CURRENT_WINDOW:
     {
       const int window = windows->focusedWindow();
-      return window == WINDOW_ID_NONE ? std::string()
-                                      : CButtonTranslator::TranslateWindowId(window);
+      return window == WindowInvalid ? std::string() : CButtonTranslator::TranslateWindowId(window);
     }
     case SYSTEM_CURRENT_CONTROL:
       return windows->focusedControlLabel();

@@ -4,8 +4,9 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "gui/InfoLabelText.h"
-#include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIInfoLabels.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "settings/SkinSettings.h"
 
@@ -616,7 +617,7 @@ int CGUIInfoManager::TranslateWindow(const std::vector<Segment>& segments)
     if (!first.params.empty())
     {
       window = WindowId(first.params[0]);
-      if (window == WINDOW_ID_NONE)
+      if (window == WindowInvalid)
         return 0;
     }
     std::string key = second.params[0];
@@ -633,7 +634,7 @@ int CGUIInfoManager::TranslateWindow(const std::vector<Segment>& segments)
   if (id == 0 || second.params.size() != 1 || !first.params.empty())
     return 0;
   const int window = WindowId(second.params[0]);
-  if (window == WINDOW_ID_NONE)
+  if (window == WindowInvalid)
   {
     CLog::Log(LOGWARNING, "Unknown window in condition: %s", LogText(second.params[0]).c_str());
     return 0;

@@ -1,6 +1,6 @@
 #include "gui/lib/GUIMessage.h"
 
-#include "gui/lib/GUIMessageServices.h"
+#include "core/LocalizedStringServices.h"
 
 CGUIMessage::CGUIMessage(int message, int senderId, int controlId, int param1, int param2)
     : m_senderId(senderId), m_controlId(controlId), m_message(message), m_param1(param1),
@@ -32,7 +32,8 @@ void CGUIMessage::SetLabel(const std::string& label)
 
 void CGUIMessage::SetLabel(int localizedStringId)
 {
-  m_label = GetServices<GUIMessageServices>()->getLocalizedString(localizedStringId);
+  m_label = GetServices<LocalizedStringServices>()->getLocalizedString(
+      static_cast<uint32_t>(localizedStringId));
 }
 
 void CGUIMessage::SetStringParam(const std::string& param)

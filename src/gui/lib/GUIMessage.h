@@ -69,6 +69,8 @@ inline constexpr int GuiMsgPlaybackEnded = 1006;
 inline constexpr int GuiMsgPlaybackStopped = 1007;
 inline constexpr int GuiMsgPlaylistplayerStarted = 1009;
 inline constexpr int GuiMsgPlaylistplayerStopped = 1010;
+// Sent to every window before the skin goes, so that each stores its state.
+inline constexpr int GuiMsgLoadSkin = 1011;
 inline constexpr int GuiMsgQueueNextItem = 1016;
 inline constexpr int GuiMsgVideoMenuStarted = 1021;
 inline constexpr int GuiMsgPlaylistplayerRepeat = 1022;

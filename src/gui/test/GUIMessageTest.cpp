@@ -1,6 +1,6 @@
 #include "gui/lib/GUIMessage.h"
 
-#include "gui/lib/GUIMessageServices.h"
+#include "core/LocalizedStringServices.h"
 #include "items/FileItem.h"
 #include "testsupport/ScopedServices.h"
 
@@ -70,11 +70,11 @@ TEST(GUIMessage, LabelsByStringId)
   message.SetLabel(100);
   EXPECT_EQ("", message.GetLabel()); // no table: no text
 
-  GUIMessageServices strings;
-  strings.getLocalizedString = [](int id) {
+  LocalizedStringServices strings;
+  strings.getLocalizedString = [](uint32_t id) {
     return id == 100 ? std::string("Apple") : std::string();
   };
-  testsupport::CScopedServices<GUIMessageServices> scoped(std::move(strings));
+  testsupport::CScopedServices<LocalizedStringServices> scoped(std::move(strings));
   message.SetLabel(100);
   EXPECT_EQ("Apple", message.GetLabel());
   message.SetLabel(101);

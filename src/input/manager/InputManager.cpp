@@ -8,6 +8,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManagerServices.h"
@@ -20,9 +21,6 @@
 
 namespace
 {
-constexpr int WindowDialogKeyboard = 10103;
-constexpr int WindowDialogNumeric = 10109;
-constexpr int WindowFullScreenVideo = 12005;
 constexpr uint32_t PeripheralsMsgToggleState = 0x4000001;
 constexpr uint32_t PeripheralsMsgStandby = 0x4000003;
 
@@ -288,13 +286,12 @@ bool CInputManager::OnEvent(const WinEvent& newEvent)
       else
         action = new CAction(actionId, 1.0f, 0.0f);
       // The receiver owns the action from here on.
-      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgGuiAction,
-                                                    CButtonTranslator::WindowInvalid, -1, action);
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid,
+                                                    -1, action);
       if (actionId == ActionGestureEnd || actionId == ActionTouchTap)
       {
         CGUIMessage message(GuiMsgUnfocusAll, 0, 0);
-        MIVO::MESSAGING::CAppMessenger::Get().SendGUIMessage(message,
-                                                             CButtonTranslator::WindowInvalid);
+        MIVO::MESSAGING::CAppMessenger::Get().SendGUIMessage(message, WindowInvalid);
       }
       return true;
     }

@@ -1,8 +1,9 @@
 #include "jobs/services/AlarmClock.h"
 
+#include "application/lib/ApplicationMessenger.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/AlarmClockServices.h"
 
@@ -117,7 +118,9 @@ void CAlarmClock::StopAlarm(const std::string& name, bool silent, bool keepLoopi
   const auto services = ::GetServices<AlarmClockServices>();
   if (!command.empty())
   {
-    services->executeBuiltIn(command);
+    // The command runs on the GUI thread; the alarm does not wait for it.
+    MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                  nullptr, command);
     return;
   }
   services->notify(labelId, message, !silent);

@@ -1,12 +1,12 @@
 #include "jobs/services/FileOperationJob.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Util.h"
 #include "filesystem/Directory.h"
 #include "filesystem/FileDirectoryFactory.h"
 #include "filesystem/IDirectory.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"

@@ -1,6 +1,7 @@
 #include "jobs/services/FileUtils.h"
 
 #include "core/DateTime.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
@@ -8,7 +9,6 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/FileOperationJob.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "paths/PathServices.h"

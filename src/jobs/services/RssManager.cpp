@@ -1,5 +1,6 @@
 #include "jobs/services/RssManager.h"
 
+#include "commands/Builtins.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
@@ -75,7 +76,7 @@ void CRssManager::OnSettingAction(const CSetting* setting)
   if (GetServices<AddonServices>()->getAddon(EditorAddon, 0, true) == nullptr &&
       services->installModal(EditorAddon, true) == nullptr)
     return;
-  services->executeBuiltin(std::string("RunScript(") + EditorAddon + ")");
+  CBuiltins::GetInstance().Execute(std::string("RunScript(") + EditorAddon + ")");
 }
 
 void CRssManager::Start()

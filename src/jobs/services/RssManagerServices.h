@@ -5,9 +5,9 @@
 
 #include <string>
 
-// What the feed manager asks of the add-on installer and the built-in
-// commands, both built above the jobs, for the settings button that opens
-// the feed editor (whether the editor is installed comes from AddonServices).
+// What the feed manager asks of the add-on installer, built above the jobs,
+// for the settings button that opens the feed editor (whether the editor is
+// installed comes from AddonServices; the editor runs as a built-in command).
 // Called on the thread that runs the setting's action (the GUI thread), no
 // lock of the manager held.
 struct RssManagerServices
@@ -20,8 +20,4 @@ struct RssManagerServices
   // dependencies). The manager always asks with prompt. Empty: null, nothing is
   // installed.
   CServiceSlot<AddonRecordPtr(const std::string& addonId, bool prompt)> installModal;
-  // Filled by: commands (WireCommands).
-  // The built-in commands: runs one such as "RunScript(script.rss.editor)".
-  // Empty: nothing runs.
-  CServiceSlot<void(const std::string& command)> executeBuiltin;
 };

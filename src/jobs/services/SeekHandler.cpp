@@ -1,8 +1,8 @@
 #include "jobs/services/SeekHandler.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "input/lib/Action.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/LocalizedStrings.h"
 #include "jobs/services/SeekHandlerServices.h"
 

@@ -1,8 +1,9 @@
 #include "jobs/services/SysInfo.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStringServices.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfoServices.h"
 #include "jobs/services/SystemFiles.h"
@@ -26,21 +27,6 @@ constexpr const char* VersionGit = "20161028-40bf0ca";
 constexpr const char* BuildDate = "Oct 29 2016";
 constexpr const char* AppName = "Pemtar";
 constexpr size_t DmiValueLimit = 800;
-
-// GUI info label ids.
-constexpr int NETWORK_IS_CONNECTED = 159;
-constexpr int NETWORK_MAC_ADDRESS = 191;
-constexpr int SYSTEM_UPTIME = 654;
-constexpr int SYSTEM_TOTALUPTIME = 655;
-constexpr int SYSTEM_CPUFREQUENCY = 656;
-constexpr int SYSTEM_VIDEO_ENCODER_INFO = 660;
-constexpr int SYSTEM_OS_VERSION_INFO = 667;
-constexpr int SYSTEM_BATTERY_LEVEL = 714;
-constexpr int SYSTEM_FREE_SPACE = 679;
-constexpr int SYSTEM_USED_SPACE = 680;
-constexpr int SYSTEM_TOTAL_SPACE = 681;
-constexpr int SYSTEM_USED_SPACE_PERCENT = 682;
-constexpr int SYSTEM_FREE_SPACE_PERCENT = 683;
 
 std::string L(uint32_t id)
 {
@@ -483,23 +469,23 @@ std::string CSysInfo::GetHddSpaceInfo(int& value, int infoId, bool shortText) co
 
   if (shortText)
   {
-    if (infoId == SYSTEM_FREE_SPACE)
+    if (infoId == GUIINFO::SYSTEM_FREE_SPACE)
       value = percentFree;
-    else if (infoId == SYSTEM_USED_SPACE)
+    else if (infoId == GUIINFO::SYSTEM_USED_SPACE)
       value = percentUsed;
     return "";
   }
   switch (infoId)
   {
-    case SYSTEM_FREE_SPACE:
+    case GUIINFO::SYSTEM_FREE_SPACE:
       return TextUtils::Format("%i MB %s", totalFree, L(160).c_str());
-    case SYSTEM_USED_SPACE:
+    case GUIINFO::SYSTEM_USED_SPACE:
       return TextUtils::Format("%i MB %s", totalUsed, L(20162).c_str());
-    case SYSTEM_TOTAL_SPACE:
+    case GUIINFO::SYSTEM_TOTAL_SPACE:
       return TextUtils::Format("%i MB %s", total, L(20161).c_str());
-    case SYSTEM_USED_SPACE_PERCENT:
+    case GUIINFO::SYSTEM_USED_SPACE_PERCENT:
       return TextUtils::Format("%i %% %s", percentUsed, L(20162).c_str());
-    case SYSTEM_FREE_SPACE_PERCENT:
+    case GUIINFO::SYSTEM_FREE_SPACE_PERCENT:
       return TextUtils::Format("%i %% %s", percentFree, L(160).c_str());
     default:
       return "";
@@ -537,21 +523,21 @@ std::string CSysInfo::TranslateInfo(int info) const
   CScopedLock lock(m_infoSection);
   switch (info)
   {
-    case NETWORK_IS_CONNECTED:
+    case GUIINFO::NETWORK_IS_CONNECTED:
       return L(m_info.internetState == 1 ? 13296 : 13297);
-    case NETWORK_MAC_ADDRESS:
+    case GUIINFO::NETWORK_MAC_ADDRESS:
       return m_info.macAddress;
-    case SYSTEM_UPTIME:
+    case GUIINFO::SYSTEM_UPTIME:
       return m_info.systemUptime;
-    case SYSTEM_TOTALUPTIME:
+    case GUIINFO::SYSTEM_TOTALUPTIME:
       return m_info.systemTotalUptime;
-    case SYSTEM_CPUFREQUENCY:
+    case GUIINFO::SYSTEM_CPUFREQUENCY:
       return m_info.cpuFrequency;
-    case SYSTEM_VIDEO_ENCODER_INFO:
+    case GUIINFO::SYSTEM_VIDEO_ENCODER_INFO:
       return m_info.videoEncoderInfo;
-    case SYSTEM_OS_VERSION_INFO:
+    case GUIINFO::SYSTEM_OS_VERSION_INFO:
       return m_info.osVersionInfo;
-    case SYSTEM_BATTERY_LEVEL:
+    case GUIINFO::SYSTEM_BATTERY_LEVEL:
       return m_info.batteryLevel;
     default:
       return "";

@@ -1,7 +1,7 @@
 #include "jobs/InfoLoader.h"
 #include "core/Event.h"
 #include "core/FrameClock.h"
-#include "jobs/LocalizedStringServices.h"
+#include "core/LocalizedStringServices.h"
 #include "jobs/test/JobsTestUtils.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ScopedServices.h"

@@ -1,7 +1,8 @@
 #include "platform/win32/AutorunMediaJob.h"
 
+#include "commands/Builtins.h"
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 
 CAutorunMediaJob::CAutorunMediaJob(const std::string& label, const std::string& path)
@@ -46,6 +47,7 @@ bool CAutorunMediaJob::DoWork()
   const std::string path = m_path.find_first_of(",\"()\\") == std::string::npos
                                ? m_path
                                : TextUtils::QuoteParameter(m_path);
-  services->executeBuiltin(TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
+  CBuiltins::GetInstance().Execute(
+      TextUtils::Format("ActivateWindow(%s, %s)", window, path.c_str()));
   return true;
 }

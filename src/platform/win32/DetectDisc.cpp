@@ -1,8 +1,8 @@
 #include "platform/win32/DetectDisc.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "items/MediaSource.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/MediaManager.h"
 

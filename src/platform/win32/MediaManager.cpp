@@ -1,12 +1,12 @@
 #include "platform/win32/MediaManager.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/AutorunMediaJob.h"

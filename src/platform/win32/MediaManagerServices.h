@@ -38,7 +38,4 @@ struct MediaManagerServices
   // autorun prompt is then left out.
   CServiceSlot<int(const std::string& heading, const std::vector<std::string>& entries)>
       selectFromList{[](const std::string&, const std::vector<std::string>&) { return -1; }};
-  // Filled by: commands (WireCommands).
-  // Built-in command registry: runs a command text.
-  CServiceSlot<void(const std::string& command)> executeBuiltin;
 };

@@ -1,7 +1,8 @@
 #include "platform/win32/PowerManager.h"
 
+#include "commands/Builtins.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
@@ -16,6 +17,18 @@ constexpr const char* SettingShutdownState = "powermanagement.shutdownstate";
 bool IsStandAlone()
 {
   return CAdvancedSettings::GetInstance().IsStandalone();
+}
+
+// The IR remote's commands, which it registers once it exists.
+void RunRemoteCommand(const std::string& command)
+{
+  CBuiltins& builtins = CBuiltins::GetInstance();
+  if (!builtins.IsKnownCommand(command))
+  {
+    CLog::Log(LOGDEBUG, "%s: no such command yet", command.c_str());
+    return;
+  }
+  builtins.Execute(command);
 }
 
 } // namespace
@@ -173,7 +186,7 @@ void CPowerManager::OnSleep()
   s->openBusyDialog();
   CLog::Log(LOGNOTICE, "%s: Running sleep jobs", "CPowerManager::OnSleep");
   CLog::Log(LOGNOTICE, "%s: Stopping lirc", "CPowerManager::OnSleep");
-  s->executeBuiltIn("LIRC.Stop");
+  RunRemoteCommand("LIRC.Stop");
   s->pvrSetWakeupCommand();
   s->saveFileState(true);
   s->stopPlaying();
@@ -194,7 +207,7 @@ void CPowerManager::OnWake()
     s->restoreAndRaiseWindow();
   s->resetScreenSaver();
   CLog::Log(LOGNOTICE, "%s: Restarting lirc", "CPowerManager::OnWake");
-  s->executeBuiltIn("LIRC.Start");
+  RunRemoteCommand("LIRC.Start");
   s->resumeAudioEngine();
   s->updateLibraries();
   s->refreshWeather();

@@ -19,11 +19,9 @@ struct PowerManagerServices
   CServiceSlot<void()> openBusyDialog;
   // Waits for: the busy dialog (10138).
   CServiceSlot<void()> closeBusyDialog;
-  // Filled by: commands (WireCommands).
-  // Built-in commands: runs a command text ("LIRC.Stop", "LIRC.Start").
-  CServiceSlot<void(const std::string& command)> executeBuiltIn;
+  // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
+  // PVR manager.
   // Waits for: the PVR manager.
-  // PVR manager: runs its wake-up command before sleeping.
   CServiceSlot<void()> pvrSetWakeupCommand;
   // Waits for: the player core.
   // Application object: its steps around sleep and wake (the stopwatches

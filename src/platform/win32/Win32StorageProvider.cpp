@@ -1,10 +1,10 @@
 #include "platform/win32/Win32StorageProvider.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "jobs/JobManager.h"
-#include "jobs/LocalizedStringServices.h"
 #include "platform/win32/DetectDisc.h"
 #include "platform/win32/MediaManager.h"
 

@@ -1,6 +1,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include "core/LanguageCodes.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
 #include "core/Variant.h"
@@ -9,6 +10,8 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/NumberedStrings.h"
+#include "testsupport/ScopedServices.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -256,6 +259,8 @@ TEST_F(AdvancedSettingsTest, SettingsLoadedChoosesTheLogLevel)
 
 TEST_F(AdvancedSettingsTest, LoggingComponentsFillerKeepsItsOrder)
 {
+  const testsupport::CScopedServices<LocalizedStringServices> strings(
+      testsupport::NumberedStrings("#"));
   std::vector<std::pair<std::string, int>> list;
   int current = 0;
   CAdvancedSettings::SettingOptionsLoggingComponentsFiller(nullptr, list, current, nullptr);
@@ -263,7 +268,7 @@ TEST_F(AdvancedSettingsTest, LoggingComponentsFillerKeepsItsOrder)
   for (const auto& option : list)
     flags.push_back(option.second);
   EXPECT_EQ(flags, (std::vector<int>{32, 64, 128, 2048, 32768, 256, 1024, 4096, 8192, 16384}));
-  EXPECT_EQ(list.front().first, "669");
+  EXPECT_EQ(list.front().first, "#669");
 }
 
 TEST_F(AdvancedSettingsTest, RegexpListEditing)

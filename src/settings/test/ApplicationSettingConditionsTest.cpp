@@ -6,6 +6,7 @@
 #include "settings/lib/SettingAddon.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/lib/test/DefinitionTestSupport.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 
 #include <algorithm>
@@ -43,7 +44,6 @@ public:
     headings.push_back(heading);
     return parentalPin;
   }
-  std::string Localize(int stringId) const { return "string " + std::to_string(stringId); }
   std::size_t GetNumberOfPeripherals() const { return peripherals; }
   bool IsFullScreen() const { return fullScreen; }
   CSettingConditionsProfile GetCurrentProfile() const { return profile; }
@@ -104,7 +104,6 @@ private:
     t.isMasterLockUnlocked = [h](bool prompt) { return h->IsMasterLockUnlocked(prompt); };
     t.isMasterUser = [h] { return h->IsMasterUser(); };
     t.checkParentalPIN = [h](const std::string& heading) { return h->CheckParentalPIN(heading); };
-    t.localize = [h](int id) { return h->Localize(id); };
     t.getNumberOfPeripherals = [h] { return h->GetNumberOfPeripherals(); };
     t.isFullScreen = [h] { return h->IsFullScreen(); };
     t.getCurrentProfile = [h] { return std::optional(h->GetCurrentProfile()); };
@@ -119,6 +118,8 @@ private:
   }
 
   testsupport::CScopedServices<ApplicationSettingConditionsServices> m_services;
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      testsupport::NumberedStrings("string ")};
 };
 
 // A settings tree with the application's conditions, registered the way the

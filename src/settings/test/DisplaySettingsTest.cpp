@@ -1,8 +1,8 @@
 #include "settings/DisplaySettings.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/VRINTinyXML.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "jobs/LocalizedStringServices.h"
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"

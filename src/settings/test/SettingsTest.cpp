@@ -10,6 +10,7 @@
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
@@ -446,10 +447,6 @@ TEST_F(MediaSettingsTest, SectionsRoundTrip)
 }
 
 std::string g_command;
-void RecordBuiltin(const std::string& command)
-{
-  g_command = command;
-}
 bool SayNo(int, int)
 {
   return false;
@@ -457,10 +454,12 @@ bool SayNo(int, int)
 
 TEST_F(MediaSettingsTest, LibraryActions)
 {
-  m_services.Update([](MediaSettingsServices& services) {
-    services.executeBuiltin = RecordBuiltin;
-    services.showYesNo = SayNo;
-  });
+  m_services.Update([](MediaSettingsServices& services) { services.showYesNo = SayNo; });
+  const testsupport::CScopedBuiltins exports(
+      {{"exportlibrary", {1, [](const std::vector<std::string>& parameters) {
+                            g_command = "exportlibrary(" + parameters[0] + ")";
+                            return 0;
+                          }}}});
 
   CSettingAction exportMusic("musiclibrary.export");
   CMediaSettings::Get().OnSettingAction(&exportMusic);

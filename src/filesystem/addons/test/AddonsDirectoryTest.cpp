@@ -1,5 +1,6 @@
 #include "filesystem/addons/AddonsDirectory.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
@@ -11,7 +12,6 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/URL.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FakeAddonManager.h"

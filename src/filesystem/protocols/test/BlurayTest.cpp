@@ -1,3 +1,4 @@
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/File.h"
@@ -7,7 +8,6 @@
 #include "filesystem/protocols/DllLibbluray.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"

@@ -1,12 +1,12 @@
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PVRFile.h"
 
+#include "core/LocalizedStringServices.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/PVRServices.h"
 #include "filesystem/test/VfsTestSupport.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "jobs/LocalizedStringServices.h"
 #include "paths/URL.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/NumberedStrings.h"

@@ -7,6 +7,7 @@
 #include "gui/controls/IListProvider.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "input/lib/PointerEventRecord.h"
@@ -174,7 +175,7 @@ TEST_F(GUIBaseContainerTest, ListItemsByOffsetWrapOnlyWhenAsked)
   CTestContainer container(400);
   Fill(container, 30);
   const auto& items = container.GetItems();
-  EXPECT_EQ(items.back(), container.GetListItem(-1, CGUIBaseContainer::INFOFLAG_LISTITEM_WRAP));
+  EXPECT_EQ(items.back(), container.GetListItem(-1, GUIINFO::INFOFLAG_LISTITEM_WRAP));
   EXPECT_EQ(nullptr, container.GetListItem(-1));
   EXPECT_EQ(items[1], container.GetListItem(1));
 
@@ -183,10 +184,10 @@ TEST_F(GUIBaseContainerTest, ListItemsByOffsetWrapOnlyWhenAsked)
   container.DoProcess(1000, dirty);
   container.SetCursor(2);
   EXPECT_EQ(items[8], container.GetListItem(1));
-  EXPECT_EQ(items[6], container.GetListItem(1, CGUIBaseContainer::INFOFLAG_LISTITEM_POSITION));
+  EXPECT_EQ(items[6], container.GetListItem(1, GUIINFO::INFOFLAG_LISTITEM_POSITION));
   // The absolute flag wins over the position flag.
-  EXPECT_EQ(items[1], container.GetListItem(1, CGUIBaseContainer::INFOFLAG_LISTITEM_POSITION |
-                                                   CGUIBaseContainer::INFOFLAG_LISTITEM_ABSOLUTE));
+  EXPECT_EQ(items[1], container.GetListItem(1, GUIINFO::INFOFLAG_LISTITEM_POSITION |
+                                                   GUIINFO::INFOFLAG_LISTITEM_ABSOLUTE));
 
   CTestContainer empty(400);
   EXPECT_EQ(nullptr, empty.GetListItem(0));

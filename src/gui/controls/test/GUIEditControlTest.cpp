@@ -23,13 +23,6 @@
 namespace
 {
 
-constexpr int Backspace = 110;
-constexpr int CursorLeft = 120;
-constexpr int CursorRight = 121;
-constexpr int MoveLeft = 1;
-constexpr int MoveRight = 2;
-constexpr int Select = 7;
-
 CAction Char(wchar_t c)
 {
   return CAction(ActionTypedCharacter | (c & 0xFF), static_cast<uint16_t>(c));
@@ -171,13 +164,13 @@ TEST_F(GUIEditControlTest, TypingEditsAtTheCursor)
       {"insert anywhere", {Char('a'), Char('c'), Key(0x82), Char('b')}, "abc", 2, 3},
       {"home and end", {Char('b'), Key(0x88), Char('a'), Key(0x89), Char('c')}, "abc", 3, 3},
       {"cursor actions",
-       {Char('a'), Char('c'), CAction(CursorLeft), Char('b'), CAction(CursorRight)},
+       {Char('a'), Char('c'), CAction(ActionCursorLeft), Char('b'), CAction(ActionCursorRight)},
        "abc",
        3,
        3},
-      {"backspace action", {Char('a'), Char('b'), CAction(Backspace)}, "a", 1, 3},
+      {"backspace action", {Char('a'), Char('b'), CAction(ActionBackspace)}, "a", 1, 3},
       {"backspace key", {Char('a'), Char('b'), Key(0x08)}, "a", 1, 3},
-      {"backspace at the start", {Char('a'), Key(0x88), CAction(Backspace)}, "a", 0, 1},
+      {"backspace at the start", {Char('a'), Key(0x88), CAction(ActionBackspace)}, "a", 0, 1},
       {"backspace character at the start still tells", {Char('a'), Key(0x88), Char(8)}, "a", 0, 2},
       {"delete key", {Char('a'), Char('b'), Key(0x88), Key(0x87)}, "b", 0, 3},
       {"delete character at the end", {Char('a'), Char(127)}, "a", 1, 2},
@@ -211,17 +204,17 @@ TEST_F(GUIEditControlTest, NavigationLeavesAtTheEdgesAndReturnTells)
 {
   // At an edge the move is the control base's: the focus may leave.
   auto edit = Edit();
-  edit->SetNavigateAction(MoveLeft, CSkinActionList(8));
-  edit->SetNavigateAction(MoveRight, CSkinActionList(9));
+  edit->SetNavigateAction(ActionMoveLeft, CSkinActionList(8));
+  edit->SetNavigateAction(ActionMoveRight, CSkinActionList(9));
   edit->OnAction(Char('a'));
   m_sent.clear();
-  EXPECT_TRUE(edit->OnAction(CAction(MoveLeft)));
+  EXPECT_TRUE(edit->OnAction(CAction(ActionMoveLeft)));
   EXPECT_EQ(0u, edit->GetCursorPosition());
   EXPECT_TRUE(m_sent.empty()) << "moved inside the text";
-  EXPECT_TRUE(edit->OnAction(CAction(MoveLeft)));
-  EXPECT_TRUE(edit->OnAction(CAction(MoveRight)));
+  EXPECT_TRUE(edit->OnAction(CAction(ActionMoveLeft)));
+  EXPECT_TRUE(edit->OnAction(CAction(ActionMoveRight)));
   EXPECT_EQ(1u, edit->GetCursorPosition());
-  EXPECT_TRUE(edit->OnAction(CAction(MoveRight)));
+  EXPECT_TRUE(edit->OnAction(CAction(ActionMoveRight)));
   std::vector<int> targets;
   for (const Sent& sent : m_sent)
     targets.push_back(sent.message);
@@ -248,9 +241,9 @@ TEST_F(GUIEditControlTest, ReadOnlyIgnoresTypingAndSelect)
   CScopedKeyboard keyboard;
   m_sent.clear();
   for (const CAction& action :
-       {Char('a'), CAction(Backspace), Key(0x87), Digit(2), CAction(ActionPasteClipboard)})
+       {Char('a'), CAction(ActionBackspace), Key(0x87), Digit(2), CAction(ActionPasteClipboard)})
     EXPECT_FALSE(edit->OnAction(action));
-  EXPECT_TRUE(edit->OnAction(CAction(Select)));
+  EXPECT_TRUE(edit->OnAction(CAction(ActionSelectItem)));
   EXPECT_EQ(0, keyboard.keyboard->asked);
   EXPECT_EQ("fixed", Text(*edit));
   EXPECT_TRUE(m_sent.empty());
@@ -475,7 +468,7 @@ TEST_F(GUIEditControlTest, SelectOpensTheDialogOfTheType)
       edit->SetLabel2(c.start);
       const std::string before = edit->GetLabel2();
       m_sent.clear();
-      EXPECT_TRUE(edit->OnAction(CAction(Select)));
+      EXPECT_TRUE(edit->OnAction(CAction(ActionSelectItem)));
       if (keyboard.keyboard->asked != 0)
         asked = {"keyboard", keyboard.keyboard->given, keyboard.keyboard->hidden};
       EXPECT_EQ(c.dialog, asked.dialog) << c.type;
@@ -519,7 +512,7 @@ TEST_F(GUIEditControlTest, TimeFieldsShowTheChosenTimeWithoutSeconds)
     auto edit = Edit();
     edit->SetInputType(CGUIEditControl::INPUT_TYPE_TIME, 0);
     edit->SetLabel2(start);
-    EXPECT_TRUE(edit->OnAction(CAction(Select)));
+    EXPECT_TRUE(edit->OnAction(CAction(ActionSelectItem)));
     EXPECT_EQ("10:05", edit->GetLabel2()) << start;
   }
   EXPECT_EQ((std::vector<std::string>{"12:34", "0:0"}), given);
@@ -534,13 +527,13 @@ TEST_F(GUIEditControlTest, SelectChangesNothingWithoutADialog)
     edit->SetInputType(type, 0);
     edit->SetLabel2("kept");
     m_sent.clear();
-    EXPECT_TRUE(edit->OnAction(CAction(Select)));
+    EXPECT_TRUE(edit->OnAction(CAction(ActionSelectItem)));
     EXPECT_EQ("kept", edit->GetLabel2());
     EXPECT_TRUE(m_sent.empty());
   }
   CScopedKeyboard keyboard;
   auto inKeyboard = Edit("", 300, 10103);
-  EXPECT_TRUE(inKeyboard->OnAction(CAction(Select)));
+  EXPECT_TRUE(inKeyboard->OnAction(CAction(ActionSelectItem)));
   EXPECT_EQ(0, keyboard.keyboard->asked);
 }
 

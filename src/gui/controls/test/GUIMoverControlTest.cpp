@@ -13,9 +13,6 @@
 namespace
 {
 
-constexpr int ActionSelectItem = 7;
-constexpr int ActionAnalogMove = 49;
-
 struct SentMessage
 {
   int message, sender, control, param1, param2, window;

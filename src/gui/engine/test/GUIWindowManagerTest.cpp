@@ -24,9 +24,6 @@ using windowtest::WindowTest;
 namespace
 {
 
-constexpr int ActionMoveDown = 4;
-constexpr int ActionMouseMove = 107;
-
 // What a window heard, and what it answers to messages of the test's id.
 template<class Base>
 class CListening : public Base

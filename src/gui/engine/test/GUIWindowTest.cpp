@@ -20,9 +20,6 @@ using windowtest::WindowTest;
 namespace
 {
 
-constexpr int ActionMoveDown = 4;
-constexpr int ActionMenu = 163;
-
 class GUIWindowTest : public WindowTest
 {
 protected:

@@ -83,13 +83,13 @@ TEST(StereoscopicsNamesTest, CommandWordsInAnyCase)
     std::string name;
   };
   const Case cases[] = {
-      {"SetStereoMode", "Toggle", ACTION_STEREOMODE_TOGGLE, ""},
-      {"setstereomode", "NEXT", ACTION_STEREOMODE_NEXT, ""},
-      {"SETSTEREOMODE", "previous", ACTION_STEREOMODE_PREVIOUS, ""},
-      {"SetStereoMode", "select", ACTION_STEREOMODE_SELECT, ""},
-      {"SetStereoMode", "ToMono", ACTION_STEREOMODE_TOMONO, ""},
-      {"SetStereoMode", "over_under", ACTION_STEREOMODE_SET, "over_under"},
-      {"SetStereoMode", "Left_Right", ACTION_STEREOMODE_SET, "left_right"},
+      {"SetStereoMode", "Toggle", ActionStereoModeToggle, ""},
+      {"setstereomode", "NEXT", ActionStereoModeNext, ""},
+      {"SETSTEREOMODE", "previous", ActionStereoModePrevious, ""},
+      {"SetStereoMode", "select", ActionStereoModeSelect, ""},
+      {"SetStereoMode", "ToMono", ActionStereoModeToMono, ""},
+      {"SetStereoMode", "over_under", ActionStereoModeSet, "over_under"},
+      {"SetStereoMode", "Left_Right", ActionStereoModeSet, "left_right"},
       {"SetStereoMode", "sideways", 0, ""},
       {"SetVolume", "toggle", 0, ""},
   };
@@ -248,10 +248,10 @@ TEST_F(StereoscopicsManagerTest, NextAndPreviousWrapOverTheSupportedModes)
       << "back where it started";
 
   m_renderSystem.supported = {0, 1, 2, 3, 4, 5, 6, 7, 9};
-  Act(ACTION_STEREOMODE_NEXT);
+  Act(ActionStereoModeNext);
   EXPECT_EQ(Mode(), 1);
-  Act(ACTION_STEREOMODE_PREVIOUS);
-  Act(ACTION_STEREOMODE_PREVIOUS);
+  Act(ActionStereoModePrevious);
+  Act(ActionStereoModePrevious);
   EXPECT_EQ(Mode(), 9);
 }
 
@@ -281,9 +281,9 @@ TEST_F(StereoscopicsManagerTest, ModeChangesReachTheGraphicContextOnce)
   // The context still shows off until a present: nothing new to announce.
   EXPECT_EQ(m_notifications.size(), 2u);
 
-  Manager::GetInstance().OnAction(CAction(ACTION_STEREOMODE_SET, 1.0f, 0.0f, "interlaced"));
+  Manager::GetInstance().OnAction(CAction(ActionStereoModeSet, 1.0f, 0.0f, "interlaced"));
   EXPECT_EQ(Mode(), 6);
-  EXPECT_TRUE(Manager::GetInstance().OnAction(CAction(ACTION_STEREOMODE_SET, 1.0f, 0.0f, "foo")));
+  EXPECT_TRUE(Manager::GetInstance().OnAction(CAction(ActionStereoModeSet, 1.0f, 0.0f, "foo")));
   EXPECT_EQ(Mode(), 6);
   EXPECT_FALSE(Manager::GetInstance().OnAction(CAction(1)));
 }
@@ -291,27 +291,27 @@ TEST_F(StereoscopicsManagerTest, ModeChangesReachTheGraphicContextOnce)
 TEST_F(StereoscopicsManagerTest, ToggleAndToMonoReturnToTheUsersChoice)
 {
   CSettings::Get().SetInt("videoscreen.preferedstereoscopicmode", 3);
-  Act(ACTION_STEREOMODE_TOGGLE);
+  Act(ActionStereoModeToggle);
   EXPECT_EQ(Mode(), 3) << "no choice yet: the preferred mode";
-  Act(ACTION_STEREOMODE_TOGGLE);
+  Act(ActionStereoModeToggle);
   EXPECT_EQ(Mode(), 0);
 
-  Manager::GetInstance().OnAction(CAction(ACTION_STEREOMODE_SET, 1.0f, 0.0f, "sbs"));
-  Act(ACTION_STEREOMODE_TOGGLE);
+  Manager::GetInstance().OnAction(CAction(ActionStereoModeSet, 1.0f, 0.0f, "sbs"));
+  Act(ActionStereoModeToggle);
   EXPECT_EQ(Mode(), 0);
-  Act(ACTION_STEREOMODE_TOGGLE);
+  Act(ActionStereoModeToggle);
   EXPECT_EQ(Mode(), 2) << "the user's last 3D mode";
 
-  Act(ACTION_STEREOMODE_TOMONO);
+  Act(ActionStereoModeToMono);
   EXPECT_EQ(Mode(), 9);
-  Act(ACTION_STEREOMODE_TOMONO);
+  Act(ActionStereoModeToMono);
   EXPECT_EQ(Mode(), 2);
 
   // A stop (quitting 3D by default) clears the choice: toggling from off
   // takes the preferred mode, not the last one, which only backs up off.
   Message(GuiMsgPlaybackStopped);
   EXPECT_EQ(Mode(), 0);
-  Act(ACTION_STEREOMODE_TOGGLE);
+  Act(ActionStereoModeToggle);
   EXPECT_EQ(Mode(), 3);
 }
 
@@ -320,11 +320,11 @@ TEST_F(StereoscopicsManagerTest, UserChoiceListsTheSupportedModesAndAutomatic)
   m_renderSystem.supported = {0, 2, 9};
   CSettings::Get().SetInt("videoscreen.stereoscopicmode", 2);
   m_answers = {1};
-  Act(ACTION_STEREOMODE_SELECT);
+  Act(ActionStereoModeSelect);
   EXPECT_EQ(m_entries.size(), 4u) << "off, automatic, split, mono";
   EXPECT_EQ(m_selected, 2);
   EXPECT_EQ(Mode(), 0) << "automatic without a 3D video";
-  Act(ACTION_STEREOMODE_SELECT);
+  Act(ActionStereoModeSelect);
   EXPECT_EQ(Mode(), 0) << "cancelled: unchanged";
 }
 

@@ -9,11 +9,12 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/InfoLabelText.h"
 #include "gui/controls/lib/GUIListItem.h"
-#include "gui/info/GUIInfoLabels.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/GUIInfoLabels.h"
+#include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "settings/SkinSettings.h"
 #include "testsupport/LogCapture.h"
@@ -34,16 +35,13 @@ using namespace GUIINFO;
 namespace
 {
 
-constexpr int Home = 10000;
-constexpr int Settings = 10004;
-
 // The windows and controls a test sets up, answered through the window
 // manager's table.
 struct Windows
 {
-  int active = Home;
-  int focused = Home;
-  std::set<int> open{Home};
+  int active = WindowHome;
+  int focused = WindowHome;
+  std::set<int> open{WindowHome};
   bool modal = false;
   std::map<std::pair<int, std::string>, std::string> properties;
   int focusedControl = 0;
@@ -198,11 +196,11 @@ TEST_F(GUIInfoManagerTest, MalformedExpressionsLogOneErrorAndAreFalse)
 TEST_F(GUIInfoManagerTest, RegisterSharesOneConditionPerExpressionAndWindow)
 {
   EXPECT_EQ(nullptr, m_manager.Register("   "));
-  const INFO::InfoPtr first = m_manager.Register(" control.hasfocus(7) ", Home);
+  const INFO::InfoPtr first = m_manager.Register(" control.hasfocus(7) ", WindowHome);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ("control.hasfocus(7)", first->GetExpression());
-  EXPECT_EQ(first, m_manager.Register("control.hasfocus(7)", Home));
-  EXPECT_NE(first, m_manager.Register("control.hasfocus(7)", Settings));
+  EXPECT_EQ(first, m_manager.Register("control.hasfocus(7)", WindowHome));
+  EXPECT_NE(first, m_manager.Register("control.hasfocus(7)", WindowSettings));
 
   // A focus change shows after the cache is reset, as the frame does.
   EXPECT_FALSE(first->Get());
@@ -222,7 +220,7 @@ TEST_F(GUIInfoManagerTest, RegisterSharesOneConditionPerExpressionAndWindow)
 TEST_F(GUIInfoManagerTest, ControlInfoBoolFollowsFocusWithinOneFrame)
 {
   CGUIInfoBool visible;
-  visible.Parse("Control.HasFocus(7)", Home);
+  visible.Parse("Control.HasFocus(7)", WindowHome);
   EXPECT_FALSE(visible);
   m_windows.focusedControl = 7;
   m_manager.ResetCache();
@@ -283,8 +281,8 @@ TEST_F(GUIInfoManagerTest, TranslateStringNamesOneInfoLabel)
 
 TEST_F(GUIInfoManagerTest, WindowConditionsByNameOrId)
 {
-  m_windows.open = {Home, Settings};
-  m_windows.focused = Settings;
+  m_windows.open = {WindowHome, WindowSettings};
+  m_windows.focused = WindowSettings;
   EXPECT_TRUE(Evaluate("Window.IsActive(home)"));
   EXPECT_TRUE(Evaluate("window.isactive(10000)"));
   EXPECT_TRUE(Evaluate("window.isactive(0)")); // below 10000: counted from 10000
@@ -294,19 +292,19 @@ TEST_F(GUIInfoManagerTest, WindowConditionsByNameOrId)
   EXPECT_FALSE(Evaluate("window.istopmost(home)"));
 
   EXPECT_FALSE(Evaluate("window.next(settings)"));
-  m_manager.StoreNextWindowId(Settings);
-  m_manager.StorePreviousWindowId(Home);
+  m_manager.StoreNextWindowId(WindowSettings);
+  m_manager.StorePreviousWindowId(WindowHome);
   EXPECT_TRUE(Evaluate("window.next(settings)"));
   EXPECT_TRUE(Evaluate("window.previous(home)"));
-  m_manager.StoreNextWindowId(WINDOW_ID_NONE);
+  m_manager.StoreNextWindowId(WindowInvalid);
   EXPECT_FALSE(Evaluate("window.next(settings)"));
 }
 
 TEST_F(GUIInfoManagerTest, WindowPropertiesOfTheContextOrAnotherWindow)
 {
-  m_windows.properties[{Home, "heading"}] = "Welcome";
-  m_windows.properties[{Settings, "heading"}] = "Setup";
-  m_windows.focused = Settings;
+  m_windows.properties[{WindowHome, "heading"}] = "Welcome";
+  m_windows.properties[{WindowSettings, "heading"}] = "Setup";
+  m_windows.focused = WindowSettings;
   EXPECT_EQ("Setup", Label("Window.Property(Heading)"));
   EXPECT_EQ("Welcome", Label("Window(Home).Property(heading)"));
   EXPECT_EQ("Welcome", Label("Window(10000).Property(heading)"));
@@ -318,7 +316,7 @@ TEST_F(GUIInfoManagerTest, ControlLabelsAndSystemWindowLabels)
 {
   m_windows.labels[9] = "Play";
   m_windows.focusedControl = 9;
-  m_windows.focused = Settings;
+  m_windows.focused = WindowSettings;
   m_windows.hidden = {4};
   EXPECT_EQ("Play", Label("Control.GetLabel(9)"));
   EXPECT_EQ("Play", Label("System.CurrentControl"));
@@ -515,33 +513,33 @@ TEST_F(GUIInfoManagerTest, SkinVariablesTakeTheFirstValueWhoseConditionHolds)
 
   EXPECT_EQ(0, m_manager.RegisterSkinVariableString(nullptr));
   const int id = m_manager.RegisterSkinVariableString(
-      INFO::CSkinVariableString::CreateFromXML(*heading, Home));
+      INFO::CSkinVariableString::CreateFromXML(*heading, WindowHome));
   const int second = m_manager.RegisterSkinVariableString(
       INFO::CSkinVariableString::CreateFromXML(*empty, 0));
   EXPECT_EQ(36201, id);
   EXPECT_EQ(36202, second);
-  EXPECT_EQ(id, m_manager.TranslateSkinVariableString("HEADING", Home));
-  EXPECT_EQ(0, m_manager.TranslateSkinVariableString("heading", Settings));
+  EXPECT_EQ(id, m_manager.TranslateSkinVariableString("HEADING", WindowHome));
+  EXPECT_EQ(0, m_manager.TranslateSkinVariableString("heading", WindowSettings));
   EXPECT_EQ(second, m_manager.TranslateSkinVariableString("empty", 0));
 
   m_windows.labels[9] = "text";
-  EXPECT_EQ("Default text", m_manager.GetLabel(id, Home));
+  EXPECT_EQ("Default text", m_manager.GetLabel(id, WindowHome));
   m_windows.focusedControl = 8;
   m_manager.ResetCache();
-  EXPECT_EQ("Eight", m_manager.GetLabel(id, Home));
+  EXPECT_EQ("Eight", m_manager.GetLabel(id, WindowHome));
   m_windows.focusedControl = 7;
   m_manager.ResetCache();
-  EXPECT_EQ("Seven", m_manager.GetLabel(id, Home));
+  EXPECT_EQ("Seven", m_manager.GetLabel(id, WindowHome));
   EXPECT_EQ("", m_manager.GetLabel(second));
 
   // Labels name them by "$VAR[...]".
-  const CInfoLabelText label("[$VAR[heading]]", "", Home);
-  EXPECT_EQ("[Seven]", label.GetLabel(Home));
+  const CInfoLabelText label("[$VAR[heading]]", "", WindowHome);
+  EXPECT_EQ("[Seven]", label.GetLabel(WindowHome));
 
   // A skin unload forgets them; the next skin counts from 36201 again.
   m_manager.Clear();
-  EXPECT_EQ(0, m_manager.TranslateSkinVariableString("heading", Home));
-  EXPECT_EQ("", m_manager.GetLabel(id, Home));
+  EXPECT_EQ(0, m_manager.TranslateSkinVariableString("heading", WindowHome));
+  EXPECT_EQ("", m_manager.GetLabel(id, WindowHome));
   EXPECT_EQ(36201, m_manager.RegisterSkinVariableString(
                        INFO::CSkinVariableString::CreateFromXML(*empty, 0)));
 }

@@ -6,6 +6,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
@@ -26,7 +27,6 @@
 
 namespace
 {
-constexpr int WindowId = 10000;
 
 CInputManager* g_input = nullptr;
 
@@ -60,8 +60,8 @@ protected:
     Write("vrin/system/keymaps/keyboard.xml", "<keymap><global><keyboard/></global></keymap>");
     CButtonTranslator::GetInstance().Load();
 
-    m_window = new CGUIWindow(WindowId, "");
-    m_edit = new CGUIEditControl(WindowId, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
+    m_window = new CGUIWindow(WindowHome, "");
+    m_edit = new CGUIEditControl(WindowHome, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
                                  CTextStyle(), "");
     m_window->AddControl(m_edit);
     m_edit->SetFocus(true);
@@ -79,7 +79,7 @@ protected:
     m_services.emplace(services);
 
     m_manager = std::make_unique<CInputManager>();
-    m_manager->SetWindowSource([] { return WindowId; });
+    m_manager->SetWindowSource([] { return WindowHome; });
     g_input = m_manager.get();
 
     CDisplaySettings::Get().Clear();
@@ -105,7 +105,7 @@ protected:
     m_manager.reset();
     m_services.reset();
     m_controls.reset();
-    CGUIWindowManager::GetInstance().Delete(WindowId);
+    CGUIWindowManager::GetInstance().Delete(WindowHome);
     CDisplaySettings::Get().Clear();
     CButtonTranslator::GetInstance().Clear();
     KeymapTreeTest::TearDown();

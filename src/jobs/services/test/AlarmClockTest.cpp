@@ -1,6 +1,9 @@
 #include "jobs/services/AlarmClock.h"
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -28,15 +31,27 @@ struct Notification
   bool operator==(const Notification&) const = default;
 };
 
-// The stand-in receiver of the messenger's commands and of the notifications.
-struct Receiver
+// The application's side of the messenger, for the commands, and the
+// stand-in receiver of the notifications. The test thread stands for the
+// GUI thread: it carries out what the alarms posted.
+struct Receiver : MIVO::MESSAGING::IMessageTarget
 {
   std::mutex mutex;
   std::vector<std::string> commands;
   std::vector<Notification> notifications;
 
+  int GetMessageMask() override { return static_cast<int>(MIVO::MESSAGING::AppMsgMaskApplication); }
+  void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+  {
+    if (message->dwMessage != MIVO::MESSAGING::AppMsgExecuteBuiltIn)
+      return;
+    std::lock_guard lock(mutex);
+    commands.push_back(message->strParam);
+  }
+
   std::vector<std::string> Commands()
   {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
     std::lock_guard lock(mutex);
     return commands;
   }
@@ -47,6 +62,7 @@ struct Receiver
   }
   void Clear()
   {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
     std::lock_guard lock(mutex);
     commands.clear();
     notifications.clear();
@@ -81,12 +97,9 @@ class AlarmClockTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&g_receiver);
     g_receiver.Clear();
     AlarmClockServices services;
-    services.executeBuiltIn = [](const std::string& command) {
-      std::lock_guard lock(g_receiver.mutex);
-      g_receiver.commands.push_back(command);
-    };
     services.notify = [](int label, const std::string& description, bool toast) {
       std::lock_guard lock(g_receiver.mutex);
       g_receiver.notifications.push_back({label, description, toast});

@@ -9,6 +9,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -192,8 +193,12 @@ TEST_F(RssManagerTest, TheEditorButtonInstallsOnlyWhenTheUserAgrees)
         asked.push_back(id);
         return prompt && c.userAgrees ? editor : nullptr;
       };
-      s.executeBuiltin = [&](const std::string& command) { run.push_back(command); };
     });
+    const testsupport::CScopedBuiltins scripts(
+        {{"runscript", {1, [&](const std::vector<std::string>& parameters) {
+                          run.push_back("RunScript(" + parameters[0] + ")");
+                          return 0;
+                        }}}});
     CRssManager manager;
     const CSettingAction setting(c.setting);
     manager.OnSettingAction(&setting);

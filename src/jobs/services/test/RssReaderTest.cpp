@@ -1,11 +1,11 @@
 #include "jobs/services/RssReader.h"
 
 #include "core/CriticalSection.h"
+#include "core/LocalizedStringServices.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/ProtocolFactoryServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/lib/GraphicContextLink.h"
-#include "jobs/LocalizedStringServices.h"
 #include "jobs/services/test/RssTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"

@@ -1,7 +1,8 @@
 #include "jobs/services/SysInfo.h"
 #include "core/FrameClock.h"
+#include "core/LocalizedStringServices.h"
 #include "core/SystemClock.h"
-#include "jobs/LocalizedStringServices.h"
+#include "gui/lib/GUIInfoLabels.h"
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfoServices.h"
 #include "jobs/services/test/TempTree.h"
@@ -276,7 +277,7 @@ TEST_F(SysInfoTest, InfoLabelsComeFromTheRefreshJob)
                   ")",
               info.GetInfo(667));
     EXPECT_EQ(c.sources ? "connected" : "offline", info.GetInfo(159));
-    EXPECT_EQ(c.sources ? "00:11:22:33:44:55" : "", info.GetInfo(191));
+    EXPECT_EQ(c.sources ? "00:11:22:33:44:55" : "", info.GetInfo(GUIINFO::NETWORK_MAC_ADDRESS));
     EXPECT_EQ(c.sources ? "GPU: Test Adapter" : "GPU: ", info.GetInfo(660));
     EXPECT_EQ(info.GetSystemUpTime(false), info.GetInfo(654));
     EXPECT_EQ("", info.GetInfo(1));

@@ -1,5 +1,5 @@
 #include "platform/win32/MediaManager.h"
-#include "jobs/LocalizedStringServices.h"
+#include "core/LocalizedStringServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "settings/lib/SettingAddonServices.h"
 #include "testsupport/ScopedServices.h"
@@ -16,6 +16,7 @@
 #include "settings/lib/SettingAddon.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,10 +109,6 @@ MediaManagerServices RecordingServices()
     g_entries = entries;
     return g_choice;
   };
-  services.executeBuiltin = [](const std::string& command) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_commands.push_back(command);
-  };
   services.notifySourcesChanged = [] { ++g_sourcesChanged; };
   return services;
 }
@@ -161,6 +158,13 @@ protected:
   StorageSystem m_system;
   CMediaManager m_manager;
   std::optional<testsupport::CScopedServices<MediaManagerServices>> m_services;
+  // The windows the autorun question opens, by their parameters.
+  testsupport::CScopedBuiltins m_windows{
+      {{"activatewindow", {1, [](const std::vector<std::string>& parameters) {
+                             std::lock_guard<std::mutex> lock(g_lock);
+                             g_commands.push_back(TextUtils::Join(parameters, "|"));
+                             return 0;
+                           }}}}};
 };
 
 std::vector<int> Ids(const std::vector<CMediaManager::Location>& locations)
@@ -345,15 +349,16 @@ TEST_F(MediaManagerTest, AutorunQuestionOpensTheChosenWindow)
     const char* path;
     int choice;
     const char* heading;
-    const char* command; // "" for none
+    const char* window; // the parameters ActivateWindow gets; "" for none
   } cases[] = {
-      {"Stick", "/media/usb", 0, "Stick", "ActivateWindow(VideoFiles, /media/usb)"},
-      {"", "/media/usb", 1, "L21331", "ActivateWindow(MusicFiles, /media/usb)"},
-      {"Stick", "/media/usb", 2, "Stick", "ActivateWindow(Pictures, /media/usb)"},
-      {"Stick", "/media/usb", 3, "Stick", "ActivateWindow(FileManager, /media/usb)"},
-      {"Stick", "/media/usb", 7, "Stick", "ActivateWindow(FileManager, /media/usb)"},
+      {"Stick", "/media/usb", 0, "Stick", "VideoFiles|/media/usb"},
+      {"", "/media/usb", 1, "L21331", "MusicFiles|/media/usb"},
+      {"Stick", "/media/usb", 2, "Stick", "Pictures|/media/usb"},
+      {"Stick", "/media/usb", 3, "Stick", "FileManager|/media/usb"},
+      {"Stick", "/media/usb", 7, "Stick", "FileManager|/media/usb"},
       {"Stick", "/media/usb", -1, "Stick", ""},
-      {"Odd", "/media/a, b)\"c", 1, "Odd", "ActivateWindow(MusicFiles, \"/media/a, b)\\\"c\")"},
+      // Quoted in the command, the path arrives whole.
+      {"Odd", "/media/a, b)\"c", 1, "Odd", "MusicFiles|/media/a, b)\"c"},
   };
   for (const auto& c : cases)
   {
@@ -369,7 +374,7 @@ TEST_F(MediaManagerTest, AutorunQuestionOpensTheChosenWindow)
     std::lock_guard<std::mutex> lock(g_lock);
     EXPECT_EQ(g_headings, std::vector<std::string>{c.heading});
     EXPECT_EQ(g_entries, (std::vector<std::string>{"L21332", "L21333", "L21334", "L21335"}));
-    EXPECT_EQ(g_commands.empty() ? "" : g_commands.front(), c.command);
+    EXPECT_EQ(g_commands.empty() ? "" : g_commands.front(), c.window);
   }
   EXPECT_GE(g_wakeUps.load(), 7);
 }
@@ -450,7 +455,7 @@ TEST_F(MediaManagerSettingsTest, InsertedStorageToastsOrAsks)
       return !g_commands.empty();
     }));
     std::lock_guard<std::mutex> lock(g_lock);
-    EXPECT_EQ(g_commands.front(), "ActivateWindow(Pictures, /media/usb)");
+    EXPECT_EQ(g_commands.front(), "Pictures|/media/usb");
     EXPECT_EQ(g_toasts.size(), 1u) << "no toast when asking";
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/PowerManager.h"
 
 #include "core/Environment.h"
+#include "core/Log.h"
 #include "core/Variant.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
@@ -8,6 +9,8 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -59,7 +62,6 @@ protected:
     s.announce = [](const std::string& message) { g_calls.push_back("announce " + message); };
     s.openBusyDialog = [] { g_calls.push_back("open busy"); };
     s.closeBusyDialog = [] { g_calls.push_back("close busy"); };
-    s.executeBuiltIn = [](const std::string& c) { g_calls.push_back("builtin " + c); };
     s.pvrSetWakeupCommand = [] { g_calls.push_back("pvr wakeup"); };
     s.saveFileState = [](bool fg) { g_calls.push_back(fg ? "save fg" : "save bg"); };
     s.stopPlaying = [] { g_calls.push_back("stop playing"); };
@@ -85,16 +87,29 @@ protected:
       g_calls.push_back("toast");
     };
     m_services.emplace(std::move(s));
+    m_remote.emplace(BuiltinCommandMap{{"lirc.stop", Recorded("builtin LIRC.Stop")},
+                                       {"lirc.start", Recorded("builtin LIRC.Start")}});
     CAdvancedSettings::GetInstance().SetStandalone(false);
   }
   void TearDown() override
   {
     m_services.reset();
+    m_remote.reset();
     CAdvancedSettings::GetInstance().SetStandalone(false);
     CAdvancedSettings::GetInstance().handleMounting = false;
   }
 
+  // The IR remote's commands, as the remote registers them once it exists.
+  static BuiltinCommand Recorded(std::string call)
+  {
+    return {0, [call](const std::vector<std::string>&) {
+              g_calls.push_back(call);
+              return 0;
+            }};
+  }
+
   std::optional<testsupport::CScopedServices<PowerManagerServices>> m_services;
+  std::optional<testsupport::CScopedBuiltins> m_remote;
 };
 
 TEST_F(PowerManagerTest, NullSyscallOffersEverythingAndDoesNothing)
@@ -347,13 +362,20 @@ TEST_F(PowerManagerTest, SleepWakeAndLowBatteryRunTheirStepsInOrder)
   manager.OnLowBattery();
   EXPECT_EQ((std::vector<std::string>{"toast", "announce OnLowBattery"}), g_calls);
 
-  // Without the other subsystems nothing is reached and nothing breaks.
+  // Without the other subsystems nothing is reached and nothing breaks; a
+  // remote command not registered yet is only noted.
   testsupport::CScopedServices<PowerManagerServices> none;
+  m_remote.reset();
   g_calls.clear();
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
   manager.OnSleep();
   manager.OnWake();
   manager.OnLowBattery();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
   EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(log.Has("LIRC.Stop: no such command yet"));
+  EXPECT_TRUE(log.Has("LIRC.Start: no such command yet"));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 // The info ids skins, scripts and the other subsystems name. Ids other
 // subsystems rely on by number keep their number; the rest are grouped by
-// the info group that answers them.
+// the info group that answers them. Below the info manager, because the
+// system information job and the containers answer ids of their own.
 namespace GUIINFO
 {
 
@@ -116,6 +117,21 @@ constexpr int SKIN_THEME = 604;
 constexpr int SKIN_COLOUR_THEME = 605;
 constexpr int SKIN_FONT = 606;
 
+// ---- the system information job (159 and 654-714); the MAC address is
+// NETWORK_MAC_ADDRESS ----
+constexpr int NETWORK_IS_CONNECTED = 159;
+constexpr int SYSTEM_UPTIME = 654;
+constexpr int SYSTEM_TOTALUPTIME = 655;
+constexpr int SYSTEM_CPUFREQUENCY = 656;
+constexpr int SYSTEM_VIDEO_ENCODER_INFO = 660;
+constexpr int SYSTEM_OS_VERSION_INFO = 667;
+constexpr int SYSTEM_FREE_SPACE = 679;
+constexpr int SYSTEM_USED_SPACE = 680;
+constexpr int SYSTEM_TOTAL_SPACE = 681;
+constexpr int SYSTEM_USED_SPACE_PERCENT = 682;
+constexpr int SYSTEM_FREE_SPACE_PERCENT = 683;
+constexpr int SYSTEM_BATTERY_LEVEL = 714;
+
 // ---- library content (the library issues); 720: the library has songs ----
 constexpr int LIBRARY_HAS_MUSIC = 720;
 constexpr int LIBRARY_HAS_MOVIES = 721;
@@ -181,8 +197,5 @@ constexpr unsigned int INFOFLAG_LISTITEM_WRAP = 0x2000000;
 constexpr unsigned int INFOFLAG_LISTITEM_POSITION = 0x4000000;
 constexpr unsigned int INFOFLAG_LISTITEM_ABSOLUTE = 0x8000000;
 constexpr unsigned int INFOFLAG_LISTITEM_NOWRAP = 0;
-
-// "None" for the next and previous window ids.
-constexpr int WINDOW_ID_NONE = 9999;
 
 } // namespace GUIINFO
