@@ -4,6 +4,7 @@
 
 #include "application/ApplicationServices.h"
 #include "application/LangInfo.h"
+#include "application/SkinInfo.h"
 #include "commands/Builtins.h"
 #include "core/Log.h"
 #include "filesystem/File.h"
@@ -16,7 +17,9 @@
 namespace
 {
 
+constexpr int WindowHome = 10000;
 constexpr int WindowStartupSplash = 12997;
+constexpr int WindowStartupAnimation = 12999;
 constexpr const char* MigratedMarker = "special://home/.mivo_data_was_migrated";
 constexpr const char* MigrationShownMarker = "special://home/.mivo_migration_info_shown";
 
@@ -49,6 +52,14 @@ bool CApplication::LoadStartupSkin()
     return true;
   CLog::Log(LOGERROR, "Default skin '%s' not found! Terminating..", defaultSkin.c_str());
   return false;
+}
+
+bool CApplication::ActivateFirstWindow()
+{
+  const auto skin = ADDON::CurrentSkin();
+  const int first = skin != nullptr ? skin->GetFirstWindow() : WindowHome;
+  CGUIWindowManager::GetInstance().ActivateWindow(first);
+  return first == WindowStartupAnimation;
 }
 
 bool CApplication::OnMessage(CGUIMessage& message)

@@ -5,36 +5,36 @@
 #include <string>
 
 // What the screensaver, display power saving and idle shutdown ask of the
-// player, the add-ons, the libraries and the application. Called on the
-// main thread in the slow pass and on input, with no lock held. Empty: the
-// owner is not there; nothing plays, nothing scans, nothing inhibits.
+// add-ons, the libraries and the profiles, which are not built yet (the
+// player wrapper and the application answer directly). Called on the main
+// thread in the slow pass and on input, with no lock held. Empty: the owner
+// is not there; nothing scans, nothing inhibits.
 struct ApplicationPowerServices
 {
-  // Application's player wrapper.
-  CServiceSlot<bool()> isPlaying;
-  CServiceSlot<bool()> isPaused;
-  CServiceSlot<bool()> isPlayingVideo;
-  CServiceSlot<bool()> isPlayingAudio;
-  // Nobody yet (the add-on manager will): the enabled screensaver add-on of
-  // that id and its "level" setting; false when it is not installed. Empty:
-  // the two built-in screensavers only, without a level.
+  // Waits for: the add-on manager.
+  // The enabled screensaver add-on of that id and its "level" setting; false
+  // when it is not installed. Empty: the two built-in screensavers only,
+  // without a level.
   CServiceSlot<bool(const std::string& id, std::string& level)> findScreensaver{
       [](const std::string& id, std::string& level) {
         level.clear();
         return id == "screensaver.vrin.builtin.dim" || id == "screensaver.vrin.builtin.black";
       }};
-  // Nobody yet (the PVR manager will): started and scanning for channels;
-  // whether powering down needs no question.
+  // Waits for: the PVR manager.
+  // Started and scanning for channels.
   CServiceSlot<bool()> isPvrScanning;
+  // Waits for: the PVR manager.
+  // Whether powering down needs no question.
   CServiceSlot<bool()> pvrCanPowerDown{[] { return true; }};
-  // Nobody yet (the music library and the video library queue will).
+  // Waits for: the music library.
   CServiceSlot<bool()> isMusicScanning;
+  // Waits for: the video library queue.
   CServiceSlot<bool()> hasVideoLibraryJobs;
-  // Application messages: the flag AppMsgIdleShutdownInhibit sets.
-  CServiceSlot<bool()> isIdleShutdownInhibited;
-  // Nobody yet (the profiles manager will): the login screen is in use.
+  // Waits for: the profiles manager.
+  // The login screen is in use.
   CServiceSlot<bool()> usesLoginScreen;
-  // Application: whether the GUI is drawn, and switching it.
+  // Waits for: a filler; the application does not answer it, so the GUI
+  // always counts as drawn.
+  // Whether the GUI is drawn.
   CServiceSlot<bool()> isRenderingGui{[] { return true; }};
-  CServiceSlot<void(bool render)> setRenderGui;
 };

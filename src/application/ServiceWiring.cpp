@@ -6,17 +6,12 @@
 
 #include "application/ServiceWiring.h"
 
-#include "application/Splash.h"
-#include "application/SplashServices.h"
-
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
-#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
-#include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
 #include "application/GUIPassword.h"
 #include "application/GUIPasswordServices.h"
@@ -104,7 +99,6 @@
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
 #include "input/manager/GenericTouchActionHandler.h"
-#include "input/manager/InertialPanHandler.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
@@ -372,12 +366,6 @@ void WireHttpClient()
 
   // The library's load time is paid at start-up (its idle sessions close in
   // the slow pass, WireSlowPassAndCleanup).
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
-    application.preloadHttpLibrary = [] {
-      XCURL::g_curlInterface.Load();
-      XCURL::g_curlInterface.Unload();
-    };
-  });
 }
 
 // The advanced settings answer once they have been initialised; until then
@@ -704,72 +692,20 @@ void WireFeeds()
   });
 }
 
-// ---- input ----
-
-// The application loads the key maps when it creates the GUI and forgets
-// them in its clean-up, both on the main thread.
-void WireInput()
-{
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.loadKeymaps = [] { return CButtonTranslator::GetInstance().Load(); };
-    table.clearKeymaps = [] { CButtonTranslator::GetInstance().Clear(); };
-  });
-}
-
 // ---- input manager ----
 
 // The input manager runs on the main thread: the application hands it the
 // events it does not handle and its per-frame polls; the window procedure
 // asks it to enumerate the joysticks again on activation and device
 // changes; the graphic context gives it the pointer range.
-// The application's one inertial pan handler: it sees every action before
-// the windows and moves once per frame.
-CInertialPanHandler& InertialPan()
-{
-  static CInertialPanHandler handler;
-  return handler;
-}
-
 void WireInputManager()
 {
   CWinEventsWin32::RegisterTouchHandler(&CGenericTouchActionHandler::GetInstance());
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.configureInputManager = [] { CInputManager::GetInstance().InitializeInputs(); };
-    table.setJoystickEnabled = [](bool enabled) {
-      CInputManager::GetInstance().SetJoystickEnabled(enabled);
-    };
-    table.processInput = [](float frameTime) {
-      CInputManager::GetInstance().ProcessInput(frameTime);
-    };
-    table.onInputEvent = [](const WinEvent& event) {
-      return CInputManager::GetInstance().OnEvent(event);
-    };
-    table.stopRemoteClient = [] { CInputManager::GetInstance().RemoteControl().Disconnect(); };
-    table.processInertialScroll = [](float frameTime) { InertialPan().Step(frameTime); };
-    table.inertialScrollClaims = [](const CAction& action) {
-      return InertialPan().ConsumeAction(action);
-    };
-    // A touch that starts is a pointer move to its point.
-    table.onFocusPoint = [](float x, float y) {
-      GetServices<InputManagerServices>()->onAction(CAction(ActionMouseMove, 0u, x, y, 0.0f, 0.0f));
-    };
-    table.onAppCommand = [](int command) {
-      const int window = CGUIWindowManager::GetInstance().GetActiveWindow();
-      const CAction action = CButtonTranslator::GetInstance().GetAction(
-          window, CKey(KeyAppCommand | static_cast<uint32_t>(command & 0xFFF), 0));
-      if (action.GetID() <= 0)
-        return false;
-      return GetServices<InputManagerServices>()->onAction(action);
-    };
-  });
   CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
     input.hasInputFocus = [] {
       const CApplication* app = CApplication::GetCreatedInstance();
       return app == nullptr || app->m_AppFocused.load();
     };
-  });
-  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
-    commandLine.stopRemoteClient = [] { CInputManager::GetInstance().StopRemoteClient(); };
   });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
@@ -794,29 +730,6 @@ void WireInputManager()
                                        const std::vector<std::string>& parameters) {
       return CInputManager::GetInstance().ExecuteRemoteCommand(name, parameters) == 0;
     };
-  });
-}
-
-// ---- keyboard layouts ----
-
-// Create loads the on-screen keyboard's layouts from the system folder, on
-// the main thread; no shipped layout failing, a false stops start-up.
-void WireKeyboardLayouts()
-{
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.loadKeyboardLayouts = [] { return CKeyboardLayoutManager::GetInstance().Load(); };
-  });
-}
-
-// ---- database ----
-
-// The database manager opens the databases registered so far: the add-on
-// database alone during Create, every one during Initialize.
-void WireDatabases()
-{
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.openAddonDatabase = [] { CDatabaseManager::GetInstance().Initialize(true); };
-    table.openDatabases = [] { CDatabaseManager::GetInstance().Initialize(false); };
   });
 }
 
@@ -866,49 +779,8 @@ void WirePlatform()
 
 // ---- graphic context ----
 
-namespace
-{
-
-// The splash picture through the image control: scaled to fit, centred.
-class CSplashImage : public ISplashImage
-{
-public:
-  CSplashImage(const std::string& texture, float width, float height)
-      : m_image(0, 0, 0, 0, width, height, [&texture] {
-          CTextureInfo info;
-          info.filename = texture;
-          return info;
-        }())
-  {
-    CTextureAspect aspect;
-    aspect.ratio = CTextureAspect::AspectKeep;
-    aspect.scaleDiffuse = true;
-    m_image.SetAspectRatio(aspect);
-  }
-
-  void AllocResources() override { m_image.AllocResources(); }
-  void Render() override
-  {
-    CDirtyRegionList dirty;
-    m_image.DoProcess(0, dirty);
-    m_image.DoRender();
-  }
-  void FreeResources() override { m_image.FreeResources(false); }
-
-private:
-  CGUIImage m_image;
-};
-
-} // namespace
-
 void WireGui()
 {
-  CServiceStore<SplashServices>::Update([](SplashServices& splash) {
-    splash.createImage = [](const std::string& texture, float width,
-                            float height) -> std::unique_ptr<ISplashImage> {
-      return std::make_unique<CSplashImage>(texture, width, height);
-    };
-  });
   CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
     context.getRenderSystem = []() -> CRenderSystemBase* {
       return CWinSystemWin32DX::GetCreatedInstance();
@@ -1052,21 +924,6 @@ void WireGuiInfo()
     };
   });
 
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.registerMessageReceivers = [others = table.registerMessageReceivers] {
-      others();
-      MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
-    };
-    table.resetInfoCache = [] {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->ResetCache();
-    };
-    table.countFrame = [] {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->UpdateFPS();
-    };
-  });
-
   // The current-item message owns its item even when nobody takes it.
   CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
       [](MIVO::MESSAGING::MessengerServices& messenger) {
@@ -1164,74 +1021,14 @@ void WireWindowManager()
       return CButtonTranslator::TranslateWindow(name);
     };
   });
-
-  CServiceStore<ApplicationServices>::Update([manager](ApplicationServices& table) {
-    table.initializeWindowManager = [manager] {
-      CGUIWindowManager& windows = *manager();
-      windows.AddMsgTarget(&GUIFontManager::GetInstance());
-      windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
-      windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
-      windows.SetCallback(&CApplication::GetInstance());
-      windows.Initialize();
-      return true;
-    };
-    table.createWindows = [manager] {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      manager()->CreateWindows();
-    };
-    table.destroyWindows = [manager] {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      manager()->DeInitialize();
-      manager()->DestroyWindows();
-    };
-    table.markScreenDirty = [manager] { manager()->MarkDirty(); };
-    table.dispatchThreadMessages = [manager] { manager()->DispatchThreadMessages(); };
-    table.processWindows = [manager](unsigned int frameTime) { manager()->Process(frameTime); };
-    table.frameMoveWindows = [manager] { manager()->FrameMove(); };
-    table.renderWindows = [manager] { return manager()->Render(); };
-    table.afterRenderWindows = [manager] { manager()->AfterRender(); };
-    table.renderActiveWindowEx = [manager] { manager()->RenderEx(); };
-    table.notifyInterfaceReady = [manager] {
-      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUiReady));
-    };
-  });
 }
 
 // ---- application ----
-
-void WireCommandLine()
-{
-  // The flags reach the application object when the arguments are parsed.
-  CServiceStore<CommandLineServices>::Update([](CommandLineServices& commandLine) {
-    commandLine.setStandAlone = [](bool on) { CApplication::GetInstance().SetStandAlone(on); };
-    commandLine.setPlatformDirectories = [](bool on) {
-      CApplication::GetInstance().SetPlatformDirectories(on);
-    };
-    commandLine.setTestMode = [](bool on) { CApplication::GetInstance().SetTestMode(on); };
-  });
-}
 
 // The application's slow pass (every 500 ms on the main thread) and its stop
 // steps: every subsystem's part, in turn.
 void WireSlowPassAndCleanup()
 {
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.processSlow = [] {
-      XCURL::g_curlInterface.CheckIdle();
-      CSFTPSessionManager::PruneIdleSessions();
-      CNfsConnection::Get().CheckIdle();
-    };
-    // "clean cached files!": the shares' sessions and connections go, and
-    // the RAR members extracted to the cache folder.
-    table.clearCachedFiles = [] {
-      XFILE::CSMBClient::Get().Close();
-      CSFTPSessionManager::DropAllSessions();
-      if (CRarManager* rar = CRarManager::Created())
-        rar->PurgeCache(true);
-      CNfsConnection::Get().CloseAll();
-    };
-    table.stopSapListener = [] { CSAPSessions::Get().StopThread(true); };
-  });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
   });
@@ -1261,11 +1058,6 @@ void WireStereoscopics()
   CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
     display.stereoModeLabel = [](int mode) {
       return CStereoscopicsManager::GetInstance().GetLabelForStereoMode(mode);
-    };
-  });
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.initializeStereoMode = [] {
-      CStereoscopicsManager::GetInstance().SetStereoMode(RenderStereoModeOff);
     };
   });
 }
@@ -1337,29 +1129,6 @@ void WireScreensaver()
     table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
     table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
     table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
-  });
-  CServiceStore<ApplicationServices>::Update([power](ApplicationServices& table) {
-    table.initializeDpms = [power] { power()->InitializeDPMS(); };
-    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
-    table.wakeUpScreenSaver = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
-    table.processSlow = [power, previous = table.processSlow] {
-      power()->ProcessSlow();
-      previous();
-    };
-  });
-  const auto player = []() -> CApplicationPlayer* {
-    CApplication* application = CApplication::Created();
-    return application ? &application->GetAppPlayer() : nullptr;
-  };
-  CServiceStore<ApplicationPowerServices>::Update([player](ApplicationPowerServices& table) {
-    table.isPlaying = [player] { return player() && player()->IsPlaying(); };
-    table.isPaused = [player] { return player() && player()->IsPaused(); };
-    table.isPlayingVideo = [player] { return player() && player()->IsPlayingVideo(); };
-    table.isPlayingAudio = [player] { return player() && player()->IsPlayingAudio(); };
-    table.setRenderGui = [](bool render) {
-      if (CApplication* application = CApplication::Created())
-        application->SetRenderGUI(render);
-    };
   });
 }
 
@@ -1477,22 +1246,6 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   return record;
 }
 
-// Seek handler as an action listener of the application.
-class CSeekHandlerListener : public IActionListener
-{
-public:
-  bool OnAction(const CAction& action) override
-  {
-    return CSeekHandler::GetInstance().OnAction(action);
-  }
-};
-
-CSeekHandlerListener& SeekListener()
-{
-  static CSeekHandlerListener listener;
-  return listener;
-}
-
 } // namespace
 
 // Skins and language add-ons come from the add-on lookup until the add-on
@@ -1594,45 +1347,11 @@ void WireSkinsAndLanguages()
       return app != nullptr && app->OnAction(action);
     };
   });
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.loadLanguage = [] { return CApplication::GetInstance().LoadLanguage(false); };
-    table.loadSkin = [] { return CApplication::GetInstance().LoadStartupSkin(); };
-    table.reloadSkin = [](bool confirm) { CApplication::GetInstance().ReloadSkin(confirm); };
-    table.unloadSkin = [] { CApplication::GetInstance().UnloadSkin(); };
-    table.activateFirstWindow = [] {
-      const auto skin = CurrentSkin();
-      const int first = skin != nullptr ? skin->GetFirstWindow() : 10000;
-      CGUIWindowManager::GetInstance().ActivateWindow(first);
-      return first == 12999;
-    };
-    table.clearLocalizedStrings = [] { CLocalizeStrings::GetApplicationStrings().RemoveAll(); };
-    table.registerActionListeners = [] {
-      CApplication::GetInstance().RegisterActionListener(&SeekListener());
-    };
-    table.unregisterActionListeners = [] {
-      CApplication::GetInstance().UnregisterActionListener(&SeekListener());
-    };
-    table.onAppCommand = [](int command) {
-      return CApplication::GetInstance().OnAppCommand(CAction(command));
-    };
-  });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
     events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
   });
   // The screensaver the messages and the preview button start, and the
   // idle-shutdown inhibit flag the messages set.
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
-    table.activateScreenSaver = [](bool forced) {
-      CApplicationPowerHandling::GetInstance().ActivateScreenSaver(forced);
-    };
-  });
-  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
-    power.isIdleShutdownInhibited = [] {
-      // The instance the messages reach holds the flag, created or not.
-      const CApplication* app = CApplication::GetCreatedInstance();
-      return app != nullptr && app->IsIdleShutdownInhibited();
-    };
-  });
   // Keys, the pointer and remote buttons reach the application first.
   CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
     input.onAction = [](const CAction& action) {
@@ -1695,7 +1414,6 @@ void WireTicker()
 
 void WireApplication()
 {
-  WireCommandLine();
   WireSlowPassAndCleanup();
   WireBuiltins();
 }
@@ -1719,15 +1437,12 @@ void WireServices()
     WirePluginFolder();
     WireAddonFolders();
     WireFeeds();
-    WireInput();
-    WireDatabases();
     WireRendering();
     WirePlatform();
     WireGui();
     WireLocalizedStrings();
     WireWindowManager();
     WireInputManager();
-    WireKeyboardLayouts();
     WireControlProfiler();
     WireStereoscopics();
     WireKeyboardDialogs();
