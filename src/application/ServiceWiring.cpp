@@ -1,52 +1,34 @@
-// The program's one place of wiring: which subsystem answers each slot of
-// the service tables that lower libraries call (core/ServiceStore.h). Tables
-// are filled in layer order; a slot not named here keeps its empty behaviour
-// until its subsystem exists. Tests install their own tables
-// (testsupport/ScopedServices.h).
+// The program's wiring: every library's Wire function, in the layer order
+// of the top CMakeLists.txt, fills the slots of the service tables of the
+// libraries below it (core/ServiceStore.h). A slot no library fills keeps
+// its empty behaviour until its subsystem exists. Tests install their own
+// tables (testsupport/ScopedServices.h).
 
 #include "application/ServiceWiring.h"
 
-#include "application/AddonLookup.h"
-#include "application/Application.h"
-#include "application/ApplicationPlayer.h"
-#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
-#include "application/BuiltinWindows.h"
-#include "application/GUIBuiltins.h"
+#include "application/ApplicationWiring.h"
 #include "application/GUIPassword.h"
 #include "application/GUIPasswordServices.h"
-#include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
-#include "application/LanguageResource.h"
-#include "application/PasswordManager.h"
-#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/FileAccessServices.h"
 #include "core/Log.h"
 #include "core/Variant.h"
-#include "database/DatabaseManager.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
-#include "filesystem/DirectoryPromptServices.h"
-#include "filesystem/DirectoryServices.h"
 #include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/FileAccess.h"
 #include "filesystem/FileCache.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/FileServices.h"
-#include "filesystem/addons/AddonsDirectoryServices.h"
-#include "filesystem/library/LibraryServices.h"
-#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/FileItemListCacheFiles.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
-#include "filesystem/protocols/NetworkShareServices.h"
-#include "filesystem/protocols/NfsConnection.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/PVRDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
@@ -54,9 +36,6 @@
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "filesystem/protocols/ResourceFile.h"
-#include "filesystem/protocols/SAPSessions.h"
-#include "filesystem/protocols/SFTPSession.h"
-#include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/ShoutcastFile.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -67,52 +46,21 @@
 #include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/Util.h"
 #include "filesystem/util/UtilServices.h"
-#include "gui/GUIColorManagerServices.h"
-#include "gui/GUIInfoManagerServices.h"
-#include "gui/GraphicContext.h"
-#include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/LocalizeStrings.h"
-#include "gui/SkinActionServices.h"
-#include "gui/SkinIncludeServices.h"
-#include "gui/controls/GUIImage.h"
-#include "gui/controls/GUIListItemLayout.h"
-#include "gui/controls/GUIRSSControlServices.h"
-#include "gui/controls/lib/GUIListItemServices.h"
-#include "gui/engine/ControlProfiler.h"
-#include "gui/engine/GUIControlFactoryServices.h"
-#include "gui/engine/GUIControlServices.h"
-#include "gui/engine/GUIWindow.h"
-#include "gui/engine/GUIWindowManager.h"
+#include "gui/controls/GuiControlsWiring.h"
 #include "gui/engine/GUIWindowManagerServices.h"
-#include "gui/engine/KeyboardDialogs.h"
-#include "gui/engine/StereoscopicsManager.h"
-#include "gui/info/GUIInfoManager.h"
-#include "gui/info/GUIInfoPlayerServices.h"
-#include "gui/info/GUIInfoWindowServices.h"
-#include "gui/info/SkinVariableString.h"
-#include "gui/lib/GUIMessage.h"
+#include "gui/engine/GuiEngineWiring.h"
+#include "gui/info/GuiInfoWiring.h"
 #include "gui/lib/GUIMessageServices.h"
-#include "gui/lib/GraphicContextLink.h"
-#include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
-#include "input/keyboard/KeyboardLayoutManager.h"
-#include "input/lib/Action.h"
-#include "input/lib/Key.h"
-#include "input/manager/GenericTouchActionHandler.h"
-#include "input/manager/InputManager.h"
-#include "input/manager/InputManagerServices.h"
+#include "input/manager/InputManagerWiring.h"
 #include "items/FileItem.h"
 #include "items/FileItemListServices.h"
 #include "items/ItemLabelFormatterServices.h"
-#include "items/SortUtilsServices.h"
-#include "items/StreamDetailsServices.h"
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
-#include "jobs/services/FileUtilsServices.h"
-#include "jobs/services/RssManager.h"
 #include "jobs/services/RssManagerServices.h"
-#include "jobs/services/RssReader.h"
-#include "jobs/services/SeekHandler.h"
 #include "paths/MimeTypeServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
@@ -122,18 +70,11 @@
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
-#include "platform/win32/Win32UtilServices.h"
-#include "platform/win32/WinEventsServices.h"
-#include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
-#include "rendering/RenderSystemServices.h"
 #include "rendering/TextureServices.h"
-#include "rendering/gui/FontManagerServices.h"
-#include "rendering/gui/GUIFontManager.h"
-#include "rendering/gui/ScreenshotServices.h"
-#include "rendering/gui/TextureManager.h"
+#include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
@@ -143,10 +84,8 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -166,24 +105,8 @@ void WireCore()
     };
   });
 
-  // The language information answers once something has made it.
+  // The language information's strings, once something has made it.
   CServiceStore<DateTimeServices>::Update([](DateTimeServices& dateTime) {
-    dateTime.getDateFormat = [](bool longDate) {
-      const CLangInfo* info = CLangInfo::GetCreatedInstance();
-      if (info == nullptr)
-        return std::string();
-      return longDate ? info->GetLongDateFormat() : info->GetShortDateFormat();
-    };
-    dateTime.getTimeFormat = [] {
-      const CLangInfo* info = CLangInfo::GetCreatedInstance();
-      return info != nullptr ? info->GetTimeFormat() : std::string();
-    };
-    dateTime.getMeridiemSymbol = [](bool pm) {
-      if (CLangInfo::GetCreatedInstance() == nullptr)
-        return std::string();
-      return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
-                                                  : CLangInfo::MeridiemSymbolAM);
-    };
     dateTime.getLocalizedString = [](uint32_t id) {
       if (CLangInfo::GetCreatedInstance() == nullptr)
         return std::string();
@@ -228,51 +151,6 @@ void WirePaths()
   });
 }
 
-// ---- graphic-context link ----
-
-void WireGraphicContextLink()
-{
-  // The graphic context answers from its creation on; it is not created here.
-  CServiceStore<GraphicContextLink>::Update([](GraphicContextLink& link) {
-    link.guiLock = []() -> CCriticalSection* { return CGraphicContext::Created(); };
-    link.setVideoResolution = [](int resolution, bool force) {
-      if (CGraphicContext* context = CGraphicContext::Created())
-        context->SetVideoResolution(resolution, force);
-    };
-    link.getStereoMode = [] {
-      const CGraphicContext* context = CGraphicContext::Created();
-      return context != nullptr ? static_cast<int>(context->GetStereoMode()) : 0;
-    };
-    link.setNextStereoMode = [](int mode) {
-      CGraphicContext* context = CGraphicContext::Created();
-      if (context != nullptr && mode >= RenderStereoModeOff && mode < RenderStereoModeCount)
-        context->SetNextStereoMode(static_cast<RenderStereoMode>(mode));
-    };
-    link.getFinalTransform = [] {
-      const CGraphicContext* context = CGraphicContext::Created();
-      return context != nullptr ? &context->GetGUIMatrix() : GraphicContextLink::Identity();
-    };
-  });
-}
-
-// ---- messenger ----
-
-void WireMessenger()
-{
-  // The application answers from its Create stage on; it is not created here.
-  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
-      [](MIVO::MESSAGING::MessengerServices& messenger) {
-        messenger.isApplicationThread = [] {
-          const CApplication* application = CApplication::Created();
-          return application != nullptr && application->IsCurrentThread();
-        };
-        messenger.isStopping = [] {
-          const CApplication* application = CApplication::Created();
-          return application != nullptr && application->IsStopping();
-        };
-      });
-}
-
 // ---- items ----
 
 void WireItems()
@@ -286,20 +164,6 @@ void WireItems()
     };
     lists.deleteCache = [](const std::string& path) {
       return XFILE::CFileItemListCacheFiles::Delete(path);
-    };
-  });
-
-  // The language information answers once something has made it.
-  CServiceStore<SortUtilsServices>::Update([](SortUtilsServices& sorting) {
-    sorting.getSortTokens = [] {
-      const CLangInfo* info = CLangInfo::GetCreatedInstance();
-      return info != nullptr ? info->GetSortTokens() : std::set<std::string>();
-    };
-  });
-  CServiceStore<StreamDetailsServices>::Update([](StreamDetailsServices& streams) {
-    streams.getSubtitleLanguage = [] {
-      const CLangInfo* info = CLangInfo::GetCreatedInstance();
-      return info != nullptr ? info->GetSubtitleLanguage() : std::string();
     };
   });
 
@@ -499,19 +363,10 @@ void WireOpticalDrive()
   });
 }
 
-// The plug-in folder asks the application whether it waits on the main
-// thread and whether it stops, and reads two list settings once they exist.
+// The plug-in folder reads two list settings once they exist.
 void WirePluginFolder()
 {
   CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
-    plugins.isApplicationThread = [] {
-      const CApplication* application = CApplication::Created();
-      return application != nullptr && application->IsCurrentThread();
-    };
-    plugins.isApplicationStopping = [] {
-      const CApplication* application = CApplication::Created();
-      return application != nullptr && application->IsStopping();
-    };
     plugins.getSettingBool = [](const std::string& key) {
       return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
     };
@@ -523,37 +378,8 @@ void WirePluginFolder()
   });
 }
 
-// The add-on folders ask the skin's textures for category icons.
-void WireAddonFolders()
-{
-  CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
-    addons.hasTexture = [](const std::string& name) {
-      return CGUITextureManager::GetInstance().HasTexture(name);
-    };
-  });
-}
-
-// The password manager answers for the network shares: the credentials it
-// keeps, and the user's (its prompt handler is the dialog, none until the
-// dialogs exist). Any thread.
-void WireNetworkShares()
-{
-  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
-    shares.authenticateURL = [](CURL& url) {
-      return CPasswordManager::GetInstance().AuthenticateURL(url);
-    };
-  });
-  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
-    prompts.promptForAuthentication = [](const CURL& url) {
-      CURL entered(url);
-      return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
-    };
-  });
-}
-
 // The media manager answers the drive icons and the sources as shown; the
-// source settings give the sources of a type; the skin's textures decide the
-// removable-disk icon.
+// source settings give the sources of a type.
 void WireDrivesAndSources()
 {
   CServiceStore<DriveServices>::Update([](DriveServices& drives) {
@@ -587,9 +413,6 @@ void WireDrivesAndSources()
       if (const MediaSourceList* configured = CMediaSourceSettings::Get().GetSources(type))
         list = *configured;
       return list;
-    };
-    sources.hasTexture = [](const std::string& name) {
-      return CGUITextureManager::GetInstance().HasTexture(name);
     };
   });
 }
@@ -663,18 +486,7 @@ void WireSettings()
   WireAdvancedSettings();
 }
 
-// Favourites and the library's menus ask the skin's textures for node icons.
-void WireLibraryFolders()
-{
-  CServiceStore<LibraryServices>::Update([](LibraryServices& library) {
-    library.hasTexture = [](const std::string& name) {
-      return CGUITextureManager::GetInstance().HasTexture(name);
-    };
-  });
-}
-
-// Feed listings choose their links under the settings' bandwidth; the
-// control factory keeps a ticker's feed set when the feed manager knows it.
+// Feed listings choose their links under the settings' bandwidth.
 void WireFeeds()
 {
   CServiceStore<RSSDirectoryServices>::Update([](RSSDirectoryServices& feeds) {
@@ -682,53 +494,6 @@ void WireFeeds()
       return CSettings::HasBeenInitialized()
                  ? CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH)
                  : 0;
-    };
-  });
-  CServiceStore<GUIControlFactoryServices>::Update([](GUIControlFactoryServices& factory) {
-    factory.isFeedSetKnown = [](int feedSet) {
-      const CRssManager* manager = CRssManager::GetCreatedInstance();
-      return manager != nullptr && manager->GetUrlSets().count(feedSet) > 0;
-    };
-  });
-}
-
-// ---- input manager ----
-
-// The input manager runs on the main thread: the application hands it the
-// events it does not handle and its per-frame polls; the window procedure
-// asks it to enumerate the joysticks again on activation and device
-// changes; the graphic context gives it the pointer range.
-void WireInputManager()
-{
-  CWinEventsWin32::RegisterTouchHandler(&CGenericTouchActionHandler::GetInstance());
-  CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
-    input.hasInputFocus = [] {
-      const CApplication* app = CApplication::GetCreatedInstance();
-      return app == nullptr || app->m_AppFocused.load();
-    };
-  });
-  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
-    events.initializeJoysticks = [] { CInputManager::GetInstance().Joystick().Initialize(); };
-    events.querySupportedGestures = [](float x, float y) {
-      return CGenericTouchActionHandler::GetInstance().QuerySupportedGestures(x, y);
-    };
-  });
-  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
-    context.setMouseResolution = [](int maxX, int maxY, float, float) {
-      CInputManager::GetInstance().Mouse().SetResolution(maxX, maxY);
-    };
-  });
-  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
-    controls.pointerOverControl = [] {
-      CMouseStat& mouse = CInputManager::GetInstance().Mouse();
-      if (mouse.GetDrag() == CMouseStat::DragNone)
-        mouse.SetState(CMouseStat::PointerFocus);
-    };
-  });
-  CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& builtins) {
-    builtins.executeRemoteCommand = [](const std::string& name,
-                                       const std::vector<std::string>& parameters) {
-      return CInputManager::GetInstance().ExecuteRemoteCommand(name, parameters) == 0;
     };
   });
 }
@@ -749,194 +514,6 @@ void WireRendering()
       return CWinSystemWin32DX::GetCreatedInstance();
     };
   });
-}
-
-// ---- platform ----
-
-void WirePlatform()
-{
-  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
-    events.getRenderGUI = [] {
-      const CApplication* app = CApplication::GetCreatedInstance();
-      return app == nullptr || app->m_renderGUI.load();
-    };
-    events.setRenderGUI = [](bool render) {
-      if (CApplication* app = CApplication::GetCreatedInstance())
-        app->SetRenderGUI(render);
-    };
-    events.setAppFocused = [](bool focused) {
-      if (CApplication* app = CApplication::GetCreatedInstance())
-        app->m_AppFocused = focused;
-    };
-  });
-  CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
-    util.usePlatformDirectories = [] {
-      const CApplication* app = CApplication::GetCreatedInstance();
-      return app == nullptr || app->UsePlatformDirectories();
-    };
-  });
-}
-
-// ---- graphic context ----
-
-void WireGui()
-{
-  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
-    context.getRenderSystem = []() -> CRenderSystemBase* {
-      return CWinSystemWin32DX::GetCreatedInstance();
-    };
-    context.getWinSystem = []() -> CWinSystemWin32* {
-      return CWinSystemWin32DX::GetCreatedInstance();
-    };
-  });
-}
-
-// ---- GUI info manager ----
-
-// The engine's labels and conditions ask the info manager once the
-// application has made it (its messenger receiver is registered in Create);
-// before that every info is unknown.
-void WireGuiInfo()
-{
-  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
-    info.registerCondition = [](const std::string& expression, int context) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->Register(expression, context) : INFO::InfoPtr();
-    };
-    info.evaluateBool = [](const std::string& expression, int context, const CGUIListItem* item) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr && manager->EvaluateBool(expression, context, item);
-    };
-    info.getLabel = [](int id, int context, std::string* fallback) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->GetLabel(id, context, fallback) : std::string();
-    };
-    info.getImage = [](int id, int context, std::string* fallback) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->GetImage(id, context, fallback) : std::string();
-    };
-    info.getItemLabel = [](const CFileItem& item, int id, std::string* fallback) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->GetItemLabel(item, id, fallback) : std::string();
-    };
-    info.getItemImage = [](const CFileItem& item, int id, std::string* fallback) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->GetItemImage(item, id, fallback) : std::string();
-    };
-    info.translateString = [](const std::string& text) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->TranslateString(text) : 0;
-    };
-    info.translateSingleString = [](const std::string& text, bool& listItemDependent) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->TranslateSingleString(text, listItemDependent) : 0;
-    };
-    info.translateSkinVariableString = [](const std::string& name, int context) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr ? manager->TranslateSkinVariableString(name, context) : 0;
-    };
-    // registerSkinVariable waits for the skin record, which holds the
-    // skin's includes.
-    info.resetCache = [] {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->ResetCache();
-    };
-    info.conditionsChangedValues = [](const std::map<INFO::InfoPtr, bool>& conditions) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr && manager->ConditionsChangedValues(conditions);
-    };
-    info.getInt = [](int& value, int id, int context, const CGUIListItem* item) {
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      return manager != nullptr && manager->GetInt(value, id, context, item);
-    };
-    info.storeNextWindowId = [](int window) {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->StoreNextWindowId(window);
-    };
-    info.storePreviousWindowId = [](int window) {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->StorePreviousWindowId(window);
-    };
-    info.updateAVInfo = [] {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->UpdateAVInfo();
-    };
-    info.setContainerMoving = [](int control, int value) {
-      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
-        manager->SetContainerMoving(control, value);
-    };
-  });
-
-  // The window and control infos read the window manager's windows; the
-  // container slots wait for the item containers.
-  const auto window = [](int id) -> CGUIWindow* {
-    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-    if (CGUIWindow* found = id != 0 ? windows.GetWindow(id) : nullptr)
-      return found;
-    return windows.GetWindow(windows.GetFocusedWindow());
-  };
-  const auto control = [window](int windowId, int id) -> CGUIControl* {
-    CGUIWindow* owner = window(windowId);
-    return owner != nullptr ? owner->GetControl(id) : nullptr;
-  };
-  CServiceStore<GUIInfoWindowServices>::Update([window, control](GUIInfoWindowServices& info) {
-    info.activeWindow = [] { return CGUIWindowManager::GetInstance().GetActiveWindow(); };
-    info.focusedWindow = [] { return CGUIWindowManager::GetInstance().GetFocusedWindow(); };
-    info.isWindowActive = [](int id) {
-      return CGUIWindowManager::GetInstance().IsWindowActive(id);
-    };
-    info.isWindowVisible = [](int id) {
-      return CGUIWindowManager::GetInstance().IsWindowActive(id, false);
-    };
-    info.isWindowTopMost = [](int id) {
-      const CGUIWindow* dialog = CGUIWindowManager::GetInstance().GetTopMostDialog();
-      if (dialog != nullptr)
-        return dialog->GetID() == id;
-      return CGUIWindowManager::GetInstance().GetActiveWindow() == id;
-    };
-    info.hasModalDialog = [] { return CGUIWindowManager::GetInstance().HasModalDialog(); };
-    info.windowProperty = [window](int id, const std::string& key) {
-      CGUIWindow* owner = window(id);
-      return owner != nullptr ? owner->GetProperty(key).asString() : std::string();
-    };
-    info.controlHasFocus = [control](int windowId, int id) {
-      const CGUIControl* found = control(windowId, id);
-      return found != nullptr && found->HasFocus();
-    };
-    info.controlIsVisible = [control](int windowId, int id) {
-      const CGUIControl* found = control(windowId, id);
-      return found != nullptr && found->IsVisible();
-    };
-    info.controlIsEnabled = [control](int windowId, int id) {
-      const CGUIControl* found = control(windowId, id);
-      return found != nullptr && !found->IsDisabled();
-    };
-    info.controlLabel = [control](int windowId, int id, int index) {
-      const CGUIControl* found = control(windowId, id);
-      if (found == nullptr)
-        return std::string();
-      return index == 0 ? found->GetDescription() : found->GetDescriptionByIndex(index);
-    };
-    info.focusedControlLabel = [window] {
-      CGUIWindow* owner = window(0);
-      const CGUIControl* focused = owner != nullptr ? owner->GetFocusedControl() : nullptr;
-      return focused != nullptr ? focused->GetDescription() : std::string();
-    };
-  });
-
-  // The current-item message owns its item even when nobody takes it.
-  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
-      [](MIVO::MESSAGING::MessengerServices& messenger) {
-        messenger.discardPayload =
-            [others = messenger.discardPayload](const MIVO::MESSAGING::AppMessage& message) {
-              if (message.dwMessage == AppMsgUpdateCurrentItem)
-              {
-                delete static_cast<CFileItem*>(message.lpVoid);
-                return;
-              }
-              others(message);
-            };
-      });
 }
 
 // ---- localized strings ----
@@ -960,123 +537,7 @@ void WireLocalizedStrings()
       [text](LangInfoServices& language) { language.localizedString = text; });
 }
 
-// ---- GUI rendering ----
-
-// ---- windows and the window manager ----
-
-// Every slot that waited for the window manager. It exists from its first
-// use and is never destroyed, so the slots reach it whenever they are called.
-void WireWindowManager()
-{
-  const auto manager = [] { return &CGUIWindowManager::GetInstance(); };
-  const auto notifyAll = [manager](int param1) {
-    manager()->SendMessage(GuiMsgNotifyAll, 0, 0, param1);
-  };
-  CServiceStore<GraphicContextServices>::Update(
-      [notifyAll](GraphicContextServices& context) { context.notifyAllWindows = notifyAll; });
-  CServiceStore<RenderSystemServices>::Update(
-      [notifyAll](RenderSystemServices& render) { render.notifyAllWindows = notifyAll; });
-  CServiceStore<WinEventsServices>::Update([manager](WinEventsServices& events) {
-    events.markDirty = [manager] { manager()->MarkDirty(); };
-  });
-  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
-      [](MIVO::MESSAGING::MessengerServices& messenger) {
-        messenger.copyGuiMessage = [](const CGUIMessage& message) -> void* {
-          return new CGUIMessage(message);
-        };
-        messenger.discardPayload = [](const MIVO::MESSAGING::AppMessage& message) {
-          if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiMessage)
-            delete static_cast<CGUIMessage*>(message.lpVoid);
-          else if (message.dwMessage == MIVO::MESSAGING::AppMsgGuiAction)
-            delete static_cast<CAction*>(message.lpVoid);
-        };
-      });
-  CServiceStore<DirectoryServices>::Update([manager](DirectoryServices& directory) {
-    directory.processRenderLoop = [manager] { manager()->ProcessRenderLoop(false); };
-  });
-  CServiceStore<ScreenshotServices>::Update([manager](ScreenshotServices& screenshot) {
-    screenshot.renderGui = [manager] {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      manager()->Render();
-    };
-  });
-  // Disc and storage changes arrive on workers: the windows hear of them on
-  // the GUI thread, at the next frame.
-  CServiceStore<MediaManagerServices>::Update([manager](MediaManagerServices& media) {
-    media.notifySourcesChanged = [manager] {
-      manager()->SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateSources));
-    };
-  });
-  CServiceStore<GUIControlServices>::Update([manager](GUIControlServices& controls) {
-    controls.sendWindowMessage = [manager](CGUIMessage& message, int windowID) {
-      if (CGUIWindow* window = manager()->GetWindow(windowID))
-        return window->OnMessage(message);
-      return manager()->SendMessage(message);
-    };
-  });
-  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
-    windows.createWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Create(owner); };
-    windows.destroyWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Destroy(owner); };
-    windows.translateWindow = [](const std::string& name) {
-      return CButtonTranslator::TranslateWindow(name);
-    };
-  });
-}
-
 // ---- application ----
-
-// The application's slow pass (every 500 ms on the main thread) and its stop
-// steps: every subsystem's part, in turn.
-void WireSlowPassAndCleanup()
-{
-  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
-    power.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
-  });
-}
-
-// The control profiler times the controls' renders; off, the controls ask
-// only its flag.
-void WireControlProfiler()
-{
-  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
-    controls.isProfilerRunning = [] { return CControlProfiler::IsRunning(); };
-    controls.profilerRenderStarted = [](const CGUIControl* control) {
-      CControlProfiler::Get().RenderStarted(control);
-    };
-    controls.profilerRenderEnded = [](const CGUIControl* control) {
-      CControlProfiler::Get().RenderEnded(control);
-    };
-    controls.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
-  });
-}
-
-// The stereoscopics manager names the modes for the settings' lists and
-// puts the GUI in 2D once the first window shows. Its notification and
-// select-dialog slots wait for the dialogs.
-void WireStereoscopics()
-{
-  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
-    display.stereoModeLabel = [](int mode) {
-      return CStereoscopicsManager::GetInstance().GetLabelForStereoMode(mode);
-    };
-  });
-}
-
-// The lower layers' text prompts open the on-screen keyboard; until its
-// dialog exists they answer "cancelled".
-void WireKeyboardDialogs()
-{
-  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
-    prompts.showKeyboard = [](const CVariant& heading, std::string& input) {
-      return CKeyboardDialogs::ShowAndGetInput(input, heading, false, false);
-    };
-  });
-  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
-    files.showKeyboardInput = [](std::string& text, const std::string& heading, bool allowEmpty) {
-      return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), allowEmpty, false);
-    };
-  });
-}
 
 // The start-up lock runs when it is on and the master profile has a code;
 // the window manager asks the lock table before it activates a window.
@@ -1107,43 +568,10 @@ void WireLocks()
       });
 }
 
-// Inactivity: input restarts the idle and screensaver timers and wakes the
-// screensaver and the display; the slow pass starts them; the player
-// wrapper says what plays.
-void WireScreensaver()
-{
-  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
-  CServiceStore<InputManagerServices>::Update([power](InputManagerServices& input) {
-    input.resetIdleTimer = [power] { power()->ResetIdleTimer(); };
-    input.resetScreenSaverTimer = [power] { power()->ResetScreenSaver(); };
-    input.wakeUpScreenSaverAndDPMS = [power](bool powerCommand) {
-      return power()->WakeUpScreenSaverAndDPMS(powerCommand);
-    };
-  });
-  CServiceStore<MediaManagerServices>::Update([power](MediaManagerServices& media) {
-    media.wakeUpScreenSaverAndDPMS = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
-  });
-  CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
-    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
-    table.stopScreenSaverTimer = [power] { power()->StopScreenSaverTimer(); };
-    table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
-    table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
-    table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
-  });
-}
-
 // The built-in command registry, and the lower layers that run commands.
 void WireBuiltins()
 {
   CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
-    table.runOnGuiThread = [](const std::string& command) -> std::optional<int> {
-      CApplication* application = CApplication::Created();
-      if (!application || application->IsCurrentThread())
-        return std::nullopt;
-      // The messenger gives up the sender's GUI lock while it waits.
-      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
-                                                           -1, -1, nullptr, command);
-    };
     table.getShutdownState = [] {
       if (!CSettings::HasBeenInitialized())
         return 0;
@@ -1184,240 +612,6 @@ void WireBuiltins()
   });
 }
 
-// A skin's click, focus and multi-select actions reach the window manager,
-// whose listeners run the built-in commands among them.
-void WireSkinActions()
-{
-  CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
-    actions.sendMessage = [](CGUIMessage& message, int window) {
-      return CGUIWindowManager::GetInstance().SendMessage(message, window);
-    };
-    actions.sendThreadMessage = [](const CGUIMessage& message, int window) {
-      CGUIWindowManager::GetInstance().SendThreadMessage(message, window);
-    };
-  });
-}
-
-// Items delete and invalidate the layouts they own through the layout code.
-// The player infos the progress bars and sliders follow read the player
-// wrapper and the volume handling, once the application exists.
-void WirePlayerInfo()
-{
-  CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
-    player.playerProgress = [](float& percent) {
-      CApplication* application = CApplication::GetCreatedInstance();
-      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
-        return false;
-      percent = application->GetAppPlayer().GetPercentage();
-      return true;
-    };
-    player.volume = [](float& percent) {
-      CApplication* application = CApplication::GetCreatedInstance();
-      if (application == nullptr)
-        return false;
-      percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
-      return true;
-    };
-  });
-}
-
-void WireGuiControls()
-{
-  CServiceStore<GUIListItemServices>::Update(
-      [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-}
-
-// ---- skins, languages and the application's GUI ----
-
-namespace
-{
-
-AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
-{
-  if (descriptor == nullptr)
-    return nullptr;
-  auto record = std::make_shared<AddonRecord>();
-  record->id = descriptor->id;
-  record->name = descriptor->name;
-  record->version = descriptor->version;
-  record->type = descriptor->type;
-  record->path = descriptor->path;
-  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE;
-  return record;
-}
-
-} // namespace
-
-// Skins and language add-ons come from the add-on lookup until the add-on
-// manager takes it over; the loaded skin answers every GUI library that
-// reads a skin file. All on the GUI thread but the resource look-ups, which
-// run on the thread that opens the file.
-void WireSkinsAndLanguages()
-{
-  using ADDON::CurrentSkin;
-  CServiceStore<LangInfoServices>::Update([](LangInfoServices& language) {
-    language.findLanguageAddon = [](const std::string& id) {
-      return ADDON::CLanguageResource::Find(id);
-    };
-    language.installedLanguageAddons = [] { return ADDON::CLanguageResource::Installed(); };
-    language.loadLanguageStrings = [](const std::string& id) {
-      return CLocalizeStrings::GetApplicationStrings().LoadLanguage(CLangInfo::GetLanguagePath(),
-                                                                    id);
-    };
-    language.reloadSkin = [] {
-      if (CApplication* app = CApplication::Created())
-        app->ReloadSkin(false);
-    };
-  });
-  CServiceStore<AddonServices>::Update([](AddonServices& addons) {
-    addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
-      const auto lookup = ADDON::GetAddonLookup();
-      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN})
-        if (type == 0 || type == kind)
-          if (auto found = lookup->GetAddon(id, kind))
-            return AddonRecordOf(found);
-      return nullptr;
-    };
-    addons.getAddons = [](int type, AddonRecords& out, bool enabled) {
-      if (!enabled)
-        return false;
-      for (const auto& found : ADDON::GetAddonLookup()->GetAddons(type))
-        out.push_back(AddonRecordOf(found));
-      return !out.empty();
-    };
-    addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
-      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
-             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
-    };
-    addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
-      const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
-      return found != nullptr ? ADDON::CLanguageResource::GetFullPath(*found, relativePath)
-                              : std::string();
-    };
-  });
-  CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {
-    fonts.getSkinPath = [](const std::string& file, CDisplayResolution* res) {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? skin->GetSkinPath(file, res) : std::string();
-    };
-  });
-  CServiceStore<GUIColorManagerServices>::Update([](GUIColorManagerServices& colors) {
-    colors.getSkinPath = [] {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? skin->Path() : std::string();
-    };
-  });
-  CServiceStore<SkinIncludeServices>::Update([](SkinIncludeServices& includes) {
-    includes.getSkinPath = [](const std::string& file) {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? skin->GetSkinPath(file)
-                             : SkinIncludeServices::PathInSkinFolder(file);
-    };
-    includes.getEffectSlowdown = [] {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? skin->GetEffectsSlowdown() : 1.0f;
-    };
-  });
-  // A skin variable is built from the current skin's includes when a label
-  // first names it.
-  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
-    info.registerSkinVariable = [](const std::string& name, int context) {
-      const auto skin = CurrentSkin();
-      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
-      if (skin == nullptr || manager == nullptr)
-        return 0;
-      const TiXmlElement* variable = skin->GetIncludes().GetVariable(name);
-      if (variable == nullptr)
-        return 0;
-      return manager->RegisterSkinVariableString(
-          INFO::CSkinVariableString::CreateFromXML(*variable, context));
-    };
-  });
-  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
-    windows.getSkinIncludes = []() -> CSkinIncludes* {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? &skin->GetIncludes() : nullptr;
-    };
-    windows.getStartWindow = [] {
-      const auto skin = CurrentSkin();
-      return skin != nullptr ? skin->GetStartWindow() : 10000;
-    };
-    windows.onApplicationAction = [](const CAction& action) {
-      CApplication* app = CApplication::Created();
-      return app != nullptr && app->OnAction(action);
-    };
-  });
-  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
-    events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
-  });
-  // The screensaver the messages and the preview button start, and the
-  // idle-shutdown inhibit flag the messages set.
-  // Keys, the pointer and remote buttons reach the application first.
-  CServiceStore<InputManagerServices>::Update([](InputManagerServices& input) {
-    input.onAction = [](const CAction& action) {
-      if (CApplication* app = CApplication::Created())
-        return app->OnAction(action);
-      // Before the application exists: the windows, with the pointer kept
-      // awake by pointer actions.
-      if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
-        CInputManager::GetInstance().SetMouseActive();
-      return CGUIWindowManager::GetInstance().OnAction(action);
-    };
-  });
-}
-
-// The news ticker runs while the setting allows and the feed manager is
-// active, and drives the manager's readers.
-void WireTicker()
-{
-  CServiceStore<GUIRSSControlServices>::Update([](GUIRSSControlServices& ticker) {
-    ticker.isTickerEnabled = [] {
-      const CRssManager* manager = CRssManager::GetCreatedInstance();
-      return manager != nullptr && manager->IsActive() && CSettings::HasBeenInitialized() &&
-             CSettings::Get().GetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS);
-    };
-    ticker.getUrlSet = [](int setId, RssUrlSet& set) {
-      const CRssManager* manager = CRssManager::GetCreatedInstance();
-      if (manager == nullptr)
-        return false;
-      const RssUrls sets = manager->GetUrlSets();
-      const auto found = sets.find(setId);
-      if (found == sets.end())
-        return false;
-      set = found->second;
-      return true;
-    };
-    ticker.acquireReader = [](int controlId, int windowId, IRssObserver* observer,
-                              CRssReader*& reader) {
-      CRssManager* manager = CRssManager::GetCreatedInstance();
-      reader = nullptr;
-      return manager != nullptr && manager->AcquireReader(controlId, windowId, observer, reader);
-    };
-    ticker.addTag = [](CRssReader* reader, const std::string& tag) { reader->AddTag(tag); };
-    ticker.configureReader = [](CRssReader* reader, IRssObserver* observer,
-                                const std::vector<std::string>& urls,
-                                const std::vector<int>& intervals, int spaces, bool rtl) {
-      reader->Configure(observer, urls, intervals, spaces, rtl);
-    };
-    ticker.checkForUpdates = [](CRssReader* reader) { reader->QueueDueFeeds(); };
-    ticker.getSavedScrollPosition = [](CRssReader* reader) {
-      return static_cast<float>(reader->m_savedScrollPosition);
-    };
-    ticker.setSavedScrollPosition = [](CRssReader* reader, float position) {
-      reader->m_savedScrollPosition = static_cast<unsigned int>(std::max(position, 0.0f));
-    };
-    ticker.setObserver = [](CRssReader* reader, IRssObserver* observer) {
-      reader->SetObserver(observer);
-    };
-  });
-}
-
-void WireApplication()
-{
-  WireSlowPassAndCleanup();
-  WireBuiltins();
-}
-
 } // namespace
 
 void WireServices()
@@ -1426,35 +620,22 @@ void WireServices()
   std::call_once(once, [] {
     WireCore();
     WirePaths();
-    WireGraphicContextLink();
-    WireMessenger();
     WireItems();
     WireFileSystem();
-    WireNetworkShares();
     WireDrivesAndSources();
     WireSettings();
-    WireLibraryFolders();
     WirePluginFolder();
-    WireAddonFolders();
     WireFeeds();
     WireRendering();
-    WirePlatform();
-    WireGui();
     WireLocalizedStrings();
-    WireWindowManager();
-    WireInputManager();
-    WireControlProfiler();
-    WireStereoscopics();
-    WireKeyboardDialogs();
+    WireBuiltins();
     WireLocks();
+    WireGui();
     WireGuiInfo();
-    WirePlayerInfo();
+    WireGuiRendering();
+    WireGuiEngine();
     WireGuiControls();
-    WireTicker();
-    WireSkinActions();
+    WireInputManager();
     WireApplication();
-    WireSkinsAndLanguages();
-    // After the slow pass's own filler, which it wraps.
-    WireScreensaver();
   });
 }

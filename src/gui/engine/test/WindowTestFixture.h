@@ -3,6 +3,7 @@
 #include "application/lib/MessengerServices.h"
 #include "core/FileAccessServices.h"
 #include "core/VRINTinyXML.h"
+#include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
 #include "gui/engine/GUIControlFactory.h"
 #include "gui/engine/GUIControlServices.h"
@@ -10,7 +11,6 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "rendering/gui/FontManagerServices.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
@@ -54,7 +54,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override

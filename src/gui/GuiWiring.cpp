@@ -1,15 +1,14 @@
-#pragma once
+#include "gui/GuiWiring.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "platform/win32/WinEventsServices.h"
+#include "platform/win32/WinSystemWin32DX.h"
 
-namespace testsupport
+void WireGui()
 {
-
-// The graphic-context link as the program wires it, for the whole test run:
-// the lower layers reach the graphic context once it has been created.
-inline void WireGraphicContextLink()
-{
+  // The graphic context answers from its creation on; it is not created here.
   CServiceStore<GraphicContextLink>::Update([](GraphicContextLink& link) {
     link.guiLock = []() -> CCriticalSection* { return CGraphicContext::Created(); };
     link.setVideoResolution = [](int resolution, bool force) {
@@ -30,6 +29,15 @@ inline void WireGraphicContextLink()
       return context != nullptr ? &context->GetGUIMatrix() : GraphicContextLink::Identity();
     };
   });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.toggleFullScreen = [] { return CGraphicContext::GetInstance().ToggleFullScreen(); };
+  });
+  CServiceStore<GraphicContextServices>::Update([](GraphicContextServices& context) {
+    context.getRenderSystem = []() -> CRenderSystemBase* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+    context.getWinSystem = []() -> CWinSystemWin32* {
+      return CWinSystemWin32DX::GetCreatedInstance();
+    };
+  });
 }
-
-} // namespace testsupport
