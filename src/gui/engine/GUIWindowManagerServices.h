@@ -20,10 +20,6 @@ struct GUIWindowManagerServices
   // Nobody yet: the loaded skin. The window the skin starts with
   // ("startwindow"). Empty: 10000, the home window.
   CServiceSlot<int()> getStartWindow{[] { return 10000; }};
-  // The button translator's window names. The id of a window name or
-  // number. Empty: 9999, the name does not translate.
-  CServiceSlot<int(const std::string& name)> translateWindow{
-      [](const std::string&) { return 9999; }};
   // The lock checks (CGUIPassword::CheckMenuLock). Whether the current profile may
   // enter the window (it may ask for the code). Empty: true, no window is
   // locked.

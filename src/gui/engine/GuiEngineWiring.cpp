@@ -6,18 +6,14 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
-#include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactoryServices.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
-#include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
-#include "input/ButtonTranslator.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/RssManager.h"
 #include "platform/win32/MediaManagerServices.h"
@@ -59,18 +55,6 @@ void WireWindowManager()
   CServiceStore<MediaManagerServices>::Update([](MediaManagerServices& media) {
     media.notifySourcesChanged = [] {
       Windows().SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateSources));
-    };
-  });
-  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
-    controls.sendWindowMessage = [](CGUIMessage& message, int windowID) {
-      if (CGUIWindow* window = Windows().GetWindow(windowID))
-        return window->OnMessage(message);
-      return Windows().SendMessage(message);
-    };
-  });
-  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
-    windows.translateWindow = [](const std::string& name) {
-      return CButtonTranslator::TranslateWindow(name);
     };
   });
   // A skin's click, focus and multi-select actions reach the window manager,
@@ -140,29 +124,12 @@ void WireWindowInfos()
   });
 }
 
-// The control profiler times the controls' renders; off, the controls ask
-// only its flag.
-void WireControlProfiler()
-{
-  CServiceStore<GUIControlServices>::Update([](GUIControlServices& controls) {
-    controls.isProfilerRunning = [] { return CControlProfiler::IsRunning(); };
-    controls.profilerRenderStarted = [](const CGUIControl* control) {
-      CControlProfiler::Get().RenderStarted(control);
-    };
-    controls.profilerRenderEnded = [](const CGUIControl* control) {
-      CControlProfiler::Get().RenderEnded(control);
-    };
-    controls.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
-  });
-}
-
 } // namespace
 
 void WireGuiEngine()
 {
   WireWindowManager();
   WireWindowInfos();
-  WireControlProfiler();
   // The stereoscopics manager names the modes for the settings' lists.
   CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
     display.stereoModeLabel = [](int mode) {
