@@ -56,7 +56,6 @@
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/lib/GUIListItem.h"
-#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -403,22 +402,12 @@ TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
   EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
 }
 
-// Feed listings read the bandwidth setting; the control factory asks the feed
-// manager for a ticker's set, and the settings load the feeds file.
-TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettingsAndTheFeedManager)
+// Feed listings read the bandwidth setting.
+TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettings)
 {
   WireServices();
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_NETWORK_BANDWIDTH, 2000));
   EXPECT_EQ(GetServices<RSSDirectoryServices>()->getBandwidth(), 2000);
-
-  testsupport::WriteFile(Path("master/RssFeeds.xml"),
-                         "<rssfeeds><set id=\"4\"><feed>http://a.example/</feed></set></rssfeeds>");
-  CRssManager::GetInstance().OnSettingsLoaded();
-  const auto factory = GetServices<GUIControlFactoryServices>();
-  EXPECT_TRUE(factory->isFeedSetKnown(4));
-  EXPECT_FALSE(factory->isFeedSetKnown(1));
-  CRssManager::GetInstance().OnSettingsUnloaded();
-  EXPECT_FALSE(factory->isFeedSetKnown(4));
 }
 
 // The news ticker runs while the setting and the feed manager allow, and

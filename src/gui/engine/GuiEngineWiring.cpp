@@ -7,7 +7,6 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
 #include "gui/engine/GUIControl.h"
-#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/KeyboardDialogs.h"
@@ -15,7 +14,6 @@
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "jobs/services/FileUtilsServices.h"
-#include "jobs/services/RssManager.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "rendering/RenderSystemServices.h"
@@ -146,14 +144,6 @@ void WireGuiEngine()
   CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
     files.showKeyboardInput = [](std::string& text, const std::string& heading, bool allowEmpty) {
       return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), allowEmpty, false);
-    };
-  });
-  // The control factory keeps a ticker's feed set when the feed manager
-  // knows it.
-  CServiceStore<GUIControlFactoryServices>::Update([](GUIControlFactoryServices& factory) {
-    factory.isFeedSetKnown = [](int feedSet) {
-      const CRssManager* manager = CRssManager::GetCreatedInstance();
-      return manager != nullptr && manager->GetUrlSets().count(feedSet) > 0;
     };
   });
 }

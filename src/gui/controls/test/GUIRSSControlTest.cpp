@@ -3,7 +3,6 @@
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/test/ControlRenderFixture.h"
-#include "gui/engine/GUIControlFactoryServices.h"
 #include "jobs/services/RssManager.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontManager.h"
@@ -46,9 +45,6 @@ protected:
     ASSERT_NE(nullptr,
               GUIFontManager::GetInstance().LoadFont("font13", Sans, 0xFFFFFFFF, 0, 40, 0));
     m_feeds.set = {false, {5, 10}, {"http://127.0.0.1/a.xml", "http://127.0.0.1/b.xml"}};
-    m_factory.Update([](GUIControlFactoryServices& table) {
-      table.isFeedSetKnown = [](int set) { return set == 1 || set == 2; };
-    });
     m_services.Update([this](GUIRSSControlServices& table) {
       table.isTickerEnabled = [this] { return m_feeds.enabled; };
       table.getUrlSet = [this](int id, RssUrlSet& set) {
@@ -145,8 +141,6 @@ protected:
   StandInFeeds m_feeds;
   CRssReader m_reader; // a handle only: never configured, so no thread runs
   testsupport::CScopedServices<GUIRSSControlServices> m_services;
-  testsupport::CScopedServices<GUIControlFactoryServices> m_factory{
-      *GetServices<GUIControlFactoryServices>()};
 };
 
 TEST_F(GUIRSSControlTest, OffTheTickerDrawsNothingAndMakesNoReader)
