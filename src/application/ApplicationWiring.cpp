@@ -6,7 +6,6 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/BuiltinWindows.h"
 #include "application/LangInfo.h"
-#include "application/LangInfoServices.h"
 #include "application/LanguageResource.h"
 #include "application/PasswordManager.h"
 #include "application/SkinInfo.h"
@@ -20,7 +19,6 @@
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
-#include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -257,20 +255,6 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
 void WireSkinsAndLanguages()
 {
   using ADDON::CurrentSkin;
-  CServiceStore<LangInfoServices>::Update([](LangInfoServices& language) {
-    language.findLanguageAddon = [](const std::string& id) {
-      return ADDON::CLanguageResource::Find(id);
-    };
-    language.installedLanguageAddons = [] { return ADDON::CLanguageResource::Installed(); };
-    language.loadLanguageStrings = [](const std::string& id) {
-      return CLocalizeStrings::GetApplicationStrings().LoadLanguage(CLangInfo::GetLanguagePath(),
-                                                                    id);
-    };
-    language.reloadSkin = [] {
-      if (CApplication* app = CApplication::Created())
-        app->ReloadSkin(false);
-    };
-  });
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();

@@ -1,6 +1,9 @@
 #include "application/LangInfo.h"
 
+#include "application/AddonLookup.h"
+#include "application/Application.h"
 #include "application/LangInfoServices.h"
+#include "application/LanguageResource.h"
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/LanguageCodes.h"
@@ -9,6 +12,7 @@
 #include "core/Temperature.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "gui/LocalizeStrings.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -189,7 +193,7 @@ void CLangInfo::CRegion::SetGlobalLocale()
 
 std::shared_ptr<const CLangInfo::LanguageAddon> CLangInfo::CurrentLanguageAddon() const
 {
-  if (m_languageAddonSource.lock() != GetServices<LangInfoServices>())
+  if (m_languageAddonSource.lock() != ADDON::GetAddonLookup())
     return nullptr;
   return m_languageAddon;
 }
@@ -276,7 +280,7 @@ CLangInfo::GetLanguageAddon(const std::string& language) const
   if (current != nullptr &&
       (language == current->id || (locale.IsValid() && locale == current->locale)))
     return current;
-  return GetServices<LangInfoServices>()->findLanguageAddon(GetAddonId(language));
+  return ADDON::CLanguageResource::Find(GetAddonId(language));
 }
 
 std::string CLangInfo::GetLanguageAddonName(const std::string& language) const
@@ -292,7 +296,7 @@ bool CLangInfo::Load(const std::string& language)
   // The add-on is looked up first: it names the resource langinfo.xml is
   // read from.
   m_languageAddon = GetLanguageAddon(language);
-  m_languageAddonSource = GetServices<LangInfoServices>();
+  m_languageAddonSource = ADDON::GetAddonLookup();
   if (m_languageAddon == nullptr)
   {
     CLog::Log(LOGERROR, "Unknown language %s", language.c_str());
@@ -432,8 +436,7 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
     }
 
     CLog::Log(LOGINFO, "CLangInfo: loading %s language strings...", newLanguage.c_str());
-    const auto services = GetServices<LangInfoServices>();
-    if (!services->loadLanguageStrings(newLanguage))
+    if (!CLocalizeStrings::GetApplicationStrings().LoadLanguage(GetLanguagePath(), newLanguage))
     {
       CLog::LogFunction(LOGFATAL, "CLangInfo::SetLanguage",
                         "CLangInfo: failed to load %s language strings", newLanguage.c_str());
@@ -442,9 +445,11 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
     if (reloadServices)
     {
+      const auto services = GetServices<LangInfoServices>();
       services->refreshWeather();
       services->languageChanged();
-      services->reloadSkin();
+      if (CApplication* application = CApplication::Created())
+        application->ReloadSkin(false);
     }
     return true;
   }
@@ -461,7 +466,7 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
   bool matched = false;
   const CLocaleName oldLocale = CLocaleName::FromText(oldLanguage);
-  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
+  for (const auto& addon : ADDON::CLanguageResource::Installed())
   {
     if (addon != nullptr &&
         (oldLanguage == addon->id || (oldLocale.IsValid() && oldLocale == addon->locale) ||
@@ -906,7 +911,7 @@ void AppendAll(CLangInfo::Options& list, const CLangInfo::Options& more)
 void CLangInfo::FillLanguageNameOptions(const CSetting*, Options& list, std::string&, void*)
 {
   std::vector<std::string> names;
-  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
+  for (const auto& addon : ADDON::CLanguageResource::Installed())
   {
     if (addon != nullptr)
       names.push_back(addon->name);
