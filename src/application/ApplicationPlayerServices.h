@@ -11,9 +11,11 @@ class IPlayerCallback;
 // Nobody fills them yet: each slot names the subsystem that will.
 struct ApplicationPlayerServices
 {
+  // Waits for: the player core.
   // Player-core factory: a new player of a 1-based core id, or none. Called
   // with the wrapper's player lock held. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;
+  // Waits for: a filler; the application does not answer it, so players play at full volume.
   // Application: its volume level, 0..1, for players that control their
   // volume. Called on the thread that changes the play speed. Empty: full
   // volume.

@@ -11,10 +11,13 @@
 // empty: no format, no symbol, no name.
 struct DateTimeServices
 {
+  // Filled by: application (WireApplication).
   // Regional settings: the long or short date format ("DD/MM/YYYY").
   CServiceSlot<std::string(bool longDate)> getDateFormat;
+  // Filled by: application (WireApplication).
   // Regional settings: the time format ("HH:mm:ss").
   CServiceSlot<std::string()> getTimeFormat;
+  // Filled by: application (WireApplication).
   // Regional settings: the AM or PM symbol.
   CServiceSlot<std::string(bool pm)> getMeridiemSymbol;
   // Language files: the day and month names (ids 11-17, 21-32, 41-47, 51-62).

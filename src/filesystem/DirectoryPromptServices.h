@@ -13,11 +13,13 @@ class CVariant;
 // "cancelled" and no message is shown.
 struct DirectoryPromptServices
 {
-  // Nobody yet (the text keyboard will): non-empty text under heading (a
-  // string or string id); true when confirmed.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The text keyboard: non-empty text under heading (a string or string
+  // id); true when confirmed.
   CServiceSlot<bool(const CVariant& heading, std::string& input)> showKeyboard;
-  // Nobody yet (the password manager will): asks for and keeps the
-  // credentials of url; true when confirmed.
+  // Filled by: application (WireApplication).
+  // The password manager: asks for and keeps the credentials of url; true
+  // when confirmed.
   CServiceSlot<bool(const CURL& url)> promptForAuthentication;
   // Nobody yet (the OK dialog will): a heading and three lines (strings or
   // string ids).

@@ -25,8 +25,9 @@ struct DirectoryServices
   // Nobody yet (the window manager will): the busy dialog, null when there
   // is none. GUI thread, GUI lock released.
   CServiceSlot<XFILE::IBusyDialog*()> getBusyDialog;
-  // Nobody yet (the window manager will): renders one frame (process, frame
-  // move, render). GUI thread, GUI lock released.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The window manager: renders one frame (process, frame move, render). GUI
+  // thread, GUI lock released.
   CServiceSlot<void()> processRenderLoop;
   // Nobody yet (the settings will): "filelists.showhidden". Any thread.
   CServiceSlot<bool()> showHiddenFiles;

@@ -8,7 +8,8 @@
 // while a skin loads, under the GUI lock.
 struct GUIColorManagerServices
 {
-  // Nobody yet: the skin add-on. The loaded skin's folder. Empty: "" (no
-  // skin, so only the program's own colours load).
+  // Filled by: application (WireApplication).
+  // The loaded skin's folder. Empty: "" (no skin, so only the program's own
+  // colours load).
   CServiceSlot<std::string()> getSkinPath;
 };

@@ -10,31 +10,38 @@ class CWinSystemWin32;
 // application (GUI) thread, mostly under the GUI lock.
 struct GraphicContextServices
 {
+  // Filled by: gui (WireGui).
   // Window system: the render system (its device), from the moment the
   // window system exists. Empty: null, nothing is drawn.
   CServiceSlot<CRenderSystemBase*()> getRenderSystem;
+  // Filled by: gui (WireGui).
   // Window system: itself, from the moment it exists. Empty: null; no window
   // is sized or switched, and the desktop of every screen is the first one.
   CServiceSlot<CWinSystemWin32*()> getWinSystem;
-  // Application player: whether a video plays, whether playback is paused,
-  // and pausing it. Nobody yet: the application player. Empty: no video.
+  // Waits for: the application player.
+  // Application player: whether a video plays, whether playback is paused, and
+  // pausing it. Empty: no video.
   CServiceSlot<bool()> isPlayingVideo;
+  // Waits for: the application player.
   CServiceSlot<bool()> isPausedPlayback;
+  // Waits for: the application player.
   CServiceSlot<void()> pausePlayback;
-  // Video renderer: the resolution it would show the video in. Nobody yet:
-  // the video renderer. Empty: ResInvalid.
+  // Waits for: the video renderer.
+  // Video renderer: the resolution it would show the video in. Empty:
+  // ResInvalid.
   CServiceSlot<ResolutionIndex()> videoRendererResolution{
       []() -> ResolutionIndex { return ResInvalid; }};
-  // Video renderer: the display latency may have changed. Nobody yet: the
-  // video renderer.
+  // Waits for: the video renderer.
+  // Video renderer: the display latency may have changed.
   CServiceSlot<void()> updateDisplayLatency;
-  // Video reference clock: the refresh rate may have changed. Nobody yet:
-  // the reference clock.
+  // Waits for: the video reference clock.
+  // Video reference clock: the refresh rate may have changed.
   CServiceSlot<void()> refreshRateChanged;
-  // Input manager: the range and speed of the mouse. Nobody yet: the input
-  // manager.
+  // Filled by: input/manager (WireInputManager).
+  // Input manager: the range and speed of the mouse.
   CServiceSlot<void(int maxX, int maxY, float speedX, float speedY)> setMouseResolution;
-  // Window manager: GuiMsgNotifyAll with param1, sender and control 0.
-  // Nobody yet: the window manager. Empty: no window is told.
+  // Filled by: gui/engine (WireGuiEngine).
+  // Window manager: GuiMsgNotifyAll with param1, sender and control 0. Empty:
+  // no window is told.
   CServiceSlot<void(int param1)> notifyAllWindows;
 };

@@ -8,7 +8,8 @@
 // the GUI lock, while a label is parsed.
 struct InfoLabelServices
 {
-  // Nobody yet: the add-on manager. String `number` of the add-on's own
-  // strings; "" when the add-on or the string is not found. Empty: "".
+  // Waits for: the add-on manager.
+  // String `number` of the add-on's own strings; "" when the add-on or the
+  // string is not found. Empty: "".
   CServiceSlot<std::string(const std::string& addonId, int number)> getAddonString;
 };

@@ -9,8 +9,8 @@
 // with the table's change lock held and no lock of the caller.
 struct LocalizeStringsServices
 {
-  // Nobody yet: the language add-ons. The name of an installed language
-  // add-on that matches a language folder name that does not exist, "" when
-  // none does. Empty: "".
+  // Waits for: the language add-ons.
+  // The name of an installed language add-on that matches a language folder
+  // name that does not exist, "" when none does. Empty: "".
   CServiceSlot<std::string(const std::string& language)> findLegacyLanguage;
 };

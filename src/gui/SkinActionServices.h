@@ -8,11 +8,13 @@ class CGUIMessage;
 // thread under the GUI lock.
 struct SkinActionServices
 {
-  // The window manager (application wiring). Routes the message at once (window 0:
-  // normal routing, else only that window); true when handled. Empty: false,
-  // nobody handles it.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The window manager. Routes the message at once (window 0: normal
+  // routing, else only that window); true when handled. Empty: false, nobody
+  // handles it.
   CServiceSlot<bool(CGUIMessage& message, int window)> sendMessage;
-  // The window manager (application wiring). Queues a copy for the GUI thread to
-  // route later (window 0: normal routing). Empty: dropped.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The window manager. Queues a copy for the GUI thread to route later
+  // (window 0: normal routing). Empty: dropped.
   CServiceSlot<void(const CGUIMessage& message, int window)> sendThreadMessage;
 };

@@ -10,12 +10,14 @@
 // while a skin or a window loads and while animations are processed.
 struct SkinIncludeServices
 {
+  // Filled by: application (WireApplication).
   // Skin record: the path of a file of the skin in the resolution folder that
-  // suits the current resolution. Nobody yet: the skin record. Empty: the
-  // file in the skin folder (the graphic context's media folder).
+  // suits the current resolution. Empty: the file in the skin folder (the
+  // graphic context's media folder).
   CServiceSlot<std::string(const std::string& file)> getSkinPath{&PathInSkinFolder};
-  // Skin record: the factor the skin stretches animation times and delays
-  // by. Nobody yet: the skin record. Empty: 1.0.
+  // Filled by: application (WireApplication).
+  // Skin record: the factor the skin stretches animation times and delays by.
+  // Empty: 1.0.
   CServiceSlot<float()> getEffectSlowdown{[] { return 1.0f; }};
 
   static std::string PathInSkinFolder(const std::string& file);

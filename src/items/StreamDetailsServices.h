@@ -8,6 +8,7 @@
 // the item model. Any thread, no lock held.
 struct StreamDetailsServices
 {
+  // Filled by: application (WireApplication).
   // Language information, once it exists: the subtitle language code the
   // user prefers (or the interface language's). Empty: "", no preference.
   CServiceSlot<std::string()> getSubtitleLanguage;

@@ -7,9 +7,10 @@
 // device is lost or reset.
 struct RenderSystemServices
 {
+  // Filled by: gui/engine (WireGuiEngine).
   // Window manager: sends GuiMsgNotifyAll with param1 = message
   // (GuiMsgRendererLost 35, GuiMsgRendererReset 36) to every window,
-  // synchronously. Nobody yet: the window manager.
+  // synchronously.
   CServiceSlot<void(int message)> notifyAllWindows;
   // Video render manager: flushes the renderer and its queued frames after a
   // device reset. Nobody yet: the video renderer.

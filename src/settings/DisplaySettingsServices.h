@@ -38,6 +38,7 @@ struct DisplaySettingsServices
   // Nobody yet: the render system. The stereo mode can be shown. Empty: no
   // mode can.
   CServiceSlot<bool(int mode)> supportsStereoMode;
+  // Filled by: gui/engine (WireGuiEngine).
   // The stereoscopics manager: the label of a stereo mode.
   CServiceSlot<std::string(int mode)> stereoModeLabel;
   // Nobody yet: the dialogs. Asks the user to keep a new screen mode with a

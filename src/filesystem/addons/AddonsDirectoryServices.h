@@ -43,6 +43,7 @@ struct AddonsDirectoryServices
   // or a string id) and returns once the user confirmed. Empty: nothing
   // shows.
   CServiceSlot<void(const std::string& heading, const CVariant& text)> showOK;
+  // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
 };

@@ -20,6 +20,7 @@ struct LibraryServices
   // every condition holds (the directory logs that once).
   CServiceSlot<bool(const std::string& condition)> evaluateCondition{
       [](const std::string&) { return true; }};
+  // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
   // Nobody yet: the smart playlists. Lists the smart playlist a filter node

@@ -55,11 +55,13 @@ using AddonRecords = std::vector<AddonRecordPtr>;
 // empty, types have no names and no resource file is allowed.
 struct AddonServices
 {
+  // Filled by: application (WireApplication).
   // The installed add-on with that id; type 0 accepts any type; enabledOnly
   // leaves disabled ones out. Empty: null.
   CServiceSlot<AddonRecordPtr(const std::string& id, int type, bool enabledOnly)> getAddon;
   // Every installed add-on whose enabled state equals the flag.
   CServiceSlot<AddonRecords(bool enabled)> getAllAddons;
+  // Filled by: application (WireApplication).
   // The installed add-ons of one type with that enabled state, appended;
   // false when there is none. Empty: false.
   CServiceSlot<bool(int type, AddonRecords& addons, bool enabled)> getAddons;
@@ -85,11 +87,13 @@ struct AddonServices
   CServiceSlot<void(const std::string& addonId, const std::string& key, const std::string& value)>
       updateSetting;
 
+  // Filled by: application (WireApplication).
   // Resource add-ons: whether the resource lets a file or folder (relative
   // to its top, "" for the top) be read; each kind of resource answers for
   // itself. Empty: false.
   CServiceSlot<bool(const std::string& addonId, const std::string& relativePath)>
       isResourcePathAllowed;
+  // Filled by: application (WireApplication).
   // Resource add-ons: the real path of a relative path (the resource's
   // location joined with it). Empty: "".
   CServiceSlot<std::string(const std::string& addonId, const std::string& relativePath)>

@@ -12,6 +12,7 @@ class CURL;
 // filler must not call back into the shares.
 struct NetworkShareServices
 {
+  // Filled by: application (WireApplication).
   // The password manager: copies the credentials saved for exactly the URL's
   // protocol, host, port and share into url; true when it had some. Empty:
   // nothing is saved, false.

@@ -42,8 +42,10 @@ public:
 // settings are off or empty and nothing gets installed.
 struct PluginDirectoryServices
 {
+  // Filled by: application (WireApplication).
   // Application, once created: the calling thread is its main thread.
   CServiceSlot<bool()> isApplicationThread;
+  // Filled by: application (WireApplication).
   // Application, once created: its stop flag is set.
   CServiceSlot<bool()> isApplicationStopping;
   // Nobody yet (the window manager will): one pass of the render loop

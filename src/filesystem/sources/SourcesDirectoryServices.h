@@ -28,6 +28,7 @@ struct SourcesDirectoryServices
   // Source settings: the sources of a type ("video", "music", "pictures",
   // "files", "programs" and their aliases). Empty: an unknown type.
   CServiceSlot<std::optional<std::vector<CMediaSource>>(const std::string& type)> getSources;
+  // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
   // Nobody yet: the profiles manager. The master profile's lock mode (0: no

@@ -9,7 +9,8 @@ class CVariant;
 // or one that may block on a modal dialog), with no lock held.
 struct KeyboardDialogsServices
 {
-  // Nobody yet (the OK dialog will): shows heading and text (strings or
-  // string ids) and waits for the user. Empty: nothing is shown.
+  // Waits for: the OK dialog.
+  // Shows heading and text (strings or string ids) and waits for the user.
+  // Empty: nothing is shown.
   CServiceSlot<void(const CVariant& heading, const CVariant& text)> showOK;
 };

@@ -9,15 +9,15 @@
 // the GUI engine. Called on the application thread.
 struct StereoscopicsServices
 {
-  // Nobody yet: the notification (toast) dialog. Queues an information
-  // notification. Empty: none is shown.
+  // Waits for: the notification dialog.
+  // Queues an information notification. Empty: none is shown.
   CServiceSlot<void(const std::string& heading, const std::string& text, unsigned int displayMs,
                     bool withSound, unsigned int messageMs)>
       queueNotification;
-  // Nobody yet: the select dialog (12000). Resets it, shows the entries
-  // under the heading with `selected` marked (-1: none), runs it modally.
-  // Returns the index chosen when confirmed; -1 when cancelled. Empty: -1,
-  // there is no dialog to choose from.
+  // Waits for: the select dialog.
+  // Resets it, shows the entries under the heading with `selected` marked (-1:
+  // none), runs it modally. Returns the index chosen when confirmed; -1 when
+  // cancelled. Empty: -1, there is no dialog to choose from.
   CServiceSlot<int(const std::string& heading, const std::vector<std::string>& entries,
                    int selected)>
       selectEntry{[](const std::string&, const std::vector<std::string>&, int) { return -1; }};

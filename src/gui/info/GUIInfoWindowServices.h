@@ -8,49 +8,64 @@
 class CGUIListItem;
 
 // What the info manager's window, control and container infos ask of the
-// window manager built above it. The application's wiring fills them from
-// the window manager; the container slots wait for the item containers
-// (nobody fills them yet). Called on
+// window manager built above it, which answers them; the container slots
+// wait for the item containers. Called on
 // the GUI thread under the GUI lock. `window` is the condition's or label's
 // context window; 0 means the window that has the focus (the top-most
 // dialog, else the active window). Empty, there are no windows: ids are
 // 9999, conditions false and texts "".
 struct GUIInfoWindowServices
 {
+  // Filled by: gui/engine (WireGuiEngine).
   // The active (non-dialog) window; 9999 for none.
   CServiceSlot<int()> activeWindow{[] { return 9999; }};
+  // Filled by: gui/engine (WireGuiEngine).
   // The window that has the focus: the top-most dialog, else the active
   // window; 9999 for none.
   CServiceSlot<int()> focusedWindow{[] { return 9999; }};
+  // Filled by: gui/engine (WireGuiEngine).
   // The window is the active one or an open dialog.
   CServiceSlot<bool(int window)> isWindowActive;
+  // Filled by: gui/engine (WireGuiEngine).
   // The window is active or visible (also while it animates closed).
   CServiceSlot<bool(int window)> isWindowVisible;
+  // Filled by: gui/engine (WireGuiEngine).
   // The window is the top-most open dialog, or the active window without one.
   CServiceSlot<bool(int window)> isWindowTopMost;
+  // Filled by: gui/engine (WireGuiEngine).
   // A modal dialog is open.
   CServiceSlot<bool()> hasModalDialog;
+  // Filled by: gui/engine (WireGuiEngine).
   // The named property of the window; "" when it has none.
   CServiceSlot<std::string(int window, const std::string& key)> windowProperty;
 
+  // Filled by: gui/engine (WireGuiEngine).
   // The control of that id in the window has the focus, is visible, is
   // enabled; false when there is no such control.
   CServiceSlot<bool(int window, int control)> controlHasFocus;
+  // Filled by: gui/engine (WireGuiEngine).
   CServiceSlot<bool(int window, int control)> controlIsVisible;
+  // Filled by: gui/engine (WireGuiEngine).
   CServiceSlot<bool(int window, int control)> controlIsEnabled;
+  // Filled by: gui/engine (WireGuiEngine).
   // The label of the control (info is the label index: 0 the first label);
   // "" when there is no such control.
   CServiceSlot<std::string(int window, int control, int info)> controlLabel;
+  // Filled by: gui/engine (WireGuiEngine).
   // The label of the focused control of the focused window.
   CServiceSlot<std::string()> focusedControlLabel;
 
+  // Waits for: the item containers.
   // The id of the window's focused container (0: none).
   CServiceSlot<int(int window)> focusedContainer;
+  // Waits for: the item containers.
   // A container's answer to a condition or label of its own (info is one of
   // the container ids of GUIInfoLabels.h, data its parameter); container 0
   // is the window's focused container. False and "" without a container.
   CServiceSlot<bool(int window, int container, int info, int data)> containerCondition;
+  // Waits for: the item containers.
   CServiceSlot<std::string(int window, int container, int info)> containerLabel;
+  // Waits for: the item containers.
   // The item at offset from the container's cursor, with the list-item
   // prefix's flags; null without a container or item.
   CServiceSlot<std::shared_ptr<CGUIListItem>(int window, int container, int offset,

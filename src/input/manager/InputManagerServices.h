@@ -12,27 +12,34 @@ class CAction;
 // input manager holding any lock.
 struct InputManagerServices
 {
+  // Filled by: application (WireApplication).
   // Application: its action handler (the window manager, windows and the
   // focused control); true when something took the action. Empty: nobody
   // takes it.
   CServiceSlot<bool(const CAction& action)> onAction;
+  // Filled by: application (WireApplication).
   // Application: whether its window has the input focus. Empty: it has.
   CServiceSlot<bool()> hasInputFocus{[] { return true; }};
+  // Filled by: application (WireApplication).
   // Application: restarts its idle stopwatch and its screensaver timer.
   // Empty: nothing.
   CServiceSlot<void()> resetIdleTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> resetScreenSaverTimer;
+  // Filled by: application (WireApplication).
   // Application: wakes the screensaver and DPMS; a power command may only
   // take the screen back. True when something was woken. Empty: nothing
   // sleeps, false.
   CServiceSlot<bool(bool powerCommand)> wakeUpScreenSaverAndDPMS;
-  // GUI sounds: the sound of the action in the window. Nobody yet: the GUI
-  // sound player. Empty: silence.
+  // Waits for: the GUI sounds.
+  // GUI sounds: the sound of the action in the window. Empty: silence.
   CServiceSlot<void(const CAction& action, int window)> playActionSound;
+  // Waits for: the peripherals manager.
   // Peripherals: the number of iMON remotes present, which keep the joystick
-  // off. Nobody yet: the peripherals manager. Empty: 0.
+  // off. Empty: 0.
   CServiceSlot<int()> imonRemoteCount;
+  // Waits for: the peripherals manager.
   // Peripherals: a pending CEC button press, as button code and hold time;
-  // false when none. Nobody yet: the peripherals manager. Empty: none.
+  // false when none. Empty: none.
   CServiceSlot<bool(uint32_t& buttonCode, uint32_t& holdTime)> takePeripheralButton;
 };

@@ -17,8 +17,9 @@ struct FileUtilsServices
   // Nobody yet (the window manager will): the yes/no dialog (window 10100);
   // null when there is none.
   CServiceSlot<IYesNoDialog*()> getYesNoDialog;
-  // Nobody yet (the on-screen keyboard will): edits text under heading;
-  // false when cancelled. allowEmpty: an empty text is accepted.
+  // Filled by: gui/engine (WireGuiEngine).
+  // The on-screen keyboard: edits text under heading; false when cancelled.
+  // allowEmpty: an empty text is accepted.
   CServiceSlot<bool(std::string& text, const std::string& heading, bool allowEmpty)>
       showKeyboardInput;
   // Nobody yet (the settings will): "system.playlistspath".

@@ -11,8 +11,9 @@
 // may hold the media manager's provider lock.
 struct MediaManagerServices
 {
+  // Filled by: gui/engine (WireGuiEngine).
   // Window manager: queues GuiMsgNotifyAll with GuiMsgUpdateSources for all
-  // windows. Nobody yet: the window manager.
+  // windows.
   CServiceSlot<void()> notifySourcesChanged;
   // Toast dialog: type, caption, description, display ms, with sound,
   // message ms. Nobody yet: the toast dialog.
@@ -27,8 +28,8 @@ struct MediaManagerServices
   // input stream.
   CServiceSlot<bool(const std::string& videoFolder, std::string& title, std::string& serial)>
       readDvdTitleAndSerial;
+  // Filled by: application (WireApplication).
   // Application: wakes the screensaver and the display power management.
-  // Nobody yet: the application.
   CServiceSlot<void()> wakeUpScreenSaverAndDPMS;
   // Select dialog (window 12000): shows the heading and entries modally; the
   // first selected index, negative when nothing was chosen. Nobody yet: the

@@ -28,12 +28,18 @@ struct PowerManagerServices
   // through its inactivity handling). Empty: the application is not there.
   CServiceSlot<void(bool foreground)> saveFileState;
   CServiceSlot<void()> stopPlaying;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopScreenSaverTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> startScreenSaverTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopIdleTimer;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> closeNetworkShares;
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> resetScreenSaver;
   CServiceSlot<void()> updateLibraries;
+  // Filled by: application (WireApplication).
   // Application's inactivity handling: the idle shutdown counts from zero,
   // and a running "shutdowntimer" alarm stops silently.
   CServiceSlot<void()> stopShutdownTimer;

@@ -14,6 +14,7 @@ struct Win32UtilServices
   // is.
   CServiceSlot<void()> minimizeAppWindow;
   CServiceSlot<void()> restoreAppWindow;
+  // Filled by: application (WireApplication).
   // Application: uses the platform's user folders rather than running
   // portable. Empty: the start-up default, true.
   CServiceSlot<bool()> usePlatformDirectories{[] { return true; }};

@@ -11,24 +11,29 @@ class Observer;
 // registerPeripheralsObserver.
 struct WinEventsServices
 {
+  // Filled by: application (WireApplication).
   // Application: its GUI rendering flag. Empty: rendering counts as on and
   // is never switched.
   CServiceSlot<bool()> getRenderGUI{[] { return true; }};
+  // Filled by: application (WireApplication).
   CServiceSlot<void(bool render)> setRenderGUI;
+  // Filled by: application (WireApplication).
   // Application: its focus flag. Empty: not recorded.
   CServiceSlot<void(bool focused)> setAppFocused;
-  // Graphic context: the full-screen toggle (Alt+Enter). Nobody yet: the
-  // graphic context.
+  // Filled by: gui (WireGui).
+  // Graphic context: the full-screen toggle (Alt+Enter).
   CServiceSlot<bool()> toggleFullScreen;
-  // Window manager: the whole screen needs drawing. Nobody yet: the window
-  // manager.
+  // Filled by: gui/engine (WireGuiEngine).
+  // Window manager: the whole screen needs drawing.
   CServiceSlot<void()> markDirty;
+  // Filled by: input/manager (WireInputManager).
   // Input manager: enumerate the joysticks again, on activation and when a
   // controller is attached or detached.
   CServiceSlot<void()> initializeJoysticks;
   // The image path of the process owning the foreground window; "" when
   // unknown. Nobody yet: the process list of the system information.
   CServiceSlot<std::string()> getFocussedProcess;
+  // Filled by: input/manager (WireInputManager).
   // Touch action handler: the supported-gesture bits of the control at a
   // client point (2/4 pan with inertia, 8/16 one-finger pan, 32 rotate,
   // 64 zoom, 128 swipe). Empty: 0, nothing known.

@@ -10,8 +10,9 @@ class CDisplayResolution;
 // GUI thread while fonts are loaded.
 struct FontManagerServices
 {
-  // Skin add-on: the path of `file` in the skin folder that suits the
-  // current resolution; `resolution` receives that folder's resolution.
-  // Nobody yet: the skin. Empty: "" (no skin, so no "Font.xml" to read).
+  // Filled by: application (WireApplication).
+  // Skin add-on: the path of `file` in the skin folder that suits the current
+  // resolution; `resolution` receives that folder's resolution. Empty: "" (no
+  // skin, so no "Font.xml" to read).
   CServiceSlot<std::string(const std::string& file, CDisplayResolution* resolution)> getSkinPath;
 };

@@ -9,13 +9,15 @@
 // lock, the folder prompt on the thread taking the screenshot.
 struct ScreenshotServices
 {
-  // Video player: when a video is playing, renders its current frame into
-  // the back buffer. Nobody yet: the video player.
+  // Waits for: the video player.
+  // Video player: when a video is playing, renders its current frame into the
+  // back buffer.
   CServiceSlot<void()> renderVideoFrame;
-  // Application: renders the GUI once without presenting it. Nobody yet:
-  // the application's render pass.
+  // Filled by: gui/engine (WireGuiEngine).
+  // Application: renders the GUI once without presenting it.
   CServiceSlot<void()> renderGui;
+  // Waits for: the folder browser.
   // Dialogs: lets the user choose a folder for a path setting; false when
-  // cancelled. Nobody yet: the folder browser.
+  // cancelled.
   CServiceSlot<bool(const std::string& settingId)> browseForPath;
 };

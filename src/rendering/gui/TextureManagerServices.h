@@ -8,8 +8,8 @@
 // thread under the GUI lock.
 struct TextureManagerServices
 {
+  // Waits for: the skin add-on.
   // Skin add-on: the loaded skin's folder; loose files under it that fail to
-  // load are errors. Nobody yet: the skin. Empty: "" (no skin, nothing is
-  // logged for loose files).
+  // load are errors. Empty: "" (no skin, nothing is logged for loose files).
   CServiceSlot<std::string()> getSkinPath;
 };
