@@ -54,7 +54,6 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIListItemLayout.h"
-#include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -81,8 +80,6 @@
 #include "jobs/LocalizedStringServices.h"
 #include "jobs/services/AlarmClockServices.h"
 #include "jobs/services/FileUtilsServices.h"
-#include "jobs/services/RssManager.h"
-#include "jobs/services/RssReader.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
@@ -408,50 +405,6 @@ TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettings)
   WireServices();
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_NETWORK_BANDWIDTH, 2000));
   EXPECT_EQ(GetServices<RSSDirectoryServices>()->getBandwidth(), 2000);
-}
-
-// The news ticker runs while the setting and the feed manager allow, and
-// reaches the manager's sets and readers.
-TEST_F(ServiceWiringSettings, TickerSlotsAnswerFromTheFeedManager)
-{
-  WireServices();
-  testsupport::WriteFile(Path("master/RssFeeds.xml"),
-                         "<rssfeeds><set id=\"4\" rtl=\"true\"><feed updateinterval=\"5\">"
-                         "http://a.example/</feed></set></rssfeeds>");
-  CRssManager& manager = CRssManager::GetInstance();
-  manager.OnSettingsLoaded();
-  const auto ticker = GetServices<GUIRSSControlServices>();
-  CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, true));
-  EXPECT_FALSE(ticker->isTickerEnabled()) << "the manager has not started";
-  manager.Start();
-  EXPECT_TRUE(ticker->isTickerEnabled());
-  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, false));
-  EXPECT_FALSE(ticker->isTickerEnabled());
-
-  RssUrlSet set;
-  EXPECT_FALSE(ticker->getUrlSet(1, set));
-  ASSERT_TRUE(ticker->getUrlSet(4, set));
-  EXPECT_TRUE(set.rtl);
-  EXPECT_EQ(set.url, std::vector<std::string>{"http://a.example/"});
-  EXPECT_EQ(set.interval, std::vector<int>{5});
-
-  struct CObserver : IRssObserver
-  {
-    void OnTickerUpdate(const RssTicker&) override {}
-    void OnReaderRelease() override {}
-  } observer;
-  CRssReader* reader = nullptr;
-  EXPECT_FALSE(ticker->acquireReader(3, 10000, &observer, reader));
-  ASSERT_NE(reader, nullptr);
-  ticker->setSavedScrollPosition(reader, 42.5f);
-  CRssReader* again = nullptr;
-  EXPECT_TRUE(ticker->acquireReader(3, 10000, &observer, again));
-  EXPECT_EQ(again, reader);
-  EXPECT_FLOAT_EQ(ticker->getSavedScrollPosition(reader), 42.0f);
-  ticker->setObserver(reader, nullptr);
-  manager.Stop();
-  manager.OnSettingsUnloaded();
 }
 
 // The lower layers reach the graphic context once it exists; the wiring

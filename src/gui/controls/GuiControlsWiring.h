@@ -1,4 +1,4 @@
 #pragma once
 
-// The list items' layouts, and the news ticker's feeds.
+// The list items' layouts.
 void WireGuiControls();
