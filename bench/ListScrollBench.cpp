@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/TextStyle.h"
 #include "gui/TextureInfo.h"
 #include "gui/controls/GUIListContainer.h"
@@ -24,7 +25,6 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/DisplaySettings.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
@@ -97,7 +97,7 @@ public:
   CListFrames()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
     const std::thread::id gui = std::this_thread::get_id();
     m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
       table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };

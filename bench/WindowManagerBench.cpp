@@ -12,6 +12,7 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/InfoLabelText.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -23,7 +24,6 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/SkinSettings.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -93,7 +93,7 @@ public:
   CWindowFrames(int count, int algorithm) : m_quads(MakeQuads(count))
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
     const std::thread::id gui = std::this_thread::get_id();
     m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
       table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };

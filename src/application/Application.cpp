@@ -1,8 +1,11 @@
 #include "application/Application.h"
 
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
+#include "application/GUIBuiltins.h"
 #include "application/GUIPassword.h"
+#include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
@@ -19,17 +22,28 @@
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "core/Win32Exception.h"
+#include "database/DatabaseManager.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/NfsConnection.h"
+#include "filesystem/protocols/RarManager.h"
+#include "filesystem/protocols/SAPSessions.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/StereoscopicsManager.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
+#include "input/lib/Action.h"
+#include "input/manager/InertialPanHandler.h"
 #include "input/manager/InputManager.h"
 #include "jobs/JobManager.h"
 #include "jobs/services/AlarmClock.h"
@@ -42,6 +56,7 @@
 #include "platform/win32/DllLoaderEnvironment.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/PowerManager.h"
+#include "platform/win32/Win32PowerSyscall.h"
 #include "platform/win32/Win32Util.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
@@ -111,6 +126,16 @@ void RaiseOnMainThread(void*)
   CApplication::GetInstance().RequestWindowRaise();
 }
 
+// The seek handler as one of the application's action listeners.
+class CSeekHandlerListener : public IActionListener
+{
+public:
+  bool OnAction(const CAction& action) override
+  {
+    return CSeekHandler::GetInstance().OnAction(action);
+  }
+};
+
 } // namespace
 
 CApplication* CApplication::Created()
@@ -138,7 +163,9 @@ CApplication* CApplication::GetCreatedInstance()
 CApplication::CApplication()
     : m_pPlayer(std::make_unique<CApplicationPlayer>()),
       m_critSection(std::make_unique<CCriticalSection>()),
-      m_actionListenersLock(std::make_unique<CCriticalSection>())
+      m_inertialPan(std::make_unique<CInertialPanHandler>()),
+      m_actionListenersLock(std::make_unique<CCriticalSection>()),
+      m_seekListener(std::make_unique<CSeekHandlerListener>())
 {}
 
 CApplication::~CApplication() = default;
@@ -187,10 +214,10 @@ void CApplication::DoRaiseWindow()
 
 void CMMNotificationClient::NotifyAudioEngine()
 {
-  const auto services = GetServices<ApplicationServices>();
-  if (services->isSystemSuspending())
+  // A suspend takes the devices away: those changes are not passed on.
+  if (CWin32PowerSyscall::IsSuspending())
     return;
-  services->audioDeviceChange();
+  GetServices<ApplicationServices>()->audioDeviceChange();
 }
 
 long CMMNotificationClient::OnDeviceStateChanged(const std::wstring& deviceId,
@@ -402,6 +429,7 @@ bool CApplication::Create()
   services->createNetwork();
 
   CAppMessenger::Get().RegisterReceiver(this);
+  CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
   services->registerMessageReceivers();
   g_created = this;
 
@@ -507,15 +535,15 @@ bool CApplication::Create()
   m_replayGain.noGainPreAmp = settings.GetInt("musicplayer.replaygainnogainpreamp");
   m_replayGain.avoidClipping = settings.GetBool("musicplayer.replaygainavoidclipping");
 
-  services->openAddonDatabase();
+  CDatabaseManager::GetInstance().Initialize(true);
   services->registerPythonHandler();
   if (!services->startAddonManager())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
     return false;
   }
-  services->configureInputManager();
-  if (!services->loadKeyboardLayouts())
+  CInputManager::GetInstance().InitializeInputs();
+  if (!CKeyboardLayoutManager::GetInstance().Load())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to load keyboard layouts");
     return false;
@@ -590,7 +618,6 @@ bool CApplication::IsUsableResolution(int resolution) const
 
 bool CApplication::CreateGUI()
 {
-  const auto services = GetServices<ApplicationServices>();
   SetRenderGUI(true);
 
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
@@ -644,18 +671,20 @@ bool CApplication::CreateGUI()
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Show();
 
-  if (services->loadKeymaps.IsFilled())
-  {
-    CLog::Log(LOGINFO, "load keymapping");
-    if (!services->loadKeymaps())
-      return false;
-  }
+  CLog::Log(LOGINFO, "load keymapping");
+  if (!CButtonTranslator::GetInstance().Load())
+    return false;
 
   const CDisplayResolution info = CGraphicContext::GetInstance().GetResInfo();
   CLog::Log(LOGINFO, "GUI format %ix%i, Display %s", info.width, info.height, info.mode.c_str());
 
-  if (services->initializeWindowManager())
-    m_windowManagerInitialized = true;
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  windows.AddMsgTarget(&GUIFontManager::GetInstance());
+  windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
+  windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
+  windows.SetCallback(this);
+  windows.Initialize();
+  m_windowManagerInitialized = true;
   return true;
 }
 
@@ -690,22 +719,28 @@ bool CApplication::Initialize()
   const auto services = GetServices<ApplicationServices>();
   XFILE::CDirectory::Create("special://vrin/addons");
 
-  if (!services->loadLanguage())
+  if (!LoadLanguage(false))
     return false;
   services->addStartupEvent();
   services->initializePeripherals();
-  services->preloadHttpLibrary();
-  services->openDatabases();
-  services->initializeDpms();
+  // The HTTP library's load time is paid now rather than at the first fetch.
+  XCURL::g_curlInterface.Load();
+  XCURL::g_curlInterface.Unload();
+  CDatabaseManager::GetInstance().Initialize(false);
+  CApplicationPowerHandling::GetInstance().InitializeDPMS();
 
   bool loginScreen = false;
   bool startupAnimation = false;
   if (m_windowManagerInitialized)
   {
-    services->createWindows();
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      windows.CreateWindows();
+    }
     if (CAdvancedSettings::GetInstance().splashImage)
       services->activateSplashWindow();
-    if (!services->loadSkin())
+    if (!LoadStartupSkin())
       return false;
     if (!services->checkStartUpLock())
       return false;
@@ -715,8 +750,8 @@ bool CApplication::Initialize()
       services->initializeJsonRpc();
       services->startServiceAddons();
       StartPVRManager();
-      startupAnimation = services->activateFirstWindow();
-      services->initializeStereoMode();
+      startupAnimation = ActivateFirstWindow();
+      CStereoscopicsManager::GetInstance().SetStereoMode(RenderStereoModeOff);
       CAppMessenger::Get().SendMsg(AppMsgSetAudioDspState, 1, 0);
     }
   }
@@ -737,16 +772,18 @@ bool CApplication::Initialize()
   m_slowTimer.Start();
 
   CSeekHandler::GetInstance().Configure();
+  RegisterActionListener(m_seekListener.get());
   services->registerActionListeners();
   services->startRepositoryUpdater();
 
   CLog::Log(LOGNOTICE, "initialize done");
 
-  services->resetScreenSaver();
-  services->setJoystickEnabled(CSettings::Get().GetBool("input.enablejoystick"));
+  CApplicationPowerHandling::GetInstance().ResetScreenSaver();
+  CInputManager::GetInstance().SetJoystickEnabled(CSettings::Get().GetBool("input.enablejoystick"));
 
   if (!loginScreen && !startupAnimation)
-    services->notifyInterfaceReady();
+    CGUIWindowManager::GetInstance().SendThreadMessage(
+        CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUiReady));
   return true;
 }
 
@@ -755,14 +792,14 @@ bool CApplication::Initialize()
 void CApplication::SetRenderGUI(bool renderGUI)
 {
   if (renderGUI && !m_renderGUI)
-    GetServices<ApplicationServices>()->markScreenDirty();
+    CGUIWindowManager::GetInstance().MarkDirty();
   m_renderGUI = renderGUI;
 }
 
 void CApplication::Process()
 {
   const auto services = GetServices<ApplicationServices>();
-  services->dispatchThreadMessages();
+  CGUIWindowManager::GetInstance().DispatchThreadMessages();
   CAppMessenger::Get().ProcessWindowMessages();
 
   if (m_bAutostartScript)
@@ -785,10 +822,28 @@ void CApplication::Process()
   if (m_slowTimer.GetElapsedMilliseconds() > SlowPassMs)
   {
     m_slowTimer.Reset();
-    services->processSlow();
+    ProcessSlow();
   }
 
   g_cpuInfo.GetUsedPercentage();
+}
+
+void CApplication::ProcessSlow()
+{
+  CApplicationPowerHandling::GetInstance().ProcessSlow();
+  // Idle sessions and connections of the shares close.
+  XCURL::g_curlInterface.CheckIdle();
+  CSFTPSessionManager::PruneIdleSessions();
+  CNfsConnection::Get().CheckIdle();
+}
+
+void CApplication::ClearCachedFiles()
+{
+  XFILE::CSMBClient::Get().Close();
+  CSFTPSessionManager::DropAllSessions();
+  if (CRarManager* rar = CRarManager::Created())
+    rar->PurgeCache(true);
+  CNfsConnection::Get().CloseAll();
 }
 
 void CApplication::FrameMove(bool processEvents, bool processGUI)
@@ -820,20 +875,21 @@ void CApplication::FrameMove(bool processEvents, bool processGUI)
       OnEvent(quit);
     }
 
-    services->processInput(frameTime);
+    CInputManager::GetInstance().ProcessInput(frameTime);
 
     if (gui)
     {
-      services->processInertialScroll(frameTime);
+      m_inertialPan->Step(frameTime);
       CSeekHandler::GetInstance().Process();
     }
   }
 
   if (gui)
   {
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     if (!m_bStop)
-      services->processWindows(CFrameClock::GetFrameTime());
-    services->frameMoveWindows();
+      windows.Process(CFrameClock::GetFrameTime());
+    windows.FrameMove();
   }
 }
 
@@ -893,8 +949,9 @@ void CApplication::Render()
   input.refreshRate = context.GetFPS();
   const FramePacing pacing = DecideFramePacing(input);
   m_bPresentFrame = !input.externalPlayerCase && videoShows && services->hasVideoFrame();
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
   if (pacing.resetScreenSaver)
-    services->resetScreenSaver();
+    power.ResetScreenSaver();
 
   bool rendered = false;
   {
@@ -906,39 +963,40 @@ void CApplication::Render()
     else if (input.vsyncMode == 0)
       winSystem.SetVSync(false);
     if (m_bPresentFrame && !m_pPlayer->IsPausedPlayback())
-      services->resetScreenSaver();
+      power.ResetScreenSaver();
 
     if (!winSystem.BeginRender())
       return;
 
-    if (services->renderWindows.IsFilled())
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    const RenderStereoMode stereo = context.GetStereoMode();
+    if (stereo == RenderStereoModeOff)
     {
-      const RenderStereoMode stereo = context.GetStereoMode();
-      if (stereo == RenderStereoModeOff)
-      {
-        rendered = services->renderWindows();
-      }
-      else
-      {
-        context.SetStereoView(RenderStereoViewLeft);
-        rendered = services->renderWindows();
-        if (stereo != RenderStereoModeMonoscopic)
-        {
-          context.SetStereoView(RenderStereoViewRight);
-          rendered = services->renderWindows() || rendered;
-        }
-        context.SetStereoView(RenderStereoViewOff);
-      }
-      services->afterRenderWindows();
+      rendered = windows.Render();
     }
-    services->renderActiveWindowEx();
+    else
+    {
+      context.SetStereoView(RenderStereoViewLeft);
+      rendered = windows.Render();
+      if (stereo != RenderStereoModeMonoscopic)
+      {
+        context.SetStereoView(RenderStereoViewRight);
+        rendered = windows.Render() || rendered;
+      }
+      context.SetStereoView(RenderStereoViewOff);
+    }
+    windows.AfterRender();
+    windows.RenderEx();
     winSystem.EndRender();
 
-    services->resetInfoCache();
+    CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
+    if (info != nullptr)
+      info->ResetCache();
 
     if (rendered)
     {
-      services->countFrame();
+      if (info != nullptr)
+        info->UpdateFPS();
       const unsigned int now = VrinThreads::SystemClockMillis();
       ++m_fpsFrames;
       if (now - m_fpsStart >= 1000)
@@ -987,7 +1045,6 @@ void CApplication::Render()
 bool CApplication::OnEvent(WinEvent& newEvent)
 {
   CApplication& app = GetInstance();
-  const auto services = GetServices<ApplicationServices>();
   switch (newEvent.type)
   {
     case WinEventQuit:
@@ -1022,18 +1079,22 @@ bool CApplication::OnEvent(WinEvent& newEvent)
       return true;
     }
     case WinEventAppCommand:
-      return services->onAppCommand(newEvent.appcommand.action);
+      return app.OnAppCommand(CAction(newEvent.appcommand.action));
     case WinEventSetFocus:
-      services->resetScreenSaver();
-      services->wakeUpScreenSaver();
-      services->onFocusPoint(static_cast<float>(newEvent.focus.x),
-                             static_cast<float>(newEvent.focus.y));
+    {
+      CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+      power.ResetScreenSaver();
+      power.WakeUpScreenSaverAndDPMS(false);
+      // A touch that starts is a pointer move to its point.
+      app.OnAction(CAction(ActionMouseMove, 0u, static_cast<float>(newEvent.focus.x),
+                           static_cast<float>(newEvent.focus.y), 0.0f, 0.0f));
       return true;
+    }
     case WinEventUser:
       CAppMessenger::Get().PostMsg(static_cast<uint32_t>(newEvent.user.code));
       return true;
     default:
-      return services->onInputEvent(newEvent);
+      return CInputManager::GetInstance().OnEvent(newEvent);
   }
 }
 
@@ -1045,7 +1106,7 @@ bool CApplication::Stop(int exitCode)
   try
   {
     services->announceQuit(exitCode);
-    services->wakeUpScreenSaver();
+    CApplicationPowerHandling::GetInstance().WakeUpScreenSaverAndDPMS(false);
     services->saveFileState();
 
     CAlarmClock::GetInstance().StopThread();
@@ -1087,26 +1148,18 @@ bool CApplication::Stop(int exitCode)
     StopPVRManager();
     services->stopNetworkServices();
     services->clearPeripherals();
-    if (services->stopSapListener.IsFilled())
-    {
-      CLog::Log(LOGNOTICE, "stop sap announcement listener");
-      services->stopSapListener();
-    }
+    CLog::Log(LOGNOTICE, "stop sap announcement listener");
+    CSAPSessions::Get().StopThread(true);
     services->stopZeroconfBrowser();
-    if (services->clearCachedFiles.IsFilled())
-    {
-      CLog::Log(LOGNOTICE, "clean cached files!");
-      services->clearCachedFiles();
-    }
-    if (services->unloadSkin.IsFilled())
-    {
-      CLog::Log(LOGNOTICE, "unload skin");
-      services->unloadSkin();
-    }
+    CLog::Log(LOGNOTICE, "clean cached files!");
+    ClearCachedFiles();
+    CLog::Log(LOGNOTICE, "unload skin");
+    UnloadSkin();
 
     CMediaManager::GetInstance().Stop();
 
     services->stopServiceAddons();
+    UnregisterActionListener(m_seekListener.get());
     services->unregisterActionListeners();
     services->stopScripts();
 
@@ -1144,19 +1197,21 @@ bool CApplication::Cleanup()
   const auto services = GetServices<ApplicationServices>();
   try
   {
-    services->destroyWindows();
-    services->releaseAddons();
-    if (services->stopRemoteClient.IsFilled())
     {
-      CLog::Log(LOGNOTICE, "closing down remote control service");
-      services->stopRemoteClient();
+      CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+      CScopedLock lock(CGraphicContext::GetInstance());
+      windows.DeInitialize();
+      windows.DestroyWindows();
     }
+    services->releaseAddons();
+    CLog::Log(LOGNOTICE, "closing down remote control service");
+    CInputManager::GetInstance().RemoteControl().Disconnect();
 
     CLog::Log(LOGNOTICE, "unload sections");
-    services->clearLocalizedStrings();
+    CLocalizeStrings::GetApplicationStrings().RemoveAll();
     CLanguageCodes::GetInstance().ClearUserCodes();
     XFILE::CDirectoryCache::GetInstance().Clear();
-    services->clearKeymaps();
+    CButtonTranslator::GetInstance().Clear();
 
     services->deleteEventServer();
     services->clearPlaylists();

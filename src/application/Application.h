@@ -20,6 +20,7 @@ class CAction;
 class CApplicationPlayer;
 class CCriticalSection;
 class CFileItem;
+class CInertialPanHandler;
 class CMMNotificationClient;
 class IActionListener;
 namespace ADDON
@@ -134,6 +135,12 @@ public:
   void FrameMove(bool processEvents, bool processGUI = true) override;
   void Render() override;
   void SetRenderGUI(bool renderGUI) override;
+  // Process's slow pass, every 500 ms: the screensaver and idle timers, and
+  // the shares' idle sessions.
+  void ProcessSlow();
+  // Stop's "clean cached files!": the shares' sessions and connections, and
+  // the RAR members extracted to the cache folder.
+  static void ClearCachedFiles();
 
   // The window's event handler.
   static bool OnEvent(WinEvent& newEvent);
@@ -170,6 +177,8 @@ public:
   bool LoadLanguage(bool reloadServices);
   // "lookandfeel.skin", else its default; false when neither loads.
   bool LoadStartupSkin();
+  // The skin's first window; true when it is the start-up animation.
+  static bool ActivateFirstWindow();
 
   // ---- actions (main thread) ----
   // Every user command ends here; true when it was consumed.
@@ -259,6 +268,8 @@ private:
 
   std::unique_ptr<CApplicationPlayer> m_pPlayer;
   std::unique_ptr<CCriticalSection> m_critSection;
+  // Sees every action before the windows and moves once per frame.
+  std::unique_ptr<CInertialPanHandler> m_inertialPan;
 
   std::atomic<std::thread::id> m_threadID{};
   bool m_bPlatformDirectories = true;
@@ -297,6 +308,7 @@ private:
 
   std::unique_ptr<CCriticalSection> m_actionListenersLock;
   std::vector<IActionListener*> m_actionListeners;
+  std::unique_ptr<IActionListener> m_seekListener;
   CElapsedTimer m_navigationTimer;
 
   // Skin loading: the first unload keeps the skin's settings; a revert

@@ -4,6 +4,7 @@
 #include "application/Application.h"
 
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/IActionListener.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -23,6 +24,7 @@
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "input/manager/InertialPanHandler.h"
 #include "input/manager/InputManager.h"
 #include "items/FileItem.h"
 #include "paths/PathUtils.h"
@@ -107,8 +109,7 @@ bool CApplication::IsPowerDownBlocked(const std::string& command) const
 
 bool CApplication::OnAppCommand(const CAction& action)
 {
-  const auto services = GetServices<ApplicationServices>();
-  services->resetScreenSaver();
+  CApplicationPowerHandling::GetInstance().ResetScreenSaver();
   const int command = action.GetID();
   const CAction mapped = CButtonTranslator::GetInstance().GetAction(
       CGUIWindowManager::GetInstance().GetActiveWindow(),
@@ -276,7 +277,7 @@ bool CApplication::OnAction(const CAction& action)
     return OnAction(CAction(normalSpeed ? ActionPause : ActionPlay, 1.0f, 0.0f, ""));
   }
 
-  if (!services->inertialScrollClaims(action))
+  if (!m_inertialPan->ConsumeAction(action))
   {
     if (windows.OnAction(action))
     {

@@ -1,7 +1,6 @@
 #include "application/ApplicationBuiltins.h"
 
 #include "application/Application.h"
-#include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/BuiltinsServices.h"
 #include "core/Log.h"
@@ -75,25 +74,14 @@ int Mute(const std::vector<std::string>&)
 // "ReloadSkin(confirm)" asks the user to keep a changed skin.
 int ReloadSkin(const std::vector<std::string>& parameters)
 {
-  const auto services = GetServices<ApplicationServices>();
-  if (!services->reloadSkin.IsFilled())
-  {
-    CLog::Log(LOGWARNING, "ReloadSkin: no skin loader yet");
-    return -1;
-  }
-  services->reloadSkin(!parameters.empty() && TextUtils::EqualsNoCase(parameters[0], "confirm"));
+  CApplication::GetInstance().ReloadSkin(!parameters.empty() &&
+                                         TextUtils::EqualsNoCase(parameters[0], "confirm"));
   return 0;
 }
 
 int UnloadSkin(const std::vector<std::string>&)
 {
-  const auto services = GetServices<ApplicationServices>();
-  if (!services->unloadSkin.IsFilled())
-  {
-    CLog::Log(LOGWARNING, "UnloadSkin: no skin loader yet");
-    return -1;
-  }
-  services->unloadSkin();
+  CApplication::GetInstance().UnloadSkin();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "application/ApplicationServices.h"
 #include "application/LangInfo.h"
+#include "application/SkinInfo.h"
 #include "commands/Builtins.h"
 #include "core/Log.h"
 #include "filesystem/File.h"
@@ -49,6 +50,14 @@ bool CApplication::LoadStartupSkin()
     return true;
   CLog::Log(LOGERROR, "Default skin '%s' not found! Terminating..", defaultSkin.c_str());
   return false;
+}
+
+bool CApplication::ActivateFirstWindow()
+{
+  const auto skin = ADDON::CurrentSkin();
+  const int first = skin != nullptr ? skin->GetFirstWindow() : WindowHome;
+  CGUIWindowManager::GetInstance().ActivateWindow(first);
+  return first == WindowStartup;
 }
 
 bool CApplication::OnMessage(CGUIMessage& message)

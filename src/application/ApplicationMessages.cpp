@@ -4,6 +4,7 @@
 
 #include "platform/win32/Win32Util.h"
 
+#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/Builtins.h"
@@ -144,7 +145,7 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
       Stop(65);
       break;
     case AppMsgStartScreensaver:
-      Owner(services->activateScreenSaver, "screensaver", pMsg->dwMessage)(false);
+      CApplicationPowerHandling::GetInstance().ActivateScreenSaver(false);
       break;
     case AppMsgNetworkServices:
       if (pMsg->param1 == 0 || pMsg->param1 == 1)

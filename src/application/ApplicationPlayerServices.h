@@ -10,11 +10,11 @@ class IPlayerCallback;
 // What the player wrapper needs from the player core and the application.
 struct ApplicationPlayerServices
 {
-  // Waits for: the player-core factory.
+  // Waits for: the player core.
   // Player-core factory: a new player of a 1-based core id, or none. Called
   // with the wrapper's player lock held. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;
-  // Waits for: its fill from the application's volume handling.
+  // Waits for: a filler; the application does not answer it, so players play at full volume.
   // Application: its volume level, 0..1, for players that control their
   // volume. Called on the thread that changes the play speed. Empty: full
   // volume.

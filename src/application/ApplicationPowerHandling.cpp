@@ -1,5 +1,7 @@
 #include "application/ApplicationPowerHandling.h"
 
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/GUIPasswordServices.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -49,9 +51,52 @@ void Announce(const char* message, const CVariant& data = CVariant())
                                                              data);
 }
 
-bool PlayingVideoUnpaused(const ApplicationPowerServices& services)
+// The application's player wrapper, once the application is made; before,
+// nothing plays.
+const CApplicationPlayer* Player()
 {
-  return services.isPlayingVideo() && !services.isPaused();
+  CApplication* application = CApplication::GetCreatedInstance();
+  return application != nullptr ? &application->GetAppPlayer() : nullptr;
+}
+
+bool IsPlaying()
+{
+  return Player() != nullptr && Player()->IsPlaying();
+}
+
+bool IsPlayingVideo()
+{
+  return Player() != nullptr && Player()->IsPlayingVideo();
+}
+
+bool IsPlayingAudio()
+{
+  return Player() != nullptr && Player()->IsPlayingAudio();
+}
+
+bool PlayingVideoUnpaused()
+{
+  return IsPlayingVideo() && !Player()->IsPaused();
+}
+
+// Before the application is made there is no GUI to stop drawing.
+bool IsRenderingGui()
+{
+  const CApplication* application = CApplication::GetCreatedInstance();
+  return application == nullptr || application->m_renderGUI.load();
+}
+
+void SetRenderGui(bool render)
+{
+  if (CApplication* application = CApplication::GetCreatedInstance())
+    application->SetRenderGUI(render);
+}
+
+// The flag AppMsgIdleShutdownInhibit sets, on the instance the messages reach.
+bool IsIdleShutdownInhibited()
+{
+  const CApplication* application = CApplication::GetCreatedInstance();
+  return application != nullptr && application->IsIdleShutdownInhibited();
 }
 
 bool ProfileLocked(int index)
@@ -153,12 +198,11 @@ bool CApplicationPowerHandling::ToggleDPMS(bool manual)
 {
   if (!manual && m_dpmsManual)
     return false;
-  const auto services = Services();
   if (m_dpmsActive)
   {
     m_dpmsActive = false;
     m_dpmsManual = false;
-    services->setRenderGui(true);
+    SetRenderGui(true);
     Announce("OnDPMSDeactivated");
     if (!m_dpms || !m_dpms->DisablePowerSaving())
       return false;
@@ -169,7 +213,7 @@ bool CApplicationPowerHandling::ToggleDPMS(bool manual)
     return false;
   m_dpmsActive = true;
   m_dpmsManual = manual;
-  services->setRenderGui(false);
+  SetRenderGui(false);
   Announce("OnDPMSActivated");
   return true;
 }
@@ -178,8 +222,7 @@ void CApplicationPowerHandling::ActivateScreenSaver(bool forceType)
 {
   const auto services = Services();
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-  if (services->isPlayingAudio() &&
-      SettingBool(CSettings::SETTING_SCREENSAVER_USEMUSICVISINSTEAD) &&
+  if (IsPlayingAudio() && SettingBool(CSettings::SETTING_SCREENSAVER_USEMUSICVISINSTEAD) &&
       !SettingString("musicplayer.visualisation").empty())
   {
     windows.ActivateWindow(WindowVisualisation);
@@ -200,7 +243,7 @@ void CApplicationPowerHandling::ActivateScreenSaver(bool forceType)
 
   if (!forceType &&
       (windows.HasModalDialog() ||
-       (services->isPlayingVideo() && SettingBool(CSettings::SETTING_SCREENSAVER_USEDIMONPAUSE)) ||
+       (IsPlayingVideo() && SettingBool(CSettings::SETTING_SCREENSAVER_USEDIMONPAUSE)) ||
        services->isPvrScanning()))
   {
     m_screensaverId = Dim;
@@ -284,7 +327,6 @@ bool CApplicationPowerHandling::WakeUpScreenSaverAndDPMS(bool powerKeyPressed)
 
 void CApplicationPowerHandling::CheckScreenSaverAndDPMS()
 {
-  const auto services = Services();
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   bool screensaverCandidate = !m_dpmsActive && !m_screensaverActive &&
                               !SettingString(CSettings::SETTING_SCREENSAVER_MODE).empty();
@@ -296,7 +338,7 @@ void CApplicationPowerHandling::CheckScreenSaverAndDPMS()
     m_screensaverActive = true;
     screensaverCandidate = false;
   }
-  if (m_screensaverActive && PlayingVideoUnpaused(*services))
+  if (m_screensaverActive && PlayingVideoUnpaused())
   {
     WakeUpScreenSaverAndDPMS(false);
     return;
@@ -304,10 +346,9 @@ void CApplicationPowerHandling::CheckScreenSaverAndDPMS()
   if (!screensaverCandidate && !dpmsCandidate)
     return;
 
-  const bool visualising = services->isPlayingAudio() &&
-                           windows.IsWindowActive(WindowVisualisation) &&
+  const bool visualising = IsPlayingAudio() && windows.IsWindowActive(WindowVisualisation) &&
                            !SettingString("musicplayer.visualisation").empty();
-  if (PlayingVideoUnpaused(*services) || visualising)
+  if (PlayingVideoUnpaused() || visualising)
   {
     Start(m_screenSaverTimer);
     return;
@@ -328,8 +369,8 @@ void CApplicationPowerHandling::CheckScreenSaverAndDPMS()
 void CApplicationPowerHandling::CheckShutdown()
 {
   const auto services = Services();
-  const bool idle = !services->isIdleShutdownInhibited() && !services->isPlaying() &&
-                    !services->isMusicScanning() && !services->hasVideoLibraryJobs() &&
+  const bool idle = !IsIdleShutdownInhibited() && !IsPlaying() && !services->isMusicScanning() &&
+                    !services->hasVideoLibraryJobs() &&
                     !CGUIWindowManager::GetInstance().IsWindowActive(WindowDialogProgress) &&
                     services->pvrCanPowerDown();
   if (!idle)
@@ -350,6 +391,6 @@ void CApplicationPowerHandling::ProcessSlow()
   CheckScreenSaverAndDPMS();
   if (SettingInt(CSettings::SETTING_POWERMANAGEMENT_SHUTDOWNTIME) != 0)
     CheckShutdown();
-  if (!Services()->isRenderingGui())
+  if (!IsRenderingGui())
     Start(m_screenSaverTimer);
 }

@@ -2,6 +2,7 @@
 
 #include "application/Application.h"
 
+#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/TextUtils.h"
@@ -142,7 +143,7 @@ void CApplication::OnSettingAction(const CSetting* setting)
   if (id == CSettings::SETTING_LOOKANDFEEL_SKINSETTINGS)
     windows.ActivateWindow(WindowSkinSettings);
   else if (id == CSettings::SETTING_SCREENSAVER_PREVIEW)
-    services->activateScreenSaver(true);
+    CApplicationPowerHandling::GetInstance().ActivateScreenSaver(true);
   else if (id == CSettings::SETTING_SCREENSAVER_SETTINGS)
     services->openAddonSettings(CSettings::Get().GetString(CSettings::SETTING_SCREENSAVER_MODE));
   else if (id == CSettings::SETTING_AUDIOCDS_SETTINGS)

@@ -1,16 +1,344 @@
 #include "application/ApplicationWiring.h"
 
+#include "application/AddonLookup.h"
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
+#include "application/BuiltinWindows.h"
+#include "application/LangInfo.h"
+#include "application/LanguageResource.h"
+#include "application/PasswordManager.h"
 #include "application/SkinInfo.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "commands/BuiltinsServices.h"
+#include "core/DateTimeServices.h"
+#include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/protocols/AddonServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "gui/GUIColorManagerServices.h"
+#include "gui/GUIInfoManagerServices.h"
+#include "gui/SkinIncludeServices.h"
+#include "gui/SkinIncludes.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPlayerServices.h"
+#include "gui/info/SkinVariableString.h"
+#include "input/lib/Action.h"
+#include "input/manager/InputManager.h"
+#include "input/manager/InputManagerServices.h"
+#include "items/SortUtilsServices.h"
+#include "items/StreamDetailsServices.h"
+#include "paths/URL.h"
+#include "platform/win32/MediaManagerServices.h"
+#include "platform/win32/PowerManagerServices.h"
+#include "platform/win32/Win32UtilServices.h"
+#include "platform/win32/WinEventsServices.h"
+#include "rendering/gui/FontManagerServices.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
-void WireApplication()
+namespace
 {
-  // The loaded skin's folder holds its media (the texture bundle, themes).
+
+constexpr int WindowHome = 10000;
+
+// The language information answers once something has made it.
+void WireLanguageInformation()
+{
+  CServiceStore<DateTimeServices>::Update([](DateTimeServices& dateTime) {
+    dateTime.getDateFormat = [](bool longDate) {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return std::string();
+      return longDate ? info->GetLongDateFormat() : info->GetShortDateFormat();
+    };
+    dateTime.getTimeFormat = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetTimeFormat() : std::string();
+    };
+    dateTime.getMeridiemSymbol = [](bool pm) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return std::string();
+      return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
+                                                  : CLangInfo::MeridiemSymbolAM);
+    };
+  });
+  CServiceStore<SortUtilsServices>::Update([](SortUtilsServices& sorting) {
+    sorting.getSortTokens = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetSortTokens() : std::set<std::string>();
+    };
+  });
+  CServiceStore<StreamDetailsServices>::Update([](StreamDetailsServices& streams) {
+    streams.getSubtitleLanguage = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetSubtitleLanguage() : std::string();
+    };
+  });
+}
+
+// The messenger and the plug-in folder ask the application, from its Create
+// stage on, whether they run on its thread and whether it stops; the window
+// procedure and the utilities read and set its flags once it exists. It is
+// not created here.
+void WireApplicationObject()
+{
+  const auto isApplicationThread = [] {
+    const CApplication* application = CApplication::Created();
+    return application != nullptr && application->IsCurrentThread();
+  };
+  const auto isStopping = [] {
+    const CApplication* application = CApplication::Created();
+    return application != nullptr && application->IsStopping();
+  };
+  CServiceStore<MIVO::MESSAGING::MessengerServices>::Update(
+      [=](MIVO::MESSAGING::MessengerServices& messenger) {
+        messenger.isApplicationThread = isApplicationThread;
+        messenger.isStopping = isStopping;
+      });
+  CServiceStore<PluginDirectoryServices>::Update([=](PluginDirectoryServices& plugins) {
+    plugins.isApplicationThread = isApplicationThread;
+    plugins.isApplicationStopping = isStopping;
+  });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.getRenderGUI = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->m_renderGUI.load();
+    };
+    events.setRenderGUI = [](bool render) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->SetRenderGUI(render);
+    };
+    events.setAppFocused = [](bool focused) {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->m_AppFocused = focused;
+    };
+  });
+  CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
+    util.usePlatformDirectories = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->UsePlatformDirectories();
+    };
+  });
+  // A command from another thread runs on the main thread, as a message.
+  CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& table) {
+    table.runOnGuiThread = [](const std::string& command) -> std::optional<int> {
+      CApplication* application = CApplication::Created();
+      if (!application || application->IsCurrentThread())
+        return std::nullopt;
+      // The messenger gives up the sender's GUI lock while it waits.
+      return MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn,
+                                                           -1, -1, nullptr, command);
+    };
+  });
+  // The window manager makes the application's built-in windows, and hands
+  // it the actions no window took.
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.createWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Create(owner); };
+    windows.destroyWindows = [](CGUIWindowManager& owner) { BuiltinWindows::Destroy(owner); };
+    windows.onApplicationAction = [](const CAction& action) {
+      CApplication* app = CApplication::Created();
+      return app != nullptr && app->OnAction(action);
+    };
+  });
+}
+
+// Keys, the pointer and remote buttons reach the application first; input
+// restarts the idle and screensaver timers and wakes the screensaver and
+// the display.
+void WireInput()
+{
+  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<InputManagerServices>::Update([power](InputManagerServices& input) {
+    input.onAction = [](const CAction& action) {
+      if (CApplication* app = CApplication::Created())
+        return app->OnAction(action);
+      // Before the application exists: the windows, with the pointer kept
+      // awake by pointer actions.
+      if (action.GetID() >= ActionMouseStart && action.GetID() <= ActionMouseEnd)
+        CInputManager::GetInstance().SetMouseActive();
+      return CGUIWindowManager::GetInstance().OnAction(action);
+    };
+    input.hasInputFocus = [] {
+      const CApplication* app = CApplication::GetCreatedInstance();
+      return app == nullptr || app->m_AppFocused.load();
+    };
+    input.resetIdleTimer = [power] { power()->ResetIdleTimer(); };
+    input.resetScreenSaverTimer = [power] { power()->ResetScreenSaver(); };
+    input.wakeUpScreenSaverAndDPMS = [power](bool powerCommand) {
+      return power()->WakeUpScreenSaverAndDPMS(powerCommand);
+    };
+  });
+  CServiceStore<MediaManagerServices>::Update([power](MediaManagerServices& media) {
+    media.wakeUpScreenSaverAndDPMS = [power] { power()->WakeUpScreenSaverAndDPMS(false); };
+  });
+}
+
+// The power manager's sleep and wake steps: the shares close, the timers stop
+// and start again.
+void WirePower()
+{
+  const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
+    table.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
+    table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
+    table.stopScreenSaverTimer = [power] { power()->StopScreenSaverTimer(); };
+    table.startScreenSaverTimer = [power] { power()->StartScreenSaverTimer(); };
+    table.stopIdleTimer = [power] { power()->StopIdleTimer(); };
+    table.stopShutdownTimer = [power] { power()->ResetShutdownTimers(); };
+  });
+}
+
+// The player infos the progress bars and sliders follow read the player
+// wrapper and the volume handling, once the application exists.
+void WirePlayerInfo()
+{
+  CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
+    player.playerProgress = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return false;
+      percent = application->GetAppPlayer().GetPercentage();
+      return true;
+    };
+    player.volume = [](float& percent) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr)
+        return false;
+      percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
+      return true;
+    };
+  });
+}
+
+// The password manager answers for the network shares: the credentials it
+// keeps, and the user's (its prompt handler is the dialog, none until the
+// dialogs exist). Any thread.
+void WireNetworkShares()
+{
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.authenticateURL = [](CURL& url) {
+      return CPasswordManager::GetInstance().AuthenticateURL(url);
+    };
+  });
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.promptForAuthentication = [](const CURL& url) {
+      CURL entered(url);
+      return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
+    };
+  });
+}
+
+AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
+{
+  if (descriptor == nullptr)
+    return nullptr;
+  auto record = std::make_shared<AddonRecord>();
+  record->id = descriptor->id;
+  record->name = descriptor->name;
+  record->version = descriptor->version;
+  record->type = descriptor->type;
+  record->path = descriptor->path;
+  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE;
+  return record;
+}
+
+// Skins and language add-ons come from the add-on lookup until the add-on
+// manager takes it over; the loaded skin answers every GUI library that
+// reads a skin file. All on the GUI thread but the resource look-ups, which
+// run on the thread that opens the file.
+void WireSkinsAndLanguages()
+{
+  using ADDON::CurrentSkin;
+  CServiceStore<AddonServices>::Update([](AddonServices& addons) {
+    addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
+      const auto lookup = ADDON::GetAddonLookup();
+      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN})
+        if (type == 0 || type == kind)
+          if (auto found = lookup->GetAddon(id, kind))
+            return AddonRecordOf(found);
+      return nullptr;
+    };
+    addons.getAddons = [](int type, AddonRecords& out, bool enabled) {
+      if (!enabled)
+        return false;
+      for (const auto& found : ADDON::GetAddonLookup()->GetAddons(type))
+        out.push_back(AddonRecordOf(found));
+      return !out.empty();
+    };
+    addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
+      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
+             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
+    };
+    addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
+      const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
+      return found != nullptr ? ADDON::CLanguageResource::GetFullPath(*found, relativePath)
+                              : std::string();
+    };
+  });
+  CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {
+    fonts.getSkinPath = [](const std::string& file, CDisplayResolution* res) {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetSkinPath(file, res) : std::string();
+    };
+  });
+  CServiceStore<GUIColorManagerServices>::Update([](GUIColorManagerServices& colors) {
+    colors.getSkinPath = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->Path() : std::string();
+    };
+  });
+  CServiceStore<SkinIncludeServices>::Update([](SkinIncludeServices& includes) {
+    includes.getSkinPath = [](const std::string& file) {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetSkinPath(file)
+                             : SkinIncludeServices::PathInSkinFolder(file);
+    };
+    includes.getEffectSlowdown = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetEffectsSlowdown() : 1.0f;
+    };
+  });
+  // A skin variable is built from the current skin's includes when a label
+  // first names it.
+  CServiceStore<GUIInfoManagerServices>::Update([](GUIInfoManagerServices& info) {
+    info.registerSkinVariable = [](const std::string& name, int context) {
+      const auto skin = CurrentSkin();
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      if (skin == nullptr || manager == nullptr)
+        return 0;
+      const TiXmlElement* variable = skin->GetIncludes().GetVariable(name);
+      if (variable == nullptr)
+        return 0;
+      return manager->RegisterSkinVariableString(
+          INFO::CSkinVariableString::CreateFromXML(*variable, context));
+    };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.getSkinIncludes = []() -> CSkinIncludes* {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? &skin->GetIncludes() : nullptr;
+    };
+    windows.getStartWindow = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->GetStartWindow() : WindowHome;
+    };
+  });
+}
+
+// The loaded skin's folder holds its media (the texture bundle, themes);
+// Skin.SetBool, Skin.ToggleSetting and the skin conditions reach the loaded
+// skin's settings, which the application's settings file holds.
+void WireSkinMediaAndSettings()
+{
   CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& paths) {
     paths.getMediaDir = []() -> std::optional<std::string> {
       const auto skin = ADDON::CurrentSkin();
@@ -19,10 +347,22 @@ void WireApplication()
       return skin->Path();
     };
   });
-  // Skin.SetBool, Skin.ToggleSetting and the skin conditions reach the
-  // loaded skin's settings, which the application's settings file holds.
   CSkinSettings::GetInstance().SetCurrentSkinGetter([]() -> SkinSettingsStorePtr {
     const auto skin = ADDON::CurrentSkin();
     return skin != nullptr ? CSkinSettingsStore::ForSkin(skin->ID()) : nullptr;
   });
+}
+
+} // namespace
+
+void WireApplication()
+{
+  WireLanguageInformation();
+  WireApplicationObject();
+  WireInput();
+  WirePower();
+  WirePlayerInfo();
+  WireNetworkShares();
+  WireSkinsAndLanguages();
+  WireSkinMediaAndSettings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
-// Fills the slots that the application's objects answer: the current skin
-// and the application object. Fills only; safe to call again.
+// Fills the slots of lower libraries that the application answers: the
+// application object, its player wrapper, power handling, the current skin,
+// the language information and the password manager. Fills only; safe to
+// call again.
 void WireApplication();

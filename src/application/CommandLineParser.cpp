@@ -1,10 +1,12 @@
 #include "application/CommandLineParser.h"
 
+#include "application/Application.h"
 #include "application/CommandLineServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
 #include "core/LogLevels.h"
 #include "core/TextUtils.h"
+#include "input/manager/InputManager.h"
 #include "jobs/services/SysInfo.h"
 #include "settings/AdvancedSettings.h"
 
@@ -60,7 +62,7 @@ void CCommandLineParser::Parse(const char* const* argv, int argc)
       }
       else if (StartsWithNoCase(arg, "-n") || StartsWithNoCase(arg, "--nolirc"))
       {
-        services->stopRemoteClient();
+        CInputManager::GetInstance().StopRemoteClient();
       }
 
       const std::string current = argv[i] ? argv[i] : "";
@@ -99,12 +101,12 @@ void CCommandLineParser::ParseArg(const std::string& arg)
   if (arg == "--standalone")
   {
     CAdvancedSettings::GetInstance().SetStandalone(true);
-    GetServices<CommandLineServices>()->setStandAlone(true);
+    CApplication::GetInstance().SetStandAlone(true);
     return;
   }
   if (arg == "-p" || arg == "--portable")
   {
-    GetServices<CommandLineServices>()->setPlatformDirectories(false);
+    CApplication::GetInstance().SetPlatformDirectories(false);
     return;
   }
   if (arg == "--debug")
@@ -129,7 +131,7 @@ void CCommandLineParser::ParseArg(const std::string& arg)
     return;
 
   if (m_testMode)
-    GetServices<CommandLineServices>()->setTestMode(true);
+    CApplication::GetInstance().SetTestMode(true);
   auto item = std::make_shared<CFileItem>(arg);
   item->SetPath(arg);
   m_playlist.Add(item);

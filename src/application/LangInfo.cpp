@@ -1,6 +1,9 @@
 #include "application/LangInfo.h"
 
+#include "application/AddonLookup.h"
+#include "application/Application.h"
 #include "application/LangInfoServices.h"
+#include "application/LanguageResource.h"
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/LanguageCodes.h"
@@ -10,6 +13,7 @@
 #include "core/Temperature.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "gui/LocalizeStrings.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
@@ -190,7 +194,7 @@ void CLangInfo::CRegion::SetGlobalLocale()
 
 std::shared_ptr<const CLangInfo::LanguageAddon> CLangInfo::CurrentLanguageAddon() const
 {
-  if (m_languageAddonSource.lock() != GetServices<LangInfoServices>())
+  if (m_languageAddonSource.lock() != ADDON::GetAddonLookup())
     return nullptr;
   return m_languageAddon;
 }
@@ -277,7 +281,7 @@ CLangInfo::GetLanguageAddon(const std::string& language) const
   if (current != nullptr &&
       (language == current->id || (locale.IsValid() && locale == current->locale)))
     return current;
-  return GetServices<LangInfoServices>()->findLanguageAddon(GetAddonId(language));
+  return ADDON::CLanguageResource::Find(GetAddonId(language));
 }
 
 std::string CLangInfo::GetLanguageAddonName(const std::string& language) const
@@ -293,7 +297,7 @@ bool CLangInfo::Load(const std::string& language)
   // The add-on is looked up first: it names the resource langinfo.xml is
   // read from.
   m_languageAddon = GetLanguageAddon(language);
-  m_languageAddonSource = GetServices<LangInfoServices>();
+  m_languageAddonSource = ADDON::GetAddonLookup();
   if (m_languageAddon == nullptr)
   {
     CLog::Log(LOGERROR, "Unknown language %s", language.c_str());
@@ -433,8 +437,7 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
     }
 
     CLog::Log(LOGINFO, "CLangInfo: loading %s language strings...", newLanguage.c_str());
-    const auto services = GetServices<LangInfoServices>();
-    if (!services->loadLanguageStrings(newLanguage))
+    if (!CLocalizeStrings::GetApplicationStrings().LoadLanguage(GetLanguagePath(), newLanguage))
     {
       CLog::LogFunction(LOGFATAL, "CLangInfo::SetLanguage",
                         "CLangInfo: failed to load %s language strings", newLanguage.c_str());
@@ -443,9 +446,11 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
     if (reloadServices)
     {
+      const auto services = GetServices<LangInfoServices>();
       services->refreshWeather();
       services->languageChanged();
-      services->reloadSkin();
+      if (CApplication* application = CApplication::Created())
+        application->ReloadSkin(false);
     }
     return true;
   }
@@ -462,7 +467,7 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
   bool matched = false;
   const CLocaleName oldLocale = CLocaleName::FromText(oldLanguage);
-  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
+  for (const auto& addon : ADDON::CLanguageResource::Installed())
   {
     if (addon != nullptr &&
         (oldLanguage == addon->id || (oldLocale.IsValid() && oldLocale == addon->locale) ||
@@ -907,7 +912,7 @@ void AppendAll(CLangInfo::Options& list, const CLangInfo::Options& more)
 void CLangInfo::FillLanguageNameOptions(const CSetting*, Options& list, std::string&, void*)
 {
   std::vector<std::string> names;
-  for (const auto& addon : GetServices<LangInfoServices>()->installedLanguageAddons())
+  for (const auto& addon : ADDON::CLanguageResource::Installed())
   {
     if (addon != nullptr)
       names.push_back(addon->name);

@@ -14,7 +14,10 @@
 #include <vector>
 
 class CSetting;
-struct LangInfoServices;
+namespace ADDON
+{
+class IAddonLookup;
+}
 class CTemperature;
 class TiXmlElement;
 
@@ -188,7 +191,8 @@ private:
   CLangInfo();
 
   void ApplyCharsets() const;
-  // The current language add-on, while the table it came from is installed.
+  // The current language add-on, while the add-on lookup it came from is
+  // installed.
   std::shared_ptr<const LanguageAddon> CurrentLanguageAddon() const;
 
   std::map<std::string, CRegion> m_regions;
@@ -196,7 +200,7 @@ private:
   CRegion m_defaultRegion;
   std::locale m_systemLocale;
   std::shared_ptr<const LanguageAddon> m_languageAddon;
-  std::weak_ptr<const LangInfoServices> m_languageAddonSource;
+  std::weak_ptr<const ADDON::IAddonLookup> m_languageAddonSource;
   std::string m_guiCharset = "CP1252";
   bool m_forceUnicodeFont = false;
   std::string m_subtitleCharset = "CP1252";

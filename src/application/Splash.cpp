@@ -1,10 +1,10 @@
 #include "application/Splash.h"
 
-#include "application/SplashServices.h"
 #include "core/CriticalSection.h"
 #include "filesystem/File.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/controls/GUIImage.h"
 #include "gui/lib/DirtyRegion.h"
 #include "rendering/RenderSystemBase.h"
 
@@ -14,6 +14,36 @@ namespace
 constexpr const char* HomeSplash = "special://home/media/Splash.png";
 constexpr const char* ShippedSplash = "special://vrin/media/Splash.png";
 constexpr std::uint32_t Black = 0xFF000000;
+
+// The picture through the image control: scaled to fit, centred.
+class CSplashImage : public ISplashImage
+{
+public:
+  CSplashImage(const std::string& texture, float width, float height)
+      : m_image(0, 0, 0, 0, width, height, [&texture] {
+          CTextureInfo info;
+          info.filename = texture;
+          return info;
+        }())
+  {
+    CTextureAspect aspect;
+    aspect.ratio = CTextureAspect::AspectKeep;
+    aspect.scaleDiffuse = true;
+    m_image.SetAspectRatio(aspect);
+  }
+
+  void AllocResources() override { m_image.AllocResources(); }
+  void Render() override
+  {
+    CDirtyRegionList dirty;
+    m_image.DoProcess(0, dirty);
+    m_image.DoRender();
+  }
+  void FreeResources() override { m_image.FreeResources(false); }
+
+private:
+  CGUIImage m_image;
+};
 
 } // namespace
 
@@ -46,9 +76,9 @@ void CSplash::Show()
   if (!m_imageCreated)
   {
     m_imageCreated = true;
-    m_image = GetServices<SplashServices>()->createImage(ChoosePicture(),
-                                                         static_cast<float>(context.GetWidth()),
-                                                         static_cast<float>(context.GetHeight()));
+    m_image = std::make_unique<CSplashImage>(ChoosePicture(),
+                                             static_cast<float>(context.GetWidth()),
+                                             static_cast<float>(context.GetHeight()));
   }
 
   CRenderSystemBase* renderSystem = ::GetServices<GraphicContextServices>()->getRenderSystem();

@@ -14,12 +14,12 @@ class CVariant;
 struct DirectoryPromptServices
 {
   // Filled by: gui/engine (WireGuiEngine).
-  // The text keyboard: non-empty text under heading (a string or string id);
-  // true when confirmed.
+  // The text keyboard: non-empty text under heading (a string or string
+  // id); true when confirmed.
   CServiceSlot<bool(const CVariant& heading, std::string& input)> showKeyboard;
   // Filled by: application (WireApplication).
-  // The password manager: asks for and keeps the credentials of url; true when
-  // confirmed.
+  // The password manager: asks for and keeps the credentials of url; true
+  // when confirmed.
   CServiceSlot<bool(const CURL& url)> promptForAuthentication;
   // Waits for: the OK dialog.
   // A heading and three lines (strings or string ids).

@@ -9,13 +9,13 @@
 class CFileItem;
 class CGUIListItem;
 
-// What the GUI engine's labels, colours, conditions, controls, windows and skin
-// records ask of the GUI info manager, which turns info names into ids and ids
-// into current texts. The info manager answers once the application has made
-// it; registerSkinVariable needs the skin record too. Called on the GUI thread
-// under the GUI lock. Empty, every info is unknown: names give id 0, ids give
-// "" and no number, conditions are none and evaluate false, the window ids and
-// moves are not kept.
+// What the GUI engine's labels, colours, conditions, controls, windows and
+// skin records ask of the GUI info manager, which turns info names into ids
+// and ids into current texts. The info manager (gui/info/) answers them once
+// the application has made it; registerSkinVariable is the skin record's.
+// Called on the GUI thread under the GUI lock. Empty, every info is
+// unknown: names give id 0, ids give "" and no number, conditions are none
+// and evaluate false, the window ids and moves are not kept.
 struct GUIInfoManagerServices
 {
   // Filled by: gui/info (WireGuiInfo).

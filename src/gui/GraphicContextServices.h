@@ -10,21 +10,21 @@ class CWinSystemWin32;
 // application (GUI) thread, mostly under the GUI lock.
 struct GraphicContextServices
 {
-  // Filled by: platform/win32 (WirePlatform).
+  // Filled by: gui (WireGui).
   // Window system: the render system (its device), from the moment the
   // window system exists. Empty: null, nothing is drawn.
   CServiceSlot<CRenderSystemBase*()> getRenderSystem;
-  // Filled by: platform/win32 (WirePlatform).
+  // Filled by: gui (WireGui).
   // Window system: itself, from the moment it exists. Empty: null; no window
   // is sized or switched, and the desktop of every screen is the first one.
   CServiceSlot<CWinSystemWin32*()> getWinSystem;
-  // Waits for: its fill from the application player.
+  // Waits for: the application player.
   // Application player: whether a video plays, whether playback is paused, and
   // pausing it. Empty: no video.
   CServiceSlot<bool()> isPlayingVideo;
-  // Waits for: its fill from the application player.
+  // Waits for: the application player.
   CServiceSlot<bool()> isPausedPlayback;
-  // Waits for: its fill from the application player.
+  // Waits for: the application player.
   CServiceSlot<void()> pausePlayback;
   // Waits for: the video renderer.
   // Video renderer: the resolution it would show the video in. Empty:
@@ -34,7 +34,7 @@ struct GraphicContextServices
   // Waits for: the video renderer.
   // Video renderer: the display latency may have changed.
   CServiceSlot<void()> updateDisplayLatency;
-  // Waits for: the reference clock.
+  // Waits for: the video reference clock.
   // Video reference clock: the refresh rate may have changed.
   CServiceSlot<void()> refreshRateChanged;
   // Filled by: input/manager (WireInputManager).

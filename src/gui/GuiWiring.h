@@ -1,4 +1,6 @@
 #pragma once
 
-// Fills the tables of the libraries below the GUI that the GUI answers.
+// Fills the slots of lower libraries that the GUI engine core answers: the
+// application's string table, the graphic-context link of the GUI records and
+// the window procedure's full-screen toggle. Fills only; safe to call again.
 void WireGui();

@@ -9,9 +9,9 @@ class CGUIMessage;
 struct SkinActionServices
 {
   // Filled by: gui/engine (WireGuiEngine).
-  // The window manager. Routes the message at once (window 0: normal routing,
-  // else only that window); true when handled. Empty: false, nobody handles
-  // it.
+  // The window manager. Routes the message at once (window 0: normal
+  // routing, else only that window); true when handled. Empty: false, nobody
+  // handles it.
   CServiceSlot<bool(CGUIMessage& message, int window)> sendMessage;
   // Filled by: gui/engine (WireGuiEngine).
   // The window manager. Queues a copy for the GUI thread to route later

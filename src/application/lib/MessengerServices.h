@@ -25,15 +25,16 @@ struct MessengerServices
   // Application, once its Create stage has run: its stop flag is set. Empty:
   // not stopping.
   CServiceSlot<bool()> isStopping;
-  // Filled by: gui/lib (WireGuiLib).
+  // Filled by: gui/info (WireGuiInfo).
   // A heap copy of a GUI message, for AppMsgGuiMessage. Empty: null, so GUI
   // messages cannot be carried and SendGUIMessage answers -1.
   CServiceSlot<void*(const CGUIMessage& message)> copyGuiMessage;
-  // Filled by: items (WireItems).
+  // Filled by: gui/info (WireGuiInfo).
   // Frees the payload of a message that never reached its receiver (dropped,
   // discarded by Cleanup, or without receiver), for the ids whose payload the
-  // receiver owns (AppMsgGuiMessage, AppMsgGuiAction, AppMsgUpdateCurrentItem);
-  // every other payload belongs to its sender. Empty: nothing is freed.
+  // receiver owns (AppMsgGuiMessage, AppMsgGuiAction, the info manager's
+  // current item); every other payload belongs to its sender. Empty: nothing
+  // is freed.
   CServiceSlot<void(const AppMessage& message)> discardPayload;
 };
 

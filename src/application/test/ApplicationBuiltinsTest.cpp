@@ -1,6 +1,5 @@
 #include "application/ApplicationBuiltins.h"
 #include "application/Application.h"
-#include "application/ApplicationServices.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
@@ -9,6 +8,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/Variant.h"
 #include "jobs/services/RssManager.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -132,25 +132,16 @@ TEST_F(ApplicationBuiltinsTest, SetVolumeAndMuteChangeTheLevelAndAnnounceIt)
   EXPECT_EQ(announcements.volumes, (std::vector<double>{50, 25, 75, 75, 75}));
 }
 
-TEST_F(ApplicationBuiltinsTest, SkinReloadsWaitForTheSkinLoader)
+// The skin commands run the application's skin loader: with no skin
+// installed, a reload names the skin it could not load.
+TEST_F(ApplicationBuiltinsTest, SkinCommandsRunTheSkinLoader)
 {
-  {
-    testsupport::CScopedServices<ApplicationServices> none;
-    Run("ReloadSkin", -1);
-    Run("UnloadSkin", -1);
-  }
-  std::vector<bool> reloads;
-  int unloads = 0;
-  testsupport::CScopedServices<ApplicationServices> application;
-  application.Update([&](ApplicationServices& table) {
-    table.reloadSkin = [&](bool confirm) { reloads.push_back(confirm); };
-    table.unloadSkin = [&] { ++unloads; };
-  });
+  testsupport::CLogCapture log;
   Run("reloadskin");
   Run("ReloadSkin(confirm)");
+  EXPECT_EQ(log.Count("failed to load requested skin"), 2u) << log.Text();
   Run("UnloadSkin");
-  EXPECT_EQ(reloads, (std::vector<bool>{false, true}));
-  EXPECT_EQ(unloads, 1);
+  EXPECT_TRUE(log.Has("Unloading old skin")) << log.Text();
 }
 
 TEST_F(ApplicationBuiltinsTest, TheApplicationRunsTheCommandOfItsMessage)

@@ -1,6 +1,8 @@
 #include "application/ApplicationPowerHandling.h"
 
 #include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -13,6 +15,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "jobs/services/AlarmClock.h"
 #include "platform/win32/DPMSSupport.h"
+#include "player/IPlayer.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
@@ -70,6 +73,30 @@ public:
   }
 };
 
+// The file the application's player wrapper plays: video, audio or both,
+// paused or not, as the test sets them.
+class CPlayingFile : public IPlayer
+{
+public:
+  void CloseFile(bool) override {}
+  bool IsPlaying() const override { return video || audio; }
+  void Pause() override { paused = !paused; }
+  bool IsPaused() const override { return paused; }
+  bool HasVideo() const override { return video; }
+  bool HasAudio() const override { return audio; }
+  void Seek(bool, bool, bool) override {}
+  void GetAudioInfo(std::string&) override {}
+  void GetVideoInfo(std::string&) override {}
+  void GetGeneralInfo(std::string&) override {}
+
+  bool video = false;
+  bool audio = false;
+  bool paused = false;
+};
+
+class CNoCallback : public IPlayerCallback
+{};
+
 // A display that saves power, as the X server's DPMS would switch it.
 class CStandInDpms : public CDPMSSupport
 {
@@ -107,17 +134,17 @@ protected:
       table.isApplicationThread = [] { return true; };
     });
     m_services.Update([this](ApplicationPowerServices& table) {
-      table.isPlaying = [this] { return m_video || m_audio; };
-      table.isPaused = [this] { return m_paused; };
-      table.isPlayingVideo = [this] { return m_video; };
-      table.isPlayingAudio = [this] { return m_audio && !m_video; };
       table.isMusicScanning = [this] { return m_scanning; };
       table.findScreensaver = [](const std::string& id, std::string& level) {
         level = id == "screensaver.vrin.builtin.dim" ? "20" : "";
         return id == "screensaver.vrin.builtin.dim" || id == "screensaver.vrin.builtin.black";
       };
-      table.setRenderGui = [this](bool render) { m_render = render; };
     });
+    m_players.Update([this](ApplicationPlayerServices& table) {
+      table.createPlayer = [this](int, IPlayerCallback&) { return m_file; };
+    });
+    App().GetAppPlayer().CreatePlayer(1, m_callback);
+    App().m_renderGUI = true;
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(&m_announcements);
     CSettings::Get().SetInt("screensaver.time", 3);
     m_power.ResetScreenSaver();
@@ -125,6 +152,8 @@ protected:
 
   void TearDown() override
   {
+    App().GetAppPlayer().ClosePlayer();
+    App().m_renderGUI = true;
     ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(&m_announcements);
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.DestroyWindows();
@@ -139,15 +168,18 @@ protected:
     m_power.ProcessSlow();
   }
 
+  static CApplication& App() { return CApplication::GetInstance(); }
+  // Whether the application draws the GUI.
+  static bool Rendering() { return App().m_renderGUI; }
+
   unsigned int m_now = 1000;
-  bool m_video = false;
-  bool m_audio = false;
-  bool m_paused = false;
+  std::shared_ptr<CPlayingFile> m_file = std::make_shared<CPlayingFile>();
   bool m_scanning = false;
-  bool m_render = true;
   CApplicationPowerHandling m_power{[this] { return m_now; }};
   CAnnouncements m_announcements;
+  CNoCallback m_callback;
   testsupport::CScopedServices<ApplicationPowerServices> m_services;
+  testsupport::CScopedServices<ApplicationPlayerServices> m_players;
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
 };
 
@@ -176,13 +208,13 @@ TEST_F(ApplicationPowerHandlingTest, ScreensaverStartsAfterIdleTimeAndInputWakes
   EXPECT_FALSE(m_power.IsScreenSaverActive());
 
   // Unpaused video keeps it off, and wakes one that runs.
-  m_video = true;
+  m_file->video = true;
   At(1000 + 20 * Minute);
   EXPECT_FALSE(m_power.IsScreenSaverActive());
-  m_video = false;
+  m_file->video = false;
   At(1000 + 24 * Minute);
   ASSERT_TRUE(m_power.IsScreenSaverActive());
-  m_video = true;
+  m_file->video = true;
   At(1000 + 24 * Minute + 500);
   EXPECT_FALSE(m_power.IsScreenSaverActive());
 }
@@ -208,8 +240,8 @@ TEST_F(ApplicationPowerHandlingTest, TheScreensaverChosen)
   {
     CSettings::Get().SetString("screensaver.mode", c.mode);
     CSettings::Get().SetBool("screensaver.usedimonpause", c.dimOnPause);
-    m_video = c.pausedVideo;
-    m_paused = c.pausedVideo;
+    m_file->video = c.pausedVideo;
+    m_file->paused = c.pausedVideo;
     m_power.ActivateScreenSaver(false);
     EXPECT_TRUE(m_power.IsScreenSaverActive()) << c.mode;
     EXPECT_EQ(m_power.ScreenSaverId(), c.id) << c.mode;
@@ -227,14 +259,14 @@ TEST_F(ApplicationPowerHandlingTest, MusicVisualisationInsteadWhileAudioPlays)
   if (CSettings::Get().GetString("musicplayer.visualisation").empty())
     GTEST_SKIP() << "the visualisation setting takes installed add-ons only";
 
-  m_video = true;
+  m_file->video = true;
   m_power.ActivateScreenSaver(false);
   EXPECT_TRUE(m_power.IsScreenSaverActive()) << "video: not the visualisation";
   EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(12006));
   m_power.WakeUpScreenSaverAndDPMS(false);
 
-  m_video = false;
-  m_audio = true;
+  m_file->video = false;
+  m_file->audio = true;
   m_power.ActivateScreenSaver(false);
   EXPECT_FALSE(m_power.IsScreenSaverActive());
   EXPECT_TRUE(CGUIWindowManager::GetInstance().IsWindowActive(12006));
@@ -288,7 +320,7 @@ TEST_F(ApplicationPowerHandlingTest, WithoutTheDpmsExtensionThereAreNoModes)
   At(1000 + 5 * Minute);
   EXPECT_FALSE(m_power.IsDPMSActive());
   EXPECT_FALSE(m_power.ToggleDPMS(true));
-  EXPECT_TRUE(m_render);
+  EXPECT_TRUE(Rendering());
 }
 TEST_F(ApplicationPowerHandlingTest, DisplayPowerSavingAutomaticAndManual)
 {
@@ -303,13 +335,13 @@ TEST_F(ApplicationPowerHandlingTest, DisplayPowerSavingAutomaticAndManual)
   At(1000 + 5 * Minute + 1000);
   EXPECT_TRUE(m_power.IsDPMSActive());
   EXPECT_FALSE(m_power.IsScreenSaverActive());
-  EXPECT_FALSE(m_render) << "no GUI is drawn for a dark screen";
+  EXPECT_FALSE(Rendering()) << "no GUI is drawn for a dark screen";
   EXPECT_EQ(display, std::vector<std::string>{"saving STANDBY"});
 
   // Automatic: any input switches it back, and the key is used up.
   EXPECT_TRUE(m_power.WakeUpScreenSaverAndDPMS(false));
   EXPECT_FALSE(m_power.IsDPMSActive());
-  EXPECT_TRUE(m_render);
+  EXPECT_TRUE(Rendering());
   EXPECT_EQ(display, (std::vector<std::string>{"saving STANDBY", "on"}));
 
   // Manual: stays on when a key is pressed, until switched off by hand.

@@ -6,10 +6,18 @@
 #include "core/Exception.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "input/ButtonTranslator.h"
+#include "input/lib/Action.h"
+#include "input/lib/Key.h"
+#include "platform/win32/Win32PowerSyscall.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -347,15 +355,33 @@ TEST(ApplicationServerTest, EachServiceKindSwitchesItsSettingAndSaves)
 }
 
 int g_deviceChanges = 0;
-bool g_suspending = false;
+
+// The power events of a suspend and of the wake-up after it.
+class CPowerEvents : public IPowerEventsCallback
+{
+public:
+  void OnSleep() override {}
+  void OnWake() override {}
+  void OnLowBattery() override {}
+};
 
 TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendingOrDefaultsOnly)
 {
   testsupport::CScopedServices<ApplicationServices> scope(*GetServices<ApplicationServices>());
   scope.Update([](ApplicationServices& services) {
     services.audioDeviceChange = [] { ++g_deviceChanges; };
-    services.isSystemSuspending = [] { return g_suspending; };
   });
+  // The platform's suspend flag, set as the login manager's signal sets it
+  // and taken back as the main loop dispatches it.
+  CWin32PowerSyscall power(nullptr, CWin32PowerSyscall::Capabilities());
+  CPowerEvents events;
+  const auto setSuspending = [&](bool suspending) {
+    if (suspending)
+      CWin32PowerSyscall::SetOnSuspend();
+    else
+      while (power.DispatchPowerEvents(&events))
+      {}
+  };
 
   using Client = CMMNotificationClient;
   struct Case
@@ -408,7 +434,7 @@ TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendi
     CLog::SetLogLevel(LOG_LEVEL_DEBUG);
     for (const bool suspending : {false, true})
     {
-      g_suspending = suspending;
+      setSuspending(suspending);
       g_deviceChanges = 0;
       Client client;
       EXPECT_EQ(0, c.notify(client));
@@ -416,17 +442,24 @@ TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendi
     }
     EXPECT_TRUE(log.Has(std::string("DEBUG: ") + c.logged)) << log.Text();
   }
-  g_suspending = false;
+  setSuspending(false);
 }
 
-// Cleanup runs each owner's step in order; a step whose owner does not exist
-// is neither run nor logged.
+// Cleanup runs each owner's step in order: the window manager's windows,
+// the remote control, the strings and the key maps always go; a step whose
+// owner is not built yet is neither run nor logged.
 TEST(ApplicationStopTest, CleanupRunsTheOwnersThatExistAndLogsOnlyThem)
 {
   static std::vector<std::string> calls;
-  const std::vector<std::string> order = {
-      "destroyWindows", "releaseAddons",     "stopRemoteClient", "clearLocalizedStrings",
-      "clearKeymaps",   "deleteEventServer", "clearPlaylists",   "deleteNetwork"};
+  const std::vector<std::string> order = {"releaseAddons", "deleteEventServer", "clearPlaylists",
+                                          "deleteNetwork"};
+  testsupport::WireVfs();
+  testsupport::CTempFolder folder("pemtar-cleanup");
+  folder.Write("system/keymaps/keyboard.xml",
+               "<keymap><global><keyboard><up>Up</up></keyboard></global></keymap>");
+  const std::string previousInstall = CSpecialPaths::GetPath("vrin");
+  CSpecialPaths::SetVrinPath(folder.Folder());
+  const CKey up(CButtonTranslator::TranslateKeyboardString("up"), 0);
   for (const bool owners : {false, true})
   {
     SCOPED_TRACE(owners);
@@ -435,22 +468,29 @@ TEST(ApplicationStopTest, CleanupRunsTheOwnersThatExistAndLogsOnlyThem)
     if (owners)
     {
       scope.Update([](ApplicationServices& services) {
-        services.destroyWindows = [] { calls.push_back("destroyWindows"); };
         services.releaseAddons = [] { calls.push_back("releaseAddons"); };
-        services.stopRemoteClient = [] { calls.push_back("stopRemoteClient"); };
-        services.clearLocalizedStrings = [] { calls.push_back("clearLocalizedStrings"); };
-        services.clearKeymaps = [] { calls.push_back("clearKeymaps"); };
         services.deleteEventServer = [] { calls.push_back("deleteEventServer"); };
         services.clearPlaylists = [] { calls.push_back("clearPlaylists"); };
         services.deleteNetwork = [] { calls.push_back("deleteNetwork"); };
       });
     }
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    windows.Add(new CGUIWindow(13001, "Test.xml"));
+    ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadXmlFile(
+        folder.Write("strings.xml", "<strings><string id=\"13553\">%.1f s</string></strings>")));
+    ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+    ASSERT_EQ(3, CButtonTranslator::GetInstance().GetGlobalAction(up).GetID());
+
     testsupport::CLogCapture log;
     EXPECT_TRUE(CApplication::GetInstance().Cleanup());
     EXPECT_EQ(calls, owners ? order : std::vector<std::string>());
-    EXPECT_EQ(log.Has("closing down remote control service"), owners) << log.Text();
+    EXPECT_EQ(windows.GetWindow(13001), nullptr);
+    EXPECT_EQ(CLocalizeStrings::GetApplicationStrings().Get(13553), "");
+    EXPECT_EQ(0, CButtonTranslator::GetInstance().GetGlobalAction(up).GetID());
+    EXPECT_TRUE(log.Has("closing down remote control service")) << log.Text();
     EXPECT_TRUE(log.Has("unload sections")) << log.Text();
   }
+  CSpecialPaths::SetVrinPath(previousInstall);
   CAdvancedSettings::GetInstance().Initialize();
 }
 

@@ -1,8 +1,10 @@
 #include "application/CommandLineParser.h"
 
+#include "application/Application.h"
 #include "application/CommandLineServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
+#include "input/manager/InputManager.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/ScopedServices.h"
 
@@ -20,10 +22,6 @@ namespace
 struct Recorder
 {
   std::vector<unsigned> sleeps;
-  int standAlone = -1;
-  int platformDirectories = -1;
-  bool testMode = false;
-  int remoteStops = 0;
 
   int playlistSize = 0;
   bool shuffled = false;
@@ -41,10 +39,6 @@ Recorder g_rec;
 CommandLineServices RecordingServices()
 {
   CommandLineServices s;
-  s.setStandAlone = [](bool v) { g_rec.standAlone = v; };
-  s.setPlatformDirectories = [](bool v) { g_rec.platformDirectories = v; };
-  s.setTestMode = [](bool v) { g_rec.testMode = v; };
-  s.stopRemoteClient = [] { ++g_rec.remoteStops; };
   s.getPlaylistSize = [](int) { return g_rec.playlistSize; };
   s.addToPlaylist = [](int playlist, const CFileItemList& items) {
     EXPECT_EQ(0, playlist);
@@ -90,6 +84,7 @@ protected:
   void SetUp() override
   {
     g_rec = Recorder();
+    ResetApplicationFlags();
     CAppMessenger::Get().Cleanup();
     CAppMessenger::Get().RegisterReceiver(&Requests());
     Requests().ids.clear();
@@ -101,7 +96,17 @@ protected:
   {
     CAppMessenger::Get().Cleanup();
     ResetAdvancedSettings();
+    ResetApplicationFlags();
     CLog::SetLogLevel(m_logLevel);
+  }
+
+  // The application's flags as it starts.
+  static void ResetApplicationFlags()
+  {
+    CApplication& app = CApplication::GetInstance();
+    app.SetStandAlone(false);
+    app.SetPlatformDirectories(true);
+    app.SetTestMode(false);
   }
 
   static void ResetAdvancedSettings()
@@ -141,7 +146,7 @@ TEST_F(CommandLineParserTest, ArgumentsSetFlagsAndCollectFiles)
     std::vector<std::string> files;
     std::vector<unsigned> sleeps = {};
     bool testMode = false;
-    int remoteStops = 0;
+    bool remoteStopped = false;
   };
   const Case cases[] = {
       {{"-d", "5", "a.mp3"}, {"a.mp3"}, {5}},
@@ -155,8 +160,8 @@ TEST_F(CommandLineParserTest, ArgumentsSetFlagsAndCollectFiles)
       {{"-l", "/dev/lirc0", "f.mkv"}, {"f.mkv"}},
       {{"-l", "f.mkv"}, {"f.mkv"}},
       {{"--LIRCDEV", "/dev/lirc0"}, {}},
-      {{"-n", "g"}, {"g"}, {}, false, 1},
-      {{"--NoLirc"}, {}, {}, false, 1},
+      {{"-n", "g"}, {"g"}, {}, false, true},
+      {{"--NoLirc"}, {}, {}, false, true},
       {{"--test", "f"}, {"f"}, {}, true},
       {{"f", "--test"}, {"f"}, {}, false},
       {{"--legacy-res", "f", "--legacy-res"}, {"f"}},
@@ -166,27 +171,34 @@ TEST_F(CommandLineParserTest, ArgumentsSetFlagsAndCollectFiles)
   {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     g_rec = Recorder();
+    ResetApplicationFlags();
+    // Once stopped, the remote client stays off for the process.
+    const bool remoteWanted = CInputManager::GetInstance().IsRemoteClientWanted();
     const Outcome parser = Parse(c.args);
+    const CApplication& app = CApplication::GetInstance();
     EXPECT_FALSE(parser.exitRequested);
     EXPECT_EQ(c.files, g_rec.added);
     EXPECT_EQ(c.sleeps, g_rec.sleeps);
-    EXPECT_EQ(c.testMode, g_rec.testMode);
-    EXPECT_EQ(c.remoteStops, g_rec.remoteStops);
+    EXPECT_EQ(c.testMode, app.IsTestMode());
+    EXPECT_EQ(!c.remoteStopped && remoteWanted,
+              CInputManager::GetInstance().IsRemoteClientWanted());
     EXPECT_FALSE(CAdvancedSettings::GetInstance().startFullScreen);
     EXPECT_TRUE(CAdvancedSettings::GetInstance().settingsFiles.empty());
-    EXPECT_EQ(-1, g_rec.standAlone);
-    EXPECT_EQ(-1, g_rec.platformDirectories);
+    EXPECT_FALSE(app.IsStandAlone());
+    EXPECT_TRUE(app.UsePlatformDirectories());
   }
 }
 
 TEST_F(CommandLineParserTest, OptionsReachSettingsAndApplication)
 {
   CAdvancedSettings& as = CAdvancedSettings::GetInstance();
+  const CApplication& app = CApplication::GetInstance();
 
   Parse({"-FS", "--Standalone", "-P", "--DEBUG"});
   EXPECT_FALSE(as.startFullScreen);
   EXPECT_FALSE(as.IsStandalone());
-  EXPECT_EQ(-1, g_rec.platformDirectories);
+  EXPECT_FALSE(app.IsStandAlone());
+  EXPECT_TRUE(app.UsePlatformDirectories());
 
   for (const char* option : {"-fs", "--fullscreen"})
   {
@@ -196,15 +208,15 @@ TEST_F(CommandLineParserTest, OptionsReachSettingsAndApplication)
   }
   for (const char* option : {"-p", "--portable"})
   {
-    g_rec.platformDirectories = -1;
+    ResetApplicationFlags();
     Parse({option});
-    EXPECT_EQ(0, g_rec.platformDirectories) << option;
+    EXPECT_FALSE(app.UsePlatformDirectories()) << option;
   }
 
   Parse({"--standalone"});
   EXPECT_TRUE(as.IsStandalone());
   EXPECT_TRUE(as.handleMounting);
-  EXPECT_EQ(1, g_rec.standAlone);
+  EXPECT_TRUE(app.IsStandAlone());
 
   Parse({"--settings=extra.xml", "--settings=", "--settings"});
   EXPECT_EQ((std::vector<std::string>{"extra.xml", ""}), as.settingsFiles);

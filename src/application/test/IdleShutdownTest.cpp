@@ -75,9 +75,8 @@ protected:
   unsigned int m_now = 1000;
   bool m_scanning = false;
   testsupport::CScopedServices<MessengerServices> m_messenger;
-  // Over the wired table: its inhibit flag is the one under test.
-  testsupport::CScopedServices<ApplicationPowerServices> m_power{
-      *CServiceStore<ApplicationPowerServices>::Get()};
+  // The music library's scan is the test's.
+  testsupport::CScopedServices<ApplicationPowerServices> m_power;
 };
 
 TEST_F(IdleShutdownTest, TheConfiguredStateReachesTheLoginManager)

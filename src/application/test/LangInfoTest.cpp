@@ -1,4 +1,5 @@
 #include "application/LangInfo.h"
+#include "application/AddonLookup.h"
 #include "application/LangInfoServices.h"
 #include "application/ServiceWiring.h"
 #include "core/LocalizedStringServices.h"
@@ -11,6 +12,7 @@
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/LocalizeStrings.h"
 #include "items/SortUtils.h"
 #include "settings/Settings.h"
 #include "testsupport/FakeAddonManager.h"
@@ -35,16 +37,32 @@
 namespace
 {
 
-// Add-ons by id, each a folder of the test's temporary tree.
-std::map<std::string, std::shared_ptr<CLangInfo::LanguageAddon>> g_addons;
 int g_weatherRefreshes = 0;
-int g_skinReloads = 0;
+int g_languageChanges = 0;
 
-std::shared_ptr<const CLangInfo::LanguageAddon> FindAddon(const std::string& id)
+// The installed language add-ons by id, each a folder of the test's
+// temporary tree, as the add-on lookup finds them.
+class CLanguageLookup : public ADDON::IAddonLookup
 {
-  const auto it = g_addons.find(id);
-  return it != g_addons.end() ? it->second : nullptr;
-}
+public:
+  ADDON::AddonDescriptorPtr GetAddon(const std::string& id, int type) const override
+  {
+    const auto found = addons.find(id);
+    if (type != ADDON::ADDON_RESOURCE_LANGUAGE || found == addons.end())
+      return nullptr;
+    return found->second;
+  }
+  std::vector<ADDON::AddonDescriptorPtr> GetAddons(int type) const override
+  {
+    std::vector<ADDON::AddonDescriptorPtr> all;
+    if (type == ADDON::ADDON_RESOURCE_LANGUAGE)
+      for (const auto& entry : addons)
+        all.push_back(entry.second);
+    return all;
+  }
+
+  std::map<std::string, std::shared_ptr<ADDON::CAddonDescriptor>> addons;
+};
 
 const char* const kGerman = R"(<?xml version="1.0" encoding="UTF-8"?>
 <language locale="de">
@@ -97,14 +115,8 @@ protected:
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
 
+    ADDON::SetAddonLookup(m_lookup);
     LangInfoServices services;
-    services.findLanguageAddon = &FindAddon;
-    services.installedLanguageAddons = [] {
-      std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> addons;
-      for (const auto& entry : g_addons)
-        addons.push_back(entry.second);
-      return addons;
-    };
     LocalizedStringServices strings;
     strings.getLocalizedString = [](uint32_t id) -> std::string {
       switch (id)
@@ -120,13 +132,13 @@ protected:
       }
     };
     services.refreshWeather = [] { ++g_weatherRefreshes; };
-    services.reloadSkin = [] { ++g_skinReloads; };
+    services.languageChanged = [] { ++g_languageChanges; };
     m_services.emplace(std::move(services));
     m_strings.emplace(std::move(strings));
     m_addonServices.emplace();
     m_addonServices->Update([this](AddonServices& table) { table = m_addonManager.Table(); });
     g_weatherRefreshes = 0;
-    g_skinReloads = 0;
+    g_languageChanges = 0;
     info.SetDefaults();
   }
 
@@ -138,22 +150,32 @@ protected:
     m_strings.reset();
     m_addonServices.reset();
     CLangInfo::GetInstance().SetDefaults();
-    g_addons.clear();
+    ADDON::SetAddonLookup(nullptr);
+    CLocalizeStrings::GetApplicationStrings().RemoveAll();
     std::locale::global(std::locale::classic());
     CLog::Close();
   }
 
-  // A language add-on "resource.language.<code>" holding the given
-  // langinfo.xml; as a resource add-on only when enabled.
-  std::shared_ptr<CLangInfo::LanguageAddon>
-  AddLanguage(const std::string& code, const std::string& langinfo, bool enabled = true)
+  // A language add-on "resource.language.<code>" of that locale holding the
+  // given langinfo.xml and one string, its extension holding `extension`;
+  // as a resource add-on only when enabled.
+  std::shared_ptr<ADDON::CAddonDescriptor> AddLanguage(const std::string& code,
+                                                       const std::string& langinfo,
+                                                       bool enabled = true,
+                                                       const std::string& extension = "")
   {
-    auto addon = std::make_shared<CLangInfo::LanguageAddon>();
+    auto addon = std::make_shared<ADDON::CAddonDescriptor>();
     addon->id = "resource.language." + code;
+    addon->type = ADDON::ADDON_RESOURCE_LANGUAGE;
     addon->path = m_temp.Path(addon->id) + "/";
-    addon->locale = CLocaleName::FromText(code);
+    CVRINTinyXML document;
+    document.Parse("<extension point=\"vrin.resource.language\" locale=\"" + code + "\">" +
+                   extension + "</extension>");
+    addon->extension.reset(static_cast<TiXmlElement*>(document.RootElement()->Clone()));
     m_temp.Write(addon->id + "/langinfo.xml", langinfo);
-    g_addons[addon->id] = addon;
+    m_temp.Write(addon->id + "/strings.po", "msgid \"\"\nmsgstr \"\"\n\nmsgctxt \"#1\"\n"
+                                            "msgid \"One\"\nmsgstr \"\"\n");
+    m_lookup->addons[addon->id] = addon;
 
     AddonRecord resource;
     resource.id = addon->id;
@@ -165,6 +187,7 @@ protected:
   }
 
   testsupport::CTempFolder m_temp{"pemtar-langinfo"};
+  const std::shared_ptr<CLanguageLookup> m_lookup = std::make_shared<CLanguageLookup>();
   std::optional<testsupport::CScopedServices<LangInfoServices>> m_services;
   std::optional<testsupport::CScopedServices<LocalizedStringServices>> m_strings;
   testsupport::CFakeAddonManager m_addonManager;
@@ -292,9 +315,10 @@ TEST_F(LangInfoTest, LanguageLevelCodesAndFailures)
 
 TEST_F(LangInfoTest, RegionalSettingsFollowTheCurrentRegion)
 {
-  auto addon = AddLanguage("de_de", kGerman);
-  addon->guiCharset = "ISO-8859-15";
-  addon->sortTokens = {"der ", "die "};
+  AddLanguage("de_de", kGerman, true,
+              "<charsets><gui>ISO-8859-15</gui></charsets><sorttokens>"
+              "<token separators=\" \">der</token><token separators=\" \">die</token>"
+              "</sorttokens>");
   CSettings& settings = CSettings::Get();
   CLangInfo& info = CLangInfo::GetInstance();
 
@@ -306,9 +330,9 @@ TEST_F(LangInfoTest, RegionalSettingsFollowTheCurrentRegion)
 
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_COUNTRY, "USA"));
   bool fallback = true;
-  ASSERT_TRUE(info.SetLanguage(fallback, "de_de", false));
+  ASSERT_TRUE(info.SetLanguage(fallback, "resource.language.de_de", false));
   EXPECT_FALSE(fallback);
-  EXPECT_EQ(g_skinReloads, 0);
+  EXPECT_EQ(g_languageChanges, 0);
   EXPECT_EQ(info.GetShortDateFormat(), "MM/DD/YYYY");
   EXPECT_FALSE(info.Use24HourClock());
   EXPECT_EQ(info.GetTimeFormat(), "h:mm:ss xx");
@@ -340,9 +364,9 @@ TEST_F(LangInfoTest, RegionalSettingsFollowTheCurrentRegion)
   EXPECT_EQ(settings.GetString(CSettings::SETTING_LOCALE_TIMEFORMAT), "H:mm:ss");
   EXPECT_EQ(info.GetTimeFormat(), "H:mm:ss");
 
-  // The language setting loads through the reaction, with the services reloaded.
+  // The language setting loads through the reaction, with the services told.
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.de_de"));
-  EXPECT_EQ(g_skinReloads, 1);
+  EXPECT_EQ(g_languageChanges, 1);
 }
 
 TEST_F(LangInfoTest, UnknownLanguageIsMatchedOrFallsBackToTheDefault)
@@ -353,13 +377,13 @@ TEST_F(LangInfoTest, UnknownLanguageIsMatchedOrFallsBackToTheDefault)
   EXPECT_TRUE(CLangInfo::GetInstance().SetLanguage(fallback, "klingon", true));
   EXPECT_TRUE(fallback);
   EXPECT_EQ(settings.GetString(CSettings::SETTING_LOCALE_LANGUAGE), before);
-  EXPECT_EQ(g_skinReloads, 0);
+  EXPECT_EQ(g_languageChanges, 0);
 
   AddLanguage("de_de", kGerman)->name = "Deutsch";
   EXPECT_TRUE(CLangInfo::GetInstance().SetLanguage(fallback, "DEUTSCH", true));
   EXPECT_FALSE(fallback);
   EXPECT_EQ(settings.GetString(CSettings::SETTING_LOCALE_LANGUAGE), "resource.language.de_de");
-  EXPECT_EQ(g_skinReloads, 1);
+  EXPECT_EQ(g_languageChanges, 1);
   EXPECT_EQ(CLangInfo::GetInstance().GetLanguageCode(), "ger");
 }
 

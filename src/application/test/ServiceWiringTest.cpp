@@ -3,7 +3,6 @@
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
-#include "application/CommandLineServices.h"
 #include "application/GUIPassword.h"
 #include "application/LangInfo.h"
 #include "application/PasswordManager.h"
@@ -55,9 +54,7 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIListItemLayout.h"
-#include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/lib/GUIListItem.h"
-#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -79,8 +76,6 @@
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/FileUtilsServices.h"
-#include "jobs/services/RssManager.h"
-#include "jobs/services/RssReader.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManager.h"
@@ -113,6 +108,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,45 +144,6 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
-}
-
-class CNamedDatabase : public CDatabase
-{
-public:
-  explicit CNamedDatabase(const char* name) : m_name(name) {}
-  int GetSchemaVersion() const override { return 1; }
-  const char* GetBaseDBName() const override { return m_name; }
-
-protected:
-  void CreateTables() override { m_dataset->Exec("CREATE TABLE t (a integer)"); }
-  void CreateAnalytics() override {}
-
-private:
-  const char* m_name;
-};
-
-// Start-up's database steps run the database manager: Create the add-on
-// database alone, Initialize every registered one.
-TEST(ServiceWiring, DatabaseSlotsRunTheDatabaseManager)
-{
-  WireServices();
-  testsupport::CTempFolder folder("pemtar-wiring");
-  testsupport::CScopedServices<DatabaseServices> databases;
-  databases.Update([&folder](DatabaseServices& services) {
-    const std::string path = folder.Folder();
-    services.getDatabaseFolder = [path] { return path; };
-    services.createAddonDatabase = [] { return std::make_unique<CNamedDatabase>("Addons"); };
-    services.createViewDatabase = [] { return std::make_unique<CNamedDatabase>("ViewModes"); };
-  });
-
-  const auto application = GetServices<ApplicationServices>();
-  CDatabaseManager& manager = CDatabaseManager::GetInstance();
-  application->openAddonDatabase();
-  EXPECT_TRUE(manager.CanOpen("Addons"));
-  EXPECT_FALSE(manager.CanOpen("ViewModes"));
-  application->openDatabases();
-  EXPECT_TRUE(manager.CanOpen("ViewModes"));
-  manager.Deinitialize();
 }
 
 // Device objects reach the window system once it exists; asking never
@@ -348,32 +305,30 @@ protected:
 
 // The GUI's creation loads the shipped key maps from the system folder; the
 // clean-up forgets them.
-TEST_F(ServiceWiringSettings, KeymapSlotsLoadAndClearTheKeyMaps)
+TEST_F(ServiceWiringSettings, TheShippedKeyMapsLoadFromTheSystemFolder)
 {
   WireServices();
-  const auto application = GetServices<ApplicationServices>();
   CButtonTranslator& translator = CButtonTranslator::GetInstance();
   const CKey up(CButtonTranslator::TranslateKeyboardString("up"), 0);
 
-  EXPECT_FALSE(application->loadKeymaps()) << "no key map in the system folder yet";
+  EXPECT_FALSE(translator.Load()) << "no key map in the system folder yet";
   std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "keymaps",
                                             Path("vrin/system/keymaps"));
-  ASSERT_TRUE(application->loadKeymaps());
+  ASSERT_TRUE(translator.Load());
   EXPECT_EQ(3, translator.GetGlobalAction(up).GetID());
-  application->clearKeymaps();
+  translator.Clear();
   EXPECT_EQ(0, translator.GetGlobalAction(up).GetID());
 }
 
 // Create loads the shipped keyboard layouts from the system folder.
-TEST_F(ServiceWiringSettings, KeyboardLayoutSlotLoadsTheShippedLayouts)
+TEST_F(ServiceWiringSettings, TheShippedKeyboardLayoutsLoadFromTheSystemFolder)
 {
   WireServices();
-  const auto application = GetServices<ApplicationServices>();
-  EXPECT_FALSE(application->loadKeyboardLayouts()) << "no layout in the system folder yet";
+  EXPECT_FALSE(CKeyboardLayoutManager::GetInstance().Load()) << "no layout in the system folder";
   std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) /
                                                 "keyboardlayouts",
                                             Path("vrin/system/keyboardlayouts"));
-  ASSERT_TRUE(application->loadKeyboardLayouts());
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load());
   EXPECT_EQ(1u, CKeyboardLayoutManager::GetInstance().GetLayouts().count("English QWERTY"));
   CKeyboardLayoutManager::GetInstance().Unload();
 }
@@ -407,66 +362,12 @@ TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
   EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
 }
 
-// Feed listings read the bandwidth setting; the control factory asks the feed
-// manager for a ticker's set, and the settings load the feeds file.
-TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettingsAndTheFeedManager)
+// Feed listings read the bandwidth setting.
+TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettings)
 {
   WireServices();
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_NETWORK_BANDWIDTH, 2000));
   EXPECT_EQ(GetServices<RSSDirectoryServices>()->getBandwidth(), 2000);
-
-  testsupport::WriteFile(Path("master/RssFeeds.xml"),
-                         "<rssfeeds><set id=\"4\"><feed>http://a.example/</feed></set></rssfeeds>");
-  CRssManager::GetInstance().OnSettingsLoaded();
-  const auto factory = GetServices<GUIControlFactoryServices>();
-  EXPECT_TRUE(factory->isFeedSetKnown(4));
-  EXPECT_FALSE(factory->isFeedSetKnown(1));
-  CRssManager::GetInstance().OnSettingsUnloaded();
-  EXPECT_FALSE(factory->isFeedSetKnown(4));
-}
-
-// The news ticker runs while the setting and the feed manager allow, and
-// reaches the manager's sets and readers.
-TEST_F(ServiceWiringSettings, TickerSlotsAnswerFromTheFeedManager)
-{
-  WireServices();
-  testsupport::WriteFile(Path("master/RssFeeds.xml"),
-                         "<rssfeeds><set id=\"4\" rtl=\"true\"><feed updateinterval=\"5\">"
-                         "http://a.example/</feed></set></rssfeeds>");
-  CRssManager& manager = CRssManager::GetInstance();
-  manager.OnSettingsLoaded();
-  const auto ticker = GetServices<GUIRSSControlServices>();
-  CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, true));
-  EXPECT_FALSE(ticker->isTickerEnabled()) << "the manager has not started";
-  manager.Start();
-  EXPECT_TRUE(ticker->isTickerEnabled());
-  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, false));
-  EXPECT_FALSE(ticker->isTickerEnabled());
-
-  RssUrlSet set;
-  EXPECT_FALSE(ticker->getUrlSet(1, set));
-  ASSERT_TRUE(ticker->getUrlSet(4, set));
-  EXPECT_TRUE(set.rtl);
-  EXPECT_EQ(set.url, std::vector<std::string>{"http://a.example/"});
-  EXPECT_EQ(set.interval, std::vector<int>{5});
-
-  struct CObserver : IRssObserver
-  {
-    void OnTickerUpdate(const RssTicker&) override {}
-    void OnReaderRelease() override {}
-  } observer;
-  CRssReader* reader = nullptr;
-  EXPECT_FALSE(ticker->acquireReader(3, 10000, &observer, reader));
-  ASSERT_NE(reader, nullptr);
-  ticker->setSavedScrollPosition(reader, 42.5f);
-  CRssReader* again = nullptr;
-  EXPECT_TRUE(ticker->acquireReader(3, 10000, &observer, again));
-  EXPECT_EQ(again, reader);
-  EXPECT_FLOAT_EQ(ticker->getSavedScrollPosition(reader), 42.0f);
-  ticker->setObserver(reader, nullptr);
-  manager.Stop();
-  manager.OnSettingsUnloaded();
 }
 
 // The lower layers reach the graphic context once it exists; the wiring
@@ -567,32 +468,6 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   WireServices();
   EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
-}
-
-// The command line's flags land in the application object.
-TEST(ServiceWiring, CommandLineFlagsReachTheApplication)
-{
-  WireServices();
-  const auto commandLine = GetServices<CommandLineServices>();
-  CApplication& application = CApplication::GetInstance();
-  const struct
-  {
-    const CServiceSlot<void(bool)>& slot;
-    bool (CApplication::*read)() const;
-  } flags[] = {
-      {commandLine->setStandAlone, &CApplication::IsStandAlone},
-      {commandLine->setPlatformDirectories, &CApplication::UsePlatformDirectories},
-      {commandLine->setTestMode, &CApplication::IsTestMode},
-  };
-  for (const auto& flag : flags)
-  {
-    const bool saved = (application.*flag.read)();
-    for (const bool on : {!saved, saved})
-    {
-      flag.slot(on);
-      EXPECT_EQ((application.*flag.read)(), on);
-    }
-  }
 }
 
 TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
@@ -785,7 +660,7 @@ TEST(ServiceWiring, RarSlotsListArchivesAndPurgeTheCopies)
                                                      folder.Folder() + "cache/", 1));
   CRarManager::GetInstance().ReleaseMember(archive, "film.srt");
   ASSERT_TRUE(std::filesystem::exists(copy));
-  GetServices<ApplicationServices>()->clearCachedFiles();
+  CApplication::ClearCachedFiles();
   EXPECT_FALSE(std::filesystem::exists(copy));
   advanced.cachePath = "special://temp/";
 }
@@ -931,17 +806,18 @@ TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSt
 
   // Nothing serves SFTP on the loopback port 22 in the tests: the
   // session fails, and is shared and dropped all the same.
-  const auto application = GetServices<ApplicationServices>();
+  CApplication& application = CApplication::GetInstance();
   const auto session = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
-  application->processSlow();
+  application.ProcessSlow();
   EXPECT_EQ(CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/")), session);
   VrinThreads::test::SetSystemClockOffset(90001 + 1000);
-  application->processSlow();
+  application.ProcessSlow();
   VrinThreads::test::SetSystemClockOffset(0);
   const auto fresh = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
   EXPECT_NE(fresh, session);
-  for (const auto& drop :
-       {application->clearCachedFiles, GetServices<PowerManagerServices>()->closeNetworkShares})
+  const std::function<void()> drops[] = {&CApplication::ClearCachedFiles,
+                                         GetServices<PowerManagerServices>()->closeNetworkShares};
+  for (const auto& drop : drops)
   {
     const auto before = CSFTPSessionManager::AcquireSession(CURL("sftp://nobody@127.0.0.1/"));
     drop();
@@ -959,8 +835,7 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
 {
   WireServices();
   const auto info = GetServices<GUIInfoManagerServices>();
-  GetServices<ApplicationServices>()->registerMessageReceivers();
-  ASSERT_NE(CGUIInfoManager::GetCreatedInstance(), nullptr);
+  MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
   EXPECT_EQ(info->translateString("$INFO[System.Time]"), GUIINFO::SYSTEM_TIME);
   const INFO::InfoPtr condition = info->registerCondition("!false", 0);
   ASSERT_NE(condition, nullptr);
@@ -989,7 +864,7 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
 TEST(ServiceWiring, InfoWindowSlotsReadTheWindowManager)
 {
   WireServices();
-  GetServices<ApplicationServices>()->registerMessageReceivers();
+  MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&CGUIInfoManager::GetInstance());
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   constexpr int Id = 13001;
   auto* window = new CGUIWindow(Id, "Test.xml");
@@ -1034,7 +909,7 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   GetServices<RenderSystemServices>()->notifyAllWindows(GuiMsgRendererReset);
   GetServices<MediaManagerServices>()->notifySourcesChanged();
   EXPECT_EQ(listener.heard, (std::vector<int>{GuiMsgRendererLost, GuiMsgRendererReset}));
-  GetServices<ApplicationServices>()->dispatchThreadMessages();
+  manager.DispatchThreadMessages();
   EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources) << "sources change on the GUI thread";
 
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
@@ -1054,8 +929,7 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   EXPECT_EQ(log.Count("no add-on dialogs yet"), 1u);
   EXPECT_EQ(log.Count("no yes/no dialog yet"), 1u);
 
-  const auto application = GetServices<ApplicationServices>();
-  application->createWindows();
+  manager.CreateWindows();
   ASSERT_NE(manager.GetWindow(10000), nullptr);
   EXPECT_EQ(manager.GetWindow(10000)->GetProperty("xmlfile").asString(), "Home.xml");
   EXPECT_EQ(manager.GetWindow(10000)->GetLoadType(), CGUIWindow::KEEP_IN_MEMORY);
@@ -1068,7 +942,7 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   EXPECT_EQ(pattern->GetPattern(), 0);
   ASSERT_NE(manager.GetWindow(10035), nullptr);
   EXPECT_EQ(manager.GetWindow(10035)->GetLoadType(), CGUIWindow::LOAD_EVERY_TIME);
-  application->destroyWindows();
+  manager.DestroyWindows();
   for (int id : {10000, 10008, 10035})
     EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
 }

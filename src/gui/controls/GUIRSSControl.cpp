@@ -1,9 +1,10 @@
 #include "gui/controls/GUIRSSControl.h"
 
 #include "core/TextUtils.h"
-#include "gui/controls/GUIRSSControlServices.h"
 #include "jobs/services/RssManager.h"
+#include "jobs/services/RssReader.h"
 #include "rendering/gui/GUIFont.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +46,16 @@ CGUIRSSControl::~CGUIRSSControl()
 {
   CScopedLock lock(m_criticalSection);
   if (m_pReader)
-    GetServices<GUIRSSControlServices>()->setObserver(m_pReader, nullptr);
+    m_pReader->SetObserver(nullptr);
   m_pReader = nullptr;
 }
 
 bool CGUIRSSControl::IsEnabled()
 {
-  return GetServices<GUIRSSControlServices>()->isTickerEnabled();
+  // Tickers run while the feed manager is active and the setting allows.
+  const CRssManager* feeds = CRssManager::GetCreatedInstance();
+  return feeds != nullptr && feeds->IsActive() && CSettings::HasBeenInitialized() &&
+         CSettings::Get().GetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS);
 }
 
 void CGUIRSSControl::OnFocus()
@@ -82,28 +86,28 @@ void CGUIRSSControl::Process(unsigned int currentTime, CDirtyRegionList& dirtyre
     return;
   }
 
-  const auto services = GetServices<GUIRSSControlServices>();
+  CRssManager& feeds = CRssManager::GetInstance();
   bool dirty = false;
   {
     CScopedLock lock(m_criticalSection);
     if (!m_pReader)
     {
-      RssUrlSet set;
-      if (services->getUrlSet(m_urlset, set))
+      const RssUrls sets = feeds.GetUrlSets();
+      if (const auto set = sets.find(m_urlset); set != sets.end())
       {
-        m_rtl = set.rtl;
-        m_vecUrls = set.url;
-        m_vecIntervals = set.interval;
+        m_rtl = set->second.rtl;
+        m_vecUrls = set->second.url;
+        m_vecIntervals = set->second.interval;
         m_scrollInfo.speed = SpeedOf(m_label, m_rtl);
       }
       dirty = true;
 
       CRssReader* reader = nullptr;
-      if (services->acquireReader(GetID(), GetParentID(), this, reader))
+      if (feeds.AcquireReader(GetID(), GetParentID(), this, reader))
       {
         // The window was shown before: the ticker goes on where it stood.
         m_pReader = reader;
-        m_scrollInfo.position = services->getSavedScrollPosition(reader);
+        m_scrollInfo.position = static_cast<float>(reader->m_savedScrollPosition);
       }
       else if (reader)
       {
@@ -111,13 +115,13 @@ void CGUIRSSControl::Process(unsigned int currentTime, CDirtyRegionList& dirtyre
         if (!m_strRSSTags.empty())
         {
           for (const std::string& tag : TextUtils::Split(m_strRSSTags, ","))
-            services->addTag(reader, tag);
+            reader->AddTag(tag);
         }
         // A font without a blank width would divide by zero.
         const float spaceWidth = m_label.font ? std::max(m_label.font->GetCharWidth(L' '), 1.0f)
                                               : DefaultSpaceWidth;
         const int spaces = static_cast<int>(m_width * 0.5f / spaceWidth) + 1;
-        services->configureReader(reader, this, m_vecUrls, m_vecIntervals, spaces, m_rtl);
+        reader->Configure(this, m_vecUrls, m_vecIntervals, spaces, m_rtl);
       }
     }
 
@@ -152,9 +156,9 @@ void CGUIRSSControl::Render()
   }
   if (m_pReader)
   {
-    const auto services = GetServices<GUIRSSControlServices>();
-    services->checkForUpdates(m_pReader);
-    services->setSavedScrollPosition(m_pReader, m_scrollInfo.position);
+    m_pReader->QueueDueFeeds();
+    m_pReader->m_savedScrollPosition = static_cast<unsigned int>(
+        std::max(m_scrollInfo.position, 0.0f));
   }
   CGUIControl::Render();
 }

@@ -3,8 +3,11 @@
 #include "core/Log.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlServices.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
@@ -83,10 +86,9 @@ void CGUIControl::DoRender()
   if (hasStereo)
     context.SetStereoFactor(m_stereo);
 
-  const auto services = GetServices<GUIControlServices>();
-  const bool profiling = services->isProfilerRunning();
+  const bool profiling = CControlProfiler::IsRunning();
   if (profiling)
-    services->profilerRenderStarted(this);
+    CControlProfiler::Get().RenderStarted(this);
 
   if (m_hitColor != 0xFFFFFFFF)
   {
@@ -101,7 +103,7 @@ void CGUIControl::DoRender()
   Render();
 
   if (profiling)
-    services->profilerRenderEnded(this);
+    CControlProfiler::Get().RenderEnded(this);
 
   if (hasStereo)
     context.RestoreStereoFactor();
@@ -197,7 +199,11 @@ bool CGUIControl::Navigate(int direction) const
 
 bool CGUIControl::SendWindowMessage(CGUIMessage& message) const
 {
-  return GetServices<GUIControlServices>()->sendWindowMessage(message, GetParentID());
+  // The parent window when it is registered, else the manager's routing.
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (CGUIWindow* window = windows.GetWindow(GetParentID()))
+    return window->OnMessage(message);
+  return windows.SendMessage(message);
 }
 
 CPoint CGUIControl::Inverse(const TransformMatrix& matrix, const CPoint& point)

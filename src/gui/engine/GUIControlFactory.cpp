@@ -11,6 +11,7 @@
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlGroup.h"
+#include "jobs/services/RssManager.h"
 #include "rendering/gui/GUIFontManager.h"
 
 #include <algorithm>
@@ -1056,8 +1057,11 @@ CGUIControl* CGUIControlFactory::CreateFromXml(int parentID, const CRect& rect,
   else if (classType == GuiControlGroup && insideContainer)
     classType = GuiControlListGroup;
   else if (classType == GuiControlRss)
-    values.rssFeedSetKnown = GetServices<GUIControlFactoryServices>()->isFeedSetKnown(
-        values.rssUrlSet);
+  {
+    // A ticker keeps its feed set when the feed manager knows it.
+    const CRssManager* feeds = CRssManager::GetCreatedInstance();
+    values.rssFeedSetKnown = feeds != nullptr && feeds->GetUrlSets().count(values.rssUrlSet) > 0;
+  }
   values.controlType = classType;
 
   const Creator creator = FindCreator(classType);

@@ -4,17 +4,13 @@
 
 #include <string>
 
-// What the control factory asks of the skin and of the RSS feeds. Called on
-// the GUI thread under the GUI lock, while a window's controls are read.
+// What the control factory asks of the skin. Called on the GUI thread under
+// the GUI lock, while a window's controls are read.
 struct GUIControlFactoryServices
 {
   // Waits for: the skin's add-on record.
-  // Whether the skin declares a GUI API version below the given one ("5.1.0"),
-  // whose older image rules then apply. Empty: false, the skin counts as
-  // current.
+  // Whether the skin declares a GUI API version below the given one
+  // ("5.1.0"), whose older image rules then apply. Empty: false, the skin
+  // counts as current.
   CServiceSlot<bool(const std::string& version)> isSkinGuiApiBelow;
-  // Filled by: jobs/services (WireJobServices).
-  // The RSS feed manager: whether it knows the feed set of that id. Empty:
-  // false, so "rss" controls get no feed set.
-  CServiceSlot<bool(int feedSet)> isFeedSetKnown;
 };

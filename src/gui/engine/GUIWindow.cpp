@@ -8,12 +8,14 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/engine/ControlProfiler.h"
 #include "gui/engine/GUIControlFactory.h"
 #include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
 #include "rendering/RenderSystemBase.h"
@@ -245,7 +247,7 @@ bool CGUIWindow::Load(const TiXmlElement* root)
     }
     else if (name == "previouswindow" && text != nullptr)
     {
-      m_backTargetWindow = GetServices<GUIWindowManagerServices>()->translateWindow(text);
+      m_backTargetWindow = CButtonTranslator::TranslateWindow(text);
     }
     else if (name == "defaultcontrol" && text != nullptr)
     {
@@ -458,9 +460,8 @@ void CGUIWindow::DoRender()
   context.AddGUITransform();
   CGUIControl::DoRender();
   context.RemoveTransform();
-  const auto profiler = GetServices<GUIControlServices>();
-  if (profiler->isProfilerRunning())
-    profiler->profilerFinishFrame();
+  if (CControlProfiler::IsRunning())
+    CControlProfiler::Get().FinishFrame();
 }
 
 void CGUIWindow::ClearBackground()

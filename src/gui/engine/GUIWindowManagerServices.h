@@ -15,19 +15,14 @@ class CSkinIncludes;
 struct GUIWindowManagerServices
 {
   // Filled by: application (WireApplication).
-  // The loaded skin: its includes, which window files are expanded with; null
+  // The loaded skin's includes, which window files are expanded with; null
   // while no skin is loaded, and then windows read no file.
   CServiceSlot<CSkinIncludes*()> getSkinIncludes;
   // Filled by: application (WireApplication).
-  // The loaded skin: the window it starts with ("startwindow"). Empty: the
-  // home window.
+  // The window the skin starts with ("startwindow"). Empty: the home
+  // window.
   CServiceSlot<int()> getStartWindow{[] { return WindowHome; }};
-  // The button translator's window names. The id of a window name or
-  // number. Empty: 9999, the name does not translate.
-  // Filled by: input (WireInput).
-  CServiceSlot<int(const std::string& name)> translateWindow{
-      [](const std::string&) { return 9999; }};
-  // Filled by: application (WireApplication).
+  // Filled by: gui/windows/lib (WireWindowsLib).
   // The lock checks (CGUIPassword::CheckMenuLock). Whether the current profile may
   // enter the window (it may ask for the code). Empty: true, no window is
   // locked.
@@ -38,7 +33,7 @@ struct GUIWindowManagerServices
   CServiceSlot<void(int windowId, int event)> playWindowEventSound;
   // Waits for: the GUI sounds.
   CServiceSlot<void(const CAction& action)> playActionSound;
-  // Waits for: its fill from the application player.
+  // Waits for: the application player.
   // Whether the player shows a disc menu, and whether the PVR manager runs and
   // plays a channel. Empty: no.
   CServiceSlot<bool()> isPlayerInMenu;
@@ -49,17 +44,17 @@ struct GUIWindowManagerServices
   // Empty: false, not handled.
   CServiceSlot<bool(const CAction& action)> onApplicationAction;
   // Waits for: the add-on GUI.
-  // Shows or hides an add-on dialog (the payload of the add-on dialog message).
-  // Empty: unfilled, the message is logged and dropped.
+  // Shows or hides an add-on dialog (the payload of the add-on dialog
+  // message). Empty: unfilled, the message is logged and dropped.
   CServiceSlot<void(void* dialog, bool show)> showAddonDialog;
-  // Waits for: the yes/no dialog (10100).
+  // Waits for: the yes/no dialog.
   // Shows it with the options (a YesNoRequestOptions, or null with heading and
   // text ids) and waits; the dialog's answer. Empty: unfilled, the message is
   // logged and dropped.
   CServiceSlot<int(void* options, int heading, int text)> showYesNoDialog;
   // Filled by: application (WireApplication).
-  // The built-in windows table: registers every built-in window whose class exists,
-  // and deletes them again at shut-down. Empty: no built-in windows.
+  // The application's built-in windows: registers every one whose class
+  // exists, and deletes them again at shut-down. Empty: no built-in windows.
   CServiceSlot<void(CGUIWindowManager& manager)> createWindows;
   // Filled by: application (WireApplication).
   CServiceSlot<void(CGUIWindowManager& manager)> destroyWindows;

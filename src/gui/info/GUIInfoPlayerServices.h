@@ -2,10 +2,10 @@
 
 #include "core/ServiceStore.h"
 
-// What the info manager's player infos ask of the application built above it:
-// its player wrapper and volume handling. Called on the GUI thread under the
-// GUI lock. Empty: nothing plays and there is no volume to tell (the infos have
-// no value).
+// What the info manager's player infos ask of the application built above
+// it, which answers them from its player wrapper and volume handling. Called on the GUI thread
+// under the GUI lock. Empty: nothing plays and there is no volume to tell (the infos have no
+// value).
 struct GUIInfoPlayerServices
 {
   // Filled by: application (WireApplication).

@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "platform/win32/WinSystemWin32.h"
@@ -13,7 +14,6 @@
 #include "settings/DisplaySettingsServices.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedServices.h"
 
 #include <atomic>
@@ -156,7 +156,7 @@ protected:
   static void SetUpTestSuite()
   {
     SpecialRootsTest::SetUpTestSuite();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override

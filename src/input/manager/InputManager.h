@@ -56,6 +56,7 @@ public:
   CRemoteControl& RemoteControl() { return m_RemoteControl; }
   // "-n": the IR remote client stays off until "lirc.start".
   void StopRemoteClient();
+  bool IsRemoteClientWanted() const { return m_remoteWanted; }
 
   // The mouse becomes inactive after this long without activity.
   static constexpr unsigned int MouseIdleMs = 5000;

@@ -14,7 +14,7 @@ struct ScreenshotServices
   // back buffer.
   CServiceSlot<void()> renderVideoFrame;
   // Filled by: gui/engine (WireGuiEngine).
-  // Window manager: renders the GUI once without presenting it.
+  // Application: renders the GUI once without presenting it.
   CServiceSlot<void()> renderGui;
   // Waits for: the folder browser.
   // Dialogs: lets the user choose a folder for a path setting; false when

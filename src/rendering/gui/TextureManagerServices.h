@@ -8,7 +8,7 @@
 // thread under the GUI lock.
 struct TextureManagerServices
 {
-  // Waits for: its fill from the skin record.
+  // Waits for: the skin add-on.
   // Skin add-on: the loaded skin's folder; loose files under it that fail to
   // load are errors. Empty: "" (no skin, nothing is logged for loose files).
   CServiceSlot<std::string()> getSkinPath;

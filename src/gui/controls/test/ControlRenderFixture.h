@@ -5,11 +5,11 @@
 // share.
 #include "core/VRINTinyXML.h"
 #include "gui/GraphicContext.h"
+#include "gui/GuiWiring.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -32,7 +32,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenScreen(m_temp, m_log)); }

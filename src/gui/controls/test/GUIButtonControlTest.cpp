@@ -2,10 +2,10 @@
 
 #include "gui/SkinActionServices.h"
 #include "gui/controls/test/LabelTestFont.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -28,14 +28,6 @@ protected:
   void SetUp() override
   {
     LabelFontTest::SetUp();
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        m_sent.push_back({message.GetMessage(), message.GetSenderId(), window, ""});
-        if (m_onClicked)
-          m_onClicked();
-        return true;
-      };
-    });
     m_actions.Update([this](SkinActionServices& table) {
       table.sendMessage = [this](CGUIMessage& message, int) {
         m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
@@ -80,7 +72,14 @@ protected:
 
   std::vector<Sent> m_sent;
   std::function<void()> m_onClicked;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The buttons' window, 1.
+  testsupport::CMessageWindow m_window{
+      1, [this](CGUIMessage& message) {
+        m_sent.push_back({message.GetMessage(), message.GetSenderId(), 1, ""});
+        if (m_onClicked)
+          m_onClicked();
+        return true;
+      }};
   testsupport::CScopedServices<SkinActionServices> m_actions;
 };
 

@@ -10,10 +10,10 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -45,13 +45,6 @@ protected:
         [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
     m_info.Update([this](GUIInfoManagerServices& info) {
       info.setContainerMoving = [this](int, int value) { moves.push_back(value); };
-    });
-    m_controls.Update([this](GUIControlServices& controls) {
-      controls.sendWindowMessage = [this](CGUIMessage& message, int) {
-        sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
-                        message.GetParam1(), message.GetParam2()});
-        return true;
-      };
     });
   }
   void TearDown() override
@@ -113,7 +106,13 @@ protected:
   std::vector<SentMessage> sent;
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The containers' window, 10000.
+  testsupport::CMessageWindow m_window{
+      10000, [this](CGUIMessage& message) {
+        sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
+                        message.GetParam1(), message.GetParam2()});
+        return true;
+      }};
 };
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TestControl.h"
 
@@ -48,12 +48,6 @@ protected:
   {
     CGraphicContext::GetInstance().SetScalingResolution(CDisplayResolution(), false);
     RegisterGUIControls();
-    m_controls.Update([this](GUIControlServices& controls) {
-      controls.sendWindowMessage = [this](CGUIMessage& message, int) {
-        sent.push_back(message);
-        return true;
-      };
-    });
   }
   void TearDown() override { CGUIControlFactory::UnregisterCreator(GuiControlGroupList); }
 
@@ -98,7 +92,11 @@ protected:
   }
 
   std::vector<CGUIMessage> sent;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The lists' window, 10000.
+  testsupport::CMessageWindow m_window{10000, [this](CGUIMessage& message) {
+                                         sent.push_back(message);
+                                         return true;
+                                       }};
 };
 
 } // namespace

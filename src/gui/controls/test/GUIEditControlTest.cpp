@@ -6,12 +6,12 @@
 #include "gui/SkinActionServices.h"
 #include "gui/controls/GUIEditControlServices.h"
 #include "gui/controls/test/LabelTestFont.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -90,13 +90,6 @@ protected:
   void SetUp() override
   {
     LabelFontTest::SetUp();
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        m_sent.push_back(
-            {message.GetMessage(), message.GetSenderId(), window, message.GetParam1()});
-        return true;
-      };
-    });
     m_actions.Update([this](SkinActionServices& table) {
       table.sendMessage = [this](CGUIMessage& message, int) {
         m_commands.push_back(message.GetStringParam());
@@ -145,7 +138,12 @@ protected:
   std::vector<Sent> m_sent;
   std::vector<std::string> m_commands;
   unsigned int m_clock = 0;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The edits' window, 1.
+  testsupport::CMessageWindow m_window{
+      1, [this](CGUIMessage& message) {
+        m_sent.push_back({message.GetMessage(), message.GetSenderId(), 1, message.GetParam1()});
+        return true;
+      }};
   testsupport::CScopedServices<SkinActionServices> m_actions;
 };
 

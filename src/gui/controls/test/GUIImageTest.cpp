@@ -1,10 +1,10 @@
 #include "gui/controls/GUIImage.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/GuiWiring.h"
 #include "gui/lib/GUIMessage.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/DisplaySettings.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
@@ -25,7 +25,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override

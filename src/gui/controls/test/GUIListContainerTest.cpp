@@ -9,7 +9,6 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
@@ -17,6 +16,7 @@
 #include "items/SortUtilsServices.h"
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <memory>
@@ -41,16 +41,6 @@ protected:
         [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
     m_info.Update([this](GUIInfoManagerServices& info) {
       info.setContainerMoving = [this](int, int value) { moves.push_back(value); };
-    });
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int) {
-        if (message.GetMessage() == GuiMsgClicked)
-          clicks.push_back(message.GetParam1());
-        // The page control's side: what the list tells control 60.
-        if (message.GetControlId() == 60)
-          pageControl.push_back({message.GetMessage(), message.GetParam1(), message.GetParam2()});
-        return true;
-      };
     });
     m_base = CFrameClock::GetFrameTime() + 10000;
     m_actions.Update([this](SkinActionServices& table) {
@@ -129,7 +119,17 @@ protected:
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScopedServices<GUIInfoManagerServices> m_info;
   testsupport::CScopedServices<SkinActionServices> m_actions;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The lists' window, 10000.
+  testsupport::CMessageWindow m_window{
+      10000, [this](CGUIMessage& message) {
+        if (message.GetMessage() == GuiMsgClicked)
+          clicks.push_back(message.GetParam1());
+        // The page control's side: what the list tells
+        // control 60.
+        if (message.GetControlId() == 60)
+          pageControl.push_back({message.GetMessage(), message.GetParam1(), message.GetParam2()});
+        return true;
+      }};
 };
 
 constexpr const char* StaticContent = R"(<defaultcontrol>9</defaultcontrol><content>

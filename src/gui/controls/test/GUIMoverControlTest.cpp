@@ -3,10 +3,10 @@
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIResizeControl.h"
 #include "gui/controls/test/ControlRenderFixture.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
+#include "testsupport/MessageWindow.h"
 
 #include <algorithm>
 
@@ -26,13 +26,6 @@ protected:
   {
     ControlRenderTest::SetUp();
     RegisterGUIControls();
-    m_services.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
-                          message.GetParam1(), message.GetParam2(), window});
-        return true;
-      };
-    });
   }
 
   void TearDown() override
@@ -54,7 +47,13 @@ protected:
   }
 
   std::vector<SentMessage> m_sent;
-  testsupport::CScopedServices<GUIControlServices> m_services{*GetServices<GUIControlServices>()};
+  // The window 10000 the controls are made for.
+  testsupport::CMessageWindow m_window{
+      10000, [this](CGUIMessage& message) {
+        m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
+                          message.GetParam1(), message.GetParam2(), 10000});
+        return true;
+      }};
 };
 
 TEST_F(GUIMoverControlTest, RepeatedStepsAccelerate)

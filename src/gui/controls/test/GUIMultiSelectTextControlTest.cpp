@@ -3,10 +3,10 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/SkinActionServices.h"
 #include "gui/controls/test/LabelTestFont.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +26,16 @@ protected:
   void SetUp() override
   {
     LabelFontTest::SetUp();
-    const auto record = [this](CGUIMessage& message, int) {
-      m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
-                        message.GetParam1(), message.GetStringParam()});
-      return true;
-    };
-    m_controls.Update([record](GUIControlServices& table) { table.sendWindowMessage = record; });
-    m_actions.Update([record](SkinActionServices& table) { table.sendMessage = record; });
+    m_actions.Update([this](SkinActionServices& table) {
+      table.sendMessage = [this](CGUIMessage& message, int) { return Record(message); };
+    });
+  }
+
+  bool Record(const CGUIMessage& message)
+  {
+    m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
+                      message.GetParam1(), message.GetStringParam()});
+    return true;
   }
 
   std::unique_ptr<CGUIMultiSelectTextControl> Control(const std::string& text)
@@ -57,7 +60,8 @@ protected:
 
   std::vector<Sent> m_sent;
   testsupport::CLogCapture m_log;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The control's window, 1.
+  testsupport::CMessageWindow m_window{1, [this](CGUIMessage& message) { return Record(message); }};
   testsupport::CScopedServices<SkinActionServices> m_actions;
   testsupport::CScopedServices<GUIInfoManagerServices> m_infos;
 };

@@ -12,8 +12,8 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "testsupport/ScopedServices.h"
 
@@ -34,12 +34,10 @@ protected:
     RegisterGUIControls();
     m_items.Update(
         [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        return window == m_window.GetID() && m_window.OnMessage(message);
-      };
-    });
+    // What the controls send their window reaches it.
+    CGUIWindowManager::GetInstance().Add(&m_window);
   }
+  void TearDown() override { CGUIWindowManager::GetInstance().Remove(m_window.GetID()); }
 
   CGUIControl* Add(const std::string& xml)
   {
@@ -83,7 +81,6 @@ protected:
 
   // The items free their layouts through the services: the window goes first.
   testsupport::CScopedServices<GUIListItemServices> m_items;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
   CGUIWindow m_window{10000, ""};
   unsigned int m_now = 0;
 };

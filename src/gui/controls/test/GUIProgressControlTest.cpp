@@ -2,10 +2,10 @@
 
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/GuiWiring.h"
 #include "gui/lib/GUIMessage.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/DisplaySettings.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
@@ -32,7 +32,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override

@@ -1,97 +1,111 @@
 #include "gui/controls/GUIRSSControl.h"
 
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/GUIControlRegistration.h"
-#include "gui/controls/GUIRSSControlServices.h"
 #include "gui/controls/test/ControlRenderFixture.h"
-#include "gui/engine/GUIControlFactoryServices.h"
 #include "jobs/services/RssManager.h"
+#include "jobs/services/RssReader.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontManager.h"
+#include "settings/Settings.h"
+#include "testsupport/Eventually.h"
 
-#include <set>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace
 {
 
 constexpr const char* Sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int Window = 10000;
 
-// The feed manager and its reader as the ticker sees them: one set, readers
-// kept per (control, window), every call recorded.
-struct StandInFeeds
-{
-  bool enabled = true;
-  RssUrlSet set;
-  std::vector<int> setsAsked;
-  std::set<std::pair<int, int>> readers;
-  int acquires = 0;
-  int configures = 0;
-  std::vector<std::string> tags;
-  int spaces = 0;
-  bool rtl = false;
-  std::vector<std::string> urls;
-  std::vector<int> intervals;
-  IRssObserver* observer = nullptr;
-  float saved = 0.0f;
-  int checks = 0;
-};
-
+// The ticker over the real feed manager and its readers: the application's
+// settings from the project's definitions with the tickers on, and a feeds
+// file whose set 1 holds the feeds a test writes (local files, read by the
+// reader's own thread).
 class GUIRSSControlTest : public rendertest::ControlRenderTest
 {
 protected:
   void SetUp() override
   {
     ControlRenderTest::SetUp();
+    if (HasFatalFailure())
+      return;
     RegisterGUIControls();
     ASSERT_NE(nullptr,
               GUIFontManager::GetInstance().LoadFont("font13", Sans, 0xFFFFFFFF, 0, 40, 0));
-    m_feeds.set = {false, {5, 10}, {"http://127.0.0.1/a.xml", "http://127.0.0.1/b.xml"}};
-    m_factory.Update([](GUIControlFactoryServices& table) {
-      table.isFeedSetKnown = [](int set) { return set == 1 || set == 2; };
-    });
-    m_services.Update([this](GUIRSSControlServices& table) {
-      table.isTickerEnabled = [this] { return m_feeds.enabled; };
-      table.getUrlSet = [this](int id, RssUrlSet& set) {
-        m_feeds.setsAsked.push_back(id);
-        if (id != 1)
-          return false;
-        set = m_feeds.set;
-        return true;
-      };
-      table.acquireReader = [this](int control, int window, IRssObserver* observer,
-                                   CRssReader*& reader) {
-        ++m_feeds.acquires;
-        reader = &m_reader;
-        m_feeds.observer = observer;
-        return !m_feeds.readers.insert({control, window}).second;
-      };
-      table.addTag = [this](CRssReader*, const std::string& tag) { m_feeds.tags.push_back(tag); };
-      table.configureReader = [this](CRssReader*, IRssObserver* observer,
-                                     const std::vector<std::string>& urls,
-                                     const std::vector<int>& intervals, int spaces, bool rtl) {
-        ++m_feeds.configures;
-        m_feeds.observer = observer;
-        m_feeds.urls = urls;
-        m_feeds.intervals = intervals;
-        m_feeds.spaces = spaces;
-        m_feeds.rtl = rtl;
-      };
-      table.checkForUpdates = [this](CRssReader*) { ++m_feeds.checks; };
-      table.getSavedScrollPosition = [this](CRssReader*) { return m_feeds.saved; };
-      table.setSavedScrollPosition = [this](CRssReader*, float position) {
-        m_feeds.saved = position;
-      };
-      table.setObserver = [this](CRssReader*, IRssObserver* observer) {
-        m_feeds.observer = observer;
-      };
-    });
+
+    for (const char* folder : {"vrin/system", "profile"})
+      std::filesystem::create_directories(m_temp.Path(folder));
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              m_temp.Path("vrin/system/settings"));
+    m_savedVrin = CSpecialPaths::GetPath("vrin");
+    m_savedProfile = CSpecialPaths::GetPath("profile");
+    m_savedMaster = CSpecialPaths::GetPath("masterprofile");
+    CSpecialPaths::SetVrinPath(m_temp.Path("vrin") + "/");
+    CSpecialPaths::SetProfilePath(m_temp.Path("profile") + "/");
+    CSpecialPaths::SetMasterProfilePath(m_temp.Path("profile") + "/");
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, true));
+    ASSERT_NO_FATAL_FAILURE(Feeds(false, {}));
+    Feeds().Start();
   }
 
   void TearDown() override
   {
+    // The readers go before the settings, without the GUI lock.
+    Feeds().Stop();
+    Feeds().OnSettingsUnloaded();
+    if (CSettings::Get().IsInitialized())
+      CSettings::Get().Uninitialize();
+    CSpecialPaths::SetVrinPath(m_savedVrin);
+    CSpecialPaths::SetProfilePath(m_savedProfile);
+    CSpecialPaths::SetMasterProfilePath(m_savedMaster);
     CGUIControlFactory::UnregisterCreator(GuiControlRss);
     GUIFontManager::GetInstance().Clear();
     ControlRenderTest::TearDown();
+  }
+
+  static CRssManager& Feeds() { return CRssManager::GetInstance(); }
+
+  // Feed set 1 in the feeds file, read by the manager: each feed a local
+  // file with a channel title and one item, updated every 5 and 10 minutes.
+  void Feeds(bool rtl, const std::vector<std::string>& titles)
+  {
+    std::string set = std::string("<rssfeeds><set id=\"1\" rtl=\"") + (rtl ? "true" : "false") +
+                      "\">";
+    int minutes = 5;
+    for (const std::string& title : titles)
+    {
+      const std::string feed = m_temp.Path(title + ".xml");
+      std::ofstream(feed) << "<rss><channel><title>" << title << "</title><item><title>Headline of "
+                          << title << "</title><link>link-of-" << title
+                          << "</link></item></channel></rss>";
+      set += "<feed updateinterval=\"" + std::to_string(minutes) + "\">" + feed + "</feed>";
+      minutes += 5;
+    }
+    std::ofstream(m_temp.Path("profile/RssFeeds.xml")) << set << "</set></rssfeeds>";
+    ASSERT_TRUE(Feeds().Load());
+  }
+
+  // The reader the manager keeps for the ticker (control 3 of the window),
+  // now feeding it; null when the manager has none.
+  static CRssReader* Reader(IRssObserver* ticker)
+  {
+    CRssReader* reader = nullptr;
+    if (!Feeds().AcquireReader(3, Window, ticker, reader))
+    {
+      // A new one: the ticker had none. Drop it again.
+      Feeds().Stop();
+      Feeds().Start();
+      return nullptr;
+    }
+    return reader;
   }
 
   std::unique_ptr<CGUIRSSControl> Make(const std::string& extra, const std::string& font = "font13")
@@ -142,51 +156,66 @@ protected:
     return -1;
   }
 
-  StandInFeeds m_feeds;
-  CRssReader m_reader; // a handle only: never configured, so no thread runs
-  testsupport::CScopedServices<GUIRSSControlServices> m_services;
-  testsupport::CScopedServices<GUIControlFactoryServices> m_factory{
-      *GetServices<GUIControlFactoryServices>()};
+  std::string m_savedVrin;
+  std::string m_savedProfile;
+  std::string m_savedMaster;
 };
 
+// Off, by the setting or with the feed manager stopped, a ticker draws
+// nothing and asks for no reader.
 TEST_F(GUIRSSControlTest, OffTheTickerDrawsNothingAndMakesNoReader)
 {
-  m_feeds.enabled = false;
-  std::unique_ptr<CGUIRSSControl> rss = Make("");
-  rss->OnTickerUpdate(Ticker());
-  std::vector<uint32_t> pixels;
-  for (unsigned int time : {0u, 16u})
-    pixels = Frame(*rss, time);
-  EXPECT_EQ(
-      rendertest::kWidth * rendertest::kHeight,
-      Count(pixels, CRect(0, 0, rendertest::kWidth, rendertest::kHeight), rendertest::kBlack));
-  EXPECT_EQ(0, m_feeds.acquires);
-  EXPECT_EQ(0, m_feeds.checks);
+  for (const bool settingOff : {true, false})
+  {
+    SCOPED_TRACE(settingOff);
+    if (settingOff)
+      ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, false));
+    else
+      Feeds().Stop();
+    std::unique_ptr<CGUIRSSControl> rss = Make("");
+    rss->OnTickerUpdate(Ticker());
+    std::vector<uint32_t> pixels;
+    for (unsigned int time : {0u, 16u})
+      pixels = Frame(*rss, time);
+    EXPECT_EQ(
+        rendertest::kWidth * rendertest::kHeight,
+        Count(pixels, CRect(0, 0, rendertest::kWidth, rendertest::kHeight), rendertest::kBlack));
+    EXPECT_EQ(nullptr, Reader(rss.get()));
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_LOOKANDFEEL_ENABLERSSFEEDS, true));
+    Feeds().Start();
+  }
 }
 
+// The reader fetches the set's feeds with the ticker's tags; a ticker
+// scrolls in its set's direction.
 TEST_F(GUIRSSControlTest, TheFeedScrollsInTheDirectionOfItsSet)
 {
   for (const bool rtl : {false, true})
   {
-    m_feeds = StandInFeeds();
-    m_feeds.set = {rtl, {5, 10}, {"http://127.0.0.1/a.xml", "http://127.0.0.1/b.xml"}};
+    SCOPED_TRACE(rtl);
+    ASSERT_NO_FATAL_FAILURE(Feeds(rtl, {"TITLE", "OTHER"}));
+    // An unknown set leaves set 1.
     std::unique_ptr<CGUIRSSControl> rss = Make("<tagset>title,link</tagset><urlset>7</urlset>");
     Step(*rss, 0);
-    EXPECT_EQ(std::vector<int>{1}, m_feeds.setsAsked) << "an unknown set leaves set 1";
-    ASSERT_EQ(1, m_feeds.configures);
-    EXPECT_EQ(rss.get(), m_feeds.observer);
-    EXPECT_EQ(m_feeds.set.url, m_feeds.urls);
-    EXPECT_EQ(m_feeds.set.interval, m_feeds.intervals);
-    EXPECT_EQ(rtl, m_feeds.rtl);
-    EXPECT_EQ((std::vector<std::string>{"title", "link"}), m_feeds.tags);
+    CRssReader* reader = Reader(rss.get());
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(testsupport::Eventually([reader] { return !reader->IsRunning(); }));
+    std::wstring text;
+    for (const uint32_t unit : reader->BuildTicker())
+      text += static_cast<wchar_t>(unit & 0xFFFF);
+    for (const wchar_t* part : {L"TITLE", L"Headline of TITLE", L"link-of-TITLE", L"OTHER"})
+      EXPECT_NE(std::wstring::npos, text.find(part)) << "both feeds, with the second tag";
 
+    // A short ticker, so that its title shows at once.
     Feed(rss.get());
     const int first = TitleColumn(*rss, 16);
     ASSERT_GT(first, 200) << m_log.Text();
     const int later = TitleColumn(*rss, 32);
     // 600 pixels a second at 60 frames: 10 a frame.
-    EXPECT_NEAR(rtl ? first + 10 : first - 10, later, 1) << rtl;
-    EXPECT_GT(m_feeds.checks, 0) << "each render asks for due feeds";
+    EXPECT_NEAR(rtl ? first + 10 : first - 10, later, 1);
+    rss.reset();
+    Feeds().Stop();
+    Feeds().Start();
   }
 }
 
@@ -194,8 +223,8 @@ TEST_F(GUIRSSControlTest, FocusStopsTheTickerWhereItStands)
 {
   for (const bool rtl : {false, true})
   {
-    m_feeds = StandInFeeds();
-    m_feeds.set.rtl = rtl;
+    SCOPED_TRACE(rtl);
+    ASSERT_NO_FATAL_FAILURE(Feeds(rtl, {}));
     std::unique_ptr<CGUIRSSControl> rss = Make("");
     Step(*rss, 0);
     Feed(rss.get());
@@ -204,10 +233,13 @@ TEST_F(GUIRSSControlTest, FocusStopsTheTickerWhereItStands)
     rss->SetFocus(true);
     rss->OnFocus();
     const int stopped = TitleColumn(*rss, 48);
-    EXPECT_EQ(moving, stopped) << rtl;
-    EXPECT_EQ(stopped, TitleColumn(*rss, 64)) << rtl;
+    EXPECT_EQ(moving, stopped);
+    EXPECT_EQ(stopped, TitleColumn(*rss, 64));
     rss->OnUnFocus();
-    EXPECT_NEAR(rtl ? stopped + 10 : stopped - 10, TitleColumn(*rss, 80), 1) << rtl;
+    EXPECT_NEAR(rtl ? stopped + 10 : stopped - 10, TitleColumn(*rss, 80), 1);
+    rss.reset();
+    Feeds().Stop();
+    Feeds().Start();
   }
 }
 
@@ -220,24 +252,31 @@ TEST_F(GUIRSSControlTest, AReopenedWindowResumesAtTheSavedOffset)
     Frame(*rss, time);
   const float offset = rss->GetScrollState().position;
   EXPECT_GT(offset, 0.0f);
-  EXPECT_FLOAT_EQ(offset, m_feeds.saved);
   rss.reset();
-  EXPECT_EQ(nullptr, m_feeds.observer) << "the reader forgets a ticker that went";
 
+  // The window's ticker again: the manager's reader, with the offset it
+  // kept in whole pixels.
   std::unique_ptr<CGUIRSSControl> again = Make("");
   Step(*again, 64);
-  EXPECT_EQ(1, m_feeds.configures) << "the reader is reused";
-  EXPECT_EQ(again.get(), m_feeds.observer);
-  EXPECT_FLOAT_EQ(offset, again->GetScrollState().position);
+  CRssReader* reader = Reader(again.get());
+  ASSERT_NE(nullptr, reader);
+  EXPECT_EQ(static_cast<unsigned int>(offset), reader->m_savedScrollPosition);
+  // It goes on from there, one frame on (10 pixels).
+  EXPECT_NEAR(std::floor(offset) + 10.0f, again->GetScrollState().position, 1.0f);
 
   // A released reader is never asked again by the ticker.
   again->OnReaderRelease();
-  const int checks = m_feeds.checks;
-  CScopedLock lock(CGraphicContext::GetInstance());
-  again->Render();
-  EXPECT_EQ(checks, m_feeds.checks);
+  reader->m_savedScrollPosition = 12345;
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    again->Render();
+  }
+  EXPECT_EQ(12345u, reader->m_savedScrollPosition);
+  reader->SetObserver(nullptr);
 }
 
+// The reader's ticker starts with as many blanks as half the ticker's width
+// takes in its font.
 TEST_F(GUIRSSControlTest, BlanksBetweenFeedsFollowTheSpaceWidth)
 {
   // DejaVu with a blank of no width, made by fontTools.
@@ -259,19 +298,24 @@ TEST_F(GUIRSSControlTest, BlanksBetweenFeedsFollowTheSpaceWidth)
   const struct
   {
     const char* font;
-    int spaces;
+    size_t spaces;
   } cases[] = {
-      {"font13", static_cast<int>(300 / blank) + 1},
+      {"font13", static_cast<size_t>(300 / blank) + 1},
       {"noblank", 301}, // counted at 1 pixel, not divided by 0
       {"", 21}, // no font: 15 pixels
   };
   for (const auto& test : cases)
   {
-    m_feeds = StandInFeeds();
+    SCOPED_TRACE(test.font);
     std::unique_ptr<CGUIRSSControl> rss = Make("", test.font);
     Step(*rss, 0);
-    EXPECT_EQ(test.spaces, m_feeds.spaces) << test.font;
-    EXPECT_TRUE(m_feeds.tags.empty()) << "no tag set, no tags";
+    CRssReader* reader = Reader(rss.get());
+    ASSERT_NE(nullptr, reader);
+    // A set without feeds: the blanks alone.
+    EXPECT_EQ(RssTicker(test.spaces, uint32_t{' '}), reader->BuildTicker());
+    rss.reset();
+    Feeds().Stop();
+    Feeds().Start();
   }
 }
 

@@ -4,8 +4,8 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
 
@@ -34,12 +34,6 @@ protected:
   {
     CGraphicContext::GetInstance().SetScalingResolution(CDisplayResolution(), false);
     RegisterGUIControls();
-    m_controls.Update([this](GUIControlServices& controls) {
-      controls.sendWindowMessage = [this](CGUIMessage& message, int) {
-        sent.push_back(message);
-        return true;
-      };
-    });
   }
   void TearDown() override { CGUIControlFactory::UnregisterCreator(GuiControlTextBox); }
 
@@ -70,7 +64,11 @@ protected:
 
   std::vector<CGUIMessage> sent;
   testsupport::CScriptedInfoManager m_info;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The boxes' window, 10000.
+  testsupport::CMessageWindow m_window{10000, [this](CGUIMessage& message) {
+                                         sent.push_back(message);
+                                         return true;
+                                       }};
 };
 
 } // namespace

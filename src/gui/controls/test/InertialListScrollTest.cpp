@@ -9,7 +9,6 @@
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -60,11 +59,8 @@ protected:
     RegisterGUIControls();
     m_items.Update(
         [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        return window == m_window.GetID() && m_window.OnMessage(message);
-      };
-    });
+    // What the list sends its window reaches it.
+    CGUIWindowManager::GetInstance().Add(&m_window);
     m_input.Update([this](InputManagerServices& input) {
       input.onAction = [this](const CAction& action) { return Act(action); };
     });
@@ -90,7 +86,11 @@ protected:
     m_clock = CFrameClock::GetFrameTime() + 1000;
     Frame();
   }
-  void TearDown() override { Forwarder().window = nullptr; }
+  void TearDown() override
+  {
+    Forwarder().window = nullptr;
+    CGUIWindowManager::GetInstance().Remove(m_window.GetID());
+  }
 
   // The application's action path: the handler first, then the window.
   bool Act(const CAction& action)
@@ -110,7 +110,6 @@ protected:
   }
 
   testsupport::CScopedServices<GUIListItemServices> m_items;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
   testsupport::CScopedServices<InputManagerServices> m_input;
   CGUIWindow m_window{10000, ""};
   CGUIListContainer* m_list = nullptr;

@@ -7,8 +7,8 @@
 #include "gui/TextStyle.h"
 #include "gui/controls/test/LabelTestFont.h"
 #include "gui/engine/GUIControl.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 
 #include <string>
@@ -26,13 +26,6 @@ protected:
   void SetUp() override
   {
     LabelFontTest::SetUp();
-    m_controls.Update([this](GUIControlServices& table) {
-      table.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        m_window = window;
-        m_sent.push_back(Record(message));
-        return true;
-      };
-    });
     m_actions.Update([this](SkinActionServices& table) {
       table.sendMessage = [this](CGUIMessage& message, int) {
         m_sent.push_back(Record(message));
@@ -81,7 +74,13 @@ protected:
   }
 
   std::vector<SentMessage> m_sent;
+  // The window that heard the controls' messages.
   int m_window = 0;
-  testsupport::CScopedServices<GUIControlServices> m_controls;
+  // The controls' window, 1.
+  testsupport::CMessageWindow m_parent{1, [this](CGUIMessage& message) {
+                                         m_window = 1;
+                                         m_sent.push_back(Record(message));
+                                         return true;
+                                       }};
   testsupport::CScopedServices<SkinActionServices> m_actions;
 };

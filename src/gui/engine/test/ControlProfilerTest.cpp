@@ -44,20 +44,6 @@ private:
   std::string m_description;
 };
 
-void WireProfiler(testsupport::CScopedServices<GUIControlServices>& services)
-{
-  services.Update([](GUIControlServices& table) {
-    table.isProfilerRunning = [] { return CControlProfiler::IsRunning(); };
-    table.profilerRenderStarted = [](const CGUIControl* c) {
-      CControlProfiler::Get().RenderStarted(c);
-    };
-    table.profilerRenderEnded = [](const CGUIControl* c) {
-      CControlProfiler::Get().RenderEnded(c);
-    };
-    table.profilerFinishFrame = [] { CControlProfiler::Get().FinishFrame(); };
-  });
-}
-
 std::string ReadFile(const std::string& path)
 {
   std::ifstream in(path);
@@ -74,7 +60,6 @@ protected:
     WindowTest::SetUp();
     CGraphicContext::GetInstance().SetScalingResolution(CDisplayResolution(), false);
     CControlProfiler::Get().SetCounter([] { return g_ticks; }, 100000);
-    WireProfiler(m_controlServices);
     m_files.Update([real = m_realFiles](FileAccessServices& table) {
       table.writeFile = [real](const std::string& path, const std::string& bytes) {
         return real->writeFile(path, bytes);

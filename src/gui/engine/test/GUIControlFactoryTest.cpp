@@ -1,9 +1,11 @@
 #include "gui/engine/GUIControlFactory.h"
 
 #include "core/VRINTinyXML.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIControlGroup.h"
+#include "jobs/services/RssManager.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
@@ -440,20 +442,20 @@ TEST_F(GUIControlFactoryTest, ElementReadings)
   Read("", false, "panel");
   EXPECT_EQ(m_values->viewType, 2);
 
-  // The feed manager is asked for "rss" controls only.
-  std::vector<int> asked;
-  testsupport::CScopedServices<GUIControlFactoryServices> services;
-  services.Update([&asked](GUIControlFactoryServices& table) {
-    table.isFeedSetKnown = [&asked](int set) {
-      asked.push_back(set);
-      return set == 3;
-    };
-  });
+  // An "rss" control keeps a feed set the feed manager knows.
+  const std::string profile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetProfilePath(m_temp.Folder());
+  std::ofstream(m_temp.Folder() + "RssFeeds.xml")
+      << "<rssfeeds><set id=\"3\"><feed>http://127.0.0.1/a.xml</feed></set></rssfeeds>";
+  ASSERT_TRUE(CRssManager::GetInstance().Load());
   Read("<urlset>3</urlset>", false, "rss");
   EXPECT_TRUE(m_values->rssFeedSetKnown);
+  Read("<urlset>4</urlset>", false, "rss");
+  EXPECT_FALSE(m_values->rssFeedSetKnown);
   Read("<urlset>3</urlset>", false, "button");
   EXPECT_FALSE(m_values->rssFeedSetKnown);
-  EXPECT_EQ(asked, std::vector<int>{3});
+  CRssManager::GetInstance().OnSettingsUnloaded();
+  CSpecialPaths::SetProfilePath(profile);
 }
 
 TEST_F(GUIControlFactoryTest, SkinsBeforeTheCurrentGuiApiKeepTheAspectInLists)

@@ -4,10 +4,10 @@
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/DisplaySettings.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -40,7 +40,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override

@@ -6,12 +6,12 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
 #include "gui/engine/GUIControlGroup.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "input/lib/PointerEventRecord.h"
 #include "rendering/RenderSystemBase.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
 #include "testsupport/TestControl.h"
@@ -37,7 +37,7 @@ CAnimation Animation(const std::string& xml, const CRect& rect = CRect(0, 0, 100
   return animation;
 }
 
-// Messages the window manager would have routed.
+// Messages the controls sent their window.
 struct SentMessage
 {
   int message;
@@ -52,13 +52,6 @@ class GUIControlTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_controlServices.Update([this](GUIControlServices& services) {
-      services.sendWindowMessage = [this](CGUIMessage& message, int window) {
-        m_sent.push_back({message.GetMessage(), message.GetSenderId(), message.GetControlId(),
-                          message.GetParam1(), window});
-        return true;
-      };
-    });
     CGraphicContext::GetInstance().SetScalingResolution(CDisplayResolution(), false);
   }
 
@@ -72,8 +65,14 @@ protected:
   }
 
   testsupport::CScriptedInfoManager m_info;
-  testsupport::CScopedServices<GUIControlServices> m_controlServices;
   std::vector<SentMessage> m_sent;
+  // The window of the controls whose parent is 7.
+  testsupport::CMessageWindow m_window{7, [this](CGUIMessage& message) {
+                                         m_sent.push_back(
+                                             {message.GetMessage(), message.GetSenderId(),
+                                              message.GetControlId(), message.GetParam1(), 7});
+                                         return true;
+                                       }};
 };
 
 TEST_F(GUIControlTest, AnimationStatesDriveTheVisibilityState)

@@ -3,14 +3,13 @@
 #include "application/lib/MessengerServices.h"
 #include "core/FileAccessServices.h"
 #include "core/VRINTinyXML.h"
+#include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
 #include "gui/engine/GUIControlFactory.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "rendering/gui/FontManagerServices.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedInfoManager.h"
@@ -54,7 +53,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override
@@ -76,14 +75,6 @@ protected:
     });
     m_windowServices.Update([this](GUIWindowManagerServices& table) {
       table.getSkinIncludes = [this] { return &m_includes; };
-      table.translateWindow = [](const std::string& name) {
-        return name == "home" ? 10000 : std::atoi(name.c_str());
-      };
-    });
-    m_controlServices.Update([](GUIControlServices& table) {
-      table.sendWindowMessage = [](CGUIMessage& message, int window) {
-        return CGUIWindowManager::GetInstance().SendMessage(message, window);
-      };
     });
     // Counts the reads of each file, then reads it through the real files.
     m_files.Update([this, real = m_realFiles](FileAccessServices& table) {
@@ -147,7 +138,6 @@ protected:
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   testsupport::CScopedServices<FontManagerServices> m_skin;
   testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
-  testsupport::CScopedServices<GUIControlServices> m_controlServices;
   const std::shared_ptr<const FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
   testsupport::CScopedServices<FileAccessServices> m_files;
 };

@@ -2,7 +2,6 @@
 // the window procedure, the input manager's typing path and the field.
 
 #include "gui/controls/GUIEditControl.h"
-#include "gui/engine/GUIControlServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -16,6 +15,7 @@
 #include "settings/DisplaySettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/MessageWindow.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/XvfbVideo.h"
 
@@ -60,20 +60,16 @@ protected:
     Write("vrin/system/keymaps/keyboard.xml", "<keymap><global><keyboard/></global></keymap>");
     CButtonTranslator::GetInstance().Load();
 
-    m_window = new CGUIWindow(WindowHome, "");
-    m_edit = new CGUIEditControl(WindowHome, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
-                                 CTextStyle(), "");
-    m_window->AddControl(m_edit);
-    m_edit->SetFocus(true);
-    CGUIWindowManager::GetInstance().Add(m_window);
-
-    GUIControlServices controls;
-    controls.sendWindowMessage = [this](CGUIMessage& message, int) {
+    // The field's window counts the changes of its text.
+    m_window = new testsupport::CMessageWindow(WindowId, [this](CGUIMessage& message) {
       if (message.GetMessage() == GuiMsgClicked && message.GetParam1() == 0)
         ++m_textChanges;
       return true;
-    };
-    m_controls.emplace(controls);
+    });
+    m_edit = new CGUIEditControl(WindowId, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
+                                 CTextStyle(), "");
+    m_window->AddControl(m_edit);
+    m_edit->SetFocus(true);
     InputManagerServices services;
     services.onAction = [this](const CAction& action) { return m_edit->OnAction(action); };
     m_services.emplace(services);
@@ -104,8 +100,7 @@ protected:
     g_input = nullptr;
     m_manager.reset();
     m_services.reset();
-    m_controls.reset();
-    CGUIWindowManager::GetInstance().Delete(WindowHome);
+    delete m_window;
     CDisplaySettings::Get().Clear();
     CButtonTranslator::GetInstance().Clear();
     KeymapTreeTest::TearDown();
@@ -127,11 +122,10 @@ protected:
   }
 
   static testsupport::CXvfbVideo s_video;
-  CGUIWindow* m_window = nullptr;
+  testsupport::CMessageWindow* m_window = nullptr;
   CGUIEditControl* m_edit = nullptr;
   int m_textChanges = 0;
   pid_t m_clipboardOwner = -1;
-  std::optional<testsupport::CScopedServices<GUIControlServices>> m_controls;
   std::optional<testsupport::CScopedServices<InputManagerServices>> m_services;
   std::unique_ptr<CInputManager> m_manager;
   std::unique_ptr<CWinSystemWin32> m_system;

@@ -1,11 +1,11 @@
 #include "rendering/gui/GUIFontTTFDX.h"
 
 #include "gui/GraphicContextServices.h"
+#include "gui/GuiWiring.h"
 #include "rendering/GUIShaderDX.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
@@ -48,7 +48,7 @@ protected:
 class FontDrawTest : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite() { testsupport::WireGraphicContextLink(); }
+  static void SetUpTestSuite() { WireGui(); }
 
   void SetUp() override
   {

@@ -6,13 +6,13 @@
 
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
+#include "gui/GuiWiring.h"
 #include "gui/lib/Resolution.h"
 #include "gui/lib/TransformMatrix.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/TextureDX.h"
 #include "rendering/gui/GUITextureD3D.h"
 #include "rendering/gui/TextureManager.h"
-#include "testsupport/GraphicContextWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/TextureTestFiles.h"
@@ -424,7 +424,7 @@ protected:
   static void SetUpTestSuite()
   {
     testsupport::WireVfs();
-    testsupport::WireGraphicContextLink();
+    WireGui();
   }
 
   void SetUp() override
