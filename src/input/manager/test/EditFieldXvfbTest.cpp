@@ -61,12 +61,12 @@ protected:
     CButtonTranslator::GetInstance().Load();
 
     // The field's window counts the changes of its text.
-    m_window = new testsupport::CMessageWindow(WindowId, [this](CGUIMessage& message) {
+    m_window = new testsupport::CMessageWindow(WindowHome, [this](CGUIMessage& message) {
       if (message.GetMessage() == GuiMsgClicked && message.GetParam1() == 0)
         ++m_textChanges;
       return true;
     });
-    m_edit = new CGUIEditControl(WindowId, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
+    m_edit = new CGUIEditControl(WindowHome, 5, 0, 0, 300, 40, CTextureInfo(), CTextureInfo(),
                                  CTextStyle(), "");
     m_window->AddControl(m_edit);
     m_edit->SetFocus(true);
