@@ -171,7 +171,7 @@ int SetStereoMode(const std::vector<std::string>& parameters)
     return -1;
   }
   // The message owns the action.
-  MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, NoWindow, -1,
+  MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgGuiAction, WindowInvalid, -1,
                                                 new CAction(action));
   return 0;
 }
