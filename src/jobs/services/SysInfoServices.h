@@ -10,8 +10,9 @@
 // addresses are "" and there is no internet.
 struct SysInfoServices
 {
-  // Waits for: its fill from the settings.
-  // The setting "services.devicename".
+  // Filled by: settings (WireSettings).
+  // The setting "services.devicename", once the settings have been
+  // initialised.
   CServiceSlot<std::string()> getDeviceNameSetting;
   // Waits for: the network layer.
   // The machine's host name.
