@@ -23,7 +23,8 @@ struct SysInfoServices
   // Waits for: the network layer.
   // The MAC address of the first connected interface.
   CServiceSlot<std::string()> getMacAddress;
-  // Waits for: its fill from the render system.
-  // The render adapter's description.
+  // Filled by: platform/win32 (WirePlatform).
+  // The render adapter's description; "" before the render system has a
+  // device.
   CServiceSlot<std::string()> getRenderAdapterDescription;
 };
