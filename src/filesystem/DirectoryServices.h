@@ -28,7 +28,8 @@ struct DirectoryServices
   // The window manager: renders one frame (process, frame move, render). GUI
   // thread, GUI lock released.
   CServiceSlot<void()> processRenderLoop;
-  // Waits for: its fill from the settings.
-  // "filelists.showhidden". Any thread.
+  // Filled by: settings (WireSettings).
+  // "filelists.showhidden", once the settings have been initialised. Any
+  // thread.
   CServiceSlot<bool()> showHiddenFiles;
 };

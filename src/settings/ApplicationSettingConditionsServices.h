@@ -60,8 +60,9 @@ struct ApplicationSettingConditionsServices
   // Peripherals manager: the peripherals over all buses.
   CServiceSlot<std::size_t()> getNumberOfPeripherals;
 
-  // Waits for: its fill from the window system.
-  // Window system: the interface shows full screen.
+  // Filled by: platform/win32 (WirePlatform).
+  // Window system: the interface shows full screen; false before one
+  // registered.
   CServiceSlot<bool()> isFullScreen;
 
   // Waits for: the profiles manager.

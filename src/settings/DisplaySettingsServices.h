@@ -41,8 +41,8 @@ struct DisplaySettingsServices
   CServiceSlot<std::optional<DisplayRefreshRate>(int screen,
                                                  const std::vector<DisplayRefreshRate>& rates)>
       defaultRefreshRate;
-  // Waits for: its fill from the render system.
-  // The stereo mode can be shown. Empty: no mode can.
+  // Filled by: platform/win32 (WirePlatform).
+  // Render system: the stereo mode can be shown. Empty: no mode can.
   CServiceSlot<bool(int mode)> supportsStereoMode;
   // Filled by: gui/engine (WireGuiEngine).
   // The stereoscopics manager: the label of a stereo mode.

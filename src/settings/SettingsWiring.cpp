@@ -1,7 +1,9 @@
 #include "settings/SettingsWiring.h"
 
 #include "commands/BuiltinsServices.h"
+#include "core/Variant.h"
 #include "filesystem/CurlServices.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/FileCacheServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
@@ -11,6 +13,9 @@
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "items/ItemLabelFormatterServices.h"
+#include "jobs/services/FileUtilsServices.h"
+#include "jobs/services/SeekHandlerServices.h"
+#include "jobs/services/SysInfoServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSourceSettings.h"
@@ -78,6 +83,13 @@ void WireAdvancedSettingsLists()
       expressions.dateTime = advanced.videoCleanDateTimeRegExp;
       expressions.strings = advanced.videoCleanStringRegExps;
       return expressions;
+    };
+  });
+  CServiceStore<SeekHandlerServices>::Update([](SeekHandlerServices& seek) {
+    seek.getSeekSteps = [] {
+      if (!CAdvancedSettings::HasBeenInitialized())
+        return std::vector<int>();
+      return CAdvancedSettings::GetInstance().seekSteps;
     };
   });
 }
@@ -165,6 +177,63 @@ void WireApplicationSettings()
   });
 }
 
+std::string StringSetting(const std::string& key)
+{
+  if (!CSettings::HasBeenInitialized())
+    return std::string();
+  return CSettings::Get().GetString(key);
+}
+
+// The settings of the listings, the special folders and the path helpers.
+void WireFileSettings()
+{
+  CServiceStore<DirectoryServices>::Update([](DirectoryServices& directories) {
+    directories.showHiddenFiles = [] {
+      return CSettings::HasBeenInitialized() &&
+             CSettings::Get().GetBool(CSettings::SETTING_FILELISTS_SHOWHIDDEN);
+    };
+  });
+  CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& special) {
+    special.getSettingString = [](const std::string& key) -> std::optional<std::string> {
+      if (!CSettings::HasBeenInitialized())
+        return std::nullopt;
+      return CSettings::Get().GetString(key);
+    };
+  });
+  CServiceStore<UtilServices>::Update([](UtilServices& util) {
+    util.getSettingBool = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() && CSettings::Get().GetBool(key);
+    };
+    util.getSettingString = &StringSetting;
+  });
+  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
+    files.getPlaylistsPath = [] { return StringSetting(CSettings::SETTING_SYSTEM_PLAYLISTSPATH); };
+  });
+}
+
+// The device's name and the seek handler's delays and steps.
+void WireServiceSettings()
+{
+  CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
+    info.getDeviceNameSetting = [] {
+      return StringSetting(CSettings::SETTING_SERVICES_DEVICENAME);
+    };
+  });
+  CServiceStore<SeekHandlerServices>::Update([](SeekHandlerServices& seek) {
+    seek.getInt = [](const std::string& key) {
+      return CSettings::HasBeenInitialized() ? CSettings::Get().GetInt(key) : 0;
+    };
+    seek.getIntList = [](const std::string& key) {
+      std::vector<int> values;
+      if (!CSettings::HasBeenInitialized())
+        return values;
+      for (const CVariant& value : CSettings::Get().GetList(key))
+        values.push_back(static_cast<int>(value.asInteger()));
+      return values;
+    };
+  });
+}
+
 } // namespace
 
 void WireSettings()
@@ -172,6 +241,8 @@ void WireSettings()
   WireAdvancedSettingsLists();
   WireHttpClientSettings();
   WireApplicationSettings();
+  WireFileSettings();
+  WireServiceSettings();
   // The source settings give the sources of a type.
   CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {
     sources.getSources = [](const std::string& type) {

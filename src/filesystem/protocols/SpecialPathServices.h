@@ -12,9 +12,9 @@
 // special path among the answers is translated again.
 struct SpecialPathServices
 {
-  // Waits for: its fill from the settings.
+  // Filled by: settings (WireSettings).
   // A string setting ("subtitles.custompath", "audiocds.recordingpath",
-  // "debug.screenshotpath").
+  // "debug.screenshotpath"), once the settings have been initialised.
   CServiceSlot<std::optional<std::string>(const std::string& key)> getSettingString;
   // Waits for: the profiles manager.
   // The master profile's folder, and the current profile's database and

@@ -28,13 +28,13 @@ struct VideoCleanExpressions
 // names are cleaned with the initial expressions.
 struct UtilServices
 {
-  // Nobody yet (the settings will): a boolean setting
+  // Settings, once they have been initialised: a boolean setting
   // ("filelists.showextensions").
-  // Waits for: its fill from the settings.
+  // Filled by: settings (WireSettings).
   CServiceSlot<bool(const std::string& key)> getSettingBool;
-  // Nobody yet (the settings will): a string setting
-  // ("system.playlistspath", "subtitles.custompath").
-  // Waits for: its fill from the settings.
+  // Settings, once they have been initialised: a string setting
+  // ("system.playlistspath", "subtitles.custompath", "subtitles.font").
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::string(const std::string& key)> getSettingString;
   // Waits for: the UPnP directory.
   // The friendly name of a server or folder; nullopt keeps the title taken

@@ -21,8 +21,8 @@ struct FileUtilsServices
   // allowEmpty: an empty text is accepted.
   CServiceSlot<bool(std::string& text, const std::string& heading, bool allowEmpty)>
       showKeyboardInput;
-  // Waits for: its fill from the settings.
-  // "system.playlistspath".
+  // Filled by: settings (WireSettings).
+  // "system.playlistspath", once the settings have been initialised.
   CServiceSlot<std::string()> getPlaylistsPath;
   // Waits for: the media sources.
   // The source of a type ("video", "music", ...) that holds path; false when

@@ -34,12 +34,14 @@ struct SeekHandlerServices
   // Waits for: its fill from the graphic context.
   // Frames per second; called under the handler's lock.
   CServiceSlot<float()> getRefreshRate;
-  // Waits for: its fill from the application settings.
-  // A setting by key.
+  // Filled by: settings (WireSettings).
+  // A setting by key ("videoplayer.seekdelay", "musicplayer.seekdelay"),
+  // once the settings have been initialised.
   CServiceSlot<int(const std::string& key)> getInt;
-  // Waits for: its fill from the application settings.
+  // Filled by: settings (WireSettings).
+  // An integer list setting ("videoplayer.seeksteps", "musicplayer.seeksteps").
   CServiceSlot<std::vector<int>(const std::string& key)> getIntList;
-  // Waits for: its fill from the advanced settings.
-  // The seek steps offered for the step settings.
+  // Filled by: settings (WireSettings).
+  // The seek steps the advanced settings offer for the step settings.
   CServiceSlot<std::vector<int>()> getSeekSteps;
 };

@@ -10,8 +10,9 @@
 // addresses are "" and there is no internet.
 struct SysInfoServices
 {
-  // Waits for: its fill from the settings.
-  // The setting "services.devicename".
+  // Filled by: settings (WireSettings).
+  // The setting "services.devicename", once the settings have been
+  // initialised.
   CServiceSlot<std::string()> getDeviceNameSetting;
   // Waits for: the network layer.
   // The machine's host name.
@@ -22,7 +23,8 @@ struct SysInfoServices
   // Waits for: the network layer.
   // The MAC address of the first connected interface.
   CServiceSlot<std::string()> getMacAddress;
-  // Waits for: its fill from the render system.
-  // The render adapter's description.
+  // Filled by: platform/win32 (WirePlatform).
+  // The render adapter's description; "" before the render system has a
+  // device.
   CServiceSlot<std::string()> getRenderAdapterDescription;
 };

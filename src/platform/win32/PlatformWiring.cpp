@@ -1,8 +1,10 @@
 #include "platform/win32/PlatformWiring.h"
 
+#include "core/CharsetConverter.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
+#include "jobs/services/SysInfoServices.h"
 #include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
@@ -10,6 +12,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/D3DResourceServices.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
 
 #include <optional>
@@ -109,7 +112,8 @@ void WireDrivesAndSources()
   });
 }
 
-// The window system answers from InitWindowSystem until it is destroyed.
+// The window system answers from InitWindowSystem until it is destroyed; the
+// render system from its creation on.
 void WireWindowSystem()
 {
   CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
@@ -142,8 +146,26 @@ void WireWindowSystem()
         rate = CWinSystemBase::DefaultRefreshRate(screen, rates);
       return rate;
     };
+    display.supportsStereoMode = [](int mode) {
+      const CWinSystemWin32DX* system = CWinSystemWin32DX::GetCreatedInstance();
+      return system != nullptr && system->SupportsStereo(static_cast<RenderStereoMode>(mode));
+    };
   });
-  // The render system is the window system's, from its creation on.
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.isFullScreen = [] {
+          const CWinSystemWin32* system = CWinSystemWin32::Registered();
+          return system != nullptr && system->IsFullScreen();
+        };
+      });
+  CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
+    info.getRenderAdapterDescription = [] {
+      std::string description;
+      if (const CWinSystemWin32DX* system = CWinSystemWin32DX::GetCreatedInstance())
+        CCharsetConverter::WideToUtf8(system->GetAdapterDesc().description, description, false);
+      return description;
+    };
+  });
   CServiceStore<D3DResourceServices>::Update([](D3DResourceServices& d3d) {
     d3d.getRenderSystem = []() -> CRenderSystemDX* {
       return CWinSystemWin32DX::GetCreatedInstance();

@@ -1,11 +1,13 @@
 #include "platform/win32/PowerManager.h"
 
+#include "commands/AnnouncementManager.h"
 #include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -29,6 +31,11 @@ void RunRemoteCommand(const std::string& command)
     return;
   }
   builtins.Execute(command);
+}
+
+void Announce(const std::string& message)
+{
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::System, "vrin", message);
 }
 
 } // namespace
@@ -113,7 +120,7 @@ bool CPowerManager::Reboot()
   if (success)
   {
     const auto s = GetServices<PowerManagerServices>();
-    s->announce("OnRestart");
+    Announce("OnRestart");
     s->openBusyDialog();
   }
   return success;
@@ -182,7 +189,7 @@ void CPowerManager::SettingOptionsShutdownStatesFiller(const CSetting* /*setting
 void CPowerManager::OnSleep()
 {
   const auto s = GetServices<PowerManagerServices>();
-  s->announce("OnSleep");
+  Announce("OnSleep");
   s->openBusyDialog();
   CLog::Log(LOGNOTICE, "%s: Running sleep jobs", "CPowerManager::OnSleep");
   CLog::Log(LOGNOTICE, "%s: Stopping lirc", "CPowerManager::OnSleep");
@@ -203,7 +210,8 @@ void CPowerManager::OnWake()
   s->startScreenSaverTimer();
   s->stopShutdownTimer();
   s->closeBusyDialog();
-  if (s->isFullScreen())
+  const CWinSystemWin32* system = CWinSystemWin32::Registered();
+  if (system != nullptr && system->IsFullScreen())
     s->restoreAndRaiseWindow();
   s->resetScreenSaver();
   CLog::Log(LOGNOTICE, "%s: Restarting lirc", "CPowerManager::OnWake");
@@ -211,7 +219,7 @@ void CPowerManager::OnWake()
   s->resumeAudioEngine();
   s->updateLibraries();
   s->refreshWeather();
-  s->announce("OnWake");
+  Announce("OnWake");
 }
 
 void CPowerManager::OnLowBattery()
@@ -220,5 +228,5 @@ void CPowerManager::OnLowBattery()
   const auto s = GetServices<PowerManagerServices>();
   s->queueToast(2, GetServices<LocalizedStringServices>()->getLocalizedString(13050), "", 5000,
                 true, 1000);
-  s->announce("OnLowBattery");
+  Announce("OnLowBattery");
 }

@@ -9,10 +9,6 @@
 // (the application's main loop).
 struct PowerManagerServices
 {
-  // Waits for: the announcement bus.
-  // Announcement bus: a System announcement from sender "vrin" with empty data
-  // ("OnSleep", "OnWake", "OnLowBattery", "OnRestart").
-  CServiceSlot<void(const std::string& message)> announce;
   // Waits for: the busy dialog (10138).
   // Window manager: the busy dialog (10138), opened with an empty parameter and
   // closed (not forced, with sound, waiting) when it exists.
@@ -50,11 +46,9 @@ struct PowerManagerServices
   CServiceSlot<void()> suspendAudioEngine;
   // Waits for: the audio engine.
   CServiceSlot<void()> resumeAudioEngine;
-  // Waits for: its fill from the window system.
-  // Window system: full-screen mode (empty: false), and restoring and raising
-  // the window.
-  CServiceSlot<bool()> isFullScreen;
   // Waits for: the window system.
+  // Window system: restores and raises the window after a wake from full
+  // screen.
   CServiceSlot<void()> restoreAndRaiseWindow;
   // Waits for: the weather manager.
   // Weather: marks the information due for refresh now.

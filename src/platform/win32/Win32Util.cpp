@@ -12,6 +12,7 @@
 #include "gui/lib/Geometry.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
 
 #include <algorithm>
@@ -399,7 +400,11 @@ void CWIN32Util::ToggleTray(const std::string& devicePath)
 
   if (!ejected)
     return;
-  GetServices<Win32UtilServices>()->removeAutoSource(path);
+  // The drive's automatic source, as its disc's detection added it.
+  CMediaSource source;
+  source.name = path;
+  source.path = path;
+  CMediaManager::GetInstance().RemoveAutoSource(source);
 }
 
 void CWIN32Util::EjectTray()

@@ -19,8 +19,4 @@ struct Win32UtilServices
   // Application: uses the platform's user folders rather than running
   // portable. Empty: the start-up default, true.
   CServiceSlot<bool()> usePlatformDirectories{[] { return true; }};
-  // Waits for: its fill from the media manager.
-  // Media manager: drops the automatic source of an ejected drive (by its
-  // device path).
-  CServiceSlot<void(const std::string& devicePath)> removeAutoSource;
 };

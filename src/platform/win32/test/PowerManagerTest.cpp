@@ -1,11 +1,13 @@
 #include "platform/win32/PowerManager.h"
 
+#include "commands/AnnouncementManager.h"
 #include "core/Environment.h"
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "platform/win32/NullPowerSyscall.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32PowerSyscall.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/lib/Setting.h"
 #include "testsupport/Eventually.h"
@@ -14,6 +16,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -52,6 +55,36 @@ private:
 // The order in which the power manager reached the other subsystems.
 std::vector<std::string> g_calls;
 
+// Records the power manager's announcements as the bus delivers them.
+class CAnnouncementRecorder : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  CAnnouncementRecorder() { ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this); }
+  ~CAnnouncementRecorder() override
+  {
+    ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this);
+  }
+  void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
+                const std::string& message, const CVariant& data) override
+  {
+    EXPECT_EQ(ANNOUNCEMENT::System, flag);
+    EXPECT_EQ("vrin", sender);
+    EXPECT_TRUE(data.isNull());
+    g_calls.push_back("announce " + message);
+  }
+};
+
+// The running window system, full screen or in a window.
+class CRunningWindowSystem : public CWinSystemWin32
+{
+public:
+  explicit CRunningWindowSystem(bool fullScreen)
+  {
+    m_fullScreen = fullScreen;
+    RegisterWithDisplaySettings();
+  }
+};
+
 class PowerManagerTest : public ::testing::Test
 {
 protected:
@@ -59,7 +92,6 @@ protected:
   {
     g_calls.clear();
     PowerManagerServices s;
-    s.announce = [](const std::string& message) { g_calls.push_back("announce " + message); };
     s.openBusyDialog = [] { g_calls.push_back("open busy"); };
     s.closeBusyDialog = [] { g_calls.push_back("close busy"); };
     s.pvrSetWakeupCommand = [] { g_calls.push_back("pvr wakeup"); };
@@ -74,7 +106,6 @@ protected:
     s.stopShutdownTimer = [] { g_calls.push_back("stop shutdowntimer"); };
     s.suspendAudioEngine = [] { g_calls.push_back("suspend audio"); };
     s.resumeAudioEngine = [] { g_calls.push_back("resume audio"); };
-    s.isFullScreen = [] { return true; };
     s.restoreAndRaiseWindow = [] { g_calls.push_back("restore window"); };
     s.refreshWeather = [] { g_calls.push_back("refresh weather"); };
     s.queueToast = [](int type, const std::string&, const std::string& description,
@@ -87,6 +118,8 @@ protected:
       g_calls.push_back("toast");
     };
     m_services.emplace(std::move(s));
+    m_announcements.emplace();
+    m_windowSystem.emplace(true);
     m_remote.emplace(BuiltinCommandMap{{"lirc.stop", Recorded("builtin LIRC.Stop")},
                                        {"lirc.start", Recorded("builtin LIRC.Start")}});
     CAdvancedSettings::GetInstance().SetStandalone(false);
@@ -94,6 +127,8 @@ protected:
   void TearDown() override
   {
     m_services.reset();
+    m_announcements.reset();
+    m_windowSystem.reset();
     m_remote.reset();
     CAdvancedSettings::GetInstance().SetStandalone(false);
     CAdvancedSettings::GetInstance().handleMounting = false;
@@ -109,6 +144,8 @@ protected:
   }
 
   std::optional<testsupport::CScopedServices<PowerManagerServices>> m_services;
+  std::optional<CAnnouncementRecorder> m_announcements;
+  std::optional<CRunningWindowSystem> m_windowSystem;
   std::optional<testsupport::CScopedBuiltins> m_remote;
 };
 
@@ -358,6 +395,11 @@ TEST_F(PowerManagerTest, SleepWakeAndLowBatteryRunTheirStepsInOrder)
                                       "resume audio", "update libraries", "refresh weather",
                                       "announce OnWake"}),
             g_calls);
+  // A window that does not show full screen is left as it is.
+  m_windowSystem.emplace(false);
+  g_calls.clear();
+  manager.OnWake();
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "restore window"), 0);
   g_calls.clear();
   manager.OnLowBattery();
   EXPECT_EQ((std::vector<std::string>{"toast", "announce OnLowBattery"}), g_calls);
@@ -365,6 +407,7 @@ TEST_F(PowerManagerTest, SleepWakeAndLowBatteryRunTheirStepsInOrder)
   // Without the other subsystems nothing is reached and nothing breaks; a
   // remote command not registered yet is only noted.
   testsupport::CScopedServices<PowerManagerServices> none;
+  m_announcements.reset();
   m_remote.reset();
   g_calls.clear();
   testsupport::CLogCapture log;

@@ -3,11 +3,14 @@
 #include "core/Environment.h"
 #include "gui/lib/Geometry.h"
 #include "paths/URL.h"
+#include "platform/win32/MediaManager.h"
 #include "platform/win32/Win32UtilServices.h"
+#include "settings/MediaSourceSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -117,15 +120,19 @@ TEST(Win32UtilTest, DriveStatusOfWhatIsNotADrive)
   EXPECT_EQ(CWIN32Util::DRIVE_STATUS_NO_MEDIUM, CWIN32Util::GetDriveStatus("/dev/null", false));
   EXPECT_EQ(CWIN32Util::DRIVE_STATUS_ERROR, CWIN32Util::GetDriveStatus("/dev/null", true));
 
-  static std::atomic<int> removed{0};
-  {
-    testsupport::CScopedServices<Win32UtilServices> services;
-    services.Update([](Win32UtilServices& util) {
-      util.removeAutoSource = [](const std::string&) { ++removed; };
-    });
-    CWIN32Util::ToggleTray("/dev/null"); // not an optical drive: left alone
-  }
-  EXPECT_EQ(0, removed.load());
+  // An automatic source of the path, as a disc's detection adds it, stays.
+  CMediaSource disc;
+  disc.name = "/dev/null";
+  disc.path = "/dev/null";
+  disc.ignore = true;
+  CMediaManager::GetInstance().AddAutoSource(disc);
+  CWIN32Util::ToggleTray("/dev/null"); // not an optical drive: left alone
+  const MediaSourceList* files = CMediaSourceSettings::Get().GetSources("files");
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(1, std::count_if(files->begin(), files->end(), [](const CMediaSource& source) {
+              return source.path == "/dev/null";
+            }));
+  CMediaManager::GetInstance().RemoveAutoSource(disc);
 }
 
 class DriveTablesTest : public ::testing::Test
