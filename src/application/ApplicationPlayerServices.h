@@ -14,7 +14,9 @@ struct ApplicationPlayerServices
   // Player-core factory: a new player of a 1-based core id, or none. Called
   // with the wrapper's player lock held. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;
-  // Waits for: a filler; the application does not answer it, so players play at full volume.
+  // Filled by: application (WireApplication).
+  // A slot of the wrapper's own library, so that its tests play without the
+  // application object.
   // Application: its volume level, 0..1, for players that control their
   // volume. Called on the thread that changes the play speed. Empty: full
   // volume.

@@ -3,6 +3,7 @@
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
+#include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/BuiltinWindows.h"
 #include "application/LangInfo.h"
@@ -32,12 +33,14 @@
 #include "input/manager/InputManagerServices.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
+#include "jobs/services/SeekHandlerServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "rendering/gui/FontManagerServices.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
 
@@ -219,6 +222,49 @@ void WirePlayerInfo()
   });
 }
 
+// The seek handler steers the player wrapper, which plays nothing until
+// the application exists.
+void WireSeekHandler()
+{
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<SeekHandlerServices>::Update([player](SeekHandlerServices& seek) {
+    seek.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
+    seek.canSeek = [player] { return player() != nullptr && player()->CanSeek(); };
+    seek.isPlayingAudio = [player] { return player() != nullptr && player()->IsPlayingAudio(); };
+    seek.getTotalTime = [player] {
+      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    };
+    seek.seekTimeRelative = [player](int64_t milliseconds) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SeekTimeRelative(milliseconds);
+    };
+    seek.stepSeek = [player](bool forward, bool largeStep, bool chapterOverride) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->Seek(forward, largeStep, chapterOverride);
+    };
+    seek.seekScene = [player](bool forward) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SeekScene(forward);
+    };
+  });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.isStandalone = [] {
+          const CApplication* application = CApplication::GetCreatedInstance();
+          return application != nullptr && application->IsStandAlone();
+        };
+      });
+  CServiceStore<ApplicationPlayerServices>::Update([](ApplicationPlayerServices& players) {
+    players.volumeLevel = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetAppVolume().GetVolumeRatio() : 1.0f;
+    };
+  });
+}
+
 // The password manager answers for the network shares: the credentials it
 // keeps, and the user's (its prompt handler is the dialog, none until the
 // dialogs exist). Any thread.
@@ -365,4 +411,5 @@ void WireApplication()
   WireNetworkShares();
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
+  WireSeekHandler();
 }

@@ -14,10 +14,13 @@ class IBusyDialog;
 // background) and hidden files are hidden.
 struct DirectoryServices
 {
-  // Waits for: its fill from the application.
+  // Waits for: the busy dialog.
+  // A GUI-thread listing moves to the background only with the dialog; the
+  // application answers this once it is there.
   // The calling thread is the application's GUI thread. Any thread.
   CServiceSlot<bool()> isGuiThread;
-  // Waits for: its fill from the graphic context.
+  // Waits for: the busy dialog.
+  // The GUI lock is released only for a background listing.
   // The GUI lock, released while a listing runs in the background; null when
   // there is none. GUI thread.
   CServiceSlot<CCriticalSection*()> getGuiLock;

@@ -6,6 +6,7 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "jobs/services/SeekHandlerServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32DX.h"
 
@@ -40,6 +41,12 @@ void WireGui()
     link.getFinalTransform = [] {
       const CGraphicContext* context = CGraphicContext::Created();
       return context != nullptr ? &context->GetGUIMatrix() : GraphicContextLink::Identity();
+    };
+  });
+  CServiceStore<SeekHandlerServices>::Update([](SeekHandlerServices& seek) {
+    seek.getRefreshRate = [] {
+      const CGraphicContext* context = CGraphicContext::Created();
+      return context != nullptr ? context->GetFPS() : 0.0f;
     };
   });
   CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {

@@ -32,7 +32,7 @@ struct CSettingConditionsProfile
 // when the conditions are initialised.
 struct ApplicationSettingConditionsServices
 {
-  // Waits for: its fill from the application.
+  // Filled by: application (WireApplication).
   // Application: it runs as the system's only interface.
   CServiceSlot<bool()> isStandalone;
 

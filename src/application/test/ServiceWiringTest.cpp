@@ -28,6 +28,7 @@
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/File.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
+#include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/MultiPathDirectoryServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
@@ -37,6 +38,7 @@
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManager.h"
 #include "filesystem/protocols/RarManagerServices.h"
+#include "filesystem/protocols/SAPServices.h"
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/ShoutcastFile.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -853,6 +855,11 @@ TEST(ServiceWiring, InfoSlotsAnswerFromTheInfoManagerOnceRegistered)
   int width = -1;
   EXPECT_TRUE(info->getInt(width, GUIINFO::SYSTEM_SCREEN_WIDTH, 0, nullptr));
 
+  // The library's nodes show by the info manager's conditions.
+  const auto library = GetServices<LibraryServices>();
+  EXPECT_TRUE(library->evaluateCondition("!false"));
+  EXPECT_FALSE(library->evaluateCondition("false"));
+
   // A current-item message nobody took frees its item (the leak check sees
   // it otherwise); other payloads stay with the slot's other owners.
   GetServices<MIVO::MESSAGING::MessengerServices>()->discardPayload(
@@ -911,6 +918,11 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   EXPECT_EQ(listener.heard, (std::vector<int>{GuiMsgRendererLost, GuiMsgRendererReset}));
   manager.DispatchThreadMessages();
   EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources) << "sources change on the GUI thread";
+  // Announced sessions update their folder's listing, on the GUI thread too.
+  GetServices<SAPServices>()->notifyPathUpdated("sap://");
+  EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources);
+  manager.DispatchThreadMessages();
+  EXPECT_EQ(listener.heard.back(), GuiMsgUpdatePath);
 
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
   void* copy = messenger->copyGuiMessage(CGUIMessage(GuiMsgClicked, 1, 2, 3));

@@ -17,7 +17,7 @@ struct LibraryServices
   // profile's). Empty: the master profile's.
   CServiceSlot<std::string()> getLibraryFolder{
       [] { return std::string("special://masterprofile/library/"); }};
-  // Waits for: its fill from the GUI info manager.
+  // Filled by: gui/info (WireGuiInfo).
   // A node's visibility condition. Empty: every condition holds (the directory
   // logs that once).
   CServiceSlot<bool(const std::string& condition)> evaluateCondition{

@@ -48,7 +48,7 @@ struct PluginDirectoryServices
   // Filled by: application (WireApplication).
   // Application, once created: its stop flag is set.
   CServiceSlot<bool()> isApplicationStopping;
-  // Waits for: its fill from the window manager.
+  // Filled by: gui/engine (WireGuiEngine).
   // One pass of the render loop (process, frame move, render), so that the GUI
   // keeps drawing while the main thread waits. Main thread.
   CServiceSlot<void()> processRenderLoop;

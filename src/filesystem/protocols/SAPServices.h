@@ -21,7 +21,7 @@ struct SAPListenerSettings
 // "SAPSessions" thread or a listing thread, with the session list's lock held.
 struct SAPServices
 {
-  // Waits for: its fill from the window manager.
+  // Filled by: gui/engine (WireGuiEngine).
   // Queues GuiMsgNotifyAll with GuiMsgUpdatePath and the path for every window,
   // under the window manager's own lock. Empty: no window is told.
   CServiceSlot<void(const std::string& path)> notifyPathUpdated;

@@ -3,6 +3,8 @@
 #include "core/Variant.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/DirectoryServices.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/SAPServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
@@ -41,6 +43,18 @@ void WireWindowManager()
       [](WinEventsServices& events) { events.markDirty = [] { Windows().MarkDirty(); }; });
   CServiceStore<DirectoryServices>::Update([](DirectoryServices& directory) {
     directory.processRenderLoop = [] { Windows().ProcessRenderLoop(false); };
+  });
+  CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
+    plugins.processRenderLoop = [] { Windows().ProcessRenderLoop(false); };
+  });
+  // Announced sessions change a folder's listing: every window hears of it
+  // at the next frame.
+  CServiceStore<SAPServices>::Update([](SAPServices& sap) {
+    sap.notifyPathUpdated = [](const std::string& path) {
+      CGUIMessage message(GuiMsgNotifyAll, 0, 0, GuiMsgUpdatePath);
+      message.SetStringParam(path);
+      Windows().SendThreadMessage(message);
+    };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {
     screenshot.renderGui = [] {

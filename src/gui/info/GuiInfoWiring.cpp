@@ -3,6 +3,7 @@
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "filesystem/library/LibraryServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -98,4 +99,12 @@ void WireGuiInfo()
             delete static_cast<CFileItem*>(message.lpVoid);
         };
       });
+  // A library node shows while its condition holds; before the info manager
+  // exists every condition holds, as without it.
+  CServiceStore<LibraryServices>::Update([](LibraryServices& library) {
+    library.evaluateCondition = [](const std::string& condition) {
+      CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
+      return manager == nullptr || manager->EvaluateBool(condition, 0, nullptr);
+    };
+  });
 }

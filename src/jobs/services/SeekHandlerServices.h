@@ -12,26 +12,26 @@
 // commands do nothing.
 struct SeekHandlerServices
 {
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   // Playing, and the item allows seeking.
   CServiceSlot<bool()> isPlaying;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   CServiceSlot<bool()> canSeek;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   // The current item is audio.
   CServiceSlot<bool()> isPlayingAudio;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   // Seconds; may be negative while unknown. Called under the handler's lock.
   CServiceSlot<double()> getTotalTime;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   // Called under the handler's lock.
   CServiceSlot<void(int64_t milliseconds)> seekTimeRelative;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   // Its own step seek and scene seek.
   CServiceSlot<void(bool forward, bool largeStep, bool chapterOverride)> stepSeek;
-  // Waits for: its fill from the application player.
+  // Filled by: application (WireApplication).
   CServiceSlot<void(bool forward)> seekScene;
-  // Waits for: its fill from the graphic context.
+  // Filled by: gui (WireGui).
   // Frames per second; called under the handler's lock.
   CServiceSlot<float()> getRefreshRate;
   // Filled by: settings (WireSettings).
