@@ -8,6 +8,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "input/ButtonTranslator.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -16,6 +17,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace inputtest
 {
@@ -28,21 +30,21 @@ public:
 
 // For its lifetime the command registry knows these names (lower case),
 // each running with any parameters and doing nothing.
-class CRegisteredCommands
+class CRegisteredCommands : public testsupport::CScopedBuiltins
 {
 public:
   explicit CRegisteredCommands(const std::set<std::string>& names)
-  {
-    for (const std::string& name : names)
-      m_commands[name].execute = [](const std::vector<std::string>&) { return 0; };
-    CBuiltins::GetInstance().RegisterCommands(m_commands);
-  }
-  ~CRegisteredCommands() { CBuiltins::GetInstance().UnregisterCommands(m_commands); }
-  CRegisteredCommands(const CRegisteredCommands&) = delete;
-  CRegisteredCommands& operator=(const CRegisteredCommands&) = delete;
+      : CScopedBuiltins(Commands(names))
+  {}
 
 private:
-  BuiltinCommandMap m_commands;
+  static BuiltinCommandMap Commands(const std::set<std::string>& names)
+  {
+    BuiltinCommandMap commands;
+    for (const std::string& name : names)
+      commands[name].execute = [](const std::vector<std::string>&) { return 0; };
+    return commands;
+  }
 };
 
 // special://vrin/ (with system/ below it), special://masterprofile/ and
