@@ -287,23 +287,8 @@ TEST(ServiceWiring, DisplaySettingsSlotsAnswerFromTheRegisteredWindowSystem)
 
 // The application settings from the project's definitions, initialised and
 // not loaded yet (while advancedsettings.xml is read into them).
-class ServiceWiringSettings : public settingstest::SpecialRootsTest
-{
-protected:
-  void SetUp() override
-  {
-    SpecialRootsTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-  }
-  void TearDown() override
-  {
-    CSettings::Get().Uninitialize();
-    SpecialRootsTest::TearDown();
-  }
-};
+class ServiceWiringSettings : public settingstest::ShippedSettingsTest
+{};
 
 // The GUI's creation loads the shipped key maps from the system folder; the
 // clean-up forgets them.

@@ -27,16 +27,12 @@ std::string Doc(const std::string& body, const char* root = "advancedsettings")
 // The advanced settings over the application settings from the project's
 // definitions, initialised and not loaded (as while advancedsettings.xml is
 // read into them).
-class AdvancedSettingsTest : public settingstest::SpecialRootsTest
+class AdvancedSettingsTest : public settingstest::ShippedSettingsTest
 {
 protected:
   void SetUp() override
   {
-    SpecialRootsTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
+    ShippedSettingsTest::SetUp();
 
     // The collected lists survive a reload by design; tests start from none.
     a.OnSettingsUnloaded();
@@ -49,8 +45,7 @@ protected:
   void TearDown() override
   {
     CLog::SetLogLevel(0);
-    CSettings::Get().Uninitialize();
-    SpecialRootsTest::TearDown();
+    ShippedSettingsTest::TearDown();
   }
 
   static CSetting& Setting(const std::string& id) { return *CSettings::Get().GetSetting(id); }

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "settings/Settings.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,26 @@ protected:
 
 private:
   std::filesystem::path m_root;
+};
+
+// The application settings from the shipped definitions, initialised and
+// not loaded yet.
+class ShippedSettingsTest : public SpecialRootsTest
+{
+protected:
+  void SetUp() override
+  {
+    SpecialRootsTest::SetUp();
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              Path("vrin/system/settings"));
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+  }
+  void TearDown() override
+  {
+    CSettings::Get().Uninitialize();
+    SpecialRootsTest::TearDown();
+  }
 };
 
 } // namespace settingstest

@@ -35,22 +35,13 @@ public:
 
 // The application settings from the shipped definitions, initialised, with
 // the program's wiring of the settings.
-class SettingsWiringTest : public settingstest::SpecialRootsTest
+class SettingsWiringTest : public settingstest::ShippedSettingsTest
 {
 protected:
   void SetUp() override
   {
-    SpecialRootsTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
+    ShippedSettingsTest::SetUp();
     WireSettings();
-  }
-  void TearDown() override
-  {
-    CSettings::Get().Uninitialize();
-    SpecialRootsTest::TearDown();
   }
 
   static bool SetIntList(const std::string& key, const std::vector<int>& values)
