@@ -28,7 +28,7 @@ constexpr int ActionStop = 13;
 constexpr const char* Dim = "screensaver.vrin.builtin.dim";
 constexpr const char* Black = "screensaver.vrin.builtin.black";
 
-std::shared_ptr<const ApplicationPowerServices> Services()
+CServiceSnapshot<ApplicationPowerServices> Services()
 {
   return GetServices<ApplicationPowerServices>();
 }

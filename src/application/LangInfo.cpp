@@ -189,7 +189,7 @@ void CLangInfo::CRegion::SetGlobalLocale()
 
 std::shared_ptr<const CLangInfo::LanguageAddon> CLangInfo::CurrentLanguageAddon() const
 {
-  if (m_languageAddonSource.lock() != GetServices<LangInfoServices>())
+  if (m_languageAddonSource != GetServices<LangInfoServices>())
     return nullptr;
   return m_languageAddon;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocaleName.h"
+#include "core/ServiceStore.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISettingsHandler.h"
 
@@ -196,7 +197,9 @@ private:
   CRegion m_defaultRegion;
   std::locale m_systemLocale;
   std::shared_ptr<const LanguageAddon> m_languageAddon;
-  std::weak_ptr<const LangInfoServices> m_languageAddonSource;
+  // The table the add-on was found through, held so that no later table can
+  // take its place at the same address.
+  CServiceSnapshot<LangInfoServices> m_languageAddonSource;
   std::string m_guiCharset = "CP1252";
   bool m_forceUnicodeFont = false;
   std::string m_subtitleCharset = "CP1252";

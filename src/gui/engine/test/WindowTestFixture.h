@@ -148,7 +148,7 @@ protected:
   testsupport::CScopedServices<FontManagerServices> m_skin;
   testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
   testsupport::CScopedServices<GUIControlServices> m_controlServices;
-  const std::shared_ptr<const FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
+  const CServiceSnapshot<FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
   testsupport::CScopedServices<FileAccessServices> m_files;
 };
 
