@@ -2,7 +2,6 @@
 
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
-#include "application/GUIPassword.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
@@ -29,6 +28,7 @@
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/StereoscopicsManager.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/manager/InputManager.h"
 #include "jobs/JobManager.h"

@@ -1,7 +1,6 @@
 #include "application/ApplicationPowerHandling.h"
 
 #include "application/ApplicationPowerServices.h"
-#include "application/GUIPasswordServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
@@ -9,6 +8,7 @@
 #include "core/Variant.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
 #include "jobs/services/AlarmClock.h"
 #include "platform/win32/DPMSSupport.h"

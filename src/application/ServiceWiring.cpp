@@ -18,8 +18,6 @@
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/GUIBuiltins.h"
-#include "application/GUIPassword.h"
-#include "application/GUIPasswordServices.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/LangInfoServices.h"
@@ -98,6 +96,9 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GUIMessageServices.h"
 #include "gui/lib/GraphicContextLink.h"
+#include "gui/windows/lib/GUIPassword.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
+#include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/ButtonTranslator.h"
 #include "input/ButtonTranslatorServices.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
@@ -1286,8 +1287,7 @@ void WireKeyboardDialogs()
   });
 }
 
-// The start-up lock runs when it is on and the master profile has a code;
-// the window manager asks the lock table before it activates a window.
+// The start-up lock runs when it is on and the master profile has a code.
 void WireLocks()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& table) {
@@ -1303,16 +1303,6 @@ void WireLocks()
       return g_passwordManager.CheckStartUpLock();
     };
   });
-  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
-    windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
-  });
-  CServiceStore<ApplicationSettingConditionsServices>::Update(
-      [](ApplicationSettingConditionsServices& conditions) {
-        conditions.isMasterLockUnlocked = [](bool prompt) {
-          return g_passwordManager.IsMasterLockUnlocked(prompt);
-        };
-        conditions.isMasterUser = [] { return g_passwordManager.bMasterUser; };
-      });
 }
 
 // Inactivity: input restarts the idle and screensaver timers and wakes the
@@ -1735,6 +1725,7 @@ void WireServices()
     WireGuiInfo();
     WirePlayerInfo();
     WireGuiControls();
+    WireWindowsLib();
     WireTicker();
     WireSkinActions();
     WireApplication();

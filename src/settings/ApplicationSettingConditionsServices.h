@@ -42,9 +42,12 @@ struct ApplicationSettingConditionsServices
   CServiceSlot<bool(int level)> audioEngineSupportsQualityLevel;
   CServiceSlot<bool(const std::string& settingId)> audioEngineIsSettingVisible;
 
+  // Filled by: gui/windows/lib (WireWindowsLib).
   // Password manager: the master lock is open (asking for it when prompt is
-  // set); the master user is logged in.
+  // set).
   CServiceSlot<bool(bool prompt)> isMasterLockUnlocked;
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Password manager: the master user is logged in.
   CServiceSlot<bool()> isMasterUser;
 
   // PVR manager: the parental PIN check with a dialog heading.

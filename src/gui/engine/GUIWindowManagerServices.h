@@ -24,6 +24,7 @@ struct GUIWindowManagerServices
   // number. Empty: 9999, the name does not translate.
   CServiceSlot<int(const std::string& name)> translateWindow{
       [](const std::string&) { return 9999; }};
+  // Filled by: gui/windows/lib (WireWindowsLib).
   // The lock checks (CGUIPassword::CheckMenuLock). Whether the current profile may
   // enter the window (it may ask for the code). Empty: true, no window is
   // locked.

@@ -23,22 +23,25 @@ class CContextMenuAddon;
 // (nothing chosen), no script runs.
 struct ContextMenuServices
 {
-  // Nobody yet (the add-on manager will): the enabled context-menu add-ons.
+  // Waits for: the add-on manager.
+  // The enabled context-menu add-ons.
   CServiceSlot<std::vector<std::shared_ptr<ADDON::CContextMenuAddon>>()> getContextMenuAddons;
-  // Nobody yet (the context-menu add-on will): its entries in its order,
-  // each carrying the add-on.
+  // Waits for: the context-menu add-on.
+  // Its entries in its order, each carrying the add-on.
   CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
-  // Nobody yet (the add-on record will): its id, and its localized string of
-  // that number ("" when it has none).
+  // Waits for: the add-on record.
+  // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
+  // Waits for: the add-on record.
+  // Its localized string of that number ("" when it has none).
   CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
-  // Nobody yet (the context-menu dialog will): the chosen button id, -1 for
-  // none.
+  // Waits for: the context-menu dialog.
+  // The chosen button id, -1 for none.
   CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{
       [](const CContextMenuButtons&) { return -1; }};
-  // Nobody yet (the script invocation manager will): runs the add-on's
-  // script at library on its own thread with its own copy of the item; -1
-  // when it could not be started. Empty: -1.
+  // Waits for: the script invocation manager.
+  // Runs the add-on's script at library on its own thread with its own copy
+  // of the item; -1 when it could not be started. Empty: -1.
   CServiceSlot<int(const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                    const std::shared_ptr<CFileItem>& item)>
       executeAsync{[](const std::string&, const std::shared_ptr<ADDON::IAddon>&,

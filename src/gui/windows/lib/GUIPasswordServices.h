@@ -26,44 +26,50 @@ struct ProfileLocks
 // every prompt is cancelled; no message is shown.
 struct GUIPasswordServices
 {
-  // Nobody yet (the profiles manager will): the lock record and the date of
-  // the last log-in ("" for a profile never used) of the profile at index (0
-  // the master profile); false when there is none. Empty: profile 0 only,
-  // unlocked, logged in.
+  // Waits for: the profiles manager.
+  // The lock record and the date of the last log-in ("" for a profile never
+  // used) of the profile at index (0 the master profile); false when there
+  // is none. Empty: profile 0 only, unlocked, logged in.
   CServiceSlot<bool(int index, ProfileLocks& locks, std::string& lastLogin)> getProfile{
       [](int index, ProfileLocks& locks, std::string& lastLogin) {
         locks = ProfileLocks();
         lastLogin = "-";
         return index == 0;
       }};
-  // Nobody yet (the profiles manager will): the index of the current profile.
+  // Waits for: the profiles manager.
+  // The index of the current profile.
   CServiceSlot<int()> getCurrentProfileIndex;
-  // Nobody yet (the profiles manager will): stores the profile's lock record
-  // (its code is in CPasswordHash's form) and saves the profiles; false when
-  // there is no such profile.
+  // Waits for: the profiles manager.
+  // Stores the profile's lock record (its code is in CPasswordHash's form)
+  // and saves the profiles; false when there is no such profile.
   CServiceSlot<bool(int index, const ProfileLocks& locks)> setProfileLocks;
 
-  // Nobody yet (the numeric and gamepad dialogs will): asks for a code and
-  // checks it against stored (CPasswordHash's form); on a correct code
-  // against an older form, stored becomes the current one. 0 correct, 1
-  // wrong, -1 cancelled. Empty: -1.
+  // Waits for: the numeric dialog.
+  // Asks for a code and checks it against stored (CPasswordHash's form); on
+  // a correct code against an older form, stored becomes the current one. 0
+  // correct, 1 wrong, -1 cancelled. Empty: -1.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyNumericPassword{
       [](std::string&, const std::string&) { return -1; }};
+  // Waits for: the gamepad dialog.
+  // The same with the gamepad's buttons.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyGamepadPassword{
       [](std::string&, const std::string&) { return -1; }};
-  // Nobody yet (the OK dialog will): heading and lines are localized string
-  // ids or texts; waits for the user.
+  // Waits for: the OK dialog.
+  // Heading and lines are localized string ids or texts; waits for the user.
   CServiceSlot<void(const std::string& heading, const std::string& line1, const std::string& line2)>
       showOK;
-  // Nobody yet (the profile settings dialog will): a profile's first log-in.
+  // Waits for: the profile settings dialog.
+  // A profile's first log-in.
   CServiceSlot<void(int index)> showProfileSettings;
-  // Nobody yet (the lock settings dialog will): edits locks under label;
-  // true when confirmed.
+  // Waits for: the lock settings dialog.
+  // Edits locks under label; true when confirmed.
   CServiceSlot<bool(ProfileLocks& locks, const std::string& label, bool conditional, bool details)>
       showLockSettings;
 
-  // Nobody yet (the settings views will): the settings level they show (0
-  // basic to 3 expert), and setting it.
+  // Waits for: the settings views.
+  // The settings level they show (0 basic to 3 expert).
   CServiceSlot<int()> getSettingLevel;
+  // Waits for: the settings views.
+  // Sets the level they show.
   CServiceSlot<void(int level)> setSettingLevel;
 };
