@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +21,13 @@ struct BenchServices
   CServiceSlot<int(int value)> empty{[](int value) { return value; }};
 };
 
-// Filled before the timed loop, as the program wires it.
+// Filled before the timed loop, as the program wires it. The program always
+// runs worker threads, so a thread is started once first: without one, the
+// C library lets std::shared_ptr count without atomics.
 void Wire()
 {
+  static std::once_flag once;
+  std::call_once(once, [] { std::thread([] {}).join(); });
   CServiceStore<BenchServices>::Update(
       [](BenchServices& table) { table.filled = [](int value) { return value + 1; }; });
 }

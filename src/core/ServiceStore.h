@@ -273,17 +273,20 @@ class CServiceSnapshot
 public:
   CServiceSnapshot() noexcept = default;
   CServiceSnapshot(decltype(nullptr)) noexcept {}
-  CServiceSnapshot(const CServiceSnapshot& other) noexcept : m_block(other.m_block)
+  CServiceSnapshot(const CServiceSnapshot& other) noexcept
+      : m_block(other.m_block), m_table(other.m_table)
   {
     if (m_block != nullptr)
       m_block->Hold();
   }
   CServiceSnapshot(CServiceSnapshot&& other) noexcept
-      : m_block(std::exchange(other.m_block, nullptr))
+      : m_block(std::exchange(other.m_block, nullptr)),
+        m_table(std::exchange(other.m_table, nullptr))
   {}
   CServiceSnapshot& operator=(CServiceSnapshot other) noexcept
   {
     std::swap(m_block, other.m_block);
+    std::swap(m_table, other.m_table);
     return *this;
   }
   ~CServiceSnapshot()
@@ -292,33 +295,38 @@ public:
       m_block->Drop();
   }
 
-  const Table* get() const noexcept { return m_block != nullptr ? &Block().table : nullptr; }
-  const Table& operator*() const noexcept { return Block().table; }
-  const Table* operator->() const noexcept { return &Block().table; }
-  explicit operator bool() const noexcept { return m_block != nullptr; }
+  const Table* get() const noexcept { return m_table; }
+  const Table& operator*() const noexcept { return *m_table; }
+  const Table* operator->() const noexcept { return m_table; }
+  explicit operator bool() const noexcept { return m_table != nullptr; }
   void reset() noexcept { *this = CServiceSnapshot(); }
 
   friend bool operator==(const CServiceSnapshot& a, const CServiceSnapshot& b) noexcept
   {
-    return a.m_block == b.m_block;
+    return a.m_table == b.m_table;
   }
 
 private:
   friend class CServiceStore<Table>;
 
-  // Takes over the hold the block comes with.
+  // Takes over the hold the block comes with. The table's address is kept
+  // beside it, so a call through the snapshot casts nothing.
   static CServiceSnapshot Adopt(ServiceStoreDetail::CTableBlock* block) noexcept
   {
     CServiceSnapshot snapshot;
     snapshot.m_block = block;
+    if (block != nullptr)
+      snapshot.m_table = &static_cast<ServiceStoreDetail::CTableOf<Table>*>(block)->table;
     return snapshot;
   }
-  const ServiceStoreDetail::CTableOf<Table>& Block() const noexcept
+  ServiceStoreDetail::CTableBlock* Release() noexcept
   {
-    return *static_cast<const ServiceStoreDetail::CTableOf<Table>*>(m_block);
+    m_table = nullptr;
+    return std::exchange(m_block, nullptr);
   }
 
   ServiceStoreDetail::CTableBlock* m_block = nullptr;
+  const Table* m_table = nullptr;
 };
 
 // The installed table of each table type, one per program.
@@ -364,7 +372,7 @@ public:
   // default table.
   static CServiceSnapshot<Table> Exchange(CServiceSnapshot<Table> table)
   {
-    return Snapshot::Adopt(Core().Exchange(std::exchange(table.m_block, nullptr)));
+    return Snapshot::Adopt(Core().Exchange(table.Release()));
   }
 
 private:
