@@ -73,8 +73,8 @@ void BM_InfoFrame(benchmark::State& state)
   windows.controlHasFocus = [&scene](int, int control) { return control == scene.focused; };
   windows.controlLabel = [&scene](int, int control, int) { return scene.labels[control]; };
   windows.windowProperty = [&scene](int, const std::string& key) { return scene.properties[key]; };
-  const auto savedWindows = CServiceStore<GUIInfoWindowServices>::Exchange(
-      std::make_shared<GUIInfoWindowServices>(windows));
+  const auto savedWindows = CServiceStore<GUIInfoWindowServices>::Get();
+  CServiceStore<GUIInfoWindowServices>::Install(windows);
   GUIInfoManagerServices info;
   info.registerCondition = [&manager](const std::string& text, int context) {
     return manager.Register(text, context);
@@ -88,8 +88,8 @@ void BM_InfoFrame(benchmark::State& state)
   info.translateSingleString = [&manager](const std::string& text, bool& dependent) {
     return manager.TranslateSingleString(text, dependent);
   };
-  const auto savedInfo = CServiceStore<GUIInfoManagerServices>::Exchange(
-      std::make_shared<GUIInfoManagerServices>(info));
+  const auto savedInfo = CServiceStore<GUIInfoManagerServices>::Get();
+  CServiceStore<GUIInfoManagerServices>::Install(info);
 
   std::vector<CGUIInfoBool> conditions(Controls);
   std::vector<CInfoLabelText> labels(Controls);

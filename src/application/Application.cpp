@@ -4,7 +4,6 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/GUIBuiltins.h"
-#include "application/GUIPassword.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/Splash.h"
@@ -40,6 +39,8 @@
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/windows/lib/GUIPassword.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
@@ -135,6 +136,22 @@ public:
     return CSeekHandler::GetInstance().OnAction(action);
   }
 };
+
+// The start-up lock runs when it is on and the master profile has a code;
+// false when the code was not given, and Initialize fails before anything
+// else starts.
+bool CheckStartUpLock()
+{
+  if (!CSettings::HasBeenInitialized() ||
+      !CSettings::Get().GetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK))
+    return true;
+  ProfileLocks master;
+  std::string lastLogin;
+  if (!GetServices<GUIPasswordServices>()->getProfile(0, master, lastLogin) ||
+      master.lockMode == LockModeNone || master.lockCode.empty())
+    return true;
+  return g_passwordManager.CheckStartUpLock();
+}
 
 } // namespace
 
@@ -742,7 +759,7 @@ bool CApplication::Initialize()
       services->activateSplashWindow();
     if (!LoadStartupSkin())
       return false;
-    if (!services->checkStartUpLock())
+    if (!CheckStartUpLock())
       return false;
     loginScreen = services->showLoginScreen();
     if (!loginScreen)

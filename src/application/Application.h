@@ -305,6 +305,8 @@ private:
   bool IsPowerDownBlocked(const std::string& command) const;
   bool m_bInhibitIdleShutdown = false;
   bool OnPlayerAction(const CAction& action);
+  // OnAction's steps (ApplicationActions.cpp).
+  struct ActionSteps;
 
   std::unique_ptr<CCriticalSection> m_actionListenersLock;
   std::vector<IActionListener*> m_actionListeners;

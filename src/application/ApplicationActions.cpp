@@ -55,6 +55,20 @@ bool IsSkip(int id)
          id == ActionChannelDown;
 }
 
+// Up and down step by the square of the amount, faster while a key repeats;
+// "setvolume" sets the level outright.
+float WantedVolume(const CAction& action, float level)
+{
+  const float step = action.GetRepeat() != 0.0f ? 50.0f * action.GetRepeat() * VolumeStep
+                                                : VolumeStep;
+  const float amount = action.GetAmount();
+  if (action.GetID() == ActionVolumeUp)
+    return level + amount * amount * step;
+  if (action.GetID() == ActionVolumeDown)
+    return level - amount * amount * step;
+  return amount * step;
+}
+
 } // namespace
 
 int CApplication::NextPlaySpeed(int speed, bool forward)
@@ -241,203 +255,341 @@ bool CApplication::OnPlayerAction(const CAction& action)
   return false;
 }
 
-bool CApplication::OnAction(const CAction& action)
+// OnAction's steps, in the order an action meets them. Each answers true when
+// it consumed the action; a step that only notes something answers false.
+struct CApplication::ActionSteps
+{
+  // What a step notes for the later ones.
+  struct Context
+  {
+    const CAction& action;
+    int id;
+    // Whether the player could seek before the playlist player saw the
+    // action (noted by PlaylistPlayer).
+    bool seekable = false;
+    // The active window before the player saw the action (noted by
+    // PlayerFirst).
+    int active = 0;
+  };
+  using Step = bool (*)(CApplication& app, Context& context);
+
+  static bool FullScreen(CApplication& app, Context& c);
+  static bool ToggleFullScreen(CApplication& app, Context& c);
+  static bool MouseActive(CApplication& app, Context& c);
+  static bool CreateBookmark(CApplication& app, Context& c);
+  static bool PlayPause(CApplication& app, Context& c);
+  static bool Windows(CApplication& app, Context& c);
+  static bool Listeners(CApplication& app, Context& c);
+  static bool Screenshot(CApplication& app, Context& c);
+  static bool BuiltinFunction(CApplication& app, Context& c);
+  static bool ReloadKeymaps(CApplication& app, Context& c);
+  static bool ShowInfo(CApplication& app, Context& c);
+  static bool ChangeRating(CApplication& app, Context& c);
+  static bool PlaylistPlayer(CApplication& app, Context& c);
+  static bool PlayerFirst(CApplication& app, Context& c);
+  static bool Stop(CApplication& app, Context& c);
+  static bool PrevItemRestarts(CApplication& app, Context& c);
+  static bool Stereoscopics(CApplication& app, Context& c);
+  static bool Player(CApplication& app, Context& c);
+  static bool SwitchPlayer(CApplication& app, Context& c);
+  static bool Peripherals(CApplication& app, Context& c);
+  static bool Mute(CApplication& app, Context& c);
+  static bool ToggleDigitalAnalog(CApplication& app, Context& c);
+  static bool Volume(CApplication& app, Context& c);
+  static bool GuiProfile(CApplication& app, Context& c);
+  static bool ShowPlaylist(CApplication& app, Context& c);
+
+  static constexpr Step Steps[] = {
+      FullScreen,          ToggleFullScreen, MouseActive,
+      CreateBookmark,      PlayPause,        Windows,
+      Listeners,           Screenshot,       BuiltinFunction,
+      ReloadKeymaps,       ShowInfo,         ChangeRating,
+      PlaylistPlayer,      PlayerFirst,      Stop,
+      PrevItemRestarts,    Stereoscopics,    Player,
+      SwitchPlayer,        Peripherals,      Mute,
+      ToggleDigitalAnalog, Volume,           GuiProfile,
+      ShowPlaylist,
+  };
+};
+
+bool CApplication::ActionSteps::FullScreen(CApplication& app, Context& c)
+{
+  if (c.id != ActionFullScreen)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->switchToFullScreen.IsFilled())
+    Missing("playback start", c.action);
+  if (!services->switchToFullScreen())
+    return false;
+  app.m_navigationTimer.Start();
+  return true;
+}
+
+bool CApplication::ActionSteps::ToggleFullScreen(CApplication&, Context& c)
+{
+  if (c.id != ActionToggleFullScreen)
+    return false;
+  CGraphicContext::GetInstance().ToggleFullScreen();
+  return true;
+}
+
+bool CApplication::ActionSteps::MouseActive(CApplication&, Context& c)
+{
+  if (c.id >= ActionMouseStart && c.id <= ActionMouseEnd)
+    CInputManager::GetInstance().SetMouseActive();
+  return false;
+}
+
+// The bookmark dialog does not consume the action.
+bool CApplication::ActionSteps::CreateBookmark(CApplication&, Context& c)
+{
+  if (c.id != ActionCreateEpisodeBookmark && c.id != ActionCreateBookmark)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->createBookmark.IsFilled())
+    Missing("bookmark dialog", c.action);
+  services->createBookmark(c.id == ActionCreateEpisodeBookmark);
+  return false;
+}
+
+bool CApplication::ActionSteps::PlayPause(CApplication& app, Context& c)
+{
+  if (c.id != ActionPlayPause)
+    return false;
+  const CApplicationPlayer& player = *app.m_pPlayer;
+  const bool normalSpeed = player.IsPlaying() && !player.IsPausedPlayback() &&
+                           player.m_playSpeed == 1;
+  return app.OnAction(CAction(normalSpeed ? ActionPause : ActionPlay, 1.0f, 0.0f, ""));
+}
+
+bool CApplication::ActionSteps::Windows(CApplication& app, Context& c)
+{
+  if (app.m_inertialPan->ConsumeAction(c.action) ||
+      !CGUIWindowManager::GetInstance().OnAction(c.action))
+    return false;
+  app.m_navigationTimer.Start();
+  return true;
+}
+
+bool CApplication::ActionSteps::Listeners(CApplication& app, Context& c)
+{
+  return app.NotifyActionListeners(c.action);
+}
+
+bool CApplication::ActionSteps::Screenshot(CApplication&, Context& c)
+{
+  if (c.id != ActionScreenshot)
+    return false;
+  CScreenshotTool::TakeScreenshot();
+  return true;
+}
+
+bool CApplication::ActionSteps::BuiltinFunction(CApplication& app, Context& c)
+{
+  if (c.id != ActionBuiltinFunction)
+    return false;
+  if (!app.IsPowerDownBlocked(c.action.GetName()))
+  {
+    CBuiltins::GetInstance().Execute(c.action.GetName());
+    app.m_navigationTimer.Start();
+  }
+  return true;
+}
+
+// Later steps still see the action.
+bool CApplication::ActionSteps::ReloadKeymaps(CApplication&, Context& c)
+{
+  if (c.id != ActionReloadKeymaps)
+    return false;
+  CButtonTranslator& translator = CButtonTranslator::GetInstance();
+  translator.Clear();
+  translator.Load();
+  return false;
+}
+
+bool CApplication::ActionSteps::ShowInfo(CApplication&, Context& c)
+{
+  if (c.id != ActionShowInfo && c.id != ActionShowCodec)
+    return false;
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  if (c.id == ActionShowInfo)
+    info.ToggleShowInfo();
+  else
+    info.ToggleShowCodec();
+  return true;
+}
+
+bool CApplication::ActionSteps::ChangeRating(CApplication&, Context& c)
+{
+  if (c.id != ActionIncreaseRating && c.id != ActionDecreaseRating)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->changeRating.IsFilled())
+    Missing("music and video databases", c.action);
+  services->changeRating(c.id == ActionIncreaseRating ? 1 : -1);
+  return true;
+}
+
+// "previous" past the first 3 s restarts the item instead (PrevItemRestarts).
+bool CApplication::ActionSteps::PlaylistPlayer(CApplication& app, Context& c)
+{
+  c.seekable = app.m_pPlayer->IsPlaying() && app.m_pPlayer->CanSeek();
+  if (c.id == ActionPrevItem && c.seekable && app.m_pPlayer->GetTime() > 3000)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->playlistPlayerAction.IsFilled() &&
+      (c.id == ActionNextItem || c.id == ActionPrevItem))
+    Missing("playlist player", c.action);
+  return services->playlistPlayerAction(c.action);
+}
+
+// In full-screen video, skips over the video OSD and "stop" go to the player
+// before the application's own handling.
+bool CApplication::ActionSteps::PlayerFirst(CApplication& app, Context& c)
+{
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  c.active = windows.GetActiveWindow();
+  const bool playerFirst = c.active == WindowFullScreenVideo ||
+                           (IsSkip(c.id) && windows.IsWindowActive(WindowVideoOsd)) ||
+                           c.id == ActionStop;
+  if (!playerFirst)
+    return false;
+  if (app.m_pPlayer->OnAction(c.action))
+    return true;
+  const CAction& a = c.action;
+  if (c.id == ActionMouseLeftClick ||
+      (c.id == ActionMouseMove && (a.GetAmount(2) != 0.0f || a.GetAmount(3) != 0.0f)))
+  {
+    auto* deferred = new CAction(ActionPointerNoop, 1.0f, 0.0f, "");
+    CAppMessenger::Get().PostMsg(AppMsgGuiAction, 9999, -1, deferred);
+  }
+  return false;
+}
+
+bool CApplication::ActionSteps::Stop(CApplication&, Context& c)
+{
+  if (c.id != ActionStop)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->stopPlaying.IsFilled())
+    Missing("playback start", c.action);
+  services->stopPlaying();
+  return true;
+}
+
+bool CApplication::ActionSteps::PrevItemRestarts(CApplication& app, Context& c)
+{
+  if (c.id != ActionPrevItem || !c.seekable)
+    return false;
+  app.m_pPlayer->SeekTime(0);
+  app.m_pPlayer->SetPlaySpeed(1, app.m_appVolume.IsMuted());
+  return true;
+}
+
+bool CApplication::ActionSteps::Stereoscopics(CApplication&, Context& c)
+{
+  return CStereoscopicsManager::GetInstance().OnAction(c.action);
+}
+
+bool CApplication::ActionSteps::Player(CApplication& app, Context& c)
+{
+  return app.m_pPlayer->IsPlaying() && app.OnPlayerAction(c.action);
+}
+
+// Player selection does not consume the action.
+bool CApplication::ActionSteps::SwitchPlayer(CApplication&, Context& c)
+{
+  if (c.id != ActionSwitchPlayer)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->switchPlayer.IsFilled())
+    Missing("player selection", c.action);
+  services->switchPlayer();
+  return false;
+}
+
+bool CApplication::ActionSteps::Peripherals(CApplication&, Context& c)
 {
   const auto services = GetServices<ApplicationServices>();
+  if (!services->peripheralsAction.IsFilled() && c.id == ActionMute)
+    Missing("peripherals manager", c.action);
+  return services->peripheralsAction(c.action);
+}
+
+bool CApplication::ActionSteps::Mute(CApplication& app, Context& c)
+{
+  if (c.id != ActionMute)
+    return false;
+  app.m_appVolume.ToggleMute();
+  const auto services = GetServices<ApplicationServices>();
+  services->showVolumeBar(c.action);
+  return true;
+}
+
+bool CApplication::ActionSteps::ToggleDigitalAnalog(CApplication&, Context& c)
+{
+  if (c.id != ActionToggleDigitalAnalog)
+    return false;
+  CSettings& settings = CSettings::Get();
+  settings.SetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH,
+                   !settings.GetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH));
+  if (c.active == WindowSettingsSystem)
+  {
+    CGUIMessage message(GuiMsgWindowInit, 0, 0, 9999, WindowSettingsSystem);
+    CGUIWindowManager::GetInstance().SendMessage(message, WindowSettingsSystem);
+  }
+  return true;
+}
+
+bool CApplication::ActionSteps::Volume(CApplication& app, Context& c)
+{
+  const bool step = (c.id == ActionVolumeUp || c.id == ActionVolumeDown) &&
+                    c.action.GetAmount() != 0.0f;
+  if (!step && c.id != ActionVolumeSet)
+    return false;
+  if (!app.m_pPlayer->IsPassthrough())
+  {
+    if (app.m_appVolume.IsMuted())
+      app.m_appVolume.UnMute();
+    const float level = app.m_appVolume.GetVolumeRatio();
+    const float wanted = WantedVolume(c.action, level);
+    if (wanted != level)
+      app.m_appVolume.SetVolume(wanted, false);
+  }
+  const auto services = GetServices<ApplicationServices>();
+  if (!services->showVolumeBar.IsFilled())
+    Missing("volume bar", c.action);
+  services->showVolumeBar(c.action);
+  return true;
+}
+
+bool CApplication::ActionSteps::GuiProfile(CApplication&, Context& c)
+{
+  if (c.id != ActionGuiProfile)
+    return false;
+  CControlProfiler::Get().Begin(CSpecialPaths::TranslatePath("special://home/guiprofiler.xml"));
+  return true;
+}
+
+bool CApplication::ActionSteps::ShowPlaylist(CApplication&, Context& c)
+{
+  if (c.id != ActionShowPlaylist)
+    return false;
+  const auto services = GetServices<ApplicationServices>();
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
-  const int id = action.GetID();
+  const int playlist = services->currentPlaylist();
+  if (playlist == 1 && c.active != WindowVideoPlaylist)
+    windows.ActivateWindow(WindowVideoPlaylist);
+  else if (playlist == 0 && c.active != WindowMusicPlaylist)
+    windows.ActivateWindow(WindowMusicPlaylist);
+  return true;
+}
 
-  if (id == ActionFullScreen)
-  {
-    if (!services->switchToFullScreen.IsFilled())
-      Missing("playback start", action);
-    if (services->switchToFullScreen())
-    {
-      m_navigationTimer.Start();
+bool CApplication::OnAction(const CAction& action)
+{
+  ActionSteps::Context context{action, action.GetID()};
+  for (const ActionSteps::Step step : ActionSteps::Steps)
+    if (step(*this, context))
       return true;
-    }
-  }
-  if (id == ActionToggleFullScreen)
-  {
-    CGraphicContext::GetInstance().ToggleFullScreen();
-    return true;
-  }
-  if (id >= ActionMouseStart && id <= ActionMouseEnd)
-    CInputManager::GetInstance().SetMouseActive();
-  if (id == ActionCreateEpisodeBookmark || id == ActionCreateBookmark)
-  {
-    if (!services->createBookmark.IsFilled())
-      Missing("bookmark dialog", action);
-    services->createBookmark(id == ActionCreateEpisodeBookmark);
-  }
-  if (id == ActionPlayPause)
-  {
-    const bool normalSpeed = m_pPlayer->IsPlaying() && !m_pPlayer->IsPausedPlayback() &&
-                             m_pPlayer->m_playSpeed == 1;
-    return OnAction(CAction(normalSpeed ? ActionPause : ActionPlay, 1.0f, 0.0f, ""));
-  }
-
-  if (!m_inertialPan->ConsumeAction(action))
-  {
-    if (windows.OnAction(action))
-    {
-      m_navigationTimer.Start();
-      return true;
-    }
-  }
-
-  if (NotifyActionListeners(action))
-    return true;
-
-  if (id == ActionScreenshot)
-  {
-    CScreenshotTool::TakeScreenshot();
-    return true;
-  }
-  if (id == ActionBuiltinFunction)
-  {
-    if (!IsPowerDownBlocked(action.GetName()))
-    {
-      CBuiltins::GetInstance().Execute(action.GetName());
-      m_navigationTimer.Start();
-    }
-    return true;
-  }
-  if (id == ActionReloadKeymaps)
-  {
-    CButtonTranslator& translator = CButtonTranslator::GetInstance();
-    translator.Clear();
-    translator.Load();
-  }
-  if (id == ActionShowInfo || id == ActionShowCodec)
-  {
-    CGUIInfoManager& info = CGUIInfoManager::GetInstance();
-    if (id == ActionShowInfo)
-      info.ToggleShowInfo();
-    else
-      info.ToggleShowCodec();
-    return true;
-  }
-  if (id == ActionIncreaseRating || id == ActionDecreaseRating)
-  {
-    if (!services->changeRating.IsFilled())
-      Missing("music and video databases", action);
-    services->changeRating(id == ActionIncreaseRating ? 1 : -1);
-    return true;
-  }
-
-  const bool seekable = m_pPlayer->IsPlaying() && m_pPlayer->CanSeek();
-  if (!(id == ActionPrevItem && seekable && m_pPlayer->GetTime() > 3000))
-  {
-    if (!services->playlistPlayerAction.IsFilled() &&
-        (id == ActionNextItem || id == ActionPrevItem))
-      Missing("playlist player", action);
-    if (services->playlistPlayerAction(action))
-      return true;
-  }
-
-  const int active = windows.GetActiveWindow();
-  const bool playerFirst = active == WindowFullScreenVideo ||
-                           (IsSkip(id) && (windows.IsWindowActive(WindowVideoOsd))) ||
-                           id == ActionStop;
-  if (playerFirst)
-  {
-    if (m_pPlayer->OnAction(action))
-      return true;
-    if (id == ActionMouseLeftClick ||
-        (id == ActionMouseMove && (action.GetAmount(2) != 0.0f || action.GetAmount(3) != 0.0f)))
-    {
-      auto* deferred = new CAction(ActionPointerNoop, 1.0f, 0.0f, "");
-      CAppMessenger::Get().PostMsg(AppMsgGuiAction, 9999, -1, deferred);
-    }
-  }
-
-  if (id == ActionStop)
-  {
-    if (!services->stopPlaying.IsFilled())
-      Missing("playback start", action);
-    services->stopPlaying();
-    return true;
-  }
-  if (id == ActionPrevItem && seekable)
-  {
-    m_pPlayer->SeekTime(0);
-    m_pPlayer->SetPlaySpeed(1, m_appVolume.IsMuted());
-    return true;
-  }
-  if (CStereoscopicsManager::GetInstance().OnAction(action))
-    return true;
-  if (m_pPlayer->IsPlaying() && OnPlayerAction(action))
-    return true;
-
-  if (id == ActionSwitchPlayer)
-  {
-    if (!services->switchPlayer.IsFilled())
-      Missing("player selection", action);
-    services->switchPlayer();
-  }
-  if (!services->peripheralsAction.IsFilled() && id == ActionMute)
-    Missing("peripherals manager", action);
-  if (services->peripheralsAction(action))
-    return true;
-
-  if (id == ActionMute)
-  {
-    m_appVolume.ToggleMute();
-    services->showVolumeBar(action);
-    return true;
-  }
-  if (id == ActionToggleDigitalAnalog)
-  {
-    CSettings& settings = CSettings::Get();
-    settings.SetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH,
-                     !settings.GetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH));
-    if (active == WindowSettingsSystem)
-    {
-      CGUIMessage message(GuiMsgWindowInit, 0, 0, 9999, WindowSettingsSystem);
-      windows.SendMessage(message, WindowSettingsSystem);
-    }
-    return true;
-  }
-  if (((id == ActionVolumeUp || id == ActionVolumeDown) && action.GetAmount() != 0.0f) ||
-      id == ActionVolumeSet)
-  {
-    if (!m_pPlayer->IsPassthrough())
-    {
-      if (m_appVolume.IsMuted())
-        m_appVolume.UnMute();
-      const float level = m_appVolume.GetVolumeRatio();
-      const float step = action.GetRepeat() != 0.0f ? 50.0f * action.GetRepeat() * VolumeStep
-                                                    : VolumeStep;
-      const float amount = action.GetAmount();
-      float wanted = level;
-      if (id == ActionVolumeUp)
-        wanted = level + amount * amount * step;
-      else if (id == ActionVolumeDown)
-        wanted = level - amount * amount * step;
-      else
-        wanted = amount * step;
-      if (wanted != level)
-        m_appVolume.SetVolume(wanted, false);
-    }
-    if (!services->showVolumeBar.IsFilled())
-      Missing("volume bar", action);
-    services->showVolumeBar(action);
-    return true;
-  }
-  if (id == ActionGuiProfile)
-  {
-    CControlProfiler::Get().Begin(CSpecialPaths::TranslatePath("special://home/guiprofiler.xml"));
-    return true;
-  }
-  if (id == ActionShowPlaylist)
-  {
-    const int playlist = services->currentPlaylist();
-    if (playlist == 1 && active != WindowVideoPlaylist)
-      windows.ActivateWindow(WindowVideoPlaylist);
-    else if (playlist == 0 && active != WindowMusicPlaylist)
-      windows.ActivateWindow(WindowMusicPlaylist);
-    return true;
-  }
   return false;
 }

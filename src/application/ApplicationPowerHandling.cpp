@@ -3,7 +3,6 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerServices.h"
-#include "application/GUIPasswordServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Log.h"
@@ -12,6 +11,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
 #include "jobs/services/AlarmClock.h"
 #include "platform/win32/DPMSSupport.h"
@@ -25,7 +25,7 @@ namespace
 constexpr const char* Dim = "screensaver.vrin.builtin.dim";
 constexpr const char* Black = "screensaver.vrin.builtin.black";
 
-std::shared_ptr<const ApplicationPowerServices> Services()
+CServiceSnapshot<ApplicationPowerServices> Services()
 {
   return GetServices<ApplicationPowerServices>();
 }

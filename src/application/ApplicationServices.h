@@ -66,10 +66,6 @@ struct ApplicationServices
   // Waits for: the splash window.
   // Shown after the windows are created, when the splash image is on.
   CServiceSlot<void()> activateSplashWindow;
-  // Filled by: gui/windows/lib (WireWindowsLib).
-  // The start-up lock, when it is on; false when its code was not given,
-  // and Initialize fails before anything else starts.
-  CServiceSlot<bool()> checkStartUpLock{[] { return true; }};
   // Waits for: the login screen.
   // True when it is shown instead of the logged-in services and the first
   // window.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocaleName.h"
+#include "core/ServiceStore.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISettingsHandler.h"
 

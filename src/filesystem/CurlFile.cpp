@@ -44,7 +44,7 @@ constexpr long ProxyTypes[] = {CURLPROXY_HTTP, CURLPROXY_SOCKS4, CURLPROXY_SOCKS
 constexpr unsigned MinimumPollMs = 200;
 constexpr unsigned NoDescriptorSleepMs = 100;
 
-std::shared_ptr<const CurlServices> Services()
+CServiceSnapshot<CurlServices> Services()
 {
   return ::GetServices<CurlServices>();
 }

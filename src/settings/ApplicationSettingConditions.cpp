@@ -24,7 +24,7 @@ namespace
 constexpr int ADDON_TYPE_SKIN = 2;
 constexpr int PVR_PARENTAL_PIN_HEADING = 19262;
 
-std::shared_ptr<const ApplicationSettingConditionsServices> Services()
+CServiceSnapshot<ApplicationSettingConditionsServices> Services()
 {
   return GetServices<ApplicationSettingConditionsServices>();
 }

@@ -45,11 +45,12 @@ struct ApplicationSettingConditionsServices
   // Waits for: the audio engine.
   CServiceSlot<bool(const std::string& settingId)> audioEngineIsSettingVisible;
 
-  // Filled by: application (WireApplication).
+  // Filled by: gui/windows/lib (WireWindowsLib).
   // Password manager: the master lock is open (asking for it when prompt is
-  // set); the master user is logged in.
+  // set).
   CServiceSlot<bool(bool prompt)> isMasterLockUnlocked;
-  // Filled by: application (WireApplication).
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Password manager: the master user is logged in.
   CServiceSlot<bool()> isMasterUser;
 
   // Waits for: the PVR manager.

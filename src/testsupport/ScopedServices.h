@@ -2,7 +2,6 @@
 
 #include "core/ServiceStore.h"
 
-#include <memory>
 #include <utility>
 
 namespace testsupport
@@ -33,7 +32,7 @@ public:
   }
 
 private:
-  std::shared_ptr<const Table> m_saved;
+  CServiceSnapshot<Table> m_saved;
 };
 
 } // namespace testsupport

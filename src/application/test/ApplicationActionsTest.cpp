@@ -3,6 +3,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationServices.h"
+#include "application/IActionListener.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -57,6 +58,17 @@ public:
 
 class CNoCallback : public IPlayerCallback
 {};
+
+// Claims one action.
+class CClaimingListener : public IActionListener
+{
+public:
+  explicit CClaimingListener(int id) : m_id(id) {}
+  bool OnAction(const CAction& action) override { return action.GetID() == m_id; }
+
+private:
+  int m_id;
+};
 
 // Records the application messages posted while it is the receiver.
 class CRecorder : public IMessageTarget
@@ -217,6 +229,39 @@ TEST_F(ApplicationActionsTest, SpeedPauseAndVolumeActionsDriveThePlayer)
   EXPECT_TRUE(App().OnAction(CAction(ActionIncreaseRating)));
   EXPECT_TRUE(App().OnAction(CAction(ActionDecreaseRating)));
   EXPECT_EQ(m_calls, (std::vector<std::string>{"rating 1", "rating -1"}));
+}
+
+// The steps after the windows, in their order: "next" and an early
+// "previous" go to the playlist player, a late "previous" restarts the item,
+// "stop" stops unless a listener claims it first.
+TEST_F(ApplicationActionsTest, PlaylistStopAndListenerStepsKeepTheirOrder)
+{
+  m_application.Update([this](ApplicationServices& table) {
+    table.playlistPlayerAction = [this](const CAction& action) {
+      const int id = action.GetID();
+      if (id != ActionNextItem && id != ActionPrevItem)
+        return false;
+      m_calls.push_back("playlist " + std::to_string(id));
+      return true;
+    };
+    table.stopPlaying = [this] { m_calls.push_back("stop"); };
+  });
+  const auto player = Play();
+
+  EXPECT_TRUE(App().OnAction(CAction(ActionNextItem)));
+  player->time = 1000;
+  EXPECT_TRUE(App().OnAction(CAction(ActionPrevItem)));
+  EXPECT_EQ(player->seekTo, -1);
+  player->time = 5000;
+  EXPECT_TRUE(App().OnAction(CAction(ActionPrevItem)));
+  EXPECT_EQ(player->seekTo, 0);
+  EXPECT_TRUE(App().OnAction(CAction(ActionStop)));
+
+  CClaimingListener listener(ActionStop);
+  App().RegisterActionListener(&listener);
+  EXPECT_TRUE(App().OnAction(CAction(ActionStop)));
+  App().UnregisterActionListener(&listener);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"playlist 14", "playlist 15", "stop"}));
 }
 
 TEST_F(ApplicationActionsTest, RemoteCallersRunOnlyWhatIsAllowedForThem)

@@ -3,7 +3,6 @@
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
-#include "application/GUIPassword.h"
 #include "application/LangInfo.h"
 #include "application/PasswordManager.h"
 #include "application/TestPatternWindow.h"
@@ -65,6 +64,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
@@ -981,9 +981,8 @@ TEST(ServiceWiring, LockAndInactivitySlotsAnswerFromTheirOwners)
   g_passwordManager.bMasterUser = true;
   EXPECT_TRUE(GetServices<ApplicationSettingConditionsServices>()->isMasterUser());
   g_passwordManager.bMasterUser = wasMaster;
-  // No profiles yet: nothing is locked, and the start-up lock lets start-up go on.
+  // No profiles yet: nothing is locked.
   EXPECT_TRUE(GetServices<GUIWindowManagerServices>()->checkMenuLock(10034));
-  EXPECT_TRUE(GetServices<ApplicationServices>()->checkStartUpLock());
   // Nothing sleeps: input wakes nothing and is not used up.
   EXPECT_FALSE(GetServices<InputManagerServices>()->wakeUpScreenSaverAndDPMS(false));
 }

@@ -235,7 +235,7 @@ protected:
   static float Volume() { return CApplication::GetInstance().GetAppVolume().GetVolumeRatio(); }
 
   static testsupport::CXvfbVideo s_video;
-  static std::shared_ptr<const GUIInfoManagerServices> s_wiredInfo;
+  static CServiceSnapshot<GUIInfoManagerServices> s_wiredInfo;
   testsupport::CTempFolder m_keymaps{"pemtar-keymaps"};
   std::optional<testsupport::CScopedServices<InputManagerServices>> m_inputServices;
   std::optional<testsupport::CScopedServices<ApplicationPlayerServices>> m_playerServices;
@@ -247,7 +247,7 @@ protected:
 };
 
 testsupport::CXvfbVideo ValueControlsXvfbTest::s_video;
-std::shared_ptr<const GUIInfoManagerServices> ValueControlsXvfbTest::s_wiredInfo;
+CServiceSnapshot<GUIInfoManagerServices> ValueControlsXvfbTest::s_wiredInfo;
 
 TEST_F(ValueControlsXvfbTest, KeysAndMouseChangeTheRowsAndTheWindowHearsEachChange)
 {

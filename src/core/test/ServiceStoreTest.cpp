@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +75,89 @@ TEST_F(ServiceStoreTest, UpdatesKeepEachOthersSlotsAndExchangeRestores)
   const auto replaced = CServiceStore<SampleServices>::Exchange(original);
   EXPECT_EQ(replaced->doubled(4), 8);
   EXPECT_EQ(GetServices<SampleServices>()->doubled(4), 0);
+}
+
+// A slot holds callables of every size and kind: copies answer alone after
+// the original goes, a mutable callable keeps its state, and a null
+// function pointer or an empty std::function leaves the slot empty.
+TEST_F(ServiceStoreTest, SlotsHoldEveryKindOfCallable)
+{
+  const std::string suffix(64, 'x'); // too big to be held in place
+  SampleServices table;
+  table.echoed = [suffix](const std::string& text) { return text + suffix; };
+  table.doubled = [calls = 0](int value) mutable { return value * 2 + ++calls; };
+  std::optional<SampleServices> original(table);
+  const SampleServices copy = *original;
+  original.reset();
+  EXPECT_EQ(copy.echoed("a"), "a" + suffix);
+  EXPECT_EQ(copy.doubled(10), 21);
+  EXPECT_EQ(copy.doubled(10), 22);
+
+  int (*none)(int) = nullptr;
+  table.doubled = none;
+  EXPECT_FALSE(table.doubled.IsFilled());
+  EXPECT_EQ(table.doubled(3), 0);
+  table.echoed = std::function<std::string(const std::string&)>();
+  EXPECT_FALSE(table.echoed.IsFilled());
+  EXPECT_EQ(table.echoed("x"), "empty:x");
+  table.doubled = +[](int value) { return value + 100; };
+  EXPECT_EQ(table.doubled(1), 101);
+}
+
+// The table a reader holds answers as it did after another replaces it, and
+// is freed when its last holder lets go, not before.
+TEST_F(ServiceStoreTest, ReplacedTableLivesUntilItsLastReaderLetsGo)
+{
+  auto token = std::make_shared<int>(1);
+  const std::weak_ptr<int> watch = token;
+  SampleServices first;
+  first.doubled = [token](int value) { return value * *token; };
+  token.reset();
+  CServiceStore<SampleServices>::Install(std::move(first));
+
+  auto held = GetServices<SampleServices>();
+  auto second = held;
+  CServiceStore<SampleServices>::Install(SampleServices());
+  EXPECT_EQ(GetServices<SampleServices>()->doubled(7), 0);
+  EXPECT_EQ(held->doubled(7), 7);
+  EXPECT_FALSE(held == GetServices<SampleServices>());
+  EXPECT_TRUE(held == second);
+
+  held.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(second->doubled(3), 3);
+  second = nullptr;
+  EXPECT_TRUE(watch.expired());
+}
+
+// Two fillers updating different slots of one table at once lose neither's
+// slot: each finds its own last fill in place after every step.
+TEST_F(ServiceStoreTest, ConcurrentUpdatesOfTwoSlotsKeepBoth)
+{
+  constexpr int Rounds = 2000;
+  std::atomic<int> lost{0};
+  const auto fill = [&lost](bool doubled) {
+    for (int i = 1; i <= Rounds; ++i)
+    {
+      CServiceStore<SampleServices>::Update([doubled, i](SampleServices& table) {
+        if (doubled)
+          table.doubled = [i](int) { return i; };
+        else
+          table.echoed = [i](const std::string&) { return std::to_string(i); };
+      });
+      const auto services = GetServices<SampleServices>();
+      if (doubled ? services->doubled(0) != i : services->echoed("") != std::to_string(i))
+        ++lost;
+    }
+  };
+  std::thread one(fill, true);
+  std::thread other(fill, false);
+  one.join();
+  other.join();
+  EXPECT_EQ(lost, 0);
+  const auto services = GetServices<SampleServices>();
+  EXPECT_EQ(services->doubled(0), Rounds);
+  EXPECT_EQ(services->echoed(""), std::to_string(Rounds));
 }
 
 // A table a reader holds stays whole while other threads install new ones.

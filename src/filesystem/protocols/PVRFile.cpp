@@ -17,7 +17,7 @@ namespace XFILE
 namespace
 {
 
-std::shared_ptr<const PVRServices> StartedPVR()
+CServiceSnapshot<PVRServices> StartedPVR()
 {
   auto pvr = ::GetServices<PVRServices>();
   if (!pvr->isStarted())

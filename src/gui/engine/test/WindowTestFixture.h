@@ -138,7 +138,7 @@ protected:
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
   testsupport::CScopedServices<FontManagerServices> m_skin;
   testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
-  const std::shared_ptr<const FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
+  const CServiceSnapshot<FileAccessServices> m_realFiles = GetServices<FileAccessServices>();
   testsupport::CScopedServices<FileAccessServices> m_files;
 };
 

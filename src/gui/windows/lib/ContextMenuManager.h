@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/ContextMenuItem.h"
+#include "gui/windows/lib/ContextMenuItem.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "application/ContextMenuManager.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 
-#include "application/ContextMenuServices.h"
 #include "core/Log.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
 
 #include <algorithm>

@@ -30,17 +30,18 @@ struct ContextMenuServices
   // Its entries in its order, each carrying the add-on.
   CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
   // Waits for: the add-on record.
-  // Its id, and its localized string of that number ("" when it has none).
+  // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
   // Waits for: the add-on record.
+  // Its localized string of that number ("" when it has none).
   CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
   // Waits for: the context-menu dialog.
   // The chosen button id, -1 for none.
   CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{
       [](const CContextMenuButtons&) { return -1; }};
   // Waits for: the script invocation manager.
-  // Runs the add-on's script at library on its own thread with its own copy of
-  // the item; -1 when it could not be started. Empty: -1.
+  // Runs the add-on's script at library on its own thread with its own copy
+  // of the item; -1 when it could not be started. Empty: -1.
   CServiceSlot<int(const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                    const std::shared_ptr<CFileItem>& item)>
       executeAsync{[](const std::string&, const std::shared_ptr<ADDON::IAddon>&,

@@ -1,8 +1,8 @@
-#include "application/ContextMenuItem.h"
+#include "gui/windows/lib/ContextMenuItem.h"
 
-#include "application/ContextMenuServices.h"
 #include "core/TextUtils.h"
 #include "gui/InfoBool.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
 
 #include <boost/lexical_cast.hpp>

@@ -28,8 +28,8 @@ struct GUIPasswordServices
 {
   // Waits for: the profiles manager.
   // The lock record and the date of the last log-in ("" for a profile never
-  // used) of the profile at index (0 the master profile); false when there is
-  // none. Empty: profile 0 only, unlocked, logged in.
+  // used) of the profile at index (0 the master profile); false when there
+  // is none. Empty: profile 0 only, unlocked, logged in.
   CServiceSlot<bool(int index, ProfileLocks& locks, std::string& lastLogin)> getProfile{
       [](int index, ProfileLocks& locks, std::string& lastLogin) {
         locks = ProfileLocks();
@@ -40,17 +40,18 @@ struct GUIPasswordServices
   // The index of the current profile.
   CServiceSlot<int()> getCurrentProfileIndex;
   // Waits for: the profiles manager.
-  // Stores the profile's lock record (its code is in CPasswordHash's form) and
-  // saves the profiles; false when there is no such profile.
+  // Stores the profile's lock record (its code is in CPasswordHash's form)
+  // and saves the profiles; false when there is no such profile.
   CServiceSlot<bool(int index, const ProfileLocks& locks)> setProfileLocks;
 
-  // Waits for: the numeric and gamepad dialogs.
-  // Asks for a code and checks it against stored (CPasswordHash's form); on a
-  // correct code against an older form, stored becomes the current one. 0
+  // Waits for: the numeric dialog.
+  // Asks for a code and checks it against stored (CPasswordHash's form); on
+  // a correct code against an older form, stored becomes the current one. 0
   // correct, 1 wrong, -1 cancelled. Empty: -1.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyNumericPassword{
       [](std::string&, const std::string&) { return -1; }};
   // Waits for: the gamepad dialog.
+  // The same with the gamepad's buttons.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyGamepadPassword{
       [](std::string&, const std::string&) { return -1; }};
   // Waits for: the OK dialog.
@@ -66,8 +67,9 @@ struct GUIPasswordServices
       showLockSettings;
 
   // Waits for: the settings views.
-  // The settings level they show (0 basic to 3 expert), and setting it.
+  // The settings level they show (0 basic to 3 expert).
   CServiceSlot<int()> getSettingLevel;
   // Waits for: the settings views.
+  // Sets the level they show.
   CServiceSlot<void(int level)> setSettingLevel;
 };

@@ -1,6 +1,5 @@
-#include "application/GUIPassword.h"
+#include "gui/windows/lib/GUIPassword.h"
 
-#include "application/GUIPasswordServices.h"
 #include "application/lib/MessengerServices.h"
 #include "core/MD5.h"
 #include "core/PasswordHash.h"
@@ -11,6 +10,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/lib/GUIMessage.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/FileItem.h"
 #include "settings/MediaSourceSettings.h"
 #include "testsupport/LoadedSettingsTest.h"

@@ -1,4 +1,4 @@
-#include "application/AutoSwitch.h"
+#include "gui/windows/lib/AutoSwitch.h"
 
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"

@@ -1,6 +1,5 @@
-#include "application/GUIPassword.h"
+#include "gui/windows/lib/GUIPassword.h"
 
-#include "application/GUIPasswordServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/util/Util.h"
@@ -9,6 +8,7 @@
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/FileItem.h"
 #include "items/MediaSource.h"
 #include "settings/MediaSourceSettings.h"

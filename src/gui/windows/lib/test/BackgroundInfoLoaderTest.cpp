@@ -1,7 +1,7 @@
-#include "application/BackgroundInfoLoader.h"
+#include "gui/windows/lib/BackgroundInfoLoader.h"
 
-#include "application/IProgressCallback.h"
 #include "core/Event.h"
+#include "gui/windows/lib/IProgressCallback.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "testsupport/Eventually.h"

@@ -1,8 +1,8 @@
-#include "application/ContextMenuManager.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 
-#include "application/ContextMenuItem.h"
-#include "application/ContextMenuServices.h"
 #include "gui/InfoBool.h"
+#include "gui/windows/lib/ContextMenuItem.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"

@@ -1,4 +1,4 @@
-#include "application/AutoSwitch.h"
+#include "gui/windows/lib/AutoSwitch.h"
 
 #include "application/lib/MessengerServices.h"
 #include "gui/engine/GUIWindow.h"
