@@ -510,6 +510,7 @@ bool CApplication::Create()
   components.rssManager = &CRssManager::GetInstance();
   components.rssManagerHandler = &CRssManager::GetInstance();
   CDisplaySettings::AddToComponents(components);
+  CLangInfo::AddToComponents(components);
   components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();
   components.guiPassword = &g_passwordManager;
   CGraphicContext::AddToComponents(components);

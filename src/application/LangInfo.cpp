@@ -1023,3 +1023,20 @@ void CLangInfo::AddLanguages(Options& list)
   const std::set<std::pair<std::string, std::string>> unique(names.begin(), names.end());
   list.insert(list.end(), unique.begin(), unique.end());
 }
+
+void CLangInfo::AddToComponents(SettingsComponents& components)
+{
+  auto& fillers = components.stringFillers;
+  fillers["languagenames"] = FillLanguageNameOptions;
+  fillers["regions"] = FillRegionOptions;
+  fillers["shortdateformats"] = FillShortDateFormatOptions;
+  fillers["longdateformats"] = FillLongDateFormatOptions;
+  fillers["timeformats"] = FillTimeFormatOptions;
+  fillers["24hourclockformats"] = Fill24HourClockFormatOptions;
+  fillers["temperatureunits"] = FillTemperatureUnitOptions;
+  fillers["speedunits"] = FillSpeedUnitOptions;
+  fillers["audiostreamlanguages"] = FillAudioStreamLanguageOptions;
+  fillers["subtitlestreamlanguages"] = FillSubtitleStreamLanguageOptions;
+  fillers["subtitledownloadlanguages"] = FillSubtitleDownloadLanguageOptions;
+  fillers["iso6391languages"] = FillISO6391LanguageOptions;
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+struct SettingsComponents;
 class CSetting;
 namespace ADDON
 {
@@ -184,6 +185,9 @@ public:
   static void FillISO6391LanguageOptions(const CSetting* setting, Options& list,
                                          std::string& current, void* data);
   static void AddLanguages(Options& list);
+  // Offers the fillers above to the settings by the names the settings
+  // definitions use.
+  static void AddToComponents(SettingsComponents& components);
 
   static std::string MeridiemSymbolToString(int symbol);
   static void LoadTokens(const TiXmlElement* tokens, std::set<std::string>& result);

@@ -581,6 +581,12 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
 
     const std::string log = Log();
     EXPECT_EQ(std::string::npos, log.find("unable to load settings")) << log;
+    // The regional settings list their choices from the language information.
+    for (const char* filler : {"languagenames", "regions", "timeformats", "temperatureunits",
+                               "speedunits", "subtitlestreamlanguages"})
+      EXPECT_EQ(std::string::npos,
+                log.find("unknown options filler \"" + std::string(filler) + "\""))
+          << filler;
     if (start == 0)
     {
       EXPECT_NE(std::string::npos, log.find("NOTICE: CSettings: no settings file")) << log;
