@@ -17,6 +17,7 @@
 #include "platform/win32/DPMSSupport.h"
 #include "player/IPlayer.h"
 #include "settings/lib/Setting.h"
+#include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -62,16 +63,7 @@ public:
   int shutdowns = 0;
 };
 
-class CBareWindow : public CGUIWindow
-{
-public:
-  using CGUIWindow::CGUIWindow;
-  bool OnMessage(CGUIMessage& message) override
-  {
-    return message.GetMessage() == GuiMsgWindowInit || message.GetMessage() == GuiMsgWindowDeinit ||
-           CGUIWindow::OnMessage(message);
-  }
-};
+using testsupport::CBareWindow;
 
 // The file the application's player wrapper plays: video, audio or both,
 // paused or not, as the test sets them.

@@ -6,6 +6,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
 
@@ -17,16 +18,7 @@
 namespace
 {
 
-class CBareWindow : public CGUIWindow
-{
-public:
-  using CGUIWindow::CGUIWindow;
-  bool OnMessage(CGUIMessage& message) override
-  {
-    return message.GetMessage() == GuiMsgWindowInit || message.GetMessage() == GuiMsgWindowDeinit ||
-           CGUIWindow::OnMessage(message);
-  }
-};
+using testsupport::CBareWindow;
 
 // A listing as a folder of the given window would show it: the parent entry
 // first when shown, then folders, then files; the first thumbs of them carry

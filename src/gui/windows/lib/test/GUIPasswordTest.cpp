@@ -13,6 +13,7 @@
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/FileItem.h"
 #include "settings/MediaSourceSettings.h"
+#include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
 
@@ -30,17 +31,7 @@ namespace
 
 using OK = std::tuple<std::string, std::string, std::string>;
 
-// Activates without a skin file.
-class CBareWindow : public CGUIWindow
-{
-public:
-  using CGUIWindow::CGUIWindow;
-  bool OnMessage(CGUIMessage& message) override
-  {
-    return message.GetMessage() == GuiMsgWindowInit || message.GetMessage() == GuiMsgWindowDeinit ||
-           CGUIWindow::OnMessage(message);
-  }
-};
+using testsupport::CBareWindow;
 
 // The on-screen keyboard, typing the given entries in turn.
 class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
