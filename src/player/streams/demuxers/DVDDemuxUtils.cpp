@@ -34,8 +34,8 @@ DemuxPacket* CDVDDemuxUtils::AllocateDemuxPacket(int payloadSize)
     return nullptr;
   }
   packet->iStreamId = DMX_SPECIALID_NONE;
-  packet->pts = DVD_NOPTS_VALUE;
-  packet->dts = DVD_NOPTS_VALUE;
+  packet->pts = NOPTS_VALUE;
+  packet->dts = NOPTS_VALUE;
   return packet;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "player/PlayerTime.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Player time for "no timestamp": -2^52 µs, bit pattern 0xC330000000000000.
-constexpr double DVD_NOPTS_VALUE = -4503599627370496.0;
 
 // Stream ids that are not a demuxer stream.
 constexpr int DMX_SPECIALID_NONE = -1;
@@ -19,7 +18,7 @@ extern "C" struct DemuxPacket
   int iSize;
   int iStreamId;
   int iGroupId;
-  double pts; // µs or DVD_NOPTS_VALUE
+  double pts; // µs or NOPTS_VALUE
   double dts;
   double duration; // µs, 0 when unknown
 };

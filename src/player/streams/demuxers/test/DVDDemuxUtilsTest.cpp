@@ -14,8 +14,8 @@ TEST(DVDDemuxUtilsTest, FreshPacketHasNoStreamNoTimesAndZeroPadding)
     EXPECT_EQ(packet->iSize, 0);
     EXPECT_EQ(packet->iStreamId, -1);
     EXPECT_EQ(packet->iGroupId, 0);
-    EXPECT_EQ(packet->pts, DVD_NOPTS_VALUE);
-    EXPECT_EQ(packet->dts, DVD_NOPTS_VALUE);
+    EXPECT_EQ(packet->pts, NOPTS_VALUE);
+    EXPECT_EQ(packet->dts, NOPTS_VALUE);
     EXPECT_EQ(packet->duration, 0.0);
     if (size == 0)
       EXPECT_EQ(packet->pData, nullptr);
@@ -34,8 +34,8 @@ TEST(DVDDemuxUtilsTest, FreshPacketHasNoStreamNoTimesAndZeroPadding)
 TEST(DVDDemuxUtilsTest, NoTimeIsMinusTwoToThe52)
 {
   std::uint64_t bits;
-  static_assert(sizeof(bits) == sizeof(DVD_NOPTS_VALUE));
-  __builtin_memcpy(&bits, &DVD_NOPTS_VALUE, sizeof(bits));
+  static_assert(sizeof(bits) == sizeof(NOPTS_VALUE));
+  __builtin_memcpy(&bits, &NOPTS_VALUE, sizeof(bits));
   EXPECT_EQ(bits, 0xC330000000000000ull);
 }
 
