@@ -1,4 +1,5 @@
 #include "application/Application.h"
+#include "application/SkinInfo.h"
 
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
@@ -500,6 +501,10 @@ bool CApplication::Create()
   SettingsComponents components = CSettings::GetComponents();
   components.integerFillers["shutdownstates"] = &CPowerManager::SettingOptionsShutdownStatesFiller;
   components.integerFillers["videoseeksteps"] = &CSeekHandler::SeekStepsFiller;
+  components.integerFillers["startupwindows"] = &ADDON::SettingOptionsStartupWindowsFiller;
+  components.stringFillers["skincolors"] = &ADDON::SettingOptionsSkinColorsFiller;
+  components.stringFillers["skinfonts"] = &ADDON::SettingOptionsSkinFontsFiller;
+  components.stringFillers["skinthemes"] = &ADDON::SettingOptionsSkinThemesFiller;
   components.seekHandler = &CSeekHandler::GetInstance();
   components.inputManager = &CInputManager::GetInstance();
   components.langInfo = &CLangInfo::GetInstance();

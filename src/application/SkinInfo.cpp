@@ -1,16 +1,22 @@
 #include "application/SkinInfo.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/SkinIncludes.h"
 #include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +61,11 @@ std::string Attribute(const TiXmlElement* element, const char* name)
 {
   const char* value = element->Attribute(name);
   return value != nullptr ? value : "";
+}
+
+std::string LocalizedString(int id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
 }
 
 float DisplayRatio(const CDisplayResolution& res)
@@ -235,6 +246,122 @@ int CSkinInfo::GetFirstWindow() const
   if (HasSkinFile("Startup.xml"))
     return 12999;
   return GetStartWindow();
+}
+
+void SettingOptionsSkinColorsFiller(const CSetting* setting, StringSettingOptions& list,
+                                    std::string& current, void*)
+{
+  const auto skin = CurrentSkin();
+  if (!skin || setting == nullptr)
+    return;
+  std::string value = static_cast<const CSettingString*>(setting)->GetValue();
+  if (PathUtils::HasExtension(value, ".xml"))
+    PathUtils::RemoveExtension(value);
+  current = "SKINDEFAULT";
+  list.emplace_back(LocalizedString(15109), "SKINDEFAULT");
+
+  CFileItemList items;
+  XFILE::CDirectory::GetDirectory(
+      CSpecialPaths::TranslatePath(PathUtils::AddFileToFolder(skin->Path(), "colors")), items,
+      ".xml", 0);
+  std::vector<std::string> names;
+  for (const CFileItemPtr& item : items.GetList())
+  {
+    if (item->m_bIsFolder || TextUtils::EqualsNoCase(item->GetLabel(), "defaults.xml"))
+      continue;
+    const std::string& label = item->GetLabel();
+    if (label.size() > 4)
+      names.push_back(label.substr(0, label.size() - 4));
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return TextUtils::CompareNoCase(a.c_str(), b.c_str()) < 0;
+  });
+  for (const std::string& name : names)
+  {
+    list.emplace_back(name, name);
+    if (TextUtils::EqualsNoCase(name, value))
+      current = value;
+  }
+}
+
+void SettingOptionsSkinFontsFiller(const CSetting* setting, StringSettingOptions& list,
+                                   std::string& current, void*)
+{
+  const auto skin = CurrentSkin();
+  if (!skin || setting == nullptr)
+    return;
+  const std::string value = static_cast<const CSettingString*>(setting)->GetValue();
+  const std::string path = skin->GetSkinPath("Font.xml");
+  CVRINTinyXML document;
+  if (!document.LoadFile(path))
+  {
+    CLog::Log(LOGERROR, "FillInSkinFonts: Couldn't load %s", path.c_str());
+    return;
+  }
+  const TiXmlElement* root = document.RootElement();
+  if (root == nullptr || root->ValueStr() != "fonts")
+  {
+    CLog::Log(LOGERROR, "FillInSkinFonts: file %s doesn't start with <fonts>", path.c_str());
+    return;
+  }
+  bool matched = false;
+  for (const TiXmlElement* set = root->FirstChildElement("fontset"); set != nullptr;
+       set = set->NextSiblingElement("fontset"))
+  {
+    const char* id = set->Attribute("id");
+    if (id == nullptr)
+      continue;
+    const char* idloc = set->Attribute("idloc");
+    list.emplace_back(idloc != nullptr ? LocalizedString(std::atoi(idloc)) : std::string(id), id);
+    matched = matched || TextUtils::EqualsNoCase(id, value);
+  }
+  if (list.empty())
+  {
+    list.emplace_back(LocalizedString(13278), "");
+    current.clear();
+  }
+  else if (!matched)
+    current = list.front().second;
+}
+
+void SettingOptionsSkinThemesFiller(const CSetting* setting, StringSettingOptions& list,
+                                    std::string& current, void*)
+{
+  if (!CurrentSkin() || setting == nullptr)
+    return;
+  std::string value = static_cast<const CSettingString*>(setting)->GetValue();
+  PathUtils::RemoveExtension(value);
+  current = "SKINDEFAULT";
+  list.emplace_back(LocalizedString(15109), "SKINDEFAULT");
+  std::vector<std::string> themes;
+  CUtil::ListSkinThemes(themes);
+  for (const std::string& theme : themes)
+  {
+    list.emplace_back(theme, theme);
+    if (TextUtils::EqualsNoCase(theme, value))
+      current = value;
+  }
+}
+
+void SettingOptionsStartupWindowsFiller(const CSetting* setting, IntegerSettingOptions& list,
+                                        int& current, void*)
+{
+  const auto skin = CurrentSkin();
+  if (!skin || setting == nullptr)
+    return;
+  const int value = static_cast<const CSettingInt*>(setting)->GetValue();
+  current = -1;
+  for (const auto& [id, name] : skin->GetStartupWindows())
+  {
+    const std::string label = TextUtils::IsNaturalNumber(name)
+                                  ? LocalizedString(std::atoi(name.c_str()))
+                                  : name;
+    list.emplace_back(label, id);
+    if (id == value)
+      current = value;
+  }
+  if (current < 0 && !list.empty())
+    current = list.front().second;
 }
 
 std::shared_ptr<CSkinInfo> CurrentSkin()

@@ -2,6 +2,7 @@
 
 #include "application/AddonLookup.h"
 #include "gui/lib/Resolution.h"
+#include "settings/lib/Setting.h"
 
 #include <memory>
 #include <string>
@@ -71,6 +72,17 @@ private:
   std::vector<std::pair<int, std::string>> m_startupWindows;
   std::unique_ptr<CSkinIncludes> m_includes;
 };
+
+// The settings' option lists that come from the current skin: its colour
+// files, font sets, themes and start-up windows. No skin: no options.
+void SettingOptionsSkinColorsFiller(const CSetting* setting, StringSettingOptions& list,
+                                    std::string& current, void* data);
+void SettingOptionsSkinFontsFiller(const CSetting* setting, StringSettingOptions& list,
+                                   std::string& current, void* data);
+void SettingOptionsSkinThemesFiller(const CSetting* setting, StringSettingOptions& list,
+                                    std::string& current, void* data);
+void SettingOptionsStartupWindowsFiller(const CSetting* setting, IntegerSettingOptions& list,
+                                        int& current, void* data);
 
 // The skin the application loaded; null while none is.
 std::shared_ptr<CSkinInfo> CurrentSkin();

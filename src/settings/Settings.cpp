@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "core/CharsetConverter.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
@@ -17,6 +19,7 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/lib/SettingsManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <mutex>
@@ -38,14 +41,16 @@ struct FillerEntry
 {
   const char* name;
   SettingOptionsFillerType kind;
+  // Its owner is not built yet, so no filler is expected.
+  bool waiting = false;
 };
 
 constexpr FillerEntry OPTION_FILLERS[] = {
-    {"audiocdactions", SettingOptionsFillerTypeInteger},
-    {"aequalitylevels", SettingOptionsFillerTypeInteger},
-    {"audiodevices", SettingOptionsFillerTypeString},
-    {"audiodevicespassthrough", SettingOptionsFillerTypeString},
-    {"audiostreamsilence", SettingOptionsFillerTypeInteger},
+    {"audiocdactions", SettingOptionsFillerTypeInteger, true},
+    {"aequalitylevels", SettingOptionsFillerTypeInteger, true},
+    {"audiodevices", SettingOptionsFillerTypeString, true},
+    {"audiodevicespassthrough", SettingOptionsFillerTypeString, true},
+    {"audiostreamsilence", SettingOptionsFillerTypeInteger, true},
     {"charsets", SettingOptionsFillerTypeString},
     {"fonts", SettingOptionsFillerTypeString},
     {"languagenames", SettingOptionsFillerTypeString},
@@ -58,7 +63,7 @@ constexpr FillerEntry OPTION_FILLERS[] = {
     {"24hourclockformats", SettingOptionsFillerTypeString},
     {"speedunits", SettingOptionsFillerTypeString},
     {"temperatureunits", SettingOptionsFillerTypeString},
-    {"rendermethods", SettingOptionsFillerTypeInteger},
+    {"rendermethods", SettingOptionsFillerTypeInteger, true},
     {"resolutions", SettingOptionsFillerTypeInteger},
     {"screens", SettingOptionsFillerTypeInteger},
     {"stereoscopicmodes", SettingOptionsFillerTypeInteger},
@@ -77,11 +82,21 @@ constexpr FillerEntry OPTION_FILLERS[] = {
     {"verticalsyncs", SettingOptionsFillerTypeInteger},
     {"keyboardlayouts", SettingOptionsFillerTypeString},
     {"loggingcomponents", SettingOptionsFillerTypeInteger},
-    {"pvrrecordmargins", SettingOptionsFillerTypeInteger},
+    {"pvrrecordmargins", SettingOptionsFillerTypeInteger, true},
 };
 
 // No monitor list on this platform.
 void MonitorsFiller(const CSetting*, StringSettingOptions&, std::string&, void*) {}
+
+// "Default" first, then the converter's character sets by label.
+void CharsetOptionsFiller(const CSetting*, StringSettingOptions& list, std::string&, void*)
+{
+  list.emplace_back(GetServices<LocalizedStringServices>()->getLocalizedString(13278), "DEFAULT");
+  std::vector<std::string> labels = CCharsetConverter::GetCharsetLabels();
+  std::sort(labels.begin(), labels.end());
+  for (const std::string& label : labels)
+    list.emplace_back(label, CCharsetConverter::GetCharsetNameByLabel(label));
+}
 
 struct CallbackRow
 {
@@ -704,17 +719,23 @@ void CSettings::InitializeOptionFillers()
         filler = it->second;
       if (filler != nullptr)
         m_settingsManager->RegisterSettingOptionsFiller(name, filler);
+      else if (entry.waiting)
+        m_settingsManager->RegisterWaitingOptionsFiller(name);
       continue;
     }
 
     StringSettingOptionsFiller filler = nullptr;
     if (name == "monitors")
       filler = MonitorsFiller;
+    else if (name == "charsets")
+      filler = CharsetOptionsFiller;
     else if (const auto it = m_registered.stringFillers.find(name);
              it != m_registered.stringFillers.end())
       filler = it->second;
     if (filler != nullptr)
       m_settingsManager->RegisterSettingOptionsFiller(name, filler);
+    else if (entry.waiting)
+      m_settingsManager->RegisterWaitingOptionsFiller(name);
   }
 }
 

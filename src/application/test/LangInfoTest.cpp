@@ -15,6 +15,7 @@
 #include "gui/LocalizeStrings.h"
 #include "items/SortUtils.h"
 #include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -25,10 +26,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <locale>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -562,3 +565,46 @@ TEST_F(LangInfoTest, OptionListsOfferTheRegionalChoices)
 }
 
 } // namespace
+
+// Every regional setting's shipped default is one of the choices its list
+// offers with the shipped language, so the first start shows the region
+// the default names (a default matching no region falls back to 12-hour
+// time for British English).
+TEST_F(LangInfoTest, ShippedDefaultsAreAmongTheShippedLanguagesChoices)
+{
+  std::ifstream shipped(std::string(PEMTAR_DATA_DIR) +
+                        "/addons/resource.language.en_gb/langinfo.xml");
+  std::stringstream text;
+  text << shipped.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  AddLanguage("en_gb", text.str())->name = "English";
+  CLangInfo& info = CLangInfo::GetInstance();
+  ASSERT_TRUE(info.Load("en_gb"));
+
+  using Filler = void (*)(const CSetting*, CLangInfo::Options&, std::string&, void*);
+  const std::pair<const char*, Filler> lists[] = {
+      {CSettings::SETTING_LOCALE_COUNTRY, &CLangInfo::FillRegionOptions},
+      {CSettings::SETTING_LOCALE_SHORTDATEFORMAT, &CLangInfo::FillShortDateFormatOptions},
+      {CSettings::SETTING_LOCALE_LONGDATEFORMAT, &CLangInfo::FillLongDateFormatOptions},
+      {CSettings::SETTING_LOCALE_TIMEFORMAT, &CLangInfo::FillTimeFormatOptions},
+      {CSettings::SETTING_LOCALE_USE24HOURCLOCK, &CLangInfo::Fill24HourClockFormatOptions},
+      {CSettings::SETTING_LOCALE_TEMPERATUREUNIT, &CLangInfo::FillTemperatureUnitOptions},
+      {CSettings::SETTING_LOCALE_SPEEDUNIT, &CLangInfo::FillSpeedUnitOptions},
+      {CSettings::SETTING_LOCALE_AUDIOLANGUAGE, &CLangInfo::FillAudioStreamLanguageOptions},
+      {CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, &CLangInfo::FillSubtitleStreamLanguageOptions},
+  };
+  for (const auto& [id, fill] : lists)
+  {
+    SCOPED_TRACE(id);
+    const auto* setting = static_cast<CSettingString*>(CSettings::Get().GetSetting(id));
+    ASSERT_NE(setting, nullptr);
+    CLangInfo::Options options;
+    std::string current = setting->GetDefault();
+    fill(setting, options, current, nullptr);
+    const bool offered = std::any_of(options.begin(), options.end(), [&](const auto& option) {
+      return option.second == setting->GetDefault();
+    });
+    EXPECT_TRUE(offered) << setting->GetDefault();
+  }
+  EXPECT_EQ(info.GetTimeFormat(), "H:mm:ss"); // 24-hour
+}

@@ -68,6 +68,17 @@ Filler LookUpFiller(CSettingsManager* settingsManager, const CSetting* setting)
   return reinterpret_cast<Filler>(settingsManager->GetSettingOptionsFiller(setting));
 }
 
+void LogMissingFiller(const char* kind, const CSettingsManager* settingsManager,
+                      const char* fillerName, const std::string& settingId)
+{
+  if (settingsManager != nullptr && settingsManager->IsOptionsFillerWaiting(fillerName))
+    CLog::Log(LOGDEBUG, "%s: options filler \"%s\" of \"%s\" waits for its owner", kind, fillerName,
+              settingId.c_str());
+  else
+    CLog::Log(LOGWARNING, "%s: unknown options filler \"%s\" of \"%s\"", kind, fillerName,
+              settingId.c_str());
+}
+
 // Guards IsEnabled against a cycle of parents in the definitions.
 thread_local int enabledDepth = 0;
 constexpr int MaxParentDepth = 32;
@@ -503,8 +514,7 @@ bool CSettingInt::Deserialize(const TiXmlNode* node, bool update)
       {
         const auto filler = LookUpFiller<IntegerSettingOptionsFiller>(m_settingsManager, this);
         if (filler == nullptr)
-          CLog::Log(LOGWARNING, "CSettingInt: unknown options filler \"%s\" of \"%s\"", fillerName,
-                    m_id.c_str());
+          LogMissingFiller("CSettingInt", m_settingsManager, fillerName, m_id);
         else
         {
           CExclusiveLock lock(m_critical);
@@ -1046,8 +1056,7 @@ bool CSettingString::Deserialize(const TiXmlNode* node, bool update)
       {
         const auto filler = LookUpFiller<StringSettingOptionsFiller>(m_settingsManager, this);
         if (filler == nullptr)
-          CLog::Log(LOGWARNING, "CSettingString: unknown options filler \"%s\" of \"%s\"",
-                    fillerName, m_id.c_str());
+          LogMissingFiller("CSettingString", m_settingsManager, fillerName, m_id);
         else
         {
           CExclusiveLock lock(m_critical);

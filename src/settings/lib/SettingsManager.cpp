@@ -623,6 +623,20 @@ void CSettingsManager::UnregisterSettingOptionsFiller(const std::string& identif
   m_optionsFillers.erase(identifier);
 }
 
+void CSettingsManager::RegisterWaitingOptionsFiller(const std::string& identifier)
+{
+  if (identifier.empty())
+    return;
+  CExclusiveLock lock(m_critical);
+  m_waitingOptionsFillers.insert(identifier);
+}
+
+bool CSettingsManager::IsOptionsFillerWaiting(const std::string& identifier) const
+{
+  CScopedSharedLock lock(m_critical);
+  return m_waitingOptionsFillers.count(identifier) != 0;
+}
+
 void* CSettingsManager::GetSettingOptionsFiller(const CSetting* setting) const
 {
   if (setting == nullptr)

@@ -104,6 +104,10 @@ public:
   void RegisterSettingOptionsFiller(const std::string& identifier,
                                     StringSettingOptionsFiller optionsFiller);
   void UnregisterSettingOptionsFiller(const std::string& identifier);
+  // A filler the application names whose owner is not built yet: settings
+  // that use it have no options for now, which is expected, not a fault.
+  void RegisterWaitingOptionsFiller(const std::string& identifier);
+  bool IsOptionsFillerWaiting(const std::string& identifier) const;
   // The filler named by an integer or string setting, registered for that
   // setting's kind: an IntegerSettingOptionsFiller or a
   // StringSettingOptionsFiller to cast back to; null otherwise.
@@ -196,6 +200,7 @@ private:
   std::vector<ISettingsHandler*> m_settingsHandlers;
   CSettingConditionsManager m_conditions;
   SettingOptionsFillerMap m_optionsFillers;
+  std::set<std::string> m_waitingOptionsFillers;
   // Sections replaced in m_sections by another object of the same id; their
   // settings may still be indexed, so they live until Clear.
   std::vector<CSettingSection*> m_replacedSections;

@@ -104,12 +104,25 @@ TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
 {
   TestSettings settings;
   CaptureLog();
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
   ASSERT_TRUE(settings.Initialize());
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
   const std::string log = LogText();
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  // Only the fillers of components not installed here may be missing.
+  // Only the fillers of components not installed here may be missing; those
+  // whose owner is not built yet are expected and say so at debug level.
   EXPECT_NE(log.find("unknown options filler \"languagenames\""), std::string::npos) << log;
+  for (const char* waiting : {"audiodevices", "rendermethods", "pvrrecordmargins"})
+  {
+    EXPECT_EQ(log.find("unknown options filler \"" + std::string(waiting) + "\""),
+              std::string::npos)
+        << waiting;
+    EXPECT_NE(log.find("options filler \"" + std::string(waiting) + "\" of"), std::string::npos)
+        << waiting;
+  }
+  // The settings library answers the character sets itself.
+  EXPECT_EQ(log.find("\"charsets\""), std::string::npos) << log;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);)
   {
