@@ -769,6 +769,12 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
                                   std::to_string(int((target.y1 + target.y2) / 2))}),
             0);
   EXPECT_TRUE(FramesUntil([&] { return Focused() == 106; })) << Focused();
+  // Empty space beside the menu leaves the focus where it was, so the next
+  // key still has something to move from.
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "1000", "400"}), 0);
+  for (int i = 0; i < 5; ++i)
+    Frame();
+  EXPECT_EQ(106, Focused());
 
   // Game controller: the d-pad's down (button 13) and the left stick up.
   CInputManager::GetInstance().SetJoystickEnabled(true);

@@ -805,8 +805,14 @@ EventResult CGUIWindow::DispatchMouseAction(const CAction& action)
       return capture->OnMouseEvent(inParent, event);
     }
   }
+  // The pointer resting over empty space keeps the focus where it was: the
+  // remote and the keyboard still need something focused.
+  const int focused = GetFocusedControlID();
   UnfocusFromPoint(point);
-  return SendMouseEvent(point, event);
+  const EventResult result = SendMouseEvent(point, event);
+  if (focused != 0 && GetFocusedControlID() == 0)
+    SendMessage(GuiMsgSetfocus, focused);
+  return result;
 }
 
 EventResult CGUIWindow::OnMouseEvent(const CPoint&, const CPointerEventRecord& event)
