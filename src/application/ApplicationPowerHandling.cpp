@@ -301,6 +301,7 @@ bool CApplicationPowerHandling::WakeUpScreenSaver()
 bool CApplicationPowerHandling::WakeUpScreenSaverAndDPMS(bool powerKeyPressed)
 {
   bool result = false;
+  bool shown = true;
   if (m_dpmsActive)
   {
     if (m_dpmsManual)
@@ -315,6 +316,9 @@ bool CApplicationPowerHandling::WakeUpScreenSaverAndDPMS(bool powerKeyPressed)
   {
     if (m_iScreenSaveLock == 2)
       return false;
+    // A built-in screensaver at level 0 showed nothing: the key that ends
+    // it is the user's, not a wake-up.
+    shown = !m_screensaverActive || !IsBuiltInOrEmpty() || GetDimScreenSaverLevel() > 0.0f;
     result = WakeUpScreenSaver();
     if (!result)
       return false;
@@ -322,7 +326,7 @@ bool CApplicationPowerHandling::WakeUpScreenSaverAndDPMS(bool powerKeyPressed)
   CVariant data(CVariant::VariantTypeObject);
   data["shuttingdown"] = powerKeyPressed;
   Announce("OnScreensaverDeactivated", data);
-  return result;
+  return result && shown;
 }
 
 void CApplicationPowerHandling::CheckScreenSaverAndDPMS()

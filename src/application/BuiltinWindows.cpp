@@ -1,5 +1,6 @@
 #include "application/BuiltinWindows.h"
 
+#include "application/GUIWindowScreensaverDim.h"
 #include "application/TestPatternWindow.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -119,6 +120,7 @@ void Create(CGUIWindowManager& manager)
   // The home window is a plain window until its own class exists.
   manager.Add(PlainWindow(WindowHome, "Home.xml", CGUIWindow::KEEP_IN_MEMORY));
   manager.Add(new CTestPatternWindow());
+  manager.Add(new CGUIWindowScreensaverDim());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
 }
 

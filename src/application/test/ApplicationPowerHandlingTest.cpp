@@ -127,8 +127,8 @@ protected:
     });
     m_services.Update([this](ApplicationPowerServices& table) {
       table.isMusicScanning = [this] { return m_scanning; };
-      table.findScreensaver = [](const std::string& id, std::string& level) {
-        level = id == "screensaver.vrin.builtin.dim" ? "20" : "";
+      table.findScreensaver = [this](const std::string& id, std::string& level) {
+        level = id == "screensaver.vrin.builtin.dim" ? m_dimSetting : "";
         return id == "screensaver.vrin.builtin.dim" || id == "screensaver.vrin.builtin.black";
       };
     });
@@ -167,6 +167,7 @@ protected:
   unsigned int m_now = 1000;
   std::shared_ptr<CPlayingFile> m_file = std::make_shared<CPlayingFile>();
   bool m_scanning = false;
+  std::string m_dimSetting = "20"; // the dim screensaver's "level"
   CApplicationPowerHandling m_power{[this] { return m_now; }};
   CAnnouncements m_announcements;
   CNoCallback m_callback;
@@ -241,6 +242,17 @@ TEST_F(ApplicationPowerHandlingTest, TheScreensaverChosen)
     EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(12900));
     EXPECT_TRUE(m_power.WakeUpScreenSaverAndDPMS(false));
   }
+
+  // A dim screensaver at level 100 darkened nothing: the key that ends it is
+  // not swallowed.
+  m_dimSetting = "100";
+  CSettings::Get().SetString("screensaver.mode", "screensaver.vrin.builtin.dim");
+  m_power.ActivateScreenSaver(false);
+  EXPECT_FLOAT_EQ(m_power.GetDimScreenSaverLevel(), 0.0f);
+  m_announcements.heard.clear();
+  EXPECT_FALSE(m_power.WakeUpScreenSaverAndDPMS(false));
+  EXPECT_FALSE(m_power.IsScreenSaverActive());
+  EXPECT_EQ(m_announcements.heard, std::vector<std::string>{"OnScreensaverDeactivated"});
 }
 
 TEST_F(ApplicationPowerHandlingTest, MusicVisualisationInsteadWhileAudioPlays)

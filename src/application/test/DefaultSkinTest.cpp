@@ -5,6 +5,7 @@
 // the keyboard, the mouse and a game controller.
 
 #include "application/ApplicationBuiltins.h"
+#include "application/ApplicationPowerHandling.h"
 #include "application/GUIBuiltins.h"
 #include "application/LangInfo.h"
 #include "application/ServiceWiring.h"
@@ -718,6 +719,40 @@ TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
   }
   // The clock may turn to the next minute once meanwhile.
   EXPECT_LE(drawn, 1);
+}
+
+TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
+{
+  Open(1280, 720);
+  for (int i = 0; i < 30; ++i)
+    Frame();
+  const auto brightest = [](const Pixels& frame) {
+    uint32_t most = 0;
+    for (uint32_t pixel : frame)
+      most = std::max({most, pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF});
+    return most;
+  };
+  const uint32_t home = brightest(Frame());
+  ASSERT_GT(home, 100u);
+
+  // Without the add-on manager the dim screensaver has no level of its own
+  // and darkens fully, fading in over a second.
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+  power.ActivateScreenSaver(true);
+  ASSERT_FLOAT_EQ(100.0f, power.GetDimScreenSaverLevel());
+  Frame();
+  EXPECT_TRUE(CGUIWindowManager::GetInstance().IsWindowActive(WindowScreensaverDim));
+  for (int i = 0; i < 30; ++i)
+    Frame();
+  EXPECT_LE(brightest(Frame()), 2u);
+
+  // The key that ends it is swallowed, and Home fades back.
+  EXPECT_TRUE(power.WakeUpScreenSaverAndDPMS(false));
+  for (int i = 0; i < 30; ++i)
+    Frame();
+  EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(WindowScreensaverDim));
+  EXPECT_EQ(home, brightest(Frame()));
+  EXPECT_EQ(101, Focused());
 }
 
 TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)

@@ -8,6 +8,8 @@
 // No window: what the window manager answers when none is active, and
 // what a look-up answers for an unknown name.
 constexpr int WindowInvalid = 9999;
+// The dim overlay of the built-in screensavers, a dialog above everything.
+constexpr int WindowScreensaverDim = 97;
 // A window given by number n (a skin's own window, "ActivateWindow(5)")
 // has the id WindowUserBase + n.
 constexpr int WindowUserBase = 10000;

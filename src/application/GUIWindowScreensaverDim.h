@@ -1,0 +1,22 @@
+#pragma once
+
+#include "gui/engine/GUIDialog.h"
+
+// The built-in dim and black screensavers: a black veil over the whole
+// screen at the application's dim level, faded in and out over a second.
+// It opens and closes itself from that level every frame. GUI thread.
+class CGUIWindowScreensaverDim : public CGUIDialog
+{
+public:
+  CGUIWindowScreensaverDim();
+
+  void UpdateDialogVisibility() override;
+  void Process(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
+  void Render() override;
+
+  float GetDimLevel() const { return m_dimLevel; }
+
+private:
+  float m_dimLevel = 100.0f;
+  float m_newDimLevel = 100.0f;
+};
