@@ -27,6 +27,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -47,10 +49,14 @@ bool HasSse2()
 #endif
 }
 
-// Stands in for a message box: the user sees it on the terminal, the log keeps it.
+// Stands in for a message box: the user sees it on the terminal with the
+// error that ended the stage, the log keeps it.
 void ShowError(const char* text)
 {
-  std::fprintf(stderr, "%s\n", text);
+  const std::string reason = CLog::GetLastError();
+  std::fprintf(stderr, "ERROR: %s\n", text);
+  if (!reason.empty())
+    std::fprintf(stderr, "Reason: %s\n", reason.c_str());
   std::fflush(stderr);
   CLog::Log(LOGERROR, "%s", text);
 }
@@ -63,7 +69,7 @@ void InitAdvancedSettings()
   CLog::SetLogLevel(advanced.logLevel);
 }
 
-int RunApplication()
+int RunApplication(const std::vector<std::string>& complaints)
 {
   CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   if (!advanced.initialized)
@@ -76,17 +82,20 @@ int RunApplication()
   CStopSignals::Arm();
   if (!app.Create())
   {
-    ShowError("ERROR: Unable to create application. Exiting");
+    ShowError("Unable to create application. Exiting");
     return -1;
   }
+  // The command line was read before the log was open.
+  for (const std::string& complaint : complaints)
+    CLog::Log(LOGWARNING, "%s", complaint.c_str());
   if (!app.CreateGUI())
   {
-    ShowError("ERROR: Unable to create GUI. Exiting");
+    ShowError("Unable to create GUI. Exiting");
     return -1;
   }
   if (!app.Initialize())
   {
-    ShowError("ERROR: Unable to Initialize. Exiting");
+    ShowError("Unable to Initialize. Exiting");
     return -1;
   }
 
@@ -103,11 +112,11 @@ int RunApplication()
   catch (const VrinCommons::UncheckedException& e)
   {
     e.LogThrowMessage("CApplication::Create()");
-    ShowError("ERROR: Exception caught on main loop. Exiting");
+    ShowError("Exception caught on main loop. Exiting");
   }
   catch (...)
   {
-    ShowError("ERROR: Exception caught on main loop. Exiting");
+    ShowError("Exception caught on main loop. Exiting");
   }
 
   if (notifications)
@@ -143,7 +152,11 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   const std::string appName = CSysInfo::GetAppName();
   const CSingleInstance::Result single = instance.Acquire();
   if (single == CSingleInstance::Result::AlreadyRunning)
+  {
+    std::fprintf(stdout, "%s is already running: its window was asked to come to the front\n",
+                 appName.c_str());
     return 0;
+  }
   // Two copies on one profile overwrite each other's files and log.
   if (single == CSingleInstance::Result::Unavailable)
   {
@@ -162,7 +175,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   if (single == CSingleInstance::Result::First)
     instance.Listen([] { CApplication::GetInstance().RequestWindowRaise(); });
 
-  const int result = RunApplication();
+  const int result = RunApplication(parser.GetComplaints());
   instance.StopListening();
   return result;
 }

@@ -72,6 +72,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -471,12 +472,22 @@ bool CApplication::Create()
       CAdvancedSettings::GetInstance().logFolder);
   if (!CLog::Init(logFolder))
   {
-    std::fprintf(stderr, "Could not init logging classes. Permission errors on ~/.%s (%s)\n",
-                 LowerAppName().c_str(), logFolder.c_str());
+    std::fprintf(stderr, "Could not init logging classes. Permission errors on %s\n",
+                 logFolder.c_str());
     return false;
   }
   win32_exception::set_report_folder(logFolder);
   win32_exception::remove_old_reports();
+
+  // A MIVO_HOME naming no folder would fail later with a missing file.
+  const std::string installation = CSpecialPaths::TranslatePath("special://vrin/");
+  std::error_code error;
+  if (!std::filesystem::is_directory(installation, error))
+  {
+    CLog::Log(LOGERROR, "CApplication::Create: the installation folder %s does not exist",
+              installation.c_str());
+    return false;
+  }
 
   DllLoaderEnvironment::Initialize();
   services->loadProfiles();

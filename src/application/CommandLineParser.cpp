@@ -11,6 +11,7 @@
 #include "settings/AdvancedSettings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -68,16 +69,20 @@ void CCommandLineParser::Parse(const char* const* argv, int argc)
       const std::string current = argv[i] ? argv[i] : "";
       if (TextUtils::EqualsNoCase(current, "-d"))
       {
+        unsigned seconds = 0;
         if (i + 1 < argc && argv[i + 1])
-        {
-          const unsigned seconds = LeadingNumber(argv[i + 1]);
-          if (seconds >= 1 && seconds <= MaxDelaySeconds)
-            services->sleepSeconds(seconds);
-        }
+          seconds = LeadingNumber(argv[i + 1]);
+        if (seconds >= 1 && seconds <= MaxDelaySeconds)
+          services->sleepSeconds(seconds);
+        else
+          Complain("-d takes a delay of 1 to " + std::to_string(MaxDelaySeconds) +
+                   " seconds, ignored");
         ++i;
       }
     }
   }
+  if (m_testMode && m_playlist.IsEmpty())
+    Complain("--test needs a FILE, ignored");
   PlayPlaylist();
 }
 
@@ -127,14 +132,42 @@ void CCommandLineParser::ParseArg(const std::string& arg)
     CAdvancedSettings::GetInstance().AddSettingsFile(arg.substr(sizeof(settingsOption) - 1));
     return;
   }
-  if (arg.empty() || arg[0] == '-')
+  if (arg.empty())
     return;
+  if (arg[0] == '-')
+  {
+    // Handled by Parse, which also takes their values.
+    for (const char* known : {"-d", "-l", "--lircdev", "-n", "--nolirc"})
+      if (StartsWithNoCase(arg, known))
+        return;
+    Complain("unknown option " + arg + ", ignored");
+    return;
+  }
+  // Local paths only: a URL is checked when it is opened.
+  if (arg.find("://") == std::string::npos)
+  {
+    std::error_code error;
+    if (!std::filesystem::exists(arg, error))
+      Complain(arg + ": no such file");
+    else if (std::filesystem::is_directory(arg, error))
+      Complain(arg + ": is a folder, not a file");
+  }
 
   if (m_testMode)
     CApplication::GetInstance().SetTestMode(true);
   auto item = std::make_shared<CFileItem>(arg);
   item->SetPath(arg);
   m_playlist.Add(item);
+}
+
+void CCommandLineParser::Complain(const std::string& text)
+{
+  std::string name = CSysInfo::GetAppName();
+  TextUtils::ToLower(name);
+  const std::string line = name + ": " + text;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  m_complaints.push_back(line);
 }
 
 void CCommandLineParser::DisplayHelp()
@@ -150,9 +183,9 @@ void CCommandLineParser::DisplayHelp()
               name.c_str());
   std::printf("\t\t\tmanager and supporting applications. For example, that\n");
   std::printf("\t\t\tenables network settings.\n");
-  std::printf(
-      "  -p or --portable\t%s will look for configurations in install folder instead of ~/.%s\n",
-      name.c_str(), lower.c_str());
+  std::printf("  -p or --portable\t%s will look for configurations in install folder instead of\n"
+              "\t\t\t$XDG_DATA_HOME/Mivo (~/.local/share/Mivo)\n",
+              name.c_str());
   std::printf("  --legacy-res\t\tEnables screen resolutions such as PAL, NTSC, etc.\n");
   std::printf("  --debug\t\tEnable debug logging\n");
   std::printf("  --version\t\tPrint version information\n");

@@ -45,6 +45,7 @@ public:
   }
 
   CWin32Log m_platform;
+  std::string m_lastError;
   int m_repeatCount = 0;
   int m_repeatLogLevel = -1;
   std::string m_repeatLine;
@@ -116,6 +117,15 @@ void CLog::LogFunction(int level, const char* functionName, const char* format, 
   LogString(level, text);
 }
 
+std::string CLog::GetLastError()
+{
+  CLogGlobals* state = State();
+  if (state == nullptr)
+    return "";
+  CScopedLock lock(state->critSec);
+  return state->m_lastError;
+}
+
 void CLog::LogString(int level, const std::string& text)
 {
   CLogGlobals* state = State();
@@ -128,6 +138,8 @@ void CLog::LogString(int level, const std::string& text)
     return;
 
   CScopedLock lock(state->critSec);
+  if ((level & 0x1F) >= LOGERROR && (level & 0x1F) <= LOGFATAL)
+    state->m_lastError = line;
   if (level == state->m_repeatLogLevel && line == state->m_repeatLine)
   {
     ++state->m_repeatCount;
@@ -231,6 +243,7 @@ void CLog::Close()
   CScopedLock lock(state->critSec);
   state->m_platform.CloseLogFile();
   state->ResetRepeat();
+  state->m_lastError.clear();
   state->m_logLevel.store(LOG_LEVEL_DEBUG, std::memory_order_relaxed);
   state->m_extraLogLevels.store(0, std::memory_order_relaxed);
 }

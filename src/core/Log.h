@@ -26,6 +26,10 @@ public:
   // Folds repeats and writes; unfiltered, for callers that filtered already.
   static void LogString(int level, const std::string& text);
 
+  // The text of the last line logged at ERROR or above, "" when none was:
+  // what a failed start tells the user on the terminal.
+  static std::string GetLastError();
+
   // Closes the file and returns the log to its state at creation, so a test
   // can open a fresh file. The program itself keeps the file until exit.
   static void Close();

@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/ApplicationSettingConditions.h"
 #include "settings/MediaSettings.h"
@@ -760,7 +761,8 @@ bool CSettings::InitializeDefinitions()
   const std::string folder = SETTINGS_XML_FOLDER;
   if (!LoadDefinitionFile(folder + "settings.xml"))
   {
-    CLog::Log(LOGFATAL, "Unable to load settings definitions");
+    CLog::Log(LOGFATAL, "Unable to load settings definitions (%s)",
+              CSpecialPaths::TranslatePath(folder + "settings.xml").c_str());
     return false;
   }
 
@@ -856,6 +858,12 @@ void CSettings::UninitializeISettingsHandlers()
 bool CSettings::LoadDefinitionFile(const std::string& file)
 {
   CVRINTinyXML document;
+  if (!XFILE::CFile::Exists(file))
+  {
+    CLog::Log(LOGERROR, "CSettings: settings definition %s not found",
+              CSpecialPaths::TranslatePath(file).c_str());
+    return false;
+  }
   if (!document.LoadFile(file))
   {
     CLog::Log(LOGERROR, "CSettings: error loading settings definition from %s, Line %d\n%s",

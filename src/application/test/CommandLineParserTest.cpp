@@ -122,6 +122,7 @@ protected:
   {
     bool exitRequested;
     int exitCode;
+    std::vector<std::string> complaints;
   };
 
   static Outcome Parse(const std::vector<std::string>& args)
@@ -132,7 +133,7 @@ protected:
     testsupport::CScopedServices<CommandLineServices> services(RecordingServices());
     CCommandLineParser parser;
     parser.Parse(argv.data(), static_cast<int>(argv.size()));
-    return {parser.ExitRequested(), parser.GetExitCode()};
+    return {parser.ExitRequested(), parser.GetExitCode(), parser.GetComplaints()};
   }
 
   int m_logLevel = 1;
@@ -189,6 +190,33 @@ TEST_F(CommandLineParserTest, ArgumentsSetFlagsAndCollectFiles)
   }
 }
 
+TEST_F(CommandLineParserTest, UnusableArgumentsAreNamedOneLineEach)
+{
+  const std::string folder = ::testing::TempDir();
+  const std::string missing = folder + "/pemtar-no-such-film.mkv";
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::vector<std::string> complaints;
+  };
+  const Case cases[] = {
+      {{"--nosuchoption"}, {"pemtar: unknown option --nosuchoption, ignored"}},
+      {{missing}, {"pemtar: " + missing + ": no such file"}},
+      {{folder}, {"pemtar: " + folder + ": is a folder, not a file"}},
+      {{"-d", "abc"}, {"pemtar: -d takes a delay of 1 to 359 seconds, ignored"}},
+      {{"--test"}, {"pemtar: --test needs a FILE, ignored"}},
+      // Known options, values and URLs pass quietly.
+      {{"-d", "5", "-l", "/dev/lirc0", "--nolirc", "--legacy-res", "http://host/a.mp3"}, {}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    g_rec = Recorder();
+    ResetApplicationFlags();
+    EXPECT_EQ(c.complaints, Parse(c.args).complaints);
+  }
+}
+
 TEST_F(CommandLineParserTest, OptionsReachSettingsAndApplication)
 {
   CAdvancedSettings& as = CAdvancedSettings::GetInstance();
@@ -240,8 +268,8 @@ TEST_F(CommandLineParserTest, HelpAndVersionPrintAndAskToExitBeforePlaying)
       "  --standalone\t\tPemtar runs in a stand alone environment without a window \n"
       "\t\t\tmanager and supporting applications. For example, that\n"
       "\t\t\tenables network settings.\n"
-      "  -p or --portable\tPemtar will look for configurations in install folder instead of "
-      "~/.pemtar\n"
+      "  -p or --portable\tPemtar will look for configurations in install folder instead of\n"
+      "\t\t\t$XDG_DATA_HOME/Mivo (~/.local/share/Mivo)\n"
       "  --legacy-res\t\tEnables screen resolutions such as PAL, NTSC, etc.\n"
       "  --debug\t\tEnable debug logging\n"
       "  --version\t\tPrint version information\n"

@@ -421,11 +421,15 @@ TEST_F(ProcessEntryTest, FailingStageShowsItsErrorAndEnds)
     const char* error;
     const char* detail; // on standard error, or in the log when it exists
   };
+  // The terminal names the stage and the error that ended it.
   const Case cases[] = {
       {"user folder is a file", "ERROR: Unable to create application. Exiting\n",
-       "Could not init logging classes. Permission errors on ~/.pemtar ("},
+       "Could not init logging classes. Permission errors on /"},
       {"no settings definitions", "ERROR: Unable to create application. Exiting\n",
-       "Unable to load settings definitions"},
+       "Reason: Unable to load settings definitions (/"},
+      {"no installation folder", "ERROR: Unable to create application. Exiting\n",
+       "Reason: CApplication::Create: the installation folder /nonexistent/pemtar/ does not "
+       "exist\n"},
       {"no video driver", "ERROR: Unable to create GUI. Exiting\n",
        "CApplication::Create: Unable to init windowing system"},
   };
@@ -444,6 +448,8 @@ TEST_F(ProcessEntryTest, FailingStageShowsItsErrorAndEnds)
       fs::create_directories(m_root / "empty-install");
       env[3] = "MIVO_HOME=" + m_root.Path("empty-install");
     }
+    if (which == "no installation folder")
+      env[3] = "MIVO_HOME=/nonexistent/pemtar";
     if (which == "no video driver")
       env.push_back("SDL_VIDEODRIVER=no-such-driver");
 
@@ -453,6 +459,13 @@ TEST_F(ProcessEntryTest, FailingStageShowsItsErrorAndEnds)
     EXPECT_NE(std::string::npos, program.Err().find(c.error)) << program.Err();
     const std::string seen = program.Err() + Log();
     EXPECT_NE(std::string::npos, seen.find(c.detail)) << seen;
+    // One error line for the stage, and a missing file is not a parse error.
+    EXPECT_EQ(std::string::npos, Log().find("ERROR: ERROR:")) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("Line 1")) << Log();
+    if (which == "no settings definitions")
+    {
+      EXPECT_NE(std::string::npos, Log().find("settings.xml not found")) << Log();
+    }
     // Nothing of the later stages runs.
     EXPECT_EQ(std::string::npos, Log().find("initialize done")) << Log();
     EXPECT_EQ(std::string::npos, Log().find("Running the application...")) << Log();
@@ -606,6 +619,21 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
+// An option the program does not know is named on the terminal and, once the
+// log is open, in the log; the start goes on.
+TEST_F(ProcessEntryTest, AnUnknownOptionIsNamedAndIgnored)
+{
+  CProgram program({"--nosuchoption"}, Environment(), m_root.Root(), "unknown");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos,
+            program.Err().find("pemtar: unknown option --nosuchoption, ignored\n"))
+      << program.Err();
+  EXPECT_EQ(1u, CountOf(Log(), "WARNING: pemtar: unknown option --nosuchoption, ignored")) << Log();
+}
+
 // A DISPLAY that names no server leaves the window off screen: the log says why.
 TEST_F(ProcessEntryTest, ADisplayWithoutAServerIsNamedInTheLog)
 {
@@ -741,6 +769,7 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
     std::this_thread::sleep_for(20ms);
     return FindWindows(m_xvfb.Display(), true).size() == 1;
   }));
+  EXPECT_NE(std::string::npos, second.Out().find("Pemtar is already running")) << second.Out();
   // The second start opened no window of its own and left the log alone.
   EXPECT_EQ(1u, FindWindows(m_xvfb.Display(), false).size());
   EXPECT_EQ(1u, CountOf(Log(), "Running the application..."));
@@ -811,9 +840,9 @@ TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
     return seen;
   };
 
-  // The first key gives the focus to the window's default control.
+  // Home starts with its default control focused, whatever the resting
+  // pointer is over.
   std::this_thread::sleep_for(1s);
-  key("Down");
   ASSERT_TRUE(shows({"Home, the default button focused", lit, dark, black}));
   key("Down");
   shows({"Down focuses the second button", dark, lit, black});
@@ -851,10 +880,13 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
     ASSERT_NE(std::string::npos, at) << line << "\n" << log;
   }
   EXPECT_EQ(std::string::npos, log.find("not found! Terminating")) << log;
-  // Home's labels name the skin's variables, built from its includes.
+  // Home's labels name the skin's variables, built from its includes, and
+  // a start with the shipped files has nothing to warn about.
   if (ShippedSkin())
   {
     EXPECT_EQ(std::string::npos, log.find("is not defined")) << log;
+    EXPECT_EQ(std::string::npos, log.find(" WARNING: ")) << log;
+    EXPECT_EQ(std::string::npos, log.find(" ERROR: ")) << log;
   }
   std::printf("interface ready after %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
