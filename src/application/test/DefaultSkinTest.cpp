@@ -429,6 +429,25 @@ TEST_F(DefaultSkinFilesTest, DescriptorsNameTheSkinAndTheLanguage)
   EXPECT_TRUE(fs::exists(kSkin + "fonts/LICENSE"));
 }
 
+// The desktop entry names the icon the build draws beside the add-ons, at
+// the sizes a desktop looks for.
+TEST_F(DefaultSkinFilesTest, TheDesktopEntryNamesTheDrawnIcon)
+{
+  const std::string entry = ReadFile(std::string(PEMTAR_DATA_DIR) + "/pemtar.desktop");
+  EXPECT_NE(std::string::npos, entry.find("\nIcon=pemtar\n")) << entry;
+  const fs::path icons = fs::path(kAddons).parent_path() / "icons/hicolor";
+  for (int size : {16, 48, 256})
+  {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const std::string png = ReadFile((icons / name / "apps/pemtar.png").string());
+    ASSERT_GT(png.size(), 24u) << name;
+    EXPECT_EQ("\x89PNG", png.substr(0, 4)) << name;
+    // The header's width, big-endian after the chunk name.
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(png[at]); };
+    EXPECT_EQ(size, (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19)) << name;
+  }
+}
+
 // ---- Home on a real screen ----
 
 bool OnEvent(WinEvent& event)
