@@ -70,11 +70,36 @@ int PresentOneFrame()
   return 0;
 }
 
+// The bare program's idle: one frame, then waiting for events as a GUI that
+// has nothing to draw would, until it is killed.
+int PresentThenWait()
+{
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return 1;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (window == nullptr || SDL_GL_CreateContext(window) == nullptr)
+    return 1;
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window);
+  std::printf("presented\n");
+  std::fflush(stdout);
+  SDL_Event event;
+  for (;;)
+    SDL_WaitEvent(&event);
+}
+
 // Runs before the benchmark library's main when this binary plays the bare program.
 const bool g_bareProgram = [] {
   const char* flag = std::getenv(BareFlag);
   if (flag != nullptr && std::string(flag) == "1")
     std::_Exit(PresentOneFrame());
+  if (flag != nullptr && std::string(flag) == "wait")
+    std::_Exit(PresentThenWait());
   return false;
 }();
 
@@ -369,6 +394,33 @@ double ResidentMegabytes(pid_t pid)
   return -1.0;
 }
 
+// CPU of a process over `span`, as a share of one core, and the wall time.
+double CpuPercentOver(pid_t pid, std::chrono::seconds span, double& wall)
+{
+  const double before = ProcessCpuSeconds(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(span);
+  const double cpu = ProcessCpuSeconds(pid) - before;
+  wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return before < 0 ? -1.0 : 100.0 * cpu / wall;
+}
+
+// The bare SDL2+GLES program waiting for events, over the same span.
+double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& out,
+                          std::chrono::seconds span)
+{
+  const auto start = Clock::now();
+  const pid_t bare = Spawn(
+      SelfPath(),
+      {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=wait", "PATH=/usr/bin:/bin"}, out);
+  double wall = 0.0;
+  const double percent = WaitForText(out, "presented", start) < 0
+                             ? -1.0
+                             : CpuPercentOver(bare, span, wall);
+  End(bare, SIGKILL);
+  return percent;
+}
+
 // Home settled, nothing animating: the process over 10 s (goals: at most 1%
 // of one core, at most 120 MB resident), and the frames it presented then.
 void BM_HomeIdle(benchmark::State& state)
@@ -416,6 +468,59 @@ void BM_HomeIdle(benchmark::State& state)
   }
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Home with the screensaver due after a minute: 10 s of Home before it is
+// due, then 10 s once the dim has faded in, each against the bare program
+// waiting for events (goal: Home at most 0.5% of a core; under the dim no
+// frame while nothing changes).
+void BM_ScreensaverIdle(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CTempFolder root("pemtar-screensaver-bench");
+  if (!xvfb.Running() || !root.IsValid())
+  {
+    state.SkipWithError("no X server or temporary folder");
+    return;
+  }
+  const fs::path userdata = root.Root() / "home-saver/.local/share/Mivo/userdata";
+  fs::create_directories(userdata);
+  testsupport::WriteFile(userdata / "guisettings.xml",
+                         "<settings><resolutions/><screensaver><time>1</time></screensaver>"
+                         "</settings>");
+  for (auto _ : state)
+  {
+    const double bare = BareIdleCpuPercent(xvfb, root.Root() / "bare-wait.out",
+                                           std::chrono::seconds(10));
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "saver");
+    std::vector<Present> presents;
+    if (bare < 0 || program.pid <= 0 ||
+        WaitForSettledPicture(program.presents, program.startNs, presents) < 0)
+    {
+      End(program.pid, SIGTERM);
+      state.SkipWithError("the bare program or pemtar did not settle on a picture");
+      return;
+    }
+    double wall = 0.0;
+    const std::size_t homeFramesBefore = ReadPresents(program.presents, 0).size();
+    const double home = CpuPercentOver(program.pid, std::chrono::seconds(10), wall);
+    const std::size_t homeFrames = ReadPresents(program.presents, 0).size() - homeFramesBefore;
+    // Due 60 s after the last input; the fade-in takes a second.
+    const auto dimmed = std::chrono::nanoseconds(program.startNs + 63000000000LL - MonotonicNs());
+    if (dimmed.count() > 0)
+      std::this_thread::sleep_for(dimmed);
+    const std::size_t dimFramesBefore = ReadPresents(program.presents, 0).size();
+    const double dim = CpuPercentOver(program.pid, std::chrono::seconds(10), wall);
+    const std::size_t dimFrames = ReadPresents(program.presents, 0).size() - dimFramesBefore;
+    End(program.pid, SIGTERM);
+    state.SetIterationTime(wall);
+    state.counters["bare_cpu_percent"] = bare;
+    state.counters["home_cpu_percent"] = home;
+    state.counters["home_frames"] = static_cast<double>(homeFrames);
+    state.counters["dim_cpu_percent"] = dim;
+    state.counters["dim_frames"] = static_cast<double>(dimFrames);
+  }
+}
+BENCHMARK(BM_ScreensaverIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 #endif
 
