@@ -1,0 +1,562 @@
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "player/streams/demuxers/DVDDemuxFFmpeg.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
+#include "player/streams/demuxers/DVDFactoryDemuxer.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
+#include "player/streams/inputs/DVDInputStreamFFmpeg.h"
+#include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "player/streams/inputs/DVDInputStreamFile.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/FileCacheWiring.h"
+#include "testsupport/HttpTestServers.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
+
+#include <gtest/gtest.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using testsupport::CTempFolder;
+
+struct Packet
+{
+  int stream;
+  double pts;
+  double dts;
+  int size;
+};
+
+struct Opened
+{
+  std::unique_ptr<CDVDInputStream> input;
+  std::unique_ptr<CDVDDemux> demux;
+};
+
+Opened OpenPath(const std::string& path, const std::string& content = "", bool fileinfo = false)
+{
+  Opened opened;
+  opened.input.reset(CDVDInputStreamFactory::CreateInputStream(nullptr, path, content, false));
+  if (!opened.input || !opened.input->Open(path.c_str(), content, false))
+    return opened;
+  opened.demux.reset(CDVDFactoryDemuxer::CreateDemuxer(opened.input.get(), fileinfo));
+  return opened;
+}
+
+bool PaddingIsZero(const DemuxPacket* packet)
+{
+  for (int i = 0; i < DEMUX_PACKET_PADDING; ++i)
+  {
+    if (packet->pData[packet->iSize + i] != 0)
+      return false;
+  }
+  return true;
+}
+
+// Every packet to the end; empty ones are skipped, the padding checked.
+std::vector<Packet> ReadAll(CDVDDemux& demux, size_t limit = 100000)
+{
+  std::vector<Packet> packets;
+  while (packets.size() < limit)
+  {
+    DemuxPacket* packet = demux.Read();
+    if (!packet)
+      break;
+    if (packet->iSize > 0)
+    {
+      EXPECT_TRUE(PaddingIsZero(packet));
+      packets.push_back({packet->iStreamId, packet->pts, packet->dts, packet->iSize});
+    }
+    CDVDDemuxUtils::FreeDemuxPacket(packet);
+  }
+  return packets;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+  {
+    if (!line.empty())
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');)
+    fields.push_back(field);
+  return fields;
+}
+
+std::string Probe(const std::vector<std::string>& args)
+{
+  std::vector<std::string> command = {"ffprobe", "-v", "error"};
+  command.insert(command.end(), args.begin(), args.end());
+  std::string output;
+  testsupport::RunToolForOutput(command, output);
+  return output;
+}
+
+// The player time ffprobe's seconds give: relative to the container's start,
+// with up to half a second before it counting as the start.
+double Expected(const std::string& seconds, double start)
+{
+  if (seconds.empty() || seconds == "N/A")
+    return NOPTS_VALUE;
+  const double t = std::stod(seconds);
+  if (t > start)
+    return (t - start) * 1e6;
+  if (t + 0.5 > start)
+    return 0.0;
+  return t * 1e6;
+}
+
+class DemuxFFmpegTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    WireSettings();
+    CAdvancedSettings::GetInstance().Initialize();
+    CFFmpegRegistration::Register();
+    s_folder = std::make_unique<CTempFolder>("pemtar-demux");
+    std::filesystem::create_directories(s_folder->Root() / "temp");
+    CSpecialPaths::SetTempPath(s_folder->Folder() + "temp/");
+    s_haveTools = testsupport::HaveTool("ffmpeg") && testsupport::HaveTool("ffprobe");
+    if (!s_haveTools)
+      return;
+    auto make = [](std::vector<std::string> args) {
+      std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y"};
+      command.insert(command.end(), args.begin(), args.end());
+      return testsupport::RunTool(command, "", "", false, std::chrono::seconds(120)) == 0;
+    };
+    s_haveTools = make({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264", "-g",
+                        "20", "-c:a", "aac", "-metadata:s:a:0", "language=ger",
+                        Path("movie.mp4")}) &&
+                  make({"-t",          "4",
+                        "-f",          "lavfi",
+                        "-i",          "testsrc=size=96x64:rate=25",
+                        "-t",          "4",
+                        "-f",          "lavfi",
+                        "-i",          "sine=frequency=440:sample_rate=48000",
+                        "-t",          "4",
+                        "-f",          "lavfi",
+                        "-i",          "testsrc=size=32x32:rate=25",
+                        "-t",          "4",
+                        "-f",          "lavfi",
+                        "-i",          "sine=frequency=220:sample_rate=44100",
+                        "-map",        "0",
+                        "-map",        "1",
+                        "-map",        "2",
+                        "-map",        "3",
+                        "-c:v",        "mpeg2video",
+                        "-c:a",        "mp2",
+                        "-program",    "title=one:st=0:st=1",
+                        "-program",    "title=two:st=2:st=3",
+                        Path("two.ts")}) &&
+                  make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
+                        "-ac", "2", Path("tone.wav")}) &&
+                  make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
+                        Path("tone.flac")});
+    if (!s_haveTools)
+      return;
+    testsupport::WriteFile(s_folder->Root() / "subs.srt",
+                           "1\n00:00:00,500 --> 00:00:01,500\nhello\n\n"
+                           "2\n00:00:02,000 --> 00:00:03,000\nworld\n");
+    testsupport::WriteFile(s_folder->Root() / "chapters.txt",
+                           "CHAPTER01=00:00:00.000\nCHAPTER01NAME=First\n"
+                           "CHAPTER02=00:00:01.000\nCHAPTER02NAME=Second\n");
+    testsupport::WriteFile(s_folder->Root() / "font.ttf", std::string(64, 'F'));
+    s_haveMkv = testsupport::HaveTool("mkvmerge") &&
+                make({"-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc=size=64x48:rate=10",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=440:sample_rate=48000",
+                      "-i",
+                      Path("subs.srt"),
+                      "-t",
+                      "3",
+                      "-map",
+                      "0",
+                      "-map",
+                      "1",
+                      "-map",
+                      "2",
+                      "-c:v",
+                      "libx265",
+                      "-x265-params",
+                      "log-level=none:keyint=5",
+                      "-c:a",
+                      "libopus",
+                      "-c:s",
+                      "srt",
+                      "-metadata:s:s:0",
+                      "language=fre",
+                      Path("plain.mkv")}) &&
+                testsupport::RunTool({"mkvmerge", "-q", "-o", Path("movie.mkv"), "--chapters",
+                                      Path("chapters.txt"), "--attachment-name", "../escaped.ttf",
+                                      "--attachment-mime-type", "application/x-truetype-font",
+                                      "--attach-file", Path("font.ttf"), "--attachment-name",
+                                      "good.ttf", "--attachment-mime-type",
+                                      "application/x-truetype-font", "--attach-file",
+                                      Path("font.ttf"), Path("plain.mkv")},
+                                     "", "", false, std::chrono::seconds(60)) == 0;
+  }
+
+  static void TearDownTestSuite() { s_folder.reset(); }
+
+  void SetUp() override
+  {
+    if (!s_haveTools)
+      GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+  }
+
+  static std::string Path(const std::string& name) { return s_folder->Path(name); }
+
+  static std::unique_ptr<CTempFolder> s_folder;
+  static bool s_haveTools;
+  static bool s_haveMkv;
+};
+
+std::unique_ptr<CTempFolder> DemuxFFmpegTest::s_folder;
+bool DemuxFFmpegTest::s_haveTools = false;
+bool DemuxFFmpegTest::s_haveMkv = false;
+
+TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
+{
+  std::vector<std::string> files = {"movie.mp4", "tone.wav", "tone.flac"};
+  if (s_haveMkv)
+    files.push_back("movie.mkv");
+  for (const std::string& name : files)
+  {
+    Opened opened = OpenPath(Path(name), "", true);
+    ASSERT_TRUE(opened.demux) << name;
+    const std::vector<std::string> expected = Lines(
+        Probe({"-show_entries",
+               "stream=codec_type,codec_name,width,height,sample_rate,channels:stream_tags="
+               "language",
+               "-of", "csv=p=0", Path(name)}));
+    ASSERT_EQ(opened.demux->GetNrOfStreams(), static_cast<int>(expected.size())) << name;
+    for (int id = 0; id < opened.demux->GetNrOfStreams(); ++id)
+    {
+      const CDemuxStream* stream = opened.demux->GetStream(id);
+      ASSERT_TRUE(stream);
+      EXPECT_EQ(stream->id, id);
+      const std::vector<std::string> f = Fields(expected[static_cast<size_t>(id)]);
+      ASSERT_GE(f.size(), 2u) << expected[static_cast<size_t>(id)];
+      EXPECT_EQ(f[0], avcodec_get_name(static_cast<AVCodecID>(stream->codec))) << name;
+      if (f[1] == "video")
+      {
+        ASSERT_EQ(stream->type, STREAMTYPE_VIDEO);
+        const auto* video = static_cast<const CDemuxStreamVideo*>(stream);
+        EXPECT_EQ(std::to_string(video->width), f[2]) << name;
+        EXPECT_EQ(std::to_string(video->height), f[3]) << name;
+        EXPECT_EQ(video->fpsRate / std::max(video->fpsScale, 1), 10) << name;
+      }
+      else if (f[1] == "audio")
+      {
+        ASSERT_EQ(stream->type, STREAMTYPE_AUDIO);
+        const auto* audio = static_cast<const CDemuxStreamAudio*>(stream);
+        EXPECT_EQ(std::to_string(audio->sampleRate), f[2]) << name;
+        EXPECT_EQ(std::to_string(audio->channels), f[3]) << name;
+      }
+      else if (f[1] == "subtitle")
+        EXPECT_EQ(stream->type, STREAMTYPE_SUBTITLE);
+      else
+        EXPECT_EQ(stream->type, STREAMTYPE_NONE) << f[1];
+      const size_t languageAt = f[1] == "attachment" ? 2 : 4;
+      EXPECT_EQ(std::string(stream->language), f.size() > languageAt ? f[languageAt] : "") << name;
+    }
+  }
+}
+
+TEST_F(DemuxFFmpegTest, PacketTimesMatchFfprobeFromTheContainerStart)
+{
+  Opened opened = OpenPath(Path("movie.mp4"));
+  ASSERT_TRUE(opened.demux);
+  const std::string startText =
+      Lines(Probe({"-show_entries", "format=start_time", "-of", "csv=p=0", Path("movie.mp4")}))
+          .at(0);
+  const double start = std::stod(startText);
+  const std::vector<std::string> expected = Lines(
+      Probe({"-show_entries", "packet=stream_index,pts,dts,pts_time,dts_time,size", "-of",
+             "csv=p=0", Path("movie.mp4")}));
+  const std::vector<Packet> packets = ReadAll(*opened.demux);
+  ASSERT_EQ(packets.size(), expected.size());
+  for (size_t i = 0; i < packets.size(); ++i)
+  {
+    const std::vector<std::string> f = Fields(expected[i]);
+    ASSERT_GE(f.size(), 6u) << expected[i];
+    EXPECT_EQ(std::to_string(packets[i].stream), f[0]);
+    const bool bothZero = f[1] == "0" && f[3] == "0";
+    const double pts = bothZero ? NOPTS_VALUE : Expected(f[2], start);
+    const double dts = bothZero ? NOPTS_VALUE : Expected(f[4], start);
+    EXPECT_NEAR(packets[i].pts, pts, 2.0) << "packet " << i;
+    EXPECT_NEAR(packets[i].dts, dts, 2.0) << "packet " << i;
+    EXPECT_EQ(std::to_string(packets[i].size), f[5]);
+  }
+  EXPECT_EQ(opened.demux->GetStreamLength(), 60000);
+}
+
+TEST_F(DemuxFFmpegTest, SeekTimeLandsOnTheKeyFrameBefore)
+{
+  Opened opened = OpenPath(Path("movie.mp4"));
+  ASSERT_TRUE(opened.demux);
+  double start = 0;
+  ASSERT_TRUE(opened.demux->SeekTime(30000, true, &start));
+  EXPECT_DOUBLE_EQ(start, 30000000.0);
+  for (int i = 0; i < 50; ++i)
+  {
+    DemuxPacket* packet = opened.demux->Read();
+    ASSERT_TRUE(packet);
+    const bool video = opened.demux->GetStream(packet->iStreamId) &&
+                       opened.demux->GetStream(packet->iStreamId)->type == STREAMTYPE_VIDEO;
+    const double pts = packet->pts;
+    CDVDDemuxUtils::FreeDemuxPacket(packet);
+    if (!video)
+      continue;
+    EXPECT_LE(pts, 30000000.0 + 1);
+    EXPECT_GE(pts, 28000000.0 - 1);
+    return;
+  }
+  FAIL() << "no video packet after the seek";
+}
+
+TEST_F(DemuxFFmpegTest, ByteSeekAndSpeedDiscardLevels)
+{
+  Opened opened = OpenPath(Path("two.ts"));
+  ASSERT_TRUE(opened.demux);
+  auto* demux = static_cast<CDVDDemuxFFmpeg*>(opened.demux.get());
+  ASSERT_TRUE(demux->SeekByte(opened.input->GetLength() / 2));
+  DemuxPacket* packet = demux->Read();
+  ASSERT_TRUE(packet);
+  CDVDDemuxUtils::FreeDemuxPacket(packet);
+
+  struct Case
+  {
+    int speed;
+    int discard;
+  };
+  const Case cases[] = {{8000, AVDISCARD_NONKEY},
+                        {3000, AVDISCARD_BIDIR},
+                        {-2000, AVDISCARD_NONKEY},
+                        {0, AVDISCARD_NONE},
+                        {1000, AVDISCARD_NONE}};
+  for (const Case& c : cases)
+  {
+    demux->SetSpeed(c.speed);
+    for (int id = 0; id < demux->GetNrOfStreams(); ++id)
+      EXPECT_EQ(demux->GetStreamDiscard(id), c.discard) << c.speed;
+  }
+}
+
+TEST_F(DemuxFFmpegTest, MatroskaChaptersAndFontAttachments)
+{
+  if (!s_haveMkv)
+    GTEST_SKIP() << "mkvmerge and the HEVC and Opus encoders are needed";
+  Opened opened = OpenPath(Path("movie.mkv"));
+  ASSERT_TRUE(opened.demux);
+  CDVDDemux& demux = *opened.demux;
+  EXPECT_EQ(demux.GetChapterCount(), 2);
+  std::string name;
+  demux.GetChapterName(name, 2);
+  EXPECT_EQ(name, "Second");
+  EXPECT_EQ(demux.GetChapterPos(2), 1);
+
+  // The safe name is saved, the one that climbs out of the folder is not.
+  EXPECT_TRUE(std::filesystem::exists(Path("temp/fonts/good.ttf")));
+  EXPECT_FALSE(std::filesystem::exists(Path("temp/escaped.ttf")));
+  EXPECT_FALSE(std::filesystem::exists(Path("temp/fonts/../escaped.ttf")));
+
+  // Video without a codec tag loses its dts in this container.
+  bool sawVideo = false;
+  for (const Packet& p : ReadAll(demux, 20))
+  {
+    if (demux.GetStream(p.stream)->type != STREAMTYPE_VIDEO)
+      continue;
+    sawVideo = true;
+    EXPECT_EQ(p.dts, NOPTS_VALUE);
+  }
+  EXPECT_TRUE(sawVideo);
+
+  // The seek lands on the key frame before the chapter; reading on reaches it.
+  ASSERT_TRUE(demux.SeekChapter(2));
+  ReadAll(demux, 60);
+  EXPECT_EQ(demux.GetChapter(), 2);
+}
+
+TEST_F(DemuxFFmpegTest, FontNamesAreBaseNamesOnly)
+{
+  struct Case
+  {
+    const char* name;
+    const char* saved;
+  };
+  const Case cases[] = {{"good.ttf", "good.ttf"},
+                        {"../x", ""},
+                        {"a/b.ttf", ""},
+                        {"a\\b.ttf", ""},
+                        {"", ""},
+                        {"..", ""},
+                        {".", ""},
+                        {"bad\x01.ttf", ""},
+                        {"c:font.ttf", ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CDVDDemuxFFmpeg::FontFileName(c.name), c.saved) << c.name;
+}
+
+TEST_F(DemuxFFmpegTest, TransportStreamWaitsForItsVideoBeforeHandingOutPackets)
+{
+  Opened opened = OpenPath(Path("two.ts"));
+  ASSERT_TRUE(opened.demux);
+  CDVDDemux& demux = *opened.demux;
+  bool sawData = false;
+  for (int i = 0; i < 2000 && !sawData; ++i)
+  {
+    DemuxPacket* packet = demux.Read();
+    ASSERT_TRUE(packet);
+    if (packet->iStreamId >= 0 && packet->iSize > 0)
+    {
+      sawData = true;
+      // Only the first program's two streams are published.
+      EXPECT_EQ(demux.GetNrOfStreams(), 2);
+      const CDemuxStreamVideo* video = nullptr;
+      for (int id = 0; id < demux.GetNrOfStreams(); ++id)
+      {
+        if (demux.GetStream(id)->type == STREAMTYPE_VIDEO)
+          video = static_cast<const CDemuxStreamVideo*>(demux.GetStream(id));
+      }
+      ASSERT_TRUE(video);
+      EXPECT_EQ(video->width, 96);
+      EXPECT_EQ(video->height, 64);
+    }
+    CDVDDemuxUtils::FreeDemuxPacket(packet);
+  }
+  EXPECT_TRUE(sawData);
+}
+
+TEST_F(DemuxFFmpegTest, BrokenFilesDoNotOpen)
+{
+  std::string movie = testsupport::ReadFile(Path("movie.mp4"));
+  const CTempFolder folder;
+  std::string random(4096, '\0');
+  unsigned int seed = 7;
+  for (char& c : random)
+    c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::string files[] = {folder.Write("empty.mp4", ""), folder.Write("random.bin", random),
+                               folder.Write("truncated.mp4", movie.substr(0, 200))};
+  for (const std::string& path : files)
+  {
+    Opened opened = OpenPath(path);
+    ASSERT_TRUE(opened.input) << path;
+    EXPECT_FALSE(opened.demux) << path;
+  }
+}
+
+TEST_F(DemuxFFmpegTest, ServedFileDemuxesAsTheLocalOne)
+{
+  testsupport::CNginxServer nginx;
+  if (!nginx.Running())
+    GTEST_SKIP() << "nginx not available";
+  std::filesystem::copy_file(Path("movie.mp4"), nginx.Root() / "movie.mp4");
+  testsupport::CScopedFileCache cache;
+
+  Opened local = OpenPath(Path("movie.mp4"));
+  Opened served = OpenPath(nginx.Url("movie.mp4"));
+  ASSERT_TRUE(local.demux);
+  ASSERT_TRUE(served.demux);
+  const std::vector<Packet> a = ReadAll(*local.demux);
+  const std::vector<Packet> b = ReadAll(*served.demux);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+  {
+    EXPECT_EQ(a[i].stream, b[i].stream);
+    EXPECT_EQ(a[i].pts, b[i].pts);
+    EXPECT_EQ(a[i].dts, b[i].dts);
+    EXPECT_EQ(a[i].size, b[i].size);
+  }
+}
+
+TEST_F(DemuxFFmpegTest, ServedPlaylistMayNotNameALocalFile)
+{
+  testsupport::CNginxServer nginx;
+  if (!nginx.Running())
+    GTEST_SKIP() << "nginx not available";
+  std::filesystem::copy_file(Path("two.ts"), nginx.Root() / "seg.ts");
+  const std::string segment = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\n";
+  testsupport::WriteFile(nginx.Root() / "remote.m3u8",
+                         segment + nginx.Url("seg.ts") + "\n#EXT-X-ENDLIST\n");
+  testsupport::WriteFile(nginx.Root() / "local.m3u8",
+                         segment + "file://" + Path("two.ts") + "\n#EXT-X-ENDLIST\n");
+
+  Opened remote = OpenPath(nginx.Url("remote.m3u8"));
+  ASSERT_TRUE(remote.input);
+  EXPECT_EQ(remote.input->GetStreamType(), INPUT_TYPE_FFMPEG);
+  ASSERT_TRUE(remote.demux);
+  EXPECT_FALSE(ReadAll(*remote.demux, 50).empty());
+
+  Opened local = OpenPath(nginx.Url("local.m3u8"));
+  if (local.demux)
+  {
+    EXPECT_TRUE(ReadAll(*local.demux, 50).empty());
+  }
+}
+
+TEST_F(DemuxFFmpegTest, AbortEndsAnOpenThatWaitsForTheServer)
+{
+  const CTempFolder folder;
+  const std::string script = folder.Write("silent.py", R"(import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print("PORT", s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)
+)");
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+
+  const std::string url = server.Url("live.m3u8");
+  CDVDInputStreamFFmpeg input;
+  ASSERT_TRUE(input.Open(url.c_str(), "", false));
+  CDVDDemuxFFmpeg demux;
+  const auto begin = std::chrono::steady_clock::now();
+  std::thread aborter([&input] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    input.Abort();
+  });
+  EXPECT_FALSE(demux.Open(&input, true, false));
+  aborter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+} // namespace
