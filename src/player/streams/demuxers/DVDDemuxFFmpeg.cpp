@@ -205,7 +205,8 @@ AVDictionary* NetworkOptions(const CURL& url)
       av_dict_set(&options, "seekable", value.c_str(), 0);
     else if (name == "user-agent")
     {
-      av_dict_set(&options, "user-agent", value.c_str(), 0);
+      // 5.1's HTTP protocol takes the agent as "user_agent" only.
+      av_dict_set(&options, "user_agent", value.c_str(), 0);
       hasUserAgent = true;
     }
     else if (name == "auth" || name == "encoding")
@@ -214,7 +215,7 @@ AVDictionary* NetworkOptions(const CURL& url)
       headers += key + ": " + value + "\r\n";
   }
   if (!hasUserAgent)
-    av_dict_set(&options, "user-agent", g_sysinfo.GetUserAgent().c_str(), 0);
+    av_dict_set(&options, "user_agent", g_sysinfo.GetUserAgent().c_str(), 0);
   if (!headers.empty())
     av_dict_set(&options, "headers", headers.c_str(), 0);
   std::string cookies;

@@ -559,4 +559,55 @@ while True:
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
+TEST_F(DemuxFFmpegTest, UrlOptionsBecomeRequestHeadersWithoutLineBreaks)
+{
+  const CTempFolder folder;
+  const std::string seen = folder.Path("request.txt");
+  const std::string script = folder.Write("record.py", R"(import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(sys.argv[1], "a") as out:
+            out.write(str(self.headers))
+        self.send_error(404)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print("PORT", server.server_address[1], flush=True)
+server.serve_forever()
+)");
+  testsupport::CPythonServer server(script, {seen});
+  ASSERT_TRUE(server.Running());
+
+  const std::string url = server.Url("live.m3u8") +
+                          "|User-Agent=a&Referer=b&X-Evil=1%0D%0AInjected:%20yes";
+  CDVDInputStreamFFmpeg input;
+  ASSERT_TRUE(input.Open(url.c_str(), "", false));
+  CDVDDemuxFFmpeg demux;
+  EXPECT_FALSE(demux.Open(&input, true, false));
+  const std::string request = testsupport::ReadFile(seen);
+  EXPECT_NE(request.find("User-Agent: a\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("Referer: b\n"), std::string::npos) << request;
+  EXPECT_EQ(request.find("Injected"), std::string::npos) << request;
+  EXPECT_EQ(request.find("X-Evil"), std::string::npos) << request;
+}
+
+TEST_F(DemuxFFmpegTest, L16ContentTakesItsParametersFromTheServer)
+{
+  testsupport::CNginxServer nginx(
+      "location /l16/ { default_type \"audio/L16;rate=48000;channels=1\"; }");
+  if (!nginx.Running())
+    GTEST_SKIP() << "nginx not available";
+  std::filesystem::create_directories(nginx.Root() / "l16");
+  testsupport::WriteFile(nginx.Root() / "l16" / "pcm", std::string(96000, '\0'));
+
+  Opened opened = OpenPath(nginx.Url("l16/pcm"), "audio/L16;rate=48000;channels=1");
+  ASSERT_TRUE(opened.demux);
+  ASSERT_EQ(opened.demux->GetNrOfStreams(), 1);
+  const auto* audio = static_cast<const CDemuxStreamAudio*>(opened.demux->GetStream(0));
+  ASSERT_EQ(audio->type, STREAMTYPE_AUDIO);
+  EXPECT_EQ(audio->codec, AV_CODEC_ID_PCM_S16BE);
+  EXPECT_EQ(audio->sampleRate, 48000);
+  EXPECT_EQ(audio->channels, 1);
+}
+
 } // namespace
