@@ -232,6 +232,37 @@ TEST_F(InputStreamTest, ServedFileGoesThroughTheCacheAndItsReadRate)
   EXPECT_TRUE(stream.IsEOF());
 }
 
+TEST_F(InputStreamTest, StalledSourceIsNotTheEndOfTheInput)
+{
+  testsupport::CTempFolder folder;
+  const std::string script = folder.Write("stall.py", R"(import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print("PORT", s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    c.recv(65536)
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + b"z" * 1000)
+    held.append(c)
+)");
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+  testsupport::CScopedFileCache cache;
+
+  CDVDInputStreamFile stream;
+  ASSERT_TRUE(stream.Open(server.Url("clip.bin").c_str(), "", false));
+  std::vector<uint8_t> buffer(4096);
+  int got = 0;
+  int64_t total = 0;
+  while ((got = stream.Read(buffer.data(), 4096)) > 0)
+    total += got;
+  EXPECT_EQ(total, 1000);
+  EXPECT_EQ(got, -1);
+  EXPECT_FALSE(stream.IsEOF());
+}
+
 TEST_F(InputStreamTest, DiscImageWithBlurayFoldersOpensAsBluray)
 {
   if (!testsupport::HaveTool("genisoimage"))
