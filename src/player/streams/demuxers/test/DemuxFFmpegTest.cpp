@@ -434,32 +434,45 @@ TEST_F(DemuxFFmpegTest, FontNamesAreBaseNamesOnly)
 
 TEST_F(DemuxFFmpegTest, TransportStreamWaitsForItsVideoBeforeHandingOutPackets)
 {
-  Opened opened = OpenPath(Path("two.ts"));
-  ASSERT_TRUE(opened.demux);
-  CDVDDemux& demux = *opened.demux;
-  bool sawData = false;
-  for (int i = 0; i < 2000 && !sawData; ++i)
+  // With and without the stream analysis (live streams skip it).
+  for (const bool streamInfo : {true, false})
   {
-    DemuxPacket* packet = demux.Read();
-    ASSERT_TRUE(packet);
-    if (packet->iStreamId >= 0 && packet->iSize > 0)
+    CDVDInputStreamFile input;
+    ASSERT_TRUE(input.Open(Path("two.ts").c_str(), "", false));
+    CDVDDemuxFFmpeg demux;
+    ASSERT_TRUE(demux.Open(&input, streamInfo, false));
+    bool sawData = false;
+    bool sawChange = false;
+    int empty = 0;
+    for (int i = 0; i < 2000 && !sawData; ++i)
     {
-      sawData = true;
-      // Only the first program's two streams are published.
-      EXPECT_EQ(demux.GetNrOfStreams(), 2);
-      const CDemuxStreamVideo* video = nullptr;
-      for (int id = 0; id < demux.GetNrOfStreams(); ++id)
+      DemuxPacket* packet = demux.Read();
+      ASSERT_TRUE(packet);
+      sawChange |= packet->iStreamId == DMX_SPECIALID_STREAMCHANGE;
+      empty += packet->iSize == 0 ? 1 : 0;
+      if (packet->iStreamId >= 0 && packet->iSize > 0)
       {
-        if (demux.GetStream(id)->type == STREAMTYPE_VIDEO)
-          video = static_cast<const CDemuxStreamVideo*>(demux.GetStream(id));
+        sawData = true;
+        // Only the first program's two streams are published.
+        EXPECT_EQ(demux.GetNrOfStreams(), 2);
+        const CDemuxStreamVideo* video = nullptr;
+        for (int id = 0; id < demux.GetNrOfStreams(); ++id)
+        {
+          if (demux.GetStream(id)->type == STREAMTYPE_VIDEO)
+            video = static_cast<const CDemuxStreamVideo*>(demux.GetStream(id));
+        }
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->width, 96);
+        EXPECT_EQ(video->height, 64);
       }
-      ASSERT_TRUE(video);
-      EXPECT_EQ(video->width, 96);
-      EXPECT_EQ(video->height, 64);
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
     }
-    CDVDDemuxUtils::FreeDemuxPacket(packet);
+    EXPECT_TRUE(sawData) << streamInfo;
+    EXPECT_GT(empty, 0) << streamInfo;
+    // Without the analysis the program is found while reading, and the
+    // player is told to read the stream list again.
+    EXPECT_EQ(sawChange, !streamInfo);
   }
-  EXPECT_TRUE(sawData);
 }
 
 TEST_F(DemuxFFmpegTest, BrokenFilesDoNotOpen)

@@ -232,6 +232,20 @@ TEST_F(InputStreamTest, ServedFileGoesThroughTheCacheAndItsReadRate)
   EXPECT_TRUE(stream.IsEOF());
 }
 
+TEST_F(InputStreamTest, ServedPlaylistTypeIsLookedUpWhenAsked)
+{
+  testsupport::CNginxServer nginx("location /hls/ { default_type application/vnd.apple.mpegurl; }");
+  if (!nginx.Running())
+    GTEST_SKIP() << "nginx not available";
+  std::filesystem::create_directories(nginx.Root() / "hls");
+  testsupport::WriteFile(nginx.Root() / "hls" / "master", "#EXTM3U\n");
+  testsupport::WriteFile(nginx.Root() / "plain.bin", "data");
+
+  EXPECT_EQ(Create(nginx.Url("hls/master"), "", true)->GetStreamType(), INPUT_TYPE_FFMPEG);
+  EXPECT_EQ(Create(nginx.Url("hls/master"), "", false)->GetStreamType(), INPUT_TYPE_FILE);
+  EXPECT_EQ(Create(nginx.Url("plain.bin"), "", true)->GetStreamType(), INPUT_TYPE_FILE);
+}
+
 TEST_F(InputStreamTest, StalledSourceIsNotTheEndOfTheInput)
 {
   testsupport::CTempFolder folder;
