@@ -6,10 +6,12 @@
 #include "player/streams/inputs/DVDInputStreamFFmpeg.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/streams/inputs/DVDInputStreamFile.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -540,6 +542,70 @@ TEST_F(DemuxFFmpegTest, ServedPlaylistMayNotNameALocalFile)
   {
     EXPECT_TRUE(ReadAll(*local.demux, 50).empty());
   }
+}
+
+TEST_F(DemuxFFmpegTest, HlsPlaysTheVariantThePlaylistReaderChose)
+{
+  testsupport::CNginxServer nginx;
+  if (!nginx.Running())
+    GTEST_SKIP() << "nginx not available";
+  const std::filesystem::path hls = nginx.Root() / "hls";
+  std::filesystem::create_directories(hls);
+  ASSERT_EQ(testsupport::RunTool({"ffmpeg",
+                                  "-v",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc=size=64x48:rate=10",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc=size=32x24:rate=10",
+                                  "-t",
+                                  "2",
+                                  "-map",
+                                  "0:v",
+                                  "-map",
+                                  "1:v",
+                                  "-c:v",
+                                  "mpeg2video",
+                                  "-b:v:0",
+                                  "400k",
+                                  "-b:v:1",
+                                  "100k",
+                                  "-f",
+                                  "hls",
+                                  "-hls_time",
+                                  "1",
+                                  "-hls_playlist_type",
+                                  "vod",
+                                  "-master_pl_name",
+                                  "master.m3u8",
+                                  "-var_stream_map",
+                                  "v:0 v:1",
+                                  "-hls_segment_filename",
+                                  (hls / "v%v_%03d.ts").string(),
+                                  (hls / "v%v.m3u8").string()}),
+            0);
+
+  // A stand-in for the playlist reader: the lower variant.
+  testsupport::CScopedServices<InputStreamServices> reader;
+  reader.Update([](InputStreamServices& services) {
+    services.selectStreamByBandwidth = [](const std::string& url, int) {
+      return url.substr(0, url.rfind('/') + 1) + "v1.m3u8";
+    };
+  });
+  Opened opened = OpenPath(nginx.Url("hls/master.m3u8"));
+  ASSERT_TRUE(opened.demux);
+  EXPECT_EQ(opened.input->GetFileName(), nginx.Url("hls/v1.m3u8"));
+  const std::vector<Packet> packets = ReadAll(*opened.demux);
+  EXPECT_FALSE(packets.empty());
+  ASSERT_GE(opened.demux->GetNrOfStreams(), 1);
+  const auto* video = static_cast<const CDemuxStreamVideo*>(opened.demux->GetStream(0));
+  ASSERT_EQ(video->type, STREAMTYPE_VIDEO);
+  EXPECT_EQ(video->width, 32);
 }
 
 TEST_F(DemuxFFmpegTest, AbortEndsAnOpenThatWaitsForTheServer)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -134,6 +135,50 @@ TEST(DemuxRecordTest, AudioLabelsAndAudioIds)
     audio.GetStreamType(label);
     EXPECT_EQ(label, c.label);
   }
+}
+
+// Streams given by type, ids in order.
+class CListedDemux : public CDVDDemux
+{
+public:
+  explicit CListedDemux(std::initializer_list<int> types)
+  {
+    for (const int type : types)
+    {
+      auto stream = type == STREAMTYPE_AUDIO ? std::make_unique<CDemuxStreamAudio>()
+                                             : std::make_unique<CDemuxStream>();
+      stream->type = type;
+      stream->id = static_cast<int>(m_streams.size());
+      m_streams.push_back(std::move(stream));
+    }
+  }
+  void Reset() override {}
+  void Abort() override {}
+  void Flush() override {}
+  DemuxPacket* Read() override { return nullptr; }
+  bool SeekTime(int, bool, double*) override { return false; }
+  void SetSpeed(int) override {}
+  int GetStreamLength() override { return 0; }
+  CDemuxStream* GetStream(int id) override
+  {
+    return id >= 0 && id < GetNrOfStreams() ? m_streams[static_cast<size_t>(id)].get() : nullptr;
+  }
+  int GetNrOfStreams() override { return static_cast<int>(m_streams.size()); }
+  std::string GetFileName() override { return ""; }
+
+private:
+  std::vector<std::unique_ptr<CDemuxStream>> m_streams;
+};
+
+TEST(DemuxRecordTest, AudioStreamsAreCountedInIdOrder)
+{
+  CListedDemux demux({STREAMTYPE_VIDEO, STREAMTYPE_AUDIO, STREAMTYPE_SUBTITLE, STREAMTYPE_AUDIO});
+  EXPECT_EQ(demux.GetNrOfAudioStreams(), 2);
+  EXPECT_EQ(demux.GetNrOfVideoStreams(), 1);
+  ASSERT_TRUE(demux.GetStreamFromAudioId(1));
+  EXPECT_EQ(demux.GetStreamFromAudioId(1)->id, 3);
+  EXPECT_EQ(demux.GetStreamFromAudioId(0)->id, 1);
+  EXPECT_EQ(demux.GetStreamFromAudioId(2), nullptr);
 }
 
 } // namespace
