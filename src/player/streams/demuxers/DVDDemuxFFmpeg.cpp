@@ -970,7 +970,9 @@ CDemuxStream* CDVDDemuxFFmpeg::AddStream(int streamIdx)
   const auto found = m_streams.find(streamIdx);
   if (found != m_streams.end())
   {
+    // A recreated record keeps its id and counts the change for the player.
     stream->id = found->second->id;
+    stream->changes = found->second->changes + 1;
     delete found->second;
     found->second = stream;
   }
