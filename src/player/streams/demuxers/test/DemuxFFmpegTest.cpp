@@ -544,6 +544,26 @@ TEST_F(DemuxFFmpegTest, ServedPlaylistMayNotNameALocalFile)
   }
 }
 
+TEST_F(DemuxFFmpegTest, TlsPeersAreVerified)
+{
+  // The test CA is not among the system's, so its server is not trusted.
+  testsupport::CNginxServer nginx("", true);
+  if (!nginx.Running() || nginx.TlsPort() <= 0)
+    GTEST_SKIP() << "nginx with TLS not available";
+  std::filesystem::copy_file(Path("two.ts"), nginx.Root() / "seg.ts");
+  testsupport::WriteFile(nginx.Root() / "live.m3u8",
+                         "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg.ts\n#EXT-X-ENDLIST\n");
+
+  // The server itself answers to a client that trusts the test CA.
+  ASSERT_EQ(testsupport::RunTool({"ffprobe", "-v", "error", "-tls_verify", "1", "-ca_file",
+                                  nginx.CaFile(), nginx.TlsUrl("live.m3u8")}),
+            0);
+  Opened tls = OpenPath(nginx.TlsUrl("live.m3u8"));
+  ASSERT_TRUE(tls.input);
+  EXPECT_EQ(tls.input->GetStreamType(), INPUT_TYPE_FFMPEG);
+  EXPECT_FALSE(tls.demux);
+}
+
 TEST_F(DemuxFFmpegTest, HlsPlaysTheVariantThePlaylistReaderChose)
 {
   testsupport::CNginxServer nginx;
