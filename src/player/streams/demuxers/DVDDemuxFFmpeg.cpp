@@ -41,6 +41,7 @@ constexpr const char* FontFolder = "special://temp/fonts/";
 constexpr const char* NetworkProtocols =
     "http,https,tls,tcp,udp,rtp,srtp,rtsp,rtsps,mmsh,mmst,crypto,httpproxy";
 constexpr const char* SystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+constexpr char WavData[] = {'d', 'a', 't', 'a'};
 
 int64_t NowMs()
 {
@@ -421,10 +422,22 @@ bool CDVDDemuxFFmpeg::OpenThroughInput(const char* preset)
         return false;
       }
       // 5.1 keeps each demuxer's own probe private; the nearest public form
-      // asks all of them and takes spdif or dts when one of them wins.
+      // asks all of them and takes spdif or dts when one of them wins. A
+      // wav header would win over any payload, so a wav is probed from its
+      // data on. 5.1's wav demuxer probes its PCM payload by itself as
+      // well, so the setting that ignores DTS in wav only skips this step.
       if (spdifOnly || !CAdvancedSettings::GetInstance().audioDvdplayerIgnoreDtsInWav)
       {
-        AVProbeData data{file.c_str(), probe.data(), got, nullptr};
+        int offset = 0;
+        if (!spdifOnly)
+        {
+          const auto begin = probe.begin();
+          const auto end = begin + got;
+          const auto data = std::search(begin, end, WavData, WavData + 4);
+          if (data != end && end - data > 8)
+            offset = static_cast<int>(data - begin) + 8;
+        }
+        AVProbeData data{file.c_str(), probe.data() + offset, got - offset, nullptr};
         int score = 0;
         const AVInputFormat* best = av_probe_input_format3(&data, 1, &score);
         if (best && score > AVPROBE_SCORE_MAX / 4 &&

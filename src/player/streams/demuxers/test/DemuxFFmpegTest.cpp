@@ -414,6 +414,35 @@ TEST_F(DemuxFFmpegTest, MatroskaChaptersAndFontAttachments)
   EXPECT_EQ(demux.GetChapter(), 2);
 }
 
+TEST_F(DemuxFFmpegTest, DtsInWavOpensAsDts)
+{
+  const CTempFolder folder;
+  const std::string dts = folder.Path("tone.dts");
+  ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=44100", "-t", "1", "-ac", "2",
+                                  "-c:a", "dca", "-strict", "-2", dts}),
+            0);
+  const std::string payload = testsupport::ReadFile(dts);
+  ASSERT_FALSE(payload.empty());
+  // A CD-style wav: the header says PCM, the data is DTS.
+  auto le = [](uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+  };
+  const std::string wav = "RIFF" + le(36 + static_cast<uint32_t>(payload.size()), 4) + "WAVE" +
+                          "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(176400, 4) +
+                          le(4, 2) + le(16, 2) + "data" +
+                          le(static_cast<uint32_t>(payload.size()), 4) + payload;
+  const std::string path = folder.Write("dts.wav", wav);
+
+  Opened opened = OpenPath(path);
+  ASSERT_TRUE(opened.demux);
+  ASSERT_EQ(opened.demux->GetNrOfStreams(), 1);
+  EXPECT_EQ(opened.demux->GetStream(0)->codec, AV_CODEC_ID_DTS);
+}
+
 TEST_F(DemuxFFmpegTest, FontNamesAreBaseNamesOnly)
 {
   struct Case
