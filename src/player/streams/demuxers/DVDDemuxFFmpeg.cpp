@@ -673,6 +673,16 @@ void CDVDDemuxFFmpeg::Flush()
   ResetPending();
 }
 
+double CDVDDemuxFFmpeg::RelativeToStart(double seconds, double startSeconds)
+{
+  if (seconds > startSeconds)
+    return (seconds - startSeconds) * TIME_BASE;
+  // Up to half a second before the start counts as the start.
+  if (seconds + 0.5 > startSeconds)
+    return 0.0;
+  return seconds * TIME_BASE;
+}
+
 double CDVDDemuxFFmpeg::ConvertTimestamp(int64_t pts, int den, int num)
 {
   if (pts == AV_NOPTS_VALUE || den == 0)
@@ -686,11 +696,7 @@ double CDVDDemuxFFmpeg::ConvertTimestamp(int64_t pts, int den, int num)
   else if (m_pFormatContext && m_pFormatContext->start_time != AV_NOPTS_VALUE)
     starttime = static_cast<double>(m_pFormatContext->start_time) / AV_TIME_BASE;
 
-  if (timestamp > starttime)
-    return (timestamp - starttime) * TIME_BASE;
-  if (timestamp + 0.5 > starttime)
-    return 0.0;
-  return timestamp * TIME_BASE;
+  return RelativeToStart(timestamp, starttime);
 }
 
 void CDVDDemuxFFmpeg::UpdateCurrentPTS()

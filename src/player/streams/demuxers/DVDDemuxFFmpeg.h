@@ -93,6 +93,9 @@ public:
   int ReadInput(uint8_t* buf, int size);
   int64_t SeekInput(int64_t offset, int whence);
 
+  // A time in seconds as player time from the container's start.
+  static double RelativeToStart(double seconds, double startSeconds);
+
   // The base name under which a font attachment is saved, or "" when the
   // container's name is not a plain file name.
   static std::string FontFileName(const std::string& containerName);

@@ -414,6 +414,27 @@ TEST_F(DemuxFFmpegTest, MatroskaChaptersAndFontAttachments)
   EXPECT_EQ(demux.GetChapter(), 2);
 }
 
+TEST_F(DemuxFFmpegTest, TimesCountFromTheContainerStart)
+{
+  struct Case
+  {
+    double seconds;
+    double start;
+    double expected;
+  };
+  const Case cases[] = {
+      {10.5, 10.0, 500000.0},
+      // Up to half a second early is the start; earlier keeps its own time.
+      {9.8, 10.0, 0.0},
+      {9.3, 10.0, 9300000.0},
+      {-0.2, 0.0, 0.0},
+      {3.0, 0.0, 3000000.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(CDVDDemuxFFmpeg::RelativeToStart(c.seconds, c.start), c.expected, 0.01)
+        << c.seconds << " from " << c.start;
+}
+
 TEST_F(DemuxFFmpegTest, DtsInWavOpensAsDts)
 {
   const CTempFolder folder;
