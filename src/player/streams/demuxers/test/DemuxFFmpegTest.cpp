@@ -301,30 +301,40 @@ TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
 
 TEST_F(DemuxFFmpegTest, PacketTimesMatchFfprobeFromTheContainerStart)
 {
-  Opened opened = OpenPath(Path("movie.mp4"));
-  ASSERT_TRUE(opened.demux);
-  const std::string startText =
-      Lines(Probe({"-show_entries", "format=start_time", "-of", "csv=p=0", Path("movie.mp4")}))
-          .at(0);
-  const double start = std::stod(startText);
-  const std::vector<std::string> expected = Lines(
-      Probe({"-show_entries", "packet=stream_index,pts,dts,pts_time,dts_time,size", "-of",
-             "csv=p=0", Path("movie.mp4")}));
-  const std::vector<Packet> packets = ReadAll(*opened.demux);
-  ASSERT_EQ(packets.size(), expected.size());
-  for (size_t i = 0; i < packets.size(); ++i)
+  std::vector<std::string> files = {"movie.mp4"};
+  if (s_haveMkv)
+    files.push_back("movie.mkv");
+  for (const std::string& name : files)
   {
-    const std::vector<std::string> f = Fields(expected[i]);
-    ASSERT_GE(f.size(), 6u) << expected[i];
-    EXPECT_EQ(std::to_string(packets[i].stream), f[0]);
-    const bool bothZero = f[1] == "0" && f[3] == "0";
-    const double pts = bothZero ? NOPTS_VALUE : Expected(f[2], start);
-    const double dts = bothZero ? NOPTS_VALUE : Expected(f[4], start);
-    EXPECT_NEAR(packets[i].pts, pts, 2.0) << "packet " << i;
-    EXPECT_NEAR(packets[i].dts, dts, 2.0) << "packet " << i;
-    EXPECT_EQ(std::to_string(packets[i].size), f[5]);
+    Opened opened = OpenPath(Path(name));
+    ASSERT_TRUE(opened.demux) << name;
+    const bool matroska = name.ends_with(".mkv");
+    const double start = std::stod(
+        Lines(Probe({"-show_entries", "format=start_time", "-of", "csv=p=0", Path(name)})).at(0));
+    const std::vector<std::string> expected = Lines(
+        Probe({"-show_entries", "packet=stream_index,pts,dts,pts_time,dts_time,size", "-of",
+               "csv=p=0", Path(name)}));
+    const std::vector<Packet> packets = ReadAll(*opened.demux);
+    ASSERT_EQ(packets.size(), expected.size()) << name;
+    for (size_t i = 0; i < packets.size(); ++i)
+    {
+      const std::vector<std::string> f = Fields(expected[i]);
+      ASSERT_GE(f.size(), 6u) << expected[i];
+      EXPECT_EQ(std::to_string(packets[i].stream), f[0]);
+      const bool bothZero = f[1] == "0" && f[3] == "0";
+      // Matroska video without a codec tag keeps no decoding times.
+      const bool noDts = matroska &&
+                         opened.demux->GetStream(packets[i].stream)->type == STREAMTYPE_VIDEO;
+      const double pts = bothZero ? NOPTS_VALUE : Expected(f[2], start);
+      const double dts = bothZero || noDts ? NOPTS_VALUE : Expected(f[4], start);
+      EXPECT_NEAR(packets[i].pts, pts, 2.0) << name << " packet " << i;
+      EXPECT_NEAR(packets[i].dts, dts, 2.0) << name << " packet " << i;
+      EXPECT_EQ(std::to_string(packets[i].size), f[5]);
+    }
   }
-  EXPECT_EQ(opened.demux->GetStreamLength(), 60000);
+  Opened movie = OpenPath(Path("movie.mp4"));
+  ASSERT_TRUE(movie.demux);
+  EXPECT_EQ(movie.demux->GetStreamLength(), 60000);
 }
 
 TEST_F(DemuxFFmpegTest, SeekTimeLandsOnTheKeyFrameBefore)
