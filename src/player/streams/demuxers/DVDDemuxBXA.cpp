@@ -3,6 +3,7 @@
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/inputs/DVDInputStream.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -52,8 +53,10 @@ bool CDVDDemuxBXA::Open(CDVDInputStream* input)
   m_stream->channels = static_cast<int>(header.channels);
   m_stream->sampleRate = static_cast<int>(header.sampleRate);
   m_stream->bitsPerSample = static_cast<int>(header.bitsPerSample);
-  m_stream->bitRate = static_cast<int>(static_cast<int64_t>(header.sampleRate) * header.channels *
-                                       header.bitsPerSample);
+  // The header comes from the network: its product may not fit.
+  const double bitRate = static_cast<double>(header.sampleRate) * header.channels *
+                         header.bitsPerSample;
+  m_stream->bitRate = bitRate > INT_MAX ? INT_MAX : static_cast<int>(bitRate);
   return true;
 }
 
@@ -89,13 +92,12 @@ DemuxPacket* CDVDDemuxBXA::Read()
   packet->iSize = got;
   packet->iStreamId = 0;
 
-  const int64_t bytesPerSecond = static_cast<int64_t>(m_header.sampleRate) * m_header.channels *
-                                 m_header.bitsPerSample / 8;
+  const double bytesPerSecond = static_cast<double>(m_header.sampleRate) * m_header.channels *
+                                m_header.bitsPerSample / 8;
   if (bytesPerSecond >= 1)
   {
     m_bytes += got;
-    packet->pts = packet->dts = static_cast<double>(m_bytes) * TIME_BASE /
-                                static_cast<double>(bytesPerSecond);
+    packet->pts = packet->dts = static_cast<double>(m_bytes) * TIME_BASE / bytesPerSecond;
   }
   return packet;
 }

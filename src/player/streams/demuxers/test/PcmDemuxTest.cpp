@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,6 +74,20 @@ TEST_F(PcmDemuxTest, BxaPacketsCarryTheTimeAtTheirEnd)
     CDVDDemuxUtils::FreeDemuxPacket(packet);
   }
   EXPECT_EQ(demux->Read(), nullptr);
+}
+
+TEST_F(PcmDemuxTest, BxaHeaderOutOfAnyRangeStaysBounded)
+{
+  auto input = OpenFile("audio/x-vrin-pcm", BxaHeader(1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0) +
+                                                std::string(4096, '\0'));
+  std::unique_ptr<CDVDDemux> demux(CDVDFactoryDemuxer::CreateDemuxer(input.get()));
+  ASSERT_TRUE(demux);
+  EXPECT_EQ(static_cast<const CDemuxStreamAudio*>(demux->GetStream(0))->bitRate, INT_MAX);
+  DemuxPacket* packet = demux->Read();
+  ASSERT_TRUE(packet);
+  EXPECT_GE(packet->pts, 0.0);
+  EXPECT_LT(packet->pts, 1.0);
+  CDVDDemuxUtils::FreeDemuxPacket(packet);
 }
 
 TEST_F(PcmDemuxTest, BxaOfAnotherTypeFailsAtTheStart)
