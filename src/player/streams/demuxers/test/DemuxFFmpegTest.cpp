@@ -705,17 +705,24 @@ while True:
   ASSERT_TRUE(server.Running());
 
   const std::string url = server.Url("live.m3u8");
-  CDVDInputStreamFFmpeg input;
-  ASSERT_TRUE(input.Open(url.c_str(), "", false));
-  CDVDDemuxFFmpeg demux;
-  const auto begin = std::chrono::steady_clock::now();
-  std::thread aborter([&input] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    input.Abort();
-  });
-  EXPECT_FALSE(demux.Open(&input, true, false));
-  aborter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  // The player aborts the input stream or the demuxer, from its own thread.
+  for (const bool viaDemuxer : {false, true})
+  {
+    CDVDInputStreamFFmpeg input;
+    ASSERT_TRUE(input.Open(url.c_str(), "", false));
+    CDVDDemuxFFmpeg demux;
+    const auto begin = std::chrono::steady_clock::now();
+    std::thread aborter([&input, &demux, viaDemuxer] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (viaDemuxer)
+        demux.Abort();
+      else
+        input.Abort();
+    });
+    EXPECT_FALSE(demux.Open(&input, true, false));
+    aborter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << viaDemuxer;
+  }
 }
 
 TEST_F(DemuxFFmpegTest, UrlOptionsBecomeRequestHeadersWithoutLineBreaks)
