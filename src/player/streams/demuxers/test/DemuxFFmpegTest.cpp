@@ -253,18 +253,21 @@ bool DemuxFFmpegTest::s_haveMkv = false;
 
 TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
 {
-  std::vector<std::string> files = {"movie.mp4", "tone.wav", "tone.flac"};
+  std::vector<std::string> files = {"movie.mp4", "tone.wav", "tone.flac", "two.ts"};
   if (s_haveMkv)
     files.push_back("movie.mkv");
   for (const std::string& name : files)
   {
     Opened opened = OpenPath(Path(name), "", true);
     ASSERT_TRUE(opened.demux) << name;
-    const std::vector<std::string> expected = Lines(
+    std::vector<std::string> expected = Lines(
         Probe({"-show_entries",
                "stream=codec_type,codec_name,width,height,sample_rate,channels:stream_tags="
                "language",
                "-of", "csv=p=0", Path(name)}));
+    // Of the transport stream only the first program's streams are published.
+    if (name == "two.ts")
+      expected.resize(2);
     ASSERT_EQ(opened.demux->GetNrOfStreams(), static_cast<int>(expected.size())) << name;
     for (int id = 0; id < opened.demux->GetNrOfStreams(); ++id)
     {
@@ -280,7 +283,8 @@ TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
         const auto* video = static_cast<const CDemuxStreamVideo*>(stream);
         EXPECT_EQ(std::to_string(video->width), f[2]) << name;
         EXPECT_EQ(std::to_string(video->height), f[3]) << name;
-        EXPECT_EQ(video->fpsRate / std::max(video->fpsScale, 1), 10) << name;
+        EXPECT_EQ(video->fpsRate / std::max(video->fpsScale, 1), name == "two.ts" ? 25 : 10)
+            << name;
       }
       else if (f[1] == "audio")
       {
