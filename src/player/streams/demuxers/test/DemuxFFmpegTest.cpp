@@ -341,6 +341,39 @@ TEST_F(DemuxFFmpegTest, PacketTimesMatchFfprobeFromTheContainerStart)
   EXPECT_EQ(movie.demux->GetStreamLength(), 60000);
 }
 
+TEST_F(DemuxFFmpegTest, ResetStartsOverAndNamesTheCodecs)
+{
+  Opened opened = OpenPath(Path("movie.mp4"));
+  ASSERT_TRUE(opened.demux);
+  const std::vector<Packet> first = ReadAll(*opened.demux, 30);
+  ReadAll(*opened.demux, 300);
+  opened.demux->Reset();
+  const std::vector<Packet> again = ReadAll(*opened.demux, 30);
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i)
+  {
+    EXPECT_EQ(again[i].stream, first[i].stream) << i;
+    EXPECT_EQ(again[i].pts, first[i].pts) << i;
+  }
+
+  struct Case
+  {
+    int id;
+    const char* codec;
+    const char* info;
+  };
+  const Case cases[] = {{0, "avc1", "h264"}, {1, "aac", "aac"}};
+  for (const Case& c : cases)
+  {
+    std::string codec;
+    opened.demux->GetStreamCodecName(c.id, codec);
+    EXPECT_EQ(codec, c.codec);
+    std::string info;
+    opened.demux->GetStream(c.id)->GetStreamInfo(info);
+    EXPECT_NE(info.find(c.info), std::string::npos) << info;
+  }
+}
+
 TEST_F(DemuxFFmpegTest, SeekTimeLandsOnTheKeyFrameBefore)
 {
   Opened opened = OpenPath(Path("movie.mp4"));
