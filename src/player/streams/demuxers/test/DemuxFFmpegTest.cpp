@@ -260,11 +260,10 @@ TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
   {
     Opened opened = OpenPath(Path(name), "", true);
     ASSERT_TRUE(opened.demux) << name;
+    const std::string entries = "stream=codec_type,codec_name,width,height,sample_rate,channels"
+                                ":stream_tags=language";
     std::vector<std::string> expected = Lines(
-        Probe({"-show_entries",
-               "stream=codec_type,codec_name,width,height,sample_rate,channels:stream_tags="
-               "language",
-               "-of", "csv=p=0", Path(name)}));
+        Probe({"-show_entries", entries, "-of", "csv=p=0", Path(name)}));
     // Of the transport stream only the first program's streams are published.
     if (name == "two.ts")
       expected.resize(2);
