@@ -5,6 +5,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
@@ -39,6 +40,7 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
@@ -401,6 +403,16 @@ void WireSkinMediaAndSettings()
 
 } // namespace
 
+// FFmpeg's log callback and network layer, set up and taken back with the
+// application's stages.
+void WireFFmpeg()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.registerFFmpeg = [] { CFFmpegRegistration::Register(); };
+    application.unregisterFFmpeg = [] { CFFmpegRegistration::Unregister(); };
+  });
+}
+
 void WireApplication()
 {
   WireLanguageInformation();
@@ -412,4 +424,5 @@ void WireApplication()
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();
+  WireFFmpeg();
 }

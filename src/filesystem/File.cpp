@@ -556,6 +556,21 @@ std::string CFile::GetContentCharset()
   return "";
 }
 
+std::string CFile::GetContent()
+{
+  if (!m_pFile)
+    return "";
+  try
+  {
+    return m_pFile->GetContent();
+  }
+  catch (...)
+  {
+    LogUnhandled("XFILE::CFile::GetContent");
+  }
+  return "";
+}
+
 int CFile::Stat(struct stat* buffer)
 {
   if (!buffer)

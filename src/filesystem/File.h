@@ -76,6 +76,8 @@ public:
   // -1 when closed. An unknown IoSeekPossible answer is worked out here.
   int IoControl(int request, void* param);
   std::string GetContentCharset();
+  // The implementation's MIME type; "" when closed.
+  std::string GetContent();
   // Of the open implementation; closed: zeroed record, errno ENOENT, -1.
   int Stat(struct stat* buffer);
   // Null unless opened with FILE_OPEN_BITRATE.

@@ -599,4 +599,9 @@ std::string CFileCache::GetContentCharset()
   return m_source.GetContentCharset();
 }
 
+std::string CFileCache::GetContent()
+{
+  return m_source.GetContent();
+}
+
 } // namespace XFILE

@@ -56,6 +56,7 @@ public:
   int64_t GetLength() override;
   int IoControl(int request, void* param) override;
   std::string GetContentCharset() override;
+  std::string GetContent() override;
 
   void StopThread(bool bWait = true) override;
 

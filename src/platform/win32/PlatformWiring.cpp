@@ -11,6 +11,7 @@
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettingsServices.h"
@@ -173,6 +174,16 @@ void WireWindowSystem()
   });
 }
 
+// The player's input-stream factory compares a path with the drive's root.
+void WireInputStreams()
+{
+  CServiceStore<InputStreamServices>::Update([](InputStreamServices& inputs) {
+    inputs.getOpticalDriveRoot = [] {
+      return CMediaManager::GetInstance().TranslateDevicePath("");
+    };
+  });
+}
+
 } // namespace
 
 void WirePlatform()
@@ -180,4 +191,5 @@ void WirePlatform()
   WireOpticalDrive();
   WireDrivesAndSources();
   WireWindowSystem();
+  WireInputStreams();
 }

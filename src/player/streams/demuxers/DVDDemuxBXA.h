@@ -1,0 +1,58 @@
+#pragma once
+
+#include "player/streams/demuxers/DVDDemux.h"
+
+#include <cstdint>
+#include <memory>
+
+class CDVDDemuxBXA;
+
+// The 28-byte little-endian header ahead of network PCM.
+struct BXA_FmtHeader
+{
+  char fourcc[4];
+  uint32_t type;
+  uint32_t channels;
+  uint32_t sampleRate;
+  uint32_t bitsPerSample;
+  uint64_t durationMs;
+} __attribute__((packed));
+
+static_assert(sizeof(BXA_FmtHeader) == 28);
+
+class CDemuxStreamAudioBXA : public CDemuxStreamAudio
+{
+public:
+  explicit CDemuxStreamAudioBXA(CDVDDemuxBXA* parent) : m_parent(parent) {}
+  std::string m_codec = "BXA";
+  CDVDDemuxBXA* m_parent;
+};
+
+// Network PCM ("audio/x-vrin-pcm"): a header, then 16-bit little-endian
+// samples cut into fixed packets.
+class CDVDDemuxBXA : public CDVDDemux
+{
+public:
+  CDVDDemuxBXA();
+  ~CDVDDemuxBXA() override;
+
+  bool Open(CDVDInputStream* input);
+  void Dispose();
+  void Reset() override;
+  void Abort() override;
+  void Flush() override {}
+  DemuxPacket* Read() override;
+  bool SeekTime(int time, bool backwords = false, double* startpts = nullptr) override;
+  void SetSpeed(int speed) override { (void)speed; }
+  int GetStreamLength() override;
+  CDemuxStream* GetStream(int streamId) override;
+  int GetNrOfStreams() override;
+  std::string GetFileName() override;
+  void GetStreamCodecName(int streamId, std::string& name) override;
+
+private:
+  CDVDInputStream* m_pInput = nullptr;
+  int64_t m_bytes = 0;
+  BXA_FmtHeader m_header{};
+  std::unique_ptr<CDemuxStreamAudioBXA> m_stream;
+};

@@ -1,0 +1,37 @@
+#include "player/streams/inputs/DVDInputStream.h"
+
+#include "items/FileItem.h"
+
+CDVDInputStream::CDVDInputStream(int streamType)
+    : m_streamType(streamType), m_item(std::make_unique<CFileItem>())
+{}
+
+CDVDInputStream::~CDVDInputStream() = default;
+
+bool CDVDInputStream::Open(const char* file, const std::string& content, bool contentLookup)
+{
+  m_url.Parse(file ? file : "");
+  CURL withoutOptions(m_url);
+  withoutOptions.SetProtocolOptions("");
+  m_strFileName = withoutOptions.Get();
+  m_content = content;
+  m_contentLookup = contentLookup;
+  return true;
+}
+
+void CDVDInputStream::Close()
+{
+  m_strFileName.clear();
+  m_item->Reset();
+}
+
+bool CDVDInputStream::IChannel::SelectChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
+{
+  (void)channel;
+  return false;
+}
+
+std::shared_ptr<PVR::CPVRChannel> CDVDInputStream::IChannel::GetSelectedChannel()
+{
+  return {};
+}

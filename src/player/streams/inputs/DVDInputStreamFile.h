@@ -1,0 +1,41 @@
+#pragma once
+
+#include "player/streams/inputs/DVDInputStream.h"
+
+#include <memory>
+
+namespace XFILE
+{
+class CFile;
+}
+
+// Reads through the virtual file system, through its cache where the
+// buffer mode asks for it.
+class CDVDInputStreamFile : public CDVDInputStream
+{
+public:
+  CDVDInputStreamFile();
+  ~CDVDInputStreamFile() override;
+
+  bool Open(const char* file, const std::string& content, bool contentLookup) override;
+  void Close() override;
+  // -1 on an error, which leaves end-of-file alone: a stalled cache is not
+  // the end of the input.
+  int Read(uint8_t* buf, int bufSize) override;
+  int64_t Seek(int64_t offset, int whence) override;
+  bool Pause(double time) override;
+  int64_t GetLength() override;
+  int GetBlockSize() override;
+  void SetReadRate(unsigned int rate) override;
+  bool GetCacheStatus(XFILE::CacheStatus* status) override;
+  bool IsEOF() override;
+  BitstreamStats GetBitstreamStats() const override;
+
+  // The FILE_OPEN_* flags Open passes for a path and content; apart so that
+  // the cache choice can be checked without a server.
+  static unsigned int OpenFlags(const CURL& url, const std::string& content);
+
+private:
+  std::unique_ptr<XFILE::CFile> m_pFile;
+  bool m_eof = true;
+};
