@@ -65,6 +65,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
+#include "windows/ViewStateSettings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -516,6 +517,7 @@ bool CApplication::Create()
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);
+  CViewStateSettings::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())
