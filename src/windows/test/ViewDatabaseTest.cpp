@@ -169,6 +169,23 @@ TEST_F(ViewDatabaseTest, UpgradesVersionThreeAndFive)
   EXPECT_EQ((Rows{{"10025", "videodb://1/2/", "65586", "2", "2", "0", "sk"}}), Views());
 }
 
+// A file the upgrade cannot read is left as it was, and the database stays
+// closed for the run.
+TEST_F(ViewDatabaseTest, FailedUpgradeKeepsTheOldFile)
+{
+  const std::string old = m_folder.Path("ViewModes3.db");
+  MakeOld("ViewModes3.db",
+          "CREATE TABLE version (idVersion integer, iCompressCount integer);"
+          "INSERT INTO version VALUES (3, 0);"
+          "CREATE TABLE view (idView integer primary key, window integer, viewMode integer);"
+          "INSERT INTO view VALUES (1, 10025, 65586);");
+  EXPECT_FALSE(CDatabaseManager::GetInstance().CanOpen("ViewModes"));
+  EXPECT_EQ((Rows{{"1", "10025", "65586"}}), dbtest::Sqlite3Rows(old, "SELECT * FROM view"));
+  EXPECT_EQ((Rows{{"3"}}), dbtest::Sqlite3Rows(old, "SELECT idVersion FROM version"));
+  CViewDatabase db;
+  EXPECT_FALSE(db.Open());
+}
+
 TEST_F(ViewDatabaseTest, CurrentVersionIsLeftAlone)
 {
   CDatabaseManager::GetInstance().Deinitialize();
