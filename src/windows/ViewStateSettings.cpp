@@ -85,8 +85,10 @@ bool CViewStateSettings::Load(const TiXmlNode* settings)
   const TiXmlNode* viewStates = settings->FirstChild("viewstates");
   if (viewStates == nullptr)
   {
+    // A file from before the section existed is still a good file: failing
+    // here would make the settings replace all of it with defaults.
     CLog::Log(LOGWARNING, "CViewStateSettings: no <viewstates> tag found");
-    return false;
+    return true;
   }
 
   for (auto& [name, state] : m_viewStates)

@@ -99,6 +99,28 @@ TEST_F(ViewStateSettingsFile, SavedWithTheSettingsFile)
             XPath(file, "/settings/general/settinglevel|/settings/general/eventlog"));
 }
 
+// A settings file from before the view states were kept: its values load,
+// and the view states keep their defaults.
+TEST_F(ViewStateSettingsFile, FileWithoutViewStatesKeepsItsValues)
+{
+  const std::string file = Path("master/guisettings.xml");
+  ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY, 1500));
+  ASSERT_TRUE(CSettings::Get().Save(file));
+  CVRINTinyXML document;
+  ASSERT_TRUE(document.LoadFile(file));
+  TiXmlElement* root = document.RootElement();
+  ASSERT_TRUE(root->RemoveChild(root->FirstChildElement("viewstates")));
+  ASSERT_TRUE(document.SaveFile(file));
+
+  CSettings::Get().Unload();
+  testsupport::CLogCapture log;
+  EXPECT_TRUE(CSettings::Get().Load(file));
+  EXPECT_EQ(1500, CSettings::Get().GetInt(CSettings::SETTING_VIDEOPLAYER_SEEKDELAY));
+  EXPECT_TRUE(log.Has("WARNING: CViewStateSettings: no <viewstates> tag found")) << log.Text();
+  EXPECT_FALSE(log.Has("creating new default settings")) << log.Text();
+  EXPECT_EQ(0xb0000, CViewStateSettings::GetInstance().Get("videonavepisodes")->m_viewMode);
+}
+
 // The fixtures' document: the settings root with the given sections.
 CVRINTinyXML Document(const std::string& sections)
 {
@@ -213,7 +235,7 @@ TEST_F(ViewStateSettingsLoad, WithoutViewStatesWarnsAndKeepsTheRecords)
 {
   CVRINTinyXML document = Document("<general><settinglevel>3</settinglevel></general>");
   testsupport::CLogCapture log;
-  EXPECT_FALSE(CViewStateSettings::GetInstance().Load(document.RootElement()));
+  EXPECT_TRUE(CViewStateSettings::GetInstance().Load(document.RootElement()));
   EXPECT_TRUE(log.Has("WARNING: CViewStateSettings: no <viewstates> tag found")) << log.Text();
   EXPECT_EQ(1, CViewStateSettings::GetInstance().GetSettingLevel());
   EXPECT_EQ(0x10000, CViewStateSettings::GetInstance().Get("programs")->m_viewMode);
