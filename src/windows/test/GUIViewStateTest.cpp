@@ -7,6 +7,7 @@
 #include "database/test/SqliteTool.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/windows/lib/GUIPassword.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
@@ -433,6 +434,45 @@ TEST_F(GUIViewStateTest, PlaylistDirectoryOnlyWhileItsTypePlays)
   {
     playing = c.playing;
     EXPECT_EQ(c.current, state->IsCurrentPlaylistDirectory(c.path)) << c.playing << c.path;
+  }
+}
+
+TEST_F(GUIViewStateTest, ListSettingsAndTheRightToChangeSources)
+{
+  bool canWrite = true;
+  testsupport::CScopedServices<WindowsServices> windows;
+  windows.Update([&canWrite](WindowsServices& table) {
+    table.canWriteSources = [&canWrite] { return canWrite; };
+  });
+  const bool wasMaster = g_passwordManager.bMasterUser;
+  struct Case
+  {
+    bool canWrite;
+    bool master;
+    bool shown;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {true, false, true, false}, {true, false, false, true},  {false, true, true, false},
+      {false, false, true, true}, {false, false, false, true},
+  };
+  CFileItemList items("/media/");
+  CTestViewState state(items);
+  for (const Case& c : cases)
+  {
+    canWrite = c.canWrite;
+    g_passwordManager.bMasterUser = c.master;
+    CSettings::Get().SetBool("filelists.showaddsourcebuttons", c.shown);
+    EXPECT_EQ(c.disabled, state.DisableAddSourceButtons()) << c.canWrite << c.master << c.shown;
+  }
+  g_passwordManager.bMasterUser = wasMaster;
+
+  for (bool shown : {false, true})
+  {
+    CSettings::Get().SetBool("filelists.showextensions", shown);
+    CSettings::Get().SetBool("filelists.showparentdiritems", shown);
+    EXPECT_EQ(!shown, state.HideExtensions());
+    EXPECT_EQ(!shown, state.HideParentDirItems());
   }
 }
 
