@@ -66,6 +66,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
+#include "windows/ViewStateSettings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -532,6 +533,7 @@ bool CApplication::Create()
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);
+  CViewStateSettings::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

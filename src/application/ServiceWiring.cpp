@@ -19,6 +19,7 @@
 #include "platform/win32/PlatformWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
+#include "windows/WindowsWiring.h"
 
 #include <mutex>
 
@@ -38,6 +39,7 @@ void WireServices()
     WireGuiControls();
     WireWindowsLib();
     WireInputManager();
+    WireWindows();
     WireApplication();
   });
 }

@@ -25,7 +25,7 @@ struct DatabaseServices
   // start-up), with no lock held. Empty: null, and the manager skips that
   // database.
   CServiceSlot<std::unique_ptr<CDatabase>()> createAddonDatabase;
-  // Waits for: the view states.
+  // Filled by: windows (WireWindows).
   CServiceSlot<std::unique_ptr<CDatabase>()> createViewDatabase;
   // Waits for: the texture cache.
   CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;

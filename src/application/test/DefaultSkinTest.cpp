@@ -23,6 +23,7 @@
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/IGUIContainer.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindow.h"
@@ -33,6 +34,8 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/manager/InputManager.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/XImage.h"
@@ -52,6 +55,7 @@
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 #include "testsupport/XvfbVideo.h"
+#include "windows/GUIViewControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -718,6 +722,106 @@ TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
     }
     EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
   }
+}
+
+// The views the media windows share, in a window of their own over the
+// skin's background, each chosen by its view control and drawn like its
+// reference picture.
+TEST_F(DefaultSkinScreenTest, MediaViewsLookLikeTheirReferences)
+{
+  const std::string fixture = m_vrin.Path("MediaViewsFixture.xml");
+  std::ofstream(fixture) << "<window><controls>"
+                            "<include>Background</include><include>MediaViews</include>"
+                            "</controls></window>";
+  testsupport::CScopedServices<FontManagerServices> skinPath(
+      *CServiceStore<FontManagerServices>::Get());
+  skinPath.Update([fixture](FontManagerServices& table) {
+    table.getSkinPath = [fixture](const std::string& file, CDisplayResolution* resolution) {
+      if (resolution != nullptr)
+        *resolution = CDisplayResolution(0.0f, 1920, 1080);
+      return file == "mediaviewsfixture.xml" || file == "MediaViewsFixture.xml" ? fixture
+                                                                                : kWindows + file;
+    };
+  });
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.Add(new CGUIWindow(WindowVideoLibrary, "MediaViewsFixture.xml"));
+    manager.ActivateWindow(WindowVideoLibrary);
+  }
+  CGUIWindow* window = manager.GetWindow(WindowVideoLibrary);
+  ASSERT_NE(nullptr, window);
+  ASSERT_EQ(WindowVideoLibrary, manager.GetActiveWindow());
+
+  CFileItemList items;
+  for (int i = 1; i <= 14; ++i)
+  {
+    auto item = std::make_shared<CFileItem>("/media/films/film" + std::to_string(i) + ".mkv",
+                                            false);
+    item->SetLabel("Film number " + std::to_string(i));
+    item->SetLabel2(std::to_string(1990 + i));
+    item->SetIconImage("icons/videos.png");
+    items.Add(item);
+  }
+  CGUIViewControl views;
+  views.SetParentWindow(WindowVideoLibrary);
+  for (int id = 50; id <= 59; ++id)
+    views.AddView(window->GetControl(id));
+  views.SetViewControlID(2);
+  views.SetItems(items);
+
+  struct Case
+  {
+    int mode;
+    int id;
+    const char* label;
+    const char* name;
+  };
+  for (const Case& c : {Case{1 << 16, 50, "List", "list"},
+                        {5 << 16, 51, "Wide list", "wide"},
+                        {2 << 16, 52, "Icons", "icon"}})
+  {
+    SCOPED_TRACE(c.name);
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      views.SetCurrentView(c.mode);
+      views.SetFocused();
+      views.SetSelectedItem(2);
+    }
+    ASSERT_EQ(c.id, views.GetCurrentControl());
+    EXPECT_EQ(c.label, dynamic_cast<IGUIContainer*>(window->GetControl(c.id))->GetLabel());
+    Pixels frame;
+    for (int i = 0; i < 12; ++i)
+      frame = Frame();
+    EXPECT_EQ(2, views.GetSelectedItem());
+    EXPECT_TRUE(window->GetControl(c.id)->HasFocus());
+    ASSERT_TRUE(WritePng(std::string("skin-views-") + c.name + ".png", 1920, 1080, frame));
+
+    const Pixels half = Half(frame, 1920, 1080);
+    const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/views-" + c.name +
+                                  "-1920x1080.png";
+    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+    {
+      ASSERT_TRUE(WritePng(reference, 960, 540, half));
+    }
+    Pixels expected;
+    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+    int off = 0;
+    int worst = 0;
+    for (size_t i = 0; i < half.size(); ++i)
+    {
+      int difference = 0;
+      for (int shift : {16, 8, 0})
+        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                   int((expected[i] >> shift) & 0xFF)));
+      worst = std::max(worst, difference);
+      off += difference > 12;
+    }
+    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
+  }
+  EXPECT_EQ("", Joined(Complaints(m_log.Text())));
 }
 
 TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)

@@ -65,6 +65,7 @@
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "gui/windows/lib/GUIPassword.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
@@ -105,6 +106,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
+#include "windows/ViewStateSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -985,4 +987,21 @@ TEST(ServiceWiring, LockAndInactivitySlotsAnswerFromTheirOwners)
   EXPECT_TRUE(GetServices<GUIWindowManagerServices>()->checkMenuLock(10034));
   // Nothing sleeps: input wakes nothing and is not used up.
   EXPECT_FALSE(GetServices<InputManagerServices>()->wakeUpScreenSaverAndDPMS(false));
+}
+
+TEST(ServiceWiring, ViewStateSlotsAnswerFromTheViewStateSettingsAndTheViewDatabase)
+{
+  WireServices();
+  const std::unique_ptr<CDatabase> views = GetServices<DatabaseServices>()->createViewDatabase();
+  ASSERT_NE(nullptr, views);
+  EXPECT_STREQ("ViewModes", views->GetBaseDBName());
+  EXPECT_EQ(6, views->GetSchemaVersion());
+
+  CViewStateSettings& settings = CViewStateSettings::GetInstance();
+  const int saved = settings.GetSettingLevel();
+  GetServices<GUIPasswordServices>()->setSettingLevel(3);
+  EXPECT_EQ(3, settings.GetSettingLevel());
+  settings.SetSettingLevel(2);
+  EXPECT_EQ(2, GetServices<GUIPasswordServices>()->getSettingLevel());
+  settings.SetSettingLevel(saved);
 }

@@ -102,6 +102,10 @@ public:
   virtual bool IsDynamicallyAllocated() const { return false; }
   virtual bool CanFocus() const;
   virtual bool IsVisible() const;
+  bool HasVisibleCondition() const { return m_visibleCondition != nullptr; }
+  // What the visibility condition gave at the last UpdateVisibility, before
+  // animations and code-side hiding apply.
+  bool IsVisibleFromSkinCondition() const { return m_visibleFromSkinCondition; }
   virtual bool IsDisabled() const { return !m_enabled; }
   virtual void SetPosition(float posX, float posY);
   virtual void SetHitRect(const CRect& rect, uint32_t color);

@@ -66,10 +66,12 @@ struct GUIPasswordServices
   CServiceSlot<bool(ProfileLocks& locks, const std::string& label, bool conditional, bool details)>
       showLockSettings;
 
-  // Waits for: the settings views.
-  // The settings level they show (0 basic to 3 expert).
+  // Filled by: windows (WireWindows).
+  // The settings level they show (0 basic to 3 expert), as the view-state
+  // settings keep it; 0 before those exist.
   CServiceSlot<int()> getSettingLevel;
-  // Waits for: the settings views.
-  // Sets the level they show.
+  // Filled by: windows (WireWindows).
+  // Sets the level they show (clamped to 0..3); nothing before the
+  // view-state settings exist.
   CServiceSlot<void(int level)> setSettingLevel;
 };
