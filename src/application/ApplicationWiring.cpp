@@ -39,6 +39,7 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "player/core/PlayerCoreServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
@@ -84,6 +85,14 @@ void WireLanguageInformation()
     streams.getSubtitleLanguage = [] {
       const CLangInfo* info = CLangInfo::GetCreatedInstance();
       return info != nullptr ? info->GetSubtitleLanguage() : std::string();
+    };
+  });
+  CServiceStore<PlayerCoreServices>::Update([](PlayerCoreServices& player) {
+    player.preferredAudioLanguage = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return std::string();
+      return info->GetAudioLanguage().empty() ? info->GetLanguageCode() : info->GetAudioLanguage();
     };
   });
 }
