@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -57,10 +58,21 @@ CVideoReferenceClock::~CVideoReferenceClock()
   StopThread(true);
 }
 
+namespace
+{
+std::atomic<CVideoReferenceClock*> g_processClock{nullptr};
+}
+
 CVideoReferenceClock& CVideoReferenceClock::Get()
 {
   static CVideoReferenceClock clock;
+  g_processClock = &clock;
   return clock;
+}
+
+CVideoReferenceClock* CVideoReferenceClock::GetCreated()
+{
+  return g_processClock;
 }
 
 void CVideoReferenceClock::Process()

@@ -27,8 +27,9 @@ public:
   CVideoReferenceClock(Counter counter, int64_t frequency, SyncFactory factory);
   ~CVideoReferenceClock() override;
 
-  // The process's clock.
+  // The process's clock, made on first use; the other form never makes it.
   static CVideoReferenceClock& Get();
+  static CVideoReferenceClock* GetCreated();
 
   int64_t CurrentTicks(bool interpolated = true);
   // Blocks until the clock reaches target; returns the ticks reached.

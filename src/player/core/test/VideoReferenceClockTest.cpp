@@ -1,6 +1,8 @@
 #include "player/core/VideoReferenceClock.h"
 #include "core/Log.h"
 #include "core/LogLevels.h"
+#include "gui/GraphicContextServices.h"
+#include "player/core/PlayerCoreWiring.h"
 #include "player/core/VideoSync.h"
 #include "player/core/VideoSyncD3D.h"
 #include "settings/Settings.h"
@@ -292,6 +294,19 @@ TEST_F(VideoReferenceClockTest, WithoutADisplayDeviceTheProcessClockFollowsTheCo
   const int64_t before = clock.CurrentTicks();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(clock.CurrentTicks(), before);
+}
+
+TEST(PlayerCoreWiringTest, RefreshRateNewsGoesToTheProcessClockWithoutMakingIt)
+{
+  WirePlayerCore();
+  const auto context = GetServices<GraphicContextServices>();
+  ASSERT_TRUE(context->refreshRateChanged.IsFilled());
+  const bool existed = CVideoReferenceClock::GetCreated() != nullptr;
+  context->refreshRateChanged();
+  EXPECT_EQ(CVideoReferenceClock::GetCreated() != nullptr, existed);
+  CVideoReferenceClock& clock = CVideoReferenceClock::Get();
+  EXPECT_EQ(CVideoReferenceClock::GetCreated(), &clock);
+  context->refreshRateChanged();
 }
 
 TEST(VideoSyncD3DTest, NoKmsDeviceFailsSetup)
