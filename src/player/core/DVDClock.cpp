@@ -135,16 +135,23 @@ void CDVDClock::SetSpeed(int speed)
     return;
   }
 
+  // The time reached goes into disc and the clock starts over from now at
+  // the new speed. Rescaling the start point instead rounds the time back a
+  // little at every change (a run of changes walks it back), and the drift
+  // ticks would change their worth with the speed.
   const int64_t newUsed = g_systemFrequency * 1000 / speed;
-  const int64_t now = m_referenceClock.CurrentTicks(true);
-  if (m_pauseTicks != 0)
+  if (m_reset)
   {
-    m_startTicks += now - m_pauseTicks;
+    // The first read starts the clock afresh anyway.
     m_pauseTicks = 0;
+    m_usedFrequency = newUsed;
+    return;
   }
-  m_startTicks = now - static_cast<int64_t>(static_cast<double>(now - m_startTicks) *
-                                            static_cast<double>(newUsed) /
-                                            static_cast<double>(m_usedFrequency));
+  const int64_t now = m_referenceClock.CurrentTicks(true);
+  m_disc = PlayingTimeAt(now);
+  m_pauseTicks = 0;
+  m_startTicks = now;
+  m_adjustTicks = 0;
   m_usedFrequency = newUsed;
 }
 

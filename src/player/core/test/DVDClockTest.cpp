@@ -162,6 +162,11 @@ TEST(DVDClockTest, DriftCorrectionRunsTheClockFaster)
   clock.SetDriftCorrection(0.25);
   Advance(4);
   EXPECT_DOUBLE_EQ(clock.PlayingTime(), 5 * Second);
+  // The drift gained so far keeps its worth at another speed.
+  clock.SetSpeed(2000);
+  EXPECT_DOUBLE_EQ(clock.PlayingTime(), 5 * Second);
+  Advance(1);
+  EXPECT_DOUBLE_EQ(clock.PlayingTime(), 7.5 * Second);
 }
 
 TEST(DVDClockTest, ReadersLoseNoDriftTickAndNeverSeeTimeGoBack)
@@ -217,8 +222,7 @@ TEST(DVDClockTest, SpeedChangesUnderReadersNeverTurnTimeBack)
       while (!stop)
       {
         const double now = clock.PlayingTime();
-        // A speed change rounds its start point by less than one tick.
-        if (now < last - 0.01)
+        if (now < last)
           ++backwards;
         last = now;
       }
