@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -56,7 +57,7 @@ void CDVDMessageQueue::Abort()
 {
   CScopedLock lock(m_section);
   m_bAbortRequest = true;
-  m_hEvent.Set();
+  m_wake.NotifyAll();
 }
 
 void CDVDMessageQueue::End()
@@ -128,13 +129,19 @@ int CDVDMessageQueue::Put(CDVDMsg* msg, int priority)
       m_TimeBack = m_TimeFront;
   }
 
-  m_hEvent.Set();
+  // Woken after the section is given up, so the reader does not wake only
+  // to wait for it. It tested the list under the section before it slept,
+  // so it cannot miss this message.
+  const bool wake = m_waiters > 0;
+  lock.Leave();
+  if (wake)
+    m_wake.NotifyAll();
   return MSGQ_SUCCESS;
 }
 
 int CDVDMessageQueue::Get(CDVDMsg** msg, unsigned int timeout, int& priority)
 {
-  std::unique_lock<CCriticalSection> lock(m_section);
+  CScopedLock lock(m_section);
   *msg = nullptr;
 
   if (!m_bInitialized)
@@ -154,7 +161,7 @@ int CDVDMessageQueue::Get(CDVDMsg** msg, unsigned int timeout, int& priority)
   // One deadline for the whole call: a wake for a message of a lower
   // priority than asked for must not start the time-out over, or a reader
   // waiting for control messages never returns while data keeps arriving.
-  const CDeadline deadline(timeout);
+  std::optional<CDeadline> deadline;
   while (!m_bAbortRequest)
   {
     if (!m_list.empty() && m_list.back().priority >= priority)
@@ -176,14 +183,16 @@ int CDVDMessageQueue::Get(CDVDMsg** msg, unsigned int timeout, int& priority)
       return MSGQ_SUCCESS;
     }
 
-    const unsigned int left = deadline.MillisLeft();
+    if (!deadline)
+      deadline.emplace(timeout);
+    const unsigned int left = deadline->MillisLeft();
     if (left == 0)
       return MSGQ_EXPIRED;
-    m_hEvent.Reset();
-    lock.unlock();
-    if (!m_hEvent.WaitMSec(left))
+    ++m_waiters;
+    const bool woken = m_wake.Wait(m_section, left);
+    --m_waiters;
+    if (!woken)
       return MSGQ_EXPIRED;
-    lock.lock();
   }
   return MSGQ_ABORT;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/Condition.h"
 #include "core/CriticalSection.h"
-#include "core/Event.h"
 #include "player/core/DVDMsg.h"
 
 #include <atomic>
-#include <list>
+#include <deque>
 #include <string>
 
 constexpr int MSGQ_SUCCESS = 1;
@@ -82,8 +82,10 @@ private:
 
   void FlushLocked(CDVDMsg::Message type);
 
-  CEvent m_hEvent{true, false};
   mutable CCriticalSection m_section;
+  // Bound to m_section: a reader tests and sleeps under it, so a Put in
+  // between cannot be missed.
+  CConditionVariable m_wake;
 
   // Read without the section by WaitUntilEmpty's synchronize.
   std::atomic<bool> m_bAbortRequest{false};
@@ -96,5 +98,9 @@ private:
   int m_iDataLimit = 0;
   std::string m_owner;
   // Ascending priority from front to back; the reader takes from the back.
-  std::list<DVDMessageListItem> m_list;
+  // Data goes in at the front and control messages near the back, so a
+  // deque inserts both in constant time.
+  std::deque<DVDMessageListItem> m_list;
+  // Readers asleep on m_wake: only then does a Put need to wake it.
+  int m_waiters = 0;
 };
