@@ -51,16 +51,21 @@ bool CVideoSyncD3D::Prepare(UpdateClock callback)
   m_lostEvent.Reset();
   m_callback = std::move(callback);
 
+  RaiseThreadPriority();
+  return true;
+}
+
+bool CVideoSyncD3D::RaiseThreadPriority()
+{
+  CThread* thread = CThread::GetCurrentThread();
+  if (thread != nullptr && thread->SetPriority(THREAD_PRIORITY_TIME_CRITICAL))
+    return true;
   // Without the raise blanks are seen later, not missed: the clock makes up
   // for late ones. Told once, since every counting run asks again.
-  CThread* thread = CThread::GetCurrentThread();
-  if (thread == nullptr || !thread->SetPriority(THREAD_PRIORITY_TIME_CRITICAL))
-  {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true))
-      CLog::Log(LOGDEBUG, "CVideoSyncD3D: SetThreadPriority failed");
-  }
-  return true;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    CLog::Log(LOGDEBUG, "CVideoSyncD3D: SetThreadPriority failed");
+  return false;
 }
 
 void CVideoSyncD3D::RunLoop(const std::atomic<bool>& stop)

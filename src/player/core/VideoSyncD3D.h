@@ -25,6 +25,10 @@ public:
   float DisplayFps() override;
   void NoteRefreshChange() override { m_displayReset = true; }
 
+  // Raises the calling thread to time-critical; a refusal (no privilege) is
+  // logged once in the process and is no failure.
+  static bool RaiseThreadPriority();
+
   // Render thread, under the render system's resource lock.
   void OnDestroyDevice() override;
   void OnResetDevice() override { m_displayReset = true; }

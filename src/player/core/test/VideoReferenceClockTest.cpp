@@ -5,10 +5,12 @@
 #include "player/core/PlayerCoreWiring.h"
 #include "player/core/VideoSync.h"
 #include "player/core/VideoSyncD3D.h"
+#include "rendering/RenderSystemDX.h"
 #include "settings/Settings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,44 @@ TEST(PlayerCoreWiringTest, RefreshRateNewsGoesToTheProcessClockWithoutMakingIt)
   CVideoReferenceClock& clock = CVideoReferenceClock::Get();
   EXPECT_EQ(CVideoReferenceClock::GetCreated(), &clock);
   context->refreshRateChanged();
+}
+
+TEST(VideoSyncD3DTest, DisplayFpsReadsTheRenderSystemsMode)
+{
+  CVideoReferenceClock clock;
+  CVideoSyncD3D sync(clock);
+  EXPECT_EQ(sync.DisplayFps(), 60.0f) << "no render system";
+
+  const struct
+  {
+    float refresh;
+    bool interlaced;
+    float fps;
+  } cases[] = {{0.0f, false, 60.0f},  {23.0f, false, 24.0f}, {29.0f, true, 60.0f},
+               {59.0f, false, 60.0f}, {25.0f, true, 50.0f},  {59.94f, false, 59.94f}};
+  CRenderSystemDX renderSystem;
+  testsupport::CScopedD3DRenderSystem reached(renderSystem);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.refresh);
+    renderSystem.SetRefreshRate(c.refresh);
+    renderSystem.SetInterlaced(c.interlaced);
+    EXPECT_FLOAT_EQ(sync.DisplayFps(), c.fps);
+  }
+}
+
+TEST(VideoSyncD3DTest, RefusedPriorityRaiseIsToldOnce)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  // Not a CThread of the system: the raise is refused.
+  for (int i = 0; i < 3; ++i)
+    std::thread([] { EXPECT_FALSE(CVideoSyncD3D::RaiseThreadPriority()); }).join();
+  // A different line ends any run of repeats the log folds.
+  CLog::Log(LOGINFO, "after the raises");
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  EXPECT_EQ(log.Count("CVideoSyncD3D: SetThreadPriority failed"), 1u);
+  EXPECT_FALSE(log.Has("Previous line repeats"));
 }
 
 TEST(VideoSyncD3DTest, NoKmsDeviceFailsSetup)
