@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <time.h>
 
 namespace
 {
@@ -113,6 +114,17 @@ TEST_F(VideoReferenceClockTest, SettingOffFollowsTheCounter)
   EXPECT_EQ(m_clock->RefreshRate(), -1.0);
   m_clock->SetSpeedFactor(1.01);
   EXPECT_EQ(m_clock->SpeedFactor(), 1.0);
+
+  // The process's form runs on CLOCK_MONOTONIC in nanoseconds.
+  CVideoReferenceClock monotonic;
+  monotonic.StartClock();
+  EXPECT_TRUE(monotonic.WaitForThreadExit(0)) << "nothing started";
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double expected = static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+  EXPECT_EQ(monotonic.Frequency(), 1000000000);
+  EXPECT_NEAR(static_cast<double>(monotonic.CurrentTicks()), expected, 1e8);
+  EXPECT_EQ(monotonic.RefreshRate(), -1.0);
 }
 
 TEST_F(VideoReferenceClockTest, CountsBlanksAtTheDisplayRate)
