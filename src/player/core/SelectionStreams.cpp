@@ -9,6 +9,8 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 
+#include <optional>
+
 namespace
 {
 
@@ -33,16 +35,14 @@ bool Has(const SelectableStream& stream, int flag)
   return (stream.flags & flag) != 0;
 }
 
-// The first criterion that tells two entries apart decides: once the two
+// The first criterion that tells two entries apart decides: once a and b
 // differ in a key, a comes first when it has it.
-#define PREFER(keyA, keyB)                                                                         \
-  do                                                                                               \
-  {                                                                                                \
-    const bool a_ = (keyA);                                                                        \
-    const bool b_ = (keyB);                                                                        \
-    if (a_ != b_)                                                                                  \
-      return a_;                                                                                   \
-  } while (false)
+std::optional<bool> Prefer(bool a, bool b)
+{
+  if (a == b)
+    return std::nullopt;
+  return a;
+}
 
 // An accessibility setting prefers the streams with its flag when on, the
 // streams without it when off.
@@ -83,23 +83,31 @@ bool AudioStreamOrder::operator()(const SelectableStream& a, const SelectableStr
 {
   const CSettings& settings = CSettings::Get();
   const int stored = CMediaSettings::Get().GetCurrentVideoSettings().audioStream;
-  PREFER(a.index == stored, b.index == stored);
+  if (const auto first = Prefer(a.index == stored, b.index == stored))
+    return *first;
 
   if (!TextUtils::EqualsNoCase(settings.GetString(CSettings::SETTING_LOCALE_AUDIOLANGUAGE),
                                "original"))
   {
     const std::string preferred = GetServices<PlayerCoreServices>()->preferredAudioLanguage();
-    PREFER(SameLanguage(a.language, preferred), SameLanguage(b.language, preferred));
+    if (const auto first = Prefer(SameLanguage(a.language, preferred),
+                                  SameLanguage(b.language, preferred)))
+      return *first;
     const bool hearing = settings.GetBool(CSettings::SETTING_ACCESSIBILITY_AUDIOHEARING);
-    PREFER(AccessibilityKey(a, StreamFlag::HearingImpaired, hearing),
-           AccessibilityKey(b, StreamFlag::HearingImpaired, hearing));
+    if (const auto first = Prefer(AccessibilityKey(a, StreamFlag::HearingImpaired, hearing),
+                                  AccessibilityKey(b, StreamFlag::HearingImpaired, hearing)))
+      return *first;
     const bool visual = settings.GetBool(CSettings::SETTING_ACCESSIBILITY_AUDIOVISUAL);
-    PREFER(AccessibilityKey(a, StreamFlag::VisualImpaired, visual),
-           AccessibilityKey(b, StreamFlag::VisualImpaired, visual));
+    if (const auto first = Prefer(AccessibilityKey(a, StreamFlag::VisualImpaired, visual),
+                                  AccessibilityKey(b, StreamFlag::VisualImpaired, visual)))
+      return *first;
   }
 
   if (settings.GetBool(CSettings::SETTING_VIDEOPLAYER_PREFERDEFAULTFLAG))
-    PREFER(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default));
+  {
+    if (const auto first = Prefer(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default)))
+      return *first;
+  }
 
   if (a.channels != b.channels)
     return a.channels > b.channels;
@@ -107,7 +115,8 @@ bool AudioStreamOrder::operator()(const SelectableStream& a, const SelectableStr
   const int codecB = AudioCodecPriority(b.codec);
   if (codecA != codecB)
     return codecA > codecB;
-  PREFER(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default));
+  if (const auto first = Prefer(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default)))
+    return *first;
   return false;
 }
 
@@ -151,35 +160,45 @@ SubtitleStreamOrder::SubtitleStreamOrder(const std::string& audioLanguage)
 
 bool SubtitleStreamOrder::operator()(const SelectableStream& a, const SelectableStream& b) const
 {
-  PREFER(m_relevance(a), m_relevance(b));
+  if (const auto first = Prefer(m_relevance(a), m_relevance(b)))
+    return *first;
   const int stored = CMediaSettings::Get().GetCurrentVideoSettings().subtitleStream;
-  PREFER(a.index == stored, b.index == stored);
-  PREFER(IsExternal(a), IsExternal(b));
+  if (const auto first = Prefer(a.index == stored, b.index == stored))
+    return *first;
+  if (const auto first = Prefer(IsExternal(a), IsExternal(b)))
+    return *first;
 
   if (!m_subtitlesOn || m_original)
   {
     const bool forcedA = Has(a, StreamFlag::Forced);
     const bool forcedB = Has(b, StreamFlag::Forced);
-    PREFER(forcedA && SameLanguage(a.language, m_audioLanguage),
-           forcedB && SameLanguage(b.language, m_audioLanguage));
-    PREFER(forcedA, forcedB);
+    if (const auto first = Prefer(forcedA && SameLanguage(a.language, m_audioLanguage),
+                                  forcedB && SameLanguage(b.language, m_audioLanguage)))
+      return *first;
+    if (const auto first = Prefer(forcedA, forcedB))
+      return *first;
   }
 
   if (m_original)
   {
-    PREFER(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default));
+    if (const auto first = Prefer(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default)))
+      return *first;
     return false;
   }
 
   const std::string preferred = PreferredSubtitleLanguage();
   const bool preferredA = SameLanguage(a.language, preferred);
   const bool preferredB = SameLanguage(b.language, preferred);
-  PREFER(IsExternal(a) && preferredA, IsExternal(b) && preferredB);
-  PREFER(preferredA, preferredB);
+  if (const auto first = Prefer(IsExternal(a) && preferredA, IsExternal(b) && preferredB))
+    return *first;
+  if (const auto first = Prefer(preferredA, preferredB))
+    return *first;
   const bool hearing = CSettings::Get().GetBool(CSettings::SETTING_ACCESSIBILITY_SUBHEARING);
-  PREFER(AccessibilityKey(a, StreamFlag::HearingImpaired, hearing),
-         AccessibilityKey(b, StreamFlag::HearingImpaired, hearing));
-  PREFER(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default));
+  if (const auto first = Prefer(AccessibilityKey(a, StreamFlag::HearingImpaired, hearing),
+                                AccessibilityKey(b, StreamFlag::HearingImpaired, hearing)))
+    return *first;
+  if (const auto first = Prefer(Has(a, StreamFlag::Default), Has(b, StreamFlag::Default)))
+    return *first;
   return false;
 }
 
