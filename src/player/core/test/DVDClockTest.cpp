@@ -269,6 +269,8 @@ TEST_F(DVDClockFrameRateTest, WithoutCountedRefreshNothingIsMatched)
   EXPECT_EQ(clock.MatchFrameRate(23.976), -1);
   CountAt(60.0f);
   EXPECT_EQ(clock.MatchFrameRate(0.0), -1);
+  // Rounds to no frame at all: no infinite speed.
+  EXPECT_EQ(clock.MatchFrameRate(0.2), -1);
   EXPECT_DOUBLE_EQ(ReferenceClock().SpeedFactor(), 1.0);
 }
 
