@@ -41,6 +41,7 @@
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
+#include "player/core/PlayerCoreServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
@@ -86,6 +87,14 @@ void WireLanguageInformation()
     streams.getSubtitleLanguage = [] {
       const CLangInfo* info = CLangInfo::GetCreatedInstance();
       return info != nullptr ? info->GetSubtitleLanguage() : std::string();
+    };
+  });
+  CServiceStore<PlayerCoreServices>::Update([](PlayerCoreServices& player) {
+    player.preferredAudioLanguage = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return std::string();
+      return info->GetAudioLanguage().empty() ? info->GetLanguageCode() : info->GetAudioLanguage();
     };
   });
 }

@@ -17,6 +17,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
 #include "platform/win32/PlatformWiring.h"
+#include "player/core/PlayerCoreWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "windows/WindowsWiring.h"
@@ -34,6 +35,7 @@ void WireServices()
     WirePlatform();
     WireGui();
     WireGuiInfo();
+    WirePlayerCore();
     WireGuiRendering();
     WireGuiEngine();
     WireGuiControls();

@@ -34,8 +34,9 @@ struct GraphicContextServices
   // Waits for: the video renderer.
   // Video renderer: the display latency may have changed.
   CServiceSlot<void()> updateDisplayLatency;
-  // Waits for: the video reference clock.
-  // Video reference clock: the refresh rate may have changed.
+  // Filled by: player/core (WirePlayerCore).
+  // Video reference clock, once it exists: the refresh rate may have
+  // changed, so its counting run starts over. Empty: nothing.
   CServiceSlot<void()> refreshRateChanged;
   // Filled by: input/manager (WireInputManager).
   // Input manager: the range and speed of the mouse.

@@ -88,6 +88,7 @@
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/core/PlayerCoreServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/TextureManager.h"
@@ -485,10 +486,12 @@ TEST(ServiceWiring, DateTimeSortingAndStreamsAskTheLanguageInformationOnceItExis
   const auto dateTime = GetServices<DateTimeServices>();
   const auto sorting = GetServices<SortUtilsServices>();
   const auto streams = GetServices<StreamDetailsServices>();
+  const auto player = GetServices<PlayerCoreServices>();
   if (CLangInfo::GetCreatedInstance() == nullptr)
   {
     EXPECT_TRUE(sorting->getSortTokens().empty());
     EXPECT_EQ(streams->getSubtitleLanguage(), "");
+    EXPECT_EQ(player->preferredAudioLanguage(), "");
     EXPECT_EQ(dateTime->getDateFormat(true), "");
     EXPECT_EQ(dateTime->getTimeFormat(), "");
     EXPECT_EQ(dateTime->getMeridiemSymbol(true), "");
@@ -506,6 +509,10 @@ TEST(ServiceWiring, DateTimeSortingAndStreamsAskTheLanguageInformationOnceItExis
   EXPECT_EQ(sorting->getSortTokens(), info.GetSortTokens());
   EXPECT_EQ(streams->getSubtitleLanguage(), info.GetSubtitleLanguage());
   EXPECT_FALSE(streams->getSubtitleLanguage().empty());
+  // No audio language chosen: the interface language's code.
+  EXPECT_EQ(player->preferredAudioLanguage(),
+            info.GetAudioLanguage().empty() ? info.GetLanguageCode() : info.GetAudioLanguage());
+  EXPECT_FALSE(player->preferredAudioLanguage().empty());
 }
 
 // One table, the application's, answers every library that shows text.

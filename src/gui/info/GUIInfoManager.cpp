@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +28,9 @@ using namespace GUIINFO;
 
 namespace
 {
+
+// Set from the player's threads, read by the GUI thread's frame.
+std::atomic<bool> g_avInfoChanged{false};
 
 CGUIInfoManager*& CreatedInstance()
 {
@@ -758,6 +762,25 @@ int CGUIInfoManager::RegisterSkinVariableString(INFO::CSkinVariableString* varia
 }
 
 // ---- frame rate and seek display ----
+
+void CGUIInfoManager::SetAVInfoChanged()
+{
+  g_avInfoChanged = true;
+}
+
+bool CGUIInfoManager::IsAVInfoChanged()
+{
+  return g_avInfoChanged;
+}
+
+void CGUIInfoManager::UpdateAVInfo()
+{
+  // Cleared before the read, so a change during it is read next frame.
+  if (!g_avInfoChanged.exchange(false))
+    return;
+  if (!GetServices<GUIInfoPlayerServices>()->readAVInfo())
+    g_avInfoChanged = true;
+}
 
 void CGUIInfoManager::UpdateFPS()
 {

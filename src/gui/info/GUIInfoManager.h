@@ -108,8 +108,12 @@ public:
   int GetPreviousWindowId() const { return m_prevWindowId; }
   // A container's last move: 1 or 2 forward, -1 or -2 back.
   void SetContainerMoving(int id, int value);
-  // The playing item's stream details; the player does not exist yet.
-  void UpdateAVInfo() {}
+  // Any thread: the playing item's streams changed.
+  static void SetAVInfoChanged();
+  static bool IsAVInfoChanged();
+  // Each frame: once streams changed, their details are read again from the
+  // player; the flag stays up while no player answers.
+  void UpdateAVInfo();
   // Counts a drawn frame; the rate is recomputed once at least 1000 ms of
   // frame time have passed.
   void UpdateFPS();

@@ -15,4 +15,8 @@ struct GUIInfoPlayerServices
   // Filled by: application (WireApplication).
   // The application volume in percent of full; false when there is none.
   CServiceSlot<bool(float& percent)> volume;
+  // Waits for: the demux player.
+  // The playing item's audio and video details read again from the player
+  // after its streams changed; false when no player is active. Empty: false.
+  CServiceSlot<bool()> readAVInfo;
 };

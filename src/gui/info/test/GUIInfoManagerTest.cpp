@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -757,6 +758,33 @@ TEST_F(GUIInfoManagerTest, ProgressAndVolumeAskThePlayer)
   EXPECT_EQ(38, value);
   EXPECT_TRUE(m_manager.GetInt(value, m_manager.TranslateString("player.volume")));
   EXPECT_EQ(80, value);
+}
+
+TEST_F(GUIInfoManagerTest, ChangedStreamsAreReadOnceAPlayerAnswers)
+{
+  int reads = 0;
+  bool playing = false;
+  GUIInfoPlayerServices player;
+  player.readAVInfo = [&] {
+    ++reads;
+    return playing;
+  };
+  testsupport::CScopedServices<GUIInfoPlayerServices> scope(player);
+
+  m_manager.UpdateAVInfo();
+  EXPECT_EQ(reads, 0) << "nothing changed";
+
+  // Raised from another thread; kept while no player answers.
+  std::thread([] { CGUIInfoManager::SetAVInfoChanged(); }).join();
+  m_manager.UpdateAVInfo();
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(CGUIInfoManager::IsAVInfoChanged());
+
+  playing = true;
+  m_manager.UpdateAVInfo();
+  m_manager.UpdateAVInfo();
+  EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(CGUIInfoManager::IsAVInfoChanged());
 }
 
 } // namespace
