@@ -9,6 +9,7 @@
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "audio/streams/FFmpegLog.h"
 #include "commands/Builtins.h"
 #include "compat/window/Window.h"
 #include "core/CriticalSection.h"
@@ -486,7 +487,9 @@ bool CApplication::Create()
 
   CEnvironment::SetVariable("OS", "linux", CEnvironment::AddOrReplace);
 
-  services->registerFFmpeg();
+  // FFmpeg 5 registers its codecs itself and has no lock manager: only its
+  // log is routed.
+  RegisterFFmpegLog();
 
   CPowerManager::GetInstance().Initialize();
 
@@ -1192,7 +1195,7 @@ bool CApplication::Stop(int exitCode)
       services->unloadGuiSounds();
     }
     services->stopAudioEngine();
-    services->unregisterFFmpeg();
+    UnregisterFFmpegLog();
 
     CLog::Log(LOGNOTICE, "stopped");
   }

@@ -35,12 +35,6 @@ struct ApplicationServices
   // Waits for: the profiles manager.
   // Creates the current profile's folder and sub-folders.
   CServiceSlot<void()> createProfileFolders;
-  // Waits for: FFmpeg.
-  // Lock manager, codecs, formats, filters and its log callback.
-  CServiceSlot<void()> registerFFmpeg;
-  // Waits for: FFmpeg.
-  // Takes the lock manager back at stop.
-  CServiceSlot<void()> unregisterFFmpeg;
   // Waits for: the audio engine.
   // False: "Failed to load an AudioEngine", and Create fails.
   CServiceSlot<bool()> createAudioEngine{[] { return true; }};
