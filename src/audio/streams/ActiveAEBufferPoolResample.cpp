@@ -5,7 +5,9 @@
 #include "audio/streams/ActiveAEResampleFFMPEG.h"
 #include "audio/streams/AudioDSPServices.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ActiveAE
 {
@@ -228,9 +230,17 @@ bool CActiveAEBufferPoolResample::ProcessBuffers(int64_t timestamp)
   for (int p = 0; p < out.planes && p < AE_CH_MAX; ++p)
     m_planes[p] = out.data[p] + out.nbSamples * outBytesPerFrame;
 
+  // No input planes make swresample flush: it pads its filter as at the end
+  // of the stream. Only a drain or a rebuild wants that; a round that skips
+  // input only takes out what the resampler holds.
+  const bool flush = m_draining || m_rebuildResampler || m_rebuildDsp;
+  uint8_t nothing[16] = {};
+  uint8_t* noFrames[AE_CH_MAX];
+  std::fill(std::begin(noFrames), std::end(noFrames), static_cast<uint8_t*>(nothing));
+  uint8_t** inPlanes = in ? in->pkt->data : (flush ? nullptr : noFrames);
   const int inFrames = in ? in->pkt->nbSamples : 0;
-  int frames = m_resampler->Resample(m_planes, out.maxNbSamples - out.nbSamples,
-                                     in ? in->pkt->data : nullptr, inFrames, m_rateRatio);
+  int frames = m_resampler->Resample(m_planes, out.maxNbSamples - out.nbSamples, inPlanes, inFrames,
+                                     m_rateRatio);
   if (frames < 0)
   {
     frames = 0;

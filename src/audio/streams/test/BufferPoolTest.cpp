@@ -1,11 +1,19 @@
 #include "audio/streams/AESampleBuffer.h"
 #include "audio/streams/ActiveAEBufferPool.h"
 #include "audio/streams/ActiveAEBufferPoolResample.h"
+#include "audio/streams/ActiveAEResampleFFMPEG.h"
 #include "audio/streams/AudioDSPServices.h"
 #include "testsupport/ScopedServices.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
+
+extern "C"
+{
+#include <libavutil/samplefmt.h>
+}
 
 using namespace ActiveAE;
 
@@ -324,6 +332,53 @@ TEST(ResampleStage, AChainStartedByARebuildGetsItsOutputPool)
   EXPECT_TRUE(stage.HasDspOutputPool());
   EXPECT_EQ(stage.m_inputFormat.m_sampleRate, 96000u);
   EXPECT_TRUE(stage.HasResampler());
+}
+
+} // namespace
+
+namespace
+{
+
+// Packets that leave outputs part-filled make the stage skip input while the
+// resampler gives out what it holds; the audio must run on unbroken.
+TEST_F(ConvertingStage, SkippedInputLeavesTheAudioUnbroken)
+{
+  std::vector<int16_t> tone(2 * 7000);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(12000 * std::sin(static_cast<double>(i / 2) * 0.07));
+
+  // The same conversion in one piece.
+  CActiveAEResampleFFMPEG whole;
+  ASSERT_TRUE(whole.Init(0x3, 2, 48000, AV_SAMPLE_FMT_FLT, 32, 0, 0x3, 2, 44100, AV_SAMPLE_FMT_S16,
+                         16, 0, false, true, nullptr, AE_QUALITY_MEDIUM, false));
+  std::vector<float> expected(2 * 8000);
+  uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(expected.data())};
+  uint8_t* src[1] = {reinterpret_cast<uint8_t*>(tone.data())};
+  expected.resize(2 * static_cast<size_t>(whole.Resample(dst, 8000, src, 7000, 1.0)));
+
+  std::vector<float> ours;
+  auto collect = [&] {
+    for (AESampleBuffer* buffer : m_stage.m_outputSamples)
+    {
+      const auto* samples = reinterpret_cast<const float*>(buffer->pkt->data[0]);
+      ours.insert(ours.end(), samples, samples + 2 * buffer->pkt->nbSamples);
+      buffer->Unref();
+    }
+    m_stage.m_outputSamples.clear();
+  };
+  m_stage.m_padPackets = true;
+  for (int start = 0; start < 7000; start += 100)
+  {
+    AESampleBuffer* buffer = Filled(m_input, 100, 1000);
+    std::copy(tone.begin() + 2 * start, tone.begin() + 2 * (start + 100),
+              reinterpret_cast<int16_t*>(buffer->pkt->data[0]));
+    m_stage.m_inputSamples.push_back(buffer);
+    Drive();
+    collect();
+  }
+  ASSERT_GT(ours.size(), expected.size() / 2);
+  for (size_t i = 0; i < std::min(ours.size(), expected.size()); ++i)
+    ASSERT_EQ(ours[i], expected[i]) << "sample " << i;
 }
 
 } // namespace
