@@ -102,6 +102,8 @@ bool CAESinkFILE::Initialize(AEAudioFormat& format, std::string& device)
     close(fd);
     return false;
   }
+  // Unbuffered, so that a failing write fails the period that made it.
+  std::setvbuf(m_file, nullptr, _IONBF, 0);
 
   // Pass-through bursts stay as they are, in 16-bit words.
   if (!IsRawFormat(format.m_dataFormat))
