@@ -2,6 +2,7 @@
 
 #include "audio/sinks/AESinkFILE.h"
 #include "audio/sinks/AESinkNULL.h"
+#include "audio/sinks/AESinkPULSE.h"
 #include "core/Log.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ std::unique_ptr<IAESink> MakeSink(const std::string& driver)
     return std::make_unique<CAESinkNULL>();
   if (driver == "FILE")
     return std::make_unique<CAESinkFILE>();
+  if (driver == "PULSE")
+    return std::make_unique<CAESinkPULSE>();
   return nullptr;
 }
 
@@ -84,4 +87,11 @@ IAESink* CAESinkFactory::Create(std::string& device, AEAudioFormat& format)
   return sink;
 }
 
-void CAESinkFactory::EnumerateEx(AESinkInfoList& /*list*/) {}
+void CAESinkFactory::EnumerateEx(AESinkInfoList& list)
+{
+  AESinkInfo pulse;
+  pulse.m_sinkName = "PULSE";
+  CAESinkPULSE::EnumerateDevicesEx(pulse.m_deviceInfoList);
+  if (!pulse.m_deviceInfoList.empty())
+    list.push_back(pulse);
+}
