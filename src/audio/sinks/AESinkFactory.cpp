@@ -1,5 +1,6 @@
 #include "audio/sinks/AESinkFactory.h"
 
+#include "audio/sinks/AESinkALSA.h"
 #include "audio/sinks/AESinkFILE.h"
 #include "audio/sinks/AESinkNULL.h"
 #include "audio/sinks/AESinkPULSE.h"
@@ -22,6 +23,8 @@ std::unique_ptr<IAESink> MakeSink(const std::string& driver)
     return std::make_unique<CAESinkFILE>();
   if (driver == "PULSE")
     return std::make_unique<CAESinkPULSE>();
+  if (driver == "ALSA")
+    return std::make_unique<CAESinkALSA>();
   return nullptr;
 }
 
@@ -94,4 +97,10 @@ void CAESinkFactory::EnumerateEx(AESinkInfoList& list)
   CAESinkPULSE::EnumerateDevicesEx(pulse.m_deviceInfoList);
   if (!pulse.m_deviceInfoList.empty())
     list.push_back(pulse);
+
+  AESinkInfo alsa;
+  alsa.m_sinkName = "ALSA";
+  CAESinkALSA::EnumerateDevicesEx(alsa.m_deviceInfoList);
+  if (!alsa.m_deviceInfoList.empty())
+    list.push_back(alsa);
 }
