@@ -161,6 +161,32 @@ TEST_F(AlsaSinkTest, NegotiatesAndOpensOnlyListedNames)
   EXPECT_TRUE(std::filesystem::exists(m_folder.Path("iec958-6-2.raw")));
 }
 
+TEST_F(AlsaSinkTest, AnUnknownDeviceFallsBackToTheFirstListed)
+{
+  CEvent event;
+  CActiveAESink sink(&event);
+  sink.EnumerateSinkList(true);
+  sink.Create();
+  CEngineStats stats;
+  std::string device = "OSS:a:b";
+  SinkConfig config;
+  config.format = Format(AE_FMT_S16NE, 44100, AE_CH_LAYOUT_2_0);
+  config.stats = &stats;
+  config.device = &device;
+  Actor::Message* answer = nullptr;
+  ASSERT_TRUE(sink.m_controlPort.SendOutMessageSync(CSinkControlProtocol::CONFIGURE, &answer, 5000,
+                                                    &config, sizeof(config)));
+  ASSERT_EQ(answer->signal, CSinkControlProtocol::ACC);
+  SinkReply reply;
+  std::memcpy(&reply, answer->data, sizeof(reply));
+  answer->Release();
+  // ALSA's null PCM takes 16 bits at 44.1 kHz; the null sink would give
+  // float.
+  EXPECT_EQ(reply.format.m_dataFormat, AE_FMT_S16NE);
+  EXPECT_EQ(reply.format.m_sampleRate, 44100u);
+  sink.Dispose();
+}
+
 TEST_F(AlsaSinkTest, AFilePcmReceivesExactlyTheBytesAfterThePrimedPeriod)
 {
   struct Case

@@ -8,6 +8,7 @@
 #include "testsupport/LogCapture.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -153,7 +154,8 @@ TEST_F(SinkThreadTest, AFileReceivesExactlyTheBytesAfterThePrimedPeriod)
     const char* name;
     int bytesPerFrame;
   };
-  for (const Case& c : {Case{AE_FMT_S16NE, "s16.raw", 4}, Case{AE_FMT_S32NE, "s32.raw", 8}})
+  for (const Case& c : {Case{AE_FMT_S16NE, "s16.raw", 4}, Case{AE_FMT_S32NE, "s32.raw", 8},
+                        Case{AE_FMT_FLOAT, "float.raw", 8}})
   {
     SCOPED_TRACE(c.name);
     SinkReply reply;
@@ -176,6 +178,13 @@ TEST_F(SinkThreadTest, AFileReceivesExactlyTheBytesAfterThePrimedPeriod)
     const size_t primed = static_cast<size_t>(reply.format.m_frames) * c.bytesPerFrame;
     ASSERT_EQ(written.size(), primed + sent.size());
     EXPECT_EQ(written.substr(primed), sent);
+    if (c.format == AE_FMT_FLOAT)
+    {
+      // Noise far below hearing, and never a NaN.
+      const auto* silence = reinterpret_cast<const float*>(written.data());
+      for (size_t i = 0; i < primed / 4; ++i)
+        ASSERT_TRUE(std::isfinite(silence[i]) && std::fabs(silence[i]) < 1e-3f) << i;
+    }
     if (c.format == AE_FMT_S16NE)
     {
       // The primed period is noise far below one step of 16 bits.
