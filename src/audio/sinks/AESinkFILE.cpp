@@ -138,9 +138,9 @@ void CAESinkFILE::FinishWav()
   const unsigned bits = channels ? blockAlign * 8 / channels : 0;
   const uint32_t dataBytes = static_cast<uint32_t>(std::min<uint64_t>(m_dataBytes, 0xFFFFFFD3u));
   uint8_t header[44];
-  std::memcpy(header, "RIFF", 4);
+  std::copy_n("RIFF", 4, header);
   Put32(header + 4, 36 + dataBytes);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
+  std::copy_n("WAVEfmt ", 8, header + 8);
   Put32(header + 16, 16);
   Put16(header + 20, isFloat ? 3 : 1);
   Put16(header + 22, static_cast<uint16_t>(channels));
@@ -148,7 +148,7 @@ void CAESinkFILE::FinishWav()
   Put32(header + 28, m_format.m_sampleRate * blockAlign);
   Put16(header + 32, static_cast<uint16_t>(blockAlign));
   Put16(header + 34, static_cast<uint16_t>(bits));
-  std::memcpy(header + 36, "data", 4);
+  std::copy_n("data", 4, header + 36);
   Put32(header + 40, dataBytes);
   std::fseek(m_file, 0, SEEK_SET);
   std::fwrite(header, 1, sizeof(header), m_file);

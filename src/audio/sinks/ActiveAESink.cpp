@@ -44,6 +44,21 @@ T Payload(const Actor::Message* msg)
   return value;
 }
 
+// A SAMPLE and its RETURNSAMPLE carry the buffer's address itself.
+AESampleBuffer* SampleOf(const Actor::Message* msg)
+{
+  void* address = nullptr;
+  if (msg && msg->data)
+    std::memcpy(&address, msg->data, sizeof(address));
+  return static_cast<AESampleBuffer*>(address);
+}
+
+void ReturnSample(Actor::Message* msg, AESampleBuffer* samples)
+{
+  void* address = samples;
+  msg->Reply(CSinkDataProtocol::RETURNSAMPLE, &address, sizeof(address));
+}
+
 } // namespace
 
 CActiveAESink::CActiveAESink(CEvent* inMsgEvent)
@@ -244,11 +259,11 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
         }
         if (data && signal == CSinkDataProtocol::SAMPLE)
         {
-          AESampleBuffer* samples = Payload<AESampleBuffer*>(msg);
+          AESampleBuffer* samples = SampleOf(msg);
           const int rate = samples ? samples->pkt->config.sampleRate : 0;
           if (rate > 0 && samples->pkt->nbSamples > 0)
             SleepOnThread(static_cast<unsigned int>(samples->pkt->nbSamples * 1000 / rate));
-          msg->Reply(CSinkDataProtocol::RETURNSAMPLE, &samples, sizeof(samples));
+          ReturnSample(msg, samples);
           m_waitTimeout = 0;
           return;
         }
@@ -273,9 +288,9 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
         }
         if (data && signal == CSinkDataProtocol::SAMPLE)
         {
-          AESampleBuffer* samples = Payload<AESampleBuffer*>(msg);
+          AESampleBuffer* samples = SampleOf(msg);
           const unsigned int delay = OutputSamples(samples);
-          msg->Reply(CSinkDataProtocol::RETURNSAMPLE, &samples, sizeof(samples));
+          ReturnSample(msg, samples);
           if (m_stateError)
           {
             CloseSink(false);
@@ -418,8 +433,8 @@ void CActiveAESink::ReturnBuffers()
   {
     if (msg->signal == CSinkDataProtocol::SAMPLE)
     {
-      AESampleBuffer* samples = Payload<AESampleBuffer*>(msg);
-      msg->Reply(CSinkDataProtocol::RETURNSAMPLE, &samples, sizeof(samples));
+      AESampleBuffer* samples = SampleOf(msg);
+      ReturnSample(msg, samples);
     }
     msg->Release();
   }

@@ -230,7 +230,9 @@ TEST_F(AlsaSinkTest, AFilePcmReceivesExactlyTheBytesAfterThePrimedPeriod)
       buffer->pkt->data[0][i] = static_cast<uint8_t>(i * 13 + 5);
     const std::string sent(reinterpret_cast<const char*>(buffer->pkt->data[0]), bytes);
     stats.AddSamples(3000, {});
-    sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &buffer, sizeof(buffer));
+    // The payload is the buffer's address.
+    void* address = buffer;
+    sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &address, sizeof(address));
 
     const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
     bool returned = false;

@@ -193,7 +193,9 @@ TEST_F(PulseSinkTest, TheSinkThreadPlaysASineInRealTime)
       buffer->pkt->nbSamples = count;
       next += count;
       stats.AddSamples(count, {});
-      sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &buffer, sizeof(buffer));
+      // The payload is the buffer's address.
+      void* address = buffer;
+      sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &address, sizeof(address));
       ++inFlight;
       continue;
     }
@@ -202,8 +204,9 @@ TEST_F(PulseSinkTest, TheSinkThreadPlaysASineInRealTime)
     {
       if (msg->signal == CSinkDataProtocol::RETURNSAMPLE)
       {
-        AESampleBuffer* returned = nullptr;
-        std::memcpy(&returned, msg->data, sizeof(returned));
+        void* address = nullptr;
+        std::memcpy(&address, msg->data, sizeof(address));
+        auto* returned = static_cast<AESampleBuffer*>(address);
         played += returned->pkt->nbSamples;
         // The pace counts from the first buffer of the sine handed over.
         if (played > lead && !sineStarted)

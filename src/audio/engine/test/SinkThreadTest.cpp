@@ -73,7 +73,9 @@ protected:
   void Send(AESampleBuffer* buffer)
   {
     m_stats.AddSamples(buffer->pkt->nbSamples, {});
-    m_sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &buffer, sizeof(buffer));
+    // The payload is the buffer's address.
+    void* address = buffer;
+    m_sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &address, sizeof(address));
   }
 
   // Buffers given back within the time.
@@ -87,8 +89,9 @@ protected:
       {
         if (msg->signal == CSinkDataProtocol::RETURNSAMPLE)
         {
-          AESampleBuffer* buffer = nullptr;
-          std::memcpy(&buffer, msg->data, sizeof(buffer));
+          void* address = nullptr;
+          std::memcpy(&address, msg->data, sizeof(address));
+          auto* buffer = static_cast<AESampleBuffer*>(address);
           buffer->Unref();
           ++m_returned;
         }
