@@ -263,3 +263,39 @@ TEST_F(AlsaSinkTest, AFilePcmReceivesExactlyTheBytesAfterThePrimedPeriod)
 }
 
 } // namespace
+
+namespace
+{
+
+// No device anywhere: a query answers at once on its caller's thread
+// instead of waiting out the engine's retries.
+TEST(SinkQueries, WithoutDevicesAnswerAtOnce)
+{
+  testsupport::CTempFolder folder("pemtar-nodevices");
+  const std::string config = folder.Write("asoundrc", "");
+  const char* alsa = std::getenv("ALSA_CONFIG_PATH");
+  const std::string previousAlsa = alsa ? alsa : "";
+  const char* pulse = std::getenv("PULSE_SERVER");
+  const std::string previousPulse = pulse ? pulse : "";
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("PULSE_SERVER", ("unix:" + folder.Path("none")).c_str(), 1);
+
+  CEvent event;
+  CActiveAESink sink(&event);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(sink.GetDefaultDevice(false), "default");
+  EXPECT_EQ(sink.GetDeviceType("ALSA:hw:0"), AE_DEVTYPE_PCM);
+  EXPECT_FALSE(sink.SupportsFormat("ALSA:hw:0", AE_FMT_S16NE, 48000));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+
+  if (previousAlsa.empty())
+    unsetenv("ALSA_CONFIG_PATH");
+  else
+    setenv("ALSA_CONFIG_PATH", previousAlsa.c_str(), 1);
+  if (previousPulse.empty())
+    unsetenv("PULSE_SERVER");
+  else
+    setenv("PULSE_SERVER", previousPulse.c_str(), 1);
+}
+
+} // namespace
