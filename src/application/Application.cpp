@@ -10,6 +10,7 @@
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "audio/streams/FFmpegLog.h"
 #include "commands/Builtins.h"
 #include "compat/window/Window.h"
 #include "core/CriticalSection.h"
@@ -62,6 +63,7 @@
 #include "platform/win32/Win32Util.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -499,7 +501,10 @@ bool CApplication::Create()
 
   CEnvironment::SetVariable("OS", "linux", CEnvironment::AddOrReplace);
 
-  services->registerFFmpeg();
+  // FFmpeg 5 registers its codecs itself and has no lock manager: only its
+  // log is routed and its network layer set up.
+  RegisterFFmpegLog();
+  CFFmpegRegistration::Register();
 
   CPowerManager::GetInstance().Initialize();
 
@@ -1210,7 +1215,8 @@ bool CApplication::Stop(int exitCode)
       services->unloadGuiSounds();
     }
     services->stopAudioEngine();
-    services->unregisterFFmpeg();
+    CFFmpegRegistration::Unregister();
+    UnregisterFFmpegLog();
 
     CLog::Log(LOGNOTICE, "stopped");
   }

@@ -35,13 +35,6 @@ struct ApplicationServices
   // Waits for: the profiles manager.
   // Creates the current profile's folder and sub-folders.
   CServiceSlot<void()> createProfileFolders;
-  // Filled by: application (WireApplication).
-  // FFmpeg's log callback and network layer (5.1 registers its codecs,
-  // formats and filters itself and has no lock manager).
-  CServiceSlot<void()> registerFFmpeg;
-  // Filled by: application (WireApplication).
-  // Takes FFmpeg's log callback and network layer back at stop.
-  CServiceSlot<void()> unregisterFFmpeg;
   // Waits for: the audio engine.
   // False: "Failed to load an AudioEngine", and Create fails.
   CServiceSlot<bool()> createAudioEngine{[] { return true; }};

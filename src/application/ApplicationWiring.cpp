@@ -40,7 +40,6 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
-#include "player/streams/demuxers/FFmpegRegistration.h"
 #include "player/core/PlayerCoreServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
@@ -416,10 +415,7 @@ void WireSkinMediaAndSettings()
 // application's stages.
 void WireFFmpeg()
 {
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
-    application.registerFFmpeg = [] { CFFmpegRegistration::Register(); };
-    application.unregisterFFmpeg = [] { CFFmpegRegistration::Unregister(); };
-  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {});
 }
 
 void WireApplication()

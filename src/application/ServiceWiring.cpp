@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "application/ApplicationWiring.h"
+#include "audio/engine/AudioEngineWiring.h"
 #include "filesystem/FileSystemWiring.h"
 #include "filesystem/protocols/ProtocolsWiring.h"
 #include "filesystem/util/FileSystemUtilWiring.h"
@@ -32,6 +33,7 @@ void WireServices()
     WireProtocols();
     WireFileSystemUtil();
     WireSettings();
+    WireAudioEngine();
     WirePlatform();
     WireGui();
     WireGuiInfo();

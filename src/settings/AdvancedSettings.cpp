@@ -278,6 +278,7 @@ const BoolEntry kBoolEntries[] = {
 
 const StringEntry kStringEntries[] = {
     {"audio", "defaultplayer", &A::audioDefaultPlayer, "paplayer"},
+    {"audio", "filesinkfolder", &A::audioFileSinkFolder, ""},
     {"video", "stereoscopicregex3d", &A::stereoscopicRegex3D, "[-. _]3d[-. _]"},
     {"video", "stereoscopicregexsbs", &A::stereoscopicRegexSBS, "[-. _]h?sbs[-. _]"},
     {"video", "stereoscopicregextab", &A::stereoscopicRegexTAB, "[-. _]h?tab[-. _]"},

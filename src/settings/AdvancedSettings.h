@@ -141,6 +141,8 @@ public:
   bool audioDvdplayerIgnoreDtsInWav = false;
   float limiterHold = 0.0f;
   float limiterRelease = 0.0f;
+  // The only folder the FILE audio output writes to; empty: none.
+  std::string audioFileSinkFolder;
   std::vector<std::string> audioExcludeFromListingRegExps;
   std::vector<std::string> audioExcludeFromScanRegExps;
 

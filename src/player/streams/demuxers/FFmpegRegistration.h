@@ -1,7 +1,8 @@
 #pragma once
 
-// FFmpeg's process-wide set-up: its log lines go to the program's log, and
-// its network layer is initialised once. Main thread, at start and stop.
+// FFmpeg's network layer, initialised once for the process (its log lines
+// are routed by the audio sample path's FFmpeg log). Main thread, at start
+// and stop.
 class CFFmpegRegistration
 {
 public:

@@ -1,0 +1,263 @@
+#include "audio/engine/AudioEngineWiring.h"
+#include "audio/engine/EngineStats.h"
+#include "audio/sinks/AESinkFactory.h"
+#include "audio/sinks/ActiveAESink.h"
+#include "audio/streams/AESampleBuffer.h"
+#include "audio/streams/ActiveAEBufferPool.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/PulseServer.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+using namespace ActiveAE;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+AEAudioFormat Stereo(AEDataFormat dataFormat, unsigned rate)
+{
+  AEAudioFormat format;
+  format.m_dataFormat = dataFormat;
+  format.m_sampleRate = rate;
+  format.m_channelLayout = CAEChannelInfo(AE_CH_LAYOUT_2_0);
+  return format;
+}
+
+// parec on the null sink's monitor, raw float to a file, until stopped.
+class CRecorder
+{
+public:
+  explicit CRecorder(const std::string& path)
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {
+        "parec",        "-d",           "pemtar_null.monitor", "--format=float32le",
+        "--rate=48000", "--channels=2", "--latency-msec=20"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CRecorder() { Stop(); }
+  void Stop()
+  {
+    if (m_pid <= 0)
+      return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+  bool Running() const { return m_pid > 0; }
+
+private:
+  pid_t m_pid = -1;
+};
+
+class PulseSinkTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!m_server.IsRunning())
+      GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+    WireAudioEngine();
+  }
+
+  testsupport::CPulseServer m_server;
+};
+
+TEST_F(PulseSinkTest, DevicesAndQueriesOverTheServer)
+{
+  AESinkInfoList list;
+  CAESinkFactory::EnumerateEx(list);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front().m_sinkName, "PULSE");
+  ASSERT_EQ(list.front().m_deviceInfoList.size(), 1u);
+  const CAEDeviceInfo& device = list.front().m_deviceInfoList.front();
+  EXPECT_EQ(device.m_deviceName, "pemtar_null");
+  EXPECT_EQ(device.m_displayName, "Pemtar-Null");
+  EXPECT_EQ(device.m_deviceType, AE_DEVTYPE_PCM);
+  EXPECT_EQ(device.m_channels.ToText(), "FL,FR");
+  ASSERT_FALSE(device.m_sampleRates.empty());
+  EXPECT_EQ(device.m_sampleRates.front(), 48000u);
+
+  CEvent event;
+  CActiveAESink sink(&event);
+  EXPECT_EQ(sink.GetDefaultDevice(false), "PULSE:pemtar_null");
+  EXPECT_EQ(sink.GetDefaultDevice(true), "default");
+  EXPECT_FALSE(sink.HasPassthroughDevice());
+  EXPECT_EQ(sink.GetDeviceType("PULSE:pemtar_null"), AE_DEVTYPE_PCM);
+  struct Case
+  {
+    const char* device;
+    AEDataFormat format;
+    int rate;
+    bool supported;
+  };
+  const Case cases[] = {{"PULSE:pemtar_null", AE_FMT_FLOAT, 48000, true},
+                        {"PULSE:pemtar_null", AE_FMT_FLOAT, 44100, true},
+                        {"PULSE:pemtar_null", AE_FMT_S16NE, 48000, false},
+                        {"PULSE:pemtar_null", AE_FMT_FLOAT, 8000, false},
+                        {"ALSA:pemtar_null", AE_FMT_FLOAT, 48000, false},
+                        {"PULSE:other", AE_FMT_FLOAT, 48000, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(sink.SupportsFormat(c.device, c.format, c.rate), c.supported) << c.device;
+  sink.Dispose();
+
+  // A raw request is refused, never turned into PCM.
+  std::string passthrough = "PULSE:default";
+  AEAudioFormat ac3 = Stereo(AE_FMT_AC3, 48000);
+  EXPECT_EQ(CAESinkFactory::Create(passthrough, ac3), nullptr);
+}
+
+TEST_F(PulseSinkTest, TheSinkThreadPlaysASineInRealTime)
+{
+  CEvent event;
+  CActiveAESink sink(&event);
+  sink.Create();
+  CEngineStats stats;
+  std::string device = "PULSE:pemtar_null";
+
+  testsupport::CLogCapture log;
+  SinkConfig config;
+  config.format = Stereo(AE_FMT_FLOAT, 48000);
+  config.stats = &stats;
+  config.device = &device;
+  sink.EnumerateSinkList(true);
+  Actor::Message* answer = nullptr;
+  ASSERT_TRUE(sink.m_controlPort.SendOutMessageSync(CSinkControlProtocol::CONFIGURE, &answer, 5000,
+                                                    &config, sizeof(config)));
+  ASSERT_EQ(answer->signal, CSinkControlProtocol::ACC);
+  SinkReply reply;
+  std::memcpy(&reply, answer->data, sizeof(reply));
+  answer->Release();
+  EXPECT_EQ(reply.format.m_dataFormat, AE_FMT_FLOAT);
+  EXPECT_EQ(reply.format.m_sampleRate, 48000u);
+  EXPECT_TRUE(log.Has("  Output Device : Pemtar-Null"));
+  stats.Reset(48000);
+
+  // 10 s of a sine a channel, in 1024-frame buffers, after 2 s of silence
+  // in which the null sink settles from its idle block size.
+  constexpr int rate = 48000;
+  constexpr int lead = 2 * rate;
+  constexpr int frames = 10 * rate;
+  std::vector<float> signal(2 * static_cast<size_t>(lead + frames));
+  for (int i = 0; i < frames; ++i)
+  {
+    signal[2 * (lead + i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / rate));
+    signal[2 * (lead + i) + 1] = static_cast<float>(0.3 * std::sin(2 * M_PI * 660.0 * i / rate));
+  }
+  const float* sine = signal.data() + 2 * lead;
+  AEAudioFormat poolFormat = reply.format;
+  poolFormat.m_frames = 1024;
+  CActiveAEBufferPool pool(poolFormat);
+  ASSERT_TRUE(pool.Allocate(200));
+
+  const std::string recording = m_server.Path("recording.raw");
+  CRecorder recorder(recording);
+  ASSERT_TRUE(recorder.Running());
+
+  const int total = lead + frames;
+  int next = 0;
+  int inFlight = 0;
+  int played = 0;
+  Clock::time_point sineWritten;
+  bool sineStarted = false;
+  while (next < total || inFlight > 0)
+  {
+    AESampleBuffer* buffer = next < total ? pool.TakeFreeBuffer() : nullptr;
+    if (buffer)
+    {
+      const int count = std::min(1024, total - next);
+      std::memcpy(buffer->pkt->data[0], signal.data() + 2 * next, count * 8);
+      buffer->pkt->nbSamples = count;
+      next += count;
+      stats.AddSamples(count, {});
+      // The payload is the buffer's address.
+      void* address = buffer;
+      sink.m_dataPort.SendOutMessage(CSinkDataProtocol::SAMPLE, &address, sizeof(address));
+      ++inFlight;
+      continue;
+    }
+    Actor::Message* msg = nullptr;
+    if (sink.m_dataPort.ReceiveInMessage(&msg))
+    {
+      if (msg->signal == CSinkDataProtocol::RETURNSAMPLE)
+      {
+        void* address = nullptr;
+        std::memcpy(&address, msg->data, sizeof(address));
+        auto* returned = static_cast<AESampleBuffer*>(address);
+        played += returned->pkt->nbSamples;
+        // The pace counts from the first buffer of the sine handed over.
+        if (played > lead && !sineStarted)
+        {
+          sineWritten = Clock::now();
+          sineStarted = true;
+        }
+        returned->Unref();
+        --inFlight;
+      }
+      msg->Release();
+      continue;
+    }
+    event.WaitMSec(20);
+  }
+  ASSERT_TRUE(sink.m_dataPort.SendOutMessageSync(CSinkDataProtocol::DRAIN, &answer, 2000));
+  answer->Release();
+  const double seconds = std::chrono::duration<double>(Clock::now() - sineWritten).count();
+  EXPECT_NEAR(seconds, 10.0, 0.2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recorder.Stop();
+  sink.Dispose();
+
+  const std::string bytes = testsupport::ReadFile(recording);
+  std::vector<float> heard(bytes.size() / sizeof(float));
+  std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(float));
+  const size_t sineSamples = 2 * static_cast<size_t>(frames);
+  ASSERT_GT(heard.size(), sineSamples);
+
+  // Where the sine starts in the recording: the first frame that matches
+  // its first 256 frames.
+  size_t lag = 0;
+  bool found = false;
+  for (size_t l = 0; l + sineSamples / 2 < heard.size() && !found; l += 2)
+  {
+    bool same = true;
+    for (size_t i = 0; i < 512 && same; ++i)
+      same = std::fabs(heard[l + i] - sine[i]) <= 1e-4f;
+    if (same)
+    {
+      lag = l;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  float worst = 0.0f;
+  const size_t common = std::min(sineSamples, heard.size() - lag);
+  EXPECT_GT(common, sineSamples * 99 / 100);
+  for (size_t i = 0; i < common; ++i)
+    worst = std::max(worst, std::fabs(heard[lag + i] - sine[i]));
+  EXPECT_LE(worst, 1e-4f);
+}
+
+} // namespace
