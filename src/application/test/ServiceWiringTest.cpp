@@ -902,7 +902,11 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
       return false;
     }
     std::vector<int> heard;
-  } listener;
+  };
+  // The window manager keeps its listeners for the process: this one must
+  // outlive the test for the suites that run after it.
+  static CListener listener;
+  listener.heard.clear();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   manager.AddMsgTarget(&listener);
 
