@@ -411,13 +411,6 @@ void WireSkinMediaAndSettings()
 
 } // namespace
 
-// FFmpeg's log callback and network layer, set up and taken back with the
-// application's stages.
-void WireFFmpeg()
-{
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {});
-}
-
 void WireApplication()
 {
   WireLanguageInformation();
@@ -429,5 +422,4 @@ void WireApplication()
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();
-  WireFFmpeg();
 }
