@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <sqlite3.h>
@@ -249,6 +250,14 @@ int SqliteDatabase::Connect(bool create)
   const std::string path = FilePath(m_database);
   Disconnect();
 
+  // A new profile has no database folder until something is stored in it.
+  if (create)
+  {
+    std::error_code error;
+    if (std::filesystem::create_directories(m_host, error))
+      std::filesystem::permissions(m_host, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+  }
   const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE;
   if (sqlite3_open_v2(path.c_str(), &m_handle, flags, nullptr) != SQLITE_OK)
   {

@@ -80,6 +80,19 @@ TEST(SqliteDatabase, ConnectsOnlyToWhatItMayOpen)
   EXPECT_TRUE(db.Exists());
   db.Disconnect();
   EXPECT_FALSE(db.IsActive());
+
+  // A new profile's database folder does not exist yet: creating makes it,
+  // private to the user; opening without create does not.
+  SqliteDatabase fresh;
+  fresh.SetHost((folder / "Database").string() + "/");
+  fresh.SetDatabaseName("first");
+  EXPECT_EQ(fresh.Connect(false), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Database"));
+  EXPECT_EQ(fresh.Connect(true), 1);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Database/first.db"));
+  EXPECT_EQ(std::filesystem::status(folder / "Database").permissions(),
+            std::filesystem::perms::owner_all);
+  fresh.Disconnect();
 }
 
 using Sqlite = dbtest::SqliteFixture;
