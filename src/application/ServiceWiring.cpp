@@ -17,6 +17,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
 #include "platform/win32/PlatformWiring.h"
+#include "playlists/PlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 
@@ -30,6 +31,7 @@ void WireServices()
     WireProtocols();
     WireFileSystemUtil();
     WireSettings();
+    WirePlaylists();
     WirePlatform();
     WireGui();
     WireGuiInfo();
