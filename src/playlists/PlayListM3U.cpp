@@ -126,7 +126,8 @@ bool CPlayListM3U::Save(const std::string& path) const
       if (!file.empty())
         location = file;
     }
-    text += ToGuiCharset(location) + "\n";
+    // Paths stay as they are: in another character set they name no file.
+    text += location + "\n";
   }
   return WritePlaylistFile(path, text, "Could not save M3U playlist: [%s]");
 }

@@ -167,7 +167,8 @@ bool CPlayListPLS::Save(const std::string& path) const
   for (const auto& item : m_items)
   {
     ++i;
-    text += TextUtils::Format("File%i=%s\n", i, ToGuiCharset(item->GetPath()).c_str());
+    // Paths stay as they are: in another character set they name no file.
+    text += TextUtils::Format("File%i=%s\n", i, item->GetPath().c_str());
     text += TextUtils::Format("Title%i=%s\n", i, ToGuiCharset(item->GetLabel()).c_str());
     text += TextUtils::Format("Length%i=%u\n", i,
                               static_cast<unsigned int>(services->getMusicDuration(*item)));

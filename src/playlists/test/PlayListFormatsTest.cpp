@@ -354,4 +354,37 @@ TEST_F(CPlaylistFormatsTest, FailedWriteKeepsTheOldFile)
             1);
 }
 
+TEST_F(CPlaylistFormatsTest, WrittenEntriesOpenInFfprobe)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg") && testsupport::HaveTool("ffprobe"));
+  const std::string first = m_folder.Folder() + "tone.wav";
+  ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=0.1", first}),
+            0);
+  CPlayList source;
+  for (int i = 0; i < 20; ++i)
+  {
+    const std::string path = m_folder.Folder() + "Stück \"" + std::to_string(i) + "\" # Ünïcödé " +
+                             "Ω.wav";
+    std::filesystem::copy_file(first, path);
+    auto item = std::make_shared<CFileItem>("Track " + std::to_string(i));
+    item->SetPath(path);
+    source.Add(item);
+  }
+  for (const char* name : {"tracks.m3u", "tracks.pls"})
+  {
+    SCOPED_TRACE(name);
+    const std::string path = m_folder.Folder() + name;
+    std::unique_ptr<CPlayList> writer(PLAYLIST::CPlaylistLoaderFactory::Create(path));
+    writer->Add(source);
+    ASSERT_TRUE(writer->Save(path));
+    std::unique_ptr<CPlayList> reader(PLAYLIST::CPlaylistLoaderFactory::Create(path));
+    ASSERT_TRUE(reader->Load(path));
+    ASSERT_EQ(reader->size(), 20);
+    for (int i = 0; i < reader->size(); ++i)
+      EXPECT_EQ(testsupport::RunTool({"ffprobe", "-v", "error", (*reader)[i]->GetPath()}), 0)
+          << (*reader)[i]->GetPath();
+  }
+}
+
 } // namespace
