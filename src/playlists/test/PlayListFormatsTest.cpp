@@ -12,6 +12,7 @@
 #include "playlists/PlaylistServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/HttpTestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -135,6 +136,21 @@ TEST_F(CPlaylistFormatsTest, PLSRefusesWhatIsNoPlaylist)
   EXPECT_EQ(log.Count("is not a valid PLS playlist"), 2u);
 }
 
+TEST_F(CPlaylistFormatsTest, PLSOfARadioDirectoryKeepsOnlyAudioAsHttp)
+{
+  testsupport::CNginxServer nginx;
+  ASSERT_TRUE(nginx.Running());
+  testsupport::WriteFile(nginx.Root() / "dir.pls", "[playlist]\n"
+                                                   "File1=http://example.com/a.mp3\n"
+                                                   "File2=http://example.com/station\n");
+  PLAYLIST::CPlayListPLS list;
+  ASSERT_TRUE(list.Load("shout://127.0.0.1:" + std::to_string(nginx.Port()) + "/dir.pls"));
+  EXPECT_EQ(list.GetBasePath(), "");
+  const std::vector<std::string> expected = {"a.mp3|http://example.com/a.mp3|0",
+                                             "station|shout://example.com/station|0"};
+  EXPECT_EQ(Entries(list), expected);
+}
+
 TEST_F(CPlaylistFormatsTest, URLTakesTheUrlRightAfterTheSection)
 {
   PLAYLIST::CPlayListURL list;
@@ -218,6 +234,13 @@ TEST_F(CPlaylistFormatsTest, B4SPlaystringForms)
   const std::vector<std::string> expected = {
       "A|C:\\Music\\a.mp3|215", "Plain|" + Data + "plain.mp3|0", "Other|/music/other.mp3|0"};
   EXPECT_EQ(Entries(list), expected);
+
+  const std::string path = m_folder.Folder() + "again.b4s";
+  ASSERT_TRUE(list.Save(path));
+  PLAYLIST::CPlayListB4S again;
+  ASSERT_TRUE(again.Load(path));
+  EXPECT_EQ(again.GetName(), "Mixed");
+  EXPECT_EQ(Entries(again), expected);
 }
 
 TEST_F(CPlaylistFormatsTest, WPLReadsTheSeq)
