@@ -8,6 +8,7 @@
 #include "paths/PathUtils.h"
 #include "playlists/PlayList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -157,22 +158,23 @@ bool CLineReader::ReadLine(std::string& line)
     if (m_pos >= m_buffer.size() && !Fill())
       return any;
     any = true;
-    const char c = m_buffer[m_pos];
-    if (c == '\n' || c == '\r')
-    {
-      ++m_pos;
-      if (m_pos >= m_buffer.size())
-        Fill();
-      const char complement = c == '\n' ? '\r' : '\n';
-      if (m_pos < m_buffer.size() && m_buffer[m_pos] == complement)
-        ++m_pos;
-      return true;
-    }
-    line.push_back(c);
-    ++m_pos;
     // A longer line comes as several pieces.
+    const size_t room = m_lineLimit - line.size();
+    const size_t end = std::min(m_buffer.find_first_of("\r\n", m_pos), m_buffer.size());
+    const size_t take = std::min(end - m_pos, room);
+    line.append(m_buffer, m_pos, take);
+    m_pos += take;
     if (line.size() >= m_lineLimit)
       return true;
+    if (m_pos >= m_buffer.size())
+      continue;
+    const char c = m_buffer[m_pos++];
+    if (m_pos >= m_buffer.size())
+      Fill();
+    const char complement = c == '\n' ? '\r' : '\n';
+    if (m_pos < m_buffer.size() && m_buffer[m_pos] == complement)
+      ++m_pos;
+    return true;
   }
 }
 
