@@ -283,9 +283,13 @@ void CPlayList::UpdateItem(const CFileItem* item)
   {
     if (entry->GetPath() != item->GetPath())
       continue;
+    // The entry keeps its place in the unshuffled order: the changed item's
+    // order belongs to some other list, or to none.
     const std::string path = entry->GetPath();
+    const int order = entry->m_playlistOrder;
     *entry = *item;
     entry->SetPath(path);
+    entry->m_playlistOrder = order;
     return;
   }
 }

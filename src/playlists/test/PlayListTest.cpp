@@ -2,6 +2,7 @@
 #include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "playlists/PlaylistLoaderFactory.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -158,6 +159,28 @@ TEST(PlayListTest, RemoveByPathAndDiscItems)
   EXPECT_EQ(Describe(list), "a:0 b:2 cdda://local/1.cdda:3");
   EXPECT_EQ(list.RemoveDiscItems(), 1);
   EXPECT_EQ(Describe(list), "a:0 b:2");
+}
+
+TEST(PlayListTest, ItemListsAndUpdatesShareTheEntries)
+{
+  CFileItemList items;
+  items.Add(Item("x"));
+  items.Add(Item("y"));
+  CPlayList list = ListOf({"a", "b"});
+  list.Insert(items, 1);
+  EXPECT_EQ(Describe(list), "a:0 x:1 y:2 b:3");
+  EXPECT_EQ(list[1], items[0]);
+
+  CFileItem changed("New label");
+  changed.SetPath("y");
+  changed.m_startOffset = 75;
+  list.UpdateItem(&changed);
+  list.UpdateItem(nullptr);
+  EXPECT_EQ(list[2]->GetLabel(), "New label");
+  EXPECT_EQ(list[2]->GetPath(), "y");
+  EXPECT_EQ(list[2]->m_startOffset, 75);
+  EXPECT_EQ(list[2]->m_playlistOrder, 2);
+  EXPECT_EQ(list[1]->GetLabel(), "x");
 }
 
 TEST(PlayListTest, AnnouncesWhatChanged)
