@@ -22,6 +22,7 @@
 #include "filesystem/sources/SourcesDirectory.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "jobs/services/SysInfo.h"
+#include "playlists/PlaylistFileDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
 
@@ -134,6 +135,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CFavouritesDirectory::Register();
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
+  XFILE::CPlaylistFileDirectory::Register();
   CApplicationBuiltins::Register();
   CGUIBuiltins::Register();
   RegisterGUIControls();

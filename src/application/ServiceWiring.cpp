@@ -19,6 +19,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
+#include "playlists/PlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "windows/WindowsWiring.h"
@@ -33,6 +34,7 @@ void WireServices()
     WireProtocols();
     WireFileSystemUtil();
     WireSettings();
+    WirePlaylists();
     WireAudioEngine();
     WirePlatform();
     WireGui();

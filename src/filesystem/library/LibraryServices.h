@@ -31,7 +31,7 @@ struct LibraryServices
   CServiceSlot<bool(const TiXmlElement& node, const std::string& type, const std::string& name,
                     CFileItemList& items)>
       listFilterNode;
-  // Waits for: the playlist loaders.
+  // Filled by: playlists (WirePlaylists).
   // Whether an item is a playlist file. Empty: no.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
 };

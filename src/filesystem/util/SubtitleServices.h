@@ -23,7 +23,7 @@ struct SubtitleServices
   CServiceSlot<int()> getSubtitleFolderState;
   // Waits for: the media settings.
   CServiceSlot<void(int state)> setSubtitleFolderState;
-  // Waits for: the playlist loaders.
+  // Filled by: playlists (WirePlaylists).
   // Whether the item is a playlist.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
   // Waits for: the player.

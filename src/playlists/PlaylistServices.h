@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CFileItem;
+
+// What the playlist formats ask of the media libraries, whose music and video
+// tags an item cannot hold yet. Any thread, no lock held.
+struct PlaylistServices
+{
+  // Waits for: the music library.
+  // Gives the item a music tag (when it has none) whose duration is seconds.
+  // Empty: the duration is dropped.
+  CServiceSlot<void(CFileItem& item, int seconds)> setMusicDuration;
+  // Waits for: the music library.
+  // The duration in seconds of the item's music tag. Empty: 0.
+  CServiceSlot<int(const CFileItem& item)> getMusicDuration;
+  // Waits for: the music library.
+  // Marks the item's music tag loaded with the title (a track of an image
+  // file). Empty: nothing.
+  CServiceSlot<void(CFileItem& item, const std::string& title)> setMusicTitleLoaded;
+  // Waits for: the music library.
+  // The file URL held in the music tag of a music-library item. Empty: ""
+  // (the item's own path is written).
+  CServiceSlot<std::string(const CFileItem& item)> getMusicFileUrl;
+  // Waits for: the video library.
+  // Gives a video item an empty video tag when it has none. Empty: nothing.
+  CServiceSlot<void(CFileItem& item)> ensureVideoTag;
+  // Waits for: the video library.
+  // The file path held in the video tag of a video-library item. Empty: ""
+  // (the item keeps its path).
+  CServiceSlot<std::string(const CFileItem& item)> getVideoFilePath;
+};

@@ -1,0 +1,3 @@
+; comment
+[playlist]
+File1=a.mp3

@@ -1,0 +1,2 @@
+[playlist]
+File0=a.mp3

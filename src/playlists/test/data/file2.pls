@@ -1,0 +1,3 @@
+[playlist]
+Title2=Second
+File2=b.mp3

@@ -1,0 +1,2 @@
+[playlist]
+File2000000000=a.mp3
