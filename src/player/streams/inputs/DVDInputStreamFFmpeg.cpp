@@ -3,7 +3,8 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "paths/PathUtils.h"
-#include "player/streams/inputs/InputStreamServices.h"
+#include "paths/URL.h"
+#include "playlists/PlayListM3U.h"
 #include "settings/Settings.h"
 
 #include <climits>
@@ -36,14 +37,11 @@ bool CDVDInputStreamFFmpeg::Open(const char* file, const std::string& content, b
   std::string selected = file ? file : "";
   if (IsHlsMaster(selected, content))
   {
-    int kbits = CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH);
-    const int bits = kbits <= 0 || kbits > INT_MAX / 1000 ? INT_MAX : kbits * 1000;
-    const auto services = GetServices<InputStreamServices>();
-    const std::string variant = services->selectStreamByBandwidth(selected, bits);
-    if (!services->selectStreamByBandwidth.IsFilled())
-      CLog::Log(LOGINFO, "CDVDInputStreamFFmpeg: no playlist reader, playing %s as given",
-                CURL::GetRedacted(selected).c_str());
-    else if (!variant.empty() && variant != selected)
+    // "network.bandwidth" 0 is no limit.
+    const int kbits = CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH);
+    const unsigned int limit = kbits <= 0 ? UINT_MAX : static_cast<unsigned int>(kbits);
+    const std::string variant = PLAYLIST::CPlayListM3U::ChooseVariantByBandwidth(selected, limit);
+    if (!variant.empty() && variant != selected)
     {
       CLog::Log(LOGINFO, "CDVDInputStreamFFmpeg: Auto-selecting %s based on configured bandwidth.",
                 CURL::GetRedacted(variant).c_str());

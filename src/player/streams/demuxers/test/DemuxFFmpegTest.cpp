@@ -6,7 +6,6 @@
 #include "player/streams/inputs/DVDInputStreamFFmpeg.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/streams/inputs/DVDInputStreamFile.h"
-#include "player/streams/inputs/InputStreamServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/FileCacheWiring.h"
@@ -660,7 +659,7 @@ TEST_F(DemuxFFmpegTest, TlsPeersAreVerified)
   EXPECT_FALSE(tls.demux);
 }
 
-TEST_F(DemuxFFmpegTest, HlsPlaysTheVariantThePlaylistReaderChose)
+TEST_F(DemuxFFmpegTest, HlsPlaysTheVariantOfTheHighestBandwidth)
 {
   testsupport::CNginxServer nginx;
   if (!nginx.Running())
@@ -706,22 +705,35 @@ TEST_F(DemuxFFmpegTest, HlsPlaysTheVariantThePlaylistReaderChose)
                                   (hls / "v%v.m3u8").string()}),
             0);
 
-  // A stand-in for the playlist reader: the lower variant.
-  testsupport::CScopedServices<InputStreamServices> reader;
-  reader.Update([](InputStreamServices& services) {
-    services.selectStreamByBandwidth = [](const std::string& url, int) {
-      return url.substr(0, url.rfind('/') + 1) + "v1.m3u8";
-    };
-  });
+  // "network.bandwidth" 0 is no limit: the variant of the highest bandwidth
+  // the master names.
+  std::string best;
+  long long most = -1;
+  std::istringstream lines(testsupport::ReadFile(hls / "master.m3u8"));
+  for (std::string line; std::getline(lines, line);)
+  {
+    const size_t at = line.find("BANDWIDTH=");
+    if (line.rfind("#EXT-X-STREAM-INF:", 0) != 0 || at == std::string::npos)
+      continue;
+    const long long bandwidth = std::atoll(line.c_str() + at + 10);
+    std::string uri;
+    std::getline(lines, uri);
+    if (bandwidth > most)
+    {
+      most = bandwidth;
+      best = uri;
+    }
+  }
+  ASSERT_FALSE(best.empty());
   Opened opened = OpenPath(nginx.Url("hls/master.m3u8"));
   ASSERT_TRUE(opened.demux);
-  EXPECT_EQ(opened.input->GetFileName(), nginx.Url("hls/v1.m3u8"));
+  EXPECT_EQ(opened.input->GetFileName(), nginx.Url("hls/" + best));
   const std::vector<Packet> packets = ReadAll(*opened.demux);
   EXPECT_FALSE(packets.empty());
   ASSERT_GE(opened.demux->GetNrOfStreams(), 1);
   const auto* video = static_cast<const CDemuxStreamVideo*>(opened.demux->GetStream(0));
   ASSERT_EQ(video->type, STREAMTYPE_VIDEO);
-  EXPECT_EQ(video->width, 32);
+  EXPECT_EQ(video->width, 64) << "the 400 kbit/s variant";
 }
 
 TEST_F(DemuxFFmpegTest, AbortEndsAnOpenThatWaitsForTheServer)

@@ -130,29 +130,12 @@ TEST_F(InputStreamTest, FileNameDropsTheProtocolOptions)
   EXPECT_EQ(stream.GetContent(), "video/x");
 }
 
-TEST_F(InputStreamTest, HlsMasterChoosesAVariantThroughThePlaylistReader)
+TEST_F(InputStreamTest, AnUnreadableHlsMasterPlaysAsGiven)
 {
   const std::string master = "http://127.0.0.1:9/hls/master.m3u8";
-  {
-    // Without the playlist reader the master plays as given.
-    testsupport::CScopedServices<InputStreamServices> none;
-    CDVDInputStreamFFmpeg stream;
-    ASSERT_TRUE(stream.Open(master.c_str(), "", false));
-    EXPECT_EQ(stream.GetFileName(), master);
-  }
-  testsupport::CScopedServices<InputStreamServices> reader;
-  int asked = 0;
-  reader.Update([&asked](InputStreamServices& services) {
-    services.selectStreamByBandwidth = [&asked](const std::string& url, int bits) {
-      asked = bits;
-      return url.substr(0, url.rfind('/') + 1) + "low/index.m3u8";
-    };
-  });
   CDVDInputStreamFFmpeg stream;
   ASSERT_TRUE(stream.Open(master.c_str(), "", false));
-  EXPECT_EQ(stream.GetFileName(), "http://127.0.0.1:9/hls/low/index.m3u8");
-  // "network.bandwidth" 0 is no limit.
-  EXPECT_EQ(asked, INT_MAX);
+  EXPECT_EQ(stream.GetFileName(), master);
 }
 
 TEST_F(InputStreamTest, FileStreamReadsSeeksAndEnds)
