@@ -44,23 +44,33 @@ namespace
 
 constexpr const char* BareFlag = "PEMTAR_BENCH_BARE_FRAME";
 
-int PresentOneFrame()
+// The bare program's window with a GLES 3 context, one black frame shown.
+SDL_Window* OpenBareWindow(SDL_GLContext& context)
 {
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return 1;
+    return nullptr;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (window == nullptr)
-    return 1;
-  SDL_GLContext context = SDL_GL_CreateContext(window);
+    return nullptr;
+  context = SDL_GL_CreateContext(window);
   if (context == nullptr)
-    return 1;
+    return nullptr;
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   SDL_GL_SwapWindow(window);
+  return window;
+}
+
+int PresentOneFrame()
+{
+  SDL_GLContext context = nullptr;
+  SDL_Window* window = OpenBareWindow(context);
+  if (window == nullptr)
+    return 1;
   glFinish();
   std::printf("presented\n");
   std::fflush(stdout);
@@ -74,18 +84,9 @@ int PresentOneFrame()
 // has nothing to draw would, until it is killed.
 int PresentThenWait()
 {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+  SDL_GLContext context = nullptr;
+  if (OpenBareWindow(context) == nullptr)
     return 1;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  if (window == nullptr || SDL_GL_CreateContext(window) == nullptr)
-    return 1;
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  SDL_GL_SwapWindow(window);
   std::printf("presented\n");
   std::fflush(stdout);
   SDL_Event event;

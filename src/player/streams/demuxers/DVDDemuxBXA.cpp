@@ -1,6 +1,5 @@
 #include "player/streams/demuxers/DVDDemuxBXA.h"
 
-#include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/inputs/DVDInputStream.h"
 
 #include <climits>
@@ -11,7 +10,6 @@ namespace
 {
 
 constexpr int CodecPcmS16le = 0x10000;
-constexpr int PacketBytes = 4096;
 
 } // namespace
 
@@ -48,58 +46,22 @@ bool CDVDDemuxBXA::Open(CDVDInputStream* input)
 
   m_pInput = input;
   m_header = header;
-  m_stream = std::make_unique<CDemuxStreamAudioBXA>(this);
-  m_stream->codec = CodecPcmS16le;
-  m_stream->channels = static_cast<int>(header.channels);
-  m_stream->sampleRate = static_cast<int>(header.sampleRate);
-  m_stream->bitsPerSample = static_cast<int>(header.bitsPerSample);
+  auto stream = std::make_unique<CDemuxStreamAudioBXA>(this);
+  stream->codec = CodecPcmS16le;
+  stream->channels = static_cast<int>(header.channels);
+  stream->sampleRate = static_cast<int>(header.sampleRate);
+  stream->bitsPerSample = static_cast<int>(header.bitsPerSample);
   // The header comes from the network: its product may not fit.
   const double bitRate = static_cast<double>(header.sampleRate) * header.channels *
                          header.bitsPerSample;
-  m_stream->bitRate = bitRate > INT_MAX ? INT_MAX : static_cast<int>(bitRate);
+  stream->bitRate = bitRate > INT_MAX ? INT_MAX : static_cast<int>(bitRate);
+  m_stream = std::move(stream);
   return true;
 }
 
-void CDVDDemuxBXA::Reset()
+double CDVDDemuxBXA::BytesPerSecond() const
 {
-  CDVDInputStream* input = m_pInput;
-  m_stream.reset();
-  Open(input);
-}
-
-void CDVDDemuxBXA::Abort()
-{
-  if (m_pInput)
-    m_pInput->Abort();
-}
-
-DemuxPacket* CDVDDemuxBXA::Read()
-{
-  if (!m_pInput)
-    return nullptr;
-  DemuxPacket* packet = CDVDDemuxUtils::AllocateDemuxPacket(PacketBytes);
-  if (!packet)
-  {
-    m_pInput->Close();
-    return nullptr;
-  }
-  const int got = m_pInput->Read(packet->pData, PacketBytes);
-  if (got <= 0)
-  {
-    CDVDDemuxUtils::FreeDemuxPacket(packet);
-    return nullptr;
-  }
-  packet->iSize = got;
-  packet->iStreamId = 0;
-
-  const double bytesPerSecond = static_cast<double>(m_header.sampleRate) * m_header.channels *
-                                m_header.bitsPerSample / 8;
-  if (bytesPerSecond >= 1)
-  {
-    m_bytes += got;
-    packet->pts = packet->dts = static_cast<double>(m_bytes) * TIME_BASE / bytesPerSecond;
-  }
-  return packet;
+  return static_cast<double>(m_header.sampleRate) * m_header.channels * m_header.bitsPerSample / 8;
 }
 
 bool CDVDDemuxBXA::SeekTime(int time, bool backwords, double* startpts)
@@ -113,21 +75,6 @@ bool CDVDDemuxBXA::SeekTime(int time, bool backwords, double* startpts)
 int CDVDDemuxBXA::GetStreamLength()
 {
   return static_cast<int>(static_cast<uint32_t>(m_header.durationMs));
-}
-
-CDemuxStream* CDVDDemuxBXA::GetStream(int streamId)
-{
-  return streamId == 0 ? m_stream.get() : nullptr;
-}
-
-int CDVDDemuxBXA::GetNrOfStreams()
-{
-  return m_stream ? 1 : 0;
-}
-
-std::string CDVDDemuxBXA::GetFileName()
-{
-  return m_pInput ? m_pInput->GetFileName() : "";
 }
 
 void CDVDDemuxBXA::GetStreamCodecName(int streamId, std::string& name)

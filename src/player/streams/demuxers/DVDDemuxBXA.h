@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/streams/demuxers/DVDDemux.h"
+#include "player/streams/demuxers/DVDDemuxRawPCM.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,29 +30,20 @@ public:
 
 // Network PCM ("audio/x-vrin-pcm"): a header, then 16-bit little-endian
 // samples cut into fixed packets.
-class CDVDDemuxBXA : public CDVDDemux
+class CDVDDemuxBXA : public CDVDDemuxRawPCM
 {
 public:
   CDVDDemuxBXA();
   ~CDVDDemuxBXA() override;
 
-  bool Open(CDVDInputStream* input);
+  bool Open(CDVDInputStream* input) override;
   void Dispose();
-  void Reset() override;
-  void Abort() override;
-  void Flush() override {}
-  DemuxPacket* Read() override;
   bool SeekTime(int time, bool backwords = false, double* startpts = nullptr) override;
-  void SetSpeed(int speed) override { (void)speed; }
   int GetStreamLength() override;
-  CDemuxStream* GetStream(int streamId) override;
-  int GetNrOfStreams() override;
-  std::string GetFileName() override;
   void GetStreamCodecName(int streamId, std::string& name) override;
 
 private:
-  CDVDInputStream* m_pInput = nullptr;
-  int64_t m_bytes = 0;
+  double BytesPerSecond() const override;
+
   BXA_FmtHeader m_header{};
-  std::unique_ptr<CDemuxStreamAudioBXA> m_stream;
 };

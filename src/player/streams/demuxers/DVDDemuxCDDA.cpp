@@ -1,6 +1,5 @@
 #include "player/streams/demuxers/DVDDemuxCDDA.h"
 
-#include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/inputs/DVDInputStream.h"
 
 #include <cstdio>
@@ -9,7 +8,6 @@ namespace
 {
 
 constexpr int CodecPcmS16le = 0x10000;
-constexpr int PacketBytes = 4096;
 
 } // namespace
 
@@ -36,55 +34,19 @@ bool CDVDDemuxCDDA::Open(CDVDInputStream* input)
     return false;
 
   m_pInput = input;
-  m_stream = std::make_unique<CDemuxStreamAudioCDDA>(this);
-  m_stream->codec = CodecPcmS16le;
-  m_stream->sampleRate = 44100;
-  m_stream->channels = 2;
-  m_stream->bitsPerSample = 16;
-  m_stream->bitRate = 1411200;
+  auto stream = std::make_unique<CDemuxStreamAudioCDDA>(this);
+  stream->codec = CodecPcmS16le;
+  stream->sampleRate = 44100;
+  stream->channels = 2;
+  stream->bitsPerSample = 16;
+  stream->bitRate = 1411200;
+  m_stream = std::move(stream);
   return true;
 }
 
-void CDVDDemuxCDDA::Reset()
+double CDVDDemuxCDDA::BytesPerSecond() const
 {
-  CDVDInputStream* input = m_pInput;
-  m_stream.reset();
-  Open(input);
-}
-
-void CDVDDemuxCDDA::Abort()
-{
-  if (m_pInput)
-    m_pInput->Abort();
-}
-
-DemuxPacket* CDVDDemuxCDDA::Read()
-{
-  if (!m_pInput || !m_stream)
-    return nullptr;
-  DemuxPacket* packet = CDVDDemuxUtils::AllocateDemuxPacket(PacketBytes);
-  if (!packet)
-  {
-    m_pInput->Close();
-    return nullptr;
-  }
-  const int got = m_pInput->Read(packet->pData, PacketBytes);
-  if (got <= 0)
-  {
-    CDVDDemuxUtils::FreeDemuxPacket(packet);
-    return nullptr;
-  }
-  packet->iSize = got;
-  packet->iStreamId = 0;
-
-  const int64_t bytesPerSecond = m_stream->bitRate / 8;
-  if (bytesPerSecond >= 1)
-  {
-    m_bytes += got;
-    packet->pts = packet->dts = static_cast<double>(m_bytes) * TIME_BASE /
-                                static_cast<double>(bytesPerSecond);
-  }
-  return packet;
+  return m_stream ? m_stream->bitRate / 8 : 0.0;
 }
 
 bool CDVDDemuxCDDA::SeekTime(int time, bool backwords, double* startpts)
@@ -105,7 +67,7 @@ bool CDVDDemuxCDDA::SeekTime(int time, bool backwords, double* startpts)
     return false;
   m_bytes = reached;
   if (startpts && bytesPerSecond >= 1)
-    *startpts = static_cast<double>(m_bytes) * TIME_BASE / static_cast<double>(bytesPerSecond);
+    *startpts = TimeOfBytes(m_bytes);
   return true;
 }
 
@@ -115,21 +77,6 @@ int CDVDDemuxCDDA::GetStreamLength()
     return 0;
   const int64_t bytesPerSecond = m_stream->bitRate / 8;
   return static_cast<int>(m_pInput->GetLength() * 1000 / bytesPerSecond);
-}
-
-CDemuxStream* CDVDDemuxCDDA::GetStream(int streamId)
-{
-  return streamId == 0 ? m_stream.get() : nullptr;
-}
-
-int CDVDDemuxCDDA::GetNrOfStreams()
-{
-  return m_stream ? 1 : 0;
-}
-
-std::string CDVDDemuxCDDA::GetFileName()
-{
-  return m_pInput ? m_pInput->GetFileName() : "";
 }
 
 void CDVDDemuxCDDA::GetStreamCodecName(int streamId, std::string& name)

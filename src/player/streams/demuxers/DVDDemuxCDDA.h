@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/streams/demuxers/DVDDemux.h"
+#include "player/streams/demuxers/DVDDemuxRawPCM.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,28 +16,18 @@ public:
 };
 
 // An audio-CD track read as raw 44.1 kHz stereo PCM, cut into fixed packets.
-class CDVDDemuxCDDA : public CDVDDemux
+class CDVDDemuxCDDA : public CDVDDemuxRawPCM
 {
 public:
   CDVDDemuxCDDA();
   ~CDVDDemuxCDDA() override;
 
-  bool Open(CDVDInputStream* input);
+  bool Open(CDVDInputStream* input) override;
   void Dispose();
-  void Reset() override;
-  void Abort() override;
-  void Flush() override {}
-  DemuxPacket* Read() override;
   bool SeekTime(int time, bool backwords = false, double* startpts = nullptr) override;
-  void SetSpeed(int speed) override { (void)speed; }
   int GetStreamLength() override;
-  CDemuxStream* GetStream(int streamId) override;
-  int GetNrOfStreams() override;
-  std::string GetFileName() override;
   void GetStreamCodecName(int streamId, std::string& name) override;
 
 private:
-  CDVDInputStream* m_pInput = nullptr;
-  int64_t m_bytes = 0;
-  std::unique_ptr<CDemuxStreamAudioCDDA> m_stream;
+  double BytesPerSecond() const override;
 };
