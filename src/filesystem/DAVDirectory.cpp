@@ -151,6 +151,17 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     ParseResponse(child, *item);
 
     const CURL href(item->GetPath());
+    // The server answers for itself only: an href naming another host would
+    // otherwise be mapped onto this one.
+    if (!href.GetHostName().empty() &&
+        (!TextUtils::EqualsNoCase(href.GetHostName(), url.GetHostName()) ||
+         href.GetPort() != url.GetPort()))
+    {
+      CLog::Log(LOGWARNING, "%s - %s names another server, not listed",
+                "XFILE::CDAVDirectory::GetDirectory",
+                CURL::GetRedacted(item->GetPath()).substr(0, 200).c_str());
+      continue;
+    }
     std::string path = PathUtils::AddFileToFolder(url.GetWithoutFilename(), href.GetFileName());
     if (item->GetLabel().empty())
     {
