@@ -159,6 +159,9 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
     int result = 1;
     bool repeat = false;
     bool jumped = false;
+    // The old format has no end block; a newer archive that ends without one
+    // was cut, and members after the cut are missing.
+    bool ended = arc.oldFormat;
     int64_t position = arc.Position();
     while (true)
     {
@@ -170,7 +173,10 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
       {
         // Members that begin in a later volume are reached too.
         if ((arc.endArcHead.flags & EARC_NEXT_VOLUME) == 0)
+        {
+          ended = true;
           break;
+        }
         if (!extract.ExtractCurrentFile(&command, &arc, size, &repeat))
         {
           result = 0;
@@ -193,6 +199,7 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
         {
           if (headerOffset != nullptr)
             *headerOffset = position;
+          ended = true;
           break;
         }
         if (!jumped && headerOffset != nullptr && !arc.solid && *headerOffset >= 0)
@@ -208,7 +215,15 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
       position = arc.Position();
     }
     if (!repeat)
+    {
+      if (result == 1 && (!ended || errors.Code() != RAR_SUCCESS))
+      {
+        CLog::Log(LOGERROR, "RarPort: %s: %s", Redacted(archiveName).c_str(),
+                  ended ? "errors while extracting" : "the archive ends before its end block");
+        return 0;
+      }
       return result;
+    }
     archiveName = extract.FirstVolume();
   }
   return 0;
