@@ -1499,13 +1499,23 @@ int CCurlFile::Stat(const CURL& url, struct stat* buffer)
   return 0;
 }
 
-bool CCurlFile::ReadAll(std::string& content)
+bool CCurlFile::ReadAll(std::string& content, size_t maxSize)
 {
   content.clear();
   std::vector<char> buffer(16384);
   ssize_t n = 0;
   while ((n = Read(buffer.data(), buffer.size() - 1)) > 0)
+  {
+    if (content.size() + static_cast<size_t>(n) > maxSize)
+    {
+      // An answer without end must not take all memory.
+      CLog::Log(LOGERROR, "CCurlFile::ReadAll - the answer of %s is larger than %zu bytes",
+                CURL::GetRedacted(m_url).c_str(), maxSize);
+      content.clear();
+      return false;
+    }
     content.append(buffer.data(), static_cast<size_t>(n));
+  }
   // A failed transfer is no complete body, whatever it delivered first.
   return n == 0 && !m_cancelled;
 }
@@ -1514,7 +1524,7 @@ bool CCurlFile::FetchToString(const std::string& url, std::string& content)
 {
   bool ok = false;
   if (Open(CURL(url)))
-    ok = ReadAll(content);
+    ok = ReadAll(content, MaxFetchSize);
   Close();
   return ok;
 }

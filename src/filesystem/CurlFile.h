@@ -53,9 +53,11 @@ public:
   // The content type up to ";", trimmed.
   virtual std::string GetMimeType();
 
-  // The whole body; false when it could not be opened or did not arrive whole.
+  // The whole body; false when it could not be opened, did not arrive whole
+  // or held more than maxSize (MaxFetchSize) bytes.
+  static constexpr size_t MaxFetchSize = 64 * 1024 * 1024;
   bool FetchToString(const std::string& url, std::string& content);
-  bool ReadAll(std::string& content);
+  bool ReadAll(std::string& content, size_t maxSize);
   // Whether the two connectivity-test URLs of the settings answer.
   bool CheckInternetAccess();
 

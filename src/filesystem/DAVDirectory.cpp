@@ -28,6 +28,9 @@ const char PropertyRequest[] =
     "<D:resourcetype/>     <D:getcontentlength/>     <D:getlastmodified/>     "
     "<D:creationdate/>     <D:displayname/>    </D:prop>  </D:propfind>";
 
+// A listing of tens of thousands of entries is a few megabytes.
+constexpr size_t MaxListingSize = 64 * 1024 * 1024;
+
 // HTTP dates are English and in GMT, whatever the user's locale and zone.
 bool ParseHttpDate(const std::string& text, CDateTime& date)
 {
@@ -129,7 +132,7 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
 
   std::string body;
   CVRINTinyXML document;
-  if (!dav.ReadAll(body) || !document.Parse(body, dav.GetContentCharset()) ||
+  if (!dav.ReadAll(body, MaxListingSize) || !document.Parse(body, dav.GetContentCharset()) ||
       !document.RootElement())
   {
     CLog::Log(LOGERROR, "%s - Unable to process dav directory (%s)",

@@ -114,6 +114,21 @@ class Handler(BaseHTTPRequestHandler):
                 "body": body,
             })
 
+    # A multi-status answer that never ends, until the client hangs up.
+    def endless(self):
+        self.send_response(207)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"<response><href>/endless/x</href></response>\n" * 20000
+        try:
+            self.wfile.write(b'<?xml version="1.0"?><multistatus xmlns="DAV:">')
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+
     def do_GET(self):
         if self.path == "/requests":
             with Handler.lock:
@@ -125,6 +140,8 @@ class Handler(BaseHTTPRequestHandler):
         self.record()
         if self.path.startswith("/prefix"):
             self.answer(207, LISTING)
+        elif self.path.startswith("/endless"):
+            self.endless()
         elif self.path.startswith("/hosts"):
             self.answer(207, HOSTS % {"port": self.server.server_address[1]})
         elif self.path.startswith("/broken"):
