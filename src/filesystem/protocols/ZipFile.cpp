@@ -205,6 +205,8 @@ bool CZipFile::ResetDecompressor()
   m_inputPos = 0;
   m_flush = false;
   m_streamEnded = false;
+  m_crc = 0;
+  m_crcValid = true;
   z_stream& stream = m_inflater->stream;
   stream = z_stream{};
   if (m_member.method != MethodStored)
@@ -253,7 +255,11 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
 
   if (m_member.method == MethodStored)
   {
-    const int64_t left = int64_t{m_member.compressedSize} - m_memberPos;
+    if (m_inflaterState != 1)
+      return -1;
+    const int64_t left = std::min(int64_t{m_member.compressedSize},
+                                  int64_t{m_member.uncompressedSize}) -
+                         m_memberPos;
     size = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(size)));
     if (size == 0)
       return 0;
@@ -262,11 +268,15 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
       return -1;
     m_memberPos += read;
     m_inputPos += read;
-    return read;
+    return CheckServed(lpBuf, static_cast<size_t>(read)) ? read : -1;
   }
 
   if (m_member.method != MethodDeflated || m_inflaterState != 1 || !m_inflater->initialised)
     return -1;
+  // Data that inflates past its declared size is not served: the rest of
+  // the program trusts the size.
+  const int64_t left = int64_t{m_member.uncompressedSize} - m_memberPos;
+  size = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(size)));
   if (size == 0)
     return 0;
 
@@ -308,7 +318,20 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
     produced = stream.total_out - start;
   }
   m_memberPos += static_cast<int64_t>(produced);
-  return static_cast<ssize_t>(produced);
+  return CheckServed(lpBuf, produced) ? static_cast<ssize_t>(produced) : -1;
+}
+
+bool CZipFile::CheckServed(const void* data, size_t read)
+{
+  if (!m_crcValid)
+    return true;
+  m_crc = static_cast<uint32_t>(
+      crc32(m_crc, static_cast<const Bytef*>(data), static_cast<uInt>(read)));
+  if (m_memberPos < int64_t{m_member.uncompressedSize} || m_crc == m_member.crc32)
+    return true;
+  CLog::Log(LOGERROR, "FileZip: %s is damaged (CRC error)", m_member.name.c_str());
+  Close();
+  return false;
 }
 
 bool CZipFile::SkipForward(int64_t distance)
@@ -353,6 +376,10 @@ int64_t CZipFile::Seek(int64_t iFilePosition, int iWhence)
     const int64_t position = m_file.Seek(m_member.dataOffset + target, SEEK_SET);
     if (position < 0)
       return -1;
+    // Bytes not read in order from the start cannot be checked.
+    if (target == 0)
+      m_crc = 0;
+    m_crcValid = target == 0 || (m_crcValid && target == m_memberPos);
     m_memberPos = target;
     m_inputPos = target;
     return position - m_member.dataOffset;

@@ -59,6 +59,9 @@ private:
   void EndDecompressor();
   // Inflates and drops distance bytes; false when the member ends first.
   bool SkipForward(int64_t distance);
+  // Counts read bytes at data into the check; false when they end the member
+  // and it is damaged.
+  bool CheckServed(const void* data, size_t read);
 
   CFile m_file;
   ZipMemberInfo m_member;
@@ -70,6 +73,10 @@ private:
   bool m_flush = false;
   bool m_streamEnded = false;
   bool m_cached = false;
+  // CRC-32 of the bytes served so far, while they were served in order from
+  // the start; checked when the member's end is reached.
+  uint32_t m_crc = 0;
+  bool m_crcValid = true;
 };
 
 } // namespace XFILE

@@ -368,3 +368,54 @@ TEST_F(ZipFileTest, ExtractAllCopiesTheTreeAndKeepsNamesInside)
   EXPECT_TRUE(log.Has("refusing member ../x"));
   EXPECT_TRUE(log.Has("refusing member /abs"));
 }
+
+// A member whose bytes do not match its recorded CRC or size is not served
+// as good, stored or deflated, read whole or through a copy.
+TEST_F(ZipFileTest, DamagedMembersFailAtTheirEnd)
+{
+  const std::string text = ziptest::TextOfSize(100000, 12);
+  m_tree.Write("in/text.txt", text);
+  const auto patch = [](std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  // Offsets of the CRC and the uncompressed size in the local and the
+  // central header.
+  const auto patchBoth = [&](const std::string& archive, size_t local, size_t central,
+                             uint32_t value) {
+    std::string bytes = ReadFile(archive);
+    patch(bytes, bytes.find("PK\x03\x04") + local, value);
+    patch(bytes, bytes.find("PK\x01\x02") + central, value);
+    testsupport::WriteFile(archive, bytes);
+  };
+  struct
+  {
+    const char* name;
+    std::vector<std::string> args;
+    bool crc; // else the size
+  } const cases[] = {
+      {"stored-crc.zip", {"-0", "text.txt"}, true},
+      {"deflated-crc.zip", {"text.txt"}, true},
+      {"deflated-size.zip", {"text.txt"}, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string archive = Zip("in", c.name, c.args);
+    EXPECT_TRUE(ReadAll(ZipUrl(archive, "text.txt")) == text) << "sound before the patch";
+    if (c.crc)
+      patchBoth(archive, 14, 16, 0x12345678);
+    else
+      patchBoth(archive, 22, 24, 1000);
+    CZipManager::GetInstance().DropArchive(ZipUrl(archive));
+    testsupport::CLogCapture log;
+    EXPECT_EQ(ReadAll(ZipUrl(archive, "text.txt"), 4096), "<read error>");
+    EXPECT_TRUE(log.Has("is damaged (CRC error)")) << log.Text();
+
+    // A seek away leaves nothing to check; the bytes still match the archive.
+    XFILE::CZipFile file;
+    ASSERT_TRUE(file.Open(CURL(ZipUrl(archive, "text.txt"))));
+    ASSERT_EQ(file.Seek(500), 500);
+    EXPECT_EQ(ReadAt(file, 100), text.substr(500, 100));
+  }
+}
