@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "filesystem/AtomicFileWriter.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/ZipFormat.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -13,6 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
 using namespace ZipFormat;
@@ -37,6 +41,19 @@ constexpr uint64_t DeflateMaxRatio = 1032;
 // A file name of the temporary folder, with room for the key in front.
 constexpr size_t MaxCopyNameBytes = 160;
 constexpr const char* NoCacheOptions = "?cache=no";
+
+// The readers of each temporary copy, which goes when the last one closes.
+struct CopyReaderCount
+{
+  std::mutex lock;
+  std::map<std::string, int> count;
+};
+
+CopyReaderCount& CopyReaders()
+{
+  static CopyReaderCount readers;
+  return readers;
+}
 
 bool ReadExact(CFile& file, void* buffer, size_t size)
 {
@@ -126,9 +143,11 @@ bool CZipFile::Open(const CURL& url)
     return false;
   }
 
+  // Read in order, a large member needs no copy: it is made at the first
+  // backward seek, which would otherwise inflate from the start again.
   if (m_member.method == MethodDeflated && m_member.uncompressedSize > DirectReadLimit &&
       options != NoCacheOptions)
-    return OpenCachedCopy(plain);
+    m_copySource = plain.Get();
 
   if (m_member.method != MethodStored && m_member.method != MethodDeflated)
   {
@@ -168,6 +187,7 @@ bool CZipFile::OpenCachedCopy(const CURL& url)
     name.erase(0, name.size() - MaxCopyNameBytes);
   const std::string path = "special://temp/zip-" + CMD5::GetMD5(key) + "-" + name;
 
+  std::lock_guard lock(CopyReaders().lock);
   if (!CFile::Exists(path))
   {
     CURL source(url);
@@ -193,8 +213,55 @@ bool CZipFile::OpenCachedCopy(const CURL& url)
       return false;
   }
 
+  if (!m_file.Open(CURL(path)))
+    return false;
+  ++CopyReaders().count[path];
   m_cached = true;
-  return m_file.Open(CURL(path));
+  m_copyPath = path;
+  return true;
+}
+
+bool CZipFile::SwitchToCopy(int64_t position)
+{
+  const CURL source(m_copySource);
+  m_copySource.clear();
+  EndDecompressor();
+  m_file.Close();
+  if (!OpenCachedCopy(source))
+  {
+    m_inflaterState = -1;
+    return false;
+  }
+  return m_file.Seek(position, SEEK_SET) == position;
+}
+
+void CZipFile::ReleaseCopy()
+{
+  if (m_copyPath.empty())
+    return;
+  std::lock_guard lock(CopyReaders().lock);
+  auto& count = CopyReaders().count;
+  const auto readers = count.find(m_copyPath);
+  if (readers != count.end() && --readers->second <= 0)
+  {
+    count.erase(readers);
+    CFile::Delete(m_copyPath);
+  }
+  m_copyPath.clear();
+}
+
+void CZipFile::RemoveTemporaryCopies()
+{
+  std::lock_guard lock(CopyReaders().lock);
+  const std::string folder = CSpecialPaths::TranslatePath("special://temp/");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+  {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zip-", 0) == 0 && entry.is_regular_file(error))
+      std::filesystem::remove(entry.path(), error);
+  }
+  CopyReaders().count.clear();
 }
 
 bool CZipFile::ResetDecompressor()
@@ -397,6 +464,8 @@ int64_t CZipFile::Seek(int64_t iFilePosition, int iWhence)
         return m_memberPos;
       if (target < 0 || target > size)
         return -1;
+      if (target < m_memberPos && !m_copySource.empty())
+        return SwitchToCopy(target) ? target : -1;
       if (target < m_memberPos)
       {
         if (m_file.Seek(m_member.dataOffset, SEEK_SET) != m_member.dataOffset ||
@@ -471,6 +540,9 @@ void CZipFile::Close()
   EndDecompressor();
   m_inflaterState = -1;
   m_file.Close();
+  ReleaseCopy();
+  m_cached = false;
+  m_copySource.clear();
 }
 
 int CZipFile::UnpackLocalMembers(std::string& out, const std::string& data, bool singleStream)
