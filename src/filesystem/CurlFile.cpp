@@ -55,11 +55,16 @@ bool IsTokenChar(unsigned char c)
 }
 
 // Created 0600 before libcurl touches it: the jar holds session cookies.
+// Without a cache path it goes to the profile's temp folder, never to
+// whatever folder the process was started in.
 std::string CookieJar()
 {
-  std::string folder = ::GetServices<PathServices>()->translatePath(Services()->getCachePath());
+  std::string cachePath = Services()->getCachePath();
+  if (cachePath.empty())
+    cachePath = "special://temp/";
+  std::string folder = ::GetServices<PathServices>()->translatePath(cachePath);
   const std::string path = PathUtils::AddFileToFolder(folder, "cookies.dat");
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0)
   {
     fchmod(fd, 0600);
@@ -106,11 +111,22 @@ int DebugCallback(CURL_HANDLE*, curl_infotype info, char* output, size_t size, v
   {
     if (line.empty())
       continue;
-    // Credentials stay out of the log.
-    for (const char* name : {"Authorization:", "Proxy-Authorization:"})
+    // Credentials and sessions stay out of the log: HTTP logins and cookies,
+    // the FTP password command.
+    for (const char* name :
+         {"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:", "PASS "})
     {
       if (TextUtils::StartsWithNoCase(line, name))
-        line = std::string(name) + " ***";
+        line = std::string(name) + (name[std::strlen(name) - 1] == ' ' ? "***" : " ***");
+    }
+    // libcurl's own notes on the jar quote the value: "Added cookie a="b" ...".
+    const size_t cookie = line.find("cookie ");
+    const size_t value = line.find("=\"", cookie);
+    if (info == CURLINFO_TEXT && cookie != std::string::npos && value != std::string::npos)
+    {
+      const size_t end = line.find('"', value + 2);
+      line.replace(value + 2, end == std::string::npos ? std::string::npos : end - value - 2,
+                   "***");
     }
     CLog::Log(LOGDEBUG, "Curl::Debug - %s%s", prefix, line.c_str());
   }
