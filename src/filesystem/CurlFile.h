@@ -81,6 +81,9 @@ public:
   void SetCustomRequest(const std::string& request) { m_customrequest = request; }
   void SetAcceptEncoding(const std::string& encoding) { m_acceptencoding = encoding; }
   void SetAcceptCharset(const std::string& charset) { m_acceptCharset = charset; }
+  // Off: a redirect answer is the answer (a request checked for where it
+  // goes must not be sent elsewhere).
+  void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
   void SetPostData(const std::string& postdata)
   {
     m_postdata = postdata;
@@ -139,6 +142,7 @@ protected:
   std::string m_customrequest;
   std::string m_acceptencoding;
   std::string m_acceptCharset;
+  bool m_followRedirects = true;
   std::string m_ftpauth;
   std::string m_ftpport;
   std::string m_postdata;
