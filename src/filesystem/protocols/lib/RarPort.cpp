@@ -259,6 +259,7 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
     return 0;
   };
   bool firstVolume = true;
+  bool tailContinues = false;
   do
   {
     if (arc.encrypted && command.password.empty())
@@ -275,8 +276,12 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
       {
         const FileHeader& header = arc.fileHead;
         const std::string name = OemToAnsi(header.fileName, header.hostOS);
+        // A part continues the member before it only when both say so:
+        // "A.txt" and "a.txt" whole are two members.
+        const bool continues = tailContinues && (header.flags & LHD_SPLIT_BEFORE) != 0;
         lastContinues = (header.flags & LHD_SPLIT_AFTER) != 0;
-        if (tail != nullptr && CompareNoCase(name, tail->name) == 0)
+        tailContinues = lastContinues;
+        if (tail != nullptr && continues && CompareNoCase(name, tail->name) == 0)
         {
           // Only the last part's header holds the checksum of the member.
           if ((header.flags & LHD_SPLIT_BEFORE) != 0)

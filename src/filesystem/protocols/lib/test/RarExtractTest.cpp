@@ -121,6 +121,15 @@ TEST_F(RarExtractTest, AnswersFailuresAsFailures)
   EXPECT_EQ(reader.Read(buffer, sizeof(buffer)), -1) << "the stream says the member is damaged";
 }
 
+TEST_F(RarExtractTest, NamesThatDifferInCaseAreTwoMembers)
+{
+  const std::string archive = m_tree.Write(
+      "in/case.rar", rartest::Archive({{"A.txt", "upper"}, {"a.txt", "lower"}, {"b", "b"}}));
+  int count = 0;
+  EXPECT_EQ(ListNames(archive, &count), (std::vector<std::string>{"A.txt", "a.txt", "b"}));
+  EXPECT_EQ(count, 3);
+}
+
 TEST_F(RarExtractTest, ArchivesThatBreakOffFail)
 {
   const Stored one{"one.txt", "1"};
