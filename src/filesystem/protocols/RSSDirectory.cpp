@@ -1,6 +1,5 @@
 #include "filesystem/protocols/RSSDirectory.h"
 
-#include "core/AutoBuffer.h"
 #include "core/CriticalSection.h"
 #include "core/DateTime.h"
 #include "core/Log.h"
@@ -8,7 +7,6 @@
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "filesystem/CurlFile.h"
-#include "filesystem/File.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -32,9 +30,6 @@ namespace
 {
 
 using TimePoint = std::chrono::steady_clock::time_point;
-
-// Feeds carry headlines: a larger answer is broken or hostile.
-constexpr size_t MaxFeedSize = 64 * 1024 * 1024;
 
 // Ten years.
 constexpr int MaxTimeToLiveMinutes = 10 * 366 * 24 * 60;
@@ -498,16 +493,13 @@ bool CRSSDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     }
   }
 
-  CFile file;
-  CAutoBuffer buffer;
-  const ssize_t read = file.LoadFile(CURL(feedPath), buffer, MaxFeedSize);
-  if (read <= 0)
+  CVRINTinyXML document;
+  if (!document.LoadFile(feedPath))
   {
-    CLog::Log(LOGERROR, "failed to load xml from <%s>", CURL::GetRedacted(feedPath).c_str());
+    CLog::Log(LOGERROR, "failed to load xml from <%s>. error: <%d>",
+              CURL::GetRedacted(feedPath).c_str(), document.ErrorId());
     return false;
   }
-  CVRINTinyXML document;
-  document.Parse(std::string(buffer.get(), static_cast<size_t>(read)), file.GetContentCharset());
   if (document.Error())
   {
     CLog::Log(LOGERROR, "error parsing xml doc from <%s>. error: <%d>",

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -308,11 +307,6 @@ TEST_F(RSSDirectoryTest, FailuresAndTheFactory)
   EXPECT_FALSE(CRSSDirectory().GetDirectory(CURL(broken), list));
   EXPECT_TRUE(log.Has("error parsing xml doc from <") || log.Has("failed to load xml from <"));
   EXPECT_EQ(list.Size(), 0);
-  // A feed past the limit is not read into memory.
-  const std::string huge = Serve("huge.xml", "<rss><channel>");
-  std::filesystem::resize_file(Nginx().Root() / "huge.xml", 65 * 1024 * 1024);
-  EXPECT_FALSE(CRSSDirectory().GetDirectory(CURL(huge), list));
-  EXPECT_EQ(log.Count("is larger than"), 1u) << log.Text();
   EXPECT_FALSE(
       CRSSDirectory().GetDirectory(CURL(Serve("atom.xml", "<feed><entry/></feed>")), list));
   EXPECT_FALSE(
