@@ -131,16 +131,24 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   }
 
   std::string body;
-  CVRINTinyXML document;
-  if (!dav.ReadAll(body, MaxListingSize) || !document.Parse(body, dav.GetContentCharset()) ||
-      !document.RootElement())
+  const bool read = dav.ReadAll(body, MaxListingSize);
+  const std::string charset = dav.GetContentCharset();
+  dav.Close();
+  if (!read || !ParseListing(body, charset, url, items))
   {
     CLog::Log(LOGERROR, "%s - Unable to process dav directory (%s)",
               "XFILE::CDAVDirectory::GetDirectory", url.GetRedacted().c_str());
-    dav.Close();
     return false;
   }
+  return true;
+}
 
+bool CDAVDirectory::ParseListing(const std::string& body, const std::string& charset,
+                                 const CURL& url, CFileItemList& items)
+{
+  CVRINTinyXML document;
+  if (!document.Parse(body, charset) || !document.RootElement())
+    return false;
   CURL folderUrl(url);
   folderUrl.SetProtocolOptions("");
   const std::string folder = folderUrl.Get();
@@ -181,7 +189,6 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     item->SetPath(path);
     items.Add(item);
   }
-  dav.Close();
   return true;
 }
 
