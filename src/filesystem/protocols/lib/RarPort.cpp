@@ -229,8 +229,10 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
   return 0;
 }
 
-int RarPortList(const char* archive, RarListEntry** list, const char* password)
+int RarPortList(const char* archive, RarListEntry** list, const char* password, bool* whole)
 {
+  if (whole != nullptr)
+    *whole = false;
   if (list == nullptr)
     return 0;
   *list = nullptr;
@@ -322,6 +324,8 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
   } while (arc.Identify(true));
 
   *list = head;
+  if (whole != nullptr)
+    *whole = errors.Code() == RAR_SUCCESS;
   return count;
 }
 
