@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using testsupport::CRarStreamReader;
 using testsupport::CTempFolder;
@@ -150,6 +152,25 @@ TEST_F(RarStreamTest, SeeksBackIntoTheFirstVolumeLand)
     ASSERT_TRUE(reader.Seek(c.target));
     EXPECT_TRUE(ReadUpTo(reader, 2000) == content.substr(c.target, 2000));
   }
+
+  // Many readers at once, each with a writer of its own, load the machine.
+  std::vector<std::thread> threads;
+  std::atomic<int> landed{0};
+  for (int i = 0; i < 32; ++i)
+    threads.emplace_back([&, i] {
+      CRarStreamReader reader;
+      if (!reader.Open(set, member))
+        return;
+      const int64_t first = 14586 - 100 * (i % 8);
+      if (!reader.Seek(first) || ReadUpTo(reader, 1820) != content.substr(first, 1820))
+        return;
+      const int64_t target = 3823 + 700 * (i % 8);
+      if (reader.Seek(target) && ReadUpTo(reader, 1000) == content.substr(target, 1000))
+        ++landed;
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(landed.load(), 32);
 }
 
 TEST_F(RarStreamTest, QuitEndsTheWriter)
