@@ -63,6 +63,9 @@ std::string CookieJar()
   if (cachePath.empty())
     cachePath = "special://temp/";
   std::string folder = ::GetServices<PathServices>()->translatePath(cachePath);
+  // Without a profile folder the cookies stay in memory.
+  if (folder.empty() || folder[0] != '/')
+    return "";
   const std::string path = PathUtils::AddFileToFolder(folder, "cookies.dat");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0)
@@ -848,7 +851,8 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
                      "Set-Cookie: engine=on; expires=Thu, 01 Jan 1970 00:00:00 GMT");
     state->m_cookieHandle = h;
   }
-  curl_easy_setopt(h, CURLOPT_COOKIEJAR, jar.c_str());
+  if (!jar.empty())
+    curl_easy_setopt(h, CURLOPT_COOKIEJAR, jar.c_str());
   if (!m_cookie.empty())
   {
     curl_easy_setopt(h, CURLOPT_COOKIE, m_cookie.c_str());

@@ -235,6 +235,11 @@ TEST_F(CurlFileTest, DebugLoggingKeepsSecretsOut)
   ASSERT_EQ(stat(m_temp.Path("cookies.dat").c_str(), &jar), 0);
   EXPECT_EQ(jar.st_mode & 0777, 0600u);
   EXPECT_EQ(std::filesystem::exists("cookies.dat"), strayJar) << "none in the current folder";
+  // Nor without a temp folder: the cookies then stay in memory.
+  CSpecialPaths::SetTempPath("");
+  EXPECT_TRUE(CCurlFile().FetchToString(TheServers().handlers.Url("setcookie"), text));
+  CSpecialPaths::SetTempPath(m_temp.Folder());
+  EXPECT_EQ(std::filesystem::exists("cookies.dat"), strayJar) << "none in the current folder";
 }
 
 TEST_F(CurlFileTest, ProtocolOptionsActAndStayOutOfTheRequestLine)
