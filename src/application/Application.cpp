@@ -34,6 +34,7 @@
 #include "filesystem/protocols/SFTPSession.h"
 #include "filesystem/protocols/SMBClient.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "filesystem/protocols/ZipFile.h"
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -336,6 +337,8 @@ bool CApplication::InitDirectoriesWin32()
                             CEnvironment::AddOrReplace);
 
   CreateUserDirs();
+  // Copies of archive members are read by this run only.
+  XFILE::CZipFile::RemoveTemporaryCopies();
   CWIN32Util::ExtendSystemPath();
   return true;
 }

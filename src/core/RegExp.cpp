@@ -101,6 +101,7 @@ CRegExp& CRegExp::operator=(const CRegExp& other)
   m_iMatchCount = other.m_iMatchCount;
   m_bMatched = other.m_bMatched;
   m_subject = other.m_subject;
+  m_subjectStart = other.m_subjectStart;
   return *this;
 }
 
@@ -239,16 +240,32 @@ int CRegExp::PrivateRegFind(size_t textLength, const char* text, unsigned int st
     end = std::min(end,
                    static_cast<size_t>(startOffset) + static_cast<size_t>(maxNumberOfCharsToTest));
 
-  m_subject.assign(text + startOffset, end - startOffset);
-  const int result = pcre_exec(Code(m_re), Extra(m_sd), m_subject.c_str(),
-                               static_cast<int>(m_subject.size()), 0, 0, m_iOvector, VectorSize);
+  // Searched where it stands: a loop of searches over a long page would copy
+  // the rest of the page for each match. Only the matched span is kept.
+  const char* subject = text + startOffset;
+  const size_t subjectLength = end - startOffset;
+  const int result = pcre_exec(Code(m_re), Extra(m_sd), subject, static_cast<int>(subjectLength), 0,
+                               0, m_iOvector, VectorSize);
   if (result > 0)
   {
+    int first = m_iOvector[0];
+    int last = m_iOvector[1];
+    for (int group = 0; group < result; ++group)
+    {
+      if (m_iOvector[group * 2] < 0)
+        continue;
+      first = std::min(first, m_iOvector[group * 2]);
+      last = std::max(last, m_iOvector[group * 2 + 1]);
+    }
+    m_subjectStart = first;
+    m_subject.assign(subject + first, static_cast<size_t>(std::max(0, last - first)));
     m_offset = static_cast<int>(startOffset);
     m_iMatchCount = result;
     m_bMatched = true;
     return m_iOvector[0] + m_offset;
   }
+  m_subject.assign(
+      subject, result == PCRE_ERROR_SHORTUTF8 || result == PCRE_ERROR_BADUTF8 ? subjectLength : 0);
 
   switch (result)
   {
@@ -321,7 +338,8 @@ std::string CRegExp::GetMatch(int group) const
   const int end = m_iOvector[group * 2 + 1];
   if (end <= start)
     return "";
-  return m_subject.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  return m_subject.substr(static_cast<size_t>(start - m_subjectStart),
+                          static_cast<size_t>(end - start));
 }
 
 int CRegExp::GetGroupStart(int group) const

@@ -83,6 +83,8 @@ private:
   bool m_jitCompiled = false;
   bool m_bMatched = false;
   void* m_jitStack = nullptr;
+  // The span of the last match that its groups cover, from m_subjectStart.
   std::string m_subject;
+  int m_subjectStart = 0;
   std::string m_pattern;
 };

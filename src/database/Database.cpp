@@ -757,6 +757,10 @@ bool CDatabase::CommitTransaction()
       m_connection->CommitTransaction();
     return true;
   }
+  catch (const dbiplus::DbErrors&)
+  {
+    // Logged where it was raised, with the database and the engine's reason.
+  }
   catch (...)
   {
     CLog::Log(LOGERROR, "database:committransaction failed");

@@ -438,7 +438,9 @@ void SqliteDatabase::CommitTransaction()
   static const std::string commit = "commit";
   const int result = sqlite3_exec(m_handle, commit.c_str(), nullptr, nullptr, nullptr);
   m_inTransaction = sqlite3_get_autocommit(m_handle) == 0;
-  if (result != SQLITE_OK && m_inTransaction)
+  // A commit that failed on a full disk or a write error is rolled back by
+  // SQLite itself: the rows are lost all the same, and the caller must know.
+  if (result != SQLITE_OK)
   {
     SetError(result, commit);
     throw DbErrors(GetErrorMessage());

@@ -55,11 +55,19 @@ bool IsTokenChar(unsigned char c)
 }
 
 // Created 0600 before libcurl touches it: the jar holds session cookies.
+// Without a cache path it goes to the profile's temp folder, never to
+// whatever folder the process was started in.
 std::string CookieJar()
 {
-  std::string folder = ::GetServices<PathServices>()->translatePath(Services()->getCachePath());
+  std::string cachePath = Services()->getCachePath();
+  if (cachePath.empty())
+    cachePath = "special://temp/";
+  std::string folder = ::GetServices<PathServices>()->translatePath(cachePath);
+  // Without a profile folder the cookies stay in memory.
+  if (folder.empty() || folder[0] != '/')
+    return "";
   const std::string path = PathUtils::AddFileToFolder(folder, "cookies.dat");
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0)
   {
     fchmod(fd, 0600);
@@ -106,11 +114,22 @@ int DebugCallback(CURL_HANDLE*, curl_infotype info, char* output, size_t size, v
   {
     if (line.empty())
       continue;
-    // Credentials stay out of the log.
-    for (const char* name : {"Authorization:", "Proxy-Authorization:"})
+    // Credentials and sessions stay out of the log: HTTP logins and cookies,
+    // the FTP password command.
+    for (const char* name :
+         {"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:", "PASS "})
     {
       if (TextUtils::StartsWithNoCase(line, name))
-        line = std::string(name) + " ***";
+        line = std::string(name) + (name[std::strlen(name) - 1] == ' ' ? "***" : " ***");
+    }
+    // libcurl's own notes on the jar quote the value: "Added cookie a="b" ...".
+    const size_t cookie = line.find("cookie ");
+    const size_t value = line.find("=\"", cookie);
+    if (info == CURLINFO_TEXT && cookie != std::string::npos && value != std::string::npos)
+    {
+      const size_t end = line.find('"', value + 2);
+      line.replace(value + 2, end == std::string::npos ? std::string::npos : end - value - 2,
+                   "***");
     }
     CLog::Log(LOGDEBUG, "Curl::Debug - %s%s", prefix, line.c_str());
   }
@@ -810,7 +829,7 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, header_callback);
   curl_easy_setopt(h, CURLOPT_HEADER, 0L);
   curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
 
   const std::string jar = CookieJar();
@@ -832,7 +851,8 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
                      "Set-Cookie: engine=on; expires=Thu, 01 Jan 1970 00:00:00 GMT");
     state->m_cookieHandle = h;
   }
-  curl_easy_setopt(h, CURLOPT_COOKIEJAR, jar.c_str());
+  if (!jar.empty())
+    curl_easy_setopt(h, CURLOPT_COOKIEJAR, jar.c_str());
   if (!m_cookie.empty())
   {
     curl_easy_setopt(h, CURLOPT_COOKIE, m_cookie.c_str());
@@ -1499,13 +1519,23 @@ int CCurlFile::Stat(const CURL& url, struct stat* buffer)
   return 0;
 }
 
-bool CCurlFile::ReadAll(std::string& content)
+bool CCurlFile::ReadAll(std::string& content, size_t maxSize)
 {
   content.clear();
   std::vector<char> buffer(16384);
   ssize_t n = 0;
   while ((n = Read(buffer.data(), buffer.size() - 1)) > 0)
+  {
+    if (content.size() + static_cast<size_t>(n) > maxSize)
+    {
+      // An answer without end must not take all memory.
+      CLog::Log(LOGERROR, "CCurlFile::ReadAll - the answer of %s is larger than %zu bytes",
+                CURL::GetRedacted(m_url).c_str(), maxSize);
+      content.clear();
+      return false;
+    }
     content.append(buffer.data(), static_cast<size_t>(n));
+  }
   // A failed transfer is no complete body, whatever it delivered first.
   return n == 0 && !m_cancelled;
 }
@@ -1514,7 +1544,7 @@ bool CCurlFile::FetchToString(const std::string& url, std::string& content)
 {
   bool ok = false;
   if (Open(CURL(url)))
-    ok = ReadAll(content);
+    ok = ReadAll(content, MaxFetchSize);
   Close();
   return ok;
 }

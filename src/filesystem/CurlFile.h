@@ -53,9 +53,11 @@ public:
   // The content type up to ";", trimmed.
   virtual std::string GetMimeType();
 
-  // The whole body; false when it could not be opened or did not arrive whole.
+  // The whole body; false when it could not be opened, did not arrive whole
+  // or held more than maxSize (MaxFetchSize) bytes.
+  static constexpr size_t MaxFetchSize = 64 * 1024 * 1024;
   bool FetchToString(const std::string& url, std::string& content);
-  bool ReadAll(std::string& content);
+  bool ReadAll(std::string& content, size_t maxSize);
   // Whether the two connectivity-test URLs of the settings answer.
   bool CheckInternetAccess();
 
@@ -79,6 +81,9 @@ public:
   void SetCustomRequest(const std::string& request) { m_customrequest = request; }
   void SetAcceptEncoding(const std::string& encoding) { m_acceptencoding = encoding; }
   void SetAcceptCharset(const std::string& charset) { m_acceptCharset = charset; }
+  // Off: a redirect answer is the answer (a request checked for where it
+  // goes must not be sent elsewhere).
+  void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
   void SetPostData(const std::string& postdata)
   {
     m_postdata = postdata;
@@ -137,6 +142,7 @@ protected:
   std::string m_customrequest;
   std::string m_acceptencoding;
   std::string m_acceptCharset;
+  bool m_followRedirects = true;
   std::string m_ftpauth;
   std::string m_ftpport;
   std::string m_postdata;

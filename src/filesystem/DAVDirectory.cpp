@@ -28,6 +28,9 @@ const char PropertyRequest[] =
     "<D:resourcetype/>     <D:getcontentlength/>     <D:getlastmodified/>     "
     "<D:creationdate/>     <D:displayname/>    </D:prop>  </D:propfind>";
 
+// A listing of tens of thousands of entries is a few megabytes.
+constexpr size_t MaxListingSize = 64 * 1024 * 1024;
+
 // HTTP dates are English and in GMT, whatever the user's locale and zone.
 bool ParseHttpDate(const std::string& text, CDateTime& date)
 {
@@ -128,16 +131,24 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
   }
 
   std::string body;
-  CVRINTinyXML document;
-  if (!dav.ReadAll(body) || !document.Parse(body, dav.GetContentCharset()) ||
-      !document.RootElement())
+  const bool read = dav.ReadAll(body, MaxListingSize);
+  const std::string charset = dav.GetContentCharset();
+  dav.Close();
+  if (!read || !ParseListing(body, charset, url, items))
   {
     CLog::Log(LOGERROR, "%s - Unable to process dav directory (%s)",
               "XFILE::CDAVDirectory::GetDirectory", url.GetRedacted().c_str());
-    dav.Close();
     return false;
   }
+  return true;
+}
 
+bool CDAVDirectory::ParseListing(const std::string& body, const std::string& charset,
+                                 const CURL& url, CFileItemList& items)
+{
+  CVRINTinyXML document;
+  if (!document.Parse(body, charset) || !document.RootElement())
+    return false;
   CURL folderUrl(url);
   folderUrl.SetProtocolOptions("");
   const std::string folder = folderUrl.Get();
@@ -151,6 +162,17 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     ParseResponse(child, *item);
 
     const CURL href(item->GetPath());
+    // The server answers for itself only: an href naming another host would
+    // otherwise be mapped onto this one.
+    if (!href.GetHostName().empty() &&
+        (!TextUtils::EqualsNoCase(href.GetHostName(), url.GetHostName()) ||
+         href.GetPort() != url.GetPort()))
+    {
+      CLog::Log(LOGWARNING, "%s - %s names another server, not listed",
+                "XFILE::CDAVDirectory::GetDirectory",
+                CURL::GetRedacted(item->GetPath()).substr(0, 200).c_str());
+      continue;
+    }
     std::string path = PathUtils::AddFileToFolder(url.GetWithoutFilename(), href.GetFileName());
     if (item->GetLabel().empty())
     {
@@ -167,7 +189,6 @@ bool CDAVDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     item->SetPath(path);
     items.Add(item);
   }
-  dav.Close();
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "filesystem/IDirectory.h"
 
+#include <string>
+
 namespace XFILE
 {
 
@@ -15,6 +17,10 @@ public:
   ~CDAVDirectory() override;
 
   bool GetDirectory(const CURL& url, CFileItemList& items) override;
+  // The items of a PROPFIND answer for the folder url; false when the body
+  // is no XML document.
+  static bool ParseListing(const std::string& body, const std::string& charset, const CURL& url,
+                           CFileItemList& items);
   bool Create(const CURL& url) override;
   // Whether the server knows the URL (a PROPFIND of depth 0).
   bool Exists(const CURL& url) override;

@@ -12,6 +12,12 @@
 namespace XFILE
 {
 
+namespace
+{
+// A multi-status answer names each member touched: a few megabytes at most.
+constexpr size_t MaxMultiStatusSize = 64 * 1024 * 1024;
+} // namespace
+
 CDAVFile::CDAVFile() = default;
 
 CDAVFile::~CDAVFile() = default;
@@ -35,7 +41,8 @@ bool CDAVFile::Execute(const CURL& url)
 
   std::string body;
   CVRINTinyXML document;
-  if (!ReadAll(body) || !document.Parse(body, GetContentCharset()) || !document.RootElement())
+  if (!ReadAll(body, MaxMultiStatusSize) || !document.Parse(body, GetContentCharset()) ||
+      !document.RootElement())
   {
     CLog::Log(LOGERROR, "CDAVFile::Execute - Unable to process dav response (%s)",
               CURL::GetRedacted(m_url).c_str());

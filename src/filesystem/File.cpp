@@ -219,13 +219,25 @@ bool CFile::OpenForWrite(const CURL& file, bool bOverWrite)
 
 ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer)
 {
+  return LoadFile(file, outputBuffer, MaxReadSize);
+}
+
+ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize)
+{
   outputBuffer.Clear();
   if (!Open(file, FILE_OPEN_SINGLE_READ))
     return 0;
 
+  maxSize = std::min(maxSize, MaxReadSize);
+  const auto tooLarge = [&]() {
+    CLog::Log(LOGERROR, "%s - %s is larger than %zu bytes, not loaded", "XFILE::CFile::LoadFile",
+              file.GetRedacted().c_str(), maxSize);
+    outputBuffer.Clear();
+    return -1;
+  };
   const int64_t length = GetLength();
-  if (length > static_cast<int64_t>(MaxReadSize))
-    return 0;
+  if (length > static_cast<int64_t>(maxSize))
+    return maxSize == MaxReadSize ? 0 : tooLarge();
 
   // With the length known the file arrives in one block one byte larger, and
   // the final empty read ends the loop without growing it.
@@ -238,12 +250,10 @@ ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer)
     {
       if (total == outputBuffer.size())
       {
-        if (outputBuffer.size() + step > MaxReadSize)
-        {
-          outputBuffer.Clear();
-          return -1;
-        }
-        outputBuffer.Resize(outputBuffer.size() + step);
+        // One byte past the limit tells a file of exactly the limit from a larger one.
+        if (total > maxSize)
+          return tooLarge();
+        outputBuffer.Resize(std::min(outputBuffer.size() + step, maxSize + 1));
         if (step < LoadFileStepLimit)
           step *= 2;
       }

@@ -53,6 +53,8 @@ public:
   // The whole file into outputBuffer; the file stays open. Bytes read, 0 when it
   // cannot be opened or is too large, -1 on a read error.
   ssize_t LoadFile(const CURL& file, CAutoBuffer& outputBuffer);
+  // As above, failing with one error when the file holds more than maxSize bytes.
+  ssize_t LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize);
 
   // Bytes read, 0 at the end, -1 on error (also when closed).
   ssize_t Read(void* bufPtr, size_t bufSize) override;

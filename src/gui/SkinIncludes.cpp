@@ -244,16 +244,31 @@ void CSkinIncludes::Resolve(TiXmlElement* node, IncludeConditions* conditions)
   Resolve(node, conditions, 0);
 }
 
-bool CSkinIncludes::SpendExpansion()
+namespace
 {
-  if (m_expansionBudget > 0)
+// Nodes of the subtree at node, counted up to limit.
+int CountNodes(const TiXmlNode* node, int limit)
+{
+  int count = 1;
+  for (const TiXmlNode* child = node->FirstChild(); child != nullptr && count <= limit;
+       child = child->NextSibling())
+    count += CountNodes(child, limit - count);
+  return count;
+}
+} // namespace
+
+bool CSkinIncludes::SpendExpansion(const TiXmlNode* copied)
+{
+  // Every node a copy brings counts: one element may hold a large body.
+  const int cost = m_expansionBudget > 0 ? CountNodes(copied, m_expansionBudget) : 1;
+  if (cost <= m_expansionBudget)
   {
-    --m_expansionBudget;
+    m_expansionBudget -= cost;
     return true;
   }
-  if (m_expansionBudget == 0)
+  if (m_expansionBudget >= 0)
   {
-    CLog::Log(LOGWARNING, "Skin includes expand to more than %d elements; the rest left unexpanded",
+    CLog::Log(LOGERROR, "Skin includes expand to more than %d elements; the rest left unexpanded",
               MaxExpandedElements);
     m_expansionBudget = -1;
   }
@@ -311,7 +326,7 @@ void CSkinIncludes::AppendDefaults(TiXmlElement* node, int depth, Depths& depths
     if (hasPosY &&
         (name == "top" || name == "bottom" || name == "centertop" || name == "centerbottom"))
       continue;
-    if (!SpendExpansion())
+    if (!SpendExpansion(child))
       return;
     if (TiXmlNode* appended = node->InsertEndChild(*child))
       depths[appended->ToElement()] = depth + 1;
@@ -369,19 +384,26 @@ void CSkinIncludes::ExpandIncludes(TiXmlElement* node, IncludeConditions* condit
 
     for (const auto& [key, value] : definition->second.second)
       params.emplace(key, value);
+    TiXmlElement* firstInserted = nullptr;
     for (const TiXmlElement* child = definition->second.first->FirstChildElement();
-         child != nullptr && SpendExpansion(); child = child->NextSiblingElement())
+         child != nullptr && SpendExpansion(child); child = child->NextSiblingElement())
     {
       TiXmlNode* inserted = node->InsertBeforeChild(include, *child);
       if (inserted == nullptr)
         continue;
       TiXmlElement* element = inserted->ToElement();
+      if (firstInserted == nullptr)
+        firstInserted = element;
       if (!SubstituteParamsIn(element, params))
         depths[element] = callDepth + 1;
     }
+    // Everything before the call is done: the search goes on from what the
+    // call brought, so each expansion costs what it adds, not a rescan.
+    TiXmlElement* next = firstInserted != nullptr ? firstInserted : include->NextSiblingElement();
     depths.erase(include);
     node->RemoveChild(include);
-    include = node->FirstChildElement("include");
+    include = next != nullptr && next->ValueStr() != "include" ? next->NextSiblingElement("include")
+                                                               : next;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class TiXmlElement;
+class TiXmlNode;
 
 // Parameter name to value; the first value given for a name stays.
 using IncludeParams = std::map<std::string, std::string>;
@@ -33,8 +34,8 @@ public:
   // Expansions nested deeper than this are left unexpanded: a body that calls
   // itself would otherwise grow without end.
   static constexpr int MaxExpansionDepth = 32;
-  // What one Resolve may add in all: an include body that calls itself more
-  // than once grows exponentially long before it is deep.
+  // The nodes one Resolve may copy in all: an include body that calls itself
+  // more than once grows exponentially long before it is deep.
   static constexpr int MaxExpandedElements = 100000;
 
   CSkinIncludes();
@@ -87,7 +88,7 @@ private:
   std::set<std::string> m_filesBeingRead;
   // Elements the current Resolve may still add.
   int m_expansionBudget = MaxExpandedElements;
-  bool SpendExpansion();
+  bool SpendExpansion(const TiXmlNode* copied);
   const std::set<std::string> m_constantAttributes;
   const std::set<std::string> m_constantNodes;
 };

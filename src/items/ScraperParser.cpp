@@ -12,6 +12,7 @@
 #include "paths/URL.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,11 @@ const std::string Ampersand = "!!!AMPAMP!!!";
 // References put in again after each match also expand what the page
 // brought: a page that repeats "$$1" would multiply itself without a bound.
 constexpr size_t MaxTextSize = 64 * 1024 * 1024;
+// The work one parse may do, in bytes of text searched for and made: a
+// hostile document or page could otherwise keep a parse busy for minutes.
+constexpr size_t MaxParseWork = 256 * 1024 * 1024;
+// What one search counts for besides the text it makes.
+constexpr size_t SearchWork = 32;
 
 const char* const SearchUrlFunctions[] = {"CreateSearchUrl", "CreateArtistSearchUrl",
                                           "CreateAlbumSearchUrl"};
@@ -188,6 +194,8 @@ std::string CScraperParser::Parse(const std::string& function, ADDON::CScraper* 
 
   const int result = NumberAttribute(element, "dest", 1);
   m_scraper = scraper;
+  m_workLeft = MaxParseWork;
+  m_workSpent = false;
   if (TiXmlElement* first = FirstStep(element))
     ParseNext(first);
 
@@ -199,7 +207,7 @@ std::string CScraperParser::Parse(const std::string& function, ADDON::CScraper* 
 
 void CScraperParser::ParseNext(TiXmlElement* element)
 {
-  for (TiXmlElement* step = element; step != nullptr; step = NextStep(step))
+  for (TiXmlElement* step = element; step != nullptr && !m_workSpent; step = NextStep(step))
   {
     if (TiXmlElement* nested = FirstStep(step))
       ParseNext(nested);
@@ -259,20 +267,73 @@ std::string CScraperParser::GetSetting(const std::string& id) const
   return GetServices<ScraperParserServices>()->getSetting(*m_scraper, id);
 }
 
-void CScraperParser::ExpandReferences(std::string& text) const
+bool CScraperParser::Spend(size_t bytes)
 {
-  // From 20 down, so that "$$12" is never read as "$$1" and a "2".
-  for (int buffer = BufferCount; buffer > 0; --buffer)
+  if (!m_workSpent && bytes <= m_workLeft)
   {
-    if (!ReplaceEach(text, TextUtils::Format("$$%i", buffer), m_param[buffer - 1]))
+    m_workLeft -= bytes;
+    return true;
+  }
+  if (!m_workSpent)
+    CLog::Log(LOGERROR,
+              "CScraperParser::Parse: %s: the parse did more than %zu bytes of work, "
+              "stopped",
+              m_file.c_str(), MaxParseWork);
+  m_workSpent = true;
+  m_workLeft = 0;
+  return false;
+}
+
+void CScraperParser::ExpandReferences(std::string& text)
+{
+  // One pass from the left: a buffer's text put in is never searched for
+  // references itself, so what a page brought stays text. Two digits are
+  // read when they name a buffer: "$$12" is buffer 12, "$$21" buffer 2 and
+  // a "1".
+  std::string expanded;
+  for (size_t pos = 0;;)
+  {
+    const size_t reference = text.find("$$", pos);
+    if (reference == std::string::npos)
+    {
+      expanded.append(text, pos);
+      break;
+    }
+    expanded.append(text, pos, reference - pos);
+    const size_t digits = reference + 2;
+    int number = 0;
+    size_t length = 0;
+    if (digits < text.size() && text[digits] >= '1' && text[digits] <= '9')
+    {
+      number = text[digits] - '0';
+      length = 1;
+      if (digits + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[digits + 1])) &&
+          IsBuffer(number * 10 + (text[digits + 1] - '0')))
+      {
+        number = number * 10 + (text[digits + 1] - '0');
+        length = 2;
+      }
+    }
+    if (!IsBuffer(number))
+    {
+      expanded += "$$";
+      pos = digits;
+      continue;
+    }
+    const std::string& value = m_param[number - 1];
+    if (expanded.size() + value.size() > MaxTextSize)
     {
       CLog::Log(
           LOGERROR,
           "CScraperParser::ExpandReferences: text over %zu bytes, references left as they are",
           MaxTextSize);
-      return;
+      expanded.append(text, reference);
+      break;
     }
+    expanded += value;
+    pos = digits + length;
   }
+  text.swap(expanded);
 
   const auto services = GetServices<ScraperParserServices>();
   const auto expand = [&text](const std::string& start, const auto& lookUp) {
@@ -296,6 +357,7 @@ void CScraperParser::ExpandReferences(std::string& text) const
   });
 
   TextUtils::Replace(text, "\\n", "\n");
+  Spend(text.size());
 }
 
 void CScraperParser::RunRegExp(const std::string& input, std::string& dest, TiXmlElement* element,
@@ -404,7 +466,8 @@ void CScraperParser::RunRegExp(const std::string& input, std::string& dest, TiXm
     {
       TextUtils::Replace(result, Ampersand, "&");
       ApplyMarkers(result);
-      ExpandReferences(result);
+      // The references of the output were expanded before the loop: what the
+      // page brought into result is text, never references.
       bool keep = true;
       if (compare != -1)
       {
@@ -422,7 +485,7 @@ void CScraperParser::RunRegExp(const std::string& input, std::string& dest, TiXm
         dest += result;
     }
 
-    if (!repeat || length == 0)
+    if (!repeat || length == 0 || !Spend(result.size() + SearchWork))
       break;
     offset += std::min(position + length, remaining);
     found = reg.RegFind(input, static_cast<unsigned int>(offset));

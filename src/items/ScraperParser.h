@@ -57,7 +57,13 @@ public:
 private:
   using GroupFlags = std::array<bool, BufferCount>;
 
-  void ExpandReferences(std::string& text) const;
+  size_t m_workLeft = 0;
+  bool m_workSpent = false;
+
+  void ExpandReferences(std::string& text);
+  // Counts bytes of work against the parse's budget; false, with one error,
+  // once it is spent.
+  bool Spend(size_t bytes);
   void RunRegExp(const std::string& input, std::string& dest, TiXmlElement* element, bool append);
   void RunXSLT(const std::string& input, std::string& dest, TiXmlElement* element);
   std::string GetSetting(const std::string& id) const;

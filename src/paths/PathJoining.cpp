@@ -96,6 +96,39 @@ CURL PathUtils::SubstitutePath(const CURL& url)
   return CURL(SubstitutePath(url.Get()));
 }
 
+bool PathUtils::IsInsideFolder(const std::string& path, const std::string& folder)
+{
+  std::string root = folder;
+  while (root.size() > 1 && IsSeparator(root.back()))
+    root.pop_back();
+  if (root.empty() || path.compare(0, root.size(), root) != 0)
+    return false;
+  size_t start = root.size();
+  if (!IsSeparator(root.back()))
+  {
+    if (path.size() <= start || !IsSeparator(path[start]))
+      return false;
+    ++start;
+  }
+
+  const bool encoded = IsURL(path) && HasEncodedFilename(CURL(path));
+  bool named = false;
+  while (start < path.size())
+  {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end]))
+      ++end;
+    const std::string raw = path.substr(start, end - start);
+    const std::string piece = encoded ? CURL::Decode(raw) : raw;
+    if (piece == "." || piece == ".." ||
+        piece.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+      return false;
+    named = named || !piece.empty();
+    start = end + 1;
+  }
+  return named;
+}
+
 std::string PathUtils::URLEncodePath(const std::string& path)
 {
   return TransformPieces(path, &CURL::Encode);

@@ -101,6 +101,11 @@ public:
                                     const std::string& toPath, bool addPath = true);
   static std::string SubstitutePath(const std::string& path, bool reverse = false);
   static CURL SubstitutePath(const CURL& url);
+  // True when path lies inside folder, also once its pieces past folder are
+  // decoded as its protocol decodes them: none is "." or "..", none holds a
+  // separator. Targets built from outside names (archive members, remote
+  // listings, scraper data) are checked here before anything is written.
+  static bool IsInsideFolder(const std::string& path, const std::string& folder);
   static std::string URLEncodePath(const std::string& path);
   static std::string URLDecodePath(const std::string& path);
   static std::string GetRealPath(const std::string& path);

@@ -68,6 +68,37 @@ TEST(RegExp, SearchesFromTheOffsetWithinTheWindow)
   }
 }
 
+// The search keeps only the span its groups cover: groups that lie before
+// the match (\K, look-behind captures) or after it (look-ahead) still read.
+TEST(RegExp, GroupsOutsideTheMatchStillRead)
+{
+  struct
+  {
+    const char* pattern;
+    const char* text;
+    unsigned offset;
+    const char* match;
+    const char* group1;
+    const char* group2;
+  } const cases[] = {
+      {"(ab)\\K(cd)", "xxabcd", 1, "cd", "ab", "cd"},
+      {"(?<=(q))(r)", "pqrs", 0, "r", "q", "r"},
+      {"(a)(?=(bc))", "zabc", 0, "a", "a", "bc"},
+      {"(x)(y)?", "wx", 1, "x", "x", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.pattern);
+    CRegExp re;
+    ASSERT_TRUE(re.RegComp(c.pattern));
+    ASSERT_GE(re.RegFind(c.text, c.offset), 0);
+    EXPECT_EQ(c.match, re.GetMatch(0));
+    EXPECT_EQ(c.group1, re.GetMatch(1));
+    EXPECT_EQ(c.group2, re.GetMatch(2));
+    EXPECT_EQ(std::string(c.match) + "|" + c.group1, re.GetReplacement("\\0|\\1"));
+  }
+}
+
 TEST(RegExp, StartOffsetBeyondTheTextIsAnError)
 {
   CLogCapture log;

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -420,6 +422,34 @@ TEST_F(OpenDatabase, TransactionsCommitAndRollBack)
 
 // Without force the counter runs 1, 2, ... 21 and the call that finds 21
 // stores 0 and vacuums; forced, it vacuums and leaves the counter.
+// A commit whose pages cannot be written is a failure, named once.
+TEST_F(OpenDatabase, ACommitThatCannotBeWrittenFails)
+{
+  m_db.BeginTransaction();
+  const std::string title(1000, 't');
+  for (int i = 0; i < 300; ++i)
+    m_db.ExecuteQuery("INSERT INTO movie (title) VALUES ('" + title + "')");
+
+  // The file may not grow: its pages go out at the commit, as on a full disk.
+  testsupport::CLogCapture log;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = std::filesystem::file_size(File("Movies1")) + 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool committed = m_db.CommitTransaction();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(log.Count("ERROR"), 1u) << log.Text();
+  EXPECT_TRUE(log.Has("SQL: [Movies1.db] ")) << log.Text();
+  EXPECT_TRUE(log.Has("Query: commit")) << log.Text();
+  m_db.RollbackTransaction();
+  EXPECT_EQ(Movies(), "");
+}
+
 TEST_F(OpenDatabase, CompressVacuumsOnceInTwentyTwoCalls)
 {
   const auto fillAndEmpty = [&] {

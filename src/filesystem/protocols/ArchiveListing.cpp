@@ -1,12 +1,14 @@
 #include "filesystem/protocols/ArchiveListing.h"
 
 #include "core/CharsetConverter.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <cctype>
 #include <memory>
 
 namespace XFILE
@@ -32,6 +34,21 @@ bool StartsWithParts(const std::vector<std::string>& parts, const std::vector<st
   return true;
 }
 
+// A member named absolute or through "." or ".." would have its copy written
+// outside the folder it is copied to.
+bool ClimbsOut(const std::string& name, const std::vector<std::string>& parts)
+{
+  if (name.empty() || IsSeparator(name[0]) ||
+      (name.size() > 1 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
+    return true;
+  for (const std::string& part : parts)
+  {
+    if (part == "." || part == "..")
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 void ListArchiveLevel(const std::vector<ArchiveEntry>& entries, const CURL& url,
@@ -52,6 +69,8 @@ void ListArchiveLevel(const std::vector<ArchiveEntry>& entries, const CURL& url,
 
   const bool fastLookup = items.GetFastLookup();
   items.SetFastLookup(true);
+  size_t dropped = 0;
+  std::string firstDropped;
   for (const ArchiveEntry& entry : entries)
   {
     std::string name = entry.path;
@@ -59,6 +78,12 @@ void ListArchiveLevel(const std::vector<ArchiveEntry>& entries, const CURL& url,
     if (name == folder)
       continue;
     const std::vector<std::string> parts = TextUtils::Tokenize(name, "/");
+    if (ClimbsOut(name, parts))
+    {
+      if (dropped++ == 0)
+        firstDropped = name.substr(0, 200);
+      continue;
+    }
     if (!StartsWithParts(parts, folderParts))
       continue;
 
@@ -85,6 +110,11 @@ void ListArchiveLevel(const std::vector<ArchiveEntry>& entries, const CURL& url,
     items.Add(item);
   }
   items.SetFastLookup(fastLookup);
+  if (dropped > 0)
+    CLog::Log(LOGWARNING,
+              "ListArchiveLevel: %s: %zu members named outside the archive, such as \"%s\", are "
+              "not listed",
+              url.GetRedacted().c_str(), dropped, firstDropped.c_str());
 }
 
 } // namespace XFILE

@@ -63,9 +63,11 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
   return era * 146097 + dayOfEra - 719468;
 }
 
+// "." and ".." are the one-byte identifiers 0x00 and 0x01; any other
+// one-letter name is a file or folder like the rest.
 bool IsDotRecord(const uint8_t* record)
 {
-  return record[32] <= 1;
+  return record[32] == 0 || (record[32] == 1 && record[33] <= 1);
 }
 
 // The system-use area of a record: after the identifier and its padding

@@ -196,11 +196,13 @@ std::shared_ptr<const std::vector<RarMemberInfo>> CRarManager::Members(const Arc
 
   // Listed without the lock: a large set of volumes takes a while.
   RarListEntry* list = nullptr;
+  bool whole = false;
   const int count = RarPortList(key.path.c_str(), &list,
-                                key.password.empty() ? nullptr : key.password.c_str());
+                                key.password.empty() ? nullptr : key.password.c_str(), &whole);
   auto members = std::make_shared<const std::vector<RarMemberInfo>>(ToMembers(list));
   RarPortFreeList(list);
-  if (count == 0)
+  // An archive without members is an empty folder, not a failure.
+  if (count == 0 && !whole)
     return nullptr;
 
   std::shared_ptr<const std::vector<RarMemberInfo>> current = members;
@@ -278,7 +280,7 @@ bool CRarManager::ListMembers(CFileItemList& items, const std::string& archive, 
     items.Add(NewItem(child, child + "/", member, true));
     ++added;
   }
-  return added > 0 || folderItself;
+  return added > 0 || folderItself || (members->empty() && depth == 0);
 }
 
 bool CRarManager::HasMember(bool& found, const std::string& archive, const std::string& member,

@@ -10,9 +10,11 @@
 #include "paths/URL.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include <libssh/libssh.h>
@@ -494,8 +496,11 @@ struct CSFTPSessionManager::State
 
 CSFTPSessionManager::State& CSFTPSessionManager::GetState()
 {
-  static State state;
-  return state;
+  // Never destroyed: a static destructor may run after the crypto library
+  // has shut down, and a session freed then crashes. The sessions go in an
+  // exit handler instead (see AcquireSession).
+  static State* state = new State;
+  return *state;
 }
 
 CSFTPSessionPtr CSFTPSessionManager::AcquireSession(const CURL& url)
@@ -513,7 +518,13 @@ CSFTPSessionPtr CSFTPSessionManager::AcquireSession(const std::string& host, uns
   CScopedLock lock(state.lock);
   CSFTPSessionPtr& slot = state.sessions[key];
   if (!slot)
+  {
     slot = std::make_shared<CSFTPSession>(host, port, user, password);
+    // Registered once a session has set up the crypto library, so that it
+    // runs before that library's own exit handler, whatever the exit path.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit([] { DropAllSessions(); }); });
+  }
   return slot;
 }
 

@@ -222,14 +222,22 @@ ssize_t CWin32File::Read(void* lpBuf, size_t uiBufSize)
   if (!lpBuf && uiBufSize != 0)
     return -1;
 
+  // A pipe, FIFO or terminal has no positions: it is read in order.
+  const auto readAt = [this](void* buffer, size_t count) {
+    const ssize_t got = Retry([&] { return pread(m_hFile, buffer, count, m_filePos); });
+    if (got >= 0 || errno != ESPIPE)
+      return got;
+    return Retry([&] { return ::read(m_hFile, buffer, count); });
+  };
+
   if (uiBufSize == 0)
   {
     char scratch = 0;
-    return Retry([&] { return pread(m_hFile, &scratch, 0, m_filePos); }) < 0 ? -1 : 0;
+    return readAt(&scratch, 0) < 0 ? -1 : 0;
   }
 
   const size_t size = uiBufSize > MaxTransfer ? MaxTransfer : uiBufSize;
-  const ssize_t read = Retry([&] { return pread(m_hFile, lpBuf, size, m_filePos); });
+  const ssize_t read = readAt(lpBuf, size);
   if (read < 0)
     return -1;
   m_filePos += read;

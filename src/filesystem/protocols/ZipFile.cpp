@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MD5.h"
 #include "filesystem/AtomicFileWriter.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/ZipFormat.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -13,6 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
 using namespace ZipFormat;
@@ -37,6 +41,19 @@ constexpr uint64_t DeflateMaxRatio = 1032;
 // A file name of the temporary folder, with room for the key in front.
 constexpr size_t MaxCopyNameBytes = 160;
 constexpr const char* NoCacheOptions = "?cache=no";
+
+// The readers of each temporary copy, which goes when the last one closes.
+struct CopyReaderCount
+{
+  std::mutex lock;
+  std::map<std::string, int> count;
+};
+
+CopyReaderCount& CopyReaders()
+{
+  static CopyReaderCount readers;
+  return readers;
+}
 
 bool ReadExact(CFile& file, void* buffer, size_t size)
 {
@@ -126,9 +143,11 @@ bool CZipFile::Open(const CURL& url)
     return false;
   }
 
+  // Read in order, a large member needs no copy: it is made at the first
+  // backward seek, which would otherwise inflate from the start again.
   if (m_member.method == MethodDeflated && m_member.uncompressedSize > DirectReadLimit &&
       options != NoCacheOptions)
-    return OpenCachedCopy(plain);
+    m_copySource = plain.Get();
 
   if (m_member.method != MethodStored && m_member.method != MethodDeflated)
   {
@@ -168,6 +187,7 @@ bool CZipFile::OpenCachedCopy(const CURL& url)
     name.erase(0, name.size() - MaxCopyNameBytes);
   const std::string path = "special://temp/zip-" + CMD5::GetMD5(key) + "-" + name;
 
+  std::lock_guard lock(CopyReaders().lock);
   if (!CFile::Exists(path))
   {
     CURL source(url);
@@ -193,8 +213,55 @@ bool CZipFile::OpenCachedCopy(const CURL& url)
       return false;
   }
 
+  if (!m_file.Open(CURL(path)))
+    return false;
+  ++CopyReaders().count[path];
   m_cached = true;
-  return m_file.Open(CURL(path));
+  m_copyPath = path;
+  return true;
+}
+
+bool CZipFile::SwitchToCopy(int64_t position)
+{
+  const CURL source(m_copySource);
+  m_copySource.clear();
+  EndDecompressor();
+  m_file.Close();
+  if (!OpenCachedCopy(source))
+  {
+    m_inflaterState = -1;
+    return false;
+  }
+  return m_file.Seek(position, SEEK_SET) == position;
+}
+
+void CZipFile::ReleaseCopy()
+{
+  if (m_copyPath.empty())
+    return;
+  std::lock_guard lock(CopyReaders().lock);
+  auto& count = CopyReaders().count;
+  const auto readers = count.find(m_copyPath);
+  if (readers != count.end() && --readers->second <= 0)
+  {
+    count.erase(readers);
+    CFile::Delete(m_copyPath);
+  }
+  m_copyPath.clear();
+}
+
+void CZipFile::RemoveTemporaryCopies()
+{
+  std::lock_guard lock(CopyReaders().lock);
+  const std::string folder = CSpecialPaths::TranslatePath("special://temp/");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+  {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zip-", 0) == 0 && entry.is_regular_file(error))
+      std::filesystem::remove(entry.path(), error);
+  }
+  CopyReaders().count.clear();
 }
 
 bool CZipFile::ResetDecompressor()
@@ -205,6 +272,8 @@ bool CZipFile::ResetDecompressor()
   m_inputPos = 0;
   m_flush = false;
   m_streamEnded = false;
+  m_crc = 0;
+  m_crcValid = true;
   z_stream& stream = m_inflater->stream;
   stream = z_stream{};
   if (m_member.method != MethodStored)
@@ -253,7 +322,11 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
 
   if (m_member.method == MethodStored)
   {
-    const int64_t left = int64_t{m_member.compressedSize} - m_memberPos;
+    if (m_inflaterState != 1)
+      return -1;
+    const int64_t left = std::min(int64_t{m_member.compressedSize},
+                                  int64_t{m_member.uncompressedSize}) -
+                         m_memberPos;
     size = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(size)));
     if (size == 0)
       return 0;
@@ -262,11 +335,15 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
       return -1;
     m_memberPos += read;
     m_inputPos += read;
-    return read;
+    return CheckServed(lpBuf, static_cast<size_t>(read)) ? read : -1;
   }
 
   if (m_member.method != MethodDeflated || m_inflaterState != 1 || !m_inflater->initialised)
     return -1;
+  // Data that inflates past its declared size is not served: the rest of
+  // the program trusts the size.
+  const int64_t left = int64_t{m_member.uncompressedSize} - m_memberPos;
+  size = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(size)));
   if (size == 0)
     return 0;
 
@@ -308,7 +385,20 @@ ssize_t CZipFile::Read(void* lpBuf, size_t uiBufSize)
     produced = stream.total_out - start;
   }
   m_memberPos += static_cast<int64_t>(produced);
-  return static_cast<ssize_t>(produced);
+  return CheckServed(lpBuf, produced) ? static_cast<ssize_t>(produced) : -1;
+}
+
+bool CZipFile::CheckServed(const void* data, size_t read)
+{
+  if (!m_crcValid)
+    return true;
+  m_crc = static_cast<uint32_t>(
+      crc32(m_crc, static_cast<const Bytef*>(data), static_cast<uInt>(read)));
+  if (m_memberPos < int64_t{m_member.uncompressedSize} || m_crc == m_member.crc32)
+    return true;
+  CLog::Log(LOGERROR, "FileZip: %s is damaged (CRC error)", m_member.name.c_str());
+  Close();
+  return false;
 }
 
 bool CZipFile::SkipForward(int64_t distance)
@@ -353,6 +443,10 @@ int64_t CZipFile::Seek(int64_t iFilePosition, int iWhence)
     const int64_t position = m_file.Seek(m_member.dataOffset + target, SEEK_SET);
     if (position < 0)
       return -1;
+    // Bytes not read in order from the start cannot be checked.
+    if (target == 0)
+      m_crc = 0;
+    m_crcValid = target == 0 || (m_crcValid && target == m_memberPos);
     m_memberPos = target;
     m_inputPos = target;
     return position - m_member.dataOffset;
@@ -370,6 +464,8 @@ int64_t CZipFile::Seek(int64_t iFilePosition, int iWhence)
         return m_memberPos;
       if (target < 0 || target > size)
         return -1;
+      if (target < m_memberPos && !m_copySource.empty())
+        return SwitchToCopy(target) ? target : -1;
       if (target < m_memberPos)
       {
         if (m_file.Seek(m_member.dataOffset, SEEK_SET) != m_member.dataOffset ||
@@ -444,6 +540,9 @@ void CZipFile::Close()
   EndDecompressor();
   m_inflaterState = -1;
   m_file.Close();
+  ReleaseCopy();
+  m_cached = false;
+  m_copySource.clear();
 }
 
 int CZipFile::UnpackLocalMembers(std::string& out, const std::string& data, bool singleStream)

@@ -14,10 +14,11 @@ namespace XFILE
 // One member of a ZIP archive (zip://<archive, encoded>/<member path>) as a
 // read-only, seekable file. Stored members are read straight from the
 // archive; deflated ones are inflated on the fly, except that one of more than
-// 4 MiB is inflated once into a copy under special://temp/ and read from
-// there (unless the options are "?cache=no"). The copy is named after the
-// archive, the member and the archive's modification time, so that another
-// archive or an edited one never serves its bytes. One thread at a time.
+// 4 MiB that is seeked backwards is inflated once into a copy under
+// special://temp/ and read from there (unless the options are "?cache=no").
+// The copy is named after the archive, the member and the archive's
+// modification time, so that another archive or an edited one never serves
+// its bytes; it is removed when its last reader closes. One thread at a time.
 class CZipFile : public IFile
 {
 public:
@@ -49,16 +50,24 @@ public:
                                 bool singleStream = false);
   // Inflates one gzip stream; false (logged) on bad or truncated data.
   static bool InflateGzipText(const std::string& in, std::string& out);
+  // Removes the copies an earlier run left behind; called at start-up.
+  static void RemoveTemporaryCopies();
 
 private:
   struct Inflater;
 
   bool OpenCachedCopy(const CURL& url);
+  // Goes on reading from a copy, at position of the member.
+  bool SwitchToCopy(int64_t position);
+  void ReleaseCopy();
   bool ResetDecompressor();
   bool RefillInput();
   void EndDecompressor();
   // Inflates and drops distance bytes; false when the member ends first.
   bool SkipForward(int64_t distance);
+  // Counts read bytes at data into the check; false when they end the member
+  // and it is damaged.
+  bool CheckServed(const void* data, size_t read);
 
   CFile m_file;
   ZipMemberInfo m_member;
@@ -70,6 +79,14 @@ private:
   bool m_flush = false;
   bool m_streamEnded = false;
   bool m_cached = false;
+  // The member's URL while a backward seek would make a copy; the copy's
+  // path while this reads from it.
+  std::string m_copySource;
+  std::string m_copyPath;
+  // CRC-32 of the bytes served so far, while they were served in order from
+  // the start; checked when the member's end is reached.
+  uint32_t m_crc = 0;
+  bool m_crcValid = true;
 };
 
 } // namespace XFILE

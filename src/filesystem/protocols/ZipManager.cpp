@@ -368,14 +368,15 @@ bool CZipManager::ExtractAllMembers(const CURL& archive, const std::string& dest
     const std::string& name = member.name;
     if (name.empty() || IsSeparator(name.back()))
       continue;
-    if (!StaysInsideDestination(name))
+    const std::string target = destination + WithSlashes(name);
+    if (!StaysInsideDestination(name) || !PathUtils::IsInsideFolder(target, destination))
     {
       CLog::Log(LOGWARNING, "CZipManager::ExtractAllMembers: refusing member %s outside %s",
                 name.c_str(), CURL::GetRedacted(destination).c_str());
       continue;
     }
     const CURL source = PathUtils::CreateArchivePath("zip", archive, name, "");
-    if (!XFILE::CFile::Copy(source, CURL(destination + WithSlashes(name))))
+    if (!XFILE::CFile::Copy(source, CURL(target)))
       return false;
   }
   return true;

@@ -46,8 +46,35 @@ uint64_t Read64(const uint8_t* p)
   return uint64_t{Read32(p)} | uint64_t{Read32(p + 4)} << 32;
 }
 
-// A compressed identifier: 8 one byte per character, 16 two bytes of which
-// the low one is kept; the length counts the selector byte.
+void AppendUtf8(std::string& out, uint32_t c)
+{
+  if (c < 0x80)
+  {
+    out += static_cast<char>(c);
+  }
+  else if (c < 0x800)
+  {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  else if (c < 0x10000)
+  {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  else
+  {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A compressed identifier, as UTF-8: 8 one byte per character (U+0000 to
+// U+00FF), 16 big-endian UTF-16 units; the length counts the selector byte.
+// A unit that pairs with nothing stands as U+FFFD.
 std::string DecodeName(const uint8_t* p, size_t length)
 {
   std::string name;
@@ -56,12 +83,26 @@ std::string DecodeName(const uint8_t* p, size_t length)
   if (p[0] == 8)
   {
     for (size_t i = 1; i < length; ++i)
-      name += static_cast<char>(p[i]);
+      AppendUtf8(name, p[i]);
   }
   else if (p[0] == 16)
   {
     for (size_t i = 1; i + 1 < length; i += 2)
-      name += static_cast<char>(p[i + 1]);
+    {
+      uint32_t unit = uint32_t{p[i]} << 8 | p[i + 1];
+      if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < length)
+      {
+        const uint32_t low = uint32_t{p[i + 2]} << 8 | p[i + 3];
+        if (low >= 0xDC00 && low < 0xE000)
+        {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      if (unit >= 0xD800 && unit < 0xE000)
+        unit = 0xFFFD;
+      AppendUtf8(name, unit);
+    }
   }
   return name;
 }

@@ -50,7 +50,9 @@ std::string CachePath(const CScraperUrl::UrlEntry& entry, const std::string& cac
     return "";
   }
   const std::string cachePath = ::GetServices<CurlServices>()->getCachePath();
-  return PathUtils::AddFileToFolder(cachePath, "scrapers/" + cacheContext + "/" + entry.m_cache);
+  const std::string path = PathUtils::AddFileToFolder(cachePath, "scrapers/" + cacheContext + "/" +
+                                                                     entry.m_cache);
+  return PathUtils::IsInsideFolder(path, cachePath) ? path : "";
 }
 
 bool ReadCache(const std::string& path, std::string& output)

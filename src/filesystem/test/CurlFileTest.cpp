@@ -15,6 +15,7 @@
 #include "items/FileItemList.h"
 #include "paths/URL.h"
 #include "testsupport/FileCacheWiring.h"
+#include "testsupport/FtpTestServers.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -199,6 +200,46 @@ TEST_F(CurlFileTest, ExistenceAndStatusAnswers)
   struct stat jar = {};
   ASSERT_EQ(stat(m_temp.Path("cookies.dat").c_str(), &jar), 0);
   EXPECT_EQ(jar.st_mode & 0777, 0600u);
+}
+
+TEST_F(CurlFileTest, DebugLoggingKeepsSecretsOut)
+{
+  m_curl.Update([](CurlServices& curl) {
+    curl.getLogLevel = [] { return 2; };
+    curl.getExtraCurlLogging = [] { return true; };
+    curl.getCachePath = [] { return std::string(); };
+  });
+  const bool strayJar = std::filesystem::exists("cookies.dat");
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CLogCapture log;
+  std::string text;
+  // A cookie sent and one received, a login over HTTP and one over FTP.
+  EXPECT_TRUE(CCurlFile().FetchToString(
+      TheServers().handlers.Url("setcookie") + "|Cookie=session%3Ds3cr3t-sent", text));
+  EXPECT_TRUE(CCurlFile().FetchToString(TheServers().handlers.Url("setcookie"), text));
+  const std::string port = std::to_string(TheServers().handlers.Port());
+  CCurlFile().FetchToString("http://user:s3cr3t-basic@127.0.0.1:" + port + "/count/x", text);
+  testsupport::CPureFtpdServer ftp("reader", "s3cr3t-ftp");
+  if (ftp.Running())
+    CCurlFile().FetchToString(ftp.Url("none.txt"), text);
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+
+  const std::string logged = log.Text();
+  EXPECT_NE(logged.find("HEADER_OUT: Cookie: ***"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("HEADER_IN: Set-Cookie: ***"), std::string::npos) << logged;
+  EXPECT_TRUE(!ftp.Running() || logged.find("PASS ***") != std::string::npos) << logged;
+  EXPECT_EQ(logged.find("s3cr3t"), std::string::npos) << logged;
+
+  // Without a cache path the jar is in the profile's temp folder.
+  struct stat jar = {};
+  ASSERT_EQ(stat(m_temp.Path("cookies.dat").c_str(), &jar), 0);
+  EXPECT_EQ(jar.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::filesystem::exists("cookies.dat"), strayJar) << "none in the current folder";
+  // Nor without a temp folder: the cookies then stay in memory.
+  CSpecialPaths::SetTempPath("");
+  EXPECT_TRUE(CCurlFile().FetchToString(TheServers().handlers.Url("setcookie"), text));
+  CSpecialPaths::SetTempPath(m_temp.Folder());
+  EXPECT_EQ(std::filesystem::exists("cookies.dat"), strayJar) << "none in the current folder";
 }
 
 TEST_F(CurlFileTest, ProtocolOptionsActAndStayOutOfTheRequestLine)

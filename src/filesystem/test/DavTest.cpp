@@ -372,6 +372,19 @@ TEST_F(DavTest, MultiStatusAnswers)
   EXPECT_EQ(fine.GetLastResponseCode(), 204);
   fine.Close();
 
+  // Entries naming another server are not mapped onto this one.
+  CFileItemList hosts;
+  ASSERT_TRUE(XFILE::CDAVDirectory().GetDirectory(CURL(HandlerUrl("hosts/")), hosts));
+  ASSERT_EQ(hosts.Size(), 1);
+  EXPECT_EQ(hosts[0]->GetPath(), HandlerUrl("hosts/same.txt"));
+  EXPECT_EQ(log.Count("names another server, not listed"), 2u) << log.Text();
+
+  // An answer without end is cut off at the listing limit.
+  CFileItemList endless;
+  EXPECT_FALSE(XFILE::CDAVDirectory().GetDirectory(CURL(HandlerUrl("endless/")), endless));
+  EXPECT_EQ(log.Count("is larger than"), 1u) << log.Text();
+  EXPECT_EQ(endless.Size(), 0);
+
   // Broken XML gives no partial listing.
   CFileItemList broken;
   EXPECT_FALSE(XFILE::CDAVDirectory().GetDirectory(CURL(HandlerUrl("broken/")), broken));

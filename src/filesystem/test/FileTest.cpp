@@ -185,6 +185,34 @@ TEST_F(FileTest, LoadFileSizesItsBufferFromTheLength)
   EXPECT_EQ(buffer.size(), 0u);
 }
 
+TEST_F(FileTest, LoadFileStopsAtItsLimit)
+{
+  ScopedFakeFile fake;
+  fake->data = Pattern(200000);
+  fake->perRead = 4096;
+  struct
+  {
+    int64_t length; // -1: unknown
+    size_t limit;
+    ssize_t expected;
+  } const cases[] = {
+      {-1, 200000, 200000},
+      {-1, 199999, -1},
+      {200000, 200000, 200000},
+      {200000, 1000, -1},
+  };
+  for (const auto& c : cases)
+  {
+    CLogCapture log;
+    fake->length = c.length;
+    CAutoBuffer buffer;
+    CFile file;
+    EXPECT_EQ(file.LoadFile(CURL("pipe://limited"), buffer, c.limit), c.expected) << c.limit;
+    EXPECT_EQ(log.Count("is larger than"), c.expected < 0 ? 1u : 0u) << c.limit;
+    EXPECT_EQ(buffer.size(), c.expected < 0 ? 0u : static_cast<size_t>(c.expected));
+  }
+}
+
 TEST_F(FileTest, ReadLoopsUnlessSingleRead)
 {
   ScopedFakeFile fake;

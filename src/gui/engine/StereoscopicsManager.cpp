@@ -8,6 +8,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/StereoscopicsServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
@@ -421,6 +422,8 @@ void CStereoscopicsManager::ApplyStereoMode(RenderStereoMode mode)
   if (current == mode)
     return;
   context.SetNextStereoMode(mode);
+  // The mode is switched at the next present: an idle screen must draw one.
+  CGUIWindowManager::GetInstance().MarkDirty();
   CLog::Log(LOGDEBUG, "StereoscopicsManager: stereo mode changed to %s",
             ConvertGuiStereoModeToString(mode).c_str());
   GetServices<StereoscopicsServices>()->queueNotification(

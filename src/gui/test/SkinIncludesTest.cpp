@@ -12,6 +12,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +42,7 @@ protected:
                                      const CGUIListItem* item) {
         EXPECT_EQ(context, 0);
         EXPECT_EQ(item, nullptr);
+        ++m_evaluated[condition];
         return m_true.count(condition) != 0;
       };
     });
@@ -79,6 +81,7 @@ protected:
 
   std::map<std::string, int> m_reads;
   std::set<std::string> m_true;
+  std::map<std::string, int> m_evaluated;
 
 private:
   std::string m_savedMediaDir;
@@ -311,6 +314,54 @@ TEST_F(SkinIncludesTest, ExpansionStopsAtItsTotalBound)
   Parse(small, R"(<window><control type="label"/></window>)");
   includes.Resolve(small.RootElement());
   EXPECT_EQ(log.Count("expand to more than"), 1u);
+}
+
+// The bound counts every node a copy brings: a body of 200 labels that calls
+// itself twice reaches it after a few levels, not after 100,000 bodies.
+TEST_F(SkinIncludesTest, TheTotalBoundCountsEveryCopiedNode)
+{
+  std::string labels;
+  for (int i = 0; i < 200; ++i)
+    labels += "<control type=\"label\"><label>x</label></control>";
+  CVRINTinyXML definitions;
+  Parse(definitions, "<includes><include name=\"Big\"><control type=\"group\">" + labels +
+                         "<include>Big</include><include>Big</include></control>"
+                         "</include></includes>");
+  CSkinIncludes includes;
+  ASSERT_TRUE(includes.LoadDefinitions(definitions.RootElement()));
+  testsupport::CLogCapture log;
+  CVRINTinyXML window;
+  Parse(window, "<window><include>Big</include></window>");
+  includes.Resolve(window.RootElement());
+  EXPECT_EQ(log.Count("ERROR"), 1u);
+  EXPECT_EQ(log.Count("expand to more than 100000 elements"), 1u);
+  std::function<int(const TiXmlNode*)> count = [&](const TiXmlNode* node) {
+    int nodes = 1;
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
+         child = child->NextSibling())
+      nodes += count(child);
+    return nodes;
+  };
+  EXPECT_LE(count(window.RootElement()), CSkinIncludes::MaxExpandedElements + 100);
+}
+
+// Each call is looked at once: calls that are skipped are not met again
+// after the calls that follow them are expanded.
+TEST_F(SkinIncludesTest, EachCallIsLookedAtOnce)
+{
+  CVRINTinyXML definitions;
+  Parse(definitions, R"(<includes><include name="One"><control type="label"/>)"
+                     R"(<include>Two</include></include>)"
+                     R"(<include name="Two"><control type="image"/></include></includes>)");
+  CSkinIncludes includes;
+  ASSERT_TRUE(includes.LoadDefinitions(definitions.RootElement()));
+  CVRINTinyXML window;
+  Parse(window, R"x(<window><include condition="Skin.HasSetting(never)">One</include>)x"
+                "<include>One</include><include>One</include><include>One</include></window>");
+  includes.Resolve(window.RootElement());
+  EXPECT_EQ(m_evaluated["Skin.HasSetting(never)"], 1);
+  EXPECT_EQ(ChildCount(window.RootElement(), "control"), 6);
+  EXPECT_EQ(ChildCount(window.RootElement(), "include"), 1) << "the skipped call stays";
 }
 
 TEST_F(SkinIncludesTest, FileNamesStayInsideTheSkinFolder)

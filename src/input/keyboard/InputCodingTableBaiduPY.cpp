@@ -1,13 +1,17 @@
 #include "input/keyboard/InputCodingTableBaiduPY.h"
 
 #include "core/RegExp.h"
+#include "core/TextUtils.h"
 #include "filesystem/CurlFile.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "paths/URL.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
 
 namespace
 {
@@ -31,9 +35,46 @@ std::string PercentEncode(const std::string& text)
   return out;
 }
 
-bool IsLoopback(const std::string& host)
+bool IsLoopbackAddress(const std::string& host)
 {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// Plain HTTP is for a server on this machine only: a numeric loopback
+// address, or "localhost" when every address it resolves to is one. A name
+// that merely starts like one ("127.0.0.1.example") is another host.
+bool IsLoopback(std::string host)
+{
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  if (IsLoopbackAddress(host))
+    return true;
+  if (!TextUtils::EqualsNoCase(host, "localhost"))
+    return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    return false;
+  bool loopback = true;
+  for (const addrinfo* entry = found; entry != nullptr && loopback; entry = entry->ai_next)
+  {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* address =
+        entry->ai_family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr)
+            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr);
+    loopback = (entry->ai_family == AF_INET || entry->ai_family == AF_INET6) &&
+               inet_ntop(entry->ai_family, address, text, sizeof(text)) != nullptr &&
+               IsLoopbackAddress(text);
+  }
+  freeaddrinfo(found);
+  return loopback;
 }
 
 int HexValue(char c)
@@ -142,8 +183,12 @@ void CInputCodingTableBaiduPY::Process()
 bool CInputCodingTableBaiduPY::Fetch(const std::string& url, std::string& body)
 {
   XFILE::CCurlFile file;
+  // Only https may go on to another server: plain HTTP was let through for
+  // this machine alone.
+  const CURL parsed(url);
+  file.SetFollowRedirects(parsed.GetProtocol() != "http");
   bool read = false;
-  if (file.Open(CURL(url)))
+  if (file.Open(parsed))
   {
     char buffer[16384];
     read = true;

@@ -422,18 +422,50 @@ TEST_F(ScraperParserTest, PagesCannotMultiplyThemselvesThroughReferences)
   ASSERT_TRUE(Load(parser, R"x(<F dest="3">
       <RegExp input="$$2" output="[\1]" dest="3"><expression noclean="1">(x{5})</expression></RegExp>
       <RegExp input="$$4" output="\1" dest="3+"><expression noclean="1">(.+)</expression></RegExp>
+      <RegExp input="$$5" output="$$6 \1" dest="3+"><expression noclean="1">(.+)</expression></RegExp>
     </F>)x"));
   parser.m_param[0] = std::string(1 << 20, 'x');
   std::string page;
   for (int i = 0; i < 200; ++i)
     page += "<td>$$1</td>";
   parser.m_param[1] = page;
-  parser.m_param[3] = "<td>$$1</td><td>$$1</td>";
-  const std::string result = parser.Parse("F", nullptr);
-  EXPECT_TRUE(log.Has("text over 67108864 bytes, references left as they are"));
-  ASSERT_GT(result.size(), 7u);
-  EXPECT_EQ(result.substr(0, 7), "[xxxxx]");
-  EXPECT_EQ(result.size(), 7 + 2 * (1 << 20) + 18);
+  parser.m_param[3] = "<td>$$1</td><td>$$12$$21$$0</td>";
+  parser.m_param[4] = "$$1 from the page";
+  parser.m_param[5] = "$$1 from a buffer";
+  // What the page brought is text, also where a buffer is put in.
+  EXPECT_EQ(parser.Parse("F", nullptr),
+            "<td>$$1</td><td>$$12$$21$$0</td>$$1 from a buffer $$1 from the page");
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
+}
+
+// Outputs of 60 MiB each, expanded for steps that then find nothing.
+TEST_F(ScraperParserTest, EachParseHasAWorkBudget)
+{
+  std::string output;
+  for (int i = 0; i < 60; ++i)
+    output += "$$2";
+  std::string steps;
+  for (int i = 0; i < 40; ++i)
+    steps += R"x(<RegExp input="$$1" output=")x" + output +
+             R"x(" dest="3"><expression>(z)</expression></RegExp>)x";
+  CScraperParser parser;
+  ASSERT_TRUE(Load(
+      parser,
+      "<F dest=\"4\">" + steps +
+          R"x(<RegExp input="$$1" output="done" dest="4"><expression>(x)</expression></RegExp></F>)x"));
+  CLogCapture log;
+  parser.m_param[0] = "x";
+  parser.m_param[1] = std::string(1 << 20, 'y');
+  EXPECT_EQ(parser.Parse("F", nullptr), "") << "the steps after the budget are not run";
+  EXPECT_EQ(log.Count("bytes of work, stopped"), 1u) << log.Text().substr(0, 2000);
+
+  // The next parse starts with a budget of its own.
+  ASSERT_TRUE(Load(
+      parser,
+      R"x(<G dest="4"><RegExp input="$$1" output="done" dest="4"><expression>(x)</expression></RegExp></G>)x",
+      "b"));
+  parser.m_param[0] = "x";
+  EXPECT_EQ(parser.Parse("G", nullptr), "done");
 }
 
 } // namespace

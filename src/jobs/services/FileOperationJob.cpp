@@ -139,6 +139,14 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind, const CFileItemList& i
     const std::string target = destination.empty() ? std::string()
                                                    : PathUtils::ChangeBasePath(
                                                          item->GetPath(), name, destination, true);
+    // The name comes from a listing, which may be a remote server's or an
+    // archive's: decoded, it must not lead out of the destination.
+    if (!destination.empty() && !PathUtils::IsInsideFolder(target, destination))
+    {
+      CLog::Log(LOGERROR, "FileManager: %s would be written outside %s, not copied",
+                CURL::GetRedacted(item->GetPath()).c_str(), CURL::GetRedacted(destination).c_str());
+      return false;
+    }
 
     if (!item->m_bIsFolder)
     {

@@ -22,6 +22,8 @@ namespace
 {
 
 constexpr uint32_t NoNetworkString = 15301;
+// Feeds carry headlines: a larger answer is broken or hostile.
+constexpr size_t MaxFeedSize = 64 * 1024 * 1024;
 
 CCriticalSection* GuiLock()
 {
@@ -264,7 +266,7 @@ void CRssReader::Fetch(const std::string& url, bool http, std::string& document,
     {
       XFILE::CFile file;
       CAutoBuffer buffer;
-      const ssize_t read = file.LoadFile(CURL(url), buffer);
+      const ssize_t read = file.LoadFile(CURL(url), buffer, MaxFeedSize);
       if (read > 0)
       {
         document.assign(buffer.get(), static_cast<size_t>(read));
@@ -272,7 +274,7 @@ void CRssReader::Fetch(const std::string& url, bool http, std::string& document,
       }
       continue;
     }
-    if (curl.Open(CURL(url)) && curl.ReadAll(document))
+    if (curl.Open(CURL(url)) && curl.ReadAll(document, MaxFeedSize))
     {
       charset = curl.GetContentCharset();
       CLog::Log(LOGDEBUG, "Got rss feed: %s", shown.c_str());

@@ -56,6 +56,37 @@ TEST(PathJoining, ChangeBasePathFixesEncodingAndSlashDirection)
   EXPECT_EQ("a\\b c.avi", PathUtils::ChangeBasePath("dav://h/", "a/b%20c.avi", "C:\\", false));
 }
 
+TEST(PathJoining, IsInsideFolderSeesThroughDecodedPieces)
+{
+  struct
+  {
+    const char* path;
+    const char* folder;
+    bool inside;
+  } const cases[] = {
+      {"/dst/a.txt", "/dst", true},
+      {"/dst/a/b.txt", "/dst/", true},
+      {"/a.txt", "/", true},
+      {"/dst/x%2f..%2fy", "/dst", true}, // a local name is taken as it stands
+      {"http://h/dst/a%20b.txt", "http://h/dst/", true},
+      {"/dst", "/dst", false},
+      {"/dst/", "/dst", false},
+      {"/dstx/a.txt", "/dst", false},
+      {"/other/a.txt", "/dst", false},
+      {"/dst/../a.txt", "/dst", false},
+      {"/dst/a/../../b", "/dst", false},
+      {"/dst/./a", "/dst", false},
+      {"C:\\dst\\..\\a", "C:\\dst", false},
+      {"http://h/dst/x%2f..%2f..%2fevil.txt", "http://h/dst", false},
+      {"http://h/dst/%2e%2e/evil.txt", "http://h/dst/", false},
+      {"http://h/dst/a%5cb", "http://h/dst/", false},
+      {"/a.txt", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.inside, PathUtils::IsInsideFolder(c.path, c.folder))
+        << c.path << " in " << c.folder;
+}
+
 TEST(PathJoining, SubstitutePathReplacesTheFirstMatchingSource)
 {
   EXPECT_EQ("smb://a/b/x", PathUtils::SubstitutePath("smb://a/b/x"));

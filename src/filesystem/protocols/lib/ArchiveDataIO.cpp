@@ -177,10 +177,12 @@ bool ArchiveDataIO::Reposition()
   const int64_t memberSize = header.fullUnpSize;
   const int64_t dataStart = m_srcArc->NextBlockPos() - partSize;
   int64_t target = std::max<int64_t>(seekTarget, 0);
-  if (target < partStart && !ReturnToFirstPart())
+  // Back in the first part, the seek is placed at once: reading on would
+  // pass the volumes up to this part again and come back here for ever.
+  if (target < partStart && ReturnToFirstPart())
+    return Reposition();
+  if (target < partStart)
     target = partStart;
-  else if (target < partStart)
-    return false;
   if (target > partStart + partSize)
   {
     if ((header.flags & LHD_SPLIT_AFTER) != 0)
@@ -254,6 +256,8 @@ int ArchiveDataIO::ReadPacked(uint8_t* buffer, int count)
   int total = 0;
   while (count > 0)
   {
+    if (QuitRequested())
+      return -1;
     if (SeekPending())
     {
       // What this call read so far belongs to the old position.

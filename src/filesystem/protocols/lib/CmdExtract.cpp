@@ -9,6 +9,7 @@
 #include "filesystem/protocols/lib/RarCommandLine.h"
 #include "filesystem/protocols/lib/RarNames.h"
 #include "filesystem/protocols/lib/VolumeChange.h"
+#include "paths/PathUtils.h"
 
 #include <cctype>
 
@@ -266,8 +267,17 @@ bool CmdExtract::ExtractFileBlock(RarCommandLine& command, Archive& archive, boo
     memberPart = StripBasePath(memberPart, command.archivePath);
   if (memberPart.empty())
     extractFile = false;
+  const std::string root = destination;
   EnsureTrailingSeparator(destination);
   destination += memberPart;
+  // The cleaned name is checked once more where every extraction is.
+  if (extractFile && !PathUtils::IsInsideFolder(destination, root))
+  {
+    CLog::Log(LOGERROR, "RarPort: %s would be written outside the destination, skipped",
+              display.c_str());
+    ErrorState::Current().RecordIfNone(RAR_WARNING);
+    extractFile = false;
+  }
   m_destName = destination;
 
   if ((command.freshFiles || command.updateFiles) && (letter == 'E' || letter == 'X'))

@@ -159,6 +159,9 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
     int result = 1;
     bool repeat = false;
     bool jumped = false;
+    // The old format has no end block; a newer archive that ends without one
+    // was cut, and members after the cut are missing.
+    bool ended = arc.oldFormat;
     int64_t position = arc.Position();
     while (true)
     {
@@ -170,7 +173,10 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
       {
         // Members that begin in a later volume are reached too.
         if ((arc.endArcHead.flags & EARC_NEXT_VOLUME) == 0)
+        {
+          ended = true;
           break;
+        }
         if (!extract.ExtractCurrentFile(&command, &arc, size, &repeat))
         {
           result = 0;
@@ -193,6 +199,7 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
         {
           if (headerOffset != nullptr)
             *headerOffset = position;
+          ended = true;
           break;
         }
         if (!jumped && headerOffset != nullptr && !arc.solid && *headerOffset >= 0)
@@ -208,14 +215,24 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
       position = arc.Position();
     }
     if (!repeat)
+    {
+      if (result == 1 && (!ended || errors.Code() != RAR_SUCCESS))
+      {
+        CLog::Log(LOGERROR, "RarPort: %s: %s", Redacted(archiveName).c_str(),
+                  ended ? "errors while extracting" : "the archive ends before its end block");
+        return 0;
+      }
       return result;
+    }
     archiveName = extract.FirstVolume();
   }
   return 0;
 }
 
-int RarPortList(const char* archive, RarListEntry** list, const char* password)
+int RarPortList(const char* archive, RarListEntry** list, const char* password, bool* whole)
 {
+  if (whole != nullptr)
+    *whole = false;
   if (list == nullptr)
     return 0;
   *list = nullptr;
@@ -244,6 +261,7 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
     return 0;
   };
   bool firstVolume = true;
+  bool tailContinues = false;
   do
   {
     if (arc.encrypted && command.password.empty())
@@ -260,8 +278,12 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
       {
         const FileHeader& header = arc.fileHead;
         const std::string name = OemToAnsi(header.fileName, header.hostOS);
+        // A part continues the member before it only when both say so:
+        // "A.txt" and "a.txt" whole are two members.
+        const bool continues = tailContinues && (header.flags & LHD_SPLIT_BEFORE) != 0;
         lastContinues = (header.flags & LHD_SPLIT_AFTER) != 0;
-        if (tail != nullptr && CompareNoCase(name, tail->name) == 0)
+        tailContinues = lastContinues;
+        if (tail != nullptr && continues && CompareNoCase(name, tail->name) == 0)
         {
           // Only the last part's header holds the checksum of the member.
           if ((header.flags & LHD_SPLIT_BEFORE) != 0)
@@ -302,6 +324,8 @@ int RarPortList(const char* archive, RarListEntry** list, const char* password)
   } while (arc.Identify(true));
 
   *list = head;
+  if (whole != nullptr)
+    *whole = errors.Code() == RAR_SUCCESS;
   return count;
 }
 

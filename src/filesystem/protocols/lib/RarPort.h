@@ -50,8 +50,11 @@ int RarPortExtract(const char* archive, const char* destination, const char* mem
 
 // The members of the archive and its following volumes; the count (0 on a
 // failure), and the chain in *list. password as for RarPortExtract: the
-// names of an archive with encrypted headers need it.
-int RarPortList(const char* archive, RarListEntry** list, const char* password = nullptr);
+// names of an archive with encrypted headers need it. *whole, when given,
+// tells an archive read to its end without an error, which may hold no
+// member, from a failure.
+int RarPortList(const char* archive, RarListEntry** list, const char* password = nullptr,
+                bool* whole = nullptr);
 
 // Frees a chain from RarPortList; null is a no-op.
 void RarPortFreeList(RarListEntry* list);

@@ -173,6 +173,9 @@ protected:
     m_folder.Write("root/Folder One/Sub Two/deep.txt", "deep\n");
     m_folder.Write("root/Folder One/Sub Two/Deeper/deepest.dat", RandomBytes(4097, 2));
     m_folder.Write("root/Second/more.txt", "more\n");
+    // One-letter names, which are neither "." nor "..".
+    m_folder.Write("root/Q/x", "one letter\n");
+    m_folder.Write("root/Second/Z/deep.txt", "z\n");
   }
 
   void TearDown() override { g_iso9660Reader.Clear(); }

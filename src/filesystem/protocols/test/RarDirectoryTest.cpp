@@ -219,6 +219,20 @@ TEST_F(RarDirectoryTest, FoldersAreListedOnceWhetherRecordedOrImplied)
   EXPECT_TRUE(log.Has("XFILE::CRarDirectory::GetDirectory: rar lib returned no files in archive"));
 }
 
+TEST_F(RarDirectoryTest, AnArchiveWithoutMembersListsEmpty)
+{
+  const std::string archive = m_tree.Write("empty.rar", rartest::Archive({}));
+  XFILE::CRarDirectory directory;
+  CFileItemList items;
+  EXPECT_TRUE(directory.GetDirectory(CURL(RarUrl(archive, "")), items));
+  EXPECT_EQ(items.Size(), 0);
+  EXPECT_FALSE(directory.GetDirectory(CURL(RarUrl(archive, "sub/")), items));
+  // Cut before its end block it is no archive.
+  const std::string whole = rartest::Archive({});
+  const std::string cut = m_tree.Write("cut.rar", whole.substr(0, whole.size() - 3));
+  EXPECT_FALSE(directory.GetDirectory(CURL(RarUrl(cut, "")), items));
+}
+
 TEST_F(RarDirectoryTest, OnlyArchivesOfSeveralRootEntriesContainFiles)
 {
   const struct

@@ -11,10 +11,13 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/SshServer.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -346,3 +349,23 @@ TEST(SFTPErrorTextTest, KnownAndUnknownCodes)
 }
 
 } // namespace
+
+// Ends its process with a live session; run by the test below in a process
+// of its own, so that the libraries start in the program's order.
+TEST_F(SFTPTest, ExitsWithALiveSession)
+{
+  if (std::getenv("PEMTAR_SFTP_EXIT_CHILD") == nullptr)
+    GTEST_SKIP() << "run by SFTPTest.AProcessWithALiveSessionEndsCleanly";
+  const CSFTPSessionPtr session = CSFTPSessionManager::AcquireSession(CURL(Url("")));
+  EXPECT_EQ(List(Url("~/")).size(), 0u);
+  std::exit(::testing::Test::HasFailure() ? 3 : 0);
+}
+
+TEST_F(SFTPTest, AProcessWithALiveSessionEndsCleanly)
+{
+  const int result = testsupport::RunTool({"env", "PEMTAR_SFTP_EXIT_CHILD=1",
+                                           std::filesystem::read_symlink("/proc/self/exe").string(),
+                                           "--gtest_filter=SFTPTest.ExitsWithALiveSession"},
+                                          "", "", true, std::chrono::seconds(60));
+  EXPECT_EQ(result, 0);
+}

@@ -87,6 +87,9 @@ protected:
     m_files["same.txt"] = "lower";
     m_files["SAME.TXT"] = "UPPER CASE";
     m_files["zero.txt"] = "";
+    // Names outside ASCII, stored with one byte and with two per character.
+    m_files["Caf\u00e9.txt"] = "latin";
+    m_files["Sub/\u65e5\u672c.txt"] = "cjk";
     for (const auto& [path, content] : m_files)
       m_tree.Write("tree/" + path, content);
     std::filesystem::create_directories(m_tree / "tree/Empty");
@@ -95,10 +98,10 @@ protected:
   std::string MakeImage(const std::string& name = "disc.iso")
   {
     const std::string image = m_tree.Path(name);
-    EXPECT_EQ(
-        testsupport::RunTool({"genisoimage", "-quiet", "-udf", "-o", image, m_tree.Path("tree")},
-                             "", "", true),
-        0);
+    EXPECT_EQ(testsupport::RunTool({"genisoimage", "-quiet", "-udf", "-input-charset", "utf-8",
+                                    "-o", image, m_tree.Path("tree")},
+                                   "", "", true),
+              0);
     return image;
   }
 

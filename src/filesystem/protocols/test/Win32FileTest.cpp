@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::CLogCapture;
@@ -144,6 +146,34 @@ TEST_F(Win32FileTest, ReadSeekAndTruncate)
   EXPECT_EQ(file.GetLength(), 5);
   file.Close();
   EXPECT_EQ(ReadFile(path), "01234");
+}
+
+// A FIFO has no positions: it is read in order, to its end.
+TEST_F(Win32FileTest, FifosAreReadInOrder)
+{
+  const std::string path = m_tree.Path("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::string text(100000, 'f');
+  std::thread writer([&] {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t sent = 0; fd >= 0 && sent < text.size();)
+    {
+      const ssize_t count = write(fd, text.data() + sent, text.size() - sent);
+      if (count <= 0)
+        break;
+      sent += static_cast<size_t>(count);
+    }
+    close(fd);
+  });
+  CWin32File file;
+  ASSERT_TRUE(file.Open(CURL(path)));
+  std::string read;
+  char buffer[4096];
+  EXPECT_EQ(file.Read(buffer, 0), 0);
+  for (ssize_t count = 0; (count = file.Read(buffer, sizeof(buffer))) > 0;)
+    read.append(buffer, static_cast<size_t>(count));
+  writer.join();
+  EXPECT_TRUE(read == text) << read.size();
 }
 
 TEST_F(Win32FileTest, LargeFilesBeyondFourGiB)

@@ -6,6 +6,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "testsupport/ArchiveLevels.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,27 @@ TEST_F(ZipDirectoryTest, TheArchiveItselfListsAsItsRoot)
   EXPECT_FALSE(directory.ContainsFiles(CURL(ZipUrl(single))));
   EXPECT_FALSE(directory.ContainsFiles(CURL(ZipUrl(m_tree.Path("absent.zip")))));
   EXPECT_FALSE(directory.GetDirectory(CURL(ZipUrl(m_tree.Path("absent.zip"))), items));
+}
+
+TEST_F(ZipDirectoryTest, MembersNamedOutsideTheArchiveAreNotListed)
+{
+  // Each placeholder is patched to a hostile name of the same length.
+  const std::vector<std::pair<std::string, std::string>> hostile = {
+      {"zz/up.txt", "../up.txt"},       {"q/yy/zz/x.txt", "q/../../x.txt"},
+      {"Atmp/abs.txt", "/tmp/abs.txt"}, {"D/dot.txt", "./dot.txt"},
+      {"a/D/in.txt", "a/./in.txt"},     {"Cz/drive.txt", "C:/drive.txt"},
+  };
+  m_tree.Write("in/ok.txt", "ok");
+  m_tree.Write("in/a/fine.txt", "fine");
+  for (const auto& [placeholder, name] : hostile)
+    m_tree.Write("in/" + placeholder, "hostile");
+  const std::string archive = Zip("in", "hostile.zip", {"-r", "-D", "."});
+  for (const auto& [placeholder, name] : hostile)
+    ziptest::PatchName(archive, placeholder, name);
+
+  testsupport::CLogCapture log;
+  EXPECT_EQ(List(archive, ""), (Listing{"ok.txt", "a/"}));
+  EXPECT_EQ(List(archive, "a"), (Listing{"a/fine.txt"}));
+  // One line a listing, whatever the number of such members.
+  EXPECT_EQ(log.Count("are not listed"), 2u) << log.Text();
 }

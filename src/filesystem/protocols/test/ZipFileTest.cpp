@@ -95,11 +95,14 @@ TEST_F(ZipFileTest, MembersReadAsUnzipGivesThem)
           << name << " in reads of " << piece;
   }
 
-  // Only the member over 4 MiB went through a temporary copy, once, and
-  // "?cache=no" reads it directly.
-  EXPECT_EQ(TemporaryFileCount(), 1u);
-  EXPECT_EQ(ReadAll(ZipUrl(archive, "large.txt") + "?cache=no"), Unzipped(archive, "large.txt"));
-  EXPECT_EQ(TemporaryFileCount(), 1u);
+  // Read in order, nothing needed a temporary copy; "?cache=no" never makes one.
+  EXPECT_EQ(TemporaryFileCount(), 0u);
+  XFILE::CZipFile direct;
+  ASSERT_TRUE(direct.Open(CURL(ZipUrl(archive, "large.txt") + "?cache=no")));
+  ReadAt(direct, 1000);
+  EXPECT_EQ(direct.Seek(10), 10);
+  EXPECT_EQ(ReadAt(direct, 10), Unzipped(archive, "large.txt").substr(10, 10));
+  EXPECT_EQ(TemporaryFileCount(), 0u);
 
   XFILE::CZipFile file;
   ASSERT_TRUE(file.Open(CURL(ZipUrl(archive, "exact.txt"))));
@@ -115,9 +118,37 @@ TEST_F(ZipFileTest, TemporaryCopiesBelongToTheirArchiveAndVersion)
   const std::string second = Zip("two", "second.zip", {"big.txt"});
   // What an older build left under the member's bare name is not used.
   m_tree.Write("temp/big.txt", "stale");
+  const auto copies = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_tree / "temp"))
+    {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << "nothing of the writer is left";
+      if (name != "big.txt")
+        names.push_back(name);
+    }
+    return names.size();
+  };
+  // Reads a piece, seeks back to the start and reads again.
+  const auto reread = [](XFILE::CZipFile& file, const std::string& url) {
+    EXPECT_TRUE(file.Open(CURL(url)));
+    const std::string piece = ReadAt(file, 1000);
+    EXPECT_EQ(file.Seek(0), 0);
+    return piece == ReadAt(file, 1000) ? piece : "<differs>";
+  };
 
-  EXPECT_EQ(ReadAll(ZipUrl(first, "big.txt")), Unzipped(first, "big.txt"));
-  EXPECT_EQ(ReadAll(ZipUrl(second, "big.txt")), Unzipped(second, "big.txt"));
+  // Read in order, a member is inflated on the fly.
+  EXPECT_TRUE(ReadAll(ZipUrl(first, "big.txt")) == Unzipped(first, "big.txt"));
+  EXPECT_EQ(copies(), 0u);
+
+  XFILE::CZipFile a;
+  XFILE::CZipFile b;
+  XFILE::CZipFile other;
+  EXPECT_EQ(reread(a, ZipUrl(first, "big.txt")), Unzipped(first, "big.txt").substr(0, 1000));
+  EXPECT_EQ(reread(b, ZipUrl(first, "big.txt")), Unzipped(first, "big.txt").substr(0, 1000));
+  EXPECT_EQ(copies(), 1u) << "one copy for both readers";
+  EXPECT_EQ(reread(other, ZipUrl(second, "big.txt")), Unzipped(second, "big.txt").substr(0, 1000));
+  EXPECT_EQ(copies(), 2u) << "the same name in another archive";
 
   // The first archive edited in place: its next copy has the new bytes.
   const time_t time = ziptest::ModificationTime(first);
@@ -127,17 +158,23 @@ TEST_F(ZipFileTest, TemporaryCopiesBelongToTheirArchiveAndVersion)
   ziptest::SetModificationTime(first, time + 10);
   std::vector<ZipMemberInfo> members;
   ASSERT_TRUE(CZipManager::GetInstance().GetZipList(CURL(ZipUrl(first)), members));
-  EXPECT_EQ(ReadAll(ZipUrl(first, "big.txt")), Unzipped(first, "big.txt"));
+  XFILE::CZipFile edited;
+  EXPECT_EQ(reread(edited, ZipUrl(first, "big.txt")), Unzipped(first, "big.txt").substr(0, 1000));
+  EXPECT_EQ(copies(), 3u);
 
-  // One whole copy per archive version, and nothing of the writer left over.
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(m_tree / "temp"))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names.size(), 4u);
-  for (const std::string& name : names)
-    EXPECT_TRUE(name == "big.txt" ||
-                (name.rfind("zip-", 0) == 0 && name.find(".tmp") == std::string::npos))
-        << name;
+  // Each copy goes with its last reader.
+  a.Close();
+  EXPECT_EQ(copies(), 3u);
+  b.Close();
+  other.Close();
+  edited.Close();
+  EXPECT_EQ(copies(), 0u);
+
+  // And what a run left behind goes at the next start.
+  m_tree.Write("temp/zip-0123-left.txt", "left");
+  XFILE::CZipFile::RemoveTemporaryCopies();
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(m_tree / "temp" / "big.txt"));
 }
 
 TEST_F(ZipFileTest, SeeksMatchTheUnpackedFile)
@@ -367,4 +404,55 @@ TEST_F(ZipFileTest, ExtractAllCopiesTheTreeAndKeepsNamesInside)
   EXPECT_FALSE(std::filesystem::exists(destination + "abs"));
   EXPECT_TRUE(log.Has("refusing member ../x"));
   EXPECT_TRUE(log.Has("refusing member /abs"));
+}
+
+// A member whose bytes do not match its recorded CRC or size is not served
+// as good, stored or deflated, read whole or through a copy.
+TEST_F(ZipFileTest, DamagedMembersFailAtTheirEnd)
+{
+  const std::string text = ziptest::TextOfSize(100000, 12);
+  m_tree.Write("in/text.txt", text);
+  const auto patch = [](std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  // Offsets of the CRC and the uncompressed size in the local and the
+  // central header.
+  const auto patchBoth = [&](const std::string& archive, size_t local, size_t central,
+                             uint32_t value) {
+    std::string bytes = ReadFile(archive);
+    patch(bytes, bytes.find("PK\x03\x04") + local, value);
+    patch(bytes, bytes.find("PK\x01\x02") + central, value);
+    testsupport::WriteFile(archive, bytes);
+  };
+  struct
+  {
+    const char* name;
+    std::vector<std::string> args;
+    bool crc; // else the size
+  } const cases[] = {
+      {"stored-crc.zip", {"-0", "text.txt"}, true},
+      {"deflated-crc.zip", {"text.txt"}, true},
+      {"deflated-size.zip", {"text.txt"}, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string archive = Zip("in", c.name, c.args);
+    EXPECT_TRUE(ReadAll(ZipUrl(archive, "text.txt")) == text) << "sound before the patch";
+    if (c.crc)
+      patchBoth(archive, 14, 16, 0x12345678);
+    else
+      patchBoth(archive, 22, 24, 1000);
+    CZipManager::GetInstance().DropArchive(ZipUrl(archive));
+    testsupport::CLogCapture log;
+    EXPECT_EQ(ReadAll(ZipUrl(archive, "text.txt"), 4096), "<read error>");
+    EXPECT_TRUE(log.Has("is damaged (CRC error)")) << log.Text();
+
+    // A seek away leaves nothing to check; the bytes still match the archive.
+    XFILE::CZipFile file;
+    ASSERT_TRUE(file.Open(CURL(ZipUrl(archive, "text.txt"))));
+    ASSERT_EQ(file.Seek(500), 500);
+    EXPECT_EQ(ReadAt(file, 100), text.substr(500, 100));
+  }
 }

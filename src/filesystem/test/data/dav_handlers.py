@@ -55,6 +55,20 @@ LISTING = """<?xml version="1.0" encoding="utf-8"?>
 </lp1:multistatus>
 """
 
+# hrefs naming this server and another one.
+HOSTS = """<?xml version="1.0" encoding="utf-8"?>
+<multistatus xmlns="DAV:">
+ <response><href>/hosts/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>http://127.0.0.1:%(port)d/hosts/same.txt</href><propstat><prop><resourcetype/></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>http://elsewhere.invalid/hosts/other.txt</href><propstat><prop><resourcetype/></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>http://127.0.0.1:1/hosts/port.txt</href><propstat><prop><resourcetype/></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+</multistatus>
+"""
+
 # A DELETE whose one member is locked.
 LOCKED = """<?xml version="1.0" encoding="utf-8"?>
 <D:multistatus xmlns:D="DAV:">
@@ -100,6 +114,21 @@ class Handler(BaseHTTPRequestHandler):
                 "body": body,
             })
 
+    # A multi-status answer that never ends, until the client hangs up.
+    def endless(self):
+        self.send_response(207)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"<response><href>/endless/x</href></response>\n" * 20000
+        try:
+            self.wfile.write(b'<?xml version="1.0"?><multistatus xmlns="DAV:">')
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+
     def do_GET(self):
         if self.path == "/requests":
             with Handler.lock:
@@ -111,6 +140,10 @@ class Handler(BaseHTTPRequestHandler):
         self.record()
         if self.path.startswith("/prefix"):
             self.answer(207, LISTING)
+        elif self.path.startswith("/endless"):
+            self.endless()
+        elif self.path.startswith("/hosts"):
+            self.answer(207, HOSTS % {"port": self.server.server_address[1]})
         elif self.path.startswith("/broken"):
             self.answer(207, "<multistatus><response>")
         else:

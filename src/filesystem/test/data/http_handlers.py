@@ -97,6 +97,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.close_connection = True
             else:
                 self.ranged()
+        elif path == "/setcookie":
+            self.send_response(200)
+            self.send_header("Set-Cookie", "session=s3cr3t-set; Path=/")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
         elif path == "/noranges":
             self.send_response(200)
             self.send_header("Content-Length", str(SIZE))

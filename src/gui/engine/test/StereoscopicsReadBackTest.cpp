@@ -113,24 +113,26 @@ protected:
   }
 
   // One frame as the application draws it: both views when a stereo mode
-  // is in force, then the present that may switch to the next mode.
-  void Frame(unsigned int time)
+  // is in force, then the present that may switch to the next mode. True
+  // when the first view drew anything.
+  bool Frame(unsigned int time)
   {
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     CGraphicContext& context = CGraphicContext::GetInstance();
     CScopedLock lock(context);
     manager.Process(time);
     manager.FrameMove();
-    ASSERT_TRUE(m_rs.BeginRender());
+    EXPECT_TRUE(m_rs.BeginRender());
     const RenderStereoMode stereo = context.GetStereoMode();
+    bool drawn = false;
     if (stereo == RenderStereoModeOff)
     {
-      manager.Render();
+      drawn = manager.Render();
     }
     else
     {
       context.SetStereoView(RenderStereoViewLeft);
-      manager.Render();
+      drawn = manager.Render();
       if (stereo != RenderStereoModeMonoscopic)
       {
         context.SetStereoView(RenderStereoViewRight);
@@ -141,6 +143,7 @@ protected:
     manager.AfterRender();
     m_rs.EndRender();
     context.Flip({});
+    return drawn;
   }
 
   CRenderSystemDX m_rs;
@@ -241,6 +244,24 @@ TEST_F(StereoscopicsReadBackTest, TheNextPresentShowsTheModesLayout)
       }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// Only what is marked dirty is drawn: a mode change on an idle screen must
+// mark the frame, or it would wait for something else to redraw.
+TEST_F(StereoscopicsReadBackTest, AModeChangeIsDrawnOnAnIdleScreen)
+{
+  // No window, so that nothing but the change itself marks the screen.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  CGUIWindowManager::GetInstance().Initialize();
+  unsigned int time = 0;
+  for (int i = 0; i < 5; ++i)
+    Frame(time += 1000);
+  ASSERT_FALSE(Frame(time += 1000)) << "the screen is idle";
+
+  CStereoscopicsManager::GetInstance().OnAction(
+      CStereoscopicsManager::ConvertActionCommandToAction("SetStereoMode", "split_vertical"));
+  EXPECT_TRUE(Frame(time += 1000)) << "the change marked the frame";
+  EXPECT_EQ(CGraphicContext::GetInstance().GetStereoMode(), RenderStereoModeSplitVertical);
 }
 
 } // namespace

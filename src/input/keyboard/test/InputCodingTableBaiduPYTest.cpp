@@ -277,6 +277,26 @@ TEST_F(InputCodingTableBaiduPYTest, AFailedRequestLeavesNoTrace)
   EXPECT_EQ((std::vector<LookupMessage>{{1, 0, 1, "ni"}}), m_window.Delivered());
 }
 
+TEST_F(InputCodingTableBaiduPYTest, PlainHttpFollowsNoRedirect)
+{
+  CFakePinyinService elsewhere([](const std::string&) { return Http(Entries(3)); });
+  const std::string moved = elsewhere.Url().substr(0, elsewhere.Url().find("/py")) + "/moved";
+  CFakePinyinService service([&](const std::string&) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + moved +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  });
+  CInputCodingTableBaiduPY table(service.Url());
+  table.Start();
+  ASSERT_TRUE(table.RequestCandidatePage("ni", true));
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.Targets().size() == 1; }));
+  // The worker takes one request at a time: once the second arrives, the
+  // first is done, redirect and all.
+  ASSERT_TRUE(table.RequestCandidatePage("hao", true));
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.Targets().size() == 2; }));
+  table.Stop();
+  EXPECT_TRUE(elsewhere.Targets().empty());
+}
+
 TEST_F(InputCodingTableBaiduPYTest, StopWaitsForATransferInProgress)
 {
   CFakePinyinService service([](const std::string&) { return Http(Entries(1)); });
@@ -321,6 +341,13 @@ TEST(InputCodingTableBaiduPYUrlTest, PlaceholdersAndAllowedAddresses)
       // A printf format is no format here.
       {"https://py.example/q?c=%s&n=%d&x=%n", "ni", "https://py.example/q?c=%s&n=%d&x=%n"},
       {"http://py.example/q?c={code}", "ni", ""},
+      {"http://127.0.0.1.example.test/q?c={code}", "ni", ""},
+      {"http://127.example/q?c={code}", "ni", ""},
+      {"http://localhost.example.test/q?c={code}", "ni", ""},
+      {"http://127.255.0.9/q?c={code}", "ni", "http://127.255.0.9/q?c=ni"},
+      {"http://[::1]:8080/q?c={code}", "ni", "http://[::1]:8080/q?c=ni"},
+      {"http://[::2]/q?c={code}", "ni", ""},
+      {"http://10.255.0.1/q?c={code}", "ni", ""},
       {"ftp://127.0.0.1/q?c={code}", "ni", ""},
       {"", "ni", ""},
   };

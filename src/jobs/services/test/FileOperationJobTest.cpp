@@ -557,3 +557,33 @@ TEST_F(FileOperationJobTest, RunsInTheBackgroundWithABarOfItsOwn)
 }
 
 } // namespace
+
+TEST_F(FileOperationJobTest, NamesThatLeadOutOfTheDestinationStopThePlan)
+{
+  struct
+  {
+    const char* listing;
+    const char* path;
+    const char* label;
+    const char* target; // below dst; empty: the plan fails
+  } const cases[] = {
+      {"dav://127.0.0.1:1/d/", "dav://127.0.0.1:1/d/x%2f..%2f..%2fevil.txt", "", ""},
+      {"dav://127.0.0.1:1/d/", "dav://127.0.0.1:1/d/%2e%2e", "", ""},
+      {"dav://127.0.0.1:1/d/", "dav://127.0.0.1:1/d/a%20b.txt", "", "a b.txt"},
+      {"upnp://device/", "upnp://device/1$2", "..", ""},
+      {"", "/src/x%2f..%2fy", "", "x%2f..%2fy"},
+  };
+  for (const auto& c : cases)
+  {
+    CFileItemList items(c.listing);
+    auto item = std::make_shared<CFileItem>(c.path, false);
+    item->SetLabel(c.label);
+    item->Select(true);
+    items.Add(item);
+    const Plan plan = Expand(CFileOperationJob::Copy, items, m_tree.Path("dst"));
+    EXPECT_EQ(plan.ok, *c.target != '\0') << c.path;
+    if (!plan.ok || plan.operations.empty())
+      continue;
+    EXPECT_EQ(m_tree.Path("dst/") + c.target, plan.operations[0].GetTarget()) << c.path;
+  }
+}

@@ -163,7 +163,7 @@ TEST_F(RarDecryptionTest, TheEntryPointsTakeThePassword)
       {plain, "password", "d.txt", -1, 0, nullptr},
       {plain, "", "b.txt", -1, 0, nullptr},
       {hidden, nullptr, "c.txt", 0, 0, nullptr},
-      {hidden, "passwort", "c.txt", 0, -1, nullptr},
+      {hidden, "passwort", "c.txt", 0, 0, nullptr},
       {hidden, "password", "c.txt", 4, 1, "This is from c.txt"},
   };
   for (const Case& c : cases)

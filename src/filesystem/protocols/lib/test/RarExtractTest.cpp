@@ -121,6 +121,50 @@ TEST_F(RarExtractTest, AnswersFailuresAsFailures)
   EXPECT_EQ(reader.Read(buffer, sizeof(buffer)), -1) << "the stream says the member is damaged";
 }
 
+TEST_F(RarExtractTest, NamesThatDifferInCaseAreTwoMembers)
+{
+  const std::string archive = m_tree.Write(
+      "in/case.rar", rartest::Archive({{"A.txt", "upper"}, {"a.txt", "lower"}, {"b", "b"}}));
+  int count = 0;
+  EXPECT_EQ(ListNames(archive, &count), (std::vector<std::string>{"A.txt", "a.txt", "b"}));
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(RarExtractTest, ArchivesThatBreakOffFail)
+{
+  const Stored one{"one.txt", "1"};
+  const Stored two{"two.txt", rartest::Noise(300)};
+  const Stored three{"three.txt", "3"};
+  const std::string head = rartest::Marker() + rartest::MainBlock();
+  const std::string first = head + rartest::FileBlock(one);
+  Stored brokenFirst = one;
+  brokenFirst.breakChecksum = true;
+  Stored huge = two;
+  huge.sizeOfData = false;
+  huge.packSize = 0xFFFFFFF0u;
+  huge.unpSize = 0xFFFFFFF0u;
+  std::string hugeHeader = rartest::FileBlock(huge);
+  hugeHeader.resize(hugeHeader.size() - two.data.size());
+  const struct
+  {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut at a block header", first + rartest::FileBlock(two) + rartest::FileBlock(three)},
+      {"cut before the second member", first},
+      {"corrupt first header",
+       head + rartest::FileBlock(brokenFirst) + rartest::FileBlock(two) + rartest::EndBlock()},
+      {"huge pack size", first + hugeHeader + rartest::FileBlock(three) + rartest::EndBlock()},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Out());
+    EXPECT_EQ(Extract(m_tree.Write("in/broken.rar", c.bytes)), 0);
+  }
+  EXPECT_EQ(Extract(m_tree.Write("in/whole.rar", rartest::Archive({one, two, three}))), 1);
+}
+
 TEST_F(RarExtractTest, ExtractsByNameAndJumpsToTheHeader)
 {
   // The second block is broken: only a jump past it reaches the third.
@@ -141,7 +185,7 @@ TEST_F(RarExtractTest, ExtractsByNameAndJumpsToTheHeader)
 
   int64_t none = -1;
   std::filesystem::remove_all(Out());
-  EXPECT_EQ(Extract(archive, "dir/third.txt", &none), 1);
+  EXPECT_EQ(Extract(archive, "dir/third.txt", &none), 0);
   EXPECT_FALSE(std::filesystem::exists(Out() + "/third.txt")) << "the scan stops at the break";
   EXPECT_EQ(Extract(archive, "first.txt"), 1);
   EXPECT_EQ(ReadFile(Out() + "/first.txt"), "one");

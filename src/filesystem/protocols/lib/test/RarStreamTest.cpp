@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 using testsupport::CRarStreamReader;
 using testsupport::CTempFolder;
@@ -110,6 +113,64 @@ TEST_F(RarStreamTest, SeeksInShortMembersAndAcrossVolumes)
     ASSERT_TRUE(seeking.Seek(target)) << target;
     EXPECT_EQ(ReadUpTo(seeking, 500), content.substr(target, 500)) << target;
   }
+}
+
+// Seeks back into the first volume after the writer read ahead past it.
+// bsdtar does not follow the volumes: the oracle is the whole member read in
+// order, which its header's CRC checks.
+TEST_F(RarStreamTest, SeeksBackIntoTheFirstVolumeLand)
+{
+  RAR_FIXTURES_OR_SKIP(dir);
+  const std::string set = dir + "/rar_multivolume_uncompressed_files.part01.rar";
+  const std::string member = "testdir/LibarchiveAddingTest2.html";
+  CRarStreamReader whole;
+  ASSERT_TRUE(whole.Open(set, member));
+  const std::string content = ReadUpTo(whole, 30000);
+  ASSERT_EQ(content.size(), 20111u);
+
+  struct
+  {
+    int64_t readAt; // -1: no read before the seek
+    size_t readSize;
+    int64_t target;
+  } const cases[] = {{-1, 0, 3823}, {14586, 1820, 9636}, {-1, 0, 0}, {19000, 100, 10}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.target);
+    CRarStreamReader reader;
+    ASSERT_TRUE(reader.Open(set, member));
+    if (c.readAt >= 0)
+    {
+      ASSERT_TRUE(reader.Seek(c.readAt));
+      EXPECT_EQ(ReadUpTo(reader, c.readSize), content.substr(c.readAt, c.readSize));
+    }
+    else
+    {
+      // The writer fills its buffer, reading on past the first volume.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(reader.Seek(c.target));
+    EXPECT_TRUE(ReadUpTo(reader, 2000) == content.substr(c.target, 2000));
+  }
+
+  // Many readers at once, each with a writer of its own, load the machine.
+  std::vector<std::thread> threads;
+  std::atomic<int> landed{0};
+  for (int i = 0; i < 32; ++i)
+    threads.emplace_back([&, i] {
+      CRarStreamReader reader;
+      if (!reader.Open(set, member))
+        return;
+      const int64_t first = 14586 - 100 * (i % 8);
+      if (!reader.Seek(first) || ReadUpTo(reader, 1820) != content.substr(first, 1820))
+        return;
+      const int64_t target = 3823 + 700 * (i % 8);
+      if (reader.Seek(target) && ReadUpTo(reader, 1000) == content.substr(target, 1000))
+        ++landed;
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(landed.load(), 32);
 }
 
 TEST_F(RarStreamTest, QuitEndsTheWriter)
