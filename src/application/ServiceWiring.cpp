@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "application/ApplicationWiring.h"
+#include "dialogs/DialogsWiring.h"
 #include "filesystem/FileSystemWiring.h"
 #include "filesystem/protocols/ProtocolsWiring.h"
 #include "filesystem/util/FileSystemUtilWiring.h"
@@ -38,6 +39,7 @@ void WireServices()
     WireGuiControls();
     WireWindowsLib();
     WireInputManager();
+    WireDialogs();
     WireApplication();
   });
 }
