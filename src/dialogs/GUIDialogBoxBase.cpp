@@ -135,9 +135,9 @@ void CGUIDialogBoxBase::DoProcess(unsigned int currentTime, CDirtyRegionList& di
       OnMessage(message);
     };
     label(ControlHeading, heading);
-    if (m_hasTextbox)
+    if (m_showsBody && m_hasTextbox)
       label(ControlTextbox, text);
-    else
+    else if (m_showsBody)
     {
       // The third line keeps the rest, inner newlines included.
       std::vector<std::string> lines = TextUtils::Split(text, "\n", 3);

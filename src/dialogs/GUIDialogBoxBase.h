@@ -42,6 +42,8 @@ protected:
 
   bool m_bConfirmed = false;
   bool m_hasTextbox = false;
+  // The select dialog has no body: its control 2 is the entry count.
+  bool m_showsBody = true;
   mutable CCriticalSection m_section;
 
 private:

@@ -19,7 +19,9 @@ constexpr int ControlDetailedList = 6;
 CGUIDialogSelect::CGUIDialogSelect()
     : CGUIDialogBoxBase(WindowDialogSelect, "DialogSelect.xml"),
       m_vecList(std::make_unique<CFileItemList>())
-{}
+{
+  m_showsBody = false;
+}
 
 CGUIDialogSelect::~CGUIDialogSelect() = default;
 
