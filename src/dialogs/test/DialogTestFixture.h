@@ -6,6 +6,7 @@
 #include "dialogs/DialogsWiring.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/GuiControlsWiring.h"
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/engine/test/WindowTestFixture.h"
 #include "gui/lib/GUIMessage.h"
@@ -62,6 +63,7 @@ protected:
   {
     WindowTest::SetUp();
     RegisterGUIControls();
+    WireGuiControls();
     WireDialogs();
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.Initialize();
