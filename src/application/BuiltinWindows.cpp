@@ -1,6 +1,13 @@
 #include "application/BuiltinWindows.h"
 
 #include "application/TestPatternWindow.h"
+#include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -120,6 +127,13 @@ void Create(CGUIWindowManager& manager)
   manager.Add(PlainWindow(WindowHome, "Home.xml", CGUIWindow::KEEP_IN_MEMORY));
   manager.Add(new CTestPatternWindow());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
+  manager.Add(new CGUIDialogOK());
+  manager.Add(new CGUIDialogYesNo());
+  manager.Add(new CGUIDialogProgress());
+  manager.Add(new CGUIDialogExtendedProgressBar());
+  manager.Add(new CGUIDialogBusy());
+  manager.Add(new CGUIDialogKaiToast());
+  manager.Add(new CGUIDialogSelect());
 }
 
 void Destroy(CGUIWindowManager& manager)
