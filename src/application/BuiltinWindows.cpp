@@ -5,6 +5,7 @@
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogPlayEject.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
@@ -129,6 +130,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());
+  manager.Add(new CGUIDialogPlayEject());
   manager.Add(new CGUIDialogProgress());
   manager.Add(new CGUIDialogExtendedProgressBar());
   manager.Add(new CGUIDialogBusy());

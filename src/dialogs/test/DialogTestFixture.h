@@ -13,6 +13,7 @@
 #include "input/lib/Action.h"
 #include "testsupport/NumberedStrings.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -76,16 +77,18 @@ protected:
     WindowTest::TearDown();
   }
 
-  // Runs frames until done says so or limit frames ran; false on the limit.
-  bool RunUntil(const std::function<bool()>& done, int limit = 2000)
+  // Runs frames until done says so; false when 20 s of wall time passed
+  // first (a worker thread may take a while to ask).
+  bool RunUntil(const std::function<bool()>& done)
   {
-    for (int i = 0; i < limit; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done())
     {
-      if (done())
-        return true;
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
       CGUIWindowManager::GetInstance().ProcessRenderLoop(false);
     }
-    return done();
+    return true;
   }
 
   void Frames(int n)

@@ -60,7 +60,7 @@ protected:
   void RunOut()
   {
     Frames(1);
-    ASSERT_TRUE(RunUntil([this] { return !m_toast->IsDialogRunning(); }, 5000));
+    ASSERT_TRUE(RunUntil([this] { return !m_toast->IsDialogRunning(); }));
     Frames(1);
   }
 
