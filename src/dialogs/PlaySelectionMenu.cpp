@@ -94,8 +94,7 @@ bool CPlaySelectionMenu::ShowPlaySelection(CFileItem& item, const std::string& d
       return true;
     }
     items.Clear();
-    if (!XFILE::CDirectory::GetDirectory(chosen->GetPath(), items, "", 0, true) ||
-        items.IsEmpty())
+    if (!XFILE::CDirectory::GetDirectory(chosen->GetPath(), items, "", 0, true) || items.IsEmpty())
     {
       CLog::Log(LOGERROR, "CGUIWindowVideoBase::ShowPlaySelection - Failed to get any items %s",
                 CURL::GetRedacted(chosen->GetPath()).c_str());

@@ -5,14 +5,18 @@
 #include "core/Event.h"
 #include "core/Thread.h"
 #include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogCache.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/controls/GUIProgressControl.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -262,6 +266,71 @@ TEST_F(ProgressTest, TheBusyDialogHidesUnderAnotherModalDialogAndComesBack)
   Frames(1);
   EXPECT_TRUE(m_busy->IsShown());
   m_busy->Close(true);
+}
+
+// Frames on the wall clock, as the cache dialog's delay runs on it.
+class CacheTest : public ProgressTest
+{
+protected:
+  // Frames for at least ms of wall time, or until done.
+  bool FramesFor(
+      unsigned int ms, const std::function<bool()>& done = [] { return false; })
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+      Frames(1);
+      if (done())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+};
+
+TEST_F(CacheTest, OpensOnlyAfterItsDelayForwardsCopyProgressAndReportsCancel)
+{
+  const auto started = std::chrono::steady_clock::now();
+  CGUIDialogCache cache("", "the playlist", 300);
+  const bool opened = FramesFor(5000, [&] { return m_progress->IsDialogRunning(); });
+  ASSERT_TRUE(opened);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  Frames(1);
+  EXPECT_EQ("#438", Text(*m_progress, 1));
+  // Line 2 of an empty body is its first shown line.
+  EXPECT_EQ("the playlist", Text(*m_progress, 2));
+
+  EXPECT_TRUE(cache.OnFileCallback(nullptr, 150, 0.0f));
+  EXPECT_EQ(100, m_progress->GetPercentage());
+  Frames(1);
+  EXPECT_TRUE(m_progress->GetControl(20)->IsVisible());
+
+  Click(m_progress->GetID(), 10);
+  EXPECT_TRUE(cache.IsCanceled());
+  EXPECT_FALSE(cache.OnFileCallback(nullptr, 50, 0.0f));
+
+  // Cancelled once, it never comes back, though its thread runs on.
+  FramesFor(100);
+  m_progress->Close();
+  EXPECT_FALSE(FramesFor(200, [&] { return m_progress->IsDialogRunning(); }));
+  cache.Close();
+  EXPECT_FALSE(cache.IsCanceled());
+}
+
+TEST_F(CacheTest, NeverOpensOverAnOpenQuestion)
+{
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_yesNo->Open_Internal(false, "");
+  }
+  CGUIDialogCache cache("Loading", "", 0);
+  EXPECT_FALSE(FramesFor(300, [&] { return m_progress->IsDialogRunning(); }));
+  m_yesNo->Close(true);
+  EXPECT_TRUE(FramesFor(5000, [&] { return m_progress->IsDialogRunning(); }));
+  Frames(1);
+  EXPECT_EQ("Loading", Text(*m_progress, 1));
+  cache.Close();
+  EXPECT_TRUE(FramesFor(5000, [&] { return !m_progress->IsDialogRunning(); }));
 }
 
 } // namespace

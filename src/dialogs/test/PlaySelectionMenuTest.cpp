@@ -1,8 +1,8 @@
 // The play-selection menu over real folders, answered in the select dialog
 // as a user would.
 
-#include "dialogs/GUIDialogSelect.h"
 #include "dialogs/PlaySelectionMenu.h"
+#include "dialogs/GUIDialogSelect.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/controls/GUIBaseContainer.h"
 #include "items/FileItem.h"
