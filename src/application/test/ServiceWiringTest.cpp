@@ -942,6 +942,8 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   manager.DestroyWindows();
   for (int id : {10000, 10008, 10035})
     EXPECT_EQ(manager.GetWindow(id), nullptr) << id;
+  // The listener lives on this test's stack: later tests must not reach it.
+  manager.DeInitialize();
 }
 
 TEST(ServiceWiring, ListItemsReachTheLayoutsTheyOwn)
