@@ -159,11 +159,11 @@ struct ApplicationServices
   CServiceSlot<void(bool start, bool background)> setAudioDspState;
 
   // ---- Dialogs ----
-  // Waits for: the dialogs.
+  // Filled by: application (WireApplication).
   // The OK dialog with localized heading and text, waiting for it; true once
   // it was shown. Empty: false, not shown.
   CServiceSlot<bool(int heading, int text)> showOkDialog;
-  // Waits for: the notification toasts.
+  // Filled by: application (WireApplication).
   // An error toast with localized heading and text, shown 5 s with its
   // sound. Empty: not shown.
   CServiceSlot<void(int heading, int text)> showErrorNotification;
@@ -175,7 +175,7 @@ struct ApplicationServices
   // Waits for: the script-invocation manager.
   // Collects finished invokers.
   CServiceSlot<void()> scriptHousekeeping;
-  // Waits for: the notification toasts.
+  // Filled by: application (WireApplication).
   // Their pass with GUI rendering on; called under the GUI lock.
   CServiceSlot<void()> processToasts;
   // Waits for: the video render manager.

@@ -15,6 +15,9 @@
 #include "application/lib/MessengerServices.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
+#include "core/LocalizedStringServices.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
@@ -29,6 +32,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
@@ -409,6 +413,27 @@ void WireSkinMediaAndSettings()
   });
 }
 
+// The application's own messages and its frame's toast pass reach the
+// common dialogs directly: they are built below it.
+void WireDialogSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.showOkDialog = [](int heading, int text) {
+      if (CGUIWindowManager::GetInstance().GetWindow(WindowDialogOk) == nullptr)
+        return false;
+      CGUIDialogOK::ShowAndGetInput(heading, text);
+      return true;
+    };
+    application.showErrorNotification = [](int heading, int text) {
+      const auto strings = GetServices<LocalizedStringServices>();
+      CGUIDialogKaiToast::QueueNotification(
+          CGUIDialogKaiToast::Error, strings->getLocalizedString(static_cast<uint32_t>(heading)),
+          strings->getLocalizedString(static_cast<uint32_t>(text)));
+    };
+    application.processToasts = [] { CGUIDialogKaiToast::ProcessToasts(); };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -422,4 +447,5 @@ void WireApplication()
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();
+  WireDialogSteps();
 }

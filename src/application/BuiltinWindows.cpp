@@ -2,6 +2,14 @@
 
 #include "application/GUIWindowScreensaverDim.h"
 #include "application/TestPatternWindow.h"
+#include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogPlayEject.h"
+#include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -122,6 +130,14 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CTestPatternWindow());
   manager.Add(new CGUIWindowScreensaverDim());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
+  manager.Add(new CGUIDialogOK());
+  manager.Add(new CGUIDialogYesNo());
+  manager.Add(new CGUIDialogPlayEject());
+  manager.Add(new CGUIDialogProgress());
+  manager.Add(new CGUIDialogExtendedProgressBar());
+  manager.Add(new CGUIDialogBusy());
+  manager.Add(new CGUIDialogKaiToast());
+  manager.Add(new CGUIDialogSelect());
 }
 
 void Destroy(CGUIWindowManager& manager)

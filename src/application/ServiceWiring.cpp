@@ -8,6 +8,7 @@
 
 #include "application/ApplicationWiring.h"
 #include "audio/engine/AudioEngineWiring.h"
+#include "dialogs/DialogsWiring.h"
 #include "filesystem/FileSystemWiring.h"
 #include "filesystem/protocols/ProtocolsWiring.h"
 #include "filesystem/util/FileSystemUtilWiring.h"
@@ -45,6 +46,7 @@ void WireServices()
     WireGuiControls();
     WireWindowsLib();
     WireInputManager();
+    WireDialogs();
     WireWindows();
     WireApplication();
   });

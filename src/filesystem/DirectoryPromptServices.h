@@ -21,7 +21,7 @@ struct DirectoryPromptServices
   // The password manager: asks for and keeps the credentials of url; true
   // when confirmed.
   CServiceSlot<bool(const CURL& url)> promptForAuthentication;
-  // Waits for: the OK dialog.
+  // Filled by: dialogs (WireDialogs).
   // A heading and three lines (strings or string ids).
   CServiceSlot<void(const CVariant& heading, const CVariant& line1, const CVariant& line2,
                     const CVariant& line3)>

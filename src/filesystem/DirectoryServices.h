@@ -14,17 +14,16 @@ class IBusyDialog;
 // background) and hidden files are hidden.
 struct DirectoryServices
 {
-  // Waits for: the busy dialog.
-  // A GUI-thread listing moves to the background only with the dialog; the
-  // application answers this once it is there.
+  // Filled by: dialogs (WireDialogs).
+  // A GUI-thread listing moves to the background only with the dialog.
   // The calling thread is the application's GUI thread. Any thread.
   CServiceSlot<bool()> isGuiThread;
-  // Waits for: the busy dialog.
+  // Filled by: dialogs (WireDialogs).
   // The GUI lock is released only for a background listing.
   // The GUI lock, released while a listing runs in the background; null when
   // there is none. GUI thread.
   CServiceSlot<CCriticalSection*()> getGuiLock;
-  // Waits for: the busy dialog.
+  // Filled by: dialogs (WireDialogs).
   // The busy dialog, null when there is none. GUI thread, GUI lock released.
   CServiceSlot<XFILE::IBusyDialog*()> getBusyDialog;
   // Filled by: gui/engine (WireGuiEngine).

@@ -11,11 +11,11 @@ class IProgressDialog;
 // thread with no lock held.
 struct ProgressJobServices
 {
-  // Waits for: the progress dialog (window 10101).
+  // Filled by: dialogs (WireDialogs).
   // The progress dialog (window 10101) for a modal job that was lent none;
   // without it DoModal fails.
   CServiceSlot<IProgressDialog*()> getProgressDialog;
-  // Waits for: the progress bars (window 10151).
+  // Filled by: dialogs (WireDialogs).
   // A bar of window 10151, which keeps it, for a background file operation.
   // Null: the job runs without a display.
   CServiceSlot<IProgressBarHandle*(const std::string& title)> getProgressBar;

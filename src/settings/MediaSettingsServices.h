@@ -11,7 +11,7 @@
 // browsers answer no.
 struct MediaSettingsServices
 {
-  // Waits for: the dialogs.
+  // Filled by: dialogs (WireDialogs).
   // A yes/no dialog with a heading and a text string id: true for yes.
   CServiceSlot<bool(int heading, int text)> showYesNo;
   // Nobody yet: the dialogs. Browsers over the local drives, the network

@@ -9,6 +9,7 @@
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
 #include "database/DatabaseQueryRule.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,14 +78,6 @@ protected:
     m_messenger.Update([gui](MessengerServices& table) {
       table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
     });
-    m_windows.Update([this](GUIWindowManagerServices& table) {
-      table.showYesNoDialog = [this](void* options, int, int) {
-        const auto* request = static_cast<MIVO::MESSAGING::HELPERS::DialogYesNoMessage*>(options);
-        m_questions.push_back(request->heading.asString() + "/" + request->text.asString() + "/" +
-                              std::to_string(request->autoclose));
-        return m_answer;
-      };
-    });
     m_application.Update([this](ApplicationServices& table) {
       table.showErrorNotification = [this](int heading, int text) {
         m_questions.push_back("toast " + std::to_string(heading) + "/" + std::to_string(text));
@@ -90,7 +85,7 @@ protected:
     });
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
     windows.Add(new CGUIWindow(10000, "Home.xml"));
-    windows.Add(new CGUIDialog(WindowDialogYesNo, "DialogConfirm.xml"));
+    windows.Add(new CGUIDialogYesNo());
   }
 
   void TearDown() override
@@ -118,8 +113,33 @@ protected:
       GUIWindowManagerServices(*CServiceStore<GUIWindowManagerServices>::Get())};
   testsupport::CScopedServices<ApplicationServices> m_application{
       ApplicationServices(*CServiceStore<ApplicationServices>::Get())};
+  // A user at the screen: once the yes/no question shows, reads it and
+  // answers through the messenger, as a key would reach it.
+  std::thread Answer(bool yes)
+  {
+    return std::thread([this, yes] {
+      auto* question = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogYesNo>(
+          WindowDialogYesNo);
+      for (int i = 0; i < 4000; ++i)
+      {
+        {
+          CScopedLock lock(CGraphicContext::GetInstance());
+          // The test's application draws no frames, so only the question's
+          // being open is seen.
+          if (question->IsDialogRunning())
+          {
+            m_questions.push_back("asked");
+            CAppMessenger::Get().SendGUIMessage(
+                CGUIMessage(GuiMsgClicked, yes ? 11 : 10, WindowDialogYesNo), WindowDialogYesNo);
+            return;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+
   std::vector<std::string> m_questions;
-  int m_answer = static_cast<int>(MIVO::MESSAGING::HELPERS::DialogResponse::NO);
 };
 
 TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
@@ -343,23 +363,31 @@ TEST_F(ApplicationSkinTest, AStartWithoutAnyUsableSkinFails)
 
 TEST_F(ApplicationSkinTest, AChangedSkinStaysOnlyWhenTheUserKeepsIt)
 {
-  testsupport::WriteSkin(Addons(), "skin.pemtar");
-  testsupport::WriteSkin(Addons(), "skin.other");
+  const std::map<std::string, std::string> question = {
+      {"720p/DialogYesNo.xml",
+       "<window><controls><control type=\"label\" id=\"1\"/><control type=\"textbox\" "
+       "id=\"9\"/><control type=\"button\" id=\"10\"/><control type=\"button\" id=\"11\"/>"
+       "</controls></window>"}};
+  testsupport::WriteSkin(Addons(), "skin.pemtar", question);
+  testsupport::WriteSkin(Addons(), "skin.other", question);
   ASSERT_TRUE(App().LoadStartupSkin());
   CSettings& settings = CSettings::Get();
 
   // Declined (or left to time out): the old skin's id comes back.
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.other"));
+  std::thread no = Answer(false);
   App().ReloadSkin(true);
+  no.join();
   EXPECT_EQ(ADDON::CurrentSkin()->ID(), "skin.other");
   EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKIN), "skin.pemtar");
-  EXPECT_EQ(m_questions, (std::vector<std::string>{"13123/13111/10000"}));
+  EXPECT_EQ(m_questions, (std::vector<std::string>{"asked"}));
 
   // Kept.
-  m_answer = static_cast<int>(MIVO::MESSAGING::HELPERS::DialogResponse::YES);
   m_questions.clear();
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, "skin.other"));
+  std::thread yes = Answer(true);
   App().ReloadSkin(true);
+  yes.join();
   EXPECT_EQ(settings.GetString(CSettings::SETTING_LOOKANDFEEL_SKIN), "skin.other");
   EXPECT_EQ(m_questions.size(), 1u);
 

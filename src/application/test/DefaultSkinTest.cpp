@@ -6,6 +6,7 @@
 
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationServices.h"
 #include "application/GUIBuiltins.h"
 #include "application/LangInfo.h"
 #include "application/ServiceWiring.h"
@@ -13,8 +14,15 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "compat/joystick/Joysticks.h"
+#include "core/FrameClock.h"
 #include "core/Log.h"
 #include "core/VRINTinyXML.h"
+#include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GUIColorManagerServices.h"
@@ -29,6 +37,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/IWindowManagerCallback.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/SkinVariableString.h"
 #include "gui/lib/WindowIDs.h"
@@ -63,6 +72,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -961,6 +971,215 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
     if (line.find("Unable to locate window") == std::string::npos)
       others.push_back(line);
   EXPECT_EQ("", Joined(others));
+}
+
+// ---- The dialogs on the real screen ----
+
+// Frames of the dialogs' own loops (a modal dialog, a busy wait) run as the
+// application's do: the messenger's queues, the toast pass, input, windows.
+class DefaultSkinDialogsTest : public DefaultSkinScreenTest, public IWindowManagerCallback
+{
+protected:
+  void Process() override {}
+  void FrameMove(bool, bool) override
+  {
+    m_now = std::max(m_now, CFrameClock::GetFrameTime()) + 40;
+    CFrameClock::AdvanceFrameClock(false, true, 0.0f, m_now);
+    m_time = m_now - 40;
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessWindowMessages();
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      GetServices<ApplicationServices>()->processToasts();
+    }
+    m_last = Frame();
+    if (m_onFrame)
+      m_onFrame();
+  }
+  void Render() override {}
+
+  void OpenScreen()
+  {
+    Open(1280, 720);
+    CGUIWindowManager::GetInstance().SetCallback(this);
+    for (int i = 0; i < 3; ++i)
+      FrameMove(true, true);
+    std::string id;
+    ASSERT_EQ(testsupport::RunToolForOutput(
+                  {"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+              0);
+    m_window = id.substr(0, id.find('\n'));
+    ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", m_window}), 0);
+  }
+
+  void TearDown() override
+  {
+    m_onFrame = nullptr;
+    CGUIWindowManager::GetInstance().SetCallback(nullptr);
+    DefaultSkinScreenTest::TearDown();
+  }
+
+  // Pixels lighter than the panel inside a control's drawn rectangle.
+  int Lit(int window, int control)
+  {
+    const CRect rect =
+        CGUIWindowManager::GetInstance().GetWindow(window)->GetControl(control)->GetRenderRegion();
+    int lit = 0;
+    for (int y = std::max(0, int(rect.y1)); y < std::min(m_height, int(rect.y2)); ++y)
+      for (int x = std::max(0, int(rect.x1)); x < std::min(m_width, int(rect.x2)); ++x)
+        lit += ((m_last[static_cast<size_t>(y) * m_width + x] >> 8) & 0xFF) > 140;
+    return lit;
+  }
+
+  void Keys(const std::vector<std::string>& keys)
+  {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "80"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    ASSERT_EQ(testsupport::RunTool(command), 0);
+  }
+
+  template<class T>
+  T Await(std::future<T>& answer)
+  {
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      FrameMove(true, true);
+      return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    return answer.get();
+  }
+
+  std::string m_window;
+  Pixels m_last;
+  unsigned int m_now = 0;
+  std::function<void()> m_onFrame;
+};
+
+TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+
+  // What the user does, in order: once the step's dialog has been drawn for
+  // a few frames, look at it and press keys. Runs on the GUI thread, inside
+  // the dialogs' own frame loops.
+  struct Step
+  {
+    int dialog;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  int drawn = 0;
+  m_onFrame = [&] {
+    if (next >= steps.size())
+      return;
+    drawn = manager.IsWindowActive(steps[next].dialog) ? drawn + 1 : 0;
+    if (drawn < 8)
+      return;
+    drawn = 0;
+    steps[next++].act();
+  };
+  const auto heading = [&](int dialog) {
+    return manager.GetWindow(dialog)->GetControl(1)->GetDescription();
+  };
+
+  steps.push_back({WindowDialogOk, [&] {
+                     ASSERT_TRUE(WritePng("dialog-ok.png", m_width, m_height, m_last));
+                     EXPECT_EQ("Heading of the message", heading(WindowDialogOk));
+                     EXPECT_GT(Lit(WindowDialogOk, 1), 100) << "the heading is drawn";
+                     EXPECT_GT(Lit(WindowDialogOk, 9), 100) << "the text is drawn";
+                     EXPECT_EQ("OK",
+                               manager.GetWindow(WindowDialogOk)->GetControl(10)->GetDescription());
+                     Keys({"Return"});
+                   }});
+  for (const auto& keys : {std::vector<std::string>{"Right", "Return"},
+                           std::vector<std::string>{"Return"}, std::vector<std::string>{"Escape"}})
+    steps.push_back({WindowDialogYesNo, [&, keys] {
+                       EXPECT_EQ("A question", heading(WindowDialogYesNo));
+                       EXPECT_GT(Lit(WindowDialogYesNo, 9), 100);
+                       Keys(keys);
+                     }});
+  steps.push_back({WindowDialogSelect, [&] {
+                     ASSERT_TRUE(WritePng("dialog-select.png", m_width, m_height, m_last));
+                     EXPECT_EQ(
+                         "3 items",
+                         manager.GetWindow(WindowDialogSelect)->GetControl(2)->GetDescription());
+                     Keys({"Down", "Down", "Return"});
+                   }});
+  steps.push_back({WindowDialogProgress, [&] {
+                     ASSERT_TRUE(WritePng("dialog-progress.png", m_width, m_height, m_last));
+                     EXPECT_EQ("Copying", heading(WindowDialogProgress));
+                     EXPECT_GT(Lit(WindowDialogProgress, 2), 100) << "the first line is drawn";
+                     Keys({"Return"});
+                   }});
+  steps.push_back({WindowDialogInfo,
+                   [&] { EXPECT_GT(Lit(WindowDialogInfo, 401), 50) << "the caption is drawn"; }});
+
+  struct Answers
+  {
+    bool ok = false;
+    std::vector<int> questions;
+    int choice = -2;
+    bool cancelled = false;
+  };
+  auto worker = std::async(std::launch::async, [] {
+    Answers answers;
+    CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+    CGUIDialogOK::ShowAndGetInput("Heading of the message", "The first line\nand the second");
+    answers.ok = windows.GetWindow<CGUIDialogOK>(WindowDialogOk)->IsConfirmed();
+    for (int i = 0; i < 3; ++i)
+    {
+      bool cancelled = false;
+      const bool yes = CGUIDialogYesNo::ShowAndGetInput("A question", "Keep it?", "", "",
+                                                        cancelled);
+      answers.questions.push_back(cancelled ? -1 : (yes ? 1 : 0));
+    }
+    auto* select = windows.GetWindow<CGUIDialogSelect>(WindowDialogSelect);
+    select->Reset();
+    select->SetHeading("Choose one");
+    for (const char* entry : {"First", "Second", "Third"})
+      select->Add(entry);
+    select->Open();
+    answers.choice = select->IsConfirmed() ? select->GetSelectedIndex() : -1;
+
+    auto* progress = windows.GetWindow<CGUIDialogProgress>(WindowDialogProgress);
+    progress->SetHeading("Copying");
+    progress->SetLine(0, "Working through the files");
+    progress->ShowProgressBar(true);
+    progress->Open();
+    for (int step = 0; !progress->IsCanceled() && step < 20000; ++step)
+    {
+      progress->SetPercentage(step % 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    answers.cancelled = progress->IsCanceled();
+    progress->Close();
+
+    CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, "Toast", "It goes by itself",
+                                          1500, false, 1000);
+    return answers;
+  });
+  const Answers answers = Await(worker);
+  EXPECT_TRUE(answers.ok);
+  EXPECT_EQ((std::vector<int>{1, 0, -1}), answers.questions);
+  EXPECT_EQ(2, answers.choice);
+  EXPECT_TRUE(answers.cancelled);
+
+  // The toast shows, then leaves on its own.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return next == steps.size();
+  }));
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return !manager.IsWindowActive(WindowDialogInfo);
+  }));
+  // The monitor look-up depends on what earlier suites left of the X
+  // server, not on the dialogs.
+  std::vector<std::string> complaints;
+  for (const std::string& line : Complaints(m_log.Text()))
+    if (line.find("GetMonitor") == std::string::npos)
+      complaints.push_back(line);
+  EXPECT_EQ("", Joined(complaints));
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct AddonsDirectoryServices
   // have. Empty: false at once.
   CServiceSlot<bool(unsigned int milliseconds)> waitForRepositoryChecks;
 
-  // Waits for: the OK dialog.
+  // Filled by: dialogs (WireDialogs).
   // Shows a heading and a text (a string or a string id) and returns once the
   // user confirmed. Empty: nothing shows.
   CServiceSlot<void(const std::string& heading, const CVariant& text)> showOK;

@@ -8,19 +8,19 @@
 // the listing thread, no lock held.
 struct MultiPathDirectoryServices
 {
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Opens the progress dialog (window 10101) with the heading and first line as
   // localized-string ids, its bar shown and a full bar of stepCount steps, and
   // draws one frame. False when there is no dialog: the listing goes on without
   // it.
   CServiceSlot<bool(int heading, int line0, int stepCount)> openProgress;
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // The dialog's second line (index 1), then one frame.
   CServiceSlot<void(const std::string& line1)> setProgressLine;
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Advances the bar by one step, then one frame.
   CServiceSlot<void()> advanceProgress;
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Closes the dialog (not forced, with sound) and waits until it is closed.
   CServiceSlot<void()> closeProgress;
   // Filled by: filesystem/util (WireFileSystemUtil).

@@ -17,7 +17,7 @@ struct NetworkShareServices
   // protocol, host, port and share into url; true when it had some. Empty:
   // nothing is saved, false.
   CServiceSlot<bool(CURL& url)> authenticateURL;
-  // Waits for: the yes/no dialog.
+  // Filled by: dialogs (WireDialogs).
   // Whether the user trusts an SSH server that is not in the known hosts yet,
   // shown with the SHA-256 fingerprint of its key; true records the key. Empty:
   // false, the server is refused.

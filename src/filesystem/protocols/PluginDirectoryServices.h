@@ -52,7 +52,7 @@ struct PluginDirectoryServices
   // One pass of the render loop (process, frame move, render), so that the GUI
   // keeps drawing while the main thread waits. Main thread.
   CServiceSlot<void()> processRenderLoop;
-  // Waits for: the progress dialog.
+  // Filled by: dialogs (WireDialogs).
   // The progress dialog; null when there is none.
   CServiceSlot<XFILE::IPluginProgressDialog*()> getProgressDialog;
   // Filled by: settings (WireSettings).

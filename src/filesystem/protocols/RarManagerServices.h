@@ -24,17 +24,17 @@ struct RarManagerServices
   // Empty: "special://temp/".
   // Filled by: settings (WireSettings).
   CServiceSlot<std::string()> getCachePath{[] { return std::string("special://temp/"); }};
-  // Nobody yet (the yes/no dialog, window 10100, will): asks, modally, with
+  // The yes/no dialog (window 10100): asks, modally, with
   // a heading and a first line given as localized string ids and two more
   // lines of text; returns once the user has answered. Empty: NoDialog, and
   // the manager extracts as the open asked it to.
-  // Waits for: the yes/no dialog (window 10100).
+  // Filled by: dialogs (WireDialogs).
   CServiceSlot<RarQuestionAnswer(int heading, int line0, const std::string& line1,
                                  const std::string& line2)>
       askYesNo;
-  // Nobody yet (the progress dialog, window 10101, will): the dialog that
+  // The progress dialog (window 10101): the dialog that
   // shows an extraction's progress; null when there is none. Empty: null,
   // and the extraction runs without a display and cannot be cancelled.
-  // Waits for: the progress dialog (window 10101).
+  // Filled by: dialogs (WireDialogs).
   CServiceSlot<IProgressDialog*()> getProgressDialog;
 };

@@ -47,8 +47,8 @@ struct GUIWindowManagerServices
   // Shows or hides an add-on dialog (the payload of the add-on dialog
   // message). Empty: unfilled, the message is logged and dropped.
   CServiceSlot<void(void* dialog, bool show)> showAddonDialog;
-  // Waits for: the yes/no dialog.
-  // Shows it with the options (a YesNoRequestOptions, or null with heading and
+  // Filled by: dialogs (WireDialogs).
+  // Shows it with the options (a DialogYesNoMessage, or null with heading and
   // text ids) and waits; the dialog's answer. Empty: unfilled, the message is
   // logged and dropped.
   CServiceSlot<int(void* options, int heading, int text)> showYesNoDialog;

@@ -9,7 +9,7 @@ class CVariant;
 // or one that may block on a modal dialog), with no lock held.
 struct KeyboardDialogsServices
 {
-  // Waits for: the OK dialog.
+  // Filled by: dialogs (WireDialogs).
   // Shows heading and text (strings or string ids) and waits for the user.
   // Empty: nothing is shown.
   CServiceSlot<void(const CVariant& heading, const CVariant& text)> showOK;

@@ -9,12 +9,12 @@
 // the GUI engine. Called on the application thread.
 struct StereoscopicsServices
 {
-  // Waits for: the notification dialog.
+  // Filled by: dialogs (WireDialogs).
   // Queues an information notification. Empty: none is shown.
   CServiceSlot<void(const std::string& heading, const std::string& text, unsigned int displayMs,
                     bool withSound, unsigned int messageMs)>
       queueNotification;
-  // Waits for: the select dialog.
+  // Filled by: dialogs (WireDialogs).
   // Resets it, shows the entries under the heading with `selected` marked (-1:
   // none), runs it modally. Returns the index chosen when confirmed; -1 when
   // cancelled. Empty: -1, there is no dialog to choose from.

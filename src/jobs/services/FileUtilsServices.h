@@ -13,7 +13,7 @@ class IYesNoDialog;
 // and no media source is shared with remote clients.
 struct FileUtilsServices
 {
-  // Waits for: the yes/no dialog (window 10100).
+  // Filled by: dialogs (WireDialogs).
   // The yes/no dialog (window 10100); null when there is none.
   CServiceSlot<IYesNoDialog*()> getYesNoDialog;
   // Filled by: gui/engine (WireGuiEngine).

@@ -15,7 +15,7 @@ struct MediaManagerServices
   // Window manager: queues GuiMsgNotifyAll with GuiMsgUpdateSources for all
   // windows.
   CServiceSlot<void()> notifySourcesChanged;
-  // Waits for: the toast dialog.
+  // Filled by: dialogs (WireDialogs).
   // Toast dialog: type, caption, description, display ms, with sound, message
   // ms.
   CServiceSlot<void(int type, const std::string& caption, const std::string& description,
@@ -32,7 +32,7 @@ struct MediaManagerServices
   // Filled by: application (WireApplication).
   // Application: wakes the screensaver and the display power management.
   CServiceSlot<void()> wakeUpScreenSaverAndDPMS;
-  // Waits for: the select dialog.
+  // Filled by: dialogs (WireDialogs).
   // Select dialog (window 12000): shows the heading and entries modally; the
   // first selected index, negative when nothing was chosen. Empty: -1; the
   // autorun prompt is then left out.

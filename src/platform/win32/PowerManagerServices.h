@@ -9,11 +9,11 @@
 // (the application's main loop).
 struct PowerManagerServices
 {
-  // Waits for: the busy dialog (10138).
+  // Filled by: dialogs (WireDialogs).
   // Window manager: the busy dialog (10138), opened with an empty parameter and
   // closed (not forced, with sound, waiting) when it exists.
   CServiceSlot<void()> openBusyDialog;
-  // Waits for: the busy dialog (10138).
+  // Filled by: dialogs (WireDialogs).
   CServiceSlot<void()> closeBusyDialog;
   // PVR manager: runs its wake-up command before sleeping. Nobody yet: the
   // PVR manager.
@@ -53,7 +53,7 @@ struct PowerManagerServices
   // Waits for: the weather manager.
   // Weather: marks the information due for refresh now.
   CServiceSlot<void()> refreshWeather;
-  // Waits for: the toast dialog.
+  // Filled by: dialogs (WireDialogs).
   // Toasts: (type, caption, description, display ms, with sound, message ms).
   CServiceSlot<void(int type, const std::string& caption, const std::string& description,
                     unsigned displayTime, bool withSound, unsigned messageTime)>

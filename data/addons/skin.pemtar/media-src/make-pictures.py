@@ -162,6 +162,38 @@ ICONS = {
 }
 
 
+def toast_info(draw):
+    draw.ellipse(s(8, 8, 120, 120), outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(56, 28, 72, 44), fill=WHITE)
+    draw.rounded_rectangle(s(56, 54, 72, 100), 4 * SCALE, fill=WHITE)
+
+
+def toast_warning(draw):
+    draw.polygon(s(64, 8, 124, 116, 4, 116), outline=WHITE, width=8 * SCALE)
+    draw.rounded_rectangle(s(56, 42, 72, 84), 4 * SCALE, fill=WHITE)
+    draw.ellipse(s(56, 92, 72, 108), fill=WHITE)
+
+
+def toast_error(draw):
+    draw.ellipse(s(8, 8, 120, 120), fill=WHITE)
+    # The cross is cut out of the disc.
+    draw.line(s(40, 40, 88, 88), fill=(0, 0, 0, 0), width=14 * SCALE)
+    draw.line(s(88, 40, 40, 88), fill=(0, 0, 0, 0), width=14 * SCALE)
+
+
+def busy(draw):
+    """Three quarters of a ring: the skin turns it while the interface waits."""
+    draw.arc(s(12, 12, 116, 116), 0, 270, fill=WHITE, width=14 * SCALE)
+
+
+TOAST_ICONS = {
+    "DefaultIconInfo.png": toast_info,
+    "DefaultIconWarning.png": toast_warning,
+    "DefaultIconError.png": toast_error,
+    "busy.png": busy,
+}
+
+
 def icon(draw_function):
     image, draw = canvas(128, 128)
     draw_function(draw)
@@ -184,6 +216,8 @@ def main():
     }
     for name, draw_function in ICONS.items():
         pictures["icons/%s.png" % name] = icon(draw_function)
+    for name, draw_function in TOAST_ICONS.items():
+        pictures[name] = icon(draw_function)
     for name, image in pictures.items():
         image.save(os.path.join(out, name), optimize=True)
     return 0

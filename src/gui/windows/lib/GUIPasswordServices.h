@@ -54,7 +54,7 @@ struct GUIPasswordServices
   // The same with the gamepad's buttons.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyGamepadPassword{
       [](std::string&, const std::string&) { return -1; }};
-  // Waits for: the OK dialog.
+  // Filled by: dialogs (WireDialogs).
   // Heading and lines are localized string ids or texts; waits for the user.
   CServiceSlot<void(const std::string& heading, const std::string& line1, const std::string& line2)>
       showOK;

@@ -1,0 +1,410 @@
+#include "dialogs/DialogsWiring.h"
+
+#include "application/lib/MessengerServices.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/DirectoryServices.h"
+#include "filesystem/addons/AddonsDirectoryServices.h"
+#include "filesystem/protocols/MultiPathDirectoryServices.h"
+#include "filesystem/protocols/NetworkShareServices.h"
+#include "filesystem/protocols/PluginDirectoryServices.h"
+#include "filesystem/protocols/RarManagerServices.h"
+#include "gui/GraphicContext.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/KeyboardDialogsServices.h"
+#include "gui/engine/StereoscopicsServices.h"
+#include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
+#include "jobs/ProgressJob.h"
+#include "jobs/ProgressJobServices.h"
+#include "jobs/services/FileUtils.h"
+#include "jobs/services/FileUtilsServices.h"
+#include "platform/win32/MediaManagerServices.h"
+#include "platform/win32/PowerManagerServices.h"
+#include "settings/MediaSettingsServices.h"
+
+namespace
+{
+
+// The window manager is never destroyed; the dialogs are looked up at each
+// call, so a slot answers "no dialog" until the application registered them.
+template<class T>
+T* Dialog(int id)
+{
+  return CGUIWindowManager::GetInstance().GetWindow<T>(id);
+}
+
+CGUIDialogProgress* ProgressDialog()
+{
+  return Dialog<CGUIDialogProgress>(WindowDialogProgress);
+}
+
+// The progress dialog as the jobs and the RAR extraction drive it.
+class CProgressDialogFace : public IProgressDialog
+{
+public:
+  void SetHeading(const std::string& heading) override
+  {
+    Call(&CGUIDialogProgress::SetHeading, heading);
+  }
+  void SetText(const std::string& text) override { Call(&CGUIDialogProgress::SetText, text); }
+  void Open(const std::string& param) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->Open(param);
+  }
+  void ShowProgressBar(bool show) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->ShowProgressBar(show);
+  }
+  void SetPercentage(int percentage) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->SetPercentage(percentage);
+  }
+  int GetPercentage() const override
+  {
+    const CGUIDialogProgress* dialog = ProgressDialog();
+    return dialog != nullptr ? dialog->GetPercentage() : 0;
+  }
+  void Progress() override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->Progress();
+  }
+  bool IsCanceled() const override
+  {
+    const CGUIDialogProgress* dialog = ProgressDialog();
+    return dialog != nullptr && dialog->IsCanceled();
+  }
+  bool IsDialogRunning() const override
+  {
+    const CGUIDialogProgress* dialog = ProgressDialog();
+    return dialog != nullptr && dialog->IsDialogRunning();
+  }
+  void Close(bool forceClose, int nextWindowID, bool enableSound, bool wait) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->Close(forceClose, nextWindowID, enableSound, wait);
+  }
+
+private:
+  static void Call(void (CGUIDialogBoxBase::*set)(const CVariant&), const std::string& text)
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      (dialog->*set)(CVariant(text));
+  }
+};
+
+// The same dialog as a plug-in's resolving wait drives it.
+class CPluginProgressFace : public XFILE::IPluginProgressDialog
+{
+public:
+  bool IsActive() const override
+  {
+    const CGUIDialogProgress* dialog = ProgressDialog();
+    return dialog != nullptr && dialog->IsDialogRunning();
+  }
+  void SetHeading(const CVariant& heading) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->SetHeading(heading);
+  }
+  void SetLine(int line, const CVariant& text) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog(); dialog != nullptr && line >= 0)
+      dialog->SetLine(static_cast<unsigned int>(line), text);
+  }
+  void ShowProgressBar(bool show) override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->ShowProgressBar(show);
+  }
+  void Open() override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->Open();
+  }
+  void Progress() override
+  {
+    if (CGUIDialogProgress* dialog = ProgressDialog())
+      dialog->Progress();
+  }
+  bool IsCanceled() const override
+  {
+    const CGUIDialogProgress* dialog = ProgressDialog();
+    return dialog != nullptr && dialog->IsCanceled();
+  }
+  void* GetWindow() override { return static_cast<CGUIWindow*>(ProgressDialog()); }
+};
+
+// The yes/no dialog as the file utilities ask before a deletion.
+class CYesNoFace : public IYesNoDialog
+{
+public:
+  void SetHeading(const std::string& heading) override
+  {
+    if (CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo))
+      dialog->SetHeading(heading);
+  }
+  void SetLine(int line, const std::string& text) override
+  {
+    CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo);
+    if (dialog != nullptr && line >= 0)
+      dialog->SetLine(static_cast<unsigned int>(line), text);
+  }
+  void Open() override
+  {
+    if (CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo))
+      dialog->Open();
+  }
+  bool IsConfirmed() const override
+  {
+    const CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo);
+    return dialog != nullptr && dialog->IsConfirmed();
+  }
+};
+
+// The busy dialog as a background listing waits behind it.
+class CBusyFace : public XFILE::IBusyDialog
+{
+public:
+  void Open() override
+  {
+    if (CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy))
+      dialog->Open();
+  }
+  void SetProgress(float progress) override
+  {
+    if (CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy))
+      dialog->SetProgress(progress);
+  }
+  bool IsCanceled() const override
+  {
+    const CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy);
+    return dialog != nullptr && dialog->IsCanceled();
+  }
+  void Close() override
+  {
+    if (CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy))
+      dialog->Close();
+  }
+};
+
+// Stateless: they only forward to the registered dialogs.
+CProgressDialogFace g_progressFace;
+CPluginProgressFace g_pluginProgressFace;
+CYesNoFace g_yesNoFace;
+CBusyFace g_busyFace;
+
+bool HasYesNo()
+{
+  return Dialog<CGUIDialogYesNo>(WindowDialogYesNo) != nullptr;
+}
+
+// The first index chosen in the select dialog, -1 when none was confirmed.
+int Select(const std::string& heading, const std::vector<std::string>& entries, int selected)
+{
+  CGUIDialogSelect* dialog = Dialog<CGUIDialogSelect>(WindowDialogSelect);
+  if (dialog == nullptr)
+    return -1;
+  dialog->Reset();
+  dialog->SetHeading(heading);
+  for (const std::string& entry : entries)
+    dialog->Add(entry);
+  if (selected >= 0)
+    dialog->SetSelected(selected);
+  dialog->Open();
+  return dialog->IsConfirmed() ? dialog->GetSelectedIndex() : -1;
+}
+
+void QueueToast(int type, const std::string& caption, const std::string& description,
+                unsigned int displayTime, bool withSound, unsigned int messageTime)
+{
+  CGUIDialogKaiToast::QueueNotification(type, caption, description, displayTime, withSound,
+                                        messageTime);
+}
+
+void WireQuestions()
+{
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.showYesNoDialog = [](void* options, int heading, int text) {
+      CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo);
+      if (dialog == nullptr)
+        return -1;
+      if (options != nullptr)
+        return dialog->ShowAndGetInput(*static_cast<const YesNoRequest*>(options));
+      YesNoRequest request;
+      request.heading = heading;
+      request.text = text;
+      return dialog->ShowAndGetInput(request);
+    };
+  });
+  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
+    files.getYesNoDialog = []() -> IYesNoDialog* { return HasYesNo() ? &g_yesNoFace : nullptr; };
+  });
+  CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& media) {
+    media.showYesNo = [](int heading, int text) {
+      return CGUIDialogYesNo::ShowAndGetInput(heading, text);
+    };
+  });
+  CServiceStore<NetworkShareServices>::Update([](NetworkShareServices& shares) {
+    shares.confirmHostKey = [](const std::string& host, int port, const std::string& fingerprint) {
+      bool cancelled = false;
+      return CGUIDialogYesNo::ShowAndGetInput(
+          CVariant(36700), CVariant(36701),
+          CVariant(TextUtils::Format("%s:%d", host.c_str(), port)), CVariant(fingerprint),
+          cancelled, CVariant(), CVariant(), 0);
+    };
+  });
+  CServiceStore<RarManagerServices>::Update([](RarManagerServices& rar) {
+    rar.askYesNo = [](int heading, int line0, const std::string& line1, const std::string& line2) {
+      if (!HasYesNo())
+        return RarQuestionAnswer::NoDialog;
+      bool cancelled = false;
+      const bool yes = CGUIDialogYesNo::ShowAndGetInput(heading, line0, line1, line2, cancelled);
+      return yes ? RarQuestionAnswer::Yes : RarQuestionAnswer::No;
+    };
+    rar.getProgressDialog = []() -> IProgressDialog* {
+      return ProgressDialog() != nullptr ? &g_progressFace : nullptr;
+    };
+  });
+}
+
+void WireMessages()
+{
+  CServiceStore<KeyboardDialogsServices>::Update([](KeyboardDialogsServices& keyboard) {
+    keyboard.showOK = [](const CVariant& heading, const CVariant& text) {
+      CGUIDialogOK::ShowAndGetInput(heading, text);
+    };
+  });
+  CServiceStore<DirectoryPromptServices>::Update([](DirectoryPromptServices& prompts) {
+    prompts.showOK = [](const CVariant& heading, const CVariant& line1, const CVariant& line2,
+                        const CVariant& line3) {
+      CGUIDialogOK::ShowAndGetInput(heading, line1, line2, line3);
+    };
+  });
+  CServiceStore<AddonsDirectoryServices>::Update([](AddonsDirectoryServices& addons) {
+    addons.showOK = [](const std::string& heading, const CVariant& text) {
+      CGUIDialogOK::ShowAndGetInput(heading, text);
+    };
+  });
+  CServiceStore<GUIPasswordServices>::Update([](GUIPasswordServices& password) {
+    password.showOK = [](const std::string& heading, const std::string& line1,
+                         const std::string& line2) {
+      CGUIDialogOK::ShowAndGetInput(heading, line1, line2, "");
+    };
+  });
+}
+
+void WireProgress()
+{
+  CServiceStore<ProgressJobServices>::Update([](ProgressJobServices& jobs) {
+    jobs.getProgressDialog = []() -> IProgressDialog* {
+      return ProgressDialog() != nullptr ? &g_progressFace : nullptr;
+    };
+    jobs.getProgressBar = [](const std::string& title) -> IProgressBarHandle* {
+      auto* bars = Dialog<CGUIDialogExtendedProgressBar>(WindowDialogExtendedProgress);
+      return bars != nullptr ? bars->GetHandle(title) : nullptr;
+    };
+  });
+  CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
+    plugins.getProgressDialog = []() -> XFILE::IPluginProgressDialog* {
+      return ProgressDialog() != nullptr ? &g_pluginProgressFace : nullptr;
+    };
+  });
+  CServiceStore<MultiPathDirectoryServices>::Update([](MultiPathDirectoryServices& multipath) {
+    multipath.openProgress = [](int heading, int line0, int stepCount) {
+      CGUIDialogProgress* dialog = ProgressDialog();
+      if (dialog == nullptr)
+        return false;
+      dialog->SetHeading(heading);
+      dialog->SetLine(0, line0);
+      dialog->SetLine(1, "");
+      dialog->SetLine(2, "");
+      dialog->SetPercentage(0);
+      dialog->ShowProgressBar(true);
+      dialog->SetProgressMaximum(stepCount);
+      dialog->Open();
+      dialog->Progress();
+      return true;
+    };
+    multipath.setProgressLine = [](const std::string& line1) {
+      if (CGUIDialogProgress* dialog = ProgressDialog())
+      {
+        dialog->SetLine(1, line1);
+        dialog->Progress();
+      }
+    };
+    multipath.advanceProgress = [] {
+      if (CGUIDialogProgress* dialog = ProgressDialog())
+      {
+        dialog->AdvanceProgress(1);
+        dialog->Progress();
+      }
+    };
+    multipath.closeProgress = [] {
+      if (CGUIDialogProgress* dialog = ProgressDialog())
+        dialog->Close(false, 0, true, true);
+    };
+  });
+  CServiceStore<DirectoryServices>::Update([](DirectoryServices& directory) {
+    directory.isGuiThread = [] {
+      return GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread();
+    };
+    directory.getGuiLock = []() -> CCriticalSection* { return &CGraphicContext::GetInstance(); };
+    directory.getBusyDialog = []() -> XFILE::IBusyDialog* {
+      return Dialog<CGUIDialogBusy>(WindowDialogBusy) != nullptr ? &g_busyFace : nullptr;
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.openBusyDialog = [] {
+      if (CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy))
+        dialog->Open();
+    };
+    power.closeBusyDialog = [] {
+      if (CGUIDialogBusy* dialog = Dialog<CGUIDialogBusy>(WindowDialogBusy))
+        dialog->Close(false, 0, true, true);
+    };
+    power.queueToast = QueueToast;
+  });
+}
+
+void WireToastsAndSelection()
+{
+  CServiceStore<MediaManagerServices>::Update([](MediaManagerServices& media) {
+    media.queueToast = QueueToast;
+    media.selectFromList = [](const std::string& heading, const std::vector<std::string>& entries) {
+      return Select(heading, entries, -1);
+    };
+  });
+  CServiceStore<StereoscopicsServices>::Update([](StereoscopicsServices& stereo) {
+    stereo.queueNotification = [](const std::string& heading, const std::string& text,
+                                  unsigned int displayMs, bool withSound, unsigned int messageMs) {
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, heading, text, displayMs,
+                                            withSound, messageMs);
+    };
+    stereo.selectEntry = Select;
+  });
+}
+
+} // namespace
+
+void WireDialogs()
+{
+  WireQuestions();
+  WireMessages();
+  WireProgress();
+  WireToastsAndSelection();
+}
