@@ -180,7 +180,11 @@ CDateTime CFileUtils::GetModificationDate(const std::string& path, bool useLates
     if (modified == 0 && changed == 0)
       return CDateTime();
 
-    const time_t now = std::time(nullptr);
+    // The fine clock: file times can run ahead of the coarse one that
+    // time() reads, which made a file changed this instant look future.
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    const time_t now = clock.tv_sec;
     time_t chosen = 0;
     if (!useLatestDate)
     {
