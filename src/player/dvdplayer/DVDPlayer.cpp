@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "filesystem/File.h"
 #include "filesystem/util/Util.h"
+#include "gui/info/GUIInfoManager.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
@@ -716,6 +717,7 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
     current.continuityDts = NOPTS_VALUE;
     if (stream != nullptr)
       current.changeCount = stream->changes;
+    CGUIInfoManager::SetAVInfoChanged();
     return true;
   }
 
@@ -726,6 +728,7 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
     stream->disabled = true;
     stream->SetDiscard(DiscardAll);
   }
+  CGUIInfoManager::SetAVInfoChanged();
   return false;
 }
 

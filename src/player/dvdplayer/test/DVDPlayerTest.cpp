@@ -207,6 +207,7 @@ public:
   void OnPlayBackStarted() override { Add("started"); }
   void OnPlayBackEnded() override { Add("ended"); }
   void OnPlayBackStopped() override { Add("stopped"); }
+  void OnPlayBackSeekChapter(int chapter) override { Add("chapter " + std::to_string(chapter)); }
 
   std::vector<std::string> Events()
   {
@@ -346,6 +347,43 @@ protected:
                                         "forced",
                                         Path("movie.mkv")},
                                        "", "", false, std::chrono::seconds(120)) == 0;
+    testsupport::WriteFile(s_folder->Root() / "chapters.txt",
+                           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1200\n"
+                           "title=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1200\nEND=2000\n"
+                           "title=two\n");
+    s_haveTools = s_haveTools &&
+                  testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-i", Path("movie.mkv"),
+                                        "-i", Path("chapters.txt"), "-map", "0", "-map_chapters",
+                                        "1", "-c", "copy", Path("chapters.mkv")},
+                                       "", "", false, std::chrono::seconds(60)) == 0 &&
+                  testsupport::RunTool({"ffmpeg",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=44100",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=32x32:rate=1",
+                                        "-t",
+                                        "1",
+                                        "-frames:v",
+                                        "1",
+                                        "-map",
+                                        "0",
+                                        "-map",
+                                        "1",
+                                        "-c:a",
+                                        "aac",
+                                        "-c:v",
+                                        "png",
+                                        "-disposition:v",
+                                        "attached_pic",
+                                        Path("cover.m4a")},
+                                       "", "", false, std::chrono::seconds(60)) == 0;
   }
 
   static void TearDownTestSuite() { s_folder.reset(); }
@@ -611,6 +649,40 @@ TEST_F(DVDPlayerTest, OnlyTheLastOfQueuedSeeksIsCarriedOut)
       break;
     }
   }
+}
+
+TEST_F(DVDPlayerTest, ChapterSeekCancelsTheQueuedTimeSeeks)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("chapters.mkv"), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  m_journal.CloseGate();
+  ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  player.SeekTime(0);
+  player.SeekTime(1900);
+  player.SeekChapter(2);
+  m_journal.Clear();
+  m_journal.OpenGate();
+
+  ASSERT_TRUE(m_callback.WaitFor("chapter 2"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE).size(), 1u);
+}
+
+TEST_F(DVDPlayerTest, CoverArtIsNeverOpenedAsVideo)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("cover.m4a"), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  EXPECT_FALSE(player.HasVideo());
+  EXPECT_TRUE(player.HasAudio());
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  const std::vector<Entry> entries = m_journal.Copy();
+  EXPECT_TRUE(Only(entries, StreamPlayerNumber::Video, 0).empty());
+  EXPECT_TRUE(Only(entries, StreamPlayerNumber::Video, CDVDMsg::DEMUXER_DATA).empty());
+  EXPECT_FALSE(Only(entries, StreamPlayerNumber::Audio, CDVDMsg::DEMUXER_DATA).empty());
 }
 
 TEST_F(DVDPlayerTest, AudioSwitchPicksTheForcedSubtitleOfItsLanguage)
