@@ -395,7 +395,9 @@ void CDVDPlayer::Process()
       RefreshPlayerState();
     }
 
-    RefreshPlayerState();
+    // The working state is rebuilt at most every 200 ms.
+    if (m_StateInput.refreshedAt + 200000 < CDVDClock::AbsoluteTime())
+      RefreshPlayerState();
 
     if (m_players.subtitle)
     {
