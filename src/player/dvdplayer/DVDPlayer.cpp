@@ -123,6 +123,7 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
 
   m_bAbortRequest = false;
   m_openCancelled = false;
+  m_opened = false;
   m_playSpeed = 1000;
   m_clock.SetSpeed(1000);
   m_StateInput = SPlayerState();
@@ -151,7 +152,9 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   if (waited < 0)
     m_ready.Wait();
 
-  return !(m_bStop || m_bAbortRequest);
+  // Whether the open succeeded, not whether playback still runs: a short
+  // item may already have played out.
+  return m_opened && !m_openCancelled;
 }
 
 void CDVDPlayer::CloseFile(bool /*reopen*/)
@@ -371,6 +374,7 @@ void CDVDPlayer::Process()
   RefreshPlayerState();
   if (!m_PlayerOptions.identify)
     m_callback.OnPlayBackStarted();
+  m_opened = !m_bAbortRequest;
   m_ready.Set();
 
   while (!m_bAbortRequest)

@@ -195,6 +195,8 @@ private:
   std::atomic<bool> m_subtitlesVisible{false};
   // Whether the busy wait ended by the user's cancel.
   std::atomic<bool> m_openCancelled{false};
+  // Set by the thread before the ready event once the item is open.
+  std::atomic<bool> m_opened{false};
   // CloseFile and OpenFile run on the owner's thread only.
   bool m_threadCreated = false;
 };

@@ -571,6 +571,21 @@ TEST_F(DVDPlayerTest, EndsAndStopsAsTheCallbackIsTold)
   }
 }
 
+TEST_F(DVDPlayerTest, AnItemThatEndsBeforeTheCallerWakesHasOpened)
+{
+  // The caller wakes only after the whole item has played out.
+  m_services.Update([this](DVDPlayerServices& services) {
+    services.waitBusy = [this](CEvent& ready, unsigned int) {
+      ready.Wait();
+      return m_callback.WaitFor("ended") ? 1 : 0;
+    };
+  });
+  CDVDPlayer player(m_callback);
+  EXPECT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(m_callback.Events(), (std::vector<std::string>{"started", "ended"}));
+}
+
 TEST_F(DVDPlayerTest, DrainingServesSeeksBeforeTheEnd)
 {
   m_journal.hasData = true;
