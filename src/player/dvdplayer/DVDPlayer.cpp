@@ -17,6 +17,7 @@
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "settings/MediaSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -954,7 +955,9 @@ void CDVDPlayer::HandleMessages()
       if (lastSeek && m_State.seekable)
       {
         auto* seek = static_cast<CDVDMsgPlayerSeek*>(message);
-        const int time = seek->GetTime();
+        int time = seek->GetTime();
+        if (dynamic_cast<CDVDInputStream::ISeekTime*>(m_pInputStream.load()) == nullptr)
+          time += static_cast<int>((m_offset_pts - m_State.timeOffset) * 1000 / TIME_BASE);
         CLog::Log(LOGDEBUG, "demuxer seek to: %d", time);
         double start = NOPTS_VALUE;
         CDVDDemux* demuxer = m_pDemuxer.load();
@@ -1039,8 +1042,36 @@ void CDVDPlayer::HandleMessages()
     {
       const int speed = *static_cast<CDVDMsgInt*>(message);
       const int old = m_playSpeed;
+      {
+        // The shown time must not jump when the speed changes.
+        CScopedLock lock(m_StateSection);
+        if (m_State.refreshedAt > 0)
+        {
+          const double now = CDVDClock::AbsoluteTime();
+          double elapsed = (old / 1000) * (now - m_State.refreshedAt) * 1000 / TIME_BASE;
+          elapsed = std::clamp(std::trunc(elapsed), -1000.0, 1000.0);
+          m_State.playTime += elapsed;
+          m_State.refreshedAt = now;
+        }
+      }
       if (speed != 0 && old != 0 && speed != old)
         m_callback.OnPlayBackSpeedChanged(speed / 1000);
+      if (speed == 1000 && old != 1000 && old != 0)
+      {
+        // Leaving fast forward or rewind: go on from the picture shown.
+        CDVDMsgPlayerSeek::CMode mode;
+        mode.time = static_cast<int>((m_clock.PlayingTime() + m_State.timeOffset) * 1000 /
+                                     TIME_BASE);
+        if (m_State.displayTime != 0)
+          mode.time = static_cast<int>(m_State.displayTime);
+        mode.backward = old < 0;
+        mode.flush = true;
+        mode.accurate = false;
+        mode.restore = false;
+        mode.trickplay = true;
+        mode.sync = true;
+        m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+      }
       m_playSpeed = speed;
       m_clock.SetSpeed(speed);
       if (m_players.audio)
@@ -1053,6 +1084,17 @@ void CDVDPlayer::HandleMessages()
         if (speed != 0)
           demuxer->SetSpeed(speed);
       }
+    }
+    else if (message->IsType(CDVDMsg::PLAYER_RESTORE_STATE))
+    {
+      auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(m_pInputStream.load());
+      if (menus != nullptr)
+        menus->SetState(static_cast<CDVDMsgPlayerSetState*>(message)->GetState());
+    }
+    else if (message->IsType(CDVDMsg::PLAYER_RECORD))
+    {
+      if (auto* channel = dynamic_cast<CDVDInputStream::IChannel*>(m_pInputStream.load()))
+        channel->Record(*static_cast<CDVDMsgBool*>(message));
     }
     else if (message->IsType(CDVDMsg::PLAYER_STREAM_STARTED))
     {

@@ -700,6 +700,30 @@ TEST_F(DVDPlayerTest, CoverArtIsNeverOpenedAsVideo)
   EXPECT_FALSE(Only(entries, StreamPlayerNumber::Audio, CDVDMsg::DEMUXER_DATA).empty());
 }
 
+TEST_F(DVDPlayerTest, LeavingFastForwardSeeksBackToTheShownPicture)
+{
+  const struct
+  {
+    const char* name;
+    int from;
+    size_t purges;
+  } cases[] = {{"fast forward", 2, 1}, {"rewind", -2, 1}, {"pause", 0, 0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    m_journal.accepts = false;
+    CRecordingCallback callback;
+    CDVDPlayer player(callback);
+    ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+    player.SetSpeed(c.from);
+    m_journal.Clear();
+    player.SetSpeed(1);
+    player.SetSpeed(1); // waits behind the seek the change queued
+    EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE).size(),
+              c.purges);
+  }
+}
+
 TEST_F(DVDPlayerTest, AudioSwitchPicksTheForcedSubtitleOfItsLanguage)
 {
   CVideoSettings video = m_savedVideo;
