@@ -1,7 +1,9 @@
 #include "player/dvdplayer/DVDPlayer.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/util/Util.h"
 #include "gui/info/GUIInfoManager.h"
 #include "paths/PathUtils.h"
@@ -165,12 +167,15 @@ void CDVDPlayer::CloseFile(bool /*reopen*/)
 
   // Only flags the readers poll: the player thread owns these objects and
   // may be inside a read of them.
-  if (CDVDDemux* demuxer = m_pDemuxer.load())
-    demuxer->Abort();
-  if (CDVDDemux* subtitles = m_pSubtitleDemuxer.load())
-    subtitles->Abort();
-  if (CDVDInputStream* input = m_pInputStream.load())
-    input->Abort();
+  {
+    CScopedLock lock(m_readersSection);
+    if (CDVDDemux* demuxer = m_pDemuxer.load())
+      demuxer->Abort();
+    if (CDVDDemux* subtitles = m_pSubtitleDemuxer.load())
+      subtitles->Abort();
+    if (CDVDInputStream* input = m_pInputStream.load())
+      input->Abort();
+  }
 
   CLog::Log(LOGNOTICE, "DVDPlayer: waiting for threads to exit");
   StopThread(true);
@@ -198,8 +203,12 @@ void CDVDPlayer::OnStartup()
 
 bool CDVDPlayer::OpenInputStream()
 {
-  delete m_pInputStream.exchange(nullptr);
+  delete Swap(m_pInputStream, nullptr);
   CLog::Log(LOGNOTICE, "Creating InputStream");
+
+  if (TextUtils::StartsWithNoCase(m_filename, "dvd://") ||
+      TextUtils::EqualsNoCase(m_filename, "iso9660://video_ts/video_ts.ifo"))
+    m_filename = GetServices<OpticalDriveServices>()->translateDevicePath("");
 
   CDVDInputStream* input = CDVDInputStreamFactory::CreateInputStream(this, m_filename, m_mimetype,
                                                                      m_item.ContentLookup());
@@ -209,7 +218,7 @@ bool CDVDPlayer::OpenInputStream()
               CURL::GetRedacted(m_filename).c_str());
     return false;
   }
-  m_pInputStream = input;
+  Swap(m_pInputStream, input);
   if (!input->Open(m_filename.c_str(), m_mimetype, m_item.ContentLookup()))
   {
     CLog::Log(LOGERROR, "CDVDPlayer::OpenInputStream - error opening [%s]",
@@ -300,7 +309,7 @@ void CDVDPlayer::FillSelection(CDVDDemux* demuxer, bool withInput, const std::st
 
 bool CDVDPlayer::OpenDemuxStream()
 {
-  delete m_pDemuxer.exchange(nullptr);
+  delete Swap(m_pDemuxer, nullptr);
   CLog::Log(LOGNOTICE, "Creating Demuxer");
 
   CDVDInputStream* input = m_pInputStream.load();
@@ -322,7 +331,7 @@ bool CDVDPlayer::OpenDemuxStream()
     CLog::Log(LOGERROR, "%s - Error creating demuxer", "CDVDPlayer::OpenDemuxStream");
     return false;
   }
-  m_pDemuxer = demuxer;
+  Swap(m_pDemuxer, demuxer);
 
   m_SelectionStreams.Remove(0, SOURCE_KIND_DEMUX);
   m_SelectionStreams.Remove(0, SOURCE_KIND_NAV);
@@ -452,7 +461,7 @@ void CDVDPlayer::Process()
       const int next = input->NextStream();
       if (next == 1)
       {
-        delete m_pDemuxer.exchange(nullptr);
+        delete Swap(m_pDemuxer, nullptr);
         m_CurrentAudio.demuxStream = nullptr;
         m_CurrentVideo.demuxStream = nullptr;
         m_CurrentSubtitle.demuxStream = nullptr;
@@ -523,9 +532,9 @@ void CDVDPlayer::OnExit()
   StopStream(m_CurrentRadioRDS, !aborted);
   StopStream(m_CurrentSubtitle, false);
 
-  delete m_pDemuxer.exchange(nullptr);
-  delete m_pSubtitleDemuxer.exchange(nullptr);
-  delete m_pInputStream.exchange(nullptr);
+  delete Swap(m_pDemuxer, nullptr);
+  delete Swap(m_pSubtitleDemuxer, nullptr);
+  delete Swap(m_pInputStream, nullptr);
   m_SelectionStreams.Remove(0, 0);
 
   m_messenger.End();
@@ -642,7 +651,7 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
                                                                          entry.fileName2);
         if (opened == nullptr)
           return false;
-        delete m_pSubtitleDemuxer.exchange(opened);
+        delete Swap(m_pSubtitleDemuxer, opened);
         subtitles = opened;
       }
       double pts = m_players.video ? m_players.video->GetCurrentPts() : NOPTS_VALUE;

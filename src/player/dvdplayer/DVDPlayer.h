@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class CDVDDemux;
 class CDVDInputStream;
@@ -161,6 +162,13 @@ private:
   void PublishState();
 
   bool AnyPlayerHasData() const;
+  // Puts value in the slot; the caller deletes the returned old object.
+  template<class T>
+  T* Swap(std::atomic<T*>& slot, std::type_identity_t<T>* value)
+  {
+    CScopedLock lock(m_readersSection);
+    return slot.exchange(value);
+  }
 
   IPlayerCallback& m_callback;
   bool m_playersCreated = false;
@@ -180,10 +188,12 @@ private:
   StreamPlayerSet m_players;
   CDVDClock m_clock;
   // Pointers read by CloseFile for an abort while the thread reads them:
-  // atomic, and only deleted by the player thread.
+  // the thread swaps them under m_readersSection (Swap) and deletes the old
+  // object after, so an abort never reaches a deleted reader.
   std::atomic<CDVDInputStream*> m_pInputStream{nullptr};
   std::atomic<CDVDDemux*> m_pDemuxer{nullptr};
   std::atomic<CDVDDemux*> m_pSubtitleDemuxer{nullptr};
+  CCriticalSection m_readersSection;
   SPlayerState m_State;
   SPlayerState m_StateInput;
   mutable CCriticalSection m_StateSection;
