@@ -71,6 +71,9 @@ struct Journal
   std::vector<Entry> entries;
   std::atomic<bool> accepts{true};
   std::atomic<bool> hasData{false};
+  std::atomic<int> sets{0};
+  std::atomic<float> volume{-1.0f};
+  std::atomic<bool> muted{false};
   // While closed, video packets hold the player thread in SendMessage.
   bool gateOpen = true;
   bool blocked = false;
@@ -167,8 +170,8 @@ public:
   void SetSpeed(int /*speed*/) override {}
   bool HasData() const override { return m_journal.hasData; }
   int GetLevel() const override { return 0; }
-  void SetVolume(float /*level*/) override {}
-  void SetMute(bool /*on*/) override {}
+  void SetVolume(float level) override { m_journal.volume = level; }
+  void SetMute(bool on) override { m_journal.muted = on; }
   void SetVolumeAmplification(float /*db*/) override {}
 };
 
@@ -401,6 +404,7 @@ protected:
       services.createStreamPlayers = [this](StreamPlayerSet& set, CDVDClock&,
                                             CDVDMessageQueue& queue) {
         m_journal.playerQueue = &queue;
+        ++m_journal.sets;
         set.audio = std::make_unique<CRecordingAudio>(m_journal);
         set.video = std::make_unique<CRecordingVideo>(m_journal);
         set.subtitle = std::make_unique<CRecordingSubtitle>(m_journal);
@@ -569,6 +573,25 @@ TEST_F(DVDPlayerTest, EndsAndStopsAsTheCallbackIsTold)
       EXPECT_TRUE(log.Has("CDVDPlayer::OpenInputStream - error opening ["));
     }
   }
+}
+
+TEST_F(DVDPlayerTest, OneStreamPlayerSetWhoseAudioTakesTheVolume)
+{
+  m_journal.accepts = false;
+  CPlayerStartOptions options;
+  options.videoOnly = true;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), options));
+  player.CloseFile();
+  ASSERT_TRUE(player.OpenFile(Movie(), options));
+  EXPECT_EQ(m_journal.sets, 1);
+  EXPECT_FALSE(player.HasAudio());
+  EXPECT_TRUE(Only(m_journal.Copy(), StreamPlayerNumber::Audio, 0).empty());
+  // Volume goes to the audio stream player whatever plays.
+  player.SetVolume(0.25f);
+  player.SetMute(true);
+  EXPECT_EQ(m_journal.volume, 0.25f);
+  EXPECT_TRUE(m_journal.muted);
 }
 
 TEST_F(DVDPlayerTest, AnItemThatEndsBeforeTheCallerWakesHasOpened)
