@@ -540,7 +540,7 @@ void CDVDPlayer::OnExit()
   m_messenger.End();
 
   m_bStop = true;
-  if (!m_PlayerOptions.identify && !m_openCancelled)
+  if (!m_PlayerOptions.identify)
   {
     if (aborted)
       m_callback.OnPlayBackStopped();

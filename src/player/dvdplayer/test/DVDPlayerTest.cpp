@@ -899,6 +899,7 @@ while True:
   EXPECT_FALSE(player.OpenFile(item, CPlayerStartOptions()));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 1300ms);
   EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(m_callback.Events(), std::vector<std::string>{"stopped"});
 }
 
 } // namespace
