@@ -1,5 +1,6 @@
 #include "player/dvdplayer/DVDPlayer.h"
 
+#include "core/LanguageCodes.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
@@ -856,7 +857,8 @@ bool CDVDPlayer::PickForcedSubtitle()
   const SelectableStream audio = m_SelectionStreams.Get(StreamKind::Audio, GetAudioStream());
   for (const SelectableStream& entry : m_SelectionStreams.List(StreamKind::Subtitle))
   {
-    if ((entry.flags & StreamFlag::Forced) && entry.language == audio.language &&
+    if ((entry.flags & StreamFlag::Forced) &&
+        CLanguageCodes::GetInstance().CompareLanguageCodes(entry.language, audio.language) &&
         OpenStream(m_CurrentSubtitle, entry.id, entry.source, true))
     {
       ShowSubtitles(true);
