@@ -352,6 +352,16 @@ void CDVDPlayer::Process()
     m_bAbortRequest = true;
     return;
   }
+  CDVDInputStream* opened = m_pInputStream.load();
+  if (auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(opened))
+  {
+    CLog::Log(LOGNOTICE, "DVDPlayer: playing a file with menu's");
+    if (opened->IsStreamType(INPUT_TYPE_DVD))
+      m_PlayerOptions.starttime = 0;
+    if (!m_PlayerOptions.state.empty())
+      menus->SetState(m_PlayerOptions.state);
+  }
+
   if (!OpenDemuxStream())
   {
     m_bAbortRequest = true;
@@ -404,7 +414,13 @@ void CDVDPlayer::Process()
         m_bAbortRequest = true;
         return;
       }
-      SelectDefaultStreams(true);
+      // A channel switch brings its streams later, with a stream-change notice.
+      int listed = 0;
+      for (const int kind : {StreamKind::Audio, StreamKind::Video, StreamKind::Subtitle,
+                             StreamKind::Teletext, StreamKind::RadioData})
+        listed += m_SelectionStreams.CountOf(kind);
+      if (!input->IsStreamType(INPUT_TYPE_PVRMANAGER) || listed > 0)
+        SelectDefaultStreams(true);
       if (m_players.video && m_CurrentVideo.id >= 0)
         SendToStreamPlayer(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), StreamPlayerNumber::Video);
       RefreshPlayerState();
