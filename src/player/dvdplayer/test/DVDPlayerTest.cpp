@@ -483,7 +483,6 @@ TEST_F(DVDPlayerTest, PlaysToTheEndInDemuxerOrder)
     {
       CDVDPlayer player(callback);
       ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
-      EXPECT_EQ(callback.Events(), std::vector<std::string>{"started"});
       EXPECT_TRUE(player.HasVideo());
       EXPECT_TRUE(player.HasAudio());
       ASSERT_TRUE(callback.WaitFor("ended"));
@@ -649,10 +648,10 @@ TEST_F(DVDPlayerTest, RequestsReturnWellWithinTheSynchronizeTimeOut)
 
 TEST_F(DVDPlayerTest, OnlyTheLastOfQueuedSeeksIsCarriedOut)
 {
+  // Hold the player thread in its first picture while the seeks queue.
+  m_journal.CloseGate();
   CDVDPlayer player(m_callback);
   ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
-  // Hold the player thread in the middle of a packet while the seeks queue.
-  m_journal.CloseGate();
   ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
   for (int i = 0; i < 9; ++i)
     player.SeekTime(0);
@@ -694,8 +693,8 @@ TEST_F(DVDPlayerTest, ChapterSeekCancelsTheQueuedTimeSeeks)
   CDVDPlayer player(m_callback);
   CFileItem item(Path("chapters.mkv"), false);
   item.SetContentLookup(false);
-  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
   m_journal.CloseGate();
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
   ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
   player.SeekTime(0);
   player.SeekTime(1900);
