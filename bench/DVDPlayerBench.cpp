@@ -144,7 +144,7 @@ void BM_DemuxPlayerAgainstBareReadLoop(benchmark::State& state)
   if (testsupport::RunTool({"ffmpeg",  "-v",        "error", "-y",
                             "-f",      "lavfi",     "-i",    "testsrc2=size=1920x1080:rate=25",
                             "-f",      "lavfi",     "-i",    "sine=frequency=440:sample_rate=48000",
-                            "-t",      "30",        "-c:v",  "libx264",
+                            "-t",      "90",        "-c:v",  "libx264",
                             "-preset", "ultrafast", "-g",    "50",
                             "-c:a",    "aac",       path},
                            "", "", false, std::chrono::seconds(300)) != 0)
@@ -152,6 +152,9 @@ void BM_DemuxPlayerAgainstBareReadLoop(benchmark::State& state)
     state.SkipWithError("ffmpeg could not make the file");
     return;
   }
+
+  // Both read from the page cache.
+  BareRead(path);
 
   Clock::duration bareTime{};
   Clock::duration playerTime{};
