@@ -1373,11 +1373,9 @@ bool CDVDPlayer::CanSeek()
   return m_State.seekable;
 }
 
-void CDVDPlayer::Seek(bool forward, bool largeStep, bool /*chapterOverride*/)
+void CDVDPlayer::Seek(bool /*forward*/, bool /*largeStep*/, bool /*chapterOverride*/)
 {
-  const int64_t step = largeStep ? 600000 : 30000;
-  const int64_t target = GetTime() + (forward ? step : -step);
-  SeekTime(target < 0 ? 0 : target);
+  // The step sizes come with the seek settings; until then no step seek.
 }
 
 void CDVDPlayer::SeekTime(int64_t ms)
