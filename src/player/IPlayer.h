@@ -36,6 +36,15 @@ class IPlayerCallback
 {
 public:
   virtual ~IPlayerCallback() = default;
+  virtual void OnPlayBackStarted() {}
+  virtual void OnPlayBackEnded() {}
+  virtual void OnPlayBackStopped() {}
+  virtual void OnPlayBackPaused() {}
+  virtual void OnPlayBackResumed() {}
+  virtual void OnPlayBackSeek(int /*time*/, int /*offset*/) {}
+  virtual void OnPlayBackSeekChapter(int /*chapter*/) {}
+  virtual void OnPlayBackSpeedChanged(int /*speed*/) {}
+  virtual void OnQueueNextItem() {}
 };
 
 // Every player implements this. Operations a player does not provide give

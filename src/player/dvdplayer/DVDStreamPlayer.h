@@ -1,0 +1,69 @@
+#pragma once
+
+#include "player/dvdplayer/DemuxStreamHints.h"
+
+#include <memory>
+#include <string>
+
+class CDVDMsg;
+
+// What the demux player asks of each stream player; they decode on threads
+// of their own and meet the player only through their queues.
+class IDVDStreamPlayer
+{
+public:
+  virtual ~IDVDStreamPlayer() = default;
+  virtual bool OpenStream(const DemuxStreamHints& hints) = 0;
+  // wait: let the queue play out first.
+  virtual void CloseStream(bool wait) = 0;
+  // Takes over the caller's reference.
+  virtual void SendMessage(CDVDMsg* message, int priority) = 0;
+  virtual void FlushMessages() = 0;
+  virtual bool IsInited() const = 0;
+  // Its queue is not full.
+  virtual bool AcceptsData() const = 0;
+  // It has nothing to play.
+  virtual bool IsStalled() const = 0;
+};
+
+class IDVDStreamPlayerAudio : public IDVDStreamPlayer
+{
+public:
+  virtual void SetSpeed(int speed) = 0;
+  virtual bool HasData() const = 0;
+  virtual int GetLevel() const = 0; // 0..100
+  virtual void SetVolume(float level) = 0;
+  virtual void SetMute(bool on) = 0;
+  virtual void SetVolumeAmplification(float db) = 0;
+};
+
+class IDVDStreamPlayerVideo : public IDVDStreamPlayer
+{
+public:
+  virtual void SetSpeed(int speed) = 0;
+  virtual bool HasData() const = 0;
+  virtual int GetLevel() const = 0; // 0..100
+  virtual void EnableSubtitle(bool enable) = 0;
+  virtual bool IsSubtitleEnabled() const = 0;
+  virtual void EnableFullscreen(bool enable) = 0;
+  virtual double GetSubtitleDelay() const = 0; // µs
+  virtual double GetCurrentPts() const = 0; // µs, NOPTS_VALUE when none
+  virtual bool IsEOS() const = 0;
+};
+
+class IDVDStreamPlayerSubtitle : public IDVDStreamPlayer
+{
+public:
+  // Shows the overlays due up to pts (µs), the stream times moved by offset.
+  virtual void Process(double pts, double offset) = 0;
+};
+
+// The five stream players of one demux player, owned by it.
+struct StreamPlayerSet
+{
+  std::unique_ptr<IDVDStreamPlayerVideo> video;
+  std::unique_ptr<IDVDStreamPlayerAudio> audio;
+  std::unique_ptr<IDVDStreamPlayerSubtitle> subtitle;
+  std::unique_ptr<IDVDStreamPlayer> teletext;
+  std::unique_ptr<IDVDStreamPlayer> radioData;
+};

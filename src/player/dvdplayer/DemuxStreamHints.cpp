@@ -1,0 +1,37 @@
+#include "player/dvdplayer/DemuxStreamHints.h"
+
+#include "player/streams/demuxers/DVDDemux.h"
+
+DemuxStreamHints::DemuxStreamHints(const CDemuxStream& stream, bool withExtraData)
+    : codec(stream.codec), type(stream.type), flags(stream.flags)
+{
+  if (withExtraData && stream.extraData != nullptr && stream.extraSize > 0)
+    extraData.assign(stream.extraData, stream.extraData + stream.extraSize);
+  if (const auto* video = dynamic_cast<const CDemuxStreamVideo*>(&stream))
+  {
+    fpsScale = video->fpsScale;
+    fpsRate = video->fpsRate;
+    width = video->width;
+    height = video->height;
+    aspect = video->aspect;
+    forcedAspect = video->forcedAspect;
+    stereoMode = video->stereoMode;
+    orientation = video->orientation;
+  }
+  else if (const auto* audio = dynamic_cast<const CDemuxStreamAudio*>(&stream))
+  {
+    channels = audio->channels;
+    sampleRate = audio->sampleRate;
+  }
+}
+
+bool DemuxStreamHints::operator==(const DemuxStreamHints& other) const
+{
+  return codec == other.codec && type == other.type && flags == other.flags &&
+         fileName == other.fileName && fpsScale == other.fpsScale && fpsRate == other.fpsRate &&
+         width == other.width && height == other.height && aspect == other.aspect &&
+         forcedAspect == other.forcedAspect && software == other.software &&
+         stillFrames == other.stillFrames && stereoMode == other.stereoMode &&
+         orientation == other.orientation && channels == other.channels &&
+         sampleRate == other.sampleRate && extraData == other.extraData;
+}

@@ -1,0 +1,904 @@
+#include "player/dvdplayer/DVDPlayer.h"
+#include "core/Event.h"
+#include "items/FileItem.h"
+#include "player/core/DVDMessageQueue.h"
+#include "player/core/DVDMsg.h"
+#include "player/core/PlayerCoreServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/demuxers/DVDDemux.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
+#include "player/streams/demuxers/DVDFactoryDemuxer.h"
+#include "player/streams/demuxers/DemuxPacket.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
+#include "player/streams/inputs/DVDInputStream.h"
+#include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/MediaSettings.h"
+#include "settings/Settings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/HttpTestServers.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::CTempFolder;
+
+// AVCodecID values of the test file's codecs.
+constexpr int CodecAc3 = 86019;
+constexpr int CodecEac3 = 86056;
+
+// One thing a stream player was asked, in the order the player asked.
+struct Entry
+{
+  Entry(int player_, int message_, int stream_ = -1, double pts_ = NOPTS_VALUE, int codec_ = 0,
+        std::string fileName_ = "")
+      : player(player_), message(message_), stream(stream_), pts(pts_), codec(codec_),
+        fileName(std::move(fileName_))
+  {}
+
+  int player;
+  int message; // a CDVDMsg id; 0 open, -1 close
+  int stream;
+  double pts;
+  int codec;
+  std::string fileName;
+};
+
+// What every recording stream player writes to, and the knobs tests turn.
+struct Journal
+{
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Entry> entries;
+  std::atomic<bool> accepts{true};
+  std::atomic<bool> hasData{false};
+  std::atomic<int> sets{0};
+  std::atomic<float> volume{-1.0f};
+  std::atomic<bool> muted{false};
+  // While closed, video packets hold the player thread in SendMessage.
+  bool gateOpen = true;
+  bool blocked = false;
+  CDVDMessageQueue* playerQueue = nullptr;
+
+  void Add(const Entry& entry)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    entries.push_back(entry);
+    changed.notify_all();
+  }
+  std::vector<Entry> Copy()
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries;
+  }
+  void Clear()
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    entries.clear();
+  }
+  template<class Predicate>
+  bool WaitFor(Predicate predicate, std::chrono::milliseconds limit = 10s)
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return predicate(entries); });
+  }
+  void CloseGate()
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    gateOpen = false;
+    blocked = false;
+  }
+  void OpenGate()
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    gateOpen = true;
+    changed.notify_all();
+  }
+};
+
+template<class Interface>
+class CRecordingPlayer : public Interface
+{
+public:
+  CRecordingPlayer(Journal& journal, int number) : m_journal(journal), m_number(number) {}
+
+  bool OpenStream(const DemuxStreamHints& hints) override
+  {
+    m_journal.Add({m_number, 0, -1, NOPTS_VALUE, hints.codec, hints.fileName});
+    m_inited = true;
+    return true;
+  }
+  void CloseStream(bool /*wait*/) override
+  {
+    m_journal.Add({m_number, -1});
+    m_inited = false;
+  }
+  void SendMessage(CDVDMsg* message, int /*priority*/) override
+  {
+    Entry entry{m_number, message->GetMessageType()};
+    if (message->IsType(CDVDMsg::DEMUXER_DATA))
+    {
+      const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
+      entry.stream = packet->iStreamId;
+      entry.pts = packet->pts;
+      if (m_number == StreamPlayerNumber::Video)
+      {
+        std::unique_lock<std::mutex> lock(m_journal.mutex);
+        m_journal.blocked = !m_journal.gateOpen;
+        m_journal.changed.notify_all();
+        m_journal.changed.wait(lock, [this] { return m_journal.gateOpen; });
+      }
+    }
+    m_journal.Add(entry);
+    message->Release();
+  }
+  void FlushMessages() override {}
+  bool IsInited() const override { return m_inited; }
+  bool AcceptsData() const override { return m_journal.accepts; }
+  bool IsStalled() const override { return false; }
+
+protected:
+  Journal& m_journal;
+  const int m_number;
+  bool m_inited = false;
+};
+
+class CRecordingAudio : public CRecordingPlayer<IDVDStreamPlayerAudio>
+{
+public:
+  explicit CRecordingAudio(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Audio)
+  {}
+  void SetSpeed(int /*speed*/) override {}
+  bool HasData() const override { return m_journal.hasData; }
+  int GetLevel() const override { return 0; }
+  void SetVolume(float level) override { m_journal.volume = level; }
+  void SetMute(bool on) override { m_journal.muted = on; }
+  void SetVolumeAmplification(float /*db*/) override {}
+};
+
+class CRecordingVideo : public CRecordingPlayer<IDVDStreamPlayerVideo>
+{
+public:
+  explicit CRecordingVideo(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Video)
+  {}
+  void SetSpeed(int /*speed*/) override {}
+  bool HasData() const override { return false; }
+  int GetLevel() const override { return 0; }
+  void EnableSubtitle(bool enable) override { m_subtitles = enable; }
+  bool IsSubtitleEnabled() const override { return m_subtitles; }
+  void EnableFullscreen(bool /*enable*/) override {}
+  double GetSubtitleDelay() const override { return 0.0; }
+  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  bool IsEOS() const override { return false; }
+
+private:
+  bool m_subtitles = false;
+};
+
+class CRecordingSubtitle : public CRecordingPlayer<IDVDStreamPlayerSubtitle>
+{
+public:
+  explicit CRecordingSubtitle(Journal& journal)
+      : CRecordingPlayer(journal, StreamPlayerNumber::Subtitle)
+  {}
+  void Process(double /*pts*/, double /*offset*/) override {}
+};
+
+// The playback events, in order.
+class CRecordingCallback : public IPlayerCallback
+{
+public:
+  void OnPlayBackStarted() override { Add("started"); }
+  void OnPlayBackEnded() override { Add("ended"); }
+  void OnPlayBackStopped() override { Add("stopped"); }
+  void OnPlayBackSeekChapter(int chapter) override { Add("chapter " + std::to_string(chapter)); }
+
+  std::vector<std::string> Events()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+  }
+  bool WaitFor(const std::string& event, std::chrono::milliseconds limit = 10s)
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] {
+      return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+    });
+  }
+
+private:
+  void Add(const std::string& event)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(event);
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_events;
+};
+
+std::vector<Entry> Only(const std::vector<Entry>& entries, int player, int message)
+{
+  std::vector<Entry> found;
+  for (const Entry& entry : entries)
+  {
+    if (entry.player == player && entry.message == message)
+      found.push_back(entry);
+  }
+  return found;
+}
+
+size_t CountOf(const std::vector<Entry>& entries, int message)
+{
+  size_t count = 0;
+  for (const Entry& entry : entries)
+    count += entry.message == message ? 1 : 0;
+  return count;
+}
+
+// How many stream players received packets.
+size_t FedPlayers(const std::vector<Entry>& entries)
+{
+  std::set<int> players;
+  for (const Entry& entry : entries)
+  {
+    if (entry.message == CDVDMsg::DEMUXER_DATA)
+      players.insert(entry.player);
+  }
+  return players.size();
+}
+
+class DVDPlayerTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    testsupport::WireVfs();
+    WireSettings();
+    CAdvancedSettings::GetInstance().Initialize();
+    CFFmpegRegistration::Register();
+    s_folder = std::make_unique<CTempFolder>("pemtar-dvdplayer");
+    s_haveTools = testsupport::HaveTool("ffmpeg");
+    if (!s_haveTools)
+      return;
+    testsupport::WriteFile(s_folder->Root() / "subs.srt",
+                           "1\n00:00:00,200 --> 00:00:01,000\nhello\n\n"
+                           "2\n00:00:01,200 --> 00:00:02,000\nworld\n");
+    testsupport::WriteFile(s_folder->Root() / "movie.en.srt",
+                           "1\n00:00:00,500 --> 00:00:01,500\nside\n");
+    testsupport::WriteFile(s_folder->Root() / "extra.srt",
+                           "1\n00:00:00,500 --> 00:00:01,500\nextra\n");
+    s_haveTools = testsupport::RunTool({"ffmpeg",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=64x48:rate=25",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=48000",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=220:sample_rate=48000",
+                                        "-i",
+                                        Path("subs.srt"),
+                                        "-t",
+                                        "2",
+                                        "-map",
+                                        "0",
+                                        "-map",
+                                        "1",
+                                        "-map",
+                                        "2",
+                                        "-map",
+                                        "3",
+                                        "-map",
+                                        "3",
+                                        "-c:v",
+                                        "libx264",
+                                        "-g",
+                                        "10",
+                                        "-c:a:0",
+                                        "ac3",
+                                        "-c:a:1",
+                                        "eac3",
+                                        "-ac",
+                                        "2",
+                                        "-c:s:0",
+                                        "srt",
+                                        "-c:s:1",
+                                        "ass",
+                                        "-metadata:s:a:0",
+                                        "language=eng",
+                                        "-metadata:s:a:1",
+                                        "language=fre",
+                                        "-metadata:s:s:0",
+                                        "language=eng",
+                                        "-metadata:s:s:1",
+                                        "language=fre",
+                                        "-disposition:a:0",
+                                        "0",
+                                        "-disposition:a:1",
+                                        "default",
+                                        "-disposition:s:0",
+                                        "0",
+                                        "-disposition:s:1",
+                                        "forced",
+                                        Path("movie.mkv")},
+                                       "", "", false, std::chrono::seconds(120)) == 0;
+    testsupport::WriteFile(s_folder->Root() / "chapters.txt",
+                           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1200\n"
+                           "title=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1200\nEND=2000\n"
+                           "title=two\n");
+    s_haveTools = s_haveTools &&
+                  testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-i", Path("movie.mkv"),
+                                        "-i", Path("chapters.txt"), "-map", "0", "-map_chapters",
+                                        "1", "-c", "copy", Path("chapters.mkv")},
+                                       "", "", false, std::chrono::seconds(60)) == 0 &&
+                  testsupport::RunTool({"ffmpeg",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=44100",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=32x32:rate=1",
+                                        "-t",
+                                        "1",
+                                        "-frames:v",
+                                        "1",
+                                        "-map",
+                                        "0",
+                                        "-map",
+                                        "1",
+                                        "-c:a",
+                                        "aac",
+                                        "-c:v",
+                                        "png",
+                                        "-disposition:v",
+                                        "attached_pic",
+                                        Path("cover.m4a")},
+                                       "", "", false, std::chrono::seconds(60)) == 0;
+  }
+
+  static void TearDownTestSuite() { s_folder.reset(); }
+
+  void SetUp() override
+  {
+    if (!s_haveTools)
+      GTEST_SKIP() << "ffmpeg is needed";
+    LoadedSettingsTest::SetUp();
+    m_savedVideo = CMediaSettings::Get().GetCurrentVideoSettings();
+    m_core.Update([](PlayerCoreServices& core) {
+      core.preferredAudioLanguage = [] { return std::string("eng"); };
+    });
+    m_services.Update([this](DVDPlayerServices& services) {
+      services.createStreamPlayers = [this](StreamPlayerSet& set, CDVDClock&,
+                                            CDVDMessageQueue& queue) {
+        m_journal.playerQueue = &queue;
+        ++m_journal.sets;
+        set.audio = std::make_unique<CRecordingAudio>(m_journal);
+        set.video = std::make_unique<CRecordingVideo>(m_journal);
+        set.subtitle = std::make_unique<CRecordingSubtitle>(m_journal);
+      };
+    });
+    SetAudioLanguage("eng");
+  }
+
+  void TearDown() override
+  {
+    if (!s_haveTools)
+      return;
+    CMediaSettings::Get().SetCurrentVideoSettings(m_savedVideo);
+    LoadedSettingsTest::TearDown();
+  }
+
+  void SetAudioLanguage(const std::string& language)
+  {
+    ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_LOCALE_AUDIOLANGUAGE, language));
+  }
+
+  static std::string Path(const std::string& name) { return s_folder->Path(name); }
+
+  // The packets of the file as the demuxer hands them out, empty ones skipped.
+  static std::vector<Entry> DemuxedPackets(const std::string& path)
+  {
+    std::unique_ptr<CDVDInputStream> input(
+        CDVDInputStreamFactory::CreateInputStream(nullptr, path, "", false));
+    EXPECT_TRUE(input && input->Open(path.c_str(), "", false));
+    std::unique_ptr<CDVDDemux> demux(CDVDFactoryDemuxer::CreateDemuxer(input.get()));
+    std::vector<Entry> packets;
+    if (!demux)
+      return packets;
+    while (DemuxPacket* packet = demux->Read())
+    {
+      if (packet->iSize > 0)
+        packets.push_back({0, CDVDMsg::DEMUXER_DATA, packet->iStreamId, packet->pts});
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+    }
+    return packets;
+  }
+
+  CFileItem Movie() const
+  {
+    CFileItem item(Path("movie.mkv"), false);
+    item.SetContentLookup(false);
+    return item;
+  }
+
+  static std::unique_ptr<CTempFolder> s_folder;
+  static bool s_haveTools;
+
+  Journal m_journal;
+  CRecordingCallback m_callback;
+  CVideoSettings m_savedVideo;
+  testsupport::CScopedServices<PlayerCoreServices> m_core;
+  testsupport::CScopedServices<DVDPlayerServices> m_services;
+};
+
+std::unique_ptr<CTempFolder> DVDPlayerTest::s_folder;
+bool DVDPlayerTest::s_haveTools = false;
+
+TEST_F(DVDPlayerTest, PlaysToTheEndInDemuxerOrder)
+{
+  const struct
+  {
+    const char* language;
+    int audioCodec;
+  } cases[] = {{"eng", CodecAc3}, {"original", CodecEac3}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.language);
+    SetAudioLanguage(c.language);
+    m_journal.Clear();
+    CRecordingCallback callback;
+    {
+      CDVDPlayer player(callback);
+      ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+      EXPECT_TRUE(player.HasVideo());
+      EXPECT_TRUE(player.HasAudio());
+      ASSERT_TRUE(callback.WaitFor("ended"));
+    }
+    EXPECT_EQ(callback.Events(), (std::vector<std::string>{"started", "ended"}));
+
+    const std::vector<Entry> entries = m_journal.Copy();
+    const std::vector<Entry> opened = Only(entries, StreamPlayerNumber::Audio, 0);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.front().codec, c.audioCodec);
+
+    // Every packet of the streams in use, in the demuxer's order; nothing of
+    // the others.
+    std::vector<Entry> routed;
+    std::set<int> used;
+    for (const Entry& entry : entries)
+    {
+      if (entry.message == CDVDMsg::DEMUXER_DATA)
+      {
+        routed.push_back(entry);
+        used.insert(entry.stream);
+      }
+    }
+    EXPECT_GE(used.size(), 2u); // video and one audio track at least
+    std::vector<Entry> expected;
+    for (const Entry& packet : DemuxedPackets(Path("movie.mkv")))
+    {
+      if (used.count(packet.stream) != 0)
+        expected.push_back(packet);
+    }
+    ASSERT_EQ(routed.size(), expected.size());
+    for (size_t i = 0; i < routed.size(); ++i)
+    {
+      EXPECT_EQ(routed[i].stream, expected[i].stream) << i;
+      EXPECT_EQ(routed[i].pts, expected[i].pts) << i;
+    }
+
+    // The end of data reaches every player that got data, once, and no other.
+    for (const int number :
+         {StreamPlayerNumber::Audio, StreamPlayerNumber::Video, StreamPlayerNumber::Subtitle})
+    {
+      const size_t fed = Only(entries, number, CDVDMsg::DEMUXER_DATA).empty() ? 0 : 1;
+      EXPECT_EQ(Only(entries, number, CDVDMsg::GENERAL_EOF).size(), fed) << number;
+    }
+    EXPECT_EQ(FedPlayers(entries), used.size());
+  }
+}
+
+TEST_F(DVDPlayerTest, EndsAndStopsAsTheCallbackIsTold)
+{
+  const struct
+  {
+    const char* name;
+    std::string path;
+    bool identify;
+    bool close; // before the end
+    bool opens;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"natural end", Path("movie.mkv"), false, false, true, {"started", "ended"}},
+      {"closed", Path("movie.mkv"), false, true, true, {"started", "stopped"}},
+      {"identify", Path("movie.mkv"), true, false, true, {}},
+      {"missing file", Path("missing.mkv"), false, false, false, {"stopped"}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testsupport::CLogCapture log;
+    CRecordingCallback callback;
+    // A full queue holds the player before the end until it is closed.
+    m_journal.accepts = !c.close;
+    CPlayerStartOptions options;
+    options.identify = c.identify;
+    CDVDPlayer player(callback);
+    CFileItem item(c.path, false);
+    item.SetContentLookup(false);
+    EXPECT_EQ(player.OpenFile(item, options), c.opens);
+    if (c.opens && !c.close)
+    {
+      EXPECT_EQ(callback.WaitFor("ended", c.identify ? 1s : 10s), !c.identify);
+    }
+    player.CloseFile();
+    EXPECT_EQ(callback.Events(), c.events);
+    EXPECT_FALSE(player.IsPlaying());
+    if (!c.opens)
+    {
+      EXPECT_TRUE(log.Has("CDVDPlayer::OpenInputStream - error opening ["));
+    }
+  }
+}
+
+TEST_F(DVDPlayerTest, OneStreamPlayerSetWhoseAudioTakesTheVolume)
+{
+  m_journal.accepts = false;
+  CPlayerStartOptions options;
+  options.videoOnly = true;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), options));
+  player.CloseFile();
+  ASSERT_TRUE(player.OpenFile(Movie(), options));
+  EXPECT_EQ(m_journal.sets, 1);
+  EXPECT_FALSE(player.HasAudio());
+  EXPECT_TRUE(Only(m_journal.Copy(), StreamPlayerNumber::Audio, 0).empty());
+  // Volume goes to the audio stream player whatever plays.
+  player.SetVolume(0.25f);
+  player.SetMute(true);
+  EXPECT_EQ(m_journal.volume, 0.25f);
+  EXPECT_TRUE(m_journal.muted);
+}
+
+TEST_F(DVDPlayerTest, AnItemThatEndsBeforeTheCallerWakesHasOpened)
+{
+  // The caller wakes only after the whole item has played out.
+  m_services.Update([this](DVDPlayerServices& services) {
+    services.waitBusy = [this](CEvent& ready, unsigned int) {
+      ready.Wait();
+      return m_callback.WaitFor("ended") ? 1 : 0;
+    };
+  });
+  CDVDPlayer player(m_callback);
+  EXPECT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(m_callback.Events(), (std::vector<std::string>{"started", "ended"}));
+}
+
+TEST_F(DVDPlayerTest, DrainingServesSeeksBeforeTheEnd)
+{
+  m_journal.hasData = true;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    return CountOf(entries, CDVDMsg::GENERAL_EOF) > 0;
+  }));
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(m_callback.Events(), std::vector<std::string>{"started"});
+
+  // Still draining: a seek back is carried out, and playback goes on.
+  m_journal.Clear();
+  player.SeekTime(0);
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    return CountOf(entries, CDVDMsg::DEMUXER_DATA) > 0;
+  }));
+  EXPECT_GE(CountOf(m_journal.Copy(), CDVDMsg::GENERAL_PURGE), 1u);
+
+  m_journal.hasData = false;
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  EXPECT_EQ(m_callback.Events(), (std::vector<std::string>{"started", "ended"}));
+}
+
+TEST_F(DVDPlayerTest, RequestsReturnWellWithinTheSynchronizeTimeOut)
+{
+  m_journal.accepts = false;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  for (int i = 0; i < 5; ++i)
+  {
+    const auto begin = std::chrono::steady_clock::now();
+    player.SeekTime(500);
+    player.SetSpeed(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 100ms) << i;
+  }
+}
+
+TEST_F(DVDPlayerTest, OnlyTheLastOfQueuedSeeksIsCarriedOut)
+{
+  // Hold the player thread in its first picture while the seeks queue.
+  m_journal.CloseGate();
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  for (int i = 0; i < 9; ++i)
+    player.SeekTime(0);
+  player.SeekTime(1100);
+  m_journal.Clear();
+  m_journal.OpenGate();
+
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    bool purged = false;
+    for (const Entry& entry : entries)
+    {
+      purged = purged || entry.message == CDVDMsg::GENERAL_PURGE;
+      if (purged && entry.message == CDVDMsg::DEMUXER_DATA &&
+          entry.player == StreamPlayerNumber::Video)
+        return true;
+    }
+    return false;
+  }));
+  std::this_thread::sleep_for(100ms);
+  const std::vector<Entry> entries = m_journal.Copy();
+  EXPECT_EQ(Only(entries, StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE).size(), 1u);
+  // The first picture after the seek is a key frame next to 1.1 s, not 0.
+  bool purged = false;
+  for (const Entry& entry : entries)
+  {
+    purged = purged || entry.message == CDVDMsg::GENERAL_PURGE;
+    if (purged && entry.message == CDVDMsg::DEMUXER_DATA &&
+        entry.player == StreamPlayerNumber::Video)
+    {
+      EXPECT_GE(entry.pts, 700000.0);
+      EXPECT_LE(entry.pts, 1300000.0);
+      break;
+    }
+  }
+}
+
+TEST_F(DVDPlayerTest, ChapterSeekCancelsTheQueuedTimeSeeks)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("chapters.mkv"), false);
+  item.SetContentLookup(false);
+  m_journal.CloseGate();
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  player.SeekTime(0);
+  player.SeekTime(1900);
+  player.SeekChapter(2);
+  m_journal.Clear();
+  m_journal.OpenGate();
+
+  ASSERT_TRUE(m_callback.WaitFor("chapter 2"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE).size(), 1u);
+}
+
+TEST_F(DVDPlayerTest, CoverArtIsNeverOpenedAsVideo)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("cover.m4a"), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  EXPECT_FALSE(player.HasVideo());
+  EXPECT_TRUE(player.HasAudio());
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  const std::vector<Entry> entries = m_journal.Copy();
+  EXPECT_TRUE(Only(entries, StreamPlayerNumber::Video, 0).empty());
+  EXPECT_TRUE(Only(entries, StreamPlayerNumber::Video, CDVDMsg::DEMUXER_DATA).empty());
+  EXPECT_FALSE(Only(entries, StreamPlayerNumber::Audio, CDVDMsg::DEMUXER_DATA).empty());
+}
+
+TEST_F(DVDPlayerTest, LeavingFastForwardSeeksBackToTheShownPicture)
+{
+  const struct
+  {
+    const char* name;
+    int from;
+    size_t purges;
+  } cases[] = {{"fast forward", 2, 1}, {"rewind", -2, 1}, {"pause", 0, 0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    m_journal.accepts = false;
+    CRecordingCallback callback;
+    CDVDPlayer player(callback);
+    ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+    player.SetSpeed(c.from);
+    m_journal.Clear();
+    player.SetSpeed(1);
+    player.SetSpeed(1); // waits behind the seek the change queued
+    EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE).size(),
+              c.purges);
+  }
+}
+
+TEST_F(DVDPlayerTest, AudioSwitchPicksTheForcedSubtitleOfItsLanguage)
+{
+  CVideoSettings video = m_savedVideo;
+  video.showSubtitles = false;
+  CMediaSettings::Get().SetCurrentVideoSettings(video);
+  m_journal.accepts = false;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  ASSERT_EQ(player.GetAudioStreamCount(), 2);
+  const SelectableStream before = player.SelectionStreams().Get(StreamKind::Audio,
+                                                                player.GetAudioStream());
+  EXPECT_EQ(before.language, "eng");
+
+  const int french = before.index == 0 ? 1 : 0;
+  m_journal.Clear();
+  player.SetAudioStream(french);
+  EXPECT_EQ(player.GetAudioStream(), french);
+  const SelectableStream subtitle = player.SelectionStreams().Get(StreamKind::Subtitle,
+                                                                  player.GetSubtitle());
+  EXPECT_EQ(subtitle.language, "fre");
+  EXPECT_TRUE(subtitle.flags & StreamFlag::Forced);
+  EXPECT_TRUE(player.GetSubtitleVisible());
+
+  // The new stream opened, then the seek that restarts it at the same time.
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    return CountOf(entries, CDVDMsg::GENERAL_PURGE) > 0;
+  }));
+  const std::vector<Entry> entries = m_journal.Copy();
+  const std::vector<Entry> opened = Only(entries, StreamPlayerNumber::Audio, 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.front().codec, CodecEac3);
+  EXPECT_EQ(Only(entries, StreamPlayerNumber::Audio, -1).size(), 1u);
+}
+
+TEST_F(DVDPlayerTest, ExternalSubtitlesEnterInOrderAndOpenOnRequest)
+{
+  testsupport::WriteFile(s_folder->Root() / "lone.idx", "# VobSub index file, v7\n");
+  m_journal.accepts = false;
+  CFileItem item = Movie();
+  item.SetProperty("subtitle:1", Path("extra.srt"));
+  item.SetProperty("subtitle:2", Path("lone.idx"));
+  item.SetProperty("subtitle:4", Path("never.srt"));
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+
+  std::vector<std::string> external;
+  for (const SelectableStream& entry : player.SelectionStreams().List(StreamKind::Subtitle))
+  {
+    if ((entry.source & SOURCE_KIND_MASK) == SOURCE_KIND_TEXT_SUB)
+      external.push_back(std::filesystem::path(entry.fileName).filename().string());
+  }
+  // The scan first, then the item's numbered properties up to the first gap;
+  // an index without its data is left out.
+  EXPECT_EQ(external, (std::vector<std::string>{"movie.en.srt", "extra.srt"}));
+
+  m_journal.Clear();
+  player.AddSubtitle(Path("subs.srt"));
+  ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries)
+    {
+      if (entry.player == StreamPlayerNumber::Subtitle && entry.message == 0 &&
+          entry.fileName == Path("subs.srt"))
+        return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(player.GetSubtitleVisible());
+}
+
+TEST_F(DVDPlayerTest, AudioStampIsIgnoredOnceVideoHasStarted)
+{
+  m_journal.accepts = false;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  ASSERT_NE(m_journal.playerQueue, nullptr);
+  auto stamp = [this](int reporter, double playTime) {
+    CDVDPlayer::SPlayerState state;
+    state.reportingPlayer = reporter;
+    state.playTime = playTime;
+    state.seekable = true;
+    m_journal.playerQueue->Put(
+        new CDVDMsgType<CDVDPlayer::SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, state), 0);
+  };
+  m_journal.playerQueue->Put(
+      new CDVDMsgInt(CDVDMsg::PLAYER_STREAM_STARTED, StreamPlayerNumber::Audio), 0);
+  m_journal.playerQueue->Put(
+      new CDVDMsgInt(CDVDMsg::PLAYER_STREAM_STARTED, StreamPlayerNumber::Video), 0);
+  stamp(StreamPlayerNumber::Video, 1500);
+  stamp(StreamPlayerNumber::Audio, 700);
+  player.SetSpeed(1); // waits until the player thread took all of it
+  EXPECT_EQ(player.GetTime(), 1500);
+}
+
+TEST_F(DVDPlayerTest, CloseEndsAReadThatBlocks)
+{
+  const CTempFolder folder;
+  const std::string script = folder.Write("stall.py", R"(import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print("PORT", s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    c.recv(4096)
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+              b"Content-Length: 100000\r\n\r\n#EXTM3U\n")
+    held.append(c)
+)");
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+
+  CFileItem item(server.Url("live.m3u8"), false);
+  item.SetContentLookup(false);
+  CDVDPlayer player(m_callback);
+  bool opened = true;
+  std::thread opener([&] { opened = player.OpenFile(item, CPlayerStartOptions()); });
+  std::this_thread::sleep_for(500ms);
+  const auto begin = std::chrono::steady_clock::now();
+  player.CloseFile();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  opener.join();
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(DVDPlayerTest, CancelledBusyWaitAbortsTheOpen)
+{
+  const CTempFolder folder;
+  const std::string script = folder.Write("silent.py", R"(import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print("PORT", s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)
+)");
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+  m_services.Update([](DVDPlayerServices& services) {
+    services.waitBusy = [](CEvent& ready, unsigned int) { return ready.WaitMSec(300) ? 1 : 0; };
+  });
+
+  CFileItem item(server.Url("live.m3u8"), false);
+  item.SetContentLookup(false);
+  CDVDPlayer player(m_callback);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(player.OpenFile(item, CPlayerStartOptions()));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1300ms);
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(m_callback.Events(), std::vector<std::string>{"stopped"});
+}
+
+} // namespace
