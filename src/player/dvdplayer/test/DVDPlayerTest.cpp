@@ -850,15 +850,14 @@ print("PORT", s.getsockname()[1], flush=True)
 held = []
 while True:
     c, _ = s.accept()
-    c.recv(4096)
-    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
-              b"Content-Length: 100000\r\n\r\n#EXTM3U\n")
+    c.sendall(b"\x47" * 100)
     held.append(c)
 )");
   testsupport::CPythonServer server(script);
   ASSERT_TRUE(server.Running());
 
-  CFileItem item(server.Url("live.m3u8"), false);
+  // A raw stream that FFmpeg reads itself: a few bytes, then nothing.
+  CFileItem item("tcp://127.0.0.1:" + std::to_string(server.Port()), false);
   item.SetContentLookup(false);
   CDVDPlayer player(m_callback);
   bool opened = true;
@@ -891,7 +890,7 @@ while True:
     services.waitBusy = [](CEvent& ready, unsigned int) { return ready.WaitMSec(300) ? 1 : 0; };
   });
 
-  CFileItem item(server.Url("live.m3u8"), false);
+  CFileItem item("tcp://127.0.0.1:" + std::to_string(server.Port()), false);
   item.SetContentLookup(false);
   CDVDPlayer player(m_callback);
   const auto begin = std::chrono::steady_clock::now();
