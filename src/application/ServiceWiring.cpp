@@ -19,6 +19,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
+#include "player/streams/codecs/CodecsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "windows/WindowsWiring.h"
@@ -38,6 +39,7 @@ void WireServices()
     WireGui();
     WireGuiInfo();
     WirePlayerCore();
+    WireCodecs();
     WireGuiRendering();
     WireGuiEngine();
     WireGuiControls();
