@@ -454,35 +454,42 @@ void CDVDVideoCodecFFmpeg::Reset()
   FilterClose();
 }
 
+unsigned CDVDVideoCodecFFmpeg::CroppedSize(int frameSize, int codedSize)
+{
+  if (codedSize != 0 && codedSize < frameSize && codedSize > frameSize - 10)
+    return static_cast<unsigned>(codedSize);
+  return static_cast<unsigned>(frameSize);
+}
+
+void CDVDVideoCodecFFmpeg::DisplaySize(unsigned width, unsigned height, int sarNum, int sarDen,
+                                       unsigned& displayWidth, unsigned& displayHeight)
+{
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  float aspect = 0.0f;
+  if (sarNum != 0 && sarDen != 0)
+    aspect = static_cast<float>(static_cast<double>(sarNum) / sarDen) * w / h;
+  if (aspect <= 0.0f)
+    aspect = w / h;
+  displayHeight = height;
+  displayWidth = static_cast<unsigned>(Rint(h * aspect)) & ~2u;
+  if (displayWidth > width)
+  {
+    displayWidth = width;
+    displayHeight = static_cast<unsigned>(Rint(w / aspect)) & ~2u;
+  }
+}
+
 bool CDVDVideoCodecFFmpeg::FillPictureCommon(DecodedPicture* picture)
 {
   if (!m_pFrame || m_pFrame->format < 0)
     return false;
   const AVFrame* frame = m_pFrame;
 
-  picture->width = static_cast<unsigned>(frame->width);
-  picture->height = static_cast<unsigned>(frame->height);
-  const int codedWidth = m_pCodecContext->coded_width;
-  const int codedHeight = m_pCodecContext->coded_height;
-  if (codedWidth != 0 && codedWidth < frame->width && codedWidth > frame->width - 10)
-    picture->width = static_cast<unsigned>(codedWidth);
-  if (codedHeight != 0 && codedHeight < frame->height && codedHeight > frame->height - 10)
-    picture->height = static_cast<unsigned>(codedHeight);
-
-  const float width = static_cast<float>(picture->width);
-  const float height = static_cast<float>(picture->height);
-  float aspect = 0.0f;
-  if (frame->sample_aspect_ratio.num != 0)
-    aspect = static_cast<float>(av_q2d(frame->sample_aspect_ratio)) * width / height;
-  if (aspect <= 0.0f)
-    aspect = width / height;
-  picture->displayHeight = picture->height;
-  picture->displayWidth = static_cast<unsigned>(Rint(height * aspect)) & ~2u;
-  if (picture->displayWidth > picture->width)
-  {
-    picture->displayWidth = picture->width;
-    picture->displayHeight = static_cast<unsigned>(Rint(width / aspect)) & ~2u;
-  }
+  picture->width = CroppedSize(frame->width, m_pCodecContext->coded_width);
+  picture->height = CroppedSize(frame->height, m_pCodecContext->coded_height);
+  DisplaySize(picture->width, picture->height, frame->sample_aspect_ratio.num,
+              frame->sample_aspect_ratio.den, picture->displayWidth, picture->displayHeight);
 
   picture->pts = NOPTS_VALUE;
   picture->stereoMode[0] = '\0';
@@ -652,8 +659,9 @@ int CDVDVideoCodecFFmpeg::FilterOpen(const std::string& filters, bool scale)
   m_filterWidth = m_pFrame->width;
   m_filterHeight = m_pFrame->height;
   char args[256];
-  std::snprintf(args, sizeof(args), "%d:%d:%d:%d:%d:%d:%d", m_filterWidth, m_filterHeight,
-                m_filterFormat, timeBase.num, timeBase.den, aspect.num, aspect.den);
+  std::snprintf(args, sizeof(args),
+                "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", m_filterWidth,
+                m_filterHeight, m_filterFormat, timeBase.num, timeBase.den, aspect.num, aspect.den);
   m_filterEof = false;
 
   int result = avfilter_graph_create_filter(&m_pFilterIn, avfilter_get_by_name("buffer"), "src",

@@ -71,6 +71,13 @@ public:
   // with -1.
   static int GetFormat(AVCodecContext* avctx, const int* formats);
 
+  // A frame up to 9 pixels larger than the coded size (1088 for 1080) is
+  // cropped to it.
+  static unsigned CroppedSize(int frameSize, int codedSize);
+  // The displayed size for a sample aspect ratio (0/1: square pixels).
+  static void DisplaySize(unsigned width, unsigned height, int sarNum, int sarDen,
+                          unsigned& displayWidth, unsigned& displayHeight);
+
   int FilterOpen(const std::string& filters, bool scale);
   void FilterClose();
   int FilterProcess(AVFrame* frame);

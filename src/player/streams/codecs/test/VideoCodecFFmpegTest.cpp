@@ -430,4 +430,241 @@ TEST_F(VideoCodecFFmpegTest, EveryPictureEqualsFFmpegsOwnDecode)
   }
 }
 
+TEST(VideoCodecFFmpegSizes, CroppingAndDisplaySizes)
+{
+  EXPECT_EQ(CDVDVideoCodecFFmpeg::CroppedSize(1088, 1080), 1080u);
+  EXPECT_EQ(CDVDVideoCodecFFmpeg::CroppedSize(1088, 1078), 1088u);
+  EXPECT_EQ(CDVDVideoCodecFFmpeg::CroppedSize(1088, 1079), 1079u);
+  EXPECT_EQ(CDVDVideoCodecFFmpeg::CroppedSize(1080, 1088), 1080u);
+  EXPECT_EQ(CDVDVideoCodecFFmpeg::CroppedSize(1088, 0), 1088u);
+
+  struct Case
+  {
+    unsigned width, height;
+    int num, den;
+    unsigned displayWidth, displayHeight;
+  };
+  const Case cases[] = {
+      {720, 480, 8, 9, 640, 480},   {1440, 1080, 4, 3, 1440, 808},  {720, 576, 0, 1, 720, 576},
+      {720, 576, 16, 11, 720, 396}, {1920, 1080, 1, 1, 1920, 1080},
+  };
+  for (const auto& c : cases)
+  {
+    unsigned w = 0;
+    unsigned h = 0;
+    CDVDVideoCodecFFmpeg::DisplaySize(c.width, c.height, c.num, c.den, w, h);
+    EXPECT_EQ(w, c.displayWidth) << c.width << "x" << c.height << " " << c.num << "/" << c.den;
+    EXPECT_EQ(h, c.displayHeight) << c.width << "x" << c.height << " " << c.num << "/" << c.den;
+  }
+}
+
+TEST_F(VideoCodecFFmpegTest, FilterTextsAndAcceptedFormats)
+{
+  CDVDStreamHints hints;
+  hints.codec = AV_CODEC_ID_H264;
+  hints.type = STREAMTYPE_VIDEO;
+  hints.orientation = 90;
+  hints.software = true;
+  CDVDDecoderOptions options;
+  options.formats = {RENDER_FMT_YUV420P, RENDER_FMT_NV12, RENDER_FMT_YUYV422};
+  CDVDVideoCodecFFmpeg codec;
+  ASSERT_TRUE(codec.Open(hints, options));
+  EXPECT_EQ(codec.GetAcceptedFormats(),
+            (std::vector<int>{AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_NONE,
+                              AV_PIX_FMT_YUYV422, AV_PIX_FMT_NONE}));
+
+  struct Case
+  {
+    int orientation;
+    unsigned flags;
+    const char* filters;
+    unsigned result;
+  };
+  const Case cases[] = {
+      {90, 0x41, "yadif=1:-1", 0x41},
+      {90, 0x40, "transpose=1", 0x40},
+      {180, 0x40, "vflip,hflip", 0x40},
+      {270, 0x40, "transpose=2", 0x40},
+      {45, 0x40, "", 0x40},
+      {0, 0x31, "yadif=0:-1:1", 0x31},
+      {0, 0x0f, "yadif=1:-1", 0x01},
+      {0, 0x00, "", 0x00},
+      {90, 0x02, "", 0x02},
+  };
+  for (const auto& c : cases)
+  {
+    hints.orientation = c.orientation;
+    codec.Dispose();
+    ASSERT_TRUE(codec.Open(hints, options));
+    EXPECT_EQ(codec.SetFilters(c.flags), c.result) << c.flags;
+    EXPECT_EQ(codec.GetFiltersNext(), c.filters) << c.orientation << " " << c.flags;
+  }
+  EXPECT_STREQ(codec.GetName(), "ff-h264");
+
+  double pts = 0.0;
+  int dropped = 0;
+  EXPECT_TRUE(codec.GetCodecStats(pts, dropped));
+  EXPECT_EQ(dropped, -1);
+  EXPECT_EQ(pts, NOPTS_VALUE);
+
+  // Not open: every call answers an error.
+  codec.Dispose();
+  EXPECT_EQ(codec.Decode(nullptr, 0, NOPTS_VALUE, NOPTS_VALUE), DECODE_ERROR);
+  codec.Dispose();
+
+  hints.codec = 0x7fff0; // no decoder for it
+  EXPECT_FALSE(codec.Open(hints, options));
+}
+
+TEST_F(VideoCodecFFmpegTest, RepeatedTimesAndPicturesBeforeTheFirstKeyFrame)
+{
+  ASSERT_TRUE(
+      Make("h264.mp4", With({"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"})));
+  ASSERT_TRUE(Make("mpeg2.ts", With({"-c:v", "mpeg2video", "-bf", "2", "-g", "12"})));
+
+  // Every packet with the same time: FFmpeg repeats it, the decoder answers
+  // no time and half a frame less.
+  {
+    Opened opened = OpenFile("h264.mp4");
+    ASSERT_GE(opened.stream, 0);
+    CDVDStreamHints hints(*opened.demux->GetStream(opened.stream));
+    hints.software = true;
+    CDVDDecoderOptions options = RendererFormats();
+    CDVDVideoCodecFFmpeg codec;
+    ASSERT_TRUE(codec.Open(hints, options));
+    CPlayerLoop loop(codec);
+    for (Packet packet : ReadVideo(opened))
+    {
+      packet.pts = 1000000.0;
+      packet.dts = 1000000.0;
+      loop.Feed(packet);
+    }
+    loop.Drain();
+    // The picture after a repeat has a time to compare again.
+    ASSERT_EQ(loop.frames.size(), 50u);
+    for (size_t i = 0; i < loop.frames.size(); ++i)
+    {
+      const bool repeat = i % 2 == 1;
+      EXPECT_EQ(loop.frames[i].pts, repeat ? NOPTS_VALUE : 1000000.0) << i;
+      EXPECT_EQ(loop.frames[i].repeat, repeat ? -0.5 : 0.0) << i;
+    }
+  }
+
+  // MPEG-2 from the middle of a group: pictures until the key frame are
+  // marked dropped; H.264 counts as started with any picture.
+  for (const char* file : {"mpeg2.ts", "h264.mp4"})
+  {
+    const Reference reference = FrameMd5(file);
+    Opened opened = OpenFile(file);
+    ASSERT_GE(opened.stream, 0);
+    CDVDStreamHints hints(*opened.demux->GetStream(opened.stream));
+    CDVDDecoderOptions options = RendererFormats();
+    CDVDVideoCodecFFmpeg codec;
+    ASSERT_TRUE(codec.Open(hints, options));
+    CPlayerLoop loop(codec);
+    const std::vector<Packet> packets = ReadVideo(opened);
+    ASSERT_GT(packets.size(), 30u);
+    for (size_t i = 0; i < 20; ++i)
+      loop.Feed(packets[i]);
+    // Reset mid-stream and go on from a packet inside the next group.
+    codec.Reset();
+    const size_t before = loop.frames.size();
+    for (size_t i = 17; i < packets.size(); ++i)
+      loop.Feed(packets[i]);
+    loop.Drain();
+    ASSERT_GT(loop.frames.size(), before);
+    const bool h264 = std::string(file) == "h264.mp4";
+    bool keySeen = false;
+    for (size_t i = before; i < loop.frames.size(); ++i)
+    {
+      const Frame& frame = loop.frames[i];
+      const bool dropped = frame.flags & PICTURE_DROPPED;
+      // Whatever is shown is the picture ffmpeg decodes at that time: no
+      // stale picture from before the reset.
+      if (!dropped && frame.pts != NOPTS_VALUE)
+      {
+        keySeen = true;
+        bool found = false;
+        for (const Frame& theirs : reference.frames)
+          found |= std::fabs(theirs.pts * 1e6 - frame.pts) < 2000.0 && theirs.md5 == frame.md5;
+        EXPECT_TRUE(found) << file << " picture at " << frame.pts;
+      }
+      if (h264 || keySeen)
+      {
+        EXPECT_FALSE(dropped) << file << " " << i;
+      }
+    }
+    EXPECT_TRUE(keySeen) << file;
+  }
+}
+
+TEST_F(VideoCodecFFmpegTest, FilterGraphEqualsFFmpegsFilters)
+{
+  struct Case
+  {
+    const char* file;
+    std::vector<std::string> args;
+    std::vector<std::string> reference;
+    unsigned filters;
+    unsigned width;
+    unsigned height;
+  };
+  const std::vector<Case> cases = {
+      {"interlaced.ts",
+       With({"-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", "1", "-g", "12"}),
+       {"-vf", "yadif=1:-1"},
+       FILTER_YADIF,
+       96,
+       64},
+      // The tag reaches the container's display matrix only on a copy.
+      {"rotated.mp4",
+       {"-i", Path("h264.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90"},
+       {},
+       FILTER_ROTATE,
+       64,
+       96},
+      {"h422.mkv",
+       With({"-c:v", "libx264", "-pix_fmt", "yuv422p", "-g", "12"}),
+       {"-pix_fmt", "yuv420p"},
+       0,
+       96,
+       64},
+      {"h444.mkv",
+       With({"-c:v", "libx264", "-pix_fmt", "yuv444p", "-g", "12"}),
+       {"-pix_fmt", "yuv420p"},
+       0,
+       96,
+       64},
+  };
+  ASSERT_TRUE(
+      Make("h264.mp4", With({"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"})));
+  for (const auto& c : cases)
+  {
+    ASSERT_TRUE(Make(c.file, c.args)) << c.file;
+    const Reference reference = FrameMd5(c.file, c.reference);
+    const Run run = DecodeFile(c.file, false,
+                               [&](CDVDVideoCodecFFmpeg& codec) { codec.SetFilters(c.filters); });
+    ASSERT_TRUE(run.opened) << c.file;
+    EXPECT_EQ(run.errors, 0) << c.file;
+    ExpectSameFrames(run, reference, c.file);
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_EQ(run.frames[0].format, RENDER_FMT_YUV420P) << c.file;
+    EXPECT_EQ(run.frames[0].width, c.width) << c.file;
+    EXPECT_EQ(run.frames[0].height, c.height) << c.file;
+  }
+}
+
+TEST_F(VideoCodecFFmpegTest, AFilterThatFailsLetsThePictureThroughUnfiltered)
+{
+  // yadif takes no picture narrower than three columns.
+  ASSERT_TRUE(Make("tiny.mkv", {"-f", "lavfi", "-i", "testsrc2=size=2x2:rate=25", "-t", "1", "-c:v",
+                                "libx264", "-g", "12"}));
+  const Reference reference = FrameMd5("tiny.mkv");
+  const Run run = DecodeFile("tiny.mkv", true,
+                             [](CDVDVideoCodecFFmpeg& codec) { codec.SetFilters(FILTER_YADIF); });
+  ASSERT_TRUE(run.opened);
+  EXPECT_EQ(run.errors, 0);
+  ExpectSameFrames(run, reference, "tiny.mkv");
+}
+
 } // namespace
