@@ -667,4 +667,62 @@ TEST_F(VideoCodecFFmpegTest, AFilterThatFailsLetsThePictureThroughUnfiltered)
   ExpectSameFrames(run, reference, "tiny.mkv");
 }
 
+TEST_F(VideoCodecFFmpegTest, DamagedPacketsReportErrorsAndDecodingGoesOn)
+{
+  ASSERT_TRUE(
+      Make("h264.mp4", With({"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"})));
+  ASSERT_TRUE(Make("mpeg2.ts", With({"-c:v", "mpeg2video", "-bf", "2", "-g", "12"})));
+  for (const char* file : {"h264.mp4", "mpeg2.ts"})
+  {
+    for (bool software : {true, false})
+    {
+      Opened opened = OpenFile(file);
+      ASSERT_GE(opened.stream, 0);
+      CDVDStreamHints hints(*opened.demux->GetStream(opened.stream));
+      hints.software = software;
+      CDVDDecoderOptions options = RendererFormats();
+      CDVDVideoCodecFFmpeg codec;
+      ASSERT_TRUE(codec.Open(hints, options));
+      CPlayerLoop loop(codec);
+      std::vector<Packet> packets = ReadVideo(opened);
+      uint32_t seed = 12345;
+      for (size_t i = 0; i < packets.size(); ++i)
+      {
+        Packet packet = packets[i];
+        // Every third packet from the tenth on: its start overwritten and
+        // bits flipped throughout.
+        if (i >= 10 && i % 3 == 0)
+        {
+          for (size_t b = 0; b < std::min<size_t>(8, packet.data.size()); ++b)
+            packet.data[b] = static_cast<uint8_t>(0xff - b);
+          for (size_t b = 0; b < packet.data.size(); b += 7)
+          {
+            seed = seed * 1103515245u + 12345u;
+            packet.data[b] ^= static_cast<uint8_t>(1u << ((seed >> 16) % 8));
+          }
+        }
+        loop.Feed(packet);
+      }
+      loop.Drain();
+      const std::string what = std::string(file) + (software ? " software" : " default");
+      // H.264 refuses the broken units; MPEG-2 conceals them.
+      if (std::string(file) == "h264.mp4")
+      {
+        EXPECT_GT(loop.errors, 0) << what;
+      }
+      // Pictures keep coming well past the first damage (0.4 s).
+      double first = 1e300;
+      double last = -1e300;
+      for (const Frame& frame : loop.frames)
+      {
+        if (frame.pts == NOPTS_VALUE)
+          continue;
+        first = std::min(first, frame.pts);
+        last = std::max(last, frame.pts);
+      }
+      EXPECT_GT(last - first, 1.0e6) << what;
+    }
+  }
+}
+
 } // namespace
