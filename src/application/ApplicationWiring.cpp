@@ -415,7 +415,7 @@ void WireSkinMediaAndSettings()
 // application's stages.
 void WireFFmpeg()
 {
-  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {});
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices&) {});
 }
 
 void WireApplication()
