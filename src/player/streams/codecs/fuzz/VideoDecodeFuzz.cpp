@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 2)
     return 0;
   av_log_set_level(AV_LOG_QUIET);
-  static const int Codecs[] = {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_HEVC,
-                               AV_CODEC_ID_MPEG4, AV_CODEC_ID_VP9, 0};
+  static const int Codecs[] = {AV_CODEC_ID_H264,  AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_HEVC,
+                               AV_CODEC_ID_MPEG4, AV_CODEC_ID_VP9,        0};
   const int codecId = Codecs[data[0] % std::size(Codecs)];
   const size_t chunk = 64 + static_cast<size_t>(data[1]) * 16;
   data += 2;
