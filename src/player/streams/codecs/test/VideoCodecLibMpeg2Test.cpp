@@ -233,4 +233,68 @@ TEST_F(VideoCodecLibMpeg2Test, NothingBeforeTheFirstIPictureAndDroppedBPictures)
   EXPECT_STREQ(codec.GetName(), "libmpeg2");
 }
 
+TEST_F(VideoCodecLibMpeg2Test, TelecineSetsTheFilmFlag)
+{
+  ASSERT_TRUE(s_ready);
+  const std::string es = s_folder->Path("interlaced.m2v");
+  ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v",     "error", "-y",
+                                  "-f",     "lavfi",  "-i",    "testsrc2=size=96x64:rate=24",
+                                  "-t",     "1",      "-c:v",  "mpeg2video",
+                                  "-flags", "+ildct", "-bf",   "0",
+                                  "-g",     "12",     "-f",    "mpeg2video",
+                                  es},
+                                 "", "", false, std::chrono::seconds(60)),
+            0);
+  // Pulled down as telecine does: progressive frames in an interlaced
+  // sequence, every other one repeating its first field.
+  std::vector<uint8_t> stream = ReadBytes(es);
+  int picture = 0;
+  for (size_t at = Find(stream, 0xb5, 0); at + 8 < stream.size(); at = Find(stream, 0xb5, at + 4))
+  {
+    if ((stream[at + 4] >> 4) != 8) // picture coding extension
+      continue;
+    stream[at + 7] |= 0x01; // chroma_420_type
+    stream[at + 8] |= 0x80; // progressive_frame
+    if (picture++ % 2 == 1)
+      stream[at + 7] |= 0x02; // repeat_first_field
+    else
+      stream[at + 7] &= ~0x02;
+  }
+  ASSERT_GT(picture, 16);
+  stream.insert(stream.end(), {0, 0, 1, 0xb7});
+
+  CDVDVideoCodecLibMpeg2 codec;
+  CDVDStreamHints hints;
+  CDVDDecoderOptions options;
+  ASSERT_TRUE(codec.Open(hints, options));
+  std::vector<double> repeats;
+  std::vector<bool> film;
+  int result = codec.Decode(stream.data(), static_cast<int>(stream.size()), NOPTS_VALUE,
+                            NOPTS_VALUE);
+  for (int guard = 0; guard < 1000 && !(result & (DECODE_WANTS_DATA | DECODE_ERROR)); ++guard)
+  {
+    if (result & DECODE_PICTURE)
+    {
+      DecodedPicture shown;
+      ASSERT_TRUE(codec.GetPicture(&shown));
+      repeats.push_back(shown.repeatPicture);
+      film.push_back(codec.IsFilm());
+      if (codec.IsFilm())
+      {
+        EXPECT_FALSE(shown.flags & PICTURE_INTERLACED);
+      }
+    }
+    result = codec.Decode(nullptr, 0, NOPTS_VALUE, NOPTS_VALUE);
+  }
+  ASSERT_GT(repeats.size(), 16u);
+  // Eight pictures make the pattern; from then on it is film, and a third
+  // of a field's worth is spread over each picture instead.
+  for (size_t i = 0; i < repeats.size(); ++i)
+  {
+    EXPECT_EQ(film[i], i >= 7) << i;
+    const double expected = i >= 7 ? 0.25 : i % 2 == 1 ? 0.5 : 0.0;
+    EXPECT_EQ(repeats[i], expected) << i;
+  }
+}
+
 } // namespace
