@@ -20,6 +20,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
+#include "player/streams/codecs/CodecsWiring.h"
 #include "playlists/PlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
@@ -41,6 +42,7 @@ void WireServices()
     WireGui();
     WireGuiInfo();
     WirePlayerCore();
+    WireCodecs();
     WireGuiRendering();
     WireGuiEngine();
     WireGuiControls();

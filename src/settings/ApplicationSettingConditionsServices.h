@@ -79,7 +79,7 @@ struct ApplicationSettingConditionsServices
   // Add-on manager: the skin add-on of that id has the file.
   CServiceSlot<bool(const std::string& skinId, const std::string& fileName)> skinHasFile;
 
-  // Waits for: the video decoding.
+  // Filled by: player/streams/codecs (WireCodecs).
   // Video decoding: the option of that setting is usable on this adapter.
   CServiceSlot<bool(const std::string& settingId)> isCodecOptionAllowed;
 };
