@@ -294,6 +294,43 @@ TEST_F(CurlFileTest, CutBodiesResumeUntilTheRetriesRunOut)
   EXPECT_FALSE(CCurlFile().FetchToString(TheServers().handlers.Url("stall/9"), whole));
 }
 
+// A cancel in the pause before a reconnect ends the read at once without
+// the reconnect; once allowed again, the next read makes it and goes on.
+TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
+{
+  using Clock = std::chrono::steady_clock;
+  // After the first drop one reconnect brings only a header, then 1 s of
+  // pause before the next.
+  const std::string path = "/stall/1/cancel";
+  CCurlFile file;
+  ASSERT_TRUE(file.Open(CURL(TheServers().handlers.Url(path.substr(1)))));
+  Clock::time_point cancelled;
+  std::thread canceller([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Count(path) < 2 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelled = Clock::now();
+    file.Cancel();
+  });
+  std::string got;
+  std::vector<char> buffer(65536);
+  ssize_t n = 0;
+  while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+    got.append(buffer.data(), static_cast<size_t>(n));
+  const auto failed = Clock::now();
+  canceller.join();
+  EXPECT_EQ(n, -1);
+  EXPECT_LE(std::chrono::duration<double>(failed - cancelled).count(), 0.5);
+  EXPECT_EQ(Count(path), 2);
+
+  file.Reset();
+  got += ReadAllOf(file, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(got == HandlerBody(0, HandlerSize)) << got.size();
+  EXPECT_EQ(Count(path), 3);
+}
+
 // Through the file cache, as the player reads, against a server that stalls
 // after 24,000 bytes and never answers a reconnect: once the reader has been
 // told of the failure no connection is opened for it, and Close aborts what
