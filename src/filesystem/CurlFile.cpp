@@ -43,6 +43,7 @@ constexpr long ProxyTypes[] = {CURLPROXY_HTTP, CURLPROXY_SOCKS4, CURLPROXY_SOCKS
                                CURLPROXY_SOCKS5, CURLPROXY_SOCKS5_HOSTNAME};
 constexpr unsigned MinimumPollMs = 200;
 constexpr unsigned NoDescriptorSleepMs = 100;
+constexpr unsigned CancelSliceMs = 20;
 
 CServiceSnapshot<CurlServices> Services()
 {
@@ -170,6 +171,7 @@ public:
   bool ReadString(char* line, int length);
   bool Seek(int64_t pos);
   void SetResume();
+  void Reconnect();
 
   size_t WriteCallback(char* buffer, size_t size, size_t nitems);
   size_t HeaderCallback(char* buffer, size_t size, size_t nitems);
@@ -195,6 +197,10 @@ public:
   bool m_done = false;
   // The transfer failed for good: reads answer -1, not the end.
   bool m_failed = false;
+  // A broken transfer is to be taken up again at the position.
+  bool m_reconnectPending = false;
+  // The last read failed because of a cancel.
+  bool m_cutByCancel = false;
   const char* m_readBuffer = nullptr;
   CHttpHeader m_httpheader;
   curl_slist* m_curlHeaderList = nullptr;
@@ -321,6 +327,13 @@ void CCurlFile::CReadState::SetResume()
   curl_easy_setopt(m_easyHandle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_filePos));
 }
 
+void CCurlFile::CReadState::Reconnect()
+{
+  m_reconnectPending = false;
+  SetResume();
+  curl_multi_add_handle(m_multiHandle, m_easyHandle);
+}
+
 int CCurlFile::CReadState::Connect(unsigned int size)
 {
   if (m_filePos != 0)
@@ -338,6 +351,8 @@ int CCurlFile::CReadState::Connect(unsigned int size)
   m_bFirstLoop = true;
   m_done = false;
   m_failed = false;
+  m_reconnectPending = false;
+  m_cutByCancel = false;
 
   if (FillBuffer(1))
   {
@@ -364,6 +379,7 @@ void CCurlFile::CReadState::Disconnect()
   m_bufferSize = 0;
   m_readBuffer = nullptr;
   m_done = false;
+  m_reconnectPending = false;
   if (m_curlHeaderList)
     curl_slist_free_all(m_curlHeaderList);
   m_curlHeaderList = nullptr;
@@ -384,9 +400,14 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       return true;
     if (m_cancelled)
     {
-      m_failed = true;
+      m_failed = m_cutByCancel = true;
       return false;
     }
+    // The failure was the cancel's, not the transfer's.
+    if (m_cutByCancel)
+      m_failed = m_cutByCancel = false;
+    if (m_reconnectPending)
+      Reconnect();
     if (!m_overflow.empty())
     {
       DrainOverflow();
@@ -409,10 +430,9 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
         m_failed = true;
         return false;
       }
-      long timeout = 0;
-      if (curl_multi_timeout(m_multiHandle, &timeout) != CURLM_OK || timeout == -1 ||
-          timeout < static_cast<long>(MinimumPollMs))
-        timeout = MinimumPollMs;
+      // Never libcurl's longer timers (a second while a transfer stalls): a
+      // cancel from another thread is seen within this.
+      const long timeout = MinimumPollMs;
       // Without a descriptor (a data connection that libcurl has yet to
       // start) a poll would sleep the whole time-out, and libcurl starts it
       // only when called again.
@@ -515,9 +535,17 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       return false;
     }
     CLog::Log(LOGNOTICE, "CCurlFile::FillBuffer - Reconnect, (re)try %i", retry);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    SetResume();
-    curl_multi_add_handle(m_multiHandle, m_easyHandle);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+    while (!m_cancelled && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(CancelSliceMs));
+    // A cancelled reader is not reconnected for; its next read is.
+    m_reconnectPending = true;
+    if (m_cancelled)
+    {
+      m_failed = m_cutByCancel = true;
+      return false;
+    }
+    Reconnect();
   }
 }
 
@@ -1331,9 +1359,19 @@ int64_t CCurlFile::GetLength()
 
 int CCurlFile::IoControl(int request, void* /*param*/)
 {
-  if (request == IoSeekPossible)
-    return m_seekable ? 1 : 0;
-  return -1;
+  switch (request)
+  {
+    case IoSeekPossible:
+      return m_seekable ? 1 : 0;
+    case IoCancelRead:
+      Cancel();
+      return 0;
+    case IoAllowRead:
+      Reset();
+      return 0;
+    default:
+      return -1;
+  }
 }
 
 std::string CCurlFile::GetContent()

@@ -89,6 +89,11 @@ void CFileCache::StopThread(bool bWait)
   m_bStop = true;
   // Wakes a thread that throttles or waits at the end of the input.
   m_seekEvent.Set();
+  {
+    // A read in flight (a reconnect among it) is aborted, not awaited.
+    CScopedLock lock(m_holdSection);
+    m_source.IoControl(IoCancelRead, nullptr);
+  }
   CThread::StopThread(bWait);
 }
 
@@ -158,6 +163,11 @@ bool CFileCache::Open(const CURL& url)
   m_consumerBlock = 0;
   m_seekEvent.Reset();
   m_seekEnded.Reset();
+  {
+    CScopedLock hold(m_holdSection);
+    m_readerGaveUp = false;
+    m_sourceHeld = false;
+  }
   m_threadEnded = false;
   CThread::Create(false);
   return true;
@@ -299,6 +309,12 @@ void CFileCache::Process()
       m_seekEvent.Set();
       continue;
     }
+    if (count < 0 && WaitWhileHeld())
+    {
+      if (direct)
+        m_pCache->CommitWrite(0);
+      continue;
+    }
     if (count < 0)
     {
       m_sourceFailed = true;
@@ -372,6 +388,44 @@ bool CFileCache::WaitForReader(CEventGroup& seekOrConsumed, int64_t readPosition
   return seek;
 }
 
+void CFileCache::HoldSource()
+{
+  CScopedLock lock(m_holdSection);
+  m_readerGaveUp = true;
+  if (!m_sourceHeld)
+    m_sourceHeld = m_source.IoControl(IoCancelRead, nullptr) == 0;
+}
+
+void CFileCache::ReaderIsBack()
+{
+  CScopedLock lock(m_holdSection);
+  if (!m_readerGaveUp)
+    return;
+  m_readerGaveUp = false;
+  m_readerBack.Set();
+}
+
+bool CFileCache::WaitWhileHeld()
+{
+  CEventGroup backOrStop{&m_readerBack, &m_StopEvent};
+  while (!m_bStop)
+  {
+    {
+      CScopedLock lock(m_holdSection);
+      if (!m_sourceHeld)
+        return false;
+      if (!m_readerGaveUp)
+      {
+        m_sourceHeld = false;
+        m_source.IoControl(IoAllowRead, nullptr);
+        return true;
+      }
+    }
+    backOrStop.Wait(ReaderWait);
+  }
+  return false;
+}
+
 bool CFileCache::GrowBuffer(std::vector<char>& buffer, size_t size)
 {
   if (buffer.size() >= size)
@@ -418,6 +472,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
   }
   const uint32_t size = static_cast<uint32_t>(std::min(uiBufSize, MaxReadSize));
   m_consumerBlock = size;
+  ReaderIsBack();
 
   int64_t n = 0;
   while (true)
@@ -441,6 +496,7 @@ ssize_t CFileCache::Read(void* lpBuf, size_t uiBufSize)
   if (n == CacheResult::TimedOut)
   {
     CLog::Log(LOGWARNING, "%s - timeout waiting for data", "XFILE::CFileCache::Read");
+    HoldSource();
     return -1;
   }
   if (n == 0)
@@ -484,6 +540,7 @@ int64_t CFileCache::Seek(int64_t iFilePosition, int iWhence)
       return -1;
   }
 
+  ReaderIsBack();
   if (target == m_readPos)
     return m_readPos;
 

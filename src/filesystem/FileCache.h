@@ -47,7 +47,8 @@ public:
   bool Exists(const CURL& url) override;
   int Stat(const CURL& url, struct stat* buffer) override;
   // -1 also for a failed source once the data cached before the failure is
-  // read, and for a source that sent nothing for 10 s.
+  // read, and for a source that sent nothing for 10 s; that source is then
+  // not read (nor reconnected) until the next Read or Seek.
   ssize_t Read(void* lpBuf, size_t uiBufSize) override;
   // A failed seek answers -1 and keeps the position.
   int64_t Seek(int64_t iFilePosition, int iWhence = SEEK_SET) override;
@@ -76,6 +77,13 @@ private:
   bool WaitForReader(CEventGroup& seekOrConsumed, int64_t readPosition);
   // The reader's side of WaitForReader.
   void WakeThread();
+  // A reader told of a time-out is not read for: the source's read in flight
+  // is cut and the source waits until the reader reads or seeks again.
+  void HoldSource();
+  void ReaderIsBack();
+  // After a failed source read: true when it was cut by HoldSource and the
+  // reader is back, false for a failure of the source or a stop.
+  bool WaitWhileHeld();
 
   std::unique_ptr<CCacheStrategy> m_pCache;
   std::atomic<int> m_seekPossible{0};
@@ -104,6 +112,11 @@ private:
   // position), for the thread waiting on it.
   CEvent m_consumed;
   std::atomic<int64_t> m_wakeAt{std::numeric_limits<int64_t>::max()};
+  // Guards the two flags below and the source's IoCancelRead/IoAllowRead.
+  CCriticalSection m_holdSection;
+  bool m_readerGaveUp = false;
+  bool m_sourceHeld = false;
+  CEvent m_readerBack;
 };
 
 } // namespace XFILE

@@ -38,6 +38,11 @@ enum IoRequest
   IoSetCacheRate = 4,
   // Parameter: the file cache that wraps this implementation; answers -1.
   IoSetCache = 8,
+  // No parameter; from another thread. The read in flight fails at once, and
+  // every read until IoAllowRead, without opening a connection. 0 when done.
+  IoCancelRead = 9,
+  // No parameter; reads go on (after IoCancelRead). 0 when done.
+  IoAllowRead = 10,
 };
 
 class IFile;

@@ -59,6 +59,7 @@ bool CShoutcastFile::Open(const CURL& url)
     m_metaint = -1;
   m_discarded = 0;
   m_currentSize = 0;
+  m_metaLength = -1;
 
   m_buffer = std::make_unique<char[]>(MetadataBufferSize);
   {
@@ -100,19 +101,26 @@ ssize_t CShoutcastFile::Read(void* lpBuf, size_t uiBufSize)
 
 bool CShoutcastFile::ReadMetadata()
 {
-  unsigned char header = 0;
-  if (m_file->Read(&header, 1) != 1)
-    return false;
-  // At most 255 * 16, the size of the buffer.
-  const int length = header * 16;
-  int have = 0;
-  while (have < length)
+  // A block that a failed read broke off is taken up where it stopped.
+  if (m_metaLength < 0)
   {
-    const ssize_t n = m_file->Read(m_buffer.get() + have, static_cast<size_t>(length - have));
+    unsigned char header = 0;
+    if (m_file->Read(&header, 1) != 1)
+      return false;
+    // At most 255 * 16, the size of the buffer.
+    m_metaLength = header * 16;
+    m_metaHave = 0;
+  }
+  const int length = m_metaLength;
+  while (m_metaHave < length)
+  {
+    const ssize_t n = m_file->Read(m_buffer.get() + m_metaHave,
+                                   static_cast<size_t>(length - m_metaHave));
     if (n <= 0)
       return false;
-    have += static_cast<int>(n);
+    m_metaHave += static_cast<int>(n);
   }
+  m_metaLength = -1;
   const char* end = static_cast<const char*>(memchr(m_buffer.get(), 0, length));
   const std::string text(m_buffer.get(), end ? end - m_buffer.get() : length);
 
@@ -184,12 +192,23 @@ int64_t CShoutcastFile::GetPosition()
 
 int CShoutcastFile::IoControl(int request, void* param)
 {
-  if (request == IoSetCache)
+  switch (request)
   {
-    CScopedLock lock(m_tagSection);
-    m_cacheReader = static_cast<IFile*>(param);
+    case IoSetCache:
+    {
+      CScopedLock lock(m_tagSection);
+      m_cacheReader = static_cast<IFile*>(param);
+      return -1;
+    }
+    case IoCancelRead:
+      m_file->Cancel();
+      return 0;
+    case IoAllowRead:
+      m_file->Reset();
+      return 0;
+    default:
+      return -1;
   }
-  return -1;
 }
 
 CShoutcastFile::Tag CShoutcastFile::GetTag() const

@@ -18,7 +18,8 @@ class CCurlFile;
 // taken out of the audio. The station's name and genre and the current
 // title make the stream's tag; the "ShoutcastFile" thread announces the tag
 // to the GUI once the file cache above (IoSetCache) has handed the player the
-// byte where it changed. Read, Open and Close are for one thread.
+// byte where it changed. Read, Open and Close are for one thread;
+// IoCancelRead and IoAllowRead may come from another.
 class CShoutcastFile : public IFile, public CThread
 {
 public:
@@ -70,6 +71,9 @@ private:
   int m_metaint = -1;
   int64_t m_discarded = 0;
   int m_currentSize = 0;
+  // The metadata block being read: its length (-1: none) and bytes so far.
+  int m_metaLength = -1;
+  int m_metaHave = 0;
   std::unique_ptr<char[]> m_buffer;
 
   // Guards m_tag, m_tagPos and m_cacheReader.

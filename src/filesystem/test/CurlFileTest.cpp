@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +32,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using testsupport::CLogCapture;
@@ -331,6 +333,100 @@ TEST_F(CurlFileTest, CutBodiesResumeUntilTheRetriesRunOut)
   }
   std::string whole;
   EXPECT_FALSE(CCurlFile().FetchToString(TheServers().handlers.Url("stall/9"), whole));
+}
+
+// A cancel in the pause before a reconnect ends the read at once without
+// the reconnect; once allowed again, the next read makes it and goes on.
+TEST_F(CurlFileTest, ACancelledReconnectIsMadeByTheNextRead)
+{
+  using Clock = std::chrono::steady_clock;
+  // After the first drop one reconnect brings only a header, then 1 s of
+  // pause before the next.
+  const std::string path = "/stall/1/cancel";
+  CCurlFile file;
+  ASSERT_TRUE(file.Open(CURL(TheServers().handlers.Url(path.substr(1)))));
+  Clock::time_point cancelled;
+  std::thread canceller([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Count(path) < 2 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelled = Clock::now();
+    file.Cancel();
+  });
+  std::string got;
+  std::vector<char> buffer(65536);
+  ssize_t n = 0;
+  while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+    got.append(buffer.data(), static_cast<size_t>(n));
+  const auto failed = Clock::now();
+  canceller.join();
+  EXPECT_EQ(n, -1);
+  EXPECT_LE(std::chrono::duration<double>(failed - cancelled).count(), 0.5);
+  EXPECT_EQ(Count(path), 2);
+
+  file.Reset();
+  got += ReadAllOf(file, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(got == HandlerBody(0, HandlerSize)) << got.size();
+  EXPECT_EQ(Count(path), 3);
+}
+
+// Through the file cache, as the player reads, against a server that stalls
+// after 24,000 bytes and never answers a reconnect: once the reader has been
+// told of the failure no connection is opened for it, and Close aborts what
+// is in flight instead of waiting for it.
+TEST_F(CurlFileTest, AFailedReadEndsAtOnce)
+{
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  testsupport::CScopedFileCache cache;
+  // libcurl gives the stall up at about 13 s (its speed is an average over
+  // 5 s), after the cache's reader has stopped waiting at 10 s and within the
+  // pause below.
+  m_curl.Update([](CurlServices& curl) { curl.getLowSpeedTime = [] { return 8; }; });
+  // Blocks that end where the data does: a read that spans the end would
+  // return what it has and only the next one the failure.
+  std::vector<char> buffer(1000);
+
+  {
+    SCOPED_TRACE("a read that failed");
+    CFile file;
+    ASSERT_TRUE(file.Open(TheServers().handlers.Url("stalled/a"),
+                          XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
+    ssize_t n = 0;
+    size_t total = 0;
+    while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+      total += static_cast<size_t>(n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(total, 24000u);
+    const int seen = Count("/stalled/a");
+    EXPECT_EQ(seen, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(Count("/stalled/a"), seen) << "a connection after the failure";
+    const auto closing = Clock::now();
+    file.Close();
+    EXPECT_LE(since(closing), 1.0);
+  }
+  {
+    SCOPED_TRACE("stopped while a retry is made");
+    CFile file;
+    ASSERT_TRUE(file.Open(TheServers().handlers.Url("dropped/a"),
+                          XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
+    ASSERT_GT(file.Read(buffer.data(), buffer.size()), 0);
+    // The first connection broke off; the second hangs unanswered.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Count("/dropped/a") < 2 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(Count("/dropped/a"), 2);
+    const auto closing = Clock::now();
+    file.Close();
+    EXPECT_LE(since(closing), 1.0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(Count("/dropped/a"), 2);
+  }
 }
 
 TEST_F(CurlFileTest, AlternatingReadsKeepTwoConnections)

@@ -1,10 +1,12 @@
 #include "filesystem/FTPDirectory.h"
 
 #include "core/CharsetConverter.h"
+#include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/Directory.h"
+#include "filesystem/DllLibCurlGlobal.h"
 #include "filesystem/File.h"
 #include "filesystem/IFile.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -446,11 +448,15 @@ TEST_F(FtpDirectoryTest, TransferModesAndTls)
     EXPECT_NE(items[i]->GetPath().find("|auth=tls"), std::string::npos) << items[i]->GetPath();
 }
 
-// Another CA does not vouch for the server: TLS was asked and checked. A
-// test of its own, so that no connection an earlier fetch verified with the
-// right CA is still in the pool.
+// Another CA does not vouch for the server: TLS was asked and checked. No
+// connection an earlier fetch verified with the right CA may be in the pool:
+// libcurl takes up an explicit-TLS control connection whatever the CA.
 TEST_F(FtpDirectoryTest, TlsWithAnotherCaFails)
 {
+  XCURL::g_curlInterface.CheckIdle();
+  VrinThreads::test::SetSystemClockOffset(100000);
+  XCURL::g_curlInterface.CheckIdle();
+  VrinThreads::test::SetSystemClockOffset(0);
   ASSERT_TRUE(testsupport::MakeTestCertificates(m_temp.Root(), "other"));
   const std::string other = m_temp.Path("other-ca.pem");
   m_curl.Update([other](CurlServices& curl) { curl.getCaInfo = [other] { return other; }; });

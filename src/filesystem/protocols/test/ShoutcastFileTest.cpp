@@ -7,12 +7,15 @@
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
+#include "filesystem/CurlFile.h"
+#include "filesystem/CurlServices.h"
 #include "filesystem/File.h"
 #include "items/FileItem.h"
 #include "paths/URL.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -361,6 +364,184 @@ TEST(ShoutcastTitleTest, ParsesStreamTitles)
     else
       EXPECT_EQ(title, "unchanged") << c.text;
   }
+}
+
+// A station that stalls: the first connection to a path gets three
+// intervals of paced audio (8000 bytes, each followed by a title), then
+// nothing more ("stalled") or a reset connection ("dropped"), or ("paused")
+// a short stream that pauses inside a block; later connections are taken
+// and never answered. /count/PATH tells how many came.
+const char* const StallingStation =
+    R"(import http.server, select, socket, struct, sys, threading, time
+counts = {}
+lock = threading.Lock()
+def block(text):
+    units = (len(text) + 15) // 16
+    return bytes([units]) + text.encode().ljust(units * 16, b'\0')
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.0'
+    def log_message(self, *args):
+        pass
+    def hold(self):
+        try:
+            while True:
+                ready, _, _ = select.select([self.connection], [], [], 1)
+                if ready and not self.connection.recv(4096):
+                    return
+        except OSError:
+            return
+    def do_GET(self):
+        if self.path.startswith('/count/'):
+            with lock:
+                answer = str(counts.get(self.path[6:], 0)).encode()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
+            return
+        with lock:
+            counts[self.path] = counts.get(self.path, 0) + 1
+            seen = counts[self.path]
+        if seen > 1:
+            self.hold()
+            return
+        if self.path == '/paused':
+            # A pause inside a block, then the rest of it and more audio.
+            self.wfile.write(b'ICY 200 OK\r\nicy-metaint: 16\r\n\r\n' + b'a' * 16)
+            text = block("StreamTitle='Split';")
+            self.wfile.write(text[:9])
+            self.wfile.flush()
+            time.sleep(1.5)
+            self.wfile.write(text[9:] + b'b' * 16)
+            return
+        self.wfile.write(b'ICY 200 OK\r\nicy-name: Station\r\ncontent-type: audio/mpeg\r\n'
+                         b'icy-metaint: 8000\r\n\r\n')
+        for title in range(1, 4):
+            for piece in range(8):
+                self.wfile.write(bytes((title * 8 + piece + i) % 251 for i in range(1000)))
+                self.wfile.flush()
+                time.sleep(0.02)
+            self.wfile.write(block("StreamTitle='Title %d';" % title))
+            self.wfile.flush()
+        if self.path == '/stalled':
+            self.hold()
+        else:
+            # A reset, not an end: the stream broke off.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+            self.connection.close()
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+server.daemon_threads = True
+print('PORT %d' % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+class ShoutcastStallTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_folder.Write("station.py", StallingStation);
+    m_station = std::make_unique<testsupport::CPythonServer>(m_folder.Path("station.py"));
+    ASSERT_TRUE(m_station->Running());
+    testsupport::WireVfs();
+    // libcurl gives a stall up at about 13 s (its speed is an average over
+    // 5 s), after the cache's reader has stopped waiting at 10 s.
+    m_curl.Update([path = m_folder.Folder()](CurlServices& table) {
+      table.getLowSpeedTime = [] { return 8; };
+      table.getRetries = [] { return 2; };
+      table.getCachePath = [path] { return path; };
+    });
+  }
+  void TearDown() override { Announcements().Take(); }
+
+  int Connections(const std::string& path) const
+  {
+    std::string text;
+    return XFILE::CCurlFile().FetchToString(m_station->Url("count" + path), text)
+               ? std::atoi(text.c_str())
+               : -1;
+  }
+  std::string Url(const std::string& path) const
+  {
+    return "shout://127.0.0.1:" + std::to_string(m_station->Port()) + path;
+  }
+  static double Since(std::chrono::steady_clock::time_point start)
+  {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  testsupport::CTempFolder m_folder{"pemtar-stall"};
+  std::unique_ptr<testsupport::CPythonServer> m_station;
+  testsupport::CScopedServices<CurlServices> m_curl{*GetServices<CurlServices>()};
+  // Blocks that end where the audio does: a read that spans the end would
+  // return what it has and only the next one the failure.
+  std::vector<char> m_buffer = std::vector<char>(1000);
+};
+
+// Read as the player reads a radio station, through the file cache: once
+// the reader has been told that the stream failed no connection is opened
+// for it, and stopping aborts a reconnect in flight instead of waiting.
+TEST_F(ShoutcastStallTest, AFailedStreamStopsAtOnce)
+{
+  using Clock = std::chrono::steady_clock;
+  testsupport::CScopedFileCache cache;
+  Announcements();
+  {
+    SCOPED_TRACE("a stream that failed");
+    XFILE::CFile file;
+    ASSERT_TRUE(
+        file.Open(Url("/stalled"), XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
+    ssize_t n = 0;
+    size_t total = 0;
+    while ((n = file.Read(m_buffer.data(), m_buffer.size())) > 0)
+      total += static_cast<size_t>(n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(total, 24000u);
+    EXPECT_EQ(Connections("/stalled"), 1);
+    // Past the time libcurl would have given up and reconnected.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(Connections("/stalled"), 1) << "a connection after the failure";
+    const auto closing = Clock::now();
+    file.Close();
+    EXPECT_LE(Since(closing), 1.0);
+  }
+  {
+    SCOPED_TRACE("stopped while a retry is made");
+    XFILE::CFile file;
+    ASSERT_TRUE(
+        file.Open(Url("/dropped"), XFILE::FILE_OPEN_NO_BUFFER | XFILE::FILE_OPEN_AUDIO_VIDEO));
+    ASSERT_GT(file.Read(m_buffer.data(), m_buffer.size()), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Connections("/dropped") < 2 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(Connections("/dropped"), 2);
+    const auto closing = Clock::now();
+    file.Close();
+    EXPECT_LE(Since(closing), 1.0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(Connections("/dropped"), 2);
+  }
+}
+
+// A read cut from another thread inside a metadata block: allowed again, the
+// stream goes on where it stopped, on the same connection.
+TEST_F(ShoutcastStallTest, ACutReadResumesInsideTheBlock)
+{
+  XFILE::CShoutcastFile file;
+  ASSERT_TRUE(file.Open(CURL(Url("/paused"))));
+  ASSERT_EQ(file.Read(m_buffer.data(), 16), 16);
+  std::thread cut([&file] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    file.IoControl(XFILE::IoCancelRead, nullptr);
+  });
+  EXPECT_EQ(file.Read(m_buffer.data(), m_buffer.size()), -1);
+  cut.join();
+  EXPECT_EQ(file.IoControl(XFILE::IoAllowRead, nullptr), 0);
+  ASSERT_EQ(file.Read(m_buffer.data(), m_buffer.size()), 16);
+  EXPECT_EQ(std::string(m_buffer.data(), 16), std::string(16, 'b'));
+  EXPECT_EQ(file.GetTag().title, "Split");
+  EXPECT_EQ(file.Read(m_buffer.data(), m_buffer.size()), 0) << "the end, not a failure";
+  EXPECT_EQ(Connections("/paused"), 1);
 }
 
 // A child process, stopped with the object.

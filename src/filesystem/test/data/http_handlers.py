@@ -3,6 +3,7 @@
 # 127.0.0.1 and a free port, which it prints as "PORT <n>".
 import json
 import re
+import select
 import socketserver
 import sys
 import threading
@@ -10,6 +11,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SIZE = 1 << 20
 CUT_AT = 300000
+STALL_AT = 24000
 
 
 def body(start, end):
@@ -44,10 +46,22 @@ class Handler(BaseHTTPRequestHandler):
 
     counts = {}
 
+    def hold(self):
+        # Sends nothing until the client goes away.
+        self.close_connection = True
+        try:
+            while True:
+                ready, _, _ = select.select([self.connection], [], [], 1)
+                if ready and not self.connection.recv(4096):
+                    return
+        except OSError:
+            return
+
     def do_GET(self):
         path = self.path.split("?")[0]
         with Handler.lock:
             Handler.counts[path] = Handler.counts.get(path, 0) + 1
+            seen = Handler.counts[path]
         if path.startswith("/count/"):
             with Handler.lock:
                 answer = str(Handler.counts.get("/" + path[len("/count/"):], 0)).encode()
@@ -103,6 +117,20 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "2")
             self.end_headers()
             self.wfile.write(b"ok")
+        elif path.startswith("/stalled/") or path.startswith("/dropped/"):
+            # The first connection brings STALL_AT bytes of SIZE, then stalls
+            # or drops; the later ones are taken and never answered.
+            if seen > 1:
+                self.hold()
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(SIZE))
+            self.end_headers()
+            self.wfile.write(body(0, STALL_AT))
+            self.wfile.flush()
+            if path.startswith("/stalled/"):
+                self.hold()
+            self.close_connection = True
         elif path == "/noranges":
             self.send_response(200)
             self.send_header("Content-Length", str(SIZE))
