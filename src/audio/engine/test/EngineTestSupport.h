@@ -144,6 +144,8 @@ protected:
   // Stops the engine and reads what the sink wrote.
   Signal Output(unsigned channels = 2)
   {
+    // What the engine handed over is still queued in the paced sink.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     CAEEngineAccess::UnloadEngine();
     Signal out{48000, channels, {}};
     std::ifstream in(m_folder.Path(m_file), std::ios::binary);
