@@ -10,6 +10,7 @@
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "audio/engine/AEEngineAccess.h"
 #include "audio/streams/FFmpegLog.h"
 #include "commands/Builtins.h"
 #include "compat/window/Window.h"
@@ -525,6 +526,11 @@ bool CApplication::Create()
   components.stringFillers["skincolors"] = &ADDON::SettingOptionsSkinColorsFiller;
   components.stringFillers["skinfonts"] = &ADDON::SettingOptionsSkinFontsFiller;
   components.stringFillers["skinthemes"] = &ADDON::SettingOptionsSkinThemesFiller;
+  components.integerFillers["aequalitylevels"] = &CAEEngineAccess::FillQualityLevelOptions;
+  components.integerFillers["audiostreamsilence"] = &CAEEngineAccess::FillStreamSilenceOptions;
+  components.stringFillers["audiodevices"] = &CAEEngineAccess::FillAudioDeviceOptions;
+  components.stringFillers["audiodevicespassthrough"] =
+      &CAEEngineAccess::FillPassthroughDeviceOptions;
   components.seekHandler = &CSeekHandler::GetInstance();
   components.inputManager = &CInputManager::GetInstance();
   components.langInfo = &CLangInfo::GetInstance();

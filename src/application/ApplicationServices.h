@@ -35,13 +35,13 @@ struct ApplicationServices
   // Waits for: the profiles manager.
   // Creates the current profile's folder and sub-folders.
   CServiceSlot<void()> createProfileFolders;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // False: "Failed to load an AudioEngine", and Create fails.
   CServiceSlot<bool()> createAudioEngine{[] { return true; }};
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // False: "Failed to start the AudioEngine", and Create fails.
   CServiceSlot<bool()> startAudioEngine{[] { return true; }};
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // Volume (0..1), mute and the GUI sound mode handed to the engine.
   CServiceSlot<void(float volume, bool muted, int guiSoundMode)> applyAudioSettings;
   // Waits for: the script-invocation manager.
@@ -119,10 +119,10 @@ struct ApplicationServices
   CServiceSlot<void(const CAction& action)> showVolumeBar;
 
   // ---- Settings callbacks ----
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // An "audiooutput." setting changed.
   CServiceSlot<void(const CSetting* setting)> audioSettingChanged;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // The GUI sound mode when an engine exists.
   CServiceSlot<void(int mode)> setGuiSoundMode;
   // Waits for: the add-on GUI.
@@ -138,11 +138,11 @@ struct ApplicationServices
   // Waits for: the video render manager.
   // Drops its queued frames.
   CServiceSlot<void()> flushVideoRenderer;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // Suspended around an external program; false when it could not be.
   // Empty: true, there is no engine to suspend.
   CServiceSlot<bool()> suspendAudioEngine{[] { return true; }};
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // Resumed after the external program; false when it could not be.
   CServiceSlot<bool()> resumeAudioEngine{[] { return true; }};
   // Waits for: the slide show.
@@ -190,7 +190,7 @@ struct ApplicationServices
   // Waits for: the player core.
   // The external player plays.
   CServiceSlot<bool()> isExternalPlayerPlaying;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // Re-examine the devices (IAE::DeviceChange), on the audio service's
   // threads.
   CServiceSlot<void()> audioDeviceChange;
@@ -234,7 +234,7 @@ struct ApplicationServices
   CServiceSlot<void()> stopScripts;
   // Waits for: the GUI sounds.
   CServiceSlot<void()> unloadGuiSounds;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   CServiceSlot<void()> stopAudioEngine;
   // Waits for: the add-on manager.
   CServiceSlot<void()> releaseAddons;

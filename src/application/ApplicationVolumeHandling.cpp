@@ -1,5 +1,6 @@
 #include "application/ApplicationVolumeHandling.h"
 
+#include "audio/engine/AEEngineAccess.h"
 #include "commands/AnnouncementManager.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
@@ -13,8 +14,8 @@
 namespace
 {
 
-// Stand in for the audio engine while there is none. The engine itself (and
-// the peripherals that may take mute over) plug in at the marked places.
+// Stand in for the audio engine while there is none. The peripherals that
+// may take mute over plug in at the marked places.
 std::atomic<float> g_fallbackVolumeLevel{CApplicationVolumeHandling::VOLUME_MAXIMUM};
 std::atomic<bool> g_fallbackMute{false};
 
@@ -91,23 +92,30 @@ void CApplicationVolumeHandling::ApplyVolumeLevel(float level)
 void CApplicationVolumeHandling::StoreLevel(float level)
 {
   m_volumeLevel = level;
-  // Audio engine seam: the engine takes the level when there is one.
-  g_fallbackVolumeLevel = level;
+  if (IAE* engine = CAEEngineAccess::GetEngine())
+    engine->SetVolume(level);
+  else
+    g_fallbackVolumeLevel = level;
 }
 
 void CApplicationVolumeHandling::Mute()
 {
   // Peripherals seam: a device that takes mute over ends the request here.
-  // Audio engine seam: the engine is muted when there is one.
-  g_fallbackMute = true;
+  if (IAE* engine = CAEEngineAccess::GetEngine())
+    engine->SetMute(true);
+  else
+    g_fallbackMute = true;
   m_muted = true;
   VolumeChanged();
 }
 
 void CApplicationVolumeHandling::UnMute()
 {
-  // Peripherals and audio engine seams as in Mute.
-  g_fallbackMute = false;
+  // Peripherals seam as in Mute.
+  if (IAE* engine = CAEEngineAccess::GetEngine())
+    engine->SetMute(false);
+  else
+    g_fallbackMute = false;
   m_muted = false;
   VolumeChanged();
 }
@@ -122,7 +130,9 @@ void CApplicationVolumeHandling::ToggleMute()
 
 bool CApplicationVolumeHandling::IsMuted() const
 {
-  // Peripherals and audio engine seams: both answer before the fall-back.
+  // Peripherals seam: a device that took mute over answers first.
+  if (IAE* engine = CAEEngineAccess::GetEngine())
+    return engine->IsMuted() || engine->GetVolume() <= VOLUME_MINIMUM;
   return g_fallbackMute || g_fallbackVolumeLevel == VOLUME_MINIMUM;
 }
 

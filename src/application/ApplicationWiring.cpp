@@ -13,6 +13,7 @@
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "audio/engine/AEEngineAccess.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/LocalizedStringServices.h"
@@ -106,8 +107,51 @@ void WireLanguageInformation()
 // stage on, whether they run on its thread and whether it stops; the window
 // procedure and the utilities read and set its flags once it exists. It is
 // not created here.
+namespace
+{
+
+// The application's side of the audio engine: it creates, starts, feeds
+// settings to and stops the one engine.
+void WireApplicationAudio()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.createAudioEngine = [] { return CAEEngineAccess::LoadEngine(); };
+    app.startAudioEngine = [] { return CAEEngineAccess::StartEngine(); };
+    app.applyAudioSettings = [](float volume, bool muted, int guiSoundMode) {
+      if (IAE* engine = CAEEngineAccess::GetEngine())
+      {
+        engine->SetVolume(volume);
+        engine->SetMute(muted);
+        engine->SetSoundMode(guiSoundMode);
+      }
+    };
+    app.audioSettingChanged = [](const CSetting* setting) {
+      if (setting)
+        CAEEngineAccess::NotifySettingChange(setting->GetId());
+    };
+    app.setGuiSoundMode = [](int mode) {
+      if (IAE* engine = CAEEngineAccess::GetEngine())
+        engine->SetSoundMode(mode);
+    };
+    app.suspendAudioEngine = [] { return CAEEngineAccess::SuspendEngine(); };
+    app.resumeAudioEngine = [] { return CAEEngineAccess::ResumeEngine(); };
+    app.audioDeviceChange = [] {
+      if (IAE* engine = CAEEngineAccess::GetEngine())
+        engine->DeviceChange();
+    };
+    app.stopAudioEngine = [] { CAEEngineAccess::UnloadEngine(); };
+  });
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.suspendAudioEngine = [] { CAEEngineAccess::SuspendEngine(); };
+    power.resumeAudioEngine = [] { CAEEngineAccess::ResumeEngine(); };
+  });
+}
+
+} // namespace
+
 void WireApplicationObject()
 {
+  WireApplicationAudio();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

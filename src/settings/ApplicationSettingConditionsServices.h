@@ -36,13 +36,13 @@ struct ApplicationSettingConditionsServices
   // Application: it runs as the system's only interface.
   CServiceSlot<bool()> isStandalone;
 
-  // Waits for: the audio engine.
+  // Filled by: audio/engine (WireAudioEngine).
   // Audio engine: whether one exists, a quality level it supports, and
   // whether one of its settings shows.
   CServiceSlot<bool()> hasAudioEngine;
-  // Waits for: the audio engine.
+  // Filled by: audio/engine (WireAudioEngine).
   CServiceSlot<bool(int level)> audioEngineSupportsQualityLevel;
-  // Waits for: the audio engine.
+  // Filled by: audio/engine (WireAudioEngine).
   CServiceSlot<bool(const std::string& settingId)> audioEngineIsSettingVisible;
 
   // Filled by: gui/windows/lib (WireWindowsLib).

@@ -53,6 +53,7 @@ public:
   CPulseServer& operator=(const CPulseServer&) = delete;
 
   bool IsRunning() const { return m_running; }
+  pid_t Pid() const { return m_process.Pid(); }
   std::string Log() const { return ReadFile(m_folder / "pulse.log"); }
   std::string Path(const std::string& name) const { return m_folder.Path(name); }
 

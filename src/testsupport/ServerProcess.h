@@ -138,6 +138,7 @@ public:
   }
 
   bool Running() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
 
   // True once the port accepts, false when the process ended first or the
   // time ran out.

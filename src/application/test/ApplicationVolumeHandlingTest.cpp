@@ -1,7 +1,11 @@
 #include "application/ApplicationVolumeHandling.h"
+#include "audio/engine/AEEngineAccess.h"
+#include "audio/engine/AudioEngineWiring.h"
 #include "commands/AnnouncementManager.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
+#include "settings/Settings.h"
+#include "testsupport/LoadedSettingsTest.h"
 
 #include <gtest/gtest.h>
 
@@ -152,3 +156,40 @@ TEST_F(ApplicationVolumeHandlingTest, MuteToggleAndUnMuteAnnounce)
   EXPECT_FLOAT_EQ(0.5f, volume.GetVolumeRatio()) << "mute leaves the level alone";
   ExpectVolumeChanged(50.0, false);
 }
+
+namespace
+{
+
+// With an engine the level and mute are the engine's.
+class ApplicationVolumeEngineTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  void TearDown() override
+  {
+    CAEEngineAccess::UnloadEngine();
+    LoadedSettingsTest::TearDown();
+  }
+};
+
+TEST_F(ApplicationVolumeEngineTest, LevelAndMuteReachTheEngine)
+{
+  WireAudioEngine();
+  ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_AUDIOOUTPUT_AUDIODEVICE, "NULL:NULL"));
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  IAE& engine = *CAEEngineAccess::GetEngine();
+
+  CApplicationVolumeHandling volume;
+  volume.SetVolume(25.0f, true);
+  EXPECT_FLOAT_EQ(engine.GetVolume(), 0.25f);
+  volume.Mute();
+  EXPECT_TRUE(engine.IsMuted());
+  EXPECT_TRUE(volume.IsMuted());
+  volume.UnMute();
+  EXPECT_FALSE(engine.IsMuted());
+  EXPECT_FALSE(volume.IsMuted());
+  volume.SetVolume(0.0f, false);
+  EXPECT_TRUE(volume.IsMuted()) << "no level is muted";
+}
+
+} // namespace

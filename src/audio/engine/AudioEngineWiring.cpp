@@ -1,7 +1,9 @@
 #include "audio/engine/AudioEngineWiring.h"
 
+#include "audio/engine/AEEngineAccess.h"
 #include "audio/engine/EngineStats.h"
 #include "audio/sinks/AudioSinksServices.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 
 void WireAudioEngine()
 {
@@ -12,4 +14,16 @@ void WireAudioEngine()
         stats->UpdateSinkDelay(delay, frames, pts, clockId);
     };
   });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.hasAudioEngine = [] { return CAEEngineAccess::GetEngine() != nullptr; };
+        conditions.audioEngineSupportsQualityLevel = [](int level) {
+          IAE* engine = CAEEngineAccess::GetEngine();
+          return engine && engine->SupportsQualityLevel(level);
+        };
+        conditions.audioEngineIsSettingVisible = [](const std::string& settingId) {
+          IAE* engine = CAEEngineAccess::GetEngine();
+          return engine && engine->IsSettingVisible(settingId);
+        };
+      });
 }

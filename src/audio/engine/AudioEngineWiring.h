@@ -1,4 +1,5 @@
 #pragma once
 
-// Fills the slots the audio sinks call up into the engine.
+// Fills the slots the audio sinks and the settings conditions call up into
+// the engine.
 void WireAudioEngine();

@@ -158,6 +158,13 @@ void CEngineStats::SetSinkLatency(float seconds)
   m_sinkLatency = seconds;
 }
 
+void CEngineStats::ResetPlaying()
+{
+  CScopedLock lock(m_lock);
+  m_playingPts = 0;
+  m_clockId = 0;
+}
+
 int CEngineStats::NewClockId()
 {
   CScopedLock lock(m_lock);

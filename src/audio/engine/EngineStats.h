@@ -48,6 +48,8 @@ public:
   AEAudioFormat GetSinkFormat();
   void SetSinkCacheTotal(float seconds);
   void SetSinkLatency(float seconds);
+  // A new stream starts with no playing position and the first clock.
+  void ResetPlaying();
   int NewClockId();
   int GetClockId();
 

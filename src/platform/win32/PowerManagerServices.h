@@ -41,10 +41,10 @@ struct PowerManagerServices
   // Application's inactivity handling: the idle shutdown counts from zero,
   // and a running "shutdowntimer" alarm stops silently.
   CServiceSlot<void()> stopShutdownTimer;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   // Audio engine, when one exists.
   CServiceSlot<void()> suspendAudioEngine;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationObject).
   CServiceSlot<void()> resumeAudioEngine;
   // Waits for: the window system.
   // Window system: restores and raises the window after a wake from full

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class IAESound;
+
+// What the engine needs of the audio parts not built into it yet.
+struct AudioEngineServices
+{
+  // Whether the AC-3 encoder can take the mix. Empty: no encoder, so the
+  // engine keeps PCM output instead of transcoding.
+  // Waits for: pass-through encoder.
+  CServiceSlot<bool()> canTranscode;
+
+  // Decodes a sound file for the interface sounds. Empty: no sound.
+  // Waits for: GUI sounds in the engine.
+  CServiceSlot<IAESound*(const std::string& file)> makeSound;
+};
