@@ -48,10 +48,10 @@ struct FillerEntry
 
 constexpr FillerEntry OPTION_FILLERS[] = {
     {"audiocdactions", SettingOptionsFillerTypeInteger, true},
-    {"aequalitylevels", SettingOptionsFillerTypeInteger, true},
-    {"audiodevices", SettingOptionsFillerTypeString, true},
-    {"audiodevicespassthrough", SettingOptionsFillerTypeString, true},
-    {"audiostreamsilence", SettingOptionsFillerTypeInteger, true},
+    {"aequalitylevels", SettingOptionsFillerTypeInteger},
+    {"audiodevices", SettingOptionsFillerTypeString},
+    {"audiodevicespassthrough", SettingOptionsFillerTypeString},
+    {"audiostreamsilence", SettingOptionsFillerTypeInteger},
     {"charsets", SettingOptionsFillerTypeString},
     {"fonts", SettingOptionsFillerTypeString},
     {"languagenames", SettingOptionsFillerTypeString},

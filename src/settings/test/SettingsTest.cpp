@@ -113,7 +113,7 @@ TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
   // Only the fillers of components not installed here may be missing; those
   // whose owner is not built yet are expected and say so at debug level.
   EXPECT_NE(log.find("unknown options filler \"languagenames\""), std::string::npos) << log;
-  for (const char* waiting : {"audiodevices", "rendermethods", "pvrrecordmargins"})
+  for (const char* waiting : {"audiocdactions", "rendermethods", "pvrrecordmargins"})
   {
     EXPECT_EQ(log.find("unknown options filler \"" + std::string(waiting) + "\""),
               std::string::npos)
