@@ -391,7 +391,9 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
       case SILENCE:
         if (timer)
         {
-          OutputSamples(m_sampleOfSilence);
+          const unsigned int start = VrinThreads::SystemClockMillis();
+          const unsigned int delay = OutputSamples(m_sampleOfSilence);
+          m_waitTimeout = 0;
           if (m_stateError)
           {
             CloseSink(false);
@@ -400,8 +402,8 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
           else
           {
             m_state = PLAYING;
+            m_waitTimeout = SilencePace(delay, VrinThreads::SystemClockMillis() - start);
           }
-          m_waitTimeout = 0;
           return;
         }
         break;
@@ -410,6 +412,21 @@ void CActiveAESink::StateMachine(int signal, Actor::Protocol* port, Actor::Messa
         break;
     }
   }
+}
+
+unsigned int CActiveAESink::SilencePace(unsigned int delayMs, unsigned int elapsedMs) const
+{
+  // A device that buffers blocks the next write until it has room. One that
+  // takes a period at once and holds nothing of it (ALSA's null device, a
+  // free-running file) would be fed in a busy loop: give it real time.
+  const unsigned int rate = m_sinkFormat.m_sampleRate;
+  if (rate == 0 || !m_sampleOfSilence)
+    return 0;
+  const unsigned int periodMs = static_cast<unsigned int>(
+      static_cast<uint64_t>(m_sampleOfSilence->pkt->nbSamples) * 1000 / rate);
+  if (delayMs >= periodMs || elapsedMs >= periodMs)
+    return 0;
+  return periodMs - elapsedMs;
 }
 
 void CActiveAESink::SetSilenceTimer()

@@ -262,6 +262,29 @@ TEST_F(SinkThreadTest, SilenceDrainCloseAndReopen)
   EXPECT_NE(m_sink.GetState(), CActiveAESink::SUSPENDED);
 }
 
+TEST_F(SinkThreadTest, SilenceToADeviceThatNeverBlocksRunsInRealTime)
+{
+  // A free-running file takes every write at once and reports no delay, as
+  // ALSA's null device does on a machine without a sound card.
+  sinktest::CFileSinkFolder folder;
+  SinkReply reply;
+  ASSERT_TRUE(
+      Configure(Format(AE_FMT_S16NE, 48000, AE_CH_LAYOUT_2_0), "FILE:silence.raw?free", reply));
+  PatternPool pool(reply.format, 480);
+  std::string sent;
+  Post(CSinkControlProtocol::STREAMING, true);
+  const Clock::time_point start = Clock::now();
+  Send(pool.Next(sent));
+  ASSERT_EQ(Returned(1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto bytes = std::filesystem::file_size(folder.Path("silence.raw"));
+  const double written = static_cast<double>(bytes) / (48000.0 * 4);
+  // Fed in a loop it would hold minutes of silence by now.
+  EXPECT_GT(written, 0.5 * seconds);
+  EXPECT_LT(written, seconds + 0.5);
+}
+
 TEST_F(SinkThreadTest, FlushReturnsEveryQueuedBuffer)
 {
   SinkReply reply;
