@@ -99,6 +99,12 @@ double RateOf(const DXGI_MODE_DESC& mode)
   return mode.RefreshDenominator ? double(mode.RefreshNumerator) / mode.RefreshDenominator : 0.0;
 }
 
+// The context this thread made current through a device. eglGetCurrentContext
+// goes through the dispatch layer's fork check (a getpid system call), which
+// the render paths asked on every buffer map; every context change of this
+// program goes through the device, so the thread's own record is exact.
+thread_local EGLContext t_currentContext = EGL_NO_CONTEXT;
+
 } // namespace
 
 struct CGLESDevice::Impl
@@ -114,6 +120,8 @@ struct CGLESDevice::Impl
     if (display == EGL_NO_DISPLAY)
       return;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (t_currentContext == context)
+      t_currentContext = EGL_NO_CONTEXT;
     if (surface != EGL_NO_SURFACE)
       eglDestroySurface(display, surface);
     if (context != EGL_NO_CONTEXT)
@@ -123,7 +131,10 @@ struct CGLESDevice::Impl
 
   bool MakeCurrent() const
   {
-    return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE)
+      return false;
+    t_currentContext = context;
+    return true;
   }
 };
 
@@ -297,7 +308,7 @@ bool CGLESDevice::MakeCurrent()
 
 bool CGLESDevice::IsCurrentThread() const
 {
-  return eglGetCurrentContext() == m_impl->context;
+  return t_currentContext == m_impl->context;
 }
 
 bool CGLESDevice::HasExtension(const std::string& name) const
@@ -406,7 +417,7 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
 {
   if (m_injected != S_OK)
     return m_injected;
-  if (eglGetCurrentContext() != m_impl->context && !MakeCurrent())
+  if (!IsCurrentThread() && !MakeCurrent())
     return eglGetError() == EGL_CONTEXT_LOST ? DXGI_ERROR_DEVICE_REMOVED : DXGI_ERROR_INVALID_CALL;
   if (m_impl->window &&
       (SDL_GetWindowFlags(m_impl->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)

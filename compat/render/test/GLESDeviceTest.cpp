@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -36,6 +37,19 @@ TEST(GLESDeviceTest, HeadlessBackBufferReadsBackFromTheTopLeft)
   EXPECT_TRUE(device->IsHeadless());
   EXPECT_GE(device->VersionMajor(), 3);
   EXPECT_FALSE(device->Renderer().empty());
+  EXPECT_TRUE(device->IsCurrentThread());
+  // Another thread has not made it current; a second device made current
+  // here takes the thread over.
+  bool elsewhere = true;
+  std::thread([&] { elsewhere = device->IsCurrentThread(); }).join();
+  EXPECT_FALSE(elsewhere);
+  {
+    auto second = Headless();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->IsCurrentThread());
+    EXPECT_FALSE(device->IsCurrentThread());
+  }
+  ASSERT_TRUE(device->MakeCurrent());
   EXPECT_TRUE(device->IsCurrentThread());
 
   ASSERT_TRUE(device->ResizeBuffers(64, 32));
