@@ -1,10 +1,10 @@
 // Reading a 200 MB file out of an ISO 9660 image through CFile (iso9660://,
-// the image standing in for the optical drive) against "isoinfo -x" of the
-// same file to /dev/null, in the same run (its process start included).
-// CFile's side reads in CFile::Copy's blocks and drops them, as isoinfo's
-// output is dropped. The ratio is isoinfo's time over ours: 1.0 is as fast
-// as isoinfo.
+// the image standing in for the optical drive) against libarchive reading
+// the same file in process, in the same run. Both read in 128 KiB blocks and
+// drop them. The ratio is libarchive's time over ours: 1.0 is as fast as
+// libarchive.
 
+#include "ArchiveBaseline.h"
 #include "filesystem/File.h"
 #include "filesystem/IFile.h"
 #include "testsupport/DiscInDrive.h"
@@ -51,11 +51,10 @@ double ThroughCFile(int64_t& bytes)
   return Milliseconds(start);
 }
 
-double ThroughIsoinfo(const std::string& image)
+double ThroughLibarchive(const std::string& image, int64_t& bytes)
 {
   const auto start = Clock::now();
-  testsupport::RunTool({"isoinfo", "-R", "-i", image, "-x", "/big.bin"}, "", "", true,
-                       std::chrono::seconds(120));
+  bytes = bench::ReadWithLibarchive(image, {"big.bin"});
   return Milliseconds(start);
 }
 
@@ -86,21 +85,24 @@ void BM_CopyOutOfIso(benchmark::State& state)
   testsupport::CDiscInDrive disc(image);
 
   int64_t bytes = 0;
+  int64_t plainBytes = 0;
   ThroughCFile(bytes);
-  ThroughIsoinfo(image);
+  ThroughLibarchive(image, plainBytes);
   double ours = 0;
   double theirs = 0;
   for (auto _ : state)
   {
-    theirs += ThroughIsoinfo(image);
+    theirs += ThroughLibarchive(image, plainBytes);
     ours += ThroughCFile(bytes);
   }
+  if (plainBytes != bytes)
+    state.SkipWithError("libarchive and CFile read different amounts");
   const double runs = static_cast<double>(state.iterations());
   state.counters["cfile_ms"] = ours / runs;
-  state.counters["isoinfo_ms"] = theirs / runs;
+  state.counters["libarchive_ms"] = theirs / runs;
   state.SetBytesProcessed(state.iterations() * bytes);
-  std::printf("%.0f MB out of an ISO image: CFile %.1f ms, isoinfo -x %.1f ms; ratio "
-              "isoinfo/CFile %.3f\n",
+  std::printf("%.0f MB out of an ISO image: CFile %.1f ms, libarchive %.1f ms; ratio "
+              "libarchive/CFile %.3f (goal: at least 0.8)\n",
               static_cast<double>(bytes) / 1e6, ours / runs, theirs / runs, theirs / ours);
 }
 

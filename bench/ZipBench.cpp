@@ -1,9 +1,10 @@
 // Reading every member of a deflated ZIP archive of 200 MiB of text through
-// zip:// against "unzip -p" to /dev/null (its process start included), in the
-// same run. The members are of 4 MiB, which are inflated as they are read
-// rather than copied to the temporary folder first. The ratio is unzip's
-// time over ours: 1.0 is as fast as unzip.
+// zip:// against libarchive reading the same members in process, in the same
+// run. The members are of 4 MiB, which are inflated as they are read rather
+// than copied to the temporary folder first. The ratio is libarchive's time
+// over ours: 1.0 is as fast as libarchive.
 
+#include "ArchiveBaseline.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/ZipManager.h"
 #include "paths/PathUtils.h"
@@ -103,10 +104,10 @@ double ThroughZipProtocol(const Archive& archive, int64_t& bytes)
   return Milliseconds(start);
 }
 
-double ThroughUnzip(const Archive& archive)
+double ThroughLibarchive(const Archive& archive, int64_t& bytes)
 {
   const auto start = Clock::now();
-  testsupport::RunTool({"unzip", "-p", archive.path}, "", "", true, std::chrono::minutes(5));
+  bytes = bench::ReadWithLibarchive(archive.path, archive.members);
   return Milliseconds(start);
 }
 
@@ -120,25 +121,28 @@ void BM_ReadEveryMember(benchmark::State& state)
     return;
   }
   int64_t bytes = 0;
+  int64_t plainBytes = 0;
   ThroughZipProtocol(archive, bytes);
-  ThroughUnzip(archive);
+  ThroughLibarchive(archive, plainBytes);
 
   double oursMs = 0;
-  double unzipMs = 0;
+  double plainMs = 0;
   for (auto _ : state)
   {
-    unzipMs += ThroughUnzip(archive);
+    plainMs += ThroughLibarchive(archive, plainBytes);
     oursMs += ThroughZipProtocol(archive, bytes);
   }
+  if (plainBytes != bytes)
+    state.SkipWithError("libarchive and zip:// read different amounts");
   const double runs = static_cast<double>(state.iterations());
   state.counters["zip_ms"] = oursMs / runs;
-  state.counters["unzip_ms"] = unzipMs / runs;
+  state.counters["libarchive_ms"] = plainMs / runs;
   state.SetBytesProcessed(state.iterations() * bytes);
   std::printf("%d members, %.1f MB unpacked from a %.1f MB archive: zip:// %.1f ms, "
-              "unzip -p %.1f ms; ratio unzip/zip:// %.3f (goal: at least 0.8)\n",
+              "libarchive %.1f ms; ratio libarchive/zip:// %.3f (goal: at least 0.8)\n",
               MemberCount, static_cast<double>(bytes) / 1e6,
               static_cast<double>(std::filesystem::file_size(archive.path)) / 1e6, oursMs / runs,
-              unzipMs / runs, unzipMs / oursMs);
+              plainMs / runs, plainMs / oursMs);
 }
 BENCHMARK(BM_ReadEveryMember)->Iterations(3)->Unit(benchmark::kMillisecond);
 
