@@ -592,6 +592,32 @@ int iso9660::ReadFile(int handle, uint8_t* buffer, int size)
     const int64_t index = context->position / sectorSize;
     const int64_t offset = context->position % sectorSize;
     context->currentSector = context->startSector + static_cast<uint32_t>(index);
+
+    // Whole sectors go from the drive straight into the caller's buffer in
+    // one read; a short or failed run falls back to the sector reads, which
+    // retry.
+    if (!context->mode2 && offset == 0)
+    {
+      const int64_t run = std::min<int64_t>(size, context->length - context->position) /
+                          kSectorSize;
+      if (run >= 2)
+      {
+        const int64_t bytes = run * kSectorSize;
+        const int64_t got = GetServices<OpticalDriveServices>()->readBytes(
+            m_drive, static_cast<int64_t>(context->currentSector) * kSectorSize,
+            reinterpret_cast<char*>(buffer), static_cast<size_t>(bytes));
+        if (got == bytes)
+        {
+          context->position += bytes;
+          buffer += bytes;
+          total += static_cast<int>(bytes);
+          size -= static_cast<int>(bytes);
+          context->currentSector += static_cast<uint32_t>(run);
+          continue;
+        }
+      }
+    }
+
     const uint8_t* data = FetchSector(*context, context->currentSector);
     if (data == nullptr)
     {

@@ -322,6 +322,34 @@ TEST_F(ISO9660Test, ReadsSeeksAndTheEndOfAFile)
   EXPECT_EQ(file.Read(bytes, 0), 0);
 }
 
+// Runs of whole sectors are read in one go; a drive that gives a run short
+// is read sector by sector instead, with the same bytes.
+TEST_F(ISO9660Test, ShortRunReadsFallBackToSectors)
+{
+  const std::string image = Genisoimage("runs.iso", {"-R"});
+  int runs = 0;
+  CDiscInDrive disc(image, [&runs](OpticalDriveServices& drive) {
+    auto plain = drive.readBytes;
+    drive.readBytes = [plain, &runs](int device, int64_t offset, char* buffer, size_t size) {
+      if (size <= 2048)
+        return plain(device, offset, buffer, size);
+      ++runs;
+      const int64_t got = plain(device, offset, buffer, size / 2);
+      return got;
+    };
+  });
+  const std::string source = Source("Folder One/big file.bin");
+  XFILE::CISOFile file;
+  ASSERT_TRUE(file.Open(CURL("iso9660://Folder One/big file.bin")));
+  std::string read;
+  std::vector<char> buffer(65536);
+  ssize_t n = 0;
+  while ((n = file.Read(buffer.data(), buffer.size())) > 0)
+    read.append(buffer.data(), static_cast<size_t>(n));
+  EXPECT_GT(runs, 0);
+  EXPECT_TRUE(read == source);
+}
+
 // At most 29 files are open at once; a freed handle is used again.
 TEST_F(ISO9660Test, TheThirtiethOpenFails)
 {
