@@ -1,7 +1,7 @@
 // Reading a 100,000-row table through CDatabase and its dataset, every field
-// as text and as a number, against the same loop on the plain SQLite C
-// interface (prepare, step, column), in the same run. Prints each rate and
-// the ratio of the dataset to raw SQLite.
+// in its own type (text as text, numbers as numbers), against the same loop
+// on the plain SQLite C interface (prepare, step, typed column reads), in the
+// same run. Prints each rate and the ratio of the dataset to raw SQLite.
 
 #include "database/Database.h"
 #include "database/Dataset.h"
@@ -90,16 +90,24 @@ Sums ReadRaw(sqlite3* handle)
   {
     for (int i = 0; i < columns; ++i)
     {
-      const int type = sqlite3_column_type(statement, i);
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-      const std::string value = text != nullptr
-                                    ? std::string(text, static_cast<size_t>(
-                                                            sqlite3_column_bytes(statement, i)))
-                                    : std::string();
-      sums.text += value.size();
-      sums.numbers += type == SQLITE_FLOAT
-                          ? sqlite3_column_double(statement, i)
-                          : static_cast<double>(sqlite3_column_int64(statement, i));
+      switch (sqlite3_column_type(statement, i))
+      {
+        case SQLITE_TEXT:
+        {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+          const std::string value(text, static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+          sums.text += value.size();
+          break;
+        }
+        case SQLITE_FLOAT:
+          sums.numbers += sqlite3_column_double(statement, i);
+          break;
+        case SQLITE_INTEGER:
+          sums.numbers += static_cast<double>(sqlite3_column_int64(statement, i));
+          break;
+        default:
+          break;
+      }
     }
   }
   sqlite3_finalize(statement);
@@ -118,11 +126,19 @@ Sums ReadDataset(CBenchDatabase& db)
     for (int i = 0; i < columns; ++i)
     {
       const dbiplus::FieldValue& field = ds.FieldValueByIndex(i);
-      const std::string value = field.GetAsString();
-      sums.text += value.size();
-      sums.numbers += field.GetType() == dbiplus::FieldKind::Double
-                          ? field.GetAsDouble()
-                          : static_cast<double>(field.GetAsInt64());
+      switch (field.GetType())
+      {
+        case dbiplus::FieldKind::Text:
+          sums.text += field.GetAsString().size();
+          break;
+        case dbiplus::FieldKind::Double:
+        case dbiplus::FieldKind::Float:
+          sums.numbers += field.GetAsDouble();
+          break;
+        default:
+          sums.numbers += static_cast<double>(field.GetAsInt64());
+          break;
+      }
     }
     ds.Next();
   }
@@ -152,9 +168,8 @@ void BM_DatasetAgainstRawSqlite(benchmark::State& state)
     const Clock::time_point end = Clock::now();
     rawTime += middle - start;
     datasetTime += end - middle;
-    if (rawSums.numbers != datasetSums.numbers)
+    if (rawSums.numbers != datasetSums.numbers || rawSums.text != datasetSums.text)
       state.SkipWithError("the readers disagree");
-    benchmark::DoNotOptimize(rawSums.text + datasetSums.text);
   }
   sqlite3_close(raw);
 
