@@ -3,11 +3,12 @@
 // of 230 MiB in PPMd and LZ blocks (read_format_rar_ppmd_lzss_conversion.rar),
 // a member whose blocks pass filters (read_format_rar_filter.rar) and the
 // stored multi-volume set, extracted by RarPortExtract into a folder in
-// memory (/dev/shm) and through the memory sink a reader thread drains,
-// against "bsdtar -xOf" to /dev/null (its process start included). bsdtar
-// reads the set from its volumes joined into one file, and reports checksum
-// errors of its own on the PPMd member while decoding it all. The ratios
-// are bsdtar's time over ours: 1.0 is as fast as bsdtar.
+// memory (/dev/shm) against "bsdtar -xf" into a folder there too, and
+// through the memory sink a reader thread drains against "bsdtar -xOf" to
+// /dev/null (their process starts included). bsdtar reads the set from its
+// volumes joined into one file, and reports checksum errors of its own on
+// the PPMd member while decoding it all. The ratios are bsdtar's time over
+// ours: 1.0 is as fast as bsdtar.
 
 #include "filesystem/protocols/lib/RarPort.h"
 #include "testsupport/RarStreamReader.h"
@@ -84,6 +85,15 @@ double ThroughBsdtar(const Workload& work)
   return Milliseconds(start);
 }
 
+double ThroughBsdtarExtract(const Workload& work, const std::string& out)
+{
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const auto start = Clock::now();
+  testsupport::RunTool({"bsdtar", "-xf", work.joined, "-C", out}, "", "", true);
+  return Milliseconds(start);
+}
+
 void Compare(benchmark::State& state, const Workload& work, const char* label)
 {
   testsupport::CTempFolder shm("pemtar-rarbench");
@@ -94,26 +104,32 @@ void Compare(benchmark::State& state, const Workload& work, const char* label)
   ThroughExtract(work, out);
   ThroughMemorySink(work, bytes);
   ThroughBsdtar(work);
+  const std::string bsdtarOut = out + "-bsdtar";
+  ThroughBsdtarExtract(work, bsdtarOut);
 
   double extractMs = 0;
   double sinkMs = 0;
   double bsdtarMs = 0;
+  double bsdtarExtractMs = 0;
   for (auto _ : state)
   {
     bsdtarMs += ThroughBsdtar(work);
+    bsdtarExtractMs += ThroughBsdtarExtract(work, bsdtarOut);
     extractMs += ThroughExtract(work, out);
     sinkMs += ThroughMemorySink(work, bytes);
   }
   std::filesystem::remove_all(out);
+  std::filesystem::remove_all(bsdtarOut);
   const double runs = static_cast<double>(state.iterations());
   state.counters["extract_ms"] = extractMs / runs;
   state.counters["sink_ms"] = sinkMs / runs;
   state.counters["bsdtar_ms"] = bsdtarMs / runs;
+  state.counters["bsdtar_extract_ms"] = bsdtarExtractMs / runs;
   state.SetBytesProcessed(state.iterations() * bytes);
-  std::printf("%s (%.1f MB): RarPortExtract %.1f ms, memory sink %.1f ms, bsdtar %.1f ms; "
-              "ratio bsdtar/extract %.3f, bsdtar/sink %.3f\n",
-              label, static_cast<double>(bytes) / 1e6, extractMs / runs, sinkMs / runs,
-              bsdtarMs / runs, bsdtarMs / extractMs, bsdtarMs / sinkMs);
+  std::printf("%s (%.1f MB): RarPortExtract %.1f ms, bsdtar -xf %.1f ms, memory sink %.1f ms, "
+              "bsdtar -xOf %.1f ms; ratio bsdtar/extract %.3f, bsdtar/sink %.3f\n",
+              label, static_cast<double>(bytes) / 1e6, extractMs / runs, bsdtarExtractMs / runs,
+              sinkMs / runs, bsdtarMs / runs, bsdtarExtractMs / extractMs, bsdtarMs / sinkMs);
 }
 
 bool Ready(benchmark::State& state, const std::string& dir)
