@@ -1,9 +1,12 @@
 // One 1920x1080 frame of 200 labels of mixed text (plain, accented, bold,
 // digits) drawn through the GUI font, against drawing the very same glyph
-// quads straight from one vertex buffer with the GUI shader, in the same
-// run and context (llvmpipe when no GPU is there). BM_GUIFontVersusDirect
-// alternates the two and reports their ratio.
+// quads straight from one vertex buffer with plain GLES calls and the font
+// program written again, in the same run and context (llvmpipe when no GPU
+// is there). BM_GUIFontVersusDirect alternates the two and reports their
+// ratio.
 
+#include "BareQuadFrames.h"
+#include "compat/render/GLES.h"
 #include "compat/render/GLESDevice.h"
 #include "core/Log.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -136,17 +139,35 @@ public:
                                      c};
       std::copy(quad, quad + 6, indices.begin() + q * 6);
     }
-    m_ok = m_vertices.Create(D3D11_BIND_VERTEX_BUFFER, static_cast<unsigned int>(m_quads.size()),
-                             sizeof(SVertex), DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE,
-                             m_quads.data()) &&
-           m_indices.Create(D3D11_BIND_INDEX_BUFFER, static_cast<unsigned int>(indices.size()), 2,
-                            DXGI_FORMAT_UNKNOWN, D3D11_USAGE_IMMUTABLE, indices.data());
+    m_program = bench::BuildProgram(bench::kBareVertexShader, bench::kBareFontShader);
+    if (m_program == 0)
+      return;
+    const SavedState saved = Save();
+    bench::SetPixelProjection(m_program, kWidth, kHeight);
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    glGenBuffers(1, &m_vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_quads.size() * sizeof(SVertex)),
+                 m_quads.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m_indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    for (GLuint location = 0; location < 3; ++location)
+      glEnableVertexAttribArray(location);
+    PointAttributes(0);
+    Restore(saved);
+    m_ok = glGetError() == GL_NO_ERROR;
   }
   ~CFontFrames()
   {
     m_font.reset();
-    m_vertices.Release();
-    m_indices.Release();
+    glDeleteBuffers(1, &m_vertices);
+    glDeleteBuffers(1, &m_indices);
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteProgram(m_program);
     CGraphicContext::GetInstance().ResetScissors();
     m_contextServices.reset();
     m_rs.DestroyRenderSystem();
@@ -167,25 +188,60 @@ public:
   void DirectFrame()
   {
     Start();
-    CGUIShaderDX* shader = m_rs.GetGUIShader();
-    shader->Begin(GuiShaderMethod::Font);
-    const unsigned int view = m_file->GlyphTexture();
-    shader->SetShaderResources(0, 1, &view);
-    m_rs.EnableBlending(true);
-    shader->BindIndexBuffer(m_indices.Get(), 2, 0);
-    shader->SetTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    shader->BindVertexBuffer(m_vertices.Get(), sizeof(SVertex), 0);
+    const SavedState saved = Save();
+    glUseProgram(m_program);
+    glBindVertexArray(m_vao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_file->GlyphTexture());
+    bench::SetGuiBlending();
     const unsigned int glyphs = static_cast<unsigned int>(Glyphs());
     for (unsigned int first = 0; first < glyphs; first += CGUIFontTTFDX::kQuadsPerDraw)
     {
       const unsigned int count = std::min(glyphs - first, CGUIFontTTFDX::kQuadsPerDraw);
-      shader->DrawIndexed(count * 6, 0, static_cast<int>(first * 4));
+      // GLES 3.0 has no base-vertex draws: the attributes move instead.
+      PointAttributes(static_cast<std::size_t>(first) * 4 * sizeof(SVertex));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
     }
-    shader->RebindVertexBuffer();
+    Restore(saved);
     Finish();
   }
 
 private:
+  // What the render system believes is bound, put back after the plain calls.
+  struct SavedState
+  {
+    GLint program = 0;
+    GLint vao = 0;
+    GLint arrayBuffer = 0;
+    GLint texture = 0;
+  };
+  static SavedState Save()
+  {
+    SavedState state;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &state.program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &state.vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &state.arrayBuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &state.texture);
+    return state;
+  }
+  void PointAttributes(std::size_t offset) const
+  {
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertices);
+    const auto at = [offset](std::size_t field) {
+      return reinterpret_cast<const void*>(offset + field);
+    };
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SVertex), at(0));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SVertex), at(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex), at(28));
+  }
+  static void Restore(const SavedState& state)
+  {
+    glUseProgram(static_cast<GLuint>(state.program));
+    glBindVertexArray(static_cast<GLuint>(state.vao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(state.arrayBuffer));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(state.texture));
+  }
+
   void Start()
   {
     m_rs.BeginRender();
@@ -206,8 +262,10 @@ private:
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
   std::unique_ptr<CGUIFont> m_font;
   std::vector<SVertex> m_quads;
-  CD3DBuffer m_vertices;
-  CD3DBuffer m_indices;
+  GLuint m_program = 0;
+  GLuint m_vao = 0;
+  GLuint m_vertices = 0;
+  GLuint m_indices = 0;
   bool m_ok = false;
 };
 
