@@ -185,6 +185,7 @@ void CGUIBaseContainer::UpdateListProvider(bool forceRefresh)
                                              : nullptr;
     Reset();
     m_listProvider->Fetch(m_items);
+    ForgetLaidOut();
     SetPageControlRange();
     bool found = false;
     for (size_t i = 0; selectedObject != nullptr && i < m_items.size(); ++i)
@@ -219,14 +220,32 @@ void CGUIBaseContainer::FreeItemLayouts(int keepStart, int keepEnd)
   const int count = static_cast<int>(m_items.size());
   if (keepStart < keepEnd)
   {
-    for (int i = 0; i < std::min(keepStart, count); ++i)
+    const int low = std::max(m_laidOutLow, 0);
+    const int high = std::min(m_laidOutHigh, count - 1);
+    for (int i = low; i < std::min(keepStart, high + 1); ++i)
       m_items[i]->FreeMemory();
-    for (int i = std::max(keepEnd + 1, 0); i < count; ++i)
+    for (int i = std::max(keepEnd + 1, low); i <= high; ++i)
       m_items[i]->FreeMemory();
+    m_laidOutLow = std::max(keepStart, 0);
+    m_laidOutHigh = keepEnd;
     return;
   }
+  // A window across the wrap: what it keeps are two runs at the ends.
   for (int i = std::max(keepEnd + 1, 0); i < std::min(keepStart, count); ++i)
     m_items[i]->FreeMemory();
+  ForgetLaidOut();
+}
+
+void CGUIBaseContainer::NoteLaidOut(int index)
+{
+  m_laidOutLow = std::min(m_laidOutLow, index);
+  m_laidOutHigh = std::max(m_laidOutHigh, index);
+}
+
+void CGUIBaseContainer::ForgetLaidOut()
+{
+  m_laidOutLow = 0;
+  m_laidOutHigh = std::numeric_limits<int>::max();
 }
 
 void CGUIBaseContainer::DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions)
@@ -277,6 +296,7 @@ void CGUIBaseContainer::Process(unsigned int currentTime, CDirtyRegionList& dirt
     const bool focused = current == m_offset + m_cursor;
     if (index >= 0)
     {
+      NoteLaidOut(index);
       ItemPtr item = m_items[index];
       if (m_orientation == 1)
         ProcessItem(origin.x, pos, item, focused, currentTime, dirtyregions);
@@ -517,6 +537,7 @@ void CGUIBaseContainer::Reset()
 {
   m_wasReset = true;
   m_items.clear();
+  ForgetLaidOut();
   m_lastItem.reset();
   m_autoScrollDelayTime = 0;
 }

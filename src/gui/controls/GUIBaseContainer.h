@@ -7,6 +7,7 @@
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/IGUIContainer.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,7 +101,11 @@ public:
   // The layouts of code-made containers; the first of each is chosen.
   void SetLayouts(std::vector<CGUIListItemLayout> layouts,
                   std::vector<CGUIListItemLayout> focusedLayouts);
-  void AddItem(const ItemPtr& item) { m_items.push_back(item); }
+  void AddItem(const ItemPtr& item)
+  {
+    m_items.push_back(item);
+    ForgetLaidOut();
+  }
   const std::vector<ItemPtr>& GetItems() const { return m_items; }
   CGUIListItemLayout* GetFocusedLayout() const;
   int GetOffset() const { return m_offset; }
@@ -148,6 +153,10 @@ protected:
   bool OnMoveAction(const CAction& action);
   std::pair<int, int> GetCacheCounts() const;
   void FreeItemLayouts(int keepStart, int keepEnd);
+  // The items from index low to high may hold layouts; the rest do not.
+  // Kept so that a frame frees layouts without walking every item.
+  void NoteLaidOut(int index);
+  void ForgetLaidOut();
   bool InsideLayout(const CGUIListItemLayout* layout, const CPoint& point) const;
   float ItemSize() const { return m_layout != nullptr ? m_layout->Size(m_orientation) : 10.0f; }
   bool FirstIsParentFolder() const;
@@ -176,6 +185,8 @@ protected:
   int m_cursor = 0;
   int m_offset = 0;
   int m_cacheItems;
+  int m_laidOutLow = 0;
+  int m_laidOutHigh = std::numeric_limits<int>::max();
   CElapsedTimer m_scrollTimer;
   CElapsedTimer m_lastScrollStartTimer;
   CElapsedTimer m_pageChangeTimer;

@@ -140,6 +140,7 @@ void CGUIPanelContainer::Process(unsigned int currentTime, CDirtyRegionList& dir
 
   const int focusedItem = HasFocus() ? ItemIndex(m_offset, m_cursor) : -1;
   WalkCells([&](float x, float y, int index) {
+    NoteLaidOut(index);
     ItemPtr item = m_items[index];
     ProcessItem(x, y, item, index == focusedItem, currentTime, dirtyregions);
   });

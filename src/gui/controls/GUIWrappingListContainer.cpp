@@ -97,6 +97,7 @@ void CGUIWrappingListContainer::RemoveCopies()
 {
   m_items.resize(m_items.size() - static_cast<size_t>(m_wrapCopies));
   m_wrapCopies = 0;
+  ForgetLaidOut();
 }
 
 void CGUIWrappingListContainer::ValidateOffset()

@@ -163,6 +163,32 @@ TEST_F(GUIBaseContainerTest, OnlyTheRowsInViewAndTheCacheHoldLayouts)
   EXPECT_EQ(Range(48, 63), WithLayouts(container));
 }
 
+// Layouts are freed without walking the list: what was laid out anywhere,
+// and what came in already laid out, still goes when it leaves the window.
+TEST_F(GUIBaseContainerTest, LayoutsLeaveWithTheirRowsWhereverTheyWere)
+{
+  CTestContainer container(400);
+  Fill(container, 1000);
+  CDirtyRegionList dirty;
+  unsigned int time = 1000;
+  for (const int offset : {0, 500, 990, 20, 21, 22})
+  {
+    container.ScrollToOffset(offset);
+    container.DoProcess(time += 1000, dirty);
+  }
+  EXPECT_EQ(Range(20, 33), WithLayouts(container));
+
+  // An item laid out by another list, appended far beyond the window.
+  CTestContainer other(400);
+  Fill(other, 10);
+  other.DoProcess(time += 1000, dirty);
+  const auto laidOut = other.GetItems()[3];
+  ASSERT_NE(laidOut->GetLayout(), nullptr);
+  container.AddItem(laidOut);
+  container.DoProcess(time += 1000, dirty);
+  EXPECT_EQ(laidOut->GetLayout(), nullptr);
+}
+
 TEST_F(GUIBaseContainerTest, AFocusedRowLargerThanTheViewLeavesOneItemPerPage)
 {
   CTestContainer container(400);
