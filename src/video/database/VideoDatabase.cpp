@@ -415,12 +415,15 @@ bool CVideoDatabase::GetSubPaths(const std::string& basePath,
     if (!PathUtils::HasSlashAtEnd(base))
       PathUtils::AddSlashAtEnd(base);
     // An exact prefix, not LIKE: "_" and "%" in folder names stay literal.
-    sql = PrepareSQL("SELECT idPath,strPath FROM path WHERE SUBSTR(strPath,1,%i)='%s' AND idPath "
-                     "NOT IN (SELECT idPath FROM files WHERE strFileName LIKE 'video_ts.ifo') AND "
-                     "idPath NOT IN (SELECT idPath FROM files WHERE strFileName LIKE "
-                     "'index.bdmv')",
-                     Utf8Length(base), base.c_str());
-    m_dataset->Query(sql);
+    const auto statement = [&](const std::string& prefix) {
+      return PrepareSQL("SELECT idPath,strPath FROM path WHERE SUBSTR(strPath,1,%i)='%s' AND "
+                        "idPath NOT IN (SELECT idPath FROM files WHERE strFileName LIKE "
+                        "'video_ts.ifo') AND idPath NOT IN (SELECT idPath FROM files WHERE "
+                        "strFileName LIKE 'index.bdmv')",
+                        Utf8Length(base), prefix.c_str());
+    };
+    sql = statement(Redacted(base));
+    m_dataset->Query(statement(base));
     while (!m_dataset->IsEof())
     {
       paths.emplace_back(m_dataset->FieldValueByIndex(0).GetAsInt(),
@@ -432,8 +435,7 @@ bool CVideoDatabase::GetSubPaths(const std::string& basePath,
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s error during query: %s", "CVideoDatabase::GetSubPaths",
-              Redacted(basePath).c_str());
+    CLog::Log(LOGERROR, "%s error during query: %s", "CVideoDatabase::GetSubPaths", sql.c_str());
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(m_folder.IsValid());
+    testsupport::WireVfs();
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
   }
