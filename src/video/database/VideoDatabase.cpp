@@ -154,7 +154,20 @@ int CVideoDatabase::GetPathId(const std::string& path)
 int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPath,
                             const std::string& dateAdded)
 {
-  std::string logged;
+  int parentId = -1;
+  const auto statement = [&](const std::string& text) {
+    if (parentId < 0 && dateAdded.empty())
+      return PrepareSQL("insert into path (idPath, strPath) values (NULL, '%s')", text.c_str());
+    if (parentId < 0)
+      return PrepareSQL("insert into path (idPath, strPath, dateAdded) values (NULL, '%s', '%s')",
+                        text.c_str(), dateAdded.c_str());
+    if (dateAdded.empty())
+      return PrepareSQL("insert into path (idPath, strPath, idParentPath) values (NULL, '%s', %i)",
+                        text.c_str(), parentId);
+    return PrepareSQL("insert into path (idPath, strPath, dateAdded, idParentPath) values (NULL, "
+                      "'%s', '%s', %i)",
+                      text.c_str(), dateAdded.c_str(), parentId);
+  };
   try
   {
     const int existing = GetPathId(path);
@@ -164,56 +177,39 @@ int CVideoDatabase::AddPath(const std::string& path, const std::string& parentPa
       return -1;
 
     const std::string normalised = NormalisedPath(path);
-    const int parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised)
-                                                      : parentPath);
-    const auto statement = [&](const std::string& text) {
-      if (parentId < 0 && dateAdded.empty())
-        return PrepareSQL("insert into path (idPath, strPath) values (NULL, '%s')", text.c_str());
-      if (parentId < 0)
-        return PrepareSQL("insert into path (idPath, strPath, dateAdded) values (NULL, '%s', '%s')",
-                          text.c_str(), dateAdded.c_str());
-      if (dateAdded.empty())
-        return PrepareSQL(
-            "insert into path (idPath, strPath, idParentPath) values (NULL, '%s', %i)",
-            text.c_str(), parentId);
-      return PrepareSQL("insert into path (idPath, strPath, dateAdded, idParentPath) values "
-                        "(NULL, '%s', '%s', %i)",
-                        text.c_str(), dateAdded.c_str(), parentId);
-    };
-    logged = statement(Redacted(normalised));
+    parentId = GetPathId(parentPath.empty() ? PathUtils::GetParentPath(normalised) : parentPath);
     m_dataset->Exec(statement(normalised));
     return static_cast<int>(m_dataset->GetInsertId());
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s unable to addpath (%s)", "CVideoDatabase::AddPath", logged.c_str());
+    CLog::Log(LOGERROR, "%s unable to addpath (%s)", "CVideoDatabase::AddPath",
+              statement(Redacted(NormalisedPath(path))).c_str());
   }
   return -1;
 }
 
 int CVideoDatabase::AddFile(const std::string& fullPath)
 {
-  std::string logged;
+  std::string fileName;
+  int idPath = -1;
+  bool inserting = false;
   try
   {
     if (!IsOpen())
       return -1;
     std::string path;
-    std::string fileName;
     SplitFilePath(fullPath, path, fileName);
-    const int idPath = AddPath(path);
+    idPath = AddPath(path);
     if (idPath < 0)
       return -1;
 
-    logged = PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
-                        Redacted(fileName).c_str(), idPath);
     m_dataset->Query(PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
                                 fileName.c_str(), idPath));
     if (m_dataset->GetRowCount() == 0)
     {
       m_dataset->Close();
-      logged = PrepareSQL("insert into files (idFile, idPath, strFileName) values(NULL, %i, '%s')",
-                          idPath, Redacted(fileName).c_str());
+      inserting = true;
       m_dataset->Exec(
           PrepareSQL("insert into files (idFile, idPath, strFileName) values(NULL, %i, '%s')",
                      idPath, fileName.c_str()));
@@ -225,7 +221,14 @@ int CVideoDatabase::AddFile(const std::string& fullPath)
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "%s unable to addfile (%s)", "CVideoDatabase::AddFile", logged.c_str());
+    const std::string name = Redacted(fileName);
+    const std::string sql =
+        inserting
+            ? PrepareSQL("insert into files (idFile, idPath, strFileName) values(NULL, %i, '%s')",
+                         idPath, name.c_str())
+            : PrepareSQL("select idFile from files where strFileName='%s' and idPath=%i",
+                         name.c_str(), idPath);
+    CLog::Log(LOGERROR, "%s unable to addfile (%s)", "CVideoDatabase::AddFile", sql.c_str());
   }
   return -1;
 }
