@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -89,6 +91,15 @@ TEST_F(VideoItemsTest, ItemsAreFoundByTheirFileOrFolder)
               m_db.GetEpisodeId("/tv/Show/Season 1/double.mkv", hint.episode, hint.season))
         << hint.episode << " " << hint.season;
   EXPECT_TRUE(m_db.HasEpisodeInfo("/tv/Show/Season 1/double.mkv"));
+
+  // The show's folders: linked ones, and those of its episode files.
+  std::vector<std::string> linked;
+  ASSERT_TRUE(m_db.GetPathsLinkedToTvShow(show, linked));
+  EXPECT_EQ((std::vector<std::string>{"/tv/Show/"}), linked);
+  std::set<int> folders;
+  ASSERT_TRUE(m_db.GetPathsForTvShow(show, folders));
+  EXPECT_EQ((std::set<int>{m_db.GetPathId("/tv/Show/"), m_db.GetPathId("/tv/Show/Season 1/")}),
+            folders);
   EXPECT_EQ(-1, m_db.GetEpisodeId("/tv/Show/Season 1/none.mkv"));
 }
 
