@@ -24,6 +24,7 @@
 #include "playlists/PlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
+#include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
 #include <mutex>
@@ -38,6 +39,7 @@ void WireServices()
     WireSettings();
     WirePlaylists();
     WireAudioEngine();
+    WireVideoDatabase();
     WirePlatform();
     WireGui();
     WireGuiInfo();

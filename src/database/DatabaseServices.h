@@ -31,7 +31,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;
   // Waits for: the music library.
   CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;
-  // Waits for: the video library.
+  // Filled by: video/database (WireVideoDatabase).
   CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;
   // Waits for: the PVR manager.
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;

@@ -612,6 +612,8 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
     {
       EXPECT_EQ(fs::perms(0600), PermissionsOf(UserFolder() / file)) << file;
     }
+    // The database manager made the video library in the profile.
+    EXPECT_TRUE(fs::exists(UserFolder() / "userdata/Database/ZeVozora99.db")) << log;
 
     fs::permissions(UserFolder(), fs::perms(0755));
     fs::permissions(UserFolder() / "userdata", fs::perms(0755));

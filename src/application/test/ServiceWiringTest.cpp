@@ -1000,6 +1000,16 @@ TEST(ServiceWiring, LockAndInactivitySlotsAnswerFromTheirOwners)
   EXPECT_FALSE(GetServices<InputManagerServices>()->wakeUpScreenSaverAndDPMS(false));
 }
 
+TEST(ServiceWiring, TheDatabaseManagerMakesTheVideoLibrary)
+{
+  WireServices();
+  const std::unique_ptr<CDatabase> videos = GetServices<DatabaseServices>()->createVideoDatabase();
+  ASSERT_NE(nullptr, videos);
+  EXPECT_STREQ("ZeVozora", videos->GetBaseDBName());
+  EXPECT_EQ(99, videos->GetSchemaVersion());
+  EXPECT_EQ(75, videos->GetMinSchemaVersion());
+}
+
 TEST(ServiceWiring, ViewStateSlotsAnswerFromTheViewStateSettingsAndTheViewDatabase)
 {
   WireServices();

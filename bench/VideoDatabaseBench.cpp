@@ -1,0 +1,209 @@
+// Filing 20,000 files in 500 folders (AddPath, AddFile) and finding each
+// again (GetFileId) through CVideoDatabase, against the plain SQLite C
+// interface with prepared statements writing the same rows, in the same
+// run. Each side works in one transaction on a library of its own and
+// starts from empty tables. Prints the time ratio of the two.
+
+#include "database/Dataset.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+constexpr int Folders = 500;
+constexpr int FilesPerFolder = 40;
+
+class CBenchVideoDatabase : public CVideoDatabase
+{
+public:
+  void Empty()
+  {
+    m_dataset->Exec("DELETE FROM files");
+    m_dataset->Exec("DELETE FROM path");
+  }
+};
+
+std::string FolderName(int folder)
+{
+  return "/media/library/folder " + std::to_string(folder) + "/";
+}
+
+std::string FileName(int file)
+{
+  return "film number " + std::to_string(file) + ".mkv";
+}
+
+struct Libraries
+{
+  testsupport::CTempFolder videoFolder{"pemtar-videobench"};
+  testsupport::CTempFolder rawFolder{"pemtar-videobench-raw"};
+  CBenchVideoDatabase video;
+  sqlite3* raw = nullptr;
+
+  Libraries()
+  {
+    CDbConnectionSettings settings;
+    settings.host = videoFolder.Folder();
+    if (!video.Update(settings))
+      abort();
+    // The raw side gets the same schema, made by the same class.
+    CVideoDatabase schema;
+    settings.host = rawFolder.Folder();
+    if (!schema.Update(settings))
+      abort();
+    schema.Close();
+    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+  }
+  ~Libraries() { sqlite3_close(raw); }
+};
+
+long long FileVideo(CBenchVideoDatabase& db)
+{
+  db.BeginTransaction();
+  db.Empty();
+  long long sum = 0;
+  for (int f = 0; f < Folders; ++f)
+  {
+    const std::string folder = FolderName(f);
+    db.AddPath(folder);
+    for (int i = 0; i < FilesPerFolder; ++i)
+      db.AddFile(folder + FileName(i));
+  }
+  for (int f = 0; f < Folders; ++f)
+    for (int i = 0; i < FilesPerFolder; ++i)
+      sum += db.GetFileId(FolderName(f) + FileName(i));
+  if (!db.CommitTransaction())
+    abort();
+  return sum;
+}
+
+struct Statement
+{
+  Statement(sqlite3* db, const char* sql)
+  {
+    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK)
+      abort();
+  }
+  ~Statement() { sqlite3_finalize(handle); }
+  void Text(int index, const std::string& text)
+  {
+    sqlite3_bind_text(handle, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  // The first column of the first row; -1 without a row.
+  long long One()
+  {
+    const long long value = sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int64(handle, 0)
+                                                               : -1;
+    sqlite3_reset(handle);
+    return value;
+  }
+  void Run()
+  {
+    if (sqlite3_step(handle) != SQLITE_DONE)
+      abort();
+    sqlite3_reset(handle);
+  }
+  sqlite3_stmt* handle = nullptr;
+};
+
+long long FileRaw(sqlite3* db)
+{
+  sqlite3_exec(db, "begin IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "DELETE FROM files; DELETE FROM path", nullptr, nullptr, nullptr);
+  Statement findPath(db, "select idPath from path where strPath=?");
+  Statement addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
+  Statement findFile(db, "select idFile from files where strFileName=? and idPath=?");
+  Statement addFile(db, "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
+  long long sum = 0;
+  for (int f = 0; f < Folders; ++f)
+  {
+    const std::string folder = FolderName(f);
+    findPath.Text(1, folder);
+    if (findPath.One() >= 0)
+      abort();
+    findPath.Text(1, "/media/library/");
+    if (findPath.One() >= 0)
+      abort();
+    addPath.Text(1, folder);
+    addPath.Run();
+    const long long idPath = sqlite3_last_insert_rowid(db);
+    for (int i = 0; i < FilesPerFolder; ++i)
+    {
+      const std::string name = FileName(i);
+      findFile.Text(1, name);
+      sqlite3_bind_int64(findFile.handle, 2, idPath);
+      if (findFile.One() >= 0)
+        abort();
+      sqlite3_bind_int64(addFile.handle, 1, idPath);
+      addFile.Text(2, name);
+      addFile.Run();
+    }
+  }
+  for (int f = 0; f < Folders; ++f)
+  {
+    findPath.Text(1, FolderName(f));
+    const long long idPath = findPath.One();
+    for (int i = 0; i < FilesPerFolder; ++i)
+    {
+      findFile.Text(1, FileName(i));
+      sqlite3_bind_int64(findFile.handle, 2, idPath);
+      sum += findFile.One();
+    }
+  }
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  return sum;
+}
+
+double g_ratio = 0;
+
+void BM_FilingAgainstRawSqlite(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  static Libraries libraries;
+  Clock::duration rawTime{};
+  Clock::duration videoTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const long long rawSum = FileRaw(libraries.raw);
+    const Clock::time_point middle = Clock::now();
+    const long long videoSum = FileVideo(libraries.video);
+    const Clock::time_point end = Clock::now();
+    rawTime += middle - start;
+    videoTime += end - middle;
+    // Both sides start from empty tables, so the ids come out equal.
+    if (rawSum != videoSum)
+      state.SkipWithError("the two sides filed different rows");
+  }
+  g_ratio = std::chrono::duration<double>(videoTime).count() /
+            std::chrono::duration<double>(rawTime).count();
+  state.counters["video_over_raw_time"] = g_ratio;
+}
+BENCHMARK(BM_FilingAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\n%d files in %d folders through CVideoDatabase / raw SQLite time = %.2f (goal <= "
+              "1.5)\n",
+              Folders * FilesPerFolder, Folders, g_ratio);
+  benchmark::Shutdown();
+  return 0;
+}
