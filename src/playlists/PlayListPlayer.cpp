@@ -2,7 +2,6 @@
 
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/MessengerServices.h"
 #include "commands/AnnouncementManager.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -22,6 +21,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <thread>
 #include <vector>
 
 namespace PLAYLIST
@@ -69,12 +69,13 @@ std::string Localized(uint32_t id)
   return GetServices<LocalizedStringServices>()->getLocalizedString(id);
 }
 
-// The player keeps no lock: a call from any other thread is a fault of the
-// caller, which should have gone through the messenger.
+// The player keeps no lock: a call from any other thread than the one that
+// used it first (the main thread, from the command line on) is a fault of
+// the caller, which should have gone through the messenger.
 void AssertGuiThread()
 {
-  [[maybe_unused]] const auto messenger = GetServices<MessengerServices>();
-  assert((!messenger->isApplicationThread.IsFilled() || messenger->isApplicationThread()) &&
+  [[maybe_unused]] static const std::thread::id owner = std::this_thread::get_id();
+  assert(std::this_thread::get_id() == owner &&
          "the playlist player is used on the GUI thread only");
 }
 
