@@ -8,12 +8,18 @@
 #include "dialogs/GUIDialogSubMenu.h"
 #include "dialogs/GUIDialogTextViewer.h"
 #include "dialogs/GUIDialogVolumeBar.h"
+#include "dialogs/ISliderCallback.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "dialogs/test/DialogTestFixture.h"
+#include "gui/controls/GUISliderControl.h"
 #include "gui/lib/WindowIDs.h"
+#include "jobs/services/SeekHandler.h"
+#include "jobs/services/SeekHandlerServices.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,11 @@ protected:
         <control type="label" id="402"><width>400</width><height>40</height></control>
       </controls>)");
     WriteWindow("DialogVolumeBar.xml", "<controls/>");
+    WriteWindow("DialogSlider.xml", R"(<defaultcontrol>11</defaultcontrol><controls>
+        <control type="label" id="10"><width>400</width><height>40</height></control>
+        <control type="slider" id="11"><width>400</width><height>20</height></control>
+        <control type="label" id="12"><width>400</width><height>40</height></control>
+      </controls>)");
     WriteWindow("DialogMuteBug.xml", "<controls/>");
     WriteWindow("DialogTextViewer.xml", R"(<controls>
         <control type="label" id="1"><width>400</width><height>40</height></control>
@@ -75,6 +86,7 @@ protected:
     manager.Add(m_muteBug = new CGUIDialogMuteBug());
     manager.Add(m_textViewer = new CGUIDialogTextViewer());
     manager.Add(m_subMenu = new CGUIDialogSubMenu());
+    manager.Add(m_slider = new CGUIDialogSlider());
     manager.DeInitialize();
     manager.Initialize();
     m_osd.Update([this](PlayerOsdServices& s) {
@@ -92,6 +104,7 @@ protected:
   CGUIDialogMuteBug* m_muteBug = nullptr;
   CGUIDialogTextViewer* m_textViewer = nullptr;
   CGUIDialogSubMenu* m_subMenu = nullptr;
+  CGUIDialogSlider* m_slider = nullptr;
   bool hasPlayer = true;
   double time = 0;
   double total = 0;
@@ -114,6 +127,76 @@ TEST_F(PlayerOsdDialogsTest, SeekBarShowsTheTimeAndLeavesWithThePlayer)
   hasPlayer = false;
   Frames(1);
   EXPECT_FALSE(m_seekBar->IsDialogRunning());
+}
+
+TEST_F(PlayerOsdDialogsTest, SeekBarShowsWhereAStepSeekLands)
+{
+  testsupport::CScopedServices<SeekHandlerServices> seeking;
+  seeking.Update([](SeekHandlerServices& s) {
+    s.isPlaying = [] { return true; };
+    s.canSeek = [] { return true; };
+    s.getInt = [](const std::string&) { return 750; };
+    s.getIntList = [](const std::string&) { return std::vector<int>{-30, 30}; };
+  });
+  CSeekHandler& seek = CSeekHandler::GetInstance();
+  seek.Configure();
+  time = 75;
+  total = 300;
+  ASSERT_TRUE(seek.OnAction(CAction(ActionStepForward)));
+  m_seekBar->Open();
+  Frames(2);
+  EXPECT_EQ("01:45", Text(*m_seekBar, 402));
+  seek.Configure();
+  Frames(1);
+  EXPECT_EQ("01:15", Text(*m_seekBar, 402));
+}
+
+// Records each value and opens another dialog from inside the change, as
+// the owners of a slider may.
+class CRecordingSlider : public ISliderCallback
+{
+public:
+  void OnSliderChange(void*, CGUISliderControl* slider) override
+  {
+    values.push_back(slider->GetFloatValue());
+    if (onChange)
+      onChange();
+  }
+  std::vector<float> values;
+  std::function<void()> onChange;
+};
+
+TEST_F(PlayerOsdDialogsTest, DisplayedSliderHoldsWhileKeysComeAndSelectCloses)
+{
+  CRecordingSlider owner;
+  owner.onChange = [this] { m_volumeBar->Open(); };
+  CGUIDialogSlider::Display(13, 40.0f, 0.0f, 5.0f, 100.0f, &owner);
+  ASSERT_TRUE(m_slider->IsDialogRunning());
+  EXPECT_EQ(std::vector<float>{40.0f}, owner.values);
+  EXPECT_TRUE(m_volumeBar->IsDialogRunning());
+  EXPECT_EQ("#13", Text(*m_slider, 10));
+
+  unsigned int last = m_frames.now;
+  for (int i = 0; i < 3; ++i)
+  {
+    Frames(30);
+    Act(WindowDialogSlider, ActionMoveRight);
+    last = m_frames.now;
+  }
+  EXPECT_TRUE(m_slider->IsDialogRunning());
+  ASSERT_TRUE(RunUntil([this] { return !m_slider->IsDialogRunning(); }));
+  EXPECT_GE(m_frames.now - last, 1000U);
+  EXPECT_EQ((std::vector<float>{40.0f, 45.0f, 50.0f, 55.0f}), owner.values);
+
+  // Select closes at once, and a closed slider forgets its owner.
+  owner.onChange = nullptr;
+  CGUIDialogSlider::Display(13, 10.0f, 0.0f, 5.0f, 100.0f, &owner);
+  EXPECT_TRUE(Act(WindowDialogSlider, ActionSelectItem));
+  Frames(2);
+  EXPECT_FALSE(m_slider->IsDialogRunning());
+  const size_t seen = owner.values.size();
+  Click(WindowDialogSlider, 11);
+  EXPECT_EQ(seen, owner.values.size());
 }
 
 TEST_F(PlayerOsdDialogsTest, VolumeBarTakesVolumeKeysAndClosesASecondAfterTheLast)
