@@ -11,6 +11,7 @@
 #include "dialogs/ISliderCallback.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "dialogs/test/DialogTestFixture.h"
+#include "gui/controls/GUIProgressControl.h"
 #include "gui/controls/GUISliderControl.h"
 #include "gui/lib/WindowIDs.h"
 #include "jobs/services/SeekHandler.h"
@@ -77,6 +78,10 @@ protected:
         <control type="label" id="1"><width>400</width><height>40</height></control>
         <control type="textbox" id="5"><width>400</width><height>200</height></control>
       </controls>)");
+    WriteWindow("DialogButtonMenu.xml", R"(<defaultcontrol>2</defaultcontrol><controls>
+        <control type="label" id="3100"><width>200</width><height>40</height></control>
+        <control type="button" id="2"><width>200</width><height>40</height><label>Exit</label></control>
+      </controls>)");
     WriteWindow("DialogSubMenu.xml", R"(<defaultcontrol>2</defaultcontrol><controls>
         <control type="button" id="2"><width>200</width><height>40</height></control>
       </controls>)");
@@ -87,6 +92,7 @@ protected:
     manager.Add(m_textViewer = new CGUIDialogTextViewer());
     manager.Add(m_subMenu = new CGUIDialogSubMenu());
     manager.Add(m_slider = new CGUIDialogSlider());
+    manager.Add(m_buttonMenu = new CGUIDialogButtonMenu());
     manager.DeInitialize();
     manager.Initialize();
     m_osd.Update([this](PlayerOsdServices& s) {
@@ -105,6 +111,7 @@ protected:
   CGUIDialogTextViewer* m_textViewer = nullptr;
   CGUIDialogSubMenu* m_subMenu = nullptr;
   CGUIDialogSlider* m_slider = nullptr;
+  CGUIDialogButtonMenu* m_buttonMenu = nullptr;
   bool hasPlayer = true;
   double time = 0;
   double total = 0;
@@ -117,12 +124,17 @@ TEST_F(PlayerOsdDialogsTest, SeekBarShowsTheTimeAndLeavesWithThePlayer)
   total = 300;
   m_seekBar->Open();
   Frames(2);
+  const auto percent = [this] {
+    return dynamic_cast<CGUIProgressControl&>(*m_seekBar->GetControl(401)).GetPercentage();
+  };
   EXPECT_EQ("01:15", Text(*m_seekBar, 402));
+  EXPECT_EQ(25.0f, percent());
 
   // Without a duration the seek time stands, at 0 %.
   total = 0;
   Frames(2);
   EXPECT_EQ("01:15", Text(*m_seekBar, 402));
+  EXPECT_EQ(0.0f, percent());
 
   hasPlayer = false;
   Frames(1);
@@ -146,6 +158,7 @@ TEST_F(PlayerOsdDialogsTest, SeekBarShowsWhereAStepSeekLands)
   m_seekBar->Open();
   Frames(2);
   EXPECT_EQ("01:45", Text(*m_seekBar, 402));
+  EXPECT_EQ(35.0f, dynamic_cast<CGUIProgressControl&>(*m_seekBar->GetControl(401)).GetPercentage());
   seek.Configure();
   Frames(1);
   EXPECT_EQ("01:15", Text(*m_seekBar, 402));
@@ -262,6 +275,19 @@ TEST_F(PlayerOsdDialogsTest, MenuClickRunsAndCloses)
   };
   m_subMenu->Open();
   EXPECT_FALSE(m_subMenu->IsDialogRunning());
+
+  // The button menu names its focused button.
+  std::string named;
+  int running = 0;
+  m_frames.onFrame = [this, &named, &running](int) {
+    if (!m_buttonMenu->IsDialogRunning() || ++running < 3)
+      return;
+    named = Text(*m_buttonMenu, 3100);
+    Click(WindowDialogShutdownMenu, 2);
+  };
+  m_buttonMenu->Open();
+  EXPECT_EQ("Exit", named);
+  EXPECT_FALSE(m_buttonMenu->IsDialogRunning());
 }
 
 } // namespace
