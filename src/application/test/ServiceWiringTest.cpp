@@ -487,6 +487,42 @@ TEST(ServiceWiring, PlayQueueSlotsReachTheQueue)
   commandLine->setCurrentPlaylist(PLAYLIST::PlaylistNone);
 }
 
+// The program's window table registers the player's dialogs with their
+// modality and load type, and the shut-down deletes them.
+TEST(ServiceWiring, TheWindowTableHoldsThePlayerDialogs)
+{
+  WireServices();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.CreateWindows();
+  struct Row
+  {
+    int id;
+    bool modal;
+    CGUIWindow::LOAD_TYPE load;
+  };
+  const Row rows[] = {
+      {WindowDialogSeekBar, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogSlider, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogVolumeBar, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogMuteBug, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogPlayerControls, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogSubMenu, true, CGUIWindow::LOAD_EVERY_TIME},
+      {WindowDialogShutdownMenu, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogTextViewer, true, CGUIWindow::KEEP_IN_MEMORY},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.id);
+    const CGUIWindow* window = manager.GetWindow(row.id);
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(window->IsDialog());
+    EXPECT_EQ(row.modal, window->IsModalDialog());
+    EXPECT_EQ(row.load, window->GetLoadType());
+  }
+  manager.DestroyWindows();
+  EXPECT_EQ(nullptr, manager.GetWindow(WindowDialogSeekBar));
+}
+
 // The plug-in folder asks the application only once it exists; until then
 // it waits on no main thread and nothing stops it.
 TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
