@@ -66,6 +66,7 @@
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
+#include "playlists/PlayListPlayer.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -732,6 +733,7 @@ bool CApplication::CreateGUI()
   windows.AddMsgTarget(&GUIFontManager::GetInstance());
   windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
   windows.AddMsgTarget(&CGUIBuiltins::ExecuteListener());
+  windows.AddMsgTarget(&PLAYLIST::CPlayListPlayer::GetInstance());
   windows.SetCallback(this);
   windows.Initialize();
   m_windowManagerInitialized = true;

@@ -25,8 +25,8 @@ struct ApplicationServices
   // Waits for: the network layer.
   // The host name for the start-up report; empty: "[unknown]".
   CServiceSlot<std::string()> getHostName;
-  // Waits for: the playlist player.
-  // Its messenger receiver (the info manager's is registered directly).
+  // Filled by: application (WireApplication).
+  // The playlist player's messenger receiver (the info manager's is registered directly).
   CServiceSlot<void()> registerMessageReceivers;
   // Waits for: the profiles manager.
   // Loads "special://masterprofile/profiles.xml" (its result does not stop
@@ -88,11 +88,12 @@ struct ApplicationServices
   // Waits for: the video bookmark dialog.
   // An episode bookmark or one for the playing video.
   CServiceSlot<void(bool episode)> createBookmark;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // Skips within the current playlist. Empty: false.
   CServiceSlot<bool(const CAction& action)> playlistPlayerAction;
-  // Waits for: the playlist player.
-  // Its current playlist (0 music, 1 video). Empty: -1 (none).
+  // Filled by: application (WireApplication).
+  // The playlist player's current playlist (0 music, 1 video). Empty: -1
+  // (none).
   CServiceSlot<int()> currentPlaylist{[] { return -1; }};
   // Waits for: the peripherals manager.
   // True when it consumed the action. Empty: false.
@@ -114,8 +115,8 @@ struct ApplicationServices
   // Waits for: playback start.
   // Offers the other players.
   CServiceSlot<void()> switchPlayer;
-  // Waits for: the volume bar dialog.
-  // Shows the level after a volume action.
+  // Filled by: application (WireApplication).
+  // Shows the level after a volume action (the volume bar, when registered).
   CServiceSlot<void(const CAction& action)> showVolumeBar;
 
   // ---- Settings callbacks ----
@@ -240,7 +241,8 @@ struct ApplicationServices
   CServiceSlot<void()> releaseAddons;
   // Waits for: the event server.
   CServiceSlot<void()> deleteEventServer;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
+  // Empties the playlist player's lists.
   CServiceSlot<void()> clearPlaylists;
   // Waits for: the network layer.
   CServiceSlot<void()> deleteNetwork;

@@ -25,6 +25,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "paths/PathUtils.h"
+#include "playlists/PlayListPlayer.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/Settings.h"
@@ -153,11 +154,11 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
               static_cast<double>(timer.GetElapsedMilliseconds()));
 
     CLog::Log(LOGINFO, "  initialize new skin...");
-    // The info manager takes no GUI messages yet; the playlist player is
-    // not built.
+    // The info manager takes no GUI messages yet.
     windows.AddMsgTarget(this);
     windows.AddMsgTarget(&GUIFontManager::GetInstance());
     windows.AddMsgTarget(&CStereoscopicsManager::GetInstance());
+    windows.AddMsgTarget(&PLAYLIST::CPlayListPlayer::GetInstance());
     windows.SetCallback(this);
     windows.Initialize();
     CLog::Log(LOGINFO, "  skin loaded...");

@@ -7,6 +7,7 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
+#include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
 #include "application/PasswordManager.h"
@@ -19,6 +20,8 @@
 #include "core/LocalizedStringServices.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogVolumeBar.h"
+#include "dialogs/PlayerOsdServices.h"
 #include "filesystem/DirectoryPromptServices.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
@@ -46,6 +49,9 @@
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/core/PlayerCoreServices.h"
+#include "playlists/PartyModeManager.h"
+#include "playlists/PlayListPlayer.h"
+#include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
@@ -478,6 +484,92 @@ void WireDialogSteps()
   });
 }
 
+// The play queue asks the player wrapper and the power handling; the
+// application's own steps and the command line reach the queue, which lives
+// for the whole process.
+void WirePlaylistPlayer()
+{
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<PlaylistPlayerServices>::Update([player](PlaylistPlayerServices& queue) {
+    queue.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
+    queue.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
+    queue.isPaused = [player] { return player() != nullptr && player()->IsPaused(); };
+    queue.hasVideo = [player] { return player() != nullptr && player()->HasVideo(); };
+    queue.hasAudio = [player] { return player() != nullptr && player()->HasAudio(); };
+    queue.togglePause = [player] {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->Pause();
+    };
+    queue.wakeScreenSaver = [] {
+      CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+      power.ResetScreenSaver();
+      power.WakeUpScreenSaverAndDPMS();
+    };
+  });
+  const auto queue = [] { return &PLAYLIST::CPlayListPlayer::GetInstance(); };
+  CServiceStore<ApplicationServices>::Update([queue](ApplicationServices& application) {
+    application.registerMessageReceivers = [queue] {
+      MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(queue());
+    };
+    application.playlistPlayerAction = [queue](const CAction& action) {
+      return queue()->OnAction(action);
+    };
+    application.currentPlaylist = [queue] { return queue()->GetCurrentPlaylist(); };
+    application.clearPlaylists = [queue] { queue()->Clear(); };
+  });
+  CServiceStore<PlayerOsdServices>::Update([player](PlayerOsdServices& osd) {
+    osd.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
+    osd.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
+    osd.getTime = [player] {
+      return player() != nullptr ? static_cast<double>(player()->GetTime()) / 1000.0 : 0.0;
+    };
+    osd.getTotalTime = [player] {
+      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    };
+    osd.isMuted = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppVolume().IsMuted();
+    };
+    osd.getVolume = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetAppVolume().GetVolumeRatio() : 1.0f;
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.showVolumeBar = [](const CAction& action) {
+      auto* bar = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogVolumeBar>(
+          WindowDialogVolumeBar);
+      if (bar == nullptr)
+        return;
+      bar->Open();
+      bar->OnAction(action);
+    };
+  });
+  CServiceStore<CommandLineServices>::Update([queue](CommandLineServices& commandLine) {
+    commandLine.getPlaylistSize = [queue](int playlist) {
+      return queue()->GetPlaylist(playlist).size();
+    };
+    // The parser shuffles the new entries itself.
+    commandLine.addToPlaylist = [queue](int playlist, const CFileItemList& items) {
+      queue()->GetPlaylist(playlist).Add(items);
+    };
+    commandLine.isShuffled = [queue](int playlist) { return queue()->IsShuffled(playlist); };
+    commandLine.shufflePlaylist = [queue](int playlist, int fromIndex) {
+      queue()->GetPlaylist(playlist).Shuffle(fromIndex);
+    };
+    commandLine.getCurrentPlaylist = [queue] { return queue()->GetCurrentPlaylist(); };
+    commandLine.setCurrentPlaylist = [queue](int playlist) {
+      queue()->SetCurrentPlaylist(playlist);
+    };
+    commandLine.clearPlayedFirstFile = [queue] { queue()->ClearPlayedFirstFile(); };
+    commandLine.isPartyModeEnabled = [] { return CPartyModeManager::GetInstance().IsEnabled(); };
+    commandLine.disablePartyMode = [] { CPartyModeManager::GetInstance().Disable(); };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -492,4 +584,5 @@ void WireApplication()
   WireSkinMediaAndSettings();
   WireSeekHandler();
   WireDialogSteps();
+  WirePlaylistPlayer();
 }

@@ -3,12 +3,20 @@
 #include "application/GUIWindowScreensaverDim.h"
 #include "application/TestPatternWindow.h"
 #include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogMuteBug.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogPlayEject.h"
+#include "dialogs/GUIDialogPlayerControls.h"
 #include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSeekBar.h"
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogSlider.h"
+#include "dialogs/GUIDialogSubMenu.h"
+#include "dialogs/GUIDialogTextViewer.h"
+#include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -138,6 +146,14 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogBusy());
   manager.Add(new CGUIDialogKaiToast());
   manager.Add(new CGUIDialogSelect());
+  manager.Add(new CGUIDialogSeekBar());
+  manager.Add(new CGUIDialogSlider());
+  manager.Add(new CGUIDialogVolumeBar());
+  manager.Add(new CGUIDialogMuteBug());
+  manager.Add(new CGUIDialogPlayerControls());
+  manager.Add(new CGUIDialogSubMenu(WindowDialogSubMenu, "DialogSubMenu.xml"));
+  manager.Add(new CGUIDialogButtonMenu(WindowDialogShutdownMenu, "DialogButtonMenu.xml"));
+  manager.Add(new CGUIDialogTextViewer());
 }
 
 void Destroy(CGUIWindowManager& manager)

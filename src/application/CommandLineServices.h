@@ -15,31 +15,31 @@ class CFileItemList;
 // playlist.
 struct CommandLineServices
 {
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // The size of a playlist. Empty: 0.
   CServiceSlot<int(int playlist)> getPlaylistSize;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // Appends the items to a playlist.
   CServiceSlot<void(int playlist, const CFileItemList& items)> addToPlaylist;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // Whether a playlist is shuffled. Empty: not shuffled.
   CServiceSlot<bool(int playlist)> isShuffled;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // Shuffles a playlist from that index on.
   CServiceSlot<void(int playlist, int fromIndex)> shufflePlaylist;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // The current playlist. Empty: the music playlist.
   CServiceSlot<int()> getCurrentPlaylist;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   CServiceSlot<void(int playlist)> setCurrentPlaylist;
-  // Waits for: the playlist player.
+  // Filled by: application (WireApplication).
   // Forgets that a first file has been played.
   CServiceSlot<void()> clearPlayedFirstFile;
-  // Waits for: the party mode manager.
-  // Whether it is on. Empty: off.
+  // Filled by: application (WireApplication).
+  // Whether party mode is on. Empty: off.
   CServiceSlot<bool()> isPartyModeEnabled;
-  // Waits for: the party mode manager.
-  // Switches it off (which logs).
+  // Filled by: application (WireApplication).
+  // Switches party mode off (which logs).
   CServiceSlot<void()> disablePartyMode;
 
   // Waits for: a test clock (the program itself always sleeps).

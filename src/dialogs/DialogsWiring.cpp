@@ -31,6 +31,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "playlists/PlaylistPlayerServices.h"
 #include "settings/MediaSettingsServices.h"
 
 namespace
@@ -396,6 +397,16 @@ void WireToastsAndSelection()
                                             withSound, messageMs);
     };
     stereo.selectEntry = Select;
+  });
+  CServiceStore<PlaylistPlayerServices>::Update([](PlaylistPlayerServices& queue) {
+    queue.queueInfoToast = [](const std::string& caption, const std::string& text,
+                              unsigned int displayMs, bool withSound, unsigned int messageMs) {
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text, displayMs,
+                                            withSound, messageMs);
+    };
+    queue.showOkDialog = [](int heading, int text) {
+      CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+    };
   });
 }
 

@@ -34,9 +34,9 @@ struct MediaSettingsServices
   CServiceSlot<void()> cleanVideoLibrary;
   // Waits for: the video library.
   CServiceSlot<void(const std::string& folder)> importVideoLibrary;
-  // Waits for: the playlist player.
+  // Filled by: playlists (WirePlaylists).
   // Playlists 0 (music) and 1 (video): repeat 0 off, 2 all; shuffle on or off.
   CServiceSlot<void(int playlist, int repeat)> setPlaylistRepeat;
-  // Waits for: the playlist player.
+  // Filled by: playlists (WirePlaylists).
   CServiceSlot<void(int playlist, bool shuffle)> setPlaylistShuffle;
 };

@@ -3,6 +3,7 @@
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
+#include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/PasswordManager.h"
 #include "application/TestPatternWindow.h"
@@ -89,6 +90,9 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/core/PlayerCoreServices.h"
+#include "playlists/PlayList.h"
+#include "playlists/PlayListPlayer.h"
+#include "playlists/PlaylistPlayerServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/TextureManager.h"
@@ -97,6 +101,7 @@
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/DisplaySettings.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -436,6 +441,86 @@ TEST(ServiceWiring, BuiltinSlotsAnswerFromTheRegistry)
   const auto builtins = GetServices<BuiltinsServices>();
   EXPECT_EQ(builtins->runOnGuiThread("Quit"), std::nullopt);
   EXPECT_EQ(builtins->getShutdownState(), 0) << "no settings yet";
+}
+
+// The command line, the media settings and the application's steps reach
+// the one play queue; without an application its questions about the
+// player answer "nothing plays".
+TEST(ServiceWiring, PlayQueueSlotsReachTheQueue)
+{
+  WireServices();
+  ASSERT_EQ(CApplication::Created(), nullptr);
+  PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+  queue.ClearPlaylist(PLAYLIST::PlaylistVideo);
+
+  const auto commandLine = GetServices<CommandLineServices>();
+  CFileItemList items;
+  auto item = std::make_shared<CFileItem>("clip");
+  item->SetPath("/clip.mkv");
+  items.Add(item);
+  commandLine->addToPlaylist(PLAYLIST::PlaylistVideo, items);
+  EXPECT_EQ(1, commandLine->getPlaylistSize(PLAYLIST::PlaylistVideo));
+  commandLine->setCurrentPlaylist(PLAYLIST::PlaylistVideo);
+  EXPECT_EQ(PLAYLIST::PlaylistVideo, commandLine->getCurrentPlaylist());
+  EXPECT_EQ(PLAYLIST::PlaylistVideo, GetServices<ApplicationServices>()->currentPlaylist());
+  EXPECT_FALSE(commandLine->isPartyModeEnabled());
+
+  const auto media = GetServices<MediaSettingsServices>();
+  media->setPlaylistRepeat(PLAYLIST::PlaylistVideo, PLAYLIST::RepeatAll);
+  EXPECT_EQ(PLAYLIST::RepeatAll, queue.GetRepeat(PLAYLIST::PlaylistVideo));
+  media->setPlaylistShuffle(PLAYLIST::PlaylistVideo, true);
+  EXPECT_TRUE(commandLine->isShuffled(PLAYLIST::PlaylistVideo));
+  media->setPlaylistShuffle(PLAYLIST::PlaylistVideo, false);
+  media->setPlaylistRepeat(PLAYLIST::PlaylistVideo, PLAYLIST::RepeatOff);
+
+  const auto players = GetServices<PlaylistPlayerServices>();
+  EXPECT_TRUE(players->isPlaying.IsFilled());
+  EXPECT_FALSE(players->isPlaying());
+  EXPECT_FALSE(players->hasPlayer());
+  EXPECT_EQ(CGUIWindowManager::GetInstance().GetActiveWindow(), players->getActiveWindow());
+  EXPECT_FALSE(players->playFile.IsFilled()) << "waits for the application's playback";
+  EXPECT_FALSE(queue.Play(0));
+  EXPECT_EQ(1, commandLine->getPlaylistSize(PLAYLIST::PlaylistVideo));
+
+  GetServices<ApplicationServices>()->clearPlaylists();
+  EXPECT_EQ(0, commandLine->getPlaylistSize(PLAYLIST::PlaylistVideo));
+  commandLine->setCurrentPlaylist(PLAYLIST::PlaylistNone);
+}
+
+// The program's window table registers the player's dialogs with their
+// modality and load type, and the shut-down deletes them.
+TEST(ServiceWiring, TheWindowTableHoldsThePlayerDialogs)
+{
+  WireServices();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.CreateWindows();
+  struct Row
+  {
+    int id;
+    bool modal;
+    CGUIWindow::LOAD_TYPE load;
+  };
+  const Row rows[] = {
+      {WindowDialogSeekBar, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogSlider, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogVolumeBar, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogMuteBug, false, CGUIWindow::LOAD_ON_GUI_INIT},
+      {WindowDialogPlayerControls, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogSubMenu, true, CGUIWindow::LOAD_EVERY_TIME},
+      {WindowDialogShutdownMenu, true, CGUIWindow::KEEP_IN_MEMORY},
+      {WindowDialogTextViewer, true, CGUIWindow::KEEP_IN_MEMORY},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.id);
+    const CGUIWindow* window = manager.GetWindow(row.id);
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(window->IsDialog());
+    EXPECT_EQ(row.modal, window->IsModalDialog());
+    EXPECT_EQ(row.load, window->GetLoadType());
+  }
+  manager.DestroyWindows();
+  EXPECT_EQ(nullptr, manager.GetWindow(WindowDialogSeekBar));
 }
 
 // The plug-in folder asks the application only once it exists; until then

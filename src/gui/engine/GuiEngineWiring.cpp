@@ -18,6 +18,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "playlists/PlaylistPlayerServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/DisplaySettingsServices.h"
@@ -71,6 +72,14 @@ void WireWindowManager()
   });
   // A skin's click, focus and multi-select actions reach the window manager,
   // whose listeners run the built-in commands among them.
+  CServiceStore<PlaylistPlayerServices>::Update([](PlaylistPlayerServices& queue) {
+    queue.sendMessage = [](CGUIMessage& message) { Windows().SendMessage(message); };
+    queue.sendThreadMessage = [](const CGUIMessage& message) {
+      Windows().SendThreadMessage(message);
+    };
+    queue.getActiveWindow = [] { return Windows().GetActiveWindow(); };
+    queue.previousWindow = [] { Windows().PreviousWindow(); };
+  });
   CServiceStore<SkinActionServices>::Update([](SkinActionServices& actions) {
     actions.sendMessage = [](CGUIMessage& message, int window) {
       return Windows().SendMessage(message, window);
