@@ -404,3 +404,36 @@ TEST_F(DVDOverlayRendererSsa, PureRedRaisesVAndLowersUWithEveryRenderer)
     EXPECT_LT(r.u, 110);
   }
 }
+
+TEST_F(DVDOverlayRendererSsa, EachChromaSampleTakesTheMeanOpacityOfItsPixelsOnce)
+{
+  // Black over white luma: a pixel's opacity is 255 minus its new luma.
+  const std::string ass = WriteAss(
+      m_folder, "soft.ass", 128, 64,
+      "40,&H00000000,&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,1",
+      {"{\\pos(8,8)\\blur4}Soft"});
+  CDVDSubtitlesLibass* libass = TrackOf(ass);
+  auto* overlay = new CDVDOverlaySSA(libass);
+  libass->Release();
+  Frame f(128, 64, 255, 255, 255);
+  DVDOverlayPicture p = f.Picture();
+  CDVDOverlayRenderer::RenderSsa(p, overlay, 500000);
+  overlay->Release();
+
+  int partial = 0;
+  int wrong = 0;
+  for (int cy = 0; cy < f.Ch(); ++cy)
+    for (int cx = 0; cx < f.Cw(); ++cx)
+    {
+      int sum = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+          sum += 255 - f.Y(2 * cx + dx, 2 * cy + dy);
+      const int mean = sum / 4;
+      const int want = (127 * mean + 255 * (255 - mean)) / 255;
+      partial += mean > 0 && mean < 255;
+      wrong += std::abs(f.U(2 * cx, 2 * cy) - want) > 1 || std::abs(f.V(2 * cx, 2 * cy) - want) > 1;
+    }
+  EXPECT_GT(partial, 50) << "the blur gives soft edges";
+  EXPECT_EQ(0, wrong);
+}
