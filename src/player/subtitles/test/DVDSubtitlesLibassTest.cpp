@@ -3,6 +3,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 
+#include <algorithm>
 #include <ass/ass.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -82,4 +83,56 @@ TEST_F(DVDSubtitlesLibassTest, OperationsWithoutATrackFailWithTheirMessages)
   EXPECT_TRUE(libass->CreateTrack(file.data(), static_cast<int>(file.size())));
   EXPECT_EQ(1, libass->GetEventCount());
   libass->Release();
+}
+
+namespace
+{
+
+// The lowest row any image of the frame reaches, -1 for none.
+int LowestRow(const ass_image* image)
+{
+  int lowest = -1;
+  for (; image; image = image->next)
+    if (image->w > 0 && image->h > 0)
+      lowest = std::max(lowest, image->dst_y + image->h - 1);
+  return lowest;
+}
+
+const std::string Bottom = Header.substr(0, Header.find("[Events]")) +
+                           "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                           "MarginV, Effect, Text\nDialogue: 0,0:00:00.00,0:00:09.00,Default,,0,0,"
+                           "0,,Bottom line\n";
+
+} // namespace
+
+TEST_F(DVDSubtitlesLibassTest, AWiderFrameThanTheVideoGetsEvenTopAndBottomMargins)
+{
+  auto* libass = new CDVDSubtitlesLibass();
+  ASSERT_TRUE(libass->CreateTrack(Bottom.data(), static_cast<int>(Bottom.size())));
+  int changes = 0;
+  const int full = LowestRow(libass->RenderImage(1920, 1080, 1920, 1080, false, &changes, 0, 0));
+  // (1080 - 800) / 2 = 140 above and below: the text ends above the lower bar.
+  const int boxed = LowestRow(libass->RenderImage(1920, 1080, 1920, 800, false, &changes, 0, 0));
+  EXPECT_GT(full, 1000);
+  EXPECT_LE(boxed, 1080 - 140);
+  EXPECT_GT(boxed, 1080 - 140 - 60);
+  libass->Release();
+}
+
+TEST_F(DVDSubtitlesLibassTest, OverriddenFontsSkipTheSystemFontLookup)
+{
+  int changes = 0;
+  for (const bool overrideFonts : {false, true})
+  {
+    SCOPED_TRACE(overrideFonts);
+    ASSERT_TRUE(
+        CSettings::Get().SetBool(CSettings::SETTING_SUBTITLES_OVERRIDEASSFONTS, overrideFonts));
+    auto* libass = new CDVDSubtitlesLibass();
+    ASSERT_TRUE(libass->CreateTrack(Bottom.data(), static_cast<int>(Bottom.size())));
+    // No default font file lies in this test's fonts folders: with the
+    // lookup off, nothing can be drawn.
+    EXPECT_EQ(!overrideFonts,
+              libass->RenderImage(640, 360, 640, 360, false, &changes, 0, 0) != nullptr);
+    libass->Release();
+  }
 }
