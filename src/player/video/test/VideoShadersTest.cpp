@@ -324,3 +324,149 @@ TEST_F(YUV2RGBShaderTest, UnknownFormatsAndMissingEffects)
   EXPECT_TRUE(log.Has("CYUV2RGBShader::Create: Failed to load shader "
                       "special://vrin/system/shaders/yuv2rgb_d3d.fx."));
 }
+
+class ConvolutionShaderTest : public VideoRenderTest
+{
+protected:
+  static constexpr unsigned int SrcW = 1280, SrcH = 720, DstW = 1920, DstH = 1080;
+
+  void SetUp() override
+  {
+    VideoRenderTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(OpenDevice(DstW, DstH));
+    m_frame = m_ffmpeg.Make("testsrc2", SrcW, SrcH, "rgb24");
+    ASSERT_EQ(m_frame.size(), SrcW * SrcH * 3);
+    const auto bgra = videotest::RgbToBgra(m_frame);
+    ASSERT_TRUE(m_source.Create(SrcW, SrcH, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                bgra.data(), SrcW * 4));
+  }
+
+  std::vector<std::uint8_t> Reference(const std::string& flags)
+  {
+    return m_ffmpeg.Convert(m_frame, SrcW, SrcH, "rgb24", "scale=1920:1080,format=rgb24",
+                            flags + "+accurate_rnd");
+  }
+
+  std::vector<std::uint32_t> Scale(CConvolutionShader& shader)
+  {
+    shader.Render(m_source, SrcW, SrcH, DstW, DstH, CRect(0, 0, SrcW, SrcH),
+                  CRect(0, 0, DstW, DstH), false);
+    m_rs->ApplyStateBlock();
+    return ReadBack(DstW, DstH);
+  }
+
+  std::vector<std::uint8_t> m_frame;
+  CD3DTexture m_source;
+};
+
+TEST_F(ConvolutionShaderTest, UpscalesCloseToSwscale)
+{
+  struct Case
+  {
+    int method;
+    const char* swsFlags;
+  };
+  const auto lanczos = Reference("lanczos");
+  const auto spline = Reference("spline");
+  for (const Case c :
+       {Case{VS_SCALINGMETHOD_LANCZOS3, "lanczos"}, Case{VS_SCALINGMETHOD_LANCZOS3_FAST, "lanczos"},
+        Case{VS_SCALINGMETHOD_SPLINE36, "spline"}, Case{VS_SCALINGMETHOD_SPLINE36_FAST, "spline"}})
+  {
+    const auto& reference = std::string(c.swsFlags) == "lanczos" ? lanczos : spline;
+    CConvolutionShader1Pass onePass;
+    ASSERT_TRUE(onePass.Create(c.method)) << c.method;
+    EXPECT_TRUE(onePass.HasFloatTexture());
+    const auto one = videotest::Compare(Scale(onePass), reference);
+    EXPECT_GT(one.psnr, 30.0) << "one pass " << c.method;
+
+    CConvolutionShaderSeparable separable;
+    ASSERT_TRUE(separable.Create(c.method)) << c.method;
+    const auto two = videotest::Compare(Scale(separable), reference);
+    EXPECT_GT(two.psnr, 30.0) << "separable " << c.method;
+    // Both forms compute the same filter.
+    EXPECT_NEAR(one.psnr, two.psnr, 1.0) << c.method;
+  }
+}
+
+TEST_F(ConvolutionShaderTest, IntermediateTargetFollowsWidthAndSourceHeight)
+{
+  CConvolutionShaderSeparable shader;
+  ASSERT_TRUE(shader.Create(VS_SCALINGMETHOD_LANCZOS3_FAST));
+  shader.Render(m_source, SrcW, SrcH, DstW, DstH, CRect(0, 0, SrcW, SrcH), CRect(0, 0, DstW, DstH),
+                false);
+  const unsigned int target = shader.GetIntermediateTarget().Get();
+  EXPECT_EQ(shader.GetIntermediateTarget().GetWidth(), DstW);
+  EXPECT_EQ(shader.GetIntermediateTarget().GetHeight(), SrcH);
+  // A new destination height keeps the target; a new width remakes it.
+  shader.Render(m_source, SrcW, SrcH, DstW, 1000, CRect(0, 0, SrcW, SrcH), CRect(0, 0, DstW, 1000),
+                false);
+  EXPECT_EQ(shader.GetIntermediateTarget().Get(), target);
+  shader.Render(m_source, SrcW, SrcH, 1600, 1000, CRect(0, 0, SrcW, SrcH), CRect(0, 0, 1600, 1000),
+                false);
+  EXPECT_EQ(shader.GetIntermediateTarget().GetWidth(), 1600u);
+}
+
+TEST_F(ConvolutionShaderTest, UnsupportedMethodsFail)
+{
+  testsupport::CLogCapture log;
+  CConvolutionShader1Pass onePass;
+  EXPECT_FALSE(onePass.Create(VS_SCALINGMETHOD_LINEAR));
+  CConvolutionShaderSeparable separable;
+  EXPECT_FALSE(separable.Create(VS_SCALINGMETHOD_AUTO));
+  EXPECT_TRUE(log.Has("CConvolutionShader1Pass::Create: scaling method 1 not supported."));
+  EXPECT_TRUE(log.Has("CConvolutionShaderSeparable::Create: scaling method 13 not supported."));
+}
+
+namespace
+{
+// A colour stage whose next vertex-buffer write fails.
+class CFailingWriteShader : public CYUV2RGBShader
+{
+public:
+  bool m_failNext = false;
+
+protected:
+  bool LockVertexBuffer(void** data) override
+  {
+    if (m_failNext)
+    {
+      m_failNext = false;
+      return false;
+    }
+    return CYUV2RGBShader::LockVertexBuffer(data);
+  }
+};
+} // namespace
+
+TEST_F(YUV2RGBShaderTest, FailedVertexWriteIsRetried)
+{
+  constexpr unsigned int width = 64, height = 32;
+  ASSERT_TRUE(OpenDevice(width, height));
+  // White luma, neutral chroma.
+  std::vector<std::uint8_t> frame(width * height * 3 / 2, 128);
+  std::fill(frame.begin(), frame.begin() + width * height, 235);
+  YUVBuffer buffer;
+  ASSERT_TRUE(buffer.Create(RENDER_FMT_YUV420P, width, height, true));
+  buffer.StartDecode();
+  ASSERT_TRUE(videotest::UploadFrame(buffer, frame));
+  buffer.StartRender();
+  CFailingWriteShader shader;
+  ASSERT_TRUE(shader.Create(width, height, RENDER_FMT_YUV420P));
+  const CRect source(0, 0, width, height);
+  const CPoint left[4] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
+  const CPoint right[4] = {{32, 0}, {64, 0}, {64, 32}, {32, 32}};
+
+  shader.Render(source, left, 50, 50, RenderFlagYuvCoefBt709, &buffer);
+  shader.m_failNext = true;
+  shader.Render(source, right, 50, 50, RenderFlagYuvCoefBt709, &buffer);
+  ASSERT_TRUE(m_rs->ClearBuffers(0xFF000000));
+  // The same geometry again: the quad must now move to the right half.
+  shader.Render(source, right, 50, 50, RenderFlagYuvCoefBt709, &buffer);
+  m_rs->ApplyStateBlock();
+  const auto pixels = ReadBack(width, height);
+  ASSERT_EQ(pixels.size(), width * height);
+  EXPECT_EQ(pixels[16 * width + 8] & 0xFFFFFF, 0u);
+  EXPECT_EQ(pixels[16 * width + 48] & 0xFFFFFF, 0xFFFFFFu);
+}

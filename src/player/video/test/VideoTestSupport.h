@@ -65,9 +65,10 @@ public:
 
   // The raw frame converted by swscale with the filter chain `filter`
   // (output rgb24 unless the chain says otherwise).
-  std::vector<std::uint8_t> Convert(const std::vector<std::uint8_t>& frame, unsigned int width,
-                                    unsigned int height, const std::string& pixFmt,
-                                    const std::string& filter)
+  std::vector<std::uint8_t>
+  Convert(const std::vector<std::uint8_t>& frame, unsigned int width, unsigned int height,
+          const std::string& pixFmt, const std::string& filter,
+          const std::string& swsFlags = "bilinear+accurate_rnd+full_chroma_int")
   {
     const std::string in = m_folder.Path("in.raw");
     const std::string out = m_folder.Path("out.rgb");
@@ -90,7 +91,7 @@ public:
                           "-i",
                           in,
                           "-sws_flags",
-                          "bilinear+accurate_rnd+full_chroma_int",
+                          swsFlags,
                           "-vf",
                           filter,
                           "-f",
@@ -103,6 +104,20 @@ public:
 private:
   testsupport::CTempFolder m_folder{"pemtar-video"};
 };
+
+// rgb24 to BGRA texels (bytes B, G, R, A).
+inline std::vector<std::uint8_t> RgbToBgra(const std::vector<std::uint8_t>& rgb)
+{
+  std::vector<std::uint8_t> bgra(rgb.size() / 3 * 4);
+  for (std::size_t i = 0, j = 0; i + 2 < rgb.size(); i += 3, j += 4)
+  {
+    bgra[j] = rgb[i + 2];
+    bgra[j + 1] = rgb[i + 1];
+    bgra[j + 2] = rgb[i];
+    bgra[j + 3] = 255;
+  }
+  return bgra;
+}
 
 // Copies a raw frame of a render format into a buffer's mapped planes.
 inline bool UploadFrame(YUVBuffer& buffer, const std::vector<std::uint8_t>& frame)
