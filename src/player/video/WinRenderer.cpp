@@ -24,7 +24,8 @@
 #include <cmath>
 #include <cstdint>
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -367,8 +368,8 @@ bool CWinRenderer::CreateYV12Texture(int index)
     auto* yuv = new YUVBuffer();
     if (!yuv->Create(m_format, m_sourceWidth, m_sourceHeight, m_renderMethod == RENDER_PS))
     {
-      CLog::Log(LOGERROR, "CWinRenderer::CreateYV12Texture - Unable to create YV12 video texture %i",
-                index);
+      CLog::Log(LOGERROR,
+                "CWinRenderer::CreateYV12Texture - Unable to create YV12 video texture %i", index);
       delete yuv;
       return false;
     }
@@ -515,8 +516,8 @@ bool CWinRenderer::Supports(int scalingMethod)
     CRenderSystemDX* system = RenderSystem();
     if (!system || system->GetFeatureLevel() < D3D_FEATURE_LEVEL_9_3 || m_renderOrientation != 0)
       return false;
-    const float threshold =
-        static_cast<float>(CSettings::Get().GetInt(CSettings::SETTING_VIDEOPLAYER_HQSCALERS));
+    const float threshold = static_cast<float>(
+        CSettings::Get().GetInt(CSettings::SETTING_VIDEOPLAYER_HQSCALERS));
     const float sw = static_cast<float>(m_sourceWidth), sh = static_cast<float>(m_sourceHeight);
     const float scaleX = std::fabs((sw - m_destRect.Width()) / sw) * 100.0f;
     const float scaleY = std::fabs((sh - m_destRect.Height()) / sh) * 100.0f;
@@ -528,8 +529,7 @@ bool CWinRenderer::Supports(int scalingMethod)
       return scalingMethod == VS_SCALINGMETHOD_NEAREST ||
              scalingMethod == VS_SCALINGMETHOD_LINEAR || scalingMethod == VS_SCALINGMETHOD_AUTO;
     case RENDER_DXVA:
-      if (scalingMethod == VS_SCALINGMETHOD_DXVA_HARDWARE ||
-          scalingMethod == VS_SCALINGMETHOD_AUTO)
+      if (scalingMethod == VS_SCALINGMETHOD_DXVA_HARDWARE || scalingMethod == VS_SCALINGMETHOD_AUTO)
         return true;
       return CAdvancedSettings::GetInstance().DXVAAllowHqScaling && m_renderOrientation == 0 &&
              IsConvolutionMethod(scalingMethod) && hqAllowed();
@@ -618,9 +618,10 @@ void CWinRenderer::UpdateVideoFilter()
 
 void CWinRenderer::SelectSWVideoFilter()
 {
-  m_textureFilter =
-      m_scalingMethod == VS_SCALINGMETHOD_LINEAR || m_scalingMethod == VS_SCALINGMETHOD_AUTO ? 1
-                                                                                             : 2;
+  m_textureFilter = m_scalingMethod == VS_SCALINGMETHOD_LINEAR ||
+                            m_scalingMethod == VS_SCALINGMETHOD_AUTO
+                        ? 1
+                        : 2;
 }
 
 void CWinRenderer::SelectPSVideoFilter()
@@ -672,8 +673,8 @@ void CWinRenderer::UpdatePSVideoFilter()
       {
         delete m_scalerShader;
         m_scalerShader = nullptr;
-        GetServices<VideoRenderServices>()->queueNotification(3, Localized(34400),
-                                                              Localized(34401), 5000, true, 1000);
+        GetServices<VideoRenderServices>()->queueNotification(3, Localized(34400), Localized(34401),
+                                                              5000, true, 1000);
         m_useHQScaler = false;
       }
     }
@@ -827,9 +828,32 @@ void CWinRenderer::RenderSW()
     return;
   const AVPixelFormat format = SoftwareFormat(m_format);
   m_swScaleContext = sws_getCachedContext(
-      m_swScaleContext, static_cast<int>(m_sourceWidth), static_cast<int>(m_sourceHeight),
-      format, static_cast<int>(m_sourceWidth), static_cast<int>(m_sourceHeight), AV_PIX_FMT_BGRA,
+      m_swScaleContext, static_cast<int>(m_sourceWidth), static_cast<int>(m_sourceHeight), format,
+      static_cast<int>(m_sourceWidth), static_cast<int>(m_sourceHeight), AV_PIX_FMT_BGRA,
       SWS_FAST_BILINEAR | static_cast<int>(SwScaleCPUFlags()), nullptr, nullptr, nullptr);
+  if (m_swScaleContext)
+  {
+    // The stream's matrix and range, as the shader method applies them;
+    // swscale's default would show every stream as limited-range BT.601.
+    int space = SWS_CS_DEFAULT;
+    switch (m_flags & RenderFlagYuvCoefMask)
+    {
+      case RenderFlagYuvCoefBt709:
+        space = SWS_CS_ITU709;
+        break;
+      case RenderFlagYuvCoefSmpte240m:
+        space = SWS_CS_SMPTE240M;
+        break;
+      case RenderFlagYuvCoefBt2020:
+        space = SWS_CS_BT2020;
+        break;
+      default:
+        break;
+    }
+    const int fullRange = (m_flags & RenderFlagYuvFullRange) ? 1 : 0;
+    sws_setColorspaceDetails(m_swScaleContext, sws_getCoefficients(space), fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  }
 
   std::uint8_t* src[4] = {};
   int srcStride[4] = {};
