@@ -943,7 +943,8 @@ void CWinRenderer::RenderProcessor(unsigned int flags)
 
 bool CWinRenderer::RenderCapture(CRenderCapture* capture)
 {
-  // Waits for: render capture (its target and its BeginRender/EndRender).
+  // Render capture is not built yet: nothing is captured, and the caller
+  // is told so.
   (void)capture;
   return false;
 }
