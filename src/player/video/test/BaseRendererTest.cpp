@@ -1,6 +1,7 @@
 #include "player/video/BaseRenderer.h"
 
 #include "gui/GraphicContext.h"
+#include "platform/win32/WinSystemWin32.h"
 #include "player/video/RenderFlags.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -8,8 +9,12 @@
 #include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/XvfbVideo.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 namespace
 {
@@ -305,5 +310,66 @@ TEST_F(BaseRendererTest, ViewModes)
     const CVideoSettings video = CMediaSettings::Get().GetCurrentVideoSettings();
     EXPECT_EQ(video.viewMode, c.mode < 0 || c.mode > 7 ? 0 : c.mode);
     EXPECT_FLOAT_EQ(video.zoomAmount, display.GetZoomAmount());
+  }
+}
+
+// The modes as the window system lists them from a real X server.
+class BaseRendererXvfbTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    LoadedSettingsTest::SetUpTestSuite();
+    ASSERT_TRUE(s_video.Start());
+    testsupport::CXvfbVideo::AddMode("1920x1080_50",
+                                     {"148.5", "1920", "2448", "2492", "2640", "1080", "1084",
+                                      "1089", "1125", "+hsync", "+vsync"});
+    testsupport::CXvfbVideo::AddMode("1920x1080_24",
+                                     {"74.25", "1920", "2558", "2602", "2750", "1080", "1084",
+                                      "1089", "1125", "+hsync", "+vsync"});
+  }
+  static void TearDownTestSuite() { s_video.Stop(); }
+
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    CDisplaySettings::Get().Clear();
+    m_system = std::make_unique<CWinSystemWin32>();
+    ASSERT_TRUE(m_system->InitWindowSystem());
+    CSettings::Get().SetInt(CSettings::SETTING_VIDEOPLAYER_ADJUSTREFRESHRATE, 1);
+  }
+
+  void TearDown() override
+  {
+    m_system.reset();
+    CDisplaySettings::Get().Clear();
+    LoadedSettingsTest::TearDown();
+  }
+
+  static testsupport::CXvfbVideo s_video;
+  std::unique_ptr<CWinSystemWin32> m_system;
+};
+
+testsupport::CXvfbVideo BaseRendererXvfbTest::s_video;
+
+TEST_F(BaseRendererXvfbTest, RefreshRateFromTheServersModes)
+{
+  struct Case
+  {
+    float fps;
+    int rate;
+  };
+  // 25 and 50 fps: the 50 Hz mode; 23.976: the 24 Hz one.
+  for (const Case c : {Case{25.0f, 50}, Case{23.976f, 24}, Case{50.0f, 50}})
+  {
+    CTestRenderer renderer;
+    renderer.SetSource(1920, 1080);
+    renderer.ChooseBestResolution(c.fps);
+    const CDisplayResolution info = CDisplaySettings::Get().GetResolutionInfo(
+        renderer.ResolutionIndex());
+    EXPECT_EQ(std::lround(info.refreshRate), c.rate) << c.fps << " " << info.mode;
+    EXPECT_EQ(info.screenWidth, 1920);
   }
 }
