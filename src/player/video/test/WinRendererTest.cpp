@@ -6,6 +6,7 @@
 #include "player/video/RenderFlags.h"
 #include "player/video/VideoBuffer.h"
 #include "player/video/VideoShaders.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -256,4 +257,53 @@ TEST_F(WinRendererTest, DeviceRecreationRemakesVideoTextures)
     for (int shift : {16, 8, 0})
       beforeRgb.push_back(static_cast<std::uint8_t>(pixel >> shift));
   EXPECT_EQ(videotest::Compare(after, beforeRgb).max, 0);
+}
+
+TEST_F(WinRendererTest, BilinearScalingThroughTheColourStage)
+{
+  ASSERT_TRUE(Screen(SrcW * 2, SrcH * 2));
+  SetScalingMethod(VS_SCALINGMETHOD_LINEAR);
+  CWinRenderer renderer;
+  ASSERT_TRUE(Configure(renderer));
+  const auto picture = Show(renderer);
+  EXPECT_FALSE(renderer.UsesHQScaler());
+  const auto reference = m_ffmpeg.Convert(
+      m_frame, SrcW, SrcH, "yuv420p",
+      "scale=640:360:in_color_matrix=bt709:in_range=tv,format=rgb24", "bilinear+accurate_rnd");
+  EXPECT_GT(videotest::Compare(picture, reference).psnr, 28.0);
+}
+
+TEST_F(WinRendererTest, AutomaticScalingChoice)
+{
+  ASSERT_TRUE(Screen(1920, 1080));
+  SetScalingMethod(VS_SCALINGMETHOD_AUTO);
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const float savedMaxFps = advanced.videoAutoScaleMaxFps;
+  advanced.videoAutoScaleMaxFps = 30.0f;
+  struct Case
+  {
+    float fps;
+    unsigned int orientation;
+    bool hq;
+    int method;
+  };
+  const Case cases[] = {
+      {25.0f, 0, true, VS_SCALINGMETHOD_LANCZOS3_FAST},
+      {50.0f, 0, false, VS_SCALINGMETHOD_AUTO},
+      {25.0f, 90, false, VS_SCALINGMETHOD_AUTO},
+  };
+  for (const Case& c : cases)
+  {
+    CWinRenderer renderer;
+    renderer.PreInit();
+    renderer.SetBufferSize(2);
+    renderer.Configure(720, 576, 1024, 576, c.fps, RenderFlagYuvCoefBt601, RENDER_FMT_YUV420P, 0,
+                       c.orientation);
+    renderer.RenderUpdate(false, 0, 255);
+    renderer.FlipPage(0);
+    renderer.RenderUpdate(false, 0, 255);
+    EXPECT_EQ(renderer.UsesHQScaler(), c.hq) << c.fps << " " << c.orientation;
+    EXPECT_EQ(renderer.GetScalingMethod(), c.method) << c.fps << " " << c.orientation;
+  }
+  advanced.videoAutoScaleMaxFps = savedMaxFps;
 }
