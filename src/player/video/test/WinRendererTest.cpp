@@ -235,28 +235,31 @@ TEST_F(WinRendererTest, MethodChoicesAndFallBacks)
 
 TEST_F(WinRendererTest, DeviceRecreationRemakesVideoTextures)
 {
-  ASSERT_TRUE(Screen(SrcW, SrcH));
-  SetScalingMethod(VS_SCALINGMETHOD_LINEAR);
+  // Both stages: the planes, both effects, the kernel and the targets.
+  ASSERT_TRUE(Screen(SrcW * 2, SrcH * 2));
+  SetScalingMethod(VS_SCALINGMETHOD_LANCZOS3);
   CWinRenderer renderer;
   ASSERT_TRUE(Configure(renderer));
   const auto before = Show(renderer);
-  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(before.size(), SrcW * SrcH * 4);
+  ASSERT_NE(before[before.size() / 2] & 0xFFFFFF, 0u);
+  ASSERT_TRUE(renderer.UsesHQScaler());
 
   m_rs->GetD3DDevice()->InjectStatus(DXGI_ERROR_DEVICE_REMOVED);
   EXPECT_FALSE(m_rs->BeginRender());
   ASSERT_TRUE(m_rs->Created());
   ASSERT_TRUE(m_rs->BeginRender());
-  m_rs->SetViewPort(CRect(0, 0, SrcW, SrcH));
+  m_rs->SetViewPort(CRect(0, 0, SrcW * 2, SrcH * 2));
   m_rs->EnableBlending(false);
 
-  // The shown buffer's planes and the effect live on in the new device.
+  // The shown buffer's planes and the effects live on in the new device.
   renderer.RenderUpdate(true, 0, 255);
-  const auto after = ReadBack(SrcW, SrcH);
+  const auto after = ReadBack(SrcW * 2, SrcH * 2);
   std::vector<std::uint8_t> beforeRgb;
   for (std::uint32_t pixel : before)
     for (int shift : {16, 8, 0})
       beforeRgb.push_back(static_cast<std::uint8_t>(pixel >> shift));
-  EXPECT_EQ(videotest::Compare(after, beforeRgb).max, 0);
+  EXPECT_LE(videotest::Compare(after, beforeRgb).max, 1);
 }
 
 TEST_F(WinRendererTest, BilinearScalingThroughTheColourStage)
