@@ -66,6 +66,7 @@
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
+#include "player/video/WinRenderer.h"
 #include "playlists/PlayListPlayer.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
@@ -549,6 +550,7 @@ bool CApplication::Create()
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);
   CViewStateSettings::AddToComponents(components);
+  CWinRenderer::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

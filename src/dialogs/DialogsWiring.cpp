@@ -31,6 +31,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "player/video/VideoRenderServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "settings/MediaSettingsServices.h"
 
@@ -406,6 +407,14 @@ void WireToastsAndSelection()
     };
     queue.showOkDialog = [](int heading, int text) {
       CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+    };
+  });
+  CServiceStore<VideoRenderServices>::Update([](VideoRenderServices& video) {
+    video.queueNotification = [](int type, const std::string& caption,
+                                 const std::string& description, unsigned int displayTime,
+                                 bool withSound, unsigned int messageTime) {
+      CGUIDialogKaiToast::QueueNotification(type, caption, description, displayTime, withSound,
+                                            messageTime);
     };
   });
 }
