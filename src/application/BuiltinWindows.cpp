@@ -4,7 +4,10 @@
 #include "application/TestPatternWindow.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogKeyboardGeneric.h"
+#include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogPlayEject.h"
 #include "dialogs/GUIDialogProgress.h"
@@ -138,6 +141,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogBusy());
   manager.Add(new CGUIDialogKaiToast());
   manager.Add(new CGUIDialogSelect());
+  manager.Add(new CGUIDialogNumeric());
+  manager.Add(new CGUIDialogGamepad());
+  manager.Add(new CGUIDialogKeyboardGeneric());
 }
 
 void Destroy(CGUIWindowManager& manager)
