@@ -10,10 +10,12 @@
 #include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/engine/GuiEngineWiring.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "settings/SettingUtils.h"
 #include "settings/Settings.h"
+#include "settings/SkinBuiltinsServices.h"
 #include "settings/lib/Setting.h"
 
 #include <cstdlib>
@@ -453,6 +455,22 @@ TEST_F(KeyboardTest, ReplyForAnOlderCodeIsDropped)
     m_keyboard->OnMessage(stale);
   }
   EXPECT_EQ(shown, Label(314));
+}
+
+TEST_F(KeyboardTest, SkinStringWithoutAValueIsAskedOnTheKeyboard)
+{
+  WireGuiEngine();
+  std::string value = "old";
+  size_t next = 0;
+  const std::vector<int> clicks = {308, Key(1, 0), 300};
+  m_frames.onFrame = [&](int) {
+    CGUIWindowManager::GetInstance().AfterRender();
+    if (next < clicks.size() && m_keyboard->IsDialogRunning() && m_keyboard->HasProcessed())
+      Click(Keyboard, clicks[next++]);
+  };
+  EXPECT_TRUE(GetServices<SkinBuiltinsServices>()->askText(value, "Wallpaper"));
+  m_frames.onFrame = nullptr;
+  EXPECT_EQ("q", value);
 }
 
 } // namespace
