@@ -17,6 +17,8 @@
 #include "settings/Settings.h"
 #include "settings/SkinBuiltinsServices.h"
 #include "settings/lib/Setting.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FakePinyinService.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -455,6 +457,12 @@ TEST_F(KeyboardTest, ReplyForAnOlderCodeIsDropped)
     m_keyboard->OnMessage(stale);
   }
   EXPECT_EQ(shown, Label(314));
+  // The 21 words of "ni" end on the third page; taken twice they would not.
+  Click(Keyboard, 306);
+  Click(Keyboard, 306);
+  const std::string last = Label(314);
+  EXPECT_EQ("<0.", last.substr(0, 3)) << last;
+  EXPECT_NE('>', last.back()) << last;
 }
 
 TEST_F(KeyboardTest, SkinStringWithoutAValueIsAskedOnTheKeyboard)
@@ -471,6 +479,45 @@ TEST_F(KeyboardTest, SkinStringWithoutAValueIsAskedOnTheKeyboard)
   EXPECT_TRUE(GetServices<SkinBuiltinsServices>()->askText(value, "Wallpaper"));
   m_frames.onFrame = nullptr;
   EXPECT_EQ("q", value);
+}
+
+TEST_F(KeyboardTest, WebPinyinShowsTheAnswerForTheCurrentCodeOnly)
+{
+  // "n" has 3 words, "ni" 12; the answer for "n" is held until "ni" is typed.
+  testsupport::CFakePinyinService service([](const std::string& target) {
+    return testsupport::Http(
+        testsupport::Entries(target.find("input=ni&") != std::string::npos ? 12 : 3));
+  });
+  std::string url = service.Url();
+  for (size_t at = url.find('&'); at != std::string::npos; at = url.find('&', at + 1))
+    url.replace(at, 1, "&amp;");
+  std::ofstream((m_root / "Web.xml").string())
+      << "<keyboardlayouts><layout language=\"Chinese\" layout=\"Web\" codingtable=\"BaiduPY\""
+         " apiurl=\""
+      << url << "\"><keyboard><row>abcdefghijklmnopqrstuvwxyz</row></keyboard></layout>"
+      << "</keyboardlayouts>";
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load(m_root.string()));
+  SetLayouts({"Chinese Web"});
+  OpenInPlace();
+
+  service.CloseGate();
+  Typed("n");
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.Waiting(); }));
+  Typed("i");
+  service.OpenGate();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    Frames(1);
+    return service.Targets().size() >= 2 && Label(314).find("9.") != std::string::npos;
+  })) << Label(314);
+  Frames(5);
+  EXPECT_EQ('>', Label(314).back()) << Label(314);
+  // The next page holds the last two of the twelve, not five.
+  Click(Keyboard, 306);
+  Frames(5);
+  const std::string page = Label(314);
+  EXPECT_EQ('<', page.front()) << page;
+  EXPECT_NE(std::string::npos, page.find("1.")) << page;
+  EXPECT_EQ(std::string::npos, page.find("2.")) << page;
 }
 
 } // namespace
