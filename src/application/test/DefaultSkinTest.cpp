@@ -16,8 +16,10 @@
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/Log.h"
+#include "core/PasswordHash.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
@@ -1274,6 +1276,48 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
   EXPECT_EQ(8, answers.time.wHour);
   EXPECT_EQ(30, answers.time.wMinute);
   EXPECT_EQ(steps.size(), next);
+}
+
+TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CInputManager::GetInstance().SetJoystickEnabled(true);
+  const int pad = compatjoystick::AttachVirtual("Pemtar Test Pad", 6, 15, 0);
+  ASSERT_GE(pad, 0);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return CInputManager::GetInstance().Joystick().ControllerCount() > 0;
+  }));
+
+  // Up, up, down, down, left, right on the d-pad (buttons 12-15 of the key
+  // map), then "a" (button 1, select) checks; one press or release a frame.
+  const std::vector<int> buttons = {11, 11, 12, 12, 13, 14, 0};
+  std::size_t next = 0;
+  bool down = false;
+  int drawn = 0;
+  std::string masks;
+  m_onFrame = [&] {
+    drawn = manager.IsWindowActive(WindowDialogGamepad) ? drawn + 1 : 0;
+    if (drawn < 8 || next >= buttons.size())
+      return;
+    down = !down;
+    compatjoystick::SetVirtualButton(pad, buttons[next], down);
+    if (down)
+      return;
+    if (++next == buttons.size() - 1)
+      masks = manager.GetWindow(WindowDialogGamepad)->GetControl(9)->GetDescription();
+  };
+
+  auto worker = std::async(std::launch::async, [] {
+    std::string stored = CPasswordHash::Create("UUDDLR");
+    return CGUIDialogGamepad::ShowAndVerifyPassword(stored, "Master lock");
+  });
+  EXPECT_EQ(0, Await(worker));
+  m_onFrame = nullptr;
+  compatjoystick::DetachVirtual(pad);
+  CInputManager::GetInstance().SetJoystickEnabled(false);
+  EXPECT_NE(std::string::npos, masks.find("******")) << masks;
 }
 
 } // namespace
