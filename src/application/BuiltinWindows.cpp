@@ -5,8 +5,11 @@
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogKeyboardGeneric.h"
 #include "dialogs/GUIDialogMuteBug.h"
+#include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogPlayEject.h"
 #include "dialogs/GUIDialogPlayerControls.h"
@@ -154,6 +157,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSubMenu(WindowDialogSubMenu, "DialogSubMenu.xml"));
   manager.Add(new CGUIDialogButtonMenu(WindowDialogShutdownMenu, "DialogButtonMenu.xml"));
   manager.Add(new CGUIDialogTextViewer());
+  manager.Add(new CGUIDialogNumeric());
+  manager.Add(new CGUIDialogGamepad());
+  manager.Add(new CGUIDialogKeyboardGeneric());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -5,7 +5,9 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
@@ -19,6 +21,7 @@
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RarManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/controls/GUIEditControlServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/engine/KeyboardDialogsServices.h"
@@ -419,10 +422,33 @@ void WireToastsAndSelection()
   });
 }
 
+// The numeric and gamepad entries of the controls and the lock checks.
+void WireInput()
+{
+  CServiceStore<GUIEditControlServices>::Update([](GUIEditControlServices& edit) {
+    edit.showNumericNumber = [](std::string& text, const std::string& heading,
+                                unsigned int autoCloseMs) {
+      return CGUIDialogNumeric::ShowAndGetNumber(text, heading, autoCloseMs);
+    };
+    edit.showNumericSeconds = CGUIDialogNumeric::ShowAndGetSeconds;
+    edit.showNumericTime = CGUIDialogNumeric::ShowAndGetTime;
+    edit.showNumericDate = CGUIDialogNumeric::ShowAndGetDate;
+    edit.showNumericIPAddress = CGUIDialogNumeric::ShowAndGetIPAddress;
+    edit.showNumericNewPassword = CGUIDialogNumeric::ShowAndVerifyNewPassword;
+  });
+  CServiceStore<GUIPasswordServices>::Update([](GUIPasswordServices& password) {
+    password.verifyNumericPassword = [](std::string& stored, const std::string& heading) {
+      return CGUIDialogNumeric::ShowAndVerifyPassword(stored, heading, 0);
+    };
+    password.verifyGamepadPassword = CGUIDialogGamepad::ShowAndVerifyPassword;
+  });
+}
+
 } // namespace
 
 void WireDialogs()
 {
+  WireInput();
   WireQuestions();
   WireMessages();
   WireProgress();

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "settings/SkinBuiltinsServices.h"
 #include "settings/SkinSettings.h"
 
 #include <string>
@@ -57,9 +58,13 @@ int ToggleSetting(const std::vector<std::string>& parameters)
 
 int SetString(const std::vector<std::string>& parameters)
 {
-  if (parameters.size() < 2)
+  std::string value;
+  if (parameters.size() >= 2)
+    value = parameters[1];
+  // Without a value the user types one. Asked before the name is looked
+  // up, so that a cancelled prompt adds no setting.
+  else if (!GetServices<SkinBuiltinsServices>()->askText(value, parameters[0]))
   {
-    // The value would come from the keyboard dialog.
     CLog::Log(LOGWARNING, "Skin.SetString(%s): no value given and no keyboard to ask for one",
               parameters[0].c_str());
     return -1;
@@ -70,7 +75,7 @@ int SetString(const std::vector<std::string>& parameters)
   const int setting = skin->TranslateString(parameters[0]);
   if (setting < 0)
     return -1;
-  skin->SetString(setting, parameters[1]);
+  skin->SetString(setting, value);
   skin->SaveSettings();
   return 0;
 }

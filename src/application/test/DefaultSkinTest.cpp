@@ -16,9 +16,12 @@
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/Log.h"
+#include "core/PasswordHash.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
@@ -38,10 +41,12 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/engine/IWindowManagerCallback.h"
+#include "gui/engine/KeyboardDialogs.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/SkinVariableString.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
+#include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/manager/InputManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -55,6 +60,7 @@
 #include "rendering/lib/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
+#include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -1180,6 +1186,138 @@ TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
     if (line.find("GetMonitor") == std::string::npos)
       complaints.push_back(line);
   EXPECT_EQ("", Joined(complaints));
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
+{
+  // The layouts list of the shipped settings, and the shipped layouts.
+  std::error_code error;
+  for (const char* folder : {"settings", "keyboardlayouts"})
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / folder,
+                                 m_vrin.Root() / "system" / folder, error);
+  CSettings::SetComponents({});
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load());
+  struct Cleanup
+  {
+    ~Cleanup()
+    {
+      CKeyboardLayoutManager::GetInstance().Unload();
+      CSettings::Get().Uninitialize();
+    }
+  } cleanup;
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  struct Step
+  {
+    int dialog;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  int drawn = 0;
+  m_onFrame = [&] {
+    if (next >= steps.size())
+      return;
+    drawn = manager.IsWindowActive(steps[next].dialog) ? drawn + 1 : 0;
+    if (drawn < 8)
+      return;
+    drawn = 0;
+    steps[next++].act();
+  };
+
+  // Focus starts on the key "1"; the English rows are "1234567890",
+  // "qwertyuiop", "asdfghjkl" and "zxcvbnm", the function keys below them.
+  steps.push_back({WindowDialogKeyboard, [&] {
+                     ASSERT_TRUE(WritePng("dialog-keyboard.png", m_width, m_height, m_last));
+                     CGUIWindow* keyboard = manager.GetWindow(WindowDialogKeyboard);
+                     EXPECT_EQ("English QWERTY", keyboard->GetControl(309)->GetDescription());
+                     EXPECT_GT(Lit(WindowDialogKeyboard, 309), 100) << "the layout name is drawn";
+                     Keys({"Down",  "Down",   "Down",   "Down",   "Right",
+                           "Right", "Return", // shift
+                           "Up",    "Up",     "Right",  "Right",  "Return", // H
+                           "Up",    "Left",   "Left",   "Left",   "Return", // e
+                           "Down",  "Right",  "Right",  "Right",  "Right",
+                           "Right", "Right",  "Return", "Return", // ll
+                           "Up",    "Return", // o
+                           "space", // " "
+                           "Up",    "Left",   "Left",   "Left",   "Left",
+                           "Left",  "Left",   "Left",   "Left",   "Return", // 1
+                           "Down",  "Down",   "Down",   "Down",   "Return"}); // done
+                   }});
+  steps.push_back({WindowDialogNumeric, [&] {
+                     ASSERT_TRUE(WritePng("dialog-numeric.png", m_width, m_height, m_last));
+                     Keys({"0", "8", "3", "0"});
+                     // Focus starts on the digit 1; done is below the keypad.
+                     Keys({"Up", "Right", "Return"});
+                   }});
+
+  struct Answers
+  {
+    bool typed = false;
+    std::string text;
+    bool timed = false;
+    SystemTime time;
+  };
+  auto worker = std::async(std::launch::async, [] {
+    Answers answers;
+    answers.typed = CKeyboardDialogs::ShowAndGetInput(answers.text, CVariant("Your name"), false,
+                                                      false);
+    answers.time.wHour = 23;
+    answers.time.wMinute = 59;
+    answers.timed = CGUIDialogNumeric::ShowAndGetTime(answers.time, "Alarm");
+    return answers;
+  });
+  const Answers answers = Await(worker);
+  EXPECT_TRUE(answers.typed);
+  EXPECT_EQ("Hello 1", answers.text);
+  EXPECT_TRUE(answers.timed);
+  EXPECT_EQ(8, answers.time.wHour);
+  EXPECT_EQ(30, answers.time.wMinute);
+  EXPECT_EQ(steps.size(), next);
+}
+
+TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CInputManager::GetInstance().SetJoystickEnabled(true);
+  const int pad = compatjoystick::AttachVirtual("Pemtar Test Pad", 6, 15, 0);
+  ASSERT_GE(pad, 0);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return CInputManager::GetInstance().Joystick().ControllerCount() > 0;
+  }));
+
+  // Up, up, down, down, left, right on the d-pad (buttons 12-15 of the key
+  // map), then "a" (button 1, select) checks; one press or release a frame.
+  const std::vector<int> buttons = {11, 11, 12, 12, 13, 14, 0};
+  std::size_t next = 0;
+  bool down = false;
+  int drawn = 0;
+  std::string masks;
+  m_onFrame = [&] {
+    drawn = manager.IsWindowActive(WindowDialogGamepad) ? drawn + 1 : 0;
+    if (drawn < 8 || next >= buttons.size())
+      return;
+    down = !down;
+    compatjoystick::SetVirtualButton(pad, buttons[next], down);
+    if (down)
+      return;
+    if (++next == buttons.size() - 1)
+      masks = manager.GetWindow(WindowDialogGamepad)->GetControl(9)->GetDescription();
+  };
+
+  auto worker = std::async(std::launch::async, [] {
+    std::string stored = CPasswordHash::Create("UUDDLR");
+    return CGUIDialogGamepad::ShowAndVerifyPassword(stored, "Master lock");
+  });
+  EXPECT_EQ(0, Await(worker));
+  m_onFrame = nullptr;
+  compatjoystick::DetachVirtual(pad);
+  CInputManager::GetInstance().SetJoystickEnabled(false);
+  EXPECT_NE(std::string::npos, masks.find("******")) << masks;
 }
 
 } // namespace

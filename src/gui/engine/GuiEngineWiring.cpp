@@ -22,6 +22,7 @@
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/DisplaySettingsServices.h"
+#include "settings/SkinBuiltinsServices.h"
 
 namespace
 {
@@ -167,6 +168,11 @@ void WireGuiEngine()
   CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
     files.showKeyboardInput = [](std::string& text, const std::string& heading, bool allowEmpty) {
       return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), allowEmpty, false);
+    };
+  });
+  CServiceStore<SkinBuiltinsServices>::Update([](SkinBuiltinsServices& skin) {
+    skin.askText = [](std::string& text, const std::string& heading) {
+      return CKeyboardDialogs::ShowAndGetInput(text, CVariant(heading), true, false);
     };
   });
 }

@@ -44,13 +44,13 @@ struct GUIPasswordServices
   // and saves the profiles; false when there is no such profile.
   CServiceSlot<bool(int index, const ProfileLocks& locks)> setProfileLocks;
 
-  // Waits for: the numeric dialog.
+  // Filled by: dialogs (WireDialogs).
   // Asks for a code and checks it against stored (CPasswordHash's form); on
   // a correct code against an older form, stored becomes the current one. 0
   // correct, 1 wrong, -1 cancelled. Empty: -1.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyNumericPassword{
       [](std::string&, const std::string&) { return -1; }};
-  // Waits for: the gamepad dialog.
+  // Filled by: dialogs (WireDialogs).
   // The same with the gamepad's buttons.
   CServiceSlot<int(std::string& stored, const std::string& heading)> verifyGamepadPassword{
       [](std::string&, const std::string&) { return -1; }};
