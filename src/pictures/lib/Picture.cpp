@@ -64,6 +64,16 @@ bool Encode(const uint8_t* pixels, unsigned int width, unsigned int height, unsi
 }
 } // namespace
 
+bool CPicture::MoveIntoPlace(const std::string& temporary, const std::string& destination)
+{
+  if (XFILE::CFile::Exists(destination, false))
+    XFILE::CFile::Delete(destination);
+  if (XFILE::CFile::Rename(temporary, destination))
+    return true;
+  XFILE::CFile::Delete(temporary);
+  return false;
+}
+
 bool CPicture::IsAllowedSize(unsigned int width, unsigned int height)
 {
   return width != 0 && height != 0 && uint64_t{width} * height * 4 <= MaxSurfaceBytes;
@@ -214,13 +224,12 @@ bool CPicture::WriteSurface(const uint8_t* pixels, unsigned int width, unsigned 
     return false;
   const ssize_t written = file.Write(encoded.data(), encoded.size());
   file.Close();
-  if (written < 0 || static_cast<size_t>(written) != encoded.size() ||
-      !XFILE::CFile::Rename(temporary, destination))
+  if (written < 0 || static_cast<size_t>(written) != encoded.size())
   {
     XFILE::CFile::Delete(temporary);
     return false;
   }
-  return true;
+  return MoveIntoPlace(temporary, destination);
 }
 
 bool CPicture::ResizeTexture(const std::string& imagePath, const uint8_t* pixels,

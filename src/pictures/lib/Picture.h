@@ -42,6 +42,10 @@ public:
   static bool CreateGridThumb(const std::vector<std::string>& files,
                               const std::string& destination);
 
+  // Renames a finished temporary file over the destination (which the file
+  // layer's rename would not replace); the temporary is gone either way.
+  static bool MoveIntoPlace(const std::string& temporary, const std::string& destination);
+
   // Whether a surface of this size fits the bound above.
   static bool IsAllowedSize(unsigned int width, unsigned int height);
 };

@@ -8,6 +8,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "pictures/lib/ImageUrlUtils.h"
+#include "pictures/lib/Picture.h"
 #include "pictures/lib/TextureCacheJob.h"
 #include "pictures/lib/TextureDetails.h"
 #include "settings/AdvancedSettings.h"
@@ -50,8 +51,8 @@ bool UseDDSFanart()
 bool CopyAtomically(const std::string& source, const std::string& destination)
 {
   const std::string temporary = destination + ".part";
-  if (XFILE::CFile::Copy(source, temporary) && XFILE::CFile::Rename(temporary, destination))
-    return true;
+  if (XFILE::CFile::Copy(source, temporary))
+    return CPicture::MoveIntoPlace(temporary, destination);
   XFILE::CFile::Delete(temporary);
   return false;
 }
@@ -113,9 +114,10 @@ bool CTextureCache::IsDirectImage(const std::string& url)
     return true;
   static const char* const directRoots[] = {"special://skin/", "special://temp/", "resource://",
                                             "androidapp://"};
+  // A root that translates to nothing still holds its own special paths.
   for (const char* root : directRoots)
   {
-    if (PathUtils::IsInPath(url, root))
+    if (TextUtils::StartsWith(url, root) || PathUtils::IsInPath(url, root))
       return true;
   }
   const std::string translated = CSpecialPaths::TranslatePath(url);

@@ -267,13 +267,12 @@ bool CTextureDDSJob::DoWork()
   const std::string temporary = twin + ".part";
   CDDSImage dds;
   if (!dds.Create(temporary, texture->GetWidth(), texture->GetHeight(), texture->GetPitch(),
-                  texture->GetPixels(), 40.0) ||
-      !XFILE::CFile::Rename(temporary, twin))
+                  texture->GetPixels(), 40.0))
   {
     XFILE::CFile::Delete(temporary);
     return false;
   }
-  return true;
+  return CPicture::MoveIntoPlace(temporary, twin);
 }
 
 bool CTextureUseCountJob::operator==(const CJob* job) const
