@@ -238,7 +238,7 @@ bool CPicture::ResizeTexture(const std::string& imagePath, const uint8_t* pixels
                              std::vector<uint8_t>& encoded, int algorithm)
 {
   encoded.clear();
-  if (imagePath.empty() || pixels == nullptr || width == 0 || height == 0)
+  if (imagePath.empty() || pixels == nullptr || !IsAllowedSize(width, height))
     return false;
   destWidth = std::min(destWidth, width);
   destHeight = std::min(destHeight, height);
@@ -275,7 +275,7 @@ bool CPicture::CacheTexture(const uint8_t* pixels, unsigned int width, unsigned 
                             unsigned int pitch, int orientation, unsigned int& destWidth,
                             unsigned int& destHeight, const std::string& destination, int algorithm)
 {
-  if (pixels == nullptr || width == 0 || height == 0)
+  if (pixels == nullptr || !IsAllowedSize(width, height))
     return false;
   const CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
   if (destWidth == 0)

@@ -38,7 +38,8 @@ void WirePictures()
   });
   CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& settings) {
     settings.getScalingAlgorithm = [](const std::string& name) {
-      return CPictureScaling::FromName(name);
+      const int algorithm = CPictureScaling::FromName(name);
+      return algorithm == CPictureScaling::NoAlgorithm ? -1 : algorithm;
     };
   });
   CServiceStore<GUITextureServices>::Update([](GUITextureServices& textures) {

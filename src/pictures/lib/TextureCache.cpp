@@ -102,32 +102,27 @@ void CTextureCache::SetClock(CTextureDatabase::Clock clock)
   m_database.SetClock(std::move(clock));
 }
 
-bool CTextureCache::IsInThumbnailsFolder(const std::string& url)
-{
-  const std::string folder = ThumbnailsFolder();
-  return !folder.empty() && PathUtils::IsInPath(url, folder);
-}
-
 bool CTextureCache::IsDirectImage(const std::string& url)
 {
   if (url != "-" && !CURL::IsFullPath(url))
     return true;
-  static const char* const directRoots[] = {"special://skin/", "special://temp/", "resource://",
-                                            "androidapp://"};
   // A root that translates to nothing still holds its own special paths.
-  for (const char* root : directRoots)
+  for (const char* root :
+       {"special://skin/", "special://temp/", "special://thumbnails/", "resource://",
+        "androidapp://"})
   {
-    if (TextUtils::StartsWith(url, root) || PathUtils::IsInPath(url, root))
+    if (TextUtils::StartsWith(url, root))
       return true;
   }
+  // Every lookup passes here: each path is translated once.
   const std::string translated = CSpecialPaths::TranslatePath(url);
-  for (const char* root : {"special://skin/", "special://temp/"})
+  for (const char* root : {"special://skin/", "special://temp/", "special://thumbnails/"})
   {
     const std::string folder = CSpecialPaths::TranslatePath(root);
-    if (!folder.empty() && PathUtils::IsInPath(translated, folder))
+    if (!folder.empty() && TextUtils::StartsWith(translated, folder))
       return true;
   }
-  return IsInThumbnailsFolder(translated);
+  return false;
 }
 
 std::string CTextureCache::GetCachedImage(const std::string& image, CTextureDetails& details,

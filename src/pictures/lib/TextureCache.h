@@ -74,7 +74,6 @@ public:
 private:
   bool Claim(const std::string& url);
   void Release(const std::string& url);
-  static bool IsInThumbnailsFolder(const std::string& url);
 
   CCriticalSection m_databaseSection;
   CTextureDatabase m_database;

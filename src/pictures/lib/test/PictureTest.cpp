@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,6 +273,26 @@ TEST_F(PictureTest, GridThumbPlacesEachPictureCentredInItsTile)
   }
   EXPECT_FALSE(CPicture::CreateGridThumb({}, m_folder.Path("none.png")));
   EXPECT_FALSE(CPicture::CreateGridThumb({m_folder.Path("missing.jpg")}, m_folder.Path("x.png")));
+}
+
+TEST_F(PictureTest, SurfacesBeyondTheBoundAreRefusedUntouched)
+{
+  EXPECT_TRUE(CPicture::IsAllowedSize(16384, 16384));
+  EXPECT_FALSE(CPicture::IsAllowedSize(16385, 16384));
+  EXPECT_FALSE(CPicture::IsAllowedSize(0xFFFFFFFF, 0xFFFFFFFF));
+  EXPECT_FALSE(CPicture::IsAllowedSize(0, 10));
+
+  // A size that lies about a tiny buffer is refused before anything reads it.
+  std::vector<uint8_t> pixels(16, 0);
+  unsigned int width = 0;
+  unsigned int height = 0;
+  const std::string out = m_folder.Path("huge.jpg");
+  EXPECT_FALSE(
+      CPicture::CacheTexture(pixels.data(), 70000, 70000, 280000, 0, width, height, out, 0));
+  std::vector<uint8_t> encoded;
+  EXPECT_FALSE(CPicture::ResizeTexture(out, pixels.data(), 0x10000, 0x10000, 0x40000, width, height,
+                                       encoded, 0));
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(PictureTest, WriterJobWritesItsSurfaceAndRefusesAnUnwritablePath)
