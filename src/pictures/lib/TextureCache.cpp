@@ -107,9 +107,8 @@ bool CTextureCache::IsDirectImage(const std::string& url)
   if (url != "-" && !CURL::IsFullPath(url))
     return true;
   // A root that translates to nothing still holds its own special paths.
-  for (const char* root :
-       {"special://skin/", "special://temp/", "special://thumbnails/", "resource://",
-        "androidapp://"})
+  for (const char* root : {"special://skin/", "special://temp/", "special://thumbnails/",
+                           "resource://", "androidapp://"})
   {
     if (TextUtils::StartsWith(url, root))
       return true;
@@ -332,7 +331,10 @@ std::string CTextureCache::GetCacheFile(const std::string& url)
 
 std::string CTextureCache::GetCachedPath(const std::string& file)
 {
-  return PathUtils::AddFileToFolder(ThumbnailsFolder(), file);
+  // Without a thumbnails folder nothing is cached: a bare relative name
+  // would land in the working folder.
+  const std::string folder = ThumbnailsFolder();
+  return folder.empty() ? std::string() : PathUtils::AddFileToFolder(folder, file);
 }
 
 void CTextureCache::OnCachingComplete(bool success, CTextureCacheJob& job)

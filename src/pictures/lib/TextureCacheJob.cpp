@@ -125,6 +125,8 @@ bool CTextureCacheJob::CacheTexture(CBaseTexture** out)
     return false;
   const std::string file = m_cachePath + (texture->HasAlpha() ? ".png" : ".jpg");
   const std::string cachedPath = CTextureCache::GetCachedPath(file);
+  if (cachedPath.empty())
+    return false;
   XFILE::CDirectory::Create(PathUtils::GetDirectory(CTextureCache::GetCachedPath("")));
   XFILE::CDirectory::Create(PathUtils::GetDirectory(cachedPath));
   CLog::Log(LOGDEBUG, "%s image '%s' to '%s':", m_oldHash.empty() ? "Caching" : "Recaching",

@@ -134,6 +134,17 @@ TEST_F(TextureCacheJobTest, AlphaIsCachedAsPngAndAnUnchangedSourceWritesNothing)
   EXPECT_TRUE(CTextureCacheJob::IsUpdateableUrl("/a.jpg"));
 }
 
+TEST_F(TextureCacheJobTest, NothingIsCachedWithoutAThumbnailsFolder)
+{
+  const std::string source = MakePicture("homeless.jpg", 16, 16);
+  CSpecialPaths::SetMasterProfilePath("");
+  CTextureCacheJob job(source);
+  EXPECT_FALSE(job.CacheTexture());
+  EXPECT_EQ("", CTextureCache::GetCachedPath(job.m_cachePath + ".jpg"));
+  EXPECT_FALSE(std::filesystem::exists(job.m_cachePath + ".jpg"));
+  EXPECT_FALSE(std::filesystem::exists(Thumbnails()));
+}
+
 TEST_F(TextureCacheJobTest, DdsTwinIsReadBackByTheDdsLoader)
 {
   const std::string source = MakePicture("fanart.jpg", 64, 32);
