@@ -93,6 +93,27 @@ TEST_F(TextureCacheTest, CachedImagesAreFoundAndRecheckedADayLater)
   EXPECT_FALSE(cache.ClearCachedImage(12345));
 }
 
+TEST_F(TextureCacheTest, DdsFanartQueuesATwinOnlyWhenAFileWasWritten)
+{
+  CAdvancedSettings::GetInstance().useDDSFanart = true;
+  CTextureCache& cache = CTextureCache::GetInstance();
+  const std::string source = MakePicture("twin.jpg", 64, 32);
+  const std::string cached = cache.CacheImage(source);
+  ASSERT_NE("", cached);
+  const std::string dds = PathUtils::ReplaceExtension(cached, ".dds");
+  ASSERT_TRUE(testsupport::Eventually([&] { return std::filesystem::exists(dds); }));
+  bool needsRecaching = true;
+  EXPECT_EQ(dds, cache.CheckCachedImage(source, true, needsRecaching));
+
+  // An unchanged recheck writes no file, so no twin is made again.
+  std::filesystem::remove(dds);
+  CTextureCacheJob recheck(source, CTextureCacheJob::GetImageHash(source));
+  ASSERT_TRUE(recheck.CacheTexture());
+  cache.OnCachingComplete(true, recheck);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(std::filesystem::exists(dds));
+}
+
 TEST_F(TextureCacheTest, SecondCallerWaitsForTheFirstAndGetsItsPath)
 {
   CTextureCache& cache = CTextureCache::GetInstance();
