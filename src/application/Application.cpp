@@ -58,6 +58,7 @@
 #include "jobs/services/SysInfo.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/lib/GUILargeTextureManager.h"
 #include "platform/win32/DllLoaderEnvironment.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/PowerManager.h"
@@ -889,6 +890,10 @@ void CApplication::ProcessSlow()
   XCURL::g_curlInterface.CheckIdle();
   CSFTPSessionManager::PruneIdleSessions();
   CNfsConnection::Get().CheckIdle();
+  // During video the freeing waits, so that it costs the frames nothing.
+  if (CGUILargeTextureManager* largeTextures = CGUILargeTextureManager::GetIfExists();
+      largeTextures != nullptr && !m_pPlayer->IsPlayingVideo())
+    largeTextures->PurgeUnreferencedImages(false);
 }
 
 void CApplication::ClearCachedFiles()

@@ -25,6 +25,8 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "paths/PathUtils.h"
+#include "pictures/lib/GUILargeTextureManager.h"
+#include "pictures/lib/TextureCache.h"
 #include "playlists/PlayListPlayer.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
@@ -146,6 +148,10 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
         settings.GetString(CSettings::SETTING_LOCALE_LANGUAGE));
     skin->LoadIncludes();
 
+    // Images from outside the skin come from the texture cache from here on.
+    CTextureCache::GetInstance().Initialize();
+    CGUILargeTextureManager::GetInstance();
+
     CLog::Log(LOGINFO, "  load new skin...");
     CElapsedTimer timer;
     timer.Start();
@@ -199,7 +205,11 @@ void CApplication::UnloadSkin(bool forReload)
     m_saveSkinOnUnloading = true;
 
   CScopedLock lock(CGraphicContext::GetInstance());
+  // Caching stops before the windows let their large textures go.
+  CTextureCache::GetInstance().Deinitialize();
   CGUIWindowManager::GetInstance().DeInitialize();
+  if (CGUILargeTextureManager* largeTextures = CGUILargeTextureManager::GetIfExists())
+    largeTextures->PurgeUnreferencedImages(true);
   CGUITextureManager::GetInstance().Cleanup();
   GUIFontManager::GetInstance().Clear();
   CGUIColorManager::GetInstance().Clear();

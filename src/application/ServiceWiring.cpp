@@ -18,6 +18,7 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
+#include "pictures/lib/PicturesWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
@@ -46,6 +47,7 @@ void WireServices()
     WirePlayerCore();
     WireCodecs();
     WireGuiRendering();
+    WirePictures();
     WireGuiEngine();
     WireGuiControls();
     WireWindowsLib();

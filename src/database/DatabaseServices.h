@@ -27,7 +27,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createAddonDatabase;
   // Filled by: windows (WireWindows).
   CServiceSlot<std::unique_ptr<CDatabase>()> createViewDatabase;
-  // Waits for: the texture cache.
+  // Filled by: pictures/lib (WirePictures).
   CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;
   // Waits for: the music library.
   CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;

@@ -17,7 +17,7 @@ struct AdvancedSettingsServices
   // Waits for: the system information.
   // The HTTP user agent.
   CServiceSlot<std::string()> getUserAgent;
-  // Waits for: the picture scaler.
+  // Filled by: pictures/lib (WirePictures).
   // The number of an algorithm name, or -1 when it is unknown. Empty: every
   // name is unknown.
   CServiceSlot<int(const std::string& name)> getScalingAlgorithm{

@@ -19,6 +19,7 @@
 #include "core/PasswordHash.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
+#include "database/DatabaseManager.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogNumeric.h"
@@ -34,6 +35,7 @@
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
+#include "gui/controls/GUIImage.h"
 #include "gui/controls/IGUIContainer.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
@@ -50,6 +52,8 @@
 #include "input/manager/InputManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "pictures/lib/GUILargeTextureManager.h"
+#include "pictures/lib/TextureCache.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "rendering/XImage.h"
@@ -838,6 +842,67 @@ TEST_F(DefaultSkinScreenTest, MediaViewsLookLikeTheirReferences)
     EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
   }
   EXPECT_EQ("", Joined(Complaints(m_log.Text())));
+}
+
+TEST_F(DefaultSkinScreenTest, LargePicturesComeFromTheTextureCacheWithoutStallingAFrame)
+{
+  testsupport::CTempFolder profile{"pemtar-texprofile"};
+  const std::string previousProfile = CSpecialPaths::GetPath("masterprofile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  // The picture limits as the advanced settings' defaults give them.
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const unsigned int savedImageRes = advanced.imageRes;
+  const unsigned int savedFanartRes = advanced.fanartRes;
+  const int savedAlgorithm = advanced.imageScalingAlgorithm;
+  advanced.imageRes = 720;
+  advanced.fanartRes = 1080;
+  advanced.imageScalingAlgorithm = 3;
+  CDatabaseManager::GetInstance().Initialize(false);
+  CTextureCache::GetInstance().Initialize();
+  CGUILargeTextureManager::GetInstance();
+  const std::string picture = profile.Path("poster.jpg");
+  ASSERT_EQ(
+      0, testsupport::RunTool({"/usr/bin/convert", "-size", "4000x3000", "xc:#ff0000", picture}));
+
+  Open(1280, 720);
+  CTextureInfo info;
+  info.filename = picture;
+  info.useLarge = true;
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    // As the window allocates the controls it opens with.
+    auto* image = new CGUIImage(Home().GetID(), 9876, 0, 0, 1920, 1080, info);
+    Home().AddControl(image);
+    image->AllocResources();
+  }
+  const auto red = [this](const Pixels& pixels) {
+    const uint32_t pixel = pixels[static_cast<size_t>(m_height / 2) * m_width + m_width / 2];
+    return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) < 60 && (pixel & 0xFF) < 60;
+  };
+
+  // The first frame only asks for the picture and draws without it; a worker
+  // decodes and caches it.
+  EXPECT_FALSE(red(Frame()));
+  EXPECT_TRUE(FramesUntil([&] { return red(Frame()); }));
+
+  const std::string cached = profile.Path("Thumbnails/" + CTextureCache::GetCacheFile(picture) +
+                                          ".jpg");
+  EXPECT_TRUE(fs::exists(cached));
+  std::string size;
+  testsupport::RunToolForOutput({"identify", "-format", "%w %h", cached}, size);
+  EXPECT_EQ("960 720", size);
+
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIWindowManager::GetInstance().DeInitialize();
+  }
+  CTextureCache::GetInstance().Deinitialize();
+  CGUILargeTextureManager::GetInstance().PurgeUnreferencedImages(true);
+  CDatabaseManager::GetInstance().Deinitialize();
+  CSpecialPaths::SetMasterProfilePath(previousProfile);
+  advanced.imageRes = savedImageRes;
+  advanced.fanartRes = savedFanartRes;
+  advanced.imageScalingAlgorithm = savedAlgorithm;
 }
 
 TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)

@@ -22,7 +22,9 @@ struct SpecialPathServices
   CServiceSlot<std::optional<std::string>()> getUserDataFolder;
   // Waits for: the profiles manager.
   CServiceSlot<std::optional<std::string>()> getDatabaseFolder;
-  // Waits for: the profiles manager.
+  // Filled by: pictures/lib (WirePictures).
+  // The master profile's thumbnails, which every profile shares until the
+  // profiles manager exists.
   CServiceSlot<std::optional<std::string>()> getThumbnailsFolder;
   // Waits for: the playlist locations.
   // The "multipath://" locations of music and video playlists.

@@ -10,14 +10,14 @@ class CTextureArray;
 // under the GUI lock.
 struct GUITextureServices
 {
-  // Waits for: the large-texture manager.
+  // Filled by: pictures/lib (WirePictures).
   // Large-texture manager: true while the picture is loaded or loading (the
   // frames arrive once ready, empty before), false when it failed. A first
   // request starts the load. Empty: every request fails.
   CServiceSlot<bool(const std::string& path, CTextureArray& frames, bool firstRequest,
                     bool useCache)>
       requestImage;
-  // Waits for: the large-texture manager.
+  // Filled by: pictures/lib (WirePictures).
   // Large-texture manager: drops one use; `immediately` frees it at once.
   CServiceSlot<void(const std::string& path, bool immediately)> dropImage;
 };

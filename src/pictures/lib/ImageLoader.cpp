@@ -1,0 +1,61 @@
+#include "pictures/lib/ImageLoader.h"
+
+#include "core/Log.h"
+#include "core/SystemClock.h"
+#include "gui/GraphicContext.h"
+#include "pictures/lib/TextureCache.h"
+#include "rendering/Texture.h"
+#include "rendering/gui/TextureManager.h"
+
+namespace
+{
+constexpr unsigned int SlowLoadMillis = 100;
+} // namespace
+
+CImageLoader::CImageLoader(const std::string& path, bool useCache)
+    : m_use_cache(useCache), m_path(path)
+{}
+
+CImageLoader::~CImageLoader()
+{
+  delete m_texture;
+}
+
+unsigned int CImageLoader::Now() const
+{
+  return m_clock ? m_clock() : VrinThreads::SystemClockMillis();
+}
+
+bool CImageLoader::DoWork()
+{
+  const std::string texturePath = CGUITextureManager::GetInstance().GetTexturePath(m_path);
+  bool needsChecking = false;
+  std::string loadPath = texturePath;
+  if (m_use_cache)
+    loadPath = CTextureCache::GetInstance().CheckCachedImage(texturePath, true, needsChecking);
+
+  if (!loadPath.empty())
+  {
+    const CGraphicContext& context = CGraphicContext::GetInstance();
+    const unsigned int start = Now();
+    m_texture = CBaseTexture::LoadFromFile(loadPath, static_cast<unsigned int>(context.GetWidth()),
+                                           static_cast<unsigned int>(context.GetHeight()));
+    const unsigned int took = Now() - start;
+    if (took > SlowLoadMillis)
+      CLog::Log(LOGDEBUG, "%s - took %u ms to load %s", "CImageLoader::DoWork", took,
+                loadPath.c_str());
+    if (m_texture != nullptr)
+    {
+      if (needsChecking)
+        CTextureCache::GetInstance().BackgroundCacheImage(texturePath);
+      return true;
+    }
+    CLog::Log(LOGERROR, "%s - Direct texture file loading failed for %s", "CImageLoader::DoWork",
+              loadPath.c_str());
+  }
+
+  if (!m_use_cache)
+    return false;
+  CTextureCache::GetInstance().CacheImage(texturePath, &m_texture, nullptr);
+  return m_texture != nullptr;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the texture cache's jobs ask of subsystems above them. Called on job
+// worker threads (or a caller caching at once) with no lock of the cache held.
+struct PicturesServices
+{
+  // Waits for: the music UI.
+  // Music thumb loader: the picture embedded in the music file at path, its
+  // bytes and MIME type. Empty: false, no embedded art, and the path is then
+  // tried as a picture itself.
+  CServiceSlot<bool(const std::string& path, std::vector<uint8_t>& data, std::string& mimeType)>
+      getEmbeddedThumb;
+};
