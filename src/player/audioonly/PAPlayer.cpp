@@ -24,6 +24,8 @@ constexpr int MaxCrossfadeOnOpenMs = 2000;
 constexpr int PrepareLeadMs = 5000;
 constexpr unsigned int FastFadeMs = 80;
 constexpr unsigned int FadeWaitLimitMs = 1000;
+// Each refusal is a 200 ms wait inside the stream.
+constexpr int MaxRefusedAdds = 5;
 
 class CQueueNextFileJob : public CJob
 {
@@ -706,8 +708,19 @@ bool PAPlayer::QueueData(StreamInfo* si)
     CLog::Log(LOGERROR, "PAPlayer::QueueData - Failed to get data from the decoder");
     return false;
   }
+  // The samples have left the decoder: what the stream does not take at once
+  // is offered again, or it would be missing from the track.
   const uint8_t* planes[1] = {static_cast<const uint8_t*>(data)};
-  const unsigned int added = si->m_stream->AddData(planes, 0, samples / channels, 0.0);
+  const unsigned int frames = samples / channels;
+  unsigned int added = 0;
+  for (int refused = 0; added < frames && refused < MaxRefusedAdds;)
+  {
+    const unsigned int taken = si->m_stream->AddData(planes, added, frames - added, 0.0);
+    added += taken;
+    refused = taken ? 0 : refused + 1;
+  }
+  if (added < frames)
+    CLog::Log(LOGERROR, "PAPlayer::QueueData - the stream refused %u frames", frames - added);
   si->m_framesSent += static_cast<int>(added);
   ICodec* codec = si->m_decoder.GetCodec();
   m_playerGUIData.cacheLevel = codec ? codec->GetCacheLevel() : 0;

@@ -74,14 +74,21 @@ protected:
       return;
     s_media = std::make_unique<CMediaFolder>();
     const std::vector<std::string> sine = {
-        "-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=4", "-ac", "2"};
+        "-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=12", "-ac", "2"};
     auto part = [&](const std::string& name, const std::string& trim) {
       std::vector<std::string> args = sine;
       args.insert(args.end(), {"-af", trim, "-sample_fmt", "s16"});
       return s_media->Make(name, args);
     };
-    s_made = part("first.flac", "atrim=end_sample=66150") &&
-             part("second.flac", "atrim=start_sample=66150,asetpts=N/SR/TB");
+    auto tone = [&](const std::string& name, int frequency, int seconds) {
+      return s_media->Make(name, {"-f", "lavfi", "-i",
+                                  "sine=frequency=" + std::to_string(frequency) +
+                                      ":sample_rate=44100:duration=" + std::to_string(seconds),
+                                  "-ac", "2", "-sample_fmt", "s16"});
+    };
+    s_made = part("first.flac", "atrim=end_sample=264600") &&
+             part("second.flac", "atrim=start_sample=264600,asetpts=N/SR/TB") &&
+             tone("low.flac", 441, 11) && tone("high.flac", 882, 8) && tone("long.flac", 441, 30);
   }
 
   static void TearDownTestSuite() { s_media.reset(); }
@@ -148,6 +155,107 @@ TEST_F(PAPlayerTest, TwoHalvesPlayGaplessly)
   EXPECT_EQ(mismatches, 0u);
   const std::vector<std::string> events = callback.Events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "started"), 2);
+}
+
+TEST_F(PAPlayerTest, CrossfadeTakesOverFiveSecondsBeforeTheEnd)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 5);
+  Start("crossfade.raw");
+  CRecordingCallback callback;
+  std::atomic<int64_t> askedAt{-1};
+  {
+    PAPlayer player(callback);
+    std::atomic<int> asked{0};
+    callback.onNext = [&] {
+      if (asked++ == 0)
+      {
+        askedAt = player.GetTime();
+        player.QueueNextFile(CFileItem(s_media->Path("high.flac"), false));
+      }
+      else
+        player.OnNothingToQueueNotify();
+    };
+    ASSERT_TRUE(player.OpenFile(CFileItem(s_media->Path("low.flac"), false), {}));
+    ASSERT_TRUE(callback.WaitFor("ended", 60s));
+    player.CloseFile();
+    callback.onNext = nullptr;
+  }
+  enginetest::Signal out = Output();
+  out.rate = 44100;
+  const size_t start = enginetest::FirstSound(out);
+  // The level of each tone over 0.1 s around a time of the first track.
+  auto level = [&](double frequency, double seconds) {
+    return enginetest::Level(out, 0, frequency, start + static_cast<size_t>(seconds * 44100) - 2205,
+                             4410);
+  };
+  const double full = level(441, 3.0);
+  ASSERT_GT(full, 0.05);
+  // Asked once 1 s of the 11 s track was sent: the time heard lags that by
+  // what the engine holds.
+  EXPECT_GT(askedAt.load(), 300);
+  EXPECT_LE(askedAt.load(), 1000);
+  // The take-over at 6 s: the low tone falls and the high one rises over 5 s.
+  EXPECT_NEAR(level(441, 5.8), full, 0.05 * full);
+  EXPECT_LT(level(882, 5.8), 0.05 * full);
+  EXPECT_NEAR(level(441, 8.5), full / 2, 0.1 * full);
+  EXPECT_NEAR(level(882, 8.5), full / 2, 0.1 * full);
+  EXPECT_LT(level(441, 10.9), 0.1 * full);
+  EXPECT_NEAR(level(882, 11.5), full, 0.05 * full);
+}
+
+TEST_F(PAPlayerTest, FileTheDecoderCannotOpenAsksForTheNext)
+{
+  Start("broken.raw");
+  const std::string path = s_media->Path("broken.flac");
+  std::ofstream(path) << std::string(2048, 'x');
+  CRecordingCallback callback;
+  PAPlayer player(callback);
+  EXPECT_FALSE(player.OpenFile(CFileItem(path, false), {}));
+  EXPECT_EQ(callback.Events(), std::vector<std::string>{"next"});
+  EXPECT_TRUE(m_log.Has("PAPlayer::QueueNextFileEx - Failed to create the decoder"));
+
+  // Through a job it also reports a start, so the application moves on.
+  EXPECT_TRUE(player.QueueNextFile(CFileItem(path, false)));
+  ASSERT_TRUE(testsupport::Eventually([&] { return callback.Events().size() == 3; }));
+  EXPECT_EQ(callback.Events(), (std::vector<std::string>{"next", "started", "next"}));
+}
+
+TEST_F(PAPlayerTest, FastForwardJumpsAndRewindStopsAtTheStart)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
+  Start("speed.raw");
+  CRecordingCallback callback;
+  PAPlayer player(callback);
+  ASSERT_TRUE(player.OpenFile(CFileItem(s_media->Path("long.flac"), false), {}));
+  ASSERT_TRUE(callback.WaitFor("started", 10s));
+  EXPECT_TRUE(player.CanSeek());
+  EXPECT_EQ(player.GetTotalTime(), 30000);
+
+  player.SetSpeed(4);
+  std::vector<int64_t> times;
+  for (int i = 0; i < 100; ++i)
+  {
+    times.push_back(player.GetTime());
+    std::this_thread::sleep_for(15ms);
+  }
+  // Every half second of played audio the position jumps three seconds on.
+  int jumps = 0;
+  for (size_t i = 1; i < times.size(); ++i)
+  {
+    const int64_t step = times[i] - times[i - 1];
+    EXPECT_LT(step, 3300) << "at " << i;
+    if (step > 2700)
+      ++jumps;
+  }
+  EXPECT_GE(jumps, 2);
+  EXPECT_GT(times.back() - times.front(), 6000);
+  EXPECT_TRUE(callback.WaitFor("speed 4", 1s));
+
+  player.SetSpeed(-4);
+  EXPECT_TRUE(callback.WaitFor("speed 1", 10s)) << "rewinding past the start resets the speed";
+  EXPECT_LT(player.GetTime(), 1500);
+  player.CloseFile();
+  EXPECT_TRUE(callback.WaitFor("stopped", 5s));
 }
 
 } // namespace
