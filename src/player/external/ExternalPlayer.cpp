@@ -226,8 +226,10 @@ void CExternalPlayer::GetCustomRegexpReplacers(const TiXmlElement* replacers)
 }
 
 std::string CExternalPlayer::ApplyReplacers(const std::vector<std::string>& replacers,
-                                            std::string mainFile)
+                                            std::string mainFile, std::string* shown)
 {
+  // The log sees the same rewrite of the redacted name.
+  std::string shownFile = shown ? *shown : CURL::GetRedacted(mainFile);
   const char* name = "CExternalPlayer::Process";
   for (const std::string& entry : replacers)
   {
@@ -256,28 +258,33 @@ std::string CExternalPlayer::ApplyReplacers(const std::vector<std::string>& repl
 
     // The search resumes after the inserted text and ends on an empty match:
     // a replacement that holds its own match would otherwise loop for ever.
-    unsigned int position = 0;
-    while (position <= mainFile.size())
-    {
-      const int start = regExp.RegFind(mainFile, position);
-      if (start < 0)
-        break;
-      const int length = regExp.GetGroupLength(0);
-      if (length <= 0)
-        break;
-      const std::string inserted = regExp.GetReplacement(replacement);
-      mainFile = mainFile.substr(0, static_cast<size_t>(start)) + inserted +
-                 mainFile.substr(static_cast<size_t>(start + length));
-      position = static_cast<unsigned int>(start) + static_cast<unsigned int>(inserted.size());
-      if (!global)
-        break;
-    }
+    auto rewrite = [&](std::string& text) {
+      unsigned int position = 0;
+      while (position <= text.size())
+      {
+        const int start = regExp.RegFind(text, position);
+        if (start < 0)
+          break;
+        const int length = regExp.GetGroupLength(0);
+        if (length <= 0)
+          break;
+        const std::string inserted = regExp.GetReplacement(replacement);
+        text = text.substr(0, static_cast<size_t>(start)) + inserted +
+               text.substr(static_cast<size_t>(start + length));
+        position = static_cast<unsigned int>(start) + static_cast<unsigned int>(inserted.size());
+        if (!global)
+          break;
+      }
+    };
+    rewrite(mainFile);
+    rewrite(shownFile);
     CLog::Log(LOGINFO, "%s: File matched:'%s' (RE='%s',Rep='%s') new filename:'%s'.", name,
-              match.c_str(), pattern.c_str(), replacement.c_str(),
-              CURL::GetRedacted(mainFile).c_str());
+              match.c_str(), pattern.c_str(), replacement.c_str(), shownFile.c_str());
     if (stop)
       break;
   }
+  if (shown)
+    *shown = shownFile;
   return mainFile;
 }
 
@@ -350,15 +357,17 @@ void CExternalPlayer::Process()
     }
   }
 
-  mainFile = ApplyReplacers(m_filenameReplacers, mainFile);
+  std::string shownFile = CURL::GetRedacted(mainFile);
+  mainFile = ApplyReplacers(m_filenameReplacers, mainFile, &shownFile);
 
   CLog::Log(LOGNOTICE, "%s: Player : %s", name, m_filename.c_str());
-  CLog::Log(LOGNOTICE, "%s: File   : %s", name, CURL::GetRedacted(mainFile).c_str());
+  CLog::Log(LOGNOTICE, "%s: File   : %s", name, shownFile.c_str());
   CLog::Log(LOGNOTICE, "%s: Content: %s", name, CURL::GetRedacted(archiveContent).c_str());
   CLog::Log(LOGNOTICE, "%s: Args   : %s", name, m_args.c_str());
   CLog::Log(LOGNOTICE, "%s: Start", name);
 
   const std::vector<std::string> args = BuildArguments(m_args, mainFile, archiveContent);
+  m_shownArgs = BuildArguments(m_args, shownFile, CURL::GetRedacted(archiveContent));
 
   auto services = GetServices<ExternalPlayerServices>();
   int savedX = 0, savedY = 0;
@@ -468,10 +477,9 @@ bool CExternalPlayer::ExecuteApp(const std::string& program, const std::vector<s
 {
   const char* name = "CExternalPlayer::ExecuteApp";
   // The arguments are logged with the item's credentials hidden.
-  std::vector<std::string> shown;
-  for (const std::string& arg : args)
-    shown.push_back(CURL::GetRedacted(arg));
-  CLog::Log(LOGNOTICE, "%s: %s %s", name, program.c_str(), Joined(shown).c_str());
+  CLog::Log(
+      LOGNOTICE, "%s: %s %s", name, program.c_str(),
+      Joined(m_shownArgs.size() == args.size() ? m_shownArgs : std::vector<std::string>()).c_str());
 
   if (m_bAbortRequest)
     return false;

@@ -56,8 +56,10 @@ public:
                                                  const std::string& mainFile,
                                                  const std::string& archiveContent);
   // The file name after the replacers of the list.
-  static std::string ApplyReplacers(const std::vector<std::string>& replacers,
-                                    std::string mainFile);
+  // shown, when given, is a redacted form of the name that gets the same
+  // rewrite and is the one logged.
+  static std::string ApplyReplacers(const std::vector<std::string>& replacers, std::string mainFile,
+                                    std::string* shown = nullptr);
 
   const std::vector<std::string>& Replacers() const { return m_filenameReplacers; }
   int WarpCursor() const { return m_warpcursor; }
@@ -91,4 +93,5 @@ private:
   int m_warpcursor = WARP_NONE;
   int m_playCountMinTime = 10;
   std::vector<std::string> m_filenameReplacers;
+  std::vector<std::string> m_shownArgs; // args with the credentials hidden, for the log
 };
