@@ -65,6 +65,7 @@
 #include "platform/win32/Win32Util.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
@@ -531,6 +532,7 @@ bool CApplication::Create()
   components.stringFillers["audiodevices"] = &CAEEngineAccess::FillAudioDeviceOptions;
   components.stringFillers["audiodevicespassthrough"] =
       &CAEEngineAccess::FillPassthroughDeviceOptions;
+  components.playerCoreFactory = &CPlayerCoreFactory::GetInstance();
   components.seekHandler = &CSeekHandler::GetInstance();
   components.inputManager = &CInputManager::GetInstance();
   components.langInfo = &CLangInfo::GetInstance();

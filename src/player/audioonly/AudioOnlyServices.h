@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "player/audioonly/ICodec.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class CFileItem;
-class ICodec;
-struct ReplayGainInfo;
 
 // What an item's music tag tells the audio-only player.
 struct PlayerMusicTag
