@@ -5,6 +5,7 @@
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -88,7 +89,9 @@ protected:
     };
     s_made = part("first.flac", "atrim=end_sample=264600") &&
              part("second.flac", "atrim=start_sample=264600,asetpts=N/SR/TB") &&
-             tone("low.flac", 441, 11) && tone("high.flac", 882, 8) && tone("long.flac", 441, 30);
+             tone("low.flac", 441, 11) && tone("high.flac", 882, 8) && tone("long.flac", 441, 30) &&
+             part("track3.flac", "atrim=end_sample=463050") &&
+             part("track4.flac", "atrim=start_sample=463050,asetpts=N/SR/TB");
   }
 
   static void TearDownTestSuite() { s_media.reset(); }
@@ -129,20 +132,9 @@ protected:
   static inline bool s_made = false;
 };
 
-TEST_F(PAPlayerTest, TwoHalvesPlayGaplessly)
+// Compares what the sink wrote with the files decoded one after the other.
+void ExpectConcatenation(const enginetest::Signal& out, const std::vector<float>& want)
 {
-  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
-  Start("gapless.raw");
-  CRecordingCallback callback;
-  {
-    PAPlayer player(callback);
-    PlayInOrder(player, callback, {"first.flac", "second.flac"});
-  }
-  const enginetest::Signal out = Output();
-  std::vector<float> want = s_media->Decode("first.flac");
-  const std::vector<float> second = s_media->Decode("second.flac");
-  want.insert(want.end(), second.begin(), second.end());
-
   // The sine starts at 0: its first sounding frame is its second.
   const size_t start = (enginetest::FirstSound(out) - 1) * 2;
   ASSERT_GE(out.samples.size(), start + want.size());
@@ -153,8 +145,117 @@ TEST_F(PAPlayerTest, TwoHalvesPlayGaplessly)
       ADD_FAILURE() << "sample " << i << ": " << out.samples[start + i] << " vs " << want[i];
   }
   EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(PAPlayerTest, TwoHalvesPlayGaplessly)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
+  Start("gapless.raw");
+  CRecordingCallback callback;
+  {
+    PAPlayer player(callback);
+    PlayInOrder(player, callback, {"first.flac", "second.flac"});
+  }
+  std::vector<float> want = s_media->Decode("first.flac");
+  const std::vector<float> second = s_media->Decode("second.flac");
+  want.insert(want.end(), second.begin(), second.end());
+  ExpectConcatenation(Output(), want);
   const std::vector<std::string> events = callback.Events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "started"), 2);
+}
+
+TEST_F(PAPlayerTest, NextTrackOfTheAlbumChainsGaplesslyDespiteTheCrossfade)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 5);
+  CSettings::Get().SetBool(CSettings::SETTING_MUSICPLAYER_CROSSFADEALBUMTRACKS, false);
+  // The music library's tags: tracks 3 and 4 of one album and disc.
+  testsupport::CScopedServices<AudioOnlyServices> services;
+  services.Update([](AudioOnlyServices& table) {
+    table.musicTag = [](const CFileItem& item, PlayerMusicTag& tag) {
+      tag.album = "Album";
+      tag.trackNumber = 65536 + (item.GetPath().find("track4") != std::string::npos ? 4 : 3);
+      return true;
+    };
+  });
+  Start("album.raw");
+  CRecordingCallback callback;
+  {
+    PAPlayer player(callback);
+    PlayInOrder(player, callback, {"track3.flac", "track4.flac"});
+  }
+  std::vector<float> want = s_media->Decode("track3.flac");
+  const std::vector<float> second = s_media->Decode("track4.flac");
+  want.insert(want.end(), second.begin(), second.end());
+  ExpectConcatenation(Output(), want);
+}
+
+TEST_F(PAPlayerTest, NewFileDuringPlayFadesOverTwoSeconds)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 8);
+  Start("open.raw");
+  CRecordingCallback callback;
+  {
+    PAPlayer player(callback);
+    callback.onNext = [&] { player.OnNothingToQueueNotify(); };
+    ASSERT_TRUE(player.OpenFile(CFileItem(s_media->Path("low.flac"), false), {}));
+    ASSERT_TRUE(callback.WaitFor("started", 10s));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(player.OpenFile(CFileItem(s_media->Path("high.flac"), false), {}));
+    std::this_thread::sleep_for(3500ms);
+    player.CloseFile();
+    callback.onNext = nullptr;
+  }
+  enginetest::Signal out = Output();
+  out.rate = 44100;
+  auto level = [&](double frequency, size_t frame) {
+    return enginetest::Level(out, 0, frequency, frame - 2205, 4410);
+  };
+  // Where the second file is first heard.
+  size_t takeover = 0;
+  for (size_t frame = 4410; frame + 4410 < out.Frames(); frame += 441)
+  {
+    if (level(882, frame) > 0.005)
+    {
+      takeover = frame;
+      break;
+    }
+  }
+  ASSERT_GT(takeover, 0u);
+  const double full = level(441, takeover - 22050);
+  ASSERT_GT(full, 0.05);
+  EXPECT_NEAR(level(441, takeover + 44100), full / 2, 0.12 * full);
+  EXPECT_NEAR(level(882, takeover + 44100), full / 2, 0.12 * full);
+  EXPECT_LT(level(441, takeover + 88200 + 4410), 0.05 * full);
+  EXPECT_NEAR(level(882, takeover + 88200 + 4410), full, 0.05 * full);
+}
+
+TEST_F(PAPlayerTest, CueTracksOfOneFileContinueTheStream)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
+  Start("cue.raw");
+  CRecordingCallback callback;
+  PAPlayer player(callback);
+  CFileItem first(s_media->Path("long.flac"), false);
+  first.m_endOffset = 6 * 75;
+  CFileItem second(s_media->Path("long.flac"), false);
+  second.m_startOffset = 6 * 75;
+  std::atomic<int> asked{0};
+  callback.onNext = [&] {
+    if (asked++ == 0)
+      player.QueueNextFile(second);
+  };
+  ASSERT_TRUE(player.OpenFile(first, {}));
+  ASSERT_TRUE(callback.WaitFor("started", 10s));
+  EXPECT_EQ(player.GetTotalTime(), 6000);
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        const auto events = callback.Events();
+        return std::count(events.begin(), events.end(), "started") == 2;
+      },
+      15s));
+  EXPECT_EQ(player.GetTotalTime(), 24000) << "the last track runs to the end of the file";
+  EXPECT_EQ(m_log.Count("PAPlayer::PrepareStream - Ready"), 1u) << "the file was not reopened";
+  player.CloseFile();
 }
 
 TEST_F(PAPlayerTest, CrossfadeTakesOverFiveSecondsBeforeTheEnd)
