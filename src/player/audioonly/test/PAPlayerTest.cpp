@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -255,6 +256,65 @@ TEST_F(PAPlayerTest, CueTracksOfOneFileContinueTheStream)
       15s));
   EXPECT_EQ(player.GetTotalTime(), 24000) << "the last track runs to the end of the file";
   EXPECT_EQ(m_log.Count("PAPlayer::PrepareStream - Ready"), 1u) << "the file was not reopened";
+  player.CloseFile();
+}
+
+// An add-on decoder that gives AC-3 bursts (silence) for ".ac3" files.
+class CBitstreamCodec : public ICodec
+{
+public:
+  CBitstreamCodec()
+  {
+    m_SampleRate = 48000;
+    m_EncodedSampleRate = 48000;
+    m_Channels = 2;
+    m_BitsPerSample = 16;
+    m_DataFormat = AE_FMT_AC3;
+    m_TotalTime = 20000;
+  }
+  bool Init(const std::string&, unsigned int) override { return true; }
+  void DeInit() override {}
+  int64_t Seek(int64_t time) override { return time; }
+  int ReadPCM(uint8_t* buffer, int size, int* actual) override
+  {
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    *actual = size;
+    return 0;
+  }
+  bool CanInit() override { return true; }
+};
+
+TEST_F(PAPlayerTest, BitstreamTrackIsNotChainedToAPcmTrack)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_MUSICPLAYER_CROSSFADE, 0);
+  testsupport::CScopedServices<AudioOnlyServices> services;
+  services.Update([](AudioOnlyServices& table) {
+    table.addonCodec = [](const std::string& key, bool) -> std::unique_ptr<ICodec> {
+      if (key == ".ac3")
+        return std::make_unique<CBitstreamCodec>();
+      return nullptr;
+    };
+  });
+  Start("bitstream.raw");
+  CRecordingCallback callback;
+  PAPlayer player(callback);
+  std::atomic<int> asked{0};
+  std::atomic<bool> refused{false};
+  callback.onNext = [&] {
+    if (asked++ == 0)
+      refused = !player.QueueNextFileEx(CFileItem(s_media->Path("film.ac3"), false), true, true);
+    else
+      player.OnNothingToQueueNotify();
+  };
+  CFileItem track(s_media->Path("long.flac"), false);
+  track.m_endOffset = 6 * 75;
+  ASSERT_TRUE(player.OpenFile(track, {}));
+  ASSERT_TRUE(callback.WaitFor("ended", 20s));
+  EXPECT_TRUE(refused);
+  const std::vector<std::string> events = callback.Events();
+  // Asked once before the end, refused without a callback, asked again once
+  // the first had drained.
+  EXPECT_EQ(events, (std::vector<std::string>{"started", "next", "next", "ended"}));
   player.CloseFile();
 }
 
