@@ -1,12 +1,15 @@
 #include "player/selection/PlayerCoreFactory.h"
 
+#include "core/LocalizedStringServices.h"
 #include "items/FileItem.h"
 #include "player/audioonly/PAPlayer.h"
 #include "player/dvdplayer/DVDPlayer.h"
 #include "player/external/ExternalPlayer.h"
+#include "player/selection/PlayerSelectionServices.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,29 @@ TEST_F(PlayerCoreFactoryTest, RenderersKeepTheirIdAcrossVisits)
   Factory().OnPlayerDiscovered("uuid:tv", "Lounge");
   EXPECT_EQ(Factory().GetPlayerCore("Lounge"), 7);
   EXPECT_EQ(Factory().PlayerCount(), 7u);
+}
+
+TEST_F(PlayerCoreFactoryTest, ChoiceMenuMarksTheFirstPlayer)
+{
+  testsupport::CScopedServices<LocalizedStringServices> strings;
+  strings.Update([](LocalizedStringServices& table) {
+    table.getLocalizedString = [](uint32_t id) { return id == 13278 ? "default" : ""; };
+  });
+  testsupport::CScopedServices<PlayerSelectionServices> menus;
+  std::vector<std::string> shown;
+  int choice = 1;
+  menus.Update([&](PlayerSelectionServices& table) {
+    table.showContextMenu = [&](const std::vector<std::string>& labels) {
+      shown = labels;
+      return choice;
+    };
+  });
+  EXPECT_EQ(Factory().SelectPlayerDialog({}), 0);
+  EXPECT_TRUE(shown.empty()) << "no menu without players";
+  EXPECT_EQ(Factory().SelectPlayerDialog({4, 3}), 3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"VLC (default)", "PAPlayer"}));
+  choice = -1;
+  EXPECT_EQ(Factory().SelectPlayerDialog({4, 3}), 0) << "cancelled";
 }
 
 } // namespace
