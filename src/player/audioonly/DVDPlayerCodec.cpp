@@ -88,6 +88,18 @@ public:
   {
     avcodec_flush_buffers(m_context);
     m_ready = false;
+    m_drained = false;
+  }
+
+  // At the end of the input: the frames the decoder still holds come out.
+  bool Drain()
+  {
+    if (m_drained)
+      return false;
+    m_drained = true;
+    avcodec_send_packet(m_context, nullptr);
+    ReceiveFrame();
+    return true;
   }
 
   // The output bytes of the frame, all planes together.
@@ -150,6 +162,7 @@ private:
   AVCodecContext* m_context = nullptr;
   AVFrame* m_frame = nullptr;
   bool m_ready = false;
+  bool m_drained = false;
   int m_bitsPerSample = 0;
 };
 
@@ -448,10 +461,18 @@ int DVDPlayerCodec::ReadPCM(uint8_t* buffer, int size, int* actualSize)
     {
       m_pPacket = m_pDemuxer->Read();
       if (!m_pPacket)
-        return -1;
+      {
+        m_pAudioCodec->Drain();
+        bytes = m_pAudioCodec->Data(m_planes);
+        if (bytes == 0)
+          return -1;
+        break;
+      }
       if (m_pPacket->iStreamId != m_nAudioStream || m_pPacket->iSize <= 0)
         FreePacket();
     }
+    if (bytes > 0)
+      break;
     const int used = m_pAudioCodec->Decode(m_pPacket->pData + m_nPacketOffset,
                                            m_pPacket->iSize - m_nPacketOffset, m_pPacket->pts,
                                            m_pPacket->dts);

@@ -119,7 +119,7 @@ TEST_F(AudioDecoderTest, SixteenBitFlacComesOutAsFfmpegDecodesIt)
   std::vector<int16_t> got(raw.size() / 2);
   std::memcpy(got.data(), raw.data(), got.size() * sizeof(int16_t));
   const std::vector<float> want = s_media->Decode("tone.flac");
-  ASSERT_GE(got.size(), want.size());
+  ASSERT_EQ(got.size(), want.size()) << "every sample, the last ones too";
   for (size_t i = 0; i < want.size(); i += 997)
     ASSERT_NEAR(got[i] / 32768.0, want[i], 1.0 / 32768) << "sample " << i;
 }
