@@ -185,6 +185,27 @@ TEST_F(ExternalPlayerTest, CloseEndsTheProgram)
   EXPECT_FALSE(player.IsPlaying());
 }
 
+TEST_F(ExternalPlayerTest, ProgramThatCannotStartOrAStackPartReportsStopped)
+{
+  {
+    CEventCallback callback;
+    const std::string config = "<player><filename>/nonexistent/player</filename></player>";
+    Run(config, "/media/film.avi", callback);
+    EXPECT_EQ(callback.Events(), (std::vector<std::string>{"started", "stopped"}));
+    EXPECT_TRUE(m_log.Has("CExternalPlayer::ExecuteApp - Failure"));
+  }
+  m_services.Update(
+      [](ExternalPlayerServices& services) { services.currentItemIsStack = [] { return true; }; });
+  for (const bool oneItem : {true, false})
+  {
+    SetRunTime("2.5");
+    CEventCallback callback;
+    Run(Config("", oneItem ? "<playonestackitem>true</playonestackitem>" : ""),
+        "stack:///media/a.avi , /media/b.avi", callback);
+    EXPECT_EQ(callback.Events().back(), oneItem ? "stopped" : "ended");
+  }
+}
+
 TEST_F(ExternalPlayerTest, CredentialsStayOutOfTheLog)
 {
   CEventCallback callback;
