@@ -522,8 +522,20 @@ bool PAPlayer::ProcessStreams(double& freeBufferTime)
     }
   }
 
-  std::vector<StreamInfo*> toFinish;
-  CExclusiveLock lock(m_streamsLock);
+  // The callbacks of the pass are made once the lock is released: the
+  // owner's answer (queueing the next file) takes it again.
+  m_pendingCallbacks.clear();
+  {
+    CExclusiveLock lock(m_streamsLock);
+    ProcessStreamList(freeBufferTime);
+  }
+  for (auto callback : m_pendingCallbacks)
+    (m_callback.*callback)();
+  return true;
+}
+
+void PAPlayer::ProcessStreamList(double& freeBufferTime)
+{
   for (auto it = m_streams.begin(); it != m_streams.end(); ++it)
   {
     StreamInfo* si = *it;
@@ -547,7 +559,7 @@ bool PAPlayer::ProcessStreams(double& freeBufferTime)
           si->m_framesSent >= si->m_prepareNextAtFrame)
       {
         si->m_prepareTriggered = true;
-        m_callback.OnQueueNextItem();
+        m_pendingCallbacks.push_back(&IPlayerCallback::OnQueueNextItem);
       }
       if (si->m_playNextAtFrame > 0 && !si->m_playNextTriggered && !m_continueStream &&
           si->m_framesSent >= si->m_playNextAtFrame)
@@ -555,7 +567,7 @@ bool PAPlayer::ProcessStreams(double& freeBufferTime)
         if (!si->m_prepareTriggered)
         {
           si->m_prepareTriggered = true;
-          m_callback.OnQueueNextItem();
+          m_pendingCallbacks.push_back(&IPlayerCallback::OnQueueNextItem);
         }
         if (!m_isFinished)
         {
@@ -579,7 +591,7 @@ bool PAPlayer::ProcessStreams(double& freeBufferTime)
         si->m_waitOnDrain = false;
       }
       si->m_prepareTriggered = true;
-      m_callback.OnQueueNextItem();
+      m_pendingCallbacks.push_back(&IPlayerCallback::OnQueueNextItem);
     }
     it = m_streams.erase(it);
     if (si == m_currentStream)
@@ -594,7 +606,6 @@ bool PAPlayer::ProcessStreams(double& freeBufferTime)
     m_finishing.push_back(si);
     break;
   }
-  return true;
 }
 
 bool PAPlayer::ProcessStream(StreamInfo* si, double& freeBufferTime)
@@ -606,7 +617,7 @@ bool PAPlayer::ProcessStream(StreamInfo* si, double& freeBufferTime)
       si->m_stream->Resume();
     if (si->m_stream)
       si->m_stream->StartFade(0.0f, 1.0f, static_cast<unsigned int>(m_upcomingCrossfadeMS));
-    m_callback.OnPlayBackStarted();
+    m_pendingCallbacks.push_back(&IPlayerCallback::OnPlayBackStarted);
   }
 
   if (!si->m_started && si->m_stream && si->m_stream->GetSpace() == 0)
@@ -668,7 +679,7 @@ bool PAPlayer::ProcessStream(StreamInfo* si, double& freeBufferTime)
       si->m_seekNextAtFrame = 0;
       PlaceTakeoverFrame(si, m_upcomingCrossfadeMS);
       RefreshPlayerInfo();
-      m_callback.OnPlayBackStarted();
+      m_pendingCallbacks.push_back(&IPlayerCallback::OnPlayBackStarted);
       m_continueStream = false;
     }
     else

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <list>
 #include <string>
+#include <vector>
 
 class IAEStream;
 
@@ -98,6 +99,7 @@ private:
   using StreamList = std::list<StreamInfo*>;
 
   bool ProcessStreams(double& freeBufferTime);
+  void ProcessStreamList(double& freeBufferTime);
   bool ProcessStream(StreamInfo* si, double& freeBufferTime);
   bool QueueData(StreamInfo* si);
   bool PrepareStream(StreamInfo* si);
@@ -132,4 +134,6 @@ private:
   std::atomic<int64_t> m_newForcedPlayerTime{-1};
   std::atomic<int64_t> m_newForcedTotalTime{-1};
   PlayerInfo m_playerGUIData;
+  // Callbacks of the thread's pass, made after it released the streams lock.
+  std::vector<void (IPlayerCallback::*)()> m_pendingCallbacks;
 };
