@@ -344,6 +344,8 @@ void CExternalPlayer::Process()
       mainFile = url.GetHostName();
       archiveContent = url.GetFileName();
     }
+    else if (url.IsProtocol("musicdb"))
+      mainFile = GetServices<ExternalPlayerServices>()->translateMusicDbUrl(m_launchFilename);
     else if (url.IsProtocol("bluray"))
     {
       const CURL inner(url.GetHostName());

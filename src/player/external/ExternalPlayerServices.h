@@ -2,6 +2,8 @@
 
 #include "core/ServiceStore.h"
 
+#include <string>
+
 // What the external player needs of subsystems not built yet.
 struct ExternalPlayerServices
 {
@@ -19,6 +21,11 @@ struct ExternalPlayerServices
   // Empty: false, nothing moves.
   CServiceSlot<bool(int x, int y, int& oldX, int& oldY)> warpCursor{
       [](int, int, int&, int&) { return false; }};
+  // Waits for: the music database file.
+  // The real path of a song behind a musicdb:// URL. Called on the player's
+  // thread. Empty: the URL itself.
+  CServiceSlot<std::string(const std::string& url)> translateMusicDbUrl{
+      [](const std::string& url) { return url; }};
   // Waits for: the application object.
   // Resets the screen saver and wakes the display after the program ended.
   // Empty: nothing.
