@@ -404,7 +404,8 @@ TEST_F(PAPlayerTest, FastForwardJumpsAndRewindStopsAtTheStart)
   for (size_t i = 1; i < times.size(); ++i)
   {
     const int64_t step = times[i] - times[i - 1];
-    EXPECT_LT(step, 3300) << "at " << i;
+    // A late sample may also hold the audio played meanwhile, never two jumps.
+    EXPECT_LT(step, 5500) << "at " << i;
     if (step > 2700)
       ++jumps;
   }
