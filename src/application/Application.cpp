@@ -66,6 +66,7 @@
 #include "platform/win32/Win32Util.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "player/video/WinRenderer.h"
 #include "playlists/PlayListPlayer.h"
@@ -534,6 +535,7 @@ bool CApplication::Create()
   components.stringFillers["audiodevices"] = &CAEEngineAccess::FillAudioDeviceOptions;
   components.stringFillers["audiodevicespassthrough"] =
       &CAEEngineAccess::FillPassthroughDeviceOptions;
+  components.playerCoreFactory = &CPlayerCoreFactory::GetInstance();
   components.seekHandler = &CSeekHandler::GetInstance();
   components.inputManager = &CInputManager::GetInstance();
   components.langInfo = &CLangInfo::GetInstance();

@@ -10,7 +10,7 @@ class IPlayerCallback;
 // What the player wrapper needs from the player core and the application.
 struct ApplicationPlayerServices
 {
-  // Waits for: the player core.
+  // Filled by: application (WireApplication).
   // Player-core factory: a new player of a 1-based core id, or none. Called
   // with the wrapper's player lock held. Empty: none.
   CServiceSlot<std::shared_ptr<IPlayer>(int coreId, IPlayerCallback& callback)> createPlayer;

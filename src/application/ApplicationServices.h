@@ -188,7 +188,7 @@ struct ApplicationServices
   // Waits for: the video render manager.
   // Its pass after the flip.
   CServiceSlot<void()> afterFlip;
-  // Waits for: the player core.
+  // Filled by: application (WireApplicationObject).
   // The external player plays.
   CServiceSlot<bool()> isExternalPlayerPlaying;
   // Filled by: application (WireApplicationObject).

@@ -49,6 +49,8 @@
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/core/PlayerCoreServices.h"
+#include "player/external/ExternalPlayer.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -189,6 +191,16 @@ void WireApplicationObject()
         app->m_AppFocused = focused;
     };
   });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.isExternalPlayerPlaying = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (!application)
+        return false;
+      const std::shared_ptr<IPlayer> player = application->GetAppPlayer().GetInternal();
+      const auto* external = dynamic_cast<const CExternalPlayer*>(player.get());
+      return external != nullptr && external->IsPlaying();
+    };
+  });
   CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
     util.usePlatformDirectories = [] {
       const CApplication* app = CApplication::GetCreatedInstance();
@@ -322,6 +334,9 @@ void WireSeekHandler()
         };
       });
   CServiceStore<ApplicationPlayerServices>::Update([](ApplicationPlayerServices& players) {
+    players.createPlayer = [](int coreId, IPlayerCallback& callback) {
+      return CPlayerCoreFactory::GetInstance().CreatePlayer(coreId, callback);
+    };
     players.volumeLevel = [] {
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr ? application->GetAppVolume().GetVolumeRatio() : 1.0f;

@@ -1,5 +1,11 @@
 #include "application/ServiceWiring.h"
 
+#include "application/ApplicationPlayer.h"
+#include "items/FileItem.h"
+#include "player/audioonly/PAPlayer.h"
+#include "player/dvdplayer/DVDPlayer.h"
+#include "player/selection/PlayerCoreFactory.h"
+
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationServices.h"
@@ -313,6 +319,29 @@ TEST_F(ServiceWiringSettings, TheShippedKeyMapsLoadFromTheSystemFolder)
   EXPECT_EQ(3, translator.GetGlobalAction(up).GetID());
   translator.Clear();
   EXPECT_EQ(0, translator.GetGlobalAction(up).GetID());
+}
+
+// The settings' load reads the shipped player configuration; the player
+// wrapper creates the chosen core through it.
+TEST_F(ServiceWiringSettings, ThePlayerWrapperCreatesTheConfiguredPlayers)
+{
+  WireServices();
+  std::filesystem::create_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "playercorefactory.xml",
+                                  Path("vrin/system/playercorefactory.xml"));
+  CPlayerCoreFactory& factory = CPlayerCoreFactory::GetInstance();
+  factory.OnSettingsLoaded();
+  CFileItem song("/music/song.flac", false);
+  song.SetMimeType("audio/flac");
+  EXPECT_EQ(factory.GetDefaultPlayer(song), factory.GetPlayerCore("PAPlayer"));
+
+  IPlayerCallback callback;
+  CApplicationPlayer wrapper;
+  wrapper.CreatePlayer(factory.GetDefaultPlayer(song), callback);
+  EXPECT_NE(dynamic_cast<PAPlayer*>(wrapper.GetInternal().get()), nullptr);
+  wrapper.ClosePlayer();
+  wrapper.CreatePlayer(1, callback);
+  EXPECT_NE(dynamic_cast<CDVDPlayer*>(wrapper.GetInternal().get()), nullptr);
+  wrapper.ClosePlayer();
 }
 
 // Create loads the shipped keyboard layouts from the system folder.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IPlayer;
+class IPlayerCallback;
+
+// What player selection needs of subsystems not built yet.
+struct PlayerSelectionServices
+{
+  // Waits for: the context-menu dialog.
+  // Shows the labels as a context menu on the GUI thread; the chosen index,
+  // or -1 when cancelled. Empty: -1.
+  CServiceSlot<int(const std::vector<std::string>& labels)> showContextMenu{
+      [](const std::vector<std::string>&) { return -1; }};
+  // Waits for: the UPnP renderer player.
+  // A player for the renderer with that device id. Called under the
+  // factory's lock. Empty: none.
+  CServiceSlot<std::shared_ptr<IPlayer>(const std::string& deviceId, IPlayerCallback& callback)>
+      createUPnPPlayer{
+          [](const std::string&, IPlayerCallback&) { return std::shared_ptr<IPlayer>(); }};
+};
