@@ -280,6 +280,10 @@ protected:
                                  m_root / "install/system/keyboardlayouts");
     fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "IRSSmap.xml",
                        m_root / "install/system/IRSSmap.xml");
+    fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / "playercorefactory.xml",
+                       m_root / "install/system/playercorefactory.xml");
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "shaders",
+                                 m_root / "install/system/shaders");
     InstallAddons(m_root / "install/addons");
   }
 
