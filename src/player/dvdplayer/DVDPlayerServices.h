@@ -31,4 +31,29 @@ struct DVDPlayerServices
   // not offered).
   CServiceSlot<CDVDDemux*(const std::string& indexFile, int source, const std::string& subFile)>
       openVobsub;
+  // Filled by: dialogs (WireDialogs).
+  // A notification toast with a caption and a text. Empty: nothing shows.
+  CServiceSlot<void(const std::string& caption, const std::string& text)> queueToast;
+  // Waits for: PVR core.
+  // The PVR manager plays a recording, not live TV. Empty: false.
+  CServiceSlot<bool()> isPlayingRecording;
+  // Waits for: PVR core.
+  // Shows the playing channel's information for that many seconds. Empty:
+  // nothing shows.
+  CServiceSlot<void(int seconds)> showChannelInfo;
+  // Waits for: the application's stack playback.
+  // The current item is a stack: seeks it by that many seconds from the
+  // application's time (this player may be replaced meanwhile) and true.
+  // Empty: false, the player seeks within its own file.
+  CServiceSlot<bool(double offsetSeconds)> seekStack;
+  // Waits for: the video renderer.
+  // The display latency, seconds. Empty: 0.
+  CServiceSlot<double()> displayLatency{[] { return 0.0; }};
+  // Waits for: the overlay container.
+  // Shows a disc menu overlay handed over by a Blu-ray input. Empty: it is
+  // not shown.
+  CServiceSlot<void(void* overlay)> addOverlay;
+  // Waits for: the overlay container.
+  // Drops every overlay, forced ones included. Empty: nothing to drop.
+  CServiceSlot<void()> clearOverlays;
 };

@@ -77,7 +77,21 @@ struct Journal
   // While closed, video packets hold the player thread in SendMessage.
   bool gateOpen = true;
   bool blocked = false;
+  // Only video packets from this pts on meet the gate.
+  std::atomic<double> gateFrom{NOPTS_VALUE};
   CDVDMessageQueue* playerQueue = nullptr;
+  std::atomic<int> audioLevel{0};
+  std::atomic<int> videoLevel{0};
+  std::atomic<bool> stalled{false};
+  std::atomic<int> audioSpeed{1000};
+  std::atomic<int> videoSpeed{1000};
+  std::atomic<double> videoPts{NOPTS_VALUE};
+  std::atomic<bool> canStep{false};
+  // Like real players: the first output and the stamped state go back to
+  // the player's queue.
+  std::atomic<bool> answers{true};
+  CRect source;
+  CRect dest;
 
   void Add(const Entry& entry)
   {
@@ -140,12 +154,25 @@ public:
       const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
       entry.stream = packet->iStreamId;
       entry.pts = packet->pts;
-      if (m_number == StreamPlayerNumber::Video)
+      if (m_number == StreamPlayerNumber::Video && packet->pts >= m_journal.gateFrom)
       {
         std::unique_lock<std::mutex> lock(m_journal.mutex);
         m_journal.blocked = !m_journal.gateOpen;
         m_journal.changed.notify_all();
         m_journal.changed.wait(lock, [this] { return m_journal.gateOpen; });
+      }
+    }
+    if (m_journal.answers && m_journal.playerQueue != nullptr)
+    {
+      if (message->IsType(CDVDMsg::PLAYER_STREAM_STARTED) &&
+          (m_number == StreamPlayerNumber::Audio || m_number == StreamPlayerNumber::Video))
+        m_journal.playerQueue->Put(new CDVDMsgInt(CDVDMsg::PLAYER_STREAM_STARTED, m_number), 0);
+      if (message->IsType(CDVDMsg::PLAYER_STATE_STAMP))
+      {
+        auto state = static_cast<CDVDMsgType<CDVDPlayer::SPlayerState>*>(message)->m_value;
+        state.reportingPlayer = m_number;
+        m_journal.playerQueue->Put(
+            new CDVDMsgType<CDVDPlayer::SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, state), 0);
       }
     }
     m_journal.Add(entry);
@@ -154,7 +181,7 @@ public:
   void FlushMessages() override {}
   bool IsInited() const override { return m_inited; }
   bool AcceptsData() const override { return m_journal.accepts; }
-  bool IsStalled() const override { return false; }
+  bool IsStalled() const override { return m_journal.stalled; }
 
 protected:
   Journal& m_journal;
@@ -167,12 +194,16 @@ class CRecordingAudio : public CRecordingPlayer<IDVDStreamPlayerAudio>
 public:
   explicit CRecordingAudio(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Audio)
   {}
-  void SetSpeed(int /*speed*/) override {}
+  void SetSpeed(int speed) override { m_journal.audioSpeed = speed; }
   bool HasData() const override { return m_journal.hasData; }
-  int GetLevel() const override { return 0; }
+  int GetLevel() const override { return m_journal.audioLevel; }
   void SetVolume(float level) override { m_journal.volume = level; }
   void SetMute(bool on) override { m_journal.muted = on; }
   void SetVolumeAmplification(float /*db*/) override {}
+  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  int GetAudioBitrate() const override { return 192000; }
+  int GetAudioChannels() const override { return 2; }
+  std::string GetPlayerInfo() const override { return "audio"; }
 };
 
 class CRecordingVideo : public CRecordingPlayer<IDVDStreamPlayerVideo>
@@ -180,18 +211,36 @@ class CRecordingVideo : public CRecordingPlayer<IDVDStreamPlayerVideo>
 public:
   explicit CRecordingVideo(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Video)
   {}
-  void SetSpeed(int /*speed*/) override {}
+  void SetSpeed(int speed) override { m_journal.videoSpeed = speed; }
   bool HasData() const override { return false; }
-  int GetLevel() const override { return 0; }
+  int GetLevel() const override { return m_journal.videoLevel; }
   void EnableSubtitle(bool enable) override { m_subtitles = enable; }
   bool IsSubtitleEnabled() const override { return m_subtitles; }
   void EnableFullscreen(bool /*enable*/) override {}
-  double GetSubtitleDelay() const override { return 0.0; }
-  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  double GetSubtitleDelay() const override { return m_subtitleDelay; }
+  void SetSubtitleDelay(double delay) override { m_subtitleDelay = delay; }
+  double GetDelay() const override { return m_delay; }
+  void SetDelay(double delay) override { m_delay = delay; }
+  double GetCurrentPts() const override { return m_journal.videoPts; }
   bool IsEOS() const override { return false; }
+  bool StepFrame() override { return m_journal.canStep; }
+  float GetAspectRatio() const override { return 4.0f / 3.0f; }
+  void GetVideoRect(CRect& source, CRect& dest, CRect& view) const override
+  {
+    std::lock_guard<std::mutex> lock(m_journal.mutex);
+    source = m_journal.source;
+    dest = m_journal.dest;
+    view = m_journal.dest;
+  }
+  int GetOutputDelay() const override { return 0; }
+  int GetVideoBitrate() const override { return 1000000; }
+  std::string GetStereoMode() const override { return "mono"; }
+  std::string GetPlayerInfo() const override { return "video"; }
 
 private:
   bool m_subtitles = false;
+  double m_subtitleDelay = 0.0;
+  double m_delay = 0.0;
 };
 
 class CRecordingSubtitle : public CRecordingPlayer<IDVDStreamPlayerSubtitle>
@@ -693,9 +742,12 @@ TEST_F(DVDPlayerTest, ChapterSeekCancelsTheQueuedTimeSeeks)
   CDVDPlayer player(m_callback);
   CFileItem item(Path("chapters.mkv"), false);
   item.SetContentLookup(false);
+  // Held once the first chapter is known.
+  m_journal.gateFrom = 500000.0;
   m_journal.CloseGate();
   ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
   ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  ASSERT_EQ(player.GetChapter(), 1);
   player.SeekTime(0);
   player.SeekTime(1900);
   player.SeekChapter(2);
