@@ -1475,7 +1475,8 @@ void CDVDPlayer::RefreshPlayerState(int interval)
     {
       std::string name;
       demuxer->GetChapterName(name, chapter);
-      state.chapterList.emplace_back(name, demuxer->GetChapterPos(chapter));
+      // The demuxer counts chapter starts in seconds.
+      state.chapterList.emplace_back(name, demuxer->GetChapterPos(chapter) * 1000);
     }
     state.playTime = HasValue(state.lastDts)
                          ? std::trunc((m_offset_pts + state.lastDts) * 1000 / TIME_BASE)

@@ -61,6 +61,7 @@ struct Entry
   double pts;
   int codec;
   std::string fileName;
+  bool drop = false;
 };
 
 // What every recording stream player writes to, and the knobs tests turn.
@@ -154,6 +155,7 @@ public:
       const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
       entry.stream = packet->iStreamId;
       entry.pts = packet->pts;
+      entry.drop = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacketDrop();
       if (m_number == StreamPlayerNumber::Video && packet->pts >= m_journal.gateFrom)
       {
         std::unique_lock<std::mutex> lock(m_journal.mutex);
@@ -260,11 +262,23 @@ public:
   void OnPlayBackEnded() override { Add("ended"); }
   void OnPlayBackStopped() override { Add("stopped"); }
   void OnPlayBackSeekChapter(int chapter) override { Add("chapter " + std::to_string(chapter)); }
+  void OnPlayBackSeek(int time, int offset) override
+  {
+    Add("seek " + std::to_string(time) + " " + std::to_string(offset));
+  }
+  void OnPlayBackPaused() override { Add("paused"); }
+  void OnPlayBackResumed() override { Add("resumed"); }
 
   std::vector<std::string> Events()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_events;
+  }
+  bool HasPrefix(const std::string& prefix)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::any_of(m_events.begin(), m_events.end(),
+                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
   }
   bool WaitFor(const std::string& event, std::chrono::milliseconds limit = 10s)
   {
@@ -436,9 +450,69 @@ protected:
                                         "attached_pic",
                                         Path("cover.m4a")},
                                        "", "", false, std::chrono::seconds(60)) == 0;
+    s_haveTools = s_haveTools && MakeSeekFiles();
   }
 
   static void TearDownTestSuite() { s_folder.reset(); }
+
+  static bool Ffmpeg(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
+    return testsupport::RunTool(args, "", "", false, std::chrono::seconds(120)) == 0;
+  }
+
+  // The seeking files: ten seconds with three chapters, one longer than two
+  // big time steps, and a transport stream whose times jump 100 s forward
+  // and back.
+  static bool MakeSeekFiles()
+  {
+    testsupport::WriteFile(s_folder->Root() / "three.txt",
+                           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\n"
+                           "title=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=6000\n"
+                           "title=two\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=6000\nEND=10000\n"
+                           "title=three\n");
+    bool made = Ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=size=64x48:rate=25",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:sample_rate=48000",
+                        "-i",
+                        Path("three.txt"),
+                        "-t",
+                        "10",
+                        "-map",
+                        "0",
+                        "-map",
+                        "1",
+                        "-map_chapters",
+                        "2",
+                        "-c:v",
+                        "libx264",
+                        "-g",
+                        "25",
+                        "-c:a",
+                        "ac3",
+                        Path("ten.mkv")}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=1", "-t", "1300", "-c:v",
+                        "libx264", "-g", "10", Path("long.mkv")});
+    for (const char* offset : {"0", "100", "4"})
+    {
+      made = made && Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v",
+                             "mpeg2video", "-c:a", "mp2", "-output_ts_offset", offset, "-f",
+                             "mpegts", Path(std::string("part") + offset + ".ts")});
+    }
+    if (!made)
+      return false;
+    std::string joined;
+    for (const char* offset : {"0", "100", "4"})
+      joined += testsupport::ReadFile(s_folder->Root() / (std::string("part") + offset + ".ts"));
+    testsupport::WriteFile(s_folder->Root() / "jumps.ts", joined);
+    return true;
+  }
 
   void SetUp() override
   {
@@ -678,7 +752,11 @@ TEST_F(DVDPlayerTest, DrainingServesSeeksBeforeTheEnd)
 
   m_journal.hasData = false;
   ASSERT_TRUE(m_callback.WaitFor("ended"));
-  EXPECT_EQ(m_callback.Events(), (std::vector<std::string>{"started", "ended"}));
+  const std::vector<std::string> events = m_callback.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "started");
+  EXPECT_EQ(events[1].rfind("seek 0 ", 0), 0u);
+  EXPECT_EQ(events[2], "ended");
 }
 
 TEST_F(DVDPlayerTest, RequestsReturnWellWithinTheSynchronizeTimeOut)
@@ -950,6 +1028,277 @@ while True:
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 1300ms);
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_EQ(m_callback.Events(), std::vector<std::string>{"stopped"});
+}
+
+// Opens `name` and holds the player thread at its first video packet from
+// `holdFrom` µs on.
+class DVDPlayerHeldTest : public DVDPlayerTest
+{
+protected:
+  void OpenHeld(CDVDPlayer& player, const std::string& name, double holdFrom)
+  {
+    CFileItem item(Path(name), false);
+    item.SetContentLookup(false);
+    m_journal.gateFrom = holdFrom;
+    m_journal.CloseGate();
+    ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+    ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  }
+};
+
+// Lets a held player thread go before the player is destroyed.
+struct GateGuard
+{
+  explicit GateGuard(Journal& journal) : m_journal(journal) {}
+  ~GateGuard() { m_journal.OpenGate(); }
+  Journal& m_journal;
+};
+
+TEST_F(DVDPlayerHeldTest, StartWaitsForBothStreamsThenPlays)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 1000000.0);
+  const std::string text = log.Text();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  // A local file has no cache to fill: it waits for both streams, then plays
+  // (passing through resume within the same pass).
+  const size_t start = text.find("caching state 3");
+  const size_t none = text.find("caching state 0");
+  ASSERT_NE(start, std::string::npos) << text;
+  ASSERT_NE(none, std::string::npos) << text;
+  EXPECT_LT(text.find("player started 1"), none);
+  EXPECT_LT(text.find("player started 2"), none);
+  EXPECT_LT(start, none);
+  EXPECT_EQ(text.find("caching state 1"), std::string::npos);
+  EXPECT_FALSE(player.IsCaching());
+  EXPECT_EQ(m_journal.audioSpeed, 1000);
+  EXPECT_EQ(m_journal.videoSpeed, 1000);
+}
+
+TEST_F(DVDPlayerHeldTest, AStallAtNormalSpeedBuffersAgain)
+{
+  m_journal.stalled = true;
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 1000000.0);
+  EXPECT_TRUE(player.IsCaching());
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_EQ(m_journal.audioSpeed, 0);
+}
+
+TEST_F(DVDPlayerHeldTest, AccurateSeekDropsEveryEarlierPacket)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  player.SeekTime(6000);
+  m_journal.Clear();
+  m_journal.OpenGate();
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+
+  const std::vector<Entry> entries = m_journal.Copy();
+  auto purge = std::find_if(entries.begin(), entries.end(), [](const Entry& entry) {
+    return entry.player == StreamPlayerNumber::Video && entry.message == CDVDMsg::GENERAL_PURGE;
+  });
+  ASSERT_NE(purge, entries.end());
+  double firstVideo = NOPTS_VALUE;
+  size_t dropped = 0;
+  for (auto it = purge; it != entries.end(); ++it)
+  {
+    if (it->message != CDVDMsg::DEMUXER_DATA || it->pts == NOPTS_VALUE)
+      continue;
+    if (it->drop)
+    {
+      ++dropped;
+      continue;
+    }
+    EXPECT_GE(it->pts, 6000000.0 - 40000.0) << "player " << it->player;
+    if (it->player == StreamPlayerNumber::Video && firstVideo == NOPTS_VALUE)
+      firstVideo = it->pts;
+  }
+  EXPECT_GT(dropped, 0u);
+  EXPECT_NEAR(firstVideo, 6000000.0, 40000.0);
+  EXPECT_TRUE(m_callback.HasPrefix("seek 6000 "));
+}
+
+TEST_F(DVDPlayerTest, TimesStayContinuousAcrossJumpsInTheSource)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("jumps.ts"), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  double last = NOPTS_VALUE;
+  size_t packets = 0;
+  for (const Entry& entry :
+       Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::DEMUXER_DATA))
+  {
+    if (entry.pts == NOPTS_VALUE)
+      continue;
+    ++packets;
+    if (last != NOPTS_VALUE)
+    {
+      // B-frames come out of order by a few frames; a jump is seconds.
+      EXPECT_LT(std::abs(entry.pts - last), 500000.0) << "after " << last;
+    }
+    last = entry.pts;
+  }
+  EXPECT_GT(packets, 100u);
+  // Six seconds of pictures end near six seconds, not 106.
+  EXPECT_LT(last, 7000000.0);
+}
+
+TEST_F(DVDPlayerHeldTest, StepSeeksUseTimeOnLongFilesAndPercentOnShortOnes)
+{
+  const struct
+  {
+    const char* file;
+    bool large;
+    int offset; // ms
+  } cases[] = {
+      {"long.mkv", false, 30000},
+      {"long.mkv", true, 600000},
+      {"ten.mkv", false, 200},
+      {"ten.mkv", true, 1000},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.file) + (c.large ? " large" : " small"));
+    CRecordingCallback callback;
+    {
+      CDVDPlayer player(callback);
+      const GateGuard guard(m_journal);
+      OpenHeld(player, c.file, c.file == std::string("long.mkv") ? 3000000.0 : 500000.0);
+      player.Seek(true, c.large, false);
+      m_journal.OpenGate();
+    }
+    const std::vector<std::string> events = callback.Events();
+    const auto seek = std::find_if(events.begin(), events.end(), [](const std::string& event) {
+      return event.rfind("seek ", 0) == 0;
+    });
+    ASSERT_NE(seek, events.end());
+    int time = 0;
+    int offset = 0;
+    ASSERT_EQ(std::sscanf(seek->c_str(), "seek %d %d", &time, &offset), 2);
+    EXPECT_NEAR(offset, c.offset, 2);
+  }
+}
+
+TEST_F(DVDPlayerHeldTest, ChaptersAndPercentSeeksFollowThePublishedState)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  EXPECT_EQ(player.GetChapterCount(), 3);
+  EXPECT_EQ(player.GetChapter(), 1);
+  std::string name = "unchanged";
+  player.GetChapterName(name, 4);
+  EXPECT_EQ(name, "unchanged");
+  player.GetChapterName(name, 2);
+  EXPECT_EQ(name, "two");
+  EXPECT_EQ(player.GetChapterPos(3), 6000);
+  EXPECT_EQ(player.GetChapterPos(0), -1);
+  EXPECT_NEAR(static_cast<double>(player.GetTotalTime()), 10000.0, 50.0);
+
+  player.SeekPercentage(50);
+  EXPECT_TRUE(m_callback.HasPrefix("seek " + std::to_string(player.GetTotalTime() / 2) + " "));
+  // A large step with chapter override goes to the next chapter.
+  player.Seek(true, true, true);
+  m_journal.OpenGate();
+  EXPECT_TRUE(m_callback.WaitFor("chapter 2"));
+}
+
+TEST_F(DVDPlayerHeldTest, TimeAdvancesWithTheSpeedUpTo200MsPastTheRefresh)
+{
+  const struct
+  {
+    int speed;
+    int64_t grows; // ms over 60 ms
+  } cases[] = {{2, 120}, {1, 60}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.speed);
+    CRecordingCallback callback;
+    CDVDPlayer player(callback);
+    const GateGuard guard(m_journal);
+    CFileItem item(Path("ten.mkv"), false);
+    item.SetContentLookup(false);
+    m_journal.gateFrom = 2000000.0;
+    m_journal.CloseGate();
+    ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+    player.SetSpeed(c.speed);
+    ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+    const int64_t first = player.GetTime();
+    std::this_thread::sleep_for(60ms);
+    const int64_t second = player.GetTime();
+    EXPECT_NEAR(static_cast<double>(second - first), c.grows, 30.0);
+    std::this_thread::sleep_for(300ms);
+    const int64_t capped = player.GetTime();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player.GetTime(), capped);
+    m_journal.OpenGate();
+  }
+}
+
+TEST_F(DVDPlayerHeldTest, StreamInformationAndDelays)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+
+  player.SetSubTitleDelay(1.0f);
+  EXPECT_FLOAT_EQ(player.GetSubTitleDelay(), 1.0f);
+  player.SetAVDelay(-0.25f);
+  EXPECT_FLOAT_EQ(player.GetAVDelay(), -0.25f);
+  EXPECT_FALSE(player.Record(true));
+
+  AudioStreamInfo audio;
+  audio.name = "unchanged";
+  player.GetAudioStreamInfo(player.GetAudioStreamCount(), audio);
+  EXPECT_EQ(audio.name, "unchanged");
+  player.GetAudioStreamInfo(-1, audio);
+  EXPECT_EQ(audio.codecName, "ac3");
+  EXPECT_EQ(audio.channels, 2);
+
+  SubtitleStreamInfo subtitle;
+  subtitle.name = "unchanged";
+  player.GetSubtitleStreamInfo(player.GetSubtitleCount(), subtitle);
+  EXPECT_EQ(subtitle.name, "unchanged");
+
+  VideoStreamInfo video;
+  player.GetVideoStreamInfo(video);
+  EXPECT_EQ(video.codecName, "h264");
+  EXPECT_EQ(video.width, 64);
+  EXPECT_EQ(video.height, 48);
+  EXPECT_EQ(video.stereoMode, "");
+
+  std::string info;
+  player.GetAudioInfo(info);
+  EXPECT_EQ(info.find("\nP(audio)"), info.size() - 9);
+  player.GetGeneralInfo(info);
+  EXPECT_EQ(info.rfind("C( ad:", 0), 0u);
+}
+
+TEST_F(DVDPlayerHeldTest, AStackSeekLeavesThePlayerAlone)
+{
+  auto* player = new CDVDPlayer(m_callback);
+  bool handed = false;
+  m_services.Update([&](DVDPlayerServices& services) {
+    services.seekStack = [&](double offset) {
+      handed = offset < 0;
+      // The application plays the previous part with a new player.
+      m_journal.OpenGate();
+      delete player;
+      return true;
+    };
+  });
+  OpenHeld(*player, "ten.mkv", 500000.0);
+  // A big step back from the start lies before this part.
+  player->Seek(false, true, false);
+  EXPECT_TRUE(handed);
 }
 
 } // namespace
