@@ -31,6 +31,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "settings/MediaSettingsServices.h"
 
 namespace
@@ -396,6 +397,11 @@ void WireToastsAndSelection()
                                             withSound, messageMs);
     };
     stereo.selectEntry = Select;
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.queueToast = [](const std::string& caption, const std::string& text) {
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
+    };
   });
 }
 
