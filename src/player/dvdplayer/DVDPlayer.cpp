@@ -1672,6 +1672,13 @@ bool CDVDPlayer::EstimateCacheTimes(double& level, double& delay, double& offset
   delay = 0.0;
   level = 0.0;
   offset = (cached + queued) / length;
+  // All that is left is in the cache: nothing more to wait for, whatever the
+  // rate (which falls to 0 once the source is read to its end).
+  if (cached >= remain)
+  {
+    level = 1.0;
+    return true;
+  }
   if (status.currate == 0)
     return true;
 

@@ -1,5 +1,6 @@
 #include "player/dvdplayer/DVDPlayer.h"
 #include "core/Event.h"
+#include "core/LocalizedStringServices.h"
 #include "items/FileItem.h"
 #include "player/core/DVDMessageQueue.h"
 #include "player/core/DVDMsg.h"
@@ -16,9 +17,12 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -1299,6 +1303,66 @@ TEST_F(DVDPlayerHeldTest, AStackSeekLeavesThePlayerAlone)
   // A big step back from the start lies before this part.
   player->Seek(false, true, false);
   EXPECT_TRUE(handed);
+}
+
+// Over HTTP through the file cache: the cache fills before playback, and a
+// source slower than the file's bit rate is told and played as it comes.
+TEST_F(DVDPlayerHeldTest, NetworkInputFillsItsCacheFirst)
+{
+  testsupport::CNginxServer nginx("    location /slow/ { alias " + s_folder->Root().string() +
+                                  "/; limit_rate 16k; }\n");
+  ASSERT_TRUE(nginx.Running());
+  std::filesystem::copy_file(s_folder->Root() / "ten.mkv", nginx.Root() / "ten.mkv",
+                             std::filesystem::copy_options::overwrite_existing);
+  testsupport::CScopedServices<LocalizedStringServices> strings(testsupport::NumberedStrings("#"));
+  std::mutex mutex;
+  std::vector<std::string> toasts;
+  m_services.Update([&](DVDPlayerServices& services) {
+    services.queueToast = [&](const std::string& caption, const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      toasts.push_back(caption + " " + text);
+    };
+  });
+
+  // The stream players take nothing, so only the cache moves. The slow
+  // source gets a small ring that is full long before the file's end.
+  const struct
+  {
+    const char* path;
+    uint32_t ring;
+    bool toast;
+  } cases[] = {{"ten.mkv", 20971520, false}, {"slow/ten.mkv", 32768, true}};
+  m_journal.accepts = false;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    testsupport::CScopedFileCache cache(c.ring, 1.0f);
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    {
+      CRecordingCallback callback;
+      CDVDPlayer player(callback);
+      CFileItem item(nginx.Url(c.path), false);
+      item.SetContentLookup(false);
+      ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+      // Filled (or found too slow), it starts and plays within one pass.
+      EXPECT_TRUE(testsupport::Eventually([&] { return log.Has("caching state 0"); }, 20s));
+    }
+    const std::string text = log.Text();
+    CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+    const size_t fill = text.find("caching state 1");
+    ASSERT_NE(fill, std::string::npos);
+    EXPECT_LT(fill, text.find("caching state 0"));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(!toasts.empty(), c.toast);
+    if (c.toast)
+    {
+      EXPECT_EQ(toasts.front(), "#21454 #21455");
+      EXPECT_NE(text.find("Readrate "), std::string::npos);
+    }
+    toasts.clear();
+  }
+  m_journal.accepts = true;
 }
 
 } // namespace
