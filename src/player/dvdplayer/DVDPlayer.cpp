@@ -14,11 +14,13 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
+#include "items/StreamDetails.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDMsg.h"
 #include "player/core/VideoReferenceClock.h"
+#include "player/dvdplayer/DVDFileInfo.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -2644,6 +2646,37 @@ void CDVDPlayer::GetVideoStreamInfo(VideoStreamInfo& info)
   info.stereoMode = m_players.video->GetStereoMode();
   if (info.stereoMode == "mono")
     info.stereoMode.clear();
+}
+
+bool CDVDPlayer::GetStreamDetails(CStreamDetails& details)
+{
+  CScopedLock lock(m_readersSection);
+  CDVDDemux* demuxer = m_pDemuxer.load();
+  if (demuxer == nullptr)
+    return false;
+  // The external subtitles: those from files other than the one played.
+  std::vector<CStreamDetailSubtitle> external;
+  for (const SelectableStream& entry : m_SelectionStreams.List(StreamKind::Subtitle))
+  {
+    if (entry.fileName == m_filename)
+      continue;
+    CStreamDetailSubtitle subtitle;
+    subtitle.m_strLanguage = entry.language;
+    external.push_back(subtitle);
+  }
+  const bool filled = CDVDFileInfo::StreamDetailsFromDemuxer(m_pInputStream.load(), demuxer,
+                                                             external, details);
+  if (filled && details.GetVideoStreamCount() > 0)
+  {
+    auto* video = const_cast<CStreamDetailVideo*>(
+        static_cast<const CStreamDetailVideo*>(details.GetNthStream(CStreamDetail::VIDEO, 1)));
+    if (m_players.video && m_players.video->GetAspectRatio() > 0)
+      video->m_fAspect = m_players.video->GetAspectRatio();
+    const int64_t total = GetTotalTime() / 1000;
+    if (total > 0)
+      video->m_iDuration = static_cast<int>(total);
+  }
+  return filled;
 }
 
 // Disc menus and actions

@@ -164,6 +164,7 @@ public:
   void SetAudioStream(int index) override;
   void GetAudioStreamInfo(int index, AudioStreamInfo& info) override;
   void GetVideoStreamInfo(VideoStreamInfo& info) override;
+  bool GetStreamDetails(CStreamDetails& details) override;
 
   int GetChapterCount() override;
   int GetChapter() override;

@@ -2,9 +2,11 @@
 #include "core/Event.h"
 #include "core/LocalizedStringServices.h"
 #include "items/FileItem.h"
+#include "items/StreamDetails.h"
 #include "player/core/DVDMessageQueue.h"
 #include "player/core/DVDMsg.h"
 #include "player/core/PlayerCoreServices.h"
+#include "player/dvdplayer/DVDFileInfo.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -36,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1232,8 +1235,11 @@ TEST_F(DVDPlayerHeldTest, TimeAdvancesWithTheSpeedUpTo200MsPastTheRefresh)
     item.SetContentLookup(false);
     m_journal.gateFrom = 2000000.0;
     m_journal.CloseGate();
+    // The speed is taken while nothing is read yet.
+    m_journal.accepts = false;
     ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
     player.SetSpeed(c.speed);
+    m_journal.accepts = true;
     ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
     const int64_t first = player.GetTime();
     std::this_thread::sleep_for(60ms);
@@ -1363,6 +1369,104 @@ TEST_F(DVDPlayerHeldTest, NetworkInputFillsItsCacheFirst)
     toasts.clear();
   }
   m_journal.accepts = true;
+}
+
+// What ffprobe reads of a file: per stream its type, codec, width, height,
+// channels and language; then the duration in whole seconds.
+std::vector<std::string> ProbedStreams(const std::string& path, int& seconds)
+{
+  std::string output;
+  testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
+                                 "stream=codec_type,codec_name,width,height,channels:stream_tags="
+                                 "language:stream_disposition=attached_pic:format=duration",
+                                 "-of", "compact=p=0:nk=0", path},
+                                output);
+  std::vector<std::string> streams;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    if (line.rfind("duration=", 0) == 0)
+    {
+      seconds = static_cast<int>(std::stod(line.substr(9)));
+      continue;
+    }
+    auto field = [&](const std::string& key) {
+      const size_t at = line.find(key + "=");
+      if (at == std::string::npos)
+        return std::string();
+      const size_t end = line.find('|', at);
+      return line.substr(at + key.size() + 1,
+                         end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+    };
+    const std::string type = field("codec_type");
+    if (type == "video" && field("disposition:attached_pic") != "1")
+      streams.push_back("video " + field("codec_name") + " " + field("width") + "x" +
+                        field("height"));
+    else if (type == "audio")
+      streams.push_back("audio " + field("codec_name") + " " + field("channels") + " " +
+                        field("tag:language"));
+    else if (type == "subtitle")
+      streams.push_back("subtitle " + field("tag:language"));
+  }
+  return streams;
+}
+
+std::vector<std::string> Described(const CStreamDetails& details)
+{
+  std::vector<std::string> streams;
+  for (int i = 1; i <= details.GetVideoStreamCount(); ++i)
+    streams.push_back("video " + details.GetVideoCodec(i) + " " +
+                      std::to_string(details.GetVideoWidth(i)) + "x" +
+                      std::to_string(details.GetVideoHeight(i)));
+  for (int i = 1; i <= details.GetAudioStreamCount(); ++i)
+    streams.push_back("audio " + details.GetAudioCodec(i) + " " +
+                      std::to_string(details.GetAudioChannels(i)) + " " +
+                      details.GetAudioLanguage(i));
+  for (int i = 1; i <= details.GetSubtitleStreamCount(); ++i)
+    streams.push_back("subtitle " + details.GetSubtitleLanguage(i));
+  return streams;
+}
+
+TEST_F(DVDPlayerTest, StreamDetailsAgreeWithFfprobe)
+{
+  if (!testsupport::HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is needed";
+  for (const char* name : {"movie.mkv", "ten.mkv", "cover.m4a"})
+  {
+    SCOPED_TRACE(name);
+    int seconds = -1;
+    std::vector<std::string> probed = ProbedStreams(Path(name), seconds);
+    CStreamDetails details;
+    ASSERT_TRUE(CDVDFileInfo::FillStreamDetails(CFileItem(Path(name), false), details));
+    std::vector<std::string> ours = Described(details);
+    std::sort(probed.begin(), probed.end());
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, probed);
+    if (details.GetVideoStreamCount() > 0)
+    {
+      EXPECT_EQ(details.GetVideoDuration(), seconds);
+    }
+  }
+
+  // A stack lasts as long as its parts together.
+  CStreamDetails stacked;
+  ASSERT_TRUE(CDVDFileInfo::FillStreamDetails(
+      CFileItem("stack://" + Path("ten.mkv") + " , " + Path("long.mkv"), false), stacked));
+  EXPECT_EQ(stacked.GetVideoDuration(), 10 + 1300);
+}
+
+TEST_F(DVDPlayerHeldTest, PlayingStreamDetailsAddTheExternalSubtitles)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "movie.mkv", 500000.0);
+  CStreamDetails details;
+  ASSERT_TRUE(player.GetStreamDetails(details));
+  // Two subtitles in the file, one beside it in English.
+  ASSERT_EQ(details.GetSubtitleStreamCount(), 3);
+  EXPECT_EQ(details.GetSubtitleLanguage(3), "eng");
+  EXPECT_FLOAT_EQ(details.GetVideoAspect(1), 4.0f / 3.0f);
 }
 
 } // namespace
