@@ -11,8 +11,24 @@
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 
+#include "core/SystemClock.h"
+#include "filesystem/File.h"
+#include "player/core/DVDStreamHints.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/codecs/DVDVideoCodecFFmpeg.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
+#include "player/streams/demuxers/DemuxPacket.h"
+#include "settings/AdvancedSettings.h"
+
+extern "C"
+{
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -160,4 +176,150 @@ bool CDVDFileInfo::MeasureDuration(const std::string& path, int& milliseconds)
     return false;
   milliseconds = file.demuxer->GetStreamLength();
   return milliseconds > 0;
+}
+
+bool CDVDFileInfo::ExtractThumb(const std::string& path, const std::string& cachedFile,
+                                CStreamDetails* details, int positionMs)
+{
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  const auto services = GetServices<DVDPlayerServices>();
+  const std::string cachedPath = services->cachedPathOf(cachedFile);
+  OpenedFile file;
+  file.input.reset(CDVDInputStreamFactory::CreateInputStream(nullptr, path, "", true));
+  if (!file.input)
+  {
+    CLog::Log(LOGERROR, "InputStream: Error creating stream for %s",
+              CURL::GetRedacted(path).c_str());
+    return false;
+  }
+  if (file.input->IsStreamType(INPUT_TYPE_DVD) || file.input->IsStreamType(INPUT_TYPE_BLURAY))
+  {
+    CLog::Log(LOGDEBUG, "%s: disc streams not supported for thumb extraction, file: %s",
+              "CDVDFileInfo::ExtractThumb", CURL::GetRedacted(path).c_str());
+    return false;
+  }
+  if (file.input->IsStreamType(INPUT_TYPE_PVRMANAGER))
+    return false;
+  file.input.reset();
+  if (!Open(path, file, false))
+    return false;
+  CDVDDemux* demuxer = file.demuxer.get();
+  if (details != nullptr)
+    StreamDetailsFromDemuxer(file.input.get(), demuxer, *details, path);
+
+  int videoId = -1;
+  for (int id = 0; id < demuxer->GetNrOfStreams(); ++id)
+  {
+    CDemuxStream* stream = demuxer->GetStream(id);
+    if (stream == nullptr)
+      continue;
+    if (stream->type == STREAMTYPE_VIDEO && !(stream->flags & FlagAttachedPicture))
+      videoId = stream->id;
+  }
+  for (int id = 0; id < demuxer->GetNrOfStreams(); ++id)
+  {
+    if (CDemuxStream* stream = demuxer->GetStream(id); stream != nullptr && stream->id != videoId)
+      stream->SetDiscard(48);
+  }
+
+  bool made = false;
+  int packets = 0;
+  CDemuxStream* video = videoId >= 0 ? demuxer->GetStream(videoId) : nullptr;
+  if (video != nullptr)
+  {
+    CDVDStreamHints hints(*video);
+    hints.software = true;
+    auto codec = std::make_unique<CDVDVideoCodecFFmpeg>();
+    CDVDDecoderOptions options;
+    if (codec->Open(hints, options))
+    {
+      const int length = demuxer->GetStreamLength();
+      if (positionMs == -1)
+        positionMs = length / 3;
+      CLog::Log(LOGDEBUG, "%s - seeking to pos %dms (total: %dms) in %s",
+                "CDVDFileInfo::ExtractThumb", positionMs, length, CURL::GetRedacted(path).c_str());
+      if (demuxer->SeekTime(positionMs, true))
+      {
+        DecodedPicture picture{};
+        bool got = false;
+        const int limit = 160 * demuxer->GetNrOfStreams() + 1;
+        while (packets < limit)
+        {
+          DemuxPacket* packet = demuxer->Read();
+          if (packet == nullptr)
+            break;
+          ++packets;
+          if (packet->iStreamId != videoId)
+          {
+            CDVDDemuxUtils::FreeDemuxPacket(packet);
+            continue;
+          }
+          const int result = codec->Decode(packet->pData, packet->iSize, packet->dts, packet->pts);
+          CDVDDemuxUtils::FreeDemuxPacket(packet);
+          if (result & DECODE_ERROR)
+            break;
+          if ((result & DECODE_PICTURE) && codec->GetPicture(&picture) &&
+              !(picture.flags & PICTURE_DROPPED))
+          {
+            got = true;
+            break;
+          }
+        }
+        if (!got)
+        {
+          CLog::Log(LOGDEBUG, "%s - decode failed in %s after %d packets.",
+                    "CDVDFileInfo::ExtractThumb", CURL::GetRedacted(path).c_str(), packets);
+        }
+        else
+        {
+          const int width = static_cast<int>(CAdvancedSettings::GetInstance().imageRes / 2);
+          double aspect = picture.displayHeight > 0
+                              ? static_cast<double>(picture.displayWidth) / picture.displayHeight
+                              : 0.0;
+          if (hints.forcedAspect && hints.aspect != 0)
+            aspect = hints.aspect;
+          // A file's aspect may be 0 or absurd: fall back to the picture's
+          // own shape and keep the height within reason.
+          if (!(aspect > 0) && picture.height > 0)
+            aspect = static_cast<double>(picture.width) / picture.height;
+          int height = aspect > 0 ? static_cast<int>(width / aspect) : width;
+          height = std::clamp(height, 1, 4 * std::max(width, 1));
+          std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+          SwsContext* scaler = sws_getContext(
+              static_cast<int>(picture.width), static_cast<int>(picture.height), AV_PIX_FMT_YUV420P,
+              width, height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+          if (scaler != nullptr && width > 0)
+          {
+            uint8_t* target[] = {pixels.data(), nullptr, nullptr, nullptr};
+            int stride[] = {width * 4, 0, 0, 0};
+            sws_scale(scaler, picture.data, picture.lineSize, 0, static_cast<int>(picture.height),
+                      target, stride);
+            int orientation = 0;
+            if (hints.orientation == 90)
+              orientation = 5;
+            else if (hints.orientation == 180)
+              orientation = 2;
+            else if (hints.orientation == 270)
+              orientation = 7;
+            made = services->storeCachedImage(pixels, width, height, orientation, cachedPath);
+          }
+          sws_freeContext(scaler);
+        }
+      }
+    }
+  }
+
+  file.demuxer.reset();
+  file.input.reset();
+  if (!made && !cachedPath.empty())
+  {
+    // Not tried again.
+    XFILE::CFile empty;
+    if (empty.OpenForWrite(cachedPath, false))
+      empty.Close();
+  }
+  CLog::Log(LOGDEBUG, "%s - measured %u ms to extract thumb from file <%s> in %d packets. ",
+            "CDVDFileInfo::ExtractThumb", VrinThreads::SystemClockMillis() - started,
+            CURL::GetRedacted(path).c_str(), packets);
+  return made;
 }

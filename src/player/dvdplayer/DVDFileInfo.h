@@ -14,6 +14,11 @@ class CStreamDetailSubtitle;
 class CDVDFileInfo
 {
 public:
+  // A picture at positionMs (-1: a third of the length), half "imageres"
+  // wide in BGRA, stored at the texture cache's path of cachedFile; false
+  // leaves an empty file there so it is not tried again.
+  static bool ExtractThumb(const std::string& path, const std::string& cachedFile,
+                           CStreamDetails* details, int positionMs = -1);
   // The details of the item's file (the first part of a stack), replaced.
   static bool FillStreamDetails(const CFileItem& item, CStreamDetails& details);
   // True when at least one stream was added.

@@ -2,7 +2,9 @@
 
 #include "core/ServiceStore.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CDVDClock;
 class CDVDDemux;
@@ -53,6 +55,15 @@ struct DVDPlayerServices
   // Shows a disc menu overlay handed over by a Blu-ray input. Empty: it is
   // not shown.
   CServiceSlot<void(void* overlay)> addOverlay;
+  // Waits for: the texture cache.
+  // The cached picture's path for a file. Empty: "" (nothing is stored).
+  CServiceSlot<std::string(const std::string& file)> cachedPathOf;
+  // Waits for: the texture cache.
+  // Stores width x height BGRA pixels with an EXIF orientation at path.
+  // Empty: false (no thumbnail).
+  CServiceSlot<bool(const std::vector<uint8_t>& pixels, int width, int height, int orientation,
+                    const std::string& path)>
+      storeCachedImage;
   // Waits for: the overlay container.
   // Drops every overlay, forced ones included. Empty: nothing to drop.
   CServiceSlot<void()> clearOverlays;

@@ -498,6 +498,8 @@ protected:
                         "2",
                         "-c:v",
                         "libx264",
+                        "-pix_fmt",
+                        "yuv420p",
                         "-g",
                         "25",
                         "-c:a",
@@ -1467,6 +1469,85 @@ TEST_F(DVDPlayerHeldTest, PlayingStreamDetailsAddTheExternalSubtitles)
   ASSERT_EQ(details.GetSubtitleStreamCount(), 3);
   EXPECT_EQ(details.GetSubtitleLanguage(3), "eng");
   EXPECT_FLOAT_EQ(details.GetVideoAspect(1), 4.0f / 3.0f);
+}
+
+// Thumbnails go to a folder of the test in place of the texture cache.
+class DVDFileInfoThumbTest : public DVDPlayerTest
+{
+protected:
+  void SetUp() override
+  {
+    DVDPlayerTest::SetUp();
+    m_services.Update([this](DVDPlayerServices& services) {
+      services.cachedPathOf = [this](const std::string& file) {
+        return m_cache.Path(std::filesystem::path(file).filename().string() + ".bgra");
+      };
+      services.storeCachedImage = [this](const std::vector<uint8_t>& pixels, int width, int height,
+                                         int, const std::string& path) {
+        m_width = width;
+        m_height = height;
+        testsupport::WriteFile(path, std::string(pixels.begin(), pixels.end()));
+        return true;
+      };
+    });
+  }
+  CTempFolder m_cache{"pemtar-thumbs"};
+  int m_width = 0;
+  int m_height = 0;
+};
+
+TEST_F(DVDFileInfoThumbTest, AThirdInMatchesFfmpegsPicture)
+{
+  CStreamDetails details;
+  ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("ten.mkv"), "ten.mkv", &details));
+  EXPECT_EQ(details.GetVideoWidth(), 64);
+  const int width = static_cast<int>(CAdvancedSettings::GetInstance().imageRes / 2);
+  EXPECT_EQ(m_width, width);
+  EXPECT_NEAR(m_height, width * 48 / 64, 1);
+  const std::string ours = testsupport::ReadFile(m_cache.Path("ten.mkv.bgra"));
+  ASSERT_EQ(ours.size(), static_cast<size_t>(m_width) * m_height * 4);
+
+  // A third of 10.016 s lands after the key picture at 3 s, which is the one
+  // shown after the backward seek; the picture of another second differs more.
+  auto differenceTo = [&](const char* second) {
+    const std::string reference = m_cache.Path(std::string("at") + second + ".bgra");
+    EXPECT_TRUE(Ffmpeg({"-ss", second, "-i", Path("ten.mkv"), "-frames:v", "1", "-vf",
+                        "scale=" + std::to_string(m_width) + ":" + std::to_string(m_height) +
+                            ":flags=fast_bilinear",
+                        "-pix_fmt", "bgra", "-f", "rawvideo", reference}));
+    const std::string theirs = testsupport::ReadFile(reference);
+    EXPECT_EQ(theirs.size(), ours.size());
+    double difference = 0;
+    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+    {
+      if (i % 4 != 3)
+        difference += std::abs(static_cast<int>(static_cast<uint8_t>(ours[i])) -
+                               static_cast<int>(static_cast<uint8_t>(theirs[i])));
+    }
+    return difference / (ours.size() * 3 / 4);
+  };
+  const double same = differenceTo("3");
+  EXPECT_LT(same, 12.0);
+  EXPECT_LT(same, differenceTo("7"));
+}
+
+TEST_F(DVDFileInfoThumbTest, CoverArtLeavesAnEmptyFileAndStillFillsDetails)
+{
+  CStreamDetails details;
+  EXPECT_FALSE(CDVDFileInfo::ExtractThumb(Path("cover.m4a"), "cover.m4a", &details));
+  EXPECT_EQ(details.GetAudioCodec(), "aac");
+  EXPECT_EQ(details.GetVideoStreamCount(), 0);
+  ASSERT_TRUE(std::filesystem::exists(m_cache.Path("cover.m4a.bgra")));
+  EXPECT_EQ(std::filesystem::file_size(m_cache.Path("cover.m4a.bgra")), 0u);
+}
+
+TEST_F(DVDFileInfoThumbTest, AnAbsurdAspectKeepsTheHeightBounded)
+{
+  ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-vf",
+                      "setsar=1/1000", "-c:v", "libx264", Path("thin.mkv")}));
+  ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("thin.mkv"), "thin.mkv", nullptr, 0));
+  EXPECT_GT(m_height, 0);
+  EXPECT_LE(m_height, 4 * m_width);
 }
 
 } // namespace
