@@ -1,6 +1,7 @@
 #include "player/dvdplayer/DVDPlayer.h"
 #include "core/Event.h"
 #include "core/LocalizedStringServices.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
 #include "player/core/DVDMessageQueue.h"
@@ -1548,6 +1549,25 @@ TEST_F(DVDFileInfoThumbTest, AnAbsurdAspectKeepsTheHeightBounded)
   ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("thin.mkv"), "thin.mkv", nullptr, 0));
   EXPECT_GT(m_height, 0);
   EXPECT_LE(m_height, 4 * m_width);
+}
+
+TEST_F(DVDPlayerHeldTest, NextAndPreviousItemStepThroughChapters)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  ASSERT_EQ(player.GetChapter(), 1);
+  // Not a disc: navigator events are not this input's.
+  EXPECT_EQ(player.OnDVDNavResult(nullptr, DVDNAV_EVENT_HOP_CHANNEL), 0);
+  EXPECT_FALSE(player.IsInMenu());
+  EXPECT_TRUE(player.OnAction(CAction(ActionNextItem)));
+  // Previous from the first chapter asks for chapter 0, the file's start.
+  EXPECT_TRUE(player.OnAction(CAction(ActionPrevItem)));
+  EXPECT_FALSE(player.OnAction(CAction(ActionMoveLeft)));
+  m_journal.OpenGate();
+  EXPECT_TRUE(m_callback.WaitFor("chapter 0"));
+  // Both were queued: only the last of the burst is carried out.
+  EXPECT_FALSE(m_callback.HasPrefix("chapter 2"));
 }
 
 } // namespace
