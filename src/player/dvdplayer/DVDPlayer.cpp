@@ -146,6 +146,7 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   m_caching = CACHING_NONE;
   m_dvd = DiscState();
   m_SpeedState = {};
+  m_EdlAutoSkipMarkers = {};
   m_offset_pts = 0.0;
   m_CurrentAudio.continuityDts = NOPTS_VALUE;
   m_CurrentVideo.continuityDts = NOPTS_VALUE;
@@ -389,6 +390,15 @@ void CDVDPlayer::Process()
 
   SelectDefaultStreams(true);
 
+  m_Edl.Clear();
+  m_EdlAutoSkipMarkers = {};
+  if (m_CurrentVideo.id >= 0 && m_CurrentVideo.hints.fpsRate > 0 &&
+      m_CurrentVideo.hints.fpsScale > 0)
+    m_Edl.ReadEditDecisionLists(m_filename,
+                                static_cast<float>(m_CurrentVideo.hints.fpsRate) /
+                                    m_CurrentVideo.hints.fpsScale,
+                                m_CurrentVideo.hints.height);
+
   CDVDDemux* demuxer = m_pDemuxer.load();
   const bool startSet = m_PlayerOptions.starttime > 0 || m_PlayerOptions.startpercent > 0;
   if (startSet && demuxer != nullptr)
@@ -560,6 +570,7 @@ void CDVDPlayer::Process()
     ReviewStreamChoice(m_CurrentRadioRDS, stream);
 
     RoutePacket(stream, packet);
+    CheckAutoSceneSkip();
   }
 }
 
@@ -1087,6 +1098,8 @@ void CDVDPlayer::HandleMessages()
             SetCaching(CACHING_PICK);
         }
         int time = seek->GetTime();
+        if (seek->GetRestore())
+          time = static_cast<int>(m_Edl.RestoreCutTime(time));
         if (dynamic_cast<CDVDInputStream::ISeekTime*>(m_pInputStream.load()) == nullptr)
           time += static_cast<int>((m_offset_pts - m_State.timeOffset) * 1000 / TIME_BASE);
         CLog::Log(LOGDEBUG, "demuxer seek to: %d", time);
@@ -1407,7 +1420,24 @@ void CDVDPlayer::FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPa
     CheckContinuity(current, packet);
   if (!stillEnd)
     TrackPacketTimes(current, packet);
-  const bool drop = CheckPlayerInit(current);
+  const bool inCut = IsInEdlCut(current);
+  const bool drop = CheckPlayerInit(current) || inCut;
+  if (current.kind == StreamKind::Audio && !inCut && HasValue(current.lastDts))
+  {
+    const auto at = static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE);
+    CEdl::Cut cut;
+    const bool covered = m_Edl.InCut(at, &cut);
+    if (covered && cut.action == CEdl::MUTE && !m_EdlAutoSkipMarkers.mute)
+    {
+      SendToStreamPlayer(new CDVDMsgBool(CDVDMsg::AUDIO_SILENCE, true), current.playerNumber);
+      m_EdlAutoSkipMarkers.mute = true;
+    }
+    else if (!covered && m_EdlAutoSkipMarkers.mute)
+    {
+      SendToStreamPlayer(new CDVDMsgBool(CDVDMsg::AUDIO_SILENCE, false), current.playerNumber);
+      m_EdlAutoSkipMarkers.mute = false;
+    }
+  }
   SendToStreamPlayer(new CDVDMsgDemuxerPacket(packet, drop), current.playerNumber);
 }
 
@@ -1522,6 +1552,12 @@ void CDVDPlayer::RefreshPlayerState(int interval)
       state.seekable = seekable->CanSeek();
       state.pausable = seekable->CanPause();
     }
+  }
+
+  if (m_Edl.HasCut())
+  {
+    state.playTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.playTime)));
+    state.totalTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.totalTime)));
   }
 
   state.displayTime = state.playTime;
@@ -2137,6 +2173,85 @@ void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
 
 // Player interface
 
+bool CDVDPlayer::IsInEdlCut(const ActiveStream& current) const
+{
+  if (!m_Edl.HasCut() || !HasValue(current.lastDts) || !current.initialised)
+    return false;
+  CEdl::Cut cut;
+  return m_Edl.InCut(static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE),
+                     &cut) &&
+         cut.action == CEdl::CUT;
+}
+
+void CDVDPlayer::CheckAutoSceneSkip()
+{
+  if (!m_Edl.HasCut() || m_CurrentAudio.id < 0 || m_CurrentVideo.id < 0 ||
+      !m_CurrentAudio.initialised || !m_CurrentVideo.initialised ||
+      !HasValue(m_CurrentAudio.lastDts) || !HasValue(m_CurrentVideo.lastDts))
+    return;
+  const double dts = std::min(m_CurrentAudio.lastDts, m_CurrentVideo.lastDts);
+  const auto clock = static_cast<int64_t>((m_offset_pts + dts) * 1000 / TIME_BASE);
+  CEdl::Cut cut;
+  if (!m_Edl.InCut(clock, &cut))
+    return;
+
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.backward = true;
+  mode.flush = false;
+  mode.accurate = true;
+  mode.restore = false;
+  mode.trickplay = true;
+  mode.sync = true;
+  auto& markers = m_EdlAutoSkipMarkers;
+  if (cut.action == CEdl::CUT && markers.lastCutTime != cut.start && markers.lastCutTime != cut.end)
+  {
+    CLog::Log(LOGDEBUG, "%s - Clock in EDL cut [%s - %s]: %s. Automatically skipping over.",
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
+              CEdl::MillisecondsToTimeString(cut.end).c_str(),
+              CEdl::MillisecondsToTimeString(clock).c_str());
+    mode.time = static_cast<int>(m_playSpeed < 0 ? cut.start : cut.end);
+    m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+    markers.lastCutTime = mode.time;
+  }
+  else if (cut.action == CEdl::COMM_BREAK && m_playSpeed >= 0 && markers.commBreakEnd < cut.start)
+  {
+    CLog::Log(LOGDEBUG,
+              "%s - Clock in commercial break [%s - %s]: %s. Automatically skipping to end of "
+              "commercial break (only done once per break)",
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
+              CEdl::MillisecondsToTimeString(cut.end).c_str(),
+              CEdl::MillisecondsToTimeString(clock).c_str());
+    mode.time = static_cast<int>(cut.end + 1);
+    m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+    markers.commBreakStart = cut.start;
+    markers.commBreakEnd = cut.end;
+    markers.seekToStart = true;
+  }
+}
+
+bool CDVDPlayer::SeekScene(bool forward)
+{
+  if (!m_Edl.HasSceneMarker())
+    return false;
+  int64_t time = GetTime();
+  if (!forward && time > 5000)
+    time -= 5000;
+  int64_t marker = 0;
+  if (!m_Edl.GetNextSceneMarker(forward, time, &marker))
+    return false;
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.time = static_cast<int>(marker);
+  mode.backward = !forward;
+  mode.flush = true;
+  mode.accurate = false;
+  mode.restore = false;
+  mode.trickplay = false;
+  mode.sync = true;
+  m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+  WaitForPlayerThread();
+  return true;
+}
+
 bool CDVDPlayer::CanPause()
 {
   CScopedLock lock(m_StateSection);
@@ -2231,6 +2346,37 @@ void CDVDPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
                                   (GetPercentage() + static_cast<float>(percent)) / 100.0f);
   }
 
+  bool restore = true;
+  if (m_Edl.HasCut())
+  {
+    const auto clock = static_cast<int64_t>(m_clock.PlayingTime() * 1000 / TIME_BASE);
+    auto& markers = m_EdlAutoSkipMarkers;
+    if (!forward && largeStep && markers.seekToStart && markers.commBreakEnd <= clock &&
+        clock <= markers.commBreakEnd + 10000)
+    {
+      CLog::Log(LOGDEBUG,
+                "%s - Seeking back to start of commercial break [%s - %s] as large backwards skip "
+                "activated within 10 seconds of the automatic commercial skip (only done once per "
+                "break).",
+                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
+                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+      target = markers.commBreakStart;
+      restore = false;
+      markers.seekToStart = false;
+    }
+    else if (forward && largeStep && markers.commBreakStart <= clock &&
+             clock <= markers.commBreakEnd)
+    {
+      CLog::Log(LOGDEBUG,
+                "%s - Seeking to end of previously skipped commercial break [%s - %s] as big "
+                "forwards skip activated within the break.",
+                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
+                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+      target = markers.commBreakEnd;
+      restore = false;
+    }
+  }
+
   const int64_t now = GetTime();
   if (target > GetTotalTime() || target < 0)
   {
@@ -2245,7 +2391,7 @@ void CDVDPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
   mode.backward = !forward;
   mode.flush = true;
   mode.accurate = false;
-  mode.restore = true;
+  mode.restore = restore;
   mode.trickplay = false;
   mode.sync = true;
   m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
@@ -2434,8 +2580,7 @@ void CDVDPlayer::GetGeneralInfo(std::string& info)
   const double videoPts = m_players.video ? m_players.video->GetCurrentPts() : NOPTS_VALUE;
   if (HasValue(audioPts) && HasValue(videoPts))
     av = (audioPts - videoPts) / TIME_BASE;
-  // No edit decision lists are read yet: their text stays empty.
-  const std::string edl = ", edl:";
+  const std::string edl = ", edl:" + m_Edl.GetInfo();
 
   std::string cache;
   {

@@ -11,6 +11,7 @@
 #include "player/core/SelectionStreams.h"
 #include "player/dvdplayer/DVDStreamPlayer.h"
 #include "player/dvdplayer/DemuxStreamHints.h"
+#include "player/dvdplayer/Edl.h"
 #include "player/dvdplayer/IDVDPlayer.h"
 
 #include <atomic>
@@ -177,6 +178,7 @@ public:
   int64_t GetDisplayTime() override;
   int64_t GetTotalTime() override;
   void SetSpeed(int speed) override;
+  bool SeekScene(bool forward) override;
   bool IsInMenu() const override;
   bool HasMenu() const override;
   bool OnAction(const CAction& action) override;
@@ -234,6 +236,8 @@ private:
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
   void ShowChannelInfo();
+  bool IsInEdlCut(const ActiveStream& current) const;
+  void CheckAutoSceneSkip();
   // stillMs 0 waits for the user; logLength is what the log shows (-1: ms).
   void EnterStill(int stillMs, int logLength = -1);
 
@@ -269,6 +273,15 @@ private:
   std::atomic<int> m_playSpeed{1000};
   std::atomic<int> m_caching{CACHING_NONE};
   DiscState m_dvd;
+  CEdl m_Edl;
+  struct
+  {
+    int64_t lastCutTime = -1;
+    int64_t commBreakStart = -1;
+    int64_t commBreakEnd = -1;
+    bool seekToStart = false;
+    bool mute = false;
+  } m_EdlAutoSkipMarkers;
   // Fast forward and rewind: what the last catch-up look saw.
   struct
   {

@@ -515,6 +515,14 @@ protected:
                              "mpeg2video", "-c:a", "mp2", "-output_ts_offset", offset, "-f",
                              "mpegts", Path(std::string("part") + offset + ".ts")});
     }
+    // With a cut at 2-4 s, a mute at 6-7 s and a commercial break at 10-12 s.
+    testsupport::WriteFile(s_folder->Root() / "edited.edl", "2 4 0\n6 7 1\n10 12 3\n");
+    made = made &&
+           Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=48000", "-t", "14", "-c:v", "libx264",
+                   "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "ac3", Path("edited.mkv")}) &&
+           Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-vf",
+                   "setsar=1/1000", "-c:v", "libx264", Path("thin.mkv")});
     if (!made)
       return false;
     std::string joined;
@@ -1544,8 +1552,6 @@ TEST_F(DVDFileInfoThumbTest, CoverArtLeavesAnEmptyFileAndStillFillsDetails)
 
 TEST_F(DVDFileInfoThumbTest, AnAbsurdAspectKeepsTheHeightBounded)
 {
-  ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-vf",
-                      "setsar=1/1000", "-c:v", "libx264", Path("thin.mkv")}));
   ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("thin.mkv"), "thin.mkv", nullptr, 0));
   EXPECT_GT(m_height, 0);
   EXPECT_LE(m_height, 4 * m_width);
@@ -1568,6 +1574,38 @@ TEST_F(DVDPlayerHeldTest, NextAndPreviousItemStepThroughChapters)
   EXPECT_TRUE(m_callback.WaitFor("chapter 0"));
   // Both were queued: only the last of the burst is carried out.
   EXPECT_FALSE(m_callback.HasPrefix("chapter 2"));
+}
+
+TEST_F(DVDPlayerTest, EditDecisionListsCutMuteAndSkipABreakOnce)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("edited.mkv"), false);
+  item.SetContentLookup(false);
+  m_journal.hasData = true;
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    return CountOf(entries, CDVDMsg::GENERAL_EOF) > 0;
+  }));
+  // Times leave the cut out.
+  EXPECT_NEAR(static_cast<double>(player.GetTotalTime()), 12000.0, 50.0);
+  m_journal.hasData = false;
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  const std::string text = log.Text();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+
+  EXPECT_EQ(testsupport::CountOf(text, "Clock in EDL cut"), 1u);
+  EXPECT_EQ(testsupport::CountOf(text, "Clock in commercial break"), 1u);
+  EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Audio, CDVDMsg::AUDIO_SILENCE).size(), 2u);
+  // No packet of the cut reached a player to be shown.
+  for (const Entry& entry : m_journal.Copy())
+  {
+    if (entry.message == CDVDMsg::DEMUXER_DATA && !entry.drop && entry.pts != NOPTS_VALUE)
+    {
+      EXPECT_FALSE(entry.pts > 2100000.0 && entry.pts < 3900000.0) << entry.pts;
+    }
+  }
 }
 
 } // namespace
