@@ -24,6 +24,7 @@ extern "C"
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,10 @@ public:
   void SetVolume(float) override {}
   void SetMute(bool) override {}
   void SetVolumeAmplification(float) override {}
+  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  int GetAudioBitrate() const override { return 0; }
+  int GetAudioChannels() const override { return 0; }
+  std::string GetPlayerInfo() const override { return ""; }
 };
 
 class CDroppingVideo : public CDroppingPlayer<IDVDStreamPlayerVideo>
@@ -66,8 +71,18 @@ public:
   bool IsSubtitleEnabled() const override { return false; }
   void EnableFullscreen(bool) override {}
   double GetSubtitleDelay() const override { return 0.0; }
+  void SetSubtitleDelay(double) override {}
+  double GetDelay() const override { return 0.0; }
+  void SetDelay(double) override {}
   double GetCurrentPts() const override { return NOPTS_VALUE; }
   bool IsEOS() const override { return false; }
+  bool StepFrame() override { return false; }
+  float GetAspectRatio() const override { return 0.0f; }
+  void GetVideoRect(CRect&, CRect&, CRect&) const override {}
+  int GetOutputDelay() const override { return 0; }
+  int GetVideoBitrate() const override { return 0; }
+  std::string GetStereoMode() const override { return ""; }
+  std::string GetPlayerInfo() const override { return ""; }
 };
 
 class CEndCallback : public IPlayerCallback

@@ -34,6 +34,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/video/VideoRenderServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "settings/MediaSettingsServices.h"
@@ -418,6 +419,11 @@ void WireToastsAndSelection()
                                  bool withSound, unsigned int messageTime) {
       CGUIDialogKaiToast::QueueNotification(type, caption, description, displayTime, withSound,
                                             messageTime);
+    };
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.queueToast = [](const std::string& caption, const std::string& text) {
+      CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
     };
   });
 }

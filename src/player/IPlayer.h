@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/lib/Geometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,9 +16,36 @@ class CPVRChannel;
 }
 
 // Filled by the player; the application only passes them through.
-struct AudioStreamInfo;
-struct SubtitleStreamInfo;
-struct VideoStreamInfo;
+struct AudioStreamInfo
+{
+  int bitrate = 0;
+  int channels = 0;
+  int samplerate = 0;
+  int bitspersample = 0;
+  std::string language;
+  std::string name;
+  std::string codecName;
+};
+
+struct SubtitleStreamInfo
+{
+  std::string language;
+  std::string name;
+};
+
+struct VideoStreamInfo
+{
+  int bitrate = 0;
+  float aspectRatio = 0.0f;
+  int width = 0;
+  int height = 0;
+  std::string language;
+  std::string name;
+  std::string codecName;
+  CRect sourceRect;
+  CRect destRect;
+  std::string stereoMode;
+};
 struct TeletextCache;
 
 // How a player starts an item. All zero or empty by default.

@@ -163,6 +163,8 @@ constexpr int ActionPasteClipboard = 180;
 // Focus moves to the next or previous control of the window.
 constexpr int ActionNextControl = 181;
 constexpr int ActionPrevControl = 182;
+// Switches to the channel number in the first amount.
+constexpr int ActionChannelSwitch = 183;
 constexpr int ActionChannelUp = 184;
 constexpr int ActionChannelDown = 185;
 constexpr int ActionNextChannelGroup = 186;

@@ -1,16 +1,26 @@
 #include "player/dvdplayer/DVDPlayer.h"
 
+#include "application/lib/ApplicationMessenger.h"
 #include "core/LanguageCodes.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/FileCache.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/util/Util.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
+#include "input/lib/Action.h"
+#include "items/StreamDetails.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDMsg.h"
+#include "player/core/VideoReferenceClock.h"
+#include "player/dvdplayer/DVDFileInfo.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -18,7 +28,9 @@
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +143,10 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
   m_playSpeed = 1000;
   m_clock.SetSpeed(1000);
   m_StateInput = SPlayerState();
+  m_caching = CACHING_NONE;
+  m_dvd = DiscState();
+  m_SpeedState = {};
+  m_EdlAutoSkipMarkers = {};
   m_offset_pts = 0.0;
   m_CurrentAudio.continuityDts = NOPTS_VALUE;
   m_CurrentVideo.continuityDts = NOPTS_VALUE;
@@ -374,6 +390,15 @@ void CDVDPlayer::Process()
 
   SelectDefaultStreams(true);
 
+  m_Edl.Clear();
+  m_EdlAutoSkipMarkers = {};
+  if (m_CurrentVideo.id >= 0 && m_CurrentVideo.hints.fpsRate > 0 &&
+      m_CurrentVideo.hints.fpsScale > 0)
+    m_Edl.ReadEditDecisionLists(m_filename,
+                                static_cast<float>(m_CurrentVideo.hints.fpsRate) /
+                                    m_CurrentVideo.hints.fpsScale,
+                                m_CurrentVideo.hints.height);
+
   CDVDDemux* demuxer = m_pDemuxer.load();
   const bool startSet = m_PlayerOptions.starttime > 0 || m_PlayerOptions.startpercent > 0;
   if (startSet && demuxer != nullptr)
@@ -392,11 +417,16 @@ void CDVDPlayer::Process()
     }
   }
 
-  RefreshPlayerState();
+  if (BuffersLiveTV())
+    SetCaching(CACHING_LIVE);
+  RefreshPlayerState(0);
+  PublishState();
   if (!m_PlayerOptions.identify)
     m_callback.OnPlayBackStarted();
   m_opened = !m_bAbortRequest;
   m_ready.Set();
+  if (!BuffersLiveTV())
+    SetCaching(CACHING_PICK);
 
   while (!m_bAbortRequest)
   {
@@ -423,12 +453,13 @@ void CDVDPlayer::Process()
         SelectDefaultStreams(true);
       if (m_players.video && m_CurrentVideo.id >= 0)
         SendToStreamPlayer(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), StreamPlayerNumber::Video);
-      RefreshPlayerState();
+      if (BuffersLiveTV())
+        SetCaching(CACHING_LIVE);
+      RefreshPlayerState(0);
     }
 
-    // The working state is rebuilt at most every 200 ms.
-    if (m_StateInput.refreshedAt + 200000 < CDVDClock::AbsoluteTime())
-      RefreshPlayerState();
+    HandlePlaySpeed();
+    RefreshPlayerState(200);
 
     if (m_players.subtitle)
     {
@@ -475,6 +506,17 @@ void CDVDPlayer::Process()
         continue;
 
       CDVDInputStream* input = m_pInputStream.load();
+      auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input);
+      if (menus != nullptr && m_dvd.state == DVDSTATE_STILL && m_dvd.stillTime > 0 &&
+          VrinThreads::SystemClockMillis() - m_dvd.stillStart >=
+              static_cast<unsigned int>(m_dvd.stillTime))
+      {
+        m_dvd.stillTime = 0;
+        m_dvd.stillStart = 0;
+        m_dvd.state = DVDSTATE_NORMAL;
+        menus->SkipStill();
+        continue;
+      }
       const int next = input->NextStream();
       if (next == 1)
       {
@@ -498,6 +540,7 @@ void CDVDPlayer::Process()
           SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_EOF), current->playerNumber);
         current->initialised = false;
       }
+      SetCaching(CACHING_NONE);
 
       // Seeking back stays possible while the players drain.
       if (AnyPlayerHasData())
@@ -527,6 +570,7 @@ void CDVDPlayer::Process()
     ReviewStreamChoice(m_CurrentRadioRDS, stream);
 
     RoutePacket(stream, packet);
+    CheckAutoSceneSkip();
   }
 }
 
@@ -539,6 +583,7 @@ bool CDVDPlayer::AnyPlayerHasData() const
 void CDVDPlayer::OnExit()
 {
   CLog::Log(LOGNOTICE, "CDVDPlayer::OnExit()");
+  SetCaching(CACHING_NONE);
   const bool aborted = m_bAbortRequest;
   if (!aborted)
     CLog::Log(LOGNOTICE, "DVDPlayer: eof, waiting for queues to empty");
@@ -950,24 +995,88 @@ void CDVDPlayer::ShowSubtitles(bool visible)
 
 // Messages
 
-void CDVDPlayer::FlushStreams()
+void CDVDPlayer::FlushStreams(bool queued, bool accurate, bool sync, double pts)
 {
+  double startPts = NOPTS_VALUE;
+  if (accurate && HasValue(pts))
+    startPts = pts - m_offset_pts;
+
   ActiveStream* streams[] = {&m_CurrentAudio, &m_CurrentVideo, &m_CurrentSubtitle,
                              &m_CurrentTeletext, &m_CurrentRadioRDS};
   for (ActiveStream* current : streams)
   {
-    if (IDVDStreamPlayer* player = StreamPlayerFor(current->playerNumber))
-    {
-      if (current->id >= 0)
-      {
-        player->FlushMessages();
-        player->SendMessage(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 1);
-      }
-    }
-    current->initialised = false;
+    if (sync && current != &m_CurrentRadioRDS)
+      current->initialised = false;
     current->lastDts = NOPTS_VALUE;
     current->reportedDts = NOPTS_VALUE;
+    current->startPts = startPts;
   }
+  m_CurrentRadioRDS.initialised = false;
+
+  if (queued)
+  {
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_RESET_DECODER), StreamPlayerNumber::Audio);
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_RESET_DECODER), StreamPlayerNumber::Video);
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), StreamPlayerNumber::Video);
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_RESET_DECODER), StreamPlayerNumber::Subtitle);
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_RESET_DECODER), StreamPlayerNumber::Teletext);
+    SendToStreamPlayer(new CDVDMsg(CDVDMsg::GENERAL_RESET_DECODER), StreamPlayerNumber::RadioData);
+    SyncStreamPlayers(SYNC_BY_ALL);
+    return;
+  }
+
+  for (ActiveStream* current : streams)
+  {
+    if (IDVDStreamPlayer* player = StreamPlayerFor(current->playerNumber))
+    {
+      player->FlushMessages();
+      player->SendMessage(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 1);
+    }
+  }
+  if (m_playSpeed == 1000 || m_playSpeed == 0)
+  {
+    auto* message = new CDVDMsgGeneralSynchronize(1000, 0);
+    message->AddRef();
+    if (m_players.audio)
+    {
+      message->AddRef();
+      m_players.audio->SendMessage(message, 1);
+    }
+    if (m_players.video)
+    {
+      message->AddRef();
+      m_players.video->SendMessage(message, 1);
+    }
+    message->Release();
+    message->WaitWithAbort(&m_bStop, SYNC_BY_OWNER);
+    message->Release();
+    m_messenger.Flush(CDVDMsg::PLAYER_STREAM_STARTED);
+    SetCaching(CACHING_PICK);
+    for (ActiveStream* current : streams)
+      current->started = false;
+  }
+
+  if (HasValue(pts) && sync)
+    m_clock.Discontinuity(pts, CDVDClock::AbsoluteTime());
+
+  RefreshPlayerState(0);
+  PublishState();
+}
+
+void CDVDPlayer::SyncStreamPlayers(unsigned int sources)
+{
+  auto* message = new CDVDMsgGeneralSynchronize(10000, sources);
+  if (m_CurrentAudio.id >= 0 && m_players.audio)
+  {
+    message->AddRef();
+    m_players.audio->SendMessage(message, 0);
+  }
+  if (m_CurrentVideo.id >= 0 && m_players.video)
+  {
+    message->AddRef();
+    m_players.video->SendMessage(message, 0);
+  }
+  message->Release();
 }
 
 void CDVDPlayer::HandleMessages()
@@ -982,7 +1091,15 @@ void CDVDPlayer::HandleMessages()
       if (lastSeek && m_State.seekable)
       {
         auto* seek = static_cast<CDVDMsgPlayerSeek*>(message);
+        if (!seek->GetTrickPlay())
+        {
+          ShowSeekInfo(100000);
+          if (seek->GetFlush())
+            SetCaching(CACHING_PICK);
+        }
         int time = seek->GetTime();
+        if (seek->GetRestore())
+          time = static_cast<int>(m_Edl.RestoreCutTime(time));
         if (dynamic_cast<CDVDInputStream::ISeekTime*>(m_pInputStream.load()) == nullptr)
           time += static_cast<int>((m_offset_pts - m_State.timeOffset) * 1000 / TIME_BASE);
         CLog::Log(LOGDEBUG, "demuxer seek to: %d", time);
@@ -998,23 +1115,37 @@ void CDVDPlayer::HandleMessages()
           }
           m_StateInput.lastDts = (m_StateInput.timeSource == 0 && !HasValue(start)) ? time * 1000.0
                                                                                     : start;
-          FlushStreams();
+          FlushStreams(!seek->GetFlush(), seek->GetAccurate(), seek->GetSync(), start);
         }
         else
         {
           CLog::Log(LOGWARNING, "error while seeking");
         }
+        if (!seek->GetTrickPlay())
+          ShowSeekInfo(2500);
+        CDVDInputStream* input = m_pInputStream.load();
+        if (input != nullptr && input->IsStreamType(INPUT_TYPE_DVD))
+          m_dvd.state = DVDSTATE_SEEK;
       }
     }
     else if (message->IsType(CDVDMsg::PLAYER_SEEK_TO_CHAPTER))
     {
-      CDVDDemux* demuxer = m_pDemuxer.load();
-      double start = NOPTS_VALUE;
-      const int chapter = static_cast<CDVDMsgPlayerSeekChapter*>(message)->GetChapter();
-      if (lastSeek && demuxer != nullptr && demuxer->SeekChapter(chapter, &start))
+      if (lastSeek)
       {
-        FlushStreams();
-        m_callback.OnPlayBackSeekChapter(chapter);
+        ShowSeekInfo(100000);
+        SetCaching(CACHING_PICK);
+        const int64_t before = GetTime();
+        double start = NOPTS_VALUE;
+        int offset = 0;
+        CDVDDemux* demuxer = m_pDemuxer.load();
+        const int chapter = static_cast<CDVDMsgPlayerSeekChapter*>(message)->GetChapter();
+        if (demuxer != nullptr && demuxer->SeekChapter(chapter, &start))
+        {
+          FlushStreams(false, true, true, start);
+          offset = static_cast<int>(start * 1000 / TIME_BASE - before);
+          m_callback.OnPlayBackSeekChapter(chapter);
+        }
+        ShowSeekInfo(2500, offset);
       }
     }
     else if (message->IsType(CDVDMsg::DEMUXER_RESTART))
@@ -1063,7 +1194,7 @@ void CDVDPlayer::HandleMessages()
     }
     else if (message->IsType(CDVDMsg::GENERAL_PURGE))
     {
-      FlushStreams();
+      FlushStreams(false, true, true, NOPTS_VALUE);
     }
     else if (message->IsType(CDVDMsg::PLAYER_SETSPEED))
     {
@@ -1100,6 +1231,8 @@ void CDVDPlayer::HandleMessages()
         m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
       }
       m_playSpeed = speed;
+      // Set directly: a speed change ends any buffering without its side effects.
+      m_caching = CACHING_NONE;
       m_clock.SetSpeed(speed);
       if (m_players.audio)
         m_players.audio->SetSpeed(speed);
@@ -1114,9 +1247,21 @@ void CDVDPlayer::HandleMessages()
     }
     else if (message->IsType(CDVDMsg::PLAYER_RESTORE_STATE))
     {
+      ShowSeekInfo(100000);
+      SetCaching(CACHING_PICK);
       auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(m_pInputStream.load());
-      if (menus != nullptr)
-        menus->SetState(static_cast<CDVDMsgPlayerSetState*>(message)->GetState());
+      if (menus != nullptr &&
+          menus->SetState(static_cast<CDVDMsgPlayerSetState*>(message)->GetState()))
+      {
+        m_dvd.state = DVDSTATE_NORMAL;
+        m_dvd.stillTime = 0;
+        m_dvd.stillStart = 0;
+      }
+      ShowSeekInfo(2500);
+    }
+    else if (message->IsType(CDVDMsg::GENERAL_ACTION))
+    {
+      OnAction(static_cast<CDVDMsgAction*>(message)->m_value);
     }
     else if (message->IsType(CDVDMsg::PLAYER_RECORD))
     {
@@ -1266,12 +1411,34 @@ void CDVDPlayer::RoutePacket(CDemuxStream* stream, DemuxPacket* packet)
 void CDVDPlayer::FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPacket* packet)
 {
   CheckHintChange(current, stream);
+  const bool audioOrVideo = current.kind == StreamKind::Audio || current.kind == StreamKind::Video;
   // The 4-byte end of a still sequence carries no time of its own.
   const bool stillEnd = current.kind == StreamKind::Video && packet->iSize == 4;
+  if (audioOrVideo)
+    CheckStallBuffering(current);
+  if (audioOrVideo && !stillEnd)
+    CheckContinuity(current, packet);
   if (!stillEnd)
     TrackPacketTimes(current, packet);
-  current.initialised = true;
-  SendToStreamPlayer(new CDVDMsgDemuxerPacket(packet, false), current.playerNumber);
+  const bool inCut = IsInEdlCut(current);
+  const bool drop = CheckPlayerInit(current) || inCut;
+  if (current.kind == StreamKind::Audio && !inCut && HasValue(current.lastDts))
+  {
+    const auto at = static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE);
+    CEdl::Cut cut;
+    const bool covered = m_Edl.InCut(at, &cut);
+    if (covered && cut.action == CEdl::MUTE && !m_EdlAutoSkipMarkers.mute)
+    {
+      SendToStreamPlayer(new CDVDMsgBool(CDVDMsg::AUDIO_SILENCE, true), current.playerNumber);
+      m_EdlAutoSkipMarkers.mute = true;
+    }
+    else if (!covered && m_EdlAutoSkipMarkers.mute)
+    {
+      SendToStreamPlayer(new CDVDMsgBool(CDVDMsg::AUDIO_SILENCE, false), current.playerNumber);
+      m_EdlAutoSkipMarkers.mute = false;
+    }
+  }
+  SendToStreamPlayer(new CDVDMsgDemuxerPacket(packet, drop), current.playerNumber);
 }
 
 void CDVDPlayer::CheckHintChange(ActiveStream& current, CDemuxStream* stream)
@@ -1304,7 +1471,7 @@ void CDVDPlayer::TrackPacketTimes(ActiveStream& current, const DemuxPacket* pack
     current.reportedDts = dts;
     if (current.initialised)
     {
-      RefreshPlayerState();
+      RefreshPlayerState(0);
       SendToStreamPlayer(new CDVDMsgType<SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, m_StateInput),
                          current.playerNumber);
     }
@@ -1315,38 +1482,144 @@ void CDVDPlayer::TrackPacketTimes(ActiveStream& current, const DemuxPacket* pack
   }
 }
 
-void CDVDPlayer::RefreshPlayerState()
+void CDVDPlayer::RefreshPlayerState(int interval)
 {
+  const double now = CDVDClock::AbsoluteTime();
+  if (m_StateInput.refreshedAt != 0 && m_StateInput.refreshedAt + interval * 1000.0 > now)
+    return;
+
+  SPlayerState state = m_StateInput;
+  state.lastDts = m_CurrentVideo.lastDts;
+  if (!HasValue(state.lastDts))
+    state.lastDts = m_CurrentAudio.lastDts;
+  if (!HasValue(state.lastDts))
+    state.lastDts = m_CurrentVideo.startPts;
+  if (!HasValue(state.lastDts))
+    state.lastDts = m_CurrentAudio.startPts;
+
   CDVDDemux* demuxer = m_pDemuxer.load();
   CDVDInputStream* input = m_pInputStream.load();
-  m_StateInput.refreshedAt = CDVDClock::AbsoluteTime();
-  m_StateInput.totalTime = demuxer != nullptr ? demuxer->GetStreamLength() : 0;
-  m_StateInput.seekable = demuxer != nullptr;
-  m_StateInput.pausable = true;
-  if (auto* seekable = dynamic_cast<CDVDInputStream::ISeekable*>(input))
+  if (demuxer != nullptr)
   {
-    m_StateInput.seekable = seekable->CanSeek();
-    m_StateInput.pausable = seekable->CanPause();
+    state.currentChapter = IsInMenu() ? 0 : demuxer->GetChapter();
+    state.chapterList.clear();
+    for (int chapter = 1; chapter <= demuxer->GetChapterCount(); ++chapter)
+    {
+      std::string name;
+      demuxer->GetChapterName(name, chapter);
+      // The demuxer counts chapter starts in seconds.
+      state.chapterList.emplace_back(name, demuxer->GetChapterPos(chapter) * 1000);
+    }
+    state.playTime = HasValue(state.lastDts)
+                         ? std::trunc((m_offset_pts + state.lastDts) * 1000 / TIME_BASE)
+                         : 0;
+    state.totalTime = demuxer->GetStreamLength();
+    state.timeSource = 0;
   }
-  double dts = m_CurrentVideo.lastDts;
-  if (!HasValue(dts))
-    dts = m_CurrentAudio.lastDts;
-  if (HasValue(dts))
-    m_StateInput.playTime = dts / 1000;
 
-  CScopedLock lock(m_StateSection);
-  // Once a stream player reports, its stamped times are the ones shown.
-  if (m_CurrentAudio.started || m_CurrentVideo.started)
+  state.pausable = true;
+  state.seekable = true;
+
+  if (input != nullptr)
   {
-    m_State.refreshedAt = m_StateInput.refreshedAt;
-    m_State.totalTime = m_StateInput.totalTime;
-    m_State.seekable = m_StateInput.seekable;
-    m_State.pausable = m_StateInput.pausable;
+    if (auto* channel = dynamic_cast<CDVDInputStream::IChannel*>(input))
+    {
+      state.recordable = channel->CanRecord();
+      state.recordingActive = channel->IsRecording();
+    }
+    if (auto* display = dynamic_cast<CDVDInputStream::IDisplayTime*>(input))
+    {
+      if (display->GetTotalTime() > 0)
+      {
+        state.playTime = display->GetTime();
+        state.totalTime = display->GetTotalTime();
+        state.timeSource = 1;
+      }
+    }
+    if (auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input))
+    {
+      if (!menus->GetState(state.navigatorState))
+        state.navigatorState.clear();
+      if (m_dvd.state == DVDSTATE_STILL)
+      {
+        state.playTime = static_cast<double>(VrinThreads::SystemClockMillis() - m_dvd.stillStart);
+        state.totalTime = m_dvd.stillTime;
+        state.timeSource = 2;
+      }
+    }
+    if (auto* seekable = dynamic_cast<CDVDInputStream::ISeekable*>(input))
+    {
+      state.seekable = seekable->CanSeek();
+      state.pausable = seekable->CanPause();
+    }
+  }
+
+  if (m_Edl.HasCut())
+  {
+    state.playTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.playTime)));
+    state.totalTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.totalTime)));
+  }
+
+  state.displayTime = state.playTime;
+  if (m_CurrentVideo.id >= 0 && state.timeSource == 0 && m_players.video)
+  {
+    const double pts = m_players.video->GetCurrentPts();
+    if (HasValue(pts))
+      state.displayTime = std::trunc((m_offset_pts + pts) * 1000 / TIME_BASE);
+  }
+
+  if (state.totalTime <= 0)
+    state.seekable = false;
+
+  if (state.timeSource == 0)
+    state.timeOffset = m_offset_pts;
+  else if (HasValue(state.lastDts))
+    state.timeOffset = state.playTime * 1000 - state.lastDts;
+
+  if (m_CurrentAudio.id < 0 || demuxer == nullptr)
+    state.audioDescription.clear();
+  else if (const auto* audio = dynamic_cast<const CDemuxStreamAudio*>(
+               demuxer->GetStream(m_CurrentAudio.id)))
+    audio->GetStreamType(state.audioDescription);
+  if (m_CurrentVideo.id < 0 || demuxer == nullptr)
+    state.videoDescription.clear();
+  else if (CDemuxStream* video = demuxer->GetStream(m_CurrentVideo.id);
+           video != nullptr && video->type == StreamKind::Video)
+    video->GetStreamInfo(state.videoDescription);
+
+  const double queued = QueueTimeMs();
+  double level = 0.0;
+  double delay = 0.0;
+  double offset = 0.0;
+  if (EstimateCacheTimes(level, delay, offset))
+  {
+    state.cacheEta = std::max(0.0, delay);
+    state.cacheFill = std::clamp(level, 0.0, 1.0);
+    state.cacheAhead = offset;
   }
   else
   {
-    m_State = m_StateInput;
+    state.cacheEta = 0.0;
+    state.cacheFill = std::min(1.0, queued / 8000.0);
+    state.cacheAhead = state.totalTime != 0 ? queued / state.totalTime : 0.0;
   }
+  XFILE::CacheStatus status;
+  if (input == nullptr || !input->GetCacheStatus(&status))
+  {
+    state.cachedBytes = 0;
+  }
+  else
+  {
+    state.cachedBytes = status.forward;
+    if (state.totalTime != 0)
+      state.cachedBytes += input->GetLength() * static_cast<int64_t>(queued / state.totalTime);
+  }
+
+  ChooseClockMaster();
+
+  state.refreshedAt = CDVDClock::AbsoluteTime();
+  CScopedLock lock(m_StateSection);
+  m_StateInput = state;
 }
 
 void CDVDPlayer::PublishState()
@@ -1355,16 +1628,669 @@ void CDVDPlayer::PublishState()
   m_State = m_StateInput;
 }
 
+// Caching and synchronisation
+
+double CDVDPlayer::QueueTimeMs() const
+{
+  int level = 0;
+  if (m_players.audio)
+    level = std::max(level, m_players.audio->GetLevel());
+  if (m_players.video)
+    level = std::max(level, m_players.video->GetLevel());
+  // A full queue counts as 8 seconds.
+  return level * 8000.0 / 100.0;
+}
+
+void CDVDPlayer::SetCaching(int state)
+{
+  if (state == CACHING_PICK)
+  {
+    double level = 0.0;
+    double delay = 0.0;
+    double offset = 0.0;
+    state = EstimateCacheTimes(level, delay, offset) ? CACHING_FILL : CACHING_START;
+  }
+  const int old = m_caching;
+  if (old == state)
+    return;
+  CLog::Log(LOGDEBUG, "CDVDPlayer::SetCaching - caching state %d", state);
+
+  CDVDInputStream* input = m_pInputStream.load();
+  if (state == CACHING_FILL || state == CACHING_LIVE || state == CACHING_START)
+  {
+    m_clock.SetSpeed(0);
+    if (m_players.audio)
+    {
+      m_players.audio->SetSpeed(0);
+      m_players.audio->SendMessage(new CDVDMsg(CDVDMsg::PLAYER_STREAM_STARTED), 1);
+    }
+    if (m_players.video)
+    {
+      m_players.video->SetSpeed(0);
+      m_players.video->SendMessage(new CDVDMsg(CDVDMsg::PLAYER_STREAM_STARTED), 1);
+    }
+    if (state == CACHING_LIVE && input != nullptr)
+      input->ResetScanTimeout(static_cast<unsigned int>(CSettings::Get().GetInt(
+                                  CSettings::SETTING_PVRPLAYBACK_SCANTIME)) *
+                              1000);
+  }
+  if (state == CACHING_RESUME || (state == CACHING_NONE && old != CACHING_RESUME))
+  {
+    m_clock.SetSpeed(m_playSpeed);
+    if (m_players.audio)
+      m_players.audio->SetSpeed(m_playSpeed);
+    if (m_players.video)
+      m_players.video->SetSpeed(m_playSpeed);
+    if (input != nullptr)
+      input->ResetScanTimeout(0);
+  }
+  m_caching = state;
+  m_clock.SetDriftCorrection(0);
+}
+
+bool CDVDPlayer::EstimateCacheTimes(double& level, double& delay, double& offset)
+{
+  CDVDInputStream* input = m_pInputStream.load();
+  CDVDDemux* demuxer = m_pDemuxer.load();
+  if (input == nullptr || demuxer == nullptr)
+    return false;
+  XFILE::CacheStatus status;
+  if (!input->GetCacheStatus(&status))
+    return false;
+
+  const int64_t length = input->GetLength();
+  const int64_t remain = length - input->Seek(0, SEEK_CUR);
+  if (status.forward < 0 || length <= 0 || remain < 0)
+    return false;
+
+  const double usPerByte = demuxer->GetStreamLength() * 1000000.0 / 1000.0 / length;
+  const double queued = usPerByte > 0 ? 1000.0 * QueueTimeMs() / usPerByte : 0.0;
+  const double cached = static_cast<double>(status.forward);
+
+  delay = 0.0;
+  level = 0.0;
+  offset = (cached + queued) / length;
+  // All that is left is in the cache: nothing more to wait for, whatever the
+  // rate (which falls to 0 once the source is read to its end).
+  if (cached >= remain)
+  {
+    level = 1.0;
+    return true;
+  }
+  if (status.currate == 0)
+    return true;
+
+  // The measured rate taken 10 % low.
+  const double cacheUsPerByte = 1.1 * 1000000.0 / status.currate;
+  const double playLeft = usPerByte * (remain + queued);
+  const double cacheLeft = cacheUsPerByte * (remain - cached);
+  const double cacheNeed = std::max(0.0, remain - playLeft / cacheUsPerByte);
+  delay = cacheLeft - playLeft;
+
+  if (status.full && status.currate < status.maxrate)
+  {
+    CLog::Log(LOGDEBUG, "Readrate %u is too low with %u required", status.currate, status.maxrate);
+    level = -1.0;
+  }
+  else if (cacheNeed + queued <= 0)
+  {
+    // Nothing left to read and nothing queued: the cache holds all there is.
+    level = 1.0;
+  }
+  else
+  {
+    level = (cached + queued) / (cacheNeed + queued);
+  }
+  return true;
+}
+
+void CDVDPlayer::HandlePlaySpeed()
+{
+  const bool inMenu = IsInMenu();
+  int caching = m_caching;
+  const bool audioInUse = m_CurrentAudio.id >= 0 && m_players.audio;
+  const bool videoInUse = m_CurrentVideo.id >= 0 && m_players.video;
+
+  if (inMenu && caching != CACHING_NONE)
+  {
+    caching = CACHING_NONE;
+  }
+  else
+  {
+    if (caching == CACHING_FILL)
+    {
+      double level = 0.0;
+      double delay = 0.0;
+      double offset = 0.0;
+      if (EstimateCacheTimes(level, delay, offset))
+      {
+        if (level < 0.0)
+        {
+          QueueToast(21454, 21455);
+          caching = CACHING_START;
+        }
+        else if (level >= 1.0)
+        {
+          caching = CACHING_START;
+        }
+      }
+      else if ((audioInUse && !m_players.audio->AcceptsData()) ||
+               (videoInUse && !m_players.video->AcceptsData()))
+      {
+        caching = CACHING_START;
+      }
+    }
+
+    if (caching == CACHING_START)
+    {
+      if ((!videoInUse || m_CurrentVideo.started) && (!audioInUse || m_CurrentAudio.started))
+        caching = CACHING_RESUME;
+      // One stream gets no data while the other's queue is full.
+      if (audioInUse && videoInUse &&
+          ((!m_players.audio->AcceptsData() && !m_CurrentVideo.started) ||
+           (!m_players.video->AcceptsData() && !m_CurrentAudio.started)))
+        caching = CACHING_NONE;
+    }
+
+    if (caching == CACHING_LIVE)
+    {
+      CDVDDemux* demuxer = m_pDemuxer.load();
+      const bool gotAudio = demuxer != nullptr && demuxer->GetNrOfAudioStreams() > 0;
+      const bool gotVideo = demuxer != nullptr && demuxer->GetNrOfVideoStreams() > 0;
+      const int audioLevel = m_players.audio ? m_players.audio->GetLevel() : 0;
+      const int videoLevel = m_players.video ? m_players.video->GetLevel() : 0;
+      const auto& settings = CAdvancedSettings::GetInstance();
+      const bool audioOk = audioLevel > settings.iPVRMinAudioCacheLevel;
+      const bool videoOk = videoLevel > settings.iPVRMinVideoCacheLevel;
+      const bool full = (m_players.audio && !m_players.audio->AcceptsData()) ||
+                        (m_players.video && !m_players.video->AcceptsData());
+      if (((gotAudio || gotVideo) && (!gotAudio || audioOk) && (!gotVideo || videoOk)) || full)
+      {
+        CLog::Log(LOGDEBUG, "set caching from pvr to done. audio (%d) = %d. video (%d) = %d",
+                  audioOk, audioLevel, videoOk, videoLevel);
+        caching = CACHING_NONE;
+      }
+      else
+      {
+        if (m_CurrentAudio.started && m_players.audio)
+          m_players.audio->SetSpeed(0);
+        if (m_CurrentVideo.started && m_players.video)
+          m_players.video->SetSpeed(0);
+      }
+    }
+
+    if (caching == CACHING_RESUME)
+    {
+      if ((!videoInUse || !m_players.video->IsStalled()) &&
+          (!audioInUse || !m_players.audio->IsStalled()))
+        caching = CACHING_NONE;
+    }
+  }
+
+  if (caching != m_caching)
+    SetCaching(caching);
+
+  const int speed = m_playSpeed;
+  if (speed == 1000 && !IsCaching() && !inMenu)
+  {
+    if (audioInUse && m_CurrentAudio.initialised && m_players.audio->IsStalled() &&
+        m_players.audio->GetLevel() == 0)
+    {
+      CLog::Log(LOGDEBUG, "CDVDPlayer::HandlePlaySpeed - audio stream stalled, triggering re-sync");
+      RestartStreamStartup();
+    }
+    if (BuffersLiveTV() && audioInUse)
+    {
+      double adjust = -1.0;
+      const int level = m_players.audio->GetLevel();
+      if (m_clock.DriftCorrection() == 0 && level < 5)
+        adjust = -0.01;
+      if (m_clock.DriftCorrection() < 0 && level > 20)
+        adjust = 0.0;
+      if (adjust != -1.0)
+      {
+        m_clock.SetDriftCorrection(adjust);
+        CLog::Log(LOGDEBUG, "CDVDPlayer::HandlePlaySpeed set clock adjust: %f", adjust);
+      }
+    }
+  }
+
+  if (speed == 1000 || speed == 0)
+    return;
+  if (inMenu)
+  {
+    ApplySpeed(1000);
+    return;
+  }
+  // A negative speed may rewind from the end, where video has played out.
+  if (!(videoInUse && m_CurrentVideo.started && m_CurrentVideo.initialised) && speed > 0)
+    return;
+  if (!videoInUse)
+    return;
+
+  const int64_t time = GetTime();
+  if (time == m_SpeedState.lastPlayTime)
+    return;
+  const double pts = m_players.video->GetCurrentPts();
+  if (!HasValue(pts))
+    return;
+  double lastDts = NOPTS_VALUE;
+  double timeOffset = 0.0;
+  {
+    CScopedLock lock(m_StateSection);
+    lastDts = m_State.lastDts;
+    timeOffset = m_State.timeOffset;
+  }
+  if (pts == m_SpeedState.lastVideoPts && !(m_SpeedState.lastVideoPts <= lastDts && speed < 0))
+    return;
+
+  m_SpeedState.lastVideoPts = pts;
+  m_SpeedState.lastPlayTime = time;
+  m_SpeedState.lastAbsoluteTime = CDVDClock::AbsoluteTime();
+
+  double error = (m_clock.PlayingTime() - m_SpeedState.lastVideoPts) * (speed < 0 ? -1 : 1);
+  if (speed > 1000)
+    error /= std::min(speed / 1000, 8);
+
+  if (error > 1000000)
+  {
+    const int clockMs = static_cast<int>(m_clock.PlayingTime() / 1000);
+    if (std::abs(clockMs - m_SpeedState.lastSeekTime) > 1000)
+    {
+      CLog::Log(LOGDEBUG, "CDVDPlayer::Process - Seeking to catch up");
+      m_SpeedState.lastSeekTime = clockMs;
+      CDVDMsgPlayerSeek::CMode mode;
+      mode.time = static_cast<int>((m_clock.PlayingTime() + timeOffset + 1000000) / 1000);
+      mode.backward = speed < 0;
+      mode.flush = true;
+      mode.accurate = false;
+      mode.restore = false;
+      mode.trickplay = true;
+      mode.sync = false;
+      m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+    }
+  }
+}
+
+bool CDVDPlayer::CheckStallBuffering(ActiveStream& current)
+{
+  if (IsCaching() || m_playSpeed != 1000 || IsInMenu())
+    return false;
+  const bool stalled =
+      (current.kind == StreamKind::Audio && m_players.audio && m_players.audio->IsStalled()) ||
+      (current.kind == StreamKind::Video && m_players.video && m_players.video->IsStalled());
+  if (!stalled)
+    return false;
+
+  const int audioLevel = m_players.audio ? m_players.audio->GetLevel() : 0;
+  const int videoLevel = m_players.video ? m_players.video->GetLevel() : 0;
+  if (!BuffersLiveTV())
+  {
+    // One stream running dry is no reason to buffer.
+    if (audioLevel > 50 || videoLevel > 50)
+      return false;
+    SetCaching(current.initialised ? CACHING_FILL : CACHING_START);
+    return true;
+  }
+
+  const int level = current.kind == StreamKind::Audio ? audioLevel : videoLevel;
+  if (current.started && level == 0)
+  {
+    CLog::Log(LOGDEBUG, "%s stream stalled. start buffering",
+              current.kind == StreamKind::Audio ? "audio" : "video");
+    SetCaching(CACHING_LIVE);
+    RestartStreamStartup();
+  }
+  return true;
+}
+
+void CDVDPlayer::RestartStreamStartup()
+{
+  ActiveStream* streams[] = {&m_CurrentAudio, &m_CurrentVideo, &m_CurrentSubtitle,
+                             &m_CurrentTeletext};
+  for (ActiveStream* current : streams)
+  {
+    current->initialised = false;
+    current->startPts = NOPTS_VALUE;
+    if (IDVDStreamPlayer* player = StreamPlayerFor(current->playerNumber))
+      player->FlushMessages();
+  }
+  auto* message = new CDVDMsgGeneralSynchronize(1000, 0);
+  message->AddRef();
+  if (m_players.audio)
+  {
+    message->AddRef();
+    m_players.audio->SendMessage(message, 1);
+  }
+  if (m_players.video)
+  {
+    message->AddRef();
+    m_players.video->SendMessage(message, 1);
+  }
+  message->Release();
+  message->WaitWithAbort(&m_bStop, SYNC_BY_OWNER);
+  message->Release();
+}
+
+bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
+{
+  if (current.initialised)
+    return false;
+
+  if (HasValue(current.startPts))
+  {
+    if (!HasValue(current.lastDts))
+    {
+      CLog::Log(LOGDEBUG, "%s - dropping packet type:%d dts:%f to get to start point at %f",
+                "CDVDPlayer::CheckPlayerInit", current.playerNumber, current.lastDts,
+                current.startPts);
+      return true;
+    }
+    if (current.startPts - current.lastDts > 20000000)
+    {
+      CLog::Log(LOGDEBUG, "%s - too far to decode before finishing seek",
+                "CDVDPlayer::CheckPlayerInit");
+      const double moved = current.lastDts;
+      ActiveStream* streams[] = {&m_CurrentAudio, &m_CurrentVideo, &m_CurrentSubtitle,
+                                 &m_CurrentTeletext, &m_CurrentRadioRDS};
+      for (ActiveStream* other : streams)
+      {
+        if (HasValue(other->startPts))
+          other->startPts = moved;
+      }
+    }
+    if (current.lastDts < current.startPts)
+    {
+      CLog::Log(LOGDEBUG, "%s - dropping packet type:%d dts:%f to get to start point at %f",
+                "CDVDPlayer::CheckPlayerInit", current.playerNumber, current.lastDts,
+                current.startPts);
+      return true;
+    }
+  }
+
+  if (!HasValue(current.lastDts))
+    return false;
+
+  current.initialised = true;
+  current.startPts = current.lastDts;
+
+  bool setClock = false;
+  if (m_playSpeed == 1000)
+  {
+    const int master = m_clock.MasterMode();
+    if (current.kind == StreamKind::Audio)
+      setClock = master == CLOCK_BY_AUDIO || master == CLOCK_BY_AUDIO_REFCLOCK ||
+                 !m_CurrentVideo.initialised;
+    else if (current.kind == StreamKind::Video)
+      setClock = master == CLOCK_BY_VIDEO || !m_CurrentAudio.initialised;
+  }
+  else
+  {
+    setClock = current.kind == StreamKind::Video;
+  }
+
+  double start = current.startPts;
+  if (m_CurrentAudio.initialised && HasValue(m_CurrentAudio.startPts))
+    start = std::min(start, m_CurrentAudio.startPts);
+  if (m_CurrentVideo.initialised && HasValue(m_CurrentVideo.startPts))
+    start = std::min(start, m_CurrentVideo.startPts);
+  const double delay = current.startPts - start;
+  if (delay > 0 && setClock)
+  {
+    if (delay > 2000000)
+      CLog::Log(LOGWARNING, "CDVDPlayer::CheckPlayerInit(%d) - Ignoring too large delay of %f",
+                current.playerNumber, delay);
+    else
+      SendToStreamPlayer(new CDVDMsgDouble(CDVDMsg::GENERAL_DELAY, delay), current.playerNumber);
+  }
+
+  SendToStreamPlayer(new CDVDMsgGeneralResync(current.lastDts, setClock), current.playerNumber);
+  return false;
+}
+
+void CDVDPlayer::CheckContinuity(ActiveStream& current, DemuxPacket* packet)
+{
+  if (m_playSpeed < 0 || !HasValue(packet->dts) || !HasValue(current.lastDts))
+    return;
+
+  double minDts = NOPTS_VALUE;
+  double maxDts = NOPTS_VALUE;
+  for (const ActiveStream* stream : {&m_CurrentAudio, &m_CurrentVideo})
+  {
+    if (!HasValue(stream->lastDts))
+      continue;
+    const double end = HasValue(stream->frameDuration) ? stream->lastDts + stream->frameDuration
+                                                       : stream->lastDts;
+    for (const double value : {stream->lastDts, end})
+    {
+      minDts = HasValue(minDts) ? std::min(minDts, value) : value;
+      maxDts = HasValue(maxDts) ? std::max(maxDts, value) : value;
+    }
+  }
+  if (!HasValue(minDts) || !HasValue(maxDts))
+    return;
+
+  const double end = HasValue(current.frameDuration) ? current.lastDts + current.frameDuration
+                                                     : current.lastDts;
+  double correction = 0.0;
+  if (packet->dts > maxDts + 1000000)
+  {
+    CLog::Log(LOGDEBUG,
+              "CDVDPlayer::CheckContinuity - resync forward :%d, prev:%f, curr:%f, diff:%f",
+              current.kind, current.lastDts, packet->dts, packet->dts - maxDts);
+    correction = packet->dts - maxDts;
+  }
+  if (packet->dts + 500000 < end)
+  {
+    CLog::Log(LOGDEBUG,
+              "CDVDPlayer::CheckContinuity - resync backward :%d, prev:%f, curr:%f, diff:%f",
+              current.kind, current.lastDts, packet->dts, packet->dts - current.lastDts);
+    correction = packet->dts - end;
+  }
+  else if (packet->dts < current.lastDts)
+  {
+    CLog::Log(LOGDEBUG, "CDVDPlayer::CheckContinuity - wrapback :%d, prev:%f, curr:%f, diff:%f",
+              current.kind, current.lastDts, packet->dts, packet->dts - current.lastDts);
+  }
+
+  if (correction != 0.0)
+  {
+    const double other = current.kind == StreamKind::Audio ? m_CurrentVideo.continuityDts
+                                                           : m_CurrentAudio.continuityDts;
+    if (m_CurrentAudio.id == -1 || m_CurrentVideo.id == -1 || !HasValue(current.continuityDts) ||
+        (HasValue(other) && std::abs(packet->dts - other) < 1000000))
+    {
+      m_offset_pts += correction;
+      if (HasValue(packet->dts))
+        packet->dts -= correction;
+      if (HasValue(packet->pts))
+        packet->pts -= correction;
+    }
+    else
+    {
+      // Not yet confirmed by the other stream.
+      packet->dts = NOPTS_VALUE;
+      packet->pts = NOPTS_VALUE;
+    }
+  }
+  current.continuityDts = packet->dts;
+}
+
+void CDVDPlayer::ApplySpeed(int speed)
+{
+  if (IsPlaying())
+    m_messenger.Put(new CDVDMsgInt(CDVDMsg::PLAYER_SETSPEED, speed), 0);
+  else
+    m_playSpeed = speed;
+  if (m_players.audio)
+    m_players.audio->SetSpeed(speed);
+  if (m_players.video)
+    m_players.video->SetSpeed(speed);
+  WaitForPlayerThread();
+}
+
+void CDVDPlayer::ChooseClockMaster()
+{
+  int master = CLOCK_FREE;
+  if (m_CurrentAudio.id >= 0)
+  {
+    CVideoReferenceClock* reference = CVideoReferenceClock::GetCreated();
+    master = m_CurrentVideo.id >= 0 && reference != nullptr && reference->RefreshRate() > 0
+                 ? CLOCK_BY_AUDIO_REFCLOCK
+                 : CLOCK_BY_AUDIO;
+  }
+  else if (m_CurrentVideo.id >= 0)
+  {
+    master = CLOCK_BY_VIDEO;
+  }
+  if (master == m_clock.MasterMode())
+    return;
+  if (master == CLOCK_BY_AUDIO || master == CLOCK_BY_AUDIO_REFCLOCK)
+    SyncStreamPlayers(SYNC_BY_AUDIO);
+  m_clock.SetMasterMode(master);
+}
+
+bool CDVDPlayer::BuffersLiveTV()
+{
+  CDVDInputStream* input = m_pInputStream.load();
+  return input != nullptr && input->IsStreamType(INPUT_TYPE_PVRMANAGER) &&
+         !GetServices<DVDPlayerServices>()->isPlayingRecording() &&
+         CAdvancedSettings::GetInstance().bPVRCacheInDvdPlayer;
+}
+
+void CDVDPlayer::ShowSeekInfo(unsigned int timeout, int offset)
+{
+  if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+    info->SetDisplayAfterSeek(timeout, offset);
+}
+
+void CDVDPlayer::QueueToast(uint32_t title, uint32_t text)
+{
+  const auto strings = GetServices<LocalizedStringServices>();
+  GetServices<DVDPlayerServices>()->queueToast(strings->getLocalizedString(title),
+                                               strings->getLocalizedString(text));
+}
+
 // Player interface
+
+bool CDVDPlayer::IsInEdlCut(const ActiveStream& current) const
+{
+  if (!m_Edl.HasCut() || !HasValue(current.lastDts) || !current.initialised)
+    return false;
+  CEdl::Cut cut;
+  return m_Edl.InCut(static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE),
+                     &cut) &&
+         cut.action == CEdl::CUT;
+}
+
+void CDVDPlayer::CheckAutoSceneSkip()
+{
+  if (!m_Edl.HasCut() || m_CurrentAudio.id < 0 || m_CurrentVideo.id < 0 ||
+      !m_CurrentAudio.initialised || !m_CurrentVideo.initialised ||
+      !HasValue(m_CurrentAudio.lastDts) || !HasValue(m_CurrentVideo.lastDts))
+    return;
+  const double dts = std::min(m_CurrentAudio.lastDts, m_CurrentVideo.lastDts);
+  const auto clock = static_cast<int64_t>((m_offset_pts + dts) * 1000 / TIME_BASE);
+  CEdl::Cut cut;
+  if (!m_Edl.InCut(clock, &cut))
+    return;
+
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.backward = true;
+  mode.flush = false;
+  mode.accurate = true;
+  mode.restore = false;
+  mode.trickplay = true;
+  mode.sync = true;
+  auto& markers = m_EdlAutoSkipMarkers;
+  if (cut.action == CEdl::CUT && markers.lastCutTime != cut.start && markers.lastCutTime != cut.end)
+  {
+    CLog::Log(LOGDEBUG, "%s - Clock in EDL cut [%s - %s]: %s. Automatically skipping over.",
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
+              CEdl::MillisecondsToTimeString(cut.end).c_str(),
+              CEdl::MillisecondsToTimeString(clock).c_str());
+    mode.time = static_cast<int>(m_playSpeed < 0 ? cut.start : cut.end);
+    m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+    markers.lastCutTime = mode.time;
+  }
+  else if (cut.action == CEdl::COMM_BREAK && m_playSpeed >= 0 && markers.commBreakEnd < cut.start)
+  {
+    CLog::Log(LOGDEBUG,
+              "%s - Clock in commercial break [%s - %s]: %s. Automatically skipping to end of "
+              "commercial break (only done once per break)",
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
+              CEdl::MillisecondsToTimeString(cut.end).c_str(),
+              CEdl::MillisecondsToTimeString(clock).c_str());
+    mode.time = static_cast<int>(cut.end + 1);
+    m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+    markers.commBreakStart = cut.start;
+    markers.commBreakEnd = cut.end;
+    markers.seekToStart = true;
+  }
+}
+
+bool CDVDPlayer::SeekScene(bool forward)
+{
+  if (!m_Edl.HasSceneMarker())
+    return false;
+  int64_t time = GetTime();
+  if (!forward && time > 5000)
+    time -= 5000;
+  int64_t marker = 0;
+  if (!m_Edl.GetNextSceneMarker(forward, time, &marker))
+    return false;
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.time = static_cast<int>(marker);
+  mode.backward = !forward;
+  mode.flush = true;
+  mode.accurate = false;
+  mode.restore = false;
+  mode.trickplay = false;
+  mode.sync = true;
+  m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+  WaitForPlayerThread();
+  return true;
+}
+
+bool CDVDPlayer::CanPause()
+{
+  CScopedLock lock(m_StateSection);
+  return m_State.pausable;
+}
 
 void CDVDPlayer::Pause()
 {
-  SetSpeed(m_playSpeed == 0 ? 1 : 0);
+  {
+    CScopedLock lock(m_StateSection);
+    if (!m_State.pausable)
+      return;
+  }
+  if (m_playSpeed == 0)
+  {
+    ApplySpeed(1000);
+    m_callback.OnPlayBackResumed();
+  }
+  else if (IsCaching())
+  {
+    // A pause while buffering starts playback at once.
+    SetCaching(CACHING_NONE);
+  }
+  else
+  {
+    ApplySpeed(0);
+    m_callback.OnPlayBackPaused();
+  }
 }
 
 bool CDVDPlayer::IsPaused() const
 {
-  return m_playSpeed == 0;
+  return m_playSpeed == 0 || IsCaching();
+}
+
+bool CDVDPlayer::IsCaching() const
+{
+  const int caching = m_caching;
+  return caching == CACHING_FILL || caching == CACHING_LIVE;
 }
 
 bool CDVDPlayer::CanSeek()
@@ -1373,58 +2299,304 @@ bool CDVDPlayer::CanSeek()
   return m_State.seekable;
 }
 
-void CDVDPlayer::Seek(bool /*forward*/, bool /*largeStep*/, bool /*chapterOverride*/)
+void CDVDPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
 {
-  // The step sizes come with the seek settings; until then no step seek.
-}
+  if (m_playSpeed == 0 && forward && !largeStep && m_players.video && m_players.video->StepFrame())
+    return;
+  {
+    CScopedLock lock(m_StateSection);
+    if (!m_State.seekable)
+      return;
+  }
 
-void CDVDPlayer::SeekTime(int64_t ms)
-{
+  if (largeStep && chapterOverride && GetChapter() > 0 && GetChapterCount() > 1)
+  {
+    if (!forward)
+    {
+      SeekChapter(GetChapter() - 1);
+      return;
+    }
+    if (GetChapter() < GetChapterCount())
+    {
+      SeekChapter(GetChapter() + 1);
+      return;
+    }
+  }
+
+  const auto& settings = CAdvancedSettings::GetInstance();
+  int64_t target = 0;
+  if (settings.videoUseTimeSeeking && GetTotalTime() > 2000LL * settings.videoTimeSeekForwardBig)
+  {
+    int step = 0;
+    if (largeStep)
+      step = forward ? settings.videoTimeSeekForwardBig : settings.videoTimeSeekBackwardBig;
+    else
+      step = forward ? settings.videoTimeSeekForward : settings.videoTimeSeekBackward;
+    target = static_cast<int64_t>(step) * 1000 + GetTime();
+  }
+  else
+  {
+    int percent = 0;
+    if (largeStep)
+      percent = forward ? settings.videoPercentSeekForwardBig
+                        : settings.videoPercentSeekBackwardBig;
+    else
+      percent = forward ? settings.videoPercentSeekForward : settings.videoPercentSeekBackward;
+    target = static_cast<int64_t>(static_cast<float>(GetTotalTime()) *
+                                  (GetPercentage() + static_cast<float>(percent)) / 100.0f);
+  }
+
+  bool restore = true;
+  if (m_Edl.HasCut())
+  {
+    const auto clock = static_cast<int64_t>(m_clock.PlayingTime() * 1000 / TIME_BASE);
+    auto& markers = m_EdlAutoSkipMarkers;
+    if (!forward && largeStep && markers.seekToStart && markers.commBreakEnd <= clock &&
+        clock <= markers.commBreakEnd + 10000)
+    {
+      CLog::Log(LOGDEBUG,
+                "%s - Seeking back to start of commercial break [%s - %s] as large backwards skip "
+                "activated within 10 seconds of the automatic commercial skip (only done once per "
+                "break).",
+                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
+                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+      target = markers.commBreakStart;
+      restore = false;
+      markers.seekToStart = false;
+    }
+    else if (forward && largeStep && markers.commBreakStart <= clock &&
+             clock <= markers.commBreakEnd)
+    {
+      CLog::Log(LOGDEBUG,
+                "%s - Seeking to end of previously skipped commercial break [%s - %s] as big "
+                "forwards skip activated within the break.",
+                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
+                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+      target = markers.commBreakEnd;
+      restore = false;
+    }
+  }
+
+  const int64_t now = GetTime();
+  if (target > GetTotalTime() || target < 0)
+  {
+    // The application may replace this player during the call: nothing of
+    // it is touched once the stack took the seek.
+    if (GetServices<DVDPlayerServices>()->seekStack((target - now) * 0.001))
+      return;
+  }
+
   CDVDMsgPlayerSeek::CMode mode;
-  mode.time = static_cast<int>(ms);
-  mode.backward = ms < GetTime();
+  mode.time = static_cast<int>(target);
+  mode.backward = !forward;
+  mode.flush = true;
+  mode.accurate = false;
+  mode.restore = restore;
+  mode.trickplay = false;
+  mode.sync = true;
   m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
   WaitForPlayerThread();
+  if (target < 0)
+    target = 0;
+  m_callback.OnPlayBackSeek(static_cast<int>(target), static_cast<int>(target - now));
+}
+
+void CDVDPlayer::SeekPercentage(float percent)
+{
+  double total = 0.0;
+  {
+    CScopedLock lock(m_StateSection);
+    total = m_State.totalTime;
+  }
+  if (total == 0)
+    return;
+  SeekTime(static_cast<int64_t>(static_cast<float>(total) * percent / 100.0f));
+}
+
+float CDVDPlayer::GetPercentage()
+{
+  double total = 0.0;
+  {
+    CScopedLock lock(m_StateSection);
+    total = m_State.totalTime;
+  }
+  if (total == 0)
+    return 0.0f;
+  return static_cast<float>(GetTime() * 100 / total);
+}
+
+float CDVDPlayer::GetCachePercentage()
+{
+  CScopedLock lock(m_StateSection);
+  return static_cast<float>(m_StateInput.cacheAhead * 100);
+}
+
+int CDVDPlayer::GetCacheLevel() const
+{
+  CScopedLock lock(m_StateSection);
+  return static_cast<int>(m_StateInput.cacheFill * 100);
+}
+
+int CDVDPlayer::GetChapterCount()
+{
+  CScopedLock lock(m_StateSection);
+  return static_cast<int>(m_State.chapterList.size());
+}
+
+int CDVDPlayer::GetChapter()
+{
+  CScopedLock lock(m_StateSection);
+  return m_State.currentChapter;
+}
+
+void CDVDPlayer::GetChapterName(std::string& name, int chapter)
+{
+  CScopedLock lock(m_StateSection);
+  if (chapter == -1)
+    chapter = m_State.currentChapter;
+  if (chapter >= 1 && chapter <= static_cast<int>(m_State.chapterList.size()))
+    name = m_State.chapterList[chapter - 1].first;
+}
+
+int64_t CDVDPlayer::GetChapterPos(int chapter)
+{
+  CScopedLock lock(m_StateSection);
+  if (chapter >= 1 && chapter <= static_cast<int>(m_State.chapterList.size()))
+    return m_State.chapterList[chapter - 1].second;
+  return -1;
 }
 
 int CDVDPlayer::SeekChapter(int chapter)
 {
+  if (GetChapter() <= 0)
+    return 0;
+  if (chapter < 0)
+    chapter = 0;
+  if (chapter > GetChapterCount())
+    return 0;
   m_messenger.Put(new CDVDMsgPlayerSeekChapter(chapter), 0);
   WaitForPlayerThread();
   return 0;
 }
 
+void CDVDPlayer::SeekTime(int64_t ms)
+{
+  const int64_t now = GetTime();
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.time = static_cast<int>(ms);
+  mode.backward = true;
+  mode.flush = true;
+  mode.accurate = true;
+  mode.restore = true;
+  mode.trickplay = false;
+  mode.sync = true;
+  m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+  WaitForPlayerThread();
+  m_callback.OnPlayBackSeek(static_cast<int>(ms), static_cast<int>(ms - now));
+}
+
+bool CDVDPlayer::SeekTimeRelative(int64_t ms)
+{
+  const int64_t target = GetTime() + ms;
+  CDVDMsgPlayerSeek::CMode mode;
+  mode.time = static_cast<int>(target);
+  mode.backward = ms < 0;
+  mode.flush = true;
+  mode.accurate = false;
+  mode.restore = true;
+  mode.trickplay = false;
+  mode.sync = true;
+  m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
+  WaitForPlayerThread();
+  m_callback.OnPlayBackSeek(static_cast<int>(target), static_cast<int>(ms));
+  return true;
+}
+
 int64_t CDVDPlayer::GetTime()
 {
   CScopedLock lock(m_StateSection);
-  return static_cast<int64_t>(m_State.playTime);
+  double elapsed = 0.0;
+  if (m_State.refreshedAt > 0)
+  {
+    elapsed = (m_playSpeed / 1000) * (CDVDClock::AbsoluteTime() - m_State.refreshedAt);
+    elapsed = std::clamp(elapsed, -200000.0, 200000.0);
+  }
+  return std::llround(m_State.playTime + elapsed * 1000 / TIME_BASE);
+}
+
+int64_t CDVDPlayer::GetDisplayTime()
+{
+  CScopedLock lock(m_StateSection);
+  double elapsed = 0.0;
+  if (m_State.refreshedAt > 0)
+  {
+    elapsed = (m_playSpeed / 1000) * (CDVDClock::AbsoluteTime() - m_State.refreshedAt);
+    elapsed = std::clamp(elapsed, 0.0, 200000.0);
+  }
+  return std::max<int64_t>(0, std::llround(m_State.displayTime + elapsed * 1000 / TIME_BASE));
 }
 
 int64_t CDVDPlayer::GetTotalTime()
 {
   CScopedLock lock(m_StateSection);
-  return static_cast<int64_t>(m_State.totalTime);
+  return std::llround(m_State.totalTime);
 }
 
 void CDVDPlayer::SetSpeed(int speed)
 {
-  m_messenger.Put(new CDVDMsgInt(CDVDMsg::PLAYER_SETSPEED, speed * 1000), 1);
-  WaitForPlayerThread();
+  if (speed < 0 && IsInMenu())
+    return;
+  ApplySpeed(speed * 1000);
 }
 
 void CDVDPlayer::GetAudioInfo(std::string& info)
 {
-  info = "";
+  {
+    CScopedLock lock(m_StateSection);
+    info = TextUtils::Format("D(%s)", m_StateInput.audioDescription.c_str());
+  }
+  if (m_players.audio)
+    info += TextUtils::Format("\nP(%s)", m_players.audio->GetPlayerInfo().c_str());
 }
 
 void CDVDPlayer::GetVideoInfo(std::string& info)
 {
-  info = "";
+  {
+    CScopedLock lock(m_StateSection);
+    info = TextUtils::Format("D(%s)", m_StateInput.videoDescription.c_str());
+  }
+  if (m_players.video)
+    info += TextUtils::Format("\nP(%s)", m_players.video->GetPlayerInfo().c_str());
 }
 
 void CDVDPlayer::GetGeneralInfo(std::string& info)
 {
-  info = "";
+  if (m_bStop)
+    return;
+  const double videoDelay = m_players.video ? m_players.video->GetDelay() : 0.0;
+  const double ad = videoDelay / TIME_BASE - GetServices<DVDPlayerServices>()->displayLatency();
+  double av = 0.0;
+  const double audioPts = m_players.audio ? m_players.audio->GetCurrentPts() : NOPTS_VALUE;
+  const double videoPts = m_players.video ? m_players.video->GetCurrentPts() : NOPTS_VALUE;
+  if (HasValue(audioPts) && HasValue(videoPts))
+    av = (audioPts - videoPts) / TIME_BASE;
+  const std::string edl = ", edl:" + m_Edl.GetInfo();
+
+  std::string cache;
+  {
+    CScopedLock lock(m_StateSection);
+    if (m_StateInput.cachedBytes >= 0)
+    {
+      cache = TextUtils::Format(" forward:%s %2.0f%%",
+                                TextUtils::SizeToString(m_StateInput.cachedBytes).c_str(),
+                                m_StateInput.cacheFill * 100);
+      if (m_playSpeed == 0 || m_caching == CACHING_FILL)
+        cache += TextUtils::Format(" %d sec", static_cast<int>(m_StateInput.cacheEta / TIME_BASE));
+    }
+  }
+  info = TextUtils::Format("C( ad:% 6.3f, a/v:% 6.3f%s, dcpu:%2i%% acpu:%2i%% vcpu:%2i%%%s )", ad,
+                           av, edl.c_str(), static_cast<int>(GetRelativeUsage() * 100), 0, 0,
+                           cache.c_str());
 }
 
 void CDVDPlayer::SetMute(bool on)
@@ -1445,9 +2617,56 @@ void CDVDPlayer::SetVolumeAmplification(int amplification)
     m_players.audio->SetVolumeAmplification(static_cast<float>(amplification));
 }
 
-bool CDVDPlayer::IsCaching() const
+bool CDVDPlayer::CanRecord()
 {
-  return false;
+  CScopedLock lock(m_StateSection);
+  return m_State.recordable;
+}
+
+bool CDVDPlayer::IsRecording()
+{
+  CScopedLock lock(m_StateSection);
+  return m_State.recordingActive;
+}
+
+bool CDVDPlayer::Record(bool on)
+{
+  CDVDInputStream* input = m_pInputStream.load();
+  if (input == nullptr || !(input->IsStreamType(6) || input->IsStreamType(INPUT_TYPE_PVRMANAGER)))
+    return false;
+  m_messenger.Put(new CDVDMsgBool(CDVDMsg::PLAYER_RECORD, on), 0);
+  return true;
+}
+
+void CDVDPlayer::SetAVDelay(float seconds)
+{
+  if (m_players.video)
+    m_players.video->SetDelay(seconds * TIME_BASE);
+}
+
+float CDVDPlayer::GetAVDelay()
+{
+  return m_players.video ? static_cast<float>(m_players.video->GetDelay() / TIME_BASE) : 0.0f;
+}
+
+void CDVDPlayer::SetSubTitleDelay(float seconds)
+{
+  // A positive user delay shows subtitles later.
+  if (m_players.video)
+    m_players.video->SetSubtitleDelay(-seconds * TIME_BASE);
+}
+
+float CDVDPlayer::GetSubTitleDelay()
+{
+  return m_players.video ? static_cast<float>(-m_players.video->GetSubtitleDelay() / TIME_BASE)
+                         : 0.0f;
+}
+
+int CDVDPlayer::GetSourceBitrate()
+{
+  CScopedLock lock(m_readersSection);
+  CDVDInputStream* input = m_pInputStream.load();
+  return input != nullptr ? static_cast<int>(input->GetBitstreamStats().CurrentRate()) : 0;
 }
 
 int CDVDPlayer::GetSubtitleCount()
@@ -1501,7 +2720,466 @@ void CDVDPlayer::SetAudioStream(int index)
   WaitForPlayerThread();
 }
 
-int CDVDPlayer::OnDVDNavResult(void* /*data*/, int /*message*/)
+void CDVDPlayer::GetSubtitleStreamInfo(int index, SubtitleStreamInfo& info)
 {
-  return 1;
+  if (index < 0 || index >= GetSubtitleCount())
+    return;
+  const SelectableStream entry = m_SelectionStreams.Get(StreamKind::Subtitle, index);
+  if (!entry.name.empty())
+    info.name = entry.name;
+  if (entry.kind == StreamKind::None)
+    info.name += "(Invalid)";
+  info.language = entry.language;
+}
+
+void CDVDPlayer::GetAudioStreamInfo(int index, AudioStreamInfo& info)
+{
+  if (index == -1)
+    index = GetAudioStream();
+  if (index < 0 || index >= GetAudioStreamCount())
+    return;
+
+  CScopedLock lock(m_readersSection);
+  CDVDDemux* demuxer = m_pDemuxer.load();
+  const CDemuxStreamAudio* stream = demuxer != nullptr ? dynamic_cast<const CDemuxStreamAudio*>(
+                                                             demuxer->GetStreamFromAudioId(index))
+                                                       : nullptr;
+  if (index == GetAudioStream() && m_players.audio)
+  {
+    info.bitrate = m_players.audio->GetAudioBitrate();
+    info.channels = m_players.audio->GetAudioChannels();
+  }
+  else if (stream != nullptr)
+  {
+    info.bitrate = stream->bitRate;
+    info.channels = stream->channels;
+  }
+
+  const SelectableStream entry = m_SelectionStreams.Get(StreamKind::Audio, index);
+  if (!entry.language.empty())
+    info.language = entry.language;
+  if (!entry.name.empty())
+    info.name = entry.name;
+  if (entry.kind == StreamKind::None)
+    info.name += " (Invalid)";
+  if (stream != nullptr)
+    demuxer->GetStreamCodecName(stream->id, info.codecName);
+}
+
+void CDVDPlayer::GetVideoStreamInfo(VideoStreamInfo& info)
+{
+  if (!m_players.video)
+    return;
+  info.bitrate = m_players.video->GetVideoBitrate();
+  {
+    CScopedLock lock(m_readersSection);
+    CDVDDemux* demuxer = m_pDemuxer.load();
+    if (demuxer != nullptr && m_CurrentVideo.id >= 0)
+    {
+      demuxer->GetStreamCodecName(m_CurrentVideo.id, info.codecName);
+      if (const auto* stream = dynamic_cast<const CDemuxStreamVideo*>(
+              demuxer->GetStream(m_CurrentVideo.id)))
+      {
+        info.width = stream->width;
+        info.height = stream->height;
+      }
+    }
+  }
+  info.aspectRatio = m_players.video->GetAspectRatio();
+  CRect view;
+  m_players.video->GetVideoRect(info.sourceRect, info.destRect, view);
+  info.stereoMode = m_players.video->GetStereoMode();
+  if (info.stereoMode == "mono")
+    info.stereoMode.clear();
+}
+
+bool CDVDPlayer::GetStreamDetails(CStreamDetails& details)
+{
+  CScopedLock lock(m_readersSection);
+  CDVDDemux* demuxer = m_pDemuxer.load();
+  if (demuxer == nullptr)
+    return false;
+  // The external subtitles: those from files other than the one played.
+  std::vector<CStreamDetailSubtitle> external;
+  for (const SelectableStream& entry : m_SelectionStreams.List(StreamKind::Subtitle))
+  {
+    if (entry.fileName == m_filename)
+      continue;
+    CStreamDetailSubtitle subtitle;
+    subtitle.m_strLanguage = entry.language;
+    external.push_back(subtitle);
+  }
+  const bool filled = CDVDFileInfo::StreamDetailsFromDemuxer(m_pInputStream.load(), demuxer,
+                                                             external, details);
+  if (filled && details.GetVideoStreamCount() > 0)
+  {
+    auto* video = const_cast<CStreamDetailVideo*>(
+        static_cast<const CStreamDetailVideo*>(details.GetNthStream(CStreamDetail::VIDEO, 1)));
+    if (m_players.video && m_players.video->GetAspectRatio() > 0)
+      video->m_fAspect = m_players.video->GetAspectRatio();
+    const int64_t total = GetTotalTime() / 1000;
+    if (total > 0)
+      video->m_iDuration = static_cast<int>(total);
+  }
+  return filled;
+}
+
+// Disc menus and actions
+
+bool CDVDPlayer::IsInMenu() const
+{
+  auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(m_pInputStream.load());
+  if (menus == nullptr)
+    return false;
+  return m_dvd.state == DVDSTATE_STILL || menus->IsInMenu();
+}
+
+bool CDVDPlayer::HasMenu() const
+{
+  auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(m_pInputStream.load());
+  return menus != nullptr && menus->HasMenu();
+}
+
+std::string CDVDPlayer::GetPlayerState()
+{
+  CScopedLock lock(m_StateSection);
+  return m_State.navigatorState;
+}
+
+bool CDVDPlayer::SetPlayerState(const std::string& state)
+{
+  m_messenger.Put(new CDVDMsgPlayerSetState(state), 0);
+  return true;
+}
+
+bool CDVDPlayer::OnAction(const CAction& action)
+{
+  const bool onPlayerThread = CThread::GetCurrentThread() == this;
+  // Everything that touches the navigator runs on the player thread.
+  auto repost = [&] {
+    m_messenger.Put(new CDVDMsgAction(CDVDMsg::GENERAL_ACTION, action), 0);
+    return true;
+  };
+
+  CDVDInputStream* input = m_pInputStream.load();
+  if (auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input))
+  {
+    const int id = action.GetID();
+    if (m_dvd.state == DVDSTATE_STILL && m_dvd.stillTime != 0 && menus->GetTotalButtons() == 0 &&
+        (id == ActionMoveRight || id == ActionMoveUp || id == ActionSelectItem ||
+         id == ActionNextItem))
+    {
+      if (!onPlayerThread)
+        return repost();
+      CLog::Log(LOGDEBUG, "%s - User asked to exit stillframe", "CDVDPlayer::OnAction");
+      m_dvd.stillStart = 0;
+      m_dvd.stillTime = 1;
+      return true;
+    }
+
+    if (id == ActionShowVideoMenu)
+    {
+      if (!onPlayerThread)
+        return repost();
+      CLog::Log(LOGDEBUG, " - go to menu");
+      menus->OnMenu();
+      if (m_playSpeed == 0)
+      {
+        ApplySpeed(1000);
+        m_callback.OnPlayBackResumed();
+      }
+      MIVO::MESSAGING::CAppMessenger::Get().SendGUIMessage(
+          CGUIMessage(GuiMsgVideoMenuStarted, 0, 0), WindowInvalid);
+      return true;
+    }
+
+    if (menus->IsInMenu())
+    {
+      switch (id)
+      {
+        case ActionMoveLeft:
+        case ActionMoveRight:
+        case ActionMoveUp:
+        case ActionMoveDown:
+        case ActionSelectItem:
+        case ActionPreviousMenu:
+        case ActionNavBack:
+        case ActionNextItem:
+        case ActionPrevItem:
+          if (!onPlayerThread)
+            return repost();
+          break;
+        default:
+          if (id >= ActionNumber0 && id <= ActionNumber9 && !onPlayerThread)
+            return repost();
+          break;
+      }
+      switch (id)
+      {
+        case ActionMoveLeft:
+          CLog::Log(LOGDEBUG, " - move left");
+          menus->OnLeft();
+          return true;
+        case ActionMoveRight:
+          CLog::Log(LOGDEBUG, " - move right");
+          menus->OnRight();
+          return true;
+        case ActionMoveUp:
+          CLog::Log(LOGDEBUG, " - move up");
+          menus->OnUp();
+          return true;
+        case ActionMoveDown:
+          CLog::Log(LOGDEBUG, " - move down");
+          menus->OnDown();
+          return true;
+        case ActionSelectItem:
+          CLog::Log(LOGDEBUG, " - button select");
+          menus->ActivateButton();
+          return true;
+        case ActionPreviousMenu:
+        case ActionNavBack:
+          CLog::Log(LOGDEBUG, " - menu back");
+          menus->OnBack();
+          return true;
+        case ActionNextItem:
+          CLog::Log(LOGDEBUG, " - pushed next in menu, stream will decide");
+          menus->OnNext();
+          ShowSeekInfo(2500);
+          return true;
+        case ActionPrevItem:
+          CLog::Log(LOGDEBUG, " - pushed prev in menu, stream will decide");
+          menus->OnPrevious();
+          ShowSeekInfo(2500);
+          return true;
+        case ActionMouseLeftClick:
+        case ActionMouseMove:
+        {
+          if (!m_players.video)
+            return false;
+          CRect source;
+          CRect dest;
+          CRect view;
+          m_players.video->GetVideoRect(source, dest, view);
+          const float x = action.GetAmount(0);
+          const float y = action.GetAmount(1);
+          // Before the first picture the rectangle is empty: nothing to hit.
+          if (dest.Width() <= 0 || dest.Height() <= 0 || x < dest.x1 || x > dest.x2 ||
+              y < dest.y1 || y > dest.y2)
+            return false;
+          if (!onPlayerThread)
+            return repost();
+          const CPoint point(source.x1 + (source.Width() / dest.Width()) * (x - dest.x1),
+                             source.y1 + (source.Height() / dest.Height()) * (y - dest.y1));
+          if (id == ActionMouseMove)
+            return menus->OnMouseMove(point);
+          if (menus->OnMouseClick(point))
+            return true;
+          // The receiver owns the action.
+          MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgGuiAction,
+                                                        WindowInvalid, -1,
+                                                        new CAction(ActionShowOsd, 1.0f));
+          return false;
+        }
+        default:
+          if (id >= ActionNumber0 && id <= ActionNumber9)
+          {
+            CLog::Log(LOGDEBUG, " - button pressed %d", id - ActionNumber0);
+            menus->SelectButton(id - ActionNumber0);
+            return true;
+          }
+          return false;
+      }
+    }
+  }
+
+  if (dynamic_cast<CDVDInputStream::IChannel*>(input) != nullptr)
+  {
+    const int id = action.GetID();
+    const bool up = id == ActionMoveUp || id == ActionNextItem || id == ActionChannelUp;
+    const bool down = id == ActionMoveDown || id == ActionPrevItem || id == ActionChannelDown;
+    if (up || down)
+    {
+      const bool confirm = (id == ActionMoveUp || id == ActionMoveDown) &&
+                           CSettings::Get().GetBool(
+                               CSettings::SETTING_PVRPLAYBACK_CONFIRMCHANNELSWITCH);
+      if (confirm)
+      {
+        m_messenger.Put(new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_PREVIEW_UP
+                                       : CDVDMsg::PLAYER_CHANNEL_PREVIEW_DOWN),
+                        0);
+      }
+      else
+      {
+        m_messenger.Put(new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_UP : CDVDMsg::PLAYER_CHANNEL_DOWN),
+                        0);
+        if (CSettings::Get().GetInt(CSettings::SETTING_PVRPLAYBACK_CHANNELENTRYTIMEOUT) == 0)
+          ShowSeekInfo(2500);
+      }
+      ShowChannelInfo();
+      return true;
+    }
+    if (id == ActionChannelSwitch)
+    {
+      m_messenger.Put(
+          new CDVDMsgInt(CDVDMsg::PLAYER_CHANNEL_NUMBER, static_cast<int>(action.GetAmount(0))), 0);
+      ShowSeekInfo(2500);
+      ShowChannelInfo();
+      return true;
+    }
+  }
+
+  if (action.GetID() == ActionNextItem && GetChapter() >= 1 && GetChapter() < GetChapterCount())
+  {
+    m_messenger.Put(new CDVDMsgPlayerSeekChapter(GetChapter() + 1), 0);
+    ShowSeekInfo(2500);
+    return true;
+  }
+  if (action.GetID() == ActionPrevItem && GetChapter() >= 1)
+  {
+    m_messenger.Put(new CDVDMsgPlayerSeekChapter(GetChapter() - 1), 0);
+    ShowSeekInfo(2500);
+    return true;
+  }
+  return false;
+}
+
+void CDVDPlayer::ShowChannelInfo()
+{
+  const int seconds = CSettings::Get().GetInt(CSettings::SETTING_PVRMENU_DISPLAYCHANNELINFO);
+  if (seconds >= 1)
+    GetServices<DVDPlayerServices>()->showChannelInfo(seconds);
+}
+
+int CDVDPlayer::OnDVDNavResult(void* data, int message)
+{
+  CDVDInputStream* input = m_pInputStream.load();
+  if (input == nullptr)
+    return 0;
+  if (input->IsStreamType(INPUT_TYPE_BLURAY))
+  {
+    const int value = data != nullptr ? *static_cast<int*>(data) : 0;
+    switch (message)
+    {
+      case BD_EVENT_OVERLAY:
+        GetServices<DVDPlayerServices>()->addOverlay(data);
+        break;
+      case BD_EVENT_MENU_PURGE:
+        m_messenger.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 0);
+        break;
+      case BD_EVENT_AUDIO_STREAM:
+        m_dvd.selectedAudioStream = value;
+        break;
+      case BD_EVENT_PG_STREAM:
+        m_dvd.selectedSubpictureStream = value;
+        break;
+      case BD_EVENT_PG_SHOW:
+        if (m_players.video)
+          m_players.video->EnableSubtitle(value != 0);
+        break;
+      case BD_EVENT_STILL:
+        EnterStill(value);
+        break;
+      case BD_EVENT_READ_ERROR:
+        m_dvd.state = DVDSTATE_NORMAL;
+        CLog::Log(LOGDEBUG, "CDVDPlayer::OnDVDNavResult - libbluray read error (DVDSTATE_NORMAL)");
+        QueueToast(25008, 25009);
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  if (!input->IsStreamType(INPUT_TYPE_DVD))
+    return 0;
+
+  switch (message)
+  {
+    case DVDNAV_EVENT_STILL_FRAME:
+    {
+      const int length = data != nullptr ? *static_cast<int*>(data) : 255;
+      if (m_dvd.state != DVDSTATE_STILL)
+        EnterStill(length < 255 ? length * 1000 : 0, length);
+      return NAVRESULT_HOLD;
+    }
+    case DVDNAV_EVENT_SPU_CHANGE:
+    {
+      const int physical = data != nullptr ? *static_cast<int*>(data) : -1;
+      ShowSubtitles(physical >= 0 && !(physical & 0x80));
+      m_dvd.selectedSubpictureStream = physical < 0 ? -1 : physical & ~0x80;
+      m_CurrentSubtitle.demuxStream = nullptr;
+      return NAVRESULT_NOP;
+    }
+    case DVDNAV_EVENT_AUDIO_CHANGE:
+    {
+      const auto* change = static_cast<const DVDNavAudioChange*>(data);
+      const int logical = change != nullptr ? change->logical : -1;
+      const int physical = change != nullptr ? change->physical : -1;
+      m_dvd.selectedAudioStream = logical >= 0 ? physical : -1;
+      m_CurrentAudio.demuxStream = nullptr;
+      return NAVRESULT_NOP;
+    }
+    case DVDNAV_EVENT_VTS_CHANGE:
+      CLog::Log(LOGDEBUG, "DVDNAV_VTS_CHANGE");
+      GetServices<DVDPlayerServices>()->clearOverlays();
+      m_SelectionStreams.Remove(0, SOURCE_KIND_NAV);
+      FillSelection(m_pDemuxer.load(), true);
+      return NAVRESULT_HOLD;
+    case DVDNAV_EVENT_CELL_CHANGE:
+      CLog::Log(LOGDEBUG, "DVDNAV_CELL_CHANGE");
+      m_dvd.state = DVDSTATE_NORMAL;
+      if (m_players.video && m_players.video->IsInited())
+        SendToStreamPlayer(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), StreamPlayerNumber::Video);
+      return NAVRESULT_NOP;
+    case DVDNAV_EVENT_NAV_PACKET:
+      RefreshPlayerState(0);
+      return NAVRESULT_NOP;
+    case DVDNAV_EVENT_STOP:
+      CLog::Log(LOGDEBUG, "DVDNAV_STOP");
+      m_dvd.state = DVDSTATE_NORMAL;
+      QueueToast(16026, 16029);
+      return NAVRESULT_NOP;
+    case DVDNAV_EVENT_HIGHLIGHT:
+    {
+      auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input);
+      CLog::Log(LOGDEBUG, "DVDNAV_HIGHLIGHT: Highlight button %d\n",
+                menus != nullptr ? menus->GetCurrentButton() : -1);
+      return NAVRESULT_NOP;
+    }
+    case DVDNAV_EVENT_SPU_CLUT_CHANGE:
+      if (data != nullptr && m_players.subtitle)
+        m_players.subtitle->SendMessage(
+            new CDVDMsgSubtitleClutChange(static_cast<const uint8_t*>(data)), 0);
+      return NAVRESULT_NOP;
+    case DVDNAV_EVENT_HOP_CHANNEL:
+      CLog::Log(LOGDEBUG, "DVDNAV_HOP_CHANNEL");
+      // Right after a seek the purge was done already.
+      if (m_dvd.state == DVDSTATE_SEEK)
+        m_dvd.state = DVDSTATE_NORMAL;
+      else
+        m_messenger.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 0);
+      return NAVRESULT_ERROR;
+    default:
+      return NAVRESULT_NOP;
+  }
+}
+
+void CDVDPlayer::EnterStill(int stillMs, int logLength)
+{
+  if (m_dvd.state == DVDSTATE_STILL)
+    return;
+  m_dvd.stillTime = stillMs;
+  m_dvd.stillStart = VrinThreads::SystemClockMillis();
+  int delay = 0;
+  if (m_CurrentVideo.id >= 0 && m_players.video && m_dvd.stillTime > 0)
+  {
+    delay = m_players.video->GetOutputDelay();
+    if (delay >= 1 && delay <= 9999)
+      m_dvd.stillTime += delay;
+    else
+      delay = 0;
+  }
+  m_dvd.state = DVDSTATE_STILL;
+  CLog::Log(LOGDEBUG, "DVDNAV_STILL_FRAME - waiting %i sec, with delay of %d sec",
+            logLength >= 0 ? logLength : stillMs, delay / 1000);
 }

@@ -11,12 +11,15 @@
 #include "player/core/SelectionStreams.h"
 #include "player/dvdplayer/DVDStreamPlayer.h"
 #include "player/dvdplayer/DemuxStreamHints.h"
+#include "player/dvdplayer/Edl.h"
 #include "player/dvdplayer/IDVDPlayer.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 class CDVDDemux;
 class CDVDInputStream;
@@ -35,6 +38,32 @@ constexpr int RadioData = 5;
 
 // The demuxer's discard levels (FFmpeg's).
 constexpr int DiscardAll = 48;
+
+enum CachingState
+{
+  CACHING_NONE = 0, // playing normally
+  CACHING_FILL = 1, // filling the input cache
+  CACHING_LIVE = 2, // live TV up to its minimum levels
+  CACHING_START = 3, // waiting for the first packets of each stream
+  CACHING_RESUME = 4, // waiting for the stream players to leave their stall
+  CACHING_PICK = 5, // a request: FILL when cache times are known, else START
+};
+
+enum DiscNavState
+{
+  DVDSTATE_NORMAL = 1,
+  DVDSTATE_STILL = 2,
+  DVDSTATE_SEEK = 4,
+};
+
+struct DiscState
+{
+  int state = DVDSTATE_NORMAL;
+  int stillTime = 0; // ms; 0 waits for the user
+  unsigned int stillStart = 0; // system ms
+  int selectedSubpictureStream = -1;
+  int selectedAudioStream = -1;
+};
 
 // The stream of one kind in use and what the player keeps of it.
 struct ActiveStream
@@ -74,8 +103,19 @@ public:
     double totalTime = 0.0;
     int timeSource = 0;
     double lastDts = NOPTS_VALUE;
+    std::string navigatorState;
+    int currentChapter = 0;
+    std::vector<std::pair<std::string, int64_t>> chapterList;
+    bool recordable = false;
+    bool recordingActive = false;
     bool seekable = false;
     bool pausable = false;
+    std::string videoDescription;
+    std::string audioDescription;
+    int64_t cachedBytes = 0;
+    double cacheFill = 0.0;
+    double cacheEta = 0.0;
+    double cacheAhead = 0.0;
   };
 
   explicit CDVDPlayer(IPlayerCallback& callback);
@@ -85,12 +125,17 @@ public:
   void CloseFile(bool reopen = false) override;
   bool IsPlaying() const override;
 
+  bool CanPause() override;
   void Pause() override;
   bool IsPaused() const override;
   bool HasVideo() const override { return m_hasVideo; }
   bool HasAudio() const override { return m_hasAudio; }
   bool CanSeek() override;
   void Seek(bool forward, bool largeStep, bool chapterOverride) override;
+  void SeekPercentage(float percent) override;
+  float GetPercentage() override;
+  float GetCachePercentage() override;
+  int GetCacheLevel() const override;
   void GetAudioInfo(std::string& info) override;
   void GetVideoInfo(std::string& info) override;
   void GetGeneralInfo(std::string& info) override;
@@ -99,6 +144,14 @@ public:
   void SetVolume(float level) override;
   void SetVolumeAmplification(int amplification) override;
   bool IsCaching() const override;
+  bool CanRecord() override;
+  bool IsRecording() override;
+  bool Record(bool on) override;
+  void SetAVDelay(float seconds) override;
+  float GetAVDelay();
+  void SetSubTitleDelay(float seconds) override;
+  float GetSubTitleDelay();
+  int GetSourceBitrate();
 
   int GetSubtitleCount() override;
   int GetSubtitle() override;
@@ -106,18 +159,34 @@ public:
   bool GetSubtitleVisible() override;
   void SetSubtitleVisible(bool visible) override;
   void AddSubtitle(const std::string& path) override;
+  void GetSubtitleStreamInfo(int index, SubtitleStreamInfo& info) override;
   int GetAudioStreamCount() override;
   int GetAudioStream() override;
   void SetAudioStream(int index) override;
+  void GetAudioStreamInfo(int index, AudioStreamInfo& info) override;
+  void GetVideoStreamInfo(VideoStreamInfo& info) override;
+  bool GetStreamDetails(CStreamDetails& details) override;
 
+  int GetChapterCount() override;
+  int GetChapter() override;
+  void GetChapterName(std::string& name, int chapter = -1) override;
+  int64_t GetChapterPos(int chapter = -1) override;
   int SeekChapter(int chapter) override;
   void SeekTime(int64_t ms) override;
+  bool SeekTimeRelative(int64_t ms) override;
   int64_t GetTime() override;
+  int64_t GetDisplayTime() override;
   int64_t GetTotalTime() override;
   void SetSpeed(int speed) override;
+  bool SeekScene(bool forward) override;
+  bool IsInMenu() const override;
+  bool HasMenu() const override;
+  bool OnAction(const CAction& action) override;
+  std::string GetPlayerState() override;
+  bool SetPlayerState(const std::string& state) override;
 
   int OnDVDNavResult(void* data, int message) override;
-  virtual bool BuffersLiveTV() { return false; }
+  virtual bool BuffersLiveTV();
 
   // The selectable streams, for the stream information operations.
   const CSelectionStreams& SelectionStreams() const { return m_SelectionStreams; }
@@ -151,14 +220,33 @@ private:
   void ShowSubtitles(bool visible);
 
   void HandleMessages();
-  void FlushStreams();
+  void FlushStreams(bool queued, bool accurate, bool sync, double pts);
+
+  void SetCaching(int state);
+  bool EstimateCacheTimes(double& level, double& delay, double& offset);
+  void HandlePlaySpeed();
+  bool CheckStallBuffering(ActiveStream& current);
+  void RestartStreamStartup();
+  bool CheckPlayerInit(ActiveStream& current);
+  void CheckContinuity(ActiveStream& current, DemuxPacket* packet);
+  void ApplySpeed(int speed);
+  void ChooseClockMaster();
+  double QueueTimeMs() const;
+  void SyncStreamPlayers(unsigned int sources);
+  void ShowSeekInfo(unsigned int timeout, int offset = 0);
+  void QueueToast(uint32_t title, uint32_t text);
+  void ShowChannelInfo();
+  bool IsInEdlCut(const ActiveStream& current) const;
+  void CheckAutoSceneSkip();
+  // stillMs 0 waits for the user; logLength is what the log shows (-1: ms).
+  void EnterStill(int stillMs, int logLength = -1);
 
   bool ReadPacket(DemuxPacket*& packet, CDemuxStream*& stream);
   void RoutePacket(CDemuxStream* stream, DemuxPacket* packet);
   void FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPacket* packet);
   void CheckHintChange(ActiveStream& current, CDemuxStream* stream);
   void TrackPacketTimes(ActiveStream& current, const DemuxPacket* packet);
-  void RefreshPlayerState();
+  void RefreshPlayerState(int interval);
   void PublishState();
 
   bool AnyPlayerHasData() const;
@@ -183,6 +271,25 @@ private:
   ActiveStream m_CurrentRadioRDS{StreamKind::RadioData, StreamPlayerNumber::RadioData};
   CSelectionStreams m_SelectionStreams;
   std::atomic<int> m_playSpeed{1000};
+  std::atomic<int> m_caching{CACHING_NONE};
+  DiscState m_dvd;
+  CEdl m_Edl;
+  struct
+  {
+    int64_t lastCutTime = -1;
+    int64_t commBreakStart = -1;
+    int64_t commBreakEnd = -1;
+    bool seekToStart = false;
+    bool mute = false;
+  } m_EdlAutoSkipMarkers;
+  // Fast forward and rewind: what the last catch-up look saw.
+  struct
+  {
+    double lastVideoPts = NOPTS_VALUE;
+    int64_t lastPlayTime = 0;
+    int lastSeekTime = 0;
+    double lastAbsoluteTime = 0.0;
+  } m_SpeedState;
   double m_offset_pts = 0.0;
   CDVDMessageQueue m_messenger{"player"};
   StreamPlayerSet m_players;

@@ -2,7 +2,9 @@
 
 #include "core/ServiceStore.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CDVDClock;
 class CDVDDemux;
@@ -31,4 +33,38 @@ struct DVDPlayerServices
   // not offered).
   CServiceSlot<CDVDDemux*(const std::string& indexFile, int source, const std::string& subFile)>
       openVobsub;
+  // Filled by: dialogs (WireDialogs).
+  // A notification toast with a caption and a text. Empty: nothing shows.
+  CServiceSlot<void(const std::string& caption, const std::string& text)> queueToast;
+  // Waits for: PVR core.
+  // The PVR manager plays a recording, not live TV. Empty: false.
+  CServiceSlot<bool()> isPlayingRecording;
+  // Waits for: PVR core.
+  // Shows the playing channel's information for that many seconds. Empty:
+  // nothing shows.
+  CServiceSlot<void(int seconds)> showChannelInfo;
+  // Waits for: the application's stack playback.
+  // The current item is a stack: seeks it by that many seconds from the
+  // application's time (this player may be replaced meanwhile) and true.
+  // Empty: false, the player seeks within its own file.
+  CServiceSlot<bool(double offsetSeconds)> seekStack;
+  // Waits for: the video renderer.
+  // The display latency, seconds. Empty: 0.
+  CServiceSlot<double()> displayLatency{[] { return 0.0; }};
+  // Waits for: the overlay container.
+  // Shows a disc menu overlay handed over by a Blu-ray input. Empty: it is
+  // not shown.
+  CServiceSlot<void(void* overlay)> addOverlay;
+  // Waits for: the texture cache.
+  // The cached picture's path for a file. Empty: "" (nothing is stored).
+  CServiceSlot<std::string(const std::string& file)> cachedPathOf;
+  // Waits for: the texture cache.
+  // Stores width x height BGRA pixels with an EXIF orientation at path.
+  // Empty: false (no thumbnail).
+  CServiceSlot<bool(const std::vector<uint8_t>& pixels, int width, int height, int orientation,
+                    const std::string& path)>
+      storeCachedImage;
+  // Waits for: the overlay container.
+  // Drops every overlay, forced ones included. Empty: nothing to drop.
+  CServiceSlot<void()> clearOverlays;
 };

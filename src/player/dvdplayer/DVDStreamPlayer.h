@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/lib/Geometry.h"
 #include "player/dvdplayer/DemuxStreamHints.h"
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
   virtual void SetVolume(float level) = 0;
   virtual void SetMute(bool on) = 0;
   virtual void SetVolumeAmplification(float db) = 0;
+  virtual double GetCurrentPts() const = 0; // µs, NOPTS_VALUE when none
+  virtual int GetAudioBitrate() const = 0;
+  virtual int GetAudioChannels() const = 0;
+  virtual std::string GetPlayerInfo() const = 0;
 };
 
 class IDVDStreamPlayerVideo : public IDVDStreamPlayer
@@ -47,8 +52,19 @@ public:
   virtual bool IsSubtitleEnabled() const = 0;
   virtual void EnableFullscreen(bool enable) = 0;
   virtual double GetSubtitleDelay() const = 0; // µs
+  virtual void SetSubtitleDelay(double delay) = 0;
+  virtual double GetDelay() const = 0; // audio delay, µs
+  virtual void SetDelay(double delay) = 0;
   virtual double GetCurrentPts() const = 0; // µs, NOPTS_VALUE when none
   virtual bool IsEOS() const = 0;
+  // Shows the next picture while paused; false when it cannot.
+  virtual bool StepFrame() = 0;
+  virtual float GetAspectRatio() const = 0;
+  virtual void GetVideoRect(CRect& source, CRect& dest, CRect& view) const = 0;
+  virtual int GetOutputDelay() const = 0; // ms of pictures queued for output
+  virtual int GetVideoBitrate() const = 0;
+  virtual std::string GetStereoMode() const = 0;
+  virtual std::string GetPlayerInfo() const = 0;
 };
 
 class IDVDStreamPlayerSubtitle : public IDVDStreamPlayer

@@ -1,9 +1,13 @@
 #include "player/dvdplayer/DVDPlayer.h"
 #include "core/Event.h"
+#include "core/LocalizedStringServices.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
+#include "items/StreamDetails.h"
 #include "player/core/DVDMessageQueue.h"
 #include "player/core/DVDMsg.h"
 #include "player/core/PlayerCoreServices.h"
+#include "player/dvdplayer/DVDFileInfo.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -16,9 +20,12 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/FileCacheWiring.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -32,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +69,7 @@ struct Entry
   double pts;
   int codec;
   std::string fileName;
+  bool drop = false;
 };
 
 // What every recording stream player writes to, and the knobs tests turn.
@@ -77,7 +86,21 @@ struct Journal
   // While closed, video packets hold the player thread in SendMessage.
   bool gateOpen = true;
   bool blocked = false;
+  // Only video packets from this pts on meet the gate.
+  std::atomic<double> gateFrom{NOPTS_VALUE};
   CDVDMessageQueue* playerQueue = nullptr;
+  std::atomic<int> audioLevel{0};
+  std::atomic<int> videoLevel{0};
+  std::atomic<bool> stalled{false};
+  std::atomic<int> audioSpeed{1000};
+  std::atomic<int> videoSpeed{1000};
+  std::atomic<double> videoPts{NOPTS_VALUE};
+  std::atomic<bool> canStep{false};
+  // Like real players: the first output and the stamped state go back to
+  // the player's queue.
+  std::atomic<bool> answers{true};
+  CRect source;
+  CRect dest;
 
   void Add(const Entry& entry)
   {
@@ -140,12 +163,26 @@ public:
       const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
       entry.stream = packet->iStreamId;
       entry.pts = packet->pts;
-      if (m_number == StreamPlayerNumber::Video)
+      entry.drop = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacketDrop();
+      if (m_number == StreamPlayerNumber::Video && packet->pts >= m_journal.gateFrom)
       {
         std::unique_lock<std::mutex> lock(m_journal.mutex);
         m_journal.blocked = !m_journal.gateOpen;
         m_journal.changed.notify_all();
         m_journal.changed.wait(lock, [this] { return m_journal.gateOpen; });
+      }
+    }
+    if (m_journal.answers && m_journal.playerQueue != nullptr)
+    {
+      if (message->IsType(CDVDMsg::PLAYER_STREAM_STARTED) &&
+          (m_number == StreamPlayerNumber::Audio || m_number == StreamPlayerNumber::Video))
+        m_journal.playerQueue->Put(new CDVDMsgInt(CDVDMsg::PLAYER_STREAM_STARTED, m_number), 0);
+      if (message->IsType(CDVDMsg::PLAYER_STATE_STAMP))
+      {
+        auto state = static_cast<CDVDMsgType<CDVDPlayer::SPlayerState>*>(message)->m_value;
+        state.reportingPlayer = m_number;
+        m_journal.playerQueue->Put(
+            new CDVDMsgType<CDVDPlayer::SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, state), 0);
       }
     }
     m_journal.Add(entry);
@@ -154,7 +191,7 @@ public:
   void FlushMessages() override {}
   bool IsInited() const override { return m_inited; }
   bool AcceptsData() const override { return m_journal.accepts; }
-  bool IsStalled() const override { return false; }
+  bool IsStalled() const override { return m_journal.stalled; }
 
 protected:
   Journal& m_journal;
@@ -167,12 +204,16 @@ class CRecordingAudio : public CRecordingPlayer<IDVDStreamPlayerAudio>
 public:
   explicit CRecordingAudio(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Audio)
   {}
-  void SetSpeed(int /*speed*/) override {}
+  void SetSpeed(int speed) override { m_journal.audioSpeed = speed; }
   bool HasData() const override { return m_journal.hasData; }
-  int GetLevel() const override { return 0; }
+  int GetLevel() const override { return m_journal.audioLevel; }
   void SetVolume(float level) override { m_journal.volume = level; }
   void SetMute(bool on) override { m_journal.muted = on; }
   void SetVolumeAmplification(float /*db*/) override {}
+  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  int GetAudioBitrate() const override { return 192000; }
+  int GetAudioChannels() const override { return 2; }
+  std::string GetPlayerInfo() const override { return "audio"; }
 };
 
 class CRecordingVideo : public CRecordingPlayer<IDVDStreamPlayerVideo>
@@ -180,18 +221,36 @@ class CRecordingVideo : public CRecordingPlayer<IDVDStreamPlayerVideo>
 public:
   explicit CRecordingVideo(Journal& journal) : CRecordingPlayer(journal, StreamPlayerNumber::Video)
   {}
-  void SetSpeed(int /*speed*/) override {}
+  void SetSpeed(int speed) override { m_journal.videoSpeed = speed; }
   bool HasData() const override { return false; }
-  int GetLevel() const override { return 0; }
+  int GetLevel() const override { return m_journal.videoLevel; }
   void EnableSubtitle(bool enable) override { m_subtitles = enable; }
   bool IsSubtitleEnabled() const override { return m_subtitles; }
   void EnableFullscreen(bool /*enable*/) override {}
-  double GetSubtitleDelay() const override { return 0.0; }
-  double GetCurrentPts() const override { return NOPTS_VALUE; }
+  double GetSubtitleDelay() const override { return m_subtitleDelay; }
+  void SetSubtitleDelay(double delay) override { m_subtitleDelay = delay; }
+  double GetDelay() const override { return m_delay; }
+  void SetDelay(double delay) override { m_delay = delay; }
+  double GetCurrentPts() const override { return m_journal.videoPts; }
   bool IsEOS() const override { return false; }
+  bool StepFrame() override { return m_journal.canStep; }
+  float GetAspectRatio() const override { return 4.0f / 3.0f; }
+  void GetVideoRect(CRect& source, CRect& dest, CRect& view) const override
+  {
+    std::lock_guard<std::mutex> lock(m_journal.mutex);
+    source = m_journal.source;
+    dest = m_journal.dest;
+    view = m_journal.dest;
+  }
+  int GetOutputDelay() const override { return 0; }
+  int GetVideoBitrate() const override { return 1000000; }
+  std::string GetStereoMode() const override { return "mono"; }
+  std::string GetPlayerInfo() const override { return "video"; }
 
 private:
   bool m_subtitles = false;
+  double m_subtitleDelay = 0.0;
+  double m_delay = 0.0;
 };
 
 class CRecordingSubtitle : public CRecordingPlayer<IDVDStreamPlayerSubtitle>
@@ -211,11 +270,23 @@ public:
   void OnPlayBackEnded() override { Add("ended"); }
   void OnPlayBackStopped() override { Add("stopped"); }
   void OnPlayBackSeekChapter(int chapter) override { Add("chapter " + std::to_string(chapter)); }
+  void OnPlayBackSeek(int time, int offset) override
+  {
+    Add("seek " + std::to_string(time) + " " + std::to_string(offset));
+  }
+  void OnPlayBackPaused() override { Add("paused"); }
+  void OnPlayBackResumed() override { Add("resumed"); }
 
   std::vector<std::string> Events()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_events;
+  }
+  bool HasPrefix(const std::string& prefix)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::any_of(m_events.begin(), m_events.end(),
+                       [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
   }
   bool WaitFor(const std::string& event, std::chrono::milliseconds limit = 10s)
   {
@@ -387,9 +458,79 @@ protected:
                                         "attached_pic",
                                         Path("cover.m4a")},
                                        "", "", false, std::chrono::seconds(60)) == 0;
+    s_haveTools = s_haveTools && MakeSeekFiles();
   }
 
   static void TearDownTestSuite() { s_folder.reset(); }
+
+  static bool Ffmpeg(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
+    return testsupport::RunTool(args, "", "", false, std::chrono::seconds(120)) == 0;
+  }
+
+  // The seeking files: ten seconds with three chapters, one longer than two
+  // big time steps, and a transport stream whose times jump 100 s forward
+  // and back.
+  static bool MakeSeekFiles()
+  {
+    testsupport::WriteFile(s_folder->Root() / "three.txt",
+                           ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\n"
+                           "title=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=6000\n"
+                           "title=two\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=6000\nEND=10000\n"
+                           "title=three\n");
+    bool made = Ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=size=64x48:rate=25",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:sample_rate=48000",
+                        "-i",
+                        Path("three.txt"),
+                        "-t",
+                        "10",
+                        "-map",
+                        "0",
+                        "-map",
+                        "1",
+                        "-map_chapters",
+                        "2",
+                        "-c:v",
+                        "libx264",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-g",
+                        "25",
+                        "-c:a",
+                        "ac3",
+                        Path("ten.mkv")}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=1", "-t", "1300", "-c:v",
+                        "libx264", "-g", "10", Path("long.mkv")});
+    for (const char* offset : {"0", "100", "4"})
+    {
+      made = made && Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v",
+                             "mpeg2video", "-c:a", "mp2", "-output_ts_offset", offset, "-f",
+                             "mpegts", Path(std::string("part") + offset + ".ts")});
+    }
+    // With a cut at 2-4 s, a mute at 6-7 s and a commercial break at 10-12 s.
+    testsupport::WriteFile(s_folder->Root() / "edited.edl", "2 4 0\n6 7 1\n10 12 3\n");
+    made = made &&
+           Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=48000", "-t", "14", "-c:v", "libx264",
+                   "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "ac3", Path("edited.mkv")}) &&
+           Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-vf",
+                   "setsar=1/1000", "-c:v", "libx264", Path("thin.mkv")});
+    if (!made)
+      return false;
+    std::string joined;
+    for (const char* offset : {"0", "100", "4"})
+      joined += testsupport::ReadFile(s_folder->Root() / (std::string("part") + offset + ".ts"));
+    testsupport::WriteFile(s_folder->Root() / "jumps.ts", joined);
+    return true;
+  }
 
   void SetUp() override
   {
@@ -629,7 +770,11 @@ TEST_F(DVDPlayerTest, DrainingServesSeeksBeforeTheEnd)
 
   m_journal.hasData = false;
   ASSERT_TRUE(m_callback.WaitFor("ended"));
-  EXPECT_EQ(m_callback.Events(), (std::vector<std::string>{"started", "ended"}));
+  const std::vector<std::string> events = m_callback.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "started");
+  EXPECT_EQ(events[1].rfind("seek 0 ", 0), 0u);
+  EXPECT_EQ(events[2], "ended");
 }
 
 TEST_F(DVDPlayerTest, RequestsReturnWellWithinTheSynchronizeTimeOut)
@@ -693,9 +838,12 @@ TEST_F(DVDPlayerTest, ChapterSeekCancelsTheQueuedTimeSeeks)
   CDVDPlayer player(m_callback);
   CFileItem item(Path("chapters.mkv"), false);
   item.SetContentLookup(false);
+  // Held once the first chapter is known.
+  m_journal.gateFrom = 500000.0;
   m_journal.CloseGate();
   ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
   ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  ASSERT_EQ(player.GetChapter(), 1);
   player.SeekTime(0);
   player.SeekTime(1900);
   player.SeekChapter(2);
@@ -898,6 +1046,566 @@ while True:
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 1300ms);
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_EQ(m_callback.Events(), std::vector<std::string>{"stopped"});
+}
+
+// Opens `name` and holds the player thread at its first video packet from
+// `holdFrom` µs on.
+class DVDPlayerHeldTest : public DVDPlayerTest
+{
+protected:
+  void OpenHeld(CDVDPlayer& player, const std::string& name, double holdFrom)
+  {
+    CFileItem item(Path(name), false);
+    item.SetContentLookup(false);
+    m_journal.gateFrom = holdFrom;
+    m_journal.CloseGate();
+    ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+    ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+  }
+};
+
+// Lets a held player thread go before the player is destroyed.
+struct GateGuard
+{
+  explicit GateGuard(Journal& journal) : m_journal(journal) {}
+  ~GateGuard() { m_journal.OpenGate(); }
+  Journal& m_journal;
+};
+
+TEST_F(DVDPlayerHeldTest, StartWaitsForBothStreamsThenPlays)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 1000000.0);
+  const std::string text = log.Text();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  // A local file has no cache to fill: it waits for both streams, then plays
+  // (passing through resume within the same pass).
+  const size_t start = text.find("caching state 3");
+  const size_t none = text.find("caching state 0");
+  ASSERT_NE(start, std::string::npos) << text;
+  ASSERT_NE(none, std::string::npos) << text;
+  EXPECT_LT(text.find("player started 1"), none);
+  EXPECT_LT(text.find("player started 2"), none);
+  EXPECT_LT(start, none);
+  EXPECT_EQ(text.find("caching state 1"), std::string::npos);
+  EXPECT_FALSE(player.IsCaching());
+  EXPECT_EQ(m_journal.audioSpeed, 1000);
+  EXPECT_EQ(m_journal.videoSpeed, 1000);
+}
+
+TEST_F(DVDPlayerHeldTest, AStallAtNormalSpeedBuffersAgain)
+{
+  m_journal.stalled = true;
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 1000000.0);
+  EXPECT_TRUE(player.IsCaching());
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_EQ(m_journal.audioSpeed, 0);
+}
+
+TEST_F(DVDPlayerHeldTest, AccurateSeekDropsEveryEarlierPacket)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  player.SeekTime(6000);
+  m_journal.Clear();
+  m_journal.OpenGate();
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+
+  const std::vector<Entry> entries = m_journal.Copy();
+  auto purge = std::find_if(entries.begin(), entries.end(), [](const Entry& entry) {
+    return entry.player == StreamPlayerNumber::Video && entry.message == CDVDMsg::GENERAL_PURGE;
+  });
+  ASSERT_NE(purge, entries.end());
+  double firstVideo = NOPTS_VALUE;
+  size_t dropped = 0;
+  for (auto it = purge; it != entries.end(); ++it)
+  {
+    if (it->message != CDVDMsg::DEMUXER_DATA || it->pts == NOPTS_VALUE)
+      continue;
+    if (it->drop)
+    {
+      ++dropped;
+      continue;
+    }
+    EXPECT_GE(it->pts, 6000000.0 - 40000.0) << "player " << it->player;
+    if (it->player == StreamPlayerNumber::Video && firstVideo == NOPTS_VALUE)
+      firstVideo = it->pts;
+  }
+  EXPECT_GT(dropped, 0u);
+  EXPECT_NEAR(firstVideo, 6000000.0, 40000.0);
+  EXPECT_TRUE(m_callback.HasPrefix("seek 6000 "));
+}
+
+TEST_F(DVDPlayerTest, TimesStayContinuousAcrossJumpsInTheSource)
+{
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("jumps.ts"), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  double last = NOPTS_VALUE;
+  size_t packets = 0;
+  for (const Entry& entry :
+       Only(m_journal.Copy(), StreamPlayerNumber::Video, CDVDMsg::DEMUXER_DATA))
+  {
+    if (entry.pts == NOPTS_VALUE)
+      continue;
+    ++packets;
+    if (last != NOPTS_VALUE)
+    {
+      // B-frames come out of order by a few frames; a jump is seconds.
+      EXPECT_LT(std::abs(entry.pts - last), 500000.0) << "after " << last;
+    }
+    last = entry.pts;
+  }
+  EXPECT_GT(packets, 100u);
+  // Six seconds of pictures end near six seconds, not 106.
+  EXPECT_LT(last, 7000000.0);
+}
+
+TEST_F(DVDPlayerHeldTest, StepSeeksUseTimeOnLongFilesAndPercentOnShortOnes)
+{
+  const struct
+  {
+    const char* file;
+    bool large;
+    int offset; // ms
+  } cases[] = {
+      {"long.mkv", false, 30000},
+      {"long.mkv", true, 600000},
+      {"ten.mkv", false, 200},
+      {"ten.mkv", true, 1000},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.file) + (c.large ? " large" : " small"));
+    CRecordingCallback callback;
+    {
+      CDVDPlayer player(callback);
+      const GateGuard guard(m_journal);
+      OpenHeld(player, c.file, c.file == std::string("long.mkv") ? 3000000.0 : 500000.0);
+      player.Seek(true, c.large, false);
+      m_journal.OpenGate();
+    }
+    const std::vector<std::string> events = callback.Events();
+    const auto seek = std::find_if(events.begin(), events.end(), [](const std::string& event) {
+      return event.rfind("seek ", 0) == 0;
+    });
+    ASSERT_NE(seek, events.end());
+    int time = 0;
+    int offset = 0;
+    ASSERT_EQ(std::sscanf(seek->c_str(), "seek %d %d", &time, &offset), 2);
+    EXPECT_NEAR(offset, c.offset, 2);
+  }
+}
+
+TEST_F(DVDPlayerHeldTest, ChaptersAndPercentSeeksFollowThePublishedState)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  EXPECT_EQ(player.GetChapterCount(), 3);
+  EXPECT_EQ(player.GetChapter(), 1);
+  std::string name = "unchanged";
+  player.GetChapterName(name, 4);
+  EXPECT_EQ(name, "unchanged");
+  player.GetChapterName(name, 2);
+  EXPECT_EQ(name, "two");
+  EXPECT_EQ(player.GetChapterPos(3), 6000);
+  EXPECT_EQ(player.GetChapterPos(0), -1);
+  EXPECT_NEAR(static_cast<double>(player.GetTotalTime()), 10000.0, 50.0);
+
+  player.SeekPercentage(50);
+  EXPECT_TRUE(m_callback.HasPrefix("seek " + std::to_string(player.GetTotalTime() / 2) + " "));
+  // A large step with chapter override goes to the next chapter.
+  player.Seek(true, true, true);
+  m_journal.OpenGate();
+  EXPECT_TRUE(m_callback.WaitFor("chapter 2"));
+}
+
+TEST_F(DVDPlayerHeldTest, TimeAdvancesWithTheSpeedUpTo200MsPastTheRefresh)
+{
+  const struct
+  {
+    int speed;
+    int64_t grows; // ms over 60 ms
+  } cases[] = {{2, 120}, {1, 60}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.speed);
+    CRecordingCallback callback;
+    CDVDPlayer player(callback);
+    const GateGuard guard(m_journal);
+    CFileItem item(Path("ten.mkv"), false);
+    item.SetContentLookup(false);
+    m_journal.gateFrom = 2000000.0;
+    m_journal.CloseGate();
+    // The speed is taken while nothing is read yet.
+    m_journal.accepts = false;
+    ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+    player.SetSpeed(c.speed);
+    m_journal.accepts = true;
+    ASSERT_TRUE(m_journal.WaitFor([this](const std::vector<Entry>&) { return m_journal.blocked; }));
+    const int64_t first = player.GetTime();
+    std::this_thread::sleep_for(60ms);
+    const int64_t second = player.GetTime();
+    EXPECT_NEAR(static_cast<double>(second - first), c.grows, 30.0);
+    std::this_thread::sleep_for(300ms);
+    const int64_t capped = player.GetTime();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player.GetTime(), capped);
+    m_journal.OpenGate();
+  }
+}
+
+TEST_F(DVDPlayerHeldTest, StreamInformationAndDelays)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+
+  player.SetSubTitleDelay(1.0f);
+  EXPECT_FLOAT_EQ(player.GetSubTitleDelay(), 1.0f);
+  player.SetAVDelay(-0.25f);
+  EXPECT_FLOAT_EQ(player.GetAVDelay(), -0.25f);
+  EXPECT_FALSE(player.Record(true));
+
+  AudioStreamInfo audio;
+  audio.name = "unchanged";
+  player.GetAudioStreamInfo(player.GetAudioStreamCount(), audio);
+  EXPECT_EQ(audio.name, "unchanged");
+  player.GetAudioStreamInfo(-1, audio);
+  EXPECT_EQ(audio.codecName, "ac3");
+  EXPECT_EQ(audio.channels, 2);
+
+  SubtitleStreamInfo subtitle;
+  subtitle.name = "unchanged";
+  player.GetSubtitleStreamInfo(player.GetSubtitleCount(), subtitle);
+  EXPECT_EQ(subtitle.name, "unchanged");
+
+  VideoStreamInfo video;
+  player.GetVideoStreamInfo(video);
+  EXPECT_EQ(video.codecName, "h264");
+  EXPECT_EQ(video.width, 64);
+  EXPECT_EQ(video.height, 48);
+  EXPECT_EQ(video.stereoMode, "");
+
+  std::string info;
+  player.GetAudioInfo(info);
+  EXPECT_EQ(info.find("\nP(audio)"), info.size() - 9);
+  player.GetGeneralInfo(info);
+  EXPECT_EQ(info.rfind("C( ad:", 0), 0u);
+}
+
+TEST_F(DVDPlayerHeldTest, AStackSeekLeavesThePlayerAlone)
+{
+  auto* player = new CDVDPlayer(m_callback);
+  bool handed = false;
+  m_services.Update([&](DVDPlayerServices& services) {
+    services.seekStack = [&](double offset) {
+      handed = offset < 0;
+      // The application plays the previous part with a new player.
+      m_journal.OpenGate();
+      delete player;
+      return true;
+    };
+  });
+  OpenHeld(*player, "ten.mkv", 500000.0);
+  // A big step back from the start lies before this part.
+  player->Seek(false, true, false);
+  EXPECT_TRUE(handed);
+}
+
+// Over HTTP through the file cache: the cache fills before playback, and a
+// source slower than the file's bit rate is told and played as it comes.
+TEST_F(DVDPlayerHeldTest, NetworkInputFillsItsCacheFirst)
+{
+  testsupport::CNginxServer nginx("    location /slow/ { alias " + s_folder->Root().string() +
+                                  "/; limit_rate 16k; }\n");
+  ASSERT_TRUE(nginx.Running());
+  std::filesystem::copy_file(s_folder->Root() / "ten.mkv", nginx.Root() / "ten.mkv",
+                             std::filesystem::copy_options::overwrite_existing);
+  testsupport::CScopedServices<LocalizedStringServices> strings(testsupport::NumberedStrings("#"));
+  std::mutex mutex;
+  std::vector<std::string> toasts;
+  m_services.Update([&](DVDPlayerServices& services) {
+    services.queueToast = [&](const std::string& caption, const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      toasts.push_back(caption + " " + text);
+    };
+  });
+
+  // The stream players take nothing, so only the cache moves. The slow
+  // source gets a small ring that is full long before the file's end.
+  const struct
+  {
+    const char* path;
+    uint32_t ring;
+    bool toast;
+  } cases[] = {{"ten.mkv", 20971520, false}, {"slow/ten.mkv", 32768, true}};
+  m_journal.accepts = false;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    testsupport::CScopedFileCache cache(c.ring, 1.0f);
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    {
+      CRecordingCallback callback;
+      CDVDPlayer player(callback);
+      CFileItem item(nginx.Url(c.path), false);
+      item.SetContentLookup(false);
+      ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+      // Filled (or found too slow), it starts and plays within one pass.
+      EXPECT_TRUE(testsupport::Eventually([&] { return log.Has("caching state 0"); }, 20s));
+    }
+    const std::string text = log.Text();
+    CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+    const size_t fill = text.find("caching state 1");
+    ASSERT_NE(fill, std::string::npos);
+    EXPECT_LT(fill, text.find("caching state 0"));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(!toasts.empty(), c.toast);
+    if (c.toast)
+    {
+      EXPECT_EQ(toasts.front(), "#21454 #21455");
+      EXPECT_NE(text.find("Readrate "), std::string::npos);
+    }
+    toasts.clear();
+  }
+  m_journal.accepts = true;
+}
+
+// What ffprobe reads of a file: per stream its type, codec, width, height,
+// channels and language; then the duration in whole seconds.
+std::vector<std::string> ProbedStreams(const std::string& path, int& seconds)
+{
+  std::string output;
+  testsupport::RunToolForOutput({"ffprobe", "-v", "error", "-show_entries",
+                                 "stream=codec_type,codec_name,width,height,channels:stream_tags="
+                                 "language:stream_disposition=attached_pic:format=duration",
+                                 "-of", "compact=p=0:nk=0", path},
+                                output);
+  std::vector<std::string> streams;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    if (line.rfind("duration=", 0) == 0)
+    {
+      seconds = static_cast<int>(std::stod(line.substr(9)));
+      continue;
+    }
+    auto field = [&](const std::string& key) {
+      const size_t at = line.find(key + "=");
+      if (at == std::string::npos)
+        return std::string();
+      const size_t end = line.find('|', at);
+      return line.substr(at + key.size() + 1,
+                         end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+    };
+    const std::string type = field("codec_type");
+    if (type == "video" && field("disposition:attached_pic") != "1")
+      streams.push_back("video " + field("codec_name") + " " + field("width") + "x" +
+                        field("height"));
+    else if (type == "audio")
+      streams.push_back("audio " + field("codec_name") + " " + field("channels") + " " +
+                        field("tag:language"));
+    else if (type == "subtitle")
+      streams.push_back("subtitle " + field("tag:language"));
+  }
+  return streams;
+}
+
+std::vector<std::string> Described(const CStreamDetails& details)
+{
+  std::vector<std::string> streams;
+  for (int i = 1; i <= details.GetVideoStreamCount(); ++i)
+    streams.push_back("video " + details.GetVideoCodec(i) + " " +
+                      std::to_string(details.GetVideoWidth(i)) + "x" +
+                      std::to_string(details.GetVideoHeight(i)));
+  for (int i = 1; i <= details.GetAudioStreamCount(); ++i)
+    streams.push_back("audio " + details.GetAudioCodec(i) + " " +
+                      std::to_string(details.GetAudioChannels(i)) + " " +
+                      details.GetAudioLanguage(i));
+  for (int i = 1; i <= details.GetSubtitleStreamCount(); ++i)
+    streams.push_back("subtitle " + details.GetSubtitleLanguage(i));
+  return streams;
+}
+
+TEST_F(DVDPlayerTest, StreamDetailsAgreeWithFfprobe)
+{
+  if (!testsupport::HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is needed";
+  for (const char* name : {"movie.mkv", "ten.mkv", "cover.m4a"})
+  {
+    SCOPED_TRACE(name);
+    int seconds = -1;
+    std::vector<std::string> probed = ProbedStreams(Path(name), seconds);
+    CStreamDetails details;
+    ASSERT_TRUE(CDVDFileInfo::FillStreamDetails(CFileItem(Path(name), false), details));
+    std::vector<std::string> ours = Described(details);
+    std::sort(probed.begin(), probed.end());
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, probed);
+    if (details.GetVideoStreamCount() > 0)
+    {
+      EXPECT_EQ(details.GetVideoDuration(), seconds);
+    }
+  }
+
+  // A stack lasts as long as its parts together.
+  CStreamDetails stacked;
+  ASSERT_TRUE(CDVDFileInfo::FillStreamDetails(
+      CFileItem("stack://" + Path("ten.mkv") + " , " + Path("long.mkv"), false), stacked));
+  EXPECT_EQ(stacked.GetVideoDuration(), 10 + 1300);
+}
+
+TEST_F(DVDPlayerHeldTest, PlayingStreamDetailsAddTheExternalSubtitles)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "movie.mkv", 500000.0);
+  CStreamDetails details;
+  ASSERT_TRUE(player.GetStreamDetails(details));
+  // Two subtitles in the file, one beside it in English.
+  ASSERT_EQ(details.GetSubtitleStreamCount(), 3);
+  EXPECT_EQ(details.GetSubtitleLanguage(3), "eng");
+  EXPECT_FLOAT_EQ(details.GetVideoAspect(1), 4.0f / 3.0f);
+}
+
+// Thumbnails go to a folder of the test in place of the texture cache.
+class DVDFileInfoThumbTest : public DVDPlayerTest
+{
+protected:
+  void SetUp() override
+  {
+    DVDPlayerTest::SetUp();
+    m_services.Update([this](DVDPlayerServices& services) {
+      services.cachedPathOf = [this](const std::string& file) {
+        return m_cache.Path(std::filesystem::path(file).filename().string() + ".bgra");
+      };
+      services.storeCachedImage = [this](const std::vector<uint8_t>& pixels, int width, int height,
+                                         int, const std::string& path) {
+        m_width = width;
+        m_height = height;
+        testsupport::WriteFile(path, std::string(pixels.begin(), pixels.end()));
+        return true;
+      };
+    });
+  }
+  CTempFolder m_cache{"pemtar-thumbs"};
+  int m_width = 0;
+  int m_height = 0;
+};
+
+TEST_F(DVDFileInfoThumbTest, AThirdInMatchesFfmpegsPicture)
+{
+  CStreamDetails details;
+  ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("ten.mkv"), "ten.mkv", &details));
+  EXPECT_EQ(details.GetVideoWidth(), 64);
+  const int width = static_cast<int>(CAdvancedSettings::GetInstance().imageRes / 2);
+  EXPECT_EQ(m_width, width);
+  EXPECT_NEAR(m_height, width * 48 / 64, 1);
+  const std::string ours = testsupport::ReadFile(m_cache.Path("ten.mkv.bgra"));
+  ASSERT_EQ(ours.size(), static_cast<size_t>(m_width) * m_height * 4);
+
+  // A third of 10.016 s lands after the key picture at 3 s, which is the one
+  // shown after the backward seek; the picture of another second differs more.
+  auto differenceTo = [&](const char* second) {
+    const std::string reference = m_cache.Path(std::string("at") + second + ".bgra");
+    EXPECT_TRUE(Ffmpeg({"-ss", second, "-i", Path("ten.mkv"), "-frames:v", "1", "-vf",
+                        "scale=" + std::to_string(m_width) + ":" + std::to_string(m_height) +
+                            ":flags=fast_bilinear",
+                        "-pix_fmt", "bgra", "-f", "rawvideo", reference}));
+    const std::string theirs = testsupport::ReadFile(reference);
+    EXPECT_EQ(theirs.size(), ours.size());
+    double difference = 0;
+    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+    {
+      if (i % 4 != 3)
+        difference += std::abs(static_cast<int>(static_cast<uint8_t>(ours[i])) -
+                               static_cast<int>(static_cast<uint8_t>(theirs[i])));
+    }
+    return difference / (ours.size() * 3 / 4);
+  };
+  const double same = differenceTo("3");
+  EXPECT_LT(same, 12.0);
+  EXPECT_LT(same, differenceTo("7"));
+}
+
+TEST_F(DVDFileInfoThumbTest, CoverArtLeavesAnEmptyFileAndStillFillsDetails)
+{
+  CStreamDetails details;
+  EXPECT_FALSE(CDVDFileInfo::ExtractThumb(Path("cover.m4a"), "cover.m4a", &details));
+  EXPECT_EQ(details.GetAudioCodec(), "aac");
+  EXPECT_EQ(details.GetVideoStreamCount(), 0);
+  ASSERT_TRUE(std::filesystem::exists(m_cache.Path("cover.m4a.bgra")));
+  EXPECT_EQ(std::filesystem::file_size(m_cache.Path("cover.m4a.bgra")), 0u);
+}
+
+TEST_F(DVDFileInfoThumbTest, AnAbsurdAspectKeepsTheHeightBounded)
+{
+  ASSERT_TRUE(CDVDFileInfo::ExtractThumb(Path("thin.mkv"), "thin.mkv", nullptr, 0));
+  EXPECT_GT(m_height, 0);
+  EXPECT_LE(m_height, 4 * m_width);
+}
+
+TEST_F(DVDPlayerHeldTest, NextAndPreviousItemStepThroughChapters)
+{
+  CDVDPlayer player(m_callback);
+  const GateGuard guard(m_journal);
+  OpenHeld(player, "ten.mkv", 500000.0);
+  ASSERT_EQ(player.GetChapter(), 1);
+  // Not a disc: navigator events are not this input's.
+  EXPECT_EQ(player.OnDVDNavResult(nullptr, DVDNAV_EVENT_HOP_CHANNEL), 0);
+  EXPECT_FALSE(player.IsInMenu());
+  EXPECT_TRUE(player.OnAction(CAction(ActionNextItem)));
+  // Previous from the first chapter asks for chapter 0, the file's start.
+  EXPECT_TRUE(player.OnAction(CAction(ActionPrevItem)));
+  EXPECT_FALSE(player.OnAction(CAction(ActionMoveLeft)));
+  m_journal.OpenGate();
+  EXPECT_TRUE(m_callback.WaitFor("chapter 0"));
+  // Both were queued: only the last of the burst is carried out.
+  EXPECT_FALSE(m_callback.HasPrefix("chapter 2"));
+}
+
+TEST_F(DVDPlayerTest, EditDecisionListsCutMuteAndSkipABreakOnce)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  CDVDPlayer player(m_callback);
+  CFileItem item(Path("edited.mkv"), false);
+  item.SetContentLookup(false);
+  m_journal.hasData = true;
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor([](const std::vector<Entry>& entries) {
+    return CountOf(entries, CDVDMsg::GENERAL_EOF) > 0;
+  }));
+  // Times leave the cut out.
+  EXPECT_NEAR(static_cast<double>(player.GetTotalTime()), 12000.0, 50.0);
+  m_journal.hasData = false;
+  ASSERT_TRUE(m_callback.WaitFor("ended"));
+  const std::string text = log.Text();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+
+  EXPECT_EQ(testsupport::CountOf(text, "Clock in EDL cut"), 1u);
+  EXPECT_EQ(testsupport::CountOf(text, "Clock in commercial break"), 1u);
+  EXPECT_EQ(Only(m_journal.Copy(), StreamPlayerNumber::Audio, CDVDMsg::AUDIO_SILENCE).size(), 2u);
+  // No packet of the cut reached a player to be shown.
+  for (const Entry& entry : m_journal.Copy())
+  {
+    if (entry.message == CDVDMsg::DEMUXER_DATA && !entry.drop && entry.pts != NOPTS_VALUE)
+    {
+      EXPECT_FALSE(entry.pts > 2100000.0 && entry.pts < 3900000.0) << entry.pts;
+    }
+  }
 }
 
 } // namespace
