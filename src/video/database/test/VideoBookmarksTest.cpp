@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -296,3 +297,129 @@ TEST_F(VideoBookmarksTest, FailuresAreLoggedAndGiveTheirValues)
 }
 
 } // namespace
+
+namespace
+{
+
+// One line per stream of ffprobe's JSON: kind, codec, width, height,
+// aspect, whole seconds, channels, language.
+constexpr const char* ProbeLines = R"(
+import json, sys
+for s in json.load(open(sys.argv[1]))["streams"]:
+    tags = s.get("tags", {})
+    dur = s.get("duration") or tags.get("DURATION", "0").split(":")
+    if isinstance(dur, list):
+        dur = int(dur[0]) * 3600 + int(dur[1]) * 60 + float(dur[2])
+    num, den = (s.get("display_aspect_ratio") or "0:1").split(":")
+    print(s["codec_type"], s["codec_name"], s.get("width", 0), s.get("height", 0),
+          "%.3f" % (float(num) / float(den)), int(float(dur)), s.get("channels", 0),
+          tags.get("language", ""))
+)";
+
+} // namespace
+
+TEST_F(VideoBookmarksTest, StreamDetailsReadBackAsTheFileHasThem)
+{
+  const std::string video = m_folder.Path("clip.mkv");
+  const std::string subtitles = m_folder.Path("clip.srt");
+  testsupport::WriteFile(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nSalut\n");
+  std::string output;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"ffmpeg",
+                                              "-v",
+                                              "error",
+                                              "-y",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "testsrc=size=1280x720:rate=25:duration=3",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "anullsrc=channel_layout=5.1:sample_rate=48000",
+                                              "-i",
+                                              subtitles,
+                                              "-map",
+                                              "0:v",
+                                              "-map",
+                                              "1:a",
+                                              "-map",
+                                              "2:s",
+                                              "-t",
+                                              "3",
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              "ultrafast",
+                                              "-c:a",
+                                              "aac",
+                                              "-c:s",
+                                              "srt",
+                                              "-metadata:s:a:0",
+                                              "language=eng",
+                                              "-metadata:s:s:0",
+                                              "language=fre",
+                                              video},
+                                             output, true))
+      << output;
+  std::string json;
+  ASSERT_EQ(0, testsupport::RunToolForOutput(
+                   {"ffprobe", "-v", "error", "-show_streams", "-of", "json", video}, json));
+  const std::string script = m_folder.Path("probe.py");
+  testsupport::WriteFile(script, ProbeLines);
+  const std::string jsonFile = m_folder.Path("probe.json");
+  testsupport::WriteFile(jsonFile, json);
+  std::string lines;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", script, jsonFile}, lines, true))
+      << lines;
+
+  // The probe's streams as the player would report them.
+  CStreamDetails probed;
+  std::istringstream in(lines);
+  std::string kind, codec, language;
+  int width = 0, height = 0, seconds = 0, channels = 0;
+  float aspect = 0;
+  while (in >> kind >> codec >> width >> height >> aspect >> seconds >> channels)
+  {
+    std::getline(in, language);
+    language.erase(0, language.find_first_not_of(' '));
+    if (kind == "video")
+    {
+      auto* v = static_cast<CStreamDetailVideo*>(probed.NewStream(CStreamDetail::VIDEO));
+      v->m_strCodec = codec;
+      v->m_iWidth = width;
+      v->m_iHeight = height;
+      v->m_fAspect = aspect;
+      v->m_iDuration = seconds;
+    }
+    else if (kind == "audio")
+    {
+      auto* a = static_cast<CStreamDetailAudio*>(probed.NewStream(CStreamDetail::AUDIO));
+      a->m_strCodec = codec;
+      a->m_iChannels = channels;
+      a->m_strLanguage = language;
+    }
+    else if (kind == "subtitle")
+    {
+      static_cast<CStreamDetailSubtitle*>(probed.NewStream(CStreamDetail::SUBTITLE))
+          ->m_strLanguage = language;
+    }
+  }
+  probed.DetermineBest();
+  ASSERT_EQ(1, probed.GetVideoStreamCount()) << lines;
+  ASSERT_EQ(1, probed.GetAudioStreamCount()) << lines;
+  ASSERT_EQ(1, probed.GetSubtitleStreamCount()) << lines;
+
+  const int idMovie = m_db.AddMovie(video);
+  Exec("UPDATE movie SET c11='' WHERE idMovie=" + std::to_string(idMovie));
+  m_db.SetStreamDetailsForFile(probed, video);
+  CVideoInfoTag tag;
+  ASSERT_TRUE(m_db.GetMovieInfo(video, tag));
+  EXPECT_TRUE(tag.m_streamDetails == probed);
+  EXPECT_EQ("h264", tag.m_streamDetails.GetVideoCodec());
+  EXPECT_EQ(1280, tag.m_streamDetails.GetVideoWidth());
+  EXPECT_EQ(720, tag.m_streamDetails.GetVideoHeight());
+  EXPECT_EQ(6, tag.m_streamDetails.GetAudioChannels());
+  EXPECT_EQ("eng", tag.m_streamDetails.GetAudioLanguage());
+  EXPECT_EQ("fre", tag.m_streamDetails.GetSubtitleLanguage());
+  EXPECT_EQ(3, tag.m_duration);
+}
