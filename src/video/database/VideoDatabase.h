@@ -132,6 +132,8 @@ public:
   // Completes the file-level fields; what the tag already holds wins where
   // it is the larger play count, a valid date or a set resume point.
   bool GetFileInfo(const std::string& path, CVideoInfoTag& details);
+  // The path's movie, episode or music video, else its file-level state.
+  bool LoadItemInfo(const std::string& path, CVideoInfoTag& details);
   // One item per music video and artist link; an empty name lists all.
   void GetMusicVideosByArtist(const std::string& artist, CFileItemList& items);
   // Links, people and generic columns of a show go before they are written

@@ -662,6 +662,12 @@ bool CVideoDatabase::GetFileInfo(const std::string& path, CVideoInfoTag& details
   return false;
 }
 
+bool CVideoDatabase::LoadItemInfo(const std::string& path, CVideoInfoTag& details)
+{
+  return GetMovieInfo(path, details) || GetEpisodeInfo(path, details) ||
+         GetMusicVideoInfo(path, details) || GetFileInfo(path, details);
+}
+
 void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItemList& items)
 {
   try

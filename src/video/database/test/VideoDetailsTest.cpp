@@ -431,6 +431,18 @@ TEST_F(VideoDetailsTest, FileInfoCompletesWhatTheTagLacks)
   EXPECT_EQ("2019-05-06 07:08:09", own.m_dateAdded.GetAsDBDateTime());
   EXPECT_EQ(10.0, own.m_resumePoint.timeInSeconds);
   EXPECT_FALSE(m_db.GetFileInfo("/films/a/other.mkv", own));
+
+  // Any kind of item by its path, else the file alone.
+  const int idClip = m_db.AddMusicVideo("/clips/song.mkv");
+  Exec("UPDATE musicvideo SET c00='Song' WHERE idMVideo=" + std::to_string(idClip));
+  CVideoInfoTag loaded;
+  ASSERT_TRUE(m_db.LoadItemInfo("/clips/song.mkv", loaded));
+  EXPECT_EQ("musicvideo", loaded.m_type);
+  CVideoInfoTag file;
+  ASSERT_TRUE(m_db.LoadItemInfo(path, file));
+  EXPECT_EQ(idFile, file.m_iFileId);
+  EXPECT_EQ("", file.m_type);
+  EXPECT_FALSE(m_db.LoadItemInfo("/films/a/other.mkv", loaded));
 }
 
 TEST_F(VideoDetailsTest, MusicVideosByArtistAndShowDetailsCleared)
