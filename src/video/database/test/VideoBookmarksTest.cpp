@@ -248,7 +248,8 @@ TEST_F(VideoBookmarksTest, FailuresAreLoggedAndGiveTheirValues)
   const std::string path = "/films/a/one.mkv";
   const int idMovie = m_db.AddMovie(path);
   m_db.Close();
-  Exec("DROP TABLE bookmark; DROP TABLE streamdetails");
+  Exec("DROP TABLE bookmark; DROP TABLE streamdetails; DROP TABLE actor_link; DROP TABLE "
+       "tag_link");
   ASSERT_TRUE(m_db.Open());
   testsupport::CLogCapture log;
   std::vector<CBookmark> marks{Mark(1)};
@@ -270,6 +271,12 @@ TEST_F(VideoBookmarksTest, FailuresAreLoggedAndGiveTheirValues)
   EXPECT_FALSE(m_db.GetResumePoint(tag));
   EXPECT_FALSE(m_db.GetFileInfo(path, tag));
   EXPECT_FALSE(m_db.GetMovieInfo(path, tag));
+  std::vector<CVideoInfoTag> episodes;
+  m_db.GetEpisodesByFile(path, episodes);
+  std::vector<CastEntry> cast;
+  m_db.GetCast(idMovie, "movie", cast);
+  std::vector<std::string> tags;
+  m_db.GetTags(idMovie, "movie", tags);
   const std::string id = std::to_string(idMovie);
   const std::string file = std::to_string(m_db.GetFileId(path));
   for (const std::string& line : {"CVideoDatabase::GetBookMarksForFile (" + path + ") failed",
@@ -282,7 +289,10 @@ TEST_F(VideoBookmarksTest, FailuresAreLoggedAndGiveTheirValues)
                                   "CVideoDatabase::GetStreamDetails(" + file + ") failed",
                                   "CVideoDatabase::GetResumePoint (" + path + ") failed",
                                   "CVideoDatabase::GetFileInfo (" + path + ") failed",
-                                  "CVideoDatabase::GetMovieInfo (" + path + ") failed"})
+                                  "CVideoDatabase::GetMovieInfo (" + path + ") failed",
+                                  "CVideoDatabase::GetEpisodesByFile (" + path + ") failed",
+                                  "CVideoDatabase::GetCast(" + id + ",movie) failed",
+                                  "CVideoDatabase::GetTags(" + id + ",movie) failed"})
     EXPECT_TRUE(log.Has(line)) << line;
   // Cleared before the failing query.
   EXPECT_TRUE(marks.empty());
