@@ -134,6 +134,10 @@ public:
   bool GetFileInfo(const std::string& path, CVideoInfoTag& details);
   // The path's movie, episode or music video, else its file-level state.
   bool LoadItemInfo(const std::string& path, CVideoInfoTag& details);
+  // The items that name the person as actor or director.
+  void GetMoviesByActor(const std::string& name, CFileItemList& items);
+  void GetTvShowsByActor(const std::string& name, CFileItemList& items);
+  void GetEpisodesByActor(const std::string& name, CFileItemList& items);
   // One item per music video and artist link; an empty name lists all.
   void GetMusicVideosByArtist(const std::string& artist, CFileItemList& items);
   // Links, people and generic columns of a show go before they are written

@@ -12,6 +12,7 @@
 #include "settings/AdvancedSettings.h"
 #include "video/database/VideoColumn.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 
 #include <algorithm>
 #include <memory>
@@ -666,6 +667,52 @@ bool CVideoDatabase::LoadItemInfo(const std::string& path, CVideoInfoTag& detail
 {
   return GetMovieInfo(path, details) || GetEpisodeInfo(path, details) ||
          GetMusicVideoInfo(path, details) || GetFileInfo(path, details);
+}
+
+namespace
+{
+
+// The person is linked to the item either as an actor or as a director.
+std::string PersonJoin(const char* view, const char* key, const char* type)
+{
+  const std::string on = std::string(view) + "." + key;
+  return "LEFT JOIN actor_link ON actor_link.media_id=" + on + " AND actor_link.media_type='" +
+         type +
+         "' LEFT JOIN actor a ON a.actor_id=actor_link.actor_id LEFT JOIN director_link ON "
+         "director_link.media_id=" +
+         on + " AND director_link.media_type='" + type +
+         "' LEFT JOIN actor d ON d.actor_id=director_link.actor_id";
+}
+
+} // namespace
+
+void CVideoDatabase::GetMoviesByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("movie_view", "idMovie", "movie");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  filter.group = "movie_view.idMovie";
+  GetServices<VideoDatabaseServices>()->getMoviesByWhere(*this, "videodb://movies/titles/", filter,
+                                                         items, SortDescription());
+}
+
+void CVideoDatabase::GetTvShowsByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("tvshow_view", "idShow", "tvshow");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  GetServices<VideoDatabaseServices>()->getTvShowsByWhere(*this, "videodb://tvshows/titles/",
+                                                          filter, items, SortDescription());
+}
+
+void CVideoDatabase::GetEpisodesByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("episode_view", "idEpisode", "episode");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  filter.group = "episode_view.idEpisode";
+  GetServices<VideoDatabaseServices>()->getEpisodesByWhere(*this, "videodb://tvshows/titles/",
+                                                           filter, items, SortDescription());
 }
 
 void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItemList& items)

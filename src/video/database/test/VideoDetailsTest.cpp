@@ -7,8 +7,10 @@
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +489,46 @@ TEST_F(VideoDetailsTest, MusicVideosByArtistAndShowDetailsCleared)
   EXPECT_EQ((Rows{{"0", "1", "NULL"}}),
             Sql("SELECT (SELECT count(*) FROM studio_link), (SELECT count(*) FROM tag_link), "
                 "(SELECT c00 FROM tvshow)"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VideoDetailsTest, PersonListsFindActorsAndDirectors)
+{
+  // Without the list queries the lists stay empty.
+  CFileItemList items;
+  m_db.GetMoviesByActor("Ann", items);
+  m_db.GetTvShowsByActor("Ann", items);
+  m_db.GetEpisodesByActor("Ann", items);
+  EXPECT_EQ(0, items.Size());
+
+  const int acted = m_db.AddMovie("/films/a/one.mkv");
+  const int directed = m_db.AddMovie("/films/a/two.mkv");
+  m_db.AddMovie("/films/a/three.mkv");
+  const int ann = Actor("Ann's");
+  LinkActor(ann, acted, "movie", "Lead", 0);
+  Exec("INSERT INTO director_link VALUES (" + std::to_string(ann) + ", " +
+       std::to_string(directed) + ", 'movie')");
+  // The filter is run as a list query would run it.
+  testsupport::CScopedServices<VideoDatabaseServices> services;
+  std::string basePath;
+  int found = -1;
+  services.Update([&](VideoDatabaseServices& table) {
+    table.getMoviesByWhere = [&](CVideoDatabase& db, const std::string& base,
+                                 const CDatabase::Filter& filter, CFileItemList&,
+                                 const SortDescription&) {
+      basePath = base;
+      found = db.RunQuery("SELECT movie_view.idMovie FROM movie_view " + filter.join + " WHERE " +
+                          filter.where + " GROUP BY " + filter.group);
+      return true;
+    };
+  });
+  m_db.GetMoviesByActor("Ann's", items);
+  EXPECT_EQ("videodb://movies/titles/", basePath);
+  EXPECT_EQ(2, found);
 }
 
 } // namespace
