@@ -204,7 +204,7 @@ CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool g
   details.m_dateAdded = DbDateTime(r[34]);
   SetResumeFromView(details, r, 35);
 
-  if (getDetails)
+  if (getDetails && m_insertDataset != nullptr)
   {
     GetCast(idMovie, "movie", details.m_cast);
     GetTags(idMovie, "movie", details.m_tags);
@@ -308,7 +308,7 @@ CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool
   details.m_strMPAARating = r[38].GetAsString();
   SetResumeFromView(details, r, 39);
 
-  if (getDetails)
+  if (getDetails && m_insertDataset != nullptr)
   {
     GetCast(idEpisode, "episode", details.m_cast);
     GetCast(details.m_iIdShow, "tvshow", details.m_cast);

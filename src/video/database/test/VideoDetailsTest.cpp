@@ -217,7 +217,7 @@ TEST_F(VideoDetailsTest, EveryMappedColumnReachesItsField)
   };
   const int idEpisode = Episode(idShow, "/tv/Show/s01e02.mkv");
   SetColumns("episode", "idEpisode", idEpisode, Stored(episode));
-  ASSERT_TRUE(m_db.GetEpisodeInfo("", tag, idEpisode));
+  ASSERT_TRUE(m_db.GetEpisodeInfo("/tv/Show/s01e02.mkv", tag));
   ExpectColumns(tag, episode);
   EXPECT_EQ("episode", tag.m_type);
   EXPECT_EQ(idShow, tag.m_iIdShow);
