@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "video/VideoInfoTag.h"
 
 #include <set>
 #include <string>
@@ -8,6 +9,15 @@
 #include <vector>
 
 class CFileItem;
+class CFileItemList;
+
+namespace dbiplus
+{
+class FieldValue;
+using Row = std::vector<FieldValue>;
+} // namespace dbiplus
+
+struct VideoColumn;
 
 // How a library source is scanned.
 struct ScanSettings
@@ -71,6 +81,8 @@ public:
   int RunQuery(const std::string& sql);
 
   static void SplitFilePath(const std::string& fullPath, std::string& path, std::string& fileName);
+  // The file name alone for stacks, archive members and plug-in folders.
+  static std::string BuildFilePath(const std::string& path, const std::string& fileName);
 
   // Items and their ids; -1 stands for none.
   int GetMovieId(const std::string& path);
@@ -98,6 +110,78 @@ public:
                const std::string& thumb = std::string());
   void SetArtForItem(int mediaId, const std::string& mediaType, const std::string& artType,
                      const std::string& url);
+  // The ids of the tv shows a movie is linked to, appended.
+  bool GetLinksToTvShow(int idMovie, std::vector<int>& ids);
+
+  // Transactions nest: only the outermost commit or rollback reaches the
+  // connection, and a rollback inside makes the outer commit roll back, so
+  // a writer's failure after a nested step leaves no half item.
+  void BeginTransaction();
+  bool CommitTransaction() override;
+  void RollbackTransaction();
+
+  // Item details. The getters answer true when the filled tag is not
+  // empty; an id with no row gives the empty tag. A negative id finds the
+  // item by its path.
+  bool GetMovieInfo(const std::string& path, CVideoInfoTag& details, int idMovie = -1);
+  // The item, when given, also gets the show's dates and episode counts.
+  bool GetTvShowInfo(const std::string& path, CVideoInfoTag& details, int idShow = -1,
+                     CFileItem* item = nullptr);
+  bool GetEpisodeInfo(const std::string& path, CVideoInfoTag& details, int idEpisode = -1);
+  bool GetMusicVideoInfo(const std::string& path, CVideoInfoTag& details, int idMVideo = -1);
+  // Completes the file-level fields; what the tag already holds wins where
+  // it is the larger play count, a valid date or a set resume point.
+  bool GetFileInfo(const std::string& path, CVideoInfoTag& details);
+  // The path's movie, episode or music video, else its file-level state.
+  bool LoadItemInfo(const std::string& path, CVideoInfoTag& details);
+  // The items that name the person as actor or director.
+  void GetMoviesByActor(const std::string& name, CFileItemList& items);
+  void GetTvShowsByActor(const std::string& name, CFileItemList& items);
+  void GetEpisodesByActor(const std::string& name, CFileItemList& items);
+  // One item per music video and artist link; an empty name lists all.
+  void GetMusicVideosByArtist(const std::string& artist, CFileItemList& items);
+  // Links, people and generic columns of a show go before they are written
+  // again; its tags, art, seasons and folders stay.
+  void DeleteDetailsForTvShow(int idShow);
+
+  // Rows of the views to tags. A row form without details runs no query.
+  // A row narrower than the reader needs raises std::out_of_range.
+  static void FillTagFromColumns(const dbiplus::Row& row, int count, const VideoColumn* columns,
+                                 CVideoInfoTag& details, int first);
+  CVideoInfoTag GetDetailsForMovie(const dbiplus::Dataset& dataset);
+  CVideoInfoTag GetDetailsForMovie(const dbiplus::Row* row, bool getDetails = false);
+  CVideoInfoTag GetDetailsForTvShow(const dbiplus::Dataset& dataset, CFileItem* item = nullptr);
+  CVideoInfoTag GetDetailsForTvShow(const dbiplus::Row* row, bool getDetails = false,
+                                    CFileItem* item = nullptr);
+  CVideoInfoTag GetDetailsForEpisode(const dbiplus::Dataset& dataset, bool getDetails = false);
+  CVideoInfoTag GetDetailsForEpisode(const dbiplus::Row* row, bool getDetails = false);
+  CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Dataset& dataset, bool getDetails = false);
+  CVideoInfoTag GetDetailsForMusicVideo(const dbiplus::Row* row, bool getDetails = false);
+  // Appended; a name already listed keeps its first role and order.
+  void GetCast(int mediaId, const std::string& mediaType, std::vector<CastEntry>& cast);
+  void GetTags(int mediaId, const std::string& mediaType, std::vector<std::string>& tags);
+  // On a dataset of its own, so either dataset may be in use.
+  bool GetStreamDetails(CVideoInfoTag& tag);
+  bool GetResumePoint(CVideoInfoTag& tag);
+
+  // Bookmarks (types of CBookmark::Type). An unknown file leaves the list
+  // untouched; a stack of disc images lists its last member first.
+  void GetBookMarksForFile(const std::string& path, std::vector<CBookmark>& bookmarks,
+                           int type = CBookmark::STANDARD, bool append = false, int part = 0);
+  bool GetResumeBookMark(const std::string& path, CBookmark& bookmark);
+  void AddBookMarkToFile(const std::string& path, const CBookmark& bookmark,
+                         int type = CBookmark::STANDARD);
+  void ClearBookMarkOfFile(const std::string& path, const CBookmark& bookmark,
+                           int type = CBookmark::STANDARD);
+  void ClearBookMarksOfFile(int idFile, int type = CBookmark::STANDARD);
+  bool GetBookMarkForEpisode(const CVideoInfoTag& tag, CBookmark& bookmark);
+  void AddBookMarkForEpisode(const CVideoInfoTag& tag, const CBookmark& bookmark);
+  void DeleteBookMarkForEpisode(const CVideoInfoTag& tag);
+  void GetEpisodesByFile(const std::string& path, std::vector<CVideoInfoTag>& episodes);
+  void SetStreamDetailsForFileId(const CStreamDetails& details, int idFile);
+  void SetStreamDetailsForFile(const CStreamDetails& details, const std::string& path);
+  // Content 1 movies, 2 tv shows (a folder), 3 music videos, 4 episodes.
+  void GetFilePathById(int id, std::string& path, int contentType);
 
 protected:
   void CreateTables() override;
@@ -116,4 +200,10 @@ private:
   void LinkEpisodesToSeasons();
   // The season and episode number of an episode row.
   bool GetEpisodeNumbers(int idEpisode, int& season, int& episode);
+  bool IsOpenWithSecond() const;
+  // The thumbnail set's XML to its entries.
+  static void ParseThumbs(CVideoInfoTag& details);
+
+  int m_transactionDepth = 0;
+  bool m_transactionFailed = false;
 };

@@ -1,0 +1,102 @@
+#include "video/database/VideoColumn.h"
+
+#include "video/VideoInfoTag.h"
+
+#define VIDEO_FIELD(kind, member)                                                                  \
+  VideoColumn                                                                                      \
+  {                                                                                                \
+    VideoColumn::kind, [](CVideoInfoTag& tag) -> void* { return &tag.member; }                     \
+  }
+
+namespace VideoColumns
+{
+
+const std::array<VideoColumn, 24> Movie{{
+    VIDEO_FIELD(Text, m_strTitle),
+    VIDEO_FIELD(Text, m_strPlot),
+    VIDEO_FIELD(Text, m_strPlotOutline),
+    VIDEO_FIELD(Text, m_strTagLine),
+    VIDEO_FIELD(Text, m_strVotes),
+    VIDEO_FIELD(Real, m_fRating),
+    VIDEO_FIELD(TextList, m_writingCredits),
+    VIDEO_FIELD(Integer, m_iYear),
+    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
+    VIDEO_FIELD(Text, m_strIMDBNumber),
+    VIDEO_FIELD(Text, m_strSortTitle),
+    VIDEO_FIELD(Integer, m_duration),
+    VIDEO_FIELD(Text, m_strMPAARating),
+    VIDEO_FIELD(Integer, m_iTop250),
+    VIDEO_FIELD(TextList, m_genre),
+    VIDEO_FIELD(TextList, m_director),
+    VIDEO_FIELD(Text, m_strOriginalTitle),
+    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_FIELD(TextList, m_studio),
+    VIDEO_FIELD(Text, m_strTrailer),
+    VIDEO_FIELD(Text, m_fanart.m_xml),
+    VIDEO_FIELD(TextList, m_country),
+    VIDEO_FIELD(Text, m_basePath),
+    VIDEO_FIELD(Integer, m_parentPathID),
+}};
+
+const std::array<VideoColumn, 16> TvShow{{
+    VIDEO_FIELD(Text, m_strTitle),
+    VIDEO_FIELD(Text, m_strPlot),
+    VIDEO_FIELD(Text, m_strStatus),
+    VIDEO_FIELD(Text, m_strVotes),
+    VIDEO_FIELD(Real, m_fRating),
+    VIDEO_FIELD(Date, m_premiered),
+    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
+    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_FIELD(TextList, m_genre),
+    VIDEO_FIELD(Text, m_strOriginalTitle),
+    VIDEO_FIELD(Text, m_strEpisodeGuide),
+    VIDEO_FIELD(Text, m_fanart.m_xml),
+    VIDEO_FIELD(Text, m_strIMDBNumber),
+    VIDEO_FIELD(Text, m_strMPAARating),
+    VIDEO_FIELD(TextList, m_studio),
+    VIDEO_FIELD(Text, m_strSortTitle),
+}};
+
+const std::array<VideoColumn, 21> Episode{{
+    VIDEO_FIELD(Text, m_strTitle),
+    VIDEO_FIELD(Text, m_strPlot),
+    VIDEO_FIELD(Text, m_strVotes),
+    VIDEO_FIELD(Real, m_fRating),
+    VIDEO_FIELD(TextList, m_writingCredits),
+    VIDEO_FIELD(Date, m_firstAired),
+    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
+    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_FIELD(Count, m_playCount),
+    VIDEO_FIELD(Integer, m_duration),
+    VIDEO_FIELD(TextList, m_director),
+    VIDEO_FIELD(Text, m_strProductionCode),
+    VIDEO_FIELD(Integer, m_iSeason),
+    VIDEO_FIELD(Integer, m_iEpisode),
+    VIDEO_FIELD(Text, m_strOriginalTitle),
+    VIDEO_FIELD(Integer, m_iSpecialSortSeason),
+    VIDEO_FIELD(Integer, m_iSpecialSortEpisode),
+    VIDEO_FIELD(Integer, m_iBookmarkId),
+    VIDEO_FIELD(Text, m_basePath),
+    VIDEO_FIELD(Integer, m_parentPathID),
+    VIDEO_FIELD(Text, m_strUniqueId),
+}};
+
+const std::array<VideoColumn, 15> MusicVideo{{
+    VIDEO_FIELD(Text, m_strTitle),
+    VIDEO_FIELD(Text, m_strPictureURL.m_xml),
+    VIDEO_FIELD(Text, m_strPictureURL.m_title),
+    VIDEO_FIELD(Count, m_playCount),
+    VIDEO_FIELD(Integer, m_duration),
+    VIDEO_FIELD(TextList, m_director),
+    VIDEO_FIELD(TextList, m_studio),
+    VIDEO_FIELD(Integer, m_iYear),
+    VIDEO_FIELD(Text, m_strPlot),
+    VIDEO_FIELD(Text, m_strAlbum),
+    VIDEO_FIELD(TextList, m_artist),
+    VIDEO_FIELD(TextList, m_genre),
+    VIDEO_FIELD(Integer, m_iTrack),
+    VIDEO_FIELD(Text, m_basePath),
+    VIDEO_FIELD(Integer, m_parentPathID),
+}};
+
+} // namespace VideoColumns

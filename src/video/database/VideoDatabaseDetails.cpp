@@ -1,0 +1,781 @@
+// Library items read back: rows of the views to tags, the look-ups that
+// complete a tag, and the item and file getters built on them.
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "database/Dataset.h"
+#include "filesystem/protocols/StackDirectory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
+#include "video/database/VideoColumn.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string Redacted(const std::string& path)
+{
+  return CURL::GetRedacted(path);
+}
+
+const std::string& ItemSeparator()
+{
+  static const std::string fallback = " / ";
+  const std::string& separator = CAdvancedSettings::GetInstance().videoItemSeparator;
+  return separator.empty() ? fallback : separator;
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+  if (text.empty())
+    return {};
+  return TextUtils::Split(text, ItemSeparator());
+}
+
+// Read once before any field, so a narrow row fails whole instead of
+// leaving a half-read tag behind.
+void RequireWidth(const dbiplus::Row& row, size_t highest, const char* reader)
+{
+  if (row.size() <= highest)
+    throw std::out_of_range(std::string(reader) + ": row has " + std::to_string(row.size()) +
+                            " fields, needs " + std::to_string(highest + 1));
+}
+
+CDateTime DbDateTime(const dbiplus::FieldValue& value)
+{
+  CDateTime date;
+  date.SetFromDBDateTime(value.GetAsString());
+  return date;
+}
+
+void SetResumeFromView(CVideoInfoTag& details, const dbiplus::Row& row, size_t position)
+{
+  // Whole seconds, as the views have always been read.
+  details.m_resumePoint.timeInSeconds = row[position].GetAsInt();
+  details.m_resumePoint.totalTimeInSeconds = row[position + 1].GetAsInt();
+  details.m_resumePoint.type = CBookmark::RESUME;
+}
+
+bool IsDiscImageStack(const std::string& path)
+{
+  if (!PathUtils::IsStack(path))
+    return false;
+  return CFileItem(XFILE::CStackDirectory::GetFirstStackedFile(path), false).IsDiscImage();
+}
+
+} // namespace
+
+std::string CVideoDatabase::BuildFilePath(const std::string& path, const std::string& fileName)
+{
+  if (PathUtils::IsStack(fileName) || PathUtils::IsInArchive(fileName) || PathUtils::IsPlugin(path))
+    return fileName;
+  return PathUtils::AddFileToFolder(path, fileName);
+}
+
+bool CVideoDatabase::IsOpenWithSecond() const
+{
+  return IsOpen() && m_insertDataset != nullptr;
+}
+
+void CVideoDatabase::BeginTransaction()
+{
+  if (m_transactionDepth++ == 0)
+  {
+    m_transactionFailed = false;
+    CDatabase::BeginTransaction();
+  }
+}
+
+bool CVideoDatabase::CommitTransaction()
+{
+  if (m_transactionDepth > 1)
+  {
+    --m_transactionDepth;
+    return !m_transactionFailed;
+  }
+  const bool failed = m_transactionFailed;
+  m_transactionDepth = 0;
+  m_transactionFailed = false;
+  if (failed)
+  {
+    CDatabase::RollbackTransaction();
+    return false;
+  }
+  return CDatabase::CommitTransaction();
+}
+
+void CVideoDatabase::RollbackTransaction()
+{
+  if (m_transactionDepth > 1)
+  {
+    --m_transactionDepth;
+    m_transactionFailed = true;
+    return;
+  }
+  m_transactionDepth = 0;
+  m_transactionFailed = false;
+  CDatabase::RollbackTransaction();
+}
+
+void CVideoDatabase::FillTagFromColumns(const dbiplus::Row& row, int count,
+                                        const VideoColumn* columns, CVideoInfoTag& details,
+                                        int first)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    const VideoColumn& column = columns[i];
+    const dbiplus::FieldValue& value = row.at(static_cast<size_t>(first + i));
+    void* field = column.field(details);
+    switch (column.kind)
+    {
+      case VideoColumn::Text:
+        *static_cast<std::string*>(field) = value.GetAsString();
+        break;
+      case VideoColumn::Integer:
+      case VideoColumn::Count:
+        *static_cast<int*>(field) = value.GetAsInt();
+        break;
+      case VideoColumn::Real:
+        *static_cast<float*>(field) = value.GetAsFloat();
+        break;
+      case VideoColumn::Flag:
+        *static_cast<bool*>(field) = value.GetAsBool();
+        break;
+      case VideoColumn::TextList:
+      {
+        const std::string text = value.GetAsString();
+        if (!text.empty())
+          *static_cast<std::vector<std::string>*>(field) = SplitList(text);
+        break;
+      }
+      case VideoColumn::Date:
+        static_cast<CDateTime*>(field)->SetFromDBDate(value.GetAsString());
+        break;
+      case VideoColumn::DateTime:
+        static_cast<CDateTime*>(field)->SetFromDBDateTime(value.GetAsString());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CVideoDatabase::ParseThumbs(CVideoInfoTag& details)
+{
+  details.m_strPictureURL.Parse();
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Dataset& dataset)
+{
+  return GetDetailsForMovie(dataset.GetCurrentRow(), true);
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForMovie(const dbiplus::Row* row, bool getDetails)
+{
+  CVideoInfoTag details;
+  if (row == nullptr)
+    return details;
+  RequireWidth(*row, 36, "GetDetailsForMovie");
+  const dbiplus::Row& r = *row;
+  const int idMovie = r[0].GetAsInt();
+  FillTagFromColumns(r, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
+                     details, 2);
+  details.m_iDbId = idMovie;
+  details.m_type = "movie";
+  details.m_iFileId = r[1].GetAsInt();
+  details.m_iSetId = r[26].GetAsInt();
+  details.m_iUserRating = r[27].GetAsInt();
+  details.m_strSet = r[28].GetAsString();
+  details.m_strSetOverview = r[29].GetAsString();
+  details.m_strPath = r[31].GetAsString();
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[30].GetAsString());
+  details.m_playCount = r[32].GetAsInt();
+  details.m_lastPlayed = DbDateTime(r[33]);
+  details.m_dateAdded = DbDateTime(r[34]);
+  SetResumeFromView(details, r, 35);
+
+  if (getDetails && m_insertDataset != nullptr)
+  {
+    GetCast(idMovie, "movie", details.m_cast);
+    GetTags(idMovie, "movie", details.m_tags);
+    ParseThumbs(details);
+    std::vector<int> shows;
+    GetLinksToTvShow(idMovie, shows);
+    for (const int idShow : shows)
+    {
+      m_insertDataset->Query(PrepareSQL("select c%02d from tvshow where idShow=%i", 0, idShow));
+      if (!m_insertDataset->IsEof())
+        details.m_showLink.push_back(m_insertDataset->FieldValueByIndex(0).GetAsString());
+    }
+    m_insertDataset->Close();
+    GetStreamDetails(details);
+  }
+  return details;
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Dataset& dataset, CFileItem* item)
+{
+  return GetDetailsForTvShow(dataset.GetCurrentRow(), true, item);
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForTvShow(const dbiplus::Row* row, bool getDetails,
+                                                  CFileItem* item)
+{
+  CVideoInfoTag details;
+  if (row == nullptr)
+    return details;
+  RequireWidth(*row, 32, "GetDetailsForTvShow");
+  const dbiplus::Row& r = *row;
+  const int idShow = r[0].GetAsInt();
+  FillTagFromColumns(r, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
+                     details, 1);
+  details.m_iDbId = idShow;
+  details.m_type = "tvshow";
+  details.m_iUserRating = r[25].GetAsInt();
+  details.m_parentPathID = r[26].GetAsInt();
+  details.m_strPath = r[27].GetAsString();
+  details.m_basePath = details.m_strPath;
+  details.m_dateAdded = DbDateTime(r[28]);
+  details.m_lastPlayed = DbDateTime(r[29]);
+  details.m_iEpisode = r[30].GetAsInt();
+  details.m_playCount = r[31].GetAsInt();
+  details.m_iSeason = r[32].GetAsInt();
+  details.m_strShowTitle = details.m_strTitle;
+  if (details.m_premiered.IsValid())
+    details.m_iYear = details.m_premiered.GetYear();
+
+  if (getDetails)
+  {
+    GetCast(idShow, "tvshow", details.m_cast);
+    GetTags(idShow, "tvshow", details.m_tags);
+    ParseThumbs(details);
+  }
+  const int watched = details.m_playCount;
+  if (item != nullptr)
+  {
+    item->m_dateTime = details.m_premiered;
+    item->SetProperty("totalseasons", CVariant(details.m_iSeason));
+    item->SetProperty("totalepisodes", CVariant(details.m_iEpisode));
+    item->SetProperty("numepisodes", CVariant(details.m_iEpisode));
+    item->SetProperty("watchedepisodes", CVariant(watched));
+    item->SetProperty("unwatchedepisodes", CVariant(details.m_iEpisode - watched));
+  }
+  details.m_playCount = details.m_iEpisode <= watched ? 1 : 0;
+  return details;
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Dataset& dataset, bool getDetails)
+{
+  return GetDetailsForEpisode(dataset.GetCurrentRow(), getDetails);
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForEpisode(const dbiplus::Row* row, bool getDetails)
+{
+  CVideoInfoTag details;
+  if (row == nullptr)
+    return details;
+  RequireWidth(*row, 40, "GetDetailsForEpisode");
+  const dbiplus::Row& r = *row;
+  const int idEpisode = r[0].GetAsInt();
+  FillTagFromColumns(r, static_cast<int>(VideoColumns::Episode.size()),
+                     VideoColumns::Episode.data(), details, 2);
+  details.m_iDbId = idEpisode;
+  details.m_type = "episode";
+  details.m_iFileId = r[1].GetAsInt();
+  details.m_iIdShow = r[26].GetAsInt();
+  details.m_iUserRating = r[27].GetAsInt();
+  details.m_iIdSeason = r[28].GetAsInt();
+  details.m_strPath = r[30].GetAsString();
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[29].GetAsString());
+  details.m_playCount = r[31].GetAsInt();
+  details.m_lastPlayed = DbDateTime(r[32]);
+  details.m_dateAdded = DbDateTime(r[33]);
+  details.m_strShowTitle = r[34].GetAsString();
+  // The show's genre and studio stand for the episode's.
+  details.m_genre = SplitList(r[35].GetAsString());
+  details.m_studio = SplitList(r[36].GetAsString());
+  details.m_premiered.SetFromDBDate(r[37].GetAsString());
+  details.m_strMPAARating = r[38].GetAsString();
+  SetResumeFromView(details, r, 39);
+
+  if (getDetails && m_insertDataset != nullptr)
+  {
+    GetCast(idEpisode, "episode", details.m_cast);
+    GetCast(details.m_iIdShow, "tvshow", details.m_cast);
+    ParseThumbs(details);
+    m_insertDataset->Query(PrepareSQL("select * from bookmark join episode on "
+                                      "episode.c%02d=bookmark.idBookmark where "
+                                      "episode.idEpisode=%i and bookmark.type=%i",
+                                      17, idEpisode, static_cast<int>(CBookmark::EPISODE)));
+    if (!m_insertDataset->IsEof())
+      details.m_fEpBookmark =
+          m_insertDataset->FieldValueByName("bookmark.timeInSeconds").GetAsFloat();
+    m_insertDataset->Close();
+    GetStreamDetails(details);
+  }
+  return details;
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Dataset& dataset,
+                                                      bool getDetails)
+{
+  return GetDetailsForMusicVideo(dataset.GetCurrentRow(), getDetails);
+}
+
+CVideoInfoTag CVideoDatabase::GetDetailsForMusicVideo(const dbiplus::Row* row, bool getDetails)
+{
+  CVideoInfoTag details;
+  if (row == nullptr)
+    return details;
+  RequireWidth(*row, 33, "GetDetailsForMusicVideo");
+  const dbiplus::Row& r = *row;
+  const int idMVideo = r[0].GetAsInt();
+  FillTagFromColumns(r, static_cast<int>(VideoColumns::MusicVideo.size()),
+                     VideoColumns::MusicVideo.data(), details, 2);
+  details.m_iDbId = idMVideo;
+  details.m_type = "musicvideo";
+  details.m_iFileId = r[1].GetAsInt();
+  details.m_iUserRating = r[26].GetAsInt();
+  details.m_strPath = r[28].GetAsString();
+  details.m_strFileNameAndPath = BuildFilePath(details.m_strPath, r[27].GetAsString());
+  details.m_playCount = r[29].GetAsInt();
+  details.m_lastPlayed = DbDateTime(r[30]);
+  details.m_dateAdded = DbDateTime(r[31]);
+  SetResumeFromView(details, r, 32);
+
+  if (getDetails)
+  {
+    GetTags(idMVideo, "musicvideo", details.m_tags);
+    ParseThumbs(details);
+    GetStreamDetails(details);
+  }
+  return details;
+}
+
+void CVideoDatabase::GetCast(int mediaId, const std::string& mediaType,
+                             std::vector<CastEntry>& cast)
+{
+  try
+  {
+    if (!IsOpenWithSecond())
+      return;
+    m_insertDataset->Query(PrepareSQL(
+        "SELECT actor.name,  actor_link.role,  actor_link.cast_order,  actor.art_urls,  art.url "
+        "FROM actor_link  JOIN actor ON    actor_link.actor_id=actor.actor_id  LEFT JOIN art ON "
+        "   art.media_id=actor.actor_id AND art.media_type='actor' AND art.type='thumb' WHERE "
+        "actor_link.media_id=%i AND actor_link.media_type='%s'ORDER BY actor_link.cast_order",
+        mediaId, mediaType.c_str()));
+    while (!m_insertDataset->IsEof())
+    {
+      const std::string name = m_insertDataset->FieldValueByIndex(0).GetAsString();
+      bool listed = false;
+      for (const CastEntry& entry : cast)
+      {
+        if (entry.name == name)
+        {
+          listed = true;
+          break;
+        }
+      }
+      if (!listed)
+      {
+        CastEntry entry;
+        entry.name = name;
+        entry.role = m_insertDataset->FieldValueByIndex(1).GetAsString();
+        entry.order = m_insertDataset->FieldValueByIndex(2).GetAsInt();
+        entry.thumbUrl.ParseString(m_insertDataset->FieldValueByIndex(3).GetAsString());
+        entry.thumb = m_insertDataset->FieldValueByIndex(4).GetAsString();
+        cast.push_back(std::move(entry));
+      }
+      m_insertDataset->Next();
+    }
+    m_insertDataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s(%i,%s) failed", "CVideoDatabase::GetCast", mediaId, mediaType.c_str());
+  }
+}
+
+void CVideoDatabase::GetTags(int mediaId, const std::string& mediaType,
+                             std::vector<std::string>& tags)
+{
+  try
+  {
+    if (!IsOpenWithSecond())
+      return;
+    m_insertDataset->Query(PrepareSQL("SELECT tag.name FROM tag INNER JOIN tag_link ON "
+                                      "tag_link.tag_id = tag.tag_id WHERE tag_link.media_id = %i "
+                                      "AND tag_link.media_type = '%s' ORDER BY tag.tag_id",
+                                      mediaId, mediaType.c_str()));
+    while (!m_insertDataset->IsEof())
+    {
+      tags.push_back(m_insertDataset->FieldValueByIndex(0).GetAsString());
+      m_insertDataset->Next();
+    }
+    m_insertDataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s(%i,%s) failed", "CVideoDatabase::GetTags", mediaId, mediaType.c_str());
+  }
+}
+
+bool CVideoDatabase::GetLinksToTvShow(int idMovie, std::vector<int>& ids)
+{
+  try
+  {
+    if (!IsOpenWithSecond())
+      return false;
+    m_insertDataset->Query(PrepareSQL("select * from movielinktvshow where idMovie=%i", idMovie));
+    while (!m_insertDataset->IsEof())
+    {
+      ids.push_back(m_insertDataset->FieldValueByIndex(1).GetAsInt());
+      m_insertDataset->Next();
+    }
+    m_insertDataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%i) failed", "CVideoDatabase::GetLinksToTvShow", idMovie);
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetStreamDetails(CVideoInfoTag& tag)
+{
+  if (tag.m_iFileId < 0)
+    return false;
+  CStreamDetails& details = tag.m_streamDetails;
+  details.Reset();
+  bool added = false;
+  try
+  {
+    if (m_connection == nullptr)
+      return false;
+    const std::unique_ptr<dbiplus::Dataset> streams = m_connection->CreateDataset();
+    if (!streams)
+      return false;
+    streams->Query(PrepareSQL("SELECT * FROM streamdetails WHERE idFile = %i", tag.m_iFileId));
+    while (!streams->IsEof())
+    {
+      const int type = streams->FieldValueByIndex(1).GetAsInt();
+      if (type == CStreamDetail::VIDEO)
+      {
+        auto video = std::make_unique<CStreamDetailVideo>();
+        video->m_strCodec = streams->FieldValueByIndex(2).GetAsString();
+        video->m_fAspect = streams->FieldValueByIndex(3).GetAsFloat();
+        video->m_iWidth = streams->FieldValueByIndex(4).GetAsInt();
+        video->m_iHeight = streams->FieldValueByIndex(5).GetAsInt();
+        video->m_iDuration = streams->FieldValueByIndex(10).GetAsInt();
+        video->m_strStereoMode = streams->FieldValueByIndex(11).GetAsString();
+        details.AddStream(std::move(video));
+        added = true;
+      }
+      else if (type == CStreamDetail::AUDIO)
+      {
+        auto audio = std::make_unique<CStreamDetailAudio>();
+        audio->m_strCodec = streams->FieldValueByIndex(6).GetAsString();
+        const dbiplus::FieldValue& channels = streams->FieldValueByIndex(7);
+        audio->m_iChannels = channels.IsNull() ? -1 : channels.GetAsInt();
+        audio->m_strLanguage = streams->FieldValueByIndex(8).GetAsString();
+        details.AddStream(std::move(audio));
+        added = true;
+      }
+      else if (type == CStreamDetail::SUBTITLE)
+      {
+        auto subtitle = std::make_unique<CStreamDetailSubtitle>();
+        subtitle->m_strLanguage = streams->FieldValueByIndex(9).GetAsString();
+        details.AddStream(std::move(subtitle));
+        added = true;
+      }
+      streams->Next();
+    }
+    streams->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s(%i) failed", "CVideoDatabase::GetStreamDetails", tag.m_iFileId);
+  }
+  details.DetermineBest();
+  if (details.GetVideoDuration() > 0)
+    tag.m_duration = details.GetVideoDuration();
+  return added;
+}
+
+bool CVideoDatabase::GetResumePoint(CVideoInfoTag& tag)
+{
+  if (tag.m_iFileId < 0)
+    return false;
+  bool found = false;
+  try
+  {
+    if (IsDiscImageStack(tag.m_strFileNameAndPath))
+    {
+      std::vector<std::string> members;
+      XFILE::CStackDirectory::GetPaths(tag.m_strFileNameAndPath, members);
+      tag.m_resumePoint.Reset();
+      for (int i = static_cast<int>(members.size()) - 1; i >= 0; --i)
+      {
+        CBookmark bookmark;
+        if (GetResumeBookMark(members[static_cast<size_t>(i)], bookmark))
+        {
+          bookmark.part = i + 1;
+          tag.m_resumePoint = bookmark;
+          found = true;
+          break;
+        }
+      }
+      return found;
+    }
+    if (!IsOpenWithSecond())
+      return false;
+    m_insertDataset->Query(PrepareSQL("select timeInSeconds, totalTimeInSeconds from bookmark "
+                                      "where idFile=%i and type=%i order by timeInSeconds",
+                                      tag.m_iFileId, static_cast<int>(CBookmark::RESUME)));
+    if (!m_insertDataset->IsEof())
+    {
+      tag.m_resumePoint.timeInSeconds = m_insertDataset->FieldValueByIndex(0).GetAsDouble();
+      tag.m_resumePoint.totalTimeInSeconds = m_insertDataset->FieldValueByIndex(1).GetAsDouble();
+      tag.m_resumePoint.part = 0;
+      tag.m_resumePoint.type = CBookmark::RESUME;
+      found = true;
+    }
+    m_insertDataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::GetResumePoint",
+              Redacted(tag.m_strFileNameAndPath).c_str());
+  }
+  return found;
+}
+
+// The four item getters share one shape; the tag is built aside and only
+// assigned once the row was read whole.
+#define VIDEO_ITEM_GETTER(Method, Lookup, Select, Read)                                            \
+  try                                                                                              \
+  {                                                                                                \
+    if (!IsOpen())                                                                                 \
+      return false;                                                                                \
+    if (id < 0)                                                                                    \
+      id = Lookup(path);                                                                           \
+    if (id < 0)                                                                                    \
+      return false;                                                                                \
+    if (!m_dataset->Query(PrepareSQL(Select, id)))                                                 \
+      return false;                                                                                \
+    CVideoInfoTag read = Read;                                                                     \
+    details = std::move(read);                                                                     \
+    return !details.IsEmpty();                                                                     \
+  }                                                                                                \
+  catch (...)                                                                                      \
+  {                                                                                                \
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::" Method, Redacted(path).c_str());      \
+  }                                                                                                \
+  return false
+
+bool CVideoDatabase::GetMovieInfo(const std::string& path, CVideoInfoTag& details, int id)
+{
+  VIDEO_ITEM_GETTER("GetMovieInfo", GetMovieId, "select * from movie_view where idMovie=%i",
+                    GetDetailsForMovie(*m_dataset));
+}
+
+bool CVideoDatabase::GetTvShowInfo(const std::string& path, CVideoInfoTag& details, int id,
+                                   CFileItem* item)
+{
+  VIDEO_ITEM_GETTER("GetTvShowInfo", GetTvShowId,
+                    "SELECT * FROM tvshow_view WHERE idShow=%i GROUP BY idShow",
+                    GetDetailsForTvShow(*m_dataset, item));
+}
+
+bool CVideoDatabase::GetEpisodeInfo(const std::string& path, CVideoInfoTag& details, int id)
+{
+  VIDEO_ITEM_GETTER("GetEpisodeInfo", GetEpisodeId, "select * from episode_view where idEpisode=%i",
+                    GetDetailsForEpisode(*m_dataset, true));
+}
+
+bool CVideoDatabase::GetMusicVideoInfo(const std::string& path, CVideoInfoTag& details, int id)
+{
+  VIDEO_ITEM_GETTER("GetMusicVideoInfo", GetMusicVideoId,
+                    "select * from musicvideo_view where idMVideo=%i",
+                    GetDetailsForMusicVideo(*m_dataset, true));
+}
+
+#undef VIDEO_ITEM_GETTER
+
+bool CVideoDatabase::GetFileInfo(const std::string& path, CVideoInfoTag& details)
+{
+  try
+  {
+    if (!IsOpen())
+      return false;
+    const int idFile = GetFileId(path);
+    if (idFile < 0)
+      return false;
+    if (!m_dataset->Query(
+            PrepareSQL("SELECT * FROM files JOIN path ON path.idPath = files.idPath LEFT JOIN "
+                       "bookmark ON bookmark.idFile = files.idFile AND bookmark.type = %i WHERE "
+                       "files.idFile = %i",
+                       static_cast<int>(CBookmark::RESUME), idFile)))
+      return false;
+    if (m_dataset->IsEof())
+      return false;
+    CVideoInfoTag filled = details;
+    filled.m_iFileId = m_dataset->FieldValueByName("files.idFile").GetAsInt();
+    filled.m_strPath = m_dataset->FieldValueByName("path.strPath").GetAsString();
+    filled.m_strFileNameAndPath = BuildFilePath(
+        filled.m_strPath, m_dataset->FieldValueByName("files.strFilename").GetAsString());
+    filled.m_playCount = std::max(filled.m_playCount,
+                                  m_dataset->FieldValueByName("files.playCount").GetAsInt());
+    if (!filled.m_lastPlayed.IsValid())
+      filled.m_lastPlayed.SetFromDBDateTime(
+          m_dataset->FieldValueByName("files.lastPlayed").GetAsString());
+    if (!filled.m_dateAdded.IsValid())
+      filled.m_dateAdded.SetFromDBDateTime(
+          m_dataset->FieldValueByName("files.dateAdded").GetAsString());
+    if (!(filled.m_resumePoint.totalTimeInSeconds > 0.0))
+    {
+      filled.m_resumePoint.timeInSeconds =
+          m_dataset->FieldValueByName("bookmark.timeInSeconds").GetAsInt();
+      filled.m_resumePoint.totalTimeInSeconds =
+          m_dataset->FieldValueByName("bookmark.totalTimeInSeconds").GetAsInt();
+      filled.m_resumePoint.type = CBookmark::RESUME;
+    }
+    GetStreamDetails(filled);
+    details = std::move(filled);
+    return !details.IsEmpty();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::GetFileInfo", Redacted(path).c_str());
+  }
+  return false;
+}
+
+bool CVideoDatabase::LoadItemInfo(const std::string& path, CVideoInfoTag& details)
+{
+  return GetMovieInfo(path, details) || GetEpisodeInfo(path, details) ||
+         GetMusicVideoInfo(path, details) || GetFileInfo(path, details);
+}
+
+namespace
+{
+
+// The person is linked to the item either as an actor or as a director.
+std::string PersonJoin(const char* view, const char* key, const char* type)
+{
+  const std::string on = std::string(view) + "." + key;
+  return "LEFT JOIN actor_link ON actor_link.media_id=" + on + " AND actor_link.media_type='" +
+         type +
+         "' LEFT JOIN actor a ON a.actor_id=actor_link.actor_id LEFT JOIN director_link ON "
+         "director_link.media_id=" +
+         on + " AND director_link.media_type='" + type +
+         "' LEFT JOIN actor d ON d.actor_id=director_link.actor_id";
+}
+
+} // namespace
+
+void CVideoDatabase::GetMoviesByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("movie_view", "idMovie", "movie");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  filter.group = "movie_view.idMovie";
+  GetServices<VideoDatabaseServices>()->getMoviesByWhere(*this, "videodb://movies/titles/", filter,
+                                                         items, SortDescription());
+}
+
+void CVideoDatabase::GetTvShowsByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("tvshow_view", "idShow", "tvshow");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  GetServices<VideoDatabaseServices>()->getTvShowsByWhere(*this, "videodb://tvshows/titles/",
+                                                          filter, items, SortDescription());
+}
+
+void CVideoDatabase::GetEpisodesByActor(const std::string& name, CFileItemList& items)
+{
+  Filter filter;
+  filter.join = PersonJoin("episode_view", "idEpisode", "episode");
+  filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
+  filter.group = "episode_view.idEpisode";
+  GetServices<VideoDatabaseServices>()->getEpisodesByWhere(*this, "videodb://tvshows/titles/",
+                                                           filter, items, SortDescription());
+}
+
+void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItemList& items)
+{
+  try
+  {
+    items.Clear();
+    if (!IsOpen())
+      return;
+    std::string sql;
+    if (!artist.empty())
+      sql = PrepareSQL("select * from musicvideo_view join actor_link on "
+                       "actor_link.media_id=musicvideo_view.idMVideo AND "
+                       "actor_link.media_type='musicvideo' join actor on "
+                       "actor.actor_id=actor_link.actor_id where actor.name='%s'",
+                       artist.c_str());
+    else
+      sql = PrepareSQL("select distinct * from musicvideo_view join actor_link on "
+                       "actor_link.media_id=musicvideo_view.idMVideo AND "
+                       "actor_link.media_type='musicvideo' join actor on "
+                       "actor.actor_id=actor_link.actor_id");
+    m_dataset->Query(sql);
+    while (!m_dataset->IsEof())
+    {
+      const CVideoInfoTag tag = GetDetailsForMusicVideo(*m_dataset, false);
+      // Items cannot carry a video tag yet: the tag's path stands for it.
+      auto item = std::make_shared<CFileItem>(tag.GetPath(), false);
+      item->SetLabel(TextUtils::Join(tag.m_artist, ItemSeparator()));
+      items.Add(item);
+      m_dataset->Next();
+    }
+    m_dataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::GetMusicVideosByArtist", artist.c_str());
+  }
+}
+
+void CVideoDatabase::DeleteDetailsForTvShow(int idShow)
+{
+  try
+  {
+    if (!IsOpen())
+      return;
+    for (const char* statement :
+         {"DELETE from genre_link WHERE media_id=%i AND media_type='tvshow'",
+          "DELETE FROM actor_link WHERE media_id=%i AND media_type='tvshow'",
+          "DELETE FROM director_link WHERE media_id=%i AND media_type='tvshow'",
+          "DELETE FROM studio_link WHERE media_id=%i AND media_type='tvshow'"})
+      m_dataset->Exec(PrepareSQL(statement, idShow));
+    std::string sql = "update tvshow set ";
+    for (int column = 0; column < 16; ++column)
+    {
+      if (column > 0)
+        sql += ", ";
+      sql += PrepareSQL("c%02d=NULL", column);
+    }
+    sql += PrepareSQL(" where idShow=%i", idShow);
+    m_dataset->Exec(sql);
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%i) failed", "CVideoDatabase::DeleteDetailsForTvShow", idShow);
+  }
+}

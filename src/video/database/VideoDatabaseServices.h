@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+#include "database/Database.h"
+#include "items/SortUtils.h"
+
+#include <string>
+
+class CFileItemList;
+class CVideoDatabase;
+
+// What the video database's item readers ask of its list queries.
+struct VideoDatabaseServices
+{
+  // Waits for: the video library's list queries.
+  // The movies, tv shows or episodes of the library that match the filter's
+  // join, where and group texts, as items under the base path, sorted and
+  // limited by the request. Called on the caller's thread with the caller's
+  // open database, which runs the query on its main dataset. Filled: true
+  // when the query ran. Empty: false, and the list stays empty.
+  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
+                    const CDatabase::Filter& filter, CFileItemList& items,
+                    const SortDescription& sorting)>
+      getMoviesByWhere;
+  // Waits for: the video library's list queries.
+  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
+                    const CDatabase::Filter& filter, CFileItemList& items,
+                    const SortDescription& sorting)>
+      getTvShowsByWhere;
+  // Waits for: the video library's list queries.
+  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
+                    const CDatabase::Filter& filter, CFileItemList& items,
+                    const SortDescription& sorting)>
+      getEpisodesByWhere;
+};
