@@ -22,6 +22,7 @@
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
 #include "playlists/PlaylistsWiring.h"
+#include "playlists/smart/SmartPlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -40,6 +41,7 @@ void WireServices()
     WirePlaylists();
     WireAudioEngine();
     WireVideoDatabase();
+    WireSmartPlaylists();
     WirePlatform();
     WireGui();
     WireGuiInfo();
