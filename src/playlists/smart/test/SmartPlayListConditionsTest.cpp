@@ -2,9 +2,11 @@
 // and field, and playlists that name other playlists.
 
 #include "core/DateTime.h"
+#include "core/TextUtils.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "playlists/smart/SmartPlaylistServices.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/test/VideoDatabaseFixture.h"
 
@@ -235,4 +237,117 @@ TEST_F(SmartPlayListConditions, PlaylistRulesExpandEachFileOnce)
   std::vector<std::string> found;
   folders.GetVirtualFolders(found);
   EXPECT_EQ(found, std::vector<std::string>{other});
+}
+
+namespace
+{
+
+// The ids a condition selects from a view, in ascending order.
+std::string Ids(CVideoDatabase& db, const char* view, const char* id, const std::string& where)
+{
+  return db.GetSingleValue(std::string("SELECT group_concat(") + id + ") FROM (SELECT " + id +
+                           " FROM " + view + " WHERE " + where + " ORDER BY " + id + ")");
+}
+
+} // namespace
+
+TEST_F(SmartPlayListConditions, SelectsWhatTheRulesMeanInAFilledLibrary)
+{
+  const std::string script = std::string(PEMTAR_TEST_DATA) + "/library_reference.py";
+  ASSERT_EQ(testsupport::RunTool({"/usr/bin/python3", script, "fill", File()}), 0);
+
+  // Each rule as the "xsp" option carries it.
+  const auto rule = [](const char* field, const char* op, const std::string& values) {
+    return std::string(R"({"field":")") + field + R"(","operator":")" + op + R"(","value":[)" +
+           values + "]}";
+  };
+  const std::string yearBetween = rule("year", "between", R"("1990","2000")");
+  const std::string drama = rule("genre", "is", R"("Drama")");
+  struct Case
+  {
+    const char* name;
+    std::string rules;
+  };
+  const Case movieCases[] = {
+      {"title-contains-rock", rule("title", "contains", R"("Rock'n'Roll")")},
+      {"title-doesnotcontain-rock", rule("title", "doesnotcontain", R"("Rock'n'Roll")")},
+      {"tag-is-rock", rule("tag", "is", R"("Rock'n'Roll")")},
+      {"tag-doesnotcontain-favourite", rule("tag", "doesnotcontain", R"("Favourite")")},
+      {"year-between", yearBetween},
+      {"rating-between", rule("rating", "between", R"("5","8.5")")},
+      {"rating-greaterthan", rule("rating", "greaterthan", R"("7.5")")},
+      {"lastplayed-2-weeks", rule("lastplayed", "inthelast", R"("2 weeks")")},
+      {"lastplayed-3-months", rule("lastplayed", "inthelast", R"("3 Months")")},
+      {"lastplayed-notinthelast-10", rule("lastplayed", "notinthelast", R"("10")")},
+      {"dateadded-10", rule("dateadded", "inthelast", R"("10")")},
+      {"playcount-is-0", rule("playcount", "is", R"("0")")},
+      {"playcount-greaterthan-1", rule("playcount", "greaterthan", R"("1")")},
+      {"resolution-720", rule("videoresolution", "is", R"("720")")},
+      {"resolution-not-1080", rule("videoresolution", "isnot", R"("1080")")},
+      {"hastrailer-false", rule("hastrailer", "false", "")},
+      {"hastrailer-true", rule("hastrailer", "true", "")},
+      {"genre-is-drama", drama},
+      {"nested", R"({"and":[{"or":[)" + rule("year", "lessthan", R"("1990")") + "," +
+                     rule("rating", "greaterthan", R"("9")") + "]}," + drama + "]}"},
+      {"any-of-two", R"({"or":[)" + rule("tag", "is", R"("Favourite")") + "," +
+                         rule("year", "is", R"("2001")") + "]}"},
+      {"injected-year", rule("year", "is", R"("5 AND 1=1")")},
+      {"injected-title", rule("title", "is", R"("5' OR '1'='1")")},
+      {"playlist-other", rule("playlist", "is", R"("Other")")},
+      {"playlist-self", rule("playlist", "is", R"("Self")")},
+  };
+  const Case clipCases[] = {
+      {"clip-playcount-is-0", rule("playcount", "is", R"("0")")},
+      {"clip-tag-is-party", rule("tag", "is", R"("Party")")},
+      {"clip-resolution-1080", rule("videoresolution", "is", R"("1080")")},
+      {"clip-year-lessthan", rule("year", "lessthan", R"("2000")")},
+      {"clip-title-startswith", rule("title", "startswith", R"("Clip 1")")},
+      {"clip-dateadded-2-weeks", rule("dateadded", "inthelast", R"("2 weeks")")},
+  };
+
+  // "Other" selects the dramas of the nineties; "Self" names itself.
+  std::map<std::string, std::string> files;
+  for (const auto& [name, rules] :
+       {std::pair<std::string, std::string>{"Other", "[" + yearBetween + "," + drama + "]"},
+        {"Self", "[" + yearBetween + "," + rule("playlist", "is", R"("self")") + "]"}})
+  {
+    CSmartPlaylist playlist;
+    ASSERT_TRUE(playlist.LoadFromJson(R"({"type":"movies","name":")" + name +
+                                      R"(","rules":{"and":)" + rules + "}}"));
+    files[name] = m_folder.Path(name + ".xsp");
+    ASSERT_TRUE(playlist.Save(files[name]));
+  }
+  testsupport::CScopedServices<SmartPlaylistServices> services;
+  services.Update([&files](SmartPlaylistServices& table) {
+    table.getPlaylistByName = [&files](const std::string& name, const std::string&) {
+      for (const auto& [stored, path] : files)
+      {
+        if (TextUtils::EqualsNoCase(stored, name))
+          return path;
+      }
+      return std::string();
+    };
+  });
+
+  const auto check = [&](const Case& c, const char* type, const char* view, const char* id) {
+    CSmartPlaylist playlist;
+    ASSERT_TRUE(
+        playlist.LoadFromJson(std::string(R"({"type":")") + type + R"(","rules":)" +
+                              (c.rules[1] == '"' ? R"({"and":[)" + c.rules + "]}" : c.rules) + "}"))
+        << c.name;
+    std::set<std::string> referenced;
+    const std::string where = playlist.GetWhereClause(m_db, referenced);
+    ASSERT_FALSE(where.empty()) << c.name;
+    std::string expected;
+    ASSERT_EQ(testsupport::RunToolForOutput({"/usr/bin/python3", script, "ids", File(), c.name},
+                                            expected),
+              0);
+    if (!expected.empty() && expected.back() == '\n')
+      expected.pop_back();
+    EXPECT_EQ(Ids(m_db, view, id, where), expected) << c.name << ": " << where;
+  };
+  for (const Case& c : movieCases)
+    check(c, "movies", "movie_view", "idMovie");
+  for (const Case& c : clipCases)
+    check(c, "musicvideos", "musicvideo_view", "idMVideo");
 }
