@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -397,7 +398,9 @@ bool CPartyModeManager::AddRandomSongs()
     {
       std::shared_ptr<CFileItem> item;
       int id = -1;
-      if (!services->getRandomSong(GetConditionsWithHistory().first, item, id) || !item)
+      if (!DrawWithHistory(1, [&] {
+            return services->getRandomSong(GetConditionsWithHistory().first, item, id) && item;
+          }))
       {
         ReportError(16034, NoRandomItem);
         return false;
@@ -418,7 +421,10 @@ bool CPartyModeManager::AddRandomSongs()
     {
       std::shared_ptr<CFileItem> item;
       int id = -1;
-      if (!services->getRandomMusicVideo(GetConditionsWithHistory().second, item, id) || !item)
+      if (!DrawWithHistory(2, [&] {
+            return services->getRandomMusicVideo(GetConditionsWithHistory().second, item, id) &&
+                   item;
+          }))
       {
         ReportError(16034, NoRandomItem);
         return false;
@@ -448,6 +454,22 @@ std::pair<std::string, std::string> CPartyModeManager::GetConditionsWithHistory(
   };
   return {withHistory(m_musicFilter, "songview.idSong", songs),
           withHistory(m_videoFilter, "idMVideo", videos)};
+}
+
+bool CPartyModeManager::DrawWithHistory(int kind, const std::function<bool()>& draw)
+{
+  // Once every match was picked, the longest-ago pick of the kind may come
+  // again: the mix stays endless instead of stopping after as many picks as
+  // there are matches.
+  while (!draw())
+  {
+    const auto oldest = std::find_if(m_history.begin(), m_history.end(),
+                                     [kind](const auto& pick) { return pick.first == kind; });
+    if (oldest == m_history.end())
+      return false;
+    m_history.erase(oldest);
+  }
+  return true;
 }
 
 void CPartyModeManager::RememberPick(int kind, int id)

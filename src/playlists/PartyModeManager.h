@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,6 +78,7 @@ private:
   bool AddRandomSongs();
   void AddToQueue(const std::shared_ptr<CFileItem>& item);
   std::pair<std::string, std::string> GetConditionsWithHistory() const;
+  bool DrawWithHistory(int kind, const std::function<bool()>& draw);
   void RememberPick(int kind, int id);
   void ReportError(int stringId, const std::string& logText);
   void CloseProgress();

@@ -31,6 +31,11 @@ namespace
 
 using PLAYLIST::CPlayListPlayer;
 
+PLAYLIST::CPlayList& Queue()
+{
+  return CPlayListPlayer::GetInstance().GetPlaylist(PLAYLIST::PlaylistVideo);
+}
+
 class PartyMode : public videodbtest::VideoDatabaseFixture
 {
 protected:
@@ -61,7 +66,6 @@ protected:
   }
 
   static CPartyModeManager& Party() { return CPartyModeManager::GetInstance(); }
-  static PLAYLIST::CPlayList& Queue() { return CPlayListPlayer::GetInstance().GetPlaylist(1); }
 
   std::string Playlist(const std::string& json)
   {
@@ -200,4 +204,84 @@ TEST_F(PartyMode, PartyFileFromTheProfileElseTheMaster)
   std::ofstream(profile + "PartyMode-Video.xsp") << "<smartplaylist type=\"musicvideos\"/>";
   EXPECT_EQ(CPartyModeManager::GetUserDataItem("PartyMode-Video.xsp"),
             "special://profile/PartyMode-Video.xsp");
+}
+
+namespace
+{
+
+// A video library of its own: only the clips a test files into it.
+class PartyModeOverFiles : public videodbtest::VideoDatabaseFixture
+{
+protected:
+  void SetUp() override
+  {
+    VideoDatabaseFixture::SetUp();
+    WireSmartPlaylists();
+    m_prompts.Update([this](DirectoryPromptServices& services) {
+      services.showOK = [this](const CVariant&, const CVariant&, const CVariant& line2,
+                               const CVariant&) {
+        m_shown.push_back(static_cast<int>(line2.asInteger()));
+      };
+    });
+    CPlayListPlayer::GetInstance().Clear();
+  }
+  void TearDown() override
+  {
+    CPartyModeManager::GetInstance().Disable();
+    CPlayListPlayer::GetInstance().Clear();
+    VideoDatabaseFixture::TearDown();
+  }
+
+  std::vector<int> m_shown;
+  testsupport::CScopedServices<PlaylistPlayerServices> m_player;
+  testsupport::CScopedServices<DirectoryPromptServices> m_prompts;
+};
+
+} // namespace
+
+TEST_F(PartyModeOverFiles, TwelveClipsPlayOnPastTheTwelfth)
+{
+  const std::string clips = m_folder.Path("clips") + "/";
+  ASSERT_EQ(testsupport::RunTool({"mkdir", "-p", clips}), 0);
+  std::string sql = "INSERT INTO path (idPath, strPath) VALUES (1, '" + clips + "');";
+  for (int i = 1; i <= 12; ++i)
+  {
+    const std::string name = "clip" + std::to_string(i) + ".mkv";
+    ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    "testsrc=duration=2:size=160x120:rate=10", "-f", "lavfi", "-i",
+                                    "sine=duration=2", "-shortest", clips + name},
+                                   "", "", true),
+              0);
+    sql += "INSERT INTO files (idFile, idPath, strFilename) VALUES (" + std::to_string(i) +
+           ", 1, '" + name + "');INSERT INTO musicvideo (idMVideo, idFile, c00) VALUES (" +
+           std::to_string(i) + ", " + std::to_string(i) + ", 'Clip " + std::to_string(i) + "');";
+  }
+  ASSERT_EQ(Run(sql), "");
+
+  // Until the application plays, a start is whether the file is there.
+  std::vector<std::string> played;
+  m_player.Update([&played](PlaylistPlayerServices& services) {
+    services.playFile = [&played](const CFileItem& item, bool) {
+      if (!std::ifstream(item.GetPath()))
+        return 0;
+      played.push_back(item.GetPath());
+      return 1;
+    };
+  });
+
+  testsupport::CLogCapture log;
+  CPartyModeManager& party = CPartyModeManager::GetInstance();
+  ASSERT_TRUE(party.Enable(PartyModeContext::Video, m_folder.Path("none.xsp")));
+  EXPECT_TRUE(log.Has("PARTY MODE MANAGER: Matching songs = 12, History size = 0"));
+  for (int step = 0; step < 30; ++step)
+  {
+    ASSERT_TRUE(CPlayListPlayer::GetInstance().PlayNext()) << step;
+    party.OnSongChange();
+    ASSERT_TRUE(party.IsEnabled()) << step;
+    ASSERT_EQ(Queue().size(), CPartyModeManager::QueueDepth);
+  }
+  EXPECT_TRUE(m_shown.empty());
+  ASSERT_EQ(played.size(), 31u);
+  // Every clip came once before any came twice.
+  EXPECT_EQ(std::set<std::string>(played.begin(), played.begin() + 12).size(), 12u);
 }
