@@ -351,3 +351,76 @@ TEST_F(SmartPlayListConditions, SelectsWhatTheRulesMeanInAFilledLibrary)
   for (const Case& c : clipCases)
     check(c, "musicvideos", "musicvideo_view", "idMVideo");
 }
+
+TEST_F(SmartPlayListConditions, SelectsWhatTheRulesMeanInAMusicLibrary)
+{
+  // The music library is not built yet: its tables and views come from
+  // the music database's own statements, and the connection of the video
+  // library (the same engine) quotes the values.
+  const std::string script = std::string(PEMTAR_TEST_DATA) + "/music_reference.py";
+  const std::string music = m_folder.Path("music.db");
+  ASSERT_EQ(testsupport::RunTool({"/usr/bin/python3", script, "fill", music}), 0);
+
+  const auto rule = [](const char* field, const char* op, const std::string& values) {
+    return std::string(R"({"field":")") + field + R"(","operator":")" + op + R"(","value":[)" +
+           values + "]}";
+  };
+  struct Case
+  {
+    const char* name;
+    const char* type;
+    std::string rules;
+  };
+  const Case cases[] = {
+      {"title-contains-rock", "songs", rule("title", "contains", R"("Rock'n'Roll")")},
+      {"title-doesnotcontain-rock", "songs", rule("title", "doesnotcontain", R"("Rock'n'Roll")")},
+      {"genre-is-rock", "songs", rule("genre", "is", R"("Rock'n'Roll")")},
+      {"genre-doesnotcontain-jazz", "songs", rule("genre", "doesnotcontain", R"("Jazz")")},
+      {"artist-contains-rock", "songs", rule("artist", "contains", R"("Rock'n'Roll")")},
+      {"albumartist-is-band-3", "songs", rule("albumartist", "is", R"("Band 3")")},
+      {"time-greaterthan", "songs", rule("time", "greaterthan", R"("3:20")")},
+      {"time-between", "songs", rule("time", "between", R"("150","180")")},
+      {"playcount-is-0", "songs", rule("playcount", "is", R"("0")")},
+      {"lastplayed-2-weeks", "songs", rule("lastplayed", "inthelast", R"("2 weeks")")},
+      {"lastplayed-before-20-days", "songs",
+       rule("lastplayed", "before", "\"" + DaysAgo(20) + "\"")},
+      {"rating-greaterthan", "songs", rule("rating", "greaterthan", R"("3")")},
+      {"tracknumber-is-1-or-2", "songs", rule("tracknumber", "is", R"("1","2")")},
+      {"nested", "songs",
+       R"({"and":[{"or":[)" + rule("year", "lessthan", R"("1980")") + "," +
+           rule("rating", "greaterthan", R"("4")") + "]}," +
+           rule("genre", "doesnotcontain", R"("Jazz")") + "]}"},
+      {"album-genre-is-pop", "albums", rule("genre", "is", R"("Pop")")},
+      {"album-artist-contains-rock", "albums", rule("artist", "contains", R"("Rock'n'Roll")")},
+      {"album-year-between", "albums", rule("year", "between", R"("1980","1990")")},
+      {"artist-genre-is-blues", "artists", rule("genre", "is", R"("Blues")")},
+  };
+  const std::map<std::string, std::pair<const char*, const char*>> views{
+      {"songs", {"songview", "idSong"}},
+      {"albums", {"albumview", "idAlbum"}},
+      {"artists", {"artistview", "idArtist"}}};
+  for (const Case& c : cases)
+  {
+    CSmartPlaylist playlist;
+    ASSERT_TRUE(
+        playlist.LoadFromJson(std::string(R"({"type":")") + c.type + R"(","rules":)" +
+                              (c.rules[1] == '"' ? R"({"and":[)" + c.rules + "]}" : c.rules) + "}"))
+        << c.name;
+    std::set<std::string> referenced;
+    const std::string where = playlist.GetWhereClause(m_db, referenced);
+    const auto& [view, id] = views.at(c.type);
+    std::string selected;
+    std::string expected;
+    ASSERT_EQ(testsupport::RunToolForOutput(
+                  {"/usr/bin/python3", script, "query", music,
+                   std::string("SELECT ") + id + " FROM " + view + " WHERE " + where},
+                  selected),
+              0)
+        << c.name << ": " << where;
+    ASSERT_EQ(
+        testsupport::RunToolForOutput({"/usr/bin/python3", script, "ids", music, c.name}, expected),
+        0);
+    EXPECT_FALSE(expected.empty() || expected == "\n") << c.name;
+    EXPECT_EQ(selected, expected) << c.name << ": " << where;
+  }
+}
