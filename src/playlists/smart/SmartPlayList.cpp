@@ -294,7 +294,19 @@ bool CSmartPlaylist::SaveAsJson(std::string& json, bool full) const
   if (!Save(obj, full))
     return false;
   json = CJsonWriter::Write(obj, true);
-  return !json.empty();
+  // Texts that are not UTF-8 are written as they are, which no reader
+  // takes back: a filter carried that way would silently select everything.
+  if (json.empty() ||
+      CJsonParser::Parse(json.data(), json.size()).type() != CVariant::VariantTypeObject)
+  {
+    CLog::Log(LOGERROR,
+              "CSmartPlaylist::SaveAsJson: the playlist \"%s\" holds text that is not "
+              "UTF-8",
+              m_name.c_str());
+    json.clear();
+    return false;
+  }
+  return true;
 }
 
 bool CSmartPlaylist::IsEmpty(bool ignoreSortAndLimit) const

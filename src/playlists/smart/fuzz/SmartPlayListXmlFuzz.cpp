@@ -1,5 +1,5 @@
 // Puts arbitrary bytes through the .xsp reader, whose files come from
-// outside. Whatever it takes must survive its own JSON form unchanged.
+// outside. Whatever it takes must come back from its own JSON form.
 //
 // Input: the file.
 
@@ -24,12 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   CSmartPlaylist playlist;
   if (!playlist.Load(path))
     return 0;
+  // Refusing text that is not UTF-8 is allowed; what is written must read.
   std::string json;
   if (!playlist.SaveAsJson(json, true))
-    abort();
-  CSmartPlaylist again;
+    return 0;
+  // The first round may drop what writes nothing (an empty group of
+  // rules); from then on the form is stable.
   std::string twice;
-  if (!again.LoadFromJson(json) || !again.SaveAsJson(twice, true) || twice != json)
+  CSmartPlaylist again;
+  if (!again.LoadFromJson(json) || !again.SaveAsJson(twice, true))
+    abort();
+  std::string thrice;
+  CSmartPlaylist third;
+  if (!third.LoadFromJson(twice) || !third.SaveAsJson(thrice, true) || thrice != twice)
     abort();
   return 0;
 }

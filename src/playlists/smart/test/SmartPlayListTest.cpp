@@ -245,6 +245,11 @@ TEST_F(SmartPlayListFiles, JsonForm)
   EXPECT_EQ(limited.GetLimit(), 7);
   ASSERT_TRUE(limited.LoadFromJson(R"({"limit":3})"));
   EXPECT_EQ(limited.GetLimit(), 3);
+  // Text that is not UTF-8 would write JSON that no reader takes back.
+  CSmartPlaylist broken;
+  broken.GetRuleCombination().AddRule(Rule(FieldTitle, 3, {"\xff\xfe"}));
+  EXPECT_FALSE(broken.SaveAsJson(compact, true));
+
   EXPECT_FALSE(limited.LoadFromJson(""));
   EXPECT_FALSE(limited.LoadFromJson("[1,2"));
   EXPECT_FALSE(limited.Save(CVariant::ConstNullValue));
