@@ -68,6 +68,9 @@ void WireSmartPlaylists()
       CVideoDatabase db;
       if (!playlist.Load(path) || !db.Open())
         return std::string();
+      // Over "mixed" no field has a column, and every rule would select all.
+      if (playlist.GetType() == "mixed")
+        playlist.SetType("musicvideos");
       std::set<std::string> referenced;
       const std::string where = playlist.GetWhereClause(db, referenced);
       db.Close();

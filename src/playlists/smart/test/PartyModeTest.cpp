@@ -8,6 +8,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "playlists/PartyModeManager.h"
+#include "playlists/PartyModeServices.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -284,4 +285,12 @@ TEST_F(PartyModeOverFiles, TwelveClipsPlayOnPastTheTwelfth)
   ASSERT_EQ(played.size(), 31u);
   // Every clip came once before any came twice.
   EXPECT_EQ(std::set<std::string>(played.begin(), played.begin() + 12).size(), 12u);
+}
+
+TEST_F(PartyMode, MixedPlaylistsFilterTheMusicVideos)
+{
+  const std::string path = Playlist(
+      R"({"type":"mixed","rules":{"and":[{"field":"title","operator":"is","value":"Clip 4"}]}})");
+  EXPECT_EQ(GetServices<PartyModeServices>()->getVideoFilter(path),
+            "((musicvideo_view.c00 LIKE 'Clip 4'))");
 }
