@@ -171,6 +171,21 @@ TEST_F(SmartPlayListConditions, CombinationsAndNeutralParts)
             "(('0') OR ((movie_view.c00 LIKE 'x'))) AND ('1') AND ((movie_view.c00 LIKE 'y'))");
 }
 
+TEST_F(SmartPlayListConditions, DeepJsonCombinationsAreBounded)
+{
+  // From outside (the "xsp" option): nesting beyond the bound is dropped
+  // before any recursion over it.
+  std::string rules = R"({"field":"title","operator":"is","value":"deep"})";
+  for (int depth = 0; depth < 200; ++depth)
+    rules = R"({"and":[)" + rules + "]}";
+  CSmartPlaylist playlist;
+  ASSERT_TRUE(playlist.LoadFromJson(R"({"type":"movies","rules":)" + rules + "}"));
+  std::set<std::string> referenced;
+  const std::string where = playlist.GetWhereClause(m_db, referenced);
+  EXPECT_EQ(where.find("deep"), std::string::npos);
+  EXPECT_LT(where.size(), 1000u);
+}
+
 TEST_F(SmartPlayListConditions, PlaylistRulesExpandEachFileOnce)
 {
   // "Self" names itself and "Other"; "Other" names "Self" back.
