@@ -8,6 +8,8 @@
 #include "core/Variant.h"
 #include "items/FileItemList.h"
 #include "playlists/smart/SmartPlayListRule.h"
+#include "testsupport/NumberedStrings.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -101,6 +103,20 @@ TEST(SmartPlayListRule, NamesAndDefaults)
   EXPECT_EQ(std::vector<Field>(movieGroups.begin(), movieGroups.begin() + 3),
             (std::vector<Field>{FieldUnknown, FieldNone, FieldSet}));
   EXPECT_EQ(CSmartPlaylistRule::GetGroups("albums"), (std::vector<Field>{FieldUnknown, FieldYear}));
+}
+
+TEST(SmartPlayListRule, Labels)
+{
+  testsupport::CScopedServices<LocalizedStringServices> strings(testsupport::NumberedStrings("#"));
+  EXPECT_EQ(CSmartPlaylistRule::GetLocalizedField(FieldTitle), "#556");
+  EXPECT_EQ(CSmartPlaylistRule::GetLocalizedField(FieldId), "#16018");
+  EXPECT_EQ(CSmartPlaylistRule::GetLocalizedGroup(FieldSet), "#20434");
+  EXPECT_EQ(CSmartPlaylistRule::GetLocalizedGroup(FieldRating), "#571");
+  EXPECT_TRUE(CSmartPlaylistRule::IsFieldBrowseable(FieldGenre));
+  EXPECT_FALSE(CSmartPlaylistRule::IsFieldBrowseable(FieldPlot));
+  EXPECT_EQ(
+      Rule(FieldYear, CDatabaseQueryRule::OPERATOR_BETWEEN, {"1990", "1999"}).GetLocalizedRule(),
+      "#562 #21456 1990 / 1999");
 }
 
 TEST(SmartPlayListRule, Validate)
