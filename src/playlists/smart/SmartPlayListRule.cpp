@@ -565,6 +565,15 @@ std::string CSmartPlaylistRule::BuildWhere(CDatabase& db, const std::string& typ
   // which breaks the whole statement.
   if (m_field == FieldVideoResolution && !HasResolutionComparison(m_operator))
     return std::string();
+  // Durations are written as times ("3:20"), which are no numbers to SQL.
+  if (m_field == FieldTime && m_operator == OPERATOR_BETWEEN)
+  {
+    if (m_values.size() != 2)
+      return std::string();
+    return db.PrepareSQL("CAST(%s as INTEGER) BETWEEN %i AND %i", ColumnFor(m_field, type).c_str(),
+                         TextUtils::TimeStringToSeconds(m_values[0]),
+                         TextUtils::TimeStringToSeconds(m_values[1]));
+  }
   return CDatabaseQueryRule::BuildWhere(db, type);
 }
 

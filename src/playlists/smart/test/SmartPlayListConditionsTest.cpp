@@ -106,6 +106,8 @@ TEST_F(SmartPlayListConditions, RuleTexts)
        "(movie_view.dateAdded IS NULL OR movie_view.dateAdded < '" + DaysAgo(10) + "')"},
       {"movies", Rule(FieldTime, CDbQueryRule::OPERATOR_GREATER_THAN, {"3:20"}),
        "(CAST(movie_view.c11 as INTEGER) > 200)"},
+      {"movies", Rule(FieldTime, CDbQueryRule::OPERATOR_BETWEEN, {"1:30", "2:05:00"}),
+       "CAST(movie_view.c11 as INTEGER) BETWEEN 90 AND 7500"},
       {"movies", Rule(FieldVideoResolution, CDbQueryRule::OPERATOR_EQUALS, {"720"}),
        "(movie_view.idFile IN (SELECT DISTINCT idFile FROM streamdetails WHERE iVideoWidth >= 961 "
        "AND iVideoWidth <= 1280))"},
