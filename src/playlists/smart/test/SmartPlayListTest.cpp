@@ -6,8 +6,10 @@
 #include "core/JsonParser.h"
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
+#include "filesystem/FileDirectoryServices.h"
 #include "items/FileItemList.h"
 #include "playlists/smart/SmartPlayListRule.h"
+#include "playlists/smart/SmartPlaylistsWiring.h"
 #include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -288,4 +290,12 @@ TEST(SmartPlayListModifier, OrderFromTheXspOption)
   plain.SetPath("videodb://musicvideos/titles/");
   EXPECT_FALSE(modifier.CanModify(plain));
   EXPECT_EQ(CSmartPlaylistFileItemListModifier::GetUrlOption("", "xsp"), "");
+}
+
+TEST_F(SmartPlayListFiles, FoldersOfXspFilesShowTheStoredName)
+{
+  WireSmartPlaylists();
+  const auto services = GetServices<FileDirectoryServices>();
+  EXPECT_EQ(services->smartPlaylistName(DataFile("video-type.xsp")), "Clips");
+  EXPECT_EQ(services->smartPlaylistName(DataFile("wrong-root.xsp")), "");
 }
