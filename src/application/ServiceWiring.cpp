@@ -23,6 +23,7 @@
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
 #include "playlists/PlaylistsWiring.h"
+#include "playlists/smart/SmartPlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -41,6 +42,7 @@ void WireServices()
     WirePlaylists();
     WireAudioEngine();
     WireVideoDatabase();
+    WireSmartPlaylists();
     WirePlatform();
     WireGui();
     WireGuiInfo();

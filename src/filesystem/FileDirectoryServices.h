@@ -20,7 +20,7 @@ struct FileDirectoryServices
   // for url (or null) in result.
   CServiceSlot<bool(const CURL& url, const std::string& extension, XFILE::IFileDirectory*& result)>
       audioDecoderDirectory;
-  // Waits for: the smart playlists.
+  // Filled by: playlists/smart (WireSmartPlaylists).
   // The name stored in the playlist; "" (the item keeps its label) when it has
   // none.
   CServiceSlot<std::string(const std::string& path)> smartPlaylistName;
