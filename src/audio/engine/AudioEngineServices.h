@@ -2,10 +2,6 @@
 
 #include "core/ServiceStore.h"
 
-#include <string>
-
-class IAESound;
-
 // What the engine needs of the audio parts not built into it yet.
 struct AudioEngineServices
 {
@@ -13,8 +9,4 @@ struct AudioEngineServices
   // engine keeps PCM output instead of transcoding.
   // Waits for: pass-through encoder.
   CServiceSlot<bool()> canTranscode;
-
-  // Decodes a sound file for the interface sounds. Empty: no sound.
-  // Waits for: GUI sounds in the engine.
-  CServiceSlot<IAESound*(const std::string& file)> makeSound;
 };
