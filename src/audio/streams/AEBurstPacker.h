@@ -15,6 +15,8 @@ constexpr int TrueHdBurstBytes = 61440;
 constexpr int MatFrameBytes = 61424;
 constexpr int MaxBurstBytes = 61440;
 
+using AEBurstWriter = int (*)(const uint8_t* frame, unsigned size, uint8_t* out);
+
 int WriteAc3Burst(const uint8_t* frame, unsigned size, uint8_t* out);
 int WriteEac3Burst(const uint8_t* frame, unsigned size, uint8_t* out);
 int WriteTrueHdBurst(const uint8_t* mat, unsigned size, uint8_t* out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/streams/AEBurstPacker.h"
 #include "audio/streams/AEChannelInfo.h"
 
 #include <cstdint>
@@ -17,8 +18,6 @@ enum AEStreamType : int32_t
   AE_STREAM_EAC3 = 7,
   AE_STREAM_TRUEHD = 9
 };
-
-using AEBurstWriter = int (*)(const uint8_t* frame, unsigned size, uint8_t* out);
 
 // Finds the frames of an AC-3, E-AC-3, DTS, DTS-HD or TrueHD stream in the
 // bytes a demuxer hands over and learns what the IEC 61937 output needs.
