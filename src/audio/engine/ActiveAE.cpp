@@ -2,9 +2,9 @@
 
 #include "audio/engine/ActiveAESound.h"
 #include "audio/engine/ActiveAEStream.h"
-#include "audio/engine/AudioEngineServices.h"
 #include "audio/engine/IAudioCallback.h"
 #include "audio/sinks/AESinkFactory.h"
+#include "audio/streams/AEEncoderFFmpeg.h"
 #include "audio/streams/AEResampleFactory.h"
 #include "audio/streams/AESampleBuffer.h"
 #include "audio/streams/AEUtil.h"
@@ -1382,8 +1382,7 @@ void CActiveAE::ApplySettings(AEAudioFormat& format, const EngineSettings& setti
 
   if (settings.channels <= 1 && settings.passthrough && settings.ac3passthrough &&
       settings.ac3transcode && !m_streams.empty() &&
-      (format.m_channelLayout.Count() > 2 || settings.stereoupmix) &&
-      GetServices<AudioEngineServices>()->canTranscode())
+      (format.m_channelLayout.Count() > 2 || settings.stereoupmix))
   {
     format.m_dataFormat = AE_FMT_AC3;
     format.m_sampleRate = 48000;
@@ -1565,6 +1564,7 @@ void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
     bool streaming = false;
     m_sink.m_controlPort.SendOutMessage(CSinkControlProtocol::STREAMING, &streaming,
                                         sizeof(streaming));
+    m_encoder.reset();
     Retire(m_encoderBuffers);
     Retire(m_vizBuffers);
     Retire(m_vizBuffersInput);
@@ -1579,6 +1579,43 @@ void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
     {
       outputFormat = inputFormat;
       outputFormat.m_frames = m_sinkFormat.m_frames;
+      sinkInputFormat = m_sinkFormat;
+    }
+    else if (m_mode == MODE_TRANSCODE)
+    {
+      outputFormat = inputFormat;
+      outputFormat.m_dataFormat = AE_FMT_FLOATP;
+      outputFormat.m_sampleRate = 48000;
+      outputFormat.m_encodedRate = 48000;
+      if (!m_encoder)
+      {
+        m_encoder = std::make_unique<CAEEncoderFFmpeg>();
+        m_encoder->Initialize(outputFormat, true);
+        m_encoderFormat = outputFormat;
+      }
+      else
+        outputFormat = m_encoderFormat;
+      outputFormat.m_channelLayout = m_encoderFormat.m_channelLayout;
+      outputFormat.m_frames = m_encoderFormat.m_frames;
+
+      if (m_encoder->GetCodecID() == AV_CODEC_ID_AC3)
+      {
+        AEAudioFormat burstFormat;
+        burstFormat.m_dataFormat = AE_FMT_S16NE;
+        burstFormat.m_sampleRate = 48000;
+        burstFormat.m_encodedRate = m_encoderFormat.m_sampleRate;
+        burstFormat.m_channelLayout.Append(AE_CH_FL);
+        burstFormat.m_channelLayout.Append(AE_CH_FR);
+        burstFormat.m_frames = Ac3BurstBytes / 4;
+        burstFormat.m_frameSize = 4;
+        if (sinkReset)
+          Retire(m_encoderBuffers);
+        if (!m_encoderBuffers)
+        {
+          m_encoderBuffers = std::make_unique<CActiveAEBufferPool>(burstFormat);
+          m_encoderBuffers->Allocate(200);
+        }
+      }
       sinkInputFormat = m_sinkFormat;
     }
     else
@@ -2198,7 +2235,9 @@ bool CActiveAE::RunStages()
   }
 
   // Mix one buffer while the sink is short of audio.
-  if (m_stats.GetWaterLevel() < MaxWaterLevel && m_sinkBuffers)
+  const bool encoderReady = m_mode != MODE_TRANSCODE ||
+                            (m_encoderBuffers && m_encoderBuffers->FreeBufferCount() > 0);
+  if (m_stats.GetWaterLevel() < MaxWaterLevel && m_sinkBuffers && encoderReady)
   {
     if (m_mode == MODE_RAW)
     {
@@ -2262,6 +2301,20 @@ bool CActiveAE::RunStages()
         MixSounds(out);
         if (!m_sinkHasVolume || m_muted)
           Deamplify(out);
+        if (m_mode == MODE_TRANSCODE && m_encoder)
+        {
+          AESampleBuffer* encoded = m_encoderBuffers->TakeFreeBuffer();
+          AEPacket& mix = *out->pkt;
+          AEPacket& burst = *encoded->pkt;
+          m_encoder->EncodeInto(mix.data[0], mix.planes * mix.lineSize, burst.data[0],
+                                burst.planes * burst.lineSize);
+          burst.nbSamples = burst.maxNbSamples;
+          encoded->timestamp = out->timestamp;
+          encoded->clockId = out->clockId;
+          encoded->pkt_start_offset = burst.nbSamples;
+          out->Unref();
+          out = encoded;
+        }
         busy = true;
         m_stats.AddSamples(out->pkt->nbSamples, StreamTimes());
         m_sinkBuffers->m_inputSamples.push_back(out);

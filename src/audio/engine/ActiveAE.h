@@ -5,6 +5,7 @@
 #include "audio/sinks/ActiveAESink.h"
 #include "audio/streams/AEAudioFormat.h"
 #include "audio/streams/ActiveAEBufferPoolResample.h"
+#include "audio/streams/IAEEncoder.h"
 #include "core/Actor.h"
 #include "core/CriticalSection.h"
 #include "core/Deadline.h"
@@ -326,6 +327,7 @@ protected:
   std::string m_sinkDeviceRequest;
   std::unique_ptr<CActiveAEBufferPoolResample> m_sinkBuffers;
   std::unique_ptr<CActiveAEBufferPool> m_silenceBuffers;
+  std::unique_ptr<IAEEncoder> m_encoder;
   std::unique_ptr<CActiveAEBufferPool> m_encoderBuffers;
   std::unique_ptr<CActiveAEBufferPool> m_vizBuffersInput;
   std::unique_ptr<CActiveAEBufferPoolResample> m_vizBuffers;
