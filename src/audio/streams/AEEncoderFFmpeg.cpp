@@ -26,6 +26,7 @@ CAEEncoderFFmpeg::~CAEEncoderFFmpeg()
 {
   Reset();
   av_freep(&m_resampledBuffer);
+  av_packet_free(&m_packet);
   swr_free(&m_swrCtx);
   avcodec_free_context(&m_codecCtx);
 }
@@ -181,14 +182,17 @@ int CAEEncoderFFmpeg::EncodeFrame(uint8_t* samples, int size, uint8_t* out, int 
                                samples, size, 0) >= 0 &&
       avcodec_send_frame(m_codecCtx, frame) >= 0)
   {
-    AVPacket* packet = av_packet_alloc();
-    if (packet && avcodec_receive_packet(m_codecCtx, packet) >= 0 &&
-        packet->size <= outSize - BurstPreambleBytes)
+    if (!m_packet)
+      m_packet = av_packet_alloc();
+    if (m_packet && avcodec_receive_packet(m_codecCtx, m_packet) >= 0)
     {
-      std::memcpy(out + BurstPreambleBytes, packet->data, packet->size);
-      written = packet->size;
+      if (m_packet->size <= outSize - BurstPreambleBytes)
+      {
+        std::memcpy(out + BurstPreambleBytes, m_packet->data, m_packet->size);
+        written = m_packet->size;
+      }
+      av_packet_unref(m_packet);
     }
-    av_packet_free(&packet);
   }
   av_frame_free(&frame);
   return written;

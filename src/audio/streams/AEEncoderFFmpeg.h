@@ -7,6 +7,7 @@
 #include <string>
 
 struct AVCodecContext;
+struct AVPacket;
 struct SwrContext;
 
 // AC-3 at 640 kbit/s in IEC 61937 bursts, for receivers that take AC-3 but
@@ -44,6 +45,7 @@ private:
   AVCodecContext* m_codecCtx = nullptr;
   SwrContext* m_swrCtx = nullptr;
   CAEChannelInfo m_layout;
+  AVPacket* m_packet = nullptr;
   uint8_t m_buffer[BurstBufferBytes] = {};
   int m_bufferSize = 0;
   int m_outputSize = 0;
