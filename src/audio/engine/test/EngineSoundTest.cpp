@@ -210,4 +210,28 @@ TEST_F(EngineSoundTest, ChannelTargetedSoundPlaysOnlyThere)
   }
 }
 
+TEST_F(EngineSoundTest, ANewMixingFormatConvertsTheSoundAgain)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_AUDIOOUTPUT_GUISOUNDMODE, 2);
+  Start("reformat.raw");
+  IAESound* sound = Engine().MakeSound(MakeFile("beep.wav", 0.3, 1000));
+  ASSERT_NE(sound, nullptr);
+  Wait(300);
+  const ActiveAE::AEPacket* converted = Sound(sound)->GetConverted();
+  ASSERT_NE(converted, nullptr);
+  EXPECT_EQ(converted->config.channels, 2);
+
+  CSettings::Get().SetInt(CSettings::SETTING_AUDIOOUTPUT_CHANNELS, AE_CH_LAYOUT_5_1);
+  Engine().OnSettingsChange(CSettings::SETTING_AUDIOOUTPUT_CHANNELS);
+  Wait(500);
+  sound->Play();
+  Wait(500);
+  converted = Sound(sound)->GetConverted();
+  ASSERT_NE(converted, nullptr);
+  EXPECT_TRUE(Sound(sound)->IsConverted());
+  EXPECT_EQ(converted->config.channels, 6);
+  Engine().FreeSound(sound);
+  Wait(100);
+}
+
 } // namespace
