@@ -1,20 +1,32 @@
 #include "audio/engine/ActiveAE.h"
 
+#include "audio/engine/ActiveAESound.h"
 #include "audio/engine/ActiveAEStream.h"
-#include "audio/engine/AudioEngineServices.h"
 #include "audio/engine/IAudioCallback.h"
 #include "audio/sinks/AESinkFactory.h"
+#include "audio/streams/AEEncoderFFmpeg.h"
+#include "audio/streams/AEResampleFactory.h"
 #include "audio/streams/AESampleBuffer.h"
 #include "audio/streams/AEUtil.h"
 #include "audio/streams/ActiveAEBufferPool.h"
+#include "audio/streams/IAEResample.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
+#include "filesystem/File.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
 
 namespace ActiveAE
 {
@@ -80,6 +92,9 @@ CActiveAE::~CActiveAE()
     delete stream;
   }
   m_streams.clear();
+  for (CActiveAESound* sound : m_sounds)
+    delete sound;
+  m_sounds.clear();
   m_discardBufferPools.clear();
 }
 
@@ -236,9 +251,186 @@ IAEStream* CActiveAE::FreeStream(IAEStream* stream)
   return nullptr;
 }
 
+namespace
+{
+
+constexpr int SoundIoBufferSize = 20480;
+
+// What MakeSound opened, released in reverse on every way out.
+struct SoundDecoder
+{
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+
+  ~SoundDecoder()
+  {
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (format)
+      avformat_close_input(&format);
+    if (io)
+    {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+};
+
+uint64_t MaskOf(const AVChannelLayout& layout)
+{
+  if (layout.order == AV_CHANNEL_ORDER_NATIVE && layout.u.mask)
+    return layout.u.mask;
+  AVChannelLayout def{};
+  av_channel_layout_default(&def, layout.nb_channels);
+  const uint64_t mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
+  av_channel_layout_uninit(&def);
+  return mask;
+}
+
+} // namespace
+
 IAESound* CActiveAE::MakeSound(const std::string& file)
 {
-  return GetServices<AudioEngineServices>()->makeSound(file);
+  auto sound = std::make_unique<CActiveAESound>(file, this);
+  if (!sound->OpenFile())
+    return nullptr;
+
+  SoundDecoder dec;
+  auto* buffer = static_cast<unsigned char*>(
+      av_malloc(SoundIoBufferSize + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (!buffer)
+    return nullptr;
+  dec.io = avio_alloc_context(buffer, SoundIoBufferSize, 0, sound.get(),
+                              CActiveAESound::ReadCallback, nullptr, CActiveAESound::SeekCallback);
+  if (!dec.io)
+  {
+    av_free(buffer);
+    return nullptr;
+  }
+  const int chunk = sound->GetFile()->GetChunkSize();
+  if (chunk > 0)
+    dec.io->max_packet_size = chunk * (SoundIoBufferSize / chunk);
+  if (!sound->IsSeekable())
+    dec.io->seekable = 0;
+
+  const AVInputFormat* inputFormat = nullptr;
+  if (av_probe_input_buffer(dec.io, &inputFormat, file.c_str(), nullptr, 0, 0) < 0 || !inputFormat)
+    return nullptr;
+  dec.format = avformat_alloc_context();
+  if (!dec.format)
+    return nullptr;
+  dec.format->pb = dec.io;
+  if (avformat_open_input(&dec.format, file.c_str(), inputFormat, nullptr) < 0)
+  {
+    dec.format = nullptr;
+    return nullptr;
+  }
+  dec.format->flags |= AVFMT_FLAG_NOPARSE;
+  if (avformat_find_stream_info(dec.format, nullptr) < 0 || dec.format->nb_streams < 1)
+    return nullptr;
+
+  const AVStream* stream = dec.format->streams[0];
+  const AVCodecParameters* par = stream->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec)
+    return nullptr;
+  dec.codec = avcodec_alloc_context3(codec);
+  if (!dec.codec || avcodec_parameters_to_context(dec.codec, par) < 0)
+    return nullptr;
+  const uint64_t mask = MaskOf(par->ch_layout);
+  if (mask)
+  {
+    av_channel_layout_uninit(&dec.codec->ch_layout);
+    av_channel_layout_from_mask(&dec.codec->ch_layout, mask);
+  }
+
+  dec.frame = av_frame_alloc();
+  dec.packet = av_packet_alloc();
+  if (!dec.frame || !dec.packet)
+    return nullptr;
+
+  if (avcodec_open2(dec.codec, codec, nullptr) >= 0)
+  {
+    // The file size only bounds PCM; the duration sizes compressed sounds,
+    // and the packet grows when both fall short.
+    int64_t capacity = 0;
+    if (stream->duration > 0 && par->sample_rate > 0)
+      capacity = av_rescale_q(stream->duration, stream->time_base, {1, par->sample_rate}) + 1;
+
+    const auto store = [&]() -> bool {
+      AVFrame* f = dec.frame;
+      AEPacket* decoded = sound->GetDecoded();
+      if (!decoded)
+      {
+        AESampleConfig config;
+        config.fmt = f->format;
+        config.channelLayout = MaskOf(f->ch_layout);
+        config.channels = f->ch_layout.nb_channels;
+        config.sampleRate = f->sample_rate;
+        const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format));
+        config.bitsPerSample = bytes * 8;
+        if (bytes <= 0 || config.channels <= 0)
+          return false;
+        if (capacity <= 0)
+          capacity = sound->GetFileSize() / bytes / config.channels;
+        capacity = std::max<int64_t>(capacity, f->nb_samples);
+        if (!sound->MakePacket(true, config,
+                               static_cast<int>(std::min<int64_t>(capacity, 1 << 28))))
+          return false;
+        decoded = sound->GetDecoded();
+      }
+      if (decoded->nbSamples + f->nb_samples > decoded->maxNbSamples &&
+          !sound->GrowDecoded(
+              std::max(decoded->maxNbSamples * 2, decoded->nbSamples + f->nb_samples)))
+        return false;
+      return sound->StoreSound(true, f->extended_data, f->nb_samples, f->linesize[0]);
+    };
+    const auto drain = [&]() -> bool {
+      while (true)
+      {
+        const int ret = avcodec_receive_frame(dec.codec, dec.frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+          return true;
+        if (ret < 0)
+          return false;
+        const bool stored = store();
+        av_frame_unref(dec.frame);
+        if (!stored)
+          return true;
+      }
+    };
+
+    while (av_read_frame(dec.format, dec.packet) >= 0)
+    {
+      bool ok = true;
+      if (dec.packet->stream_index == 0)
+        ok = avcodec_send_packet(dec.codec, dec.packet) >= 0 && drain();
+      av_packet_unref(dec.packet);
+      if (!ok)
+        return nullptr;
+    }
+    if (avcodec_send_packet(dec.codec, nullptr) >= 0 && !drain())
+      return nullptr;
+  }
+
+  sound->CloseFile();
+  CActiveAESound* made = sound.release();
+  m_dataPort.SendOutMessage(CActiveAEDataProtocol::NEWSOUND, &made, sizeof(made));
+  return made;
+}
+
+void CActiveAE::PlaySound(CActiveAESound* sound)
+{
+  m_dataPort.SendOutMessage(CActiveAEDataProtocol::PLAYSOUND, &sound, sizeof(sound));
+}
+
+void CActiveAE::StopSound(CActiveAESound* sound)
+{
+  m_controlPort.SendOutMessage(CActiveAEControlProtocol::STOPSOUND, &sound, sizeof(sound));
 }
 
 void CActiveAE::FreeSound(IAESound* sound)
@@ -714,6 +906,7 @@ void CActiveAE::StateMachine(int signal, Actor::Protocol* port, Actor::Message* 
           ClearDiscardedBuffers();
           if (!m_drainPending)
           {
+            ResampleSounds();
             m_waitTimeout = 5000;
             return;
           }
@@ -823,8 +1016,14 @@ bool CActiveAE::HandleTop(int signal, Actor::Protocol* port, Actor::Message* msg
     switch (signal)
     {
       case CActiveAEDataProtocol::NEWSOUND:
+        if (auto* sound = Payload<CActiveAESound*>(msg))
+        {
+          m_sounds.push_back(sound);
+          ResampleSounds();
+        }
+        return true;
       case CActiveAEDataProtocol::FREESOUND:
-        // Interface sounds are not mixed by this engine yet; nothing is kept.
+        FreeSoundRequest(static_cast<CActiveAESound*>(Payload<IAESound*>(msg)));
         return true;
       case CActiveAEDataProtocol::FREESTREAM:
         DiscardStream(Payload<CActiveAEStream*>(msg));
@@ -989,6 +1188,7 @@ bool CActiveAE::HandleConfigured(int signal, Actor::Protocol* port, Actor::Messa
         return true;
       }
       case CActiveAEControlProtocol::STOPSOUND:
+        StopSoundRequest(Payload<CActiveAESound*>(msg));
         return true;
       case CActiveAEControlProtocol::DISPLAYLOST:
       {
@@ -1013,6 +1213,7 @@ bool CActiveAE::HandleConfigured(int signal, Actor::Protocol* port, Actor::Messa
     switch (signal)
     {
       case CActiveAEDataProtocol::PLAYSOUND:
+        PlaySoundRequest(Payload<CActiveAESound*>(msg));
         return true;
       case CActiveAEDataProtocol::NEWSTREAM:
       {
@@ -1181,8 +1382,7 @@ void CActiveAE::ApplySettings(AEAudioFormat& format, const EngineSettings& setti
 
   if (settings.channels <= 1 && settings.passthrough && settings.ac3passthrough &&
       settings.ac3transcode && !m_streams.empty() &&
-      (format.m_channelLayout.Count() > 2 || settings.stereoupmix) &&
-      GetServices<AudioEngineServices>()->canTranscode())
+      (format.m_channelLayout.Count() > 2 || settings.stereoupmix))
   {
     format.m_dataFormat = AE_FMT_AC3;
     format.m_sampleRate = 48000;
@@ -1308,6 +1508,7 @@ void CActiveAE::RetireStage(CActiveAEBufferPoolResample*& stage)
 
 void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
 {
+  const AEAudioFormat oldInternalFormat = m_internalFormat;
   const AEAudioFormat oldSinkRequestFormat = m_sinkRequestFormat;
 
   const AEAudioFormat inputFormat = GetInputFormat(desiredFmt);
@@ -1363,6 +1564,7 @@ void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
     bool streaming = false;
     m_sink.m_controlPort.SendOutMessage(CSinkControlProtocol::STREAMING, &streaming,
                                         sizeof(streaming));
+    m_encoder.reset();
     Retire(m_encoderBuffers);
     Retire(m_vizBuffers);
     Retire(m_vizBuffersInput);
@@ -1377,6 +1579,43 @@ void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
     {
       outputFormat = inputFormat;
       outputFormat.m_frames = m_sinkFormat.m_frames;
+      sinkInputFormat = m_sinkFormat;
+    }
+    else if (m_mode == MODE_TRANSCODE)
+    {
+      outputFormat = inputFormat;
+      outputFormat.m_dataFormat = AE_FMT_FLOATP;
+      outputFormat.m_sampleRate = 48000;
+      outputFormat.m_encodedRate = 48000;
+      if (!m_encoder)
+      {
+        m_encoder = std::make_unique<CAEEncoderFFmpeg>();
+        m_encoder->Initialize(outputFormat, true);
+        m_encoderFormat = outputFormat;
+      }
+      else
+        outputFormat = m_encoderFormat;
+      outputFormat.m_channelLayout = m_encoderFormat.m_channelLayout;
+      outputFormat.m_frames = m_encoderFormat.m_frames;
+
+      if (m_encoder->GetCodecID() == AV_CODEC_ID_AC3)
+      {
+        AEAudioFormat burstFormat;
+        burstFormat.m_dataFormat = AE_FMT_S16NE;
+        burstFormat.m_sampleRate = 48000;
+        burstFormat.m_encodedRate = m_encoderFormat.m_sampleRate;
+        burstFormat.m_channelLayout.Append(AE_CH_FL);
+        burstFormat.m_channelLayout.Append(AE_CH_FR);
+        burstFormat.m_frames = Ac3BurstBytes / 4;
+        burstFormat.m_frameSize = 4;
+        if (sinkReset)
+          Retire(m_encoderBuffers);
+        if (!m_encoderBuffers)
+        {
+          m_encoderBuffers = std::make_unique<CActiveAEBufferPool>(burstFormat);
+          m_encoderBuffers->Allocate(200);
+        }
+      }
       sinkInputFormat = m_sinkFormat;
     }
     else
@@ -1477,6 +1716,16 @@ void CActiveAE::Configure(const AEAudioFormat* desiredFmt)
     m_sinkBuffers = std::make_unique<CActiveAEBufferPoolResample>(
         sinkInputFormat, m_sinkFormat, static_cast<AEQuality>(m_settings.resampleQuality));
     m_sinkBuffers->Configure(200, true, false, true, false);
+  }
+
+  // Sounds converted for the old mixing format would mix garbage.
+  if (!FormatsMatch(oldInternalFormat, m_internalFormat) ||
+      oldInternalFormat.m_frames != m_internalFormat.m_frames)
+  {
+    if (SoundsMayPlay())
+      for (CActiveAESound* sound : m_sounds)
+        sound->SetConverted(false);
+    m_soundsPlaying.clear();
   }
 
   ClearDiscardedBuffers();
@@ -1602,6 +1851,8 @@ std::list<AEStreamTimes*> CActiveAE::StreamTimes() const
 
 bool CActiveAE::HasWork()
 {
+  if (!m_soundsPlaying.empty())
+    return true;
   if (m_sinkBuffers &&
       (!m_sinkBuffers->m_inputSamples.empty() || !m_sinkBuffers->m_outputSamples.empty()))
     return true;
@@ -1705,6 +1956,146 @@ void CActiveAE::MixStream(CActiveAEStream* stream, AESampleBuffer*& out, bool& c
     out = src;
   else
     src->Unref();
+}
+
+bool CActiveAE::SoundsMayPlay() const
+{
+  return m_settings.guisoundmode == 2 || (m_settings.guisoundmode == 1 && m_streams.empty()) ||
+         m_soundForced;
+}
+
+void CActiveAE::PlaySoundRequest(CActiveAESound* sound)
+{
+  if (!sound)
+    return;
+  m_soundForced = m_settings.dspaddonsenabled && sound->GetChannel() != -1;
+  if (!SoundsMayPlay())
+    return;
+  m_soundsPlaying.push_back({sound, 0});
+  m_state = ENGINE_PLAYING;
+  m_waitTimeout = 0;
+}
+
+void CActiveAE::StopSoundRequest(CActiveAESound* sound)
+{
+  const auto it = std::find_if(m_soundsPlaying.begin(), m_soundsPlaying.end(),
+                               [sound](const SoundState& s) { return s.sound == sound; });
+  if (it != m_soundsPlaying.end())
+    m_soundsPlaying.erase(it);
+  if (sound && sound->GetChannel() != -1)
+    m_soundForced = false;
+}
+
+void CActiveAE::FreeSoundRequest(CActiveAESound* sound)
+{
+  const auto known = std::find(m_sounds.begin(), m_sounds.end(), sound);
+  if (known == m_sounds.end())
+    return;
+  // A sound asked to play twice has an entry for each request.
+  m_soundsPlaying.remove_if([sound](const SoundState& s) { return s.sound == sound; });
+  if (sound->GetChannel() != -1)
+    m_soundForced = false;
+  m_sounds.erase(known);
+  delete sound;
+}
+
+void CActiveAE::ResampleSounds()
+{
+  if (!SoundsMayPlay())
+    return;
+  for (CActiveAESound* sound : m_sounds)
+  {
+    if (!sound->IsConverted())
+    {
+      ResampleSound(sound);
+      return;
+    }
+  }
+}
+
+bool CActiveAE::ResampleSound(CActiveAESound* sound)
+{
+  AEPacket* decoded = sound->GetDecoded();
+  if (m_mode == MODE_RAW || m_internalFormat.m_dataFormat == AE_FMT_INVALID || !decoded ||
+      decoded->nbSamples <= 0)
+    return false;
+
+  AESampleConfig dst;
+  dst.channelLayout = CAEUtil::ToFFmpegChannelMask(m_internalFormat.m_channelLayout);
+  dst.channels = static_cast<int>(m_internalFormat.m_channelLayout.Count());
+  dst.sampleRate = static_cast<int>(m_internalFormat.m_sampleRate);
+  dst.fmt = CAEUtil::ToFFmpegSampleFormat(m_internalFormat.m_dataFormat);
+  dst.bitsPerSample = static_cast<int>(FormatUsedBits(m_internalFormat.m_dataFormat));
+  dst.alignShift = FormatAlignShift(m_internalFormat.m_dataFormat);
+  const AESampleConfig& src = decoded->config;
+
+  // The resampler takes a mono source as FC: naming the target FC aims it.
+  CAEChannelInfo remap;
+  const bool targeted = src.channels == 1 && sound->GetChannel() != -1;
+  if (targeted)
+  {
+    const auto target = static_cast<AEChannel>(sound->GetChannel());
+    for (unsigned i = 0; i < m_internalFormat.m_channelLayout.Count(); ++i)
+    {
+      AEChannel ch = m_internalFormat.m_channelLayout[i];
+      if (ch == AE_CH_FC && target != AE_CH_FC)
+        ch = AE_CH_FL;
+      else if (ch == target)
+        ch = AE_CH_FC;
+      remap.Append(ch);
+    }
+  }
+
+  std::unique_ptr<IAEResample> resampler(CAEResampleFactory::Create());
+  if (!resampler ||
+      !resampler->Init(dst.channelLayout, dst.channels, dst.sampleRate, dst.fmt, dst.bitsPerSample,
+                       dst.alignShift, src.channelLayout, src.channels, src.sampleRate, src.fmt,
+                       src.bitsPerSample, src.alignShift, false, true, targeted ? &remap : nullptr,
+                       static_cast<AEQuality>(m_settings.resampleQuality), false))
+    return false;
+
+  const int frames = resampler->OutputFramesFor(decoded->nbSamples, dst.sampleRate, src.sampleRate);
+  uint8_t** planes = sound->MakePacket(false, dst, frames);
+  if (!planes)
+    return false;
+  AEPacket* converted = sound->GetConverted();
+  const int produced = resampler->Resample(planes, frames, decoded->data, decoded->nbSamples, 1.0);
+  converted->nbSamples = std::max(0, produced);
+  sound->SetConverted(true);
+  return true;
+}
+
+void CActiveAE::MixSounds(AESampleBuffer* out)
+{
+  AEPacket& mix = *out->pkt;
+  const int mixPlanes = std::max(1, mix.planes);
+  for (auto it = m_soundsPlaying.begin(); it != m_soundsPlaying.end();)
+  {
+    CActiveAESound* sound = it->sound;
+    if (!sound->IsConverted())
+      ResampleSound(sound);
+    AEPacket* converted = sound->GetConverted();
+    // A sound without samples in the mixing format has nothing to add.
+    if (!sound->IsConverted() || !converted || converted->nbSamples <= 0 ||
+        converted->config.channels != mix.config.channels || converted->planes != mix.planes)
+    {
+      it = m_soundsPlaying.erase(it);
+      continue;
+    }
+    const int frames = std::min(converted->nbSamples - it->samplesPlayed, mix.nbSamples);
+    const int offset = converted->bytesPerSample * converted->config.channels * it->samplesPlayed /
+                       converted->planes;
+    const unsigned count = static_cast<unsigned>(mix.config.channels * frames / mixPlanes);
+    for (int p = 0; p < mix.planes; ++p)
+      CAEUtil::MixSamples(reinterpret_cast<float*>(mix.data[p]),
+                          reinterpret_cast<const float*>(converted->data[p] + offset),
+                          sound->GetVolume(), count);
+    it->samplesPlayed += frames;
+    if (it->samplesPlayed >= converted->nbSamples)
+      it = m_soundsPlaying.erase(it);
+    else
+      ++it;
+  }
 }
 
 void CActiveAE::Deamplify(AESampleBuffer* buffer)
@@ -1844,7 +2235,9 @@ bool CActiveAE::RunStages()
   }
 
   // Mix one buffer while the sink is short of audio.
-  if (m_stats.GetWaterLevel() < MaxWaterLevel && m_sinkBuffers)
+  const bool encoderReady = m_mode != MODE_TRANSCODE ||
+                            (m_encoderBuffers && m_encoderBuffers->FreeBufferCount() > 0);
+  if (m_stats.GetWaterLevel() < MaxWaterLevel && m_sinkBuffers && encoderReady)
   {
     if (m_mode == MODE_RAW)
     {
@@ -1863,6 +2256,17 @@ bool CActiveAE::RunStages()
     else
     {
       AESampleBuffer* out = nullptr;
+      if (!m_soundsPlaying.empty() && m_streams.empty() && m_silenceBuffers)
+      {
+        out = m_silenceBuffers->TakeFreeBuffer();
+        if (out)
+        {
+          AEPacket& pkt = *out->pkt;
+          for (int p = 0; p < pkt.planes; ++p)
+            std::memset(pkt.data[p], 0, pkt.lineSize);
+          pkt.nbSamples = pkt.maxNbSamples;
+        }
+      }
       bool ready = true;
       for (CActiveAEStream* stream : m_streams)
       {
@@ -1894,8 +2298,23 @@ bool CActiveAE::RunStages()
                               static_cast<unsigned>(pkt.nbSamples * pkt.config.channels / planes));
         }
         VisualisationStep(out);
+        MixSounds(out);
         if (!m_sinkHasVolume || m_muted)
           Deamplify(out);
+        if (m_mode == MODE_TRANSCODE && m_encoder)
+        {
+          AESampleBuffer* encoded = m_encoderBuffers->TakeFreeBuffer();
+          AEPacket& mix = *out->pkt;
+          AEPacket& burst = *encoded->pkt;
+          m_encoder->EncodeInto(mix.data[0], mix.planes * mix.lineSize, burst.data[0],
+                                burst.planes * burst.lineSize);
+          burst.nbSamples = burst.maxNbSamples;
+          encoded->timestamp = out->timestamp;
+          encoded->clockId = out->clockId;
+          encoded->pkt_start_offset = burst.nbSamples;
+          out->Unref();
+          out = encoded;
+        }
         busy = true;
         m_stats.AddSamples(out->pkt->nbSamples, StreamTimes());
         m_sinkBuffers->m_inputSamples.push_back(out);

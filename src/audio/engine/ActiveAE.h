@@ -5,6 +5,7 @@
 #include "audio/sinks/ActiveAESink.h"
 #include "audio/streams/AEAudioFormat.h"
 #include "audio/streams/ActiveAEBufferPoolResample.h"
+#include "audio/streams/IAEEncoder.h"
 #include "core/Actor.h"
 #include "core/CriticalSection.h"
 #include "core/Deadline.h"
@@ -17,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ActiveAE
 {
@@ -24,6 +26,7 @@ namespace ActiveAE
 class CActiveAEBufferPool;
 class CActiveAEBufferPoolResample;
 class CActiveAEStream;
+class CActiveAESound;
 struct AESampleBuffer;
 
 class CActiveAEControlProtocol : public Actor::Protocol
@@ -231,6 +234,10 @@ public:
                           int audioServiceType);
   CEngineStats* GetStats() { return &m_stats; }
 
+  // Called by the sounds on any thread.
+  void PlaySound(CActiveAESound* sound);
+  void StopSound(CActiveAESound* sound);
+
   CActiveAEControlProtocol m_controlPort;
   CActiveAEDataProtocol m_dataPort;
 
@@ -271,6 +278,15 @@ protected:
   void MixStream(CActiveAEStream* stream, AESampleBuffer*& out, bool& clipped, bool first);
   void VisualisationStep(AESampleBuffer* out);
   void Deamplify(AESampleBuffer* buffer);
+
+  // Interface sounds.
+  bool SoundsMayPlay() const;
+  void PlaySoundRequest(CActiveAESound* sound);
+  void StopSoundRequest(CActiveAESound* sound);
+  void FreeSoundRequest(CActiveAESound* sound);
+  void ResampleSounds();
+  bool ResampleSound(CActiveAESound* sound);
+  void MixSounds(AESampleBuffer* out);
   CActiveAEStream* CreateStream(const MsgStreamNew& streamMsg);
   void DiscardStream(CActiveAEStream* stream);
   void SFlushStream(CActiveAEStream* stream);
@@ -311,11 +327,21 @@ protected:
   std::string m_sinkDeviceRequest;
   std::unique_ptr<CActiveAEBufferPoolResample> m_sinkBuffers;
   std::unique_ptr<CActiveAEBufferPool> m_silenceBuffers;
+  std::unique_ptr<IAEEncoder> m_encoder;
   std::unique_ptr<CActiveAEBufferPool> m_encoderBuffers;
   std::unique_ptr<CActiveAEBufferPool> m_vizBuffersInput;
   std::unique_ptr<CActiveAEBufferPoolResample> m_vizBuffers;
   std::list<std::unique_ptr<CActiveAEBufferPool>> m_discardBufferPools;
   std::list<CActiveAEStream*> m_streams;
+
+  struct SoundState
+  {
+    CActiveAESound* sound;
+    int samplesPlayed;
+  };
+  std::vector<CActiveAESound*> m_sounds;
+  std::list<SoundState> m_soundsPlaying;
+  bool m_soundForced = false;
 
   CCriticalSection m_vizLock;
   IAudioCallback* m_audioCallback = nullptr;

@@ -291,7 +291,7 @@ TEST_F(EngineStateTest, OutputFormatRules)
   EXPECT_EQ(none.m_channelLayout.ToText(), L(AE_CH_LAYOUT_2_0).ToText());
 }
 
-TEST_F(EngineStateTest, TranscodingWaitsForTheEncoderAndRawStreamsPlayAlone)
+TEST_F(EngineStateTest, MultichannelPcmIsTranscodedAndRawStreamsPlayAlone)
 {
   EngineSettings settings;
   settings.channels = 1;
@@ -308,7 +308,9 @@ TEST_F(EngineStateTest, TranscodingWaitsForTheEncoderAndRawStreamsPlayAlone)
   AEAudioFormat format = pcm.format;
   int mode = -1;
   m_engine->ApplySettings(format, settings, &mode);
-  EXPECT_EQ(mode, MODE_PCM) << "no encoder yet: PCM rather than a failing AC-3 output";
+  EXPECT_EQ(mode, MODE_TRANSCODE);
+  EXPECT_EQ(format.m_dataFormat, AE_FMT_AC3);
+  EXPECT_EQ(format.m_sampleRate, 48000u);
 
   MsgStreamNew raw;
   raw.format.m_dataFormat = AE_FMT_AC3;
