@@ -21,6 +21,8 @@
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
+#include "player/video/VideoRenderWiring.h"
+#include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
@@ -45,6 +47,8 @@ void WireServices()
     WireGuiInfo();
     WirePlayerCore();
     WireCodecs();
+    WireVideoRender();
+    WireVideoPlayer();
     WireGuiRendering();
     WireGuiEngine();
     WireGuiControls();

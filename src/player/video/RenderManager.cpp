@@ -1,6 +1,7 @@
 #include "player/video/RenderManager.h"
 
 #include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "gui/GraphicContext.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-
-std::atomic<std::thread::id> g_applicationThread{};
 
 // Deadlines of the timed waits, on a monotonic millisecond clock.
 class CDeadline
@@ -152,14 +151,9 @@ CVRINRenderManager::~CVRINRenderManager()
   delete m_renderer;
 }
 
-void CVRINRenderManager::SetApplicationThread(std::thread::id id)
-{
-  g_applicationThread = id;
-}
-
 bool CVRINRenderManager::IsApplicationThread()
 {
-  return g_applicationThread.load() == std::this_thread::get_id();
+  return GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread();
 }
 
 double CVRINRenderManager::Now()

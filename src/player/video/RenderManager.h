@@ -133,9 +133,7 @@ public:
   void SetupScreenshot();
   float GetMaximumFPS();
 
-  // The thread the application runs its main loop on; flushes and
-  // immediate captures happen there.
-  static void SetApplicationThread(std::thread::id id);
+  // Flushes and immediate captures happen on the application's thread.
   static bool IsApplicationThread();
 
   PresentStep GetPresentStep();

@@ -2,6 +2,7 @@
 
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
+#include "application/lib/MessengerServices.h"
 #include "gui/GraphicContext.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDClock.h"
@@ -11,6 +12,7 @@
 #include "settings/MediaSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -317,8 +319,13 @@ TEST_F(RenderManagerTest, AFlushFromAnotherThreadRunsOnTheApplicationThread)
   FlushTarget().manager = m_manager.get();
 
   std::atomic<bool> running{true};
+  std::atomic<std::thread::id> applicationThread{};
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([&](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [&] { return applicationThread == std::this_thread::get_id(); };
+  });
   std::thread application([&] {
-    CVRINRenderManager::SetApplicationThread(std::this_thread::get_id());
+    applicationThread = std::this_thread::get_id();
     while (running)
     {
       MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
@@ -342,5 +349,4 @@ TEST_F(RenderManagerTest, AFlushFromAnotherThreadRunsOnTheApplicationThread)
   EXPECT_TRUE(log.Has("CVRINRenderManager::Flush - timed out waiting for renderer to flush"));
   MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
   FlushTarget().manager = nullptr;
-  CVRINRenderManager::SetApplicationThread(std::thread::id());
 }
