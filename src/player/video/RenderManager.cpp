@@ -54,6 +54,18 @@ CRenderSystemDX* RenderSystem()
   return GetServices<D3DResourceServices>()->getRenderSystem();
 }
 
+// The renderer's device work belongs to the render thread; from another
+// thread it is queued there and waited for. The renderer takes the GUI lock
+// inside it, which the render thread can, while this thread holds none.
+// Without a device it runs here (the renderer then touches no device).
+void OnRenderThread(const std::function<void()>& work)
+{
+  CRenderSystemDX* renderSystem = RenderSystem();
+  if (renderSystem == nullptr || renderSystem->IsRenderThread() ||
+      !renderSystem->RunOnRenderThread(work))
+    work();
+}
+
 // Exclusive holder of the shared section for a scope (already taken).
 struct SExclusiveHeld
 {
@@ -93,9 +105,20 @@ void CRenderSharedSection::WaitSlice(std::unique_lock<std::mutex>& lock)
 void CRenderSharedSection::LockShared()
 {
   std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_exclusiveDepth == 0 || m_owner == std::this_thread::get_id())
+  {
+    ++m_sharedCount;
+    return;
+  }
+  // The exclusive holder may want the GUI lock this thread holds: the GUI
+  // lock is taken inside the shared section, never the other way round.
+  lock.unlock();
+  CScopedExit exit(CGraphicContext::GetInstance());
+  lock.lock();
   while (m_exclusiveDepth > 0 && m_owner != std::this_thread::get_id())
     WaitSlice(lock);
   ++m_sharedCount;
+  lock.unlock();
 }
 
 void CRenderSharedSection::UnlockShared()
@@ -196,8 +219,12 @@ bool CVRINRenderManager::Configure(unsigned int width, unsigned int height,
               "CVRINRenderManager::Configure");
     return false;
   }
-  if (!m_renderer->Configure(width, height, displayWidth, displayHeight, fps, flags, format,
-                             extendedFormat, orientation))
+  bool configured = false;
+  OnRenderThread([&] {
+    configured = m_renderer->Configure(width, height, displayWidth, displayHeight, fps, flags,
+                                       format, extendedFormat, orientation);
+  });
+  if (!configured)
     return false;
 
   if (flags & RenderFlagFullScreen)
@@ -207,8 +234,6 @@ bool CVRINRenderManager::Configure(unsigned int width, unsigned int height,
     LockExclusiveReleasingGui();
   }
 
-  CScopedLock lock(m_presentLock);
-  m_format = format;
   const CRendererCaps caps = m_renderer->GetRenderInfo();
   int size = caps.optimal_buffer_size;
   if (buffers > 0)
@@ -221,10 +246,14 @@ bool CVRINRenderManager::Configure(unsigned int width, unsigned int height,
     CLog::Log(LOGWARNING, "CVRINRenderManager::Configure - queue size too small (%d, %d, %d)", size,
               caps.optimal_buffer_size, buffers);
   }
-  m_queueSize = size;
-  m_renderer->SetBufferSize(m_queueSize);
-  m_renderer->Update();
+  m_renderer->SetBufferSize(size);
+  // Before the presentation lock: the GUI thread takes that lock without
+  // running queued render calls.
+  OnRenderThread([this] { m_renderer->Update(); });
 
+  CScopedLock lock(m_presentLock);
+  m_format = format;
+  m_queueSize = size;
   m_queued.clear();
   m_discard.clear();
   m_free.clear();
@@ -518,7 +547,7 @@ void CVRINRenderManager::PreInit()
   UpdateDisplayLatency();
   m_queueSize = 2;
   m_lateFramesSkipped = 0;
-  m_renderer->PreInit();
+  OnRenderThread([this] { m_renderer->PreInit(); });
 }
 
 void CVRINRenderManager::UnInit()
@@ -529,7 +558,7 @@ void CVRINRenderManager::UnInit()
   // Waits for: the overlay renderer (Flush) and the font manager (the
   // subtitle fonts).
   if (m_renderer != nullptr)
-    m_renderer->UnInit();
+    OnRenderThread([this] { m_renderer->UnInit(); });
 }
 
 void CVRINRenderManager::SetViewMode(int mode)
@@ -855,7 +884,7 @@ void CVRINRenderManager::Update()
   LockExclusiveReleasingGui();
   SExclusiveHeld held(m_sharedSection);
   if (m_renderer != nullptr)
-    m_renderer->Update();
+    OnRenderThread([this] { m_renderer->Update(); });
 }
 
 // -------------------------------------------------------------- any thread

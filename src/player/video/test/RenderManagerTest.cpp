@@ -1,12 +1,16 @@
 #include "player/video/RenderManager.h"
 
+#include "VideoTestSupport.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
+#include "compat/render/GLESDevice.h"
 #include "gui/GraphicContext.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDClock.h"
+#include "player/streams/codecs/DVDCodecUtils.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
+#include "player/video/VideoRenderWiring.h"
 #include "player/video/WinRenderer.h"
 #include "settings/DisplaySettings.h"
 #include "settings/MediaSettings.h"
@@ -18,6 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -347,6 +355,169 @@ TEST_F(RenderManagerTest, AFlushFromAnotherThreadRunsOnTheApplicationThread)
   EXPECT_GE(waited, std::chrono::milliseconds(990));
   EXPECT_LT(waited, std::chrono::milliseconds(2000));
   EXPECT_TRUE(log.Has("CVRINRenderManager::Flush - timed out waiting for renderer to flush"));
+  MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
+  FlushTarget().manager = nullptr;
+}
+
+namespace
+{
+
+// Ends the process when the threads of a test do not finish in time: a
+// deadlock would otherwise hang the suite.
+class CWatchdog
+{
+public:
+  explicit CWatchdog(std::chrono::seconds limit)
+      : m_thread([this, limit] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
+          {
+            std::fprintf(stderr, "watchdog: the render manager's threads deadlocked\n");
+            std::abort();
+          }
+        })
+  {}
+  ~CWatchdog()
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::thread m_thread;
+};
+
+} // namespace
+
+class RenderManagerLockTest : public videotest::VideoRenderTest
+{
+protected:
+  void SetUp() override
+  {
+    VideoRenderTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    WireVideoRender();
+    CMediaSettings::Get().SetCurrentVideoSettings(CVideoSettings());
+    ASSERT_TRUE(OpenDevice(320, 180));
+    CDisplayResolution mode(0.0f, 320, 180, "test mode");
+    mode.refreshRate = 60.0f;
+    mode.overscan = {0, 0, 320, 180};
+    CDisplaySettings::Get().Clear();
+    for (int res : {static_cast<int>(ResWindow), static_cast<int>(ResDesktop)})
+      CDisplaySettings::Get().SetResolutionInfo(res, mode);
+    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResWindow, true);
+    CGraphicContext::GetInstance().SetCalibrating(true);
+  }
+  void TearDown() override
+  {
+    CGraphicContext::GetInstance().SetCalibrating(false);
+    CDisplaySettings::Get().Clear();
+    VideoRenderTest::TearDown();
+  }
+};
+
+TEST_F(RenderManagerLockTest, GuiThreadAndVideoThreadNeverDeadlock)
+{
+  const std::thread::id gui = std::this_thread::get_id();
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+  });
+  CVRINRenderManager& manager = CVRINRenderManager::Get();
+  FlushTarget().manager = &manager;
+  CGraphicContext& context = CGraphicContext::GetInstance();
+
+  CWatchdog watchdog(std::chrono::seconds(60));
+  std::atomic<bool> stop{false};
+  std::atomic<bool> preInitDone{false};
+  std::atomic<int> flips{0};
+  std::thread video([&] {
+    manager.PreInit();
+    preInitDone = true;
+    const unsigned sizes[][2] = {{320, 180}, {640, 360}};
+    for (int round = 0; round < 6 && !stop; ++round)
+    {
+      const unsigned w = sizes[round % 2][0], h = sizes[round % 2][1];
+      if (!manager.Configure(w, h, w, h, 25.0f, 1, RENDER_FMT_YUV420P, 0, 0, 3))
+        continue;
+      DecodedPicture* picture = CDVDCodecUtils::AllocatePicture(static_cast<int>(w),
+                                                                static_cast<int>(h));
+      picture->format = RENDER_FMT_YUV420P;
+      picture->displayWidth = w;
+      picture->displayHeight = h;
+      for (int frame = 0; frame < 15 && !stop; ++frame)
+      {
+        if (manager.WaitForBuffer(stop, 200) < 0)
+          continue;
+        picture->pts = frame * 40000.0;
+        if (manager.AddVideoPicture(*picture) >= 0)
+        {
+          manager.FlipPage(stop, Now() + 0.01, picture->pts);
+          ++flips;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      // A flush from this thread runs on the GUI thread.
+      manager.Flush();
+      CDVDCodecUtils::FreePicture(picture);
+    }
+  });
+
+  bool recreated = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!stop)
+  {
+    {
+      // The main loop holds the GUI lock, here twice deep.
+      CScopedLock outer(context);
+      CScopedLock inner(context);
+      manager.FrameMove();
+      m_rs->ClearBuffers(0xFF000000);
+      manager.Render(true, 0, 255);
+      manager.FrameFinish();
+      manager.UpdateResolution();
+      manager.Update();
+      if (!recreated && flips > 30)
+      {
+        // The device goes away during play; the next frame makes a new one.
+        m_rs->GetD3DDevice()->InjectStatus(DXGI_ERROR_DEVICE_REMOVED);
+        m_rs->BeginRender();
+        recreated = m_rs->BeginRender();
+      }
+    }
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    m_rs->ProcessRenderThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!video.joinable() || std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+      break;
+    if (preInitDone && flips >= 60)
+      stop = true;
+  }
+  stop = true;
+  // The video thread may still wait for render calls while it finishes.
+  std::atomic<bool> joined{false};
+  std::thread joiner([&] {
+    video.join();
+    joined = true;
+  });
+  while (!joined)
+  {
+    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+    m_rs->ProcessRenderThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  joiner.join();
+  EXPECT_TRUE(recreated);
+  EXPECT_GE(flips, 30);
+  manager.UnInit();
   MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
   FlushTarget().manager = nullptr;
 }
