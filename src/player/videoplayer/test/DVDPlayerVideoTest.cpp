@@ -5,6 +5,7 @@
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/video/RenderManager.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 
@@ -98,4 +99,17 @@ TEST_F(DVDPlayerVideoTest, OutputDelayIsTheQueuedPacketsTimeAtTheSpeed)
     EXPECT_TRUE(video.HasData());
     video.CloseStream(false);
   }
+}
+
+TEST_F(DVDPlayerVideoTest, PausingClearsTheUndroppableCountAndNoSkipSetsItAgain)
+{
+  CDVDPlayerVideo video(&m_clock, nullptr, m_parent, &m_manager);
+  ASSERT_TRUE(video.OpenStream(H264(25, 1)));
+  video.SendMessage(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), 0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return video.GetPicturesNotToSkip() == 5; }));
+  video.SetSpeed(0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return video.GetPicturesNotToSkip() == 0; }));
+  video.SendMessage(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), 0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return video.GetPicturesNotToSkip() == 5; }));
+  video.CloseStream(false);
 }
