@@ -221,6 +221,9 @@ bool CVRINRenderManager::Configure(unsigned int width, unsigned int height,
   }
   bool configured = false;
   OnRenderThread([&] {
+    if (m_rendererPreInitPending)
+      m_renderer->PreInit();
+    m_rendererPreInitPending = false;
     configured = m_renderer->Configure(width, height, displayWidth, displayHeight, fps, flags,
                                        format, extendedFormat, orientation);
   });
@@ -547,7 +550,13 @@ void CVRINRenderManager::PreInit()
   UpdateDisplayLatency();
   m_queueSize = 2;
   m_lateFramesSkipped = 0;
-  OnRenderThread([this] { m_renderer->PreInit(); });
+  // The player thread opens a file while the application thread waits for
+  // it: the renderer's own preparation, device work, waits for the first
+  // configuration unless this is the render thread.
+  CRenderSystemDX* renderSystem = RenderSystem();
+  m_rendererPreInitPending = renderSystem != nullptr && !renderSystem->IsRenderThread();
+  if (!m_rendererPreInitPending)
+    m_renderer->PreInit();
 }
 
 void CVRINRenderManager::UnInit()

@@ -138,21 +138,18 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
   ASSERT_NE(video, nullptr);
   CFileItem item(movie, false);
   item.SetContentLookup(false);
-  // The owner opens on its own thread while this one draws: the renderer's
-  // device work runs on the render thread.
-  std::atomic<int> opened{-1};
-  std::thread owner([&] { opened = player.OpenFile(item, CPlayerStartOptions()) ? 1 : 0; });
+  // The application thread opens and draws, as the main loop does: the
+  // open must not wait for this thread's render calls.
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
 
   const auto start = std::chrono::steady_clock::now();
   auto next = start;
-  while (!callback.ended && opened != 0 && std::chrono::steady_clock::now() - start < 40s)
+  while (!callback.ended && std::chrono::steady_clock::now() - start < 40s)
   {
     GuiFrame();
     next += std::chrono::microseconds(16667);
     std::this_thread::sleep_until(next);
   }
-  owner.join();
-  ASSERT_EQ(opened, 1);
   ASSERT_TRUE(callback.ended);
   // The renderer's queue plays out after the player has ended.
   for (int i = 0; i < 60; ++i)
@@ -184,15 +181,5 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
   for (std::uint32_t pixel : pixels)
     lit += (pixel & 0xFFFFFF) != 0;
   EXPECT_GT(lit, pixels.size() / 2);
-  std::atomic<bool> closed{false};
-  std::thread closer([&] {
-    player.CloseFile();
-    closed = true;
-  });
-  while (!closed)
-  {
-    GuiFrame();
-    std::this_thread::sleep_for(5ms);
-  }
-  closer.join();
+  player.CloseFile();
 }
