@@ -136,7 +136,7 @@ struct ApplicationServices
   // Start them all (true), or stop the event server and wait for the others
   // to stop (false).
   CServiceSlot<void(bool start)> controlNetworkServices;
-  // Waits for: the video render manager.
+  // Filled by: application (WireApplication).
   // Drops its queued frames.
   CServiceSlot<void()> flushVideoRenderer;
   // Filled by: application (WireApplicationObject).
@@ -179,13 +179,13 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Their pass with GUI rendering on; called under the GUI lock.
   CServiceSlot<void()> processToasts;
-  // Waits for: the video render manager.
+  // Filled by: application (WireApplication).
   // Whether a video frame waits to be presented.
   CServiceSlot<bool()> hasVideoFrame;
-  // Waits for: the video render manager.
+  // Filled by: application (WireApplication).
   // Waiting for it to take the frame.
   CServiceSlot<void(unsigned int timeoutMs)> waitForVideoFrame;
-  // Waits for: the video render manager.
+  // Filled by: application (WireApplication).
   // Its pass after the flip.
   CServiceSlot<void()> afterFlip;
   // Filled by: application (WireApplicationObject).

@@ -51,10 +51,12 @@
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
 #include "player/selection/PlayerCoreFactory.h"
+#include "player/video/RenderManager.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/FontManagerServices.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
@@ -587,6 +589,29 @@ void WirePlaylistPlayer()
 
 } // namespace
 
+// The main loop's steps of the render manager, and the video frame of a
+// screenshot.
+void WireVideoRenderSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.flushVideoRenderer = [] { CVRINRenderManager::Get().Flush(); };
+    application.hasVideoFrame = [] { return CVRINRenderManager::Get().HasFrame(); };
+    application.waitForVideoFrame = [](unsigned int timeoutMs) {
+      CVRINRenderManager::Get().FrameWait(static_cast<int>(timeoutMs));
+    };
+    application.afterFlip = [] { CVRINRenderManager::Get().UpdateResolution(); };
+  });
+  CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {
+    screenshot.renderVideoFrame = [] {
+      CVRINRenderManager& manager = CVRINRenderManager::Get();
+      if (!manager.IsStarted())
+        return;
+      manager.SetupScreenshot();
+      manager.Render(false, 0, 255);
+    };
+  });
+}
+
 void WireApplication()
 {
   WireLanguageInformation();
@@ -600,4 +625,5 @@ void WireApplication()
   WireSeekHandler();
   WireDialogSteps();
   WirePlaylistPlayer();
+  WireVideoRenderSteps();
 }

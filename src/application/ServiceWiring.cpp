@@ -22,6 +22,8 @@
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
+#include "player/video/VideoRenderWiring.h"
+#include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
@@ -48,6 +50,8 @@ void WireServices()
     WireGuiInfo();
     WirePlayerCore();
     WireCodecs();
+    WireVideoRender();
+    WireVideoPlayer();
     WireGuiRendering();
     WirePictures();
     WireGuiEngine();

@@ -26,12 +26,12 @@ struct GraphicContextServices
   CServiceSlot<bool()> isPausedPlayback;
   // Waits for: the application player.
   CServiceSlot<void()> pausePlayback;
-  // Waits for: the video renderer.
+  // Filled by: player/video (WireVideoRender).
   // Video renderer: the resolution it would show the video in. Empty:
   // ResInvalid.
   CServiceSlot<ResolutionIndex()> videoRendererResolution{
       []() -> ResolutionIndex { return ResInvalid; }};
-  // Waits for: the video renderer.
+  // Filled by: player/video (WireVideoRender).
   // Video renderer: the display latency may have changed.
   CServiceSlot<void()> updateDisplayLatency;
   // Filled by: player/core (WirePlayerCore).

@@ -12,7 +12,7 @@ struct RenderSystemServices
   // (GuiMsgRendererLost 35, GuiMsgRendererReset 36) to every window,
   // synchronously.
   CServiceSlot<void(int message)> notifyAllWindows;
-  // Waits for: the video renderer.
+  // Filled by: player/video (WireVideoRender).
   // Video render manager: flushes the renderer and its queued frames after a
   // device reset.
   CServiceSlot<void()> flushVideoRenderer;

@@ -15,10 +15,11 @@ struct StreamPlayerSet;
 // What the demux player reaches of subsystems not built yet.
 struct DVDPlayerServices
 {
-  // Waits for: the stream players.
+  // Filled by: player/videoplayer (WireVideoPlayer).
   // Fills the set with the five stream players over the player's clock and
-  // queue, on the constructing thread. Empty: the set stays empty, so no
-  // stream opens and every packet is discarded.
+  // queue, on the constructing thread; only the video player exists yet.
+  // Empty: the set stays empty, so no stream opens and every packet is
+  // discarded.
   CServiceSlot<void(StreamPlayerSet& set, CDVDClock& clock, CDVDMessageQueue& playerQueue)>
       createStreamPlayers;
   // Waits for: the common dialogs.

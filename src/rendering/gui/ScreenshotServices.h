@@ -9,7 +9,7 @@
 // lock, the folder prompt on the thread taking the screenshot.
 struct ScreenshotServices
 {
-  // Waits for: the video player.
+  // Filled by: application (WireApplication).
   // Video player: when a video is playing, renders its current frame into the
   // back buffer.
   CServiceSlot<void()> renderVideoFrame;

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "core/Condition.h"
+#include "core/CriticalSection.h"
+#include "core/Event.h"
+#include "player/video/RenderInfo.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CRect;
+class CWinRenderer;
+struct DecodedPicture;
+enum ERENDERFEATURE : int;
+
+// Shared holders for every use of the renderer, one exclusive holder for
+// configuration and flush. A holder waiting on the render thread runs the
+// render calls other threads queued meanwhile: the exclusive holder's
+// renderer work may be one of them.
+class CRenderSharedSection
+{
+public:
+  void LockShared();
+  void UnlockShared();
+  void LockExclusive();
+  void UnlockExclusive();
+
+private:
+  void WaitSlice(std::unique_lock<std::mutex>& lock);
+
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  std::thread::id m_owner;
+  unsigned m_exclusiveDepth = 0;
+  unsigned m_sharedCount = 0;
+};
+
+// The hand-over of decoded pictures between the video stream player's
+// thread and the GUI thread: six presentation slots in three lists, the
+// presentation steps the GUI thread advances once per frame, and the armed
+// render captures.
+class CVRINRenderManager
+{
+public:
+  enum PresentStep
+  {
+    PresentStepIdle = 0,
+    PresentStepFlip,
+    PresentStepFrame,
+    PresentStepSecondField,
+    PresentStepReady,
+  };
+  enum PresentMethod
+  {
+    PresentMethodSingle = 0,
+    PresentMethodBlend,
+    PresentMethodWeave,
+    PresentMethodBob,
+  };
+  enum FieldSync
+  {
+    FieldNone = 0,
+    FieldTop,
+    FieldBottom,
+  };
+  struct SPresentSlot
+  {
+    double pts = 0.0;
+    double timestamp = 0.0;
+    FieldSync presentField = FieldNone;
+    PresentMethod presentMethod = PresentMethodSingle;
+  };
+
+  using RendererFactory = std::function<CWinRenderer*()>;
+
+  // The process's instance; it makes a CWinRenderer on PreInit.
+  static CVRINRenderManager& Get();
+
+  explicit CVRINRenderManager(RendererFactory factory = {});
+  ~CVRINRenderManager();
+  CVRINRenderManager(const CVRINRenderManager&) = delete;
+  CVRINRenderManager& operator=(const CVRINRenderManager&) = delete;
+
+  // Producer side (video stream player thread).
+  bool Configure(unsigned int width, unsigned int height, unsigned int displayWidth,
+                 unsigned int displayHeight, float fps, unsigned int flags, int format,
+                 unsigned int extendedFormat, unsigned int orientation, int buffers = 0);
+  CRendererCaps GetRenderInfo();
+  int WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs);
+  int AddVideoPicture(DecodedPicture& picture);
+  void FlipPage(const std::atomic<bool>& stop, double timestamp, double pts, int source = -1,
+                FieldSync sync = FieldNone);
+  void DiscardBuffer();
+  bool GetStats(double& sleepTime, double& pts, int& queued, int& discard);
+  bool Supports(ERENDERFEATURE feature);
+  bool SupportsDeinterlaceMode(int mode);
+  bool SupportsInterlaceMethod(int method);
+  bool SupportsScalingMethod(int method);
+  int AutoInterlaceMethod(int method);
+  void GetVideoRect(CRect& source, CRect& dest, CRect& view);
+  float GetAspectRatio();
+  int GetResolution();
+  bool IsConfigured() const;
+  bool IsStarted() const { return m_started; }
+  double GetDisplayLatency() const { return m_displayLatency; }
+  int GetSkippedFrames() const { return m_lateFramesSkipped; }
+
+  // Player thread.
+  void PreInit();
+  void UnInit();
+  void SetViewMode(int mode);
+
+  // GUI thread.
+  void FrameMove();
+  void Render(bool clear, unsigned int flags, unsigned int alpha, bool gui = true);
+  void FrameFinish();
+  void FrameWait(int ms);
+  bool HasFrame();
+  void UpdateResolution();
+  bool IsGuiLayer();
+  bool IsVideoLayer();
+  void Update();
+  std::string GetVSyncState();
+
+  // Any thread.
+  bool Flush();
+  void UpdateDisplayLatency();
+  void SetupScreenshot();
+  float GetMaximumFPS();
+
+  // Flushes and immediate captures happen on the application's thread.
+  static bool IsApplicationThread();
+
+  PresentStep GetPresentStep();
+  // The i-th queued slot, oldest first (no slot: a default one).
+  SPresentSlot QueuedSlot(std::size_t i);
+  int GetQueueSize() const { return m_queueSize; }
+
+private:
+  void LockExclusiveReleasingGui();
+  void PrepareNextRender();
+  void PresentSingle(bool clear, unsigned int alpha);
+  void PresentFields(bool clear, unsigned int flags, unsigned int alpha);
+  void PresentBlend(bool clear, unsigned int alpha);
+  void WaitPresentTime(double presentTime);
+  int AutoInterlaceMethodInternal(int method);
+  static double Now();
+
+  RendererFactory m_factory;
+  CWinRenderer* m_renderer = nullptr;
+  bool m_rendererPreInitPending = false;
+  CRenderSharedSection m_sharedSection;
+  std::atomic<bool> m_started{false};
+  bool m_reconfigured = false;
+  std::atomic<bool> m_renderGui{true};
+  int m_bufferWaitTimeouts = 0;
+  std::atomic<double> m_displayLatency{0.0};
+  int m_queueSize = 2;
+  std::atomic<int> m_lateFramesSkipped{0};
+  SPresentSlot m_slots[6];
+  std::deque<int> m_free;
+  std::deque<int> m_queued;
+  std::deque<int> m_discard;
+  int m_format = 0;
+  double m_sleepTime = 0.0;
+  double m_presentPts = 0.0;
+  double m_presentCorrection = 0.0;
+  double m_presentError = 0.0;
+  double m_errorHistory[30] = {};
+  int m_errorIndex = 0;
+  PresentStep m_presentStep = PresentStepIdle;
+  int m_presentSource = 0;
+  CConditionVariable m_presentEvent;
+  CCriticalSection m_presentLock;
+  CEvent m_flushEvent;
+  double m_frameFinishClock = 0.0;
+  bool m_renderedOverlay = false;
+};

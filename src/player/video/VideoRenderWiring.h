@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the slots the render manager answers in the tables below it.
+void WireVideoRender();

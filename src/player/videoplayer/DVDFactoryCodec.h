@@ -1,0 +1,17 @@
+#pragma once
+
+class CDVDStreamHints;
+class CDVDVideoCodec;
+struct CDVDDecoderOptions;
+struct CRendererCaps;
+
+// Chooses, creates and opens the decoder of one elementary stream; what it
+// returns is open and the caller's.
+class CDVDFactoryCodec
+{
+public:
+  static CDVDVideoCodec* CreateVideoCodec(CDVDStreamHints& hints, const CRendererCaps& info);
+  // Takes the codec: one that fails to open is disposed and destroyed.
+  static CDVDVideoCodec* OpenCodec(CDVDVideoCodec* codec, CDVDStreamHints& hints,
+                                   CDVDDecoderOptions& options);
+};

@@ -1,0 +1,19 @@
+#include "player/videoplayer/VideoPlayerWiring.h"
+
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/dvdplayer/DVDStreamPlayer.h"
+#include "player/videoplayer/DVDPlayerVideo.h"
+
+#include <memory>
+
+void WireVideoPlayer()
+{
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    // Audio and the other stream kinds stay without a player until theirs
+    // exist: their streams are not opened.
+    player.createStreamPlayers = [](StreamPlayerSet& set, CDVDClock& clock,
+                                    CDVDMessageQueue& playerQueue) {
+      set.video = std::make_unique<CDVDPlayerVideo>(&clock, nullptr, playerQueue);
+    };
+  });
+}

@@ -1,0 +1,185 @@
+#include "gui/GraphicContext.h"
+#include "items/FileItem.h"
+#include "player/PlayerTime.h"
+#include "player/core/DVDClock.h"
+#include "player/dvdplayer/DVDPlayer.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/demuxers/FFmpegRegistration.h"
+#include "player/video/RenderManager.h"
+#include "player/video/test/VideoTestSupport.h"
+#include "player/videoplayer/DVDPlayerVideo.h"
+#include "player/videoplayer/VideoPlayerWiring.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/DisplaySettings.h"
+#include "settings/MediaSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/VfsWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+class CEndCallback : public IPlayerCallback
+{
+public:
+  void OnPlayBackEnded() override { ended = true; }
+  void OnPlayBackStopped() override { ended = true; }
+  std::atomic<bool> ended{false};
+};
+
+CDisplayResolution Mode(int w, int h)
+{
+  CDisplayResolution info(0.0f, w, h, "test mode");
+  info.refreshRate = 60.0f;
+  info.overscan = {0, 0, w, h};
+  return info;
+}
+
+struct SShown
+{
+  double pts;
+  double sleep; // s from the choice to the due time
+};
+
+} // namespace
+
+class VideoPlaybackTest : public videotest::VideoRenderTest
+{
+protected:
+  void SetUp() override
+  {
+    VideoRenderTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    testsupport::WireVfs();
+    WireSettings();
+    CFFmpegRegistration::Register();
+    WireVideoPlayer();
+    CMediaSettings::Get().SetCurrentVideoSettings(CVideoSettings());
+    ASSERT_TRUE(OpenDevice(Width, Height));
+    CDisplaySettings& display = CDisplaySettings::Get();
+    display.Clear();
+    for (int res : {static_cast<int>(ResWindow), static_cast<int>(ResDesktop)})
+      display.SetResolutionInfo(res, Mode(Width, Height));
+    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResWindow, true);
+    CGraphicContext::GetInstance().SetCalibrating(true);
+  }
+
+  void TearDown() override
+  {
+    CGraphicContext::GetInstance().SetCalibrating(false);
+    CDisplaySettings::Get().Clear();
+    VideoRenderTest::TearDown();
+  }
+
+  std::string MakeMovie(int seconds)
+  {
+    const std::string path = Path("movie.mp4");
+    testsupport::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc2=size=320x180:rate=25", "-t", std::to_string(seconds), "-c:v",
+                          "libx264", "-pix_fmt", "yuv420p", "-g", "25", path},
+                         "", "", true, std::chrono::seconds(120));
+    return path;
+  }
+
+  // One pass of the GUI thread's render-manager steps, as the main loop
+  // runs them.
+  void GuiFrame()
+  {
+    CVRINRenderManager& manager = CVRINRenderManager::Get();
+    manager.FrameMove();
+    if (manager.HasFrame())
+    {
+      double sleep = 0.0, pts = 0.0;
+      int queued = 0, discarded = 0;
+      manager.GetStats(sleep, pts, queued, discarded);
+      if (m_shown.empty() || m_shown.back().pts != pts)
+        m_shown.push_back({pts, sleep});
+    }
+    m_rs->ClearBuffers(0xFF000000);
+    manager.Render(true, 0, 255);
+    manager.FrameFinish();
+    m_rs->ProcessRenderThreadCalls();
+  }
+
+  static constexpr unsigned int Width = 320;
+  static constexpr unsigned int Height = 180;
+  std::vector<SShown> m_shown;
+};
+
+TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
+{
+  const std::string movie = MakeMovie(10);
+
+  // The program's own stream players, remembered on their way out.
+  CDVDPlayerVideo* video = nullptr;
+  DVDPlayerServices table = *GetServices<DVDPlayerServices>();
+  auto wired = table.createStreamPlayers;
+  testsupport::CScopedServices<DVDPlayerServices> watching(table);
+  watching.Update([&](DVDPlayerServices& player) {
+    player.createStreamPlayers = [&, wired](StreamPlayerSet& set, CDVDClock& clock,
+                                            CDVDMessageQueue& queue) {
+      wired(set, clock, queue);
+      video = dynamic_cast<CDVDPlayerVideo*>(set.video.get());
+    };
+  });
+
+  CEndCallback callback;
+  CDVDPlayer player(callback);
+  ASSERT_NE(video, nullptr);
+  CFileItem item(movie, false);
+  item.SetContentLookup(false);
+  // The application thread opens and draws, as the main loop does: the
+  // open must not wait for this thread's render calls.
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start;
+  while (!callback.ended && std::chrono::steady_clock::now() - start < 40s)
+  {
+    GuiFrame();
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  ASSERT_TRUE(callback.ended);
+  // The renderer's queue plays out after the player has ended.
+  for (int i = 0; i < 60; ++i)
+  {
+    GuiFrame();
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+
+  EXPECT_EQ(video->GetFlipCount(), 250);
+  EXPECT_EQ(video->GetDroppedPictures(), 0);
+  EXPECT_EQ(CVRINRenderManager::Get().GetSkippedFrames(), 0);
+  EXPECT_NEAR(video->GetFrameRate(), 25.0, 0.0005);
+  ASSERT_EQ(m_shown.size(), 250u);
+  for (std::size_t i = 1; i < m_shown.size(); ++i)
+    EXPECT_GT(m_shown[i].pts, m_shown[i - 1].pts) << i;
+  // After the first picture each is chosen within a display interval of
+  // its due time.
+  for (std::size_t i = 1; i < m_shown.size(); ++i)
+  {
+    EXPECT_LE(m_shown[i].sleep, 1.0 / 60.0 + 0.002) << i;
+    EXPECT_GE(m_shown[i].sleep, -1.0 / 60.0 - 0.002) << i;
+  }
+
+  // The last picture stays on screen.
+  GuiFrame();
+  const std::vector<std::uint32_t> pixels = ReadBack(Width, Height);
+  std::size_t lit = 0;
+  for (std::uint32_t pixel : pixels)
+    lit += (pixel & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, pixels.size() / 2);
+  player.CloseFile();
+}
