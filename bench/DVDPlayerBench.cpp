@@ -79,7 +79,7 @@ public:
   bool StepFrame() override { return false; }
   float GetAspectRatio() const override { return 0.0f; }
   void GetVideoRect(CRect&, CRect&, CRect&) const override {}
-  int GetOutputDelay() const override { return 0; }
+  double GetOutputDelay() const override { return 0.0; }
   int GetVideoBitrate() const override { return 0; }
   std::string GetStereoMode() const override { return ""; }
   std::string GetPlayerInfo() const override { return ""; }

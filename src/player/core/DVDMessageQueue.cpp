@@ -197,7 +197,7 @@ int CDVDMessageQueue::Get(CDVDMsg** msg, unsigned int timeout, int& priority)
   return MSGQ_ABORT;
 }
 
-int CDVDMessageQueue::CountOfType(CDVDMsg::Message type)
+int CDVDMessageQueue::CountOfType(CDVDMsg::Message type) const
 {
   CScopedLock lock(m_section);
   if (!m_bInitialized)

@@ -56,7 +56,7 @@ public:
   void WaitUntilEmpty();
 
   // 0 when the queue is not initialised.
-  int CountOfType(CDVDMsg::Message type);
+  int CountOfType(CDVDMsg::Message type) const;
   // 0..100: the time span against the time limit while both ends of it are
   // known, else the bytes against the data limit.
   int FillLevel() const;

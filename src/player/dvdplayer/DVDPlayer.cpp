@@ -3173,7 +3173,7 @@ void CDVDPlayer::EnterStill(int stillMs, int logLength)
   int delay = 0;
   if (m_CurrentVideo.id >= 0 && m_players.video && m_dvd.stillTime > 0)
   {
-    delay = m_players.video->GetOutputDelay();
+    delay = static_cast<int>(m_players.video->GetOutputDelay() / 1000.0);
     if (delay >= 1 && delay <= 9999)
       m_dvd.stillTime += delay;
     else

@@ -61,7 +61,7 @@ public:
   virtual bool StepFrame() = 0;
   virtual float GetAspectRatio() const = 0;
   virtual void GetVideoRect(CRect& source, CRect& dest, CRect& view) const = 0;
-  virtual int GetOutputDelay() const = 0; // ms of pictures queued for output
+  virtual double GetOutputDelay() const = 0; // µs of pictures queued for output
   virtual int GetVideoBitrate() const = 0;
   virtual std::string GetStereoMode() const = 0;
   virtual std::string GetPlayerInfo() const = 0;

@@ -231,7 +231,7 @@ void CDVDPlayerVideo::SetSpeed(int speed)
     m_speed = speed;
 }
 
-double CDVDPlayerVideo::GetOutputDelay()
+double CDVDPlayerVideo::GetOutputDelay() const
 {
   const int packets = m_messageQueue.CountOfType(CDVDMsg::DEMUXER_DATA);
   const double rate = m_frameRate;
@@ -255,9 +255,14 @@ double CDVDPlayerVideo::GetCurrentPts() const
   return current < 0.0 ? 0.0 : current;
 }
 
-float CDVDPlayerVideo::GetAspectRatio()
+float CDVDPlayerVideo::GetAspectRatio() const
 {
   return Renderer().GetAspectRatio();
+}
+
+void CDVDPlayerVideo::GetVideoRect(CRect& source, CRect& dest, CRect& view) const
+{
+  Renderer().GetVideoRect(source, dest, view);
 }
 
 std::string CDVDPlayerVideo::GetStereoMode() const
@@ -275,7 +280,7 @@ std::string CDVDPlayerVideo::GetStereoMode() const
   return mode;
 }
 
-std::string CDVDPlayerVideo::GetPlayerInfo()
+std::string CDVDPlayerVideo::GetPlayerInfo() const
 {
   char text[256];
   std::string info;

@@ -59,19 +59,22 @@ public:
   bool IsSubtitleEnabled() const override { return m_subtitlesEnabled; }
   void EnableFullscreen(bool enable) override { m_fullScreenRequest = enable; }
   double GetSubtitleDelay() const override { return m_subtitleDelay; }
-  void SetSubtitleDelay(double delay) { m_subtitleDelay = delay; }
-  double GetDelay() const { return m_videoDelay; }
-  void SetDelay(double delay) { m_videoDelay = delay; }
+  void SetSubtitleDelay(double delay) override { m_subtitleDelay = delay; }
+  double GetDelay() const override { return m_videoDelay; }
+  void SetDelay(double delay) override { m_videoDelay = delay; }
   double GetCurrentPts() const override;
   bool IsEOS() const override { return m_eos; }
 
   void Flush();
   void WaitForBuffers() { m_messageQueue.WaitUntilEmpty(); }
-  float GetAspectRatio();
-  double GetOutputDelay();
-  std::string GetPlayerInfo();
-  int GetVideoBitrate() const { return static_cast<int>(m_bitrate); }
-  std::string GetStereoMode() const;
+  // Stepping a single picture while paused is not offered.
+  bool StepFrame() override { return false; }
+  float GetAspectRatio() const override;
+  void GetVideoRect(CRect& source, CRect& dest, CRect& view) const override;
+  double GetOutputDelay() const override;
+  std::string GetPlayerInfo() const override;
+  int GetVideoBitrate() const override { return static_cast<int>(m_bitrate); }
+  std::string GetStereoMode() const override;
 
   double GetFrameRate() const { return m_frameRate; }
   bool IsFrameRateMissing() const { return m_frameRateMissing; }

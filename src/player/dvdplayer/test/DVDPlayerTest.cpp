@@ -242,7 +242,7 @@ public:
     dest = m_journal.dest;
     view = m_journal.dest;
   }
-  int GetOutputDelay() const override { return 0; }
+  double GetOutputDelay() const override { return 0.0; }
   int GetVideoBitrate() const override { return 1000000; }
   std::string GetStereoMode() const override { return "mono"; }
   std::string GetPlayerInfo() const override { return "video"; }
