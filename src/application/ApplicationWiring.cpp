@@ -29,6 +29,7 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -40,6 +41,7 @@
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
+#include "items/FileItem.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandlerServices.h"
@@ -585,6 +587,63 @@ void WirePlaylistPlayer()
   });
 }
 
+// Everything that plays goes through the application's playback start;
+// the graphic context asks the player wrapper. Main thread.
+void WirePlayback()
+{
+  const auto app = [] { return CApplication::GetCreatedInstance(); };
+  CServiceStore<PlaylistPlayerServices>::Update([app](PlaylistPlayerServices& queue) {
+    queue.playFile = [app](const CFileItem& item, bool restart) {
+      CApplication* application = app();
+      return application != nullptr ? application->PlayFile(item, restart) : 0;
+    };
+    queue.playMedia = [app](const CFileItem& item, int playlist) {
+      if (CApplication* application = app())
+        application->PlayMedia(item, playlist);
+    };
+    queue.stopPlaying = [app] {
+      if (CApplication* application = app())
+        application->StopPlaying();
+    };
+    queue.restartPlaying = [app] {
+      if (CApplication* application = app())
+        application->Restart();
+    };
+    queue.forgetPlaylistFile = [app] {
+      if (CApplication* application = app())
+        application->ForgetPlaylistFile();
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([app](ApplicationServices& application) {
+    application.playFile = [app](const CFileItem& item) {
+      CApplication* owner = app();
+      return owner != nullptr && owner->PlayFile(item) == 1;
+    };
+    application.switchToFullScreen = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->SwitchToFullScreen();
+    };
+    application.stopPlaying = [app] {
+      if (CApplication* owner = app())
+        owner->StopPlaying();
+    };
+  });
+  CServiceStore<GraphicContextServices>::Update([app](GraphicContextServices& context) {
+    context.isPlayingVideo = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->GetAppPlayer().IsPlayingVideo();
+    };
+    context.isPausedPlayback = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->GetAppPlayer().IsPausedPlayback();
+    };
+    context.pausePlayback = [app] {
+      if (CApplication* owner = app())
+        owner->GetAppPlayer().Pause();
+    };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -600,4 +659,5 @@ void WireApplication()
   WireSeekHandler();
   WireDialogSteps();
   WirePlaylistPlayer();
+  WirePlayback();
 }
