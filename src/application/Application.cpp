@@ -1178,7 +1178,7 @@ bool CApplication::Stop(int exitCode)
   {
     services->announceQuit(exitCode);
     CApplicationPowerHandling::GetInstance().WakeUpScreenSaverAndDPMS(false);
-    services->saveFileState();
+    SaveFileState(true);
 
     CAlarmClock::GetInstance().StopThread();
 

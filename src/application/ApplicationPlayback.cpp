@@ -16,7 +16,9 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "platform/win32/MediaManager.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "player/streams/demuxers/DVDDemux.h"
 #include "player/streams/demuxers/DVDFactoryDemuxer.h"
@@ -134,6 +136,17 @@ int CApplication::PlayFile(CFileItem item, bool restart)
     m_currentStack->Clear();
   }
 
+  const std::string& stubs = CAdvancedSettings::GetInstance().discStubExtensions;
+  if (!stubs.empty() && PathUtils::HasExtension(item.GetPath(), stubs))
+  {
+    // Nothing plays from a stub itself: without a drive or a disc it fails.
+    if (!CMediaManager::GetInstance().HasOpticalDrive())
+    {
+      services->showOkDialog(435, 436);
+      return 0;
+    }
+    return services->playDiscStub(item);
+  }
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item))
     return 0;
   if (IsStackPath(item.GetPath()))

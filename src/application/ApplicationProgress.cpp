@@ -69,7 +69,8 @@ void CApplication::SeekTime(double seconds)
       auto part = std::make_unique<CFileItem>(*m_currentStack->Get(i));
       part->m_startOffset = static_cast<int>((seconds - start) * 75.0);
       // The playlist player owns the copy once it takes the message.
-      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(AppMsgMediaPlay, 1, 0, part.release());
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgMediaPlay, 1, 0,
+                                                    part.release());
       return;
     }
   }

@@ -151,6 +151,10 @@ struct ApplicationServices
   CServiceSlot<void(const CFileItem& item, const CFileItem& stackItem, double time,
                     double totalTime, bool played, bool foreground)>
       storeFileState;
+  // Waits for: the play-eject dialog.
+  // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
+  // 0 no disc or it failed, -1 cancelled. Empty: 0.
+  CServiceSlot<int(const CFileItem& stub)> playDiscStub{[](const CFileItem&) { return 0; }};
   // Waits for: the party mode manager's song handling.
   // The playing song changed in party mode.
   CServiceSlot<void()> partyModeSongChanged;
@@ -246,9 +250,6 @@ struct ApplicationServices
   // under the GUI lock.
   // Waits for: the announcement listeners (JSON-RPC and the web clients).
   CServiceSlot<void(int exitCode)> announceQuit;
-  // Waits for: the player core.
-  // The playing item's position and state.
-  CServiceSlot<void()> saveFileState;
   // Waits for: the music and video libraries.
   CServiceSlot<void()> stopLibraryJobs;
   // Waits for: the announcement listeners (JSON-RPC and the web clients).

@@ -18,6 +18,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogVolumeBar.h"
@@ -52,6 +53,7 @@
 #include "platform/win32/WinEventsServices.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
+#include "player/external/ExternalPlayerServices.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
@@ -626,6 +628,23 @@ void WirePlayback()
     application.stopPlaying = [app] {
       if (CApplication* owner = app())
         owner->StopPlaying();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([app](PowerManagerServices& power) {
+    power.saveFileState = [app](bool foreground) {
+      if (CApplication* owner = app())
+        owner->SaveFileState(foreground);
+    };
+    power.stopPlaying = [app] {
+      if (CApplication* owner = app())
+        owner->StopPlaying();
+    };
+  });
+  CServiceStore<ExternalPlayerServices>::Update([app](ExternalPlayerServices& external) {
+    external.currentItemIsStack = [app] {
+      CApplication* owner = app();
+      return owner != nullptr &&
+             TextUtils::StartsWithNoCase(owner->CurrentFileItem().GetPath(), "stack://");
     };
   });
   CServiceStore<GraphicContextServices>::Update([app](GraphicContextServices& context) {

@@ -14,6 +14,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "platform/win32/MediaManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
@@ -36,8 +37,6 @@ using testsupport::CScriptedPlayer;
 
 namespace
 {
-
-constexpr uint32_t AppMsgMediaPlay = AppMsgMaskPlaylistPlayer + 0x0C;
 
 // What the bus carried, in order.
 class CBusListener : public ANNOUNCEMENT::IAnnouncer
@@ -420,6 +419,32 @@ TEST_F(ApplicationPlaybackTest, TheProgressOfAVideoIsTrackedOnTheSlowPass)
   advanced.videoIgnorePercentAtEnd = percentAtEnd;
   advanced.videoIgnoreSecondsAtStart = secondsAtStart;
   advanced.videoPlayCountMinimumPercent = playCount;
+}
+
+} // namespace
+
+namespace
+{
+
+// A stub only names a disc: with no drive to play it from, or no disc in it,
+// nothing plays and the playlist player must not take it for playing.
+TEST_F(ApplicationPlaybackTest, ADiscStubWithoutADiscDoesNotPlay)
+{
+  ASSERT_FALSE(CMediaManager::GetInstance().HasOpticalDrive());
+  std::vector<int> dialogs;
+  m_application.Update([&dialogs](ApplicationServices& table) {
+    table.showOkDialog = [&dialogs](int heading, int text) {
+      dialogs.insert(dialogs.end(), {heading, text});
+      return true;
+    };
+  });
+  std::string& stubs = CAdvancedSettings::GetInstance().discStubExtensions;
+  const std::string saved = stubs;
+  stubs = ".disc";
+  EXPECT_EQ(0, App().PlayFile(CFileItem("/media/film.disc", false)));
+  EXPECT_EQ((std::vector<int>{435, 436}), dialogs);
+  EXPECT_EQ(nullptr, m_player);
+  stubs = saved;
 }
 
 } // namespace
