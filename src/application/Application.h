@@ -268,6 +268,8 @@ public:
   bool SwitchToFullScreen(bool force = false);
   bool IsPlayingFullScreenVideo() const;
   bool IsFullScreen() const;
+  // The file's own video settings, else the defaults, become current.
+  static void LoadVideoSettings(const CFileItem& item);
   const CFileItem& CurrentFileItem() const { return *m_itemCurrentFile; }
   const CFileItem& CurrentPartItem() const;
   const CFileItemList& CurrentStack() const { return *m_currentStack; }

@@ -173,6 +173,7 @@ int CApplication::PlayFile(CFileItem item, bool restart)
   }
   else
   {
+    LoadVideoSettings(item);
     if (item.IsVideo() && item.m_startOffset == -1)
     {
       options.starttime = 0.0;
@@ -301,6 +302,7 @@ int CApplication::PlayStack(const CFileItem& item, bool restart)
     return 0;
   const auto services = GetServices<ApplicationServices>();
 
+  LoadVideoSettings(item);
   std::vector<int> times;
   const bool haveTimes = services->getStackTimes(item.GetPath(), times);
   m_currentStack->Clear();
@@ -363,6 +365,12 @@ int CApplication::PlayStack(const CFileItem& item, bool restart)
   }
   (void)restart;
   return PlayFile(*m_currentStack->Get(0), true);
+}
+
+void CApplication::LoadVideoSettings(const CFileItem& item)
+{
+  if (!GetServices<ApplicationServices>()->loadVideoSettings(item))
+    CMediaSettings::Get().SetCurrentVideoSettings(CMediaSettings::Get().GetDefaultVideoSettings());
 }
 
 void CApplication::StopPlaying()

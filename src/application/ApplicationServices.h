@@ -140,6 +140,10 @@ struct ApplicationServices
   CServiceSlot<bool(const std::string& path, double& seconds, std::string& playerState)>
       getResumeBookmark;
   // Waits for: the video database.
+  // Makes the file's stored video settings current; false when it has none
+  // (the defaults then stay current).
+  CServiceSlot<bool(const CFileItem& item)> loadVideoSettings;
+  // Waits for: the video database.
   // The end times (whole seconds) of a stack's parts. Empty: none stored.
   CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
   // Waits for: the video database.

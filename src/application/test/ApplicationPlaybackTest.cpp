@@ -448,3 +448,37 @@ TEST_F(ApplicationPlaybackTest, ADiscStubWithoutADiscDoesNotPlay)
 }
 
 } // namespace
+
+namespace
+{
+
+// Start offset -1 resumes where the library says, with the player's state,
+// and the file's settings are current before the player opens it.
+TEST_F(ApplicationPlaybackTest, AResumeStartsAtTheStoredPointWithThePlayersState)
+{
+  std::vector<std::string> calls;
+  m_application.Update([&calls](ApplicationServices& table) {
+    table.loadVideoSettings = [&calls](const CFileItem& item) {
+      calls.push_back("settings " + item.GetPath());
+      return true;
+    };
+    table.getResumeBookmark = [](const std::string& path, double& seconds, std::string& state) {
+      if (path != "/media/film.mkv")
+        return false;
+      seconds = 1234.5;
+      state = "<state/>";
+      return true;
+    };
+  });
+  m_onCreate = [&calls](CScriptedPlayer& player) {
+    player.onOpen = [&calls](IPlayerCallback&) { calls.push_back("open"); };
+  };
+  CFileItem item("/media/film.mkv", false);
+  item.m_startOffset = -1;
+  ASSERT_EQ(1, App().PlayFile(item));
+  EXPECT_EQ((std::vector<std::string>{"settings /media/film.mkv", "open"}), calls);
+  EXPECT_DOUBLE_EQ(1234.5, m_player->lastOptions.starttime);
+  EXPECT_EQ("<state/>", m_player->lastOptions.state);
+}
+
+} // namespace
