@@ -1042,3 +1042,20 @@ TEST_F(ProcessEntryTest, TestModePlaysTheNamedFileToItsEndAndExits)
     EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
   }
 }
+
+// Without "--test" the end of the named file leaves the program running.
+TEST_F(ProcessEntryTest, WithoutTestModeTheProgramStaysAfterTheEnd)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  const std::string movie = m_root.Path("short.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4",
+                                     "-y", movie}));
+  CProgram program({"--debug", movie}, Environment(), m_root.Root(), "no-test-mode");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("CApplication::OnPlayBackEnded: play state was 2, starting 0"))
+      << program.Err() << Log();
+  EXPECT_EQ(std::nullopt, program.Wait(2s)) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
