@@ -289,7 +289,7 @@ void WirePlayerInfo()
       CApplication* application = CApplication::GetCreatedInstance();
       if (application == nullptr || !application->GetAppPlayer().IsPlaying())
         return false;
-      percent = application->GetAppPlayer().GetPercentage();
+      percent = application->GetPercentage();
       return true;
     };
     player.volume = [](float& percent) {
@@ -314,8 +314,10 @@ void WireSeekHandler()
     seek.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
     seek.canSeek = [player] { return player() != nullptr && player()->CanSeek(); };
     seek.isPlayingAudio = [player] { return player() != nullptr && player()->IsPlayingAudio(); };
-    seek.getTotalTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    // A stack seeks in its whole length.
+    seek.getTotalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTotalTime() : 0.0;
     };
     seek.seekTimeRelative = [player](int64_t milliseconds) {
       if (CApplicationPlayer* wrapper = player())
@@ -542,11 +544,14 @@ void WirePlaylistPlayer()
   CServiceStore<PlayerOsdServices>::Update([player](PlayerOsdServices& osd) {
     osd.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
     osd.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
-    osd.getTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTime()) / 1000.0 : 0.0;
+    // The seek bar shows a stack as one item.
+    osd.getTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTime() : 0.0;
     };
-    osd.getTotalTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    osd.getTotalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTotalTime() : 0.0;
     };
     osd.isMuted = [] {
       CApplication* application = CApplication::GetCreatedInstance();

@@ -8,12 +8,14 @@
 #include "application/lib/MessengerServices.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
+#include "dialogs/PlayerOsdServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/services/SeekHandlerServices.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
@@ -303,6 +305,9 @@ TEST_F(ApplicationPlaybackTest, AStackPlaysAsOneItem)
     m_player->timeMs = c.partTimeMs;
     EXPECT_DOUBLE_EQ(c.time, App().GetTime());
     EXPECT_DOUBLE_EQ(c.total, App().GetTotalTime());
+    // The seek handler and the seek bar see the whole stack.
+    EXPECT_DOUBLE_EQ(c.total, GetServices<SeekHandlerServices>()->getTotalTime());
+    EXPECT_DOUBLE_EQ(c.time, GetServices<PlayerOsdServices>()->getTime());
     App().SeekTime(c.seekWithin);
     EXPECT_EQ(c.seekWithinMs, m_player->seekTo);
 
