@@ -54,6 +54,12 @@ public:
     return totalMs > 0 ? static_cast<float>(timeMs) * 100.0f / static_cast<float>(totalMs) : 0.0f;
   }
   void SetSpeed(int newSpeed) override { speed = newSpeed; }
+  bool QueueNextFile(const CFileItem& file) override
+  {
+    queued.push_back(file.GetPath());
+    return true;
+  }
+  void OnNothingToQueueNotify() override { ++nothingToQueue; }
 
   IPlayerCallback& Callback() { return m_callback; }
 
@@ -68,6 +74,8 @@ public:
   int64_t seekTo = -1;
   int speed = 1;
   int closeCalls = 0;
+  int nothingToQueue = 0;
+  std::vector<std::string> queued;
   std::vector<std::string> opened;
   CPlayerStartOptions lastOptions;
 

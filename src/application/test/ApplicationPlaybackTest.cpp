@@ -487,3 +487,39 @@ TEST_F(ApplicationPlaybackTest, AResumeStartsAtTheStoredPointWithThePlayersState
 }
 
 } // namespace
+
+namespace
+{
+
+// Gapless queueing only within one kind of media; a stop forgets the item
+// and the player.
+TEST_F(ApplicationPlaybackTest, TheQueueNextAndStopMessagesOnTheMainThread)
+{
+  PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+  queue.ClearPlaylist(PLAYLIST::PlaylistVideo);
+  for (const char* path : {"/media/one.mkv", "/media/two.mp3", "/media/three.mkv"})
+    queue.Add(PLAYLIST::PlaylistVideo, std::make_shared<CFileItem>(path, false));
+  queue.SetCurrentPlaylist(PLAYLIST::PlaylistVideo);
+  queue.SetCurrentSong(0);
+  ASSERT_EQ(1, App().PlayFile(CFileItem("/media/one.mkv", false)));
+  m_player->playing = true;
+
+  CGUIMessage next(GuiMsgQueueNextItem, 0, 0);
+  EXPECT_TRUE(App().OnMessage(next));
+  EXPECT_EQ(1, m_player->nothingToQueue) << "an audio entry after a video";
+  queue.SetCurrentSong(1);
+  EXPECT_TRUE(App().OnMessage(next));
+  EXPECT_EQ((std::vector<std::string>{"/media/three.mkv"}), m_player->queued);
+
+  App().GetAppPlayer().m_playSpeed = 4;
+  CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+  EXPECT_TRUE(App().OnMessage(stopped));
+  EXPECT_TRUE(App().CurrentFileItem().GetPath().empty());
+  EXPECT_FALSE(App().GetAppPlayer().HasPlayer());
+  EXPECT_EQ(1, App().GetAppPlayer().m_playSpeed.load());
+
+  queue.ClearPlaylist(PLAYLIST::PlaylistVideo);
+  queue.SetCurrentPlaylist(PLAYLIST::PlaylistNone);
+}
+
+} // namespace
