@@ -5,9 +5,11 @@
 #include "application/ApplicationServices.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/CriticalSection.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "dialogs/GUIDialogCache.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/GraphicContext.h"
@@ -75,9 +77,19 @@ bool CApplication::PlayMedia(const CFileItem& item, int playlist)
 {
   if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item) || item.IsInternetStream())
   {
+    const bool progressOpen = CGUIWindowManager::GetInstance().IsWindowActive(WindowDialogProgress);
+    auto wait = std::make_unique<CGUIDialogCache>(
+        GetServices<LocalizedStringServices>()->getLocalizedString(10214), item.GetLabel(),
+        progressOpen ? 0 : CGUIDialogCache::DefaultDelayMs);
     CFileItem copy(item);
     std::unique_ptr<PLAYLIST::CPlayList> list(PLAYLIST::CPlaylistLoaderFactory::Create(copy));
-    if (list == nullptr || !list->Load(item.GetPath()))
+    const bool loaded = list != nullptr && list->Load(item.GetPath());
+    wait->Close();
+    // Nothing plays after a cancel, so the caller must not count it as playing.
+    if (wait->IsCanceled())
+      return false;
+    wait.reset();
+    if (!loaded)
       return PlayFile(item) == 1;
     if (playlist == -1)
     {

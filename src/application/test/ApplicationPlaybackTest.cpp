@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -520,6 +521,49 @@ TEST_F(ApplicationPlaybackTest, TheQueueNextAndStopMessagesOnTheMainThread)
 
   queue.ClearPlaylist(PLAYLIST::PlaylistVideo);
   queue.SetCurrentPlaylist(PLAYLIST::PlaylistNone);
+}
+
+} // namespace
+
+namespace
+{
+
+// A playlist file given without a playlist id plays its first entry; an
+// empty one is handed on as the file itself, which is no media.
+TEST_F(ApplicationPlaybackTest, APlaylistWithoutAnIdPlaysItsFirstEntry)
+{
+  struct Case
+  {
+    const char* text;
+    bool plays;
+  };
+  const std::string list = s_media->Folder() + "list.m3u";
+  const Case cases[] = {
+      {"#EXTM3U\n/media/first.mkv\n/media/second.mkv\n", true},
+      {"#EXTM3U\n", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    testsupport::CLogCapture log;
+    {
+      std::ofstream out(list, std::ios::trunc);
+      out << c.text;
+    }
+    EXPECT_EQ(c.plays, App().PlayMedia(CFileItem(list, false), -1));
+    if (c.plays)
+    {
+      ASSERT_NE(nullptr, m_player);
+      EXPECT_EQ((std::vector<std::string>{"/media/first.mkv"}), m_player->opened);
+    }
+    else
+      EXPECT_EQ(nullptr, m_player);
+    EXPECT_TRUE(log.Has("CApplication::PlayMedia called to play a playlist " + list +
+                        " but no idea which playlist to use, playing first item"))
+        << log.Text();
+    App().GetAppPlayer().ClosePlayer();
+    m_player = nullptr;
+  }
 }
 
 } // namespace
