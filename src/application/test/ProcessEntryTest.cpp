@@ -1057,8 +1057,19 @@ TEST_F(ProcessEntryTest, WithoutTestModeTheProgramStaysAfterTheEnd)
                                      "-y", movie}));
   CProgram program({"--debug", movie}, Environment(), m_root.Root(), "no-test-mode");
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitForLog("CApplication::OnPlayBackEnded: play state was 2, starting 0"))
-      << program.Err() << Log();
+  // The end is handled once the open is over: at once, or replayed after it
+  // when the one-second file ended while it was still opening.
+  const auto ended = [&] {
+    const std::string log = Log();
+    return log.find("CApplication::OnPlayBackEnded: play state was 2, starting 0") !=
+               std::string::npos ||
+           log.find("CApplication::OnPlayBackEnded: play state was 4, starting 0") !=
+               std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(ended()) << program.Err() << Log();
   EXPECT_EQ(std::nullopt, program.Wait(2s)) << Log();
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
