@@ -3,6 +3,7 @@
 // running a hand-written WHERE clause that selects the same rows, in the
 // same run, on the same library. Prints the time ratio of the two.
 
+#include "BenchMain.h"
 #include "database/Dataset.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "settings/AdvancedSettings.h"
@@ -146,13 +147,9 @@ BENCHMARK(BM_SmartPlaylistAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinT
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nA five-rule movie smart playlist over %d movies through CVideoDatabase / raw "
-              "SQLite time = %.2f (goal <= 1.3)\n",
-              Movies, g_ratio);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\nA five-rule movie smart playlist over %d movies through CVideoDatabase / raw "
+                "SQLite time = %.2f (goal <= 1.3)\n",
+                Movies, g_ratio);
+  });
 }

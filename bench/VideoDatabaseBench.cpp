@@ -4,6 +4,7 @@
 // run. Each side works in one transaction on a library of its own and
 // starts from empty tables. Prints the time ratio of the two.
 
+#include "BenchMain.h"
 #include "database/Dataset.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
@@ -197,13 +198,9 @@ BENCHMARK(BM_FilingAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n%d files in %d folders through CVideoDatabase / raw SQLite time = %.2f (goal <= "
-              "1.5)\n",
-              Folders * FilesPerFolder, Folders, g_ratio);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d files in %d folders through CVideoDatabase / raw SQLite time = %.2f (goal <= "
+                "1.5)\n",
+                Folders * FilesPerFolder, Folders, g_ratio);
+  });
 }

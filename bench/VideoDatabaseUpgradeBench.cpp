@@ -5,6 +5,7 @@
 // side copies the old file and replays it in one transaction. Prints the
 // time ratio of the two.
 
+#include "BenchMain.h"
 #include "database/SqliteDataset.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
@@ -153,13 +154,9 @@ BENCHMARK(BM_UpgradeAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nUpgrade of a version-90 library through CVideoDatabase / raw SQLite time = %.2f "
-              "(goal <= 1.3)\n",
-              g_ratio);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\nUpgrade of a version-90 library through CVideoDatabase / raw SQLite time = %.2f "
+                "(goal <= 1.3)\n",
+                g_ratio);
+  });
 }

@@ -4,6 +4,7 @@
 // cast join, streamdetails) with prepared statements on the same file, in
 // the same run. Prints the time ratio of the two.
 
+#include "BenchMain.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
@@ -175,13 +176,9 @@ BENCHMARK(BM_MovieInfoAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n%d movies through CVideoDatabase::GetMovieInfo / raw SQLite time = %.2f (goal "
-              "<= 1.5)\n",
-              Movies, g_ratio);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d movies through CVideoDatabase::GetMovieInfo / raw SQLite time = %.2f (goal "
+                "<= 1.5)\n",
+                Movies, g_ratio);
+  });
 }

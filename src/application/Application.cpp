@@ -1,5 +1,7 @@
 #include "application/Application.h"
 #include "application/SkinInfo.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
 
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
@@ -193,7 +195,12 @@ CApplication::CApplication()
       m_critSection(std::make_unique<CCriticalSection>()),
       m_inertialPan(std::make_unique<CInertialPanHandler>()),
       m_actionListenersLock(std::make_unique<CCriticalSection>()),
-      m_seekListener(std::make_unique<CSeekHandlerListener>())
+      m_seekListener(std::make_unique<CSeekHandlerListener>()),
+      m_itemCurrentFile(std::make_unique<CFileItem>()),
+      m_currentStack(std::make_unique<CFileItemList>()),
+      m_stackFileItemToUpdate(std::make_unique<CFileItem>()),
+      m_playStateMutex(std::make_unique<CCriticalSection>()),
+      m_progressItem(std::make_unique<CFileItem>())
 {}
 
 CApplication::~CApplication() = default;
@@ -875,6 +882,7 @@ void CApplication::Process()
     return;
 
   m_pPlayer->DoAudioWork();
+  CheckRewindToStart();
 
   if (m_slowTimer.GetElapsedMilliseconds() > SlowPassMs)
   {
@@ -888,6 +896,8 @@ void CApplication::Process()
 void CApplication::ProcessSlow()
 {
   CApplicationPowerHandling::GetInstance().ProcessSlow();
+  UpdateFileState();
+  CheckDelayedPlayerRestart();
   // Idle sessions and connections of the shares close.
   XCURL::g_curlInterface.CheckIdle();
   CSFTPSessionManager::PruneIdleSessions();
@@ -1168,7 +1178,7 @@ bool CApplication::Stop(int exitCode)
   {
     services->announceQuit(exitCode);
     CApplicationPowerHandling::GetInstance().WakeUpScreenSaverAndDPMS(false);
-    services->saveFileState();
+    SaveFileState(true);
 
     CAlarmClock::GetInstance().StopThread();
 

@@ -7,6 +7,7 @@
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/lib/IMsgTargetCallback.h"
 #include "platform/win32/WinEvent.h"
+#include "player/IPlayer.h"
 #include "settings/lib/ISettingCallback.h"
 #include "settings/lib/ISettingsHandler.h"
 
@@ -20,12 +21,19 @@ class CAction;
 class CApplicationPlayer;
 class CCriticalSection;
 class CFileItem;
+class CFileItemList;
+class CGUIMessage;
 class CInertialPanHandler;
+class CVariant;
 class CMMNotificationClient;
 class IActionListener;
 namespace ADDON
 {
 class CSkinInfo;
+}
+namespace PLAYLIST
+{
+class CPlayList;
 }
 
 // Inputs and outcome of the render pass's pacing decision.
@@ -112,7 +120,8 @@ class CApplication : public CVNApplicationEx,
                      public MIVO::MESSAGING::IMessageTarget,
                      public IMsgTargetCallback,
                      public ISettingCallback,
-                     public ISettingsHandler
+                     public ISettingsHandler,
+                     public IPlayerCallback
 {
 public:
   static CApplication& GetInstance();
@@ -246,6 +255,66 @@ public:
 
   CApplicationPlayer& GetAppPlayer() { return *m_pPlayer; }
 
+  // ---- starting playback (main thread) ----
+  bool PlayMedia(const CFileItem& item, int playlist);
+  // 1 playing, 0 failed, -1 cancelled. Works on its own copy: the item may
+  // belong to a list that a window refreshes while the file opens.
+  int PlayFile(CFileItem item, bool restart = false);
+  int PlayStack(const CFileItem& item, bool restart);
+  bool ProcessAndStartPlaylist(const std::string& name, const PLAYLIST::CPlayList& playlist,
+                               int playlistId, int track = 0);
+  void StopPlaying();
+  int Restart();
+  bool SwitchToFullScreen(bool force = false);
+  bool IsPlayingFullScreenVideo() const;
+  bool IsFullScreen() const;
+  // The file's own video settings, else the defaults, become current.
+  static void LoadVideoSettings(const CFileItem& item);
+  const CFileItem& CurrentFileItem() const { return *m_itemCurrentFile; }
+  const CFileItem& CurrentPartItem() const;
+  const CFileItemList& CurrentStack() const { return *m_currentStack; }
+  int CurrentStackPosition() const { return m_currentStackPosition; }
+  void ForgetPlaylistFile() { m_strPlayListFile.clear(); }
+
+  // ---- player callbacks (player threads) ----
+  void OnPlayBackStarted() override;
+  void OnPlayBackEnded() override;
+  void OnPlayBackStopped() override;
+  void OnPlayBackPaused() override;
+  void OnPlayBackResumed() override;
+  void OnPlayBackSeek(int time, int seekOffset) override;
+  void OnPlayBackSeekChapter(int chapter) override;
+  void OnPlayBackSpeedChanged(int speed) override;
+  void OnQueueNextItem() override;
+
+  // ---- position and progress (main thread) ----
+  // Seconds; for a stack, in the whole stack.
+  double GetTime() const;
+  double GetTotalTime() const;
+  void SeekTime(double seconds);
+  float GetPercentage() const;
+  float GetCachePercentage() const;
+  void SeekPercentage(float percent);
+  int GetSubtitleDelayPercent() const;
+  int GetAudioDelayPercent() const;
+  void SaveFileState(bool foreground = false);
+  void UpdateFileState();
+  void CheckRewindToStart();
+  void CheckDelayedPlayerRestart();
+  // Asks for a restart of the player on a later slow pass.
+  void RequestDelayedPlayerRestart() { m_restartPlayerTimer.Start(); }
+  double ProgressBookmarkTime() const { return m_progressTime; }
+  bool ProgressPlayed() const { return m_progressPlayed; }
+
+  // The resume point that the end and start rules leave: -1 finished, 0
+  // none, else the time.
+  static double BookmarkTimeFor(double total, double time, float ignorePercentAtEnd,
+                                int ignoreSecondsAtStart);
+  // (range + delay) / (2 range) as a percentage, 50 meaning none.
+  static int DelayPercent(float range, float delay);
+  // Halvings from a rewind speed to 1; 0 unless the speed is -2 or below.
+  static int RewindHalvings(int speed);
+
   // The render pass's choice of frame limiting, frame time and vsync hint.
   static FramePacing DecideFramePacing(const FramePacingInput& input);
   // Whether a frame that drew nothing is presented again.
@@ -319,6 +388,33 @@ private:
   bool m_skinReloading = false;
   std::string m_skinReverting;
   bool m_fallbackLanguageLoaded = false;
+
+  // Playback (ApplicationPlayback.cpp, ApplicationPlayerCallbacks.cpp).
+  bool OnPlaybackMessage(CGUIMessage& message);
+  void OnPlaybackEndedOrStopped(int message);
+  void OnQueueNextItemMessage();
+  void OnPlaybackStartedMessage();
+  bool LockedCallback(const char* name, int newState);
+  void AnnouncePlayer(const std::string& message, const CVariant& data) const;
+
+  std::unique_ptr<CFileItem> m_itemCurrentFile;
+  std::unique_ptr<CFileItemList> m_currentStack;
+  int m_currentStackPosition = 0;
+  int m_nextPlaylistItem = -1;
+  std::unique_ptr<CFileItem> m_stackFileItemToUpdate;
+  std::string m_strPlayListFile;
+  int m_forcedNextPlayer = 0;
+  std::unique_ptr<CCriticalSection> m_playStateMutex;
+  bool m_bPlaybackStarting = false;
+  int m_ePlayState = 0; // 0 none, 1 starting, 2 started, 3 stopped, 4 ended
+
+  std::unique_ptr<CFileItem> m_progressItem;
+  double m_progressTime = 0.0;
+  double m_progressTotalTime = 0.0;
+  std::string m_progressPlayerState;
+  std::string m_progressPlayerName;
+  bool m_progressPlayed = false;
+  CElapsedTimer m_restartPlayerTimer;
 
   // What the start-up chose for the video driver, for the log.
   std::string m_videoDriverNote;

@@ -62,6 +62,8 @@ bool CApplication::ActivateFirstWindow()
 
 bool CApplication::OnMessage(CGUIMessage& message)
 {
+  if (OnPlaybackMessage(message))
+    return true;
   switch (message.GetMessage())
   {
     case GuiMsgExecute:

@@ -2,7 +2,9 @@
 
 #include "core/ServiceStore.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CAction;
 class CFileItem;
@@ -104,13 +106,13 @@ struct ApplicationServices
   // Waits for: the music and video databases.
   // Steps the playing item's rating (+1, -1).
   CServiceSlot<void(int step)> changeRating;
-  // Waits for: playback start.
+  // Filled by: application (WireApplication).
   // Plays an item (false: not started).
   CServiceSlot<bool(const CFileItem& item)> playFile;
-  // Waits for: playback start.
+  // Filled by: application (WireApplication).
   // Switches to full screen (false: did not).
   CServiceSlot<bool()> switchToFullScreen;
-  // Waits for: playback start.
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopPlaying;
   // Waits for: playback start.
   // Offers the other players.
@@ -118,6 +120,48 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Shows the level after a volume action (the volume bar, when registered).
   CServiceSlot<void(const CAction& action)> showVolumeBar;
+
+  // ---- Playback ----
+  // Called on the main thread, except notifyScriptPlayers (player threads,
+  // under the playback-state lock).
+  // Waits for: the script-invocation manager.
+  // Tells the scripts' player objects of a player report (its callback name
+  // and up to two arguments).
+  CServiceSlot<void(const std::string& callback, int arg1, int arg2)> notifyScriptPlayers;
+  // Waits for: the GUI sounds.
+  // Whether the GUI makes its sounds (off while something plays).
+  CServiceSlot<void(bool enabled)> setGuiSoundsEnabled;
+  // Filled by: application (WireApplication).
+  // Whether it has been configured for the playing stream. Empty: no.
+  CServiceSlot<bool()> isRenderManagerConfigured;
+  // Waits for: the video database.
+  // The stored resume point of a path: seconds and the player's state.
+  // Empty: none.
+  CServiceSlot<bool(const std::string& path, double& seconds, std::string& playerState)>
+      getResumeBookmark;
+  // Waits for: the video database.
+  // Makes the file's stored video settings current; false when it has none
+  // (the defaults then stay current).
+  CServiceSlot<bool(const CFileItem& item)> loadVideoSettings;
+  // Waits for: the video database.
+  // The end times (whole seconds) of a stack's parts. Empty: none stored.
+  CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
+  // Waits for: the video database.
+  CServiceSlot<void(const std::string& stackPath, const std::vector<int>& times)> setStackTimes;
+  // Waits for: the file-state job.
+  // Saves the tracked item's resume point (-1 finished, 0 none), total
+  // time and played flag, with the stack item to update; at once in the
+  // foreground, else as a background job. Empty: nothing is saved.
+  CServiceSlot<void(const CFileItem& item, const CFileItem& stackItem, double time,
+                    double totalTime, bool played, bool foreground)>
+      storeFileState;
+  // Waits for: the play-eject dialog.
+  // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
+  // 0 no disc or it failed, -1 cancelled. Empty: 0.
+  CServiceSlot<int(const CFileItem& stub)> playDiscStub{[](const CFileItem&) { return 0; }};
+  // Waits for: the party mode manager's song handling.
+  // The playing song changed in party mode.
+  CServiceSlot<void()> partyModeSongChanged;
 
   // ---- Settings callbacks ----
   // Filled by: application (WireApplicationObject).
@@ -210,9 +254,6 @@ struct ApplicationServices
   // under the GUI lock.
   // Waits for: the announcement listeners (JSON-RPC and the web clients).
   CServiceSlot<void(int exitCode)> announceQuit;
-  // Waits for: the player core.
-  // The playing item's position and state.
-  CServiceSlot<void()> saveFileState;
   // Waits for: the music and video libraries.
   CServiceSlot<void()> stopLibraryJobs;
   // Waits for: the announcement listeners (JSON-RPC and the web clients).

@@ -17,8 +17,6 @@ using namespace MIVO::MESSAGING;
 namespace
 {
 
-constexpr uint32_t AppMsgPlaylistPlayerRestart = AppMsgMaskPlaylistPlayer + 0x0F;
-
 bool IsDefault(const CSetting* setting)
 {
   return setting != nullptr && setting->IsDefault();

@@ -18,6 +18,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogVolumeBar.h"
@@ -29,6 +30,7 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -40,6 +42,7 @@
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
+#include "items/FileItem.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandlerServices.h"
@@ -50,6 +53,7 @@
 #include "platform/win32/WinEventsServices.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
+#include "player/external/ExternalPlayerServices.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "player/video/RenderManager.h"
 #include "playlists/PartyModeManager.h"
@@ -287,7 +291,7 @@ void WirePlayerInfo()
       CApplication* application = CApplication::GetCreatedInstance();
       if (application == nullptr || !application->GetAppPlayer().IsPlaying())
         return false;
-      percent = application->GetAppPlayer().GetPercentage();
+      percent = application->GetPercentage();
       return true;
     };
     player.volume = [](float& percent) {
@@ -312,8 +316,10 @@ void WireSeekHandler()
     seek.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
     seek.canSeek = [player] { return player() != nullptr && player()->CanSeek(); };
     seek.isPlayingAudio = [player] { return player() != nullptr && player()->IsPlayingAudio(); };
-    seek.getTotalTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    // A stack seeks in its whole length.
+    seek.getTotalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTotalTime() : 0.0;
     };
     seek.seekTimeRelative = [player](int64_t milliseconds) {
       if (CApplicationPlayer* wrapper = player())
@@ -540,11 +546,14 @@ void WirePlaylistPlayer()
   CServiceStore<PlayerOsdServices>::Update([player](PlayerOsdServices& osd) {
     osd.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
     osd.isPlaying = [player] { return player() != nullptr && player()->IsPlaying(); };
-    osd.getTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTime()) / 1000.0 : 0.0;
+    // The seek bar shows a stack as one item.
+    osd.getTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTime() : 0.0;
     };
-    osd.getTotalTime = [player] {
-      return player() != nullptr ? static_cast<double>(player()->GetTotalTime()) / 1000.0 : 0.0;
+    osd.getTotalTime = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetTotalTime() : 0.0;
     };
     osd.isMuted = [] {
       CApplication* application = CApplication::GetCreatedInstance();
@@ -587,6 +596,80 @@ void WirePlaylistPlayer()
   });
 }
 
+// Everything that plays goes through the application's playback start;
+// the graphic context asks the player wrapper. Main thread.
+void WirePlayback()
+{
+  const auto app = [] { return CApplication::GetCreatedInstance(); };
+  CServiceStore<PlaylistPlayerServices>::Update([app](PlaylistPlayerServices& queue) {
+    queue.playFile = [app](const CFileItem& item, bool restart) {
+      CApplication* application = app();
+      return application != nullptr ? application->PlayFile(item, restart) : 0;
+    };
+    queue.playMedia = [app](const CFileItem& item, int playlist) {
+      if (CApplication* application = app())
+        application->PlayMedia(item, playlist);
+    };
+    queue.stopPlaying = [app] {
+      if (CApplication* application = app())
+        application->StopPlaying();
+    };
+    queue.restartPlaying = [app] {
+      if (CApplication* application = app())
+        application->Restart();
+    };
+    queue.forgetPlaylistFile = [app] {
+      if (CApplication* application = app())
+        application->ForgetPlaylistFile();
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([app](ApplicationServices& application) {
+    application.playFile = [app](const CFileItem& item) {
+      CApplication* owner = app();
+      return owner != nullptr && owner->PlayFile(item) == 1;
+    };
+    application.switchToFullScreen = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->SwitchToFullScreen();
+    };
+    application.stopPlaying = [app] {
+      if (CApplication* owner = app())
+        owner->StopPlaying();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([app](PowerManagerServices& power) {
+    power.saveFileState = [app](bool foreground) {
+      if (CApplication* owner = app())
+        owner->SaveFileState(foreground);
+    };
+    power.stopPlaying = [app] {
+      if (CApplication* owner = app())
+        owner->StopPlaying();
+    };
+  });
+  CServiceStore<ExternalPlayerServices>::Update([app](ExternalPlayerServices& external) {
+    external.currentItemIsStack = [app] {
+      CApplication* owner = app();
+      return owner != nullptr &&
+             TextUtils::StartsWithNoCase(owner->CurrentFileItem().GetPath(), "stack://");
+    };
+  });
+  CServiceStore<GraphicContextServices>::Update([app](GraphicContextServices& context) {
+    context.isPlayingVideo = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->GetAppPlayer().IsPlayingVideo();
+    };
+    context.isPausedPlayback = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->GetAppPlayer().IsPausedPlayback();
+    };
+    context.pausePlayback = [app] {
+      if (CApplication* owner = app())
+        owner->GetAppPlayer().Pause();
+    };
+  });
+}
+
 } // namespace
 
 // The main loop's steps of the render manager, and the video frame of a
@@ -600,6 +683,7 @@ void WireVideoRenderSteps()
       CVRINRenderManager::Get().FrameWait(static_cast<int>(timeoutMs));
     };
     application.afterFlip = [] { CVRINRenderManager::Get().UpdateResolution(); };
+    application.isRenderManagerConfigured = [] { return CVRINRenderManager::Get().IsConfigured(); };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {
     screenshot.renderVideoFrame = [] {
@@ -626,4 +710,5 @@ void WireApplication()
   WireDialogSteps();
   WirePlaylistPlayer();
   WireVideoRenderSteps();
+  WirePlayback();
 }

@@ -18,13 +18,13 @@ struct GraphicContextServices
   // Window system: itself, from the moment it exists. Empty: null; no window
   // is sized or switched, and the desktop of every screen is the first one.
   CServiceSlot<CWinSystemWin32*()> getWinSystem;
-  // Waits for: the application player.
+  // Filled by: application (WireApplication).
   // Application player: whether a video plays, whether playback is paused, and
   // pausing it. Empty: no video.
   CServiceSlot<bool()> isPlayingVideo;
-  // Waits for: the application player.
+  // Filled by: application (WireApplication).
   CServiceSlot<bool()> isPausedPlayback;
-  // Waits for: the application player.
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> pausePlayback;
   // Filled by: player/video (WireVideoRender).
   // Video renderer: the resolution it would show the video in. Empty:

@@ -59,21 +59,21 @@ struct PlaylistPlayerServices
   // Empty: nothing.
   CServiceSlot<void()> wakeScreenSaver;
 
-  // Waits for: the application's playback.
+  // Filled by: application (WireApplication).
   // Plays one item: 1 started, 0 failed, -1 cancelled. Empty: -1, so
   // nothing counts as played and no entry is marked unplayable.
   CServiceSlot<int(const CFileItem& item, bool restart)> playFile{
       [](const CFileItem&, bool) { return -1; }};
-  // Waits for: the application's playback.
+  // Filled by: application (WireApplication).
   // Plays an item as media in that playlist's kind. Empty: nothing.
   CServiceSlot<void(const CFileItem& item, int playlist)> playMedia;
-  // Waits for: the application's playback.
+  // Filled by: application (WireApplication).
   // Stops playback when something plays. Empty: nothing.
   CServiceSlot<void()> stopPlaying;
-  // Waits for: the application's playback.
+  // Filled by: application (WireApplication).
   // Reopens the playing item at its current time. Empty: nothing.
   CServiceSlot<void()> restartPlaying;
-  // Waits for: the application's playback.
+  // Filled by: application (WireApplication).
   // Forgets the playlist file the application last opened. Empty: nothing.
   CServiceSlot<void()> forgetPlaylistFile;
 

@@ -30,7 +30,9 @@ constexpr uint32_t AppMsgCallback = 800;
 
 // Playlist player.
 constexpr uint32_t AppMsgPlaylistPlay = AppMsgMaskPlaylistPlayer + 0;
+constexpr uint32_t AppMsgMediaPlay = AppMsgMaskPlaylistPlayer + 0x0C;
 constexpr uint32_t AppMsgMediaPause = AppMsgMaskPlaylistPlayer + 0x0E;
+constexpr uint32_t AppMsgPlaylistPlayerRestart = AppMsgMaskPlaylistPlayer + 0x0F;
 constexpr uint32_t AppMsgMediaUnpause = AppMsgMaskPlaylistPlayer + 0x10;
 
 // Window manager.

@@ -1108,6 +1108,32 @@ protected:
     ASSERT_EQ(testsupport::RunTool(command), 0);
   }
 
+  // What the user does, in order: once a step's dialog has been drawn for a
+  // few frames, look at it and press keys. Runs on the GUI thread, inside the
+  // dialogs' own frame loops.
+  struct Step
+  {
+    int dialog;
+    std::function<void()> act;
+  };
+  void TakeStepsAsTheDialogsShow()
+  {
+    m_onFrame = [this] {
+      if (m_next >= m_steps.size())
+        return;
+      m_drawn = CGUIWindowManager::GetInstance().IsWindowActive(m_steps[m_next].dialog)
+                    ? m_drawn + 1
+                    : 0;
+      if (m_drawn < 8)
+        return;
+      m_drawn = 0;
+      m_steps[m_next++].act();
+    };
+  }
+  std::vector<Step> m_steps;
+  std::size_t m_next = 0;
+  int m_drawn = 0;
+
   template<class T>
   T Await(std::future<T>& answer)
   {
@@ -1129,61 +1155,42 @@ TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
 
-  // What the user does, in order: once the step's dialog has been drawn for
-  // a few frames, look at it and press keys. Runs on the GUI thread, inside
-  // the dialogs' own frame loops.
-  struct Step
-  {
-    int dialog;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps;
-  std::size_t next = 0;
-  int drawn = 0;
-  m_onFrame = [&] {
-    if (next >= steps.size())
-      return;
-    drawn = manager.IsWindowActive(steps[next].dialog) ? drawn + 1 : 0;
-    if (drawn < 8)
-      return;
-    drawn = 0;
-    steps[next++].act();
-  };
+  TakeStepsAsTheDialogsShow();
   const auto heading = [&](int dialog) {
     return manager.GetWindow(dialog)->GetControl(1)->GetDescription();
   };
 
-  steps.push_back({WindowDialogOk, [&] {
-                     ASSERT_TRUE(WritePng("dialog-ok.png", m_width, m_height, m_last));
-                     EXPECT_EQ("Heading of the message", heading(WindowDialogOk));
-                     EXPECT_GT(Lit(WindowDialogOk, 1), 100) << "the heading is drawn";
-                     EXPECT_GT(Lit(WindowDialogOk, 9), 100) << "the text is drawn";
-                     EXPECT_EQ("OK",
-                               manager.GetWindow(WindowDialogOk)->GetControl(10)->GetDescription());
-                     Keys({"Return"});
-                   }});
+  m_steps.push_back(
+      {WindowDialogOk, [&] {
+         ASSERT_TRUE(WritePng("dialog-ok.png", m_width, m_height, m_last));
+         EXPECT_EQ("Heading of the message", heading(WindowDialogOk));
+         EXPECT_GT(Lit(WindowDialogOk, 1), 100) << "the heading is drawn";
+         EXPECT_GT(Lit(WindowDialogOk, 9), 100) << "the text is drawn";
+         EXPECT_EQ("OK", manager.GetWindow(WindowDialogOk)->GetControl(10)->GetDescription());
+         Keys({"Return"});
+       }});
   for (const auto& keys : {std::vector<std::string>{"Right", "Return"},
                            std::vector<std::string>{"Return"}, std::vector<std::string>{"Escape"}})
-    steps.push_back({WindowDialogYesNo, [&, keys] {
-                       EXPECT_EQ("A question", heading(WindowDialogYesNo));
-                       EXPECT_GT(Lit(WindowDialogYesNo, 9), 100);
-                       Keys(keys);
+    m_steps.push_back({WindowDialogYesNo, [&, keys] {
+                         EXPECT_EQ("A question", heading(WindowDialogYesNo));
+                         EXPECT_GT(Lit(WindowDialogYesNo, 9), 100);
+                         Keys(keys);
+                       }});
+  m_steps.push_back({WindowDialogSelect, [&] {
+                       ASSERT_TRUE(WritePng("dialog-select.png", m_width, m_height, m_last));
+                       EXPECT_EQ(
+                           "3 items",
+                           manager.GetWindow(WindowDialogSelect)->GetControl(2)->GetDescription());
+                       Keys({"Down", "Down", "Return"});
                      }});
-  steps.push_back({WindowDialogSelect, [&] {
-                     ASSERT_TRUE(WritePng("dialog-select.png", m_width, m_height, m_last));
-                     EXPECT_EQ(
-                         "3 items",
-                         manager.GetWindow(WindowDialogSelect)->GetControl(2)->GetDescription());
-                     Keys({"Down", "Down", "Return"});
-                   }});
-  steps.push_back({WindowDialogProgress, [&] {
-                     ASSERT_TRUE(WritePng("dialog-progress.png", m_width, m_height, m_last));
-                     EXPECT_EQ("Copying", heading(WindowDialogProgress));
-                     EXPECT_GT(Lit(WindowDialogProgress, 2), 100) << "the first line is drawn";
-                     Keys({"Return"});
-                   }});
-  steps.push_back({WindowDialogInfo,
-                   [&] { EXPECT_GT(Lit(WindowDialogInfo, 401), 50) << "the caption is drawn"; }});
+  m_steps.push_back({WindowDialogProgress, [&] {
+                       ASSERT_TRUE(WritePng("dialog-progress.png", m_width, m_height, m_last));
+                       EXPECT_EQ("Copying", heading(WindowDialogProgress));
+                       EXPECT_GT(Lit(WindowDialogProgress, 2), 100) << "the first line is drawn";
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back({WindowDialogInfo,
+                     [&] { EXPECT_GT(Lit(WindowDialogInfo, 401), 50) << "the caption is drawn"; }});
 
   struct Answers
   {
@@ -1238,7 +1245,7 @@ TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
   // The toast shows, then leaves on its own.
   EXPECT_TRUE(testsupport::Eventually([&] {
     FrameMove(true, true);
-    return next == steps.size();
+    return m_next == m_steps.size();
   }));
   EXPECT_TRUE(testsupport::Eventually([&] {
     FrameMove(true, true);
@@ -1274,49 +1281,33 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
 
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  struct Step
-  {
-    int dialog;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps;
-  std::size_t next = 0;
-  int drawn = 0;
-  m_onFrame = [&] {
-    if (next >= steps.size())
-      return;
-    drawn = manager.IsWindowActive(steps[next].dialog) ? drawn + 1 : 0;
-    if (drawn < 8)
-      return;
-    drawn = 0;
-    steps[next++].act();
-  };
+  TakeStepsAsTheDialogsShow();
 
   // Focus starts on the key "1"; the English rows are "1234567890",
   // "qwertyuiop", "asdfghjkl" and "zxcvbnm", the function keys below them.
-  steps.push_back({WindowDialogKeyboard, [&] {
-                     ASSERT_TRUE(WritePng("dialog-keyboard.png", m_width, m_height, m_last));
-                     CGUIWindow* keyboard = manager.GetWindow(WindowDialogKeyboard);
-                     EXPECT_EQ("English QWERTY", keyboard->GetControl(309)->GetDescription());
-                     EXPECT_GT(Lit(WindowDialogKeyboard, 309), 100) << "the layout name is drawn";
-                     Keys({"Down",  "Down",   "Down",   "Down",   "Right",
-                           "Right", "Return", // shift
-                           "Up",    "Up",     "Right",  "Right",  "Return", // H
-                           "Up",    "Left",   "Left",   "Left",   "Return", // e
-                           "Down",  "Right",  "Right",  "Right",  "Right",
-                           "Right", "Right",  "Return", "Return", // ll
-                           "Up",    "Return", // o
-                           "space", // " "
-                           "Up",    "Left",   "Left",   "Left",   "Left",
-                           "Left",  "Left",   "Left",   "Left",   "Return", // 1
-                           "Down",  "Down",   "Down",   "Down",   "Return"}); // done
-                   }});
-  steps.push_back({WindowDialogNumeric, [&] {
-                     ASSERT_TRUE(WritePng("dialog-numeric.png", m_width, m_height, m_last));
-                     Keys({"0", "8", "3", "0"});
-                     // Focus starts on the digit 1; done is below the keypad.
-                     Keys({"Up", "Right", "Return"});
-                   }});
+  m_steps.push_back({WindowDialogKeyboard, [&] {
+                       ASSERT_TRUE(WritePng("dialog-keyboard.png", m_width, m_height, m_last));
+                       CGUIWindow* keyboard = manager.GetWindow(WindowDialogKeyboard);
+                       EXPECT_EQ("English QWERTY", keyboard->GetControl(309)->GetDescription());
+                       EXPECT_GT(Lit(WindowDialogKeyboard, 309), 100) << "the layout name is drawn";
+                       Keys({"Down",  "Down",   "Down",   "Down",   "Right",
+                             "Right", "Return", // shift
+                             "Up",    "Up",     "Right",  "Right",  "Return", // H
+                             "Up",    "Left",   "Left",   "Left",   "Return", // e
+                             "Down",  "Right",  "Right",  "Right",  "Right",
+                             "Right", "Right",  "Return", "Return", // ll
+                             "Up",    "Return", // o
+                             "space", // " "
+                             "Up",    "Left",   "Left",   "Left",   "Left",
+                             "Left",  "Left",   "Left",   "Left",   "Return", // 1
+                             "Down",  "Down",   "Down",   "Down",   "Return"}); // done
+                     }});
+  m_steps.push_back({WindowDialogNumeric, [&] {
+                       ASSERT_TRUE(WritePng("dialog-numeric.png", m_width, m_height, m_last));
+                       Keys({"0", "8", "3", "0"});
+                       // Focus starts on the digit 1; done is below the keypad.
+                       Keys({"Up", "Right", "Return"});
+                     }});
 
   struct Answers
   {
@@ -1340,7 +1331,7 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
   EXPECT_TRUE(answers.timed);
   EXPECT_EQ(8, answers.time.wHour);
   EXPECT_EQ(30, answers.time.wMinute);
-  EXPECT_EQ(steps.size(), next);
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)

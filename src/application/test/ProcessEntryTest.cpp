@@ -1008,3 +1008,69 @@ TEST_F(ProcessOnDisplayTest, AUserKeyMapSetsTheStereoMode)
 }
 
 } // namespace
+
+// "--test" with a file plays it through the command line's playlist and ends
+// the program when it ends; a missing file ends it as well, once stopped.
+TEST_F(ProcessEntryTest, TestModePlaysTheNamedFileToItsEndAndExits)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  const std::string movie = m_root.Path("clip.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a",
+                                     "pcm_s16le", "-shortest", "-y", movie}));
+  struct Case
+  {
+    std::string file;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {movie, "CApplication::PlayFile: OpenFile succeed, play state"},
+      {m_root.Path("missing.mkv"), "CApplication::OnPlayBackStopped: play state was"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    CProgram program({"--debug", "--test", c.file}, Environment(), m_root.Root(), "test-mode");
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    // A report made while the file opened is only recorded ("starting 1").
+    size_t handled = 0;
+    for (const char* report : {"OnPlayBackStopped", "OnPlayBackEnded"})
+      for (const char* state : {"1", "2", "3", "4"})
+        handled += CountOf(log, std::string("CApplication::") + report + ": play state was " +
+                                    state + ", starting 0");
+    EXPECT_EQ(1u, handled) << log;
+    EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
+  }
+}
+
+// Without "--test" the end of the named file leaves the program running.
+TEST_F(ProcessEntryTest, WithoutTestModeTheProgramStaysAfterTheEnd)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  const std::string movie = m_root.Path("short.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4",
+                                     "-y", movie}));
+  CProgram program({"--debug", movie}, Environment(), m_root.Root(), "no-test-mode");
+  ASSERT_TRUE(program.Started());
+  // The end is handled once the open is over: at once, or replayed after it
+  // when the one-second file ended while it was still opening.
+  const auto ended = [&] {
+    const std::string log = Log();
+    return log.find("CApplication::OnPlayBackEnded: play state was 2, starting 0") !=
+               std::string::npos ||
+           log.find("CApplication::OnPlayBackEnded: play state was 4, starting 0") !=
+               std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(ended()) << program.Err() << Log();
+  EXPECT_EQ(std::nullopt, program.Wait(2s)) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}

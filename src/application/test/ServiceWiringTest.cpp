@@ -190,8 +190,8 @@ TEST(ServiceWiring, GraphicContextReachesTheWindowSystemOnceItExists)
   CWinSystemWin32DX& system = CWinSystemWin32DX::GetInstance();
   EXPECT_EQ(context->getRenderSystem(), static_cast<CRenderSystemBase*>(&system));
   EXPECT_EQ(context->getWinSystem(), static_cast<CWinSystemWin32*>(&system));
-  // The other slots stay as they were.
-  EXPECT_FALSE(context->isPlayingVideo.IsFilled());
+  // Without a playing application no video plays.
+  EXPECT_FALSE(context->isPlayingVideo());
 }
 
 // The window procedure and the utilities read and set the application's
@@ -507,8 +507,8 @@ TEST(ServiceWiring, PlayQueueSlotsReachTheQueue)
   EXPECT_FALSE(players->isPlaying());
   EXPECT_FALSE(players->hasPlayer());
   EXPECT_EQ(CGUIWindowManager::GetInstance().GetActiveWindow(), players->getActiveWindow());
-  EXPECT_FALSE(players->playFile.IsFilled()) << "waits for the application's playback";
-  EXPECT_FALSE(queue.Play(0));
+  // Without an application nothing starts.
+  EXPECT_EQ(0, players->playFile(*item, false));
   EXPECT_EQ(1, commandLine->getPlaylistSize(PLAYLIST::PlaylistVideo));
 
   GetServices<ApplicationServices>()->clearPlaylists();

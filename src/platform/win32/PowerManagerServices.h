@@ -19,11 +19,11 @@ struct PowerManagerServices
   // PVR manager.
   // Waits for: the PVR manager.
   CServiceSlot<void()> pvrSetWakeupCommand;
-  // Waits for: the player core.
+  // Filled by: application (WireApplication).
   // Application object: its steps around sleep and wake (the stopwatches
   // through its inactivity handling). Empty: the application is not there.
   CServiceSlot<void(bool foreground)> saveFileState;
-  // Waits for: the player core.
+  // Filled by: application (WireApplication).
   CServiceSlot<void()> stopPlaying;
   // Filled by: application (WireApplication).
   CServiceSlot<void()> stopScreenSaverTimer;

@@ -30,7 +30,7 @@ struct ExternalPlayerServices
   // Resets the screen saver and wakes the display after the program ended.
   // Empty: nothing.
   CServiceSlot<void()> wakeScreen;
-  // Waits for: the application object.
+  // Filled by: application (WireApplication).
   // Whether the path of the application's current item is a stack. Empty:
   // false.
   CServiceSlot<bool()> currentItemIsStack{[] { return false; }};

@@ -1,0 +1,291 @@
+// The player's reports (on its threads) and the playback GUI messages they
+// become (on the main thread).
+
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationServices.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "commands/AnnouncementManager.h"
+#include "core/CriticalSection.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "gui/GraphicContext.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "playlists/PartyModeManager.h"
+#include "playlists/PlayList.h"
+#include "playlists/PlayListPlayer.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+
+namespace
+{
+
+constexpr int PlayStateStarted = 2;
+constexpr int PlayStateStopped = 3;
+constexpr int PlayStateEnded = 4;
+
+CVariant TimeObject(int64_t ms)
+{
+  CVariant time(CVariant::VariantTypeObject);
+  time["hours"] = static_cast<int64_t>(ms / 3600000);
+  time["minutes"] = static_cast<int64_t>((ms / 60000) % 60);
+  time["seconds"] = static_cast<int64_t>((ms / 1000) % 60);
+  time["milliseconds"] = static_cast<int64_t>(ms % 1000);
+  return time;
+}
+
+CVariant PlayerData(int speed)
+{
+  CVariant data(CVariant::VariantTypeObject);
+  data["player"]["speed"] = speed;
+  data["player"]["playerid"] = PLAYLIST::CPlayListPlayer::GetInstance().GetCurrentPlaylist();
+  return data;
+}
+
+void QueueGuiMessage(int id)
+{
+  CGUIMessage message(id, 0, 0);
+  CGUIWindowManager::GetInstance().SendThreadMessage(message);
+}
+
+} // namespace
+
+void CApplication::AnnouncePlayer(const std::string& message, const CVariant& data) const
+{
+  CVariant withItem(data);
+  const CFileItem& item = *m_itemCurrentFile;
+  withItem["item"]["file"] = item.GetPath();
+  withItem["item"]["label"] = item.GetLabel();
+  withItem["item"]["type"] = item.IsVideo() ? "movie" : (item.IsAudio() ? "song" : "unknown");
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Player, "vrin", message,
+                                                             withItem);
+}
+
+bool CApplication::LockedCallback(const char* name, int newState)
+{
+  CScopedLock lock(*m_playStateMutex);
+  CLog::Log(LOGDEBUG, "CApplication::%s: play state was %d, starting %d", name, m_ePlayState,
+            m_bPlaybackStarting ? 1 : 0);
+  m_ePlayState = newState;
+  return !m_bPlaybackStarting;
+}
+
+void CApplication::OnPlayBackStarted()
+{
+  CScopedLock lock(*m_playStateMutex);
+  if (!LockedCallback("OnPlayBackStarted", PlayStateStarted))
+    return;
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackStarted", 0, 0);
+  QueueGuiMessage(GuiMsgPlaybackStarted);
+}
+
+void CApplication::OnQueueNextItem()
+{
+  CScopedLock lock(*m_playStateMutex);
+  if (!LockedCallback("OnQueueNextItem", m_ePlayState))
+    return;
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnQueueNextItem", 0, 0);
+  QueueGuiMessage(GuiMsgQueueNextItem);
+}
+
+void CApplication::OnPlayBackEnded()
+{
+  CScopedLock lock(*m_playStateMutex);
+  if (!LockedCallback("OnPlayBackEnded", PlayStateEnded))
+    return;
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackEnded", 0, 0);
+  CVariant data(CVariant::VariantTypeObject);
+  data["end"] = true;
+  AnnouncePlayer("OnStop", data);
+  QueueGuiMessage(GuiMsgPlaybackEnded);
+}
+
+void CApplication::OnPlayBackStopped()
+{
+  CScopedLock lock(*m_playStateMutex);
+  if (!LockedCallback("OnPlayBackStopped", PlayStateStopped))
+    return;
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackStopped", 0, 0);
+  CVariant data(CVariant::VariantTypeObject);
+  data["end"] = false;
+  AnnouncePlayer("OnStop", data);
+  QueueGuiMessage(GuiMsgPlaybackStopped);
+}
+
+void CApplication::OnPlayBackPaused()
+{
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackPaused", 0, 0);
+  AnnouncePlayer("OnPause", PlayerData(0));
+}
+
+void CApplication::OnPlayBackResumed()
+{
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackResumed", 0, 0);
+  AnnouncePlayer("OnPlay", PlayerData(1));
+}
+
+void CApplication::OnPlayBackSpeedChanged(int speed)
+{
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackSpeedChanged", speed, 0);
+  AnnouncePlayer("OnSpeedChanged", PlayerData(speed));
+}
+
+void CApplication::OnPlayBackSeek(int time, int seekOffset)
+{
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackSeek", time, seekOffset);
+  CVariant data = PlayerData(m_pPlayer->m_playSpeed);
+  data["player"]["time"] = TimeObject(time);
+  data["player"]["seekoffset"] = TimeObject(seekOffset);
+  AnnouncePlayer("OnSeek", data);
+  if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+    info->SetDisplayAfterSeek(2500, seekOffset);
+}
+
+void CApplication::OnPlayBackSeekChapter(int chapter)
+{
+  GetServices<ApplicationServices>()->notifyScriptPlayers("OnPlayBackSeekChapter", chapter, 0);
+}
+
+bool CApplication::OnPlaybackMessage(CGUIMessage& message)
+{
+  switch (message.GetMessage())
+  {
+    case GuiMsgFullscreen:
+      SwitchToFullScreen();
+      return true;
+    case GuiMsgPlaybackStarted:
+      OnPlaybackStartedMessage();
+      return true;
+    case GuiMsgPlaybackEnded:
+      if (TextUtils::StartsWithNoCase(m_itemCurrentFile->GetPath(), "stack://") &&
+          m_currentStackPosition + 1 < m_currentStack->Size())
+      {
+        ++m_currentStackPosition;
+        PlayFile(*m_currentStack->Get(m_currentStackPosition), true);
+        return true;
+      }
+      OnPlaybackEndedOrStopped(GuiMsgPlaybackEnded);
+      return true;
+    case GuiMsgPlaybackStopped:
+    case GuiMsgPlaylistplayerStopped:
+      OnPlaybackEndedOrStopped(message.GetMessage());
+      return true;
+    case 1008:
+    case GuiMsgPlaylistplayerStarted:
+      return true;
+    case GuiMsgQueueNextItem:
+      OnQueueNextItemMessage();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CApplication::OnPlaybackStartedMessage()
+{
+  PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+  const int current = queue.GetCurrentPlaylist();
+  const PLAYLIST::CPlayList playlist = queue.GetPlaylist(current == PLAYLIST::PlaylistMusic ||
+                                                                 current == PLAYLIST::PlaylistVideo
+                                                             ? current
+                                                             : PLAYLIST::PlaylistNone);
+  if (m_nextPlaylistItem >= 0)
+  {
+    if (m_nextPlaylistItem >= playlist.size())
+      return;
+    const std::shared_ptr<CFileItem> entry = playlist[m_nextPlaylistItem];
+    CGUIMessage started(GuiMsgPlaylistplayerStarted, 0, 0, current,
+                        (queue.GetCurrentSong() << 16) | (m_nextPlaylistItem & 0xFFFF), entry);
+    CGUIWindowManager::GetInstance().SendThreadMessage(started);
+    queue.SetCurrentSong(m_nextPlaylistItem);
+    *m_itemCurrentFile = *entry;
+  }
+  if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+    info->SetCurrentItem(*m_itemCurrentFile);
+  if (CPartyModeManager::GetInstance().IsEnabled())
+    GetServices<ApplicationServices>()->partyModeSongChanged();
+  AnnouncePlayer("OnPlay", PlayerData(1));
+}
+
+void CApplication::OnPlaybackEndedOrStopped(int message)
+{
+  const auto services = GetServices<ApplicationServices>();
+  if (message == GuiMsgPlaybackEnded && m_progressPlayed &&
+      CAdvancedSettings::GetInstance().videoIgnorePercentAtEnd > 0)
+    m_progressTime = -1.0;
+  // The stop and end save the progress of what played.
+  SaveFileState();
+
+  *m_itemCurrentFile = CFileItem();
+  if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())
+    info->ResetCurrentItem();
+  m_currentStack->Clear();
+
+  if (message == GuiMsgPlaybackEnded)
+    PLAYLIST::CPlayListPlayer::GetInstance().PlayNext(1, true);
+  else
+  {
+    m_forcedNextPlayer = 0;
+    m_pPlayer->ClosePlayer();
+    m_pPlayer->m_playSpeed = 1;
+  }
+
+  if (!m_pPlayer->IsPlaying())
+    services->setGuiSoundsEnabled(true);
+
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (!m_pPlayer->IsPlayingVideo())
+  {
+    if (windows.GetActiveWindow() == WindowFullScreenVideo)
+      windows.PreviousWindow();
+    else
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      CGraphicContext::GetInstance().SetFullScreenVideo(false);
+    }
+  }
+  if (!m_pPlayer->IsPlayingAudio() &&
+      PLAYLIST::CPlayListPlayer::GetInstance().GetCurrentPlaylist() == PLAYLIST::PlaylistNone &&
+      windows.GetActiveWindow() == WindowVisualisation)
+  {
+    CSettings::Get().Save();
+    CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+    power.ResetScreenSaver();
+    power.WakeUpScreenSaverAndDPMS();
+    windows.PreviousWindow();
+  }
+
+  if (m_bTestMode)
+    MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgQuit);
+}
+
+void CApplication::OnQueueNextItemMessage()
+{
+  PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+  const int index = queue.GetNextSong();
+  const PLAYLIST::CPlayList& playlist = queue.GetPlaylist(queue.GetCurrentPlaylist());
+  if (index < 0 || index >= playlist.size())
+  {
+    m_pPlayer->OnNothingToQueueNotify();
+    return;
+  }
+  const CFileItem entry(*playlist[index]);
+  // Gapless only within one kind of media.
+  if ((!entry.IsVideo() && m_pPlayer->IsPlayingVideo()) ||
+      ((!entry.IsAudio() || entry.IsVideo()) && m_pPlayer->IsPlayingAudio()))
+  {
+    m_pPlayer->OnNothingToQueueNotify();
+    return;
+  }
+  if (m_pPlayer->QueueNextFile(entry))
+    m_nextPlaylistItem = index;
+  else
+    queue.SetCurrentSong(index);
+}

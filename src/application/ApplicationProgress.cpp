@@ -1,0 +1,233 @@
+// The playing item's position in the whole stack, seeks, and the progress
+// kept for the libraries.
+
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationServices.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "core/TextUtils.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "player/selection/PlayerCoreFactory.h"
+#include "playlists/PlayList.h"
+#include "playlists/PlayListPlayer.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/MediaSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr uint32_t AppMsgMediaPlay = MIVO::MESSAGING::AppMsgMaskPlaylistPlayer + 0x0C;
+
+bool IsStackPath(const std::string& path)
+{
+  return TextUtils::StartsWithNoCase(path, "stack://");
+}
+
+} // namespace
+
+double CApplication::GetTime() const
+{
+  if (!m_pPlayer->IsPlaying())
+    return 0.0;
+  const double playerSeconds = static_cast<double>(m_pPlayer->GetTime()) * 0.001;
+  if (!IsStackPath(m_itemCurrentFile->GetPath()) || m_currentStack->IsEmpty() ||
+      m_currentStackPosition <= 0 || m_currentStackPosition >= m_currentStack->Size())
+    return playerSeconds;
+  return m_currentStack->Get(m_currentStackPosition - 1)->m_endOffset + playerSeconds;
+}
+
+double CApplication::GetTotalTime() const
+{
+  if (!m_pPlayer->IsPlaying())
+    return 0.0;
+  if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+    return m_currentStack->Get(m_currentStack->Size() - 1)->m_endOffset;
+  return static_cast<double>(m_pPlayer->GetTotalTime()) * 0.001;
+}
+
+void CApplication::SeekTime(double seconds)
+{
+  if (!m_pPlayer->IsPlaying() || seconds < 0.0 || !m_pPlayer->CanSeek())
+    return;
+  if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+  {
+    for (int i = 0; i < m_currentStack->Size(); ++i)
+    {
+      if (m_currentStack->Get(i)->m_endOffset <= seconds)
+        continue;
+      const double start = i > 0 ? m_currentStack->Get(i - 1)->m_endOffset : 0.0;
+      if (i == m_currentStackPosition)
+      {
+        m_pPlayer->SeekTime(static_cast<int64_t>((seconds - start) * 1000.0));
+        return;
+      }
+      m_currentStackPosition = i;
+      auto part = std::make_unique<CFileItem>(*m_currentStack->Get(i));
+      part->m_startOffset = static_cast<int>((seconds - start) * 75.0);
+      // The playlist player owns the copy once it takes the message.
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgMediaPlay, 1, 0,
+                                                    part.release());
+      return;
+    }
+  }
+  m_pPlayer->SeekTime(static_cast<int64_t>(seconds * 1000.0));
+}
+
+float CApplication::GetPercentage() const
+{
+  if (!m_pPlayer->IsPlaying())
+    return 0.0f;
+  if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+  {
+    const double total = GetTotalTime();
+    return total > 0.0 ? static_cast<float>(GetTime() / total * 100.0) : 0.0f;
+  }
+  return m_pPlayer->GetPercentage();
+}
+
+float CApplication::GetCachePercentage() const
+{
+  if (!m_pPlayer->IsPlaying())
+    return 0.0f;
+  float result = 0.0f;
+  if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+  {
+    const double total = GetTotalTime();
+    if (total <= 0.0)
+      return 0.0f;
+    result = GetPercentage() +
+             static_cast<float>(m_pPlayer->GetCachePercentage() *
+                                static_cast<double>(m_pPlayer->GetTotalTime()) * 0.001 / total);
+  }
+  else
+    result = m_pPlayer->GetPercentage() + m_pPlayer->GetCachePercentage();
+  return std::min(result, 100.0f);
+}
+
+void CApplication::SeekPercentage(float percent)
+{
+  if (!m_pPlayer->IsPlaying() || percent < 0.0f || !m_pPlayer->CanSeek())
+    return;
+  if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+    SeekTime(percent * 0.01 * GetTotalTime());
+  else
+    m_pPlayer->SeekPercentage(percent);
+}
+
+int CApplication::DelayPercent(float range, float delay)
+{
+  if (range <= 0.0f)
+    return 50;
+  return static_cast<int>((range + delay) / (2.0f * range) * 100.0f + 0.5f);
+}
+
+int CApplication::GetSubtitleDelayPercent() const
+{
+  return DelayPercent(CAdvancedSettings::GetInstance().videoSubsDelayRange,
+                      CMediaSettings::Get().GetCurrentVideoSettings().subtitleDelay);
+}
+
+int CApplication::GetAudioDelayPercent() const
+{
+  return DelayPercent(CAdvancedSettings::GetInstance().videoAudioDelayRange,
+                      CMediaSettings::Get().GetCurrentVideoSettings().audioDelay);
+}
+
+double CApplication::BookmarkTimeFor(double total, double time, float ignorePercentAtEnd,
+                                     int ignoreSecondsAtStart)
+{
+  if (ignorePercentAtEnd > 0.0f && total - time < total * ignorePercentAtEnd / 100.0)
+    return -1.0;
+  if (time > ignoreSecondsAtStart)
+    return time;
+  return 0.0;
+}
+
+void CApplication::SaveFileState(bool foreground)
+{
+  if (m_progressItem->GetPath().empty())
+    return;
+  GetServices<ApplicationServices>()->storeFileState(*m_progressItem, *m_stackFileItemToUpdate,
+                                                     m_progressTime, m_progressTotalTime,
+                                                     m_progressPlayed, foreground);
+}
+
+void CApplication::UpdateFileState()
+{
+  if (!m_progressItem->GetPath().empty() &&
+      m_progressItem->GetPath() != m_itemCurrentFile->GetPath())
+  {
+    const PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+    // Several videos in a row saved theirs as the next one started.
+    const bool videoQueue =
+        queue.GetCurrentPlaylist() == PLAYLIST::PlaylistVideo &&
+        PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(PLAYLIST::PlaylistVideo).size() > 1;
+    if (!videoQueue)
+      SaveFileState();
+    *m_progressItem = CFileItem();
+    return;
+  }
+  if (!m_pPlayer->IsPlaying())
+    return;
+  if (m_progressItem->GetPath().empty())
+  {
+    *m_progressItem = *m_itemCurrentFile;
+    m_progressPlayed = false;
+  }
+
+  const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const float percent = GetPercentage();
+  if (m_progressItem->IsAudio() && advanced.audioPlayCountMinimumPercent > 0 &&
+      percent >= advanced.audioPlayCountMinimumPercent)
+    m_progressPlayed = true;
+  if (m_progressItem->IsVideo() && advanced.videoPlayCountMinimumPercent > 0 &&
+      percent >= advanced.videoPlayCountMinimumPercent)
+    m_progressPlayed = true;
+
+  if (!m_pPlayer->IsPlayingVideo())
+    return;
+  m_progressPlayerName = CPlayerCoreFactory::GetInstance().GetPlayerName(
+      m_pPlayer->m_currentPlayerCoreId);
+  m_progressPlayerState = m_pPlayer->GetPlayerState();
+  const double total = GetTotalTime();
+  const double time = GetTime();
+  m_progressTime = BookmarkTimeFor(total, time, advanced.videoIgnorePercentAtEnd,
+                                   advanced.videoIgnoreSecondsAtStart);
+  if (m_progressTime > 0.0)
+    m_progressTotalTime = total;
+}
+
+int CApplication::RewindHalvings(int speed)
+{
+  // Only rewinding counts: 0 and -1 have no halvings to make.
+  if (speed > -2)
+    return 0;
+  return static_cast<int>(std::log2(static_cast<double>(-static_cast<int64_t>(speed))));
+}
+
+void CApplication::CheckRewindToStart()
+{
+  if (!m_pPlayer->IsPlaying() || m_pPlayer->m_playSpeed >= 1)
+    return;
+  const int halvings = RewindHalvings(m_pPlayer->m_playSpeed);
+  if (halvings <= 0)
+    return;
+  if (static_cast<int64_t>(GetTime() * 1000.0) / 1000 < halvings)
+  {
+    m_pPlayer->SetPlaySpeed(1, m_appVolume.IsMuted());
+    SeekTime(0);
+  }
+}
+
+void CApplication::CheckDelayedPlayerRestart()
+{
+  if (m_restartPlayerTimer.GetElapsedSeconds() <= 3.0f)
+    return;
+  m_restartPlayerTimer.Stop();
+  m_restartPlayerTimer.Reset();
+  Restart();
+}
