@@ -34,8 +34,11 @@ function(pemtar_subsystem)
         PEMTAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/test/data"
         PEMTAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         PEMTAR_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+      # The sanitizer runtime misreads the GL driver's dynamic TLS blocks
+      # under this glibc (a garbage range that crashes the exit leak scan);
+      # the blocks are heap chunks reached through each thread's dtv anyway.
       gtest_discover_tests(${bin}
-        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=1;UBSAN_OPTIONS=print_stacktrace=1"
+        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=1:intercept_tls_get_addr=0;UBSAN_OPTIONS=print_stacktrace=1"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
