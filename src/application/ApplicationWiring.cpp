@@ -682,7 +682,11 @@ void WireVideoRenderSteps()
     application.waitForVideoFrame = [](unsigned int timeoutMs) {
       CVRINRenderManager::Get().FrameWait(static_cast<int>(timeoutMs));
     };
-    application.afterFlip = [] { CVRINRenderManager::Get().UpdateResolution(); };
+    application.afterFlip = [] {
+      CVRINRenderManager& manager = CVRINRenderManager::Get();
+      manager.UpdateResolution();
+      manager.ManageCaptures();
+    };
     application.isRenderManagerConfigured = [] { return CVRINRenderManager::Get().IsConfigured(); };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {

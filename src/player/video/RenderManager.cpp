@@ -12,6 +12,7 @@
 #include "player/streams/codecs/DVDCodecUtils.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/RenderBufferImage.h"
+#include "player/video/RenderCapture.h"
 #include "player/video/RenderFlags.h"
 #include "player/video/WinRenderer.h"
 #include "rendering/D3DResourceServices.h"
@@ -171,6 +172,10 @@ CVRINRenderManager::CVRINRenderManager(RendererFactory factory) : m_factory(std:
 
 CVRINRenderManager::~CVRINRenderManager()
 {
+  // Captures released for the GUI thread to delete, when no frame came.
+  for (CRenderCapture* capture : m_captures)
+    if (capture->m_state == CAPTURE_STATE_DELETE_PENDING)
+      delete capture;
   delete m_renderer;
 }
 
@@ -947,6 +952,108 @@ void CVRINRenderManager::SetupScreenshot()
   SSharedHeld held(m_sharedSection);
   if (m_renderer != nullptr)
     m_renderer->SetupScreenshot();
+}
+
+CRenderCapture* CVRINRenderManager::AllocRenderCapture()
+{
+  return new CRenderCapture();
+}
+
+void CVRINRenderManager::ReleaseRenderCapture(CRenderCapture* capture)
+{
+  if (capture == nullptr)
+    return;
+  CScopedLock lock(m_captCritSect);
+  RemoveCapture(capture);
+  if (IsApplicationThread())
+  {
+    delete capture;
+    return;
+  }
+  // The GPU may still be writing into it: the GUI thread deletes it.
+  capture->m_state = CAPTURE_STATE_DELETE_PENDING;
+  m_captures.push_back(capture);
+  m_hasCaptures = true;
+}
+
+void CVRINRenderManager::Capture(CRenderCapture* capture, unsigned int width, unsigned int height,
+                                 int flags)
+{
+  if (capture == nullptr)
+    return;
+  CScopedLock lock(m_captCritSect);
+  RemoveCapture(capture);
+  capture->m_state = CAPTURE_STATE_RENDER_PENDING;
+  capture->m_userState = CAPTURE_STATE_WORKING;
+  capture->m_width = width;
+  capture->m_height = height;
+  capture->m_flags = flags;
+  capture->m_event.Reset();
+
+  if ((flags & CAPTURE_FLAG_IMMEDIATELY) && IsApplicationThread())
+  {
+    RenderCapture(capture);
+    capture->m_userState = capture->m_state;
+    capture->m_event.Set();
+    if (!(flags & CAPTURE_FLAG_CONTINUOUS))
+      return;
+  }
+  m_captures.push_back(capture);
+  m_hasCaptures = true;
+}
+
+void CVRINRenderManager::ManageCaptures()
+{
+  if (!m_hasCaptures)
+    return;
+  CScopedLock lock(m_captCritSect);
+  for (auto it = m_captures.begin(); it != m_captures.end();)
+  {
+    CRenderCapture* capture = *it;
+    if (capture->m_state == CAPTURE_STATE_DELETE_PENDING)
+    {
+      delete capture;
+      it = m_captures.erase(it);
+      continue;
+    }
+    if (capture->m_state == CAPTURE_STATE_RENDER_PENDING)
+      RenderCapture(capture);
+    else if (capture->m_state == CAPTURE_STATE_READOUT_PENDING)
+      capture->ReadOut();
+
+    if (capture->m_state == CAPTURE_STATE_DONE || capture->m_state == CAPTURE_STATE_FAILED)
+    {
+      capture->m_userState = capture->m_state;
+      capture->m_event.Set();
+      if (capture->m_flags & CAPTURE_FLAG_CONTINUOUS)
+      {
+        capture->m_state = CAPTURE_STATE_RENDER_PENDING;
+        // This frame's drawing overlaps the read-back of the last.
+        if (capture->m_asyncSupported && !(capture->m_flags & CAPTURE_FLAG_IMMEDIATELY))
+          RenderCapture(capture);
+      }
+      else
+      {
+        it = m_captures.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
+  if (m_captures.empty())
+    m_hasCaptures = false;
+}
+
+void CVRINRenderManager::RenderCapture(CRenderCapture* capture)
+{
+  SSharedHeld held(m_sharedSection);
+  if (m_renderer == nullptr || !m_renderer->RenderCapture(capture))
+    capture->m_state = CAPTURE_STATE_FAILED;
+}
+
+void CVRINRenderManager::RemoveCapture(CRenderCapture* capture)
+{
+  m_captures.remove(capture);
 }
 
 float CVRINRenderManager::GetMaximumFPS()

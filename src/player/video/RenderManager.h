@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
 
 class CRect;
+class CRenderCapture;
 class CWinRenderer;
 struct DecodedPicture;
 enum ERENDERFEATURE : int;
@@ -133,6 +135,15 @@ public:
   void SetupScreenshot();
   float GetMaximumFPS();
 
+  // Render captures. Any thread arms and releases them; their GPU work runs
+  // on the application's thread, at once for an immediate capture asked
+  // there, else in ManageCaptures once per frame after presenting.
+  CRenderCapture* AllocRenderCapture();
+  void ReleaseRenderCapture(CRenderCapture* capture);
+  void Capture(CRenderCapture* capture, unsigned int width, unsigned int height, int flags);
+  void ManageCaptures();
+  bool HasCaptures() const { return m_hasCaptures; }
+
   // Flushes and immediate captures happen on the application's thread.
   static bool IsApplicationThread();
 
@@ -150,6 +161,8 @@ private:
   void WaitPresentTime(double presentTime);
   int AutoInterlaceMethodInternal(int method);
   static double Now();
+  void RenderCapture(CRenderCapture* capture);
+  void RemoveCapture(CRenderCapture* capture);
 
   RendererFactory m_factory;
   CWinRenderer* m_renderer = nullptr;
@@ -180,4 +193,7 @@ private:
   CEvent m_flushEvent;
   double m_frameFinishClock = 0.0;
   bool m_renderedOverlay = false;
+  CCriticalSection m_captCritSect;
+  std::list<CRenderCapture*> m_captures;
+  std::atomic<bool> m_hasCaptures{false};
 };

@@ -1,5 +1,7 @@
 #include "player/video/WinRenderer.h"
 
+#include "player/video/RenderCapture.h"
+
 #include "compat/render/GLES.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
@@ -768,6 +770,10 @@ void CWinRenderer::Stage1()
                static_cast<GLsizei>(m_intermediateTarget.GetHeight()));
     glDisable(GL_SCISSOR_TEST);
   }
+  else if (m_capture)
+  {
+    ApplyCaptureViewport();
+  }
   else
   {
     system->SetViewPort(CRect(0, 0, static_cast<float>(system->GetBackBufferWidth()),
@@ -814,6 +820,7 @@ void CWinRenderer::Stage2()
   if (!m_scalerShader)
     return;
   const bool limited = m_renderMethod == RENDER_DXVA && UseLimitedColor();
+  ApplyCaptureViewport();
   const CGraphicContext& context = CGraphicContext::GetInstance();
   const CPoint a = context.StereoCorrection(CPoint(m_destRect.x1, m_destRect.y1));
   const CPoint b = context.StereoCorrection(CPoint(m_destRect.x2, m_destRect.y2));
@@ -943,10 +950,47 @@ void CWinRenderer::RenderProcessor(unsigned int flags)
 
 bool CWinRenderer::RenderCapture(CRenderCapture* capture)
 {
-  // Render capture is not built yet: nothing is captured, and the caller
-  // is told so.
-  (void)capture;
-  return false;
+  if (!m_configured || m_bufferCount == 0 || !capture)
+    return false;
+  const CRect savedDest = m_destRect;
+  for (int i = 0; i < 4; ++i)
+    m_savedRotatedDestCoords[i] = m_rotatedDestCoords[i];
+  const auto width = static_cast<float>(capture->GetWidth());
+  const auto height = static_cast<float>(capture->GetHeight());
+  m_destRect = CRect(0.0f, 0.0f, width, height);
+  m_rotatedDestCoords[0] = CPoint(0.0f, 0.0f);
+  m_rotatedDestCoords[1] = CPoint(width, 0.0f);
+  m_rotatedDestCoords[2] = CPoint(width, height);
+  m_rotatedDestCoords[3] = CPoint(0.0f, height);
+
+  GLint previousTarget = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousTarget);
+  GLint previousViewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, previousViewport);
+  capture->BeginRender();
+  if (capture->GetState() != CAPTURE_STATE_FAILED)
+  {
+    m_capture = capture;
+    Render(0);
+    m_capture = nullptr;
+    capture->EndRender();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousTarget));
+  glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+
+  m_destRect = savedDest;
+  for (int i = 0; i < 4; ++i)
+    m_rotatedDestCoords[i] = m_savedRotatedDestCoords[i];
+  return true;
+}
+
+// A capture's target can be larger than the back buffer, whose viewport
+// would clip it.
+void CWinRenderer::ApplyCaptureViewport()
+{
+  if (m_capture)
+    glViewport(0, 0, static_cast<GLsizei>(m_capture->GetWidth()),
+               static_cast<GLsizei>(m_capture->GetHeight()));
 }
 
 bool CWinRenderer::FlushRenderer()

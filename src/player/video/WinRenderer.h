@@ -109,6 +109,7 @@ protected:
   void RenderSW();
   void ScaleFixedPipeline();
   void RenderProcessor(unsigned int flags);
+  void ApplyCaptureViewport();
 
   int m_currentBuffer = 0;
   int m_bufferCount = 0;
