@@ -507,42 +507,55 @@ bool IsFrameMarker(uint8_t marker)
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The head of the file up to the start of the image data: SOI and each
-// whole segment with its marker and length.
+// Where the header segments end: past the start of the image data, or the
+// first segment that is not whole within the bytes read so far.
+size_t HeaderEnd(const std::vector<uint8_t>& head, bool& complete)
+{
+  complete = false;
+  size_t pos = 2;
+  while (pos + 4 <= head.size() && head[pos] == 0xFF)
+  {
+    const uint8_t marker = head[pos + 1];
+    if (marker == 0xD9 || marker == 0xDA)
+    {
+      complete = true;
+      return pos;
+    }
+    if (marker == 0xFF)
+    {
+      ++pos;
+      continue;
+    }
+    pos += 2 + Read16BE(head.data() + pos + 2);
+  }
+  return pos;
+}
+
+// The head of the file up to the start of the image data, read in large
+// blocks: the segments before it are most often within the first one.
 bool ReadHeader(const char* fileName, std::vector<uint8_t>& head)
 {
+  constexpr size_t block = 64 * 1024;
   XFILE::CFile file;
   if (!file.Open(fileName))
     return false;
-  head.resize(2);
-  if (file.Read(head.data(), 2) != 2 || head[0] != 0xFF || head[1] != 0xD8)
-    return false;
-  uint8_t prefix[4];
-  while (head.size() < MaxHeaderBytes)
+  size_t filled = 0;
+  while (filled < MaxHeaderBytes)
   {
-    if (file.Read(prefix, 2) != 2 || prefix[0] != 0xFF)
-      return true;
-    while (prefix[1] == 0xFF)
-      if (file.Read(prefix + 1, 1) != 1)
-        return true;
-    if (prefix[1] == 0xD9 || prefix[1] == 0xDA)
-      return true;
-    if (file.Read(prefix + 2, 2) != 2)
-      return true;
-    const size_t length = Read16BE(prefix + 2);
-    if (length < 2)
-      return true;
-    const size_t at = head.size();
-    head.resize(at + 2 + length);
-    memcpy(head.data() + at, prefix, 4);
-    const ssize_t body = static_cast<ssize_t>(length - 2);
-    if (body > 0 && file.Read(head.data() + at + 4, body) != body)
-    {
-      head.resize(at);
-      return true;
-    }
+    head.resize(filled + block);
+    const ssize_t read = file.Read(head.data() + filled, block);
+    if (read <= 0)
+      break;
+    filled += static_cast<size_t>(read);
+    head.resize(filled);
+    if (filled >= 2 && (head[0] != 0xFF || head[1] != 0xD8))
+      return false;
+    bool complete = false;
+    if (HeaderEnd(head, complete) <= filled && complete)
+      break;
   }
-  return true;
+  head.resize(filled);
+  return filled >= 2 && head[0] == 0xFF && head[1] == 0xD8;
 }
 
 } // namespace
