@@ -1,4 +1,5 @@
 #include "pictures/ThumbLoader.h"
+#include "core/Event.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "paths/URL.h"
@@ -111,6 +112,19 @@ TEST_F(ThumbLoaderTest, ProgramItemsGetLocalThumbsRememberedByPath)
   EXPECT_EQ(folderJpg, again.Get(0)->GetArt("thumb"));
 }
 
+// Holds the pass inside its first item until the test has looked up art.
+class CHeldObserver : public IBackgroundLoaderObserver
+{
+public:
+  void OnItemLoaded(CFileItem*) override
+  {
+    m_inPass.Set();
+    m_release.Wait();
+  }
+  CEvent m_inPass{true};
+  CEvent m_release{true};
+};
+
 TEST_F(ThumbLoaderTest, LookUpsAwayFromThePassUseTheirOwnConnection)
 {
   CFileItem item(m_folder.Path("x.exe"), false);
@@ -118,6 +132,22 @@ TEST_F(ThumbLoaderTest, LookUpsAwayFromThePassUseTheirOwnConnection)
   loader.SetCachedImage(item, "thumb", "stored.png");
   EXPECT_EQ("stored.png", loader.GetCachedImage(item, "thumb"));
   EXPECT_EQ("", loader.GetCachedImage(CFileItem(), "thumb"));
+
+  // While the pass holds the loader's connection on its thread, this thread
+  // reads and writes through one of its own, and the pass still closes its
+  // own at the end.
+  CFileItemList items;
+  items.Add(std::make_shared<CFileItem>(m_folder.Path("y.exe"), false));
+  CHeldObserver observer;
+  loader.SetObserver(&observer);
+  loader.Load(items);
+  ASSERT_TRUE(observer.m_inPass.WaitMSec(20000));
+  loader.SetCachedImage(item, "icon", "icon.png");
+  EXPECT_EQ("icon.png", loader.GetCachedImage(item, "icon"));
+  observer.m_release.Set();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !loader.IsLoading(); }));
+  loader.StopThread();
+  EXPECT_EQ("icon.png", loader.GetCachedImage(item, "icon"));
 }
 
 TEST_F(ThumbLoaderTest, PictureFolderThumbs)
