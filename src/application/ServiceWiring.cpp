@@ -18,6 +18,7 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
+#include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
@@ -58,6 +59,7 @@ void WireServices()
     WireGuiControls();
     WireWindowsLib();
     WireInputManager();
+    WirePictureInfo();
     WireDialogs();
     WireWindows();
     WireApplication();

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/MediaSource.h"
+#include "items/PictureTagServices.h"
 #include "items/SortUtils.h"
 #include "paths/MimeTypes.h"
 #include "paths/PathServices.h"
@@ -34,7 +35,10 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 
 // Member by member: directory caches copy every item of a listing, and
 // building each field first only to overwrite it doubles the work.
-CFileItem::CFileItem(const CFileItem& item) = default;
+CFileItem::CFileItem(const CFileItem& item) : CGUIListItem(item)
+{
+  CopyFileItemPart(item);
+}
 
 CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item) {}
 
@@ -109,6 +113,9 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_mimetype = item.m_mimetype;
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
+  m_pictureInfoTag = item.m_pictureInfoTag != nullptr
+                         ? GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag)
+                         : nullptr;
   // The PVR and guide records are live objects owned by their managers.
   m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
   m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
@@ -120,6 +127,13 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
 void CFileItem::Reset()
 {
   *this = CFileItem();
+}
+
+CPictureInfoTag* CFileItem::GetPictureInfoTag()
+{
+  if (m_pictureInfoTag == nullptr)
+    m_pictureInfoTag = GetServices<PictureTagServices>()->create();
+  return m_pictureInfoTag.get();
 }
 
 CFileItem* CFileItem::Clone() const
@@ -394,7 +408,8 @@ bool CFileItem::IsLibraryFolder() const
 void CFileItem::Archive(CArchive& ar)
 {
   CGUIListItem::Archive(ar);
-  // The tags join this record when their classes exist.
+  // The picture tag closes the record; the other tags join it when their
+  // classes exist.
   if (ar.IsStoring())
   {
     ar << m_strPath;
@@ -422,6 +437,11 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_strLockCode;
     ar << m_iHasLock;
     ar << m_iBadPwdCount;
+    const auto tags = GetServices<PictureTagServices>();
+    const bool hasPictureTag = m_pictureInfoTag != nullptr && tags->archive.IsFilled();
+    ar << hasPictureTag;
+    if (hasPictureTag)
+      tags->archive(*m_pictureInfoTag, ar);
     return;
   }
   ar >> m_strPath;
@@ -449,6 +469,16 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_strLockCode;
   ar >> m_iHasLock;
   ar >> m_iBadPwdCount;
+  bool hasPictureTag = false;
+  ar >> hasPictureTag;
+  m_pictureInfoTag.reset();
+  if (hasPictureTag)
+  {
+    const auto tags = GetServices<PictureTagServices>();
+    m_pictureInfoTag = tags->create();
+    if (m_pictureInfoTag != nullptr)
+      tags->archive(*m_pictureInfoTag, ar);
+  }
 }
 
 void CFileItem::Serialize(CVariant& value) const
@@ -508,6 +538,10 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
       break;
     case FieldProgramCount:
       sortable[FieldProgramCount] = m_iprogramCount;
+      break;
+    case FieldDateTaken:
+      if (m_pictureInfoTag != nullptr)
+        GetServices<PictureTagServices>()->toSortable(*m_pictureInfoTag, sortable, field);
       break;
     default:
       // Library fields come from the info tags, which join when their classes exist.

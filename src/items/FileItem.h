@@ -18,7 +18,8 @@ class CURL;
 
 // The info tags an item can carry. Their classes come with the music, video,
 // picture and PVR libraries; until then an item never holds one, the
-// presence tests answer "no tag" and the shared getters return empty.
+// presence tests answer "no tag" and the shared getters return empty. The
+// picture tag is made and copied through PictureTagServices.
 class CVideoInfoTag;
 class CPictureInfoTag;
 namespace MUSIC_INFO
@@ -137,7 +138,10 @@ public:
   // The "no tag" answers; see the tag declarations above.
   bool HasVideoInfoTag() const { return false; }
   bool HasMusicInfoTag() const { return false; }
-  bool HasPictureInfoTag() const { return false; }
+  bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
+  // Created on first use; null while the pictures library is not wired.
+  CPictureInfoTag* GetPictureInfoTag();
+  const CPictureInfoTag* GetPictureInfoTag() const { return m_pictureInfoTag.get(); }
   const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
   {
     return m_pvrChannelInfoTag;
@@ -192,6 +196,9 @@ private:
   bool m_bLabelPreformatted = false;
   bool m_doContentLookup = true;
 
+  // Owned by this item alone (copies are deep); shared only for its deleter,
+  // which the pictures library supplies.
+  std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
   std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
   std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
   std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;

@@ -8,4 +8,8 @@ public:
   virtual ~IProgressCallback() = default;
   // True when the user asked to stop.
   virtual bool Abort() = 0;
+  // The number of steps of the work, and one or more steps done. Nothing by
+  // default, for callers that only ask whether to stop.
+  virtual void SetProgressMaximum(int /*maximum*/) {}
+  virtual void AdvanceProgress(int /*steps*/) {}
 };
