@@ -5,6 +5,7 @@
 #include "core/Archive.h"
 #include "core/Variant.h"
 #include "items/Field.h"
+#include "pictures/lib/PicturesWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryArchiveFile.h"
 #include "testsupport/NumberedStrings.h"
@@ -378,6 +379,7 @@ TEST(VideoInfoTagArchive, DamagedCountsLoadAsFarAsSound)
 
 TEST(VideoInfoTagVariant, KeysInOrderWithTheirForms)
 {
+  WirePictures();
   CVideoInfoTag tag = FilledTag();
   CVariant value(CVariant::VariantTypeObject);
   tag.Serialize(value);
@@ -450,8 +452,7 @@ TEST(VideoInfoTagVariant, KeysInOrderWithTheirForms)
   EXPECT_EQ("u-55", value["uniqueid"]["unknown"].asString());
   EXPECT_EQ(1u, value["uniqueid"].size());
   EXPECT_DOUBLE_EQ(7.5, value["rating"].asDouble());
-  // Unwrapped until the pictures library is wired.
-  EXPECT_EQ("/thumbs/ann.jpg", value["cast"][0]["thumbnail"].asString());
+  EXPECT_EQ("image://%2fthumbs%2fann.jpg/", value["cast"][0]["thumbnail"].asString());
   EXPECT_FALSE(value["cast"][1].isMember("thumbnail"));
   EXPECT_EQ(1, value["cast"][1]["order"].asInteger());
   EXPECT_EQ("h264", value["streamdetails"]["video"][0]["codec"].asString());
