@@ -1,6 +1,7 @@
 // The NFO and scraper vocabulary of the video info tag.
 
 #include "core/Log.h"
+#include "core/PercentEncoding.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
@@ -8,10 +9,13 @@
 #include "video/VideoInfoTag.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -21,36 +25,245 @@ namespace
 // documents; no copy of one is parsed past this size.
 constexpr size_t MaxStoredXmlSize = 16 * 1024 * 1024;
 
-// The number element's text when it has a child; the number readers skip
-// childless elements so that an empty element leaves the field alone.
-bool NumberText(const TiXmlNode* node, const char* tag, std::string& text)
+// The children the reader knows, each found once in one pass over the
+// record's element: a lookup by name per field would walk all of them again.
+enum class Child
 {
-  const TiXmlElement* element = node->FirstChildElement(tag);
-  if (element == nullptr || element->FirstChild() == nullptr)
+  Title,
+  OriginalTitle,
+  ShowTitle,
+  SortTitle,
+  Rating,
+  UserRating,
+  EpBookmark,
+  Year,
+  Top250,
+  Season,
+  Episode,
+  Track,
+  UniqueId,
+  DisplaySeason,
+  DisplayEpisode,
+  DisplayAfterSeason,
+  Votes,
+  Outline,
+  Plot,
+  Tagline,
+  Runtime,
+  Mpaa,
+  PlayCount,
+  LastPlayed,
+  File,
+  Path,
+  Id,
+  FileNameAndPath,
+  Premiered,
+  Status,
+  Code,
+  Aired,
+  Album,
+  Trailer,
+  BasePath,
+  Genre,
+  Country,
+  Credits,
+  Director,
+  ShowLink,
+  Tag,
+  Studio,
+  Artist,
+  Actor,
+  Thumb,
+  Set,
+  NamedSeason,
+  FileInfo,
+  EpisodeGuide,
+  Fanart,
+  DateAdded,
+  Resume,
+  Count
+};
+
+class CChildIndex
+{
+public:
+  explicit CChildIndex(const TiXmlElement* record)
+  {
+    static const std::unordered_map<std::string_view, Child> names = {
+        {"title", Child::Title},
+        {"originaltitle", Child::OriginalTitle},
+        {"showtitle", Child::ShowTitle},
+        {"sorttitle", Child::SortTitle},
+        {"rating", Child::Rating},
+        {"userrating", Child::UserRating},
+        {"epbookmark", Child::EpBookmark},
+        {"year", Child::Year},
+        {"top250", Child::Top250},
+        {"season", Child::Season},
+        {"episode", Child::Episode},
+        {"track", Child::Track},
+        {"uniqueid", Child::UniqueId},
+        {"displayseason", Child::DisplaySeason},
+        {"displayepisode", Child::DisplayEpisode},
+        {"displayafterseason", Child::DisplayAfterSeason},
+        {"votes", Child::Votes},
+        {"outline", Child::Outline},
+        {"plot", Child::Plot},
+        {"tagline", Child::Tagline},
+        {"runtime", Child::Runtime},
+        {"mpaa", Child::Mpaa},
+        {"playcount", Child::PlayCount},
+        {"lastplayed", Child::LastPlayed},
+        {"file", Child::File},
+        {"path", Child::Path},
+        {"id", Child::Id},
+        {"filenameandpath", Child::FileNameAndPath},
+        {"premiered", Child::Premiered},
+        {"status", Child::Status},
+        {"code", Child::Code},
+        {"aired", Child::Aired},
+        {"album", Child::Album},
+        {"trailer", Child::Trailer},
+        {"basepath", Child::BasePath},
+        {"genre", Child::Genre},
+        {"country", Child::Country},
+        {"credits", Child::Credits},
+        {"director", Child::Director},
+        {"showlink", Child::ShowLink},
+        {"tag", Child::Tag},
+        {"studio", Child::Studio},
+        {"artist", Child::Artist},
+        {"actor", Child::Actor},
+        {"thumb", Child::Thumb},
+        {"set", Child::Set},
+        {"namedseason", Child::NamedSeason},
+        {"fileinfo", Child::FileInfo},
+        {"episodeguide", Child::EpisodeGuide},
+        {"fanart", Child::Fanart},
+        {"dateadded", Child::DateAdded},
+        {"resume", Child::Resume}};
+    for (const TiXmlElement* child = record->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+    {
+      const auto found = names.find(child->ValueStr());
+      if (found == names.end())
+        continue;
+      if (found->second == Child::Actor)
+        ++m_actors;
+      const TiXmlElement*& first = m_first[static_cast<size_t>(found->second)];
+      if (first == nullptr)
+        first = child;
+    }
+  }
+  const TiXmlElement* First(Child child) const { return m_first[static_cast<size_t>(child)]; }
+  // The room the cast needs; the document's own count, not a number it states.
+  size_t Actors() const { return m_actors; }
+
+private:
+  size_t m_actors = 0;
+  std::array<const TiXmlElement*, static_cast<size_t>(Child::Count)> m_first{};
+};
+
+// As the configuration readers read text: present gives its first child's
+// value (or ""), urlencoded="yes" decodes it.
+bool ReadText(const TiXmlElement* element, std::string& value)
+{
+  if (element == nullptr)
     return false;
-  text = element->FirstChild()->ValueStr();
+  const TiXmlNode* child = element->FirstChild();
+  if (child == nullptr)
+  {
+    value.clear();
+    return true;
+  }
+  value = child->ValueStr();
+  const char* encoded = element->Attribute("urlencoded");
+  if (encoded != nullptr && TextUtils::EqualsNoCase(encoded, "yes"))
+    value = PercentEncoding::Decode(value);
   return true;
 }
 
-void ReadInt(const TiXmlNode* node, const char* tag, int& value)
+// The number readers skip childless elements, so that an empty element
+// leaves the field alone.
+const char* NumberText(const TiXmlElement* element)
 {
-  std::string text;
-  if (NumberText(node, tag, text))
-    value = std::atoi(text.c_str());
+  if (element == nullptr || element->FirstChild() == nullptr)
+    return nullptr;
+  return element->FirstChild()->Value();
 }
 
-void ReadFloat(const TiXmlNode* node, const char* tag, float& value)
+bool ReadInt(const TiXmlElement* element, int& value)
 {
-  std::string text;
-  if (NumberText(node, tag, text))
-    value = static_cast<float>(std::atof(text.c_str()));
+  const char* text = NumberText(element);
+  if (text != nullptr)
+    value = std::atoi(text);
+  return text != nullptr;
 }
 
-void ReadDouble(const TiXmlNode* node, const char* tag, double& value)
+bool ReadFloat(const TiXmlElement* element, float& value)
+{
+  const char* text = NumberText(element);
+  if (text != nullptr)
+    value = static_cast<float>(std::atof(text));
+  return text != nullptr;
+}
+
+void ReadDouble(const TiXmlElement* element, double& value)
+{
+  if (const char* text = NumberText(element); text != nullptr)
+    value = std::atof(text);
+}
+
+void ReadDate(const TiXmlElement* element, CDateTime& date, bool withTime)
 {
   std::string text;
-  if (NumberText(node, tag, text))
-    value = std::atof(text.c_str());
+  if (!ReadText(element, text) || text.empty())
+    return;
+  if (withTime)
+    date.SetFromDBDateTime(text);
+  else
+    date.SetFromDBDate(text);
+}
+
+bool IsTrue(const TiXmlElement* element, const char* attribute);
+
+// Every element of first's name that has a child adds its text, split at
+// the separator; clear="true" empties what was gathered. Artists may give
+// their text in a "name" child. True when any element had a child.
+bool ReadList(const TiXmlElement* first, std::vector<std::string>& list, bool prioritise,
+              const std::string& separator, bool nameChild)
+{
+  if (first == nullptr)
+    return false;
+  if (prioritise && first->FirstChild() != nullptr)
+    list.clear();
+  bool found = false;
+  for (const TiXmlElement* element = first; element != nullptr;
+       element = element->NextSiblingElement(first->Value()))
+  {
+    if (element->FirstChild() == nullptr)
+      continue;
+    found = true;
+    if (IsTrue(element, "clear"))
+      list.clear();
+    const TiXmlNode* text = element->FirstChild()->ToText();
+    if (nameChild)
+    {
+      const TiXmlElement* name = element->FirstChildElement("name");
+      if (name != nullptr && name->FirstChild() != nullptr)
+        text = name->FirstChild();
+    }
+    if (text == nullptr || text->ValueStr().empty())
+      continue;
+    if (separator.empty())
+    {
+      list.push_back(text->ValueStr());
+      continue;
+    }
+    for (std::string& piece : TextUtils::Split(text->ValueStr(), separator))
+      list.push_back(std::move(piece));
+  }
+  return found;
 }
 
 // A scale attribute: a decimal integer of at least 1, else 0 (unscaled).
@@ -305,129 +518,109 @@ void CVideoInfoTag::ParseDetails(const TiXmlElement* element, bool prioritise)
 
 void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
 {
+  const CChildIndex children(movie);
+  const auto at = [&children](Child child) { return children.First(child); };
+
   std::string value;
-  if (XmlHelpers::GetString(movie, "title", value))
+  if (ReadText(at(Child::Title), value))
     SetTitle(value);
-  if (XmlHelpers::GetString(movie, "originaltitle", value))
+  if (ReadText(at(Child::OriginalTitle), value))
     SetOriginalTitle(value);
-  if (XmlHelpers::GetString(movie, "showtitle", value))
+  if (ReadText(at(Child::ShowTitle), value))
     SetShowTitle(value);
-  if (XmlHelpers::GetString(movie, "sorttitle", value))
+  if (ReadText(at(Child::SortTitle), value))
     SetSortTitle(value);
 
-  ReadFloat(movie, "rating", m_fRating);
-  if (const int max = ScaleOf(movie->FirstChildElement("rating")); max > 0)
+  if (ReadFloat(at(Child::Rating), m_fRating))
   {
-    std::string text;
-    if (NumberText(movie, "rating", text))
+    if (const int max = ScaleOf(at(Child::Rating)); max > 0)
       m_fRating = m_fRating / static_cast<float>(max) * 10.0f;
   }
-  ReadInt(movie, "userrating", m_iUserRating);
-  if (const int max = ScaleOf(movie->FirstChildElement("userrating")); max > 0)
+  if (ReadInt(at(Child::UserRating), m_iUserRating))
   {
-    std::string text;
-    if (NumberText(movie, "userrating", text))
+    if (const int max = ScaleOf(at(Child::UserRating)); max > 0)
       m_iUserRating = static_cast<int>(static_cast<long long>(m_iUserRating) * 10 / max);
   }
-  ReadFloat(movie, "epbookmark", m_fEpBookmark);
-  ReadInt(movie, "year", m_iYear);
-  ReadInt(movie, "top250", m_iTop250);
-  ReadInt(movie, "season", m_iSeason);
-  ReadInt(movie, "episode", m_iEpisode);
-  ReadInt(movie, "track", m_iTrack);
-  if (XmlHelpers::GetString(movie, "uniqueid", value))
+  ReadFloat(at(Child::EpBookmark), m_fEpBookmark);
+  ReadInt(at(Child::Year), m_iYear);
+  ReadInt(at(Child::Top250), m_iTop250);
+  ReadInt(at(Child::Season), m_iSeason);
+  ReadInt(at(Child::Episode), m_iEpisode);
+  ReadInt(at(Child::Track), m_iTrack);
+  if (ReadText(at(Child::UniqueId), value))
     SetUniqueId(value);
-  ReadInt(movie, "displayseason", m_iSpecialSortSeason);
-  ReadInt(movie, "displayepisode", m_iSpecialSortEpisode);
+  ReadInt(at(Child::DisplaySeason), m_iSpecialSortSeason);
+  ReadInt(at(Child::DisplayEpisode), m_iSpecialSortEpisode);
   int after = 0;
-  ReadInt(movie, "displayafterseason", after);
+  ReadInt(at(Child::DisplayAfterSeason), after);
   if (after > 0)
   {
     m_iSpecialSortSeason = after;
     m_iSpecialSortEpisode = 0x1000;
   }
 
-  if (XmlHelpers::GetString(movie, "votes", value))
+  if (ReadText(at(Child::Votes), value))
     SetVotes(value);
-  if (XmlHelpers::GetString(movie, "outline", value))
+  if (ReadText(at(Child::Outline), value))
     SetPlotOutline(value);
-  if (XmlHelpers::GetString(movie, "plot", value))
+  if (ReadText(at(Child::Plot), value))
     SetPlot(value);
-  if (XmlHelpers::GetString(movie, "tagline", value))
+  if (ReadText(at(Child::Tagline), value))
     SetTagLine(value);
-  if (XmlHelpers::GetString(movie, "runtime", value) && !value.empty())
+  if (ReadText(at(Child::Runtime), value) && !value.empty())
     m_duration = GetDurationFromMinuteString(TextUtils::Trim(value));
-  if (XmlHelpers::GetString(movie, "mpaa", value))
+  if (ReadText(at(Child::Mpaa), value))
     SetMPAARating(value);
-  ReadInt(movie, "playcount", m_playCount);
-  XmlHelpers::GetDate(movie, "lastplayed", m_lastPlayed);
-  if (XmlHelpers::GetString(movie, "file", value))
+  ReadInt(at(Child::PlayCount), m_playCount);
+  ReadDate(at(Child::LastPlayed), m_lastPlayed, false);
+  if (ReadText(at(Child::File), value))
     SetFile(value);
-  if (XmlHelpers::GetString(movie, "path", value))
+  if (ReadText(at(Child::Path), value))
     SetPath(value);
-  if (XmlHelpers::GetString(movie, "id", value))
+  if (ReadText(at(Child::Id), value))
     SetIMDBNumber(value);
-  if (XmlHelpers::GetString(movie, "filenameandpath", value))
+  if (ReadText(at(Child::FileNameAndPath), value))
     SetFileNameAndPath(value);
-  XmlHelpers::GetDate(movie, "premiered", m_premiered);
-  if (XmlHelpers::GetString(movie, "status", value))
+  ReadDate(at(Child::Premiered), m_premiered, false);
+  if (ReadText(at(Child::Status), value))
     SetStatus(value);
-  if (XmlHelpers::GetString(movie, "code", value))
+  if (ReadText(at(Child::Code), value))
     SetProductionCode(value);
-  XmlHelpers::GetDate(movie, "aired", m_firstAired);
-  if (XmlHelpers::GetString(movie, "album", value))
+  ReadDate(at(Child::Aired), m_firstAired, false);
+  if (ReadText(at(Child::Album), value))
     SetAlbum(value);
-  if (XmlHelpers::GetString(movie, "trailer", value))
+  if (ReadText(at(Child::Trailer), value))
     SetTrailer(value);
-  if (XmlHelpers::GetString(movie, "basepath", value))
+  if (ReadText(at(Child::BasePath), value))
     SetBasePath(value);
 
   const std::string& separator = CAdvancedSettings::GetInstance().videoItemSeparator;
-  const auto readList = [&](const char* tag, const std::vector<std::string>& current,
+  const auto readList = [&](Child child, const std::vector<std::string>& current,
                             void (CVideoInfoTag::*setter)(std::vector<std::string>)) {
+    if (at(child) == nullptr)
+      return;
     std::vector<std::string> list = current;
-    if (XmlHelpers::GetStringArray(movie, tag, list, prioritise, separator))
+    if (ReadList(at(child), list, prioritise, separator, false))
       (this->*setter)(std::move(list));
   };
-  readList("genre", m_genre, &CVideoInfoTag::SetGenre);
-  readList("country", m_country, &CVideoInfoTag::SetCountry);
-  readList("credits", m_writingCredits, &CVideoInfoTag::SetWritingCredits);
-  readList("director", m_director, &CVideoInfoTag::SetDirector);
-  readList("showlink", m_showLink, &CVideoInfoTag::SetShowLink);
-  readList("tag", m_tags, &CVideoInfoTag::SetTags);
-  readList("studio", m_studio, &CVideoInfoTag::SetStudio);
+  readList(Child::Genre, m_genre, &CVideoInfoTag::SetGenre);
+  readList(Child::Country, m_country, &CVideoInfoTag::SetCountry);
+  readList(Child::Credits, m_writingCredits, &CVideoInfoTag::SetWritingCredits);
+  readList(Child::Director, m_director, &CVideoInfoTag::SetDirector);
+  readList(Child::ShowLink, m_showLink, &CVideoInfoTag::SetShowLink);
+  readList(Child::Tag, m_tags, &CVideoInfoTag::SetTags);
+  readList(Child::Studio, m_studio, &CVideoInfoTag::SetStudio);
 
-  // A scraper gives artists as plain text or as a "name" child.
+  // A scraper gives artists as plain text or as a "name" child; the list
+  // always goes to the setter.
   std::vector<std::string> artists = m_artist;
-  const TiXmlElement* artist = movie->FirstChildElement("artist");
-  if (artist != nullptr && artist->FirstChild() != nullptr && prioritise)
-    artists.clear();
-  for (; artist != nullptr; artist = artist->NextSiblingElement("artist"))
-  {
-    if (artist->FirstChild() == nullptr)
-      continue;
-    if (IsTrue(artist, "clear"))
-      artists.clear();
-    const TiXmlElement* name = artist->FirstChildElement("name");
-    const TiXmlNode* text = name != nullptr && name->FirstChild() != nullptr
-                                ? name->FirstChild()
-                                : artist->FirstChild()->ToText();
-    if (text == nullptr)
-      continue;
-    std::string piece = text->ValueStr();
-    if (piece.empty())
-      continue;
-    if (separator.empty())
-      artists.push_back(std::move(piece));
-    else
-      for (std::string& part : TextUtils::Split(piece, separator))
-        artists.push_back(std::move(part));
-  }
+  ReadList(at(Child::Artist), artists, prioritise, separator, true);
   SetArtist(std::move(artists));
 
-  const TiXmlElement* actor = movie->FirstChildElement("actor");
+  const TiXmlElement* actor = at(Child::Actor);
   if (actor != nullptr && actor->FirstChild() != nullptr && prioritise)
     m_cast.clear();
+  m_cast.reserve(m_cast.size() + children.Actors());
   for (; actor != nullptr; actor = actor->NextSiblingElement("actor"))
   {
     const TiXmlElement* name = actor->FirstChildElement("name");
@@ -435,10 +628,9 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
       continue;
     CastEntry member;
     member.name = name->FirstChild()->ValueStr();
-    std::string role;
-    if (XmlHelpers::GetString(actor, "role", role))
-      member.role = TextUtils::Trim(role);
-    ReadInt(actor, "order", member.order);
+    if (ReadText(actor->FirstChildElement("role"), value))
+      member.role = TextUtils::Trim(value);
+    ReadInt(actor->FirstChildElement("order"), member.order);
     for (const TiXmlElement* thumb = actor->FirstChildElement("thumb"); thumb != nullptr;
          thumb = thumb->NextSiblingElement("thumb"))
       member.thumbUrl.ParseElement(thumb);
@@ -450,7 +642,7 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
   // Thumbs of an NFO the user wrote go ahead of the scraped ones.
   const size_t thumbsBefore = m_strPictureURL.m_url.size();
   const size_t xmlBefore = m_strPictureURL.m_xml.size();
-  for (const TiXmlElement* thumb = movie->FirstChildElement("thumb"); thumb != nullptr;
+  for (const TiXmlElement* thumb = at(Child::Thumb); thumb != nullptr;
        thumb = thumb->NextSiblingElement("thumb"))
     m_strPictureURL.ParseElement(thumb);
   if (prioritise && thumbsBefore > 0 && m_strPictureURL.m_url.size() > thumbsBefore)
@@ -461,19 +653,19 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
     xml = xml.substr(xmlBefore) + xml.substr(0, xmlBefore);
   }
 
-  if (XmlHelpers::GetString(movie, "set", value))
-    SetSet(value);
-  if (const TiXmlElement* set = movie->FirstChildElement("set"); set != nullptr)
+  if (const TiXmlElement* set = at(Child::Set); set != nullptr)
   {
-    if (XmlHelpers::GetString(set, "name", value))
+    if (ReadText(set, value))
+      SetSet(value);
+    if (ReadText(set->FirstChildElement("name"), value))
     {
       SetSet(value);
-      if (XmlHelpers::GetString(set, "overview", value))
+      if (ReadText(set->FirstChildElement("overview"), value))
         SetSetOverview(value);
     }
   }
 
-  for (const TiXmlElement* season = movie->FirstChildElement("namedseason"); season != nullptr;
+  for (const TiXmlElement* season = at(Child::NamedSeason); season != nullptr;
        season = season->NextSiblingElement("namedseason"))
   {
     const TiXmlNode* text = season->FirstChild();
@@ -486,11 +678,10 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
     m_namedSeasons.emplace(number, text->ValueStr());
   }
 
-  if (const TiXmlElement* fileInfo = movie->FirstChildElement("fileinfo"); fileInfo != nullptr)
+  if (const TiXmlElement* fileInfo = at(Child::FileInfo); fileInfo != nullptr)
     ParseStreamDetails(fileInfo->FirstChildElement("streamdetails"));
 
-  if (const TiXmlElement* guide = movie->FirstChildElement("episodeguide");
-      guide != nullptr && WithinDepth(guide))
+  if (const TiXmlElement* guide = at(Child::EpisodeGuide); guide != nullptr && WithinDepth(guide))
   {
     const TiXmlNode* first = guide->FirstChild();
     if (first != nullptr && TextUtils::StartsWithNoCase(first->ValueStr(), "<episodeguide"))
@@ -499,20 +690,19 @@ void CVideoInfoTag::ParseNative(const TiXmlElement* movie, bool prioritise)
       SetEpisodeGuide(Printed(*guide));
   }
 
-  if (const TiXmlElement* fanart = movie->FirstChildElement("fanart");
-      fanart != nullptr && WithinDepth(fanart))
+  if (const TiXmlElement* fanart = at(Child::Fanart); fanart != nullptr && WithinDepth(fanart))
   {
     const std::string printed = Printed(*fanart);
     m_fanart.m_xml = prioritise ? printed + m_fanart.m_xml : m_fanart.m_xml + printed;
     m_fanart.Unpack();
   }
 
-  XmlHelpers::GetDateTime(movie, "dateadded", m_dateAdded);
+  ReadDate(at(Child::DateAdded), m_dateAdded, true);
 
-  if (const TiXmlElement* resume = movie->FirstChildElement("resume"); resume != nullptr)
+  if (const TiXmlElement* resume = at(Child::Resume); resume != nullptr)
   {
-    ReadDouble(resume, "position", m_resumePoint.timeInSeconds);
-    ReadDouble(resume, "total", m_resumePoint.totalTimeInSeconds);
+    ReadDouble(resume->FirstChildElement("position"), m_resumePoint.timeInSeconds);
+    ReadDouble(resume->FirstChildElement("total"), m_resumePoint.totalTimeInSeconds);
   }
 }
 
@@ -526,24 +716,24 @@ void CVideoInfoTag::ParseStreamDetails(const TiXmlElement* details)
   {
     auto* stream = static_cast<CStreamDetailAudio*>(
         m_streamDetails.NewStream(CStreamDetail::AUDIO));
-    if (XmlHelpers::GetString(node, "codec", value))
+    if (ReadText(node->FirstChildElement("codec"), value))
       stream->m_strCodec = LowerTrimmed(value);
-    if (XmlHelpers::GetString(node, "language", value))
+    if (ReadText(node->FirstChildElement("language"), value))
       stream->m_strLanguage = LowerTrimmed(value);
-    ReadInt(node, "channels", stream->m_iChannels);
+    ReadInt(node->FirstChildElement("channels"), stream->m_iChannels);
   }
   for (const TiXmlElement* node = details->FirstChildElement("video"); node != nullptr;
        node = node->NextSiblingElement("video"))
   {
     auto* stream = static_cast<CStreamDetailVideo*>(
         m_streamDetails.NewStream(CStreamDetail::VIDEO));
-    if (XmlHelpers::GetString(node, "codec", value))
+    if (ReadText(node->FirstChildElement("codec"), value))
       stream->m_strCodec = LowerTrimmed(value);
-    ReadFloat(node, "aspect", stream->m_fAspect);
-    ReadInt(node, "width", stream->m_iWidth);
-    ReadInt(node, "height", stream->m_iHeight);
-    ReadInt(node, "durationinseconds", stream->m_iDuration);
-    if (XmlHelpers::GetString(node, "stereomode", value))
+    ReadFloat(node->FirstChildElement("aspect"), stream->m_fAspect);
+    ReadInt(node->FirstChildElement("width"), stream->m_iWidth);
+    ReadInt(node->FirstChildElement("height"), stream->m_iHeight);
+    ReadInt(node->FirstChildElement("durationinseconds"), stream->m_iDuration);
+    if (ReadText(node->FirstChildElement("stereomode"), value))
       stream->m_strStereoMode = LowerTrimmed(value);
   }
   for (const TiXmlElement* node = details->FirstChildElement("subtitle"); node != nullptr;
@@ -551,7 +741,7 @@ void CVideoInfoTag::ParseStreamDetails(const TiXmlElement* details)
   {
     auto* stream = static_cast<CStreamDetailSubtitle*>(
         m_streamDetails.NewStream(CStreamDetail::SUBTITLE));
-    if (XmlHelpers::GetString(node, "language", value))
+    if (ReadText(node->FirstChildElement("language"), value))
       stream->m_strLanguage = LowerTrimmed(value);
   }
   m_streamDetails.DetermineBest();
