@@ -374,4 +374,36 @@ TEST_F(VideoInfoTagXml, RuntimeThatIsNoNumberOfMinutesWarns)
   }
 }
 
+TEST_F(VideoInfoTagXml, ElementsTooDeepToPrintAreSkipped)
+{
+  // Built by hand, past the bound the document reader would have refused.
+  TiXmlElement movie("movie");
+  for (const char* name : {"fanart", "episodeguide"})
+  {
+    TiXmlElement outer(name);
+    TiXmlElement inner("x");
+    inner.InsertEndChild(TiXmlText("deep"));
+    for (int depth = 0; depth < CVRINTinyXML::MaxDepth + 10; ++depth)
+    {
+      TiXmlElement wrapper("x");
+      wrapper.InsertEndChild(inner);
+      inner = wrapper;
+    }
+    outer.InsertEndChild(inner);
+    movie.InsertEndChild(outer);
+  }
+  movie.InsertEndChild(TiXmlElement("title"))->InsertEndChild(TiXmlText("Still read"));
+  CVideoInfoTag tag;
+  tag.ParseDetails(&movie);
+  EXPECT_EQ("Still read", tag.m_strTitle);
+  EXPECT_EQ("", tag.m_fanart.m_xml);
+  EXPECT_EQ("", tag.m_strEpisodeGuide);
+
+  // A shallow one of the same kind is read.
+  CVRINTinyXML shallow;
+  ASSERT_TRUE(shallow.Parse("<movie><fanart><thumb>f.jpg</thumb></fanart></movie>"));
+  tag.ParseDetails(shallow.RootElement());
+  EXPECT_EQ("<fanart><thumb>f.jpg</thumb></fanart>", tag.m_fanart.m_xml);
+}
+
 } // namespace
