@@ -32,6 +32,7 @@ void CScraperUrl::Clear()
 {
   m_url.clear();
   m_xml.clear();
+  m_spoof.clear();
   m_relevance = 0.0;
 }
 

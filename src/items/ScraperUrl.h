@@ -38,7 +38,7 @@ public:
     int m_season = -1;
   };
 
-  // Takes the entries and the xml text; title and id stay.
+  // Takes the entries, the xml text and the referrer; title and id stay.
   void Clear();
 
   // One entry from an element with the address as its first child.
@@ -68,6 +68,8 @@ public:
                   const std::string& cacheContext);
 
   std::string m_xml;
+  // The referrer of the whole set, as the picture URLs of a video record keep it.
+  std::string m_spoof;
   std::string m_title;
   std::string m_id;
   double m_relevance = 0.0;

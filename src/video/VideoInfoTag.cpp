@@ -1,16 +1,126 @@
 #include "video/VideoInfoTag.h"
 
+#include "core/Archive.h"
+#include "core/LocalizedStringServices.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "items/Field.h"
+#include "video/VideoInfoTagServices.h"
 
-const std::string& CVideoInfoTag::GetPath() const
+#include <utility>
+
+namespace
 {
-  return m_strFileNameAndPath.empty() ? m_strPath : m_strFileNameAndPath;
+
+std::string Trimmed(std::string value)
+{
+  TextUtils::Trim(value);
+  return value;
 }
 
-void CVideoInfoTag::SetSortTitle(const std::string& title)
+std::vector<std::string> Trimmed(std::vector<std::string> values)
 {
-  std::string trimmed = title;
-  m_strSortTitle = TextUtils::Trim(trimmed);
+  for (std::string& value : values)
+    TextUtils::Trim(value);
+  return values;
+}
+
+// The archive's text of a moment: an unset date writes the zero moment,
+// which reads back as unset.
+std::string DateTimeText(const CDateTime& dateTime)
+{
+  return dateTime.IsValid() ? dateTime.GetAsDBDateTime() : std::string("1601-01-01 00:00:00");
+}
+
+std::string ValidDateTime(const CDateTime& dateTime)
+{
+  return dateTime.IsValid() ? dateTime.GetAsDBDateTime() : std::string();
+}
+
+std::string ValidDate(const CDateTime& date)
+{
+  return date.IsValid() ? date.GetAsDBDate() : std::string();
+}
+
+void WarnDamaged(bool& warned, const char* what)
+{
+  if (warned)
+    return;
+  warned = true;
+  CLog::Log(LOGWARNING, "CVideoInfoTag::Archive: damaged archive, %s cut short", what);
+}
+
+} // namespace
+
+CVideoInfoTag::CVideoInfoTag()
+{
+  Reset();
+}
+
+void CVideoInfoTag::Reset()
+{
+  m_basePath.clear();
+  m_parentPathID = -1;
+  m_director.clear();
+  m_writingCredits.clear();
+  m_genre.clear();
+  m_country.clear();
+  m_strTagLine.clear();
+  m_strPlotOutline.clear();
+  m_strTrailer.clear();
+  m_strPlot.clear();
+  m_strPictureURL.Clear();
+  m_strTitle.clear();
+  m_strSortTitle.clear();
+  m_strVotes.clear();
+  m_artist.clear();
+  m_cast.clear();
+  m_strSet.clear();
+  m_iSetId = -1;
+  m_strSetOverview.clear();
+  m_tags.clear();
+  m_strFile.clear();
+  m_strPath.clear();
+  m_strIMDBNumber.clear();
+  m_strMPAARating.clear();
+  m_strFileNameAndPath.clear();
+  m_strOriginalTitle.clear();
+  m_strEpisodeGuide.clear();
+  m_premiered.Reset();
+  m_strStatus.clear();
+  m_strProductionCode.clear();
+  m_firstAired.Reset();
+  m_strShowTitle.clear();
+  m_studio.clear();
+  m_strAlbum.clear();
+  m_lastPlayed.Reset();
+  m_showLink.clear();
+  m_namedSeasons.clear();
+  m_playCount = 0;
+  m_iTop250 = 0;
+  m_iYear = 0;
+  m_iSeason = -1;
+  m_iEpisode = -1;
+  m_strUniqueId.clear();
+  m_iDbId = -1;
+  m_iFileId = -1;
+  m_iSpecialSortSeason = -1;
+  m_iSpecialSortEpisode = -1;
+  m_iTrack = -1;
+  m_fRating = 0.0f;
+  m_iUserRating = 0;
+  m_fEpBookmark = 0.0f;
+  m_iBookmarkId = -1;
+  m_iIdShow = -1;
+  m_iIdSeason = -1;
+  m_fanart.m_xml.clear();
+  m_streamDetails.Reset();
+  m_resumePoint.Reset();
+  m_resumePoint.type = CBookmark::RESUME;
+  m_dateAdded.Reset();
+  m_type.clear();
+  m_duration = 0;
 }
 
 bool CVideoInfoTag::IsEmpty() const
@@ -22,4 +132,481 @@ bool CVideoInfoTag::HasStreamDetails() const
 {
   return m_streamDetails.GetVideoStreamCount() > 0 || m_streamDetails.GetAudioStreamCount() > 0 ||
          m_streamDetails.GetSubtitleStreamCount() > 0;
+}
+
+int CVideoInfoTag::GetDuration() const
+{
+  const unsigned int measured = static_cast<unsigned int>(m_streamDetails.GetVideoDuration());
+  if (static_cast<double>(measured) > 0.6 * static_cast<double>(m_duration))
+    return static_cast<int>(measured);
+  return m_duration;
+}
+
+const std::string& CVideoInfoTag::GetPath() const
+{
+  return m_strFileNameAndPath.empty() ? m_strPath : m_strFileNameAndPath;
+}
+
+std::string CVideoInfoTag::GetCast(bool includeRole) const
+{
+  std::string cast;
+  for (const CastEntry& member : m_cast)
+  {
+    if (includeRole && !member.role.empty())
+    {
+      const std::string as = GetServices<LocalizedStringServices>()->getLocalizedString(20347);
+      cast += TextUtils::Format("%s %s %s\n", member.name.c_str(), as.c_str(), member.role.c_str());
+    }
+    else
+      cast += member.name + "\n";
+  }
+  while (!cast.empty() && cast.back() == '\n')
+    cast.pop_back();
+  return cast;
+}
+
+void CVideoInfoTag::SetBasePath(std::string basePath)
+{
+  m_basePath = Trimmed(std::move(basePath));
+}
+void CVideoInfoTag::SetDirector(std::vector<std::string> director)
+{
+  m_director = Trimmed(std::move(director));
+}
+void CVideoInfoTag::SetWritingCredits(std::vector<std::string> writingCredits)
+{
+  m_writingCredits = Trimmed(std::move(writingCredits));
+}
+void CVideoInfoTag::SetGenre(std::vector<std::string> genre)
+{
+  m_genre = Trimmed(std::move(genre));
+}
+void CVideoInfoTag::SetCountry(std::vector<std::string> country)
+{
+  m_country = Trimmed(std::move(country));
+}
+void CVideoInfoTag::SetTagLine(std::string tagLine)
+{
+  m_strTagLine = Trimmed(std::move(tagLine));
+}
+void CVideoInfoTag::SetPlotOutline(std::string plotOutline)
+{
+  m_strPlotOutline = Trimmed(std::move(plotOutline));
+}
+void CVideoInfoTag::SetTrailer(std::string trailer)
+{
+  m_strTrailer = Trimmed(std::move(trailer));
+}
+void CVideoInfoTag::SetPlot(std::string plot)
+{
+  m_strPlot = Trimmed(std::move(plot));
+}
+void CVideoInfoTag::SetTitle(std::string title)
+{
+  m_strTitle = Trimmed(std::move(title));
+}
+void CVideoInfoTag::SetSortTitle(std::string sortTitle)
+{
+  m_strSortTitle = Trimmed(std::move(sortTitle));
+}
+void CVideoInfoTag::SetVotes(std::string votes)
+{
+  m_strVotes = Trimmed(std::move(votes));
+}
+void CVideoInfoTag::SetArtist(std::vector<std::string> artist)
+{
+  m_artist = Trimmed(std::move(artist));
+}
+void CVideoInfoTag::SetSet(std::string set)
+{
+  m_strSet = Trimmed(std::move(set));
+}
+void CVideoInfoTag::SetSetOverview(std::string setOverview)
+{
+  m_strSetOverview = Trimmed(std::move(setOverview));
+}
+void CVideoInfoTag::SetTags(std::vector<std::string> tags)
+{
+  m_tags = Trimmed(std::move(tags));
+}
+void CVideoInfoTag::SetFile(std::string file)
+{
+  m_strFile = Trimmed(std::move(file));
+}
+void CVideoInfoTag::SetPath(std::string path)
+{
+  m_strPath = Trimmed(std::move(path));
+}
+void CVideoInfoTag::SetIMDBNumber(std::string imdbNumber)
+{
+  m_strIMDBNumber = Trimmed(std::move(imdbNumber));
+}
+void CVideoInfoTag::SetMPAARating(std::string mpaaRating)
+{
+  m_strMPAARating = Trimmed(std::move(mpaaRating));
+}
+void CVideoInfoTag::SetFileNameAndPath(std::string fileNameAndPath)
+{
+  m_strFileNameAndPath = Trimmed(std::move(fileNameAndPath));
+}
+void CVideoInfoTag::SetOriginalTitle(std::string originalTitle)
+{
+  m_strOriginalTitle = Trimmed(std::move(originalTitle));
+}
+void CVideoInfoTag::SetEpisodeGuide(std::string episodeGuide)
+{
+  m_strEpisodeGuide = Trimmed(std::move(episodeGuide));
+}
+void CVideoInfoTag::SetStatus(std::string status)
+{
+  m_strStatus = Trimmed(std::move(status));
+}
+void CVideoInfoTag::SetProductionCode(std::string productionCode)
+{
+  m_strProductionCode = Trimmed(std::move(productionCode));
+}
+void CVideoInfoTag::SetShowTitle(std::string showTitle)
+{
+  m_strShowTitle = Trimmed(std::move(showTitle));
+}
+void CVideoInfoTag::SetStudio(std::vector<std::string> studio)
+{
+  m_studio = Trimmed(std::move(studio));
+}
+void CVideoInfoTag::SetAlbum(std::string album)
+{
+  m_strAlbum = Trimmed(std::move(album));
+}
+void CVideoInfoTag::SetShowLink(std::vector<std::string> showLink)
+{
+  m_showLink = Trimmed(std::move(showLink));
+}
+void CVideoInfoTag::SetUniqueId(std::string uniqueId)
+{
+  m_strUniqueId = Trimmed(std::move(uniqueId));
+}
+
+void CVideoInfoTag::Archive(CArchive& ar)
+{
+  if (ar.IsStoring())
+  {
+    ar << m_director << m_writingCredits << m_genre << m_country;
+    ar << m_strTagLine << m_strPlotOutline << m_strPlot;
+    ar << m_strPictureURL.m_spoof << m_strPictureURL.m_xml << m_fanart.m_xml;
+    ar << m_strTitle << m_strSortTitle << m_strVotes << m_studio << m_strTrailer;
+    ar << static_cast<int>(m_cast.size());
+    for (const CastEntry& member : m_cast)
+      ar << member.name << member.role << member.order << member.thumb << member.thumbUrl.m_xml;
+    ar << m_strSet << m_iSetId << m_strSetOverview << m_tags << m_duration;
+    ar << m_strFile << m_strPath << m_strIMDBNumber << m_strMPAARating << m_strFileNameAndPath;
+    ar << m_strOriginalTitle << m_strEpisodeGuide << m_premiered;
+    ar << m_strStatus << m_strProductionCode << m_firstAired << m_strShowTitle << m_strAlbum;
+    ar << m_artist << m_playCount << m_lastPlayed << m_iTop250 << m_iYear << m_iSeason;
+    ar << m_iEpisode << m_strUniqueId << m_fRating << m_iUserRating << m_iDbId << m_iFileId;
+    ar << m_iSpecialSortSeason << m_iSpecialSortEpisode << m_iBookmarkId << m_iTrack;
+    ar << m_streamDetails << m_showLink;
+    ar << static_cast<int>(m_namedSeasons.size());
+    for (const auto& [number, name] : m_namedSeasons)
+      ar << number << name;
+    ar << m_fEpBookmark << m_basePath << m_parentPathID;
+    ar << m_resumePoint.timeInSeconds << m_resumePoint.totalTimeInSeconds << m_iIdShow;
+    ar << DateTimeText(m_dateAdded) << m_type << m_iIdSeason;
+    return;
+  }
+
+  bool warned = false;
+  ar >> m_director >> m_writingCredits >> m_genre >> m_country;
+  ar >> m_strTagLine >> m_strPlotOutline >> m_strPlot;
+  ar >> m_strPictureURL.m_spoof >> m_strPictureURL.m_xml >> m_fanart.m_xml;
+  ar >> m_strTitle >> m_strSortTitle >> m_strVotes >> m_studio >> m_strTrailer;
+  int castCount = 0;
+  ar >> castCount;
+  // No reserve from the count: a damaged one would ask for gigabytes. Each
+  // member is at least five counts long, so the loop ends with the bytes; a
+  // count the bytes cannot hold is refused with what it read.
+  const size_t castBefore = m_cast.size();
+  for (int i = 0; i < castCount && !ar.HasFailed(); ++i)
+  {
+    CastEntry member;
+    std::string thumbXml;
+    ar >> member.name >> member.role >> member.order >> member.thumb >> thumbXml;
+    if (ar.HasFailed())
+      break;
+    member.thumbUrl.ParseString(thumbXml);
+    m_cast.push_back(std::move(member));
+  }
+  if (ar.HasFailed())
+  {
+    m_cast.resize(castBefore);
+    WarnDamaged(warned, "cast");
+  }
+  ar >> m_strSet >> m_iSetId >> m_strSetOverview >> m_tags >> m_duration;
+  ar >> m_strFile >> m_strPath >> m_strIMDBNumber >> m_strMPAARating >> m_strFileNameAndPath;
+  ar >> m_strOriginalTitle >> m_strEpisodeGuide >> m_premiered;
+  ar >> m_strStatus >> m_strProductionCode >> m_firstAired >> m_strShowTitle >> m_strAlbum;
+  ar >> m_artist >> m_playCount >> m_lastPlayed >> m_iTop250 >> m_iYear >> m_iSeason;
+  ar >> m_iEpisode >> m_strUniqueId >> m_fRating >> m_iUserRating >> m_iDbId >> m_iFileId;
+  ar >> m_iSpecialSortSeason >> m_iSpecialSortEpisode >> m_iBookmarkId >> m_iTrack;
+  ar >> m_streamDetails >> m_showLink;
+  int seasonCount = 0;
+  ar >> seasonCount;
+  std::map<int, std::string> seasons;
+  for (int i = 0; i < seasonCount && !ar.HasFailed(); ++i)
+  {
+    int number = 0;
+    std::string name;
+    ar >> number >> name;
+    if (!ar.HasFailed())
+      seasons.emplace(number, std::move(name));
+  }
+  if (ar.HasFailed())
+    WarnDamaged(warned, "named seasons");
+  else
+    m_namedSeasons.merge(seasons);
+  ar >> m_fEpBookmark >> m_basePath >> m_parentPathID;
+  ar >> m_resumePoint.timeInSeconds >> m_resumePoint.totalTimeInSeconds >> m_iIdShow;
+  std::string dateAdded;
+  ar >> dateAdded;
+  m_dateAdded.Reset();
+  m_dateAdded.SetFromDBDateTime(dateAdded);
+  ar >> m_type >> m_iIdSeason;
+  if (ar.HasFailed())
+    WarnDamaged(warned, "record");
+}
+
+void CVideoInfoTag::Serialize(CVariant& value) const
+{
+  value["director"] = m_director;
+  value["writer"] = m_writingCredits;
+  value["genre"] = m_genre;
+  value["country"] = m_country;
+  value["tagline"] = m_strTagLine;
+  value["plotoutline"] = m_strPlotOutline;
+  value["plot"] = m_strPlot;
+  value["title"] = m_strTitle;
+  value["votes"] = m_strVotes;
+  value["studio"] = m_studio;
+  value["trailer"] = m_strTrailer;
+  value["cast"] = CVariant(CVariant::VariantTypeArray);
+  for (const CastEntry& member : m_cast)
+  {
+    CVariant actor;
+    actor["name"] = member.name;
+    actor["role"] = member.role;
+    actor["order"] = static_cast<int64_t>(member.order);
+    if (!member.thumb.empty())
+      actor["thumbnail"] = GetServices<VideoInfoTagServices>()->getWrappedImageUrl(member.thumb);
+    value["cast"].push_back(std::move(actor));
+  }
+  value["set"] = m_strSet;
+  value["setid"] = static_cast<int64_t>(m_iSetId);
+  value["setoverview"] = m_strSetOverview;
+  value["tag"] = m_tags;
+  value["runtime"] = static_cast<uint64_t>(static_cast<unsigned int>(GetDuration()));
+  value["file"] = m_strFile;
+  value["path"] = m_strPath;
+  value["imdbnumber"] = m_strIMDBNumber;
+  value["mpaa"] = m_strMPAARating;
+  value["filenameandpath"] = m_strFileNameAndPath;
+  value["originaltitle"] = m_strOriginalTitle;
+  value["sorttitle"] = m_strSortTitle;
+  value["episodeguide"] = m_strEpisodeGuide;
+  value["premiered"] = ValidDate(m_premiered);
+  value["status"] = m_strStatus;
+  value["productioncode"] = m_strProductionCode;
+  value["firstaired"] = ValidDate(m_firstAired);
+  value["showtitle"] = m_strShowTitle;
+  value["album"] = m_strAlbum;
+  value["artist"] = m_artist;
+  value["playcount"] = static_cast<int64_t>(m_playCount);
+  value["lastplayed"] = ValidDateTime(m_lastPlayed);
+  value["top250"] = static_cast<int64_t>(m_iTop250);
+  value["year"] = static_cast<int64_t>(m_iYear);
+  value["season"] = static_cast<int64_t>(m_iSeason);
+  value["episode"] = static_cast<int64_t>(m_iEpisode);
+  CVariant uniqueId(CVariant::VariantTypeObject);
+  uniqueId["unknown"] = m_strUniqueId;
+  value["uniqueid"] = uniqueId;
+  value["rating"] = static_cast<double>(m_fRating);
+  value["userrating"] = static_cast<int64_t>(m_iUserRating);
+  value["dbid"] = static_cast<int64_t>(m_iDbId);
+  value["fileid"] = static_cast<int64_t>(m_iFileId);
+  value["track"] = static_cast<int64_t>(m_iTrack);
+  value["showlink"] = m_showLink;
+  m_streamDetails.Serialize(value["streamdetails"]);
+  CVariant resume(CVariant::VariantTypeObject);
+  resume["position"] = static_cast<double>(static_cast<float>(m_resumePoint.timeInSeconds));
+  resume["total"] = static_cast<double>(static_cast<float>(m_resumePoint.totalTimeInSeconds));
+  value["resume"] = resume;
+  value["tvshowid"] = static_cast<int64_t>(m_iIdShow);
+  value["dateadded"] = ValidDateTime(m_dateAdded);
+  value["type"] = m_type;
+  value["seasonid"] = static_cast<int64_t>(m_iIdSeason);
+  value["specialsortseason"] = static_cast<int64_t>(m_iSpecialSortSeason);
+  value["specialsortepisode"] = static_cast<int64_t>(m_iSpecialSortEpisode);
+}
+
+void CVideoInfoTag::ToSortable(SortItem& sortable, Field field) const
+{
+  switch (field)
+  {
+    case FieldMediaType:
+      sortable[field] = m_type;
+      break;
+    case FieldId:
+      sortable[field] = static_cast<int64_t>(m_iDbId);
+      break;
+    case FieldGenre:
+      sortable[field] = m_genre;
+      break;
+    case FieldAlbum:
+      sortable[field] = m_strAlbum;
+      break;
+    case FieldArtist:
+      sortable[field] = m_artist;
+      break;
+    case FieldTitle:
+      // A label set from elsewhere (the item's own) beats an empty title.
+      if (!m_strTitle.empty() || sortable.find(field) == sortable.end())
+        sortable[field] = m_strTitle;
+      break;
+    case FieldSortTitle:
+      if (m_type == "season" && !m_strSortTitle.empty())
+      {
+        const std::string format = GetServices<LocalizedStringServices>()->getLocalizedString(
+            20358);
+        sortable[field] = TextUtils::Format(format.c_str(), m_iSeason);
+      }
+      else
+        sortable[field] = m_strSortTitle;
+      break;
+    case FieldYear:
+      sortable[field] = static_cast<int64_t>(m_iYear);
+      break;
+    case FieldTime:
+      sortable[field] = static_cast<uint64_t>(static_cast<unsigned int>(GetDuration()));
+      break;
+    case FieldTrackNumber:
+      sortable[field] = static_cast<int64_t>(m_iTrack);
+      break;
+    case FieldFilename:
+      sortable[field] = m_strFile;
+      break;
+    case FieldPath:
+      if (!GetPath().empty() || sortable.find(field) == sortable.end())
+        sortable[field] = GetPath();
+      break;
+    case FieldPlaycount:
+      sortable[field] = static_cast<int64_t>(m_playCount);
+      break;
+    case FieldLastPlayed:
+      sortable[field] = ValidDateTime(m_lastPlayed);
+      break;
+    case FieldInProgress:
+      sortable[field] = m_resumePoint.totalTimeInSeconds > 0.0 && m_resumePoint.timeInSeconds > 0.0;
+      break;
+    case FieldRating:
+      sortable[field] = static_cast<double>(m_fRating);
+      break;
+    case FieldDateAdded:
+      sortable[field] = ValidDateTime(m_dateAdded);
+      break;
+    case FieldTvShowTitle:
+      sortable[field] = m_strShowTitle;
+      break;
+    case FieldPlot:
+      sortable[field] = m_strPlot;
+      break;
+    case FieldPlotOutline:
+      sortable[field] = m_strPlotOutline;
+      break;
+    case FieldTagline:
+      sortable[field] = m_strTagLine;
+      break;
+    case FieldTvShowStatus:
+      sortable[field] = m_strStatus;
+      break;
+    case FieldVotes:
+      sortable[field] = m_strVotes;
+      break;
+    case FieldDirector:
+      sortable[field] = m_director;
+      break;
+    case FieldStudio:
+      sortable[field] = m_studio;
+      break;
+    case FieldCountry:
+      sortable[field] = m_country;
+      break;
+    case FieldMpaaRating:
+      sortable[field] = m_strMPAARating;
+      break;
+    case FieldTop250:
+      sortable[field] = static_cast<int64_t>(m_iTop250);
+      break;
+    case FieldSet:
+      sortable[field] = m_strSet;
+      break;
+    case FieldNumEpisodes:
+    case FieldNumWatched:
+    case FieldEpisodeNumber:
+      sortable[field] = static_cast<int64_t>(m_iEpisode);
+      break;
+    case FieldWriters:
+      sortable[field] = m_writingCredits;
+      break;
+    case FieldAirDate:
+      if (m_firstAired.IsValid())
+        sortable[field] = m_firstAired.GetAsDBDate();
+      else
+        sortable[field] = ValidDate(m_premiered);
+      break;
+    case FieldSeason:
+      sortable[field] = static_cast<int64_t>(m_iSeason);
+      break;
+    case FieldSpecialSortEpisode:
+      sortable[field] = static_cast<int64_t>(m_iSpecialSortEpisode);
+      break;
+    case FieldSpecialSortSeason:
+      sortable[field] = static_cast<int64_t>(m_iSpecialSortSeason);
+      break;
+    case FieldTrailer:
+      sortable[field] = m_strTrailer;
+      break;
+    case FieldVideoResolution:
+      sortable[field] = static_cast<int64_t>(m_streamDetails.GetVideoHeight());
+      break;
+    case FieldVideoAspect:
+      sortable[field] = static_cast<double>(m_streamDetails.GetVideoAspect());
+      break;
+    case FieldVideoCodec:
+      sortable[field] = m_streamDetails.GetVideoCodec();
+      break;
+    case FieldAudioChannels:
+      sortable[field] = static_cast<int64_t>(m_streamDetails.GetAudioChannels());
+      break;
+    case FieldAudioCodec:
+      sortable[field] = m_streamDetails.GetAudioCodec();
+      break;
+    case FieldAudioLanguage:
+      sortable[field] = m_streamDetails.GetAudioLanguage();
+      break;
+    case FieldSubtitleLanguage:
+      sortable[field] = m_streamDetails.GetSubtitleLanguage();
+      break;
+    case FieldProductionCode:
+      sortable[field] = m_strProductionCode;
+      break;
+    case FieldTag:
+      sortable[field] = m_tags;
+      break;
+    case FieldStereoMode:
+      sortable[field] = m_streamDetails.GetStereoMode();
+      break;
+    case FieldUserRating:
+      sortable[field] = static_cast<int64_t>(m_iUserRating);
+      break;
+    default:
+      break;
+  }
 }

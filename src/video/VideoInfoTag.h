@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/DateTime.h"
+#include "core/IArchivable.h"
+#include "core/ISerializable.h"
+#include "core/ISortable.h"
 #include "items/Fanart.h"
 #include "items/ScraperUrl.h"
 #include "items/StreamDetails.h"
@@ -9,6 +12,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+class TiXmlElement;
+class TiXmlNode;
 
 // One member of an item's cast.
 struct CastEntry
@@ -21,78 +27,141 @@ struct CastEntry
   std::string thumb;
 };
 
-// The metadata record of one library item, as the library stores and reads
-// it back. A plain value: copying copies every field.
-class CVideoInfoTag
+// The metadata record of one library item: a movie, a show, a season, an
+// episode, a music video or a set. A plain value without a lock: copying
+// copies every field, so records cross threads as copies.
+class CVideoInfoTag : public IArchivable, public ISerializable, public ISortable
 {
 public:
-  void Reset() { *this = CVideoInfoTag(); }
-  // The file when the tag names one, else its folder.
-  const std::string& GetPath() const;
-  void SetSortTitle(const std::string& title);
+  CVideoInfoTag();
+
+  // The fanart's parsed entries and the resume point's texts survive: the
+  // database readers reset a record they are about to refill from the same row.
+  void Reset();
   bool IsEmpty() const;
   bool HasStreamDetails() const;
+  // Seconds: the measured length of the best video stream unless it is at
+  // most 60 % of the stored one (a sample or a cut stream).
+  int GetDuration() const;
+  // The file when the tag names one, else its folder.
+  const std::string& GetPath() const;
+  // One line a member, "name <as> role" when roles are asked for.
+  std::string GetCast(bool includeRole = false) const;
 
-  int m_iDbId = -1;
-  int m_iFileId = -1;
-  std::string m_type;
-  std::string m_strTitle;
-  std::string m_strShowTitle;
-  std::string m_strPlot;
-  std::string m_strPlotOutline;
+  // Each trims its value (a list: each element), keeping order, empty
+  // elements and duplicates.
+  void SetBasePath(std::string basePath);
+  void SetDirector(std::vector<std::string> director);
+  void SetWritingCredits(std::vector<std::string> writingCredits);
+  void SetGenre(std::vector<std::string> genre);
+  void SetCountry(std::vector<std::string> country);
+  void SetTagLine(std::string tagLine);
+  void SetPlotOutline(std::string plotOutline);
+  void SetTrailer(std::string trailer);
+  void SetPlot(std::string plot);
+  void SetTitle(std::string title);
+  void SetSortTitle(std::string sortTitle);
+  void SetVotes(std::string votes);
+  void SetArtist(std::vector<std::string> artist);
+  void SetSet(std::string set);
+  void SetSetOverview(std::string setOverview);
+  void SetTags(std::vector<std::string> tags);
+  void SetFile(std::string file);
+  void SetPath(std::string path);
+  void SetIMDBNumber(std::string imdbNumber);
+  void SetMPAARating(std::string mpaaRating);
+  void SetFileNameAndPath(std::string fileNameAndPath);
+  void SetOriginalTitle(std::string originalTitle);
+  void SetEpisodeGuide(std::string episodeGuide);
+  void SetStatus(std::string status);
+  void SetProductionCode(std::string productionCode);
+  void SetShowTitle(std::string showTitle);
+  void SetStudio(std::vector<std::string> studio);
+  void SetAlbum(std::string album);
+  void SetShowLink(std::vector<std::string> showLink);
+  void SetUniqueId(std::string uniqueId);
+
+  // The item-list cache's form; the step order is a file format.
+  void Archive(CArchive& ar) override;
+  // The keys remote clients see.
+  void Serialize(CVariant& value) const override;
+  void ToSortable(SortItem& sortable, Field field) const override;
+
+  // The NFO and scraper vocabulary: a new element `tag` under parent.
+  bool Save(TiXmlNode* node, const std::string& tag, bool savePathInfo = true,
+            const TiXmlElement* additionalNode = nullptr);
+  bool Load(const TiXmlElement* element, bool append = false, bool prioritise = false);
+  // Merges the known children of element into the record.
+  void ParseDetails(const TiXmlElement* element, bool prioritise = false);
+  static int GetDurationFromMinuteString(const std::string& runtime);
+
+  std::string m_basePath;
+  int m_parentPathID = -1;
+  std::vector<std::string> m_director;
+  std::vector<std::string> m_writingCredits;
+  std::vector<std::string> m_genre;
+  std::vector<std::string> m_country;
   std::string m_strTagLine;
-  std::string m_strVotes;
-  float m_fRating = 0.0f;
-  int m_iUserRating = 0;
+  std::string m_strPlotOutline;
+  std::string m_strTrailer;
+  std::string m_strPlot;
+  CScraperUrl m_strPictureURL;
+  std::string m_strTitle;
   std::string m_strSortTitle;
-  std::string m_strOriginalTitle;
+  std::string m_strVotes;
+  std::vector<std::string> m_artist;
+  std::vector<CastEntry> m_cast;
   std::string m_strSet;
   int m_iSetId = -1;
   std::string m_strSetOverview;
-  std::string m_strIMDBNumber;
-  std::string m_strUniqueId;
-  int m_iYear = 0;
-  int m_iTop250 = 0;
-  CDateTime m_premiered;
-  CDateTime m_firstAired;
-  std::string m_strMPAARating;
-  std::string m_strTrailer;
-  std::string m_strStatus;
-  std::string m_strEpisodeGuide;
-  std::string m_strProductionCode;
-  std::string m_strAlbum;
-  int m_iTrack = -1;
-  std::vector<CastEntry> m_cast;
-  std::vector<std::string> m_genre;
-  std::vector<std::string> m_studio;
-  std::vector<std::string> m_country;
   std::vector<std::string> m_tags;
-  std::vector<std::string> m_director;
-  std::vector<std::string> m_writingCredits;
-  std::vector<std::string> m_artist;
-  std::vector<std::string> m_showLink;
-  int m_iSeason = -1;
-  int m_iEpisode = -1;
-  int m_iSpecialSortSeason = -1;
-  int m_iSpecialSortEpisode = -1;
-  int m_iIdShow = -1;
-  int m_iIdSeason = -1;
-  double m_fEpBookmark = 0.0;
-  std::map<int, std::string> m_namedSeasons;
   std::string m_strFile;
   std::string m_strPath;
-  std::string m_basePath;
+  std::string m_strIMDBNumber;
+  std::string m_strMPAARating;
   std::string m_strFileNameAndPath;
-  int m_playCount = 0;
+  std::string m_strOriginalTitle;
+  std::string m_strEpisodeGuide;
+  CDateTime m_premiered;
+  std::string m_strStatus;
+  std::string m_strProductionCode;
+  CDateTime m_firstAired;
+  std::string m_strShowTitle;
+  std::vector<std::string> m_studio;
+  std::string m_strAlbum;
   CDateTime m_lastPlayed;
-  CDateTime m_dateAdded;
-  // Seconds.
-  int m_duration = 0;
-  CBookmark m_resumePoint;
-  CStreamDetails m_streamDetails;
-  CScraperUrl m_strPictureURL;
-  CFanart m_fanart;
-  int m_parentPathID = -1;
+  std::vector<std::string> m_showLink;
+  std::map<int, std::string> m_namedSeasons;
+  int m_playCount = 0;
+  int m_iTop250 = 0;
+  int m_iYear = 0;
+  int m_iSeason = -1;
+  int m_iEpisode = -1;
+  std::string m_strUniqueId;
+  int m_iDbId = -1;
+  int m_iFileId = -1;
+  int m_iSpecialSortSeason = -1;
+  // 4096 sorts a special after its season.
+  int m_iSpecialSortEpisode = -1;
+  int m_iTrack = -1;
+  float m_fRating = 0.0f;
+  int m_iUserRating = 0;
+  // Seconds into a file holding several episodes.
+  float m_fEpBookmark = 0.0f;
   // The episode's bookmark row, -1 when none.
   int m_iBookmarkId = -1;
+  int m_iIdShow = -1;
+  int m_iIdSeason = -1;
+  CFanart m_fanart;
+  CStreamDetails m_streamDetails;
+  CBookmark m_resumePoint;
+  CDateTime m_dateAdded;
+  std::string m_type;
+  // Seconds.
+  int m_duration = 0;
+
+private:
+  void ParseNative(const TiXmlElement* element, bool prioritise);
+  void ParseStreamDetails(const TiXmlElement* element);
+  void SaveStreamDetails(TiXmlNode* node) const;
 };

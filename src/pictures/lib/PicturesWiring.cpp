@@ -4,11 +4,13 @@
 #include "filesystem/protocols/ImageFileServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "pictures/lib/GUILargeTextureManager.h"
+#include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/PictureScaling.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "rendering/gui/GUITextureServices.h"
 #include "settings/AdvancedSettingsServices.h"
+#include "video/VideoInfoTagServices.h"
 
 #include <memory>
 
@@ -51,6 +53,11 @@ void WirePictures()
     textures.dropImage = [](const std::string& path, bool immediately) {
       if (CGUILargeTextureManager* manager = CGUILargeTextureManager::GetIfExists())
         manager->ReleaseImage(path, immediately);
+    };
+  });
+  CServiceStore<VideoInfoTagServices>::Update([](VideoInfoTagServices& tags) {
+    tags.getWrappedImageUrl = [](const std::string& image) {
+      return CImageUrlUtils::GetWrappedImageURL(image);
     };
   });
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+#include "items/ScraperUrl.h"
+#include "video/scanner/EpisodeRecord.h"
+
+#include <string>
+#include <vector>
+
+class CVideoInfoTag;
+
+namespace ADDON
+{
+class CScraper;
+}
+
+namespace XFILE
+{
+class CCurlFile;
+}
+
+// What a scraper reports when a request fails: the add-on's error, carried
+// as a value so that the requests can be slots.
+struct ScraperError
+{
+  // The user (or a stop request) cancelled the transfer.
+  bool aborted = false;
+  // Shown as the heading of the error box; "" shows nothing.
+  std::string title;
+  std::string message;
+};
+
+struct ScraperSearchResult
+{
+  bool failed = false;
+  ScraperError error;
+  std::vector<CScraperUrl> matches;
+};
+
+// The scraper add-on's requests, as the video library makes them. Called on
+// the thread of the request (the caller's or the downloader's), no lock
+// held; every transfer goes through the given HTTP client, whose Cancel
+// from another thread ends it.
+struct VideoScraperServices
+{
+  // Waits for: the add-on system's scraper add-ons.
+  // The titles matching a title, with its punctuation cleaned first when
+  // asked. Empty: a failure without a message, as no scraper can answer.
+  CServiceSlot<ScraperSearchResult(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                                   const std::string& title, bool cleanChars)>
+      findMovie{[](ADDON::CScraper&, XFILE::CCurlFile&, const std::string&, bool) {
+        ScraperSearchResult result;
+        result.failed = true;
+        return result;
+      }};
+  // Waits for: the add-on system's scraper add-ons.
+  // Fills details from the URL of a movie, show or music video (movie
+  // flag on) or of an episode. Empty: false.
+  CServiceSlot<bool(ADDON::CScraper& scraper, XFILE::CCurlFile& http, const CScraperUrl& url,
+                    bool movie, CVideoInfoTag& details)>
+      getVideoDetails;
+  // Waits for: the add-on system's scraper add-ons.
+  // The episodes of a show's guide URL. Empty: none, as for a failure.
+  CServiceSlot<EpisodeList(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
+                           const CScraperUrl& url)>
+      getEpisodeList;
+};

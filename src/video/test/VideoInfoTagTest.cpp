@@ -1,0 +1,584 @@
+// The video record: defaults, setters, small queries, copies and its
+// archive, variant and sort forms.
+
+#include "video/VideoInfoTag.h"
+#include "core/Archive.h"
+#include "core/Variant.h"
+#include "items/Field.h"
+#include "pictures/lib/PicturesWiring.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/MemoryArchiveFile.h"
+#include "testsupport/NumberedStrings.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
+#include "video/test/FilledTags.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using videotest::FilledTag;
+
+std::string Stored(CVideoInfoTag& tag)
+{
+  testsupport::CMemoryArchiveFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    tag.Archive(ar);
+  }
+  return file.data;
+}
+
+void LoadInto(CVideoInfoTag& tag, const std::string& bytes)
+{
+  testsupport::CMemoryArchiveFile file(bytes);
+  CArchive ar(&file, CArchive::load);
+  tag.Archive(ar);
+}
+
+std::string Describe(const CScraperUrl& url)
+{
+  std::string text = url.m_xml + "|" + url.m_spoof + "|";
+  for (const auto& entry : url.m_url)
+    text += entry.m_url + "," + entry.m_aspect + ";";
+  return text;
+}
+
+// Every field but the fanart entries and the resume point's strings, as text.
+std::string AllFields(const CVideoInfoTag& t)
+{
+  std::string s;
+  const auto add = [&s](const std::string& v) { s += v + "\x1f"; };
+  const auto list = [&](const std::vector<std::string>& v) {
+    for (const auto& e : v)
+      add(e);
+    add("#");
+  };
+  const auto num = [&](double v) { add(std::to_string(v)); };
+  const auto date = [&](const CDateTime& d) { add(d.IsValid() ? d.GetAsDBDateTime() : "invalid"); };
+  add(t.m_basePath);
+  num(t.m_parentPathID);
+  list(t.m_director);
+  list(t.m_writingCredits);
+  list(t.m_genre);
+  list(t.m_country);
+  add(t.m_strTagLine);
+  add(t.m_strPlotOutline);
+  add(t.m_strTrailer);
+  add(t.m_strPlot);
+  add(Describe(t.m_strPictureURL));
+  num(t.m_strPictureURL.m_relevance);
+  add(t.m_strTitle);
+  add(t.m_strSortTitle);
+  add(t.m_strVotes);
+  list(t.m_artist);
+  for (const auto& c : t.m_cast)
+    add(c.name + "/" + c.role + "/" + std::to_string(c.order) + "/" + c.thumb + "/" +
+        Describe(c.thumbUrl));
+  add("#");
+  add(t.m_strSet);
+  num(t.m_iSetId);
+  add(t.m_strSetOverview);
+  list(t.m_tags);
+  add(t.m_strFile);
+  add(t.m_strPath);
+  add(t.m_strIMDBNumber);
+  add(t.m_strMPAARating);
+  add(t.m_strFileNameAndPath);
+  add(t.m_strOriginalTitle);
+  add(t.m_strEpisodeGuide);
+  date(t.m_premiered);
+  add(t.m_strStatus);
+  add(t.m_strProductionCode);
+  date(t.m_firstAired);
+  add(t.m_strShowTitle);
+  list(t.m_studio);
+  add(t.m_strAlbum);
+  date(t.m_lastPlayed);
+  list(t.m_showLink);
+  for (const auto& [n, name] : t.m_namedSeasons)
+    add(std::to_string(n) + "=" + name);
+  add("#");
+  for (double v :
+       {double(t.m_playCount), double(t.m_iTop250), double(t.m_iYear), double(t.m_iSeason),
+        double(t.m_iEpisode), double(t.m_iDbId), double(t.m_iFileId),
+        double(t.m_iSpecialSortSeason), double(t.m_iSpecialSortEpisode), double(t.m_iTrack),
+        double(t.m_fRating), double(t.m_iUserRating), double(t.m_fEpBookmark),
+        double(t.m_iBookmarkId), double(t.m_iIdShow), double(t.m_iIdSeason), double(t.m_duration)})
+    num(v);
+  add(t.m_strUniqueId);
+  add(t.m_fanart.m_xml);
+  CVariant streams;
+  t.m_streamDetails.Serialize(streams);
+  num(t.m_streamDetails.GetVideoStreamCount() + 10 * t.m_streamDetails.GetAudioStreamCount() +
+      100 * t.m_streamDetails.GetSubtitleStreamCount());
+  add(t.m_streamDetails.GetVideoCodec() + t.m_streamDetails.GetAudioCodec() +
+      t.m_streamDetails.GetSubtitleLanguage());
+  num(t.m_resumePoint.timeInSeconds);
+  num(t.m_resumePoint.totalTimeInSeconds);
+  num(t.m_resumePoint.part + 10 * t.m_resumePoint.season + 100 * t.m_resumePoint.episode);
+  num(t.m_resumePoint.type);
+  date(t.m_dateAdded);
+  add(t.m_type);
+  return s;
+}
+
+// What an untouched record holds, spelled out from the field table.
+std::string DefaultFields()
+{
+  CVideoInfoTag t;
+  return AllFields(t);
+}
+
+TEST(VideoInfoTag, ConstructionAndResetGiveTheDefaults)
+{
+  const CVideoInfoTag fresh;
+  EXPECT_EQ(-1, fresh.m_parentPathID);
+  EXPECT_EQ(-1, fresh.m_iSetId);
+  EXPECT_EQ(-1, fresh.m_iSeason);
+  EXPECT_EQ(-1, fresh.m_iEpisode);
+  EXPECT_EQ(-1, fresh.m_iDbId);
+  EXPECT_EQ(-1, fresh.m_iFileId);
+  EXPECT_EQ(-1, fresh.m_iSpecialSortSeason);
+  EXPECT_EQ(-1, fresh.m_iSpecialSortEpisode);
+  EXPECT_EQ(-1, fresh.m_iTrack);
+  EXPECT_EQ(-1, fresh.m_iBookmarkId);
+  EXPECT_EQ(-1, fresh.m_iIdShow);
+  EXPECT_EQ(-1, fresh.m_iIdSeason);
+  EXPECT_EQ(0, fresh.m_playCount);
+  EXPECT_EQ(0, fresh.m_duration);
+  EXPECT_EQ(0.0f, fresh.m_fRating);
+  EXPECT_EQ(CBookmark::RESUME, fresh.m_resumePoint.type);
+  EXPECT_FALSE(fresh.m_premiered.IsValid());
+  EXPECT_FALSE(fresh.m_dateAdded.IsValid());
+  EXPECT_TRUE(fresh.IsEmpty());
+  EXPECT_FALSE(fresh.HasStreamDetails());
+
+  CVideoInfoTag tag = FilledTag();
+  tag.m_strPictureURL.m_relevance = 0.5;
+  tag.m_resumePoint.part = 2;
+  tag.m_resumePoint.season = 3;
+  tag.m_resumePoint.player = "dvdplayer";
+  tag.Reset();
+  EXPECT_EQ(DefaultFields(), AllFields(tag));
+  // Only the stored text of the fanart and the numbers of the resume point go.
+  EXPECT_EQ("http://example.invalid/f.jpg", tag.m_fanart.GetImageURL());
+  EXPECT_EQ("dvdplayer", tag.m_resumePoint.player);
+}
+
+TEST(VideoInfoTag, SettersTrimBothEndsAndKeepListsAsGiven)
+{
+  CVideoInfoTag tag;
+  using StringSetter = void (CVideoInfoTag::*)(std::string);
+  const std::vector<std::pair<StringSetter, const std::string CVideoInfoTag::*>> strings = {
+      {&CVideoInfoTag::SetBasePath, &CVideoInfoTag::m_basePath},
+      {&CVideoInfoTag::SetTagLine, &CVideoInfoTag::m_strTagLine},
+      {&CVideoInfoTag::SetPlotOutline, &CVideoInfoTag::m_strPlotOutline},
+      {&CVideoInfoTag::SetTrailer, &CVideoInfoTag::m_strTrailer},
+      {&CVideoInfoTag::SetPlot, &CVideoInfoTag::m_strPlot},
+      {&CVideoInfoTag::SetTitle, &CVideoInfoTag::m_strTitle},
+      {&CVideoInfoTag::SetSortTitle, &CVideoInfoTag::m_strSortTitle},
+      {&CVideoInfoTag::SetVotes, &CVideoInfoTag::m_strVotes},
+      {&CVideoInfoTag::SetSet, &CVideoInfoTag::m_strSet},
+      {&CVideoInfoTag::SetSetOverview, &CVideoInfoTag::m_strSetOverview},
+      {&CVideoInfoTag::SetFile, &CVideoInfoTag::m_strFile},
+      {&CVideoInfoTag::SetPath, &CVideoInfoTag::m_strPath},
+      {&CVideoInfoTag::SetIMDBNumber, &CVideoInfoTag::m_strIMDBNumber},
+      {&CVideoInfoTag::SetMPAARating, &CVideoInfoTag::m_strMPAARating},
+      {&CVideoInfoTag::SetFileNameAndPath, &CVideoInfoTag::m_strFileNameAndPath},
+      {&CVideoInfoTag::SetOriginalTitle, &CVideoInfoTag::m_strOriginalTitle},
+      {&CVideoInfoTag::SetEpisodeGuide, &CVideoInfoTag::m_strEpisodeGuide},
+      {&CVideoInfoTag::SetStatus, &CVideoInfoTag::m_strStatus},
+      {&CVideoInfoTag::SetProductionCode, &CVideoInfoTag::m_strProductionCode},
+      {&CVideoInfoTag::SetShowTitle, &CVideoInfoTag::m_strShowTitle},
+      {&CVideoInfoTag::SetAlbum, &CVideoInfoTag::m_strAlbum},
+      {&CVideoInfoTag::SetUniqueId, &CVideoInfoTag::m_strUniqueId},
+  };
+  for (const auto& [setter, field] : strings)
+  {
+    (tag.*setter)(" \t Blade  Runner\n\v\f\r");
+    EXPECT_EQ("Blade  Runner", tag.*field);
+  }
+
+  using ListSetter = void (CVideoInfoTag::*)(std::vector<std::string>);
+  const std::vector<std::pair<ListSetter, const std::vector<std::string> CVideoInfoTag::*>> lists =
+      {
+          {&CVideoInfoTag::SetDirector, &CVideoInfoTag::m_director},
+          {&CVideoInfoTag::SetWritingCredits, &CVideoInfoTag::m_writingCredits},
+          {&CVideoInfoTag::SetGenre, &CVideoInfoTag::m_genre},
+          {&CVideoInfoTag::SetCountry, &CVideoInfoTag::m_country},
+          {&CVideoInfoTag::SetArtist, &CVideoInfoTag::m_artist},
+          {&CVideoInfoTag::SetTags, &CVideoInfoTag::m_tags},
+          {&CVideoInfoTag::SetStudio, &CVideoInfoTag::m_studio},
+          {&CVideoInfoTag::SetShowLink, &CVideoInfoTag::m_showLink},
+      };
+  for (const auto& [setter, field] : lists)
+  {
+    (tag.*setter)({" Drama", "  ", "Drama \n", "Noir"});
+    EXPECT_EQ((std::vector<std::string>{"Drama", "", "Drama", "Noir"}), tag.*field);
+  }
+}
+
+TEST(VideoInfoTag, DurationPrefersAMeasuredStreamAboveSixtyPercent)
+{
+  struct Case
+  {
+    int stream; // -1: no video stream
+    int expected;
+  };
+  for (const Case& c : {Case{3601, 3601}, Case{3600, 6000}, Case{-1, 6000}, Case{7200, 7200}})
+  {
+    CVideoInfoTag tag;
+    tag.m_duration = 6000;
+    if (c.stream >= 0)
+    {
+      auto video = std::make_unique<CStreamDetailVideo>();
+      video->m_iDuration = c.stream;
+      tag.m_streamDetails.AddStream(std::move(video));
+      tag.m_streamDetails.DetermineBest();
+    }
+    EXPECT_EQ(c.expected, tag.GetDuration()) << c.stream;
+  }
+}
+
+TEST(VideoInfoTag, CastLinesWithAndWithoutRoles)
+{
+  testsupport::CScopedServices<LocalizedStringServices> strings(testsupport::NumberedStrings("#"));
+  CVideoInfoTag tag;
+  EXPECT_EQ("", tag.GetCast(true));
+  CastEntry withRole;
+  withRole.name = "Ann";
+  withRole.role = "Deckard";
+  CastEntry withoutRole;
+  withoutRole.name = "Bob";
+  tag.m_cast = {withRole, withoutRole};
+  EXPECT_EQ("Ann #20347 Deckard\nBob", tag.GetCast(true));
+  EXPECT_EQ("Ann\nBob", tag.GetCast(false));
+}
+
+TEST(VideoInfoTag, CopiesAreDeep)
+{
+  const CVideoInfoTag source = FilledTag();
+  const std::string before = AllFields(source);
+  CVideoInfoTag copy(source);
+  CVideoInfoTag assigned;
+  assigned = source;
+  EXPECT_EQ(before, AllFields(copy));
+  EXPECT_EQ(before, AllFields(assigned));
+  EXPECT_EQ(source.m_fanart.GetImageURL(), copy.m_fanart.GetImageURL());
+
+  copy.m_cast[0].thumbUrl.ParseString("<thumb>http://example.invalid/other.jpg</thumb>");
+  copy.m_fanart.m_xml = "<fanart><thumb>x.jpg</thumb></fanart>";
+  copy.m_fanart.Unpack();
+  copy.m_streamDetails.Reset();
+  copy.m_strPictureURL.Clear();
+  EXPECT_EQ(before, AllFields(source));
+  EXPECT_EQ("http://example.invalid/f.jpg", source.m_fanart.GetImageURL());
+  EXPECT_EQ("h264", source.m_streamDetails.GetVideoCodec());
+  // The streams of the copy belong to the copy.
+  EXPECT_EQ(&assigned.m_streamDetails,
+            assigned.m_streamDetails.GetNthStream(CStreamDetail::VIDEO, 1)->m_pParent);
+}
+
+TEST(VideoInfoTagArchive, StoreThenLoadGivesEveryArchivedField)
+{
+  CVideoInfoTag source = FilledTag();
+  CVideoInfoTag loaded;
+  LoadInto(loaded, Stored(source));
+  // Not archived: the relevance, the parsed picture and fanart entries, the
+  // resume point's other members.
+  CVideoInfoTag expected = source;
+  expected.m_strPictureURL.m_url.clear();
+  EXPECT_EQ(AllFields(expected), AllFields(loaded));
+  EXPECT_EQ("", loaded.m_fanart.GetImageURL());
+  EXPECT_EQ("http://example.invalid/ann.jpg", loaded.m_cast[0].thumbUrl.GetFirstThumb().m_url);
+
+  CVideoInfoTag unset;
+  unset.m_strTitle = "no dates";
+  CVideoInfoTag back;
+  LoadInto(back, Stored(unset));
+  EXPECT_FALSE(back.m_dateAdded.IsValid());
+  EXPECT_FALSE(back.m_premiered.IsValid());
+  EXPECT_EQ(AllFields(unset), AllFields(back));
+}
+
+TEST(VideoInfoTagArchive, CastAndNamedSeasonsAddToWhatTheRecordHolds)
+{
+  CVideoInfoTag source = FilledTag();
+  const std::string bytes = Stored(source);
+  CVideoInfoTag target;
+  CastEntry a, b;
+  a.name = "Held One";
+  b.name = "Held Two";
+  target.m_cast = {a, b};
+  target.m_namedSeasons = {{2, "Kept"}, {9, "Nine"}};
+  LoadInto(target, bytes);
+  ASSERT_EQ(4u, target.m_cast.size());
+  EXPECT_EQ("Held One", target.m_cast[0].name);
+  EXPECT_EQ("Held Two", target.m_cast[1].name);
+  EXPECT_EQ("Ann Actor", target.m_cast[2].name);
+  EXPECT_EQ((std::map<int, std::string>{{1, "First"}, {2, "Kept"}, {9, "Nine"}}),
+            target.m_namedSeasons);
+}
+
+TEST(VideoInfoTagArchive, BytesMatchTheLayoutWrittenIndependently)
+{
+  const std::string script = std::string(PEMTAR_TEST_DATA) + "/archive_writer.py";
+  std::string expected;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3", script}, expected));
+  CVideoInfoTag tag = FilledTag();
+  const std::string bytes = Stored(tag);
+  ASSERT_EQ(expected.size(), bytes.size());
+  EXPECT_TRUE(expected == bytes);
+}
+
+TEST(VideoInfoTagArchive, DamagedCountsLoadAsFarAsSound)
+{
+  testsupport::CLogCapture log;
+  CVideoInfoTag source;
+  source.m_strTitle = "Cut";
+  CastEntry member;
+  member.name = "Only";
+  source.m_cast = {member};
+  source.m_namedSeasons = {{1, "One"}};
+  std::string bytes = Stored(source);
+  // Steps 1 to 15 of an otherwise empty record: fourteen counts of 0, the
+  // title's count and text, then the cast count.
+  const size_t castCount = 4 * 14 + 4 + 3;
+  ASSERT_EQ(1, bytes[castCount]);
+  for (const int damaged : {0x7fffffff, 0x40000000})
+  {
+    std::string broken = bytes;
+    broken.replace(castCount, 4, std::string(reinterpret_cast<const char*>(&damaged), 4));
+    CVideoInfoTag loaded;
+    LoadInto(loaded, broken);
+    EXPECT_EQ("Cut", loaded.m_strTitle);
+    EXPECT_TRUE(loaded.m_cast.empty());
+  }
+  EXPECT_EQ(2u, log.Count("CVideoInfoTag::Archive: damaged archive"));
+
+  // A named-season count far beyond the bytes left.
+  const std::string tail = std::string("\x01\x00\x00\x00", 4);
+  const size_t seasons = bytes.rfind(tail + std::string("\x01\x00\x00\x00\x03\x00\x00\x00One", 11));
+  ASSERT_NE(std::string::npos, seasons);
+  std::string broken = bytes;
+  broken.replace(seasons, 4, std::string("\xff\xff\xff\x7f", 4));
+  CVideoInfoTag loaded;
+  LoadInto(loaded, broken);
+  EXPECT_EQ(1u, loaded.m_cast.size());
+  EXPECT_TRUE(loaded.m_namedSeasons.empty());
+  EXPECT_EQ(3u, log.Count("CVideoInfoTag::Archive: damaged archive"));
+}
+
+TEST(VideoInfoTagVariant, KeysInOrderWithTheirForms)
+{
+  WirePictures();
+  CVideoInfoTag tag = FilledTag();
+  CVariant value(CVariant::VariantTypeObject);
+  tag.Serialize(value);
+
+  std::vector<std::string> keys = {"director",
+                                   "writer",
+                                   "genre",
+                                   "country",
+                                   "tagline",
+                                   "plotoutline",
+                                   "plot",
+                                   "title",
+                                   "votes",
+                                   "studio",
+                                   "trailer",
+                                   "cast",
+                                   "set",
+                                   "setid",
+                                   "setoverview",
+                                   "tag",
+                                   "runtime",
+                                   "file",
+                                   "path",
+                                   "imdbnumber",
+                                   "mpaa",
+                                   "filenameandpath",
+                                   "originaltitle",
+                                   "sorttitle",
+                                   "episodeguide",
+                                   "premiered",
+                                   "status",
+                                   "productioncode",
+                                   "firstaired",
+                                   "showtitle",
+                                   "album",
+                                   "artist",
+                                   "playcount",
+                                   "lastplayed",
+                                   "top250",
+                                   "year",
+                                   "season",
+                                   "episode",
+                                   "uniqueid",
+                                   "rating",
+                                   "userrating",
+                                   "dbid",
+                                   "fileid",
+                                   "track",
+                                   "showlink",
+                                   "streamdetails",
+                                   "resume",
+                                   "tvshowid",
+                                   "dateadded",
+                                   "type",
+                                   "seasonid",
+                                   "specialsortseason",
+                                   "specialsortepisode"};
+  // The object keeps its members by name, so the set is what a client sees.
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> seen;
+  for (auto it = value.memberBegin(); it != value.memberEnd(); ++it)
+    seen.push_back(it->first);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(keys, seen);
+
+  EXPECT_EQ("1234", value["votes"].asString());
+  EXPECT_EQ(5730u, value["runtime"].asUnsignedInteger());
+  EXPECT_EQ("2001-04-25", value["premiered"].asString());
+  EXPECT_EQ("2020-01-02 03:04:05", value["lastplayed"].asString());
+  EXPECT_EQ("u-55", value["uniqueid"]["unknown"].asString());
+  EXPECT_EQ(1u, value["uniqueid"].size());
+  EXPECT_DOUBLE_EQ(7.5, value["rating"].asDouble());
+  EXPECT_EQ("image://%2fthumbs%2fann.jpg/", value["cast"][0]["thumbnail"].asString());
+  EXPECT_FALSE(value["cast"][1].isMember("thumbnail"));
+  EXPECT_EQ(1, value["cast"][1]["order"].asInteger());
+  EXPECT_EQ("h264", value["streamdetails"]["video"][0]["codec"].asString());
+
+  CVideoInfoTag odd;
+  odd.m_resumePoint.timeInSeconds = 0.1;
+  odd.m_resumePoint.totalTimeInSeconds = 1.0 / 3.0;
+  CVariant bare(CVariant::VariantTypeObject);
+  odd.Serialize(bare);
+  for (const char* key : {"premiered", "firstaired", "lastplayed", "dateadded"})
+    EXPECT_EQ("", bare[key].asString()) << key;
+  EXPECT_EQ(static_cast<double>(0.1f), bare["resume"]["position"].asDouble());
+  EXPECT_EQ(static_cast<double>(1.0f / 3.0f), bare["resume"]["total"].asDouble());
+  EXPECT_EQ(0u, bare["cast"].size());
+}
+
+TEST(VideoInfoTagSort, EveryFieldOfTheTable)
+{
+  LocalizedStringServices seasonLabel;
+  seasonLabel.getLocalizedString = [](uint32_t id) {
+    return id == 20358 ? std::string("Season %i") : std::string();
+  };
+  testsupport::CScopedServices<LocalizedStringServices> strings(std::move(seasonLabel));
+  const CVideoInfoTag tag = FilledTag();
+  const std::vector<std::string> genres = {"Drama", "Crime"};
+  struct Case
+  {
+    Field field;
+    CVariant expected;
+  };
+  const std::vector<Case> cases = {
+      {FieldMediaType, "movie"},
+      {FieldId, int64_t{11}},
+      {FieldGenre, tag.m_genre},
+      {FieldAlbum, "Album"},
+      {FieldArtist, tag.m_artist},
+      {FieldTitle, "The Film"},
+      {FieldSortTitle, "Film, The"},
+      {FieldYear, int64_t{2001}},
+      {FieldTime, uint64_t{5730}},
+      {FieldTrackNumber, int64_t{5}},
+      {FieldFilename, "film.mkv"},
+      {FieldPath, "/media/films/film.mkv"},
+      {FieldPlaycount, int64_t{2}},
+      {FieldLastPlayed, "2020-01-02 03:04:05"},
+      {FieldInProgress, true},
+      {FieldRating, 7.5},
+      {FieldDateAdded, "2021-06-07 08:09:10"},
+      {FieldTvShowTitle, "The Show"},
+      {FieldPlot, "A long plot."},
+      {FieldPlotOutline, "Short."},
+      {FieldTagline, "One night."},
+      {FieldTvShowStatus, "Ended"},
+      {FieldVotes, "1234"},
+      {FieldDirector, tag.m_director},
+      {FieldStudio, tag.m_studio},
+      {FieldCountry, tag.m_country},
+      {FieldMpaaRating, "PG"},
+      {FieldTop250, int64_t{17}},
+      {FieldSet, "The Films"},
+      {FieldNumEpisodes, int64_t{4}},
+      {FieldNumWatched, int64_t{4}},
+      {FieldEpisodeNumber, int64_t{4}},
+      {FieldWriters, tag.m_writingCredits},
+      {FieldAirDate, "2002-05-06"},
+      {FieldSeason, int64_t{1}},
+      {FieldSpecialSortEpisode, int64_t{3}},
+      {FieldSpecialSortSeason, int64_t{2}},
+      {FieldTrailer, "http://example.invalid/trailer.mp4"},
+      {FieldVideoResolution, int64_t{1080}},
+      {FieldVideoAspect, 1.75},
+      {FieldVideoCodec, "h264"},
+      {FieldAudioChannels, int64_t{6}},
+      {FieldAudioCodec, "ac3"},
+      {FieldAudioLanguage, "eng"},
+      {FieldSubtitleLanguage, "fre"},
+      {FieldProductionCode, "P1"},
+      {FieldTag, tag.m_tags},
+      {FieldStereoMode, "left_right"},
+      {FieldUserRating, int64_t{8}},
+  };
+  for (const Case& c : cases)
+  {
+    SortItem item;
+    tag.ToSortable(item, c.field);
+    ASSERT_EQ(1u, item.size()) << c.field;
+    EXPECT_EQ(c.expected.type(), item[c.field].type()) << c.field;
+    EXPECT_TRUE(c.expected == item[c.field]) << c.field << ": " << item[c.field].asString();
+  }
+
+  SortItem untouched;
+  tag.ToSortable(untouched, FieldActor);
+  EXPECT_TRUE(untouched.empty());
+
+  // Fields that keep what the item put there before.
+  CVideoInfoTag empty;
+  SortItem held;
+  held[FieldTitle] = "label";
+  held[FieldPath] = "/item/path";
+  empty.ToSortable(held, FieldTitle);
+  empty.ToSortable(held, FieldPath);
+  EXPECT_EQ("label", held[FieldTitle].asString());
+  EXPECT_EQ("/item/path", held[FieldPath].asString());
+  SortItem fresh;
+  empty.ToSortable(fresh, FieldTitle);
+  EXPECT_TRUE(fresh[FieldTitle].isString());
+  EXPECT_EQ("", fresh[FieldTitle].asString());
+
+  CVideoInfoTag season;
+  season.m_type = "season";
+  season.m_iSeason = 3;
+  season.m_strSortTitle = "ignored";
+  SortItem seasonItem;
+  season.ToSortable(seasonItem, FieldSortTitle);
+  EXPECT_EQ("Season 3", seasonItem[FieldSortTitle].asString());
+
+  CVideoInfoTag premiereOnly;
+  premiereOnly.m_premiered = CDateTime(1999, 9, 9, 0, 0, 0);
+  SortItem air;
+  premiereOnly.ToSortable(air, FieldAirDate);
+  EXPECT_EQ("1999-09-09", air[FieldAirDate].asString());
+  CVideoInfoTag noDates;
+  noDates.ToSortable(air, FieldAirDate);
+  EXPECT_EQ("", air[FieldAirDate].asString());
+  noDates.ToSortable(air, FieldAudioChannels);
+  EXPECT_EQ(-1, air[FieldAudioChannels].asInteger());
+}
+
+} // namespace
