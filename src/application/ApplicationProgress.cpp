@@ -4,6 +4,8 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
+#include "application/SaveFileStateJob.h"
+#include "application/SaveFileStateQueue.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/TextUtils.h"
 #include "items/FileItem.h"
@@ -12,10 +14,12 @@
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -149,11 +153,26 @@ double CApplication::BookmarkTimeFor(double total, double time, float ignorePerc
 
 void CApplication::SaveFileState(bool foreground)
 {
+  // Without a profile manager the one profile is the master's, which may
+  // always write.
+  const auto profile = GetServices<ApplicationSettingConditionsServices>()->getCurrentProfile();
+  if (profile && !profile->canWriteDatabases)
+    return;
   if (m_progressItem->GetPath().empty())
     return;
-  GetServices<ApplicationServices>()->storeFileState(*m_progressItem, *m_stackFileItemToUpdate,
-                                                     m_progressTime, m_progressTotalTime,
-                                                     m_progressPlayed, foreground);
+  CBookmark bookmark;
+  bookmark.timeInSeconds = m_progressTime;
+  bookmark.totalTimeInSeconds = m_progressTotalTime;
+  bookmark.playerState = m_progressPlayerState;
+  bookmark.player = m_progressPlayerName;
+  const CMediaSettings& media = CMediaSettings::Get();
+  auto job = std::make_unique<CSaveFileStateJob>(
+      *m_progressItem, *m_stackFileItemToUpdate, bookmark, m_progressPlayed,
+      media.GetCurrentVideoSettings(), media.GetCurrentAudioSettings());
+  if (foreground)
+    CSaveFileStateQueue::GetInstance().RunNow(*job);
+  else
+    CSaveFileStateQueue::GetInstance().Add(std::move(job));
 }
 
 void CApplication::UpdateFileState()

@@ -148,13 +148,6 @@ struct ApplicationServices
   CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
   // Waits for: the video database.
   CServiceSlot<void(const std::string& stackPath, const std::vector<int>& times)> setStackTimes;
-  // Waits for: the file-state job.
-  // Saves the tracked item's resume point (-1 finished, 0 none), total
-  // time and played flag, with the stack item to update; at once in the
-  // foreground, else as a background job. Empty: nothing is saved.
-  CServiceSlot<void(const CFileItem& item, const CFileItem& stackItem, double time,
-                    double totalTime, bool played, bool foreground)>
-      storeFileState;
   // Waits for: the play-eject dialog.
   // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
   // 0 no disc or it failed, -1 cancelled. Empty: 0.
