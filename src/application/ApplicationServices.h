@@ -134,19 +134,19 @@ struct ApplicationServices
   // Waits for: the video render manager.
   // Whether it has been configured for the playing stream. Empty: no.
   CServiceSlot<bool()> isRenderManagerConfigured;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // The stored resume point of a path: seconds and the player's state.
-  // Empty: none.
+  // Empty, or the video database cannot be opened: none.
   CServiceSlot<bool(const std::string& path, double& seconds, std::string& playerState)>
       getResumeBookmark;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // Makes the file's stored video settings current; false when it has none
   // (the defaults then stay current).
   CServiceSlot<bool(const CFileItem& item)> loadVideoSettings;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // The end times (whole seconds) of a stack's parts. Empty: none stored.
   CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   CServiceSlot<void(const std::string& stackPath, const std::vector<int>& times)> setStackTimes;
   // Waits for: the play-eject dialog.
   // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
