@@ -4,6 +4,7 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPlayerServices.h"
+#include "application/ApplicationServices.h"
 #include "application/SaveFileStateQueue.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -163,6 +164,23 @@ TEST_F(ApplicationFileStateTest, DefaultSettingsAndAFinishedFileLeaveNothingToRe
   EXPECT_DOUBLE_EQ(0.0, m_player->lastOptions.starttime);
   EXPECT_TRUE(CMediaSettings::Get().GetCurrentVideoSettings() ==
               CMediaSettings::Get().GetDefaultVideoSettings());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ApplicationFileStateTest, StackTimesComeBackFromTheLibrary)
+{
+  const auto services = GetServices<ApplicationServices>();
+  const std::string stack = "stack://" + m_folder.Folder() + "a-cd1.mkv , " + m_folder.Folder() +
+                            "a-cd2.mkv";
+  std::vector<int> times;
+  EXPECT_FALSE(services->getStackTimes(stack, times));
+  services->setStackTimes(stack, {600, 1200});
+  ASSERT_TRUE(services->getStackTimes(stack, times));
+  EXPECT_EQ((std::vector<int>{600, 1200}), times);
 }
 
 } // namespace
