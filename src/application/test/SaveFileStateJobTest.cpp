@@ -340,6 +340,24 @@ TEST_F(SaveFileStateJobTest, ADatabaseThatCannotOpenIsSkippedAndTheJobSucceeds)
   CDatabaseManager::GetInstance().Initialize(false);
 }
 
+// One transaction: a step that fails takes the whole save back, and the
+// save is not reported, nor the listings refreshed.
+TEST_F(SaveFileStateJobTest, AFailedStepLeavesNothingOfTheSave)
+{
+  EXPECT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"), "DROP TABLE streamdetails"));
+  CVideoInfoTag tag;
+  tag.m_streamDetails.AddStream(std::make_unique<CStreamDetailAudio>());
+  testsupport::CLogCapture log;
+  EXPECT_TRUE(
+      Save(CFileItem("smb://user:secret@host/films/film.mkv", false), Resume(40), true, tag));
+  EXPECT_EQ(Rows{}, ResumeRows());
+  EXPECT_EQ((Rows{{"0"}}), Sql("SELECT count(*) FROM files"));
+  EXPECT_TRUE(log.Has("CSaveFileStateJob::DoWork - Unable to save file state for video item"))
+      << log.Text();
+  EXPECT_FALSE(log.Has("secret")) << log.Text();
+  EXPECT_TRUE(CUpdateItemListener::Get().Take().empty());
+}
+
 // Saves of one file in quick succession run one after another: one resume
 // row, the last one's.
 TEST_F(SaveFileStateJobTest, QueuedSavesRunInOrderOneAtATime)
