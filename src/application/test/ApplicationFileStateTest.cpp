@@ -15,12 +15,14 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
+#include "items/StreamDetails.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedPlayer.h"
 #include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,34 @@ class CStatefulPlayer : public testsupport::CScriptedPlayer
 public:
   using CScriptedPlayer::CScriptedPlayer;
   std::string GetPlayerState() override { return "<state time=\"40\"/>"; }
+  bool GetStreamDetails(CStreamDetails& details) override
+  {
+    details = Measured();
+    return true;
+  }
+  // What it found in the file: H.264 with 5.1 English audio and a French
+  // subtitle.
+  static CStreamDetails Measured()
+  {
+    CStreamDetails details;
+    auto video = std::make_unique<CStreamDetailVideo>();
+    video->m_strCodec = "h264";
+    video->m_iWidth = 1280;
+    video->m_iHeight = 720;
+    video->m_fAspect = 1.778f;
+    video->m_iDuration = 120;
+    details.AddStream(std::move(video));
+    auto audio = std::make_unique<CStreamDetailAudio>();
+    audio->m_strCodec = "aac";
+    audio->m_iChannels = 6;
+    audio->m_strLanguage = "eng";
+    details.AddStream(std::move(audio));
+    auto subtitle = std::make_unique<CStreamDetailSubtitle>();
+    subtitle->m_strLanguage = "fre";
+    details.AddStream(std::move(subtitle));
+    details.DetermineBest();
+    return details;
+  }
 };
 
 class ApplicationFileStateTest : public testsupport::LoadedSettingsTest
@@ -130,6 +160,21 @@ TEST_F(ApplicationFileStateTest, AStopAt40SecondsResumesThereWithTheSettingsChos
   EXPECT_EQ((Rows{{"40.0", "120.0", "<state time=\"40\"/>"}}),
             Sql("SELECT timeInSeconds, totalTimeInSeconds, playerState FROM bookmark JOIN files "
                 "USING(idFile)"));
+  EXPECT_EQ((Rows{{"0", "h264", "1280", "720", "120", "NULL", "NULL", "NULL"},
+                  {"1", "NULL", "NULL", "NULL", "NULL", "aac", "6", "eng"},
+                  {"2", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "fre"}}),
+            Sql("SELECT iStreamType, strVideoCodec, iVideoWidth, iVideoHeight, iVideoDuration, "
+                "strAudioCodec, iAudioChannels, coalesce(strAudioLanguage, strSubtitleLanguage) "
+                "FROM streamdetails ORDER BY iStreamType"));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag stored;
+    stored.m_iFileId = db.GetFileId(path);
+    ASSERT_TRUE(db.GetStreamDetails(stored));
+    EXPECT_TRUE(stored.m_streamDetails == CStatefulPlayer::Measured());
+    db.Close();
+  }
 
   // The next play starts from the defaults, then takes the file's own.
   CFileItem again(path, false);
