@@ -17,6 +17,7 @@
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +228,35 @@ TEST_F(ApplicationFileStateTest, StackTimesComeBackFromTheLibrary)
   services->setStackTimes(stack, {600, 1200});
   ASSERT_TRUE(services->getStackTimes(stack, times));
   EXPECT_EQ((std::vector<int>{600, 1200}), times);
+}
+
+} // namespace
+
+namespace
+{
+
+// A profile that may not write to the libraries leaves them as they were.
+TEST_F(ApplicationFileStateTest, AProfileWithoutWriteAccessSavesNothing)
+{
+  testsupport::CScopedServices<ApplicationSettingConditionsServices> conditions{
+      ApplicationSettingConditionsServices(
+          *CServiceStore<ApplicationSettingConditionsServices>::Get())};
+  conditions.Update([](ApplicationSettingConditionsServices& table) {
+    table.getCurrentProfile = [] {
+      CSettingConditionsProfile profile;
+      profile.hasDatabases = true;
+      return std::optional<CSettingConditionsProfile>(profile);
+    };
+  });
+  const std::string path = m_folder.Folder() + "guest.mkv";
+  ASSERT_EQ(1, App().PlayFile(CFileItem(path, false)));
+  m_player->totalMs = 120000;
+  m_player->timeMs = 40000;
+  App().UpdateFileState();
+  CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+  ASSERT_TRUE(App().OnMessage(stopped));
+  ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
+  EXPECT_EQ((Rows{{"0"}}), Sql("SELECT count(*) FROM files WHERE strFilename='guest.mkv'"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the sqlite3 tool from a library the database manager made.
 #include "application/SaveFileStateJob.h"
 #include "application/SaveFileStateQueue.h"
+#include "application/SaveFileStateServices.h"
 #include "application/ServiceWiring.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
@@ -16,6 +17,7 @@
 #include "settings/MediaSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -356,6 +358,42 @@ TEST_F(SaveFileStateJobTest, AFailedStepLeavesNothingOfTheSave)
       << log.Text();
   EXPECT_FALSE(log.Has("secret")) << log.Text();
   EXPECT_TRUE(CUpdateItemListener::Get().Take().empty());
+}
+
+// What goes to the libraries not built here: a UPnP server that takes the
+// state keeps it from the local library; a song is counted only when
+// played far enough; the DSP settings go, or are deleted as the defaults.
+TEST_F(SaveFileStateJobTest, RemoteAndOtherLibrariesGetTheirShare)
+{
+  std::vector<std::string> calls;
+  testsupport::CScopedServices<SaveFileStateServices> services;
+  services.Update([&calls](SaveFileStateServices& table) {
+    table.saveUpnpFileState = [&calls](const CFileItem& item, const CBookmark& bookmark,
+                                       bool played) {
+      calls.push_back("upnp " + item.GetPath() + " " +
+                      std::to_string(static_cast<int>(bookmark.timeInSeconds)) +
+                      (played ? " played" : ""));
+      return true;
+    };
+    table.markSongPlayed = [&calls](const CFileItem& item) {
+      calls.push_back("song " + item.GetPath());
+      return true;
+    };
+    table.isAudioDspProcessing = [] { return true; };
+    table.saveAudioDspSettings = [&calls](const CFileItem& item, const CAudioSettings&,
+                                          bool defaults) {
+      calls.push_back("dsp " + item.GetPath() + (defaults ? " defaults" : ""));
+      return true;
+    };
+  });
+  EXPECT_TRUE(Save(CFileItem("upnp://server/film.mkv", false), Resume(40), true));
+  EXPECT_EQ((Rows{{"0"}}), Sql("SELECT count(*) FROM files"));
+  EXPECT_TRUE(Save(CFileItem("/music/song.mp3", false), Resume(0), false));
+  EXPECT_TRUE(Save(CFileItem("/music/song.mp3", false), Resume(0), true));
+  EXPECT_EQ((std::vector<std::string>{"upnp upnp://server/film.mkv 40 played",
+                                      "dsp /music/song.mp3 defaults", "song /music/song.mp3",
+                                      "dsp /music/song.mp3 defaults"}),
+            calls);
 }
 
 // Saves of one file in quick succession run one after another: one resume
