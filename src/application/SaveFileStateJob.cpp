@@ -93,7 +93,11 @@ bool CSaveFileStateJob::DoWork()
     SaveVideoState(path);
   if (!tagged && m_item->IsAudio())
     SaveAudioState(path);
-  if (GetServices<SaveFileStateServices>()->isAudioDspProcessing())
+  const auto services = GetServices<SaveFileStateServices>();
+  if (!services->isAudioDspProcessing.IsFilled())
+    CLog::Log(LOGDEBUG, "%s - No audio DSP system keeps the settings of %s", Where,
+              CURL::GetRedacted(path).c_str());
+  else if (services->isAudioDspProcessing())
     SaveAudioDspState();
   return true;
 }

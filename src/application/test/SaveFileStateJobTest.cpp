@@ -334,9 +334,13 @@ TEST_F(SaveFileStateJobTest, ADatabaseThatCannotOpenIsSkippedAndTheJobSucceeds)
       << log.Text();
   EXPECT_TRUE(CUpdateItemListener::Get().Take().empty());
 
-  // A song has no music library to count it in yet: one line says so.
+  // A song has no music library to count it in, nor a DSP system to keep
+  // its settings, yet: a line says so for each.
   EXPECT_TRUE(Save(CFileItem("/music/song.mp3", false), Resume(0), true));
   EXPECT_TRUE(log.Has("CSaveFileStateJob::DoWork - No music library keeps the play count of "
+                      "/music/song.mp3"))
+      << log.Text();
+  EXPECT_TRUE(log.Has("CSaveFileStateJob::DoWork - No audio DSP system keeps the settings of "
                       "/music/song.mp3"))
       << log.Text();
   CDatabaseManager::GetInstance().Initialize(false);
