@@ -115,6 +115,12 @@ protected:
     CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
     advanced.videoIgnoreSecondsAtStart = m_secondsAtStart;
     advanced.videoIgnorePercentAtEnd = m_percentAtEnd;
+    // The application outlives the test: it stops and forgets the file it
+    // tracks, so the next test starts from nothing.
+    CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+    App().OnMessage(stopped);
+    App().UpdateFileState();
+    CSaveFileStateQueue::GetInstance().WaitUntilIdle();
     App().GetAppPlayer().ClosePlayer();
     const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
                             GuiMsgNotifyAll, 0};
@@ -199,7 +205,6 @@ TEST_F(ApplicationFileStateTest, DefaultSettingsAndAFinishedFileLeaveNothingToRe
   CGUIMessage ended(GuiMsgPlaybackStopped, 0, 0);
   ASSERT_TRUE(App().OnMessage(ended));
   ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
-  // The application's singleton may still track an earlier test's file.
   EXPECT_EQ((Rows{{"0", "0"}}),
             Sql("SELECT (SELECT count(*) FROM bookmark JOIN files USING(idFile) WHERE "
                 "strFilename='short.mkv'), (SELECT count(*) FROM settings JOIN files "
