@@ -2,6 +2,7 @@
 #include "application/SkinInfo.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "video/VideoInfoTag.h"
 
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"

@@ -25,6 +25,7 @@ class CFileItemList;
 class CGUIMessage;
 class CInertialPanHandler;
 class CVariant;
+class CVideoInfoTag;
 class CMMNotificationClient;
 class IActionListener;
 namespace ADDON
@@ -409,6 +410,9 @@ private:
   int m_ePlayState = 0; // 0 none, 1 starting, 2 started, 3 stopped, 4 ended
 
   std::unique_ptr<CFileItem> m_progressItem;
+  // Items carry no video tag: the progress item's is kept beside it, for a
+  // video only (its stored resume point and the measured stream details).
+  std::unique_ptr<CVideoInfoTag> m_progressTag;
   double m_progressTime = 0.0;
   double m_progressTotalTime = 0.0;
   std::string m_progressPlayerState;

@@ -4,18 +4,25 @@
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
+#include "application/SaveFileStateJob.h"
+#include "application/SaveFileStateQueue.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/TextUtils.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/StreamDetails.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
+#include "video/VideoInfoTag.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace
 {
@@ -25,6 +32,53 @@ constexpr uint32_t AppMsgMediaPlay = MIVO::MESSAGING::AppMsgMaskPlaylistPlayer +
 bool IsStackPath(const std::string& path)
 {
   return TextUtils::StartsWithNoCase(path, "stack://");
+}
+
+// A video's tag as the library would give it: its file and stored resume
+// point, against which the save decides whether the point changed.
+std::unique_ptr<CVideoInfoTag> ProgressTagFor(const CFileItem& item)
+{
+  if (!item.IsVideo())
+    return nullptr;
+  auto tag = std::make_unique<CVideoInfoTag>();
+  tag->m_strFileNameAndPath = item.GetPath();
+  double seconds = 0.0;
+  std::string state;
+  if (GetServices<ApplicationServices>()->getResumeBookmark(item.GetPath(), seconds, state))
+    tag->m_resumePoint.timeInSeconds = seconds;
+  return tag;
+}
+
+// The same streams, the best video stream lasting the whole stack.
+CStreamDetails WithVideoDuration(const CStreamDetails& details, int seconds)
+{
+  CStreamDetails result;
+  const CStreamDetail* best = details.GetNthStream(CStreamDetail::VIDEO, 0);
+  for (const auto type : {CStreamDetail::VIDEO, CStreamDetail::AUDIO, CStreamDetail::SUBTITLE})
+  {
+    for (int k = 1;; ++k)
+    {
+      const CStreamDetail* stream = details.GetNthStream(type, k);
+      if (stream == nullptr)
+        break;
+      if (type == CStreamDetail::VIDEO)
+      {
+        auto video = std::make_unique<CStreamDetailVideo>(
+            *static_cast<const CStreamDetailVideo*>(stream));
+        if (stream == best)
+          video->m_iDuration = seconds;
+        result.AddStream(std::move(video));
+      }
+      else if (type == CStreamDetail::AUDIO)
+        result.AddStream(
+            std::make_unique<CStreamDetailAudio>(*static_cast<const CStreamDetailAudio*>(stream)));
+      else
+        result.AddStream(std::make_unique<CStreamDetailSubtitle>(
+            *static_cast<const CStreamDetailSubtitle*>(stream)));
+    }
+  }
+  result.DetermineBest();
+  return result;
 }
 
 } // namespace
@@ -149,11 +203,29 @@ double CApplication::BookmarkTimeFor(double total, double time, float ignorePerc
 
 void CApplication::SaveFileState(bool foreground)
 {
+  // Without a profile manager the one profile is the master's, which may
+  // always write.
+  const auto profile = GetServices<ApplicationSettingConditionsServices>()->getCurrentProfile();
+  if (profile && !profile->canWriteDatabases)
+    return;
   if (m_progressItem->GetPath().empty())
     return;
-  GetServices<ApplicationServices>()->storeFileState(*m_progressItem, *m_stackFileItemToUpdate,
-                                                     m_progressTime, m_progressTotalTime,
-                                                     m_progressPlayed, foreground);
+  CBookmark bookmark;
+  bookmark.timeInSeconds = m_progressTime;
+  bookmark.totalTimeInSeconds = m_progressTotalTime;
+  bookmark.playerState = m_progressPlayerState;
+  bookmark.player = m_progressPlayerName;
+  const CMediaSettings& media = CMediaSettings::Get();
+  std::optional<CVideoInfoTag> tag;
+  if (m_progressTag)
+    tag = *m_progressTag;
+  auto job = std::make_unique<CSaveFileStateJob>(
+      *m_progressItem, *m_stackFileItemToUpdate, bookmark, m_progressPlayed,
+      media.GetCurrentVideoSettings(), media.GetCurrentAudioSettings(), std::move(tag));
+  if (foreground)
+    CSaveFileStateQueue::GetInstance().RunNow(*job);
+  else
+    CSaveFileStateQueue::GetInstance().Add(std::move(job));
 }
 
 void CApplication::UpdateFileState()
@@ -169,6 +241,7 @@ void CApplication::UpdateFileState()
     if (!videoQueue)
       SaveFileState();
     *m_progressItem = CFileItem();
+    m_progressTag.reset();
     return;
   }
   if (!m_pPlayer->IsPlaying())
@@ -177,6 +250,7 @@ void CApplication::UpdateFileState()
   {
     *m_progressItem = *m_itemCurrentFile;
     m_progressPlayed = false;
+    m_progressTag = ProgressTagFor(*m_progressItem);
   }
 
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
@@ -190,6 +264,16 @@ void CApplication::UpdateFileState()
 
   if (!m_pPlayer->IsPlayingVideo())
     return;
+  // Disc structures report their streams only once past the menus.
+  const bool disc = m_progressItem->IsDiscImage() || m_progressItem->IsDVDFile();
+  CStreamDetails details;
+  if (m_progressTag && (!disc || m_pPlayer->GetTotalTime() > 900000) &&
+      m_pPlayer->GetStreamDetails(details))
+  {
+    if (IsStackPath(m_itemCurrentFile->GetPath()) && !m_currentStack->IsEmpty())
+      details = WithVideoDuration(details, static_cast<int>(GetTotalTime()));
+    m_progressTag->m_streamDetails = details;
+  }
   m_progressPlayerName = CPlayerCoreFactory::GetInstance().GetPlayerName(
       m_pPlayer->m_currentPlayerCoreId);
   m_progressPlayerState = m_pPlayer->GetPlayerState();

@@ -134,27 +134,20 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Whether it has been configured for the playing stream. Empty: no.
   CServiceSlot<bool()> isRenderManagerConfigured;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // The stored resume point of a path: seconds and the player's state.
-  // Empty: none.
+  // Empty, or the video database cannot be opened: none.
   CServiceSlot<bool(const std::string& path, double& seconds, std::string& playerState)>
       getResumeBookmark;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // Makes the file's stored video settings current; false when it has none
   // (the defaults then stay current).
   CServiceSlot<bool(const CFileItem& item)> loadVideoSettings;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   // The end times (whole seconds) of a stack's parts. Empty: none stored.
   CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
-  // Waits for: the video database.
+  // Filled by: application (WireApplication).
   CServiceSlot<void(const std::string& stackPath, const std::vector<int>& times)> setStackTimes;
-  // Waits for: the file-state job.
-  // Saves the tracked item's resume point (-1 finished, 0 none), total
-  // time and played flag, with the stack item to update; at once in the
-  // foreground, else as a background job. Empty: nothing is saved.
-  CServiceSlot<void(const CFileItem& item, const CFileItem& stackItem, double time,
-                    double totalTime, bool played, bool foreground)>
-      storeFileState;
   // Waits for: the play-eject dialog.
   // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
   // 0 no disc or it failed, -1 cancelled. Empty: 0.

@@ -18,6 +18,7 @@
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/LocalizedStringServices.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
@@ -62,8 +63,10 @@
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
+#include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
+#include "video/database/VideoDatabase.h"
 
 #include <optional>
 #include <set>
@@ -670,6 +673,57 @@ void WirePlayback()
   });
 }
 
+// The playing file's state in the video library: its resume point, its
+// settings and the part times of a stack. On the caller's thread (the main
+// thread), each with a database object of its own.
+void WireVideoLibraryState()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.getResumeBookmark = [](const std::string& path, double& seconds,
+                                       std::string& playerState) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return false;
+      CBookmark bookmark;
+      const bool found = db.GetResumeBookMark(path, bookmark);
+      db.Close();
+      if (!found)
+        return false;
+      seconds = bookmark.timeInSeconds;
+      playerState = bookmark.playerState;
+      return true;
+    };
+    application.loadVideoSettings = [](const CFileItem& item) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return false;
+      CLog::Log(LOGDEBUG, "CApplication::LoadVideoSettings: Loading settings for %s",
+                CURL::GetRedacted(item.GetPath()).c_str());
+      CVideoSettings settings = CMediaSettings::Get().GetDefaultVideoSettings();
+      const bool found = db.GetVideoSettings(db.GetFileId(item), settings);
+      db.Close();
+      if (found)
+        CMediaSettings::Get().SetCurrentVideoSettings(settings);
+      return found;
+    };
+    application.getStackTimes = [](const std::string& stackPath, std::vector<int>& times) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return false;
+      const bool found = db.GetStackTimes(stackPath, times);
+      db.Close();
+      return found;
+    };
+    application.setStackTimes = [](const std::string& stackPath, const std::vector<int>& times) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return;
+      db.SetStackTimes(stackPath, times);
+      db.Close();
+    };
+  });
+}
+
 } // namespace
 
 // The main loop's steps of the render manager, and the video frame of a
@@ -715,4 +769,5 @@ void WireApplication()
   WirePlaylistPlayer();
   WireVideoRenderSteps();
   WirePlayback();
+  WireVideoLibraryState();
 }

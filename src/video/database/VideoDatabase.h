@@ -10,6 +10,7 @@
 
 class CFileItem;
 class CFileItemList;
+class CVideoSettings;
 
 namespace dbiplus
 {
@@ -183,6 +184,31 @@ public:
   // Content 1 movies, 2 tv shows (a folder), 3 music videos, 4 episodes.
   void GetFilePathById(int id, std::string& path, int contentType);
 
+  // The player settings of one file; a file without them leaves the record
+  // as it was and answers false. An empty path erases those of every file,
+  // a folder those of the files at and below it.
+  bool GetVideoSettings(int idFile, CVideoSettings& settings);
+  void SetVideoSettings(const std::string& path, const CVideoSettings& settings);
+  void EraseVideoSettings(const std::string& path);
+  // The end times of a stack's parts, whole seconds; true when they add up
+  // to more than 0.
+  bool GetStackTimes(const std::string& path, std::vector<int>& times);
+  void SetStackTimes(const std::string& path, const std::vector<int>& times);
+
+  // Play state of files. Items carry no video tag of their own, so a
+  // library item's tag comes beside it: it gives a "videodb://" item its
+  // file and names the item in the update announcement.
+  // 0 for a negative id or a file without a row; -1 on failure.
+  int GetPlayCount(int idFile);
+  // Count 0 clears the count; an invalid date is now for a count, none
+  // without.
+  void SetPlayCount(const CFileItem& item, int count, const CDateTime& date = CDateTime(),
+                    const CVideoInfoTag* tag = nullptr);
+  // Count + 1 and last played now.
+  void IncreasePlayCount(const CFileItem& item, const CVideoInfoTag* tag = nullptr);
+  // Last played now, the count kept.
+  void RefreshLastPlayed(const CFileItem& item, const CVideoInfoTag* tag = nullptr);
+
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
@@ -201,6 +227,7 @@ private:
   // The season and episode number of an episode row.
   bool GetEpisodeNumbers(int idEpisode, int& season, int& episode);
   bool IsOpenWithSecond() const;
+  int PlayStateFileId(const CFileItem& item, const CVideoInfoTag* tag);
   // The thumbnail set's XML to its entries.
   static void ParseThumbs(CVideoInfoTag& details);
 

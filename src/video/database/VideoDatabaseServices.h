@@ -32,4 +32,8 @@ struct VideoDatabaseServices
                     const CDatabase::Filter& filter, CFileItemList& items,
                     const SortDescription& sorting)>
       getEpisodesByWhere;
+  // Waits for: the video library jobs.
+  // Whether a scan or clean of the library runs, so that play-count
+  // announcements say they belong to it. Any thread. Empty: false.
+  CServiceSlot<bool()> isLibraryUpdating;
 };

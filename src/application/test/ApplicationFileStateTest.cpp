@@ -1,0 +1,267 @@
+// A played file's state through the application's own stop and start: the
+// resume point and settings it leaves in the video library come back at the
+// next play.
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPlayerServices.h"
+#include "application/ApplicationServices.h"
+#include "application/SaveFileStateQueue.h"
+#include "application/ServiceWiring.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "items/FileItem.h"
+#include "items/StreamDetails.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/ApplicationSettingConditionsServices.h"
+#include "settings/MediaSettings.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ScriptedPlayer.h"
+#include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using MIVO::MESSAGING::MessengerServices;
+
+namespace
+{
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The scripted player with a state text of its own, as the demux player
+// hands out.
+class CStatefulPlayer : public testsupport::CScriptedPlayer
+{
+public:
+  using CScriptedPlayer::CScriptedPlayer;
+  std::string GetPlayerState() override { return "<state time=\"40\"/>"; }
+  bool GetStreamDetails(CStreamDetails& details) override
+  {
+    details = Measured();
+    return true;
+  }
+  // What it found in the file: H.264 with 5.1 English audio and a French
+  // subtitle.
+  static CStreamDetails Measured()
+  {
+    CStreamDetails details;
+    auto video = std::make_unique<CStreamDetailVideo>();
+    video->m_strCodec = "h264";
+    video->m_iWidth = 1280;
+    video->m_iHeight = 720;
+    video->m_fAspect = 1.778f;
+    video->m_iDuration = 120;
+    details.AddStream(std::move(video));
+    auto audio = std::make_unique<CStreamDetailAudio>();
+    audio->m_strCodec = "aac";
+    audio->m_iChannels = 6;
+    audio->m_strLanguage = "eng";
+    details.AddStream(std::move(audio));
+    auto subtitle = std::make_unique<CStreamDetailSubtitle>();
+    subtitle->m_strLanguage = "fre";
+    details.AddStream(std::move(subtitle));
+    details.DetermineBest();
+    return details;
+  }
+};
+
+class ApplicationFileStateTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    WireServices();
+    XFILE::RegisterBuiltinProtocols();
+  }
+
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    ASSERT_TRUE(m_folder.IsValid());
+    WireVideoDatabase();
+    CDatabaseManager::GetInstance().Initialize(false);
+    const std::thread::id main = std::this_thread::get_id();
+    m_messenger.Update([main](MessengerServices& table) {
+      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
+    });
+    m_players.Update([this](ApplicationPlayerServices& table) {
+      table.createPlayer = [this](int, IPlayerCallback& callback) {
+        m_player = std::make_shared<CStatefulPlayer>(callback);
+        return m_player;
+      };
+    });
+    CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+    m_secondsAtStart = advanced.videoIgnoreSecondsAtStart;
+    m_percentAtEnd = advanced.videoIgnorePercentAtEnd;
+    advanced.videoIgnoreSecondsAtStart = 10;
+    advanced.videoIgnorePercentAtEnd = 8.0f;
+  }
+
+  void TearDown() override
+  {
+    CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+    advanced.videoIgnoreSecondsAtStart = m_secondsAtStart;
+    advanced.videoIgnorePercentAtEnd = m_percentAtEnd;
+    // The application outlives the test: it stops and forgets the file it
+    // tracks, so the next test starts from nothing.
+    CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+    App().OnMessage(stopped);
+    App().UpdateFileState();
+    CSaveFileStateQueue::GetInstance().WaitUntilIdle();
+    App().GetAppPlayer().ClosePlayer();
+    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
+                            GuiMsgNotifyAll, 0};
+    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
+    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&App());
+    CMediaSettings& media = CMediaSettings::Get();
+    media.SetCurrentVideoSettings(media.GetDefaultVideoSettings());
+    CDatabaseManager::GetInstance().Deinitialize();
+    LoadedSettingsTest::TearDown();
+  }
+
+  static CApplication& App() { return CApplication::GetInstance(); }
+  Rows Sql(const std::string& sql) const
+  {
+    return dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), sql);
+  }
+
+  testsupport::CTempFolder m_folder{"pemtar-appstate"};
+  dbtest::CScopedDatabaseFolder m_databases{m_folder};
+  testsupport::CScopedServices<MessengerServices> m_messenger{
+      MessengerServices(*CServiceStore<MessengerServices>::Get())};
+  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
+      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  std::shared_ptr<CStatefulPlayer> m_player;
+  int m_secondsAtStart = 0;
+  float m_percentAtEnd = 0.0f;
+};
+
+TEST_F(ApplicationFileStateTest, AStopAt40SecondsResumesThereWithTheSettingsChosen)
+{
+  const std::string path = m_folder.Folder() + "film.mkv";
+  ASSERT_EQ(1, App().PlayFile(CFileItem(path, false)));
+  m_player->totalMs = 120000;
+  m_player->timeMs = 40000;
+  CVideoSettings chosen = CMediaSettings::Get().GetCurrentVideoSettings();
+  chosen.audioStream = 1;
+  chosen.subtitleDelay = 0.5f;
+  CMediaSettings::Get().SetCurrentVideoSettings(chosen);
+  App().UpdateFileState();
+
+  CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+  ASSERT_TRUE(App().OnMessage(stopped));
+  ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
+  EXPECT_EQ((Rows{{"40.0", "120.0", "<state time=\"40\"/>"}}),
+            Sql("SELECT timeInSeconds, totalTimeInSeconds, playerState FROM bookmark JOIN files "
+                "USING(idFile)"));
+  EXPECT_EQ((Rows{{"0", "h264", "1280", "720", "120", "NULL", "NULL", "NULL"},
+                  {"1", "NULL", "NULL", "NULL", "NULL", "aac", "6", "eng"},
+                  {"2", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "fre"}}),
+            Sql("SELECT iStreamType, strVideoCodec, iVideoWidth, iVideoHeight, iVideoDuration, "
+                "strAudioCodec, iAudioChannels, coalesce(strAudioLanguage, strSubtitleLanguage) "
+                "FROM streamdetails ORDER BY iStreamType"));
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag stored;
+    stored.m_iFileId = db.GetFileId(path);
+    ASSERT_TRUE(db.GetStreamDetails(stored));
+    EXPECT_TRUE(stored.m_streamDetails == CStatefulPlayer::Measured());
+    db.Close();
+  }
+
+  // The next play starts from the defaults, then takes the file's own.
+  CFileItem again(path, false);
+  again.m_startOffset = -1;
+  ASSERT_EQ(1, App().PlayFile(again));
+  EXPECT_DOUBLE_EQ(40.0, m_player->lastOptions.starttime);
+  EXPECT_EQ("<state time=\"40\"/>", m_player->lastOptions.state);
+  const CVideoSettings current = CMediaSettings::Get().GetCurrentVideoSettings();
+  EXPECT_EQ(1, current.audioStream);
+  EXPECT_FLOAT_EQ(0.5f, current.subtitleDelay);
+}
+
+TEST_F(ApplicationFileStateTest, DefaultSettingsAndAFinishedFileLeaveNothingToResume)
+{
+  const std::string path = m_folder.Folder() + "short.mkv";
+  ASSERT_EQ(1, App().PlayFile(CFileItem(path, false)));
+  m_player->totalMs = 120000;
+  m_player->timeMs = 118000;
+  App().UpdateFileState();
+  CGUIMessage ended(GuiMsgPlaybackStopped, 0, 0);
+  ASSERT_TRUE(App().OnMessage(ended));
+  ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
+  EXPECT_EQ((Rows{{"0", "0"}}),
+            Sql("SELECT (SELECT count(*) FROM bookmark JOIN files USING(idFile) WHERE "
+                "strFilename='short.mkv'), (SELECT count(*) FROM settings JOIN files "
+                "USING(idFile) WHERE strFilename='short.mkv')"));
+
+  CFileItem again(path, false);
+  again.m_startOffset = -1;
+  ASSERT_EQ(1, App().PlayFile(again));
+  EXPECT_DOUBLE_EQ(0.0, m_player->lastOptions.starttime);
+  EXPECT_TRUE(CMediaSettings::Get().GetCurrentVideoSettings() ==
+              CMediaSettings::Get().GetDefaultVideoSettings());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ApplicationFileStateTest, StackTimesComeBackFromTheLibrary)
+{
+  const auto services = GetServices<ApplicationServices>();
+  const std::string stack = "stack://" + m_folder.Folder() + "a-cd1.mkv , " + m_folder.Folder() +
+                            "a-cd2.mkv";
+  std::vector<int> times;
+  EXPECT_FALSE(services->getStackTimes(stack, times));
+  services->setStackTimes(stack, {600, 1200});
+  ASSERT_TRUE(services->getStackTimes(stack, times));
+  EXPECT_EQ((std::vector<int>{600, 1200}), times);
+}
+
+} // namespace
+
+namespace
+{
+
+// A profile that may not write to the libraries leaves them as they were.
+TEST_F(ApplicationFileStateTest, AProfileWithoutWriteAccessSavesNothing)
+{
+  testsupport::CScopedServices<ApplicationSettingConditionsServices> conditions{
+      ApplicationSettingConditionsServices(
+          *CServiceStore<ApplicationSettingConditionsServices>::Get())};
+  conditions.Update([](ApplicationSettingConditionsServices& table) {
+    table.getCurrentProfile = [] {
+      CSettingConditionsProfile profile;
+      profile.hasDatabases = true;
+      return std::optional<CSettingConditionsProfile>(profile);
+    };
+  });
+  const std::string path = m_folder.Folder() + "guest.mkv";
+  ASSERT_EQ(1, App().PlayFile(CFileItem(path, false)));
+  m_player->totalMs = 120000;
+  m_player->timeMs = 40000;
+  App().UpdateFileState();
+  CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+  ASSERT_TRUE(App().OnMessage(stopped));
+  ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
+  EXPECT_EQ((Rows{{"0"}}), Sql("SELECT count(*) FROM files WHERE strFilename='guest.mkv'"));
+}
+
+} // namespace
