@@ -108,6 +108,9 @@ const char* const Definitions = R"(<settings><section id="test" label="3000">
   <setting id="t.locked" type="boolean" label="3030"><level>0</level><default>false</default>
     <control type="toggle"/></setting>
  </group></category>
+ <category id="denied" label="3007"><access><condition>nobodyknowsthis</condition></access>
+  <group id="1"><setting id="t.denied" type="boolean" label="3031"><level>0</level>
+   <default>false</default><control type="toggle"/></setting></group></category>
 </section>
 <section id="empty" label="3100"><category id="hidden" label="3101"><group id="1">
   <setting id="e.expert" type="boolean" label="3102"><level>3</level><default>false</default>
@@ -141,8 +144,9 @@ public:
 class CTestSettingsDialog : public CGUIDialogSettingsManagerBase
 {
 public:
-  CTestSettingsDialog(CSettingsManager* manager, std::string section, int id = TestWindow)
-      : CGUIDialogSettingsManagerBase(id, "DialogSettings.xml"), m_sectionId(std::move(section))
+  CTestSettingsDialog(CSettingsManager* manager, std::string section, int id = TestWindow,
+                      const std::string& file = "DialogSettings.xml")
+      : CGUIDialogSettingsManagerBase(id, file), m_sectionId(std::move(section))
   {
     m_settingsManager = manager;
   }
@@ -449,6 +453,11 @@ TEST_F(SettingsDialogTest, CategoriesKeepTheirPlaceAndAnEmptySectionShowsThePlac
   EXPECT_EQ(1, dialog.m_iCategory);
   EXPECT_EQ("#3006", Text(dialog, 6));
   EXPECT_EQ("#3030", Row<CGUIRadioButtonControl>(-80)->GetLabel());
+  // A category whose access condition fails keeps the focus where it was.
+  Focus(-98);
+  EXPECT_EQ(1, dialog.m_iCategory);
+  EXPECT_EQ(-99, dialog.GetFocusedControlID());
+  EXPECT_EQ("#3030", Row<CGUIRadioButtonControl>(-80)->GetLabel());
 
   // Returning to the window keeps the category; a fresh opening starts at 0.
   CloseDialog();
@@ -478,6 +487,142 @@ TEST_F(SettingsDialogTest, CategoriesKeepTheirPlaceAndAnEmptySectionShowsThePlac
   EXPECT_EQ(nullptr, empty->GetControl(-80)) << "no rows, no reset row";
   CScopedLock lock(CGraphicContext::GetInstance());
   empty->Close(true);
+}
+
+TEST_F(SettingsDialogTest, WithoutAnEditModelTheButtonModelMakesOne)
+{
+  std::string file = WindowFile;
+  file.erase(
+      file.find(R"(  <control type="edit" id="12">)"),
+      std::string(R"(  <control type="edit" id="12"><width>800</width><height>40</height></control>
+)")
+          .size());
+  WriteWindow("DialogSettingsPlain.xml", file);
+  m_dialog = new CTestSettingsDialog(&m_manager, "test", TestWindow, "DialogSettingsPlain.xml");
+  CGUIWindowManager::GetInstance().Add(m_dialog);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_dialog->Open_Internal(false);
+  }
+  ASSERT_NE(nullptr, Row<CGUIEditControl>(-70));
+  EXPECT_EQ("abc", Row<CGUIEditControl>(-70)->GetLabel2());
+}
+
+TEST_F(SettingsDialogTest, ADialogDestroyedWhileItsTimerRunsLeavesNothingBehind)
+{
+  for (const unsigned int delay : {0u, 1u, 5u})
+  {
+    CTestSettingsDialog& dialog = OpenDialog();
+    dialog.delayMs = delay;
+    Row<CGUIEditControl>(-70)->SetLabel2("late");
+    ClickRow(-70);
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      CGUIWindowManager::GetInstance().Delete(TestWindow);
+    }
+    m_dialog = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Frames(2);
+  }
+  EXPECT_EQ("abc", m_manager.GetString("t.name")) << "the change died with its dialog";
+}
+
+// A dialog whose settings are built in code at each opening.
+class CBuiltDialog : public CGUIDialogSettingsManualBase
+{
+public:
+  CBuiltDialog() : CGUIDialogSettingsManualBase(TestWindow, "DialogSettings.xml") {}
+
+  using CGUIDialogSettingsBase::GetSettingControlAt;
+
+  std::map<std::string, const CSetting*> made;
+  std::map<std::string, bool> refused;
+  int saved = 0;
+
+protected:
+  void Save() override { ++saved; }
+
+  static void Filler(const CSetting*, IntegerSettingOptions& list, int&, void*)
+  {
+    list = {{"one", 1}, {"two", 2}};
+  }
+
+  void InitializeSettings() override
+  {
+    CGUIDialogSettingsManualBase::InitializeSettings();
+    made.clear();
+    refused.clear();
+    CSettingCategory* category = AddCategory("built");
+    CSettingGroup* first = AddGroup(category);
+    CSettingGroup* second = AddGroup(category, 4000);
+    groupIds = {first->GetId(), second->GetId()};
+    made["percent"] = AddPercentageSlider(first, "b.percent", 4001, 40);
+    made["integers"] = AddIntegerRange(second, "b.integers", 4002, 2, 8, 0, 1, 10);
+    made["numbers"] = AddNumberRange(second, "b.numbers", 4003, 1.5, 2.5, 0.0, 0.5, 5.0);
+    made["percents"] = AddPercentageRange(second, "b.percents", 4004, 10, 20);
+    refused["no group"] = AddToggle(nullptr, "b.a", 4005, true) == nullptr;
+    refused["empty id"] = AddToggle(first, "", 4005, true) == nullptr;
+    refused["negative label"] = AddToggle(first, "b.b", -1, true) == nullptr;
+    refused["no filler"] = AddFillerList(first, "b.c", 4006, 1, nullptr) == nullptr;
+    refused["no entries"] = AddEntrySpinner(first, "b.d", 4007, 1, {}) == nullptr;
+    made["filled"] = AddFillerList(first, "b.filled", 4008, 2, &Filler);
+  }
+
+public:
+  std::vector<std::string> groupIds;
+};
+
+TEST_F(SettingsDialogTest, TheBuildersMakeWhatTheDialogShowsAndRefuseTheRest)
+{
+  auto* dialog = new CBuiltDialog();
+  CGUIWindowManager::GetInstance().Add(dialog);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    dialog->Open_Internal(false);
+  }
+  EXPECT_EQ((std::vector<std::string>{"1", "2"}), dialog->groupIds);
+  for (const auto& [what, yes] : dialog->refused)
+    EXPECT_TRUE(yes) << what;
+  for (const auto& [what, setting] : dialog->made)
+    ASSERT_NE(nullptr, setting) << what;
+
+  const auto* percent = static_cast<const CSettingInt*>(dialog->made["percent"]);
+  EXPECT_EQ(0, percent->GetMinimum());
+  EXPECT_EQ(1, percent->GetStep());
+  EXPECT_EQ(100, percent->GetMaximum());
+  EXPECT_EQ(14047,
+            static_cast<const CSettingControlSlider*>(percent->GetControl())->GetFormatLabel());
+
+  // Rows: the slider, the filled list; separator, title, three ranges;
+  // separator and reset. Refused settings have none.
+  auto* slider = dynamic_cast<CGUISettingsSliderControl*>(dialog->GetControl(-80));
+  ASSERT_NE(nullptr, slider);
+  EXPECT_EQ("40 %", slider->CGUISliderControl::GetDescription());
+  EXPECT_EQ("two", dynamic_cast<CGUIButtonControl*>(dialog->GetControl(-79))->GetLabel2());
+  const std::pair<int, std::string> ranges[] = {
+      {-76, "2 to 8"}, {-75, "1.5 to 2.5"}, {-74, "10 % to 20 %"}};
+  for (const auto& [id, text] : ranges)
+  {
+    auto* range = dynamic_cast<CGUISettingsSliderControl*>(dialog->GetControl(id));
+    ASSERT_NE(nullptr, range) << id;
+    EXPECT_EQ(text, range->CGUISliderControl::GetDescription());
+    EXPECT_TRUE(dialog->GetSettingControlAt(id)->IsDelayed()) << id;
+  }
+  EXPECT_EQ("Reset", dynamic_cast<CGUIButtonControl*>(dialog->GetControl(-72))->GetLabel());
+  EXPECT_EQ(nullptr, dialog->GetControl(-71));
+
+  // OK saves; every opening builds the settings again.
+  Click(TestWindow, 28);
+  EXPECT_EQ(1, dialog->saved);
+  EXPECT_TRUE(dialog->WasConfirmed());
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    dialog->Open_Internal(false);
+  }
+  EXPECT_FALSE(dialog->WasConfirmed());
+  EXPECT_NE(nullptr, dialog->GetControl(-80));
+  CScopedLock lock(CGraphicContext::GetInstance());
+  dialog->Close(true);
 }
 
 } // namespace
