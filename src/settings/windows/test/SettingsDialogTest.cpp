@@ -31,6 +31,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -335,6 +336,47 @@ TEST_F(SettingsDialogTest, RangeTextsJoinOnlyUnequalValues)
     CGUISettingsSliderControl slider(*model);
     CGUIControlRangeSetting row(&slider, -80, list);
     EXPECT_EQ(c.text, slider.CGUISliderControl::GetDescription());
+  }
+}
+
+TEST_F(SettingsDialogTest, OptionsThatNeverReachTheirMaximumAreRefused)
+{
+  OpenDialog();
+  auto* spinModel = dynamic_cast<CGUISpinControlEx*>(m_dialog->GetControl(9));
+  auto* buttonModel = dynamic_cast<CGUIButtonControl*>(m_dialog->GetControl(7));
+  ASSERT_NE(nullptr, spinModel);
+  struct Case
+  {
+    const char* what;
+    int minimum, step, maximum;
+  };
+  const Case cases[] = {
+      {"step 0", 0, 0, 10},
+      {"step against the range", 0, -1, 10},
+      {"too many to choose from", 0, 1, 2000000000},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CSettingInt setting("t.generated", 3020, 0, c.minimum, c.step, c.maximum);
+    setting.SetControl(m_controls.CreateControl("spinner"));
+    ASSERT_TRUE(setting.GetControl()->SetFormat("string"));
+    IntegerSettingOptions options;
+    std::set<int> selected;
+    EXPECT_FALSE(CGUIControlBaseSetting::CollectIntegerOptions(&setting, options, selected));
+    EXPECT_TRUE(options.empty());
+
+    CGUISpinControlEx spin(*spinModel);
+    CGUIControlSpinExSetting spinRow(&spin, -80, &setting);
+    spinRow.RefreshControl();
+    EXPECT_TRUE(spin.IsDisabled());
+
+    setting.SetControl(m_controls.CreateControl("list"));
+    ASSERT_TRUE(setting.GetControl()->SetFormat("integer"));
+    CGUIButtonControl button(*buttonModel);
+    CGUIControlListSetting listRow(&button, -79, &setting);
+    EXPECT_TRUE(button.IsDisabled());
+    EXPECT_FALSE(listRow.HandleClick());
   }
 }
 
