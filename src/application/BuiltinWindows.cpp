@@ -1,6 +1,7 @@
 #include "application/BuiltinWindows.h"
 
 #include "application/GUIWindowScreensaverDim.h"
+#include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/TestPatternWindow.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
@@ -139,6 +140,7 @@ void Create(CGUIWindowManager& manager)
   // The home window is a plain window until its own class exists.
   manager.Add(PlainWindow(WindowHome, "Home.xml", CGUIWindow::KEEP_IN_MEMORY));
   manager.Add(new CTestPatternWindow());
+  manager.Add(new CGUIWindowSettingsScreenCalibration());
   manager.Add(new CGUIWindowScreensaverDim());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
   manager.Add(new CGUIDialogOK());

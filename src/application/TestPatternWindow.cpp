@@ -1,6 +1,7 @@
 #include "application/TestPatternWindow.h"
 
 #include "gui/GraphicContext.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "rendering/gui/TestPatternWindow.h"
@@ -10,6 +11,16 @@ class CTestPatternDrawer : public CGUIWindowTestPatternDX
 {
 public:
   int& Pattern() { return m_pattern; }
+  // Each opening starts at the first pattern, the square at the corner.
+  void Restart()
+  {
+    m_pattern = 0;
+    m_bounceDirectionX = 1;
+    m_bounceDirectionY = 1;
+    m_bounceX = 0;
+    m_bounceY = 0;
+    m_blinkFrame = 0;
+  }
   void SetLevels(float white, float black)
   {
     m_white = white;
@@ -28,6 +39,13 @@ CTestPatternWindow::~CTestPatternWindow() = default;
 int CTestPatternWindow::GetPattern() const
 {
   return m_drawer->Pattern();
+}
+
+bool CTestPatternWindow::OnMessage(CGUIMessage& message)
+{
+  if (message.GetMessage() == GuiMsgWindowInit)
+    m_drawer->Restart();
+  return CGUIWindow::OnMessage(message);
 }
 
 bool CTestPatternWindow::OnAction(const CAction& action)

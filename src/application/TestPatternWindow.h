@@ -17,6 +17,7 @@ public:
   CTestPatternWindow();
   ~CTestPatternWindow() override;
 
+  bool OnMessage(CGUIMessage& message) override;
   bool OnAction(const CAction& action) override;
   void Process(unsigned int currentTime, CDirtyRegionList& dirtyregions) override;
   void Render() override;

@@ -8,6 +8,7 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/GUIBuiltins.h"
+#include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/LangInfo.h"
 #include "application/ServiceWiring.h"
 #include "application/SkinInfo.h"
@@ -66,6 +67,8 @@
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
+#include "settings/lib/SettingSection.h"
+#include "settings/windows/GUIDialogSettingsManualBase.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
@@ -1374,6 +1377,99 @@ TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)
   compatjoystick::DetachVirtual(pad);
   CInputManager::GetInstance().SetJoystickEnabled(false);
   EXPECT_NE(std::string::npos, masks.find("******")) << masks;
+}
+
+// A settings dialog of two switches, as the program's dialogs build theirs.
+class CSwitchesDialog : public CGUIDialogSettingsManualBase
+{
+public:
+  static constexpr int Id = 13900;
+  CSwitchesDialog() : CGUIDialogSettingsManualBase(Id, "DialogSettings.xml") {}
+
+  bool Second() { return static_cast<CSettingBool*>(FindSetting("switch.second"))->GetValue(); }
+
+protected:
+  void Save() override {}
+  void InitializeSettings() override
+  {
+    CGUIDialogSettingsManualBase::InitializeSettings();
+    CSettingGroup* group = AddGroup(AddCategory("switches"));
+    AddToggle(group, "switch.first", 10046, false);
+    AddToggle(group, "switch.second", 10047, false);
+  }
+};
+
+TEST_F(DefaultSkinDialogsTest, RealKeysToggleASettingsRow)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  auto* dialog = new CSwitchesDialog();
+  manager.Add(dialog);
+  TakeStepsAsTheDialogsShow();
+
+  int off = 0;
+  m_steps.push_back({CSwitchesDialog::Id, [&] {
+                       ASSERT_TRUE(WritePng("settings-dialog.png", m_width, m_height, m_last));
+                       EXPECT_NE(nullptr, dialog->GetControl(-80));
+                       EXPECT_EQ(-100, dialog->GetFocusedControlID());
+                       Keys({"Right", "Down"});
+                     }});
+  m_steps.push_back({CSwitchesDialog::Id, [&] {
+                       EXPECT_EQ(-79, dialog->GetFocusedControlID());
+                       off = Lit(CSwitchesDialog::Id, -79);
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back(
+      {CSwitchesDialog::Id, [&] {
+         ASSERT_TRUE(WritePng("settings-dialog-toggled.png", m_width, m_height, m_last));
+         EXPECT_GT(Lit(CSwitchesDialog::Id, -79), off + 100) << "the switch is drawn on";
+         Keys({"Escape"});
+       }});
+  auto worker = std::async(std::launch::async, [dialog] { dialog->Open(); });
+  Await(worker);
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_TRUE(dialog->Second());
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysMoveTheCalibrationCorner)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  const int before = CDisplaySettings::Get().GetResolutionInfo(ResDesktop).overscan.left;
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowScreenCalibration);
+  }
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowScreenCalibration; }));
+  for (int i = 0; i < 8; ++i)
+    FrameMove(true, true);
+  ASSERT_TRUE(WritePng("screen-calibration.png", m_width, m_height, m_last));
+  EXPECT_EQ(8, manager.GetWindow(WindowScreenCalibration)->GetFocusedControlID());
+  // One key at a time, so that the mover takes single steps.
+  for (int i = 0; i < 3; ++i)
+  {
+    Keys({"Right"});
+    for (int frame = 0; frame < 8; ++frame)
+      FrameMove(true, true);
+  }
+  EXPECT_NE(std::string::npos, manager.GetWindow(WindowScreenCalibration)
+                                   ->GetControl(2)
+                                   ->GetDescription()
+                                   .find("(" + std::to_string(before + 3) + ","))
+      << manager.GetWindow(WindowScreenCalibration)->GetControl(2)->GetDescription();
+  Keys({"Escape"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() != WindowScreenCalibration; }));
+
+  // What the settings file would take.
+  TiXmlElement root("settings");
+  ASSERT_TRUE(CDisplaySettings::Get().Save(&root));
+  int saved = -1;
+  for (const TiXmlElement* resolution =
+           root.FirstChildElement("resolutions")->FirstChildElement("resolution");
+       resolution != nullptr; resolution = resolution->NextSiblingElement("resolution"))
+    if (const TiXmlElement* overscan = resolution->FirstChildElement("overscan"))
+      saved = std::atoi(overscan->FirstChildElement("left")->GetText());
+  EXPECT_EQ(before + 3, saved) << "the overscan grows by the steps pressed";
 }
 
 } // namespace

@@ -99,6 +99,7 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
       {"reload key maps", Key("r", ctrl | CKey::ModifierShift), 203},
       {"quit", Key("f4", CKey::ModifierAlt), 122},
       {"home", Key("h", ctrl), 122},
+      {"screen calibration", Key("c", ctrl | CKey::ModifierShift), 122},
       {"letters jump", Key("a"), 0},
       {"media key", 0xD000 | 14, 229},
       {"left click", 0xE000, 100},
@@ -126,6 +127,10 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(21, Action(12005, Key("left"))) << "full-screen video seeks";
   EXPECT_EQ(21, Action(10614, Key("left"))) << "and so does live TV";
   EXPECT_EQ(58, Action(12005, 207)) << "digits enter numbers there";
+  EXPECT_EQ(47, Action(10011, Key("return"))) << "the next calibration control";
+  EXPECT_EQ(57, Action(10011, Key("tab"))) << "the next resolution";
+  EXPECT_EQ(48, Action(10011, Key("delete"))) << "the calibration reset";
+  EXPECT_EQ(2, Action(10011, Key("right"))) << "the arrows move the control";
 
   int action = 0;
   std::string text;

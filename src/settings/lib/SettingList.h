@@ -40,7 +40,9 @@ public:
   SettingType GetElementType() const;
   std::string GetDelimiter() const;
   int GetMinimumItems() const;
+  void SetMinimumItems(int minimumItems) { m_minimumItems = minimumItems; }
   int GetMaximumItems() const;
+  void SetMaximumItems(int maximumItems) { m_maximumItems = maximumItems; }
 
   SettingList GetValue() const;
   bool SetValue(const SettingList& values);
