@@ -12,7 +12,9 @@
 #include "player/streams/codecs/DVDCodecUtils.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/RenderBufferImage.h"
+#include "player/video/OverlayRenderer.h"
 #include "player/video/RenderFlags.h"
+#include "player/video/VideoRenderServices.h"
 #include "player/video/WinRenderer.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
@@ -167,10 +169,25 @@ CVRINRenderManager::CVRINRenderManager(RendererFactory factory) : m_factory(std:
 {
   if (!m_factory)
     m_factory = [] { return new CWinRenderer(); };
+  // The overlay renderer is called inside this manager's section: it reads
+  // the renderer without taking the section again.
+  OVERLAY::COverlayRenderer::SView view;
+  view.videoRect = [this](CRect& source, CRect& dest, CRect& window) {
+    if (m_renderer != nullptr)
+      m_renderer->GetVideoRect(source, dest, window);
+  };
+  view.resolution = [this] {
+    CGraphicContext& context = CGraphicContext::GetInstance();
+    const int resolution = m_renderer != nullptr ? m_renderer->GetResolution() : -1;
+    return resolution < 0 ? context.GetResInfo()
+                          : context.GetResInfo(static_cast<ResolutionIndex>(resolution));
+  };
+  m_overlays = std::make_unique<OVERLAY::COverlayRenderer>(std::move(view));
 }
 
 CVRINRenderManager::~CVRINRenderManager()
 {
+  m_overlays.reset();
   delete m_renderer;
 }
 
@@ -322,8 +339,7 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
         return -1;
       }
       m_bufferWaitTimeouts = 0;
-      // Waits for: the overlay renderer (releasing the front free slot's
-      // overlays).
+      m_overlays->Release(m_free.front());
       return static_cast<int>(m_queued.size() + m_discard.size());
     }
 
@@ -337,6 +353,15 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
   // The shared section comes before the presentation lock.
   DiscardBuffer();
   return 0;
+}
+
+void CVRINRenderManager::AddOverlay(CDVDOverlay* overlay, double pts)
+{
+  SSharedHeld held(m_sharedSection);
+  CScopedLock lock(m_presentLock);
+  if (m_free.empty())
+    return;
+  m_overlays->AddOverlay(overlay, pts, m_free.front());
 }
 
 int CVRINRenderManager::AddVideoPicture(DecodedPicture& picture)
@@ -564,8 +589,8 @@ void CVRINRenderManager::UnInit()
   LockExclusiveReleasingGui();
   SExclusiveHeld held(m_sharedSection);
   m_started = false;
-  // Waits for: the overlay renderer (Flush) and the font manager (the
-  // subtitle fonts).
+  m_overlays->Flush();
+  GetServices<VideoRenderServices>()->unloadSubtitleFonts();
   if (m_renderer != nullptr)
     OnRenderThread([this] { m_renderer->UnInit(); });
 }
@@ -615,6 +640,7 @@ void CVRINRenderManager::FrameMove()
       continue;
     }
     m_renderer->ReleaseBuffer(*it);
+    m_overlays->Release(*it);
     m_free.push_back(*it);
     it = m_discard.erase(it);
   }
@@ -698,8 +724,14 @@ void CVRINRenderManager::Render(bool clear, unsigned int flags, unsigned int alp
   {
     if (!guiLayer)
       m_renderer->Update();
-    // Waits for: the overlay renderer (HasOverlay, Render of the slot).
-    m_renderedOverlay = false;
+    int source;
+    {
+      CScopedLock lock(m_presentLock);
+      source = m_presentSource;
+    }
+    m_renderedOverlay = m_overlays->HasOverlay(source);
+    CScopedLock gui(CGraphicContext::GetInstance());
+    m_overlays->Render(source);
   }
 }
 
@@ -879,7 +911,16 @@ void CVRINRenderManager::UpdateResolution()
 bool CVRINRenderManager::IsGuiLayer()
 {
   SSharedHeld held(m_sharedSection);
-  return m_renderer != nullptr && (m_renderer->IsGuiLayer() || m_renderedOverlay);
+  if (m_renderer == nullptr)
+    return false;
+  if (m_renderer->IsGuiLayer() || m_renderedOverlay)
+    return true;
+  int source;
+  {
+    CScopedLock lock(m_presentLock);
+    source = m_presentSource;
+  }
+  return m_overlays->HasOverlay(source);
 }
 
 bool CVRINRenderManager::IsVideoLayer()
@@ -908,7 +949,7 @@ bool CVRINRenderManager::Flush()
     LockExclusiveReleasingGui();
     SExclusiveHeld held(m_sharedSection);
     m_renderer->Flush();
-    // Waits for: the overlay renderer (Flush).
+    m_overlays->Flush();
     CScopedLock lock(m_presentLock);
     m_queued.clear();
     m_discard.clear();
@@ -929,6 +970,14 @@ bool CVRINRenderManager::Flush()
     return false;
   }
   return true;
+}
+
+void CVRINRenderManager::AddCleanup(OVERLAY::COverlay* overlay)
+{
+  // Without the shared section: a release inside it (a slot reused on the
+  // video thread) would wait on itself behind a pending exclusive holder.
+  // The overlay renderer lives as long as this manager.
+  m_overlays->AddCleanup(overlay);
 }
 
 void CVRINRenderManager::UpdateDisplayLatency()

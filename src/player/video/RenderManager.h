@@ -9,12 +9,19 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+class CDVDOverlay;
 class CRect;
 class CWinRenderer;
+namespace OVERLAY
+{
+class COverlay;
+class COverlayRenderer;
+} // namespace OVERLAY
 struct DecodedPicture;
 enum ERENDERFEATURE : int;
 
@@ -93,6 +100,9 @@ public:
   CRendererCaps GetRenderInfo();
   int WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs);
   int AddVideoPicture(DecodedPicture& picture);
+  // The overlay belongs to the picture queued next; nothing without a free
+  // buffer. Takes a reference to the record.
+  void AddOverlay(CDVDOverlay* overlay, double pts);
   void FlipPage(const std::atomic<bool>& stop, double timestamp, double pts, int source = -1,
                 FieldSync sync = FieldNone);
   void DiscardBuffer();
@@ -132,6 +142,10 @@ public:
   void UpdateDisplayLatency();
   void SetupScreenshot();
   float GetMaximumFPS();
+  // Keeps a reference to an overlay released on another thread until the
+  // next overlay render on the main thread.
+  void AddCleanup(OVERLAY::COverlay* overlay);
+  OVERLAY::COverlayRenderer& GetOverlayRenderer() { return *m_overlays; }
 
   // Flushes and immediate captures happen on the application's thread.
   static bool IsApplicationThread();
@@ -180,4 +194,5 @@ private:
   CEvent m_flushEvent;
   double m_frameFinishClock = 0.0;
   bool m_renderedOverlay = false;
+  std::unique_ptr<OVERLAY::COverlayRenderer> m_overlays;
 };
