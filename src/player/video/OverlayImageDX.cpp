@@ -60,6 +60,7 @@ void Draw(CD3DTexture& texture, CD3DBuffer& vertex, unsigned int vertices, GuiSh
   renderSystem->EnableBlending(true);
   const unsigned int view = texture.GetShaderResource();
   shader->SetShaderResources(0, 1, &view);
+  shader->ApplyChanges();
   shader->Draw(vertices, 0);
 
   shader->SetWorld(world);

@@ -976,7 +976,13 @@ void CVRINRenderManager::AddCleanup(OVERLAY::COverlay* overlay)
 {
   // Without the shared section: a release inside it (a slot reused on the
   // video thread) would wait on itself behind a pending exclusive holder.
-  // The overlay renderer lives as long as this manager.
+  // The overlay renderer lives as long as this manager; while it goes, at
+  // exit, no main thread remains to wait for.
+  if (!m_overlays)
+  {
+    delete overlay;
+    return;
+  }
   m_overlays->AddCleanup(overlay);
 }
 
