@@ -250,4 +250,16 @@ TEST(OverlayConversions, LibassAtlasSkipsInvisibleImagesAndWrapsRowsOneTexelApar
   ass_image lastEmpty = Image(5, 0, bitmapD.data(), 0x11223300, 0, 0, nullptr);
   ass_image onlyHidden = Image(8, 7, bitmapD.data(), 0x112233FF, 0, 0, &lastEmpty);
   EXPECT_FALSE(BuildLibassAtlas(&onlyHidden, 4096)) << "nothing visible, nothing built";
+
+  // A bitmap wider than the largest texture is cut at the atlas's edge.
+  std::vector<uint8_t> wideBitmap(20 * 2);
+  for (std::size_t i = 0; i < wideBitmap.size(); ++i)
+    wideBitmap[i] = static_cast<uint8_t>(i);
+  ass_image tooWide = Image(20, 2, wideBitmap.data(), 0x11223300, 0, 0, nullptr);
+  std::optional<SLibassAtlas> cut = BuildLibassAtlas(&tooWide, 15);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(15, cut->width);
+  ASSERT_EQ(static_cast<std::size_t>(cut->width) * cut->height, cut->texels.size());
+  const SAtlasQuad& q = cut->quads[0];
+  EXPECT_EQ(34, cut->texels[static_cast<std::size_t>(q.atlasY + 1) * 15 + 14]);
 }
