@@ -88,6 +88,8 @@ protected:
     std::filesystem::copy_file(sans, Path("home/media/Fonts/DejaVuSans.ttf"));
     std::filesystem::copy_file(sans, Path("home/media/Fonts/Upper.TTF"));
     std::filesystem::copy_file(sans, Path("home/media/Fonts/DejaVuSans.otf"));
+    std::filesystem::create_directories(Path("vrin/media/Fonts"));
+    std::filesystem::copy_file(sans, Path("vrin/media/Fonts/Shipped.ttf"));
     ASSERT_TRUE(CSettings::Get().SetString("subtitles.font", "DejaVuSans.ttf"));
 
     CDisplayResolution mode(0.0f, 1280, 720, "1280x720");
@@ -165,6 +167,8 @@ TEST_F(OverlayTextDrawTest, OnlyTrueTypeFontNamesGiveALayout)
   } cases[] = {
       {"DejaVuSans.ttf", true, false},
       {"Upper.TTF", true, false},
+      // Not in the user's fonts: the shipped ones.
+      {"Shipped.ttf", true, false},
       {"DejaVuSans.otf", false, false},
       {"missing.ttf", false, true},
   };
