@@ -87,7 +87,7 @@ std::unique_ptr<uint32_t[]> ConvertPaletteImage(const CDVDOverlayImage* image, b
 }
 
 std::unique_ptr<uint32_t[]> ConvertSpuImage(const CDVDOverlaySpu* spu, int& minX, int& maxX,
-                                            int& minY, int& maxY)
+                                            int& minY, int& maxY, bool premultiply)
 {
   const int width = spu->width;
   const int height = spu->height;
@@ -99,8 +99,8 @@ std::unique_ptr<uint32_t[]> ConvertSpuImage(const CDVDOverlaySpu* spu, int& minX
   uint32_t highlight[4];
   for (int i = 0; i < 4; ++i)
   {
-    normal[i] = ConvertSpuColor(spu->color[i], spu->alpha[i], true);
-    highlight[i] = ConvertSpuColor(spu->highlightColor[i], spu->highlightAlpha[i], true);
+    normal[i] = ConvertSpuColor(spu->color[i], spu->alpha[i], premultiply);
+    highlight[i] = ConvertSpuColor(spu->highlightColor[i], spu->highlightAlpha[i], premultiply);
   }
 
   // Inclusive bounds; a sub-picture that is not forced has no button.

@@ -24,7 +24,7 @@ std::unique_ptr<uint32_t[]> ConvertPaletteImage(const CDVDOverlayImage* image, b
 // The whole sub-picture, width x height words, and the box of its visible
 // pixels (max exclusive); null when it has no pixels or no memory for them.
 std::unique_ptr<uint32_t[]> ConvertSpuImage(const CDVDOverlaySpu* spu, int& minX, int& maxX,
-                                            int& minY, int& maxY);
+                                            int& minY, int& maxY, bool premultiply = true);
 
 // Where one libass bitmap went in the atlas and how it is drawn.
 struct SAtlasQuad

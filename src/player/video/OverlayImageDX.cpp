@@ -17,6 +17,10 @@ namespace OVERLAY
 namespace
 {
 
+// The render system blends by the source's alpha: colours that carried it
+// already would be darkened twice where the subtitle is half transparent.
+constexpr bool StraightAlpha = false;
+
 CRenderSystemDX* RenderSystem()
 {
   return GetServices<D3DResourceServices>()->getRenderSystem();
@@ -164,7 +168,7 @@ COverlayImageDX::COverlayImageDX(const CDVDOverlayImage* image)
   int pitch = 0;
   if (image->palette)
   {
-    converted = ConvertPaletteImage(image, true);
+    converted = ConvertPaletteImage(image, StraightAlpha);
     pixels = converted.get();
     pitch = image->width * 4;
   }
@@ -208,7 +212,7 @@ COverlayImageDX::COverlayImageDX(const CDVDOverlayImage* image)
 COverlayImageDX::COverlayImageDX(const CDVDOverlaySpu* spu)
 {
   int minX = 0, maxX = 0, minY = 0, maxY = 0;
-  std::unique_ptr<uint32_t[]> pixels = ConvertSpuImage(spu, minX, maxX, minY, maxY);
+  std::unique_ptr<uint32_t[]> pixels = ConvertSpuImage(spu, minX, maxX, minY, maxY, StraightAlpha);
   pos = PositionAbsolute;
   align = AlignVideo;
   x = static_cast<float>(minX + spu->x);

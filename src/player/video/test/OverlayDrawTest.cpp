@@ -3,6 +3,7 @@
 #include "gui/GraphicContext.h"
 #include "gui/lib/Geometry.h"
 #include "player/subtitles/DVDOverlay.h"
+#include "player/subtitles/DVDOverlaySpu.h"
 #include "player/subtitles/DVDSubtitlesLibass.h"
 #include "player/video/OverlayImageDX.h"
 #include "player/video/OverlayRenderer.h"
@@ -99,6 +100,34 @@ TEST_F(OverlayDrawTest, ImageOverlaysDrawTheirPixelsWhereTheyArePlaced)
   EXPECT_EQ(0xFF0000u, At(frame, 12, 6));
   EXPECT_EQ(0u, At(frame, 9, 5));
   EXPECT_EQ(0u, At(frame, 10, 7));
+}
+
+TEST_F(OverlayDrawTest, HalfTransparentPixelsBlendOnceOverTheVideo)
+{
+  ASSERT_TRUE(OpenDevice(16, 8));
+  // Grey video under a half-transparent white pixel and a half-transparent
+  // sub-picture colour.
+  ASSERT_TRUE(m_rs->ClearBuffers(0xFF404040));
+  CDVDOverlayImage* image = PaletteImage(2, 2);
+  image->palette[1] = 0x80FFFFFF;
+  auto* spu = new CDVDOverlaySpu();
+  spu->x = 8;
+  spu->y = 2;
+  spu->width = 2;
+  spu->height = 1;
+  spu->runs[spu->runCount++] = 2 << 2 | 1;
+  spu->color[1][0] = 235;
+  spu->color[1][1] = spu->color[1][2] = 128;
+  spu->alpha[1] = 8;
+  const std::vector<uint32_t> frame = Draw({image, spu});
+  image->Release();
+  spu->Release();
+  // 0x40 + (0xFF - 0x40) x 128/255 and x 136/255.
+  for (int shift : {16, 8, 0})
+  {
+    EXPECT_NEAR(0x9F, At(frame, 2, 2) >> shift & 0xFF, 2);
+    EXPECT_NEAR(0xA6, At(frame, 8, 2) >> shift & 0xFF, 2);
+  }
 }
 
 TEST_F(OverlayDrawTest, ImagesWithoutAPaletteAreUploadedOnlyWhenTheirRowsFitTheRecord)
