@@ -7,6 +7,7 @@
 #include "player/subtitles/DVDSubtitlesLibass.h"
 #include "player/video/OverlayImageDX.h"
 #include "player/video/OverlayRenderer.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -44,7 +45,7 @@ protected:
     view.videoRect = [this](CRect& s, CRect& d, CRect& v) {
       s = d = v = CRect(0, 0, static_cast<float>(m_width), static_cast<float>(m_height));
     };
-    view.resolution = [] { return CGraphicContext::GetInstance().GetResInfo(); };
+    view.resolution = [this] { return m_resolution; };
     return view;
   }
 
@@ -64,6 +65,7 @@ protected:
   }
 
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+  CDisplayResolution m_resolution{0.0f, 1280, 720};
 };
 
 CDVDOverlayImage* PaletteImage(int x, int y)
@@ -239,4 +241,40 @@ TEST_F(OverlayDrawTest, StyledSubtitlesMatchFfmpegsAssFilter)
   for (uint8_t v : reference)
     lit += v > 128;
   EXPECT_GT(lit, 1000);
+}
+
+TEST_F(OverlayDrawTest, ManualAlignmentWithFixedAssPutsStyledLinesOnTheSubtitleLine)
+{
+  ASSERT_TRUE(OpenDevice(1280, 720));
+  const std::string script =
+      "[Script Info]\nScriptType: v4.00+\nPlayResX: 1280\nPlayResY: 720\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, Alignment, MarginV\n"
+      "Style: Default,DejaVu Sans,40,&H00FFFFFF,2,0\n\n"
+      "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+      "Dialogue: 0,0:00:00.00,0:00:05.00,Default,Bottom\n";
+  auto lowestLitRow = [this, &script] {
+    EXPECT_TRUE(m_rs->ClearBuffers(0xFF000000));
+    auto* libass = new CDVDSubtitlesLibass();
+    EXPECT_TRUE(libass->CreateTrack(script.c_str(), static_cast<int>(script.size())));
+    auto* record = new CDVDOverlaySSA(libass);
+    libass->Release();
+    const std::vector<uint32_t> frame = Draw({record}, 1.0e6);
+    record->Release();
+    for (int y = static_cast<int>(m_height) - 1; y >= 0; --y)
+      for (int x = 0; x < static_cast<int>(m_width); ++x)
+        if (At(frame, x, y) != 0)
+          return y;
+    return -1;
+  };
+  m_resolution.subtitles = 648;
+  m_resolution.overscan = {0, 0, 1280, 720};
+
+  ASSERT_TRUE(CSettings::Get().SetInt("subtitles.align", 0));
+  const int free = lowestLitRow();
+  CAdvancedSettings::GetInstance().videoAssFixedWorks = true;
+  const int fixed = lowestLitRow();
+  CAdvancedSettings::GetInstance().videoAssFixedWorks = false;
+  ASSERT_GT(free, 0);
+  // Line position 10: a tenth of the frame above the bottom.
+  EXPECT_NEAR(free - 72, fixed, 3);
 }
