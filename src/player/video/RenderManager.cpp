@@ -590,9 +590,12 @@ void CVRINRenderManager::UnInit()
   SExclusiveHeld held(m_sharedSection);
   m_started = false;
   m_overlays->Flush();
-  GetServices<VideoRenderServices>()->unloadSubtitleFonts();
-  if (m_renderer != nullptr)
-    OnRenderThread([this] { m_renderer->UnInit(); });
+  // The fonts' glyph textures are device objects too.
+  OnRenderThread([this] {
+    GetServices<VideoRenderServices>()->unloadSubtitleFonts();
+    if (m_renderer != nullptr)
+      m_renderer->UnInit();
+  });
 }
 
 void CVRINRenderManager::SetViewMode(int mode)

@@ -45,7 +45,8 @@ struct VideoRenderServices
       createSubtitleLayout;
 
   // Filled by: rendering/gui (WireGuiRendering).
-  // Font manager: unloads "__subtitle__" and "__subtitleborder__". Player
-  // thread, render manager's section held exclusively. Empty: nothing.
+  // Font manager: unloads "__subtitle__" and "__subtitleborder__". Render
+  // thread, for the player thread that holds the render manager's section
+  // exclusively. Empty: nothing.
   CServiceSlot<void()> unloadSubtitleFonts;
 };

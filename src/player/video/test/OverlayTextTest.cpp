@@ -5,6 +5,7 @@
 #include "gui/lib/Geometry.h"
 #include "player/subtitles/DVDOverlay.h"
 #include "player/video/OverlayRenderer.h"
+#include "player/video/RenderManager.h"
 #include "player/video/VideoRenderServices.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/GuiRenderingWiring.h"
@@ -288,4 +289,22 @@ TEST_F(OverlayTextDrawTest, TextTallerThanTheScreenKeepsItsBottomOnTheOverscan)
   // line ends where a single bottom line does.
   EXPECT_NEAR(Rows(single).second, Rows(frame).second, 1);
   EXPECT_EQ(0, Rows(frame).first) << "the rest runs off the top";
+}
+
+TEST_F(OverlayTextDrawTest, TheRenderManagersUnInitUnloadsTheSubtitleFonts)
+{
+  CDVDOverlayText* record = TextRecord({"Hello"});
+  {
+    COverlayText text(record);
+    ASSERT_TRUE(text.HasLayout());
+  }
+  record->Release();
+  GUIFontManager& fonts = GUIFontManager::GetInstance();
+  ASSERT_NE(nullptr, fonts.GetFont("__subtitle__", false));
+  ASSERT_NE(nullptr, fonts.GetFont("__subtitleborder__", false));
+
+  CVRINRenderManager manager;
+  manager.UnInit();
+  EXPECT_EQ(nullptr, fonts.GetFont("__subtitle__", false));
+  EXPECT_EQ(nullptr, fonts.GetFont("__subtitleborder__", false));
 }
