@@ -549,3 +549,37 @@ TEST_F(RenderManagerTest, OverlaysGoToTheNextFreeBufferAndLeaveWithAFlush)
   EXPECT_EQ(1, record->References());
   record->Release();
 }
+
+namespace
+{
+
+class CCountingOverlay : public OVERLAY::COverlay
+{
+public:
+  void Render(OVERLAY::OverlayRenderState&) override { ++renders; }
+  int renders = 0;
+};
+
+} // namespace
+
+TEST_F(RenderManagerTest, TheGuiRenderDrawsTheOverlaysOfThePresentedPicture)
+{
+  ASSERT_TRUE(Configure());
+  ASSERT_GE(m_manager->WaitForBuffer(m_stop, 0), 0);
+  auto* drawn = new CCountingOverlay();
+  auto* record = new CDVDOverlayText();
+  record->SetRenderOverlay(drawn->Acquire());
+  m_manager->AddOverlay(record, 1.0);
+  record->Release();
+  m_manager->FlipPage(m_stop, Now() - 0.01, 1.0);
+  m_manager->FrameMove();
+  ASSERT_GE(m_renderer->shown.load(), 0);
+  EXPECT_TRUE(m_manager->GetOverlayRenderer().HasOverlay(m_renderer->shown));
+
+  m_manager->Render(true, 0, 255, true);
+  EXPECT_EQ(1, drawn->renders);
+  EXPECT_TRUE(m_manager->IsGuiLayer());
+  m_manager->Render(true, 0, 255, false);
+  EXPECT_EQ(1, drawn->renders) << "the video layer alone draws no overlays";
+  drawn->Release();
+}
