@@ -13,7 +13,9 @@
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/RenderBufferImage.h"
 #include "player/video/RenderCapture.h"
+#include "player/video/OverlayRenderer.h"
 #include "player/video/RenderFlags.h"
+#include "player/video/VideoRenderServices.h"
 #include "player/video/WinRenderer.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
@@ -168,6 +170,20 @@ CVRINRenderManager::CVRINRenderManager(RendererFactory factory) : m_factory(std:
 {
   if (!m_factory)
     m_factory = [] { return new CWinRenderer(); };
+  // The overlay renderer is called inside this manager's section: it reads
+  // the renderer without taking the section again.
+  OVERLAY::COverlayRenderer::SView view;
+  view.videoRect = [this](CRect& source, CRect& dest, CRect& window) {
+    if (m_renderer != nullptr)
+      m_renderer->GetVideoRect(source, dest, window);
+  };
+  view.resolution = [this] {
+    CGraphicContext& context = CGraphicContext::GetInstance();
+    const int resolution = m_renderer != nullptr ? m_renderer->GetResolution() : -1;
+    return resolution < 0 ? context.GetResInfo()
+                          : context.GetResInfo(static_cast<ResolutionIndex>(resolution));
+  };
+  m_overlays = std::make_unique<OVERLAY::COverlayRenderer>(std::move(view));
 }
 
 CVRINRenderManager::~CVRINRenderManager()
@@ -176,6 +192,7 @@ CVRINRenderManager::~CVRINRenderManager()
   for (CRenderCapture* capture : m_captures)
     if (capture->m_state == CAPTURE_STATE_DELETE_PENDING)
       delete capture;
+  m_overlays.reset();
   delete m_renderer;
 }
 
@@ -327,8 +344,7 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
         return -1;
       }
       m_bufferWaitTimeouts = 0;
-      // Waits for: the overlay renderer (releasing the front free slot's
-      // overlays).
+      m_overlays->Release(m_free.front());
       return static_cast<int>(m_queued.size() + m_discard.size());
     }
 
@@ -342,6 +358,15 @@ int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeout
   // The shared section comes before the presentation lock.
   DiscardBuffer();
   return 0;
+}
+
+void CVRINRenderManager::AddOverlay(CDVDOverlay* overlay, double pts)
+{
+  SSharedHeld held(m_sharedSection);
+  CScopedLock lock(m_presentLock);
+  if (m_free.empty())
+    return;
+  m_overlays->AddOverlay(overlay, pts, m_free.front());
 }
 
 int CVRINRenderManager::AddVideoPicture(DecodedPicture& picture)
@@ -569,10 +594,13 @@ void CVRINRenderManager::UnInit()
   LockExclusiveReleasingGui();
   SExclusiveHeld held(m_sharedSection);
   m_started = false;
-  // Waits for: the overlay renderer (Flush) and the font manager (the
-  // subtitle fonts).
-  if (m_renderer != nullptr)
-    OnRenderThread([this] { m_renderer->UnInit(); });
+  m_overlays->Flush();
+  // The fonts' glyph textures are device objects too.
+  OnRenderThread([this] {
+    GetServices<VideoRenderServices>()->unloadSubtitleFonts();
+    if (m_renderer != nullptr)
+      m_renderer->UnInit();
+  });
 }
 
 void CVRINRenderManager::SetViewMode(int mode)
@@ -620,6 +648,7 @@ void CVRINRenderManager::FrameMove()
       continue;
     }
     m_renderer->ReleaseBuffer(*it);
+    m_overlays->Release(*it);
     m_free.push_back(*it);
     it = m_discard.erase(it);
   }
@@ -703,8 +732,14 @@ void CVRINRenderManager::Render(bool clear, unsigned int flags, unsigned int alp
   {
     if (!guiLayer)
       m_renderer->Update();
-    // Waits for: the overlay renderer (HasOverlay, Render of the slot).
-    m_renderedOverlay = false;
+    int source;
+    {
+      CScopedLock lock(m_presentLock);
+      source = m_presentSource;
+    }
+    m_renderedOverlay = m_overlays->HasOverlay(source);
+    CScopedLock gui(CGraphicContext::GetInstance());
+    m_overlays->Render(source);
   }
 }
 
@@ -884,7 +919,16 @@ void CVRINRenderManager::UpdateResolution()
 bool CVRINRenderManager::IsGuiLayer()
 {
   SSharedHeld held(m_sharedSection);
-  return m_renderer != nullptr && (m_renderer->IsGuiLayer() || m_renderedOverlay);
+  if (m_renderer == nullptr)
+    return false;
+  if (m_renderer->IsGuiLayer() || m_renderedOverlay)
+    return true;
+  int source;
+  {
+    CScopedLock lock(m_presentLock);
+    source = m_presentSource;
+  }
+  return m_overlays->HasOverlay(source);
 }
 
 bool CVRINRenderManager::IsVideoLayer()
@@ -913,7 +957,7 @@ bool CVRINRenderManager::Flush()
     LockExclusiveReleasingGui();
     SExclusiveHeld held(m_sharedSection);
     m_renderer->Flush();
-    // Waits for: the overlay renderer (Flush).
+    m_overlays->Flush();
     CScopedLock lock(m_presentLock);
     m_queued.clear();
     m_discard.clear();
@@ -934,6 +978,20 @@ bool CVRINRenderManager::Flush()
     return false;
   }
   return true;
+}
+
+void CVRINRenderManager::AddCleanup(OVERLAY::COverlay* overlay)
+{
+  // Without the shared section: a release inside it (a slot reused on the
+  // video thread) would wait on itself behind a pending exclusive holder.
+  // The overlay renderer lives as long as this manager; while it goes, at
+  // exit, no main thread remains to wait for.
+  if (!m_overlays)
+  {
+    delete overlay;
+    return;
+  }
+  m_overlays->AddCleanup(overlay);
 }
 
 void CVRINRenderManager::UpdateDisplayLatency()

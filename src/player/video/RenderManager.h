@@ -10,13 +10,20 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+class CDVDOverlay;
 class CRect;
 class CRenderCapture;
 class CWinRenderer;
+namespace OVERLAY
+{
+class COverlay;
+class COverlayRenderer;
+} // namespace OVERLAY
 struct DecodedPicture;
 enum ERENDERFEATURE : int;
 
@@ -95,6 +102,9 @@ public:
   CRendererCaps GetRenderInfo();
   int WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs);
   int AddVideoPicture(DecodedPicture& picture);
+  // The overlay belongs to the picture queued next; nothing without a free
+  // buffer. Takes a reference to the record.
+  void AddOverlay(CDVDOverlay* overlay, double pts);
   void FlipPage(const std::atomic<bool>& stop, double timestamp, double pts, int source = -1,
                 FieldSync sync = FieldNone);
   void DiscardBuffer();
@@ -134,6 +144,10 @@ public:
   void UpdateDisplayLatency();
   void SetupScreenshot();
   float GetMaximumFPS();
+  // Keeps a reference to an overlay released on another thread until the
+  // next overlay render on the main thread.
+  void AddCleanup(OVERLAY::COverlay* overlay);
+  OVERLAY::COverlayRenderer& GetOverlayRenderer() { return *m_overlays; }
 
   // Render captures. Any thread arms and releases them; their GPU work runs
   // on the application's thread, at once for an immediate capture asked
@@ -196,4 +210,5 @@ private:
   CCriticalSection m_captCritSect;
   std::list<CRenderCapture*> m_captures;
   std::atomic<bool> m_hasCaptures{false};
+  std::unique_ptr<OVERLAY::COverlayRenderer> m_overlays;
 };

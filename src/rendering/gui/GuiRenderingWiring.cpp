@@ -3,6 +3,8 @@
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
+#include "player/video/VideoRenderServices.h"
+#include "rendering/gui/SubtitleTextLayout.h"
 #include "rendering/gui/TextureManager.h"
 
 // Category, node and removable-disk icons exist when the skin's textures
@@ -18,4 +20,8 @@ void WireGuiRendering()
       [hasTexture](SourcesDirectoryServices& sources) { sources.hasTexture = hasTexture; });
   CServiceStore<LibraryServices>::Update(
       [hasTexture](LibraryServices& library) { library.hasTexture = hasTexture; });
+  CServiceStore<VideoRenderServices>::Update([](VideoRenderServices& video) {
+    video.createSubtitleLayout = &CSubtitleTextLayout::Create;
+    video.unloadSubtitleFonts = &CSubtitleTextLayout::UnloadFonts;
+  });
 }

@@ -10,6 +10,8 @@
 #include "player/core/DVDClock.h"
 #include "player/streams/codecs/DVDCodecUtils.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
+#include "player/subtitles/DVDOverlay.h"
+#include "player/video/OverlayRenderer.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/video/WinRenderer.h"
 #include "settings/DisplaySettings.h"
@@ -520,4 +522,64 @@ TEST_F(RenderManagerLockTest, GuiThreadAndVideoThreadNeverDeadlock)
   manager.UnInit();
   MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
   FlushTarget().manager = nullptr;
+}
+
+TEST_F(RenderManagerTest, OverlaysGoToTheNextFreeBufferAndLeaveWithAFlush)
+{
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
+  auto slotsWithOverlays = [this] {
+    int count = 0;
+    for (int i = 0; i < OVERLAY::COverlayRenderer::NumBuffers; ++i)
+      count += m_manager->GetOverlayRenderer().HasOverlay(i);
+    return count;
+  };
+  auto* record = new CDVDOverlayText();
+  m_manager->AddOverlay(record, 0.0);
+  EXPECT_EQ(0, slotsWithOverlays()) << "no free buffer before the configuration";
+
+  ASSERT_TRUE(Configure());
+  m_manager->AddOverlay(record, 0.0);
+  EXPECT_EQ(1, slotsWithOverlays());
+  EXPECT_GT(record->References(), 1) << "the renderer holds the record";
+  EXPECT_TRUE(m_manager->Flush());
+  EXPECT_EQ(0, slotsWithOverlays());
+  EXPECT_EQ(1, record->References());
+  record->Release();
+}
+
+namespace
+{
+
+class CCountingOverlay : public OVERLAY::COverlay
+{
+public:
+  void Render(OVERLAY::OverlayRenderState&) override { ++renders; }
+  int renders = 0;
+};
+
+} // namespace
+
+TEST_F(RenderManagerTest, TheGuiRenderDrawsTheOverlaysOfThePresentedPicture)
+{
+  ASSERT_TRUE(Configure());
+  ASSERT_GE(m_manager->WaitForBuffer(m_stop, 0), 0);
+  auto* drawn = new CCountingOverlay();
+  auto* record = new CDVDOverlayText();
+  record->SetRenderOverlay(drawn->Acquire());
+  m_manager->AddOverlay(record, 1.0);
+  record->Release();
+  m_manager->FlipPage(m_stop, Now() - 0.01, 1.0);
+  m_manager->FrameMove();
+  ASSERT_GE(m_renderer->shown.load(), 0);
+  EXPECT_TRUE(m_manager->GetOverlayRenderer().HasOverlay(m_renderer->shown));
+
+  m_manager->Render(true, 0, 255, true);
+  EXPECT_EQ(1, drawn->renders);
+  EXPECT_TRUE(m_manager->IsGuiLayer());
+  m_manager->Render(true, 0, 255, false);
+  EXPECT_EQ(1, drawn->renders) << "the video layer alone draws no overlays";
+  drawn->Release();
 }
