@@ -22,6 +22,7 @@
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
+#include "player/streams/demuxers/vobsub/VobsubWiring.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
@@ -52,6 +53,7 @@ void WireServices()
     WireCodecs();
     WireVideoRender();
     WireVideoPlayer();
+    WireVobsub();
     WireGuiRendering();
     WirePictures();
     WireGuiEngine();

@@ -29,7 +29,7 @@ struct DVDPlayerServices
   // (the player waits itself).
   CServiceSlot<int(CEvent& ready, unsigned int delayMs)> waitBusy{
       [](CEvent&, unsigned int) { return -1; }};
-  // Waits for: the VobSub demuxer.
+  // Filled by: player/streams/demuxers/vobsub (WireVobsub).
   // Opens the picture-subtitle pair as a demuxer whose streams carry
   // `source`; the caller owns it. Player thread. Empty: nullptr (the pair is
   // not offered).

@@ -1,3 +1,4 @@
+#include "platform/win32/PlatformWiring.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDClock.h"
 #include "player/core/DVDMessageQueue.h"
@@ -30,6 +31,9 @@ protected:
   void SetUp() override
   {
     LoadedSettingsTest::SetUp();
+    // In the program's order: the platform's render services are there
+    // before a video player takes the process's render manager.
+    WirePlatform();
     WireVideoPlayer();
     GetServices<DVDPlayerServices>()->createStreamPlayers(m_players, m_clock, m_parent);
     ASSERT_TRUE(m_players.subtitle);
