@@ -8,14 +8,18 @@
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/subtitles/DVDOverlay.h"
 #include "player/subtitles/DVDOverlayContainer.h"
+#include "player/subtitles/DVDOverlaySpu.h"
+#include "player/subtitles/DVDSubtitlesLibass.h"
 #include "player/subtitles/test/SpuUnit.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -183,8 +187,9 @@ TEST_F(DVDPlayerSubtitleTest, DvdSubPicturesAreAssembledWithoutADecoder)
   sputest::CSpuUnit builder;
   const std::vector<sputest::CSpuUnit::Line> lines = {{{2, 0}, {2, 1}, {2, 2}}, {{1, 0}, {0, 1}}};
   builder.Build(lines, {});
-  // Shown at once, over columns 10-15 and rows 20-21, every colour opaque.
-  std::vector<uint8_t> commands = {0x01};
+  // Shown at once in palette entries 0-3, over columns 10-15 and rows
+  // 20-21, every colour opaque.
+  std::vector<uint8_t> commands = {0x01, 0x03, 0x32, 0x10};
   for (const std::vector<uint8_t>& part :
        {sputest::CSpuUnit::Area(10, 15, 20, 21), builder.Offsets(), {0x04, 0xFF, 0xFF}})
     commands.insert(commands.end(), part.begin(), part.end());
@@ -194,6 +199,11 @@ TEST_F(DVDPlayerSubtitleTest, DvdSubPicturesAreAssembledWithoutADecoder)
   hints.codec = CodecDvdSubtitle;
   hints.fileName = "dvd";
   ASSERT_TRUE(m_subtitle->OpenStream(hints));
+  // The palette arrives as four bytes an entry; the assembler keeps three.
+  uint8_t palette[16 * 4];
+  for (int i = 0; i < 16 * 4; ++i)
+    palette[i] = static_cast<uint8_t>(i + 1);
+  m_subtitle->SendMessage(new CDVDMsgSubtitleClutChange(palette), 0);
   testsupport::CLogCapture log;
   // A unit in two pieces shows once its last piece is in.
   const size_t half = unit.size() / 2;
@@ -204,8 +214,13 @@ TEST_F(DVDPlayerSubtitleTest, DvdSubPicturesAreAssembledWithoutADecoder)
   EXPECT_TRUE(log.Has("CDVDPlayer::ProcessSubData: Got complete SPU packet"));
   {
     CScopedLock lock(m_overlays->Section());
-    EXPECT_TRUE(m_overlays->Overlays()[0]->IsOverlayType(OverlayType::Spu));
-    EXPECT_EQ(1000000.0, m_overlays->Overlays()[0]->startTime);
+    ASSERT_TRUE(m_overlays->Overlays()[0]->IsOverlayType(OverlayType::Spu));
+    const auto* spu = static_cast<const CDVDOverlaySpu*>(m_overlays->Overlays()[0]);
+    EXPECT_EQ(1000000.0, spu->startTime);
+    // Entry 1 was 5, 6, 7, 8.
+    EXPECT_EQ(7, spu->color[1][0]);
+    EXPECT_EQ(5, spu->color[1][1]);
+    EXPECT_EQ(6, spu->color[1][2]);
   }
 
   // Without "dvd" the same codec is decoded by FFmpeg into a bitmap.
@@ -237,4 +252,52 @@ TEST_F(DVDPlayerSubtitleTest, WhatCannotBeOpenedIsReported)
   // A packet with no way to go is dropped.
   SendPacket(Bytes("x"), 0.0, 0.0);
   EXPECT_TRUE(m_subtitle->IsStalled());
+}
+
+TEST_F(DVDPlayerSubtitleTest, OverlaysLiveOnWhereverTheirLastHolderDropsThem)
+{
+  std::string ass = "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, "
+                    "Style, Text\n";
+  for (int i = 0; i < 20; ++i)
+    ass += "Dialogue: 0,0:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+           ".00,0:00:30.00,Default,Event\n";
+  DemuxStreamHints hints;
+  hints.fileName = Write("styled.ass", ass);
+  ASSERT_TRUE(m_subtitle->OpenStream(hints));
+
+  // The video side copies what waits and drops it while the player adds.
+  std::atomic<bool> done{false};
+  CDVDOverlay* kept = nullptr;
+  std::thread video([&] {
+    while (!done)
+    {
+      std::vector<CDVDOverlay*> copies;
+      {
+        CScopedLock lock(m_overlays->Section());
+        for (CDVDOverlay* overlay : m_overlays->Overlays())
+          copies.push_back(overlay->Clone());
+      }
+      m_overlays->Clear();
+      for (CDVDOverlay* copy : copies)
+      {
+        if (kept == nullptr)
+          kept = copy;
+        else
+          copy->Release();
+      }
+    }
+  });
+  for (int i = 0; i < 200; ++i)
+  {
+    m_subtitle->Process(0.0, 0.0);
+    m_subtitle->SendMessage(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 0);
+  }
+  m_subtitle->CloseStream(false);
+  done = true;
+  video.join();
+  // The parser and its track are gone; a copy still draws from its own reference.
+  ASSERT_NE(nullptr, kept);
+  ASSERT_TRUE(kept->IsOverlayType(OverlayType::Ssa));
+  EXPECT_EQ(20, static_cast<CDVDOverlaySSA*>(kept)->libass->GetEventCount());
+  std::thread([kept] { kept->Release(); }).join();
 }
