@@ -10,6 +10,7 @@
 #include "player/subtitles/DVDOverlayCodec.h"
 #include "player/subtitles/DVDSubtitleParser.h"
 #include "player/subtitles/DVDSubtitleParserFactory.h"
+#include "player/subtitles/DVDSubtitlesLibass.h"
 #include "player/videoplayer/DVDFactoryCodec.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/TempFolder.h"
@@ -329,4 +330,25 @@ TEST_F(SubtitleStreamsTest, BitmapStreamsGiveImagesAndClearingOverlays)
     }
     dvb[i]->Release();
   }
+}
+
+TEST_F(SubtitleStreamsTest, AssEventsRenderWithinTheirTimes)
+{
+  std::unique_ptr<CDVDSubtitleParser> parser(
+      CDVDSubtitleParserFactory::CreateParser(File("out.ass")));
+  ASSERT_TRUE(parser);
+  CDVDStreamHints hints;
+  ASSERT_TRUE(parser->Open(hints));
+  parser->Reset();
+  CDVDOverlay* first = parser->Parse(0.0);
+  ASSERT_NE(nullptr, first);
+  ASSERT_TRUE(first->IsOverlayType(OverlayType::Ssa));
+  CDVDSubtitlesLibass* libass = static_cast<CDVDOverlaySSA*>(first)->libass;
+  int changes = 0;
+  // The first cue shows from 0.5 s to 2.75 s, the next from 3.5 s.
+  EXPECT_EQ(nullptr, libass->RenderImage(720, 576, 720, 576, false, &changes, 400000.0, 0));
+  EXPECT_NE(nullptr, libass->RenderImage(720, 576, 720, 576, false, &changes, 1000000.0, 0));
+  EXPECT_EQ(nullptr, libass->RenderImage(720, 576, 720, 576, false, &changes, 3000000.0, 0));
+  EXPECT_NE(nullptr, libass->RenderImage(720, 576, 720, 576, false, &changes, 2505000000.0, 0));
+  first->Release();
 }
