@@ -5,6 +5,7 @@
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/subtitles/DVDOverlay.h"
+#include "player/subtitles/DVDOverlayCodecFFmpeg.h"
 #include "player/subtitles/DVDOverlayCodecSSA.h"
 #include "player/subtitles/DVDOverlayCodecTX3G.h"
 #include "player/subtitles/DVDOverlayCodecText.h"
@@ -277,4 +278,71 @@ TEST_F(DVDOverlayCodecTest, SsaPacketsFeedOneTrackAndShareTheirOverlay)
   ASSERT_NE(nullptr, overlay);
   EXPECT_EQ(1, static_cast<CDVDOverlaySSA*>(overlay)->libass->GetEventCount());
   overlay->Release();
+}
+
+namespace
+{
+
+std::string Segment(int type, const std::string& body)
+{
+  return static_cast<char>(type) + Be16(static_cast<int>(body.size())) + body;
+}
+
+// A Blu-ray presentation of 1920x1080 showing one 4x2 object of palette
+// entry 1 at (100, 900); no objects clears the screen.
+std::string Presentation(bool withObject)
+{
+  std::string pcs = Be16(1920) + Be16(1080) + '\x10' + Be16(0) + '\x80' + '\0' + '\0';
+  if (!withObject)
+    return Segment(0x16, pcs + '\0');
+  pcs += std::string("\x01", 1) + Be16(0) + '\0' + '\0' + Be16(100) + Be16(900);
+  const std::string wds = std::string("\x01\x00", 2) + Be16(100) + Be16(900) + Be16(4) + Be16(2);
+  const std::string pds = std::string("\x00\x00", 2) + "\x01\xEB\x80\x80\xFF";
+  const std::string rle = std::string("\x01\x01\x01\x01\x00\x00\x01\x01\x01\x01\x00\x00", 12);
+  const std::string ods = Be16(0) + '\0' + '\xC0' + '\0' + Be16(static_cast<int>(rle.size()) + 4) +
+                          Be16(4) + Be16(2) + rle;
+  return Segment(0x16, pcs) + Segment(0x17, wds) + Segment(0x14, pds) + Segment(0x15, ods);
+}
+
+} // namespace
+
+TEST_F(DVDOverlayCodecTest, PgsPicturesAreShownAtTheirOwnTimeAndClearedByAnEmptyOne)
+{
+  auto codec = OpenCodec<CDVDOverlayCodecFFmpeg>(94214);
+  ASSERT_TRUE(codec);
+  EXPECT_STREQ("FFmpeg Subtitle Decoder", codec->GetName());
+
+  // The composition carries a time 40 ms after the packet that ends it.
+  Packet composition = MakePacket(Presentation(true), 1040000.0);
+  EXPECT_EQ(OverlayDecodeBuffer, codec->Decode(composition.get()));
+  Packet end = MakePacket(Segment(0x80, ""), 1000000.0);
+  ASSERT_EQ(OverlayDecodeOverlay, codec->Decode(end.get()));
+  CDVDOverlay* overlay = codec->GetOverlay();
+  ASSERT_NE(nullptr, overlay);
+  ASSERT_TRUE(overlay->IsOverlayType(OverlayType::Image));
+  const auto* image = static_cast<CDVDOverlayImage*>(overlay);
+  EXPECT_EQ(1040000.0, image->startTime);
+  EXPECT_TRUE(image->replace);
+  EXPECT_EQ(100, image->x);
+  EXPECT_EQ(900, image->y);
+  EXPECT_EQ(4, image->width);
+  EXPECT_EQ(2, image->height);
+  EXPECT_EQ(1920, image->sourceWidth);
+  EXPECT_EQ(1080, image->sourceHeight);
+  ASSERT_GT(image->paletteColors, 1);
+  EXPECT_EQ(std::vector<uint8_t>(8, 1), std::vector<uint8_t>(image->data, image->data + 8));
+  overlay->Release();
+  EXPECT_EQ(nullptr, codec->GetOverlay());
+
+  Packet clear = MakePacket(Presentation(false) + Segment(0x80, ""), 5000000.0);
+  ASSERT_EQ(OverlayDecodeOverlay, codec->Decode(clear.get()));
+  overlay = codec->GetOverlay();
+  ASSERT_NE(nullptr, overlay);
+  EXPECT_TRUE(overlay->IsOverlayType(OverlayType::None));
+  EXPECT_EQ(5000000.0, overlay->startTime);
+  EXPECT_EQ(0.0, overlay->stopTime);
+  EXPECT_TRUE(overlay->replace);
+  overlay->Release();
+  EXPECT_EQ(nullptr, codec->GetOverlay());
+  EXPECT_EQ(OverlayDecodeError, codec->Decode(nullptr));
 }
