@@ -23,6 +23,7 @@
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
 #include "player/streams/demuxers/vobsub/VobsubWiring.h"
+#include "player/subtitles/SubtitlesWiring.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
@@ -50,6 +51,7 @@ void WireServices()
     WireGui();
     WireGuiInfo();
     WirePlayerCore();
+    WireSubtitles();
     WireCodecs();
     WireVideoRender();
     WireVideoPlayer();

@@ -1,5 +1,6 @@
 #include "player/subtitles/DVDSubtitleParser.h"
 #include "core/CharsetConverter.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "player/PlayerTime.h"
 #include "player/core/DVDStreamHints.h"
 #include "player/subtitles/DVDOverlay.h"
@@ -10,6 +11,7 @@
 #include "player/subtitles/DVDSubtitleParserSami.h"
 #include "player/subtitles/DVDSubtitleParserSubrip.h"
 #include "player/subtitles/DVDSubtitleParserVplayer.h"
+#include "player/subtitles/SubtitlesWiring.h"
 #include "player/subtitles/test/SubtitleText.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
@@ -251,4 +253,26 @@ TEST_F(DVDSubtitleParserTest, WhatNamesNoFormatGivesNoParser)
                                      "[1][2]a\n[3][4]" + std::string(2000, 'b') + "\n[5][6]c\n",
                                      typeid(CDVDSubtitleParserMPL2));
   EXPECT_EQ(1u, cues.size());
+}
+
+TEST_F(DVDSubtitleParserTest, TheSubtitleSearchSplitsSamiFilesByTheirClassNames)
+{
+  WireSubtitles();
+  const std::string sami = "<SAMI>\n<HEAD>\n<STYLE TYPE=\"text/css\">\n"
+                           ".ENUSCC { Name: English; lang: en-US; SAMIType: CC; }\n"
+                           ".KRCC { Name: Korean; lang: ko-KR; SAMIType: CC; }\n"
+                           "</STYLE>\n</HEAD>\n<BODY>\n"
+                           "<SYNC Start=1000><P Class=ENUSCC>Hello<P Class=KRCC>Annyeong\n"
+                           "<SYNC Start=2000>&nbsp;\n</BODY>\n</SAMI>\n";
+  std::vector<std::string> names;
+  ASSERT_TRUE(
+      GetServices<SubtitleServices>()->readSamiLanguageClasses(Write("movie.smi", sami), names));
+  EXPECT_EQ(std::vector<std::string>({"English", "Korean"}), names);
+  EXPECT_FALSE(GetServices<SubtitleServices>()->readSamiLanguageClasses(Path("none.smi"), names));
+
+  // The search names each copy "subtitle.<class name>.<n>.smi": the name
+  // then picks that class's paragraphs.
+  const std::vector<Cue> cues = Open("subtitle.Korean.0.smi", sami, typeid(CDVDSubtitleParserSami));
+  ASSERT_EQ(2u, cues.size());
+  EXPECT_EQ("Annyeong", cues[0].text);
 }
