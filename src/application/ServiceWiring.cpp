@@ -23,6 +23,8 @@
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
+#include "player/streams/demuxers/vobsub/VobsubWiring.h"
+#include "player/subtitles/SubtitlesWiring.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
@@ -50,9 +52,11 @@ void WireServices()
     WireGui();
     WireGuiInfo();
     WirePlayerCore();
+    WireSubtitles();
     WireCodecs();
     WireVideoRender();
     WireVideoPlayer();
+    WireVobsub();
     WireGuiRendering();
     WirePictures();
     WireGuiEngine();

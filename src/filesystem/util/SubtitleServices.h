@@ -7,8 +7,8 @@
 
 class CFileItem;
 
-// What the external-subtitle search asks of subsystems built later, none of
-// them filled yet. Called on the searching thread with no lock held. Empty,
+// What the external-subtitle search asks of subsystems built later, most of
+// them not filled yet. Called on the searching thread with no lock held. Empty,
 // their owners are not there: the network counts as down, the folder state
 // is checked on every search, nothing is a playlist and SAMI files are not
 // split. Settings come through UtilServices.
@@ -26,7 +26,7 @@ struct SubtitleServices
   // Filled by: playlists (WirePlaylists).
   // Whether the item is a playlist.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
-  // Waits for: the player.
+  // Filled by: player/subtitles (WireSubtitles).
   // The language class names a SAMI file declares, in order; false when it
   // cannot be opened.
   CServiceSlot<bool(const std::string& path, std::vector<std::string>& classNames)>

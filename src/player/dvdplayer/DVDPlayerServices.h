@@ -17,7 +17,8 @@ struct DVDPlayerServices
 {
   // Filled by: player/videoplayer (WireVideoPlayer).
   // Fills the set with the five stream players over the player's clock and
-  // queue, on the constructing thread; only the video player exists yet.
+  // queue, on the constructing thread; only the video and subtitle players
+  // exist yet.
   // Empty: the set stays empty, so no stream opens and every packet is
   // discarded.
   CServiceSlot<void(StreamPlayerSet& set, CDVDClock& clock, CDVDMessageQueue& playerQueue)>
@@ -28,7 +29,7 @@ struct DVDPlayerServices
   // (the player waits itself).
   CServiceSlot<int(CEvent& ready, unsigned int delayMs)> waitBusy{
       [](CEvent&, unsigned int) { return -1; }};
-  // Waits for: the VobSub demuxer.
+  // Filled by: player/streams/demuxers/vobsub (WireVobsub).
   // Opens the picture-subtitle pair as a demuxer whose streams carry
   // `source`; the caller owns it. Player thread. Empty: nullptr (the pair is
   // not offered).

@@ -7,6 +7,7 @@
 #include <string>
 
 class CDVDMsg;
+class CDVDOverlayContainer;
 
 // What the demux player asks of each stream player; they decode on threads
 // of their own and meet the player only through their queues.
@@ -77,6 +78,9 @@ public:
 // The five stream players of one demux player, owned by it.
 struct StreamPlayerSet
 {
+  // The overlays the subtitle player adds and the video player shows; first,
+  // so that it goes after both.
+  std::shared_ptr<CDVDOverlayContainer> overlays;
   std::unique_ptr<IDVDStreamPlayerVideo> video;
   std::unique_ptr<IDVDStreamPlayerAudio> audio;
   std::unique_ptr<IDVDStreamPlayerSubtitle> subtitle;

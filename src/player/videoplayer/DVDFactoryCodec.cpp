@@ -5,6 +5,10 @@
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/DVDVideoCodecFFmpeg.h"
 #include "player/streams/codecs/DVDVideoCodecLibMpeg2.h"
+#include "player/subtitles/DVDOverlayCodecFFmpeg.h"
+#include "player/subtitles/DVDOverlayCodecSSA.h"
+#include "player/subtitles/DVDOverlayCodecTX3G.h"
+#include "player/subtitles/DVDOverlayCodecText.h"
 #include "player/video/RenderInfo.h"
 
 #include <exception>
@@ -16,6 +20,11 @@ namespace
 
 constexpr int CodecMpeg1Video = 1;
 constexpr int CodecMpeg2Video = 2;
+constexpr int CodecText = 0x17002;
+constexpr int CodecSsa = 0x17004;
+constexpr int CodecMovText = 0x17005;
+constexpr int CodecSubrip = 0x53526970;
+constexpr int CodecAss = 0x41535320;
 constexpr const char* HardwareSupport = "AMCodec:no MediaCodec:no DXVA:yes iMXVPU:no MMAL:no ";
 
 } // namespace
@@ -72,4 +81,56 @@ CDVDVideoCodec* CDVDFactoryCodec::CreateVideoCodec(CDVDStreamHints& hints,
 
   options.keys.push_back({"surfaces", std::to_string(info.max_buffer_size)});
   return OpenCodec(new (std::nothrow) CDVDVideoCodecFFmpeg(), hints, options);
+}
+
+CDVDOverlayCodec* CDVDFactoryCodec::OpenCodec(CDVDOverlayCodec* codec, CDVDStreamHints& hints,
+                                              CDVDDecoderOptions& options)
+{
+  if (codec == nullptr)
+    return nullptr;
+  try
+  {
+    CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Opening", codec->GetName());
+    if (codec->Open(hints, options))
+    {
+      CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Opened", codec->GetName());
+      return codec;
+    }
+    CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Failed", codec->GetName());
+    codec->Dispose();
+    delete codec;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "FactoryCodec - Overlay: Failed with exception");
+    try
+    {
+      codec->Dispose();
+    }
+    catch (...)
+    {}
+    delete codec;
+  }
+  return nullptr;
+}
+
+CDVDOverlayCodec* CDVDFactoryCodec::CreateOverlayCodec(CDVDStreamHints& hints)
+{
+  CDVDDecoderOptions options;
+  switch (hints.codec)
+  {
+    case CodecText:
+    case CodecSubrip:
+      return OpenCodec(new (std::nothrow) CDVDOverlayCodecText(), hints, options);
+    case CodecSsa:
+    case CodecAss:
+      if (CDVDOverlayCodec* codec = OpenCodec(new (std::nothrow) CDVDOverlayCodecSSA(), hints,
+                                              options))
+        return codec;
+      return OpenCodec(new (std::nothrow) CDVDOverlayCodecText(), hints, options);
+    case CodecMovText:
+      return OpenCodec(new (std::nothrow) CDVDOverlayCodecTX3G(), hints, options);
+    default:
+      return OpenCodec(new (std::nothrow) CDVDOverlayCodecFFmpeg(), hints, options);
+  }
 }

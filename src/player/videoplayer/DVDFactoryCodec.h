@@ -1,5 +1,6 @@
 #pragma once
 
+class CDVDOverlayCodec;
 class CDVDStreamHints;
 class CDVDVideoCodec;
 struct CDVDDecoderOptions;
@@ -14,4 +15,7 @@ public:
   // Takes the codec: one that fails to open is disposed and destroyed.
   static CDVDVideoCodec* OpenCodec(CDVDVideoCodec* codec, CDVDStreamHints& hints,
                                    CDVDDecoderOptions& options);
+  static CDVDOverlayCodec* CreateOverlayCodec(CDVDStreamHints& hints);
+  static CDVDOverlayCodec* OpenCodec(CDVDOverlayCodec* codec, CDVDStreamHints& hints,
+                                     CDVDDecoderOptions& options);
 };

@@ -2,6 +2,8 @@
 
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/dvdplayer/DVDStreamPlayer.h"
+#include "player/subtitles/DVDOverlayContainer.h"
+#include "player/videoplayer/DVDPlayerSubtitle.h"
 #include "player/videoplayer/DVDPlayerVideo.h"
 
 #include <memory>
@@ -13,7 +15,9 @@ void WireVideoPlayer()
     // exist: their streams are not opened.
     player.createStreamPlayers = [](StreamPlayerSet& set, CDVDClock& clock,
                                     CDVDMessageQueue& playerQueue) {
-      set.video = std::make_unique<CDVDPlayerVideo>(&clock, nullptr, playerQueue);
+      set.overlays = std::make_shared<CDVDOverlayContainer>();
+      set.video = std::make_unique<CDVDPlayerVideo>(&clock, set.overlays.get(), playerQueue);
+      set.subtitle = std::make_unique<CDVDPlayerSubtitle>(set.overlays.get());
     };
   });
 }

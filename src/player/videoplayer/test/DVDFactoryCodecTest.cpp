@@ -2,13 +2,17 @@
 
 #include "player/core/DVDStreamHints.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
+#include "player/subtitles/DVDOverlayCodec.h"
 #include "player/video/RenderInfo.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -125,5 +129,57 @@ TEST(DVDFactoryCodecTest, MenusTryLibmpeg2FirstAndOtherStreamsGoToFFmpeg)
       EXPECT_NE(text.find("FactoryCodec - Video: ff-"), std::string::npos);
     }
     codec->Dispose();
+  }
+}
+
+namespace
+{
+
+class DVDFactoryOverlayCodecTest : public testsupport::LoadedSettingsTest
+{};
+
+} // namespace
+
+TEST_F(DVDFactoryOverlayCodecTest, EachSubtitleCodecGetsItsDecoder)
+{
+  const std::string header = "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, "
+                             "End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+  struct Case
+  {
+    int codec;
+    bool withHeader;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0x17002, false, "Text Subtitle Decoder"},
+      {0x53526970, false, "Text Subtitle Decoder"},
+      {0x41535320, true, "SSA Subtitle Decoder"},
+      {0x17004, true, "SSA Subtitle Decoder"},
+      // Without a header libass has no track: the events still show as text.
+      {0x17004, false, "Text Subtitle Decoder"},
+      {0x17005, false, "TX3G Subtitle Decoder"},
+      {0x17000, false, "FFmpeg Subtitle Decoder"},
+      {0x17001, false, "FFmpeg Subtitle Decoder"},
+      {0x17006, false, "FFmpeg Subtitle Decoder"},
+      {0x7FFF0000, false, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    CDVDStreamHints hints;
+    hints.codec = c.codec;
+    if (c.withHeader)
+    {
+      hints.extraSize = static_cast<unsigned int>(header.size());
+      hints.extraData = new unsigned char[header.size()];
+      std::copy(header.begin(), header.end(), hints.extraData);
+    }
+    std::unique_ptr<CDVDOverlayCodec> codec(CDVDFactoryCodec::CreateOverlayCodec(hints));
+    if (c.name == nullptr)
+    {
+      EXPECT_FALSE(codec) << c.codec;
+      continue;
+    }
+    ASSERT_TRUE(codec) << c.codec;
+    EXPECT_STREQ(c.name, codec->GetName()) << c.codec;
   }
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the demux player's VobSub slot.
+void WireVobsub();
