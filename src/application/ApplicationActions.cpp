@@ -460,7 +460,7 @@ bool CApplication::ActionSteps::PlayerFirst(CApplication& app, Context& c)
   if (c.id == ActionMouseLeftClick ||
       (c.id == ActionMouseMove && (a.GetAmount(2) != 0.0f || a.GetAmount(3) != 0.0f)))
   {
-    auto* deferred = new CAction(ActionPointerNoop, 1.0f, 0.0f, "");
+    auto* deferred = new CAction(ActionTriggerOsd, 1.0f, 0.0f, "");
     CAppMessenger::Get().PostMsg(AppMsgGuiAction, 9999, -1, deferred);
   }
   return false;

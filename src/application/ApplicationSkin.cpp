@@ -12,6 +12,7 @@
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
@@ -32,6 +33,7 @@
 #include "rendering/gui/TextureManager.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
+#include "video/windows/GUIDialogVideoOSD.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -151,6 +153,9 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     // Images from outside the skin come from the texture cache from here on.
     CTextureCache::GetInstance().Initialize();
     CGUILargeTextureManager::GetInstance();
+    // Full-screen video's information exists only with a skin that has it.
+    if (XFILE::CFile::Exists(skin->GetSkinPath("DialogFullScreenInfo.xml")))
+      windows.Add(new CGUIDialogFullScreenInfo());
 
     CLog::Log(LOGINFO, "  load new skin...");
     CElapsedTimer timer;
@@ -207,6 +212,7 @@ void CApplication::UnloadSkin(bool forReload)
   CScopedLock lock(CGraphicContext::GetInstance());
   // Caching stops before the windows let their large textures go.
   CTextureCache::GetInstance().Deinitialize();
+  CGUIWindowManager::GetInstance().Delete(WindowDialogFullScreenInfo);
   CGUIWindowManager::GetInstance().DeInitialize();
   if (CGUILargeTextureManager* largeTextures = CGUILargeTextureManager::GetIfExists())
     largeTextures->PurgeUnreferencedImages(true);

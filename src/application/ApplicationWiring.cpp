@@ -67,6 +67,7 @@
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
 #include "video/database/VideoDatabase.h"
+#include "video/windows/VideoWindowsServices.h"
 
 #include <optional>
 #include <set>
@@ -720,6 +721,55 @@ void WireVideoLibraryState()
         return;
       db.SetStackTimes(stackPath, times);
       db.Close();
+// Full-screen video asks the player wrapper and the application about the
+// playing item.
+void WireVideoWindows()
+{
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<VideoWindowsServices>::Update([player](VideoWindowsServices& video) {
+    video.isPlayingVideo = [player] { return player() != nullptr && player()->IsPlayingVideo(); };
+    video.getPlaySpeed = [player] {
+      return player() != nullptr ? static_cast<float>(player()->m_playSpeed.load()) : 1.0f;
+    };
+    video.isCaching = [player] { return player() != nullptr && player()->IsCaching(); };
+    video.getAudioInfo = [player] {
+      std::string text;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetAudioInfo(text);
+      return text;
+    };
+    video.getVideoInfo = [player] {
+      std::string text;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetVideoInfo(text);
+      return text;
+    };
+    video.getGeneralInfo = [player] {
+      std::string text;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetGeneralInfo(text);
+      return text;
+    };
+    video.getVideoStreamInfo = [player] {
+      VideoStreamInfo info;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetVideoStreamInfo(info);
+      return info;
+    };
+    video.seekTime = [](double seconds) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SeekTime(seconds);
+    };
+    video.getCurrentItem = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->CurrentFileItem() : CFileItem();
+    };
+    video.onApplicationAction = [](const CAction& action) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->OnAction(action);
     };
   });
 }
@@ -770,4 +820,5 @@ void WireApplication()
   WireVideoRenderSteps();
   WirePlayback();
   WireVideoLibraryState();
+  WireVideoWindows();
 }

@@ -25,6 +25,8 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "video/windows/GUIDialogVideoOSD.h"
+#include "video/windows/GUIWindowFullScreen.h"
 
 namespace
 {
@@ -162,6 +164,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogNumeric());
   manager.Add(new CGUIDialogGamepad());
   manager.Add(new CGUIDialogKeyboardGeneric());
+  manager.Add(new CGUIWindowFullScreen());
+  manager.Add(new CGUIDialogVideoOSD());
 }
 
 void Destroy(CGUIWindowManager& manager)

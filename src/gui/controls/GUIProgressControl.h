@@ -37,6 +37,7 @@ public:
   void SetPercentage(float percentage);
   float GetPercentage() const { return m_fPercent; }
   void SetInfo(int info) { m_iInfoCode = info; }
+  int GetInfo() const { return m_iInfoCode; }
   const CGUITextureBase& GetMid() const { return m_guiMid; }
   const CGUITextureBase& GetRight() const { return m_guiRight; }
   const CRect& GetMidClip() const { return m_guiMidClipRect; }

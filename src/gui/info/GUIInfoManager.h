@@ -124,6 +124,9 @@ public:
   void ToggleShowCodec() { m_playerShowCodec = !m_playerShowCodec; }
   bool GetShowInfo() const { return m_playerShowInfo; }
   bool GetShowCodec() const { return m_playerShowCodec; }
+  // Full-screen video keeps the time shown ("showtime").
+  void SetShowTime(bool show) { m_playerShowTime = show; }
+  bool GetShowTime() const { return m_playerShowTime; }
   // "player.displayafterseek" holds until timeout ms from now (0: off).
   void SetDisplayAfterSeek(unsigned int timeout = 2500, int seekOffset = 0);
   bool GetDisplayAfterSeek() const;
@@ -189,6 +192,7 @@ private:
   int m_prevWindowId;
   bool m_playerShowInfo = false;
   bool m_playerShowCodec = false;
+  bool m_playerShowTime = false;
   unsigned int m_afterSeekTimeout = 0;
   int m_seekOffset = 0;
 

@@ -201,9 +201,9 @@ constexpr int ActionStereoModeToMono = 239;
 constexpr int ActionStereoModeSet = 240;
 constexpr int ActionSettingsReset = 241;
 constexpr int ActionSettingsLevelChange = 242;
-// Posted to the windows after the player took a click or a pointer move;
-// no window acts on it.
-constexpr int ActionPointerNoop = 243;
+// Posted to the windows after the player took a click or a pointer move:
+// full-screen video shows its on-screen display for a while.
+constexpr int ActionTriggerOsd = 243;
 // Typing dialogs: the action's text replaces the edited text.
 constexpr int ActionInputText = 244;
 // Sets the volume from its first amount.

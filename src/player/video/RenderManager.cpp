@@ -162,8 +162,10 @@ void CRenderSharedSection::UnlockExclusive()
 
 CVRINRenderManager& CVRINRenderManager::Get()
 {
-  static CVRINRenderManager manager;
-  return manager;
+  // Never destroyed: at exit the service tables its renderer reaches may
+  // already be gone, and the process frees its GPU objects anyway.
+  static CVRINRenderManager* manager = new CVRINRenderManager();
+  return *manager;
 }
 
 CVRINRenderManager::CVRINRenderManager(RendererFactory factory) : m_factory(std::move(factory))
