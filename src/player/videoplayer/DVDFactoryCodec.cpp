@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "player/core/DVDStreamHints.h"
+#include "player/streams/codecs/DVDAudioCodecFFmpeg.h"
+#include "player/streams/codecs/DVDAudioCodecPassthrough.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/DVDVideoCodecFFmpeg.h"
 #include "player/streams/codecs/DVDVideoCodecLibMpeg2.h"
@@ -72,4 +74,44 @@ CDVDVideoCodec* CDVDFactoryCodec::CreateVideoCodec(CDVDStreamHints& hints,
 
   options.keys.push_back({"surfaces", std::to_string(info.max_buffer_size)});
   return OpenCodec(new (std::nothrow) CDVDVideoCodecFFmpeg(), hints, options);
+}
+
+CDVDAudioCodec* CDVDFactoryCodec::OpenCodec(CDVDAudioCodec* codec, CDVDStreamHints& hints,
+                                            CDVDDecoderOptions& options)
+{
+  if (codec == nullptr)
+    return nullptr;
+  try
+  {
+    CLog::Log(LOGDEBUG, "FactoryCodec - Audio: %s - Opening", codec->GetName());
+    if (codec->Open(hints, options))
+    {
+      CLog::Log(LOGDEBUG, "FactoryCodec - Audio: %s - Opened", codec->GetName());
+      return codec;
+    }
+    CLog::Log(LOGDEBUG, "FactoryCodec - Audio: %s - Failed", codec->GetName());
+    codec->Dispose();
+    delete codec;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "FactoryCodec - Audio: Failed with exception");
+    try
+    {
+      codec->Dispose();
+    }
+    catch (...)
+    {}
+    delete codec;
+  }
+  return nullptr;
+}
+
+CDVDAudioCodec* CDVDFactoryCodec::CreateAudioCodec(CDVDStreamHints& hints)
+{
+  CDVDDecoderOptions options;
+  if (CDVDAudioCodec* codec = OpenCodec(new (std::nothrow) CDVDAudioCodecPassthrough(), hints,
+                                        options))
+    return codec;
+  return OpenCodec(new (std::nothrow) CDVDAudioCodecFFmpeg(), hints, options);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class CDVDAudioCodec;
 class CDVDStreamHints;
 class CDVDVideoCodec;
 struct CDVDDecoderOptions;
@@ -13,5 +14,9 @@ public:
   static CDVDVideoCodec* CreateVideoCodec(CDVDStreamHints& hints, const CRendererCaps& info);
   // Takes the codec: one that fails to open is disposed and destroyed.
   static CDVDVideoCodec* OpenCodec(CDVDVideoCodec* codec, CDVDStreamHints& hints,
+                                   CDVDDecoderOptions& options);
+  // Pass-through first; what the device cannot take raw is decoded.
+  static CDVDAudioCodec* CreateAudioCodec(CDVDStreamHints& hints);
+  static CDVDAudioCodec* OpenCodec(CDVDAudioCodec* codec, CDVDStreamHints& hints,
                                    CDVDDecoderOptions& options);
 };
