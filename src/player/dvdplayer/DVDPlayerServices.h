@@ -17,7 +17,8 @@ struct DVDPlayerServices
 {
   // Filled by: player/videoplayer (WireVideoPlayer).
   // Fills the set with the five stream players over the player's clock and
-  // queue, on the constructing thread; only the video player exists yet.
+  // queue, on the constructing thread; only the video and audio players
+  // exist yet.
   // Empty: the set stays empty, so no stream opens and every packet is
   // discarded.
   CServiceSlot<void(StreamPlayerSet& set, CDVDClock& clock, CDVDMessageQueue& playerQueue)>

@@ -2,6 +2,7 @@
 
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/dvdplayer/DVDStreamPlayer.h"
+#include "player/videoplayer/DVDPlayerAudio.h"
 #include "player/videoplayer/DVDPlayerVideo.h"
 
 #include <memory>
@@ -9,11 +10,12 @@
 void WireVideoPlayer()
 {
   CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
-    // Audio and the other stream kinds stay without a player until theirs
-    // exist: their streams are not opened.
+    // The other stream kinds stay without a player until theirs exist:
+    // their streams are not opened.
     player.createStreamPlayers = [](StreamPlayerSet& set, CDVDClock& clock,
                                     CDVDMessageQueue& playerQueue) {
       set.video = std::make_unique<CDVDPlayerVideo>(&clock, nullptr, playerQueue);
+      set.audio = std::make_unique<CDVDPlayerAudio>(&clock, playerQueue);
     };
   });
 }
