@@ -26,8 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -214,6 +214,10 @@ protected:
   {
     m_parent.End();
     CAEEngineAccess::UnloadEngine();
+    if (m_restoreAlsa && m_previousAlsa.empty())
+      unsetenv("ALSA_CONFIG_PATH");
+    else if (m_restoreAlsa)
+      setenv("ALSA_CONFIG_PATH", m_previousAlsa.c_str(), 1);
     CAdvancedSettings::GetInstance().audioFileSinkFolder.clear();
     LoadedSettingsTest::TearDown();
   }
@@ -227,7 +231,6 @@ protected:
   // A beep of `seconds` made by ffmpeg and demuxed; the packets are ours.
   Stream Make(double seconds, const std::vector<std::string>& codec, const std::string& name)
   {
-    Stream out;
     const std::string path = m_files.Path(name);
     std::vector<std::string> command = {
         "ffmpeg", "-v",    "error", "-y",
@@ -235,6 +238,12 @@ protected:
     command.insert(command.end(), codec.begin(), codec.end());
     command.push_back(path);
     EXPECT_EQ(testsupport::RunTool(command, "", "", false, std::chrono::seconds(60)), 0);
+    return Open(path);
+  }
+
+  static Stream Open(const std::string& path)
+  {
+    Stream out;
     std::unique_ptr<CDVDInputStream> input(
         CDVDInputStreamFactory::CreateInputStream(nullptr, path, "", false));
     if (!input || !input->Open(path.c_str(), "", false))
@@ -286,10 +295,48 @@ protected:
     return loud / 48000.0 / 0.995;
   }
 
+  // The engine again, with a digital ALSA device that writes to a file as
+  // its pass-through device, so that raw formats are taken. DTS-HD is off.
+  void StartDigitalOutput()
+  {
+    CAEEngineAccess::UnloadEngine();
+    const std::string config = "pcm.null { type null }\n"
+                               "pcm.iec958 { @args [ AES0 AES1 AES2 AES3 ]\n"
+                               "  @args.AES0 { type integer default 4 }\n"
+                               "  @args.AES1 { type integer default 0 }\n"
+                               "  @args.AES2 { type integer default 0 }\n"
+                               "  @args.AES3 { type integer default 0 }\n"
+                               "  type file slave.pcm \"null\" format \"raw\"\n"
+                               "  file \"" +
+                               m_sink.Path("iec958.raw") +
+                               "\"\n"
+                               "  hint { show on description \"Digital\" } }\n";
+    const std::string asoundrc = m_files.Path("asoundrc");
+    testsupport::WriteFile(asoundrc, config);
+    if (const char* previous = std::getenv("ALSA_CONFIG_PATH"))
+      m_previousAlsa = previous;
+    setenv("ALSA_CONFIG_PATH", asoundrc.c_str(), 1);
+    m_restoreAlsa = true;
+
+    CSettings& s = CSettings::Get();
+    s.SetInt(CSettings::SETTING_AUDIOOUTPUT_CONFIG, 2);
+    s.SetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH, true);
+    s.SetBool(CSettings::SETTING_AUDIOOUTPUT_AC3PASSTHROUGH, true);
+    s.SetBool(CSettings::SETTING_AUDIOOUTPUT_EAC3PASSTHROUGH, true);
+    s.SetBool(CSettings::SETTING_AUDIOOUTPUT_DTSPASSTHROUGH, true);
+    s.SetBool(CSettings::SETTING_AUDIOOUTPUT_DTSHDPASSTHROUGH, false);
+    ASSERT_TRUE(s.SetString(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGHDEVICE, "ALSA:iec958"));
+    ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+    ASSERT_TRUE(CAEEngineAccess::StartEngine());
+    ASSERT_TRUE(CAEEngineAccess::SupportsRawFormat(AE_FMT_AC3, 48000));
+  }
+
   testsupport::CTempFolder m_files{"pemtar-audioplayer"};
   testsupport::CTempFolder m_sink{"pemtar-audiosink"};
   CDVDMessageQueue m_parent{"player"};
   CDVDClock m_clock;
+  std::string m_previousAlsa;
+  bool m_restoreAlsa = false;
 };
 
 TEST_F(DVDPlayerAudioTest, PlaysAFileOutAndReportsItsStart)
@@ -421,48 +468,7 @@ TEST_F(DVDPlayerAudioTest, AnUnknownCodecIsRefused)
 
 TEST_F(DVDPlayerAudioTest, TheFactoryPassesThroughWhatTheDeviceTakesRaw)
 {
-  // A digital ALSA device writing to a file, so the engine may pass through.
-  CAEEngineAccess::UnloadEngine();
-  const std::string config =
-      "pcm.null { type null }\n"
-      "pcm.iec958 { @args [ AES0 AES1 AES2 AES3 ]\n"
-      "  @args.AES0 { type integer default 4 }\n"
-      "  @args.AES1 { type integer default 0 }\n"
-      "  @args.AES2 { type integer default 0 }\n"
-      "  @args.AES3 { type integer default 0 }\n"
-      "  type file slave.pcm \"null\" format \"raw\"\n"
-      "  file \"" +
-      m_sink.Path("iec958.raw") +
-      "\"\n"
-      "  hint { show on description \"Digital\" } }\n";
-  const std::string asoundrc = m_files.Path("asoundrc");
-  testsupport::WriteFile(asoundrc, config);
-  const char* previous = std::getenv("ALSA_CONFIG_PATH");
-  const std::string restore = previous != nullptr ? previous : "";
-  setenv("ALSA_CONFIG_PATH", asoundrc.c_str(), 1);
-  struct SRestore
-  {
-    std::string value;
-    ~SRestore()
-    {
-      if (value.empty())
-        unsetenv("ALSA_CONFIG_PATH");
-      else
-        setenv("ALSA_CONFIG_PATH", value.c_str(), 1);
-    }
-  } restoreAlsa{restore};
-
-  CSettings& s = CSettings::Get();
-  s.SetInt(CSettings::SETTING_AUDIOOUTPUT_CONFIG, 2);
-  s.SetBool(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGH, true);
-  s.SetBool(CSettings::SETTING_AUDIOOUTPUT_AC3PASSTHROUGH, true);
-  s.SetBool(CSettings::SETTING_AUDIOOUTPUT_EAC3PASSTHROUGH, true);
-  s.SetBool(CSettings::SETTING_AUDIOOUTPUT_DTSPASSTHROUGH, true);
-  s.SetBool(CSettings::SETTING_AUDIOOUTPUT_DTSHDPASSTHROUGH, false);
-  ASSERT_TRUE(s.SetString(CSettings::SETTING_AUDIOOUTPUT_PASSTHROUGHDEVICE, "ALSA:iec958"));
-  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
-  ASSERT_TRUE(CAEEngineAccess::StartEngine());
-  ASSERT_TRUE(CAEEngineAccess::SupportsRawFormat(AE_FMT_AC3, 48000));
+  StartDigitalOutput();
 
   struct Case
   {
@@ -519,4 +525,38 @@ TEST_F(DVDPlayerAudioTest, TheFactoryPassesThroughWhatTheDeviceTakesRaw)
   }
   EXPECT_GT(bursts, 10);
   codec->Dispose();
+}
+
+TEST_F(DVDPlayerAudioTest, ARateChangeDecidesPassThroughAgainOnce)
+{
+  // E-AC-3 at 32 kHz is decoded; at 48 kHz it can go to the device raw.
+  const std::string low = m_files.Path("low.eac3");
+  const std::string high = m_files.Path("high.eac3");
+  // The low part is long enough for the demuxer's probe to see only it.
+  for (const auto& [path, source] :
+       {std::pair{low, "sine=f=1000:d=6:r=32000"}, std::pair{high, "sine=f=1000:d=1:r=48000"}})
+    ASSERT_EQ(testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source,
+                                    "-ac", "2", "-c:a", "eac3", path}),
+              0);
+  testsupport::WriteFile(m_files.Path("both.eac3"),
+                         testsupport::ReadFile(low) + testsupport::ReadFile(high));
+  const Stream stream = Open(m_files.Path("both.eac3"));
+  ASSERT_FALSE(stream.packets.empty());
+  ASSERT_EQ(stream.hints.sampleRate, 32000);
+
+  StartDigitalOutput();
+  testsupport::CLogCapture log;
+  CDVDPlayerAudio audio(&m_clock, m_parent);
+  ASSERT_TRUE(audio.OpenStream(stream.hints));
+  audio.SendMessage(new CDVDMsgGeneralResync(0.0, true), 1);
+  Send(audio, stream);
+  EXPECT_EQ(StartedAnswer(5s), 1);
+  for (int i = 0; i < 200 && !audio.IsPassthrough(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(audio.IsPassthrough());
+  audio.CloseStream(false);
+  const std::string text = log.Text();
+  EXPECT_EQ(testsupport::CountOf(text, "Sample rate changed, checking for passthrough"), 1u);
+  EXPECT_NE(text.find("sample rate: 32000, no pass-through"), std::string::npos);
+  EXPECT_NE(text.find("pass-through)"), std::string::npos);
 }
