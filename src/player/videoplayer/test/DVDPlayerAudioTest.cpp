@@ -560,3 +560,45 @@ TEST_F(DVDPlayerAudioTest, ARateChangeDecidesPassThroughAgainOnce)
   EXPECT_NE(text.find("sample rate: 32000, no pass-through"), std::string::npos);
   EXPECT_NE(text.find("pass-through)"), std::string::npos);
 }
+
+TEST_F(DVDPlayerAudioTest, ResampleModeBringsALaggingOutputBackWithinAFrame)
+{
+  // The display is the clock and the video drives it: audio follows by
+  // resampling.
+  CSettings::Get().SetBool(CSettings::SETTING_VIDEOPLAYER_USEDISPLAYASCLOCK, true);
+  m_clock.SetMasterMode(CLOCK_BY_VIDEO);
+  const Stream stream = Make(14.0, {"-ac", "2", "-c:a", "ac3"}, "drift.ac3");
+  CDVDPlayerAudio audio(&m_clock, m_parent);
+  ASSERT_TRUE(audio.OpenStream(stream.hints));
+  audio.SendMessage(new CDVDMsgGeneralResync(0.0, true), 1);
+  Send(audio, stream);
+  EXPECT_EQ(StartedAnswer(5s), 1);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(audio.GetSyncType(), CDVDPlayerAudio::SyncResample);
+
+  // The playing position moves in steps: the mean of half a second.
+  auto error = [&] {
+    double sum = 0.0;
+    for (int i = 0; i < 10; ++i)
+    {
+      double absolute = 0.0;
+      const double clock = m_clock.PlayingTime(absolute, true);
+      sum += audio.GetCurrentPts() - clock;
+      std::this_thread::sleep_for(50ms);
+    }
+    return sum / 10;
+  };
+  // The clock jumps 60 ms ahead: the output lags.
+  double absolute = 0.0;
+  const double now = m_clock.PlayingTime(absolute, true);
+  m_clock.Discontinuity(now + 60000, absolute);
+  const double lag = error();
+  EXPECT_LT(lag, -40000);
+  std::this_thread::sleep_for(6s);
+  const double left = error();
+  const std::string info = audio.GetPlayerInfo();
+  EXPECT_NE(info.find(", rr:"), std::string::npos) << info;
+  // Within one AC-3 frame (32 ms).
+  EXPECT_LT(std::fabs(left), 32000.0) << lag << " " << info;
+  audio.CloseStream(false);
+}
