@@ -47,6 +47,8 @@ public:
   unsigned GetFramesPerBurst() const { return m_framesPerBurst; }
   unsigned GetTrueHdSubstreams() const { return m_trueHdSubstreams; }
   AEBurstWriter GetBurstWriter() const { return m_burstWriter; }
+  // Bytes taken in and not yet handed out as a frame.
+  unsigned GetBufferedBytes() const { return m_bufferBytes; }
 
 private:
   using SyncStep = unsigned (CAEStreamInfo::*)(const uint8_t* data, unsigned size);

@@ -175,6 +175,13 @@ void CDVDAudio::SetGainMillibels(int32_t millibels)
     m_stream->SetAmplification(static_cast<float>(std::pow(10.0, millibels / 2000.0)));
 }
 
+void CDVDAudio::SetVolume(float volume)
+{
+  CScopedLock lock(m_section);
+  if (m_stream)
+    m_stream->SetVolume(volume);
+}
+
 float CDVDAudio::VolumeFactor()
 {
   CScopedLock lock(m_section);

@@ -52,6 +52,8 @@ public:
   void Flush();
   bool MatchesFormat(const DecodedAudioFrame& frame);
   void SetGainMillibels(int32_t millibels);
+  // 0.0 to 1.0; nothing without a stream.
+  void SetVolume(float volume);
   float VolumeFactor();
   void SetPlaybackRatio(double ratio);
   double BufferedSeconds();

@@ -17,7 +17,7 @@ struct DVDPlayerServices
 {
   // Filled by: player/videoplayer (WireVideoPlayer).
   // Fills the set with the five stream players over the player's clock and
-  // queue, on the constructing thread; only the video and subtitle players
+  // queue, on the constructing thread; only the video, audio and subtitle players
   // exist yet.
   // Empty: the set stays empty, so no stream opens and every packet is
   // discarded.

@@ -22,6 +22,9 @@ DemuxStreamHints::DemuxStreamHints(const CDemuxStream& stream, bool withExtraDat
   {
     channels = audio->channels;
     sampleRate = audio->sampleRate;
+    blockAlign = audio->blockAlign;
+    bitRate = audio->bitRate;
+    bitsPerSample = audio->bitsPerSample;
   }
 }
 
@@ -33,5 +36,7 @@ bool DemuxStreamHints::operator==(const DemuxStreamHints& other) const
          forcedAspect == other.forcedAspect && software == other.software &&
          stillFrames == other.stillFrames && stereoMode == other.stereoMode &&
          orientation == other.orientation && channels == other.channels &&
-         sampleRate == other.sampleRate && extraData == other.extraData;
+         sampleRate == other.sampleRate && blockAlign == other.blockAlign &&
+         bitRate == other.bitRate && bitsPerSample == other.bitsPerSample &&
+         extraData == other.extraData;
 }

@@ -36,5 +36,9 @@ struct DemuxStreamHints
   int orientation = 0;
   int channels = 0;
   int sampleRate = 0;
+  // Block-coded audio (ADPCM, WMA, PCM in blocks) cannot be decoded without.
+  int blockAlign = 0;
+  int bitRate = 0;
+  int bitsPerSample = 0;
   std::vector<uint8_t> extraData;
 };

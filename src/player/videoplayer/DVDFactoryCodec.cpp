@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "player/core/DVDStreamHints.h"
+#include "player/streams/codecs/DVDAudioCodecFFmpeg.h"
+#include "player/streams/codecs/DVDAudioCodecPassthrough.h"
 #include "player/streams/codecs/DVDVideoCodec.h"
 #include "player/streams/codecs/DVDVideoCodecFFmpeg.h"
 #include "player/streams/codecs/DVDVideoCodecLibMpeg2.h"
@@ -27,28 +29,28 @@ constexpr int CodecSubrip = 0x53526970;
 constexpr int CodecAss = 0x41535320;
 constexpr const char* HardwareSupport = "AMCodec:no MediaCodec:no DXVA:yes iMXVPU:no MMAL:no ";
 
-} // namespace
-
-CDVDVideoCodec* CDVDFactoryCodec::OpenCodec(CDVDVideoCodec* codec, CDVDStreamHints& hints,
-                                            CDVDDecoderOptions& options)
+// Opens a codec of any kind; one that fails is disposed and destroyed.
+template<typename Codec>
+Codec* OpenOrDispose(Codec* codec, CDVDStreamHints& hints, CDVDDecoderOptions& options,
+                     const char* kind)
 {
   if (codec == nullptr)
     return nullptr;
   try
   {
-    CLog::Log(LOGDEBUG, "FactoryCodec - Video: %s - Opening", codec->GetName());
+    CLog::Log(LOGDEBUG, "FactoryCodec - %s: %s - Opening", kind, codec->GetName());
     if (codec->Open(hints, options))
     {
-      CLog::Log(LOGDEBUG, "FactoryCodec - Video: %s - Opened", codec->GetName());
+      CLog::Log(LOGDEBUG, "FactoryCodec - %s: %s - Opened", kind, codec->GetName());
       return codec;
     }
-    CLog::Log(LOGDEBUG, "FactoryCodec - Video: %s - Failed", codec->GetName());
+    CLog::Log(LOGDEBUG, "FactoryCodec - %s: %s - Failed", kind, codec->GetName());
     codec->Dispose();
     delete codec;
   }
   catch (...)
   {
-    CLog::Log(LOGERROR, "FactoryCodec - Video: Failed with exception");
+    CLog::Log(LOGERROR, "FactoryCodec - %s: Failed with exception", kind);
     // The codec is ours whatever happened: a throwing open must not leak it.
     try
     {
@@ -59,6 +61,14 @@ CDVDVideoCodec* CDVDFactoryCodec::OpenCodec(CDVDVideoCodec* codec, CDVDStreamHin
     delete codec;
   }
   return nullptr;
+}
+
+} // namespace
+
+CDVDVideoCodec* CDVDFactoryCodec::OpenCodec(CDVDVideoCodec* codec, CDVDStreamHints& hints,
+                                            CDVDDecoderOptions& options)
+{
+  return OpenOrDispose(codec, hints, options, "Video");
 }
 
 CDVDVideoCodec* CDVDFactoryCodec::CreateVideoCodec(CDVDStreamHints& hints,
@@ -86,32 +96,7 @@ CDVDVideoCodec* CDVDFactoryCodec::CreateVideoCodec(CDVDStreamHints& hints,
 CDVDOverlayCodec* CDVDFactoryCodec::OpenCodec(CDVDOverlayCodec* codec, CDVDStreamHints& hints,
                                               CDVDDecoderOptions& options)
 {
-  if (codec == nullptr)
-    return nullptr;
-  try
-  {
-    CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Opening", codec->GetName());
-    if (codec->Open(hints, options))
-    {
-      CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Opened", codec->GetName());
-      return codec;
-    }
-    CLog::Log(LOGDEBUG, "FactoryCodec - Overlay: %s - Failed", codec->GetName());
-    codec->Dispose();
-    delete codec;
-  }
-  catch (...)
-  {
-    CLog::Log(LOGERROR, "FactoryCodec - Overlay: Failed with exception");
-    try
-    {
-      codec->Dispose();
-    }
-    catch (...)
-    {}
-    delete codec;
-  }
-  return nullptr;
+  return OpenOrDispose(codec, hints, options, "Overlay");
 }
 
 CDVDOverlayCodec* CDVDFactoryCodec::CreateOverlayCodec(CDVDStreamHints& hints)
@@ -133,4 +118,19 @@ CDVDOverlayCodec* CDVDFactoryCodec::CreateOverlayCodec(CDVDStreamHints& hints)
     default:
       return OpenCodec(new (std::nothrow) CDVDOverlayCodecFFmpeg(), hints, options);
   }
+}
+
+CDVDAudioCodec* CDVDFactoryCodec::OpenCodec(CDVDAudioCodec* codec, CDVDStreamHints& hints,
+                                            CDVDDecoderOptions& options)
+{
+  return OpenOrDispose(codec, hints, options, "Audio");
+}
+
+CDVDAudioCodec* CDVDFactoryCodec::CreateAudioCodec(CDVDStreamHints& hints)
+{
+  CDVDDecoderOptions options;
+  if (CDVDAudioCodec* codec = OpenCodec(new (std::nothrow) CDVDAudioCodecPassthrough(), hints,
+                                        options))
+    return codec;
+  return OpenCodec(new (std::nothrow) CDVDAudioCodecFFmpeg(), hints, options);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class CDVDOverlayCodec;
+class CDVDAudioCodec;
 class CDVDStreamHints;
 class CDVDVideoCodec;
 struct CDVDDecoderOptions;
@@ -18,4 +19,8 @@ public:
   static CDVDOverlayCodec* CreateOverlayCodec(CDVDStreamHints& hints);
   static CDVDOverlayCodec* OpenCodec(CDVDOverlayCodec* codec, CDVDStreamHints& hints,
                                      CDVDDecoderOptions& options);
+  // Pass-through first; what the device cannot take raw is decoded.
+  static CDVDAudioCodec* CreateAudioCodec(CDVDStreamHints& hints);
+  static CDVDAudioCodec* OpenCodec(CDVDAudioCodec* codec, CDVDStreamHints& hints,
+                                   CDVDDecoderOptions& options);
 };
