@@ -4,6 +4,7 @@
 #include "application/TestPatternWindow.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -160,6 +161,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogNumeric());
   manager.Add(new CGUIDialogGamepad());
   manager.Add(new CGUIDialogKeyboardGeneric());
+  manager.Add(new CGUIDialogContextMenu());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -27,6 +28,7 @@
 #include "gui/engine/KeyboardDialogsServices.h"
 #include "gui/engine/StereoscopicsServices.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "jobs/ProgressJob.h"
 #include "jobs/ProgressJobServices.h"
@@ -450,10 +452,20 @@ void WireInput()
   });
 }
 
+// The menus and browsers through which the libraries below let the user
+// choose.
+void WireChoices()
+{
+  CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
+    menus.showAndGetChoice = CGUIDialogContextMenu::ShowAndGetChoice;
+  });
+}
+
 } // namespace
 
 void WireDialogs()
 {
+  WireChoices();
   WireInput();
   WireQuestions();
   WireMessages();
