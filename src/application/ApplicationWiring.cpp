@@ -19,6 +19,7 @@
 #include "core/DateTimeServices.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogVolumeBar.h"
@@ -364,6 +365,11 @@ void WireNetworkShares()
     prompts.promptForAuthentication = [](const CURL& url) {
       CURL entered(url);
       return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
+    };
+  });
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.saveAuthenticatedUrl = [](const std::string& url) {
+      CPasswordManager::GetInstance().SaveAuthenticatedURL(CURL(url), true);
     };
   });
 }

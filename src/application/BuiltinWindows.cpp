@@ -9,6 +9,7 @@
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogKeyboardGeneric.h"
+#include "dialogs/GUIDialogMediaSource.h"
 #include "dialogs/GUIDialogMuteBug.h"
 #include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
@@ -162,6 +163,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogGamepad());
   manager.Add(new CGUIDialogKeyboardGeneric());
   manager.Add(new CGUIDialogContextMenu());
+  manager.Add(new CGUIDialogMediaSource());
 }
 
 void Destroy(CGUIWindowManager& manager)
