@@ -128,7 +128,9 @@ protected:
       // A dialog waits for a step that never comes: close it, so the test
       // reports instead of hanging.
       if (m_framesRun == 2001)
-        ADD_FAILURE() << "a dialog waited for a step that never came";
+        ADD_FAILURE() << "a dialog waited for a step that never came; top: "
+                      << CGUIWindowManager::GetInstance().GetTopMostModalDialogID(true)
+                      << ", steps left: " << m_steps.size();
       if (CGUIWindow* top = CGUIWindowManager::GetInstance().GetTopMostDialog())
         top->Close(true);
       return;
