@@ -6,6 +6,7 @@
 #include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogFavourites.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogKeyboardGeneric.h"
@@ -164,6 +165,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogKeyboardGeneric());
   manager.Add(new CGUIDialogContextMenu());
   manager.Add(new CGUIDialogMediaSource());
+  manager.Add(new CGUIDialogFavourites());
 }
 
 void Destroy(CGUIWindowManager& manager)
