@@ -5,15 +5,19 @@
 #include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/DialogsServices.h"
 #include "dialogs/test/PlaceDialogsFixture.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/GUIBaseContainer.h"
 #include "gui/windows/lib/GUIPassword.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
+#include "platform/win32/MediaManager.h"
+#include "testsupport/FtpTestServers.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
+#include <deque>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -313,6 +317,65 @@ TEST_F(FileBrowserTest, TheNetworkEntryNeedsTheMasterLockOpen)
     EXPECT_EQ(c.offered, offered) << c.masterLock << c.currentProfile << c.masterUser;
   }
   g_passwordManager.bMasterUser = false;
+}
+
+TEST_F(FileBrowserTest, ANetworkLocationIsAddedWhenListedOrWhenTheUserAgrees)
+{
+  testsupport::CVsftpdServer server;
+  if (!server.Running())
+    GTEST_SKIP() << "no vsftpd";
+  testsupport::CTempFolder profile{"pemtar-browse-profile"};
+  const std::string savedProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  const std::string served = server.Url("");
+  const std::string unreachable = "ftp://127.0.0.1:1/";
+  std::deque<std::string> typed = {served, unreachable, unreachable};
+  testsupport::CScopedServices<DialogsServices> dialogs(*CServiceStore<DialogsServices>::Get());
+  dialogs.Update([&typed](DialogsServices& table) {
+    table.showNetworkAddress = [&typed](std::string& path) {
+      if (typed.empty())
+        return false;
+      path = typed.front();
+      typed.pop_front();
+      return true;
+    };
+  });
+
+  const auto addLocation = [this] {
+    Look([](CGUIWindow& w) { ClickRow(w, 450, static_cast<int>(Rows(w).size()) - 1); });
+  };
+  std::vector<std::string> rows;
+  addLocation();
+  addLocation();
+  When(WindowDialogYesNo, [](CGUIWindow& box) { Press(box, 10); });
+  Look([&](CGUIWindow& w) { rows = Rows(w); });
+  addLocation();
+  When(WindowDialogYesNo, [](CGUIWindow& box) { Press(box, 11); });
+  std::vector<std::string> after;
+  Look([&](CGUIWindow& w) {
+    after = Rows(w);
+    Press(w, 414);
+  });
+  std::string path;
+  EXPECT_FALSE(CGUIDialogFileBrowser::ShowAndGetSource(path, true, nullptr));
+  EXPECT_TRUE(AllStepsRan());
+  std::string servedName = served;
+  servedName.pop_back();
+  // The automatic network roots stand before them.
+  const auto typedOnes = [](std::vector<std::string> labels) {
+    std::erase_if(labels, [](const std::string& label) {
+      return label.rfind("ftp://", 0) != 0 && label != "#1032";
+    });
+    return labels;
+  };
+  rows = typedOnes(rows);
+  after = typedOnes(after);
+  EXPECT_EQ((std::vector<std::string>{servedName, "#1032"}), rows);
+  EXPECT_EQ((std::vector<std::string>{"ftp://127.0.0.1:1", servedName, "#1032"}), after);
+  EXPECT_TRUE(CMediaManager::GetInstance().HasLocation(unreachable));
+  CMediaManager::GetInstance().RemoveLocation(unreachable);
+  CMediaManager::GetInstance().RemoveLocation(served);
+  CSpecialPaths::SetProfilePath(savedProfile);
 }
 
 } // namespace
