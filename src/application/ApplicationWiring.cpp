@@ -20,6 +20,7 @@
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogVolumeBar.h"
@@ -370,6 +371,11 @@ void WireNetworkShares()
     prompts.promptForAuthentication = [](const CURL& url) {
       CURL entered(url);
       return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
+    };
+  });
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.saveAuthenticatedUrl = [](const std::string& url) {
+      CPasswordManager::GetInstance().SaveAuthenticatedURL(CURL(url), true);
     };
   });
 }

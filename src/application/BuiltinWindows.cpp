@@ -5,10 +5,13 @@
 #include "application/TestPatternWindow.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogFavourites.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogKeyboardGeneric.h"
+#include "dialogs/GUIDialogMediaSource.h"
 #include "dialogs/GUIDialogMuteBug.h"
 #include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
@@ -166,6 +169,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogKeyboardGeneric());
   manager.Add(new CGUIWindowFullScreen());
   manager.Add(new CGUIDialogVideoOSD());
+  manager.Add(new CGUIDialogContextMenu());
+  manager.Add(new CGUIDialogMediaSource());
+  manager.Add(new CGUIDialogFavourites());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -2,12 +2,59 @@
 
 #include "core/ServiceStore.h"
 
-// What the common dialogs ask of subsystems not built yet. Called on the
-// thread that opens a dialog, with no lock held.
+#include <cstdint>
+#include <string>
+
+class CFileItem;
+
+// What the common dialogs ask of subsystems not built yet, or built above
+// them. Called on the thread that opens a dialog (the GUI thread for the
+// browsers and the source menus), with no lock held.
 struct DialogsServices
 {
   // Waits for: the GUI audio manager.
   // Turns the GUI sounds off (false) and back on (true), so that the
   // presses of a lock code make no sound. Empty: nothing to turn off.
   CServiceSlot<void(bool enable)> enableGuiSounds;
+
+  // Waits for: the network address dialog.
+  // Edits a network location's URL; false when cancelled. Empty: false.
+  CServiceSlot<bool(std::string& path)> showNetworkAddress;
+  // Waits for: the network services.
+  // Whether a network interface is connected. Empty: true; nothing knows
+  // otherwise, and a listing that cannot reach its server fails by itself.
+  CServiceSlot<bool()> isNetworkConnected{[] { return true; }};
+  // Waits for: the lock settings dialog.
+  // A lock mode and code (CPasswordHash's form); false when cancelled.
+  // Empty: false, cancelled.
+  CServiceSlot<bool(int& lockMode, std::string& lockCode)> showAndGetLock;
+  // Waits for: the profiles manager.
+  // Whether the current profile may change the sources. Empty: true, the
+  // master profile's right; it is the only profile while none is managed.
+  CServiceSlot<bool()> canWriteSources{[] { return true; }};
+  // Filled by: application (WireApplication).
+  // The password manager keeps the URL's user name and password with the
+  // user's profile. Empty: nothing is kept.
+  CServiceSlot<void(const std::string& url)> saveAuthenticatedUrl;
+
+  // Waits for: the video windows.
+  // A disc item's resume text and offset (above 0: it has a resume point).
+  // Empty: none.
+  CServiceSlot<std::string(const CFileItem& item)> getResumeString;
+  // Waits for: the video windows.
+  CServiceSlot<int64_t(const CFileItem& item)> getResumeItemOffset;
+  // Waits for: the video windows.
+  // The content and scraper assignment of a new video source's path.
+  // Empty: none is asked.
+  CServiceSlot<void(const std::string& path)> assignVideoContent;
+  // Waits for: the music library.
+  // Starts a library scan of a new music source's path. Empty: no scan.
+  CServiceSlot<void(const std::string& path)> scanMusicPath;
+  // Waits for: the application's autorun.
+  // Plays the disc of the drive (from its start, or from its resume point);
+  // whether it played. Empty: false.
+  CServiceSlot<bool(const std::string& path, bool restart)> playDisc;
+  // Waits for: the add-on manager.
+  // Whether the enabled add-on of that id has settings. Empty: false.
+  CServiceSlot<bool(const std::string& addonId)> addonHasSettings;
 };

@@ -1,10 +1,13 @@
 #include "dialogs/DialogsWiring.h"
 
 #include "application/lib/MessengerServices.h"
+#include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "dialogs/GUIDialogBusy.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
+#include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogNumeric.h"
@@ -20,6 +23,7 @@
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RarManagerServices.h"
+#include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIEditControlServices.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -27,17 +31,23 @@
 #include "gui/engine/KeyboardDialogsServices.h"
 #include "gui/engine/StereoscopicsServices.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "jobs/ProgressJob.h"
 #include "jobs/ProgressJobServices.h"
 #include "jobs/services/FileUtils.h"
 #include "jobs/services/FileUtilsServices.h"
+#include "platform/win32/MediaManager.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/video/VideoRenderServices.h"
 #include "playlists/PlaylistPlayerServices.h"
+#include "rendering/gui/ScreenshotServices.h"
 #include "settings/MediaSettingsServices.h"
+#include "settings/MediaSourceSettings.h"
+#include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 
 namespace
 {
@@ -450,10 +460,71 @@ void WireInput()
   });
 }
 
+// What the settings' browsers offer: the local, network and removable drives.
+std::vector<CMediaSource> BrowseSources()
+{
+  CMediaManager& media = CMediaManager::GetInstance();
+  std::vector<CMediaSource> sources;
+  media.GetLocalDrives(sources);
+  media.GetNetworkLocations(sources);
+  media.GetRemovableDrives(sources);
+  return sources;
+}
+
+std::string Localized(int id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
+}
+
+// The menus and browsers through which the libraries below let the user
+// choose.
+void WireChoices()
+{
+  CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
+    menus.showAndGetChoice = CGUIDialogContextMenu::ShowAndGetChoice;
+  });
+  CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& media) {
+    media.browseForFile = [](const std::string& mask, int heading, std::string& path) {
+      return CGUIDialogFileBrowser::ShowAndGetFile(BrowseSources(), mask, Localized(heading), path);
+    };
+    media.browseForFolder = [](int heading, std::string& path) {
+      return CGUIDialogFileBrowser::ShowAndGetDirectory(BrowseSources(), Localized(heading), path);
+    };
+  });
+  CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshots) {
+    screenshots.browseForPath = [](const std::string& settingId) {
+      CSettings& settings = CSettings::Get();
+      const CSetting* setting = settings.GetSetting(settingId);
+      if (setting == nullptr)
+        return false;
+      std::string path = settings.GetString(settingId);
+      if (!CGUIDialogFileBrowser::ShowAndGetDirectory(BrowseSources(),
+                                                      Localized(setting->GetLabel()), path, true))
+        return false;
+      return settings.SetString(settingId, path);
+    };
+  });
+  CServiceStore<FileUtilsServices>::Update([](FileUtilsServices& files) {
+    files.getMatchingSource = [](const std::string& type, const std::string& path,
+                                 CMediaSource& source) {
+      const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources(type);
+      if (sources == nullptr)
+        return false;
+      bool isSourceName = false;
+      const int index = CUtil::GetMatchingSource(path, *sources, isSourceName);
+      if (index < 0 || index >= static_cast<int>(sources->size()))
+        return false;
+      source = (*sources)[static_cast<std::size_t>(index)];
+      return true;
+    };
+  });
+}
+
 } // namespace
 
 void WireDialogs()
 {
+  WireChoices();
   WireInput();
   WireQuestions();
   WireMessages();

@@ -14,11 +14,11 @@ struct MediaSettingsServices
   // Filled by: dialogs (WireDialogs).
   // A yes/no dialog with a heading and a text string id: true for yes.
   CServiceSlot<bool(int heading, int text)> showYesNo;
-  // Nobody yet: the dialogs. Browsers over the local drives, the network
-  // locations and the removable drives: true with the path the user picked.
-  // Waits for: the dialogs.
+  // Filled by: dialogs (WireDialogs).
+  // Browsers over the local drives, the network locations and the removable
+  // drives: true with the path the user picked.
   CServiceSlot<bool(const std::string& mask, int heading, std::string& path)> browseForFile;
-  // Waits for: the dialogs.
+  // Filled by: dialogs (WireDialogs).
   CServiceSlot<bool(int heading, std::string& path)> browseForFolder;
   // Waits for: the music library.
   // Whether the scanner runs; the clean-up with progress on the database of the

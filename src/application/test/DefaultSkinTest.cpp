@@ -21,6 +21,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogNumeric.h"
@@ -50,6 +51,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
+#include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -341,7 +343,8 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
       const std::string text = Text(element);
       if (name == "include")
         miss(file, "include left unexpanded: " + text);
-      if (name.rfind("texture", 0) == 0 && !text.empty() &&
+      // A texture taken from the item shown ("$INFO[...]") is named at run time.
+      if (name.rfind("texture", 0) == 0 && !text.empty() && text.rfind("$INFO[", 0) != 0 &&
           !CGUITextureManager::GetInstance().HasTexture(text))
         miss(file, "texture " + text);
       if (name == "font")
@@ -1470,6 +1473,73 @@ TEST_F(DefaultSkinDialogsTest, RealKeysMoveTheCalibrationCorner)
     if (const TiXmlElement* overscan = resolution->FirstChildElement("overscan"))
       saved = std::atoi(overscan->FirstChildElement("left")->GetText());
   EXPECT_EQ(before + 3, saved) << "the overscan grows by the steps pressed";
+}
+
+// A window of its own that answers the context-menu key with a menu, as
+// the media windows do.
+class CMenuWindow : public CGUIWindow
+{
+public:
+  static constexpr int Id = 13500;
+  CMenuWindow() : CGUIWindow(Id, "Home.xml") {}
+  bool OnAction(const CAction& action) override
+  {
+    if (action.GetID() != ActionContextMenu)
+      return CGUIWindow::OnAction(action);
+    CContextMenuButtons buttons;
+    buttons.Add(31, "Play");
+    buttons.Add(32, "Queue");
+    buttons.Add(33, "Information");
+    choice = CGUIDialogContextMenu::ShowAndGetChoice(buttons);
+    return true;
+  }
+  int choice = -2;
+};
+
+// The steps, and a guard: a dialog still open long after the last step is
+// shown as it was and closed, so that the test fails instead of waiting.
+void GuardSteps(std::function<void()>& onFrame, const std::function<void(const char*)>& shot)
+{
+  std::function<void()> steps = onFrame;
+  onFrame = [steps, shot, frames = 0]() mutable {
+    steps();
+    if (++frames != 600)
+      return;
+    ADD_FAILURE() << "a dialog stayed open";
+    shot("dialog-stuck.png");
+    if (CGUIWindow* top = CGUIWindowManager::GetInstance().GetTopMostDialog())
+      top->Close(true);
+  };
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysChooseFromTheContextMenu)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  auto* window = new CMenuWindow();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.Add(window);
+    manager.ActivateWindow(CMenuWindow::Id);
+  }
+  TakeStepsAsTheDialogsShow();
+  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
+  m_steps.push_back({WindowDialogContextMenu, [&] {
+                       ASSERT_TRUE(WritePng("dialog-contextmenu.png", m_width, m_height, m_last));
+                       CGUIWindow* menu = manager.GetWindow(WindowDialogContextMenu);
+                       EXPECT_EQ("Queue", menu->GetControl(1002)->GetDescription());
+                       EXPECT_GT(Lit(WindowDialogContextMenu, 1001), 100) << "the label is drawn";
+                       Keys({"Down", "Return"});
+                     }});
+  for (int i = 0; i < 8; ++i)
+    FrameMove(true, true);
+  Keys({"Menu"});
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return window->choice != -2;
+  }));
+  EXPECT_EQ(32, window->choice);
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 } // namespace

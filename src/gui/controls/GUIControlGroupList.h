@@ -47,6 +47,8 @@ public:
   float GetScrollValue() const { return m_scroller.GetValue(); }
   float GetItemGap() const { return m_itemGap; }
   int GetFocusedPosition() const { return m_focusedPosition; }
+  // 1 vertical, 0 horizontal.
+  int GetOrientation() const { return m_orientation; }
 
 private:
   // The room a visible child takes along the stacking axis, its own

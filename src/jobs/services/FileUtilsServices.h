@@ -24,7 +24,7 @@ struct FileUtilsServices
   // Filled by: settings (WireSettings).
   // "system.playlistspath", once the settings have been initialised.
   CServiceSlot<std::string()> getPlaylistsPath;
-  // Waits for: the media sources.
+  // Filled by: dialogs (WireDialogs).
   // The source of a type ("video", "music", ...) that holds path; false when
   // none does.
   CServiceSlot<bool(const std::string& type, const std::string& path, CMediaSource& source)>

@@ -16,8 +16,8 @@ struct ScreenshotServices
   // Filled by: gui/engine (WireGuiEngine).
   // Application: renders the GUI once without presenting it.
   CServiceSlot<void()> renderGui;
-  // Waits for: the folder browser.
-  // Dialogs: lets the user choose a folder for a path setting; false when
-  // cancelled.
+  // Filled by: dialogs (WireDialogs).
+  // Folder browser: lets the user choose a writable folder for a path
+  // setting and stores it; false when cancelled.
   CServiceSlot<bool(const std::string& settingId)> browseForPath;
 };

@@ -1,5 +1,6 @@
 #include "gui/windows/lib/ContextMenuManager.h"
 
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
@@ -10,6 +11,20 @@ const CContextMenuItem CContextMenuManager::MainGroup = CContextMenuItem::Create
     "", "", "mivo.core.main");
 const CContextMenuItem CContextMenuManager::ManageGroup = CContextMenuItem::CreateGroup(
     "", "", "mivo.core.manage");
+
+void CContextMenuButtons::Add(unsigned int id, const std::string& label)
+{
+  const bool known = std::any_of(begin(), end(),
+                                 [id](const auto& entry) { return entry.first == id; });
+  if (!known)
+    emplace_back(id, label);
+}
+
+void CContextMenuButtons::Add(unsigned int id, int labelId)
+{
+  Add(id,
+      GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(labelId)));
+}
 
 CContextMenuManager& CContextMenuManager::Get()
 {

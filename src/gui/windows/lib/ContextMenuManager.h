@@ -14,11 +14,14 @@ namespace ADDON
 class CContextMenuAddon;
 }
 
-// Button ids and labels of a context menu, in the order shown.
+// Button ids and labels of a context menu, in the order shown. An id is
+// shown once: the first entry of an id wins.
 class CContextMenuButtons : public std::vector<std::pair<unsigned int, std::string>>
 {
 public:
-  void Add(unsigned int id, const std::string& label) { emplace_back(id, label); }
+  void Add(unsigned int id, const std::string& label);
+  // The label is the localized text of the string id.
+  void Add(unsigned int id, int labelId);
 };
 
 // The entries of every enabled context-menu add-on, each with a button id

@@ -17,7 +17,7 @@ class CContextMenuAddon;
 } // namespace ADDON
 
 // What the context menus ask of the add-on system, the context-menu dialog
-// and the script runner, none of which is built yet. Called on the GUI
+// and the script runner. Called on the GUI
 // thread, and for the add-on entries also on the add-on jobs' worker
 // threads, never under the manager's lock. Empty: no add-ons, no dialog
 // (nothing chosen), no script runs.
@@ -35,8 +35,8 @@ struct ContextMenuServices
   // Waits for: the add-on record.
   // Its localized string of that number ("" when it has none).
   CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
-  // Waits for: the context-menu dialog.
-  // The chosen button id, -1 for none.
+  // Filled by: dialogs (WireDialogs).
+  // The context-menu dialog: the chosen button id, -1 for none.
   CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{
       [](const CContextMenuButtons&) { return -1; }};
   // Waits for: the script invocation manager.
