@@ -1,5 +1,7 @@
 #include "settings/windows/GUIControlSettings.h"
 
+#include "dialogs/GUIDialogFileBrowser.h"
+
 #include "core/DateTime.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
@@ -642,7 +644,7 @@ bool CGUIControlButtonSetting::BrowseForPath()
 
   const auto* button = dynamic_cast<const CSettingControlButton*>(setting->GetControl());
   std::string path = setting->GetValue();
-  if (!GetServices<SettingsWindowsServices>()->showAndGetDirectory(
+  if (!CGUIDialogFileBrowser::ShowAndGetDirectory(
           sources, Localized(button != nullptr ? button->GetHeading() : -1), path,
           setting->Writable()))
     return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ServiceStore.h"
-#include "items/MediaSource.h"
 
 #include <string>
 
@@ -15,10 +14,4 @@ struct SettingsWindowsServices
   CServiceSlot<int(int addonType, std::string& addonId, bool allowEmpty, bool showDetails,
                    bool showInstalled, bool showInstallable, bool showMore)>
       selectAddonId;
-  // Waits for: the folder browser dialog.
-  // Lets the user choose a folder among the sources, starting at path (in
-  // and out); true when one was chosen. Empty: false, as when cancelled.
-  CServiceSlot<bool(const MediaSourceList& sources, const std::string& heading, std::string& path,
-                    bool writableOnly)>
-      showAndGetDirectory;
 };
