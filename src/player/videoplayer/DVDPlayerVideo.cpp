@@ -10,6 +10,7 @@
 #include "player/streams/codecs/DVDCodecUtils.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DemuxPacket.h"
+#include "player/subtitles/DVDOverlayContainer.h"
 #include "player/video/BaseRenderer.h"
 #include "player/video/RenderFlags.h"
 #include "player/video/RenderManager.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -849,6 +852,42 @@ void CDVDPlayerVideo::CalcFrameRate()
   }
 }
 
+void CDVDPlayerVideo::ProcessOverlays(double pts)
+{
+  if (m_overlays == nullptr)
+    return;
+  const double delay = m_subtitleDelay;
+  if (m_started)
+    m_overlays->CleanUp(pts - delay);
+
+  // Due overlays are taken with a reference of their own, so that the
+  // render manager's locks are never taken under the container's.
+  std::vector<std::pair<CDVDOverlay*, double>> due;
+  {
+    CScopedLock lock(m_overlays->Section());
+    for (CDVDOverlay* overlay : m_overlays->Overlays())
+    {
+      if (!overlay->forced && !m_subtitlesEnabled)
+        continue;
+      const double time = overlay->forced ? pts : pts - delay;
+      if (time < overlay->startTime || (overlay->stopTime != 0.0 && time >= overlay->stopTime))
+        continue;
+      if (overlay->IsOverlayType(OverlayType::Group))
+      {
+        for (CDVDOverlay* member : static_cast<CDVDOverlayGroup*>(overlay)->overlays)
+          due.emplace_back(member->Acquire(), time);
+      }
+      else
+        due.emplace_back(overlay->Acquire(), time);
+    }
+  }
+  for (auto& [overlay, time] : due)
+  {
+    Renderer().AddOverlay(overlay, time);
+    overlay->Release();
+  }
+}
+
 int CDVDPlayerVideo::OutputPicture(DecodedPicture* picture, double pts)
 {
   if (picture->stereoMode[0] != '\0')
@@ -1011,8 +1050,7 @@ int CDVDPlayerVideo::OutputPicture(DecodedPicture* picture, double pts)
     return OutputDropped;
   }
 
-  // Waits for: the overlay renderer (the overlays due at picturePts).
-  (void)m_overlays;
+  ProcessOverlays(picturePts);
 
   while (Renderer().AddVideoPicture(*picture) < 0)
   {

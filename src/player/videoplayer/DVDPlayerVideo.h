@@ -103,6 +103,8 @@ private:
   void Drain(double& pts, int& droppedInRow);
   void HandlePicture(bool drop, double& pts, int& droppedInRow, bool& abort);
   int OutputPicture(DecodedPicture* picture, double pts);
+  // Hands the overlays due at pts to the render manager.
+  void ProcessOverlays(double pts);
   int CalcDropRequirement(double pts, bool statsOnly);
   void CalcFrameRate();
   void ResetFrameRateCalc();

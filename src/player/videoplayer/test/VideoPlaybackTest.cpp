@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -182,4 +184,78 @@ TEST_F(VideoPlaybackTest, TenSecondsOfH264PlayToTheEndFramePerFrame)
     lit += (pixel & 0xFFFFFF) != 0;
   EXPECT_GT(lit, pixels.size() / 2);
   player.CloseFile();
+}
+
+TEST_F(VideoPlaybackTest, ASubtitleDueAtAPictureIsDrawnOverIt)
+{
+  // Black pictures with one styled cue from 0.5 s to 2 s, muxed into one file.
+  const std::string subtitles = Path("cue.ass");
+  {
+    std::FILE* file = std::fopen(subtitles.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 180\n\n"
+               "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Bold, "
+               "Alignment, MarginV\nStyle: Default,DejaVu Sans,40,&H00FFFFFF,1,2,10\n\n"
+               "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+               "Dialogue: 0,0:00:00.50,0:00:02.00,Default,WWWW\n",
+               file);
+    std::fclose(file);
+  }
+  const std::string movie = Path("cue.mkv");
+  testsupport::RunTool({"ffmpeg",   "-nostdin", "-loglevel",
+                        "error",    "-y",       "-f",
+                        "lavfi",    "-i",       "color=black:size=320x180:rate=25",
+                        "-i",       subtitles,  "-t",
+                        "3",        "-c:v",     "libx264",
+                        "-pix_fmt", "yuv420p",  "-c:s",
+                        "ass",      movie},
+                       "", "", true, std::chrono::seconds(120));
+
+  CEndCallback callback;
+  CDVDPlayer player(callback);
+  CFileItem item(movie, false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  player.SetSubtitleVisible(true);
+
+  // Per shown picture: whether bright pixels lie over its lower half.
+  std::vector<std::pair<double, bool>> lit;
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start;
+  while (!callback.ended && std::chrono::steady_clock::now() - start < 30s)
+  {
+    const std::size_t shown = m_shown.size();
+    GuiFrame();
+    if (m_shown.size() != shown)
+    {
+      const std::vector<std::uint32_t> pixels = ReadBack(Width, Height);
+      bool bright = false;
+      for (std::size_t i = pixels.size() / 2; i < pixels.size() && !bright; ++i)
+        bright = (pixels[i] & 0xFF) > 200;
+      lit.emplace_back(m_shown.back().pts / TIME_BASE, bright);
+    }
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  ASSERT_TRUE(callback.ended);
+  player.CloseFile();
+
+  int during = 0, duringLit = 0, outside = 0, outsideLit = 0;
+  for (const auto& [seconds, bright] : lit)
+  {
+    if (seconds > 0.7 && seconds < 1.8)
+    {
+      ++during;
+      duringLit += bright;
+    }
+    else if (seconds < 0.3 || seconds > 2.2)
+    {
+      ++outside;
+      outsideLit += bright;
+    }
+  }
+  EXPECT_GT(during, 10);
+  EXPECT_EQ(duringLit, during) << "the cue is missing from pictures it is due on";
+  EXPECT_GT(outside, 10);
+  EXPECT_EQ(outsideLit, 0) << "the cue shows outside its time";
 }
