@@ -1327,7 +1327,7 @@ TEST_F(DVDPlayerHeldTest, AStackSeekLeavesThePlayerAlone)
 TEST_F(DVDPlayerHeldTest, NetworkInputFillsItsCacheFirst)
 {
   testsupport::CNginxServer nginx("    location /slow/ { alias " + s_folder->Root().string() +
-                                  "/; limit_rate 16k; }\n");
+                                  "/; limit_rate 8k; }\n");
   ASSERT_TRUE(nginx.Running());
   std::filesystem::copy_file(s_folder->Root() / "ten.mkv", nginx.Root() / "ten.mkv",
                              std::filesystem::copy_options::overwrite_existing);
