@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <libavcodec/codec_id.h>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-constexpr int CodecSsa = 94212;
-constexpr int CodecAss = 0x41535320;
+// FFmpeg names the demuxed streams' codecs.
+constexpr int CodecSsa = AV_CODEC_ID_SSA;
+constexpr int CodecAss = AV_CODEC_ID_ASS;
 
 // Hours, minutes, seconds and hundredths in player time; 64 bits, since
 // int microseconds end after about 35 minutes.

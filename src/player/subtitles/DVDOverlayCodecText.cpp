@@ -6,14 +6,17 @@
 #include "player/subtitles/DVDOverlay.h"
 #include "player/subtitles/DVDSubtitleTagSami.h"
 
+#include <libavcodec/codec_id.h>
 #include <string>
 
 namespace
 {
 
-constexpr int CodecText = 94210;
-constexpr int CodecSsa = 94212;
-constexpr int CodecSubrip = 0x53526970;
+// FFmpeg names the demuxed streams' codecs.
+constexpr int CodecText = AV_CODEC_ID_TEXT;
+constexpr int CodecSsa = AV_CODEC_ID_SSA;
+constexpr int CodecSubrip = AV_CODEC_ID_SUBRIP;
+constexpr int CodecSrt = AV_CODEC_ID_SRT;
 // ReadOrder, Layer, Style, Name, MarginL, MarginR, MarginV, Effect.
 constexpr int SsaFieldsBeforeText = 8;
 
@@ -27,7 +30,8 @@ CDVDOverlayCodecText::~CDVDOverlayCodecText()
 bool CDVDOverlayCodecText::Open(CDVDStreamHints& hints, CDVDDecoderOptions&)
 {
   m_isSsa = hints.codec == CodecSsa;
-  return hints.codec == CodecText || hints.codec == CodecSsa || hints.codec == CodecSubrip;
+  return hints.codec == CodecText || hints.codec == CodecSsa || hints.codec == CodecSubrip ||
+         hints.codec == CodecSrt;
 }
 
 void CDVDOverlayCodecText::Dispose()

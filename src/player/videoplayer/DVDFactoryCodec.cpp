@@ -14,19 +14,22 @@
 #include "player/video/RenderInfo.h"
 
 #include <exception>
+#include <libavcodec/codec_id.h>
 #include <new>
 #include <string>
 
 namespace
 {
 
-constexpr int CodecMpeg1Video = 1;
-constexpr int CodecMpeg2Video = 2;
-constexpr int CodecText = 0x17002;
-constexpr int CodecSsa = 0x17004;
-constexpr int CodecMovText = 0x17005;
-constexpr int CodecSubrip = 0x53526970;
-constexpr int CodecAss = 0x41535320;
+// FFmpeg names the demuxed streams' codecs.
+constexpr int CodecMpeg1Video = AV_CODEC_ID_MPEG1VIDEO;
+constexpr int CodecMpeg2Video = AV_CODEC_ID_MPEG2VIDEO;
+constexpr int CodecText = AV_CODEC_ID_TEXT;
+constexpr int CodecSsa = AV_CODEC_ID_SSA;
+constexpr int CodecMovText = AV_CODEC_ID_MOV_TEXT;
+constexpr int CodecSrt = AV_CODEC_ID_SRT;
+constexpr int CodecSubrip = AV_CODEC_ID_SUBRIP;
+constexpr int CodecAss = AV_CODEC_ID_ASS;
 constexpr const char* HardwareSupport = "AMCodec:no MediaCodec:no DXVA:yes iMXVPU:no MMAL:no ";
 
 // Opens a codec of any kind; one that fails is disposed and destroyed.
@@ -105,6 +108,7 @@ CDVDOverlayCodec* CDVDFactoryCodec::CreateOverlayCodec(CDVDStreamHints& hints)
   switch (hints.codec)
   {
     case CodecText:
+    case CodecSrt:
     case CodecSubrip:
       return OpenCodec(new (std::nothrow) CDVDOverlayCodecText(), hints, options);
     case CodecSsa:

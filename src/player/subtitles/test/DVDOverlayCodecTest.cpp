@@ -17,6 +17,7 @@
 #include <ass/ass.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <libavcodec/codec_id.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,7 +154,7 @@ TEST(DVDOverlayCodec, TimesBecomeAbsoluteFromThePacket)
 TEST_F(DVDOverlayCodecTest, TextDecoderSkipsBraceBlocksAndConvertsTags)
 {
   EXPECT_FALSE(OpenCodec<CDVDOverlayCodecText>(94213));
-  auto ssa = OpenCodec<CDVDOverlayCodecText>(94212);
+  auto ssa = OpenCodec<CDVDOverlayCodecText>(AV_CODEC_ID_SSA);
   ASSERT_TRUE(ssa);
   testsupport::CLogCapture log;
   Packet packet = MakePacket("0,0,Default,,0,0,0,,{\\i1}Hello", 4000000.0, 1000000.0);
@@ -166,7 +167,7 @@ TEST_F(DVDOverlayCodecTest, TextDecoderSkipsBraceBlocksAndConvertsTags)
   overlay->Release();
   EXPECT_EQ(nullptr, ssa->GetOverlay());
 
-  auto subrip = OpenCodec<CDVDOverlayCodecText>(0x53526970);
+  auto subrip = OpenCodec<CDVDOverlayCodecText>(AV_CODEC_ID_SUBRIP);
   ASSERT_TRUE(subrip);
   packet = MakePacket("Hello {note} <b>world</b> {open", 0.0, 1000000.0);
   ASSERT_EQ(OverlayDecodeOverlay, subrip->Decode(packet.get()));
@@ -179,7 +180,7 @@ TEST_F(DVDOverlayCodecTest, TextDecoderSkipsBraceBlocksAndConvertsTags)
 
 TEST_F(DVDOverlayCodecTest, Tx3gSamplesGiveStyledText)
 {
-  EXPECT_FALSE(OpenCodec<CDVDOverlayCodecTX3G>(94210));
+  EXPECT_FALSE(OpenCodec<CDVDOverlayCodecTX3G>(AV_CODEC_ID_TEXT));
   // Index 0 of the colour table: a style in that colour adds no colour markup.
   CSettings::Get().SetInt(CSettings::SETTING_SUBTITLES_COLOR, 0);
   auto codec = OpenCodec<CDVDOverlayCodecTX3G>(94213);
@@ -229,8 +230,8 @@ TEST_F(DVDOverlayCodecTest, SsaPacketsFeedOneTrackAndShareTheirOverlay)
                              "Fontname, Fontsize\nStyle: Default,DejaVu Sans,20\n\n[Events]\n"
                              "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
                              "Effect, Text\n";
-  EXPECT_FALSE(OpenCodec<CDVDOverlayCodecSSA>(94210, header));
-  auto codec = OpenCodec<CDVDOverlayCodecSSA>(0x41535320, header);
+  EXPECT_FALSE(OpenCodec<CDVDOverlayCodecSSA>(AV_CODEC_ID_TEXT, header));
+  auto codec = OpenCodec<CDVDOverlayCodecSSA>(AV_CODEC_ID_ASS, header);
   ASSERT_TRUE(codec);
 
   Packet packet = MakePacket("Dialogue: 0,0:00:01.50,0:00:03.00,Default,,0,0,0,,Hi\r\n"

@@ -8,6 +8,7 @@
 #include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <libavcodec/codec_id.h>
 
 #include <algorithm>
 #include <memory>
@@ -151,16 +152,17 @@ TEST_F(DVDFactoryOverlayCodecTest, EachSubtitleCodecGetsItsDecoder)
     const char* name;
   };
   const Case cases[] = {
-      {0x17002, false, "Text Subtitle Decoder"},
-      {0x53526970, false, "Text Subtitle Decoder"},
-      {0x41535320, true, "SSA Subtitle Decoder"},
-      {0x17004, true, "SSA Subtitle Decoder"},
+      {AV_CODEC_ID_TEXT, false, "Text Subtitle Decoder"},
+      {AV_CODEC_ID_SUBRIP, false, "Text Subtitle Decoder"},
+      {AV_CODEC_ID_SRT, false, "Text Subtitle Decoder"},
+      {AV_CODEC_ID_ASS, true, "SSA Subtitle Decoder"},
+      {AV_CODEC_ID_SSA, true, "SSA Subtitle Decoder"},
       // Without a header libass has no track: the events still show as text.
-      {0x17004, false, "Text Subtitle Decoder"},
-      {0x17005, false, "TX3G Subtitle Decoder"},
-      {0x17000, false, "FFmpeg Subtitle Decoder"},
-      {0x17001, false, "FFmpeg Subtitle Decoder"},
-      {0x17006, false, "FFmpeg Subtitle Decoder"},
+      {AV_CODEC_ID_SSA, false, "Text Subtitle Decoder"},
+      {AV_CODEC_ID_MOV_TEXT, false, "TX3G Subtitle Decoder"},
+      {AV_CODEC_ID_DVD_SUBTITLE, false, "FFmpeg Subtitle Decoder"},
+      {AV_CODEC_ID_DVB_SUBTITLE, false, "FFmpeg Subtitle Decoder"},
+      {AV_CODEC_ID_HDMV_PGS_SUBTITLE, false, "FFmpeg Subtitle Decoder"},
       {0x7FFF0000, false, nullptr},
   };
   for (const Case& c : cases)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <libavcodec/codec_id.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +26,8 @@
 namespace
 {
 
-constexpr int CodecDvdSubtitle = 0x17000;
-constexpr int CodecSubrip = 0x53526970;
+constexpr int CodecDvdSubtitle = AV_CODEC_ID_DVD_SUBTITLE;
+constexpr int CodecSubrip = AV_CODEC_ID_SUBRIP;
 
 // The subtitle player and its container as the program makes them.
 class DVDPlayerSubtitleTest : public testsupport::LoadedSettingsTest

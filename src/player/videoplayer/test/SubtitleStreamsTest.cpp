@@ -259,6 +259,30 @@ TEST_F(SubtitleStreamsTest, EveryReaderTimesTheCuesAsFfprobeDoes)
   }
 }
 
+TEST_F(SubtitleStreamsTest, DemuxedTextStreamsGetTheTextAndSsaDecoders)
+{
+  // The codec the demuxer reports picks the decoder: SubRip text, styled ASS.
+  const struct
+  {
+    const char* file;
+    const char* decoder;
+  } cases[] = {{"in.srt", "Text Subtitle Decoder"}, {"out.ass", "SSA Subtitle Decoder"}};
+  const std::vector<ProbedPacket> times = Probe("in.srt");
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    std::string decoder;
+    std::vector<CDVDOverlay*> overlays = DecodeStream(File(c.file), decoder);
+    EXPECT_EQ(c.decoder, decoder);
+    ASSERT_EQ(times.size(), overlays.size());
+    for (size_t i = 0; i < overlays.size(); ++i)
+    {
+      EXPECT_NEAR(times[i].pts, overlays[i]->startTime, 10000.0) << i;
+      overlays[i]->Release();
+    }
+  }
+}
+
 TEST_F(SubtitleStreamsTest, BitmapStreamsGiveImagesAndClearingOverlays)
 {
   // DVD pictures spumux draws from a SubRip file, remuxed by ffmpeg, and the
