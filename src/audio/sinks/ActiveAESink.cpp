@@ -482,10 +482,21 @@ void CActiveAESink::OpenSink()
     std::string firstDevice;
     {
       CScopedLock lock(m_sinkInfoListLock);
-      if (!m_sinkInfoList.empty() && !m_sinkInfoList.front().m_deviceInfoList.empty())
+      // ALSA's "null" PCM discards at once, without keeping time: a player
+      // timed by it would race through its file. The engine's own null sink
+      // keeps time when nothing else plays.
+      for (const AESinkInfo& info : m_sinkInfoList)
       {
-        driver = m_sinkInfoList.front().m_sinkName;
-        firstDevice = m_sinkInfoList.front().m_deviceInfoList.front().m_deviceName;
+        for (const CAEDeviceInfo& candidate : info.m_deviceInfoList)
+        {
+          if (info.m_sinkName == "ALSA" && candidate.m_deviceName == "null")
+            continue;
+          driver = info.m_sinkName;
+          firstDevice = candidate.m_deviceName;
+          break;
+        }
+        if (!firstDevice.empty())
+          break;
       }
     }
     if (!firstDevice.empty())

@@ -180,11 +180,13 @@ TEST_F(AlsaSinkTest, AnUnknownDeviceFallsBackToTheFirstListed)
   SinkReply reply;
   std::memcpy(&reply, answer->data, sizeof(reply));
   answer->Release();
-  // ALSA's null PCM takes 16 bits at 44.1 kHz; the null sink would give
-  // float.
+  // The first listed device that keeps time: ALSA's discarding null PCM is
+  // passed over for the capture file, which takes 16 bits at 44.1 kHz (the
+  // engine's null sink would give float).
   EXPECT_EQ(reply.format.m_dataFormat, AE_FMT_S16NE);
   EXPECT_EQ(reply.format.m_sampleRate, 44100u);
   sink.Dispose();
+  EXPECT_TRUE(std::filesystem::exists(m_folder.Path("s16.raw")));
 }
 
 TEST_F(AlsaSinkTest, AFilePcmReceivesExactlyTheBytesAfterThePrimedPeriod)
