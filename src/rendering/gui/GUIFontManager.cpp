@@ -26,6 +26,9 @@
 namespace
 {
 
+// The font the program ships in special://vrin/media/Fonts.
+constexpr const char* ShippedFont = "DejaVuSans.ttf";
+
 // Font names come lower-cased, as on a file system that ignores case; here
 // the folder is searched for the name ignoring ASCII case as that would.
 std::string FindIgnoringCase(const std::string& path)
@@ -144,13 +147,17 @@ CGUIFont* GUIFontManager::LoadFont(const std::string& fontName, const std::strin
     if (!fontFile->Load(path, newSize, newAspect, border))
     {
       delete fontFile;
-      if (fileName != "arial.ttf")
+      if (fileName != "arial.ttf" && fileName != ShippedFont)
       {
         CLog::Log(LOGERROR, "Couldn't load font name: %s(%s), trying to substitute arial.ttf",
                   fontName.c_str(), fileName.c_str());
         return LoadFont(fontName, "arial.ttf", textColor, shadowColor, size, style, border,
                         lineSpacing, aspect, nullptr, false);
       }
+      // No Arial ships with the program: its own font in media/Fonts stands in.
+      if (fileName == "arial.ttf")
+        return LoadFont(fontName, ShippedFont, textColor, shadowColor, size, style, border,
+                        lineSpacing, aspect, nullptr, false);
       CLog::Log(LOGERROR, "Couldn't load font name:%s file:%s", fontName.c_str(), path.c_str());
       return nullptr;
     }

@@ -171,9 +171,15 @@ TEST_F(FontManagerTest, FontsetChoiceAndBrokenFiles)
     EXPECT_NE(std::string::npos, LogText().find(c.logged)) << c.logged;
   }
 
-  // Without the stand-in font the font is not made.
+  // Without Arial the program's own font stands in; without either the
+  // font is not made.
   Manager().Clear();
-  std::filesystem::remove(Path("vrin/media/Fonts/arial.ttf"));
+  std::filesystem::rename(Path("vrin/media/Fonts/arial.ttf"),
+                          Path("vrin/media/Fonts/DejaVuSans.ttf"));
+  EXPECT_NE(nullptr, Manager().LoadFont("shipped", "nothere.ttf", 0, 0, 20, 0));
+  Manager().Clear();
+  std::filesystem::remove(Path("vrin/media/Fonts/DejaVuSans.ttf"));
+  std::filesystem::remove(Path("skin/fonts/DejaVuSans.ttf"));
   CaptureLog();
   EXPECT_EQ(nullptr, Manager().LoadFont("lost", "nothere.ttf", 0, 0, 20, 0));
   EXPECT_EQ(nullptr, Manager().GetFont("lost", false));
