@@ -5,7 +5,6 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "dialogs/test/DialogTestFixture.h"
-#include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
@@ -22,6 +21,7 @@
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "video/windows/test/LoadedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -75,19 +75,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    for (const char* dir : {"vrin/system", "master/Thumbnails", "profile", "home", "temp"})
-      std::filesystem::create_directories(m_root.Path(dir));
-    CSpecialPaths::SetVrinPath(m_root.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_root.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_root.Path("profile") + "/");
-    CSpecialPaths::SetHomePath(m_root.Path("home") + "/");
-    CSpecialPaths::SetTempPath(m_root.Path("temp") + "/");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_root.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
-
+    m_settings.Load();
+    if (HasFatalFailure())
+      return;
     WireGuiInfo();
     WirePictures();
     WireVideoDatabase();
@@ -155,8 +145,6 @@ protected:
     if (m_dialog != nullptr && m_dialog->IsDialogRunning())
       m_dialog->Close(true);
     CDatabaseManager::GetInstance().Deinitialize();
-    if (CSettings::Get().IsInitialized())
-      CSettings::Get().Uninitialize();
     DialogTest::TearDown();
   }
 
@@ -250,7 +238,8 @@ protected:
     ASSERT_EQ(m_dialog->GetSelectedEntry(), index);
   }
 
-  testsupport::CTempFolder m_root{"pemtar-bookmarks"};
+  videowindowstest::CLoadedSettings m_settings;
+  const testsupport::CTempFolder& m_root = m_settings.Root();
   dbtest::CScopedDatabaseFolder m_databases{m_root};
   testsupport::CScopedServices<PlayerOsdServices> m_player;
   testsupport::CScopedServices<VideoWindowsServices> m_video;
