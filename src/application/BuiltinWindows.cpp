@@ -25,6 +25,8 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "video/windows/GUIDialogTeletext.h"
+#include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIWindowFullScreen.h"
 
@@ -166,6 +168,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogKeyboardGeneric());
   manager.Add(new CGUIWindowFullScreen());
   manager.Add(new CGUIDialogVideoOSD());
+  manager.Add(new CGUIDialogVideoBookmarks());
+  manager.Add(new CGUIDialogTeletext());
 }
 
 void Destroy(CGUIWindowManager& manager)
