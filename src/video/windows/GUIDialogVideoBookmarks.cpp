@@ -7,7 +7,6 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/PlayerOsdServices.h"
-#include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
@@ -526,7 +525,7 @@ bool CGUIDialogVideoBookmarks::AddBookmark(const CVideoInfoTag* tag)
       const std::string name = TextUtils::Format("%s_%i.jpg", crc.c_str(),
                                                  static_cast<int>(bookmark.timeInSeconds));
       const std::string folder = BookmarksThumbFolder();
-      XFILE::CDirectory::Create(folder);
+      CUtil::CreateDirectoryExA(folder);
       const std::string file = PathUtils::AddFileToFolder(folder, name);
       if (CPicture::WriteSurface(capture->GetPixels(), capture->GetWidth(), capture->GetHeight(),
                                  capture->GetWidth() * 4, file))
