@@ -341,7 +341,9 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
       const std::string text = Text(element);
       if (name == "include")
         miss(file, "include left unexpanded: " + text);
-      if (name.rfind("texture", 0) == 0 && !text.empty() &&
+      // A texture named by an info label (a list item's picture) is found
+      // at run time.
+      if (name.rfind("texture", 0) == 0 && !text.empty() && text.rfind("$INFO[", 0) != 0 &&
           !CGUITextureManager::GetInstance().HasTexture(text))
         miss(file, "texture " + text);
       if (name == "font")
