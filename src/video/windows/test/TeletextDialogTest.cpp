@@ -12,6 +12,7 @@
 #include "video/windows/ITeletextDecoder.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "video/windows/test/LoadedSettings.h"
+#include "video/windows/test/Toasts.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ protected:
     m_rs.SetViewPort(CRect(0, 0, 320, 180));
     m_rs.SetCameraPosition(CPoint(160, 90), 320, 180);
 
+    WriteWindow("DialogKaiToast.xml", videowindowstest::ToastWindow);
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.Add(m_dialog = new CGUIDialogTeletext());
     manager.DeInitialize();
@@ -175,6 +177,7 @@ TEST_F(TeletextDialogTest, WithoutAPageCacheNothingOpens)
   Frames(2);
   EXPECT_FALSE(m_dialog->IsDialogRunning());
   EXPECT_EQ(decoder.updates, 0);
+  EXPECT_EQ(videowindowstest::TakeToasts(m_frames), (std::vector<std::string>{"#23049|"}));
 }
 
 TEST_F(TeletextDialogTest, ThePageFadesInAndOutFromWhereItIs)

@@ -21,6 +21,7 @@
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "video/windows/test/LoadedSettings.h"
+#include "video/windows/test/Toasts.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ protected:
     CAdvancedSettings::GetInstance().imageRes = 720;
     CDatabaseManager::GetInstance().Initialize(false);
 
+    WriteWindow("DialogKaiToast.xml", videowindowstest::ToastWindow);
     WriteWindow("VideoOSDBookmarks.xml", R"(<controls>
         <control type="button" id="2"><width>200</width><height>40</height></control>
         <control type="button" id="3"><width>200</width><height>40</height></control>
@@ -406,6 +408,8 @@ TEST_F(VideoBookmarksTest, AddingStoresWholeSecondsAndTheAddedShowsAtOnce)
   // Not a video: nothing.
   path = "/music/a.flac";
   EXPECT_FALSE(CGUIDialogVideoBookmarks::OnAddBookmark());
+  EXPECT_EQ(videowindowstest::TakeToasts(m_frames),
+            (std::vector<std::string>{"#298|#21362", "#298|#21362"}));
 }
 
 TEST_F(VideoBookmarksTest, EpisodeBookmarksNeedTwoEpisodesInTheFile)
@@ -429,6 +433,7 @@ TEST_F(VideoBookmarksTest, EpisodeBookmarksNeedTwoEpisodesInTheFile)
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(Buttons(menus[0]), (Buttons{{0, "Season 1, Episode 1"}, {1, "Season 1, Episode 2"}}));
   EXPECT_EQ(Sql("SELECT timeInSeconds, type FROM bookmark"), (Rows{{"300.0", "2"}}));
+  EXPECT_EQ(videowindowstest::TakeToasts(m_frames), (std::vector<std::string>{"#298|#21363"}));
   choice = -1;
   EXPECT_FALSE(CGUIDialogVideoBookmarks::OnAddEpisodeBookmark());
 }
