@@ -483,15 +483,17 @@ bool CGUIDialogVideoBookmarks::GetThumbnailSize(unsigned int imageRes, float asp
 {
   if (!std::isfinite(aspect) || aspect <= 0.0f)
     return false;
-  width = imageRes / 2;
-  const float tall = static_cast<float>(width) / aspect;
-  if (!(tall < static_cast<float>(imageRes)) || tall < 1.0f)
-    return false;
-  height = static_cast<unsigned int>(tall);
-  if (height > width)
+  const unsigned int side = imageRes / 2;
+  const float tall = static_cast<float>(side) / aspect;
+  if (tall > static_cast<float>(side))
   {
-    height = imageRes / 2;
-    width = static_cast<unsigned int>(static_cast<float>(height) * aspect);
+    height = side;
+    width = static_cast<unsigned int>(static_cast<float>(side) * aspect);
+  }
+  else
+  {
+    width = side;
+    height = static_cast<unsigned int>(tall);
   }
   return width > 0 && height > 0;
 }

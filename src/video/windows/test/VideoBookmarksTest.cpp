@@ -270,6 +270,11 @@ TEST(VideoBookmarksSizeTest, PictureSizeFollowsTheAspectRatio)
       {16.0f / 9.0f, true, 360, 202},
       {9.0f / 16.0f, true, 202, 360},
       {1.0f, true, 360, 360},
+      {0.25f, true, 90, 360},
+      {4.0f, true, 360, 90},
+      // Too narrow or too wide for a single pixel.
+      {0.001f, false, 0, 0},
+      {1000.0f, false, 0, 0},
       {0.0f, false, 0, 0},
       {-1.0f, false, 0, 0},
       {std::numeric_limits<float>::quiet_NaN(), false, 0, 0},
