@@ -87,7 +87,7 @@ struct ApplicationServices
   // ---- Actions ----
   // What OnAction hands to subsystems not built yet; empty, the action goes
   // on as the slot says and one debug line names the missing subsystem.
-  // Waits for: the video bookmark dialog.
+  // Filled by: application (WireApplication).
   // An episode bookmark or one for the playing video.
   CServiceSlot<void(bool episode)> createBookmark;
   // Filled by: application (WireApplication).

@@ -68,6 +68,7 @@
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
 #include "video/database/VideoDatabase.h"
+#include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/VideoWindowsServices.h"
 
 #include <optional>
@@ -780,6 +781,42 @@ void WireVideoWindows()
     video.onApplicationAction = [](const CAction& action) {
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr && application->OnAction(action);
+    };
+    video.getChapterCount = [player] {
+      return player() != nullptr ? player()->GetChapterCount() : 0;
+    };
+    video.getChapterName = [player](int chapter) {
+      std::string name;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetChapterName(name, chapter);
+      return name;
+    };
+    video.getChapterPos = [player](int chapter) {
+      return player() != nullptr ? static_cast<double>(player()->GetChapterPos(chapter)) : 0.0;
+    };
+    video.seekChapter = [player](int chapter) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SeekChapter(chapter);
+    };
+    video.getPlayerState = [player] {
+      return player() != nullptr ? player()->GetPlayerState() : std::string();
+    };
+    video.setPlayerState = [player](const std::string& state) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetPlayerState(state);
+    };
+    video.getPlayerName = [player] {
+      return player() != nullptr
+                 ? CPlayerCoreFactory::GetInstance().GetPlayerName(player()->m_currentPlayerCoreId)
+                 : std::string();
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.createBookmark = [](bool episode) {
+      if (episode)
+        CGUIDialogVideoBookmarks::OnAddEpisodeBookmark();
+      else
+        CGUIDialogVideoBookmarks::OnAddBookmark();
     };
   });
 }

@@ -28,6 +28,8 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "video/windows/GUIDialogTeletext.h"
+#include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIWindowFullScreen.h"
 
@@ -172,6 +174,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogContextMenu());
   manager.Add(new CGUIDialogMediaSource());
   manager.Add(new CGUIDialogFavourites());
+  manager.Add(new CGUIDialogVideoBookmarks());
+  manager.Add(new CGUIDialogTeletext());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -3,10 +3,16 @@
 #include "core/ServiceStore.h"
 #include "items/FileItem.h"
 #include "player/IPlayer.h"
+#include "video/VideoInfoTag.h"
+#include "video/windows/ITeletextDecoder.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 class CAction;
+class CJob;
 
 // What the full-screen video windows reach of the application and of
 // subsystems above or not built yet. GUI thread, under the GUI lock.
@@ -43,6 +49,39 @@ struct VideoWindowsServices
   // Filled by: application (WireApplication).
   // The application's own handling of an action; true when it took it.
   CServiceSlot<bool(const CAction& action)> onApplicationAction;
+  // Filled by: application (WireApplication).
+  // The playing stream's chapters, from 1: their count, name and start in
+  // seconds; and a seek to one. Empty: none.
+  CServiceSlot<int()> getChapterCount;
+  // Filled by: application (WireApplication).
+  CServiceSlot<std::string(int chapter)> getChapterName;
+  // Filled by: application (WireApplication).
+  CServiceSlot<double(int chapter)> getChapterPos;
+  // Filled by: application (WireApplication).
+  CServiceSlot<void(int chapter)> seekChapter;
+  // Filled by: application (WireApplication).
+  // The player's state text, and restoring one. Empty: "", nothing.
+  CServiceSlot<std::string()> getPlayerState;
+  // Filled by: application (WireApplication).
+  CServiceSlot<void(const std::string& state)> setPlayerState;
+  // Filled by: application (WireApplication).
+  // The name of the player core playing. Empty: "".
+  CServiceSlot<std::string()> getPlayerName;
+  // Waits for: the file item's video tag.
+  // The playing item's video tag. Empty: none.
+  CServiceSlot<std::optional<CVideoInfoTag>()> getCurrentVideoTag;
+  // Waits for: the thumbnail extractor.
+  // A job that writes the picture of the file at a position (ms) to the
+  // texture cache under the target URL; the caller's queue takes it over.
+  // Empty: no job.
+  CServiceSlot<CJob*(const std::string& path, const std::string& target, int64_t positionMs)>
+      createChapterThumbJob;
+  // Waits for: the teletext player.
+  // The player has a teletext page cache. Empty: no.
+  CServiceSlot<bool()> hasTeletextCache;
+  // Waits for: the teletext decoder.
+  // A decoder over the player's page cache. Empty: none.
+  CServiceSlot<std::unique_ptr<ITeletextDecoder>()> createTeletextDecoder;
   // Waits for: the PVR manager.
   // Player information shows a channel other than the one playing.
   // Empty: no.

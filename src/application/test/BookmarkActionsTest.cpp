@@ -1,0 +1,129 @@
+// The bookmark actions through the application's own wiring: a scripted
+// player plays, the action reaches the bookmarks dialog's entry point, and
+// the bookmark lands in the video library with the player's time, state and
+// chapters read through the application.
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "application/ApplicationPlayerServices.h"
+#include "application/ServiceWiring.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/MessengerServices.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "filesystem/protocols/ProtocolRegistration.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/lib/GUIMessage.h"
+#include "input/lib/Action.h"
+#include "items/FileItem.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/ScriptedPlayer.h"
+#include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabaseWiring.h"
+#include "video/windows/VideoWindowsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using MIVO::MESSAGING::MessengerServices;
+
+namespace
+{
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class CChapteredPlayer : public testsupport::CScriptedPlayer
+{
+public:
+  using CScriptedPlayer::CScriptedPlayer;
+  std::string GetPlayerState() override { return "<state/>"; }
+  int GetChapterCount() override { return 2; }
+  void GetChapterName(std::string& name, int chapter) override
+  {
+    name = chapter == 1 ? "" : "Finale";
+  }
+  int64_t GetChapterPos(int chapter) override { return chapter == 1 ? 0 : 90; }
+};
+
+class BookmarkActionsTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    WireServices();
+    XFILE::RegisterBuiltinProtocols();
+  }
+
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    ASSERT_TRUE(m_folder.IsValid());
+    WireVideoDatabase();
+    CDatabaseManager::GetInstance().Initialize(false);
+    const std::thread::id main = std::this_thread::get_id();
+    m_messenger.Update([main](MessengerServices& table) {
+      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
+    });
+    m_players.Update([this](ApplicationPlayerServices& table) {
+      table.createPlayer = [this](int, IPlayerCallback& callback) {
+        m_player = std::make_shared<CChapteredPlayer>(callback);
+        return m_player;
+      };
+    });
+  }
+
+  void TearDown() override
+  {
+    CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
+    App().OnMessage(stopped);
+    App().GetAppPlayer().ClosePlayer();
+    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
+                            GuiMsgNotifyAll, 0};
+    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
+    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&App());
+    CDatabaseManager::GetInstance().Deinitialize();
+    LoadedSettingsTest::TearDown();
+  }
+
+  static CApplication& App() { return CApplication::GetInstance(); }
+
+  testsupport::CTempFolder m_folder{"pemtar-bookmark-actions"};
+  dbtest::CScopedDatabaseFolder m_databases{m_folder};
+  testsupport::CScopedServices<MessengerServices> m_messenger{
+      MessengerServices(*CServiceStore<MessengerServices>::Get())};
+  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
+      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  std::shared_ptr<CChapteredPlayer> m_player;
+};
+
+TEST_F(BookmarkActionsTest, CreateBookmarkStoresThePlayingPosition)
+{
+  const std::string path = m_folder.Folder() + "film.mkv";
+  ASSERT_EQ(1, App().PlayFile(CFileItem(path, false)));
+  m_player->totalMs = 120000;
+  m_player->timeMs = 40500;
+
+  App().OnAction(CAction(ActionCreateBookmark));
+  EXPECT_EQ((Rows{{"40.0", "120.0", "<state/>", "0"}}),
+            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"),
+                                "SELECT timeInSeconds, totalTimeInSeconds, playerState, type FROM "
+                                "bookmark"));
+  // Without an episode tag on the item there is no episode bookmark.
+  App().OnAction(CAction(ActionCreateEpisodeBookmark));
+  EXPECT_EQ((Rows{{"1"}}),
+            dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), "SELECT count(*) FROM bookmark"));
+
+  // The chapters the dialog lists come from the player through the wiring.
+  const auto video = GetServices<VideoWindowsServices>();
+  EXPECT_EQ(video->getChapterCount(), 2);
+  EXPECT_EQ(video->getChapterName(2), "Finale");
+  EXPECT_EQ(video->getChapterPos(2), 90.0);
+  EXPECT_EQ(video->getPlayerState(), "<state/>");
+}
+
+} // namespace
