@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -891,7 +892,14 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
   if (ShippedSkin())
   {
     EXPECT_EQ(std::string::npos, log.find("is not defined")) << log;
-    EXPECT_EQ(std::string::npos, log.find(" WARNING: ")) << log;
+    // Without a sound device the engine's own null sink plays, and says
+    // that its period is shortened; that is no fault of the shipped files.
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.find(" WARNING: ") != std::string::npos &&
+          line.find("sink returned large buffer") == std::string::npos)
+        ADD_FAILURE() << line;
     EXPECT_EQ(std::string::npos, log.find(" ERROR: ")) << log;
   }
   std::printf("interface ready after %lld ms\n",

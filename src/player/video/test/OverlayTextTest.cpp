@@ -171,7 +171,8 @@ TEST_F(OverlayTextDrawTest, OnlyTrueTypeFontNamesGiveALayout)
       // Not in the user's fonts: the shipped ones.
       {"Shipped.ttf", true, false},
       {"DejaVuSans.otf", false, false},
-      {"missing.ttf", false, true},
+      // Neither it nor Arial: the program's own DejaVu Sans.
+      {"missing.ttf", true, false},
   };
   for (const Case& c : cases)
   {
