@@ -738,8 +738,9 @@ void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItem
     while (!m_dataset->IsEof())
     {
       const CVideoInfoTag tag = GetDetailsForMusicVideo(*m_dataset, false);
-      // Items cannot carry a video tag yet: the tag's path stands for it.
       auto item = std::make_shared<CFileItem>(tag.GetPath(), false);
+      if (CVideoInfoTag* itemTag = item->GetVideoInfoTag())
+        *itemTag = tag;
       item->SetLabel(TextUtils::Join(tag.m_artist, ItemSeparator()));
       items.Add(item);
       m_dataset->Next();
