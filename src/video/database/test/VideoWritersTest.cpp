@@ -1,0 +1,361 @@
+// Library items written and removed: links, movie and set details, deletes
+// with their announcements, and art, read back with the sqlite3 tool and
+// through the readers.
+#include "VideoDatabaseFixture.h"
+#include "commands/AnnouncementManager.h"
+#include "core/Variant.h"
+#include "items/StreamDetails.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ToolRunner.h"
+#include "video/database/VideoColumn.h"
+#include "video/database/VideoDatabase.h"
+#include "video/test/FilledTags.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using videodbtest::Rows;
+
+struct Heard
+{
+  std::string sender;
+  std::string message;
+  int flag;
+  std::string type;
+  long long id;
+  bool hasTransaction;
+};
+
+class CListener : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  CListener() { ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this); }
+  ~CListener() override { ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this); }
+  void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
+                const std::string& message, const CVariant& data) override
+  {
+    heard.push_back({sender, message, static_cast<int>(flag), data["type"].asString(),
+                     static_cast<long long>(data["id"].asInteger()), data.isMember("transaction")});
+  }
+  std::vector<Heard> heard;
+};
+
+class VideoWritersTest : public videodbtest::VideoDatabaseFixture
+{
+protected:
+  void SetUp() override
+  {
+    VideoDatabaseFixture::SetUp();
+    ASSERT_TRUE(m_db.Open());
+  }
+  void TearDown() override
+  {
+    m_db.Close();
+    VideoDatabaseFixture::TearDown();
+  }
+  std::string One(const std::string& sql)
+  {
+    const Rows rows = Sql(sql);
+    return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
+  }
+  static CVideoInfoTag Movie(const std::string& title)
+  {
+    CVideoInfoTag tag;
+    tag.m_strTitle = title;
+    return tag;
+  }
+
+  CVideoDatabase m_db;
+};
+
+TEST_F(VideoWritersTest, LinkTablesKeepOneRowPerLink)
+{
+  const int movie = m_db.AddMovie("/films/a.mkv");
+  const int other = m_db.AddMovie("/films/b.mkv");
+  m_db.AddItemLinks(movie, "movie", "genre", {"Drama", "Drama", ""});
+  EXPECT_EQ("1", One("SELECT count(*) FROM genre_link WHERE media_id=" + std::to_string(movie)));
+  EXPECT_EQ("0", One("SELECT count(*) FROM genre WHERE name=''"));
+  m_db.UpdateItemLinks(movie, "movie", "genre", {});
+  EXPECT_EQ("0", One("SELECT count(*) FROM genre_link"));
+
+  m_db.AddItemActorLinks(movie, "movie", "director", {"Dee"});
+  m_db.AddItemActorLinks(other, "movie", "director", {"Dee"});
+  EXPECT_EQ("1", One("SELECT count(*) FROM actor WHERE name='Dee'"));
+  EXPECT_EQ("2", One("SELECT count(DISTINCT media_id) FROM director_link WHERE actor_id=(SELECT "
+                     "actor_id FROM actor WHERE name='Dee')"));
+
+  std::vector<CastEntry> cast(4);
+  const char* names[] = {"A", "B", "C", "D"};
+  const int orders[] = {3, -1, 1, -1};
+  for (size_t i = 0; i < cast.size(); ++i)
+  {
+    cast[i].name = names[i];
+    cast[i].order = orders[i];
+  }
+  CastEntry twice;
+  twice.name = "A";
+  twice.role = "second role";
+  cast.push_back(twice);
+  cast[0].role = "first role";
+  m_db.AddItemCast(movie, "movie", cast);
+  EXPECT_EQ((Rows{{"A", "first role", "3"}, {"B", "", "4"}, {"C", "", "1"}, {"D", "", "5"}}),
+            Sql("SELECT name, role, cast_order FROM actor_link JOIN actor USING (actor_id) "
+                "ORDER BY name"));
+
+  const int tag = m_db.AddTag("seen");
+  m_db.AddItemTag(movie, tag, "");
+  EXPECT_EQ("0", One("SELECT count(*) FROM tag_link"));
+  m_db.AddItemTag(movie, tag, "movie");
+  m_db.RemoveItemTags(movie, "");
+  m_db.RemoveItemTag(movie, tag, "");
+  EXPECT_EQ("1", One("SELECT count(*) FROM tag_link"));
+
+  testsupport::CLogCapture log;
+  const int show = m_db.AddTvShow();
+  EXPECT_TRUE(m_db.LinkMovieToTvshow(movie, show, false));
+  EXPECT_FALSE(m_db.LinkMovieToTvshow(movie, show, false));
+  EXPECT_TRUE(log.Has("CVideoDatabase::LinkMovieToTvshow"));
+  EXPECT_TRUE(m_db.IsLinkedToTvshow(movie));
+  EXPECT_TRUE(m_db.LinkMovieToTvshow(movie, show, true));
+  EXPECT_TRUE(m_db.LinkMovieToTvshow(movie, show, true));
+  EXPECT_FALSE(m_db.IsLinkedToTvshow(movie));
+}
+
+TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
+{
+  CVideoInfoTag tag = videotest::FilledTag();
+  tag.m_iTop250 = 0;
+  tag.m_studio.clear();
+  tag.m_iUserRating = 0;
+  tag.m_streamDetails.Reset();
+  const std::map<std::string, std::string> art{{"poster", "p.jpg"}, {"fanart", "f.jpg"}};
+  const int id = m_db.SetDetailsForMovie("/films/film.mkv", tag, art);
+  ASSERT_GT(id, 0);
+
+  CVideoInfoTag back;
+  ASSERT_TRUE(m_db.GetMovieInfo("", back, id));
+  EXPECT_EQ(tag.m_strTitle, back.m_strTitle);
+  EXPECT_EQ(tag.m_strPlot, back.m_strPlot);
+  EXPECT_EQ(tag.m_genre, back.m_genre);
+  EXPECT_EQ(tag.m_director, back.m_director);
+  EXPECT_EQ(tag.m_writingCredits, back.m_writingCredits);
+  EXPECT_EQ(tag.m_country, back.m_country);
+  EXPECT_EQ(tag.m_tags, back.m_tags);
+  EXPECT_EQ(tag.m_iYear, back.m_iYear);
+  EXPECT_EQ(tag.m_strIMDBNumber, back.m_strIMDBNumber);
+  EXPECT_FLOAT_EQ(tag.m_fRating, back.m_fRating);
+  EXPECT_EQ("The Films", back.m_strSet);
+  ASSERT_EQ(2u, back.m_cast.size());
+  EXPECT_EQ("Ann Actor", back.m_cast[0].name);
+  EXPECT_EQ("Lead", back.m_cast[0].role);
+
+  const std::string where = " FROM movie WHERE idMovie=" + std::to_string(id);
+  // c13 top 250 is an integer, c18 studios an empty list, c14 genres a list.
+  EXPECT_EQ((Rows{{"0", "", "Drama / Crime", "7.500000", "null"}}),
+            Sql("SELECT c13, c18, c14, c05, typeof(userrating)" + where));
+  EXPECT_EQ((Rows{{"p.jpg"}}), Sql("SELECT url FROM art WHERE media_type='set' AND type='poster'"));
+
+  for (const auto& [rating, stored] :
+       std::vector<std::pair<int, const char*>>{{11, ""}, {1, "1"}, {10, "10"}})
+  {
+    tag.m_iUserRating = rating;
+    ASSERT_EQ(id, m_db.SetDetailsForMovie("/films/film.mkv", tag, art));
+    EXPECT_EQ(stored, One("SELECT ifnull(userrating,'')" + where)) << rating;
+  }
+  // Episode columns: c05 first aired (a date), c08 play count (a count).
+  CVideoInfoTag unset;
+  const std::string columns = m_db.BuildColumnValues(
+      unset, static_cast<int>(VideoColumns::Episode.size()), VideoColumns::Episode.data());
+  EXPECT_NE(std::string::npos, columns.find("c05='1601-01-01',")) << columns;
+  EXPECT_NE(std::string::npos, columns.find("c08=NULL,")) << columns;
+  unset.m_playCount = 3;
+  EXPECT_NE(std::string::npos,
+            m_db.BuildColumnValues(unset, static_cast<int>(VideoColumns::Episode.size()),
+                                   VideoColumns::Episode.data())
+                .find("c08=3,"));
+  const int second = m_db.SetDetailsForMovie("/films/unset.mkv", Movie("Unset"), {});
+  EXPECT_EQ("", One("SELECT ifnull(idSet,'') FROM movie WHERE idMovie=" + std::to_string(second)));
+
+  // Scraped names reach the database only as quoted text.
+  CVideoInfoTag hostile = Movie("x'); DROP TABLE movie;--");
+  hostile.m_genre = {"x'); DROP TABLE genre;--"};
+  const int third = m_db.SetDetailsForMovie("/films/hostile.mkv", hostile, {});
+  ASSERT_GT(third, 0);
+  EXPECT_EQ(hostile.m_strTitle,
+            One("SELECT c00 FROM movie WHERE idMovie=" + std::to_string(third)));
+  EXPECT_EQ(hostile.m_genre[0], One("SELECT name FROM genre WHERE name LIKE 'x%'"));
+}
+
+TEST_F(VideoWritersTest, SetsPlayCountsAndPartialUpdates)
+{
+  const std::map<std::string, std::string> art{{"thumb", "first.jpg"}};
+  CVideoInfoTag tag = Movie("Copy");
+  tag.m_strIMDBNumber = "tt1";
+  tag.m_iYear = 2000;
+  tag.m_strSet = "Saga";
+  const int played = m_db.SetDetailsForMovie("/films/copy1.mkv", tag, art);
+  Run("UPDATE files SET playCount=3, lastPlayed='2020-01-02 03:04:05' WHERE "
+      "strFilename='copy1.mkv'");
+  const int copy = m_db.SetDetailsForMovie("/films/copy2.mkv", tag, {{"thumb", "second.jpg"}});
+  EXPECT_EQ((Rows{{"3", "2020-01-02 03:04:05"}}),
+            Sql("SELECT playCount, lastPlayed FROM files WHERE strFilename='copy2.mkv'"));
+  EXPECT_EQ("first.jpg", One("SELECT url FROM art WHERE media_type='set'"));
+  for (auto [identifier, year] : std::vector<std::pair<const char*, int>>{{"", 2000}, {"tt1", 0}})
+  {
+    CVideoInfoTag none = tag;
+    none.m_strIMDBNumber = identifier;
+    none.m_iYear = year;
+    const std::string file = std::string("none") + identifier + std::to_string(year) + ".mkv";
+    m_db.SetDetailsForMovie("/films/" + file, none, {});
+    EXPECT_EQ("", One("SELECT ifnull(playCount,'') FROM files WHERE strFilename='" + file + "'"));
+  }
+  EXPECT_EQ(One("SELECT idSet FROM movie WHERE idMovie=" + std::to_string(played)),
+            One("SELECT idSet FROM movie WHERE idMovie=" + std::to_string(copy)));
+
+  const std::string setOf = "SELECT ifnull(idSet,'') FROM movie WHERE idMovie=" +
+                            std::to_string(copy);
+  const std::string stored = One(setOf);
+  CVideoInfoTag edit = tag;
+  edit.m_strSet.clear();
+  edit.m_genre = {"Western"};
+  edit.m_showLink = {"Nowhere", "Some"};
+  const int show = m_db.AddTvShow();
+  Run("UPDATE tvshow SET c00='Some Show' WHERE idShow=" + std::to_string(show));
+  testsupport::CLogCapture log;
+  EXPECT_EQ(copy, m_db.UpdateDetailsForMovie(copy, edit, {}, {"genre", "showlink"}));
+  EXPECT_EQ(stored, One(setOf));
+  EXPECT_TRUE(log.Has("Failed to link movie Copy to show Nowhere"));
+  std::vector<int> shows;
+  EXPECT_TRUE(m_db.GetLinksToTvShow(copy, shows));
+  EXPECT_EQ(std::vector<int>{show}, shows);
+  EXPECT_EQ("Western", One("SELECT name FROM genre JOIN genre_link USING (genre_id) WHERE "
+                           "media_id=" +
+                           std::to_string(copy)));
+  EXPECT_EQ(copy, m_db.UpdateDetailsForMovie(copy, edit, {}, {"set"}));
+  EXPECT_EQ("", One(setOf));
+  EXPECT_EQ(-5, m_db.UpdateDetailsForMovie(-5, edit, {}, {"set"}));
+
+  CVideoInfoTag set;
+  EXPECT_EQ(-1, m_db.SetDetailsForMovieSet(set, {}));
+  set.m_strTitle = "Saga";
+  set.m_strPlot = "Long";
+  const int idSet = m_db.SetDetailsForMovieSet(set, {{"thumb", "set.jpg"}});
+  EXPECT_EQ((Rows{{"Saga", "Long"}}),
+            Sql("SELECT strSet, strOverview FROM sets WHERE idSet=" + std::to_string(idSet)));
+}
+
+TEST_F(VideoWritersTest, AFailingLastStatementLeavesTheOldMovie)
+{
+  CVideoInfoTag tag = Movie("Old");
+  tag.m_genre = {"Drama"};
+  const int id = m_db.SetDetailsForMovie("/films/old.mkv", tag, {{"thumb", "old.jpg"}});
+  ASSERT_GT(id, 0);
+  Run("CREATE TRIGGER refuse BEFORE UPDATE ON movie WHEN NEW.c00='New' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END");
+  CVideoInfoTag changed = Movie("New");
+  changed.m_genre = {"Comedy"};
+  auto video = std::make_unique<CStreamDetailVideo>();
+  video->m_strCodec = "h264";
+  changed.m_streamDetails.AddStream(std::move(video));
+  testsupport::CLogCapture log;
+  EXPECT_EQ(-1, m_db.SetDetailsForMovie("/films/old.mkv", changed, {{"thumb", "new.jpg"}}, id));
+  EXPECT_TRUE(log.Has("CVideoDatabase::SetDetailsForMovie (/films/old.mkv) failed"));
+  EXPECT_EQ((Rows{{"Drama"}}), Sql("SELECT name FROM genre JOIN genre_link USING (genre_id)"));
+  EXPECT_EQ("old.jpg", One("SELECT url FROM art WHERE media_type='movie'"));
+  EXPECT_EQ("0", One("SELECT count(*) FROM streamdetails"));
+  // The transaction is closed: a following write commits.
+  EXPECT_EQ(id, m_db.SetDetailsForMovie("/films/old.mkv", Movie("Other"), {}, id));
+  EXPECT_EQ("Other", One("SELECT c00 FROM movie"));
+}
+
+TEST_F(VideoWritersTest, DeletesKeepFileRowsAndAnnounceAfterTheFact)
+{
+  CListener listener;
+  const int movie = m_db.SetDetailsForMovie("/films/a.mkv", Movie("A"), {});
+  Run("UPDATE files SET playCount=2");
+  m_db.DeleteMovie(-1);
+  m_db.DeleteMovie(movie, true);
+  EXPECT_TRUE(listener.heard.empty());
+  EXPECT_EQ("1", One("SELECT count(*) FROM movie"));
+  m_db.DeleteMovie(movie);
+  EXPECT_EQ("0", One("SELECT count(*) FROM movie"));
+  EXPECT_EQ("2", One("SELECT playCount FROM files"));
+  ASSERT_EQ(1u, listener.heard.size());
+  const Heard& heard = listener.heard[0];
+  EXPECT_EQ("vrin", heard.sender);
+  EXPECT_EQ(16, heard.flag);
+  EXPECT_EQ("OnRemove", heard.message);
+  EXPECT_EQ("movie", heard.type);
+  EXPECT_EQ(movie, heard.id);
+  EXPECT_FALSE(heard.hasTransaction);
+
+  const int orphan = m_db.SetDetailsForMovie("/films/b.mkv", Movie("B"), {});
+  Run("DELETE FROM files WHERE strFilename='b.mkv'");
+  m_db.DeleteMovie(orphan);
+  EXPECT_EQ("0", One("SELECT count(*) FROM movie"));
+  EXPECT_EQ(2u, listener.heard.size());
+
+  listener.heard.clear();
+  const int show = m_db.AddTvShow();
+  std::vector<int> episodes;
+  for (int i = 0; i < 10; ++i)
+    episodes.push_back(m_db.AddEpisode(show, "/tv/e" + std::to_string(i) + ".mkv"));
+  m_db.DeleteTvShow(show);
+  ASSERT_EQ(11u, listener.heard.size());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ("episode", listener.heard[i].type);
+  EXPECT_EQ("tvshow", listener.heard[10].type);
+  EXPECT_EQ(show, listener.heard[10].id);
+  EXPECT_EQ("0", One("SELECT count(*) FROM episode"));
+  EXPECT_EQ("10", One("SELECT count(*) FROM files WHERE strFilename LIKE 'e%'"));
+
+  const int tagged = m_db.AddMovie("/films/c.mkv");
+  const int tag = m_db.AddTag("gone");
+  m_db.AddItemTag(tagged, tag, "movie");
+  m_db.DeleteTag(tag, 4);
+  EXPECT_EQ("1", One("SELECT count(*) FROM tag_link"));
+  m_db.DeleteTag(tag, 1);
+  EXPECT_EQ("0", One("SELECT count(*) FROM tag"));
+
+  const std::string setOf = "SELECT ifnull(idSet,'null') FROM movie WHERE idMovie=" +
+                            std::to_string(tagged);
+  m_db.AssignMovieToSet(tagged, 0);
+  EXPECT_EQ("0", One(setOf));
+  m_db.AssignMovieToSet(tagged, -1);
+  EXPECT_EQ("null", One(setOf));
+}
+
+TEST_F(VideoWritersTest, ArtAndSeasons)
+{
+  m_db.SetArtForItem(1, "movie", "fanart.1", "x.jpg");
+  EXPECT_EQ("0", One("SELECT count(*) FROM art"));
+  m_db.SetArtForItem(1, "movie", {{"thumb", "db.jpg"}, {"fanart", "f.jpg"}});
+  std::map<std::string, std::string> art{{"thumb", "mine.jpg"}};
+  EXPECT_TRUE(m_db.GetArtForItem(1, "movie", art));
+  EXPECT_EQ("mine.jpg", art["thumb"]);
+  EXPECT_EQ("f.jpg", art["fanart"]);
+  EXPECT_EQ("db.jpg", m_db.GetArtForItem(1, "movie", "thumb"));
+  std::map<std::string, std::string> none;
+  EXPECT_FALSE(m_db.GetArtForItem(2, "movie", none));
+  std::vector<std::string> types;
+  EXPECT_TRUE(m_db.GetArtTypes("movie", types));
+  EXPECT_EQ(2u, types.size());
+  EXPECT_TRUE(m_db.ClearArtForItem(1, "movie", std::set<std::string>{"thumb", "fanart"}));
+  EXPECT_EQ("0", One("SELECT count(*) FROM art"));
+
+  std::map<int, int> seasons{{9, 9}};
+  EXPECT_TRUE(m_db.GetTvShowSeasons(m_db.AddTvShow(), seasons));
+  EXPECT_TRUE(seasons.empty());
+}
+
+} // namespace
