@@ -169,6 +169,31 @@ public:
                             const std::set<std::string>& updatedDetails);
   int SetDetailsForMovieSet(const CVideoInfoTag& details,
                             const std::map<std::string, std::string>& artwork, int idSet = -1);
+  // The first folder already linked to a show names it, else a show of the
+  // same identifier, or title and premiere date; else a new show.
+  int SetDetailsForTvShow(const std::vector<std::pair<std::string, std::string>>& paths,
+                          const CVideoInfoTag& details,
+                          const std::map<std::string, std::string>& artwork,
+                          const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  bool UpdateDetailsForTvShow(int idShow, const CVideoInfoTag& details,
+                              const std::map<std::string, std::string>& artwork,
+                              const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  // Season -1 is the row for all seasons; an empty name keeps the stored one.
+  int SetDetailsForSeason(const CVideoInfoTag& details,
+                          const std::map<std::string, std::string>& artwork, int idShow,
+                          int idSeason = -1);
+  // An episode id of 0 counts as absent; a music video id of 0 as existing.
+  int SetDetailsForEpisode(const std::string& path, const CVideoInfoTag& details,
+                           const std::map<std::string, std::string>& artwork, int idShow,
+                           int idEpisode = -1);
+  int SetDetailsForMusicVideo(const std::string& path, const CVideoInfoTag& details,
+                              const std::map<std::string, std::string>& artwork, int idMVideo = -1);
+  // The writer of the media type; -1 for an empty or unknown type.
+  int SetDetailsForItem(int id, const std::string& mediaType, const CVideoInfoTag& details,
+                        const std::map<std::string, std::string>& artwork);
+  int GetMatchingTvShow(const CVideoInfoTag& details);
+  int GetSeasonId(int idShow, int season);
+  int AddSeason(int idShow, int season);
 
   // Deletes. The file row stays with its play state; keepId removes
   // nothing (the writers rewrite the item in place).
@@ -310,6 +335,9 @@ private:
   void InvalidateFolderOfFile(int idFile);
   // The episode's row alone; false (logged) when the delete failed.
   bool DeleteEpisodeRow(int idEpisode);
+  static std::string UserRatingAssignment(int rating);
+  // The play state of the first row of the query goes to the file of path.
+  void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
   int m_transactionDepth = 0;

@@ -26,13 +26,6 @@ const std::string& ItemSeparator()
   return separator.empty() ? fallback : separator;
 }
 
-std::string UserRatingAssignment(int rating)
-{
-  if (rating >= 1 && rating <= 10)
-    return ", userrating = " + std::to_string(rating);
-  return ", userrating = NULL";
-}
-
 } // namespace
 
 void CVideoDatabase::AddToLinkTable(int mediaId, const std::string& mediaType,
@@ -286,6 +279,29 @@ std::string CVideoDatabase::BuildColumnValues(const CVideoInfoTag& tag, int coun
   return TextUtils::Join(assignments, ",");
 }
 
+std::string CVideoDatabase::UserRatingAssignment(int rating)
+{
+  if (rating >= 1 && rating <= 10)
+    return ", userrating = " + std::to_string(rating);
+  return ", userrating = NULL";
+}
+
+void CVideoDatabase::CarryPlayCount(const std::string& query, const std::string& path)
+{
+  m_dataset->Query(query);
+  if (!m_dataset->IsEof())
+  {
+    const int playCount = m_dataset->FieldValueByName("files.playCount").GetAsInt();
+    CDateTime lastPlayed;
+    lastPlayed.SetFromDBDateTime(m_dataset->FieldValueByName("files.lastPlayed").GetAsString());
+    m_dataset->Close();
+    const int idFile = GetFileId(path);
+    m_dataset->Exec(PrepareSQL("update files set playCount=%i,lastPlayed='%s' where idFile=%i",
+                               playCount, lastPlayed.GetAsDBDateTime().c_str(), idFile));
+  }
+  m_dataset->Close();
+}
+
 void CVideoDatabase::GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork)
 {
   std::map<std::string, std::string> setArt;
@@ -337,24 +353,11 @@ int CVideoDatabase::SetDetailsForMovie(const std::string& path, const CVideoInfo
     SetArtForItem(idMovie, "movie", artwork);
 
     if (!details.m_strIMDBNumber.empty() && details.m_iYear != 0)
-    {
-      m_dataset->Query(
-          PrepareSQL("SELECT files.playCount, files.lastPlayed FROM movie INNER JOIN files ON "
-                     "files.idFile=movie.idFile WHERE movie.c%02d='%s' AND movie.c%02d=%i AND "
-                     "movie.idMovie!=%i AND files.playCount > 0",
-                     9, details.m_strIMDBNumber.c_str(), 7, details.m_iYear, idMovie));
-      if (!m_dataset->IsEof())
-      {
-        const int playCount = m_dataset->FieldValueByName("files.playCount").GetAsInt();
-        CDateTime lastPlayed;
-        lastPlayed.SetFromDBDateTime(m_dataset->FieldValueByName("files.lastPlayed").GetAsString());
-        m_dataset->Close();
-        const int idFile = GetFileId(path);
-        m_dataset->Exec(PrepareSQL("update files set playCount=%i,lastPlayed='%s' where idFile=%i",
-                                   playCount, lastPlayed.GetAsDBDateTime().c_str(), idFile));
-      }
-      m_dataset->Close();
-    }
+      CarryPlayCount(PrepareSQL("SELECT files.playCount, files.lastPlayed FROM movie INNER JOIN "
+                                "files ON files.idFile=movie.idFile WHERE movie.c%02d='%s' AND "
+                                "movie.c%02d=%i AND movie.idMovie!=%i AND files.playCount > 0",
+                                9, details.m_strIMDBNumber.c_str(), 7, details.m_iYear, idMovie),
+                     path);
 
     std::string sql = "UPDATE movie SET " +
                       BuildColumnValues(details, static_cast<int>(VideoColumns::Movie.size()),

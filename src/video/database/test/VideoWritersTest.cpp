@@ -358,4 +358,115 @@ TEST_F(VideoWritersTest, ArtAndSeasons)
   EXPECT_TRUE(seasons.empty());
 }
 
+TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
+{
+  CVideoInfoTag show = videotest::FilledTag();
+  show.m_strIMDBNumber = "";
+  show.m_namedSeasons = {{1, "  First  "}};
+  show.m_iUserRating = 10;
+  const std::vector<std::pair<std::string, std::string>> folders{{"/tv/show/", "/tv/"}};
+  const int idShow = m_db.SetDetailsForTvShow(folders, show, {{"poster", "s.jpg"}},
+                                              {{2, {{"poster", "s2.jpg"}}}});
+  ASSERT_GT(idShow, 0);
+  EXPECT_EQ((Rows{{"-1", ""}, {"1", "First"}, {"2", ""}}),
+            Sql("SELECT season, name FROM seasons ORDER BY season"));
+  EXPECT_EQ("10", One("SELECT userrating FROM tvshow"));
+  CVideoInfoTag back;
+  ASSERT_TRUE(m_db.GetTvShowInfo("", back, idShow));
+  EXPECT_EQ(show.m_strTitle, back.m_strTitle);
+  EXPECT_EQ(show.m_genre, back.m_genre);
+  EXPECT_EQ(show.m_premiered.GetAsDBDate(), back.m_premiered.GetAsDBDate());
+  // The same folder, or a matching title and premiere date, name the same show.
+  EXPECT_EQ(idShow, m_db.SetDetailsForTvShow(folders, show, {}, {}));
+  EXPECT_EQ(idShow, m_db.SetDetailsForTvShow({{"/tv/other/", "/tv/"}}, show, {}, {}));
+  EXPECT_EQ(idShow, m_db.GetMatchingTvShow(show));
+  CVideoInfoTag byId = Movie("Different");
+  Run("UPDATE tvshow SET c12='tt9'");
+  byId.m_strIMDBNumber = "tt9";
+  EXPECT_EQ(idShow, m_db.GetMatchingTvShow(byId));
+  EXPECT_EQ("1", One("SELECT count(*) FROM tvshow"));
+
+  CVideoInfoTag season;
+  season.m_iSeason = -2;
+  EXPECT_EQ(-1, m_db.SetDetailsForSeason(season, {}, idShow));
+  season.m_iSeason = 1;
+  EXPECT_EQ(-1, m_db.SetDetailsForSeason(season, {}, -1));
+  EXPECT_EQ(m_db.GetSeasonId(idShow, 1), m_db.SetDetailsForSeason(season, {}, idShow));
+  EXPECT_EQ("First", One("SELECT name FROM seasons WHERE season=1"));
+  season.m_iSeason = -1;
+  season.m_strSortTitle = "All";
+  EXPECT_EQ(m_db.GetSeasonId(idShow, -1), m_db.SetDetailsForSeason(season, {}, idShow));
+  EXPECT_EQ("All", One("SELECT name FROM seasons WHERE season=-1"));
+
+  CVideoInfoTag episode = Movie("Pilot");
+  episode.m_iSeason = 1;
+  episode.m_iEpisode = 1;
+  episode.m_director = {"Dee"};
+  const int first = m_db.SetDetailsForEpisode("/tv/show/e1.mkv", episode, {}, idShow);
+  ASSERT_GT(first, 0);
+  Run("UPDATE files SET playCount=4 WHERE strFilename='e1.mkv'");
+  const int copy = m_db.SetDetailsForEpisode("/tv/show/e1b.mkv", episode, {}, idShow, 0);
+  EXPECT_NE(first, copy);
+  EXPECT_EQ("4", One("SELECT playCount FROM files WHERE strFilename='e1b.mkv'"));
+  EXPECT_EQ(One("SELECT idSeason FROM seasons WHERE season=1"),
+            One("SELECT idSeason FROM episode WHERE idEpisode=" + std::to_string(copy)));
+  episode.m_iEpisode = -1;
+  m_db.SetDetailsForEpisode("/tv/show/e1c.mkv", episode, {}, idShow);
+  EXPECT_EQ("", One("SELECT ifnull(playCount,'') FROM files WHERE strFilename='e1c.mkv'"));
+
+  CVideoInfoTag video = Movie("Song");
+  video.m_artist = {"Singer"};
+  const int idVideo = m_db.SetDetailsForMusicVideo("/mv/song.mkv", video, {});
+  ASSERT_GE(idVideo, 0);
+  EXPECT_EQ("Singer", One("SELECT name FROM actor JOIN actor_link USING (actor_id) WHERE "
+                          "media_type='musicvideo'"));
+  video.m_strTitle = "Renamed";
+  video.m_strFileNameAndPath = "/mv/song.mkv";
+  EXPECT_EQ(idVideo, m_db.SetDetailsForItem(idVideo, "musicvideo", video, {}));
+  EXPECT_EQ("Renamed", One("SELECT c00 FROM musicvideo"));
+  EXPECT_EQ(-1, m_db.SetDetailsForItem(idVideo, "", video, {}));
+  EXPECT_EQ(-1, m_db.SetDetailsForItem(idVideo, "song", video, {}));
+  EXPECT_EQ("Renamed", One("SELECT c00 FROM musicvideo"));
+}
+
+TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
+{
+  const int idShow = m_db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, Movie("Show"), {}, {});
+  CVideoInfoTag episode = Movie("Old");
+  episode.m_iSeason = 1;
+  episode.m_iEpisode = 1;
+  episode.m_director = {"Dee"};
+  const int id = m_db.SetDetailsForEpisode("/tv/show/e1.mkv", episode, {{"thumb", "old.jpg"}},
+                                           idShow);
+  ASSERT_GT(id, 0);
+  Run("CREATE TRIGGER refuse BEFORE UPDATE ON episode WHEN NEW.c00='New' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END");
+  CVideoInfoTag changed = episode;
+  changed.m_strTitle = "New";
+  changed.m_director = {"Eve"};
+  changed.m_iSeason = 2;
+  auto video = std::make_unique<CStreamDetailVideo>();
+  video->m_strCodec = "h264";
+  changed.m_streamDetails.AddStream(std::move(video));
+  testsupport::CLogCapture log;
+  EXPECT_EQ(-1, m_db.SetDetailsForEpisode("/tv/show/e1.mkv", changed, {{"thumb", "new.jpg"}},
+                                          idShow, id));
+  EXPECT_TRUE(log.Has("CVideoDatabase::SetDetailsForEpisode (/tv/show/e1.mkv) failed"));
+  EXPECT_EQ((Rows{{"Dee"}}), Sql("SELECT name FROM actor JOIN director_link USING (actor_id)"));
+  EXPECT_EQ("old.jpg", One("SELECT url FROM art WHERE media_type='episode'"));
+  EXPECT_EQ("0", One("SELECT count(*) FROM streamdetails"));
+  EXPECT_EQ("0", One("SELECT count(*) FROM seasons WHERE season=2"));
+
+  Run("CREATE TRIGGER refuseShow BEFORE UPDATE ON tvshow WHEN NEW.c00='Broken' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END");
+  CVideoInfoTag broken = Movie("Broken");
+  broken.m_genre = {"Lost"};
+  EXPECT_FALSE(m_db.UpdateDetailsForTvShow(idShow, broken, {}, {}));
+  EXPECT_EQ("Show", One("SELECT c00 FROM tvshow"));
+  EXPECT_EQ("0", One("SELECT count(*) FROM genre_link"));
+  // Nothing is left open behind the failed writer.
+  EXPECT_TRUE(m_db.UpdateDetailsForTvShow(idShow, Movie("Fine"), {}, {}));
+  EXPECT_EQ("Fine", One("SELECT c00 FROM tvshow"));
+}
+
 } // namespace
