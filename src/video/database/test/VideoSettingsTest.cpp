@@ -105,6 +105,15 @@ TEST_F(VideoSettingsTest, StackTimes)
   }
   m_db.SetStackTimes(stack, {});
   EXPECT_FALSE(m_db.GetStackTimes(stack, times));
+
+  // A refused insert keeps the times stored before it.
+  m_db.SetStackTimes(stack, {1200, 1300, 1250});
+  EXPECT_EQ("", Run("CREATE TRIGGER refuse BEFORE INSERT ON stacktimes WHEN NEW.times='1,2' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  m_db.SetStackTimes(stack, {1, 2});
+  EXPECT_EQ((Rows{{"1200,1300,1250"}}), Sql("SELECT times FROM stacktimes"));
+  m_db.SetStackTimes(stack, {7});
+  EXPECT_EQ((Rows{{"7"}}), Sql("SELECT times FROM stacktimes"));
 }
 
 // What the bus carried for the video library.
