@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "items/Field.h"
 #include "video/VideoInfoTag.h"
 
 #include <map>
@@ -209,6 +210,16 @@ public:
   // The first field of the first row as an id; -1 when none or not above 0.
   int GetSingleId(const std::string& query);
 
+  // One column of one row; false for an empty table or column name.
+  bool SetSingleValue(const std::string& table, const std::string& column, const std::string& value,
+                      const std::string& conditionColumn = std::string(),
+                      unsigned int conditionValue = 0);
+  // Content 1 movies, 2 tv shows, 3 music videos, 4 episodes; column cNN.
+  bool SetSingleValue(int contentType, int id, int column, const std::string& value);
+  bool SetSingleValue(int contentType, int id, Field field, const std::string& value);
+  // Media types without a rating change nothing and still answer true.
+  bool SetVideoUserRating(int id, int rating, const std::string& mediaType);
+
   void AnnounceRemove(const std::string& mediaType, int id, bool transaction = false);
   void AnnounceUpdate(const std::string& mediaType, int id);
   // The path is read again by the next scan (and its parent, where the
@@ -336,6 +347,7 @@ private:
   // The episode's row alone; false (logged) when the delete failed.
   bool DeleteEpisodeRow(int idEpisode);
   static std::string UserRatingAssignment(int rating);
+  bool HasRows(const char* table);
   // The play state of the first row of the query goes to the file of path.
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);

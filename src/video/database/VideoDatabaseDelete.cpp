@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/Variant.h"
 #include "database/Dataset.h"
+#include "items/DatabaseUtils.h"
 #include "paths/PathUtils.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -232,4 +233,96 @@ void CVideoDatabase::AssignMovieToSet(int idMovie, int idSet)
     ExecuteQuery(PrepareSQL("update movie set idSet = %i where idMovie = %i", idSet, idMovie));
   else
     ExecuteQuery(PrepareSQL("update movie set idSet = null where idMovie = %i", idMovie));
+}
+
+namespace
+{
+
+struct ContentTable
+{
+  const char* table;
+  const char* idColumn;
+};
+
+// Content 1 to 4; none for any other kind.
+const ContentTable* TableOfContent(int contentType)
+{
+  static const ContentTable tables[] = {{"movie", "idMovie"},
+                                        {"tvshow", "idShow"},
+                                        {"musicvideo", "idMVideo"},
+                                        {"episode", "idEpisode"}};
+  if (contentType < 1 || contentType > 4)
+    return nullptr;
+  return &tables[contentType - 1];
+}
+
+} // namespace
+
+bool CVideoDatabase::SetSingleValue(const std::string& table, const std::string& column,
+                                    const std::string& value, const std::string& conditionColumn,
+                                    unsigned int conditionValue)
+{
+  if (table.empty() || column.empty() || !IsOpen())
+    return false;
+  std::string sql;
+  try
+  {
+    sql = PrepareSQL("UPDATE %s SET %s='%s'", table.c_str(), column.c_str(), value.c_str());
+    if (!conditionColumn.empty())
+      sql += PrepareSQL(" WHERE %s=%u", conditionColumn.c_str(), conditionValue);
+    return m_dataset->Exec(sql) == 0;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::SetSingleValue", sql.c_str());
+  }
+  return false;
+}
+
+bool CVideoDatabase::SetSingleValue(int contentType, int id, int column, const std::string& value)
+{
+  // Table and column names come from the fixed table and a number only.
+  const ContentTable* content = TableOfContent(contentType);
+  if (content == nullptr || column < 0)
+    return false;
+  return SetSingleValue(content->table, PrepareSQL("c%02u", static_cast<unsigned int>(column)),
+                        value, content->idColumn, static_cast<unsigned int>(id));
+}
+
+bool CVideoDatabase::SetSingleValue(int contentType, int id, Field field, const std::string& value)
+{
+  const MediaType mediaType = DatabaseUtils::MediaTypeFromVideoContentType(contentType);
+  if (mediaType.empty() || field == FieldNone)
+    return false;
+  const int column = DatabaseUtils::GetFieldIndex(field, mediaType, false);
+  if (column < 0)
+    return false;
+  return SetSingleValue(contentType, id, column, value);
+}
+
+bool CVideoDatabase::SetVideoUserRating(int id, int rating, const std::string& mediaType)
+{
+  if (!IsOpen() || mediaType.empty())
+    return false;
+  try
+  {
+    const char* format = nullptr;
+    if (mediaType == "movie")
+      format = "UPDATE movie SET userrating=%i WHERE idMovie = %i";
+    else if (mediaType == "episode")
+      format = "UPDATE episode SET userrating=%i WHERE idEpisode = %i";
+    else if (mediaType == "musicvideo")
+      format = "UPDATE musicvideo SET userrating=%i WHERE idMVideo = %i";
+    else if (mediaType == "tvshow")
+      format = "UPDATE tvshow SET userrating=%i WHERE idShow = %i";
+    if (format != nullptr)
+      m_dataset->Exec(PrepareSQL(format, rating, id));
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%i, %s, %i) failed", "CVideoDatabase::SetVideoUserRating", id,
+              mediaType.c_str(), rating);
+  }
+  return false;
 }

@@ -111,7 +111,18 @@ bool CVideoDatabase::CommitTransaction()
     CDatabase::RollbackTransaction();
     return false;
   }
-  return CDatabase::CommitTransaction();
+  if (!CDatabase::CommitTransaction())
+    return false;
+  const auto services = GetServices<VideoDatabaseServices>();
+  services->setLibraryFlag(2, HasRows("movie"));
+  services->setLibraryFlag(4, HasRows("tvshow"));
+  services->setLibraryFlag(5, HasRows("musicvideo"));
+  return true;
+}
+
+bool CVideoDatabase::HasRows(const char* table)
+{
+  return !GetSingleValue(PrepareSQL("SELECT 1 FROM %s LIMIT 1", table)).empty();
 }
 
 void CVideoDatabase::RollbackTransaction()

@@ -40,6 +40,10 @@ struct VideoDatabaseServices
   CServiceSlot<bool(CVideoDatabase& db, const std::string& path, std::string& content,
                     ScanSettings& settings, bool& foundDirectly)>
       getScraperForPath;
+  // Waits for: the GUI info manager's library flags.
+  // Sets one of its library-content flags: 2 movies, 4 tv shows, 5 music
+  // videos, in the info manager's numbering. Empty: nothing.
+  CServiceSlot<void(int flag, bool value)> setLibraryFlag;
   // Waits for: the video library jobs.
   // Whether a scan or clean of the library runs, so that play-count
   // announcements say they belong to it. Any thread. Empty: false.

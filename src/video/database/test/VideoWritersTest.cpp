@@ -4,12 +4,15 @@
 #include "VideoDatabaseFixture.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
+#include "items/Field.h"
 #include "items/StreamDetails.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoColumn.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/test/FilledTags.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +470,89 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
   // Nothing is left open behind the failed writer.
   EXPECT_TRUE(m_db.UpdateDetailsForTvShow(idShow, Movie("Fine"), {}, {}));
   EXPECT_EQ("Fine", One("SELECT c00 FROM tvshow"));
+}
+
+TEST_F(VideoWritersTest, SingleValuesRatingsAndLibraryFlags)
+{
+  std::map<int, bool> flags;
+  int flagCalls = 0;
+  testsupport::CScopedServices<VideoDatabaseServices> services;
+  services.Update([&](VideoDatabaseServices& table) {
+    table.setLibraryFlag = [&](int flag, bool value) {
+      flags[flag] = value;
+      ++flagCalls;
+    };
+  });
+  for (int i = 1; i <= 12; ++i)
+    m_db.AddMovie("/films/m" + std::to_string(i) + ".mkv");
+  EXPECT_TRUE(m_db.SetSingleValue(1, 12, 9, "tt'12"));
+  EXPECT_EQ((Rows{{"12", "tt'12"}}), Sql("SELECT idMovie, c09 FROM movie WHERE c09 IS NOT NULL"));
+  EXPECT_TRUE(m_db.SetSingleValue(1, 3, FieldTitle, "Third"));
+  EXPECT_EQ("Third", One("SELECT c00 FROM movie WHERE idMovie=3"));
+  for (int kind : {0, 5})
+  {
+    EXPECT_FALSE(m_db.SetSingleValue(kind, 12, 9, "x")) << kind;
+    EXPECT_FALSE(m_db.SetSingleValue(kind, 12, FieldTitle, "x")) << kind;
+  }
+  EXPECT_FALSE(m_db.SetSingleValue("", "c00", "x"));
+  EXPECT_FALSE(m_db.SetSingleValue(1, 12, FieldNone, "x"));
+
+  EXPECT_TRUE(m_db.SetVideoUserRating(12, 7, "movie"));
+  EXPECT_EQ("7", One("SELECT userrating FROM movie WHERE idMovie=12"));
+  EXPECT_TRUE(m_db.SetVideoUserRating(12, 3, "season"));
+  EXPECT_FALSE(m_db.SetVideoUserRating(12, 3, ""));
+  EXPECT_EQ("7", One("SELECT userrating FROM movie WHERE idMovie=12"));
+
+  flagCalls = 0;
+  m_db.BeginTransaction();
+  EXPECT_TRUE(m_db.CommitTransaction());
+  EXPECT_EQ(3, flagCalls);
+  EXPECT_TRUE(flags[2]);
+  EXPECT_FALSE(flags[4]);
+  EXPECT_FALSE(flags[5]);
+  flagCalls = 0;
+  m_db.BeginTransaction();
+  m_db.BeginTransaction();
+  m_db.RollbackTransaction();
+  EXPECT_FALSE(m_db.CommitTransaction());
+  EXPECT_EQ(0, flagCalls);
+}
+
+TEST_F(VideoWritersTest, AnnouncementsAndPathHashes)
+{
+  CListener listener;
+  m_db.AnnounceRemove("episode", 4, true);
+  m_db.AnnounceRemove("movie", 5);
+  m_db.AnnounceUpdate("tvshow", 6);
+  ASSERT_EQ(3u, listener.heard.size());
+  EXPECT_TRUE(listener.heard[0].hasTransaction);
+  EXPECT_FALSE(listener.heard[1].hasTransaction);
+  EXPECT_EQ("OnUpdate", listener.heard[2].message);
+  EXPECT_FALSE(listener.heard[2].hasTransaction);
+  for (const Heard& heard : listener.heard)
+  {
+    EXPECT_EQ("vrin", heard.sender);
+    EXPECT_EQ(16, heard.flag);
+  }
+
+  // A movie named by its folder, below a source scanned that way from its root.
+  testsupport::CScopedServices<VideoDatabaseServices> services;
+  services.Update([](VideoDatabaseServices& table) {
+    table.getScraperForPath = [](CVideoDatabase&, const std::string& path, std::string& content,
+                                 ScanSettings& settings, bool& foundDirectly) {
+      content = "movies";
+      settings.parentNameRoot = path != "/films/";
+      foundDirectly = path == "/films/";
+      return true;
+    };
+  });
+  m_db.AddPath("/films/");
+  const int movie = m_db.SetDetailsForMovie("/films/Film (2001)/film.mkv", Movie("Film"), {});
+  m_db.SetPathHash("/films/", "root");
+  m_db.SetPathHash("/films/Film (2001)/", "folder");
+  m_db.DeleteMovie(movie);
+  EXPECT_EQ((Rows{{"/films/", ""}, {"/films/Film (2001)/", ""}}),
+            Sql("SELECT strPath, ifnull(strHash,'') FROM path ORDER BY strPath"));
 }
 
 } // namespace
