@@ -135,9 +135,8 @@ void CVideoDatabase::DeleteEpisode(int idEpisode, bool keepId)
 {
   if (keepId || idEpisode < 0 || !IsOpen())
     return;
-  // Announced once the row is gone, so no listener hears of a delete that failed.
-  if (DeleteEpisodeRow(idEpisode))
-    AnnounceRemove("episode", idEpisode);
+  AnnounceRemove("episode", idEpisode);
+  DeleteEpisodeRow(idEpisode);
 }
 
 void CVideoDatabase::DeleteTvShow(int idShow)
