@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -553,6 +554,85 @@ TEST_F(VideoWritersTest, AnnouncementsAndPathHashes)
   m_db.DeleteMovie(movie);
   EXPECT_EQ((Rows{{"/films/", ""}, {"/films/Film (2001)/", ""}}),
             Sql("SELECT strPath, ifnull(strHash,'') FROM path ORDER BY strPath"));
+}
+
+std::vector<std::string> Split(const std::string& assignments)
+{
+  std::vector<std::string> parts;
+  size_t start = 0;
+  // Assignments begin with "cNN=": split before each.
+  for (size_t i = 1; i + 3 < assignments.size(); ++i)
+    if (assignments.compare(i, 2, ",c") == 0 && std::isdigit(assignments[i + 2]) &&
+        std::isdigit(assignments[i + 3]) && assignments[i + 4] == '=')
+    {
+      parts.push_back(assignments.substr(start, i - start));
+      start = i + 1;
+    }
+  parts.push_back(assignments.substr(start));
+  return parts;
+}
+
+std::string CastOf(const CVideoInfoTag& tag)
+{
+  std::string text;
+  for (const CastEntry& entry : tag.m_cast)
+    text += entry.name + ":" + entry.role + ":" + std::to_string(entry.order) + ";";
+  return text;
+}
+
+TEST_F(VideoWritersTest, EveryColumnOfEachKindReadsBackAsWritten)
+{
+  CVideoInfoTag filled = videotest::FilledTag();
+  // The readers take the measured length and the file's play count.
+  filled.m_duration = filled.m_streamDetails.GetVideoDuration(0);
+  const int playCount = filled.m_playCount;
+  filled.m_playCount = 0;
+  const auto same = [this](const CVideoInfoTag& written, const CVideoInfoTag& back, int count,
+                           const VideoColumn* columns, const char* kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(Split(m_db.BuildColumnValues(written, count, columns)),
+              Split(m_db.BuildColumnValues(back, count, columns)));
+    EXPECT_EQ(CastOf(written), CastOf(back));
+    EXPECT_EQ(written.m_iUserRating, back.m_iUserRating);
+  };
+
+  CVideoInfoTag movie = filled;
+  movie.m_showLink.clear();
+  const int idMovie = m_db.SetDetailsForMovie(movie.m_strFileNameAndPath, movie, {});
+  CVideoInfoTag movieBack;
+  ASSERT_TRUE(m_db.GetMovieInfo("", movieBack, idMovie));
+  same(movie, movieBack, static_cast<int>(VideoColumns::Movie.size()), VideoColumns::Movie.data(),
+       "movie");
+  EXPECT_EQ(movie.m_strSet, movieBack.m_strSet);
+  EXPECT_EQ(movie.m_tags, movieBack.m_tags);
+
+  CVideoInfoTag show = filled;
+  show.m_cast.resize(1);
+  const int idShow = m_db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, show, {}, {});
+  CVideoInfoTag showBack;
+  ASSERT_TRUE(m_db.GetTvShowInfo("", showBack, idShow));
+  same(show, showBack, static_cast<int>(VideoColumns::TvShow.size()), VideoColumns::TvShow.data(),
+       "tvshow");
+
+  CVideoInfoTag episode = filled;
+  episode.m_iFileId = -1;
+  const int idEpisode = m_db.SetDetailsForEpisode("/tv/show/e.mkv", episode, {}, idShow);
+  CVideoInfoTag episodeBack;
+  ASSERT_TRUE(m_db.GetEpisodeInfo("", episodeBack, idEpisode));
+  same(episode, episodeBack, static_cast<int>(VideoColumns::Episode.size()),
+       VideoColumns::Episode.data(), "episode");
+  episode.m_playCount = playCount;
+  m_db.SetDetailsForEpisode("/tv/show/e.mkv", episode, {}, idShow, idEpisode);
+  EXPECT_EQ("2", One("SELECT c08 FROM episode"));
+
+  CVideoInfoTag video = filled;
+  video.m_cast.clear();
+  const int idVideo = m_db.SetDetailsForMusicVideo("/mv/v.mkv", video, {});
+  CVideoInfoTag videoBack;
+  ASSERT_TRUE(m_db.GetMusicVideoInfo("", videoBack, idVideo));
+  same(video, videoBack, static_cast<int>(VideoColumns::MusicVideo.size()),
+       VideoColumns::MusicVideo.data(), "musicvideo");
+  EXPECT_EQ(video.m_artist, videoBack.m_artist);
 }
 
 } // namespace
