@@ -9,6 +9,8 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -255,13 +257,25 @@ const ContentTable* TableOfContent(int contentType)
   return &tables[contentType - 1];
 }
 
+// Names reach the statement as identifiers, which quoting cannot guard.
+bool IsIdentifier(const std::string& name)
+{
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
 } // namespace
 
 bool CVideoDatabase::SetSingleValue(const std::string& table, const std::string& column,
                                     const std::string& value, const std::string& conditionColumn,
                                     unsigned int conditionValue)
 {
-  if (table.empty() || column.empty() || !IsOpen())
+  if (!IsIdentifier(table) || !IsIdentifier(column) || !IsOpen())
+    return false;
+  if (!conditionColumn.empty() && !IsIdentifier(conditionColumn))
     return false;
   std::string sql;
   try

@@ -11,6 +11,7 @@
 #include "video/database/VideoDatabase.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -26,14 +27,28 @@ const std::string& ItemSeparator()
   return separator.empty() ? fallback : separator;
 }
 
+// Table names reach the statements as identifiers, which quoting cannot
+// guard: only the schema's value tables are taken.
+bool IsLinkTable(const std::string& table)
+{
+  static const char* const tables[] = {"genre",    "country", "studio", "tag",
+                                       "director", "writer",  "actor"};
+  return std::find(std::begin(tables), std::end(tables), table) != std::end(tables);
+}
+
+bool IsLinkKey(const std::string& key, const std::string& table)
+{
+  return key == table || key == "actor";
+}
+
 } // namespace
 
 void CVideoDatabase::AddToLinkTable(int mediaId, const std::string& mediaType,
                                     const std::string& table, int valueId, const char* key)
 {
-  if (!IsOpen())
-    return;
   const std::string keyName = key != nullptr ? key : table;
+  if (!IsOpen() || !IsLinkTable(table) || !IsLinkKey(keyName, table))
+    return;
   const std::string exists = GetSingleValue(
       PrepareSQL("SELECT 1 FROM %s_link WHERE %s_id=%i AND media_id=%i AND "
                  "media_type='%s'",
@@ -46,7 +61,7 @@ void CVideoDatabase::AddToLinkTable(int mediaId, const std::string& mediaType,
 void CVideoDatabase::RemoveFromLinkTable(int mediaId, const std::string& mediaType,
                                          const std::string& table, int valueId)
 {
-  if (!IsOpen())
+  if (!IsOpen() || !IsLinkTable(table))
     return;
   ExecuteQuery(PrepareSQL("DELETE FROM %s_link WHERE %s_id=%i AND media_id=%i AND media_type='%s'",
                           table.c_str(), table.c_str(), valueId, mediaId, mediaType.c_str()));
@@ -55,7 +70,7 @@ void CVideoDatabase::RemoveFromLinkTable(int mediaId, const std::string& mediaTy
 void CVideoDatabase::AddItemLinks(int mediaId, const std::string& mediaType,
                                   const std::string& table, const std::vector<std::string>& values)
 {
-  if (!IsOpen())
+  if (!IsOpen() || !IsLinkTable(table))
     return;
   for (const std::string& value : values)
   {
@@ -71,7 +86,7 @@ void CVideoDatabase::UpdateItemLinks(int mediaId, const std::string& mediaType,
                                      const std::string& table,
                                      const std::vector<std::string>& values)
 {
-  if (!IsOpen())
+  if (!IsOpen() || !IsLinkTable(table))
     return;
   m_dataset->Exec(PrepareSQL("DELETE FROM %s_link WHERE media_id=%i AND media_type='%s'",
                              table.c_str(), mediaId, mediaType.c_str()));
@@ -82,7 +97,7 @@ void CVideoDatabase::AddItemActorLinks(int mediaId, const std::string& mediaType
                                        const std::string& table,
                                        const std::vector<std::string>& names)
 {
-  if (!IsOpen())
+  if (!IsOpen() || !IsLinkTable(table))
     return;
   for (const std::string& name : names)
   {
@@ -98,7 +113,7 @@ void CVideoDatabase::UpdateItemActorLinks(int mediaId, const std::string& mediaT
                                           const std::string& table,
                                           const std::vector<std::string>& names)
 {
-  if (!IsOpen())
+  if (!IsOpen() || !IsLinkTable(table))
     return;
   m_dataset->Exec(PrepareSQL("DELETE FROM %s_link WHERE media_id=%i AND media_type='%s'",
                              table.c_str(), mediaId, mediaType.c_str()));

@@ -198,6 +198,15 @@ TEST_F(VideoWritersTest, MovieRoundTripsAndStoresEachKindAsItsRule)
   EXPECT_EQ(hostile.m_strTitle,
             One("SELECT c00 FROM movie WHERE idMovie=" + std::to_string(third)));
   EXPECT_EQ(hostile.m_genre[0], One("SELECT name FROM genre WHERE name LIKE 'x%'"));
+  // Table and column names are taken from the schema only.
+  m_db.AddItemLinks(third, "movie", "genre_link; DROP TABLE movie;--", {"x"});
+  m_db.UpdateItemLinks(third, "movie", "movie", {"x"});
+  m_db.AddToLinkTable(third, "movie", "genre", 1, "genre_id=1 OR 1");
+  EXPECT_FALSE(m_db.SetSingleValue("movie", "c00='x' --", "y", "idMovie", 1));
+  EXPECT_FALSE(m_db.SetSingleValue("movie; DROP TABLE movie", "c00", "y"));
+  EXPECT_EQ("3", One("SELECT count(*) FROM movie"));
+  EXPECT_TRUE(m_db.SetSingleValue("movie", "c01", "plot", "idMovie", 1));
+  EXPECT_EQ("plot", One("SELECT c01 FROM movie WHERE idMovie=1"));
 }
 
 TEST_F(VideoWritersTest, SetsPlayCountsAndPartialUpdates)
