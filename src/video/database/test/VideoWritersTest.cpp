@@ -480,6 +480,18 @@ TEST_F(VideoWritersTest, AFailingEpisodeOrShowWriteLeavesTheOldItem)
   // Nothing is left open behind the failed writer.
   EXPECT_TRUE(m_db.UpdateDetailsForTvShow(idShow, Movie("Fine"), {}, {}));
   EXPECT_EQ("Fine", One("SELECT c00 FROM tvshow"));
+
+  // A statement that throws midway is caught and rolled back.
+  Run("CREATE TRIGGER refuseSeason BEFORE UPDATE ON seasons WHEN NEW.name='Bad' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END");
+  CVideoInfoTag badSeason = Movie("Later");
+  badSeason.m_namedSeasons = {{3, "Bad"}};
+  EXPECT_FALSE(m_db.UpdateDetailsForTvShow(idShow, badSeason, {}, {}));
+  EXPECT_TRUE(log.Has("CVideoDatabase::UpdateDetailsForTvShow (Later) failed"));
+  EXPECT_EQ("Fine", One("SELECT c00 FROM tvshow"));
+  EXPECT_EQ("0", One("SELECT count(*) FROM seasons WHERE season=3"));
+  EXPECT_EQ(idShow, m_db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, Movie("After"), {}, {}));
+  EXPECT_EQ("After", One("SELECT c00 FROM tvshow"));
 }
 
 TEST_F(VideoWritersTest, SingleValuesRatingsAndLibraryFlags)
