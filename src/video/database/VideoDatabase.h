@@ -307,9 +307,9 @@ public:
   bool GetStackTimes(const std::string& path, std::vector<int>& times);
   void SetStackTimes(const std::string& path, const std::vector<int>& times);
 
-  // Play state of files. Items carry no video tag of their own, so a
-  // library item's tag comes beside it: it gives a "videodb://" item its
-  // file and names the item in the update announcement.
+  // Play state of files. A library item's tag, given beside the item or
+  // else its own, gives a "videodb://" item its file and names the item in
+  // the update announcement.
   // 0 for a negative id or a file without a row; -1 on failure.
   int GetPlayCount(int idFile);
   // Count 0 clears the count; an invalid date is now for a count, none

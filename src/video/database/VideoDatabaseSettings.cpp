@@ -269,6 +269,8 @@ void CVideoDatabase::SetPlayCount(const CFileItem& item, int count, const CDateT
   {
     if (!IsOpen())
       return;
+    if (tag == nullptr)
+      tag = item.GetVideoInfoTag();
     int idFile = -1;
     const std::string original = item.HasProperty("original_listitem_url")
                                      ? item.GetProperty("original_listitem_url").asString()
@@ -321,6 +323,8 @@ void CVideoDatabase::SetPlayCount(const CFileItem& item, int count, const CDateT
 
 int CVideoDatabase::PlayStateFileId(const CFileItem& item, const CVideoInfoTag* tag)
 {
+  if (tag == nullptr)
+    tag = item.GetVideoInfoTag();
   if (tag != nullptr && PathUtils::IsVideoDb(item.GetPath()))
     return tag->m_iFileId != -1 ? tag->m_iFileId : GetFileId(tag->m_strFileNameAndPath);
   return GetFileId(item.GetPath());

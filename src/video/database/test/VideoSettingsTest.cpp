@@ -163,6 +163,13 @@ TEST_F(VideoSettingsTest, PlayCountsRiseAndAnnounceLibraryItems)
   m_db.IncreasePlayCount(CFileItem("videodb://movies/titles/5", false), &tag);
   EXPECT_EQ(3, m_db.GetPlayCount(idFile));
   EXPECT_EQ((std::vector<std::string>{"OnUpdate movie 5 3"}), bus.seen);
+  // The same through the item's own tag.
+  CFileItem library("videodb://movies/titles/5", false);
+  *library.GetVideoInfoTag() = tag;
+  library.GetVideoInfoTag()->m_playCount = 3;
+  m_db.IncreasePlayCount(library);
+  EXPECT_EQ(4, m_db.GetPlayCount(idFile));
+  EXPECT_EQ("OnUpdate movie 5 4", bus.seen.back());
 
   m_db.SetPlayCount(item, 0);
   EXPECT_EQ((Rows{{"NULL", "NULL"}}),
