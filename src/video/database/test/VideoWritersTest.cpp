@@ -353,6 +353,13 @@ TEST_F(VideoWritersTest, ArtAndSeasons)
   m_db.SetArtForItem(1, "movie", "fanart.1", "x.jpg");
   EXPECT_EQ("0", One("SELECT count(*) FROM art"));
   m_db.SetArtForItem(1, "movie", {{"thumb", "db.jpg"}, {"fanart", "f.jpg"}});
+  Run("CREATE TABLE artwrites (n integer); CREATE TRIGGER countArt AFTER UPDATE ON art BEGIN "
+      "INSERT INTO artwrites VALUES (1); END");
+  m_db.SetArtForItem(1, "movie", "thumb", "db.jpg");
+  EXPECT_EQ("0", One("SELECT count(*) FROM artwrites"));
+  m_db.SetArtForItem(1, "movie", "thumb", "db2.jpg");
+  m_db.SetArtForItem(1, "movie", "thumb", "db.jpg");
+  EXPECT_EQ("2", One("SELECT count(*) FROM artwrites"));
   std::map<std::string, std::string> art{{"thumb", "mine.jpg"}};
   EXPECT_TRUE(m_db.GetArtForItem(1, "movie", art));
   EXPECT_EQ("mine.jpg", art["thumb"]);
@@ -437,6 +444,9 @@ TEST_F(VideoWritersTest, ShowsSeasonsEpisodesAndMusicVideos)
   video.m_strFileNameAndPath = "/mv/song.mkv";
   EXPECT_EQ(idVideo, m_db.SetDetailsForItem(idVideo, "musicvideo", video, {}));
   EXPECT_EQ("Renamed", One("SELECT c00 FROM musicvideo"));
+  // A music video id of 0 counts as stored: nothing is added.
+  EXPECT_EQ(0, m_db.SetDetailsForMusicVideo("/mv/other.mkv", video, {}, 0));
+  EXPECT_EQ("1", One("SELECT count(*) FROM musicvideo"));
   EXPECT_EQ(-1, m_db.SetDetailsForItem(idVideo, "", video, {}));
   EXPECT_EQ(-1, m_db.SetDetailsForItem(idVideo, "song", video, {}));
   EXPECT_EQ("Renamed", One("SELECT c00 FROM musicvideo"));
