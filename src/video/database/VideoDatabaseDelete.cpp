@@ -307,10 +307,19 @@ bool CVideoDatabase::SetSingleValue(int contentType, int id, Field field, const 
   const MediaType mediaType = DatabaseUtils::MediaTypeFromVideoContentType(contentType);
   if (mediaType.empty() || field == FieldNone)
     return false;
-  const int column = DatabaseUtils::GetFieldIndex(field, mediaType, false);
-  if (column < 0)
+  // Only a generic column: a named one's index is its place in the view
+  // row, which would name another cNN ("idMovie" would overwrite c00).
+  const std::string name = DatabaseUtils::GetField(field, mediaType);
+  const size_t dot = name.rfind('.');
+  const std::string column = dot == std::string::npos ? name : name.substr(dot + 1);
+  if (column.size() != 3 || column[0] != 'c' ||
+      !std::isdigit(static_cast<unsigned char>(column[1])) ||
+      !std::isdigit(static_cast<unsigned char>(column[2])))
     return false;
-  return SetSingleValue(contentType, id, column, value);
+  const int index = DatabaseUtils::GetFieldIndex(field, mediaType, false);
+  if (index < 0)
+    return false;
+  return SetSingleValue(contentType, id, index, value);
 }
 
 bool CVideoDatabase::SetVideoUserRating(int id, int rating, const std::string& mediaType)

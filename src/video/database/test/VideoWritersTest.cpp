@@ -528,6 +528,10 @@ TEST_F(VideoWritersTest, SingleValuesRatingsAndLibraryFlags)
   }
   EXPECT_FALSE(m_db.SetSingleValue("", "c00", "x"));
   EXPECT_FALSE(m_db.SetSingleValue(1, 12, FieldNone, "x"));
+  // Fields of named columns are no generic column to write.
+  EXPECT_FALSE(m_db.SetSingleValue(1, 3, FieldId, "x"));
+  EXPECT_FALSE(m_db.SetSingleValue(1, 3, FieldUserRating, "5"));
+  EXPECT_EQ("Third", One("SELECT c00 FROM movie WHERE idMovie=3"));
 
   EXPECT_TRUE(m_db.SetVideoUserRating(12, 7, "movie"));
   EXPECT_EQ("7", One("SELECT userrating FROM movie WHERE idMovie=12"));
