@@ -31,6 +31,7 @@
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
+#include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -46,6 +47,7 @@ void WireServices()
     WireSettings();
     WirePlaylists();
     WireAudioEngine();
+    WireVideo();
     WireVideoDatabase();
     WireSmartPlaylists();
     WirePlatform();

@@ -6,6 +6,7 @@
 #include "items/MediaSource.h"
 #include "items/PictureTagServices.h"
 #include "items/SortUtils.h"
+#include "items/VideoTagServices.h"
 #include "paths/MimeTypes.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
@@ -113,6 +114,9 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_mimetype = item.m_mimetype;
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
+  m_videoInfoTag = item.m_videoInfoTag != nullptr
+                       ? GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag)
+                       : nullptr;
   m_pictureInfoTag = item.m_pictureInfoTag != nullptr
                          ? GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag)
                          : nullptr;
@@ -127,6 +131,37 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
 void CFileItem::Reset()
 {
   *this = CFileItem();
+}
+
+CVideoInfoTag* CFileItem::GetVideoInfoTag()
+{
+  if (m_videoInfoTag == nullptr)
+    m_videoInfoTag = GetServices<VideoTagServices>()->create();
+  return m_videoInfoTag.get();
+}
+
+void CFileItem::SetFromVideoInfoTag(const CVideoInfoTag& tag)
+{
+  const auto tags = GetServices<VideoTagServices>();
+  const VideoTagItemFields fields = tags->itemFields(tag);
+  if (!fields.title.empty())
+    SetLabel(fields.title);
+  if (!fields.fileNameAndPath.empty())
+  {
+    m_bIsFolder = false;
+    m_strPath = fields.fileNameAndPath;
+  }
+  else
+  {
+    m_bIsFolder = true;
+    m_strPath = fields.path;
+    PathUtils::AddSlashAtEnd(m_strPath);
+  }
+  m_videoInfoTag = tags->copy(tag);
+  if (fields.season == 0)
+    SetProperty("isspecial", "true");
+  FillInDefaultIcon();
+  FillInMimeType(false);
 }
 
 CPictureInfoTag* CFileItem::GetPictureInfoTag()
@@ -408,8 +443,8 @@ bool CFileItem::IsLibraryFolder() const
 void CFileItem::Archive(CArchive& ar)
 {
   CGUIListItem::Archive(ar);
-  // The picture tag closes the record; the other tags join it when their
-  // classes exist.
+  // The video and picture tags close the record; the other tags join it
+  // when their classes exist.
   if (ar.IsStoring())
   {
     ar << m_strPath;
@@ -437,6 +472,11 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_strLockCode;
     ar << m_iHasLock;
     ar << m_iBadPwdCount;
+    const auto videoTags = GetServices<VideoTagServices>();
+    const bool hasVideoTag = m_videoInfoTag != nullptr && videoTags->archive.IsFilled();
+    ar << hasVideoTag;
+    if (hasVideoTag)
+      videoTags->archive(*m_videoInfoTag, ar);
     const auto tags = GetServices<PictureTagServices>();
     const bool hasPictureTag = m_pictureInfoTag != nullptr && tags->archive.IsFilled();
     ar << hasPictureTag;
@@ -469,6 +509,16 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_strLockCode;
   ar >> m_iHasLock;
   ar >> m_iBadPwdCount;
+  bool hasVideoTag = false;
+  ar >> hasVideoTag;
+  m_videoInfoTag.reset();
+  if (hasVideoTag)
+  {
+    const auto tags = GetServices<VideoTagServices>();
+    m_videoInfoTag = tags->create();
+    if (m_videoInfoTag != nullptr)
+      tags->archive(*m_videoInfoTag, ar);
+  }
   bool hasPictureTag = false;
   ar >> hasPictureTag;
   m_pictureInfoTag.reset();
@@ -544,7 +594,9 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
         GetServices<PictureTagServices>()->toSortable(*m_pictureInfoTag, sortable, field);
       break;
     default:
-      // Library fields come from the info tags, which join when their classes exist.
+      // Library fields come from the video tag; the music tag joins when its class exists.
+      if (m_videoInfoTag != nullptr)
+        GetServices<VideoTagServices>()->toSortable(*m_videoInfoTag, sortable, field);
       break;
   }
 }

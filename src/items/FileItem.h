@@ -19,7 +19,8 @@ class CURL;
 // The info tags an item can carry. Their classes come with the music, video,
 // picture and PVR libraries; until then an item never holds one, the
 // presence tests answer "no tag" and the shared getters return empty. The
-// picture tag is made and copied through PictureTagServices.
+// video and picture tags are made and copied through VideoTagServices and
+// PictureTagServices.
 class CVideoInfoTag;
 class CPictureInfoTag;
 namespace MUSIC_INFO
@@ -136,7 +137,13 @@ public:
   bool IsLibraryFolder() const;
 
   // The "no tag" answers; see the tag declarations above.
-  bool HasVideoInfoTag() const { return false; }
+  bool HasVideoInfoTag() const { return m_videoInfoTag != nullptr; }
+  // Created on first use; null while the video library is not wired.
+  CVideoInfoTag* GetVideoInfoTag();
+  const CVideoInfoTag* GetVideoInfoTag() const { return m_videoInfoTag.get(); }
+  // A file item for a tag naming a file, else a folder item for its folder;
+  // the label is the tag's title when it has one.
+  void SetFromVideoInfoTag(const CVideoInfoTag& tag);
   bool HasMusicInfoTag() const { return false; }
   bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
   // Created on first use; null while the pictures library is not wired.
@@ -196,8 +203,9 @@ private:
   bool m_bLabelPreformatted = false;
   bool m_doContentLookup = true;
 
-  // Owned by this item alone (copies are deep); shared only for its deleter,
-  // which the pictures library supplies.
+  // Owned by this item alone (copies are deep); shared only for their
+  // deleters, which the video and pictures libraries supply.
+  std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
   std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
   std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;

@@ -233,10 +233,23 @@ int CVideoDatabase::AddFile(const std::string& fullPath)
   return -1;
 }
 
-// Items never carry a video tag yet, so a library item has no stored file
-// id to offer and goes by its path like any other.
+namespace
+{
+
+// A library item's tag knows its file; its own path is a videodb:// one.
+const CVideoInfoTag* LibraryTag(const CFileItem& item)
+{
+  if (!item.IsVideoDb() || !item.HasVideoInfoTag())
+    return nullptr;
+  return item.GetVideoInfoTag();
+}
+
+} // namespace
+
 int CVideoDatabase::AddFile(const CFileItem& item)
 {
+  if (const CVideoInfoTag* tag = LibraryTag(item))
+    return tag->m_iFileId != -1 ? tag->m_iFileId : AddFile(tag->m_strFileNameAndPath);
   return AddFile(item.GetPath());
 }
 
@@ -269,6 +282,8 @@ int CVideoDatabase::GetFileId(const std::string& fullPath)
 
 int CVideoDatabase::GetFileId(const CFileItem& item)
 {
+  if (const CVideoInfoTag* tag = LibraryTag(item))
+    return tag->m_iFileId != -1 ? tag->m_iFileId : GetFileId(tag->m_strFileNameAndPath);
   return GetFileId(item.GetPath());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "database/Database.h"
+#include "items/Field.h"
 #include "video/VideoInfoTag.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,10 +111,120 @@ public:
   int AddTag(const std::string& name);
   int AddActor(const std::string& name, const std::string& thumbURLs,
                const std::string& thumb = std::string());
+  // An art type with a dot is derived, never stored.
   void SetArtForItem(int mediaId, const std::string& mediaType, const std::string& artType,
                      const std::string& url);
+  void SetArtForItem(int mediaId, const std::string& mediaType,
+                     const std::map<std::string, std::string>& art);
+  // Adds to the map; an art type already in it keeps its URL. True when the
+  // map holds anything afterwards.
+  bool GetArtForItem(int mediaId, const std::string& mediaType,
+                     std::map<std::string, std::string>& art);
+  std::string GetArtForItem(int mediaId, const std::string& mediaType, const std::string& artType);
+  bool ClearArtForItem(int mediaId, const std::string& mediaType, const std::string& artType);
+  bool ClearArtForItem(int mediaId, const std::string& mediaType,
+                       const std::set<std::string>& artTypes);
+  bool GetArtTypes(const std::string& mediaType, std::vector<std::string>& artTypes);
+  // Season number to season id; the first id of a number wins.
+  bool GetTvShowSeasons(int idShow, std::map<int, int>& seasons);
+  bool GetTvShowSeasonArt(int idShow, std::map<int, std::map<std::string, std::string>>& seasonArt);
+
+  // Links of items to the named values. The key names the value column
+  // when it is not the table's own name (people link as "actor").
+  void AddToLinkTable(int mediaId, const std::string& mediaType, const std::string& table,
+                      int valueId, const char* key = nullptr);
+  void RemoveFromLinkTable(int mediaId, const std::string& mediaType, const std::string& table,
+                           int valueId);
+  void AddItemLinks(int mediaId, const std::string& mediaType, const std::string& table,
+                    const std::vector<std::string>& values);
+  void UpdateItemLinks(int mediaId, const std::string& mediaType, const std::string& table,
+                       const std::vector<std::string>& values);
+  void AddItemActorLinks(int mediaId, const std::string& mediaType, const std::string& table,
+                         const std::vector<std::string>& names);
+  void UpdateItemActorLinks(int mediaId, const std::string& mediaType, const std::string& table,
+                            const std::vector<std::string>& names);
+  void AddItemTag(int mediaId, int tagId, const std::string& mediaType);
+  void RemoveItemTag(int mediaId, int tagId, const std::string& mediaType);
+  void RemoveItemTags(int mediaId, const std::string& mediaType);
+  // A second link of the same actor to the item, in any role, is not added.
+  void AddActorLink(int mediaId, const std::string& mediaType, int actorId, const std::string& role,
+                    int order);
+  // Entries without an order are numbered after the highest given one.
+  void AddItemCast(int mediaId, const std::string& mediaType, const std::vector<CastEntry>& cast);
+  bool LinkMovieToTvshow(int idMovie, int idShow, bool remove);
+  bool IsLinkedToTvshow(int idMovie);
   // The ids of the tv shows a movie is linked to, appended.
   bool GetLinksToTvShow(int idMovie, std::vector<int>& ids);
+  // The shows whose title contains the name; their tags hold the show id.
+  void GetTvShowsByName(const std::string& name, CFileItemList& items);
+
+  // The generic columns of a media table from the tag, as one assignment list.
+  std::string BuildColumnValues(const CVideoInfoTag& tag, int count, const VideoColumn* columns);
+  // Each writer is one transaction: a failure anywhere leaves the item as
+  // it was. Ids below 0 are looked up or added; -1 on failure.
+  int SetDetailsForMovie(const std::string& path, const CVideoInfoTag& details,
+                         const std::map<std::string, std::string>& artwork, int idMovie = -1);
+  // Rewrites the row and only the link groups named in the set.
+  int UpdateDetailsForMovie(int idMovie, const CVideoInfoTag& details,
+                            const std::map<std::string, std::string>& artwork,
+                            const std::set<std::string>& updatedDetails);
+  int SetDetailsForMovieSet(const CVideoInfoTag& details,
+                            const std::map<std::string, std::string>& artwork, int idSet = -1);
+  // The first folder already linked to a show names it, else a show of the
+  // same identifier, or title and premiere date; else a new show.
+  int SetDetailsForTvShow(const std::vector<std::pair<std::string, std::string>>& paths,
+                          const CVideoInfoTag& details,
+                          const std::map<std::string, std::string>& artwork,
+                          const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  bool UpdateDetailsForTvShow(int idShow, const CVideoInfoTag& details,
+                              const std::map<std::string, std::string>& artwork,
+                              const std::map<int, std::map<std::string, std::string>>& seasonArt);
+  // Season -1 is the row for all seasons; an empty name keeps the stored one.
+  int SetDetailsForSeason(const CVideoInfoTag& details,
+                          const std::map<std::string, std::string>& artwork, int idShow,
+                          int idSeason = -1);
+  // An episode id of 0 counts as absent; a music video id of 0 as existing.
+  int SetDetailsForEpisode(const std::string& path, const CVideoInfoTag& details,
+                           const std::map<std::string, std::string>& artwork, int idShow,
+                           int idEpisode = -1);
+  int SetDetailsForMusicVideo(const std::string& path, const CVideoInfoTag& details,
+                              const std::map<std::string, std::string>& artwork, int idMVideo = -1);
+  // The writer of the media type; -1 for an empty or unknown type.
+  int SetDetailsForItem(int id, const std::string& mediaType, const CVideoInfoTag& details,
+                        const std::map<std::string, std::string>& artwork);
+  int GetMatchingTvShow(const CVideoInfoTag& details);
+  int GetSeasonId(int idShow, int season);
+  int AddSeason(int idShow, int season);
+
+  // Deletes. The file row stays with its play state; keepId removes
+  // nothing (the writers rewrite the item in place).
+  void DeleteMovie(int idMovie, bool keepId = false);
+  void DeleteTvShow(int idShow);
+  void DeleteEpisode(int idEpisode, bool keepId = false);
+  void DeleteMusicVideo(int idMVideo, bool keepId = false);
+  void DeleteSet(int idSet);
+  // Content 1 movies, 2 tv shows, 3 music videos.
+  void DeleteTag(int idTag, int contentType);
+  // A negative set id detaches the movie.
+  void AssignMovieToSet(int idMovie, int idSet);
+  // The first field of the first row as an id; -1 when none or not above 0.
+  int GetSingleId(const std::string& query);
+
+  // One column of one row; false for an empty table or column name.
+  bool SetSingleValue(const std::string& table, const std::string& column, const std::string& value,
+                      const std::string& conditionColumn = std::string(),
+                      unsigned int conditionValue = 0);
+  // Content 1 movies, 2 tv shows, 3 music videos, 4 episodes; column cNN.
+  bool SetSingleValue(int contentType, int id, int column, const std::string& value);
+  bool SetSingleValue(int contentType, int id, Field field, const std::string& value);
+  // Media types without a rating change nothing and still answer true.
+  bool SetVideoUserRating(int id, int rating, const std::string& mediaType);
+
+  void AnnounceRemove(const std::string& mediaType, int id, bool transaction = false);
+  void AnnounceUpdate(const std::string& mediaType, int id);
+  // The path is read again by the next scan (and its parent, where the
+  // scraper's content folds folders into one item).
+  void InvalidatePathHash(const std::string& path);
 
   // Transactions nest: only the outermost commit or rollback reaches the
   // connection, and a rollback inside makes the outer commit roll back, so
@@ -195,9 +307,9 @@ public:
   bool GetStackTimes(const std::string& path, std::vector<int>& times);
   void SetStackTimes(const std::string& path, const std::vector<int>& times);
 
-  // Play state of files. Items carry no video tag of their own, so a
-  // library item's tag comes beside it: it gives a "videodb://" item its
-  // file and names the item in the update announcement.
+  // Play state of files. A library item's tag, given beside the item or
+  // else its own, gives a "videodb://" item its file and names the item in
+  // the update announcement.
   // 0 for a negative id or a file without a row; -1 on failure.
   int GetPlayCount(int idFile);
   // Count 0 clears the count; an invalid date is now for a count, none
@@ -230,6 +342,15 @@ private:
   int PlayStateFileId(const CFileItem& item, const CVideoInfoTag* tag);
   // The thumbnail set's XML to its entries.
   static void ParseThumbs(CVideoInfoTag& details);
+  // A set takes the movie's art only while it has none of its own.
+  void InvalidateFolderOfFile(int idFile);
+  // The episode's row alone; false (logged) when the delete failed.
+  bool DeleteEpisodeRow(int idEpisode);
+  static std::string UserRatingAssignment(int rating);
+  bool HasRows(const char* table);
+  // The play state of the first row of the query goes to the file of path.
+  void CarryPlayCount(const std::string& query, const std::string& path);
+  void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
   int m_transactionDepth = 0;
   bool m_transactionFailed = false;

@@ -111,7 +111,18 @@ bool CVideoDatabase::CommitTransaction()
     CDatabase::RollbackTransaction();
     return false;
   }
-  return CDatabase::CommitTransaction();
+  if (!CDatabase::CommitTransaction())
+    return false;
+  const auto services = GetServices<VideoDatabaseServices>();
+  services->setLibraryFlag(2, HasRows("movie"));
+  services->setLibraryFlag(4, HasRows("tvshow"));
+  services->setLibraryFlag(5, HasRows("musicvideo"));
+  return true;
+}
+
+bool CVideoDatabase::HasRows(const char* table)
+{
+  return !GetSingleValue(PrepareSQL("SELECT 1 FROM %s LIMIT 1", table)).empty();
 }
 
 void CVideoDatabase::RollbackTransaction()
@@ -738,8 +749,9 @@ void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItem
     while (!m_dataset->IsEof())
     {
       const CVideoInfoTag tag = GetDetailsForMusicVideo(*m_dataset, false);
-      // Items cannot carry a video tag yet: the tag's path stands for it.
       auto item = std::make_shared<CFileItem>(tag.GetPath(), false);
+      if (CVideoInfoTag* itemTag = item->GetVideoInfoTag())
+        *itemTag = tag;
       item->SetLabel(TextUtils::Join(tag.m_artist, ItemSeparator()));
       items.Add(item);
       m_dataset->Next();

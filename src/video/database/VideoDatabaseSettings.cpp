@@ -99,6 +99,8 @@ void CVideoDatabase::SetVideoSettings(const std::string& path, const CVideoSetti
     const int idFile = AddFile(path);
     if (idFile < 0)
       return;
+    // The look-up and the write are one step for any other writer of the row.
+    BeginTransaction();
     m_dataset->Query(PrepareSQL("select * from settings where idFile=%i", idFile));
     const bool stored = m_dataset->GetRowCount() > 0;
     m_dataset->Close();
@@ -121,6 +123,7 @@ void CVideoDatabase::SetVideoSettings(const std::string& path, const CVideoSetti
       sql += PrepareSQL("ResumeTime=%i,StereoMode=%i,StereoInvert=%i where idFile=%i\n",
                         s.resumeTime, s.stereoMode, b(s.stereoInvert), idFile);
       m_dataset->Exec(sql);
+      CommitTransaction();
       return;
     }
     std::string sql =
@@ -137,12 +140,15 @@ void CVideoDatabase::SetVideoSettings(const std::string& path, const CVideoSetti
         b(s.nonLinearStretch), b(s.postProcess), s.scalingMethod, s.deinterlaceMode, s.stereoMode,
         b(s.stereoInvert));
     m_dataset->Exec(sql);
+    CommitTransaction();
+    return;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::SetVideoSettings",
               Redacted(path).c_str());
   }
+  RollbackTransaction();
 }
 
 void CVideoDatabase::EraseVideoSettings(const std::string& path)
@@ -212,20 +218,26 @@ void CVideoDatabase::SetStackTimes(const std::string& path, const std::vector<in
     const int idFile = AddFile(path);
     if (idFile < 0)
       return;
+    // One transaction: a failed insert must not lose the times stored before.
+    BeginTransaction();
     m_dataset->Exec(PrepareSQL("delete from stacktimes where idFile=%i", idFile));
     // No parts, no times: a stored empty text would read back as one part.
-    if (times.empty())
-      return;
-    std::string text = std::to_string(times.front());
-    for (size_t i = 1; i < times.size(); ++i)
-      text += "," + std::to_string(times[i]);
-    m_dataset->Exec(PrepareSQL("insert into stacktimes (idFile,times) values (%i,'%s')\n", idFile,
-                               text.c_str()));
+    if (!times.empty())
+    {
+      std::string text = std::to_string(times.front());
+      for (size_t i = 1; i < times.size(); ++i)
+        text += "," + std::to_string(times[i]);
+      m_dataset->Exec(PrepareSQL("insert into stacktimes (idFile,times) values (%i,'%s')\n", idFile,
+                                 text.c_str()));
+    }
+    CommitTransaction();
+    return;
   }
   catch (...)
   {
     CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::SetStackTimes", Redacted(path).c_str());
   }
+  RollbackTransaction();
 }
 
 int CVideoDatabase::GetPlayCount(int idFile)
@@ -257,6 +269,8 @@ void CVideoDatabase::SetPlayCount(const CFileItem& item, int count, const CDateT
   {
     if (!IsOpen())
       return;
+    if (tag == nullptr)
+      tag = item.GetVideoInfoTag();
     int idFile = -1;
     const std::string original = item.HasProperty("original_listitem_url")
                                      ? item.GetProperty("original_listitem_url").asString()
@@ -309,6 +323,8 @@ void CVideoDatabase::SetPlayCount(const CFileItem& item, int count, const CDateT
 
 int CVideoDatabase::PlayStateFileId(const CFileItem& item, const CVideoInfoTag* tag)
 {
+  if (tag == nullptr)
+    tag = item.GetVideoInfoTag();
   if (tag != nullptr && PathUtils::IsVideoDb(item.GetPath()))
     return tag->m_iFileId != -1 ? tag->m_iFileId : GetFileId(tag->m_strFileNameAndPath);
   return GetFileId(item.GetPath());

@@ -5,12 +5,14 @@
 #include "core/Archive.h"
 #include "core/Variant.h"
 #include "items/Field.h"
+#include "items/FileItem.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryArchiveFile.h"
 #include "testsupport/NumberedStrings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
+#include "video/VideoWiring.h"
 #include "video/test/FilledTags.h"
 
 #include <gtest/gtest.h>
@@ -579,6 +581,82 @@ TEST(VideoInfoTagSort, EveryFieldOfTheTable)
   EXPECT_EQ("", air[FieldAirDate].asString());
   noDates.ToSortable(air, FieldAudioChannels);
   EXPECT_EQ(-1, air[FieldAudioChannels].asInteger());
+}
+
+TEST(VideoInfoTagItem, ItemsCarryCopyArchiveAndSortTheirTag)
+{
+  WireVideo();
+  CFileItem item("/videos/a.mkv", false);
+  EXPECT_FALSE(item.HasVideoInfoTag());
+  ASSERT_NE(nullptr, item.GetVideoInfoTag());
+  *item.GetVideoInfoTag() = FilledTag();
+  EXPECT_TRUE(item.HasVideoInfoTag());
+  EXPECT_TRUE(item.IsVideo());
+  EXPECT_FALSE(item.IsAudio());
+
+  CFileItem copy(item);
+  ASSERT_TRUE(copy.HasVideoInfoTag());
+  EXPECT_NE(item.GetVideoInfoTag(), copy.GetVideoInfoTag());
+  copy.GetVideoInfoTag()->m_strTitle = "changed";
+  EXPECT_EQ(AllFields(FilledTag()), AllFields(*item.GetVideoInfoTag()));
+  CFileItem assigned;
+  assigned = item;
+  EXPECT_NE(item.GetVideoInfoTag(), assigned.GetVideoInfoTag());
+
+  SortItem sortable;
+  item.ToSortable(sortable, FieldYear);
+  SortItem direct;
+  item.GetVideoInfoTag()->ToSortable(direct, FieldYear);
+  EXPECT_EQ(direct[FieldYear].asString(), sortable[FieldYear].asString());
+
+  testsupport::CMemoryArchiveFile file;
+  {
+    CArchive out(&file, CArchive::store);
+    item.Archive(out);
+    out.FlushBuffer();
+  }
+  CFileItem loaded;
+  testsupport::CMemoryArchiveFile in(file.data);
+  CArchive ar(&in, CArchive::load);
+  loaded.Archive(ar);
+  EXPECT_FALSE(ar.HasFailed());
+  ASSERT_TRUE(loaded.HasVideoInfoTag());
+  CVideoInfoTag expected = FilledTag();
+  expected.m_strPictureURL.m_url.clear();
+  EXPECT_EQ(AllFields(expected), AllFields(*loaded.GetVideoInfoTag()));
+  EXPECT_EQ("/videos/a.mkv", loaded.GetPath());
+
+  loaded.Reset();
+  EXPECT_FALSE(loaded.HasVideoInfoTag());
+}
+
+TEST(VideoInfoTagItem, SetFromTagGivesAFileOrAFolderItem)
+{
+  WireVideo();
+  CVideoInfoTag episode;
+  episode.m_strTitle = "Pilot";
+  episode.m_strFileNameAndPath = "/tv/show/s00e01.mkv";
+  episode.m_strPath = "/tv/show/";
+  episode.m_iSeason = 0;
+  CFileItem file;
+  file.SetFromVideoInfoTag(episode);
+  EXPECT_EQ("Pilot", file.GetLabel());
+  EXPECT_EQ("/tv/show/s00e01.mkv", file.GetPath());
+  EXPECT_FALSE(file.m_bIsFolder);
+  EXPECT_EQ("true", file.GetProperty("isspecial").asString());
+  ASSERT_TRUE(file.HasVideoInfoTag());
+  episode.m_strTitle = "later";
+  EXPECT_EQ("Pilot", file.GetVideoInfoTag()->m_strTitle);
+
+  CVideoInfoTag show;
+  show.m_strPath = "/tv/show";
+  CFileItem folder("kept");
+  folder.SetFromVideoInfoTag(show);
+  EXPECT_EQ("kept", folder.GetLabel());
+  EXPECT_EQ("/tv/show/", folder.GetPath());
+  EXPECT_TRUE(folder.m_bIsFolder);
+  EXPECT_TRUE(folder.GetProperty("isspecial").isNull());
+  EXPECT_EQ("DefaultFolder.png", folder.GetIconImage());
 }
 
 } // namespace

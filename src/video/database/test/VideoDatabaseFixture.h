@@ -7,6 +7,7 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
+#include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ protected:
   {
     ASSERT_TRUE(m_folder.IsValid());
     testsupport::WireVfs();
+    WireVideo();
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
   }

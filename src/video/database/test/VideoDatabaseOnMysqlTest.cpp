@@ -2,10 +2,12 @@
 // with the index prefix lengths the server keeps.
 #include "database/test/MysqlFixture.h"
 #include "video/database/VideoDatabase.h"
+#include "video/test/FilledTags.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,58 @@ TEST_F(VideoDatabaseOnMysql, CreatesTheSchemaAndFilesPaths)
   const int show = db.AddTvShow();
   EXPECT_TRUE(db.AddTvShowPath(show, "/tv/Show/", ""));
   EXPECT_EQ(show, db.GetTvShowId("/tv/Show/"));
+}
+
+TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
+{
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+
+  CVideoInfoTag movie = videotest::FilledTag();
+  movie.m_strTitle = "It's";
+  movie.m_genre = {"Drama", "Drama", ""};
+  const int idMovie = db.SetDetailsForMovie("/films/film.mkv", movie, {{"thumb", "t.jpg"}});
+  ASSERT_GT(idMovie, 0);
+  CVideoInfoTag back;
+  ASSERT_TRUE(db.GetMovieInfo("", back, idMovie));
+  EXPECT_EQ("It's", back.m_strTitle);
+  EXPECT_EQ(movie.m_genre, back.m_genre);
+  EXPECT_EQ("1\n", Query("SELECT count(*) FROM genre_link"));
+  EXPECT_EQ(movie.m_director, back.m_director);
+  EXPECT_EQ(movie.m_strSet, back.m_strSet);
+  ASSERT_EQ(movie.m_cast.size(), back.m_cast.size());
+  EXPECT_EQ(movie.m_cast[1].name, back.m_cast[1].name);
+  EXPECT_EQ("8\n", Query("SELECT userrating FROM movie"));
+
+  CVideoInfoTag show = videotest::FilledTag();
+  const int idShow = db.SetDetailsForTvShow({{"/tv/show/", "/tv/"}}, show, {}, {});
+  ASSERT_GT(idShow, 0);
+  CVideoInfoTag episode = videotest::FilledTag();
+  episode.m_iFileId = -1;
+  const int idEpisode = db.SetDetailsForEpisode("/tv/show/e.mkv", episode, {}, idShow);
+  ASSERT_GT(idEpisode, 0);
+  CVideoInfoTag episodeBack;
+  ASSERT_TRUE(db.GetEpisodeInfo("", episodeBack, idEpisode));
+  EXPECT_EQ(episode.m_strTitle, episodeBack.m_strTitle);
+  EXPECT_EQ(episode.m_iSeason, episodeBack.m_iSeason);
+  EXPECT_EQ(episode.m_iEpisode, episodeBack.m_iEpisode);
+  EXPECT_EQ(episode.m_firstAired.GetAsDBDate(), episodeBack.m_firstAired.GetAsDBDate());
+
+  CVideoInfoTag video = videotest::FilledTag();
+  const int idVideo = db.SetDetailsForMusicVideo("/mv/v.mkv", video, {});
+  ASSERT_GE(idVideo, 0);
+  CVideoInfoTag videoBack;
+  ASSERT_TRUE(db.GetMusicVideoInfo("", videoBack, idVideo));
+  EXPECT_EQ(video.m_artist, videoBack.m_artist);
+  EXPECT_EQ(video.m_strAlbum, videoBack.m_strAlbum);
+
+  EXPECT_TRUE(db.SetSingleValue(1, idMovie, 9, "tt'x"));
+  EXPECT_EQ("tt'x\n", Query("SELECT c09 FROM movie"));
+  db.DeleteTvShow(idShow);
+  db.DeleteMovie(idMovie);
+  EXPECT_EQ("0\t0\t0\n", Query("SELECT (SELECT count(*) FROM movie), (SELECT count(*) FROM "
+                               "episode), (SELECT count(*) FROM tvshow)"));
+  db.Close();
 }
 
 } // namespace

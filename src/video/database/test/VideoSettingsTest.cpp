@@ -105,6 +105,15 @@ TEST_F(VideoSettingsTest, StackTimes)
   }
   m_db.SetStackTimes(stack, {});
   EXPECT_FALSE(m_db.GetStackTimes(stack, times));
+
+  // A refused insert keeps the times stored before it.
+  m_db.SetStackTimes(stack, {1200, 1300, 1250});
+  EXPECT_EQ("", Run("CREATE TRIGGER refuse BEFORE INSERT ON stacktimes WHEN NEW.times='1,2' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  m_db.SetStackTimes(stack, {1, 2});
+  EXPECT_EQ((Rows{{"1200,1300,1250"}}), Sql("SELECT times FROM stacktimes"));
+  m_db.SetStackTimes(stack, {7});
+  EXPECT_EQ((Rows{{"7"}}), Sql("SELECT times FROM stacktimes"));
 }
 
 // What the bus carried for the video library.
@@ -154,6 +163,13 @@ TEST_F(VideoSettingsTest, PlayCountsRiseAndAnnounceLibraryItems)
   m_db.IncreasePlayCount(CFileItem("videodb://movies/titles/5", false), &tag);
   EXPECT_EQ(3, m_db.GetPlayCount(idFile));
   EXPECT_EQ((std::vector<std::string>{"OnUpdate movie 5 3"}), bus.seen);
+  // The same through the item's own tag.
+  CFileItem library("videodb://movies/titles/5", false);
+  *library.GetVideoInfoTag() = tag;
+  library.GetVideoInfoTag()->m_playCount = 3;
+  m_db.IncreasePlayCount(library);
+  EXPECT_EQ(4, m_db.GetPlayCount(idFile));
+  EXPECT_EQ("OnUpdate movie 5 4", bus.seen.back());
 
   m_db.SetPlayCount(item, 0);
   EXPECT_EQ((Rows{{"NULL", "NULL"}}),

@@ -1,0 +1,283 @@
+// Writing 5,000 movies (SetDetailsForMovie: 5 genres, 3 studios, 10 cast,
+// 4 art types, one video stream each) through CVideoDatabase, against the
+// plain SQLite C interface with prepared statements writing the same rows,
+// one transaction per movie on each side, in the same run. Each side works
+// on a library of its own and starts from empty tables. Prints the time
+// ratio of the two.
+
+#include "BenchMain.h"
+#include "database/Dataset.h"
+#include "items/StreamDetails.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+constexpr int Movies = 5000;
+const char* const EmptyTables[] = {"movie",      "files",  "path",         "genre",
+                                   "genre_link", "studio", "studio_link",  "actor",
+                                   "actor_link", "art",    "streamdetails"};
+
+class CBenchVideoDatabase : public CVideoDatabase
+{
+public:
+  void Empty()
+  {
+    for (const char* table : EmptyTables)
+      m_dataset->Exec(std::string("DELETE FROM ") + table);
+  }
+};
+
+std::string Folder(int movie)
+{
+  return "/media/films/folder " + std::to_string(movie / 50) + "/";
+}
+
+std::string FileName(int movie)
+{
+  return "film " + std::to_string(movie) + ".mkv";
+}
+
+// Names repeat across movies, as a real library's do.
+CVideoInfoTag MovieTag(int movie)
+{
+  CVideoInfoTag tag;
+  tag.m_strTitle = "Film " + std::to_string(movie);
+  tag.m_strPlot = "A plot of some length for film " + std::to_string(movie) + ".";
+  tag.m_iYear = 1950 + movie % 70;
+  tag.m_fRating = 6.5f;
+  for (int i = 0; i < 5; ++i)
+    tag.m_genre.push_back("Genre " + std::to_string((movie + i) % 20));
+  for (int i = 0; i < 3; ++i)
+    tag.m_studio.push_back("Studio " + std::to_string((movie + i) % 40));
+  for (int i = 0; i < 10; ++i)
+  {
+    CastEntry entry;
+    entry.name = "Actor " + std::to_string((movie * 3 + i) % 2000);
+    entry.role = "Role " + std::to_string(i);
+    entry.order = i;
+    tag.m_cast.push_back(entry);
+  }
+  auto video = std::make_unique<CStreamDetailVideo>();
+  video->m_strCodec = "h264";
+  video->m_iWidth = 1920;
+  video->m_iHeight = 1080;
+  video->m_fAspect = 1.78f;
+  tag.m_streamDetails.AddStream(std::move(video));
+  return tag;
+}
+
+const std::map<std::string, std::string>& Art(int movie)
+{
+  static std::map<std::string, std::string> art;
+  art.clear();
+  for (const char* type : {"thumb", "fanart", "poster", "banner"})
+    art[type] = "http://img/" + std::to_string(movie) + "/" + type + ".jpg";
+  return art;
+}
+
+struct Libraries
+{
+  testsupport::CTempFolder videoFolder{"pemtar-itemsbench"};
+  testsupport::CTempFolder rawFolder{"pemtar-itemsbench-raw"};
+  CBenchVideoDatabase video;
+  sqlite3* raw = nullptr;
+
+  Libraries()
+  {
+    CDbConnectionSettings settings;
+    settings.host = videoFolder.Folder();
+    if (!video.Update(settings))
+      abort();
+    // The raw side gets the same schema, made by the same class.
+    CVideoDatabase schema;
+    settings.host = rawFolder.Folder();
+    if (!schema.Update(settings))
+      abort();
+    schema.Close();
+    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+  }
+  ~Libraries() { sqlite3_close(raw); }
+};
+
+long long WriteVideo(CBenchVideoDatabase& db, const std::vector<CVideoInfoTag>& tags)
+{
+  db.Empty();
+  long long sum = 0;
+  for (int m = 0; m < Movies; ++m)
+    sum += db.SetDetailsForMovie(Folder(m) + FileName(m), tags[m], Art(m));
+  return sum;
+}
+
+struct Statement
+{
+  Statement(sqlite3* db, const char* sql)
+  {
+    if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK)
+      abort();
+  }
+  ~Statement() { sqlite3_finalize(handle); }
+  Statement& Text(int index, const std::string& text)
+  {
+    sqlite3_bind_text(handle, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Int(int index, long long value)
+  {
+    sqlite3_bind_int64(handle, index, value);
+    return *this;
+  }
+  // The first column of the first row; -1 without a row.
+  long long One()
+  {
+    const long long value = sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int64(handle, 0)
+                                                               : -1;
+    sqlite3_reset(handle);
+    return value;
+  }
+  void Run()
+  {
+    if (sqlite3_step(handle) != SQLITE_DONE)
+      abort();
+    sqlite3_reset(handle);
+  }
+  sqlite3_stmt* handle = nullptr;
+};
+
+std::string Joined(const std::vector<std::string>& items)
+{
+  std::string text;
+  for (const std::string& item : items)
+    text += (text.empty() ? "" : " / ") + item;
+  return text;
+}
+
+long long WriteRaw(sqlite3* db, const std::vector<CVideoInfoTag>& tags)
+{
+  for (const char* table : EmptyTables)
+    sqlite3_exec(db, (std::string("DELETE FROM ") + table).c_str(), nullptr, nullptr, nullptr);
+  Statement findPath(db, "select idPath from path where strPath=?");
+  Statement addPath(db, "insert into path (idPath, strPath) values (NULL, ?)");
+  Statement addFile(db, "insert into files (idFile, idPath, strFileName) values(NULL, ?, ?)");
+  Statement addMovie(db, "insert into movie (idMovie, idFile) values (NULL, ?)");
+  Statement findGenre(db, "select genre_id from genre where name=?");
+  Statement addGenre(db, "insert into genre (genre_id, name) values (NULL, ?)");
+  Statement linkGenre(db, "insert into genre_link (genre_id, media_id, media_type) values (?, ?, "
+                          "'movie')");
+  Statement findStudio(db, "select studio_id from studio where name=?");
+  Statement addStudio(db, "insert into studio (studio_id, name) values (NULL, ?)");
+  Statement linkStudio(db, "insert into studio_link (studio_id, media_id, media_type) values (?, "
+                           "?, 'movie')");
+  Statement findActor(db, "select actor_id from actor where name=?");
+  Statement addActor(db, "insert into actor (actor_id, name, art_urls) values (NULL, ?, '')");
+  Statement linkActor(db, "insert into actor_link (actor_id, media_id, media_type, role, "
+                          "cast_order) values (?, ?, 'movie', ?, ?)");
+  Statement addArt(db, "insert into art (media_id, media_type, type, url) values (?, 'movie', ?, "
+                       "?)");
+  Statement addStream(db, "insert into streamdetails (idFile, iStreamType, strVideoCodec, "
+                          "fVideoAspect, iVideoWidth, iVideoHeight) values (?, 0, ?, ?, ?, ?)");
+  Statement updateMovie(db, "update movie set c00=?, c01=?, c05=?, c07=?, c14=?, c18=?, "
+                            "idSet=NULL, userrating=NULL where idMovie=?");
+  const auto findOrAdd = [](Statement& find, Statement& add, const std::string& name) {
+    long long id = find.Text(1, name).One();
+    if (id < 0)
+    {
+      add.Text(1, name).Run();
+      id = sqlite3_last_insert_rowid(sqlite3_db_handle(add.handle));
+    }
+    return id;
+  };
+  long long sum = 0;
+  for (int m = 0; m < Movies; ++m)
+  {
+    const CVideoInfoTag& tag = tags[m];
+    sqlite3_exec(db, "begin IMMEDIATE", nullptr, nullptr, nullptr);
+    const long long idPath = findOrAdd(findPath, addPath, Folder(m));
+    addFile.Int(1, idPath).Text(2, FileName(m)).Run();
+    const long long idFile = sqlite3_last_insert_rowid(db);
+    addMovie.Int(1, idFile).Run();
+    const long long idMovie = sqlite3_last_insert_rowid(db);
+    for (const CastEntry& entry : tag.m_cast)
+      linkActor.Int(1, findOrAdd(findActor, addActor, entry.name))
+          .Int(2, idMovie)
+          .Text(3, entry.role)
+          .Int(4, entry.order)
+          .Run();
+    for (const std::string& genre : tag.m_genre)
+      linkGenre.Int(1, findOrAdd(findGenre, addGenre, genre)).Int(2, idMovie).Run();
+    for (const std::string& studio : tag.m_studio)
+      linkStudio.Int(1, findOrAdd(findStudio, addStudio, studio)).Int(2, idMovie).Run();
+    addStream.Int(1, idFile)
+        .Text(2, tag.m_streamDetails.GetVideoCodec())
+        .Int(4, tag.m_streamDetails.GetVideoWidth())
+        .Int(5, tag.m_streamDetails.GetVideoHeight());
+    sqlite3_bind_double(addStream.handle, 3, tag.m_streamDetails.GetVideoAspect());
+    addStream.Run();
+    for (const auto& [type, url] : Art(m))
+      addArt.Int(1, idMovie).Text(2, type).Text(3, url).Run();
+    updateMovie.Text(1, tag.m_strTitle)
+        .Text(2, tag.m_strPlot)
+        .Text(3, std::to_string(tag.m_fRating))
+        .Int(4, tag.m_iYear)
+        .Text(5, Joined(tag.m_genre))
+        .Text(6, Joined(tag.m_studio))
+        .Int(7, idMovie)
+        .Run();
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sum += idMovie;
+  }
+  return sum;
+}
+
+double g_ratio = 0;
+
+void BM_MoviesAgainstRawSqlite(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  static Libraries libraries;
+  std::vector<CVideoInfoTag> tags;
+  for (int m = 0; m < Movies; ++m)
+    tags.push_back(MovieTag(m));
+  Clock::duration rawTime{};
+  Clock::duration videoTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const long long rawSum = WriteRaw(libraries.raw, tags);
+    const Clock::time_point middle = Clock::now();
+    const long long videoSum = WriteVideo(libraries.video, tags);
+    const Clock::time_point end = Clock::now();
+    rawTime += middle - start;
+    videoTime += end - middle;
+    if (rawSum <= 0 || videoSum <= 0)
+      state.SkipWithError("a side wrote no movies");
+  }
+  g_ratio = std::chrono::duration<double>(videoTime).count() /
+            std::chrono::duration<double>(rawTime).count();
+  state.counters["video_over_raw_time"] = g_ratio;
+}
+BENCHMARK(BM_MoviesAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d movies through SetDetailsForMovie / raw SQLite time = %.2f (goal <= 1.5)\n",
+                Movies, g_ratio);
+  });
+}

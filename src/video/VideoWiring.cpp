@@ -1,0 +1,25 @@
+#include "video/VideoWiring.h"
+
+#include "items/VideoTagServices.h"
+#include "video/VideoInfoTag.h"
+
+#include <memory>
+
+void WireVideo()
+{
+  CServiceStore<VideoTagServices>::Update([](VideoTagServices& tags) {
+    tags.create = [] { return std::make_shared<CVideoInfoTag>(); };
+    tags.copy = [](const CVideoInfoTag& tag) { return std::make_shared<CVideoInfoTag>(tag); };
+    tags.archive = [](CVideoInfoTag& tag, CArchive& ar) {
+      tag.Archive(ar);
+      return true;
+    };
+    tags.toSortable = [](const CVideoInfoTag& tag, SortItem& sortable, Field field) {
+      tag.ToSortable(sortable, field);
+    };
+    tags.itemFields = [](const CVideoInfoTag& tag) {
+      return VideoTagItemFields{tag.m_strTitle, tag.m_strFileNameAndPath, tag.m_strPath,
+                                tag.m_iSeason};
+    };
+  });
+}
