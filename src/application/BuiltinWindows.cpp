@@ -25,7 +25,9 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/GUIDialogVideoOSD.h"
+#include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
 
 namespace
@@ -166,6 +168,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogKeyboardGeneric());
   manager.Add(new CGUIWindowFullScreen());
   manager.Add(new CGUIDialogVideoOSD());
+  manager.Add(new CGUIDialogVideoSettings());
+  manager.Add(new CGUIDialogAudioSubtitleSettings());
 }
 
 void Destroy(CGUIWindowManager& manager)
