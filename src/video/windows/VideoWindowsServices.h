@@ -22,9 +22,13 @@ struct VideoWindowsServices
   // The player fills its cache before playing on. Empty: no.
   CServiceSlot<bool()> isCaching;
   // Filled by: application (WireApplication).
-  // The player's audio, video and general information texts. Empty: "".
+  // The player's audio information text. Empty: "".
   CServiceSlot<std::string()> getAudioInfo;
+  // Filled by: application (WireApplication).
+  // The player's video information text. Empty: "".
   CServiceSlot<std::string()> getVideoInfo;
+  // Filled by: application (WireApplication).
+  // The player's general information text. Empty: "".
   CServiceSlot<std::string()> getGeneralInfo;
   // Filled by: application (WireApplication).
   // The playing video stream: its source and destination rectangles and
