@@ -44,9 +44,11 @@
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
@@ -807,10 +809,7 @@ void WirePlaybackSettings()
     };
     settings.setVolume = [](float volume) {
       if (CApplication* application = CApplication::GetCreatedInstance())
-      {
         application->GetAppVolume().SetVolume(volume, false);
-        application->GetAppVolume().VolumeChanged();
-      }
     };
     settings.getAudioStreamCount = [player] {
       return player() != nullptr ? player()->GetAudioStreamCount() : 0;
@@ -876,8 +875,28 @@ void WirePlaybackSettings()
       const CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr ? application->CurrentFileItem().GetPath() : std::string();
     };
+    settings.getCurrentUnstackedPath = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr)
+        return std::string();
+      const CFileItemList& stack = application->CurrentStack();
+      const int part = application->CurrentStackPosition();
+      if (PathUtils::IsStack(application->CurrentFileItem().GetPath()) && part >= 0 &&
+          part < stack.Size())
+        return stack.Get(part)->GetPath();
+      return application->CurrentFileItem().GetPath();
+    };
+    settings.isPaused = [player] { return player() != nullptr && player()->IsPausedPlayback(); };
+    settings.togglePause = [player] {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->Pause();
+    };
+    settings.getLanguageAddonName = [](const std::string& locale) {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetLanguageAddonName(locale) : std::string();
+    };
     settings.skinHasFile = [](const std::string& file) {
-      const std::shared_ptr<CSkinInfo> skin = CurrentSkin();
+      const std::shared_ptr<ADDON::CSkinInfo> skin = ADDON::CurrentSkin();
       return skin != nullptr && skin->HasSkinFile(file);
     };
   });

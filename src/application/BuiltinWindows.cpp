@@ -26,6 +26,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
+#include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
@@ -170,6 +171,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVideoOSD());
   manager.Add(new CGUIDialogVideoSettings());
   manager.Add(new CGUIDialogAudioSubtitleSettings());
+  manager.Add(new CGUIDialogSubtitles());
 }
 
 void Destroy(CGUIWindowManager& manager)
