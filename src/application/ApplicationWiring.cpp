@@ -45,9 +45,11 @@
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
@@ -69,6 +71,7 @@
 #include "settings/SkinSettingsStore.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
+#include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
 
 #include <optional>
@@ -821,6 +824,127 @@ void WireVideoWindows()
   });
 }
 
+// The playback settings dialogs change what the player wrapper plays.
+void WirePlaybackSettings()
+{
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<PlaybackSettingsServices>::Update([player](PlaybackSettingsServices& settings) {
+    settings.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
+    settings.getAudioCapabilities = [player] {
+      std::vector<int> caps;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetAudioCapabilities(caps);
+      return caps;
+    };
+    settings.getSubtitleCapabilities = [player] {
+      std::vector<int> caps;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetSubtitleCapabilities(caps);
+      return caps;
+    };
+    settings.isPassthrough = [player] { return player() != nullptr && player()->IsPassthrough(); };
+    settings.getVolume = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->GetAppVolume().GetVolumeRatio() : 1.0f;
+    };
+    settings.setVolume = [](float volume) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->GetAppVolume().SetVolume(volume, false);
+    };
+    settings.getAudioStreamCount = [player] {
+      return player() != nullptr ? player()->GetAudioStreamCount() : 0;
+    };
+    settings.getSubtitleCount = [player] {
+      return player() != nullptr ? player()->GetSubtitleCount() : 0;
+    };
+    settings.getAudioStream = [player] {
+      return player() != nullptr ? player()->GetAudioStream() : -1;
+    };
+    settings.getSubtitle = [player] { return player() != nullptr ? player()->GetSubtitle() : -1; };
+    settings.getAudioStreamInfo = [player](int index) {
+      AudioStreamInfo info;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetAudioStreamInfo(index, info);
+      return info;
+    };
+    settings.getSubtitleStreamInfo = [player](int index) {
+      SubtitleStreamInfo info;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetSubtitleStreamInfo(index, info);
+      return info;
+    };
+    settings.setAudioStream = [player](int index) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetAudioStream(index);
+    };
+    settings.setSubtitle = [player](int index) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetSubtitle(index);
+    };
+    settings.setAVDelay = [player](float seconds) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetAVDelay(seconds);
+    };
+    settings.setSubTitleDelay = [player](float seconds) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetSubTitleDelay(seconds);
+    };
+    settings.setVolumeAmplification = [player](int amplification) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetVolumeAmplification(amplification);
+    };
+    settings.setSubtitleVisible = [player](bool visible) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->SetSubtitleVisible(visible);
+    };
+    settings.addSubtitle = [player](const std::string& path) {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->AddSubtitle(path);
+    };
+    settings.getSubtitleVisible = [player] {
+      return player() != nullptr && player()->GetSubtitleVisible();
+    };
+    settings.getCurrentPlayerCoreId = [player] {
+      return player() != nullptr ? player()->m_currentPlayerCoreId.load() : 0;
+    };
+    settings.restart = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->Restart();
+    };
+    settings.getCurrentFilePath = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->CurrentFileItem().GetPath() : std::string();
+    };
+    settings.getCurrentUnstackedPath = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr)
+        return std::string();
+      const CFileItemList& stack = application->CurrentStack();
+      const int part = application->CurrentStackPosition();
+      if (PathUtils::IsStack(application->CurrentFileItem().GetPath()) && part >= 0 &&
+          part < stack.Size())
+        return stack.Get(part)->GetPath();
+      return application->CurrentFileItem().GetPath();
+    };
+    settings.isPaused = [player] { return player() != nullptr && player()->IsPausedPlayback(); };
+    settings.togglePause = [player] {
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->Pause();
+    };
+    settings.getLanguageAddonName = [](const std::string& locale) {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetLanguageAddonName(locale) : std::string();
+    };
+    settings.skinHasFile = [](const std::string& file) {
+      const std::shared_ptr<ADDON::CSkinInfo> skin = ADDON::CurrentSkin();
+      return skin != nullptr && skin->HasSkinFile(file);
+    };
+  });
+}
+
 } // namespace
 
 // The main loop's steps of the render manager, and the video frame of a
@@ -868,4 +992,5 @@ void WireApplication()
   WirePlayback();
   WireVideoLibraryState();
   WireVideoWindows();
+  WirePlaybackSettings();
 }

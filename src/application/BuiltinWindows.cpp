@@ -30,7 +30,10 @@
 #include "gui/lib/WindowIDs.h"
 #include "video/windows/GUIDialogTeletext.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
+#include "video/windows/GUIDialogAudioSubtitleSettings.h"
+#include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/GUIDialogVideoOSD.h"
+#include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
 
 namespace
@@ -176,6 +179,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogFavourites());
   manager.Add(new CGUIDialogVideoBookmarks());
   manager.Add(new CGUIDialogTeletext());
+  manager.Add(new CGUIDialogVideoSettings());
+  manager.Add(new CGUIDialogAudioSubtitleSettings());
+  manager.Add(new CGUIDialogSubtitles());
 }
 
 void Destroy(CGUIWindowManager& manager)

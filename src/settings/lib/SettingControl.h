@@ -3,6 +3,7 @@
 #include <string>
 
 class CSetting;
+class CVariant;
 class TiXmlNode;
 
 // Describes which GUI control shows a setting (or a group) and how. Holds no
@@ -166,6 +167,14 @@ private:
   SettingControlListValueFormatter m_formatter = nullptr;
 };
 
+class CSettingControlSlider;
+// The text a slider shows for a value (slider, value, minimum, step,
+// maximum), in place of its format.
+using SettingControlSliderFormatter = std::string (*)(const CSettingControlSlider* control,
+                                                      const CVariant& value,
+                                                      const CVariant& minimum, const CVariant& step,
+                                                      const CVariant& maximum);
+
 class CSettingControlSlider : public ISettingControl
 {
 public:
@@ -185,12 +194,15 @@ public:
   void SetFormatLabel(int formatLabel) { m_formatLabel = formatLabel; }
   const std::string& GetFormatString() const { return m_formatString; }
   void SetFormatString(const std::string& formatString) { m_formatString = formatString; }
+  SettingControlSliderFormatter GetFormatter() const { return m_formatter; }
+  void SetFormatter(SettingControlSliderFormatter formatter) { m_formatter = formatter; }
 
 private:
   int m_heading = -1;
   bool m_popup = false;
   int m_formatLabel = -1;
   std::string m_formatString = "%i";
+  SettingControlSliderFormatter m_formatter = nullptr;
 };
 
 class CSettingControlRange : public ISettingControl

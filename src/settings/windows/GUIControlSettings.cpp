@@ -241,13 +241,13 @@ bool CGUIControlBaseSetting::CollectStringOptions(CSetting* setting, StringSetti
 }
 
 std::string CGUIControlBaseSetting::FormatSliderText(const CSettingControlSlider* control,
-                                                     const CVariant& value,
-                                                     const CVariant& /*minimum*/,
-                                                     const CVariant& /*step*/,
-                                                     const CVariant& /*maximum*/)
+                                                     const CVariant& value, const CVariant& minimum,
+                                                     const CVariant& step, const CVariant& maximum)
 {
   if (control == nullptr)
     return "";
+  if (control->GetFormatter() != nullptr)
+    return control->GetFormatter()(control, value, minimum, step, maximum);
   const bool isDouble = value.type() == CVariant::VariantTypeDouble;
   if (!isDouble && value.type() != CVariant::VariantTypeInteger)
     return "";
