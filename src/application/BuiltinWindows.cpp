@@ -24,6 +24,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "windows/GUIWindowPrograms.h"
 
 namespace
 {
@@ -160,6 +161,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogNumeric());
   manager.Add(new CGUIDialogGamepad());
   manager.Add(new CGUIDialogKeyboardGeneric());
+  manager.Add(new CGUIWindowPrograms());
 }
 
 void Destroy(CGUIWindowManager& manager)

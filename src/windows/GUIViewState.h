@@ -74,7 +74,7 @@ public:
   SortDescription SetNextSortMethod(int direction = 1);
   SortDescription GetSortMethod() const;
   int GetSortMethodLabel() const;
-  int GetSortMethodCount() const { return static_cast<int>(m_sortMethods.size()); }
+  int GetSortMethodCount() const;
   int GetSortOrderLabel() const;
   void GetSortMethodLabelMasks(CItemLabelMasks& masks) const;
 
