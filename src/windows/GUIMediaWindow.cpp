@@ -925,8 +925,9 @@ void CGUIMediaWindow::GoParentFolder()
   if (!Update(previous, false))
     return;
 
-  const int shown = m_canFilterAdvanced && !m_filter.IsEmpty() ? m_unfilteredItems->Size()
-                                                               : m_vecItems->Size();
+  // The parent-folder item does not make a folder non-empty.
+  const int shown = m_canFilterAdvanced && !m_filter.IsEmpty() ? m_unfilteredItems->GetObjectCount()
+                                                               : m_vecItems->GetObjectCount();
   if (!m_vecItems->GetPath().empty() && shown == 0)
   {
     CGUIDialogKaiToast::QueueNotification(ToastInfo, Localized(2080), Localized(2081), 5000, true,
@@ -1259,8 +1260,10 @@ bool CGUIMediaWindow::GetAdvanceFilteredItems(CFileItemList& items)
   if (m_filter.IsEmpty() && !CURL(m_strFilterPath).HasOption("filter"))
     return false;
 
+  // Without the filter's results nothing is known to drop: the listing stays.
   CFileItemList results;
-  GetServices<MediaWindowServices>()->advancedFilterItems(m_strFilterPath, m_filter, results);
+  if (!GetServices<MediaWindowServices>()->advancedFilterItems(m_strFilterPath, m_filter, results))
+    return false;
 
   const auto key = [](const std::string& path) {
     std::string stripped = StripUrlOption(path, "filter");
