@@ -538,8 +538,7 @@ void CGUIMediaWindow::OnNotify(CGUIMessage& message, bool& handled)
 {
   const bool active = IsActive();
   const std::string& path = m_vecItems->GetPath();
-  const bool atRoot = m_vecItems->IsVirtualDirectoryRoot() ||
-                      TextUtils::StartsWith(path, "sources://");
+  const bool atRoot = path.empty() || TextUtils::StartsWith(path, "sources://");
   switch (message.GetParam1())
   {
     case GuiMsgRefreshThumbs:

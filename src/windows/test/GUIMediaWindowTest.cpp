@@ -430,6 +430,98 @@ TEST_F(GUIMediaWindowTest, AnEmptiedFolderIsSkippedGoingUp)
   EXPECT_EQ(Media(""), m_window->Listing().GetPath());
 }
 
+TEST_F(GUIMediaWindowTest, Notifications)
+{
+  Open({Media("Films/")});
+  ASSERT_EQ(Media("Films/"), m_window->Listing().GetPath());
+
+  // A new file shows after a path update for this folder or a refresh
+  // request, not after an update of another path.
+  struct Case
+  {
+    int notification;
+    int param2;
+    std::string text;
+    bool relisted;
+  };
+  const Case cases[] = {
+      {GuiMsgUpdatePath, 0, Media("Labels/"), false},
+      {GuiMsgUpdatePath, 0, Media("Films/"), true},
+      {GuiMsgUpdate, 0, "", true},
+      {GuiMsgUpdateSources, 0, "", false}, // not at the root
+      {GuiMsgRefreshThumbs, 0, "", false},
+  };
+  for (const Case& c : cases)
+  {
+    m_window->listings = 0;
+    Send(GuiMsgNotifyAll, c.notification, c.param2, c.text);
+    EXPECT_EQ(c.relisted, m_window->listings > 0) << c.notification << " " << c.text;
+  }
+
+  // An update naming a folder opens it, with its history rebuilt on request.
+  EXPECT_TRUE(Send(GuiMsgNotifyAll, GuiMsgUpdate, 1, Media("Labels/")));
+  EXPECT_EQ(Media("Labels/"), m_window->Listing().GetPath());
+  EXPECT_TRUE(Action(ActionParentDir));
+  EXPECT_EQ(Media(""), m_window->Listing().GetPath());
+
+  // A changed item replaces its listed copy.
+  Open({Media("Films/")});
+  auto changed = std::make_shared<CFileItem>(Media("Films/Alpha.mkv"), false);
+  changed->SetLabel("Alpha (changed)");
+  CGUIMessage update(GuiMsgNotifyAll, WindowMusicPlaylist, 0, GuiMsgUpdateItem, 1, changed);
+  EXPECT_TRUE(m_window->OnMessage(update));
+  EXPECT_GE(IndexOf("Alpha (changed)"), 0);
+
+  // Sources changed at the root list the root again; a reset window opens
+  // at the root the next time.
+  ASSERT_TRUE(m_window->Update(""));
+  m_window->listings = 0;
+  EXPECT_TRUE(Send(GuiMsgNotifyAll, GuiMsgUpdateSources));
+  EXPECT_GT(m_window->listings, 0);
+  ASSERT_TRUE(m_window->Update(Media("Films/")));
+  EXPECT_TRUE(Send(GuiMsgNotifyAll, GuiMsgResetFolders));
+  CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
+  Open({});
+  EXPECT_EQ("", m_window->Listing().GetPath());
+}
+
+TEST_F(GUIMediaWindowTest, GoingBackToTheWindowKeepsItsStart)
+{
+  Open({Media("Films/"), "return"});
+  ASSERT_EQ(Media("Films/"), m_window->StartDirectory());
+  Click("Deep");
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Add(new testsupport::CBareWindow(WindowWeather, ""));
+  manager.ActivateWindow(WindowWeather);
+  manager.PreviousWindow();
+  ASSERT_EQ(WindowMusicPlaylist, manager.GetActiveWindow());
+  EXPECT_EQ(Media("Films/Deep/"), m_window->Listing().GetPath());
+  EXPECT_EQ(Media("Films/"), m_window->StartDirectory());
+
+  // Back climbs to the start folder, then leaves the window.
+  EXPECT_TRUE(Action(ActionNavBack));
+  EXPECT_EQ(Media("Films/"), m_window->Listing().GetPath());
+  EXPECT_TRUE(Action(ActionNavBack));
+  EXPECT_NE(WindowMusicPlaylist, manager.GetActiveWindow());
+}
+
+TEST_F(GUIMediaWindowTest, AListingInTheDiscCacheIsTakenFromThere)
+{
+  CFileItemList cached(Media("Films/"));
+  cached.Add(std::make_shared<CFileItem>(Media("Films/Cached.mkv"), false));
+  cached.Get(0)->SetLabel("Cached.mkv");
+  ASSERT_TRUE(cached.Save(WindowMusicPlaylist));
+  Open({Media("Films/")});
+  EXPECT_GE(IndexOf("Cached.mkv"), 0);
+  EXPECT_LT(IndexOf("Alpha.mkv"), 0);
+
+  // Entering the folder by a click lists it afresh.
+  ASSERT_TRUE(m_window->Update(Media("")));
+  Click("Films");
+  EXPECT_LT(IndexOf("Cached.mkv"), 0);
+  EXPECT_GE(IndexOf("Alpha.mkv"), 0);
+}
+
 TEST_F(GUIMediaWindowTest, HistoryKeys)
 {
   struct Case
