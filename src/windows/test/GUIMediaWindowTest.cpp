@@ -9,9 +9,11 @@
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIListItemLayout.h"
+#include "gui/controls/GuiControlsWiring.h"
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
@@ -174,6 +176,7 @@ protected:
   {
     LoadedSettingsTest::SetUpTestSuite();
     WireGui();
+    WireGuiControls();
     WireWindows();
   }
 
@@ -849,6 +852,12 @@ TEST_F(GUIMediaWindowTest, ContextButtons)
   m_window->OnMessage(focus);
   ASSERT_EQ(2, m_window->GetFocusedControlID());
   EXPECT_TRUE(Action(ActionContextMenu));
+
+  // With the focus off the views the skin's info labels still read the
+  // window's current view and item.
+  const auto info = GetServices<GUIInfoWindowServices>();
+  EXPECT_EQ(50, info->focusedContainer(WindowMusicPlaylist));
+  EXPECT_NE(nullptr, info->containerListItem(WindowMusicPlaylist, 0, 0, 0));
 }
 
 TEST_F(GUIMediaWindowTest, DeleteWaitsForTheMasterCodeWhenFilesAreLocked)
