@@ -1536,7 +1536,8 @@ bool CGUIMediaWindow::OnPlayMedia(int index)
   if (item->IsInternetStream() || PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(*item))
   {
     playback->playMedia(*item, m_guiState ? m_guiState->GetPlaylist() : PLAYLIST::PlaylistNone);
-    result = true;
+    // The application's play call gives no answer; without it nothing plays.
+    result = playback->playMedia.IsFilled();
   }
   else
     result = playback->playFile(*item, false) == 1;
