@@ -28,13 +28,14 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
-#include "video/windows/GUIDialogTeletext.h"
-#include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/GUIDialogSubtitles.h"
+#include "video/windows/GUIDialogTeletext.h"
+#include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
+#include "windows/GUIWindowPrograms.h"
 
 namespace
 {
@@ -182,6 +183,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogVideoSettings());
   manager.Add(new CGUIDialogAudioSubtitleSettings());
   manager.Add(new CGUIDialogSubtitles());
+  manager.Add(new CGUIWindowPrograms());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -247,6 +247,11 @@ void CGUIViewState::SetViewAsControl(int viewAsControl)
                                                          : viewAsControl;
 }
 
+int CGUIViewState::GetSortMethodCount() const
+{
+  return static_cast<int>(m_sortMethods.size());
+}
+
 void CGUIViewState::SaveViewAsControl(int viewAsControl)
 {
   SetViewAsControl(viewAsControl);

@@ -74,6 +74,7 @@ public:
   SortDescription SetNextSortMethod(int direction = 1);
   SortDescription GetSortMethod() const;
   int GetSortMethodLabel() const;
+  int GetSortMethodCount() const;
   int GetSortOrderLabel() const;
   void GetSortMethodLabelMasks(CItemLabelMasks& masks) const;
 

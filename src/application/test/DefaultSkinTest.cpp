@@ -48,6 +48,7 @@
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
@@ -79,6 +80,7 @@
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 #include "testsupport/XvfbVideo.h"
+#include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 
 #include <algorithm>
@@ -963,6 +965,153 @@ TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
   EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(WindowScreensaverDim));
   EXPECT_EQ(home, brightest(Frame()));
   EXPECT_EQ(101, Focused());
+}
+
+// The programs window from its file over a folder made here, driven from the
+// keyboard and the mouse of a private X server: after each step the listing,
+// its selected item and its view are read back and the frame is compared
+// with its reference picture.
+TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
+{
+  testsupport::CTempFolder programs{"pemtar-programs"};
+  for (const char* file : {"Arcade/pong.xbe", "Arcade/invaders.xbe", "Puzzle/tetris.xbe",
+                           "Puzzle/sokoban.xbe", "launcher.xbe"})
+  {
+    fs::create_directories(fs::path(programs.Path(file)).parent_path());
+    std::ofstream(programs.Path(file)) << "x";
+  }
+  const std::string root = programs.Folder();
+  // The view-mode database keeps the sort and view the window changes.
+  testsupport::CTempFolder profile{"pemtar-programs-profile"};
+  fs::create_directories(profile.Path("Database"));
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CDatabaseManager::GetInstance().Initialize(false);
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      CDatabaseManager::GetInstance().Deinitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowPrograms, std::vector<std::string>{root});
+  }
+  ASSERT_EQ(WindowPrograms, manager.GetActiveWindow());
+  CGUIWindow& window = *manager.GetWindow(WindowPrograms);
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+
+  const auto selected = [&window] {
+    const auto item = window.GetCurrentListItem(0);
+    return item ? item->GetLabel() : std::string();
+  };
+  // Compares the frame with programs-<step>.png, stored at half size.
+  const auto looksLike = [this](const std::string& step) {
+    Pixels frame;
+    for (int i = 0; i < 12; ++i)
+      frame = Frame();
+    ASSERT_TRUE(WritePng("skin-programs-" + step + ".png", 1920, 1080, frame));
+    const Pixels half = Half(frame, 1920, 1080);
+    const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/programs-" + step +
+                                  "-1920x1080.png";
+    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+    {
+      ASSERT_TRUE(WritePng(reference, 960, 540, half));
+    }
+    Pixels expected;
+    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+    int off = 0;
+    for (size_t i = 0; i < half.size(); ++i)
+    {
+      int difference = 0;
+      for (int shift : {16, 8, 0})
+        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                   int((expected[i] >> shift) & 0xFF)));
+      off += difference > 12;
+    }
+    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << step << ": pixels off";
+  };
+  const auto keys = [](const std::vector<std::string>& names) {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), names.begin(), names.end());
+    return testsupport::RunTool(command);
+  };
+  const auto click = [&window, &id](int control) {
+    const CRect rect = window.GetControl(control)->GetRenderRegion();
+    return testsupport::RunTool({"xdotool", "mousemove", "--window", id,
+                                 std::to_string(int((rect.x1 + rect.x2) / 2)),
+                                 std::to_string(int((rect.y1 + rect.y2) / 2)), "click", "1"});
+  };
+  const auto listingPath = [&window] {
+    return static_cast<CGUIMediaWindow&>(window).CurrentDirectory().GetPath();
+  };
+
+  // Without the settings loaded the parent-folder item is hidden.
+  EXPECT_TRUE(FramesUntil([&] { return selected() == "Arcade"; })) << selected();
+  EXPECT_EQ(root, listingPath());
+  EXPECT_EQ(50, window.GetViewContainerID());
+  looksLike("open");
+
+  // Down to the second folder, into it, and back out with the back key.
+  ASSERT_EQ(keys({"Down"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return selected() == "Puzzle"; })) << selected();
+  ASSERT_EQ(keys({"Return"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return listingPath() == root + "Puzzle/"; })) << listingPath();
+  EXPECT_EQ("sokoban.xbe", selected());
+  looksLike("puzzle");
+  ASSERT_EQ(keys({"BackSpace"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return listingPath() == root; })) << listingPath();
+  EXPECT_EQ("Puzzle", selected()) << "the folder left is selected again";
+  looksLike("back");
+
+  // The view-as button steps to the next view; the sort-order button turns
+  // the order round.
+  CInputManager::GetInstance().Mouse().SetEnabled(true);
+  ASSERT_EQ(click(2), 0);
+  EXPECT_TRUE(FramesUntil([&] { return window.GetViewContainerID() == 51; }))
+      << window.GetViewContainerID();
+  looksLike("wide");
+  ASSERT_EQ(click(4), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    const CFileItemList& items = static_cast<CGUIMediaWindow&>(window).CurrentDirectory();
+    return items.Size() > 1 && items.Get(0)->GetLabel() == "Puzzle";
+  }));
+  looksLike("descending");
+  ASSERT_EQ(click(3), 0);
+  for (int i = 0; i < 5; ++i)
+    Frame();
+  EXPECT_EQ(51, window.GetViewContainerID()) << "one sort method: the sort stays";
+
+  // Text typed into the filter control narrows the listing as it is typed.
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage focus(GuiMsgSetfocus, WindowPrograms, 19);
+    window.OnMessage(focus);
+  }
+  EXPECT_TRUE(FramesUntil([&] { return window.GetFocusedControlID() == 19; }));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "type", "--delay", "60", "puz"}), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    return static_cast<CGUIMediaWindow&>(window).CurrentDirectory().GetObjectCount() == 1;
+  }));
+  EXPECT_EQ("puz", window.GetProperty("filter").asString());
+  looksLike("filtered");
+  CInputManager::GetInstance().Mouse().SetEnabled(false);
+  EXPECT_EQ("", Joined(Complaints(m_log.Text())));
 }
 
 TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)

@@ -23,13 +23,16 @@ CGUIWindow* Window(int id)
 }
 
 // The window's container of that id; for 0 its focused control when that
-// is a container.
+// is a container, else a media window's current view.
 const IGUIContainer* Container(int window, int id)
 {
   const CGUIWindow* owner = Window(window);
   if (owner == nullptr)
     return nullptr;
   const CGUIControl* control = id != 0 ? owner->GetControl(id) : owner->GetFocusedControl();
+  // A media window answers for its current view while the focus is elsewhere.
+  if (id == 0 && (control == nullptr || !control->IsContainer()) && owner->IsMediaWindow())
+    control = owner->GetControl(owner->GetViewContainerID());
   if (control == nullptr || !control->IsContainer())
     return nullptr;
   return dynamic_cast<const IGUIContainer*>(control);

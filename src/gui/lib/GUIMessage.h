@@ -83,6 +83,7 @@ inline constexpr int GuiMsgSearchUpdate = 1028; // Sub-id
 inline constexpr int GuiMsgUpdateItem = 1029; // Sub-id
 inline constexpr int GuiMsgChangeViewMode = 1030;
 inline constexpr int GuiMsgChangeSortMethod = 1031;
+inline constexpr int GuiMsgToggleSortOrder = 1032;
 inline constexpr int GuiMsgUpdatePath = 1033; // Sub-id
 inline constexpr int GuiMsgSetAddonSetting = 1035;
 inline constexpr int GuiMsgShowPicture = 1036;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+class CFileItem;
+class CFileItemList;
+class CContextMenuButtons;
+class CSmartPlaylist;
+
+// What the media windows ask of dialogs, players and services not built yet.
+// GUI thread, under the GUI lock; the dialogs among them are modal and
+// return when they close.
+struct MediaWindowServices
+{
+  // Waits for: the smart playlist editor.
+  // Edits the smart playlist file at path (type "" keeps the file's own);
+  // true when it was saved. Empty: false, nothing edited.
+  CServiceSlot<bool(const std::string& path, const std::string& type)> editSmartPlaylist;
+  // Waits for: the smart playlist editor.
+  // Creates a smart playlist of that type; true when one was saved. Empty:
+  // false.
+  CServiceSlot<bool(const std::string& type)> createSmartPlaylist;
+  // Waits for: the media filter dialog.
+  // Edits the advanced filter of the listing at filterPath and updates the
+  // window through its messages. Empty: nothing.
+  CServiceSlot<void(const std::string& filterPath, CSmartPlaylist& filter)> editMediaFilter;
+  // Waits for: the smart-playlist directory.
+  // The library items the filter selects under filterPath, in filter mode;
+  // false when they cannot be listed. Empty: false.
+  CServiceSlot<bool(const std::string& filterPath, const CSmartPlaylist& filter,
+                    CFileItemList& results)>
+      advancedFilterItems;
+  // Waits for: the script invocation manager.
+  // Stops the script at library when it runs, else starts it for the
+  // add-on; false when neither happened. Empty: false.
+  CServiceSlot<bool(const std::string& library, const std::string& addonId)> toggleScript;
+  // Waits for: the add-on settings dialog.
+  // The add-on's settings, saved to disc; true when changed. Empty: false.
+  CServiceSlot<bool(const std::string& addonId)> showAddonSettings;
+  // Waits for: the add-on information dialog.
+  // The information dialog of the item's add-on. Empty: nothing shown.
+  CServiceSlot<void(const CFileItem& item)> showAddonInfo;
+  // Waits for: the video library queue.
+  // Marks the item (and a folder's items) watched or unwatched. Empty:
+  // nothing marked.
+  CServiceSlot<void(const CFileItem& item, bool watched)> markAsWatched;
+  // Waits for: the network manager.
+  // Whether a network interface is up. Empty: true: with no network object
+  // to ask, the listing itself reports an unreachable host.
+  CServiceSlot<bool()> isNetworkUp{[] { return true; }};
+  // Waits for: the source context menu.
+  // Adds the entries of a source (type "programs", "video", ...) for the
+  // item (null: none). Empty: no entries.
+  CServiceSlot<void(const std::string& type, const CFileItem* item, CContextMenuButtons& buttons)>
+      getSourceContextButtons;
+  // Waits for: the source context menu.
+  // Runs a source entry; false for ids it does not know. Empty: false.
+  CServiceSlot<bool(const std::string& type, const CFileItem* item, int button)>
+      onSourceContextButton;
+  // Waits for: the disc autorun.
+  // Plays the disc at path, asking whether to resume; false when nothing
+  // plays. Empty: false.
+  CServiceSlot<bool(const std::string& path)> playDisc;
+  // Waits for: the program thumbnail loader.
+  // Starts loading the art of the programs window's items on its own
+  // thread over a copy. Empty: nothing loads.
+  CServiceSlot<void(const CFileItemList& items)> startProgramThumbs;
+  // Waits for: the program thumbnail loader.
+  // Stops that loading and waits for it. Empty: nothing.
+  CServiceSlot<void()> stopProgramThumbs;
+};
