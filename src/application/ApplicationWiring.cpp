@@ -5,6 +5,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
@@ -60,6 +61,8 @@
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
+#include "profiles/ProfilesManager.h"
+#include "profiles/ProfilesServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
@@ -371,6 +374,28 @@ void WireNetworkShares()
       CURL entered(url);
       return CPasswordManager::GetInstance().PromptToAuthenticateURL(entered);
     };
+  });
+}
+
+// The profiles manager answers the start-up's profile steps and the login
+// question; a profile switch forgets the credentials of the profile left.
+void WireProfileSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.loadProfiles = [] { CProfilesManager::GetInstance().Load(); };
+    app.createProfileFolders = [] {
+      if (CProfilesManager* manager = CProfilesManager::Created())
+        manager->CreateProfileFolders();
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.usesLoginScreen = [] {
+      const CProfilesManager* manager = CProfilesManager::Created();
+      return manager != nullptr && manager->UsingLoginScreen();
+    };
+  });
+  CServiceStore<ProfilesServices>::Update([](ProfilesServices& profiles) {
+    profiles.clearPasswords = [] { CPasswordManager::GetInstance().Clear(); };
   });
 }
 
@@ -816,6 +841,7 @@ void WireApplication()
   WirePower();
   WirePlayerInfo();
   WireNetworkShares();
+  WireProfileSteps();
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();

@@ -29,6 +29,7 @@
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
+#include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -65,6 +66,7 @@ void WireServices()
     WireInputManager();
     WirePictureInfo();
     WireDialogs();
+    WireProfiles();
     WireWindows();
     WireApplication();
   });
