@@ -58,10 +58,10 @@ struct GUIPasswordServices
   // Heading and lines are localized string ids or texts; waits for the user.
   CServiceSlot<void(const std::string& heading, const std::string& line1, const std::string& line2)>
       showOK;
-  // Waits for: the profile settings dialog.
+  // Filled by: settings/windows (WireSettingsWindows).
   // A profile's first log-in.
   CServiceSlot<void(int index)> showProfileSettings;
-  // Waits for: the lock settings dialog.
+  // Filled by: settings/windows (WireSettingsWindows).
   // Edits locks under label; true when confirmed.
   CServiceSlot<bool(ProfileLocks& locks, const std::string& label, bool conditional, bool details)>
       showLockSettings;
