@@ -69,6 +69,8 @@
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
+#include "settings/windows/GUIDialogLockSettings.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/VideoWindowsServices.h"
 
@@ -396,6 +398,24 @@ void WireProfileSteps()
   });
   CServiceStore<ProfilesServices>::Update([](ProfilesServices& profiles) {
     profiles.clearPasswords = [] { CPasswordManager::GetInstance().Clear(); };
+  });
+  CServiceStore<SettingsWindowsServices>::Update([](SettingsWindowsServices& windows) {
+    windows.stopPlaying = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StopPlaying();
+    };
+  });
+  // The credentials form asks for a share's user and password; the answer
+  // goes straight to the password manager, which keeps it sealed.
+  CPasswordManager& passwords = CPasswordManager::GetInstance();
+  passwords.SetPromptHandler(
+      [](std::string& user, std::string& password, const std::string& url, bool& remember) {
+        return CGUIDialogLockSettings::ShowAndGetUserAndPassword(user, password, url, &remember);
+      });
+  passwords.SetUserDataItemResolver([](const std::string& item) {
+    if (const CProfilesManager* manager = CProfilesManager::Created())
+      return manager->GetUserDataItem(item);
+    return "special://masterprofile/" + item;
   });
 }
 

@@ -32,6 +32,7 @@
 #include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
+#include "settings/windows/SettingsWindowsWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -67,6 +68,7 @@ void WireServices()
     WirePictureInfo();
     WireDialogs();
     WireProfiles();
+    WireSettingsWindows();
     WireWindows();
     WireApplication();
   });
