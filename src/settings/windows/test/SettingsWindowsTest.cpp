@@ -2,6 +2,8 @@
 // with the fixed ids: the section each window id shows, the level switch and
 // its lock, and the save on back.
 
+#include "core/POUtils.h"
+#include "core/VRINTinyXML.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/lib/WindowIDs.h"
@@ -13,10 +15,14 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 namespace
 {
@@ -170,5 +176,64 @@ TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
   EXPECT_TRUE(Act(WindowSettingsSystem, ActionNavBack));
   const std::string saved = testsupport::ReadFile(m_data / "master/guisettings.xml");
   EXPECT_NE(saved.find("<showloginfo>true</showloginfo>"), std::string::npos) << saved;
+}
+} // namespace
+
+namespace
+{
+// Every label and help id of the shipped settings, and every fixed label of
+// the settings windows' skin files, has an English text.
+TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
+{
+  const std::string data = PEMTAR_DATA_DIR;
+  std::set<int> texts;
+  CPODocument strings;
+  ASSERT_TRUE(strings.LoadFile(data + "/addons/resource.language.en_gb/resources/strings.po"));
+  while (strings.GetNextEntry())
+  {
+    strings.ParseEntry(true);
+    if (strings.GetEntryType() == POEntryType::NumericId)
+      texts.insert(strings.GetEntryID());
+  }
+
+  std::set<int> missing;
+  const auto need = [&](const char* value) {
+    if (value == nullptr)
+      return;
+    char* end = nullptr;
+    const long id = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && id >= 0 && texts.count(static_cast<int>(id)) == 0)
+      missing.insert(static_cast<int>(id));
+  };
+  std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
+    need(element->Attribute("label"));
+    need(element->Attribute("help"));
+    if (element->ValueStr() == "label" && element->GetText() != nullptr)
+      need(element->GetText());
+    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+      walk(child);
+  };
+  for (const char* file : {"/settings/settings.xml", "/addons/skin.pemtar/1080i/Settings.xml",
+                           "/addons/skin.pemtar/1080i/SettingsCategory.xml",
+                           "/addons/skin.pemtar/1080i/SettingsProfile.xml",
+                           "/addons/skin.pemtar/1080i/ProfileSettings.xml",
+                           "/addons/skin.pemtar/1080i/LockSettings.xml"})
+  {
+    CVRINTinyXML document;
+    ASSERT_TRUE(document.LoadFile(data + file)) << file;
+    walk(document.RootElement());
+  }
+  // What the windows and dialogs set in code.
+  for (int id : {20091, 20142, 12326, 13423, 20038, 20039, 20040, 20041, 20042, 20043, 24090, 106,
+                 593,   10036, 10037, 10038, 10039, 20152, 20066, 1223,  12337, 12338, 12339, 20093,
+                 20065, 20070, 20060, 20094, 20062, 20063, 20061, 20107, 20067, 20255, 20058, 20104,
+                 20106, 20048, 20071, 20044, 20064, 13200, 13201, 657,   20016, 20018, 1030,  21371,
+                 20118, 20068, 12360, 20092, 117,   37014, 20165, 20166})
+  {
+    if (texts.count(id) == 0)
+      missing.insert(id);
+  }
+  EXPECT_TRUE(missing.empty()) << "first missing: " << *missing.begin();
 }
 } // namespace
