@@ -2,6 +2,7 @@
 // window, over the profiles manager on a temporary master folder.
 
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
@@ -86,6 +87,11 @@ protected:
     manager.Add(m_lock = new CTestLockDialog());
     manager.Add(m_select = new CGUIDialogSelect());
     manager.Add(m_profiles = new CGUIWindowSettingsProfile());
+    WriteWindow("DialogYesNo.xml", R"(<controls>
+      <control type="label" id="1"><width>400</width><height>40</height></control>
+      <control type="button" id="10"><width>100</width><height>40</height></control>
+      <control type="button" id="11"><width>100</width><height>40</height></control></controls>)");
+    manager.Add(new CGUIDialogYesNo());
 
     m_menu.Update([this](ContextMenuServices& table) {
       table.showAndGetChoice = [this](const CContextMenuButtons& buttons) {
@@ -217,5 +223,42 @@ TEST_F(ProfileDialogsTest, TheProfilesWindowsSwitchesSaveAtOnce)
   EXPECT_EQ(Manager().GetAutoLoginProfileId(), -1);
   EXPECT_NE(testsupport::ReadFile(m_data / "master/profiles.xml").find("<autologin>-1</autologin>"),
             std::string::npos);
+}
+
+TEST_F(ProfileDialogsTest, DeletingAProfileAsksTwiceAndRemovesOnlyItsOwnFolder)
+{
+  // Yes to every question, counted.
+  int questions = 0;
+  m_frames.onFrame = [&questions](int) {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    if (!manager.IsWindowActive(WindowDialogYesNo))
+      return;
+    ++questions;
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage click(GuiMsgClicked, 11, WindowDialogYesNo);
+    manager.GetWindow(WindowDialogYesNo)->OnMessage(click);
+  };
+
+  // The auto-login profile: the master logs in by itself afterwards.
+  m_data.Write("master/profiles/kids/keep.txt", "x");
+  ASSERT_TRUE(Manager().DeleteProfile(1));
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(Manager().GetNumberOfProfiles(), 1u);
+  EXPECT_EQ(Manager().GetAutoLoginProfileId(), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_data / "master/profiles/kids"));
+  EXPECT_EQ(testsupport::ReadFile(m_data / "master/profiles.xml").find("Kids"), std::string::npos);
+
+  // A directory from the file that leaves the master's folder is kept.
+  std::filesystem::create_directories(m_data / "outside");
+  for (const char* directory : {"../outside/", "special://masterprofile/"})
+  {
+    SCOPED_TRACE(directory);
+    Manager().AddProfile(CProfile(directory, "Evil", Manager().GetNextProfileId()));
+    questions = 0;
+    ASSERT_TRUE(Manager().DeleteProfile(1));
+    EXPECT_EQ(questions, 1) << "no second question: nothing is deleted";
+    EXPECT_TRUE(std::filesystem::exists(m_data / "outside"));
+    EXPECT_TRUE(std::filesystem::exists(m_data / "master/profiles.xml"));
+  }
 }
 } // namespace
