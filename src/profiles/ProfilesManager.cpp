@@ -30,6 +30,7 @@
 #include "settings/SkinSettings.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 #include <tinyxml.h>
@@ -60,6 +61,10 @@ bool IsGuiThread()
   return GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread();
 }
 } // namespace
+
+CProfilesManager::CProfilesManager() = default;
+
+CProfilesManager::~CProfilesManager() = default;
 
 CProfilesManager& CProfilesManager::GetInstance()
 {
@@ -264,12 +269,30 @@ void CProfilesManager::LoadMasterLockSettings()
 {
   const std::string file = PathUtils::AddFileToFolder(GetMasterProfile().getDirectory(),
                                                       "guisettings.xml");
-  CVRINTinyXML document;
-  if (!document.LoadFile(file) || document.RootElement() == nullptr)
-    return;
+  // The master's whole settings file is read only when it changed since the
+  // last switch: of it, only its master-lock values are taken.
+  const std::string local = CSpecialPaths::TranslatePath(file);
+  std::error_code error;
+  const auto stamp = std::filesystem::last_write_time(local, error);
+  const auto size = error ? 0 : std::filesystem::file_size(local, error);
+  if (error || local != m_masterLockFile || stamp != m_masterLockStamp ||
+      size != m_masterLockSize || m_masterLockSettings == nullptr)
+  {
+    m_masterLockSettings.reset();
+    CVRINTinyXML document;
+    if (!document.LoadFile(file) || document.RootElement() == nullptr)
+      return;
+    auto kept = std::make_unique<TiXmlElement>(document.RootElement()->ValueStr());
+    if (const TiXmlElement* section = document.RootElement()->FirstChildElement("masterlock"))
+      kept->InsertEndChild(*section);
+    m_masterLockSettings = std::move(kept);
+    m_masterLockFile = error ? "" : local;
+    m_masterLockStamp = stamp;
+    m_masterLockSize = size;
+  }
   CSettings& settings = CSettings::Get();
-  settings.LoadSetting(document.RootElement(), CSettings::SETTING_MASTERLOCK_MAXRETRIES);
-  settings.LoadSetting(document.RootElement(), CSettings::SETTING_MASTERLOCK_STARTUPLOCK);
+  settings.LoadSetting(m_masterLockSettings.get(), CSettings::SETTING_MASTERLOCK_MAXRETRIES);
+  settings.LoadSetting(m_masterLockSettings.get(), CSettings::SETTING_MASTERLOCK_STARTUPLOCK);
 }
 
 void CProfilesManager::NotifyWindowsReset()
@@ -374,18 +397,26 @@ bool CProfilesManager::DeleteProfile(size_t index)
 void CProfilesManager::CreateProfileFolders()
 {
   CScopedLock lock(m_critical);
-  XFILE::CDirectory::Create(GetDatabaseFolder());
-  XFILE::CDirectory::Create(GetCDDBFolder());
-  XFILE::CDirectory::Create(GetLibraryFolder());
+  // A local folder that is there already needs no trip through the file
+  // system's protocols; a switch runs this every time.
+  const auto create = [](const std::string& folder) {
+    const std::string local = CSpecialPaths::TranslatePath(folder);
+    std::error_code error;
+    if (local.find("://") == std::string::npos && std::filesystem::is_directory(local, error))
+      return;
+    XFILE::CDirectory::Create(folder);
+  };
+  create(GetDatabaseFolder());
+  create(GetCDDBFolder());
+  create(GetLibraryFolder());
   const std::string thumbnails = GetThumbnailsFolder();
-  XFILE::CDirectory::Create(thumbnails);
-  XFILE::CDirectory::Create(GetVideoThumbFolder());
-  XFILE::CDirectory::Create(GetBookmarksThumbFolder());
+  create(thumbnails);
+  create(GetVideoThumbFolder());
+  create(GetBookmarksThumbFolder());
   for (unsigned long hex = 0; hex < 16; ++hex)
-    XFILE::CDirectory::Create(
-        PathUtils::AddFileToFolder(thumbnails, TextUtils::Format("%lx", hex)));
-  XFILE::CDirectory::Create("special://profile/addon_data");
-  XFILE::CDirectory::Create("special://profile/keymaps");
+    create(PathUtils::AddFileToFolder(thumbnails, TextUtils::Format("%lx", hex)));
+  create("special://profile/addon_data");
+  create("special://profile/keymaps");
 }
 
 const CProfile& CProfilesManager::GetMasterProfile() const

@@ -4,8 +4,13 @@
 #include "profiles/Profile.h"
 #include "settings/lib/ISettingsHandler.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TiXmlElement;
 
 // The process-wide list of profiles: profiles.xml, the current profile, the
 // switch between profiles and where the current profile's user data lies.
@@ -76,7 +81,8 @@ public:
                                            const std::string& directory);
 
   // Tests build their own.
-  CProfilesManager() = default;
+  CProfilesManager();
+  ~CProfilesManager() override;
 
 private:
   std::string FolderFor(const std::string& name) const;
@@ -90,5 +96,11 @@ private:
   size_t m_lastUsedProfile = 0;
   size_t m_currentProfile = 0;
   int m_nextProfileId = 0;
+  // The master-lock section of the master's settings file as last read.
+  std::unique_ptr<TiXmlElement> m_masterLockSettings;
+  std::string m_masterLockFile;
+  std::filesystem::file_time_type m_masterLockStamp;
+  std::uintmax_t m_masterLockSize = 0;
+
   mutable CCriticalSection m_critical;
 };

@@ -88,6 +88,13 @@ TEST_F(ProfileSwitchTest, SwitchLoadsTheProfilesSettingsKeepingTheMastersLock)
 
   ASSERT_TRUE(Manager().LoadProfile(0));
   EXPECT_FALSE(settings.GetBool(CSettings::SETTING_DEBUG_SHOWLOGINFO));
+
+  // A master lock changed in the master's profile reaches the next switch.
+  settings.SetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES, 7);
+  ASSERT_TRUE(settings.Save());
+  ASSERT_TRUE(Manager().LoadProfile(1));
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES), 7);
+  ASSERT_TRUE(Manager().LoadProfile(0));
   EXPECT_FALSE(Manager().LoadProfile(2));
   EXPECT_EQ(Manager().GetCurrentProfileIndex(), 0u);
 }
