@@ -73,6 +73,7 @@
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/WindowsServices.h"
 
 #include <optional>
 #include <set>
@@ -398,6 +399,13 @@ void WireProfileSteps()
   });
   CServiceStore<ProfilesServices>::Update([](ProfilesServices& profiles) {
     profiles.clearPasswords = [] { CPasswordManager::GetInstance().Clear(); };
+  });
+  CServiceStore<WindowsServices>::Update([](WindowsServices& views) {
+    views.canWriteSources = [] {
+      const CProfilesManager* manager = CProfilesManager::Created();
+      return manager == nullptr || manager->GetCurrentProfileIndex() == 0 ||
+             manager->GetCurrentProfile().canWriteSources();
+    };
   });
   CServiceStore<SettingsWindowsServices>::Update([](SettingsWindowsServices& windows) {
     windows.stopPlaying = [] {
