@@ -73,6 +73,7 @@
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "player/video/WinRenderer.h"
 #include "playlists/PlayListPlayer.h"
+#include "profiles/ProfilesManager.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -557,6 +558,7 @@ bool CApplication::Create()
   CLangInfo::AddToComponents(components);
   components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();
   components.guiPassword = &g_passwordManager;
+  components.profilesManager = &CProfilesManager::GetInstance();
   CGraphicContext::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);

@@ -30,7 +30,7 @@ struct ApplicationPowerServices
   CServiceSlot<bool()> isMusicScanning;
   // Waits for: the video library queue.
   CServiceSlot<bool()> hasVideoLibraryJobs;
-  // Waits for: the profiles manager.
+  // Filled by: application (WireApplication).
   // The login screen is in use.
   CServiceSlot<bool()> usesLoginScreen;
 };

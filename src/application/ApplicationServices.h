@@ -30,11 +30,11 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // The playlist player's messenger receiver (the info manager's is registered directly).
   CServiceSlot<void()> registerMessageReceivers;
-  // Waits for: the profiles manager.
+  // Filled by: application (WireApplication).
   // Loads "special://masterprofile/profiles.xml" (its result does not stop
   // start-up).
   CServiceSlot<void()> loadProfiles;
-  // Waits for: the profiles manager.
+  // Filled by: application (WireApplication).
   // Creates the current profile's folder and sub-folders.
   CServiceSlot<void()> createProfileFolders;
   // Filled by: application (WireApplicationObject).

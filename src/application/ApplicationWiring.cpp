@@ -5,6 +5,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPlayerServices.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
@@ -63,16 +64,21 @@
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
+#include "profiles/ProfilesManager.h"
+#include "profiles/ProfilesServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
 #include "settings/SkinSettingsStore.h"
+#include "settings/windows/GUIDialogLockSettings.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/WindowsServices.h"
 
 #include <optional>
 #include <set>
@@ -381,6 +387,53 @@ void WireNetworkShares()
     dialogs.saveAuthenticatedUrl = [](const std::string& url) {
       CPasswordManager::GetInstance().SaveAuthenticatedURL(CURL(url), true);
     };
+  });
+}
+
+// The profiles manager answers the start-up's profile steps and the login
+// question; a profile switch forgets the credentials of the profile left.
+void WireProfileSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.loadProfiles = [] { CProfilesManager::GetInstance().Load(); };
+    app.createProfileFolders = [] {
+      if (CProfilesManager* manager = CProfilesManager::Created())
+        manager->CreateProfileFolders();
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.usesLoginScreen = [] {
+      const CProfilesManager* manager = CProfilesManager::Created();
+      return manager != nullptr && manager->UsingLoginScreen();
+    };
+  });
+  CServiceStore<ProfilesServices>::Update([](ProfilesServices& profiles) {
+    profiles.clearPasswords = [] { CPasswordManager::GetInstance().Clear(); };
+  });
+  CServiceStore<WindowsServices>::Update([](WindowsServices& views) {
+    views.canWriteSources = [] {
+      const CProfilesManager* manager = CProfilesManager::Created();
+      return manager == nullptr || manager->GetCurrentProfileIndex() == 0 ||
+             manager->GetCurrentProfile().canWriteSources();
+    };
+  });
+  CServiceStore<SettingsWindowsServices>::Update([](SettingsWindowsServices& windows) {
+    windows.stopPlaying = [] {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StopPlaying();
+    };
+  });
+  // The credentials form asks for a share's user and password; the answer
+  // goes straight to the password manager, which keeps it sealed.
+  CPasswordManager& passwords = CPasswordManager::GetInstance();
+  passwords.SetPromptHandler(
+      [](std::string& user, std::string& password, const std::string& url, bool& remember) {
+        return CGUIDialogLockSettings::ShowAndGetUserAndPassword(user, password, url, &remember);
+      });
+  passwords.SetUserDataItemResolver([](const std::string& item) {
+    if (const CProfilesManager* manager = CProfilesManager::Created())
+      return manager->GetUserDataItem(item);
+    return "special://masterprofile/" + item;
   });
 }
 
@@ -983,6 +1036,7 @@ void WireApplication()
   WirePower();
   WirePlayerInfo();
   WireNetworkShares();
+  WireProfileSteps();
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();

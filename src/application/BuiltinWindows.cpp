@@ -28,6 +28,10 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "settings/windows/GUIDialogLockSettings.h"
+#include "settings/windows/GUIDialogProfileSettings.h"
+#include "settings/windows/GUIWindowSettingsCategory.h"
+#include "settings/windows/GUIWindowSettingsProfile.h"
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/GUIDialogTeletext.h"
@@ -154,6 +158,11 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSettingsScreenCalibration());
   manager.Add(new CGUIWindowScreensaverDim());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
+  manager.Add(PlainWindow(WindowSettings, "Settings.xml", CGUIWindow::KEEP_IN_MEMORY));
+  manager.Add(new CGUIWindowSettingsCategory());
+  manager.Add(new CGUIWindowSettingsProfile());
+  manager.Add(new CGUIDialogLockSettings());
+  manager.Add(new CGUIDialogProfileSettings());
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());
   manager.Add(new CGUIDialogPlayEject());

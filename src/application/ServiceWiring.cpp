@@ -29,8 +29,10 @@
 #include "player/videoplayer/VideoPlayerWiring.h"
 #include "playlists/PlaylistsWiring.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
+#include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "settings/SettingsWiring.h"
+#include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "windows/WindowsWiring.h"
@@ -67,6 +69,8 @@ void WireServices()
     WireInputManager();
     WirePictureInfo();
     WireDialogs();
+    WireProfiles();
+    WireSettingsWindows();
     WireWindows();
     WireApplication();
   });

@@ -10,7 +10,7 @@
 // What the database layer asks of subsystems built on top of it.
 struct DatabaseServices
 {
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // Profiles manager: the current profile's database folder as a special
   // path, translated by the caller. Called on any thread that opens a
   // database, with no lock held. Empty: the master profile's folder, which

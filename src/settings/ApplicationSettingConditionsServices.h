@@ -66,7 +66,7 @@ struct ApplicationSettingConditionsServices
   // registered.
   CServiceSlot<bool()> isFullScreen;
 
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // Profiles manager: the current profile. Empty: none, so no profile
   // check holds.
   CServiceSlot<std::optional<CSettingConditionsProfile>()> getCurrentProfile;

@@ -8,7 +8,7 @@
 // wake-on-access discovery is queued.
 struct MediaSourceSettingsServices
 {
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // Whether the current profile keeps its own sources.
   CServiceSlot<bool()> currentProfileHasOwnSources;
   // Waits for: wake-on-access.

@@ -8,7 +8,7 @@
 // on the main thread while the settings load and save.
 struct SettingsServices
 {
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The current profile's settings file. Empty: the master profile's
   // "special://masterprofile/guisettings.xml".
   CServiceSlot<std::string()> getSettingsFile{

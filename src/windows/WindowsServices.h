@@ -15,7 +15,7 @@ struct WindowsServices
   // Whether the item is a playlist file the playlist loaders read. Empty:
   // false.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;
-  // Waits for: the profiles manager.
+  // Filled by: application (WireApplication).
   // Whether the current profile may change the sources. Empty: true, the
   // master profile's right, which is the only profile while no profiles
   // manager exists.

@@ -38,6 +38,7 @@
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIImage.h"
+#include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/IGUIContainer.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
@@ -82,6 +83,7 @@
 #include "testsupport/XvfbVideo.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
+#include "windows/ViewStateSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1689,6 +1691,88 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChooseFromTheContextMenu)
   }));
   EXPECT_EQ(32, window->choice);
   EXPECT_EQ(m_steps.size(), m_next);
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
+{
+  testsupport::CTempFolder userData{"pemtar-userdata"};
+  fs::create_directories(userData / "master");
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                               m_vrin.Root() / "system" / "settings");
+  CSpecialPaths::SetMasterProfilePath(userData.Path("master") + "/");
+  CSpecialPaths::SetProfilePath(userData.Path("master") + "/");
+  CSettings& settings = CSettings::Get();
+  CSettings::SetComponents({});
+  ASSERT_TRUE(settings.Initialize());
+  settings.SetLoaded();
+  // The expert level shows every row; no key of the shipped maps steps it.
+  CViewStateSettings& level = CViewStateSettings::GetInstance();
+  const int shownLevel = level.GetSettingLevel();
+  level.SetSettingLevel(3);
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  // Home's menu wraps: up from the first entry twice is "Settings".
+  Keys({"Up", "Up"});
+  ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
+  Keys({"Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+  Keys({"Down", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettingsSystem; }));
+
+  CGUIWindow* system = manager.GetWindow(WindowSettingsSystem);
+  const auto focusedToggle = [&] {
+    CGUIControl* focused = system->GetFocusedControl();
+    return focused != nullptr && focused->GetControlType() == GuiControlRadio;
+  };
+  const auto press = [&](const std::string& key) {
+    Keys({key});
+    for (int frame = 0; frame < 4; ++frame)
+      Frame();
+  };
+  // Category by category, down the rows, to the first toggle.
+  press("Right");
+  for (int category = 0; category < 9 && !focusedToggle(); ++category)
+  {
+    for (const char* direction : {"Up", "Down"})
+    {
+      int last = 0;
+      while (!focusedToggle() && system->GetFocusedControlID() != last)
+      {
+        last = system->GetFocusedControlID();
+        press(direction);
+      }
+    }
+    if (focusedToggle())
+      break;
+    press("Left");
+    press("Down");
+    press("Right");
+  }
+  ASSERT_TRUE(focusedToggle()) << "a toggle row in the system settings";
+  auto* toggle = static_cast<CGUIRadioButtonControl*>(system->GetFocusedControl());
+  const bool before = toggle->IsSelected();
+  Keys({"Return"});
+  ASSERT_TRUE(FramesUntil([&] { return toggle->IsSelected() != before; }));
+  Keys({"Escape"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+
+  // The one setting changed from its default is the toggle, at its new value.
+  CVRINTinyXML saved;
+  ASSERT_TRUE(saved.LoadFile(userData.Path("master/guisettings.xml")));
+  std::vector<std::string> changed;
+  for (const TiXmlElement* section = saved.RootElement()->FirstChildElement(); section != nullptr;
+       section = section->NextSiblingElement())
+    for (const TiXmlElement* value = section->FirstChildElement(); value != nullptr;
+         value = value->NextSiblingElement())
+    {
+      const std::string id = section->ValueStr() + "." + value->ValueStr();
+      if (value->Attribute("default") == nullptr && settings.GetSetting(id) != nullptr)
+        changed.push_back(value->GetText() != nullptr ? value->GetText() : "");
+    }
+  EXPECT_EQ(changed, (std::vector<std::string>{before ? "false" : "true"}));
+  level.SetSettingLevel(shownLevel);
+  settings.Uninitialize();
 }
 
 } // namespace

@@ -12,7 +12,7 @@ class TiXmlElement;
 // them. Called on the listing thread with no lock held.
 struct LibraryServices
 {
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The current profile's folder of node files (its own, or the master
   // profile's). Empty: the master profile's.
   CServiceSlot<std::string()> getLibraryFolder{

@@ -16,11 +16,11 @@ struct SpecialPathServices
   // A string setting ("subtitles.custompath", "audiocds.recordingpath",
   // "debug.screenshotpath"), once the settings have been initialised.
   CServiceSlot<std::optional<std::string>(const std::string& key)> getSettingString;
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The master profile's folder, and the current profile's database and
   // thumbnail folders.
   CServiceSlot<std::optional<std::string>()> getUserDataFolder;
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   CServiceSlot<std::optional<std::string>()> getDatabaseFolder;
   // Filled by: pictures/lib (WirePictures).
   // The master profile's thumbnails, which every profile shares until the

@@ -38,7 +38,7 @@ struct SourcesDirectoryServices
   // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The master profile's lock mode (0: no lock). Empty: 0.
   CServiceSlot<int()> getMasterLockMode;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "profiles/ProfilesManager.h"
 
 #include <string>
+
+class CFileItemList;
 
 // What the settings rows ask of choosers not built yet. Called on the GUI
 // thread under the GUI lock, from a row's click; each opens a modal dialog.
@@ -14,4 +17,21 @@ struct SettingsWindowsServices
   CServiceSlot<int(int addonType, std::string& addonId, bool allowEmpty, bool showDetails,
                    bool showInstalled, bool showInstallable, bool showMore)>
       selectAddonId;
+  // Filled by: application (WireApplication).
+  // The profiles window's load: stops playback before the profile is left.
+  CServiceSlot<void()> stopPlaying;
+  // Waits for: the network services.
+  // Stops the network services, which belong to the profile being left.
+  CServiceSlot<void()> stopNetworkServices;
+  // Waits for: the login screen.
+  // Logs in to the profile at index as a choice on the login screen does.
+  // Empty: the switch itself, its date and the saved list, without the
+  // login screen's start of the profile's services.
+  CServiceSlot<void(int index)> loadProfileAsAtLogin{[](int index) {
+    CProfilesManager& manager = CProfilesManager::GetInstance();
+    if (index < 0 || !manager.LoadProfile(static_cast<size_t>(index)))
+      return;
+    manager.UpdateCurrentProfileDate();
+    manager.Save();
+  }};
 };

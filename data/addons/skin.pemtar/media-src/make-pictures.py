@@ -186,11 +186,18 @@ def busy(draw):
     draw.arc(s(12, 12, 116, 116), 0, 270, fill=WHITE, width=14 * SCALE)
 
 
+def unknown_user(draw):
+    """A head and shoulders: a profile without a picture of its own."""
+    draw.ellipse(s(40, 14, 88, 62), fill=WHITE)
+    draw.pieslice(s(18, 70, 110, 162), 180, 360, fill=WHITE)
+
+
 TOAST_ICONS = {
     "DefaultIconInfo.png": toast_info,
     "DefaultIconWarning.png": toast_warning,
     "DefaultIconError.png": toast_error,
     "busy.png": busy,
+    "unknown-user.png": unknown_user,
 }
 
 

@@ -26,7 +26,7 @@ struct ProfileLocks
 // every prompt is cancelled; no message is shown.
 struct GUIPasswordServices
 {
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The lock record and the date of the last log-in ("" for a profile never
   // used) of the profile at index (0 the master profile); false when there
   // is none. Empty: profile 0 only, unlocked, logged in.
@@ -36,10 +36,10 @@ struct GUIPasswordServices
         lastLogin = "-";
         return index == 0;
       }};
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // The index of the current profile.
   CServiceSlot<int()> getCurrentProfileIndex;
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // Stores the profile's lock record (its code is in CPasswordHash's form)
   // and saves the profiles; false when there is no such profile.
   CServiceSlot<bool(int index, const ProfileLocks& locks)> setProfileLocks;
@@ -58,10 +58,10 @@ struct GUIPasswordServices
   // Heading and lines are localized string ids or texts; waits for the user.
   CServiceSlot<void(const std::string& heading, const std::string& line1, const std::string& line2)>
       showOK;
-  // Waits for: the profile settings dialog.
+  // Filled by: settings/windows (WireSettingsWindows).
   // A profile's first log-in.
   CServiceSlot<void(int index)> showProfileSettings;
-  // Waits for: the lock settings dialog.
+  // Filled by: settings/windows (WireSettingsWindows).
   // Edits locks under label; true when confirmed.
   CServiceSlot<bool(ProfileLocks& locks, const std::string& label, bool conditional, bool details)>
       showLockSettings;

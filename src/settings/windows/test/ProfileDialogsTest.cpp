@@ -1,0 +1,264 @@
+// The lock dialog, the profile dialog's folder names and the profiles
+// window, over the profiles manager on a temporary master folder.
+
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/test/DialogTestFixture.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GraphicContext.h"
+#include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
+#include "gui/windows/lib/ContextMenuServices.h"
+#include "profiles/ProfilesManager.h"
+#include "settings/windows/GUIDialogLockSettings.h"
+#include "settings/windows/GUIDialogProfileSettings.h"
+#include "settings/windows/GUIWindowSettingsProfile.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const LockFile = R"(<defaultcontrol>5</defaultcontrol><controls>
+  <control type="label" id="2"><width>400</width><height>40</height></control>
+  <control type="grouplist" id="3"><width>300</width><height>600</height></control>
+  <control type="grouplist" id="5"><width>800</width><height>600</height></control>
+  <control type="button" id="7"><width>800</width><height>40</height></control>
+  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
+  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
+  <control type="button" id="10"><width>300</width><height>40</height></control>
+  <control type="image" id="11"><width>800</width><height>4</height></control>
+  <control type="edit" id="12"><width>800</width><height>40</height></control>
+  <control type="button" id="28"><width>100</width><height>40</height></control>
+  <control type="button" id="29"><width>100</width><height>40</height></control>
+</controls>)";
+
+const char* const List = R"(<control type="list" id="%d"><width>800</width><height>600</height>
+  <itemlayout width="800" height="40"><control type="label"><width>800</width><height>40</height>
+  <label>$INFO[ListItem.Label]</label></control></itemlayout>
+  <focusedlayout width="800" height="40"><control type="label"><width>800</width>
+  <height>40</height><label>$INFO[ListItem.Label]</label></control></focusedlayout></control>)";
+
+std::string Format(const char* format, int id)
+{
+  char text[1024];
+  std::snprintf(text, sizeof(text), format, id);
+  return text;
+}
+
+class CTestLockDialog : public CGUIDialogLockSettings
+{
+public:
+  using CGUIDialogLockSettings::FindSetting;
+};
+
+class ProfileDialogsTest : public dialogtest::DialogTest
+{
+protected:
+  void SetUp() override
+  {
+    DialogTest::SetUp();
+    std::filesystem::create_directories(m_data / "master/profiles/kids");
+    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
+    m_data.Write("master/profiles.xml",
+                 "<profiles><autologin>1</autologin>"
+                 "<profile><id>0</id><name>Master user</name>"
+                 "<directory>special://masterprofile/</directory></profile>"
+                 "<profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory>"
+                 "</profile></profiles>");
+    ASSERT_TRUE(Manager().Load());
+
+    WriteWindow("LockSettings.xml", LockFile);
+    WriteWindow("SettingsProfile.xml", "<defaultcontrol>2</defaultcontrol><controls>" +
+                                           Format(List, 2) +
+                                           R"(<control type="radiobutton" id="4"><width>300</width>
+      <height>40</height></control>)" + Format(Button, 5) +
+                                           "</controls>");
+    WriteWindow("DialogSelect.xml",
+                R"(<defaultcontrol>3</defaultcontrol><controls><control type="label" id="1">
+      <width>400</width><height>40</height></control>)" +
+                    Format(List, 3) + "</controls>");
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Add(m_lock = new CTestLockDialog());
+    manager.Add(m_select = new CGUIDialogSelect());
+    manager.Add(m_profiles = new CGUIWindowSettingsProfile());
+    WriteWindow("DialogYesNo.xml", R"(<controls>
+      <control type="label" id="1"><width>400</width><height>40</height></control>
+      <control type="button" id="10"><width>100</width><height>40</height></control>
+      <control type="button" id="11"><width>100</width><height>40</height></control></controls>)");
+    manager.Add(new CGUIDialogYesNo());
+
+    m_menu.Update([this](ContextMenuServices& table) {
+      table.showAndGetChoice = [this](const CContextMenuButtons& buttons) {
+        m_offered.clear();
+        for (const auto& button : buttons)
+          m_offered.push_back(static_cast<int>(button.first));
+        return m_choice;
+      };
+    });
+  }
+
+  void TearDown() override
+  {
+    m_frames.onFrame = nullptr;
+    DialogTest::TearDown();
+    Manager().Clear();
+  }
+
+  static CProfilesManager& Manager() { return CProfilesManager::GetInstance(); }
+
+  // Clicks the first row of the lock dialog once it runs, then OK.
+  void ChooseCodeThenOk()
+  {
+    m_frames.onFrame = [this](int) {
+      if (!m_lock->IsDialogRunning())
+        return;
+      Click(WindowDialogLockSettings, -80);
+      Click(WindowDialogLockSettings, 28);
+    };
+  }
+
+  testsupport::CTempFolder m_data{"pemtar-profiledialogs"};
+  testsupport::CScopedServices<ContextMenuServices> m_menu;
+  CTestLockDialog* m_lock = nullptr;
+  CGUIDialogSelect* m_select = nullptr;
+  CGUIWindowSettingsProfile* m_profiles = nullptr;
+  std::vector<int> m_offered;
+  int m_choice = -1;
+};
+
+TEST_F(ProfileDialogsTest, ANewProfilesFolderStaysOneFolderInsideProfiles)
+{
+  struct Case
+  {
+    const char* name;
+    const char* folder;
+  };
+  for (const Case& c : {Case{"Kids", "profiles/Kids/"}, Case{"a/b?c", "profiles/a_b_c/"},
+                        Case{"..", "profiles/_/"}, Case{"x\\..\\y", "profiles/x_.._y/"},
+                        Case{"tab\there", "profiles/tab_here/"}, Case{"c:d", "profiles/c_d/"}})
+    EXPECT_EQ(CGUIDialogProfileSettings::MakeProfileFolder(c.name), c.folder) << c.name;
+}
+
+TEST_F(ProfileDialogsTest, NoLockChosenForASourceLeavesModeZeroAndNoCode)
+{
+  m_choice = 1;
+  ChooseCodeThenOk();
+  int mode = 1;
+  std::string code = "$argon2id$stored";
+  EXPECT_TRUE(CGUIDialogLockSettings::ShowAndGetLock(mode, code));
+  EXPECT_EQ(m_offered, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(code, "-");
+
+  // A cancelled menu and a cancelled dialog change nothing.
+  m_choice = -1;
+  m_frames.onFrame = [this](int) {
+    if (!m_lock->IsDialogRunning())
+      return;
+    Click(WindowDialogLockSettings, -80);
+    Click(WindowDialogLockSettings, 29);
+  };
+  mode = 1;
+  code = "$argon2id$stored";
+  EXPECT_FALSE(CGUIDialogLockSettings::ShowAndGetLock(mode, code));
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(code, "$argon2id$stored");
+}
+
+TEST_F(ProfileDialogsTest, ConditionalSectionTogglesFollowTheMode)
+{
+  for (const int mode : {0, 1})
+  {
+    bool enabled = !mode;
+    m_frames.onFrame = [this, &enabled](int) {
+      if (!m_lock->IsDialogRunning())
+        return;
+      enabled = m_lock->FindSetting("lock.music")->IsEnabled();
+      Click(WindowDialogLockSettings, 29);
+    };
+    CProfile::CLock locks(mode, mode != 0 ? "$argon2id$stored" : "-");
+    CGUIDialogLockSettings::ShowAndGetLock(locks, 20091, true, true);
+    EXPECT_EQ(enabled, mode != 0) << mode;
+  }
+}
+
+TEST_F(ProfileDialogsTest, TheProfilesWindowsSwitchesSaveAtOnce)
+{
+  CGUIWindowManager::GetInstance().ActivateWindow(WindowProfiles);
+  Frames(2);
+
+  // The master's menu only loads; a cancelled menu leaves the list.
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage select(GuiMsgItemSelect, WindowProfiles, 2, 0);
+    m_profiles->OnMessage(select);
+    CGUIMessage menu(GuiMsgClicked, 2, WindowProfiles, ActionContextMenu);
+    EXPECT_TRUE(m_profiles->OnMessage(menu));
+  }
+  EXPECT_EQ(m_offered, (std::vector<int>{1}));
+  EXPECT_EQ(Manager().GetNumberOfProfiles(), 2u);
+
+  EXPECT_TRUE(Click(WindowProfiles, 4));
+  EXPECT_NE(testsupport::ReadFile(m_data / "master/profiles.xml")
+                .find("<useloginscreen>true</useloginscreen>"),
+            std::string::npos);
+
+  // The first entry of the auto-login choice stores none (-1).
+  m_frames.onFrame = [this](int) {
+    if (!m_select->IsDialogRunning())
+      return;
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage select(GuiMsgItemSelect, WindowDialogSelect, 3, 0);
+    m_select->OnMessage(select);
+    CGUIMessage click(GuiMsgClicked, 3, WindowDialogSelect, ActionSelectItem);
+    m_select->OnMessage(click);
+  };
+  EXPECT_TRUE(Click(WindowProfiles, 5));
+  EXPECT_EQ(Manager().GetAutoLoginProfileId(), -1);
+  EXPECT_NE(testsupport::ReadFile(m_data / "master/profiles.xml").find("<autologin>-1</autologin>"),
+            std::string::npos);
+}
+
+TEST_F(ProfileDialogsTest, DeletingAProfileAsksTwiceAndRemovesOnlyItsOwnFolder)
+{
+  // Yes to every question, counted.
+  int questions = 0;
+  m_frames.onFrame = [&questions](int) {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    if (!manager.IsWindowActive(WindowDialogYesNo))
+      return;
+    ++questions;
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage click(GuiMsgClicked, 11, WindowDialogYesNo);
+    manager.GetWindow(WindowDialogYesNo)->OnMessage(click);
+  };
+
+  // The auto-login profile: the master logs in by itself afterwards.
+  m_data.Write("master/profiles/kids/keep.txt", "x");
+  ASSERT_TRUE(Manager().DeleteProfile(1));
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(Manager().GetNumberOfProfiles(), 1u);
+  EXPECT_EQ(Manager().GetAutoLoginProfileId(), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_data / "master/profiles/kids"));
+  EXPECT_EQ(testsupport::ReadFile(m_data / "master/profiles.xml").find("Kids"), std::string::npos);
+
+  // A directory from the file that leaves the master's folder is kept.
+  std::filesystem::create_directories(m_data / "outside");
+  for (const char* directory : {"../outside/", "special://masterprofile/"})
+  {
+    SCOPED_TRACE(directory);
+    Manager().AddProfile(CProfile(directory, "Evil", Manager().GetNextProfileId()));
+    questions = 0;
+    ASSERT_TRUE(Manager().DeleteProfile(1));
+    EXPECT_EQ(questions, 1) << "no second question: nothing is deleted";
+    EXPECT_TRUE(std::filesystem::exists(m_data / "outside"));
+    EXPECT_TRUE(std::filesystem::exists(m_data / "master/profiles.xml"));
+  }
+}
+} // namespace

@@ -1,0 +1,239 @@
+// The settings category window over the shipped settings, in a window file
+// with the fixed ids: the section each window id shows, the level switch and
+// its lock, and the save on back.
+
+#include "core/POUtils.h"
+#include "core/VRINTinyXML.h"
+#include "dialogs/test/DialogTestFixture.h"
+#include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
+#include "input/lib/Action.h"
+#include "settings/Settings.h"
+#include "settings/lib/SettingSection.h"
+#include "settings/windows/GUIWindowSettingsCategory.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+namespace
+{
+const char* const CategoryFile = R"(<defaultcontrol>3</defaultcontrol><controls>
+  <control type="label" id="2"><width>400</width><height>40</height></control>
+  <control type="grouplist" id="3"><width>300</width><height>600</height></control>
+  <control type="grouplist" id="5"><width>800</width><height>600</height></control>
+  <control type="label" id="6"><width>400</width><height>40</height></control>
+  <control type="button" id="7"><width>800</width><height>40</height></control>
+  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
+  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
+  <control type="button" id="10"><width>300</width><height>40</height></control>
+  <control type="image" id="11"><width>800</width><height>4</height></control>
+  <control type="edit" id="12"><width>800</width><height>40</height></control>
+  <control type="sliderex" id="13"><width>800</width><height>40</height></control>
+  <control type="label" id="14"><width>800</width><height>40</height></control>
+  <control type="label" id="20"><width>400</width><height>40</height></control>
+</controls>)";
+
+class CCategoryWindow : public CGUIWindowSettingsCategory
+{
+public:
+  using CGUIWindowSettingsCategory::GetSettingsSection;
+  using CGUIWindowSettingsCategory::m_categories;
+  using CGUIWindowSettingsCategory::m_iCategory;
+};
+
+class SettingsWindowsTest : public dialogtest::DialogTest
+{
+protected:
+  void SetUp() override
+  {
+    DialogTest::SetUp();
+    std::filesystem::create_directories(m_data / "vrin/system");
+    std::filesystem::create_directories(m_data / "master");
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                              m_data / "vrin/system/settings");
+    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
+    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
+    CSpecialPaths::SetProfilePath(m_data.Path("master") + "/");
+    CSettings::SetComponents({});
+    ASSERT_TRUE(CSettings::Get().Initialize());
+    CSettings::Get().SetLoaded();
+
+    m_password.Update([this](GUIPasswordServices& table) {
+      table.getSettingLevel = [this] { return m_level; };
+      table.setSettingLevel = [this](int level) { m_level = level; };
+      table.getProfile = [this](int index, ProfileLocks& locks, std::string& lastLogin) {
+        locks = ProfileLocks();
+        if (m_locked)
+        {
+          locks.lockMode = 1;
+          locks.lockCode = "$argon2id$stored";
+          locks.settingsLevel = 4; // the expert level
+        }
+        lastLogin = "-";
+        return index == 0;
+      };
+    });
+    WriteWindow("SettingsCategory.xml", CategoryFile);
+    CGUIWindowManager::GetInstance().Add(m_window = new CCategoryWindow());
+  }
+
+  void TearDown() override
+  {
+    DialogTest::TearDown();
+    CSettings::Get().Uninitialize();
+  }
+
+  void Open(int id)
+  {
+    CGUIWindowManager::GetInstance().ActivateWindow(id);
+    Frames(2);
+  }
+
+  std::string ShownCategory() const
+  {
+    return m_window->m_categories.at(static_cast<size_t>(m_window->m_iCategory))->GetId();
+  }
+
+  testsupport::CTempFolder m_data{"pemtar-settingswindows"};
+  testsupport::CScopedServices<GUIPasswordServices> m_password;
+  CCategoryWindow* m_window = nullptr;
+  int m_level = 0;
+  bool m_locked = false;
+};
+
+TEST_F(SettingsWindowsTest, EachWindowIdShowsItsSection)
+{
+  struct Case
+  {
+    int window;
+    const char* section;
+  };
+  for (const Case& c :
+       {Case{WindowSettingsMyPictures, "pictures"}, Case{WindowSettingsSystem, "system"},
+        Case{WindowSettingsAppearance, "appearance"}, Case{WindowSettingsMyPvr, "pvr"}})
+  {
+    SCOPED_TRACE(c.section);
+    Open(c.window);
+    EXPECT_EQ(CGUIWindowManager::GetInstance().GetActiveWindow(), c.window);
+    EXPECT_EQ(m_window->GetID(), c.window);
+    ASSERT_NE(m_window->GetSettingsSection(), nullptr);
+    EXPECT_EQ(m_window->GetSettingsSection()->GetId(), c.section);
+  }
+  EXPECT_EQ(CGUIWindowManager::GetInstance().GetWindow(10020), nullptr);
+}
+
+TEST_F(SettingsWindowsTest, TheLevelWrapsKeepsTheCategoryAndTheLockRefusesIt)
+{
+  m_level = 3;
+  Open(WindowSettingsSystem);
+  EXPECT_EQ(Text(*m_window, 20), "#10039");
+  ASSERT_GT(m_window->m_categories.size(), 1u);
+  m_window->m_iCategory = 1;
+  const std::string category = ShownCategory();
+
+  EXPECT_TRUE(Act(WindowSettingsSystem, ActionSettingsLevelChange));
+  EXPECT_EQ(m_level, 0);
+  EXPECT_EQ(Text(*m_window, 20), "#10036");
+  bool stillThere = false;
+  for (const CSettingCategory* shown : m_window->m_categories)
+    stillThere = stillThere || shown->GetId() == category;
+  // Kept when it is still there, else the first category.
+  EXPECT_EQ(ShownCategory(), stillThere ? category : m_window->m_categories.at(0)->GetId());
+
+  // A category of the basic level is there at the next one too, wherever
+  // it sits now.
+  m_window->m_iCategory = static_cast<int>(m_window->m_categories.size()) - 1;
+  const std::string last = ShownCategory();
+  EXPECT_TRUE(Act(WindowSettingsSystem, ActionSettingsLevelChange));
+  EXPECT_EQ(m_level, 1);
+  EXPECT_EQ(ShownCategory(), last);
+
+  // The master lock holds the expert level: a cancelled code changes nothing.
+  m_locked = true;
+  m_level = 2;
+  const size_t categories = m_window->m_categories.size();
+  const int shown = m_window->m_iCategory;
+  EXPECT_FALSE(Act(WindowSettingsSystem, ActionSettingsLevelChange));
+  EXPECT_EQ(m_level, 2);
+  EXPECT_EQ(m_window->m_categories.size(), categories);
+  EXPECT_EQ(m_window->m_iCategory, shown);
+  EXPECT_EQ(Text(*m_window, 20), "#10037");
+}
+
+TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
+{
+  Open(WindowSettingsSystem);
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_DEBUG_SHOWLOGINFO, true));
+  EXPECT_TRUE(Act(WindowSettingsSystem, ActionNavBack));
+  const std::string saved = testsupport::ReadFile(m_data / "master/guisettings.xml");
+  EXPECT_NE(saved.find("<showloginfo>true</showloginfo>"), std::string::npos) << saved;
+}
+} // namespace
+
+namespace
+{
+// Every label and help id of the shipped settings, and every fixed label of
+// the settings windows' skin files, has an English text.
+TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
+{
+  const std::string data = PEMTAR_DATA_DIR;
+  std::set<int> texts;
+  CPODocument strings;
+  ASSERT_TRUE(strings.LoadFile(data + "/addons/resource.language.en_gb/resources/strings.po"));
+  while (strings.GetNextEntry())
+  {
+    strings.ParseEntry(true);
+    if (strings.GetEntryType() == POEntryType::NumericId)
+      texts.insert(strings.GetEntryID());
+  }
+
+  std::set<int> missing;
+  const auto need = [&](const char* value) {
+    if (value == nullptr)
+      return;
+    char* end = nullptr;
+    const long id = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && id >= 0 && texts.count(static_cast<int>(id)) == 0)
+      missing.insert(static_cast<int>(id));
+  };
+  std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
+    need(element->Attribute("label"));
+    need(element->Attribute("help"));
+    if (element->ValueStr() == "label" && element->GetText() != nullptr)
+      need(element->GetText());
+    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+      walk(child);
+  };
+  for (const char* file : {"/settings/settings.xml", "/addons/skin.pemtar/1080i/Settings.xml",
+                           "/addons/skin.pemtar/1080i/SettingsCategory.xml",
+                           "/addons/skin.pemtar/1080i/SettingsProfile.xml",
+                           "/addons/skin.pemtar/1080i/ProfileSettings.xml",
+                           "/addons/skin.pemtar/1080i/LockSettings.xml"})
+  {
+    CVRINTinyXML document;
+    ASSERT_TRUE(document.LoadFile(data + file)) << file;
+    walk(document.RootElement());
+  }
+  // What the windows and dialogs set in code.
+  for (int id : {20091, 20142, 12326, 13423, 20038, 20039, 20040, 20041, 20042, 20043, 24090, 106,
+                 593,   10036, 10037, 10038, 10039, 20152, 20066, 1223,  12337, 12338, 12339, 20093,
+                 20065, 20070, 20060, 20094, 20062, 20063, 20061, 20107, 20067, 20255, 20058, 20104,
+                 20106, 20048, 20071, 20044, 20064, 13200, 13201, 657,   20016, 20018, 1030,  21371,
+                 20118, 20068, 12360, 20092, 117,   37014, 20165, 20166})
+  {
+    if (texts.count(id) == 0)
+      missing.insert(id);
+  }
+  EXPECT_TRUE(missing.empty()) << "first missing: " << *missing.begin();
+}
+} // namespace
