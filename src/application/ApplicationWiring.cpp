@@ -721,6 +721,10 @@ void WireVideoLibraryState()
         return;
       db.SetStackTimes(stackPath, times);
       db.Close();
+    };
+  });
+}
+
 // Full-screen video asks the player wrapper and the application about the
 // playing item.
 void WireVideoWindows()
