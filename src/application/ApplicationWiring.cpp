@@ -46,12 +46,14 @@
 #include "items/FileItem.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
+#include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "player/IPlayer.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
 #include "player/external/ExternalPlayerServices.h"
@@ -286,8 +288,52 @@ void WirePower()
   });
 }
 
-// The player infos the progress bars and sliders follow read the player
-// wrapper and the volume handling, once the application exists.
+void ReadPlayerState(CApplication& application, PlayerInfoState& state)
+{
+  CApplicationPlayer& player = application.GetAppPlayer();
+  state.paused = player.IsPausedPlayback();
+  state.hasAudio = player.HasAudio();
+  state.hasVideo = player.HasVideo();
+  state.caching = player.IsCaching();
+  state.seeking = CSeekHandler::GetInstance().InProgress();
+  state.speed = player.m_playSpeed;
+  state.timeMs = static_cast<int64_t>(application.GetTime() * 1000.0);
+  state.durationMs = static_cast<int64_t>(application.GetTotalTime() * 1000.0);
+  state.progress = application.GetPercentage();
+  state.cacheLevel = player.GetCacheLevel();
+  state.chapterCount = player.GetChapterCount();
+  state.chapter = state.chapterCount > 0 ? player.GetChapter() : 0;
+  state.title = player.GetPlayingTitle();
+  state.path = application.CurrentFileItem().GetPath();
+  if (state.hasAudio)
+  {
+    AudioStreamInfo audio;
+    player.GetAudioStreamInfo(player.GetAudioStream(), audio);
+    state.audioLanguage = audio.language;
+    state.audioCodec = audio.codecName;
+    state.audioChannels = audio.channels;
+    state.audioBitrate = audio.bitrate;
+    state.audioSampleRate = audio.samplerate;
+  }
+  if (player.GetSubtitleCount() > 0)
+  {
+    SubtitleStreamInfo subtitle;
+    player.GetSubtitleStreamInfo(player.GetSubtitle(), subtitle);
+    state.subtitleLanguage = subtitle.language;
+  }
+  if (state.hasVideo)
+  {
+    VideoStreamInfo video;
+    player.GetVideoStreamInfo(video);
+    state.videoCodec = video.codecName;
+    state.videoWidth = video.width;
+    state.videoHeight = video.height;
+    state.videoAspect = video.aspectRatio;
+  }
+}
+
+// The player infos read the player wrapper and the volume handling, once
+// the application exists.
 void WirePlayerInfo()
 {
   CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
@@ -303,6 +349,13 @@ void WirePlayerInfo()
       if (application == nullptr)
         return false;
       percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
+      return true;
+    };
+    player.playerState = [](PlayerInfoState& state) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return false;
+      ReadPlayerState(*application, state);
       return true;
     };
   });
