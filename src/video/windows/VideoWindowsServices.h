@@ -24,7 +24,9 @@ struct VideoWindowsServices
   // Filled by: application (WireApplication).
   // The player's audio, video and general information texts. Empty: "".
   CServiceSlot<std::string()> getAudioInfo;
+  // Filled by: application (WireApplication).
   CServiceSlot<std::string()> getVideoInfo;
+  // Filled by: application (WireApplication).
   CServiceSlot<std::string()> getGeneralInfo;
   // Filled by: application (WireApplication).
   // The playing video stream: its source and destination rectangles and
