@@ -975,12 +975,12 @@ std::string CGUIInfoManager::GetPlayerLabel(int info) const
                  : std::string();
     case PLAYER_TITLE:
     {
-      if (!state.title.empty())
-        return state.title;
-      if (!m_currentFile->GetLabel().empty())
-        return m_currentFile->GetLabel();
       const std::string& path = !state.path.empty() ? state.path : m_currentFile->GetPath();
-      return PathUtils::GetFileName(path);
+      const std::string& title = !state.title.empty() ? state.title : m_currentFile->GetLabel();
+      // An item opened by its path carries the path as its label.
+      if (title.empty() || title == path)
+        return PathUtils::GetFileName(path);
+      return title;
     }
     case PLAYER_FILEPATH:
       return state.path;

@@ -949,6 +949,9 @@ TEST_F(PlayerInfoTest, TitleFallsBackToTheCurrentItem)
   m_state.path = "/videos/Holiday Trip.mkv";
   EXPECT_EQ("Holiday Trip.mkv", Label("Player.Title"));
   EXPECT_EQ("/videos/Holiday Trip.mkv", Label("Player.FilenameAndPath"));
+  m_state.title = m_state.path;
+  EXPECT_EQ("Holiday Trip.mkv", Label("Player.Title"));
+  m_state.title.clear();
   CFileItem item("/videos/Holiday Trip.mkv", false);
   item.SetLabel("Holiday");
   m_manager.SetCurrentItem(item);
