@@ -48,6 +48,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
@@ -437,7 +438,8 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->version = descriptor->version;
   record->type = descriptor->type;
   record->path = descriptor->path;
-  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE;
+  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
+                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS;
   return record;
 }
 
@@ -451,7 +453,8 @@ void WireSkinsAndLanguages()
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();
-      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN})
+      for (int kind :
+           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS})
         if (type == 0 || type == kind)
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
@@ -465,13 +468,22 @@ void WireSkinsAndLanguages()
       return !out.empty();
     };
     addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
-      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
-             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
+      const auto lookup = ADDON::GetAddonLookup();
+      if (ADDON::CLanguageResource::IsAllowed(relativePath) &&
+          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr)
+        return true;
+      return ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath) &&
+             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS) != nullptr;
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
-      const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
-      return found != nullptr ? ADDON::CLanguageResource::GetFullPath(*found, relativePath)
-                              : std::string();
+      const auto lookup = ADDON::GetAddonLookup();
+      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE))
+        return ADDON::CLanguageResource::GetFullPath(*found, relativePath);
+      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS);
+      if (sounds == nullptr || !ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath))
+        return std::string();
+      return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(sounds->path, "resources"),
+                                        relativePath);
     };
   });
   CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {
