@@ -360,6 +360,12 @@ void WirePlayerInfo()
       return true;
     };
   });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.isPlayerInMenu = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().IsInMenu();
+    };
+  });
 }
 
 // The seek handler steers the player wrapper, which plays nothing until
