@@ -258,3 +258,28 @@ TEST_F(GuiSoundsTest, AMalformedSoundsFileIsLoggedAndPlaysNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// The sound skin the program ships loads whole: every name in its
+// sounds.xml is known and every file decodes.
+TEST_F(GuiSoundsTest, TheShippedSoundSkinLoads)
+{
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+      std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
+  CSetting* setting = CSettings::Get().GetSetting(CSettings::SETTING_LOOKANDFEEL_SOUNDSKIN);
+  ASSERT_NE(nullptr, setting);
+  setting->Reset();
+  Start("shipped.raw");
+  ASSERT_TRUE(Sounds().LoadSoundSkin());
+  const std::string folder = "resource://resource.uisounds.pemtar/";
+  EXPECT_EQ(4, Sounds().GetUseCount(folder + "cursor.wav"));
+  EXPECT_EQ(2, Sounds().GetUseCount(folder + "back.wav"));
+  EXPECT_EQ(1, Sounds().GetUseCount(folder + "click.wav"));
+  EXPECT_EQ(3, Sounds().GetUseCount(folder + "open.wav"));
+  EXPECT_EQ(3, Sounds().GetUseCount(folder + "close.wav"));
+  EXPECT_FALSE(m_log.Has("ERROR"));
+}
+
+} // namespace
