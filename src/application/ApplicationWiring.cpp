@@ -34,6 +34,7 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
+#include "gui/controls/PlaybackControlsServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
@@ -359,6 +360,21 @@ void WirePlayerInfo()
       ReadPlayerState(*application, state);
       return true;
     };
+  });
+  CServiceStore<PlaybackControlsServices>::Update([](PlaybackControlsServices& controls) {
+    const auto player = []() -> CApplicationPlayer* {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? &application->GetAppPlayer() : nullptr;
+    };
+    controls.isPlayingVideo = [player] {
+      return player() != nullptr && player()->IsPlaying() && player()->HasVideo();
+    };
+    controls.isPlayingAudioOnly = [player] {
+      return player() != nullptr && player()->IsPlaying() && !player()->HasVideo() &&
+             player()->HasAudio();
+    };
+    controls.isPaused = [player] { return player() != nullptr && player()->IsPausedPlayback(); };
+    controls.resetScreenSaver = [] { CApplicationPowerHandling::GetInstance().ResetScreenSaver(); };
   });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
     windows.isPlayerInMenu = [] {

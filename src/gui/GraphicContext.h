@@ -79,8 +79,10 @@ public:
   bool ToggleFullScreenRoot();
   bool ToggleFullScreen() { return ToggleFullScreenRoot(); }
   // The overscan area of the mode while calibrating or showing full-screen
-  // video; otherwise empty.
+  // video; otherwise the video window's rectangle (empty without one).
   CRect GetViewWindow() const;
+  // Where a video window in the GUI shows the picture, in screen pixels.
+  void SetViewWindow(const CRect& rect) { m_videoRect = rect; }
   void Flip(const CDirtyRegionList& dirty);
   void CaptureStateBlock();
   void ApplyStateBlock();
@@ -137,6 +139,7 @@ private:
   std::string m_mediaFolder;
   bool m_rootFullScreen = false;
   bool m_videoFullScreen = false;
+  CRect m_videoRect;
   bool m_calibrating = false;
   ResolutionIndex m_resolution = ResInvalid;
   CDisplayResolution m_windowResolution{0.0f, 1280, 720};
