@@ -145,6 +145,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSettingsScreenCalibration());
   manager.Add(new CGUIWindowScreensaverDim());
   manager.Add(PlainWindow(WindowSkinSettings, "SkinSettings.xml", CGUIWindow::LOAD_EVERY_TIME));
+  // Full-screen music until its own window class exists.
+  manager.Add(
+      PlainWindow(WindowVisualisation, "MusicVisualisation.xml", CGUIWindow::LOAD_EVERY_TIME));
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());
   manager.Add(new CGUIDialogPlayEject());
