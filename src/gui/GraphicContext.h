@@ -139,7 +139,6 @@ private:
   std::string m_mediaFolder;
   bool m_rootFullScreen = false;
   bool m_videoFullScreen = false;
-  CRect m_videoRect;
   bool m_calibrating = false;
   ResolutionIndex m_resolution = ResInvalid;
   CDisplayResolution m_windowResolution{0.0f, 1280, 720};
@@ -154,4 +153,5 @@ private:
   RenderStereoMode m_stereoMode = RenderStereoModeOff;
   RenderStereoMode m_nextStereoMode = RenderStereoModeOff;
   CRect m_scissors;
+  CRect m_videoRect;
 };
