@@ -6,6 +6,7 @@
 #include "application/ApplicationServices.h"
 #include "application/CommandLineParser.h"
 #include "application/GUIBuiltins.h"
+#include "application/PlayerBuiltins.h"
 #include "application/ServiceWiring.h"
 #include "application/SingleInstance.h"
 #include "application/StopSignals.h"
@@ -137,6 +138,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CAddonsDirectory::Register();
   XFILE::CPlaylistFileDirectory::Register();
   CApplicationBuiltins::Register();
+  CPlayerBuiltins::Register();
   CGUIBuiltins::Register();
   RegisterGUIControls();
   CSkinBuiltins::Register();

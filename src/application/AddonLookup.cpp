@@ -1,6 +1,7 @@
 #include "application/AddonLookup.h"
 
 #include "core/Log.h"
+#include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "paths/PathUtils.h"
@@ -51,9 +52,22 @@ std::string CAddonFolderLookup::ExtensionPoint(int type)
       return "vrin.gui.skin";
     case ADDON_RESOURCE_LANGUAGE:
       return "mivo.resource.language";
+    case ADDON_RESOURCE_UISOUNDS:
+      return "mivo.resource.uisounds";
     default:
       return "";
   }
+}
+
+bool CAddonFolderLookup::IsAllowedSoundFile(const std::string& relativePath)
+{
+  for (const std::string& segment : TextUtils::Split(relativePath, "/"))
+  {
+    if (segment == ".." || segment.find('\\') != std::string::npos)
+      return false;
+  }
+  return TextUtils::EqualsNoCase(relativePath, "sounds.xml") ||
+         TextUtils::EndsWithNoCase(relativePath, ".wav");
 }
 
 bool CAddonFolderLookup::IsSafeId(const std::string& id)

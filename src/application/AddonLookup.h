@@ -14,6 +14,7 @@ enum AddonType : int
 {
   ADDON_SKIN = 2,
   ADDON_RESOURCE_LANGUAGE = 23,
+  ADDON_RESOURCE_UISOUNDS = 24,
 };
 
 // What an installed add-on's addon.xml says: its identity and the
@@ -64,6 +65,9 @@ public:
   static AddonDescriptorPtr ReadDescriptor(const std::string& folder, int type);
   // An add-on id names one folder: no separators, no "." or "..".
   static bool IsSafeId(const std::string& id);
+  // What resource:// may read of a UI-sounds add-on: its sounds.xml and its
+  // WAV files, inside its resources folder.
+  static bool IsAllowedSoundFile(const std::string& relativePath);
 
 private:
   std::vector<std::string> m_folders;

@@ -42,6 +42,7 @@
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoManager.h"
@@ -560,6 +561,7 @@ bool CApplication::Create()
   components.guiPassword = &g_passwordManager;
   components.profilesManager = &CProfilesManager::GetInstance();
   CGraphicContext::AddToComponents(components);
+  CGUIAudioManager::AddToComponents(components);
   GUIFontManager::AddToComponents(components);
   CKeyboardLayoutManager::AddToComponents(components);
   CViewStateSettings::AddToComponents(components);
@@ -1242,10 +1244,10 @@ bool CApplication::Stop(int exitCode)
     winSystem.DestroyWindow();
     winSystem.DestroyWindowSystem();
 
-    if (services->unloadGuiSounds.IsFilled())
+    if (CGUIAudioManager* sounds = CGUIAudioManager::GetCreatedInstance())
     {
       CScopedLock lock(CGraphicContext::GetInstance());
-      services->unloadGuiSounds();
+      sounds->UnloadSounds();
     }
     services->stopAudioEngine();
     CFFmpegRegistration::Unregister();

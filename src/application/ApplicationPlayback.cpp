@@ -13,6 +13,7 @@
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/GraphicContext.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -273,7 +274,7 @@ int CApplication::PlayFile(CFileItem item, bool restart)
     else if (windows.GetActiveWindow() == WindowVisualisation ||
              windows.GetActiveWindow() == WindowFullScreenVideo)
       windows.PreviousWindow();
-    services->setGuiSoundsEnabled(false);
+    CGUIAudioManager::GetInstance().Enable(false);
   }
 
   {

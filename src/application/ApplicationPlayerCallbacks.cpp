@@ -12,6 +12,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "gui/GraphicContext.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -238,7 +239,7 @@ void CApplication::OnPlaybackEndedOrStopped(int message)
   }
 
   if (!m_pPlayer->IsPlaying())
-    services->setGuiSoundsEnabled(true);
+    CGUIAudioManager::GetInstance().Enable(true);
 
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   if (!m_pPlayer->IsPlayingVideo())

@@ -128,9 +128,6 @@ struct ApplicationServices
   // Tells the scripts' player objects of a player report (its callback name
   // and up to two arguments).
   CServiceSlot<void(const std::string& callback, int arg1, int arg2)> notifyScriptPlayers;
-  // Waits for: the GUI sounds.
-  // Whether the GUI makes its sounds (off while something plays).
-  CServiceSlot<void(bool enabled)> setGuiSoundsEnabled;
   // Filled by: application (WireApplication).
   // Whether it has been configured for the playing stream. Empty: no.
   CServiceSlot<bool()> isRenderManagerConfigured;
@@ -267,8 +264,6 @@ struct ApplicationServices
   CServiceSlot<void()> unregisterActionListeners;
   // Waits for: the script-invocation manager.
   CServiceSlot<void()> stopScripts;
-  // Waits for: the GUI sounds.
-  CServiceSlot<void()> unloadGuiSounds;
   // Filled by: application (WireApplicationObject).
   CServiceSlot<void()> stopAudioEngine;
   // Waits for: the add-on manager.

@@ -17,6 +17,7 @@
 #include "gui/GUIColorManager.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIControlFactory.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindow.h"
@@ -156,6 +157,8 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     // Full-screen video's information exists only with a skin that has it.
     if (XFILE::CFile::Exists(skin->GetSkinPath("DialogFullScreenInfo.xml")))
       windows.Add(new CGUIDialogFullScreenInfo());
+
+    CGUIAudioManager::GetInstance().LoadSoundSkin();
 
     CLog::Log(LOGINFO, "  load new skin...");
     CElapsedTimer timer;

@@ -36,6 +36,7 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
+#include "gui/controls/PlaybackControlsServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/info/GUIInfoManager.h"
@@ -49,6 +50,7 @@
 #include "items/FileItemList.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
+#include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -56,6 +58,7 @@
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "player/IPlayer.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
 #include "player/external/ExternalPlayerServices.h"
@@ -297,8 +300,52 @@ void WirePower()
   });
 }
 
-// The player infos the progress bars and sliders follow read the player
-// wrapper and the volume handling, once the application exists.
+void ReadPlayerState(CApplication& application, PlayerInfoState& state)
+{
+  CApplicationPlayer& player = application.GetAppPlayer();
+  state.paused = player.IsPausedPlayback();
+  state.hasAudio = player.HasAudio();
+  state.hasVideo = player.HasVideo();
+  state.caching = player.IsCaching();
+  state.seeking = CSeekHandler::GetInstance().InProgress();
+  state.speed = player.m_playSpeed;
+  state.timeMs = static_cast<int64_t>(application.GetTime() * 1000.0);
+  state.durationMs = static_cast<int64_t>(application.GetTotalTime() * 1000.0);
+  state.progress = application.GetPercentage();
+  state.cacheLevel = player.GetCacheLevel();
+  state.chapterCount = player.GetChapterCount();
+  state.chapter = state.chapterCount > 0 ? player.GetChapter() : 0;
+  state.title = player.GetPlayingTitle();
+  state.path = application.CurrentFileItem().GetPath();
+  if (state.hasAudio)
+  {
+    AudioStreamInfo audio;
+    player.GetAudioStreamInfo(player.GetAudioStream(), audio);
+    state.audioLanguage = audio.language;
+    state.audioCodec = audio.codecName;
+    state.audioChannels = audio.channels;
+    state.audioBitrate = audio.bitrate;
+    state.audioSampleRate = audio.samplerate;
+  }
+  if (player.GetSubtitleCount() > 0)
+  {
+    SubtitleStreamInfo subtitle;
+    player.GetSubtitleStreamInfo(player.GetSubtitle(), subtitle);
+    state.subtitleLanguage = subtitle.language;
+  }
+  if (state.hasVideo)
+  {
+    VideoStreamInfo video;
+    player.GetVideoStreamInfo(video);
+    state.videoCodec = video.codecName;
+    state.videoWidth = video.width;
+    state.videoHeight = video.height;
+    state.videoAspect = video.aspectRatio;
+  }
+}
+
+// The player infos read the player wrapper and the volume handling, once
+// the application exists.
 void WirePlayerInfo()
 {
   CServiceStore<GUIInfoPlayerServices>::Update([](GUIInfoPlayerServices& player) {
@@ -315,6 +362,34 @@ void WirePlayerInfo()
         return false;
       percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
       return true;
+    };
+    player.playerState = [](PlayerInfoState& state) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+        return false;
+      ReadPlayerState(*application, state);
+      return true;
+    };
+  });
+  CServiceStore<PlaybackControlsServices>::Update([](PlaybackControlsServices& controls) {
+    const auto player = []() -> CApplicationPlayer* {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? &application->GetAppPlayer() : nullptr;
+    };
+    controls.isPlayingVideo = [player] {
+      return player() != nullptr && player()->IsPlaying() && player()->HasVideo();
+    };
+    controls.isPlayingAudioOnly = [player] {
+      return player() != nullptr && player()->IsPlaying() && !player()->HasVideo() &&
+             player()->HasAudio();
+    };
+    controls.isPaused = [player] { return player() != nullptr && player()->IsPausedPlayback(); };
+    controls.resetScreenSaver = [] { CApplicationPowerHandling::GetInstance().ResetScreenSaver(); };
+  });
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.isPlayerInMenu = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().IsInMenu();
     };
   });
 }
@@ -447,7 +522,8 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->version = descriptor->version;
   record->type = descriptor->type;
   record->path = descriptor->path;
-  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE;
+  record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
+                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS;
   return record;
 }
 
@@ -461,7 +537,8 @@ void WireSkinsAndLanguages()
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();
-      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN})
+      for (int kind :
+           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS})
         if (type == 0 || type == kind)
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
@@ -475,13 +552,22 @@ void WireSkinsAndLanguages()
       return !out.empty();
     };
     addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
-      return ADDON::CLanguageResource::IsAllowed(relativePath) &&
-             ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr;
+      const auto lookup = ADDON::GetAddonLookup();
+      if (ADDON::CLanguageResource::IsAllowed(relativePath) &&
+          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr)
+        return true;
+      return ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath) &&
+             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS) != nullptr;
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
-      const auto found = ADDON::GetAddonLookup()->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE);
-      return found != nullptr ? ADDON::CLanguageResource::GetFullPath(*found, relativePath)
-                              : std::string();
+      const auto lookup = ADDON::GetAddonLookup();
+      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE))
+        return ADDON::CLanguageResource::GetFullPath(*found, relativePath);
+      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS);
+      if (sounds == nullptr || !ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath))
+        return std::string();
+      return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(sounds->path, "resources"),
+                                        relativePath);
     };
   });
   CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {

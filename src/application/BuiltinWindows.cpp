@@ -163,6 +163,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSettingsProfile());
   manager.Add(new CGUIDialogLockSettings());
   manager.Add(new CGUIDialogProfileSettings());
+  // Full-screen music until its own window class exists.
+  manager.Add(
+      PlainWindow(WindowVisualisation, "MusicVisualisation.xml", CGUIWindow::LOAD_EVERY_TIME));
   manager.Add(new CGUIDialogOK());
   manager.Add(new CGUIDialogYesNo());
   manager.Add(new CGUIDialogPlayEject());

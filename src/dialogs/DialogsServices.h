@@ -12,11 +12,6 @@ class CFileItem;
 // browsers and the source menus), with no lock held.
 struct DialogsServices
 {
-  // Waits for: the GUI audio manager.
-  // Turns the GUI sounds off (false) and back on (true), so that the
-  // presses of a lock code make no sound. Empty: nothing to turn off.
-  CServiceSlot<void(bool enable)> enableGuiSounds;
-
   // Waits for: the network address dialog.
   // Edits a network location's URL; false when cancelled. Empty: false.
   CServiceSlot<bool(std::string& path)> showNetworkAddress;

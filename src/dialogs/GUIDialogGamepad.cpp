@@ -4,8 +4,8 @@
 #include "core/PasswordHash.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
-#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogOK.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -191,9 +191,10 @@ bool CGUIDialogGamepad::ShowAndVerifyInput(std::string& value, const std::string
   dialog->SetLine(1, TextOrId(line1));
   dialog->SetLine(2, TextOrId(line2));
 
-  GetServices<DialogsServices>()->enableGuiSounds(false);
+  // The presses of a lock code make no sound.
+  CGUIAudioManager::GetInstance().Enable(false);
   dialog->Open();
-  GetServices<DialogsServices>()->enableGuiSounds(true);
+  CGUIAudioManager::GetInstance().Enable(true);
 
   const bool matched = dialog->IsConfirmed() && !dialog->IsCanceled();
   // A correct entry is gone already; value keeps the form it matched.

@@ -425,7 +425,7 @@ bool CGraphicContext::ToggleFullScreenRoot()
 CRect CGraphicContext::GetViewWindow() const
 {
   if (!m_calibrating && !m_videoFullScreen)
-    return CRect();
+    return m_videoRect;
   const CDisplayResolution info = GetResInfo(m_resolution);
   return CRect(static_cast<float>(info.overscan.left), static_cast<float>(info.overscan.top),
                static_cast<float>(info.overscan.right), static_cast<float>(info.overscan.bottom));

@@ -79,8 +79,10 @@ public:
   bool ToggleFullScreenRoot();
   bool ToggleFullScreen() { return ToggleFullScreenRoot(); }
   // The overscan area of the mode while calibrating or showing full-screen
-  // video; otherwise empty.
+  // video; otherwise the video window's rectangle (empty without one).
   CRect GetViewWindow() const;
+  // Where a video window in the GUI shows the picture, in screen pixels.
+  void SetViewWindow(const CRect& rect) { m_videoRect = rect; }
   void Flip(const CDirtyRegionList& dirty);
   void CaptureStateBlock();
   void ApplyStateBlock();
@@ -151,4 +153,5 @@ private:
   RenderStereoMode m_stereoMode = RenderStereoModeOff;
   RenderStereoMode m_nextStereoMode = RenderStereoModeOff;
   CRect m_scissors;
+  CRect m_videoRect;
 };

@@ -30,6 +30,8 @@
 #include "gui/controls/GUISpinControlEx.h"
 #include "gui/controls/GUITextBox.h"
 #include "gui/controls/GUIToggleButtonControl.h"
+#include "gui/controls/GUIVideoControl.h"
+#include "gui/controls/GUIVisualisationControl.h"
 #include "gui/controls/GUIWrappingListContainer.h"
 #include "gui/engine/GUIControlFactory.h"
 
@@ -132,6 +134,12 @@ void RegisterGUIControls()
   });
   CGUIControlFactory::RegisterCreator(GuiControlRendering, [](const Values& v) -> CGUIControl* {
     return new CGUIRenderingControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlVideo, [](const Values& v) -> CGUIControl* {
+    return new CGUIVideoControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
+  });
+  CGUIControlFactory::RegisterCreator(GuiControlVisualisation, [](const Values& v) -> CGUIControl* {
+    return new CGUIVisualisationControl(v.parentID, v.id, v.posX, v.posY, v.width, v.height);
   });
   CGUIControlFactory::RegisterCreator(GuiControlMultiImage, [](const Values& v) -> CGUIControl* {
     auto* image = new CGUIMultiImage(v.parentID, v.id, v.posX, v.posY, v.width, v.height, v.texture,

@@ -27,15 +27,15 @@ struct GUIWindowManagerServices
   // enter the window (it may ask for the code). Empty: true, no window is
   // locked.
   CServiceSlot<bool(int windowId)> checkMenuLock{[](int) { return true; }};
-  // Waits for: the GUI sounds.
+  // Filled by: gui/engine (WireGuiEngine).
   // A window's open (0) or close (1) sound, and the sound of an action. Empty:
   // silence.
   CServiceSlot<void(int windowId, int event)> playWindowEventSound;
-  // Waits for: the GUI sounds.
+  // Filled by: gui/engine (WireGuiEngine).
   CServiceSlot<void(const CAction& action)> playActionSound;
-  // Waits for: the application player.
-  // Whether the player shows a disc menu, and whether the PVR manager runs and
-  // plays a channel. Empty: no.
+  // Filled by: application (WireApplication).
+  // Whether the player shows a disc menu (the PVR manager's playing channel
+  // joins it once that manager exists). Empty: no.
   CServiceSlot<bool()> isPlayerInMenu;
   // Waits for: the PVR manager.
   CServiceSlot<bool()> isPlayingPvrChannel;

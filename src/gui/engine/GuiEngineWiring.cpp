@@ -8,9 +8,11 @@
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinActionServices.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIControl.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/engine/StereoscopicsManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
@@ -146,12 +148,28 @@ void WireWindowInfos()
   });
 }
 
+// The interface sounds once their manager exists; until then silence.
+void WireGuiSounds()
+{
+  CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
+    windows.playWindowEventSound = [](int windowId, int event) {
+      if (CGUIAudioManager* sounds = CGUIAudioManager::GetCreatedInstance())
+        sounds->PlayWindowEventSound(windowId, event);
+    };
+    windows.playActionSound = [](const CAction& action) {
+      if (CGUIAudioManager* sounds = CGUIAudioManager::GetCreatedInstance())
+        sounds->PlayActionSound(action);
+    };
+  });
+}
+
 } // namespace
 
 void WireGuiEngine()
 {
   WireWindowManager();
   WireWindowInfos();
+  WireGuiSounds();
   // The stereoscopics manager names the modes for the settings' lists.
   CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
     display.stereoModeLabel = [](int mode) {

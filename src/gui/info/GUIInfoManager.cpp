@@ -16,10 +16,12 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "items/FileItem.h"
+#include "items/StreamDetails.h"
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -262,8 +264,9 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
     case CONTAINER_ON_SCROLL_PREVIOUS:
       return ContainerMoving(condition, 0, context);
   }
-  // The player, library, PVR and the other later groups: false until they
-  // exist. A plain label as a condition holds while it has a text.
+  if (IsPlayerStateInfo(condition))
+    return GetPlayerBool(condition);
+  // The library, PVR and the other later groups: false until they exist.
   return false;
 }
 
@@ -443,6 +446,8 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
   }
   else if (IsListItemInfo(info))
     label = GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, false);
+  else if (IsPlayerStateInfo(info))
+    label = GetPlayerLabel(info);
   else
     label = GetSystemLabel(CGUIInfo(info));
 
@@ -718,6 +723,11 @@ bool CGUIInfoManager::GetInt(int& value, int info, int context, const CGUIListIt
     case CONTAINER_NUM_PAGES:
     case CONTAINER_CURRENT_PAGE:
       return ReadLabelInt(GetLabel(info, context), value);
+    case PLAYER_SPEED:
+    case PLAYER_CACHELEVEL:
+    case PLAYER_CHAPTER:
+    case PLAYER_CHAPTERCOUNT:
+      return GetPlayerInt(value, info);
   }
   if (info >= MULTI_INFO_START)
   {
@@ -817,4 +827,196 @@ void CGUIInfoManager::SetDisplayAfterSeek(unsigned int timeout, int seekOffset)
 bool CGUIInfoManager::GetDisplayAfterSeek() const
 {
   return m_afterSeekTimeout != 0 && m_clock() < m_afterSeekTimeout;
+}
+
+bool CGUIInfoManager::IsPlayerStateInfo(int info)
+{
+  switch (info)
+  {
+    case PLAYER_HAS_MEDIA:
+    case PLAYER_HAS_AUDIO:
+    case PLAYER_HAS_VIDEO:
+    case PLAYER_PLAYING:
+    case PLAYER_PAUSED:
+    case PLAYER_REWINDING:
+    case PLAYER_FORWARDING:
+    case PLAYER_CACHING:
+    case PLAYER_SEEKING:
+    case PLAYER_HAS_DURATION:
+    case PLAYER_TIME:
+    case PLAYER_DURATION:
+    case PLAYER_TIME_REMAINING:
+    case PLAYER_TITLE:
+    case PLAYER_FILEPATH:
+    case PLAYER_SPEED:
+    case PLAYER_CACHELEVEL:
+    case PLAYER_CHAPTER:
+    case PLAYER_CHAPTERCOUNT:
+    case PLAYER_PROGRESS:
+    case MUSICPLAYER_TIME:
+    case MUSICPLAYER_TIME_REMAINING:
+    case MUSICPLAYER_DURATION:
+    case MUSICPLAYER_CODEC:
+    case MUSICPLAYER_BITRATE:
+    case MUSICPLAYER_CHANNELS:
+    case MUSICPLAYER_SAMPLERATE:
+    case VIDEOPLAYER_TIME:
+    case VIDEOPLAYER_DURATION:
+    case VIDEOPLAYER_TIME_REMAINING:
+    case VIDEOPLAYER_VIDEO_CODEC:
+    case VIDEOPLAYER_VIDEO_RESOLUTION:
+    case VIDEOPLAYER_VIDEO_ASPECT:
+    case VIDEOPLAYER_AUDIO_CODEC:
+    case VIDEOPLAYER_AUDIO_CHANNELS:
+    case VIDEOPLAYER_AUDIO_LANG:
+    case VIDEOPLAYER_SUBTITLES_LANG:
+    case VIDEOPLAYER_SUBTITLES_CODEC:
+      return true;
+  }
+  return false;
+}
+
+bool CGUIInfoManager::GetPlayerBool(int info) const
+{
+  PlayerInfoState state;
+  if (!GetServices<GUIInfoPlayerServices>()->playerState(state))
+    return false;
+  switch (info)
+  {
+    case PLAYER_HAS_MEDIA:
+      return true;
+    case PLAYER_PLAYING:
+      return !state.paused;
+    case PLAYER_HAS_AUDIO:
+      return state.hasAudio;
+    case PLAYER_HAS_VIDEO:
+      return state.hasVideo;
+    case PLAYER_PAUSED:
+      return state.paused;
+    case PLAYER_REWINDING:
+      return !state.paused && state.speed < 0;
+    case PLAYER_FORWARDING:
+      return !state.paused && state.speed > 1;
+    case PLAYER_CACHING:
+      return state.caching;
+    case PLAYER_SEEKING:
+      return state.seeking;
+    case PLAYER_HAS_DURATION:
+      return state.durationMs > 0;
+  }
+  // A label as a condition holds while it has a text.
+  return !GetPlayerLabel(info).empty();
+}
+
+bool CGUIInfoManager::GetPlayerInt(int& value, int info) const
+{
+  PlayerInfoState state;
+  if (!GetServices<GUIInfoPlayerServices>()->playerState(state))
+    return false;
+  switch (info)
+  {
+    case PLAYER_SPEED:
+      value = state.speed;
+      return true;
+    case PLAYER_CACHELEVEL:
+      value = state.cacheLevel;
+      return true;
+    case PLAYER_CHAPTER:
+      value = state.chapter;
+      return true;
+    case PLAYER_CHAPTERCOUNT:
+      value = state.chapterCount;
+      return true;
+  }
+  return false;
+}
+
+namespace
+{
+
+// Hours shown once the item lasts an hour, so time and duration line up.
+std::string PlayerTime(int64_t ms, int64_t durationMs)
+{
+  const long seconds = static_cast<long>(std::max<int64_t>(ms, 0) / 1000);
+  const TimeFormat format = durationMs >= 3600 * 1000 || seconds >= 3600
+                                ? TimeFormat::Hours | TimeFormat::Minutes | TimeFormat::Seconds
+                                : TimeFormat::Minutes | TimeFormat::Seconds;
+  return TextUtils::SecondsToTimeString(seconds, format);
+}
+
+std::string Positive(int value)
+{
+  return value > 0 ? std::to_string(value) : std::string();
+}
+
+} // namespace
+
+std::string CGUIInfoManager::GetPlayerLabel(int info) const
+{
+  PlayerInfoState state;
+  if (!GetServices<GUIInfoPlayerServices>()->playerState(state))
+    return std::string();
+  switch (info)
+  {
+    case PLAYER_TIME:
+    case MUSICPLAYER_TIME:
+    case VIDEOPLAYER_TIME:
+      return PlayerTime(state.timeMs, state.durationMs);
+    case PLAYER_DURATION:
+    case MUSICPLAYER_DURATION:
+    case VIDEOPLAYER_DURATION:
+      return state.durationMs > 0 ? PlayerTime(state.durationMs, state.durationMs) : std::string();
+    case PLAYER_TIME_REMAINING:
+    case MUSICPLAYER_TIME_REMAINING:
+    case VIDEOPLAYER_TIME_REMAINING:
+      return state.durationMs > 0
+                 ? PlayerTime(std::max<int64_t>(state.durationMs - state.timeMs, 0),
+                              state.durationMs)
+                 : std::string();
+    case PLAYER_TITLE:
+    {
+      const std::string& path = !state.path.empty() ? state.path : m_currentFile->GetPath();
+      const std::string& title = !state.title.empty() ? state.title : m_currentFile->GetLabel();
+      // An item opened by its path carries the path as its label.
+      if (title.empty() || title == path)
+        return PathUtils::GetFileName(path);
+      return title;
+    }
+    case PLAYER_FILEPATH:
+      return state.path;
+    case PLAYER_PROGRESS:
+      return std::to_string(std::lround(state.progress));
+    case PLAYER_SPEED:
+      return std::to_string(state.speed);
+    case PLAYER_CACHELEVEL:
+      return std::to_string(state.cacheLevel);
+    case PLAYER_CHAPTER:
+      return Positive(state.chapter);
+    case PLAYER_CHAPTERCOUNT:
+      return Positive(state.chapterCount);
+    case MUSICPLAYER_CODEC:
+    case VIDEOPLAYER_AUDIO_CODEC:
+      return state.audioCodec;
+    case MUSICPLAYER_BITRATE:
+      return Positive((state.audioBitrate + 500) / 1000);
+    case MUSICPLAYER_CHANNELS:
+    case VIDEOPLAYER_AUDIO_CHANNELS:
+      return Positive(state.audioChannels);
+    case MUSICPLAYER_SAMPLERATE:
+      return state.audioSampleRate > 0 ? TextUtils::Format("%.5g", state.audioSampleRate / 1000.0)
+                                       : std::string();
+    case VIDEOPLAYER_VIDEO_CODEC:
+      return state.videoCodec;
+    case VIDEOPLAYER_VIDEO_RESOLUTION:
+      return CStreamDetails::DescribeResolution(state.videoWidth, state.videoHeight);
+    case VIDEOPLAYER_VIDEO_ASPECT:
+      return CStreamDetails::DescribeAspect(state.videoAspect);
+    case VIDEOPLAYER_AUDIO_LANG:
+      return state.audioLanguage;
+    case VIDEOPLAYER_SUBTITLES_LANG:
+      return state.subtitleLanguage;
+    case VIDEOPLAYER_SUBTITLES_CODEC:
+      return state.subtitleCodec;
+  }
+  return std::string();
 }

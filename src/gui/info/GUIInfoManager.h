@@ -136,6 +136,9 @@ public:
 
   // A copy of outside text bounded for the log.
   static std::string LogText(const std::string& text);
+  // The player, video-player and music-player infos the playing item's
+  // state answers.
+  static bool IsPlayerStateInfo(int info);
 
 private:
   struct Segment
@@ -173,6 +176,9 @@ private:
   bool GetSkinBool(const GUIINFO::CGUIInfo& info) const;
   std::string GetSkinLabel(const GUIINFO::CGUIInfo& info) const;
   std::string GetSystemLabel(const GUIINFO::CGUIInfo& info) const;
+  bool GetPlayerBool(int info) const;
+  bool GetPlayerInt(int& value, int info) const;
+  std::string GetPlayerLabel(int info) const;
 
   Clock m_clock;
   // Conditions reach the manager through this; it dies with the manager.

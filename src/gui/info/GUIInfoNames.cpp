@@ -47,6 +47,11 @@ constexpr InfoMap PlayerLabels[] = {
     {"filenameandpath", PLAYER_FILEPATH},
     {"progress", PLAYER_PROGRESS},
     {"volume", PLAYER_VOLUME},
+    {"speed", PLAYER_SPEED},
+    {"cachelevel", PLAYER_CACHELEVEL},
+    {"chapter", PLAYER_CHAPTER},
+    {"chaptercount", PLAYER_CHAPTERCOUNT},
+    {"hasduration", PLAYER_HAS_DURATION},
 };
 
 constexpr InfoMap MusicPlayerLabels[] = {
@@ -57,6 +62,12 @@ constexpr InfoMap MusicPlayerLabels[] = {
     {"year", MUSICPLAYER_YEAR},
     {"duration", MUSICPLAYER_DURATION},
     {"tracknumber", MUSICPLAYER_TRACK_NUMBER},
+    {"time", MUSICPLAYER_TIME},
+    {"timeremaining", MUSICPLAYER_TIME_REMAINING},
+    {"codec", MUSICPLAYER_CODEC},
+    {"bitrate", MUSICPLAYER_BITRATE},
+    {"channels", MUSICPLAYER_CHANNELS},
+    {"samplerate", MUSICPLAYER_SAMPLERATE},
     {"cover", MUSICPLAYER_COVER},
 };
 
@@ -65,6 +76,17 @@ constexpr InfoMap VideoPlayerLabels[] = {
     {"genre", VIDEOPLAYER_GENRE},
     {"director", VIDEOPLAYER_DIRECTOR},
     {"year", VIDEOPLAYER_YEAR},
+    {"time", VIDEOPLAYER_TIME},
+    {"duration", VIDEOPLAYER_DURATION},
+    {"timeremaining", VIDEOPLAYER_TIME_REMAINING},
+    {"videocodec", VIDEOPLAYER_VIDEO_CODEC},
+    {"videoresolution", VIDEOPLAYER_VIDEO_RESOLUTION},
+    {"videoaspect", VIDEOPLAYER_VIDEO_ASPECT},
+    {"audiocodec", VIDEOPLAYER_AUDIO_CODEC},
+    {"audiochannels", VIDEOPLAYER_AUDIO_CHANNELS},
+    {"audiolanguage", VIDEOPLAYER_AUDIO_LANG},
+    {"subtitleslanguage", VIDEOPLAYER_SUBTITLES_LANG},
+    {"subtitlescodec", VIDEOPLAYER_SUBTITLES_CODEC},
     {"cover", VIDEOPLAYER_COVER},
     {"stereoscopicmode", VIDEOPLAYER_STEREOSCOPIC_MODE},
     {"isstereoscopic", VIDEOPLAYER_IS_STEREOSCOPIC},
@@ -257,7 +279,8 @@ constexpr PendingGroup PendingGroups[] = {
 // Answered here although they sit in the player's group.
 bool AnsweredHere(int id)
 {
-  return id == PLAYER_SHOWINFO || id == PLAYER_SHOWCODEC || id == PLAYER_DISPLAY_AFTER_SEEK;
+  return id == PLAYER_SHOWINFO || id == PLAYER_SHOWCODEC || id == PLAYER_DISPLAY_AFTER_SEEK ||
+         CGUIInfoManager::IsPlayerStateInfo(id);
 }
 
 constexpr InfoMap SystemLabels[] = {

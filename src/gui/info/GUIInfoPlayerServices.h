@@ -2,6 +2,42 @@
 
 #include "core/ServiceStore.h"
 
+#include <cstdint>
+#include <string>
+
+// What the player infos show of the playing item, read once per label
+// refresh. Texts come from the media and are shown as they are.
+struct PlayerInfoState
+{
+  bool paused = false;
+  bool hasAudio = false;
+  bool hasVideo = false;
+  bool caching = false;
+  bool seeking = false;
+  // 1 plays at normal speed; negative rewinds.
+  int speed = 1;
+  int64_t timeMs = 0;
+  int64_t durationMs = 0;
+  float progress = 0.0f;
+  int cacheLevel = 0;
+  // 1-based; 0 when the item has no chapters.
+  int chapter = 0;
+  int chapterCount = 0;
+  std::string title;
+  std::string path;
+  std::string audioLanguage;
+  std::string audioCodec;
+  int audioChannels = 0;
+  int audioBitrate = 0;
+  int audioSampleRate = 0;
+  std::string subtitleLanguage;
+  std::string subtitleCodec;
+  std::string videoCodec;
+  int videoWidth = 0;
+  int videoHeight = 0;
+  float videoAspect = 0.0f;
+};
+
 // What the info manager's player infos ask of the application built above
 // it, which answers them from its player wrapper and volume handling. Called on the GUI thread
 // under the GUI lock. Empty: nothing plays and there is no volume to tell (the infos have no
@@ -19,4 +55,8 @@ struct GUIInfoPlayerServices
   // The playing item's audio and video details read again from the player
   // after its streams changed; false when no player is active. Empty: false.
   CServiceSlot<bool()> readAVInfo;
+  // Filled by: application (WireApplication).
+  // The playing item's state from the player wrapper; false when nothing
+  // plays.
+  CServiceSlot<bool(PlayerInfoState& state)> playerState;
 };

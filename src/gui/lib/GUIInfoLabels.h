@@ -27,7 +27,12 @@ constexpr int PLAYER_DURATION = 16;
 constexpr int PLAYER_TIME_REMAINING = 17;
 constexpr int PLAYER_TITLE = 18;
 constexpr int PLAYER_FILEPATH = 19;
+constexpr int PLAYER_SPEED = 20;
+constexpr int PLAYER_CACHELEVEL = 21;
 constexpr int PLAYER_PROGRESS = 22;
+constexpr int PLAYER_CHAPTER = 23;
+constexpr int PLAYER_CHAPTERCOUNT = 24;
+constexpr int PLAYER_HAS_DURATION = 25;
 constexpr int PLAYER_VOLUME = 32;
 
 // ---- system ----
@@ -51,6 +56,12 @@ constexpr int MUSICPLAYER_GENRE = 203;
 constexpr int MUSICPLAYER_YEAR = 204;
 constexpr int MUSICPLAYER_DURATION = 205;
 constexpr int MUSICPLAYER_TRACK_NUMBER = 206;
+constexpr int MUSICPLAYER_TIME = 207;
+constexpr int MUSICPLAYER_TIME_REMAINING = 208;
+constexpr int MUSICPLAYER_CODEC = 209;
+constexpr int MUSICPLAYER_BITRATE = 211;
+constexpr int MUSICPLAYER_CHANNELS = 212;
+constexpr int MUSICPLAYER_SAMPLERATE = 213;
 constexpr int MUSICPLAYER_COVER = 210;
 
 // ---- video player (the player issue); 258 is the cover, 311 the stereo
@@ -59,6 +70,17 @@ constexpr int VIDEOPLAYER_TITLE = 250;
 constexpr int VIDEOPLAYER_GENRE = 251;
 constexpr int VIDEOPLAYER_DIRECTOR = 252;
 constexpr int VIDEOPLAYER_YEAR = 253;
+constexpr int VIDEOPLAYER_TIME = 254;
+constexpr int VIDEOPLAYER_DURATION = 255;
+constexpr int VIDEOPLAYER_TIME_REMAINING = 256;
+constexpr int VIDEOPLAYER_VIDEO_CODEC = 260;
+constexpr int VIDEOPLAYER_VIDEO_RESOLUTION = 261;
+constexpr int VIDEOPLAYER_VIDEO_ASPECT = 262;
+constexpr int VIDEOPLAYER_AUDIO_CODEC = 263;
+constexpr int VIDEOPLAYER_AUDIO_CHANNELS = 264;
+constexpr int VIDEOPLAYER_AUDIO_LANG = 265;
+constexpr int VIDEOPLAYER_SUBTITLES_LANG = 266;
+constexpr int VIDEOPLAYER_SUBTITLES_CODEC = 267;
 constexpr int VIDEOPLAYER_COVER = 258;
 constexpr int VIDEOPLAYER_STEREOSCOPIC_MODE = 311;
 constexpr int VIDEOPLAYER_IS_STEREOSCOPIC = 312;

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/Util.h"
+#include "gui/engine/GUIAudioManager.h"
 #include "gui/engine/GUIControlTypes.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -399,15 +400,15 @@ bool CInputManager::IsPowerCommand(const CAction& action)
 bool CInputManager::ExecuteInputAction(const CAction& action)
 {
   const auto services = GetServices<InputManagerServices>();
-  const int window = GetActiveWindowForInput();
+  CGUIAudioManager& sounds = CGUIAudioManager::GetInstance();
   if (action.GetHoldTime() != 0)
   {
     const bool handled = services->onAction(action);
     if (handled)
-      services->playActionSound(action, window);
+      sounds.PlayActionSound(action);
     return handled;
   }
-  services->playActionSound(action, window);
+  sounds.PlayActionSound(action);
   return services->onAction(action);
 }
 

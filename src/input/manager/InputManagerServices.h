@@ -31,9 +31,6 @@ struct InputManagerServices
   // take the screen back. True when something was woken. Empty: nothing
   // sleeps, false.
   CServiceSlot<bool(bool powerCommand)> wakeUpScreenSaverAndDPMS;
-  // Waits for: the GUI sounds.
-  // GUI sounds: the sound of the action in the window. Empty: silence.
-  CServiceSlot<void(const CAction& action, int window)> playActionSound;
   // Waits for: the peripherals manager.
   // Peripherals: the number of iMON remotes present, which keep the joystick
   // off. Empty: 0.

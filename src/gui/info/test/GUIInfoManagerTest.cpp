@@ -788,3 +788,176 @@ TEST_F(GUIInfoManagerTest, ChangedStreamsAreReadOnceAPlayerAnswers)
 }
 
 } // namespace
+
+namespace
+{
+
+class PlayerInfoTest : public GUIInfoManagerTest
+{
+protected:
+  PlayerInfoTest() : m_playerTable(Table()) {}
+
+  GUIInfoPlayerServices Table()
+  {
+    GUIInfoPlayerServices table;
+    table.playerState = [this](PlayerInfoState& state) {
+      state = m_state;
+      return m_playing;
+    };
+    return table;
+  }
+
+  bool m_playing = true;
+  PlayerInfoState m_state;
+  testsupport::CScopedServices<GUIInfoPlayerServices> m_playerTable;
+};
+
+TEST_F(PlayerInfoTest, NothingPlayingLeavesEveryPlayerInfoEmpty)
+{
+  m_playing = false;
+  m_state.title = "Stale";
+  m_state.timeMs = 5000;
+  for (const char* name : {"Player.Title", "Player.Time", "Player.Duration", "VideoPlayer.Time",
+                           "VideoPlayer.VideoCodec", "Player.Chapter", "MusicPlayer.Codec"})
+    EXPECT_EQ("", Label(name)) << name;
+  for (const char* name : {"Player.HasMedia", "Player.Playing", "Player.Paused", "Player.HasVideo"})
+    EXPECT_FALSE(Evaluate(name)) << name;
+  int value = 0;
+  EXPECT_FALSE(m_manager.GetInt(value, m_manager.TranslateString("player.chapter")));
+}
+
+TEST_F(PlayerInfoTest, TimesFollowTheItemsLength)
+{
+  const struct
+  {
+    int64_t time;
+    int64_t duration;
+    const char* shown;
+    const char* length;
+    const char* remaining;
+  } cases[] = {
+      {65'400, 600'000, "01:05", "10:00", "08:54"},
+      {65'400, 3'725'000, "00:01:05", "01:02:05", "01:00:59"},
+      {4'000'000, 0, "01:06:40", "", ""},
+      {700'000, 600'000, "11:40", "10:00", "00:00"},
+  };
+  for (const auto& c : cases)
+  {
+    m_state.timeMs = c.time;
+    m_state.durationMs = c.duration;
+    for (const char* group : {"Player", "VideoPlayer", "MusicPlayer"})
+    {
+      const std::string prefix = std::string(group) + ".";
+      EXPECT_EQ(c.shown, Label(prefix + "Time")) << prefix << c.time;
+      EXPECT_EQ(c.length, Label(prefix + "Duration")) << prefix << c.time;
+      EXPECT_EQ(c.remaining, Label(prefix + "TimeRemaining")) << prefix << c.time;
+    }
+    EXPECT_EQ(c.duration > 0, Evaluate("player.hasduration"));
+  }
+}
+
+TEST_F(PlayerInfoTest, PlayStatesFromPauseAndSpeed)
+{
+  const struct
+  {
+    bool paused;
+    int speed;
+    bool playing, forwarding, rewinding;
+  } cases[] = {
+      {false, 1, true, false, false}, {true, 1, false, false, false}, {false, 4, true, true, false},
+      {false, -2, true, false, true}, {true, 4, false, false, false},
+  };
+  for (const auto& c : cases)
+  {
+    m_state.paused = c.paused;
+    m_state.speed = c.speed;
+    EXPECT_TRUE(Evaluate("player.hasmedia"));
+    EXPECT_EQ(c.playing, Evaluate("player.playing")) << c.speed;
+    EXPECT_EQ(c.paused, Evaluate("player.paused")) << c.speed;
+    EXPECT_EQ(c.forwarding, Evaluate("player.forwarding")) << c.speed;
+    EXPECT_EQ(c.rewinding, Evaluate("player.rewinding")) << c.speed;
+    int speed = 0;
+    EXPECT_TRUE(m_manager.GetInt(speed, m_manager.TranslateString("player.speed")));
+    EXPECT_EQ(c.speed, speed);
+  }
+  m_state.caching = true;
+  m_state.seeking = true;
+  EXPECT_TRUE(Evaluate("player.caching + player.seeking"));
+}
+
+TEST_F(PlayerInfoTest, StreamDetailsChaptersAndCache)
+{
+  m_state.hasAudio = true;
+  m_state.hasVideo = true;
+  m_state.videoCodec = "h264";
+  m_state.videoWidth = 1920;
+  m_state.videoHeight = 800;
+  m_state.videoAspect = 2.4f;
+  m_state.audioCodec = "aac";
+  m_state.audioChannels = 6;
+  m_state.audioLanguage = "eng";
+  m_state.audioBitrate = 192'000;
+  m_state.audioSampleRate = 44'100;
+  m_state.subtitleLanguage = "fre";
+  m_state.chapter = 3;
+  m_state.chapterCount = 12;
+  m_state.cacheLevel = 57;
+  const std::map<std::string, std::string> expected = {
+      {"VideoPlayer.VideoCodec", "h264"},
+      {"VideoPlayer.VideoResolution", "1080"},
+      {"VideoPlayer.VideoAspect", "2.40"},
+      {"VideoPlayer.AudioCodec", "aac"},
+      {"VideoPlayer.AudioChannels", "6"},
+      {"VideoPlayer.AudioLanguage", "eng"},
+      {"VideoPlayer.SubtitlesLanguage", "fre"},
+      {"MusicPlayer.Codec", "aac"},
+      {"MusicPlayer.Bitrate", "192"},
+      {"MusicPlayer.SampleRate", "44.1"},
+      {"Player.Chapter", "3"},
+      {"Player.ChapterCount", "12"},
+      {"Player.CacheLevel", "57"},
+  };
+  for (const auto& [name, text] : expected)
+    EXPECT_EQ(text, Label(name)) << name;
+  EXPECT_TRUE(Evaluate("player.hasaudio + player.hasvideo"));
+  int value = 0;
+  EXPECT_TRUE(m_manager.GetInt(value, m_manager.TranslateString("player.chaptercount")));
+  EXPECT_EQ(12, value);
+  EXPECT_TRUE(m_manager.GetInt(value, m_manager.TranslateString("player.cachelevel")));
+  EXPECT_EQ(57, value);
+
+  m_state.chapterCount = 0;
+  m_state.chapter = 0;
+  m_state.videoWidth = 0;
+  EXPECT_EQ("", Label("Player.Chapter"));
+  EXPECT_EQ("", Label("VideoPlayer.VideoResolution"));
+}
+
+// Titles and codec names come from the media: a label shows them as text,
+// never as a format or as more markup to expand.
+TEST_F(PlayerInfoTest, MediaTextsAreShownAsTheyAre)
+{
+  m_state.title = "%s%n $INFO[System.Time] $LOCALIZE[1] [B]x[/B]";
+  m_state.videoCodec = "%x$VAR[v]";
+  const CInfoLabelText label("$INFO[Player.Title] ($INFO[VideoPlayer.VideoCodec])");
+  m_manager.ResetCache();
+  EXPECT_EQ(m_state.title + " (" + m_state.videoCodec + ")", label.GetLabel(0));
+}
+
+TEST_F(PlayerInfoTest, TitleFallsBackToTheCurrentItem)
+{
+  m_state.path = "/videos/Holiday Trip.mkv";
+  EXPECT_EQ("Holiday Trip.mkv", Label("Player.Title"));
+  EXPECT_EQ("/videos/Holiday Trip.mkv", Label("Player.FilenameAndPath"));
+  m_state.title = m_state.path;
+  EXPECT_EQ("Holiday Trip.mkv", Label("Player.Title"));
+  m_state.title.clear();
+  CFileItem item("/videos/Holiday Trip.mkv", false);
+  item.SetLabel("Holiday");
+  m_manager.SetCurrentItem(item);
+  EXPECT_EQ("Holiday", Label("Player.Title"));
+  m_state.title = "From the stream";
+  EXPECT_EQ("From the stream", Label("Player.Title"));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "application/PlayerBuiltins.h"
+
+#include "application/Application.h"
+#include "application/ApplicationPlayer.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "gui/info/GUIInfoManager.h"
+#include "input/lib/Action.h"
+#include "items/FileItem.h"
+#include "paths/URL.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool ParseNumber(const std::string& text, double& value)
+{
+  std::string trimmed = text;
+  TextUtils::Trim(trimmed);
+  const char* end = trimmed.data() + trimmed.size();
+  const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
+  return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+// "PlayMedia(path[,isdir])": the item goes the way every playback takes.
+int PlayMedia(const std::vector<std::string>& parameters)
+{
+  bool folder = false;
+  for (size_t i = 1; i < parameters.size(); ++i)
+  {
+    if (TextUtils::EqualsNoCase(parameters[i], "isdir"))
+      folder = true;
+  }
+  CFileItem item(parameters[0], folder);
+  if (!CApplication::GetInstance().PlayMedia(item, item.IsAudio() ? 0 : 1))
+  {
+    CLog::Log(LOGERROR, "PlayMedia could not play media: %s",
+              CGUIInfoManager::LogText(CURL::GetRedacted(parameters[0])).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+struct ControlAction
+{
+  const char* name;
+  int action;
+};
+
+constexpr ControlAction ControlActions[] = {
+    {"play", ActionPlayPause},
+    {"stop", ActionStop},
+    {"forward", ActionFastForward},
+    {"rewind", ActionRewind},
+    {"next", ActionNextItem},
+    {"previous", ActionPrevItem},
+    {"bigskipforward", ActionBigStepForward},
+    {"bigskipbackward", ActionBigStepBack},
+    {"smallskipforward", ActionStepForward},
+    {"smallskipbackward", ActionStepBack},
+};
+
+// "PlayerControl(SeekPercentage(p))": the inner value is the percentage.
+bool SeekPercentage(const std::string& control)
+{
+  static const std::string prefix = "seekpercentage(";
+  if (control.size() <= prefix.size() + 1 || control.back() != ')' ||
+      !TextUtils::StartsWithNoCase(control, prefix.c_str()))
+    return false;
+  double percent = 0.0;
+  if (!ParseNumber(control.substr(prefix.size(), control.size() - prefix.size() - 1), percent))
+    return false;
+  CApplication& application = CApplication::GetInstance();
+  if (application.GetAppPlayer().IsPlaying())
+    application.SeekPercentage(static_cast<float>(std::clamp(percent, 0.0, 100.0)));
+  return true;
+}
+
+int PlayerControl(const std::vector<std::string>& parameters)
+{
+  const std::string& control = parameters[0];
+  if (SeekPercentage(control))
+    return 0;
+  for (const ControlAction& entry : ControlActions)
+  {
+    if (!TextUtils::EqualsNoCase(control, entry.name))
+      continue;
+    CApplication::GetInstance().OnAction(CAction(entry.action));
+    return 0;
+  }
+  CLog::Log(LOGERROR, "PlayerControl: unknown control: %s",
+            CGUIInfoManager::LogText(control).c_str());
+  return -1;
+}
+
+// "Seek(seconds)": relative to the playing position; negative goes back.
+int Seek(const std::vector<std::string>& parameters)
+{
+  double seconds = 0.0;
+  if (!ParseNumber(parameters[0], seconds))
+  {
+    CLog::Log(LOGERROR, "Seek: not a number of seconds: %s",
+              CGUIInfoManager::LogText(parameters[0]).c_str());
+    return -1;
+  }
+  CApplicationPlayer& player = CApplication::GetInstance().GetAppPlayer();
+  if (player.IsPlaying())
+    player.SeekTimeRelative(static_cast<int64_t>(seconds * 1000.0));
+  return 0;
+}
+
+} // namespace
+
+BuiltinCommandMap CPlayerBuiltins::GetOperations()
+{
+  // Remote callers may steer what plays, but not name what to play: a path
+  // can lead to a plug-in or a script.
+  return {
+      {"playmedia", {1, &PlayMedia, false, true}},
+      {"playercontrol", {1, &PlayerControl, true, true}},
+      {"seek", {1, &Seek, true, true}},
+  };
+}
+
+void CPlayerBuiltins::Register()
+{
+  CBuiltins::GetInstance().RegisterCommands(GetOperations());
+}
