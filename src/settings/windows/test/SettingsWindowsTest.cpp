@@ -14,6 +14,7 @@
 #include "settings/windows/GUIWindowSettingsCategory.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,7 @@ namespace
 // the settings windows' skin files, has an English text.
 TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
 {
+  testsupport::WireVfs();
   const std::string data = PEMTAR_DATA_DIR;
   std::set<int> texts;
   CPODocument strings;
