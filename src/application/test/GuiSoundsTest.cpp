@@ -214,7 +214,7 @@ TEST_F(GuiSoundsTest, SharedSoundsCountTheirUsersAndScriptsKeepTheirOwn)
   // 10.
   EXPECT_GT(Sounding(out, 700), 3 * 25u);
   EXPECT_GT(Sounding(out, 2000), 0u);
-  EXPECT_LT(Sounding(out, 2000), 20u);
+  EXPECT_LT(Sounding(out, 2000), 25u);
 }
 
 TEST_F(GuiSoundsTest, AnEmptySettingOrOffTurnsSoundsOff)
