@@ -4,7 +4,7 @@
 
 struct kiss_fftr_state;
 
-// Magnitude spectra of the left and right channel of a block of interleaved
+// The frequency magnitudes of the left and right channel of a block of interleaved
 // stereo frames, interleaved again, for visualisations that want frequency
 // data. One analyser per caller: it keeps its FFT plan and work buffers.
 class CSpectrumAnalyzer
