@@ -384,11 +384,12 @@ private:
 
   static ServiceStoreDetail::CTableBlock* MakeDefault() { return new Block(); }
 
-  // Built on first use, so static objects of any file may read it.
+  // Built on first use and never destroyed, so static objects of any file
+  // or library may read it, also while they are destroyed at exit.
   static ServiceStoreDetail::CStoreCore& Core()
   {
-    static ServiceStoreDetail::CStoreCore core(&MakeDefault);
-    return core;
+    static auto* core = new ServiceStoreDetail::CStoreCore(&MakeDefault);
+    return *core;
   }
 };
 
