@@ -103,6 +103,20 @@ void CActiveAE::StopEngineThread()
   m_bStop = true;
   m_outMsgEvent.Set();
   StopThread(true);
+  // Sounds made or freed just before the stop still travel in messages: the
+  // engine owns them from here, so a purge alone would lose them.
+  Actor::Message* msg = nullptr;
+  while (m_dataPort.ReceiveOutMessage(&msg))
+  {
+    if (msg->signal == CActiveAEDataProtocol::NEWSOUND)
+    {
+      if (auto* sound = Payload<CActiveAESound*>(msg))
+        m_sounds.push_back(sound);
+    }
+    else if (msg->signal == CActiveAEDataProtocol::FREESOUND)
+      FreeSoundRequest(static_cast<CActiveAESound*>(Payload<IAESound*>(msg)));
+    msg->Release();
+  }
   m_controlPort.Purge();
   m_dataPort.Purge();
   m_sink.Dispose();
