@@ -1,8 +1,8 @@
 # pemtar_subsystem(NAME <name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #                  [TEST_DEPS <targets...>])
 #
-# Builds the folder of the calling CMakeLists.txt into the static library
-# pemtar_<name>. Sources are the folder's *.cpp files (test/, fuzz/ and
+# Builds the folder of the calling CMakeLists.txt into the library
+# pemtar_<name>: static, or shared when PEMTAR_SHARED is on. Sources are the folder's *.cpp files (test/, fuzz/ and
 # further subsystem folders excluded). When a test/ folder exists, its
 # *.cpp files form the GoogleTest binary <name>_tests, registered with CTest;
 # each fuzz/<Target>Fuzz.cpp becomes the fuzzer fuzz_<Target> when fuzzing.
@@ -20,9 +20,20 @@ function(pemtar_subsystem)
     target_link_libraries(${lib} INTERFACE ${SUB_DEPS})
     return()
   endif()
-  add_library(${lib} STATIC ${sources})
+  if(PEMTAR_SHARED)
+    add_library(${lib} SHARED ${sources})
+  else()
+    add_library(${lib} STATIC ${sources})
+  endif()
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC ${SUB_DEPS} PRIVATE ${SUB_PRIVATE_DEPS})
+  if(PEMTAR_SHARED)
+    # As a static library would: what links this one also links its private
+    # dependencies (tests reach them directly), without their headers.
+    foreach(dep ${SUB_PRIVATE_DEPS})
+      target_link_libraries(${lib} INTERFACE "$<LINK_ONLY:${dep}>")
+    endforeach()
+  endif()
 
   if(PEMTAR_TESTS AND NOT PEMTAR_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp)
