@@ -868,6 +868,14 @@ void CApplication::SetRenderGUI(bool renderGUI)
 void CApplication::Process()
 {
   const auto services = GetServices<ApplicationServices>();
+  if (const uint32_t deferred = m_deferredStop;
+      deferred != 0 && !CGUIWindowManager::GetInstance().IsNested())
+  {
+    m_deferredStop = 0;
+    AppMessage message(deferred);
+    OnApplicationMessage(&message);
+    return;
+  }
   CGUIWindowManager::GetInstance().DispatchThreadMessages();
   CAppMessenger::Get().ProcessWindowMessages();
 

@@ -222,7 +222,7 @@ public:
   bool OnSettingsSaving() const override;
 
   bool IsCurrentThread() const;
-  bool IsStopping() const { return m_bStop; }
+  bool IsStopping() const { return m_bStop || m_deferredStop != 0; }
 
   CApplicationVolumeHandling& GetAppVolume() { return m_appVolume; }
 
@@ -347,6 +347,9 @@ private:
   bool m_bTestMode = false;
   bool m_bAutostartScript = false;
   bool m_bSystemScreenSaverEnable = false;
+  // A quit, power or restart message that came while a modal dialog ran its
+  // own frames: handled once the dialogs have returned.
+  std::atomic<uint32_t> m_deferredStop{0};
   bool m_windowManagerInitialized = false;
   std::atomic<bool> m_windowCreated{false};
   bool m_peripheralsObserverRegistered = false;

@@ -118,6 +118,24 @@ void CApplication::OnApplicationMessage(AppMessage* pMsg)
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   switch (pMsg->dwMessage)
   {
+    case AppMsgQuit:
+    case AppMsgPowerOff:
+    case AppMsgReboot:
+    case AppMsgSystemReset:
+    case AppMsgRestartApplication:
+      // The stop destroys the windows a modal dialog's frames stand on; its
+      // loop ends as soon as the program is stopping.
+      if (windows.IsNested())
+      {
+        m_deferredStop = pMsg->dwMessage;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  switch (pMsg->dwMessage)
+  {
     case AppMsgShutdown:
       HandleShutdownMessage();
       break;

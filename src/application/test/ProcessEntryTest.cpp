@@ -871,6 +871,42 @@ TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
   EXPECT_NE(std::string::npos, Log().find("Saving settings")) << Log();
 }
 
+// A quit that arrives while a modal dialog runs its own frames waits for
+// that dialog to close: the stop destroys the windows the dialog's frames
+// still stand on.
+TEST_F(ProcessOnDisplayTest, QuitWithTheOnScreenDisplayOpenEndsCleanly)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the on-screen display is a window of the shipped skin";
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  const std::string movie = m_root.Path("long.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=30", "-c:v", "mpeg4",
+                                     "-y", movie}));
+  CProgram program({"--debug", movie}, Environment(m_xvfb.Display()), m_root.Root(), "osd-quit");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (VideoFullScreen.xml) ------"))
+      << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  const std::string window = std::to_string(windows[0]);
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
+                         true);
+    testsupport::RunTool({"env", display, "xdotool", "key", "Return"}, "", "", true);
+    return WaitForLog("------ Window Init (VideoOSD.xml) ------", 2s);
+  })) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
+  EXPECT_EQ(std::string::npos, program.Err().find("ERROR: AddressSanitizer")) << program.Err();
+}
+
 TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
 {
   std::printf("start-up with the %s skin\n", ShippedSkin() ? "shipped" : "fixture");
