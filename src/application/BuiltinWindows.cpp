@@ -25,6 +25,7 @@
 #include "dialogs/GUIDialogTextViewer.h"
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 #include "dialogs/library/GUIDialogSmartPlaylistRule.h"
 #include "gui/engine/GUIWindow.h"
@@ -200,6 +201,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowPrograms());
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());
+  manager.Add(new CGUIDialogMediaFilter());
 }
 
 void Destroy(CGUIWindowManager& manager)

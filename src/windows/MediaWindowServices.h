@@ -22,7 +22,7 @@ struct MediaWindowServices
   // Creates a smart playlist of that type; true when one was saved. Empty:
   // false.
   CServiceSlot<bool(const std::string& type)> createSmartPlaylist;
-  // Waits for: the media filter dialog.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // Edits the advanced filter of the listing at filterPath and updates the
   // window through its messages. Empty: nothing.
   CServiceSlot<void(const std::string& filterPath, CSmartPlaylist& filter)> editMediaFilter;

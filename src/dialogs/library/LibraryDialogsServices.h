@@ -2,8 +2,10 @@
 
 #include "core/ServiceStore.h"
 
+#include <memory>
 #include <string>
 
+class CDbUrl;
 class CFileItemList;
 
 // One listing of library values that the rule and filter dialogs offer:
@@ -52,4 +54,11 @@ struct LibraryDialogsServices
   // Waits for: the music library.
   // The same for the music library. Empty: false, no values.
   CServiceSlot<bool(const LibraryListing& listing, CFileItemList& items)> listMusicLibrary;
+  // Waits for: the video library listings.
+  // A fresh, empty "videodb://" URL. Empty: none, and the media filter
+  // does not open over a video listing.
+  CServiceSlot<std::unique_ptr<CDbUrl>()> createVideoDbUrl;
+  // Waits for: the music library.
+  // A fresh, empty "musicdb://" URL. Empty: none.
+  CServiceSlot<std::unique_ptr<CDbUrl>()> createMusicDbUrl;
 };

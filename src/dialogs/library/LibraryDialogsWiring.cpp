@@ -1,5 +1,6 @@
 #include "dialogs/library/LibraryDialogsWiring.h"
 
+#include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 #include "windows/MediaWindowServices.h"
 
@@ -11,6 +12,9 @@ void WireLibraryDialogs()
     };
     windows.createSmartPlaylist = [](const std::string& type) {
       return CGUIDialogSmartPlaylistEditor::NewPlaylist(type);
+    };
+    windows.editMediaFilter = [](const std::string& path, CSmartPlaylist& filter) {
+      CGUIDialogMediaFilter::ShowAndEditFilter(path, filter);
     };
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 #include "dialogs/library/GUIDialogSmartPlaylistRule.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
@@ -19,7 +20,7 @@
 namespace librarytest
 {
 
-// The editor, rule and select dialogs over their shipped skin files on the
+// The editor, rule, select and media filter dialogs over their shipped skin files on the
 // real controls, the shipped settings behind a fresh root whose playlists
 // folder is "<root>/playlists/" with its save locations, and the library dialogs' wiring.
 class LibraryDialogsTest : public placetest::PlaceTest
@@ -28,8 +29,8 @@ protected:
   void SetUp() override
   {
     PlaceTest::SetUp();
-    for (const char* file :
-         {"SmartPlaylistEditor.xml", "SmartPlaylistRule.xml", "DialogSelect.xml"})
+    for (const char* file : {"SmartPlaylistEditor.xml", "SmartPlaylistRule.xml", "DialogSelect.xml",
+                             "DialogMediaFilter.xml"})
       CopyShipped(file);
 
     std::string pattern =
@@ -54,6 +55,7 @@ protected:
     manager.Add(new CGUIDialogSelect());
     manager.Add(new CGUIDialogSmartPlaylistEditor());
     manager.Add(new CGUIDialogSmartPlaylistRule());
+    manager.Add(new CGUIDialogMediaFilter());
     // The frames render nothing; the shipped files' close animations end
     // here instead, after the step: a dialog that ends its closing here
     // returns to its caller before the next step runs.
