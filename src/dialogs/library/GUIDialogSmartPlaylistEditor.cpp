@@ -486,6 +486,9 @@ void CGUIDialogSmartPlaylistEditor::UpdateButtons()
   {
     name.SetLabel(m_playlist.GetName());
     OnMessage(name);
+    // The window stays loaded: a party-mode playlist edited before would
+    // leave the name disabled.
+    SendMessage(GuiMsgEnabled, ControlName);
   }
 
   UpdateRuleControlButtons();

@@ -198,6 +198,14 @@ TEST_F(SmartPlaylistEditorTest, PartyModeFixesTheNameAndOffersTwoTypes)
     ASSERT_TRUE(read.Load(path)) << "saved where it was asked for";
     EXPECT_EQ(c.type, read.GetType());
   }
+  // The window stays loaded: a playlist edited next has its name back.
+  When(Editor, [](CGUIWindow& editor) {
+    EXPECT_TRUE(Enabled(editor, 12));
+    EXPECT_EQ("", Label2(editor, 12));
+    Press(editor, 21);
+  });
+  EXPECT_FALSE(CGUIDialogSmartPlaylistEditor::NewPlaylist("music"));
+  EXPECT_TRUE(AllStepsRan());
 }
 
 TEST_F(SmartPlaylistEditorTest, AnUnreadablePlaylistIsNotEditedOutsidePartyMode)
