@@ -12,6 +12,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/ItemLabelFormatter.h"
 #include "platform/win32/MediaManager.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "settings/MediaSourceSettings.h"
@@ -368,7 +369,13 @@ void CGUIDialogSmartPlaylistRule::OnBrowse()
       }
       if (m_type == "episodes")
       {
-        ListVideo(Kind::Episodes, base + "titles/-1/-1/", "", content, items);
+        CFileItemList episodes;
+        ListVideo(Kind::Episodes, base + "titles/-1/-1/", "", content, episodes);
+        // Episode labels carry their numbers; a rule matches the title.
+        const CItemLabelFormatter formatter("%T", "");
+        for (int i = 0; i < episodes.Size(); ++i)
+          formatter.FormatLabel(episodes.Get(i).get());
+        Append(items, episodes);
         heading = 20360;
       }
       // The music-video titles of a mixed playlist have no video URL under
