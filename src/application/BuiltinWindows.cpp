@@ -25,6 +25,9 @@
 #include "dialogs/GUIDialogTextViewer.h"
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/library/GUIDialogMediaFilter.h"
+#include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
+#include "dialogs/library/GUIDialogSmartPlaylistRule.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
@@ -196,6 +199,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAudioSubtitleSettings());
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
+  manager.Add(new CGUIDialogSmartPlaylistEditor());
+  manager.Add(new CGUIDialogSmartPlaylistRule());
+  manager.Add(new CGUIDialogMediaFilter());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -9,6 +9,7 @@
 #include "application/ApplicationWiring.h"
 #include "audio/engine/AudioEngineWiring.h"
 #include "dialogs/DialogsWiring.h"
+#include "dialogs/library/LibraryDialogsWiring.h"
 #include "filesystem/FileSystemWiring.h"
 #include "filesystem/protocols/ProtocolsWiring.h"
 #include "filesystem/util/FileSystemUtilWiring.h"
@@ -72,6 +73,7 @@ void WireServices()
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
+    WireLibraryDialogs();
     WireApplication();
   });
 }

@@ -14,15 +14,15 @@ class CSmartPlaylist;
 // return when they close.
 struct MediaWindowServices
 {
-  // Waits for: the smart playlist editor.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // Edits the smart playlist file at path (type "" keeps the file's own);
   // true when it was saved. Empty: false, nothing edited.
   CServiceSlot<bool(const std::string& path, const std::string& type)> editSmartPlaylist;
-  // Waits for: the smart playlist editor.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // Creates a smart playlist of that type; true when one was saved. Empty:
   // false.
   CServiceSlot<bool(const std::string& type)> createSmartPlaylist;
-  // Waits for: the media filter dialog.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // Edits the advanced filter of the listing at filterPath and updates the
   // window through its messages. Empty: nothing.
   CServiceSlot<void(const std::string& filterPath, CSmartPlaylist& filter)> editMediaFilter;
