@@ -5,6 +5,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -153,7 +154,7 @@ public:
 
 DiscFixture* g_disc = nullptr;
 
-class DVDInputStreamNavigatorTest : public ::testing::Test
+class DVDInputStreamNavigatorTest : public testsupport::LoadedSettingsTest
 {
 protected:
   static void SetUpTestSuite()
@@ -167,6 +168,8 @@ protected:
 
   void SetUp() override
   {
+    LoadedSettingsTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(g_disc->ok) << "the test disc could not be authored";
     CSettings::Get().SetInt("dvds.playerregion", 0);
     CSettings::Get().SetBool("dvds.automenu", false);
