@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace
@@ -154,6 +155,52 @@ TEST(DVDNavigatorStateTest, RefusesDocumentsNoStateCanBe)
     DVDNavigatorStateRecord state;
     EXPECT_FALSE(SetNavigatorStateXml(state, xml));
     EXPECT_EQ(state.sprm[1], 0);
+  }
+}
+
+// Mutated states: whatever the reader accepts, the record stays within its
+// tables (the sanitizers watch) and writes back to a document it reads again.
+TEST(DVDNavigatorStateTest, MutatedDocumentsStayInBounds)
+{
+  DVDNavigatorStateRecord state;
+  state.sprm[1] = 1;
+  state.gprm[3] = 0x1234;
+  state.gprmMode[3] = 1;
+  state.rsmSprm[2] = 9;
+  std::string seed;
+  ASSERT_TRUE(GetNavigatorStateXml(seed, state));
+
+  std::mt19937 random(84);
+  const std::string alphabet = "<>/=\"0123456789-x &#;navstategprmsprmindexvalue";
+  for (int round = 0; round < 20000; ++round)
+  {
+    std::string text = seed;
+    const int edits = 1 + static_cast<int>(random() % 8);
+    for (int e = 0; e < edits; ++e)
+    {
+      const size_t at = random() % (text.size() + 1);
+      switch (random() % 3)
+      {
+        case 0:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < text.size())
+            text.erase(at, 1 + random() % 6);
+          break;
+        default:
+          if (at < text.size())
+            text[at] = alphabet[random() % alphabet.size()];
+          break;
+      }
+    }
+    DVDNavigatorStateRecord read;
+    if (!SetNavigatorStateXml(read, text))
+      continue;
+    std::string written;
+    ASSERT_TRUE(GetNavigatorStateXml(written, read));
+    DVDNavigatorStateRecord again;
+    ASSERT_TRUE(SetNavigatorStateXml(again, written)) << text;
   }
 }
 
