@@ -63,6 +63,7 @@
 #include "player/external/ExternalPlayer.h"
 #include "player/external/ExternalPlayerServices.h"
 #include "player/selection/PlayerCoreFactory.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "player/video/RenderManager.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
@@ -131,6 +132,15 @@ void WireLanguageInformation()
       if (info == nullptr)
         return std::string();
       return info->GetAudioLanguage().empty() ? info->GetLanguageCode() : info->GetAudioLanguage();
+    };
+  });
+  CServiceStore<InputStreamServices>::Update([](InputStreamServices& inputs) {
+    inputs.getDvdLanguages = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (info == nullptr)
+        return DvdLanguages();
+      return DvdLanguages{info->GetDVDMenuLanguage(), info->GetDVDAudioLanguage(),
+                          info->GetDVDSubtitleLanguage()};
     };
   });
 }

@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
-#include "platform/win32/DllModuleRegistry.h"
+#include "platform/win32/LoadedLibraryRegistry.h"
 
 std::shared_ptr<CSectionLoader> CSectionLoader::GetSharedInstance()
 {
@@ -38,7 +38,7 @@ LibraryLoader* CSectionLoader::LoadDLL(const std::string& dllName, bool delayUnl
   }
 
   CLog::Log(LOGDEBUG, "SECTION:LoadDLL(%s)\n", dllName.c_str());
-  LibraryLoader* loader = DllLoaderContainer::LoadModule(dllName, nullptr, loadSymbols);
+  LibraryLoader* loader = DllLoaderContainer::Acquire(dllName, nullptr, loadSymbols);
   if (!loader)
     return nullptr;
 
@@ -72,7 +72,7 @@ void CSectionLoader::UnloadDLL(const std::string& dllName)
     CLog::Log(LOGDEBUG, "SECTION:UnloadDll(%s)", dllName.c_str());
     LibraryLoader* loader = it->m_pDll;
     m_vecLoadedDLLs.erase(it);
-    DllLoaderContainer::ReleaseModule(loader);
+    DllLoaderContainer::Release(loader);
     return;
   }
 }
@@ -88,7 +88,7 @@ void CSectionLoader::UnloadDelayed()
     CLog::Log(LOGDEBUG, "SECTION:UnloadDelayed(DLL: %s)", it->m_strDllName.c_str());
     LibraryLoader* loader = it->m_pDll;
     m_vecLoadedDLLs.erase(it);
-    DllLoaderContainer::ReleaseModule(loader);
+    DllLoaderContainer::Release(loader);
     return;
   }
 }
@@ -97,6 +97,6 @@ void CSectionLoader::UnloadAll()
 {
   CScopedLock lock(m_critSection);
   for (CDll& dll : m_vecLoadedDLLs)
-    DllLoaderContainer::ReleaseModule(dll.m_pDll);
+    DllLoaderContainer::Release(dll.m_pDll);
   m_vecLoadedDLLs.clear();
 }

@@ -25,6 +25,7 @@
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
 #include "player/streams/demuxers/vobsub/VobsubWiring.h"
+#include "player/streams/inputs/InputStreamWiring.h"
 #include "player/subtitles/SubtitlesWiring.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/videoplayer/VideoPlayerWiring.h"
@@ -53,6 +54,7 @@ void WireServices()
     WireVideo();
     WireVideoDatabase();
     WireSmartPlaylists();
+    WirePlayerInputs();
     WirePlatform();
     WireGui();
     WireGuiInfo();

@@ -9,13 +9,13 @@
 // with its own file access.
 struct BlurayDirectoryServices
 {
-  // Waits for: the Blu-ray input stream.
+  // Filled by: player/streams/inputs (WirePlayerInputs).
   // Its folder and file openers over the virtual file system and its log
   // handler, registered with the library before each disc is opened. Null: left
   // unregistered.
   CServiceSlot<DllLibbluray::DirOpener()> getDirOpener;
-  // Waits for: the Blu-ray input stream.
+  // Filled by: player/streams/inputs (WirePlayerInputs).
   CServiceSlot<DllLibbluray::FileOpener()> getFileOpener;
-  // Waits for: the Blu-ray input stream.
+  // Filled by: player/streams/inputs (WirePlayerInputs).
   CServiceSlot<DllLibbluray::LogHandler()> getLogHandler;
 };

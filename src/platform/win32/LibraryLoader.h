@@ -4,7 +4,7 @@
 #include <string>
 
 // One dynamic library brought into the process. The module registry
-// (DllModuleRegistry) owns loaders, counts their users and deletes them; a
+// (LoadedLibraryRegistry) owns loaders, counts their users and deletes them; a
 // loader itself only loads, resolves and unloads.
 class LibraryLoader
 {

@@ -24,7 +24,7 @@ struct MediaManagerServices
   // Waits for: the autorun of the application.
   // Application: autoruns the disc of a newly added source.
   CServiceSlot<void(const std::string& path)> autorunPath;
-  // Waits for: the DVD input stream.
+  // Filled by: platform/win32 (WirePlatform).
   // DVD navigation stream over a VIDEO_TS folder: the disc's title and serial
   // texts; false when the disc cannot be opened.
   CServiceSlot<bool(const std::string& videoFolder, std::string& title, std::string& serial)>

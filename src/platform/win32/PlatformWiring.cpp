@@ -9,8 +9,10 @@
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
+#include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/streams/inputs/DVDInputStreamNavigator.h"
 #include "player/streams/inputs/InputStreamServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
@@ -174,12 +176,25 @@ void WireWindowSystem()
   });
 }
 
-// The player's input-stream factory compares a path with the drive's root.
+// The player's input-stream factory compares a path with the drive's root;
+// the disc identification reads a DVD's texts through a navigator without a
+// player.
 void WireInputStreams()
 {
   CServiceStore<InputStreamServices>::Update([](InputStreamServices& inputs) {
     inputs.getOpticalDriveRoot = [] {
       return CMediaManager::GetInstance().TranslateDevicePath("");
+    };
+  });
+  CServiceStore<MediaManagerServices>::Update([](MediaManagerServices& media) {
+    media.readDvdTitleAndSerial = [](const std::string& videoFolder, std::string& title,
+                                     std::string& serial) {
+      CDVDInputStreamNavigator dvd(nullptr);
+      if (!dvd.Open(videoFolder.c_str(), "video/x-dvd-mpeg", false))
+        return false;
+      dvd.GetDVDTitleString(title);
+      dvd.GetDVDSerialString(serial);
+      return true;
     };
   });
 }

@@ -2,21 +2,21 @@
 
 #include "core/Log.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "platform/win32/DllModuleRegistry.h"
+#include "platform/win32/LoadedLibraryRegistry.h"
 
 #include <cerrno>
 #include <dlfcn.h>
 
 Win32DllLoader::Win32DllLoader(const std::string& dll) : LibraryLoader(dll)
 {
-  DllModuleRegistry::RegisterDll(this);
+  LoadedLibraryRegistry::Register(this);
 }
 
 Win32DllLoader::~Win32DllLoader()
 {
   // Not through the virtual slot: the derived part is gone already.
   Win32DllLoader::Unload();
-  DllModuleRegistry::UnregisterDll(this);
+  LoadedLibraryRegistry::Unregister(this);
 }
 
 bool Win32DllLoader::Load()

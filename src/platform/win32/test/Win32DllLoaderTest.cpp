@@ -1,5 +1,5 @@
 #include "platform/win32/Win32DllLoader.h"
-#include "platform/win32/DllModuleRegistry.h"
+#include "platform/win32/LoadedLibraryRegistry.h"
 #include "testsupport/VfsWiring.h"
 
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -92,13 +92,13 @@ TEST(LibraryLoaderNames, NameAndFolderOfTheFileName)
 TEST_F(Win32DllLoaderTest, LoadsResolvesAndUnloadsByCount)
 {
   testsupport::CLogCapture log;
-  const int before = DllModuleRegistry::GetModuleCount();
-  LibraryLoader* loader = DllModuleRegistry::LoadModule(Library());
+  const int before = LoadedLibraryRegistry::GetCount();
+  LibraryLoader* loader = LoadedLibraryRegistry::Acquire(Library());
   ASSERT_NE(loader, nullptr);
   EXPECT_FALSE(loader->IsSystemDll());
-  EXPECT_EQ(DllModuleRegistry::GetModuleCount(), before + 1);
-  EXPECT_EQ(DllModuleRegistry::GetModuleByHandle(loader->ModuleHandle()), loader);
-  EXPECT_EQ(DllModuleRegistry::GetModule("/LIBANSWER.SO"), loader);
+  EXPECT_EQ(LoadedLibraryRegistry::GetCount(), before + 1);
+  EXPECT_EQ(LoadedLibraryRegistry::FindByHandle(loader->ModuleHandle()), loader);
+  EXPECT_EQ(LoadedLibraryRegistry::FindByName("/LIBANSWER.SO"), loader);
 
   void* function = nullptr;
   ASSERT_EQ(loader->ResolveExport("pemtar_answer", &function), 1);
@@ -120,16 +120,16 @@ TEST_F(Win32DllLoaderTest, LoadsResolvesAndUnloadsByCount)
   EXPECT_NE(logged.find("LibraryLoader::ResolveOrdinal - Unable to resolve 7 in dll /libanswer.so"),
             std::string::npos);
 
-  EXPECT_EQ(DllModuleRegistry::LoadModule(Library()), loader);
+  EXPECT_EQ(LoadedLibraryRegistry::Acquire(Library()), loader);
   EXPECT_EQ(loader->GetRef(), 2);
   LibraryLoader* first = loader;
-  DllModuleRegistry::ReleaseModule(first);
+  LoadedLibraryRegistry::Release(first);
   EXPECT_EQ(first, loader) << "one user is left";
   EXPECT_TRUE(Mapped());
-  DllModuleRegistry::ReleaseModule(loader);
+  LoadedLibraryRegistry::Release(loader);
   EXPECT_EQ(loader, nullptr);
   EXPECT_FALSE(Mapped());
-  EXPECT_EQ(DllModuleRegistry::GetModuleCount(), before);
+  EXPECT_EQ(LoadedLibraryRegistry::GetCount(), before);
 }
 
 TEST_F(Win32DllLoaderTest, UnloadAndLoadAgain)
@@ -152,23 +152,23 @@ TEST_F(Win32DllLoaderTest, UnloadAndLoadAgain)
 
 TEST_F(Win32DllLoaderTest, BareNamesAreSearchedInTheProgramFoldersAndShared)
 {
-  LibraryLoader* first = DllModuleRegistry::LoadModule("libanswer.so");
+  LibraryLoader* first = LoadedLibraryRegistry::Acquire("libanswer.so");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetFileName(), "special://vrinbin/system/libanswer.so");
 
   // Found again through the search, it must count the second user.
-  LibraryLoader* second = DllModuleRegistry::LoadModule("libanswer.so");
+  LibraryLoader* second = LoadedLibraryRegistry::Acquire("libanswer.so");
   ASSERT_EQ(second, first);
-  DllModuleRegistry::ReleaseModule(second);
+  LoadedLibraryRegistry::Release(second);
   EXPECT_TRUE(Mapped());
   EXPECT_EQ(first->GetRef(), 1);
 
   // A folder given by the caller is tried first.
   const std::string folder = s_folder->Folder() + "vrinbin/system/";
-  LibraryLoader* inFolder = DllModuleRegistry::LoadModule("libanswer.so", folder.c_str());
+  LibraryLoader* inFolder = LoadedLibraryRegistry::Acquire("libanswer.so", folder.c_str());
   ASSERT_NE(inFolder, nullptr);
-  DllModuleRegistry::ReleaseModule(inFolder);
-  DllModuleRegistry::ReleaseModule(first);
+  LoadedLibraryRegistry::Release(inFolder);
+  LoadedLibraryRegistry::Release(first);
   EXPECT_EQ(first, nullptr);
   EXPECT_FALSE(Mapped());
 }
@@ -176,31 +176,31 @@ TEST_F(Win32DllLoaderTest, BareNamesAreSearchedInTheProgramFoldersAndShared)
 TEST_F(Win32DllLoaderTest, MissingLibrariesAndTheSystemSearchOrder)
 {
   testsupport::CLogCapture log;
-  EXPECT_EQ(DllModuleRegistry::LoadModule("libpemtar-absent.so"), nullptr);
+  EXPECT_EQ(LoadedLibraryRegistry::Acquire("libpemtar-absent.so"), nullptr);
   EXPECT_TRUE(log.Has("Win32DllLoader::Load: Failed to load \"libpemtar-absent.so\""));
   EXPECT_TRUE(log.Has("Dll libpemtar-absent.so was not found in path"));
-  EXPECT_EQ(DllModuleRegistry::LoadModule(s_folder->Path("absent/libx.so")), nullptr);
+  EXPECT_EQ(LoadedLibraryRegistry::Acquire(s_folder->Path("absent/libx.so")), nullptr);
 
-  LibraryLoader* zlib = DllModuleRegistry::LoadModule("libz.so.1");
+  LibraryLoader* zlib = LoadedLibraryRegistry::Acquire("libz.so.1");
   if (!zlib)
     GTEST_SKIP() << "no libz.so.1 on this system";
   void* version = nullptr;
   EXPECT_EQ(zlib->ResolveExport("zlibVersion", &version), 1);
-  DllModuleRegistry::ReleaseModule(zlib);
+  LoadedLibraryRegistry::Release(zlib);
   EXPECT_EQ(zlib, nullptr);
 }
 
-TEST(DllModuleRegistryTable, AFullTableLeavesNewLoadersOut)
+TEST(LoadedLibraryRegistryTable, AFullTableLeavesNewLoadersOut)
 {
-  const int before = DllModuleRegistry::GetModuleCount();
+  const int before = LoadedLibraryRegistry::GetCount();
   std::vector<std::unique_ptr<Win32DllLoader>> loaders;
-  for (int i = 0; i < DllModuleRegistry::MaxModules + 3; ++i)
+  for (int i = 0; i < LoadedLibraryRegistry::MaxModules + 3; ++i)
     loaders.push_back(std::make_unique<Win32DllLoader>("lib" + std::to_string(i) + ".so"));
-  EXPECT_EQ(DllModuleRegistry::GetModuleCount(), DllModuleRegistry::MaxModules);
-  EXPECT_EQ(DllModuleRegistry::GetModule("lib0.so"), loaders.front().get());
-  EXPECT_EQ(DllModuleRegistry::GetModule("lib66.so"), nullptr);
+  EXPECT_EQ(LoadedLibraryRegistry::GetCount(), LoadedLibraryRegistry::MaxModules);
+  EXPECT_EQ(LoadedLibraryRegistry::FindByName("lib0.so"), loaders.front().get());
+  EXPECT_EQ(LoadedLibraryRegistry::FindByName("lib66.so"), nullptr);
   loaders.clear();
-  EXPECT_EQ(DllModuleRegistry::GetModuleCount(), before);
+  EXPECT_EQ(LoadedLibraryRegistry::GetCount(), before);
 }
 
 } // namespace

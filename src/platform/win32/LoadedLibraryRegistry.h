@@ -9,38 +9,41 @@ class LibraryLoader;
 // registry counts their users and deletes a loader when the last one is gone.
 // The table is guarded by one recursive lock, held while a library loads, so
 // that two threads asking for the same file share one loader.
-class DllModuleRegistry
+class LoadedLibraryRegistry
 {
 public:
-  DllModuleRegistry() = delete;
+  LoadedLibraryRegistry() = delete;
 
   static constexpr int MaxModules = 64;
 
   // By GetName ignoring case or, for a library that is not a system one, by
   // its whole file name ignoring case. Null when none.
-  static LibraryLoader* GetModule(const std::string& name);
-  static LibraryLoader* GetModuleByHandle(void* module);
+  static LibraryLoader* FindByName(const std::string& name);
+  static LibraryLoader* FindByHandle(void* module);
+  // Whether a registered system library has that name (GetName, ignoring
+  // case).
+  static bool IsSystemLibraryName(const std::string& name);
   // A registered library gets one more user; otherwise the file is searched
   // (FindModule) and loaded with one user. folder may be null.
-  static LibraryLoader* LoadModule(const std::string& name, const char* folder = nullptr,
-                                   bool loadSymbols = false);
+  static LibraryLoader* Acquire(const std::string& name, const char* folder = nullptr,
+                                bool loadSymbols = false);
   // A library in an archive is copied to special://temp/ first; a full path
   // is loaded as it is; then the given folder, the program's library folders
   // and last the system's search order are tried.
-  static LibraryLoader* FindModule(const std::string& name, const char* folder, bool loadSymbols);
+  static LibraryLoader* Locate(const std::string& name, const char* folder, bool loadSymbols);
   // One user less; the last one unloads and deletes the loader and clears the
   // caller's pointer. System libraries and those with symbols stay.
-  static void ReleaseModule(LibraryLoader*& loader);
+  static void Release(LibraryLoader*& loader);
 
   // Called by the loaders themselves. A full table leaves the loader out.
-  static void RegisterDll(LibraryLoader* loader);
-  static void UnregisterDll(LibraryLoader* loader);
+  static void Register(LibraryLoader* loader);
+  static void Unregister(LibraryLoader* loader);
 
-  static int GetModuleCount();
+  static int GetCount();
 
 private:
   static LibraryLoader* CreateLoader(const std::string& path);
 };
 
 // The name the section loader and the dynamic-library wrappers know it by.
-using DllLoaderContainer = DllModuleRegistry;
+using DllLoaderContainer = LoadedLibraryRegistry;

@@ -1,4 +1,4 @@
-#include "platform/win32/DllModuleRegistry.h"
+#include "platform/win32/LoadedLibraryRegistry.h"
 
 #include "core/CriticalSection.h"
 #include "core/Log.h"
@@ -15,7 +15,7 @@ namespace
 struct Registry
 {
   CCriticalSection lock;
-  LibraryLoader* modules[DllModuleRegistry::MaxModules] = {};
+  LibraryLoader* modules[LoadedLibraryRegistry::MaxModules] = {};
   int count = 0;
 };
 
@@ -63,7 +63,7 @@ LibraryLoader* AddUser(LibraryLoader* loader)
 
 } // namespace
 
-LibraryLoader* DllModuleRegistry::GetModule(const std::string& name)
+LibraryLoader* LoadedLibraryRegistry::FindByName(const std::string& name)
 {
   Registry& registry = TheRegistry();
   CScopedLock lock(registry.lock);
@@ -78,7 +78,7 @@ LibraryLoader* DllModuleRegistry::GetModule(const std::string& name)
   return nullptr;
 }
 
-LibraryLoader* DllModuleRegistry::GetModuleByHandle(void* module)
+LibraryLoader* LoadedLibraryRegistry::FindByHandle(void* module)
 {
   Registry& registry = TheRegistry();
   CScopedLock lock(registry.lock);
@@ -90,23 +90,36 @@ LibraryLoader* DllModuleRegistry::GetModuleByHandle(void* module)
   return nullptr;
 }
 
-LibraryLoader* DllModuleRegistry::LoadModule(const std::string& name, const char* folder,
-                                             bool loadSymbols)
+bool LoadedLibraryRegistry::IsSystemLibraryName(const std::string& name)
 {
-  CScopedLock lock(TheRegistry().lock);
-  LibraryLoader* loader = GetModule(name);
-  if (loader && loader->IsSystemDll())
-    return loader;
-
-  loader = folder ? GetModule(std::string(folder) + name) : nullptr;
-  if (!loader)
-    loader = GetModule(name);
-  if (loader)
-    return AddUser(loader);
-  return FindModule(name, folder, loadSymbols);
+  Registry& registry = TheRegistry();
+  CScopedLock lock(registry.lock);
+  for (int i = 0; i < registry.count && registry.modules[i]; ++i)
+  {
+    LibraryLoader* loader = registry.modules[i];
+    if (loader->IsSystemDll() && TextUtils::EqualsNoCase(loader->GetName(), name))
+      return true;
+  }
+  return false;
 }
 
-LibraryLoader* DllModuleRegistry::FindModule(const std::string& name, const char* folder,
+LibraryLoader* LoadedLibraryRegistry::Acquire(const std::string& name, const char* folder,
+                                              bool loadSymbols)
+{
+  CScopedLock lock(TheRegistry().lock);
+  LibraryLoader* loader = nullptr;
+  if (IsSystemLibraryName(name))
+    loader = FindByName(name);
+  else if (folder)
+    loader = FindByName(std::string(folder) + name);
+  if (!loader)
+    loader = FindByName(name);
+  if (loader)
+    return AddUser(loader);
+  return Locate(name, folder, loadSymbols);
+}
+
+LibraryLoader* LoadedLibraryRegistry::Locate(const std::string& name, const char* folder,
                                              bool /*loadSymbols*/)
 {
   CScopedLock lock(TheRegistry().lock);
@@ -134,7 +147,7 @@ LibraryLoader* DllModuleRegistry::FindModule(const std::string& name, const char
     const std::string path = std::string(searchFolder) + name;
     // Registered under that path, the library has a user more; the count
     // must know, or the first release would delete it under the other.
-    if (LibraryLoader* loader = GetModule(path))
+    if (LibraryLoader* loader = FindByName(path))
       return AddUser(loader);
     if (XFILE::CFile::Exists(path))
       return CreateLoader(path);
@@ -146,7 +159,7 @@ LibraryLoader* DllModuleRegistry::FindModule(const std::string& name, const char
   return loader;
 }
 
-LibraryLoader* DllModuleRegistry::CreateLoader(const std::string& path)
+LibraryLoader* LoadedLibraryRegistry::CreateLoader(const std::string& path)
 {
   LibraryLoader* loader = new (std::nothrow) Win32DllLoader(path);
   if (!loader)
@@ -160,7 +173,7 @@ LibraryLoader* DllModuleRegistry::CreateLoader(const std::string& path)
   return nullptr;
 }
 
-void DllModuleRegistry::ReleaseModule(LibraryLoader*& loader)
+void LoadedLibraryRegistry::Release(LibraryLoader*& loader)
 {
   if (!loader)
     return;
@@ -184,7 +197,7 @@ void DllModuleRegistry::ReleaseModule(LibraryLoader*& loader)
   loader = nullptr;
 }
 
-void DllModuleRegistry::RegisterDll(LibraryLoader* loader)
+void LoadedLibraryRegistry::Register(LibraryLoader* loader)
 {
   Registry& registry = TheRegistry();
   CScopedLock lock(registry.lock);
@@ -193,7 +206,7 @@ void DllModuleRegistry::RegisterDll(LibraryLoader* loader)
   registry.modules[registry.count++] = loader;
 }
 
-void DllModuleRegistry::UnregisterDll(LibraryLoader* loader)
+void LoadedLibraryRegistry::Unregister(LibraryLoader* loader)
 {
   if (!loader)
     return;
@@ -216,7 +229,7 @@ void DllModuleRegistry::UnregisterDll(LibraryLoader* loader)
   }
 }
 
-int DllModuleRegistry::GetModuleCount()
+int LoadedLibraryRegistry::GetCount()
 {
   Registry& registry = TheRegistry();
   CScopedLock lock(registry.lock);
