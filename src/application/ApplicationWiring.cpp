@@ -7,6 +7,7 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
+#include "application/Autorun.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
@@ -81,6 +82,7 @@
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/MediaWindowServices.h"
 #include "windows/WindowsServices.h"
 
 #include <optional>
@@ -1084,6 +1086,25 @@ void WirePlaybackSettings()
   });
 }
 
+// A disc the media manager adds goes to the autorun on the main thread; the
+// windows' and the context menu's disc items reach it directly (GUI thread).
+void WireDiscAutorun()
+{
+  CServiceStore<MediaManagerServices>::Update([](MediaManagerServices& media) {
+    media.autorunPath = [](const std::string& path) { MEDIA_DETECT::CAutorun::PostAutorun(path); };
+  });
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.playDisc = [](const std::string& path, bool restart) {
+      return MEDIA_DETECT::CAutorun::PlayDisc(path, true, restart);
+    };
+  });
+  CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
+    windows.playDisc = [](const std::string& path) {
+      return MEDIA_DETECT::CAutorun::PlayDiscAskResume(path);
+    };
+  });
+}
+
 } // namespace
 
 // The main loop's steps of the render manager, and the video frame of a
@@ -1133,4 +1154,5 @@ void WireApplication()
   WireVideoLibraryState();
   WireVideoWindows();
   WirePlaybackSettings();
+  WireDiscAutorun();
 }
