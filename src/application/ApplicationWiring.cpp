@@ -12,6 +12,7 @@
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
+#include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -1086,6 +1087,34 @@ void WirePlaybackSettings()
   });
 }
 
+// The start-up and wake-up scans, and the questions of the idle shutdown,
+// reach the application's library entry points.
+void WireLibraryScans()
+{
+  const auto app = [] { return CApplication::GetCreatedInstance(); };
+  CServiceStore<ApplicationServices>::Update([app](ApplicationServices& application) {
+    application.updateLibraries = [app] {
+      if (CApplication* owner = app())
+        owner->UpdateLibraries();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([app](PowerManagerServices& power) {
+    power.updateLibraries = [app] {
+      if (CApplication* owner = app())
+        owner->UpdateLibraries();
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([app](ApplicationPowerServices& power) {
+    power.isMusicScanning = [app] {
+      const CApplication* owner = app();
+      return owner != nullptr && owner->IsMusicScanning();
+    };
+    power.hasVideoLibraryJobs = [] {
+      return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
+  });
+}
+
 // A disc the media manager adds goes to the autorun on the main thread; the
 // windows' and the context menu's disc items reach it directly (GUI thread).
 void WireDiscAutorun()
@@ -1154,5 +1183,6 @@ void WireApplication()
   WireVideoLibraryState();
   WireVideoWindows();
   WirePlaybackSettings();
+  WireLibraryScans();
   WireDiscAutorun();
 }
