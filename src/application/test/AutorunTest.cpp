@@ -19,6 +19,9 @@
 #include "core/LocalizedStringServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
+#include "filesystem/Directory.h"
+#include "filesystem/DirectoryServices.h"
+#include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -51,6 +54,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -588,6 +593,49 @@ TEST_F(AutorunTest, PlayDvdCommandAndTheAudioCdActions)
   int current = 0;
   CAutorun::SettingOptionAudioCdActionsFiller(nullptr, options, current, nullptr);
   EXPECT_EQ(options, (IntegerSettingOptions{{"S16018", 0}, {"S14098", 1}, {"", 2}}));
+}
+
+// Reading a slow disc on the GUI thread: the listings run in the
+// background, the busy dialog shows and frames go on being drawn.
+TEST_F(AutorunTest, ASlowDiscIsListedBehindTheBusyDialogWhileFramesGoOn)
+{
+  class CBusy : public XFILE::IBusyDialog
+  {
+  public:
+    void Open() override { ++opened; }
+    void SetProgress(float) override {}
+    bool IsCanceled() const override { return false; }
+    void Close() override { ++closed; }
+    int opened = 0;
+    int closed = 0;
+  } busy;
+  std::atomic<int> frames{0};
+  testsupport::CScopedServices<DirectoryServices> directory{
+      DirectoryServices(*CServiceStore<DirectoryServices>::Get())};
+  directory.Update([&](DirectoryServices& table) {
+    table.getBusyDialog = [&busy]() -> XFILE::IBusyDialog* { return &busy; };
+    table.processRenderLoop = [&frames] { ++frames; };
+  });
+
+  const std::string iso = Iso("slow", "SLOW", Tree("slow", {{"VIDEO_TS/VIDEO_TS.IFO"}}));
+  testsupport::CDiscInDrive disc(iso, [](OpticalDriveServices& drive) {
+    auto bytes = drive.readBytes;
+    drive.readBytes = [bytes](int device, int64_t offset, char* buffer, size_t size) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return bytes(device, offset, buffer, size);
+    };
+    auto sector = drive.readSector;
+    drive.readSector = [sector](int device, uint32_t number, char* buffer) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return sector(device, number, buffer);
+    };
+  });
+  ASSERT_TRUE(GetServices<DirectoryServices>()->isGuiThread());
+  EXPECT_TRUE(CAutorun::PlayDisc(CMediaManager::GetInstance().GetDiscPath(), true, true));
+  EXPECT_EQ(m_opened, std::vector<std::string>{"iso9660://VIDEO_TS/VIDEO_TS.IFO"});
+  EXPECT_GE(busy.opened, 1);
+  EXPECT_EQ(busy.closed, busy.opened);
+  EXPECT_GT(frames.load(), 0);
 }
 
 // A disc whose folders lead back to themselves ends; the walk is bounded.
