@@ -7,6 +7,7 @@
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
+#include "application/Autorun.h"
 #include "application/GUIBuiltins.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
@@ -536,6 +537,8 @@ bool CApplication::Create()
   SettingsComponents components = CSettings::GetComponents();
   components.integerFillers["shutdownstates"] = &CPowerManager::SettingOptionsShutdownStatesFiller;
   components.integerFillers["videoseeksteps"] = &CSeekHandler::SeekStepsFiller;
+  components.integerFillers["audiocdactions"] =
+      &MEDIA_DETECT::CAutorun::SettingOptionAudioCdActionsFiller;
   components.integerFillers["startupwindows"] = &ADDON::SettingOptionsStartupWindowsFiller;
   components.stringFillers["skincolors"] = &ADDON::SettingOptionsSkinColorsFiller;
   components.stringFillers["skinfonts"] = &ADDON::SettingOptionsSkinFontsFiller;

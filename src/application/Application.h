@@ -221,6 +221,24 @@ public:
   void OnSettingAction(const CSetting* setting) override;
   bool OnSettingsSaving() const override;
 
+  // ---- library scans and clean-ups (ApplicationLibraries.cpp) ----
+  // The start-up scans that their settings ask for; at start-up and after a
+  // profile load.
+  void UpdateLibraries();
+  // Scan flags: 1 online information, 2 in the background.
+  static constexpr int ScanFlagOnline = 1;
+  static constexpr int ScanFlagBackground = 2;
+  // Flags 0 take the settings' defaults. False, and nothing starts, while a
+  // music scan runs.
+  bool StartMusicScan(const std::string& path, bool userInitiated = true, int flags = 0);
+  void StopMusicScan();
+  void StartMusicCleanup(bool userInitiated = true);
+  bool IsMusicScanning() const;
+  void StartVideoScan(const std::string& path, bool showProgress = true, bool scanAll = false);
+  void StartVideoCleanup(bool userInitiated = true);
+  bool IsVideoLibraryUpdating() const;
+  bool IsVideoScanning() const;
+
   bool IsCurrentThread() const;
   bool IsStopping() const { return m_bStop || m_deferredStop != 0; }
 

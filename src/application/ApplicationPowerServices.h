@@ -26,9 +26,11 @@ struct ApplicationPowerServices
   // Waits for: the PVR manager.
   // Whether powering down needs no question.
   CServiceSlot<bool()> pvrCanPowerDown{[] { return true; }};
-  // Waits for: the music library.
+  // Filled by: application (WireApplication).
+  // The application's music scanner runs.
   CServiceSlot<bool()> isMusicScanning;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
+  // The video library queue has queued or running jobs.
   CServiceSlot<bool()> hasVideoLibraryJobs;
   // Filled by: application (WireApplication).
   // The login screen is in use.

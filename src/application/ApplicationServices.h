@@ -74,8 +74,8 @@ struct ApplicationServices
   // Waits for: the PVR manager.
   // Starts it asynchronously (when "pvrmanager.enabled" is on).
   CServiceSlot<void()> startPvrManager;
-  // Waits for: the music and video libraries.
-  // Their scans at start-up.
+  // Filled by: application (WireApplication).
+  // Their scans at start-up (CApplication::UpdateLibraries).
   CServiceSlot<void()> updateLibraries;
   // Waits for: the player controller.
   // Its action listener (the seek handler's is registered directly).

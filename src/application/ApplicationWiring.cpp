@@ -7,10 +7,12 @@
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
+#include "application/Autorun.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
+#include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -82,6 +84,7 @@
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/MediaWindowServices.h"
 #include "windows/WindowsServices.h"
 
 #include <optional>
@@ -1094,6 +1097,53 @@ void WirePlaybackSettings()
   });
 }
 
+// The start-up and wake-up scans, and the questions of the idle shutdown,
+// reach the application's library entry points.
+void WireLibraryScans()
+{
+  const auto app = [] { return CApplication::GetCreatedInstance(); };
+  CServiceStore<ApplicationServices>::Update([app](ApplicationServices& application) {
+    application.updateLibraries = [app] {
+      if (CApplication* owner = app())
+        owner->UpdateLibraries();
+    };
+  });
+  CServiceStore<PowerManagerServices>::Update([app](PowerManagerServices& power) {
+    power.updateLibraries = [app] {
+      if (CApplication* owner = app())
+        owner->UpdateLibraries();
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([app](ApplicationPowerServices& power) {
+    power.isMusicScanning = [app] {
+      const CApplication* owner = app();
+      return owner != nullptr && owner->IsMusicScanning();
+    };
+    power.hasVideoLibraryJobs = [] {
+      return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
+  });
+}
+
+// A disc the media manager adds goes to the autorun on the main thread; the
+// windows' and the context menu's disc items reach it directly (GUI thread).
+void WireDiscAutorun()
+{
+  CServiceStore<MediaManagerServices>::Update([](MediaManagerServices& media) {
+    media.autorunPath = [](const std::string& path) { MEDIA_DETECT::CAutorun::PostAutorun(path); };
+  });
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.playDisc = [](const std::string& path, bool restart) {
+      return MEDIA_DETECT::CAutorun::PlayDisc(path, true, restart);
+    };
+  });
+  CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
+    windows.playDisc = [](const std::string& path) {
+      return MEDIA_DETECT::CAutorun::PlayDiscAskResume(path);
+    };
+  });
+}
+
 } // namespace
 
 // The main loop's steps of the render manager, and the video frame of a
@@ -1143,4 +1193,6 @@ void WireApplication()
   WireVideoLibraryState();
   WireVideoWindows();
   WirePlaybackSettings();
+  WireLibraryScans();
+  WireDiscAutorun();
 }

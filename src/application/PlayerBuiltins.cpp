@@ -2,12 +2,14 @@
 
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
+#include "application/Autorun.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "gui/info/GUIInfoManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "paths/URL.h"
+#include "platform/win32/MediaManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +45,15 @@ int PlayMedia(const std::vector<std::string>& parameters)
               CGUIInfoManager::LogText(CURL::GetRedacted(parameters[0])).c_str());
     return 1;
   }
+  return 0;
+}
+
+// "PlayDVD[(restart)]": the disc in the optical drive, settings bypassed;
+// from its resume point unless asked to restart.
+int PlayDvd(const std::vector<std::string>& parameters)
+{
+  const bool restart = !parameters.empty() && TextUtils::EqualsNoCase(parameters[0], "restart");
+  MEDIA_DETECT::CAutorun::PlayDisc(CMediaManager::GetInstance().GetDiscPath(), true, restart);
   return 0;
 }
 
@@ -122,6 +133,7 @@ BuiltinCommandMap CPlayerBuiltins::GetOperations()
   // can lead to a plug-in or a script.
   return {
       {"playmedia", {1, &PlayMedia, false, true}},
+      {"playdvd", {0, &PlayDvd, true, true}},
       {"playercontrol", {1, &PlayerControl, true, true}},
       {"seek", {1, &Seek, true, true}},
   };

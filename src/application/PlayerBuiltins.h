@@ -2,7 +2,7 @@
 
 #include "commands/Builtins.h"
 
-// The player's built-in commands: PlayMedia, PlayerControl and Seek.
+// The player's built-in commands: PlayMedia, PlayDVD, PlayerControl and Seek.
 class CPlayerBuiltins
 {
 public:

@@ -45,7 +45,7 @@ struct DialogsServices
   // Waits for: the music library.
   // Starts a library scan of a new music source's path. Empty: no scan.
   CServiceSlot<void(const std::string& path)> scanMusicPath;
-  // Waits for: the application's autorun.
+  // Filled by: application (WireApplication).
   // Plays the disc of the drive (from its start, or from its resume point);
   // whether it played. Empty: false.
   CServiceSlot<bool(const std::string& path, bool restart)> playDisc;

@@ -47,7 +47,7 @@ struct FillerEntry
 };
 
 constexpr FillerEntry OPTION_FILLERS[] = {
-    {"audiocdactions", SettingOptionsFillerTypeInteger, true},
+    {"audiocdactions", SettingOptionsFillerTypeInteger},
     {"aequalitylevels", SettingOptionsFillerTypeInteger},
     {"audiodevices", SettingOptionsFillerTypeString},
     {"audiodevicespassthrough", SettingOptionsFillerTypeString},

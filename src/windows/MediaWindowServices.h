@@ -59,7 +59,7 @@ struct MediaWindowServices
   // Runs a source entry; false for ids it does not know. Empty: false.
   CServiceSlot<bool(const std::string& type, const CFileItem* item, int button)>
       onSourceContextButton;
-  // Waits for: the disc autorun.
+  // Filled by: application (WireApplication).
   // Plays the disc at path, asking whether to resume; false when nothing
   // plays. Empty: false.
   CServiceSlot<bool(const std::string& path)> playDisc;

@@ -1,6 +1,7 @@
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/LangInfo.h"
 #include "application/LanguageResource.h"
 #include "application/ServiceWiring.h"
 #include "application/SkinInfo.h"
@@ -241,6 +242,29 @@ TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(CDatabaseQueryRule::OPERATOR_STARTS_WITH),
             "starts with");
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(0), "Unknown operator");
+}
+
+// The preferred stream languages come with the interface language; "original"
+// prefers none, and subtitles then follow the interface language.
+TEST_F(ApplicationSkinTest, LoadLanguageAlsoSetsTheStreamLanguages)
+{
+  fs::create_directories(Addons());
+  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
+           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+  CSettings& settings = CSettings::Get();
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_AUDIOLANGUAGE, "German"));
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, "French"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+  const CLangInfo& info = CLangInfo::GetInstance();
+  EXPECT_EQ(info.GetAudioLanguage(), "ger");
+  EXPECT_EQ(info.GetSubtitleLanguage(), "fre");
+
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_AUDIOLANGUAGE, "original"));
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, "original"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+  EXPECT_EQ(info.GetAudioLanguage(), "");
+  EXPECT_EQ(info.GetSubtitleLanguage(), info.GetLanguageCode());
 }
 
 TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)

@@ -165,6 +165,8 @@ CDiscInfo* CCdIoSupport::GetCdInfo(const char* device)
   m_handle = source.empty() ? nullptr : cdio_open(source.c_str(), DRIVER_UNKNOWN);
   if (m_handle == nullptr)
   {
+    if (CDiscInfo* image = AnalyseIsoImage(source))
+      return image;
     CLog::Log(LOGERROR, "%s: Error in automatically selecting driver with input",
               "MEDIA_DETECT::CCdIoSupport::GetCdInfo");
     return nullptr;
@@ -303,6 +305,45 @@ CDiscInfo* CCdIoSupport::GetCdInfo(const char* device)
 
   cdio_destroy(m_handle);
   m_handle = nullptr;
+  return info;
+}
+
+// libcdio opens disc images of raw sectors (BIN/CUE, NRG, TOC) but not a
+// plain ISO 9660 file: read as a disc of one data track, as a DVD drive
+// shows the same file system.
+CDiscInfo* CCdIoSupport::AnalyseIsoImage(const std::string& source)
+{
+  if (source.empty())
+    return nullptr;
+  iso9660_t* iso = iso9660_open(source.c_str());
+  if (iso == nullptr)
+    return nullptr;
+  iso9660_pvd_t pvd;
+  const bool havePvd = iso9660_ifs_read_pvd(iso, &pvd);
+  uint8_t jolietLevel = iso9660_ifs_get_joliet_level(iso);
+  iso9660_close(iso);
+  if (!havePvd)
+    return nullptr;
+
+  char* volumeId = iso9660_get_volume_id(&pvd);
+  std::string label = volumeId != nullptr ? volumeId : "";
+  free(volumeId);
+  TextUtils::TrimRight(label);
+
+  auto* info = new CDiscInfo;
+  info->SetTrackCount(1);
+  info->SetFirstTrack(1);
+  DiscTrackInfo data;
+  data.fileSystem = FS_ISO_9660 | (jolietLevel > 0 ? JOLIET : 0);
+  data.jolietLevel = jolietLevel;
+  data.isoSize = static_cast<int>(iso9660_get_pvd_space_size(&pvd));
+  info->SetTrackInformation(1, data);
+  info->SetDiscLabel(label);
+  info->SetDataTrackCount(1);
+  info->SetFirstDataTrack(1);
+  info->SetAudioTrackCount(0);
+  info->SetFirstAudioTrack(-1);
+  CLog::Log(LOGINFO, "ISO 9660 image: %i blocks, label %s", data.isoSize, label.c_str());
   return info;
 }
 

@@ -68,6 +68,7 @@ public:
   static std::string ReadVolumeLabel(const std::string& device);
 
 private:
+  CDiscInfo* AnalyseIsoImage(const std::string& source);
   int ClassifyFilesystem(int startLsn, int track);
   void LogAnalysis(int fileSystem, int audioTracks);
   uint32_t ComputeCddbDiscId();

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -432,20 +433,8 @@ std::string CMediaManager::GetDiskUniqueId(const std::string& devicePath)
   if (!info)
     return "";
 
-  std::string mediaPath;
-  const int firstTrackSystem = info->GetTrackInformation(1).fileSystem;
-  if ((firstTrackSystem & MEDIA_DETECT::FS_MASK) == MEDIA_DETECT::FS_NO_DATA)
-    mediaPath = "cdda://local/";
-  else if (MEDIA_DETECT::CDiscInfo::IsIsoBased(firstTrackSystem))
-    mediaPath = "iso9660://";
-  else
-    mediaPath = devicePath;
-
-  if (mediaPath.empty() || mediaPath == "iso9660://")
-  {
-    mediaPath = TranslateDevicePath("", false);
-    PathUtils::AddSlashAtEnd(mediaPath);
-  }
+  std::string mediaPath = GetDiscMediaPath(devicePath, *info);
+  PathUtils::AddSlashAtEnd(mediaPath);
 
   std::string videoFolder = PathUtils::AddFileToFolder(mediaPath, "VIDEO_TS");
   if (!XFILE::CFile::Exists(PathUtils::AddFileToFolder(videoFolder, "VIDEO_TS.IFO"), true))
@@ -476,6 +465,29 @@ std::string CMediaManager::GetDiskUniqueId(const std::string& devicePath)
   }
   CLog::Log(LOGDEBUG, "GetDiskUniqueId: Got ID %s for DVD disk", id.c_str());
   return id;
+}
+
+std::string CMediaManager::GetDiscMediaPath(const std::string& devicePath,
+                                            const MEDIA_DETECT::CDiscInfo& info)
+{
+  std::string mediaPath;
+  const int firstTrackSystem = info.GetTrackInformation(1).fileSystem;
+  if ((firstTrackSystem & MEDIA_DETECT::FS_MASK) == MEDIA_DETECT::FS_NO_DATA)
+    mediaPath = "cdda://local/";
+  else if (MEDIA_DETECT::CDiscInfo::IsIsoBased(firstTrackSystem))
+    mediaPath = "iso9660://";
+  else
+    mediaPath = devicePath;
+  if (!mediaPath.empty() && mediaPath != "iso9660://")
+    return mediaPath;
+
+  // Unlike a drive letter, a drive's device node is no folder: only a
+  // mounted disc can be listed through the drive's own path.
+  const std::string drive = TranslateDevicePath("", false);
+  std::error_code error;
+  if (!drive.empty() && std::filesystem::is_directory(drive, error))
+    return drive;
+  return mediaPath.empty() ? drive : mediaPath;
 }
 
 std::string CMediaManager::GetDiscPath()

@@ -74,6 +74,11 @@ public:
   bool RemoveCdInfo(const std::string& devicePath = "");
   std::string GetDiskLabel(const std::string& devicePath = "");
   std::string GetDiskUniqueId(const std::string& devicePath = "");
+  // Where the disc's files are listed: "cdda://local/" for an audio disc;
+  // for an ISO 9660 disc the drive's mount point while it is mounted, else
+  // "iso9660://", which reads the disc through the drive layer; any other
+  // disc at its own path (the drive's path when that is empty).
+  std::string GetDiscMediaPath(const std::string& devicePath, const MEDIA_DETECT::CDiscInfo& info);
   std::string GetDiscPath();
   void SetHasOpticalDrive();
   bool HasOpticalDrive() const;

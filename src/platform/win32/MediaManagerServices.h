@@ -21,8 +21,9 @@ struct MediaManagerServices
   CServiceSlot<void(int type, const std::string& caption, const std::string& description,
                     unsigned int displayTime, bool withSound, unsigned int messageTime)>
       queueToast;
-  // Waits for: the autorun of the application.
-  // Application: autoruns the disc of a newly added source.
+  // Filled by: application (WireApplication).
+  // Application: autoruns the disc of a newly added source, on the main
+  // thread (posted through the messenger).
   CServiceSlot<void(const std::string& path)> autorunPath;
   // Filled by: platform/win32 (WirePlatform).
   // DVD navigation stream over a VIDEO_TS folder: the disc's title and serial

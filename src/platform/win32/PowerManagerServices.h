@@ -35,7 +35,8 @@ struct PowerManagerServices
   CServiceSlot<void()> closeNetworkShares;
   // Filled by: application (WireApplication).
   CServiceSlot<void()> resetScreenSaver;
-  // Waits for: the library scanners.
+  // Filled by: application (WireApplication).
+  // The start-up scans that the settings ask for, after a wake.
   CServiceSlot<void()> updateLibraries;
   // Filled by: application (WireApplication).
   // Application's inactivity handling: the idle shutdown counts from zero,

@@ -12,6 +12,7 @@
 #include "platform/win32/Win32StorageProvider.h"
 #include "settings/MediaSourceSettings.h"
 #include "testsupport/DiscImages.h"
+#include "testsupport/DiscInDrive.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/LogCapture.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -441,6 +443,33 @@ TEST_F(MediaManagerDiscTest, DvdIdentifierTellsDiscsApart)
     EXPECT_EQ(manager.GetDiskUniqueId(), c.id);
     EXPECT_EQ(g_dvd.folder, m_folder.Path("dvd-root") + "/VIDEO_TS");
   }
+}
+
+// A plain ISO file in the drive, unmounted: one data track, whose files the
+// disc protocol reads, so that the disc still gets its id.
+TEST_F(MediaManagerDiscTest, AnUnmountedIsoImageIsOneDataTrackReadThroughTheDrive)
+{
+  const std::string iso = MakeIso(m_folder, "plain", "PEMTAR_PLAIN", {"-J"}, true);
+  testsupport::CDiscInDrive disc(iso);
+  CMediaManager& manager = CMediaManager::GetInstance();
+
+  const auto info = manager.GetCdInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetTrackCount(), 1);
+  EXPECT_TRUE(info->IsIso9660(1));
+  EXPECT_FALSE(info->IsAudio(1));
+  EXPECT_EQ(info->GetDiscLabel(), "PEMTAR_PLAIN");
+  const int blocks = info->GetTrackInformation(1).isoSize;
+  EXPECT_EQ(static_cast<uintmax_t>(blocks) * 2048, std::filesystem::file_size(iso));
+
+  EXPECT_EQ(manager.GetDiscMediaPath(manager.GetDiscPath(), *info), "iso9660://");
+  g_dvd = {};
+  EXPECT_EQ(manager.GetDiskUniqueId(), TextUtils::Format("removable://__%d", blocks));
+  EXPECT_EQ(g_dvd.folder, iso) << "the DVD reader opens the drive itself";
+
+  // A text file is still no disc.
+  EXPECT_EQ(CCdIoSupport().GetCdInfo(m_folder.Write("notes.iso", "no volume here").c_str()),
+            nullptr);
 }
 
 TEST_F(MediaManagerDiscTest, NoOpticalDriveAnswersNeutrally)

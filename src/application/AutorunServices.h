@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+class CFileItemList;
+
+// What the disc autorun asks of subsystems not built yet. Called on the GUI
+// thread with no lock held. Empty: the owner is not there.
+struct AutorunServices
+{
+  // Waits for: the CD ripper.
+  // Starts ripping the audio CD in the optical drive. Empty: nothing is
+  // ripped (and nothing plays in its place: the user chose to rip).
+  CServiceSlot<void()> ripAudioCd;
+  // Waits for: the item list's stacking.
+  // Joins the parts of multi-part videos into stack items, in place. Empty:
+  // the list stays as it is and every part is queued on its own.
+  CServiceSlot<void(CFileItemList& items)> stackVideos;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <string>
+
+// The music info scanner the application owns and the video library queue,
+// which come with the libraries. Called on the thread that asks for the scan
+// (the main thread, the settings' actions), no lock held. Empty: there is no
+// library; nothing scans and nothing runs.
+struct LibraryScanServices
+{
+  // ---- music info scanner ----
+  // Waits for: the music library.
+  CServiceSlot<bool()> isMusicScanning;
+  // Waits for: the music library.
+  // Starts a scan of path ("" every music source) with the scan flags (1
+  // online information, 2 background); showProgress: the scanner's progress
+  // dialog.
+  CServiceSlot<void(const std::string& path, int flags, bool showProgress)> startMusicScan;
+  // Waits for: the music library.
+  // A clean-up of the music database in the background, without a dialog.
+  CServiceSlot<void()> cleanMusicInBackground;
+  // Waits for: the music library.
+  // Opens the music database (the advanced settings' connection), cleans it
+  // up with a progress dialog, closes it and drops the cached library
+  // listings; on the calling thread.
+  CServiceSlot<void()> cleanMusicDatabase;
+  // Waits for: the music library.
+  // Closes the scanner's progress display when it shows one, then asks the
+  // scanner to stop.
+  CServiceSlot<void()> stopMusicScan;
+
+  // ---- video library queue ----
+  // Waits for: the video library queue.
+  // Queues a scanning job (path "" every video source).
+  CServiceSlot<void(const std::string& path, bool scanAll, bool showProgress)> queueVideoScan;
+  // Waits for: the video library queue.
+  // Jobs queued or running, or a modal clean-up running.
+  CServiceSlot<bool()> isVideoQueueBusy;
+  // Waits for: the video library queue.
+  // A scanning or cleaning job runs.
+  CServiceSlot<bool()> isVideoLibraryUpdating;
+  // Waits for: the video library queue.
+  // A scanning job runs.
+  CServiceSlot<bool()> isVideoScanning;
+  // Waits for: the video library queue.
+  // Cleans the whole video library with a progress dialog on the calling
+  // thread.
+  CServiceSlot<void()> cleanVideoLibraryModal;
+  // Waits for: the video library queue.
+  // Queues a background clean-up of the whole video library.
+  CServiceSlot<void()> queueVideoCleanup;
+};
