@@ -44,6 +44,7 @@
 #include "windows/GUIWindowHome.h"
 #include "windows/GUIWindowLoginScreen.h"
 #include "windows/GUIWindowScreensaver.h"
+#include "windows/GUIWindowSplash.h"
 #include "windows/GUIWindowStartup.h"
 #include "windows/GUIWindowWeather.h"
 #include "windows/TopWindowsServices.h"
@@ -870,6 +871,26 @@ TEST_F(TopWindowsTest, StartupSwallowsMouseActionsAndAnnouncesTheNetworkOnClosin
   manager.AddMsgTarget(&listener);
   manager.DispatchThreadMessages();
   EXPECT_EQ(heard, std::vector<int>{GuiMsgUiReady});
+}
+
+TEST_F(TopWindowsTest, SplashPrefersTheUsersPictureAndLogsWhereItIs)
+{
+  auto* splash = new CGUIWindowSplash();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Add(splash);
+  EXPECT_EQ(CGUIWindowSplash::ChooseImage(), "special://vrin/media/Splash.png");
+  {
+    testsupport::CLogCapture log;
+    manager.ActivateWindow(WindowStartupSplash);
+    EXPECT_TRUE(log.Has("load splash image: " + Path("vrin") + "/media/Splash.png"));
+  }
+  manager.ActivateWindow(OtherWindow);
+
+  Write("home/media/Splash.png", "\x89PNG");
+  EXPECT_EQ(CGUIWindowSplash::ChooseImage(), "special://home/media/Splash.png");
+  testsupport::CLogCapture log;
+  manager.ActivateWindow(WindowStartupSplash);
+  EXPECT_TRUE(log.Has("load splash image: " + Path("home") + "/media/Splash.png"));
 }
 
 TEST_F(TopWindowsTest, DebugOverlayFollowsTheLogLevelAndShiftsBetweenFourPlaces)
