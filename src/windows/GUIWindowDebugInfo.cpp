@@ -183,9 +183,10 @@ void CGUIWindowDebugInfo::Process(unsigned int currentTime, CDirtyRegionList& di
     MarkDirtyRegion();
   const float left = context.GetWidth() * 0.04f + g_offsetX;
   const float top = context.GetHeight() * 0.04f + g_offsetY;
+  // After the base, which would make it the (empty) union of the children.
+  CGUIDialog::Process(currentTime, dirtyregions);
   m_renderRegion = CRect(left, top, left + m_layout->GetTextWidth(),
                          top + m_layout->GetTextHeight());
-  CGUIDialog::Process(currentTime, dirtyregions);
 }
 
 void CGUIWindowDebugInfo::Render()
