@@ -6,6 +6,7 @@
 
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/GUIBuiltins.h"
 #include "application/GUIWindowSettingsScreenCalibration.h"
@@ -971,6 +972,44 @@ TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
   EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(WindowScreensaverDim));
   EXPECT_EQ(home, brightest(Frame()));
   EXPECT_EQ(101, Focused());
+}
+
+// The dim screensaver at its own level of 50: a black veil of alpha 127
+// (50 times 2.55 in single precision, cut) over Home once its fade is done.
+TEST_F(DefaultSkinScreenTest, TheDimScreensaverVeilsHomeAtItsLevel)
+{
+  testsupport::CScopedServices<ApplicationPowerServices> services(
+      *CServiceStore<ApplicationPowerServices>::Get());
+  services.Update([](ApplicationPowerServices& table) {
+    table.findScreensaver = [](const std::string&, std::string& level) {
+      level = "50";
+      return true;
+    };
+  });
+  Open(1280, 720);
+  for (int i = 0; i < 30; ++i)
+    Frame();
+  const Pixels home = Frame();
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+  power.ActivateScreenSaver(true);
+  ASSERT_FLOAT_EQ(50.0f, power.GetDimScreenSaverLevel());
+  for (int i = 0; i < 40; ++i)
+    Frame();
+  const Pixels dimmed = Frame();
+  size_t checked = 0;
+  for (size_t i = 0; i < home.size(); i += 97)
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+      const int bright = static_cast<int>((home[i] >> shift) & 0xFF);
+      if (bright < 64)
+        continue;
+      const int expected = bright * (255 - 127) / 255;
+      const int got = static_cast<int>((dimmed[i] >> shift) & 0xFF);
+      EXPECT_NEAR(expected, got, 2) << "pixel " << i;
+      ++checked;
+    }
+  EXPECT_GT(checked, 10u);
+  EXPECT_TRUE(power.WakeUpScreenSaverAndDPMS(false));
 }
 
 // The login screen over three profiles: two Down keys of the X server move
