@@ -2,6 +2,8 @@
 // default skin's window files, over stand-ins for what is not built yet: a
 // recently-added job that can be held, a weather object, three profiles and
 // a screensaver add-on.
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/AnnouncementManager.h"
 #include "commands/Builtins.h"
@@ -722,6 +724,38 @@ TEST_F(LoginScreenTest, TheMenuOffersTheMasterCodeOnlyWhenItsRetriesRanOut)
   const std::vector<std::vector<unsigned int>> expected = {{1}, {1, 2}, {1}};
   EXPECT_EQ(offered, expected);
   EXPECT_FALSE(m_window->Items().Get(1)->IsSelected());
+
+  // The master code again: right resets the retries, wrong asks the
+  // application to shut down.
+  class CApplicationStandIn : public MIVO::MESSAGING::IMessageTarget
+  {
+  public:
+    int GetMessageMask() override { return MIVO::MESSAGING::AppMsgMaskApplication; }
+    void OnApplicationMessage(MIVO::MESSAGING::AppMessage* message) override
+    {
+      heard.push_back(message->dwMessage);
+    }
+    std::vector<uint32_t> heard;
+  };
+  static CApplicationStandIn application;
+  static const bool registered = [] {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&application);
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  application.heard.clear();
+  CGUIMessage toMaster(GuiMsgItemSelect, WindowLoginScreen, 52, 0);
+  m_window->OnMessage(toMaster);
+  choice = 2;
+  m_answer = 0;
+  Click(ActionContextMenu);
+  EXPECT_EQ(g_passwordManager.iMasterLockRetriesLeft,
+            CSettings::Get().GetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES));
+  g_passwordManager.iMasterLockRetriesLeft = 0;
+  m_answer = 1;
+  Click(ActionContextMenu);
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+  EXPECT_EQ(application.heard, std::vector<uint32_t>{MIVO::MESSAGING::AppMsgShutdown});
 }
 
 TEST_F(LoginScreenTest, OnlyPowerDownCommandsRunBeforeALogIn)
