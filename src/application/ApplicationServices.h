@@ -59,7 +59,7 @@ struct ApplicationServices
   CServiceSlot<void()> addStartupEvent;
   // Waits for: the peripherals manager.
   CServiceSlot<void()> initializePeripherals;
-  // Waits for: the splash window.
+  // Filled by: application (WireApplication).
   // Shown after the windows are created, when the splash image is on.
   CServiceSlot<void()> activateSplashWindow;
   // Waits for: the login screen.

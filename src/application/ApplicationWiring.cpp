@@ -85,6 +85,7 @@
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/MediaWindowServices.h"
+#include "windows/TopWindowsServices.h"
 #include "windows/WindowsServices.h"
 
 #include <optional>
@@ -1174,6 +1175,36 @@ void WireVideoRenderSteps()
   });
 }
 
+namespace
+{
+
+// The home, splash and screensaver windows reach the player and the
+// screensaver state; the application activates the splash.
+void WireTopWindows()
+{
+  const auto app = [] { return CApplication::GetCreatedInstance(); };
+  CServiceStore<TopWindowsServices>::Update([app](TopWindowsServices& windows) {
+    windows.isPlaying = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->GetAppPlayer().IsPlaying();
+    };
+    windows.switchToFullScreen = [app] {
+      CApplication* owner = app();
+      return owner != nullptr && owner->SwitchToFullScreen();
+    };
+    windows.setScreensaverLockState = [](int state) {
+      CApplicationPowerHandling::GetInstance().m_iScreenSaveLock = state;
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.activateSplashWindow = [] {
+      CGUIWindowManager::GetInstance().ActivateWindow(WindowStartupSplash);
+    };
+  });
+}
+
+} // namespace
+
 void WireApplication()
 {
   WireLanguageInformation();
@@ -1195,4 +1226,5 @@ void WireApplication()
   WirePlaybackSettings();
   WireLibraryScans();
   WireDiscAutorun();
+  WireTopWindows();
 }

@@ -42,7 +42,15 @@
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
+#include "windows/GUIWindowDebugInfo.h"
+#include "windows/GUIWindowHome.h"
+#include "windows/GUIWindowLoginScreen.h"
+#include "windows/GUIWindowPointer.h"
 #include "windows/GUIWindowPrograms.h"
+#include "windows/GUIWindowScreensaver.h"
+#include "windows/GUIWindowSplash.h"
+#include "windows/GUIWindowStartup.h"
+#include "windows/GUIWindowWeather.h"
 
 namespace
 {
@@ -155,8 +163,7 @@ namespace BuiltinWindows
 
 void Create(CGUIWindowManager& manager)
 {
-  // The home window is a plain window until its own class exists.
-  manager.Add(PlainWindow(WindowHome, "Home.xml", CGUIWindow::KEEP_IN_MEMORY));
+  manager.Add(new CGUIWindowHome());
   manager.Add(new CTestPatternWindow());
   manager.Add(new CGUIWindowSettingsScreenCalibration());
   manager.Add(new CGUIWindowScreensaverDim());
@@ -202,6 +209,13 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());
   manager.Add(new CGUIDialogMediaFilter());
+  manager.Add(new CGUIWindowLoginScreen());
+  manager.Add(new CGUIWindowWeather());
+  manager.Add(new CGUIWindowScreensaver());
+  manager.Add(new CGUIWindowPointer());
+  manager.Add(new CGUIWindowSplash());
+  manager.Add(new CGUIWindowStartup());
+  manager.Add(new CGUIWindowDebugInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -6,6 +6,7 @@
 
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/GUIBuiltins.h"
 #include "application/GUIWindowSettingsScreenCalibration.h"
@@ -42,6 +43,7 @@
 #include "gui/controls/IGUIContainer.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
+#include "gui/engine/GUIDialog.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -61,6 +63,7 @@
 #include "pictures/lib/TextureCache.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "profiles/ProfilesManager.h"
 #include "rendering/XImage.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFontManager.h"
@@ -83,6 +86,8 @@
 #include "testsupport/XvfbVideo.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
+#include "windows/GUIWindowDebugInfo.h"
+#include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
 
 #include <algorithm>
@@ -967,6 +972,205 @@ TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
   EXPECT_FALSE(CGUIWindowManager::GetInstance().IsWindowActive(WindowScreensaverDim));
   EXPECT_EQ(home, brightest(Frame()));
   EXPECT_EQ(101, Focused());
+}
+
+// The dim screensaver at its own level of 50: a black veil of alpha 127
+// (50 times 2.55 in single precision, cut) over Home once its fade is done.
+TEST_F(DefaultSkinScreenTest, TheDimScreensaverVeilsHomeAtItsLevel)
+{
+  testsupport::CScopedServices<ApplicationPowerServices> services(
+      *CServiceStore<ApplicationPowerServices>::Get());
+  services.Update([](ApplicationPowerServices& table) {
+    table.findScreensaver = [](const std::string&, std::string& level) {
+      level = "50";
+      return true;
+    };
+  });
+  Open(1280, 720);
+  for (int i = 0; i < 30; ++i)
+    Frame();
+  const Pixels home = Frame();
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+  power.ActivateScreenSaver(true);
+  ASSERT_FLOAT_EQ(50.0f, power.GetDimScreenSaverLevel());
+  for (int i = 0; i < 40; ++i)
+    Frame();
+  const Pixels dimmed = Frame();
+  size_t checked = 0;
+  for (size_t i = 0; i < home.size(); i += 97)
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+      const int bright = static_cast<int>((home[i] >> shift) & 0xFF);
+      if (bright < 64)
+        continue;
+      const int expected = bright * (255 - 127) / 255;
+      const int got = static_cast<int>((dimmed[i] >> shift) & 0xFF);
+      EXPECT_NEAR(expected, got, 2) << "pixel " << i;
+      ++checked;
+    }
+  EXPECT_GT(checked, 10u);
+  EXPECT_TRUE(power.WakeUpScreenSaverAndDPMS(false));
+}
+
+// The login screen over three profiles: two Down keys of the X server move
+// the cursor, and the position label is drawn anew.
+TEST_F(DefaultSkinScreenTest, TheLoginScreenFollowsKeysThroughTheProfiles)
+{
+  CProfilesManager& profiles = CProfilesManager::GetInstance();
+  profiles.Clear();
+  profiles.AddProfile(CProfile("special://masterprofile/", "Master user", 0));
+  profiles.AddProfile(CProfile("profiles/kids/", "Kids", 1));
+  profiles.AddProfile(CProfile("profiles/guest/", "Guest", 2));
+  // Clearing an empty list complains of the missing master profile.
+  m_log.TakeText();
+  Open(1280, 720);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.ActivateWindow(WindowLoginScreen);
+  CGUIWindow* login = manager.GetWindow(WindowLoginScreen);
+  ASSERT_NE(nullptr, login);
+  const auto position = [login] { return login->GetControl(3)->GetDescription(); };
+  ASSERT_TRUE(FramesUntil([&] { return position() == "1 of 3"; })) << position();
+  for (int i = 0; i < 10; ++i)
+    Frame();
+  const Pixels before = Frame();
+
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--delay", "60", "Down", "Down"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return position() == "3 of 3"; })) << position();
+  for (int i = 0; i < 10; ++i)
+    Frame();
+  const Pixels after = Frame();
+
+  // The label's pixels changed with its text.
+  const CRect label = login->GetControl(3)->GetRenderRegion();
+  ASSERT_FALSE(label.IsEmpty());
+  int changed = 0;
+  for (int y = static_cast<int>(label.y1); y < static_cast<int>(label.y2); ++y)
+    for (int x = static_cast<int>(label.x1); x < static_cast<int>(label.x2); ++x)
+      changed += before[y * m_width + x] != after[y * m_width + x] ? 1 : 0;
+  EXPECT_GT(changed, 20);
+  EXPECT_EQ("", Joined(Complaints(m_log.Text())));
+  // The manager stays made: later tests find the master profile alone.
+  profiles.Clear();
+  profiles.AddProfile(CProfile("special://masterprofile/", "Master user", 0));
+}
+
+unsigned int g_mouseNow = 0;
+unsigned int MouseNow()
+{
+  return g_mouseNow;
+}
+
+// The pointer overlay draws its picture where the X pointer moved to,
+// switches pictures with the pointer's state, and 5 s at rest make the
+// mouse inactive. The screen here is not the application's own window
+// system, which alone reports a system cursor, so the overlay is opened by
+// hand.
+TEST_F(DefaultSkinScreenTest, ThePointerFollowsTheMouseAndRestsAway)
+{
+  Open(1280, 720);
+  for (int i = 0; i < 10; ++i)
+    Frame();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CGUIWindow* pointer = manager.GetWindow(WindowPointer);
+  ASSERT_NE(nullptr, pointer);
+  CMouseStat& mouse = CInputManager::GetInstance().Mouse();
+  g_mouseNow = 100000;
+  mouse.SetClock(&MouseNow);
+  mouse.SetEnabled(true);
+  auto* overlay = manager.GetWindow<CGUIDialog>(WindowPointer);
+  ASSERT_NE(nullptr, overlay);
+  overlay->Open();
+
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  const Pixels before = Frame();
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "900", "500"}), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    return manager.IsWindowActive(WindowPointer) && pointer->GetXPosition() == 900.0f &&
+           pointer->GetYPosition() == 500.0f;
+  })) << pointer->GetXPosition()
+      << "," << pointer->GetYPosition();
+  for (int i = 0; i < 10; ++i)
+    Frame();
+  const Pixels shown = Frame();
+  int changed = 0;
+  for (int y = 500; y < 520; ++y)
+    for (int x = 900; x < 920; ++x)
+      changed += before[y * m_width + x] != shown[y * m_width + x] ? 1 : 0;
+  EXPECT_GT(changed, 50);
+
+  // One picture per pointer state.
+  const int state = mouse.GetState();
+  const int other = state == 1 ? 2 : 1;
+  EXPECT_TRUE(pointer->GetControl(state)->IsVisible());
+  mouse.SetState(other);
+  Frame();
+  EXPECT_TRUE(pointer->GetControl(other)->IsVisible());
+  EXPECT_FALSE(pointer->GetControl(state)->IsVisible());
+
+  g_mouseNow += 5001;
+  Frame();
+  EXPECT_FALSE(mouse.IsActive());
+  mouse.SetClock(&CFrameClock::GetFrameTime);
+  mouse.SetEnabled(false);
+}
+
+// The debug overlay over Home in the skin's font: the log, memory and
+// processor lines at the most verbose log level, the window, mouse and
+// focus line in a debugging skin, and a region the size of its text.
+TEST_F(DefaultSkinScreenTest, TheDebugOverlayDescribesTheScreen)
+{
+  bool debugging = false;
+  testsupport::CScopedServices<TopWindowsServices> top(*CServiceStore<TopWindowsServices>::Get());
+  top.Update([&](TopWindowsServices& table) { table.isSkinDebugging = [&] { return debugging; }; });
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const int level = advanced.logLevel;
+  const std::string folder = advanced.logFolder;
+  advanced.logLevel = 1;
+  advanced.logFolder = "special://temp/";
+  Open(1280, 720);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  auto* overlay = manager.GetWindow<CGUIWindowDebugInfo>(WindowDebugInfo);
+  ASSERT_NE(nullptr, overlay);
+  for (int i = 0; i < 3; ++i)
+    Frame();
+  EXPECT_FALSE(manager.IsWindowActive(WindowDebugInfo));
+
+  debugging = true;
+  EXPECT_TRUE(FramesUntil([&] { return !overlay->GetText().empty(); }));
+  const std::string text = overlay->GetText();
+  EXPECT_EQ(0u, text.find("Window: home (")) << text;
+  EXPECT_NE(std::string::npos, text.find("Home.xml)  Mouse: (")) << text;
+  EXPECT_NE(std::string::npos, text.find("Focused: 101 (")) << text;
+  const CRect region = overlay->GetRenderRegion();
+  EXPECT_GT(region.Width(), 100.0f);
+  EXPECT_GT(region.Height(), 10.0f);
+  EXPECT_LT(region.Height(), 100.0f);
+
+  debugging = false;
+  advanced.logLevel = 2;
+  Frame();
+  Frame();
+  const std::string verbose = overlay->GetText();
+  EXPECT_EQ(0u, verbose.find("LOG: " + CSpecialPaths::TranslatePath("special://temp/") +
+                             "pemtar.log\nMEM: "))
+      << verbose;
+  EXPECT_NE(std::string::npos, verbose.find(" KB - FPS: ")) << verbose;
+  EXPECT_NE(std::string::npos, verbose.find("\nCPU: ")) << verbose;
+  EXPECT_EQ(std::string::npos, verbose.find("Window: ")) << verbose;
+  advanced.logLevel = level;
+  advanced.logFolder = folder;
+  Frame();
+  EXPECT_FALSE(manager.IsWindowActive(WindowDebugInfo));
 }
 
 // The programs window from its file over a folder made here, driven from the

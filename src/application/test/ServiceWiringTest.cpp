@@ -8,6 +8,7 @@
 
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
+#include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
@@ -71,6 +72,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/IMsgTargetCallback.h"
+#include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/GUIPassword.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/ButtonTranslator.h"
@@ -118,6 +120,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
+#include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
 
 #include <gtest/gtest.h>
@@ -550,6 +553,52 @@ TEST(ServiceWiring, TheWindowTableHoldsThePlayerDialogs)
   }
   manager.DestroyWindows();
   EXPECT_EQ(nullptr, manager.GetWindow(WindowDialogSeekBar));
+}
+
+// The screens around the menus are built in with their load policies and
+// stacking; the application answers their questions.
+TEST(ServiceWiring, TheTopWindowsAreBuiltInAndAnswerTheApplication)
+{
+  WireServices();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.CreateWindows();
+  struct Row
+  {
+    int id;
+    bool dialog;
+    CGUIWindow::LOAD_TYPE load;
+    int order;
+  };
+  const Row rows[] = {
+      {WindowHome, false, CGUIWindow::KEEP_IN_MEMORY, 0},
+      {WindowLoginScreen, false, CGUIWindow::KEEP_IN_MEMORY, 0},
+      {WindowWeather, false, CGUIWindow::KEEP_IN_MEMORY, 0},
+      {WindowScreensaver, false, CGUIWindow::LOAD_EVERY_TIME, 0},
+      {WindowStartupSplash, false, CGUIWindow::LOAD_ON_GUI_INIT, 0},
+      {WindowStartup, false, CGUIWindow::LOAD_EVERY_TIME, 0},
+      {WindowPointer, true, CGUIWindow::LOAD_ON_GUI_INIT, 2147483646},
+      {WindowDebugInfo, true, CGUIWindow::LOAD_EVERY_TIME, 2147483645},
+      {WindowScreensaverDim, true, CGUIWindow::LOAD_EVERY_TIME, 2147483647},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.id);
+    const CGUIWindow* window = manager.GetWindow(row.id);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(row.dialog, window->IsDialog());
+    EXPECT_FALSE(window->IsModalDialog());
+    EXPECT_EQ(row.load, window->GetLoadType());
+    EXPECT_EQ(row.order, window->GetRenderOrder());
+  }
+  manager.DestroyWindows();
+
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+  const int lock = power.m_iScreenSaveLock;
+  GetServices<TopWindowsServices>()->setScreensaverLockState(-1);
+  EXPECT_EQ(-1, power.m_iScreenSaveLock);
+  power.m_iScreenSaveLock = lock;
+  EXPECT_FALSE(GetServices<TopWindowsServices>()->isPlaying());
+  EXPECT_TRUE(GetServices<ApplicationServices>()->activateSplashWindow.IsFilled());
 }
 
 // The plug-in folder asks the application only once it exists; until then

@@ -10,6 +10,8 @@
 constexpr int WindowInvalid = 9999;
 // The dim overlay of the built-in screensavers, a dialog above everything.
 constexpr int WindowScreensaverDim = 97;
+// The debug information overlay, a modeless dialog without a skin file.
+constexpr int WindowDebugInfo = 98;
 // A window given by number n (a skin's own window, "ActivateWindow(5)")
 // has the id WindowUserBase + n.
 constexpr int WindowUserBase = 10000;
@@ -42,6 +44,8 @@ constexpr int WindowProfiles = 10034;
 constexpr int WindowSkinSettings = 10035;
 constexpr int WindowAddonBrowser = 10040;
 constexpr int WindowEventLog = 10050;
+// The mouse pointer overlay.
+constexpr int WindowPointer = 10099;
 constexpr int WindowDialogYesNo = 10100;
 constexpr int WindowDialogProgress = 10101;
 constexpr int WindowDialogKeyboard = 10103;
