@@ -451,6 +451,10 @@ TEST_F(MediaManagerDiscTest, AnUnmountedIsoImageIsOneDataTrackReadThroughTheDriv
 {
   const std::string iso = MakeIso(m_folder, "plain", "PEMTAR_PLAIN", {"-J"}, true);
   testsupport::CDiscInDrive disc(iso);
+  // The drive's wiring fills the real DVD reader; this disc's VIDEO_TS is a
+  // stand-in, so the reader is one too.
+  CServiceStore<MediaManagerServices>::Update(
+      [](MediaManagerServices& services) { services.readDvdTitleAndSerial = ReadDvdIds; });
   CMediaManager& manager = CMediaManager::GetInstance();
 
   const auto info = manager.GetCdInfo();
