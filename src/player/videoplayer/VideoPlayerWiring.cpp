@@ -7,6 +7,7 @@
 #include "player/videoplayer/DVDPlayerSubtitle.h"
 #include "player/videoplayer/DVDPlayerVideo.h"
 #include "player/videoplayer/DVDRadioRDSData.h"
+#include "player/videoplayer/DVDTeletextData.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ void WireVideoPlayer()
       set.video = std::make_unique<CDVDPlayerVideo>(&clock, set.overlays.get(), playerQueue);
       set.audio = std::make_unique<CDVDPlayerAudio>(&clock, playerQueue);
       set.subtitle = std::make_unique<CDVDPlayerSubtitle>(set.overlays.get());
+      set.teletext = std::make_unique<CDVDTeletextData>();
       set.radioData = std::make_unique<CDVDRadioRDSData>();
     };
   });
