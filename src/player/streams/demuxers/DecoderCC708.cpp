@@ -361,6 +361,9 @@ void UpdateScreen(CEA708ServiceDecoder& decoder)
     }
     x = std::max(x, 0);
     y = std::max(y, 0);
+    // Horizontal anchors reach 255 on a screen of 210 columns.
+    if (x >= CEA708ScreenColumns || y >= CEA708ScreenRows)
+      continue;
     const int copyRows = std::min(rows, CEA708ScreenRows - y);
     // The row buffers hold 42 characters, whatever the window says.
     const int copyColumns = std::min({columns, CEA708WindowColumns, CEA708ScreenColumns - x});

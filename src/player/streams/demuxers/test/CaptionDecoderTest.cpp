@@ -200,6 +200,10 @@ TEST_F(CaptionDecoderTest, OutOfRangeWindowsAndPensStayInBounds)
   ASSERT_FALSE(Texts(1).empty());
   EXPECT_EQ(Texts(1).back(), "ab\r\n\r\n");
 
+  // A window anchored past the screen's 210 columns is not drawn.
+  SendService1({0x99, 0x00, 0x00, 0xFA, 0x00, 0x05, 0x00, 'o', 'f', 'f', 0x89, 0x02});
+  EXPECT_EQ(Texts(1).back(), "ab\r\n\r\n");
+
   // A packet longer than the buffer: continuation bytes are dropped and the
   // packet resets when processed.
   std::vector<uint8_t> data{0xFF, 0x00, 0x21};
