@@ -2559,6 +2559,26 @@ void CDVDPlayer::GetAudioInfo(std::string& info)
     info += TextUtils::Format("\nP(%s)", m_players.audio->GetPlayerInfo().c_str());
 }
 
+TeletextCache* CDVDPlayer::GetTeletextCache()
+{
+  if (!m_players.teletext || m_CurrentTeletext.id < 0)
+    return nullptr;
+  return m_players.teletext->GetTeletextCache();
+}
+
+void CDVDPlayer::LoadPage(int page, int subPage, unsigned char* buffer)
+{
+  if (m_players.teletext)
+    m_players.teletext->LoadPage(page, subPage, buffer);
+}
+
+std::string CDVDPlayer::GetRadioText(unsigned int line)
+{
+  if (!m_players.radioData || m_CurrentRadioRDS.id < 0)
+    return "";
+  return m_players.radioData->GetRadioText(line);
+}
+
 void CDVDPlayer::GetVideoInfo(std::string& info)
 {
   {

@@ -165,6 +165,9 @@ public:
   void SetAudioStream(int index) override;
   void GetAudioStreamInfo(int index, AudioStreamInfo& info) override;
   void GetVideoStreamInfo(VideoStreamInfo& info) override;
+  TeletextCache* GetTeletextCache() override;
+  void LoadPage(int page, int subPage, unsigned char* buffer) override;
+  std::string GetRadioText(unsigned int line) override;
   bool GetStreamDetails(CStreamDetails& details) override;
 
   int GetChapterCount() override;

@@ -16,7 +16,7 @@ class IRadioRDSInfoTag;
 // The stream player of a radio data stream: UECP frames carrying RDS, decoded
 // on a thread of its own into the playing item's radio-data and music tags,
 // announcements and toasts.
-class CDVDRadioRDSData : public CThread, public IDVDStreamPlayer
+class CDVDRadioRDSData : public CThread, public IDVDStreamPlayerRadioRDS
 {
 public:
   CDVDRadioRDSData();
@@ -31,10 +31,10 @@ public:
   bool IsStalled() const override { return true; }
 
   // Drops the queued packets and queues a reset.
-  void Flush();
+  void Flush() override;
   // Line 0 is the newest radio text; the programme service names when no
   // radio text came.
-  std::string GetRadioText(unsigned int line);
+  std::string GetRadioText(unsigned int line) override;
 
   // The bytes of one demux packet; what the thread does with each packet.
   void ProcessUECP(const uint8_t* data, int length);

@@ -10,7 +10,7 @@
 // The stream player of a DVB teletext stream: decodes the teletext packets of
 // its PES data on a thread of its own into the page cache that the teletext
 // window reads.
-class CDVDTeletextData : public CThread, public IDVDStreamPlayer
+class CDVDTeletextData : public CThread, public IDVDStreamPlayerTeletext
 {
 public:
   CDVDTeletextData();
@@ -25,10 +25,10 @@ public:
   bool IsStalled() const override { return true; }
 
   // Drops the queued packets and queues a flush.
-  void Flush();
-  TeletextCache* GetTeletextCache() { return &m_TXTCache; }
+  void Flush() override;
+  TeletextCache* GetTeletextCache() override { return &m_TXTCache; }
   // Rows 1-23 of a cached page into a 920-byte buffer.
-  void LoadPage(int page, int subPage, uint8_t* buffer);
+  void LoadPage(int page, int subPage, uint8_t* buffer) override;
 
   // One PES payload, as the thread decodes each packet.
   void DecodePES(const uint8_t* data, int size);
