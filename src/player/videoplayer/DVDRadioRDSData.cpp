@@ -104,12 +104,17 @@ CDVDRadioRDSData::~CDVDRadioRDSData()
 
 bool CDVDRadioRDSData::OpenStream(const DemuxStreamHints& hints)
 {
+  // A stream that replaces a playing one (another channel) restarts the
+  // thread: starting it twice would end the process.
+  if (m_threadStarted)
+    CloseStream(false);
   m_messageQueue.Init();
   if (hints.type == StreamTypeRadioData)
   {
     Flush();
     CLog::Log(LOGINFO, "Creating UECP (RDS) data thread");
     Create();
+    m_threadStarted = true;
   }
   return true;
 }
@@ -121,6 +126,7 @@ void CDVDRadioRDSData::CloseStream(bool waitForBuffers)
   m_messageQueue.Abort();
   CLog::Log(LOGINFO, "Radio UECP (RDS) Processor - waiting for data thread to exit");
   StopThread(true);
+  m_threadStarted = false;
   m_messageQueue.End();
   CScopedLock lock(m_critSection);
   m_currentInfoTag.reset();

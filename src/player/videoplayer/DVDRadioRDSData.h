@@ -72,6 +72,7 @@ private:
   void SetVolume(float percent);
 
   CDVDMessageQueue m_messageQueue;
+  bool m_threadStarted = false;
   int m_speed = 1000;
   CCriticalSection m_critSection;
 

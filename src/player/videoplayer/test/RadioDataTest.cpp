@@ -532,5 +532,9 @@ TEST_F(RadioDataTest, ThreadResetsOnFlushAndWaitsWhilePaused)
   EXPECT_TRUE(testsupport::Eventually([&] { return rds.GetRadioText(0) == "paused"; }));
   rds.Flush();
   EXPECT_TRUE(testsupport::Eventually([&] { return rds.GetRadioText(0).empty(); }));
+  // Another channel's stream opens over this one.
+  ASSERT_TRUE(rds.OpenStream(hints));
+  rds.SendMessage(packet(Frame(RadioText("next channel"))), 0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return rds.GetRadioText(0) == "next channel"; }));
   rds.CloseStream(false);
 }
