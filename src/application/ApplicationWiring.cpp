@@ -966,6 +966,9 @@ void WireVideoWindows()
                  ? CPlayerCoreFactory::GetInstance().GetPlayerName(player()->m_currentPlayerCoreId)
                  : std::string();
     };
+    video.hasTeletextCache = [player] {
+      return player() != nullptr && player()->GetTeletextCache() != nullptr;
+    };
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.createBookmark = [](bool episode) {

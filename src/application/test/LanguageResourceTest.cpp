@@ -214,6 +214,7 @@ const Range kComputed[] = {
     {672, 673, "settings/AdvancedSettings.cpp: logging components"},
     {675, 680, "settings/AdvancedSettings.cpp: logging components"},
     {12391, 12393, "jobs/services/SysInfo.cpp: uptime units"},
+    {29927, 29979, "player/videoplayer/RadioDataTables.cpp: programme types"},
 };
 
 std::vector<Found> StringsTheProgramAsksFor()

@@ -23,6 +23,7 @@
 #include "player/dvdplayer/DVDFileInfo.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/streams/demuxers/DVDDemux.h"
+#include "player/streams/demuxers/DVDDemuxCC.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DVDFactoryDemuxer.h"
 #include "player/streams/demuxers/DemuxPacket.h"
@@ -597,6 +598,7 @@ void CDVDPlayer::OnExit()
   delete Swap(m_pDemuxer, nullptr);
   delete Swap(m_pSubtitleDemuxer, nullptr);
   delete Swap(m_pInputStream, nullptr);
+  m_pCCDemuxer.reset();
   m_SelectionStreams.Remove(0, 0);
 
   m_messenger.End();
@@ -742,6 +744,14 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
       hints.fpsRate = m_CurrentVideo.hints.fpsRate;
       break;
     }
+    case SOURCE_KIND_CAPTIONS:
+    {
+      stream = m_pCCDemuxer ? m_pCCDemuxer->GetStream(id) : nullptr;
+      if (stream == nullptr)
+        return false;
+      hints = DemuxStreamHints(*stream, true);
+      break;
+    }
     case SOURCE_KIND_DEMUX:
     {
       CDVDDemux* demuxer = m_pDemuxer.load();
@@ -884,6 +894,9 @@ bool CDVDPlayer::IsStreamStillValid(const ActiveStream& current)
       break;
     case SOURCE_KIND_DEMUX_SUB:
       demuxer = m_pSubtitleDemuxer.load();
+      break;
+    case SOURCE_KIND_CAPTIONS:
+      demuxer = m_pCCDemuxer.get();
       break;
     default:
       return false;
@@ -1408,8 +1421,35 @@ void CDVDPlayer::RoutePacket(CDemuxStream* stream, DemuxPacket* packet)
   CDVDDemuxUtils::FreeDemuxPacket(packet);
 }
 
+void CDVDPlayer::ProcessCaptions(CDemuxStream* video, DemuxPacket* packet)
+{
+  // FFmpeg's MPEG-2 and H.264 ids: the pictures that carry A/53 captions.
+  if (video->codec != 2 && video->codec != 27)
+    return;
+  if (!CSettings::Get().GetBool(CSettings::SETTING_SUBTITLES_PARSECAPTIONS))
+    return;
+  if (!m_pCCDemuxer)
+    m_pCCDemuxer = std::make_unique<CDVDDemuxCC>(video->codec);
+  for (DemuxPacket* caption = m_pCCDemuxer->Read(packet); caption != nullptr;
+       caption = m_pCCDemuxer->Read(nullptr))
+  {
+    CDemuxStream* stream = m_pCCDemuxer->GetStream(caption->iStreamId);
+    if (stream == nullptr)
+    {
+      CDVDDemuxUtils::FreeDemuxPacket(caption);
+      continue;
+    }
+    // A service seen for the first time becomes a subtitle stream to choose.
+    if (stream->source == 0)
+      FillSelection(m_pCCDemuxer.get(), false);
+    RoutePacket(stream, caption);
+  }
+}
+
 void CDVDPlayer::FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPacket* packet)
 {
+  if (current.kind == StreamKind::Video)
+    ProcessCaptions(stream, packet);
   CheckHintChange(current, stream);
   const bool audioOrVideo = current.kind == StreamKind::Audio || current.kind == StreamKind::Video;
   // The 4-byte end of a still sequence carries no time of its own.
@@ -2557,6 +2597,26 @@ void CDVDPlayer::GetAudioInfo(std::string& info)
   }
   if (m_players.audio)
     info += TextUtils::Format("\nP(%s)", m_players.audio->GetPlayerInfo().c_str());
+}
+
+TeletextCache* CDVDPlayer::GetTeletextCache()
+{
+  if (!m_players.teletext || m_CurrentTeletext.id < 0)
+    return nullptr;
+  return m_players.teletext->GetTeletextCache();
+}
+
+void CDVDPlayer::LoadPage(int page, int subPage, unsigned char* buffer)
+{
+  if (m_players.teletext)
+    m_players.teletext->LoadPage(page, subPage, buffer);
+}
+
+std::string CDVDPlayer::GetRadioText(unsigned int line)
+{
+  if (!m_players.radioData || m_CurrentRadioRDS.id < 0)
+    return "";
+  return m_players.radioData->GetRadioText(line);
 }
 
 void CDVDPlayer::GetVideoInfo(std::string& info)

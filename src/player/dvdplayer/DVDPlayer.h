@@ -22,6 +22,7 @@
 #include <vector>
 
 class CDVDDemux;
+class CDVDDemuxCC;
 class CDVDInputStream;
 class CDemuxStream;
 struct DemuxPacket;
@@ -165,6 +166,9 @@ public:
   void SetAudioStream(int index) override;
   void GetAudioStreamInfo(int index, AudioStreamInfo& info) override;
   void GetVideoStreamInfo(VideoStreamInfo& info) override;
+  TeletextCache* GetTeletextCache() override;
+  void LoadPage(int page, int subPage, unsigned char* buffer) override;
+  std::string GetRadioText(unsigned int line) override;
   bool GetStreamDetails(CStreamDetails& details) override;
 
   int GetChapterCount() override;
@@ -243,6 +247,8 @@ private:
 
   bool ReadPacket(DemuxPacket*& packet, CDemuxStream*& stream);
   void RoutePacket(CDemuxStream* stream, DemuxPacket* packet);
+  // Caption packets of a video packet, routed as subtitle packets.
+  void ProcessCaptions(CDemuxStream* video, DemuxPacket* packet);
   void FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPacket* packet);
   void CheckHintChange(ActiveStream& current, CDemuxStream* stream);
   void TrackPacketTimes(ActiveStream& current, const DemuxPacket* packet);
@@ -300,6 +306,9 @@ private:
   std::atomic<CDVDInputStream*> m_pInputStream{nullptr};
   std::atomic<CDVDDemux*> m_pDemuxer{nullptr};
   std::atomic<CDVDDemux*> m_pSubtitleDemuxer{nullptr};
+  // The captions of the playing video ("subtitles.parsecaptions"); the
+  // player thread only.
+  std::unique_ptr<CDVDDemuxCC> m_pCCDemuxer;
   CCriticalSection m_readersSection;
   SPlayerState m_State;
   SPlayerState m_StateInput;

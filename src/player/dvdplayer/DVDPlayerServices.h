@@ -17,8 +17,7 @@ struct DVDPlayerServices
 {
   // Filled by: player/videoplayer (WireVideoPlayer).
   // Fills the set with the five stream players over the player's clock and
-  // queue, on the constructing thread; only the video, audio and subtitle players
-  // exist yet.
+  // queue, on the constructing thread.
   // Empty: the set stays empty, so no stream opens and every packet is
   // discarded.
   CServiceSlot<void(StreamPlayerSet& set, CDVDClock& clock, CDVDMessageQueue& playerQueue)>

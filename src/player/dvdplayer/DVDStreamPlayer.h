@@ -8,6 +8,7 @@
 
 class CDVDMsg;
 class CDVDOverlayContainer;
+struct TeletextCache;
 
 // What the demux player asks of each stream player; they decode on threads
 // of their own and meet the player only through their queues.
@@ -75,6 +76,25 @@ public:
   virtual void Process(double pts, double offset) = 0;
 };
 
+class IDVDStreamPlayerTeletext : public IDVDStreamPlayer
+{
+public:
+  // Drops the queued packets and empties the cache on its thread.
+  virtual void Flush() = 0;
+  // The page cache the teletext window reads, under the cache's lock.
+  virtual TeletextCache* GetTeletextCache() = 0;
+  // Rows 1-23 of a cached page into a 920-byte buffer.
+  virtual void LoadPage(int page, int subPage, unsigned char* buffer) = 0;
+};
+
+class IDVDStreamPlayerRadioRDS : public IDVDStreamPlayer
+{
+public:
+  virtual void Flush() = 0;
+  // Line 0 the newest radio text; "" when none.
+  virtual std::string GetRadioText(unsigned int line) = 0;
+};
+
 // The five stream players of one demux player, owned by it.
 struct StreamPlayerSet
 {
@@ -84,6 +104,6 @@ struct StreamPlayerSet
   std::unique_ptr<IDVDStreamPlayerVideo> video;
   std::unique_ptr<IDVDStreamPlayerAudio> audio;
   std::unique_ptr<IDVDStreamPlayerSubtitle> subtitle;
-  std::unique_ptr<IDVDStreamPlayer> teletext;
-  std::unique_ptr<IDVDStreamPlayer> radioData;
+  std::unique_ptr<IDVDStreamPlayerTeletext> teletext;
+  std::unique_ptr<IDVDStreamPlayerRadioRDS> radioData;
 };

@@ -76,7 +76,7 @@ struct VideoWindowsServices
   // Empty: no job.
   CServiceSlot<CJob*(const std::string& path, const std::string& target, int64_t positionMs)>
       createChapterThumbJob;
-  // Waits for: the teletext player.
+  // Filled by: application (WireApplication).
   // The player has a teletext page cache. Empty: no.
   CServiceSlot<bool()> hasTeletextCache;
   // Waits for: the teletext decoder.

@@ -12,8 +12,11 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/MediaSettings.h"
+#include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +261,59 @@ TEST_F(VideoPlaybackTest, ASubtitleDueAtAPictureIsDrawnOverIt)
   EXPECT_EQ(duringLit, during) << "the cue is missing from pictures it is due on";
   EXPECT_GT(outside, 10);
   EXPECT_EQ(outsideLit, 0) << "the cue shows outside its time";
+}
+
+TEST_F(VideoPlaybackTest, CaptionsInTheVideoBecomeASubtitleStream)
+{
+  // Another name than the movie's, or it would count as its subtitle file.
+  const std::string es = Path("source.m2v");
+  const std::string movie = Path("captions.mpg");
+  ASSERT_EQ(
+      testsupport::RunTool({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-caption-video", es}), 0);
+  ASSERT_EQ(
+      testsupport::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", es, "-c:v",
+                            "mpeg2video", "-bf", "2", "-a53cc", "1", "-f", "mpegts", movie},
+                           "", "", true, std::chrono::seconds(120)),
+      0);
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_SUBTITLES_PARSECAPTIONS, true));
+  testsupport::CLogCapture log;
+
+  CEndCallback callback;
+  CDVDPlayer player(callback);
+  CFileItem item(movie, false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  // The caption service appears as a subtitle stream of language "cc" once
+  // its first text is decoded.
+  auto captionIndex = [&player] {
+    for (int i = 0; i < player.GetSubtitleCount(); ++i)
+    {
+      SubtitleStreamInfo info;
+      player.GetSubtitleStreamInfo(i, info);
+      if (info.language == "cc")
+        return i;
+    }
+    return -1;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  int index = -1;
+  while (!callback.ended && index < 0 && std::chrono::steady_clock::now() - start < 30s)
+  {
+    GuiFrame();
+    index = captionIndex();
+    std::this_thread::sleep_for(16ms);
+  }
+  ASSERT_GE(index, 0);
+  player.SetSubtitle(index);
+  player.SetSubtitleVisible(true);
+  bool opened = false;
+  while (!callback.ended && !opened && std::chrono::steady_clock::now() - start < 30s)
+  {
+    GuiFrame();
+    opened = player.GetSubtitle() == index;
+    std::this_thread::sleep_for(16ms);
+  }
+  EXPECT_TRUE(opened) << "the caption stream opens" << log.Text().substr(0, 20000);
+  player.CloseFile();
+  CSettings::Get().SetBool(CSettings::SETTING_SUBTITLES_PARSECAPTIONS, false);
 }

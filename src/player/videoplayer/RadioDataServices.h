@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The radio-data info tag of the playing item, as the radio data player
+// fills it. Its own lock guards it; the GUI reads it meanwhile.
+class IRadioRDSInfoTag
+{
+public:
+  virtual ~IRadioRDSInfoTag() = default;
+
+  // Text fields by their serialised keys ("strTitle", "strArtist",
+  // "strProgStyle", "strRadioStyle", ...), trimmed on the way in.
+  virtual void SetField(const std::string& key, const std::string& value) = 0;
+  virtual std::string GetField(const std::string& key) const = 0;
+  virtual void SetAlbumTrackNumber(int number) = 0;
+  virtual void SetComment(const std::string& comment) = 0;
+  virtual void SetSpeechActive(bool speech) = 0;
+  virtual void SetPlayingRadioText(bool present) = 0;
+  virtual void SetPlayingRadioTextPlus(bool present) = 0;
+  // Title, band, artist, composer, conductor, album and track number.
+  virtual void ResetSongInformation() = 0;
+
+  enum class InfoList
+  {
+    News,
+    NewsLocal,
+    Sport,
+    StockMarket,
+    Weather,
+    Lottery,
+    Horoscope,
+    Cinema,
+    EditorialStaff,
+    Other,
+  };
+  // Keeps the line and tells the GUI.
+  virtual void AddLine(InfoList list, const std::string& line) = 0;
+};
+
+enum class RadioMusicField
+{
+  Genre,
+  Title,
+  Artist,
+  Album,
+  TrackNumber, // decimal text
+};
+
+// What the radio data player reaches of the PVR, the music tag, the GUI and
+// the application. All called on the player's radio-data thread, most under
+// its lock; none of them calls back into the player.
+struct RadioDataServices
+{
+  // Waits for: PVR channels and EPG.
+  // Gives the playing item a new radio-data info tag and returns it.
+  // Empty: none, so frames are collected but not decoded.
+  CServiceSlot<std::shared_ptr<IRadioRDSInfoTag>()> createPlayingInfoTag;
+  // Waits for: PVR channels and EPG.
+  // The name of the playing item's PVR channel. Empty: none (no channel).
+  CServiceSlot<std::optional<std::string>()> playingChannelName;
+  // Waits for: the music library.
+  // Sets a field of the playing item's music tag, made when absent.
+  // Empty: nothing is set.
+  CServiceSlot<void(RadioMusicField field, const std::string& value)> setMusicTag;
+  // Waits for: the GUI info manager.
+  // The GUI reads the playing item again. Empty: nothing.
+  CServiceSlot<void()> refreshPlayingItem;
+  // Waits for: the GUI window manager.
+  // Tells every window that the radio data changed. Empty: nothing.
+  CServiceSlot<void()> notifyRadioDataChanged;
+  // Waits for: the common dialogs.
+  // A toast: type 1 information, 2 warning. Empty: nothing shows.
+  CServiceSlot<void(int type, const std::string& caption, const std::string& text,
+                    unsigned int displayMs, bool withSound, unsigned int messageMs)>
+      queueNotification;
+  // Waits for: the application's volume.
+  // The application's volume, 0 to 1, and setting it (engine and GUI).
+  // Empty: 1, and the volume stays.
+  CServiceSlot<float()> getVolume{[] { return 1.0f; }};
+  // Waits for: the application's volume.
+  CServiceSlot<void(float volume)> setVolume;
+};
