@@ -54,6 +54,7 @@
 #include "jobs/services/SeekHandlerServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/windows/PictureCommands.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
@@ -1114,6 +1115,18 @@ void WireVideoRenderSteps()
   });
 }
 
+// The messages that show a picture or a folder's slideshow reach the
+// pictures' windows.
+void WirePictureSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.showPicture = [](const std::string& path) { PictureCommands::ShowPicture(path); };
+    application.folderSlideshow = [](const std::string& path, bool withThumbs) {
+      PictureCommands::FolderSlideshow(path, withThumbs);
+    };
+  });
+}
+
 void WireApplication()
 {
   WireLanguageInformation();
@@ -1133,4 +1146,5 @@ void WireApplication()
   WireVideoLibraryState();
   WireVideoWindows();
   WirePlaybackSettings();
+  WirePictureSteps();
 }

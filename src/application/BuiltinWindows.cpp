@@ -28,6 +28,9 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "pictures/windows/GUIDialogPictureInfo.h"
+#include "pictures/windows/GUIWindowPictures.h"
+#include "pictures/windows/GUIWindowSlideShow.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -196,6 +199,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAudioSubtitleSettings());
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
+  manager.Add(new CGUIWindowPictures());
+  manager.Add(new CGUIWindowSlideShow());
+  manager.Add(new CGUIDialogPictureInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

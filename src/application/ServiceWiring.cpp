@@ -20,6 +20,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
+#include "pictures/windows/PicturesWindowsWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
@@ -72,6 +73,7 @@ void WireServices()
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
+    WirePicturesWindows();
     WireApplication();
   });
 }
