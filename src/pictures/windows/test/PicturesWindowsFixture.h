@@ -8,6 +8,7 @@
 
 #include "application/lib/MessengerServices.h"
 #include "core/LocalizedStringServices.h"
+#include "dialogs/GUIDialogOK.h"
 #include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -16,9 +17,11 @@
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/IWindowManagerCallback.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
+#include "items/FileItemList.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
@@ -26,6 +29,7 @@
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
 #include "testsupport/BareWindow.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
@@ -41,6 +45,62 @@
 
 namespace picturewindowstest
 {
+
+// The pictures window with its protected steps in reach.
+class CTestPicturesWindow : public CGUIWindowPictures
+{
+public:
+  using CGUIWindowPictures::GetContextButtons;
+  using CGUIWindowPictures::GetStartFolder;
+  using CGUIWindowPictures::LoadPlayList;
+  using CGUIWindowPictures::OnClick;
+  using CGUIWindowPictures::Update;
+
+  CFileItemList& Listing() { return *m_vecItems; }
+  CGUIViewControl& View() { return m_viewControl; }
+  int IndexOf(const std::string& label) const
+  {
+    for (int i = 0; i < m_vecItems->Size(); ++i)
+      if (m_vecItems->Get(i)->GetLabel() == label)
+        return i;
+    return -1;
+  }
+};
+
+// The OK dialog, remembering what it was opened with.
+class CRecordingOK : public CGUIDialogOK
+{
+public:
+  std::vector<std::string> shown;
+
+protected:
+  void OnInitWindow() override
+  {
+    CGUIDialogOK::OnInitWindow();
+    shown.push_back(GetHeading() + "|" + GetText());
+  }
+};
+
+// The application's frame as the windows see it; onFrame runs first, as
+// input would.
+class CFrames : public IWindowManagerCallback
+{
+public:
+  void Process() override { CGUIWindowManager::GetInstance().DispatchThreadMessages(); }
+  void FrameMove(bool, bool) override
+  {
+    ++count;
+    if (onFrame)
+      onFrame(count);
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Process(static_cast<unsigned int>(count) * 16);
+    manager.FrameMove();
+  }
+  void Render() override {}
+
+  int count = 0;
+  std::function<void(int frame)> onFrame;
+};
 
 inline std::string ListSkin(const char* extra)
 {
@@ -62,6 +122,7 @@ protected:
   static void SetUpTestSuite()
   {
     LoadedSettingsTest::SetUpTestSuite();
+    WireSettings();
     WireGui();
     WireGuiControls();
     WireWindows();
@@ -98,6 +159,11 @@ protected:
       };
     });
 
+    Write("skin/DialogOK.xml",
+          "<window><controls><control type=\"label\" id=\"1\"><width>10</width>"
+          "<height>10</height></control><control type=\"textbox\" id=\"9\"><width>10"
+          "</width><height>10</height></control><control type=\"button\" id=\"10\">"
+          "<width>10</width><height>10</height></control></controls></window>");
     Write("skin/SlideShow.xml",
           "<window><controls><control type=\"label\" id=\"10\"><width>10</width>"
           "<height>10</height></control><control type=\"image\" id=\"13\"><width>10</width>"
@@ -116,10 +182,13 @@ protected:
     manager.Initialize();
     slideshow = new CGUIWindowSlideShow([this] { return display; });
     manager.Add(slideshow);
-    pictures = new CGUIWindowPictures();
+    pictures = new CTestPicturesWindow();
     manager.Add(pictures);
     info = new CGUIDialogPictureInfo();
     manager.Add(info);
+    ok = new CRecordingOK();
+    manager.Add(ok);
+    manager.SetCallback(&frames);
     manager.Add(new testsupport::CBareWindow(WindowHome, ""));
     manager.Add(new testsupport::CBareWindow(WindowFullScreenVideo, ""));
     manager.ActivateWindow(WindowHome);
@@ -128,6 +197,7 @@ protected:
   void TearDown() override
   {
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    frames.onFrame = nullptr;
     manager.DeInitialize();
     manager.DestroyWindows();
     manager.ClearWindowHistory();
@@ -175,7 +245,9 @@ protected:
 
   SlideEnvironment display;
   CGUIWindowSlideShow* slideshow = nullptr;
-  CGUIWindowPictures* pictures = nullptr;
+  CTestPicturesWindow* pictures = nullptr;
+  CRecordingOK* ok = nullptr;
+  CFrames frames;
   CGUIDialogPictureInfo* info = nullptr;
   std::vector<std::string> played;
   int playResult = 1;
