@@ -12,7 +12,9 @@
 #include "rendering/lib/TextureFormat.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -295,6 +297,27 @@ TEST_F(SlideShowWindowTest, MessagesFromAnotherThreadOpenTheSlideshow)
     EXPECT_EQ(c.slides, slideshow->NumSlides()) << c.message;
     EXPECT_EQ(c.playing, slideshow->IsPlaying()) << c.message;
   }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SlideShowWindowTest, ARecursiveShowStopsAtALinkBackUpTheTree)
+{
+  Picture("tree/top.png");
+  Picture("tree/sub/inner.png");
+  // A link inside the tree that leads back to its top.
+  std::filesystem::create_directory_symlink(Path("pictures/tree"), Path("pictures/tree/sub/up"));
+  slideshow->AddFolder(Path("pictures/tree/"), true);
+  CFileItemList slides;
+  slideshow->CopySlides(slides);
+  std::vector<std::string> names;
+  for (int i = 0; i < slides.Size(); ++i)
+    names.push_back(std::filesystem::path(slides.Get(i)->GetPath()).filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"inner.png", "top.png"}), names);
 }
 
 } // namespace
