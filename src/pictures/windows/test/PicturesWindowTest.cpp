@@ -186,6 +186,27 @@ TEST_F(PicturesWindowTest, DeletionIsRefusedWhileTheSettingIsOff)
     EXPECT_NE(3u, button.first);
 }
 
+TEST_F(PicturesWindowTest, DeleteAndRenameTouchOnlyFilesOfTheListing)
+{
+  Picture("listed/here.png");
+  const std::string outside = Picture("elsewhere/outside.png");
+  Show(Path("pictures/listed/"));
+  CSettings::Get().SetBool(CSettings::SETTING_FILELISTS_ALLOWFILEDELETION, true);
+  // An item whose path leads out of the listed folder, as a crafted
+  // listing could give it.
+  for (const std::string& path : {outside, Path("pictures/listed/../elsewhere/outside.png")})
+  {
+    auto item = std::make_shared<CFileItem>(path, false);
+    item->SetLabel("crafted");
+    pictures->Listing().Add(item);
+    const int index = pictures->Listing().Size() - 1;
+    for (int button : {3, 2})
+      EXPECT_TRUE(pictures->OnContextButton(index, button)) << path;
+    EXPECT_TRUE(std::filesystem::exists(outside)) << path;
+    EXPECT_FALSE(ok->IsDialogRunning());
+  }
+}
+
 TEST_F(PicturesWindowTest, AnUnreadablePlaylistSaysSo)
 {
   frames.onFrame = [this](int) {

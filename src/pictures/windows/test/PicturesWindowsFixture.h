@@ -54,6 +54,7 @@ public:
   using CGUIWindowPictures::GetStartFolder;
   using CGUIWindowPictures::LoadPlayList;
   using CGUIWindowPictures::OnClick;
+  using CGUIWindowPictures::OnContextButton;
   using CGUIWindowPictures::Update;
 
   CFileItemList& Listing() { return *m_vecItems; }
