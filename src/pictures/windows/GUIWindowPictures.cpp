@@ -304,7 +304,7 @@ bool CGUIWindowPictures::ShowPicture(int index, bool startSlideShow)
   const auto item = m_vecItems->Get(index);
   if (PathUtils::IsDVD(item->GetPath()) || item->m_iDriveType == DriveTypeDvd)
     return GetServices<MediaWindowServices>()->playDisc(item->GetPath());
-  if (item->m_iDriveType != 0 && item->m_bIsShareOrDrive)
+  if (item->m_bIsShareOrDrive)
     return false;
 
   CGUIWindowSlideShow* slideshow = Slideshow();

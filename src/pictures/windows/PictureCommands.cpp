@@ -47,7 +47,9 @@ void FolderSlideshow(const std::string& path, bool withThumbs)
   for (int i = 0; i < items.Size(); ++i)
   {
     const auto entry = items.Get(i);
-    if (entry->m_bIsFolder)
+    // Archives and comic books are folders of pictures, not pictures.
+    if (entry->m_bIsFolder || entry->IsCBZ() || entry->IsCBR() ||
+        PathUtils::IsZIP(entry->GetPath()) || PathUtils::IsRAR(entry->GetPath()))
       continue;
     if (withThumbs)
       thumbs.LoadItem(entry.get());

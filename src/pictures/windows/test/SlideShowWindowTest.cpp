@@ -8,6 +8,7 @@
 #include "input/lib/PointerEventRecord.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "pictures/windows/PictureCommands.h"
 #include "rendering/TextureDX.h"
 #include "rendering/lib/TextureFormat.h"
 #include "settings/Settings.h"
@@ -318,6 +319,40 @@ TEST_F(SlideShowWindowTest, ARecursiveShowStopsAtALinkBackUpTheTree)
     names.push_back(std::filesystem::path(slides.Get(i)->GetPath()).filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"inner.png", "top.png"}), names);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SlideShowWindowTest, TheApplicationsPictureMessagesOpenTheSlideshow)
+{
+  const auto paths = Pictures(3);
+  Picture("book/1.png");
+  Picture("book/2.png");
+  ASSERT_EQ(
+      0, testsupport::RunTool(
+             {"sh", "-c", "cd '" + Path("pictures/book") + "' && zip -q ../book.cbz 1.png 2.png"}));
+  struct Case
+  {
+    std::function<void()> send;
+    int slides;
+    bool playing;
+  };
+  const Case cases[] = {
+      {[&] { PictureCommands::ShowPicture(paths[1]); }, 1, false},
+      {[&] { PictureCommands::ShowPicture(Path("pictures/book.cbz")); }, 2, false},
+      {[&] { PictureCommands::FolderSlideshow(Path("pictures/"), false); }, 3, true},
+  };
+  for (const Case& c : cases)
+  {
+    CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
+    c.send();
+    EXPECT_EQ(WindowSlideshow, CGUIWindowManager::GetInstance().GetActiveWindow());
+    EXPECT_EQ(c.slides, slideshow->NumSlides());
+    EXPECT_EQ(c.playing, slideshow->IsPlaying());
+  }
 }
 
 } // namespace
