@@ -180,10 +180,10 @@ struct ApplicationServices
   // Filled by: application (WireApplicationObject).
   // Resumed after the external program; false when it could not be.
   CServiceSlot<bool()> resumeAudioEngine{[] { return true; }};
-  // Waits for: the slide show.
+  // Filled by: application (WireApplication).
   // One picture or an archive's pictures.
   CServiceSlot<void(const std::string& path)> showPicture;
-  // Waits for: the slide show.
+  // Filled by: application (WireApplication).
   // A folder's pictures (with thumbnails when asked).
   CServiceSlot<void(const std::string& path, bool withThumbs)> folderSlideshow;
   // Waits for: the login screen.

@@ -56,6 +56,7 @@
 #include "jobs/services/SeekHandlerServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
+#include "pictures/windows/PictureCommands.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "platform/win32/Win32UtilServices.h"
@@ -1202,6 +1203,12 @@ void WireTopWindows()
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.activateSplashWindow = [] {
       CGUIWindowManager::GetInstance().ActivateWindow(WindowStartupSplash);
+// The messages that show a picture or a folder's slideshow reach the
+// pictures' windows.
+void WirePictureSteps()
+    application.showPicture = [](const std::string& path) { PictureCommands::ShowPicture(path); };
+    application.folderSlideshow = [](const std::string& path, bool withThumbs) {
+      PictureCommands::FolderSlideshow(path, withThumbs);
     };
   });
 }
@@ -1230,4 +1237,5 @@ void WireApplication()
   WireLibraryScans();
   WireDiscAutorun();
   WireTopWindows();
+  WirePictureSteps();
 }

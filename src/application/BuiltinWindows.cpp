@@ -31,6 +31,9 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "pictures/windows/GUIDialogPictureInfo.h"
+#include "pictures/windows/GUIWindowPictures.h"
+#include "pictures/windows/GUIWindowSlideShow.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -216,6 +219,9 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSplash());
   manager.Add(new CGUIWindowStartup());
   manager.Add(new CGUIWindowDebugInfo());
+  manager.Add(new CGUIWindowPictures());
+  manager.Add(new CGUIWindowSlideShow());
+  manager.Add(new CGUIDialogPictureInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -21,6 +21,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
+#include "pictures/windows/PicturesWindowsWiring.h"
 #include "platform/win32/PlatformWiring.h"
 #include "player/core/PlayerCoreWiring.h"
 #include "player/streams/codecs/CodecsWiring.h"
@@ -76,6 +77,7 @@ void WireServices()
     WireSettingsWindows();
     WireWindows();
     WireLibraryDialogs();
+    WirePicturesWindows();
     WireApplication();
   });
 }

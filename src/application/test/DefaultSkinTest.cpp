@@ -59,8 +59,11 @@
 #include "input/manager/InputManager.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/MediaSource.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/TextureCache.h"
+#include "pictures/windows/GUIDialogPictureInfo.h"
+#include "pictures/windows/GUIWindowSlideShow.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "profiles/ProfilesManager.h"
@@ -72,6 +75,7 @@
 #include "rendering/lib/TextureFormat.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
 #include "settings/lib/SettingSection.h"
@@ -1318,6 +1322,201 @@ TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
   looksLike("filtered");
   CInputManager::GetInstance().Mouse().SetEnabled(false);
   EXPECT_EQ("", Joined(Complaints(m_log.Text())));
+}
+
+TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
+{
+  if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("exiftool"))
+    GTEST_SKIP() << "ffmpeg and exiftool make the pictures";
+  testsupport::CTempFolder media{"pemtar-pictures"};
+  testsupport::CTempFolder profile{"pemtar-pictures-profile"};
+  // Twelve solid pictures; the first is turned by its EXIF orientation and
+  // carries a date taken, one is a panorama.
+  const char* colours[] = {"red",   "lime",   "blue",   "yellow", "magenta", "cyan",
+                           "white", "orange", "purple", "gray",   "navy",    "olive"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i)
+  {
+    char name[32];
+    std::snprintf(name, sizeof(name), "%02d-%s.jpg", i, colours[i]);
+    names.push_back(name);
+    const std::string size = i == 10 ? "4000x1000" : "640x480";
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                       std::string("color=c=") + colours[i] + ":s=" + size,
+                                       "-frames:v", "1", "-y", media.Path(name)}))
+        << name;
+  }
+  ASSERT_EQ(0,
+            testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
+                                  "-DateTimeOriginal=2016:10:28 12:34:56", media.Path(names[0])}));
+
+  // The settings as the program loads them; a second's stay, no effects.
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  fs::create_directories(profile.Path("Database"));
+  std::error_code ignored;
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                               m_vrin.Root() / "system" / "settings", ignored);
+  CAdvancedSettings::GetInstance().Initialize();
+  CSettings::SetComponents({});
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  CSettings::Get().SetLoaded();
+  CSettings::Get().SetInt(CSettings::SETTING_SLIDESHOW_STAYTIME, 1);
+  CSettings::Get().SetBool(CSettings::SETTING_SLIDESHOW_DISPLAYEFFECTS, false);
+  CSettings::Get().SetBool(CSettings::SETTING_SLIDESHOW_SHUFFLE, false);
+  CSettings::Get().SetBool(CSettings::SETTING_PICTURES_GENERATETHUMBS, true);
+  CDatabaseManager::GetInstance().Initialize(false);
+  CTextureCache::GetInstance().Initialize();
+  CMediaSourceSettings::Get().Clear();
+  CMediaSource source;
+  source.FromNameAndPaths("Test pictures", {media.Folder()});
+  CMediaSourceSettings::Get().AddShare("pictures", source);
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      {
+        CScopedLock lock(CGraphicContext::GetInstance());
+        CGUIWindowManager::GetInstance().DeInitialize();
+      }
+      CTextureCache::GetInstance().Deinitialize();
+      CDatabaseManager::GetInstance().Deinitialize();
+      CMediaSourceSettings::Get().Clear();
+      if (CSettings::Get().IsInitialized())
+        CSettings::Get().Uninitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  const auto keys = [](const std::vector<std::string>& names) {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), names.begin(), names.end());
+    return testsupport::RunTool(command);
+  };
+  const auto selected = [&manager] {
+    CGUIWindow* window = manager.GetWindow(manager.GetActiveWindow());
+    const auto item = window != nullptr ? window->GetCurrentListItem(0) : nullptr;
+    return item ? item->GetLabel() : std::string();
+  };
+  Pixels frame;
+  const auto shot = [&]() -> const Pixels& {
+    frame = Frame();
+    return frame;
+  };
+  const auto at = [this, &frame](int x, int y) {
+    return frame[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF;
+  };
+  const auto near = [](uint32_t pixel, uint32_t colour) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 40)
+        return false;
+    return true;
+  };
+  const uint32_t red = 0xFF0000, lime = 0x00FF00;
+
+  // Home's Pictures entry, the test source, and its pictures with thumbnails.
+  for (int i = 0; i < 4; ++i)
+    Frame();
+  ASSERT_EQ(keys({"Down", "Down"}), 0);
+  ASSERT_TRUE(FramesUntil([this] { return Focused() == 103; })) << Focused();
+  ASSERT_EQ(keys({"Return"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowPictures; }));
+  ASSERT_TRUE(FramesUntil([&] { return selected() == "Test pictures"; })) << selected();
+  ASSERT_EQ(keys({"Return"}), 0);
+  auto& pictures = static_cast<CGUIMediaWindow&>(*manager.GetWindow(WindowPictures));
+  ASSERT_TRUE(FramesUntil([&] { return pictures.CurrentDirectory().GetFileCount() == 12; }))
+      << pictures.CurrentDirectory().GetPath() << " " << pictures.CurrentDirectory().Size() << " "
+      << manager.GetActiveWindow() << " " << selected() << "\n"
+      << Joined(Complaints(m_log.Text()));
+  EXPECT_TRUE(FramesUntil([&] {
+    const CFileItemList& items = pictures.CurrentDirectory();
+    for (int i = 0; i < items.Size(); ++i)
+      if (!items.Get(i)->m_bIsFolder && !items.Get(i)->HasArt("thumb"))
+        return false;
+    return true;
+  })) << "every picture gets its thumbnail";
+
+  // Return on the first picture shows it, turned upright and red.
+  // The pictures show as icons: one step right from the parent item.
+  for (int i = 0; i < 3 && selected() != names[0]; ++i)
+  {
+    const std::string before = selected();
+    ASSERT_EQ(keys({"Right"}), 0);
+    FramesUntil([&] { return selected() != before; });
+  }
+  ASSERT_EQ(names[0], selected());
+  ASSERT_EQ(keys({"Return"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSlideshow; }));
+  ASSERT_TRUE(FramesUntil([&] {
+    shot();
+    return near(at(960, 540), red);
+  })) << std::hex
+      << at(960, 540);
+  // Turned by 90 degrees the 640 x 480 picture stands upright: black beside it.
+  EXPECT_EQ(0u, at(300, 540) & 0xF0F0F0) << std::hex << at(300, 540);
+
+  // "i" shows the details with the date taken; "i" closes them again.
+  ASSERT_EQ(keys({"i"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.IsWindowActive(WindowDialogPictureInfo); }));
+  auto* info = manager.GetWindow<CGUIDialogPictureInfo>(WindowDialogPictureInfo);
+  ASSERT_NE(nullptr, info);
+  std::string taken;
+  for (int i = 0; i < info->Rows().Size(); ++i)
+    if (info->Rows().Get(i)->GetLabel() == CLocalizeStrings::GetApplicationStrings().Get(21820))
+      taken = info->Rows().Get(i)->GetLabel2();
+  EXPECT_NE(std::string::npos, taken.find("2016")) << taken;
+  ASSERT_EQ(keys({"i"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return !manager.IsWindowActive(WindowDialogPictureInfo); }));
+
+  // The zoom keys enlarge the picture over the black beside it.
+  ASSERT_EQ(keys({"plus", "plus", "plus"}), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    shot();
+    return near(at(300, 540), red) && near(at(960, 540), red);
+  })) << std::hex
+      << at(300, 540);
+  ASSERT_EQ(keys({"minus", "minus", "minus"}), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    shot();
+    return (at(300, 540) & 0xF0F0F0) == 0;
+  }));
+
+  // Space starts the show: the next picture after the stay time; Space
+  // again holds it for twice that.
+  ASSERT_EQ(keys({"space"}), 0);
+  EXPECT_TRUE(FramesUntil([&] {
+    shot();
+    return near(at(960, 540), lime);
+  })) << std::hex
+      << at(960, 540);
+  ASSERT_EQ(keys({"space"}), 0);
+  for (int i = 0; i < 10; ++i)
+    Frame();
+  const uint32_t held = (shot(), at(960, 540));
+  for (int i = 0; i < 2 * 60 + 40; ++i)
+    Frame();
+  EXPECT_TRUE(near(at(960, 540), held)) << std::hex << at(960, 540) << " after " << held;
+
+  // Escape goes back to the listing, on the picture the show ended on.
+  auto* slideshow = manager.GetWindow<CGUIWindowSlideShow>(WindowSlideshow);
+  ASSERT_NE(nullptr, slideshow);
+  const std::string last = slideshow->CurrentSlide()->GetLabel();
+  ASSERT_EQ(keys({"Escape"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowPictures; }));
+  EXPECT_TRUE(FramesUntil([&] { return selected() == last; })) << selected() << " " << last;
 }
 
 TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)

@@ -251,6 +251,10 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
       return m_playerShowCodec;
     case PLAYER_DISPLAY_AFTER_SEEK:
       return GetDisplayAfterSeek();
+    case SLIDESHOW_IS_ACTIVE:
+    case SLIDESHOW_IS_PAUSED:
+    case SLIDESHOW_IS_RANDOM:
+      return windows->slideshowCondition(condition);
     case CONTAINER_HAS_PARENT_ITEM:
     case CONTAINER_IS_UPDATING:
     case CONTAINER_SCROLLING:
@@ -427,6 +431,9 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
     const INFO::CSkinVariableString* variable = SkinVariable(info);
     return variable != nullptr ? variable->GetValue(false) : std::string();
   }
+  // Not cached: the slide can change between two reads of one frame.
+  if (info >= SLIDESHOW_LABELS_START && info <= SLIDESHOW_LABELS_END)
+    return GetServices<GUIInfoWindowServices>()->slideshowLabel(info);
   if (fallback == nullptr)
   {
     CScopedLock lock(m_critInfo);

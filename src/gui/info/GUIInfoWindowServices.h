@@ -71,4 +71,13 @@ struct GUIInfoWindowServices
   CServiceSlot<std::shared_ptr<CGUIListItem>(int window, int container, int offset,
                                              unsigned int flags)>
       containerListItem;
+
+  // Filled by: pictures/windows (WirePicturesWindows).
+  // The text of a picture label (900-980) for the slideshow's current slide
+  // or the picture whose information is asked; "" without one.
+  CServiceSlot<std::string(int info)> slideshowLabel;
+  // Filled by: pictures/windows (WirePicturesWindows).
+  // The slideshow window's (12007) state: active, paused or shuffled
+  // (990-992); false without the window.
+  CServiceSlot<bool(int info)> slideshowCondition;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+class CFileItem;
+
+// The picture the info labels 900-980 speak of: the slide on screen, or the
+// item the pictures window asks information about. Set and read on the GUI
+// thread; its own lock lets other threads read it too.
+class CSlideshowInfo
+{
+public:
+  // Reads the item's picture tag when it has none loaded yet.
+  static void SetCurrentSlide(const CFileItem& item);
+  static void ResetCurrentSlide();
+  // "" when there is no current slide.
+  static std::string CurrentSlidePath();
+  // The text of a picture label for the current slide; "" without one.
+  static std::string GetLabel(int info);
+  // The slideshow states 990-992 of window 12007; false without it.
+  static bool GetCondition(int info);
+};
