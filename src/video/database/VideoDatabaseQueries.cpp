@@ -1,11 +1,11 @@
 #include "core/Log.h"
+#include "core/TextUtils.h"
 #include "database/Dataset.h"
 #include "database/SortUtils.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
 #include "items/DatabaseUtils.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
-#include "items/ItemLabelFormatter.h"
 #include "items/MediaTypes.h"
 #include "items/VideoDbUrl.h"
 #include "paths/PathUtils.h"
@@ -37,6 +37,22 @@ const ItemQuery& QueryOf(CVideoDatabase::ItemKind kind)
       {"select %s from musicvideo_view ", "musicvideo", "CVideoDatabase::GetMusicVideosByWhere"},
   };
   return queries[static_cast<int>(kind)];
+}
+
+// The "%H. %T" label of an episode: "2x05. Title", "S05. Title" for a
+// special, the title alone without an episode number. The label formatter
+// reads no tag fields yet, so the text is made here as it would make it.
+std::string EpisodeLabel(const CVideoInfoTag& tag)
+{
+  std::string number;
+  if (tag.m_iEpisode > 0)
+    number = tag.m_iSeason == 0 ? TextUtils::Format("S%02i", tag.m_iEpisode)
+                                : TextUtils::Format("%ix%02i", tag.m_iSeason, tag.m_iEpisode);
+  if (number.empty())
+    return tag.m_strTitle;
+  if (tag.m_strTitle.empty())
+    return number;
+  return number + ". " + tag.m_strTitle;
 }
 
 std::string ItemPath(const CVideoDbUrl& base, const std::string& component)
@@ -96,9 +112,6 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
 
     const auto services = GetServices<VideoDatabaseServices>();
     const bool locked = services->isLibraryLocked();
-    std::unique_ptr<CItemLabelFormatter> formatter;
-    if (kind == ItemKind::Episodes)
-      formatter = std::make_unique<CItemLabelFormatter>("%H. %T", "");
 
     const auto& resultRows = m_dataset->GetResultSet().rows;
     items.Reserve(results.size());
@@ -164,8 +177,8 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
         item->m_dateTime = tag.m_firstAired;
       }
       item->SetFromVideoInfoTag(tag);
-      if (formatter)
-        formatter->FormatLabel(item.get());
+      if (kind == ItemKind::Episodes)
+        item->SetLabel(EpisodeLabel(tag));
       item->SetPath(ItemPath(url, component));
       item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
       items.Add(item);
@@ -475,7 +488,7 @@ bool CVideoDatabase::GetItemsInPath(const std::string& content, const std::strin
   {
     CFileItemPtr item = items.Get(i);
     if (CVideoInfoTag* tag = item->GetVideoInfoTag())
-      item->SetPath(tag->m_basePath);
+      item->SetPath(tag->GetPath());
   }
   return items.Size() > 0;
 }
