@@ -4,6 +4,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
+#include "database/test/MysqlFixture.h"
 #include "gui/windows/lib/GUIPassword.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
@@ -15,6 +16,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
+#include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -113,6 +115,33 @@ TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutButCounted)
   EXPECT_EQ(400, episodes.Size());
   // Music videos lie in no source, so none is open.
   EXPECT_EQ(-1, m_db.GetMatchingMusicVideo("Artist 2", "Album 1", "Clip 6"));
+}
+
+TEST_F(VideoLibraryLockTest, TheSameOnMariaDb)
+{
+  ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
+  CDbConnectionSettings settings = dbtest::MysqlOn(dbtest::MysqlServer());
+  settings.name = dbtest::TestDatabaseName();
+  const std::string schema = settings.name + "99";
+  dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + schema);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Update(settings));
+    for (int i = 0; i < 20; ++i)
+    {
+      CVideoInfoTag movie;
+      movie.m_strTitle = "Film " + std::to_string(i);
+      const std::string folder = i < 5 ? "/tv/extras/" : "/films/";
+      ASSERT_GT(db.SetDetailsForMovie(folder + "f" + std::to_string(i) + ".mkv", movie, {}), 0);
+    }
+    CFileItemList items;
+    ASSERT_TRUE(db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items,
+                                    SortRequest(SortByTitle)));
+    EXPECT_EQ(5, items.Size());
+    EXPECT_EQ(20, items.GetProperty("total").asInteger());
+    db.Close();
+  }
+  dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + schema);
 }
 
 } // namespace
