@@ -1,5 +1,6 @@
 #include "VideoDatabaseFixture.h"
 #include "VideoLibraryFixture.h"
+#include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -188,6 +189,21 @@ TEST_F(VideoLookupsTest, NamesSetsContentAndMusicVideos)
   EXPECT_EQ(-1, m_db.GetMatchingMusicVideo("Nobody'"));
 }
 
+// The "OnUpdate" announcements heard, as "type id".
+class CUpdates : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  CUpdates() { ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this); }
+  ~CUpdates() override { ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this); }
+  void Announce(ANNOUNCEMENT::AnnouncementFlag, const std::string&, const std::string& message,
+                const CVariant& data) override
+  {
+    if (message == "OnUpdate")
+      heard.push_back(data["type"].asString() + " " + data["id"].asString());
+  }
+  std::vector<std::string> heard;
+};
+
 // Records what a progress dialog is asked to do.
 class CProgressRecorder : public IProgressDialog
 {
@@ -291,11 +307,22 @@ TEST_F(VideoLookupsTest, PlayCountsOfAListingAndTitles)
   EXPECT_FALSE(other->HasVideoInfoTag());
   EXPECT_FALSE(m_db.GetPlayCounts("/elsewhere/", items));
 
+  CUpdates updates;
   EXPECT_FALSE(m_db.UpdateVideoSortTitle(idMovie, "Sorted", 3));
   EXPECT_TRUE(m_db.UpdateVideoSortTitle(idMovie, "Sorted", 1));
   EXPECT_EQ("Sorted", One("SELECT c10 FROM movie WHERE idMovie=" + std::to_string(idMovie)));
   m_db.UpdateMovieTitle(idMovie, "It's new", 1);
   EXPECT_EQ("It's new", One("SELECT c00 FROM movie WHERE idMovie=" + std::to_string(idMovie)));
+
+  CFileItem item("/films/one.mkv", false);
+  item.GetVideoInfoTag()->m_iDbId = idMovie;
+  item.GetVideoInfoTag()->m_fanart.m_xml = "<fanart url='x'/>";
+  m_db.UpdateFanart(item, 3);
+  m_db.UpdateFanart(item, 1);
+  EXPECT_EQ("<fanart url='x'/>",
+            One("SELECT c20 FROM movie WHERE idMovie=" + std::to_string(idMovie)));
+  const std::string movie = "movie " + std::to_string(idMovie);
+  EXPECT_EQ((std::vector<std::string>{movie, movie, movie}), updates.heard);
 }
 
 } // namespace
