@@ -127,22 +127,10 @@ bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
       const dbiplus::Row* row = resultRows[index].get();
 
       auto item = std::make_shared<CFileItem>();
-      CVideoInfoTag tag;
-      switch (kind)
-      {
-        case ItemKind::Movies:
-          tag = GetDetailsForMovie(row, false);
-          break;
-        case ItemKind::TvShows:
-          tag = GetDetailsForTvShow(row, false, item.get());
-          break;
-        case ItemKind::Episodes:
-          tag = GetDetailsForEpisode(row, false);
-          break;
-        case ItemKind::MusicVideos:
-          tag = GetDetailsForMusicVideo(row, false);
-          break;
-      }
+      CVideoInfoTag tag = kind == ItemKind::Movies     ? GetDetailsForMovie(row, false)
+                          : kind == ItemKind::TvShows  ? GetDetailsForTvShow(row, false, item.get())
+                          : kind == ItemKind::Episodes ? GetDetailsForEpisode(row, false)
+                                                       : GetDetailsForMusicVideo(row, false);
       if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
         continue;
 
