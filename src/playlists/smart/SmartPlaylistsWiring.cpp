@@ -4,12 +4,16 @@
 #include "filesystem/FileDirectoryServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/VideoDbUrlServices.h"
 #include "playlists/PartyModeServices.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -43,6 +47,32 @@ std::shared_ptr<CFileItem> MusicVideoItem(CVideoDatabase& db, int id)
 
 void WireSmartPlaylists()
 {
+  CServiceStore<VideoDbUrlServices>::Update([](VideoDbUrlServices& urls) {
+    urls.smartPlaylistType = [](const std::string& json, std::string& type) {
+      CSmartPlaylist playlist;
+      if (!playlist.LoadFromJson(json))
+        return false;
+      type = playlist.GetType();
+      return true;
+    };
+  });
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& videos) {
+    videos.loadSmartPlaylist = [](CVideoDatabase& db, const std::string& json,
+                                  SmartPlaylistFilter& filter) {
+      CSmartPlaylist playlist;
+      if (!playlist.LoadFromJson(json))
+        return false;
+      std::set<std::string> referenced;
+      filter.type = playlist.GetType();
+      filter.group = playlist.GetGroup();
+      filter.groupMixed = playlist.IsGroupMixed();
+      filter.where = playlist.GetWhereClause(db, referenced);
+      filter.limit = static_cast<unsigned int>(std::max(playlist.GetLimit(), 0));
+      filter.order = playlist.GetOrder();
+      filter.direction = playlist.GetOrderDirection();
+      return true;
+    };
+  });
   CServiceStore<FileDirectoryServices>::Update([](FileDirectoryServices& services) {
     services.smartPlaylistName = [](const std::string& path) {
       CSmartPlaylist playlist;

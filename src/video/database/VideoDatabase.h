@@ -2,17 +2,21 @@
 
 #include "database/Database.h"
 #include "items/Field.h"
+#include "paths/UrlOptions.h"
 #include "video/VideoInfoTag.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+class IProgressDialog;
 class CFileItem;
 class CFileItemList;
 class CVideoSettings;
+struct SortRequest;
 
 namespace dbiplus
 {
@@ -21,6 +25,33 @@ using Row = std::vector<FieldValue>;
 } // namespace dbiplus
 
 struct VideoColumn;
+
+// Content a scraper fills a folder with, as the add-on system numbers it.
+enum ScraperContent : int
+{
+  ScraperContentMovies = 0,
+  ScraperContentTvShows = 1,
+  ScraperContentMusicVideos = 2,
+  ScraperContentAlbums = 3,
+  ScraperContentArtists = 4,
+  ScraperContentNone = 5,
+};
+
+// "movies", "tvshows", "musicvideos", "albums", "artists"; other words,
+// lower-cased first, and "" give ScraperContentNone.
+ScraperContent TranslateScraperContent(const std::string& word);
+// The stored word of a content: "unknown" for none, "" outside the range.
+std::string TranslateScraperContent(ScraperContent content);
+
+// The scraper add-on a folder is assigned: its id, the content it was set
+// to and its settings for that folder (XML text).
+struct PathScraper
+{
+  std::string addonId;
+  ScraperContent content = ScraperContentNone;
+  std::string pathSettings;
+};
+using PathScraperPtr = std::shared_ptr<PathScraper>;
 
 // How a library source is scanned.
 struct ScanSettings
@@ -321,6 +352,102 @@ public:
   // Last played now, the count kept.
   void RefreshLastPlayed(const CFileItem& item, const CVideoInfoTag* tag = nullptr);
 
+  // Listings by URL. Each item carries its full tag and a path below the
+  // base path; the list's "total" counts the matching items before paging.
+  // With a sort field the rows are sorted and cut in memory, without one
+  // the SQL pages. In locked mode items of locked sources are left out.
+  bool GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting) override;
+  bool GetMoviesByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items,
+                        const SortRequest& sorting);
+  bool GetTvShowsByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items,
+                         const SortRequest& sorting);
+  bool GetEpisodesByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items,
+                          bool withShowPath, const SortRequest& sorting);
+  bool GetMusicVideosByWhere(const std::string& basePath, const Filter& filter,
+                             CFileItemList& items, const SortRequest& sorting);
+  // Ids above 0 (movies) or other than -1 (the rest) narrow the listing.
+  bool GetMoviesNav(const std::string& basePath, CFileItemList& items, int idGenre, int idYear,
+                    int idActor, int idDirector, int idStudio, int idCountry, int idSet, int idTag,
+                    const SortRequest& sorting);
+  bool GetTvShowsNav(const std::string& basePath, CFileItemList& items, int idGenre, int idYear,
+                     int idActor, int idDirector, int idStudio, int idTag,
+                     const SortRequest& sorting);
+  // Season -1 lists all seasons and then the movies linked to the show.
+  bool GetEpisodesNav(const std::string& basePath, CFileItemList& items, int idGenre, int idYear,
+                      int idActor, int idDirector, int idShow, int idSeason,
+                      const SortRequest& sorting);
+  bool GetMusicVideosNav(const std::string& basePath, CFileItemList& items, int idGenre, int idYear,
+                         int idArtist, int idDirector, int idStudio, int idAlbum, int idTag,
+                         const SortRequest& sorting);
+  // Newest first; a limit of 0 is the configured count.
+  bool GetRecentlyAddedMoviesNav(const std::string& basePath, CFileItemList& items,
+                                 unsigned int limit = 0);
+  bool GetRecentlyAddedEpisodesNav(const std::string& basePath, CFileItemList& items,
+                                   unsigned int limit = 0);
+  bool GetRecentlyAddedMusicVideosNav(const std::string& basePath, CFileItemList& items,
+                                      unsigned int limit = 0);
+  // Media type "movie", "tvshow", "episode" or "musicvideo".
+  bool GetSortedVideos(const std::string& mediaType, const std::string& basePath,
+                       const SortRequest& sorting, CFileItemList& items,
+                       const Filter& filter = Filter());
+  // Pairs of (2, music video id); the number delivered.
+  int GetMusicVideoIDs(const std::string& where, std::vector<std::pair<int, int>>& ids);
+  // Content "movies", "tvshows", "episodes" or "musicvideos"; the items get
+  // their files' paths. True when the list holds any item afterwards.
+  bool GetItemsInPath(const std::string& content, const std::string& path, CFileItemList& items);
+
+  // Look-ups by id; "" when unknown.
+  std::string GetGenreById(int id);
+  std::string GetCountryById(int id);
+  std::string GetSetById(int id);
+  std::string GetTagById(int id);
+  std::string GetPersonById(int id);
+  std::string GetStudioById(int id);
+  std::string GetTvShowTitleById(int id);
+  std::string GetMusicVideoAlbumById(int id);
+  // A movie set holds more than one movie.
+  bool HasSets();
+  // Content 1 movies, 2 tv shows, 3 music videos.
+  bool HasContent(int contentType);
+  // -1 for an unknown episode; on the second dataset.
+  int GetTvShowForEpisode(int idEpisode);
+  int GetSeasonForEpisode(int idEpisode);
+  // The scraper of the folder or of its nearest configured parent, with the
+  // scan settings it gives the folder; null when none applies.
+  PathScraperPtr GetScraperForPath(const std::string& path);
+  PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings);
+  PathScraperPtr GetScraperForPath(const std::string& path, ScanSettings& settings,
+                                   bool& foundDirectly);
+  // "movies", "tvshows", "seasons", "episodes", "musicvideos"; "" without a
+  // scraper.
+  std::string GetContentForPath(const std::string& path);
+  // The where clause is the caller's SQL condition.
+  bool GetRandomMusicVideo(CFileItem* item, int& id, const std::string& where);
+  // -1 when nothing matches; the artist's person id when album and title
+  // are empty.
+  int GetMatchingMusicVideo(const std::string& artist, const std::string& album = std::string(),
+                            const std::string& title = std::string());
+
+  // Content and scraper assignment of folders.
+  void RemoveContentForPath(const std::string& path, IProgressDialog* progress = nullptr);
+  void SetScraperForPath(const std::string& path, const PathScraperPtr& scraper,
+                         const ScanSettings& settings);
+  bool ScraperInUse(const std::string& addonId);
+  bool UsesFolderNames(const std::string& path, bool shows);
+  // Play counts and unset resume points of the listed files of a folder.
+  bool GetPlayCounts(const std::string& path, CFileItemList& items);
+  void UpdateFanart(const CFileItem& item, int contentType);
+  void UpdateMovieTitle(int id, const std::string& title, int contentType);
+  bool UpdateVideoSortTitle(int id, const std::string& sortTitle, int contentType);
+
+  enum class ItemKind
+  {
+    Movies,
+    TvShows,
+    Episodes,
+    MusicVideos,
+  };
+
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
@@ -351,6 +478,15 @@ private:
   // The play state of the first row of the query goes to the file of path.
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
+
+  bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
+                       CFileItemList& items, const SortRequest& sorting, bool withShowPath);
+  void FilterByLinkedId(const char* field, const char* table, const std::string& media,
+                        const char* view, const char* key, const CUrlOptions::UrlOptions& options,
+                        Filter& filter);
+  void FilterByLinkedName(const char* field, const char* table, const std::string& media,
+                          const char* view, const char* key, const CUrlOptions::UrlOptions& options,
+                          Filter& filter);
 
   int m_transactionDepth = 0;
   bool m_transactionFailed = false;

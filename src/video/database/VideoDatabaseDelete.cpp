@@ -7,7 +7,6 @@
 #include "items/DatabaseUtils.h"
 #include "paths/PathUtils.h"
 #include "video/database/VideoDatabase.h"
-#include "video/database/VideoDatabaseServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,15 +47,14 @@ void CVideoDatabase::AnnounceUpdate(const std::string& mediaType, int id)
 
 void CVideoDatabase::InvalidatePathHash(const std::string& path)
 {
-  std::string content;
   ScanSettings settings;
   bool foundDirectly = false;
-  const bool scraped = GetServices<VideoDatabaseServices>()->getScraperForPath(
-      *this, path, content, settings, foundDirectly);
+  const PathScraperPtr scraper = GetScraperForPath(path, settings, foundDirectly);
   SetPathHash(path, "");
-  if (!scraped)
+  if (!scraper)
     return;
-  if (content == "tvshows" || (content == "movies" && !foundDirectly && settings.parentNameRoot))
+  if (scraper->content == ScraperContentTvShows ||
+      (scraper->content == ScraperContentMovies && !foundDirectly && settings.parentNameRoot))
     SetPathHash(PathUtils::GetParentPath(path), "");
 }
 

@@ -703,8 +703,7 @@ void CVideoDatabase::GetMoviesByActor(const std::string& name, CFileItemList& it
   filter.join = PersonJoin("movie_view", "idMovie", "movie");
   filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
   filter.group = "movie_view.idMovie";
-  GetServices<VideoDatabaseServices>()->getMoviesByWhere(*this, "videodb://movies/titles/", filter,
-                                                         items, SortDescription());
+  GetMoviesByWhere("videodb://movies/titles/", filter, items, SortDescription());
 }
 
 void CVideoDatabase::GetTvShowsByActor(const std::string& name, CFileItemList& items)
@@ -712,8 +711,7 @@ void CVideoDatabase::GetTvShowsByActor(const std::string& name, CFileItemList& i
   Filter filter;
   filter.join = PersonJoin("tvshow_view", "idShow", "tvshow");
   filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
-  GetServices<VideoDatabaseServices>()->getTvShowsByWhere(*this, "videodb://tvshows/titles/",
-                                                          filter, items, SortDescription());
+  GetTvShowsByWhere("videodb://tvshows/titles/", filter, items, SortDescription());
 }
 
 void CVideoDatabase::GetEpisodesByActor(const std::string& name, CFileItemList& items)
@@ -722,8 +720,7 @@ void CVideoDatabase::GetEpisodesByActor(const std::string& name, CFileItemList& 
   filter.join = PersonJoin("episode_view", "idEpisode", "episode");
   filter.where = PrepareSQL("a.name='%s' OR d.name='%s'", name.c_str(), name.c_str());
   filter.group = "episode_view.idEpisode";
-  GetServices<VideoDatabaseServices>()->getEpisodesByWhere(*this, "videodb://tvshows/titles/",
-                                                           filter, items, SortDescription());
+  GetEpisodesByWhere("videodb://tvshows/titles/", filter, items, true, SortDescription());
 }
 
 void CVideoDatabase::GetMusicVideosByArtist(const std::string& artist, CFileItemList& items)

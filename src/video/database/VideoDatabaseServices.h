@@ -1,45 +1,47 @@
 #pragma once
 
 #include "core/ServiceStore.h"
-#include "database/Database.h"
 #include "items/SortUtils.h"
 
 #include <string>
 
-class CFileItemList;
 class CVideoDatabase;
-struct ScanSettings;
 
-// What the video database's item readers ask of its list queries.
+// What a smart playlist given as a listing option asks of the listing.
+struct SmartPlaylistFilter
+{
+  std::string type;
+  std::string group;
+  bool groupMixed = false;
+  std::string where;
+  // 0 none.
+  unsigned int limit = 0;
+  SortBy order = SortByNone;
+  SortOrder direction = SortOrderNone;
+};
+
+// What the video database asks of the subsystems above it. Called on the
+// caller's thread, no lock held.
 struct VideoDatabaseServices
 {
-  // Waits for: the video library's list queries.
-  // The movies, tv shows or episodes of the library that match the filter's
-  // join, where and group texts, as items under the base path, sorted and
-  // limited by the request. Called on the caller's thread with the caller's
-  // open database, which runs the query on its main dataset. Filled: true
-  // when the query ran. Empty: false, and the list stays empty.
-  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
-                    const CDatabase::Filter& filter, CFileItemList& items,
-                    const SortDescription& sorting)>
-      getMoviesByWhere;
-  // Waits for: the video library's list queries.
-  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
-                    const CDatabase::Filter& filter, CFileItemList& items,
-                    const SortDescription& sorting)>
-      getTvShowsByWhere;
-  // Waits for: the video library's list queries.
-  CServiceSlot<bool(CVideoDatabase& db, const std::string& basePath,
-                    const CDatabase::Filter& filter, CFileItemList& items,
-                    const SortDescription& sorting)>
-      getEpisodesByWhere;
-  // Waits for: the video library's scraper settings.
-  // The content of the scraper that applies to the path ("movies",
-  // "tvshows", ...), its scan settings and whether it was set on the path
-  // itself. Empty: false, no scraper applies.
-  CServiceSlot<bool(CVideoDatabase& db, const std::string& path, std::string& content,
-                    ScanSettings& settings, bool& foundDirectly)>
-      getScraperForPath;
+  // Filled by: playlists/smart (WireSmartPlaylists).
+  // Loads a smart playlist from its JSON text and gives its where clause
+  // over this database with what it asks of the listing. Called with the
+  // caller's open database. Empty: false, no playlist loads.
+  CServiceSlot<bool(CVideoDatabase& db, const std::string& json, SmartPlaylistFilter& playlist)>
+      loadSmartPlaylist;
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Whether library listings run in locked mode: the master profile has a
+  // lock and the master user is not logged in. Empty: false.
+  CServiceSlot<bool()> isLibraryLocked;
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Whether the folder lies in a video source the user may open in locked
+  // mode. Empty: false.
+  CServiceSlot<bool(const std::string& path)> isVideoPathUnlocked;
+  // Waits for: the add-on system's scraper add-ons.
+  // Whether a scraper add-on of that id is installed and enabled. Empty:
+  // false, so no folder has a usable scraper.
+  CServiceSlot<bool(const std::string& addonId)> isScraperEnabled;
   // Waits for: the GUI info manager's library flags.
   // Sets one of its library-content flags: 2 movies, 4 tv shows, 5 music
   // videos, in the info manager's numbering. Empty: nothing.

@@ -2,12 +2,33 @@
 
 #include "gui/engine/GUIWindowManagerServices.h"
 #include "gui/windows/lib/GUIPassword.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
+#include "items/MediaSource.h"
 #include "settings/ApplicationSettingConditionsServices.h"
+#include "settings/MediaSourceSettings.h"
+#include "video/database/VideoDatabaseServices.h"
 
 // The window manager asks the lock table before it activates a window; the
-// settings' conditions ask it for the master lock.
+// settings' conditions ask it for the master lock; the video library asks
+// it which sources its listings may show.
 void WireWindowsLib()
 {
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& videos) {
+    videos.isLibraryLocked = [] {
+      ProfileLocks locks;
+      std::string lastLogin;
+      if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
+        return false;
+      return locks.lockMode != LockModeNone && !g_passwordManager.bMasterUser;
+    };
+    videos.isVideoPathUnlocked = [](const std::string& path) {
+      MediaSourceList* sources = CMediaSourceSettings::Get().GetSources("video");
+      if (sources == nullptr)
+        return false;
+      MediaSourceList copy = *sources;
+      return g_passwordManager.IsDatabasePathUnlocked(path, copy);
+    };
+  });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
     windows.checkMenuLock = [](int windowId) { return g_passwordManager.CheckMenuLock(windowId); };
   });

@@ -1,7 +1,12 @@
 // The video library on the test's own MariaDB server: the same statements,
 // with the index prefix lengths the server keeps.
 #include "database/test/MysqlFixture.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
 #include "video/test/FilledTags.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +123,54 @@ TEST_F(VideoDatabaseOnMysql, WritesItemsThatReadBackAndRemoves)
   db.DeleteMovie(idMovie);
   EXPECT_EQ("0\t0\t0\n", Query("SELECT (SELECT count(*) FROM movie), (SELECT count(*) FROM "
                                "episode), (SELECT count(*) FROM tvshow)"));
+  db.Close();
+}
+
+// The server's rows as the tool prints them: one id a line.
+std::string IdLines(const CFileItemList& items)
+{
+  std::string lines;
+  for (int i = 0; i < items.Size(); ++i)
+    lines += std::to_string(items.Get(i)->GetVideoInfoTag()->m_iDbId) + "\n";
+  return lines;
+}
+
+TEST_F(VideoDatabaseOnMysql, ListsByUrlPagedAndSorted)
+{
+  WireVideo();
+  WireVideoDatabase();
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  for (int i = 0; i < 30; ++i)
+  {
+    CVideoInfoTag movie;
+    movie.m_strTitle = "Film " + std::to_string(130 - i);
+    if (i % 2 == 0)
+      movie.m_genre = {"Drama"};
+    ASSERT_GT(db.SetDetailsForMovie("/films/f" + std::to_string(i) + ".mkv", movie, {}), 0);
+  }
+
+  SortRequest paged;
+  paged.limitStart = 10;
+  paged.limitEnd = 20;
+  CFileItemList page;
+  ASSERT_TRUE(db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), page, paged));
+  EXPECT_EQ(30, page.GetProperty("total").asInteger());
+  EXPECT_EQ(Query("SELECT idMovie FROM movie_view LIMIT 10,10"), IdLines(page));
+
+  SortRequest byTitle(SortByTitle);
+  byTitle.limitEnd = 5;
+  CFileItemList sorted;
+  ASSERT_TRUE(
+      db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), sorted, byTitle));
+  EXPECT_EQ(Query("SELECT idMovie FROM movie_view ORDER BY c00 LIMIT 5"), IdLines(sorted));
+
+  const std::string drama = Query("SELECT genre_id FROM genre WHERE name='Drama'");
+  CFileItemList genre;
+  ASSERT_TRUE(
+      db.GetMoviesByWhere("videodb://movies/genres/" + drama.substr(0, drama.size() - 1) + "/",
+                          CDatabase::Filter(), genre, SortRequest()));
+  EXPECT_EQ(15, genre.Size());
   db.Close();
 }
 

@@ -7,15 +7,14 @@
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
-#include "video/database/VideoDatabaseServices.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -498,7 +497,6 @@ namespace
 
 TEST_F(VideoDetailsTest, PersonListsFindActorsAndDirectors)
 {
-  // Without the list queries the lists stay empty.
   CFileItemList items;
   m_db.GetMoviesByActor("Ann", items);
   m_db.GetTvShowsByActor("Ann", items);
@@ -512,23 +510,13 @@ TEST_F(VideoDetailsTest, PersonListsFindActorsAndDirectors)
   LinkActor(ann, acted, "movie", "Lead", 0);
   Exec("INSERT INTO director_link VALUES (" + std::to_string(ann) + ", " +
        std::to_string(directed) + ", 'movie')");
-  // The filter is run as a list query would run it.
-  testsupport::CScopedServices<VideoDatabaseServices> services;
-  std::string basePath;
-  int found = -1;
-  services.Update([&](VideoDatabaseServices& table) {
-    table.getMoviesByWhere = [&](CVideoDatabase& db, const std::string& base,
-                                 const CDatabase::Filter& filter, CFileItemList&,
-                                 const SortDescription&) {
-      basePath = base;
-      found = db.RunQuery("SELECT movie_view.idMovie FROM movie_view " + filter.join + " WHERE " +
-                          filter.where + " GROUP BY " + filter.group);
-      return true;
-    };
-  });
   m_db.GetMoviesByActor("Ann's", items);
-  EXPECT_EQ("videodb://movies/titles/", basePath);
-  EXPECT_EQ(2, found);
+  std::set<std::string> paths;
+  for (int i = 0; i < items.Size(); ++i)
+    paths.insert(items.Get(i)->GetPath());
+  EXPECT_EQ((std::set<std::string>{"videodb://movies/titles/" + std::to_string(acted),
+                                   "videodb://movies/titles/" + std::to_string(directed)}),
+            paths);
 }
 
 } // namespace

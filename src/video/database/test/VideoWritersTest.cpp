@@ -572,17 +572,14 @@ TEST_F(VideoWritersTest, AnnouncementsAndPathHashes)
   }
 
   // A movie named by its folder, below a source scanned that way from its root.
+  // The add-on system is not built: the test stands in for its answer.
   testsupport::CScopedServices<VideoDatabaseServices> services;
   services.Update([](VideoDatabaseServices& table) {
-    table.getScraperForPath = [](CVideoDatabase&, const std::string& path, std::string& content,
-                                 ScanSettings& settings, bool& foundDirectly) {
-      content = "movies";
-      settings.parentNameRoot = path != "/films/";
-      foundDirectly = path == "/films/";
-      return true;
-    };
+    table.isScraperEnabled = [](const std::string& id) { return id == "metadata.test"; };
   });
   m_db.AddPath("/films/");
+  Run("UPDATE path SET strContent='movies', strScraper='metadata.test', useFolderNames=1, "
+      "scanRecursive=2147483647 WHERE strPath='/films/'");
   const int movie = m_db.SetDetailsForMovie("/films/Film (2001)/film.mkv", Movie("Film"), {});
   m_db.SetPathHash("/films/", "root");
   m_db.SetPathHash("/films/Film (2001)/", "folder");

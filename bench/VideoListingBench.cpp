@@ -1,0 +1,177 @@
+// Listing videodb://movies/titles/ of 10,000 movies sorted by title, paged
+// (positions 0 to 50) and whole, through CVideoDatabase::GetMoviesByWhere,
+// against the plain SQLite C interface reading the same rows of movie_view
+// in the same order (ORDER BY, LIMIT), each row's columns taken as text, in
+// the same run. Prints the time ratio of each pair.
+
+#include "BenchMain.h"
+#include "database/Dataset.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+constexpr int Movies = 10000;
+
+struct Library
+{
+  testsupport::CTempFolder folder{"pemtar-listingbench"};
+  CVideoDatabase video;
+  sqlite3* raw = nullptr;
+
+  Library()
+  {
+    WireVideo();
+    WireVideoDatabase();
+    CDbConnectionSettings settings;
+    settings.host = folder.Folder();
+    if (!video.Update(settings))
+      abort();
+    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* file = nullptr;
+    sqlite3_stmt* movie = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO files (idFile, idPath, strFilename) VALUES (?, 1, ?)", -1,
+                       &file, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO movie (idMovie, idFile, c00, c01, c07) VALUES (?, ?, ?, "
+                       "'A plot of some length.', ?)",
+                       -1, &movie, nullptr);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      // Zero-padded titles in another order than the ids, so that a natural
+      // sort and SQL's ORDER BY agree.
+      char title[32];
+      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+      const std::string name = "film" + std::to_string(m) + ".mkv";
+      sqlite3_bind_int(file, 1, m);
+      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(file);
+      sqlite3_reset(file);
+      sqlite3_bind_int(movie, 1, m);
+      sqlite3_bind_int(movie, 2, m);
+      sqlite3_bind_text(movie, 3, title, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(movie, 4, 1950 + m % 70);
+      sqlite3_step(movie);
+      sqlite3_reset(movie);
+    }
+    sqlite3_finalize(file);
+    sqlite3_finalize(movie);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Library() { sqlite3_close(raw); }
+};
+
+Library& TheLibrary()
+{
+  static Library library;
+  return library;
+}
+
+// The ids in list order.
+std::vector<int> ListVideo(CVideoDatabase& db, int end)
+{
+  SortRequest sorting(SortByTitle);
+  sorting.limitEnd = end;
+  CFileItemList items;
+  if (!db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items, sorting))
+    abort();
+  std::vector<int> ids;
+  ids.reserve(items.Size());
+  for (int i = 0; i < items.Size(); ++i)
+    ids.push_back(items.Get(i)->GetVideoInfoTag()->m_iDbId);
+  return ids;
+}
+
+std::vector<int> ListRaw(sqlite3* db, int end)
+{
+  std::string sql = "SELECT * FROM movie_view ORDER BY c00";
+  if (end > 0)
+    sql += " LIMIT " + std::to_string(end);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  std::vector<int> ids;
+  std::vector<std::string> row;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    row.clear();
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* text = sqlite3_column_text(statement, c);
+      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+    ids.push_back(std::atoi(row[0].c_str()));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
+double g_ratio[2] = {0, 0};
+
+void Compare(benchmark::State& state, int end, double& ratio)
+{
+  using Clock = std::chrono::steady_clock;
+  Library& library = TheLibrary();
+  Clock::duration rawTime{};
+  Clock::duration videoTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const std::vector<int> raw = ListRaw(library.raw, end);
+    const Clock::time_point middle = Clock::now();
+    const std::vector<int> video = ListVideo(library.video, end);
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    videoTime += stop - middle;
+    if (raw != video || raw.empty())
+      state.SkipWithError("the two sides listed different rows");
+  }
+  ratio = std::chrono::duration<double>(videoTime).count() /
+          std::chrono::duration<double>(rawTime).count();
+  state.counters["video_over_raw_time"] = ratio;
+}
+
+void BM_ListingPaged(benchmark::State& state)
+{
+  Compare(state, 50, g_ratio[0]);
+}
+BENCHMARK(BM_ListingPaged)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListingWhole(benchmark::State& state)
+{
+  Compare(state, -1, g_ratio[1]);
+}
+BENCHMARK(BM_ListingWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d movies by title through GetMoviesByWhere / raw SQLite time: paged 0..50 = "
+                "%.2f (goal <= 1.5), whole = %.2f (goal <= 1.3)\n",
+                Movies, g_ratio[0], g_ratio[1]);
+  });
+}

@@ -1,0 +1,482 @@
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "database/Dataset.h"
+#include "database/SortUtils.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "items/DatabaseUtils.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaTypes.h"
+#include "items/VideoDbUrl.h"
+#include "paths/PathUtils.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/Settings.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+struct ItemQuery
+{
+  const char* query;
+  const char* mediaType;
+  const char* logName;
+};
+
+const ItemQuery& QueryOf(CVideoDatabase::ItemKind kind)
+{
+  static const ItemQuery queries[] = {
+      {"select %s from movie_view ", "movie", "CVideoDatabase::GetMoviesByWhere"},
+      {"SELECT %s FROM tvshow_view ", "tvshow", "CVideoDatabase::GetTvShowsByWhere"},
+      {"select %s from episode_view ", "episode", "CVideoDatabase::GetEpisodesByWhere"},
+      {"select %s from musicvideo_view ", "musicvideo", "CVideoDatabase::GetMusicVideosByWhere"},
+  };
+  return queries[static_cast<int>(kind)];
+}
+
+// The "%H. %T" label of an episode: "2x05. Title", "S05. Title" for a
+// special, the title alone without an episode number. The label formatter
+// reads no tag fields yet, so the text is made here as it would make it.
+std::string EpisodeLabel(const CVideoInfoTag& tag)
+{
+  std::string number;
+  if (tag.m_iEpisode > 0)
+    number = tag.m_iSeason == 0 ? TextUtils::Format("S%02i", tag.m_iEpisode)
+                                : TextUtils::Format("%ix%02i", tag.m_iSeason, tag.m_iEpisode);
+  if (number.empty())
+    return tag.m_strTitle;
+  if (tag.m_strTitle.empty())
+    return number;
+  return number + ". " + tag.m_strTitle;
+}
+
+std::string ItemPath(const CVideoDbUrl& base, const std::string& component)
+{
+  CVideoDbUrl url(base);
+  url.AppendPath(component);
+  return url.ToString();
+}
+
+} // namespace
+
+bool CVideoDatabase::GetItemsByWhere(ItemKind kind, const std::string& basePath,
+                                     const Filter& filter, CFileItemList& items,
+                                     const SortRequest& sortDescription, bool withShowPath)
+{
+  if (!IsOpen())
+    return false;
+  const ItemQuery& query = QueryOf(kind);
+  try
+  {
+    SortRequest sorting = sortDescription;
+    CVideoDbUrl url;
+    std::string clauses;
+    if (!BuildSQL(basePath, "", filter, clauses, url, sorting))
+      return false;
+
+    int total = -1;
+    if (filter.limit.empty() && sorting.sortBy == SortByNone &&
+        (sorting.limitStart > 0 || sorting.limitEnd > 0))
+    {
+      total = static_cast<int>(std::strtol(
+          GetSingleValue(PrepareSQL(query.query, "COUNT(1)") + clauses).c_str(), nullptr, 10));
+      clauses += DatabaseUtils::BuildLimitClause(sorting.limitEnd, sorting.limitStart);
+    }
+
+    const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
+    const std::string sql = PrepareSQL(query.query, fields.c_str()) + clauses;
+    const int rows = RunQuery(sql);
+    if (rows < 0)
+      return false;
+    if (rows == 0)
+      return true;
+
+    total = std::max(total, rows);
+    items.SetProperty("total", total);
+
+    // Movies sort by the caller's request; a smart playlist's order and
+    // limit reach the other kinds only.
+    const SortRequest& order = kind == ItemKind::Movies ? sortDescription : sorting;
+    DatabaseResults results;
+    results.reserve(rows);
+    if (!SortUtils::SortFromDataset(order, query.mediaType, *m_dataset, results))
+      return false;
+    // A start at or past the end leaves nothing, not every row.
+    if (order.sortBy != SortByNone && order.limitStart > 0 && order.limitStart >= rows)
+      results.clear();
+
+    const auto services = GetServices<VideoDatabaseServices>();
+    const bool locked = services->isLibraryLocked();
+
+    const auto& resultRows = m_dataset->GetResultSet().rows;
+    items.Reserve(results.size());
+    for (const SortItem& result : results)
+    {
+      const auto position = result.find(FieldRow);
+      if (position == result.end())
+        continue;
+      const int64_t index = position->second.asInteger(-1);
+      if (index < 0 || index >= static_cast<int64_t>(resultRows.size()) ||
+          resultRows[index] == nullptr)
+        continue;
+      const dbiplus::Row* row = resultRows[index].get();
+
+      auto item = std::make_shared<CFileItem>();
+      CVideoInfoTag tag = kind == ItemKind::Movies     ? GetDetailsForMovie(row, false)
+                          : kind == ItemKind::TvShows  ? GetDetailsForTvShow(row, false, item.get())
+                          : kind == ItemKind::Episodes ? GetDetailsForEpisode(row, false)
+                                                       : GetDetailsForMusicVideo(row, false);
+      if (locked && !services->isVideoPathUnlocked(tag.m_strPath))
+        continue;
+
+      bool watched = tag.m_playCount > 0;
+      std::string component;
+      switch (kind)
+      {
+        case ItemKind::Movies:
+          component = std::to_string(tag.m_iDbId);
+          break;
+        case ItemKind::TvShows:
+          if (tag.m_iEpisode <= 0 &&
+              !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS))
+            continue;
+          watched = watched && tag.m_iEpisode > 0;
+          component = std::to_string((*row)[0].GetAsInt()) + "/";
+          break;
+        case ItemKind::Episodes:
+          if (withShowPath && url.GetItemType() != "episodes")
+            component = std::to_string((*row)[26].GetAsInt()) + "/" +
+                        std::to_string(tag.m_iSeason) + "/" + std::to_string((*row)[0].GetAsInt());
+          else
+            component = std::to_string((*row)[0].GetAsInt());
+          break;
+        case ItemKind::MusicVideos:
+          component = std::to_string((*row)[0].GetAsInt());
+          break;
+      }
+      if (kind == ItemKind::Episodes)
+      {
+        tag.m_iYear = tag.m_firstAired.IsValid() ? tag.m_firstAired.GetYear() : tag.m_iYear;
+        item->m_dateTime = tag.m_firstAired;
+      }
+      item->SetFromVideoInfoTag(tag);
+      if (kind == ItemKind::Episodes)
+        item->SetLabel(EpisodeLabel(tag));
+      item->SetPath(ItemPath(url, component));
+      item->SetOverlayImage(CGUIListItem::ICON_OVERLAY_UNWATCHED, watched);
+      items.Add(item);
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", query.logName);
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetMoviesByWhere(const std::string& basePath, const Filter& filter,
+                                      CFileItemList& items, const SortRequest& sorting)
+{
+  return GetItemsByWhere(ItemKind::Movies, basePath, filter, items, sorting, false);
+}
+
+bool CVideoDatabase::GetTvShowsByWhere(const std::string& basePath, const Filter& filter,
+                                       CFileItemList& items, const SortRequest& sorting)
+{
+  return GetItemsByWhere(ItemKind::TvShows, basePath, filter, items, sorting, false);
+}
+
+bool CVideoDatabase::GetEpisodesByWhere(const std::string& basePath, const Filter& filter,
+                                        CFileItemList& items, bool withShowPath,
+                                        const SortRequest& sorting)
+{
+  return GetItemsByWhere(ItemKind::Episodes, basePath, filter, items, sorting, withShowPath);
+}
+
+bool CVideoDatabase::GetMusicVideosByWhere(const std::string& basePath, const Filter& filter,
+                                           CFileItemList& items, const SortRequest& sorting)
+{
+  return GetItemsByWhere(ItemKind::MusicVideos, basePath, filter, items, sorting, false);
+}
+
+bool CVideoDatabase::GetMoviesNav(const std::string& basePath, CFileItemList& items, int idGenre,
+                                  int idYear, int idActor, int idDirector, int idStudio,
+                                  int idCountry, int idSet, int idTag, const SortRequest& sorting)
+{
+  CVideoDbUrl url;
+  if (!url.FromString(basePath))
+    return false;
+  const std::pair<const char*, int> ids[] = {
+      {"genreid", idGenre},       {"countryid", idCountry}, {"studioid", idStudio},
+      {"directorid", idDirector}, {"year", idYear},         {"actorid", idActor},
+      {"setid", idSet},           {"tagid", idTag},
+  };
+  for (const auto& [name, id] : ids)
+  {
+    if (id > 0)
+    {
+      url.AddOption(name, id);
+      break;
+    }
+  }
+  return GetMoviesByWhere(url.ToString(), Filter(), items, sorting);
+}
+
+bool CVideoDatabase::GetTvShowsNav(const std::string& basePath, CFileItemList& items, int idGenre,
+                                   int idYear, int idActor, int idDirector, int idStudio, int idTag,
+                                   const SortRequest& sorting)
+{
+  CVideoDbUrl url;
+  if (!url.FromString(basePath))
+    return false;
+  const std::pair<const char*, int> ids[] = {
+      {"genreid", idGenre}, {"studioid", idStudio}, {"directorid", idDirector},
+      {"year", idYear},     {"actorid", idActor},   {"tagid", idTag},
+  };
+  for (const auto& [name, id] : ids)
+  {
+    if (id != -1)
+    {
+      url.AddOption(name, id);
+      break;
+    }
+  }
+  return GetTvShowsByWhere(url.ToString(), Filter(), items, sorting);
+}
+
+bool CVideoDatabase::GetEpisodesNav(const std::string& basePath, CFileItemList& items, int idGenre,
+                                    int idYear, int idActor, int idDirector, int idShow,
+                                    int idSeason, const SortRequest& sorting)
+{
+  CVideoDbUrl url;
+  if (!url.FromString(basePath))
+    return false;
+  if (idShow != -1)
+  {
+    url.AddOption("tvshowid", idShow);
+    if (idSeason >= 0)
+      url.AddOption("season", idSeason);
+    if (idGenre != -1)
+      url.AddOption("genreid", idGenre);
+    else if (idYear != -1)
+      url.AddOption("year", idYear);
+    else if (idActor != -1)
+      url.AddOption("actorid", idActor);
+  }
+  else if (idYear != -1)
+    url.AddOption("year", idYear);
+  if (idDirector != -1)
+    url.AddOption("directorid", idDirector);
+
+  const bool result = GetEpisodesByWhere(url.ToString(), Filter(), items, false, sorting);
+
+  if (idSeason == -1 && idShow != -1)
+  {
+    Filter filter;
+    filter.join = PrepareSQL("join movielinktvshow on movielinktvshow.idMovie=movie_view.idMovie");
+    filter.where = PrepareSQL("movielinktvshow.idShow = %i", idShow);
+    CFileItemList movies;
+    GetMoviesByWhere("videodb://movies/titles/", filter, movies, SortRequest());
+    if (!movies.IsEmpty())
+      items.Append(movies);
+  }
+  return result;
+}
+
+bool CVideoDatabase::GetMusicVideosNav(const std::string& basePath, CFileItemList& items,
+                                       int idGenre, int idYear, int idArtist, int idDirector,
+                                       int idStudio, int idAlbum, int idTag,
+                                       const SortRequest& sorting)
+{
+  CVideoDbUrl url;
+  if (!url.FromString(basePath))
+    return false;
+  const std::pair<const char*, int> ids[] = {
+      {"genreid", idGenre}, {"studioid", idStudio}, {"directorid", idDirector},
+      {"year", idYear},     {"artistid", idArtist}, {"tagid", idTag},
+  };
+  for (const auto& [name, id] : ids)
+  {
+    if (id != -1)
+    {
+      url.AddOption(name, id);
+      break;
+    }
+  }
+  if (idAlbum != -1)
+    url.AddOption("albumid", idAlbum);
+  return GetMusicVideosByWhere(url.ToString(), Filter(), items, sorting);
+}
+
+namespace
+{
+
+unsigned int RecentlyAddedLimit(unsigned int limit)
+{
+  if (limit != 0)
+    return limit;
+  const int configured = CAdvancedSettings::GetInstance().videoLibraryRecentlyAddedItems;
+  return configured > 0 ? static_cast<unsigned int>(configured) : 25;
+}
+
+} // namespace
+
+bool CVideoDatabase::GetRecentlyAddedMoviesNav(const std::string& basePath, CFileItemList& items,
+                                               unsigned int limit)
+{
+  Filter filter;
+  filter.order = "dateAdded desc, idMovie desc";
+  filter.limit = PrepareSQL("%u", RecentlyAddedLimit(limit));
+  return GetMoviesByWhere(basePath, filter, items, SortRequest());
+}
+
+bool CVideoDatabase::GetRecentlyAddedEpisodesNav(const std::string& basePath, CFileItemList& items,
+                                                 unsigned int limit)
+{
+  Filter filter;
+  filter.order = "dateAdded desc, idEpisode desc";
+  filter.limit = PrepareSQL("%u", RecentlyAddedLimit(limit));
+  return GetEpisodesByWhere(basePath, filter, items, false, SortRequest());
+}
+
+bool CVideoDatabase::GetRecentlyAddedMusicVideosNav(const std::string& basePath,
+                                                    CFileItemList& items, unsigned int limit)
+{
+  Filter filter;
+  filter.order = "dateAdded desc, idMVideo desc";
+  filter.limit = PrepareSQL("%u", RecentlyAddedLimit(limit));
+  return GetMusicVideosByWhere(basePath, filter, items, SortRequest());
+}
+
+bool CVideoDatabase::GetSortedVideos(const std::string& mediaType, const std::string& basePath,
+                                     const SortRequest& sortDescription, CFileItemList& items,
+                                     const Filter& filter)
+{
+  if (!IsOpen())
+    return false;
+  if (mediaType != "movie" && mediaType != "tvshow" && mediaType != "episode" &&
+      mediaType != "musicvideo")
+    return false;
+
+  SortRequest sorting = sortDescription;
+  switch (sorting.sortBy)
+  {
+    case SortByFile:
+    case SortByTitle:
+    case SortBySortTitle:
+    case SortByLabel:
+    case SortByDateAdded:
+    case SortByRating:
+    case SortByUserRating:
+    case SortByYear:
+    case SortByLastPlayed:
+    case SortByPlaycount:
+      sorting.sortAttributes = static_cast<SortAttribute>(sorting.sortAttributes |
+                                                          SortAttributeIgnoreFolders);
+      break;
+    default:
+      break;
+  }
+
+  bool success = false;
+  if (mediaType == "movie")
+    success = GetMoviesByWhere(basePath, filter, items, sorting);
+  else if (mediaType == "tvshow")
+    success = GetTvShowsByWhere(basePath, filter, items, sorting);
+  else if (mediaType == "episode")
+    success = GetEpisodesByWhere(basePath, filter, items, true, sorting);
+  else
+    success = GetMusicVideosByWhere(basePath, filter, items, sorting);
+  items.SetContent(MediaTypes::GetPlural(mediaType));
+  return success;
+}
+
+int CVideoDatabase::GetMusicVideoIDs(const std::string& where,
+                                     std::vector<std::pair<int, int>>& songIDs)
+{
+  if (!IsOpen())
+    return 0;
+  try
+  {
+    std::string sql = "select distinct idMVideo from musicvideo_view";
+    if (!where.empty())
+      sql += " where " + where;
+    if (!m_dataset->Query(sql))
+      return 0;
+    songIDs.clear();
+    if (m_dataset->GetRowCount() == 0)
+    {
+      m_dataset->Close();
+      return 0;
+    }
+    songIDs.reserve(m_dataset->GetRowCount());
+    while (!m_dataset->IsEof())
+    {
+      songIDs.emplace_back(2, m_dataset->FieldValueByIndex(0).GetAsInt());
+      m_dataset->Next();
+    }
+    m_dataset->Close();
+    return static_cast<int>(songIDs.size());
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::GetMusicVideoIDs", where.c_str());
+  }
+  return 0;
+}
+
+bool CVideoDatabase::GetItemsInPath(const std::string& content, const std::string& path,
+                                    CFileItemList& items)
+{
+  if (PathUtils::IsMultiPath(path))
+  {
+    std::vector<std::string> paths;
+    if (XFILE::CMultiPathDirectory::GetPaths(path, paths))
+    {
+      for (const std::string& member : paths)
+        GetItemsInPath(content, member, items);
+    }
+    return items.Size() > 0;
+  }
+
+  const int idPath = GetPathId(path);
+  if (idPath < 0)
+    return false;
+
+  Filter filter;
+  if (content == "movies")
+  {
+    filter.where = PrepareSQL("c%02d=%d", 23, idPath);
+    GetMoviesByWhere("videodb://movies/titles/", filter, items, SortRequest());
+  }
+  else if (content == "episodes")
+  {
+    filter.where = PrepareSQL("c%02d=%d", 19, idPath);
+    GetEpisodesByWhere("videodb://tvshows/titles/", filter, items, true, SortRequest());
+  }
+  else if (content == "tvshows")
+  {
+    filter.where = PrepareSQL("idParentPath=%d", idPath);
+    GetTvShowsByWhere("videodb://tvshows/titles/", filter, items, SortRequest());
+  }
+  else if (content == "musicvideos")
+  {
+    filter.where = PrepareSQL("c%02d=%d", 14, idPath);
+    GetMusicVideosByWhere("videodb://musicvideos/titles/", filter, items, SortRequest());
+  }
+
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    CFileItemPtr item = items.Get(i);
+    if (CVideoInfoTag* tag = item->GetVideoInfoTag())
+      item->SetPath(tag->GetPath());
+  }
+  return items.Size() > 0;
+}

@@ -1,0 +1,268 @@
+#include "VideoLibraryFixture.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "settings/Settings.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The fixture library with the settings loaded, as the program reads them.
+class VideoListingsTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(m_folder.IsValid());
+    testsupport::WireVfs();
+    WireVideo();
+    WireVideoDatabase();
+    CDatabaseManager::GetInstance().Initialize(false);
+    ASSERT_TRUE(m_db.Open());
+    std::string output;
+    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
+  }
+  void TearDown() override
+  {
+    m_db.Close();
+    CDatabaseManager::GetInstance().Deinitialize();
+    LoadedSettingsTest::TearDown();
+  }
+  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
+  Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(File(), sql); }
+
+  // The ids behind the items' tags, in list order.
+  static Rows Ids(const CFileItemList& items)
+  {
+    Rows ids;
+    for (int i = 0; i < items.Size(); ++i)
+      ids.push_back({std::to_string(items.Get(i)->GetVideoInfoTag()->m_iDbId)});
+    return ids;
+  }
+  static int Total(const CFileItemList& items)
+  {
+    return static_cast<int>(items.GetProperty("total").asInteger(-1));
+  }
+
+  testsupport::CTempFolder m_folder{"pemtar-videodb"};
+  dbtest::CScopedDatabaseFolder m_databases{m_folder};
+  CVideoDatabase m_db;
+};
+
+SortRequest Range(SortBy by, int start, int end)
+{
+  SortRequest sorting(by);
+  sorting.limitStart = start;
+  sorting.limitEnd = end;
+  return sorting;
+}
+
+TEST_F(VideoListingsTest, MoviesPageInSqlOrSortAndCutInMemory)
+{
+  struct Case
+  {
+    SortRequest sorting;
+    const char* reference;
+    const char* limit;
+  };
+  const Case cases[] = {
+      // Paged by the database, the total counted by it.
+      {Range(SortByNone, 10, 20), "SELECT idMovie FROM movie_view LIMIT 10,10", " LIMIT 10,10"},
+      {Range(SortByNone, 0, 25), "SELECT idMovie FROM movie_view LIMIT 25", " LIMIT 25"},
+      // Sorted and cut in memory.
+      {Range(SortByTitle, 10, 20), "SELECT idMovie FROM movie_view ORDER BY c00 LIMIT 10,10",
+       nullptr},
+      {Range(SortByTitle, 0, -1), "SELECT idMovie FROM movie_view ORDER BY c00", nullptr},
+      // A start past the rows lists nothing, and still counts them all.
+      {Range(SortByTitle, 500, 510), "SELECT 1 WHERE 0", nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    testsupport::CLogCapture log;
+    CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+    CFileItemList items;
+    EXPECT_TRUE(
+        m_db.GetMoviesByWhere("videodb://movies/titles/", CDatabase::Filter(), items, c.sorting));
+    EXPECT_EQ(Sql(c.reference), Ids(items)) << c.reference;
+    EXPECT_EQ(200, Total(items)) << c.reference;
+    const std::string text = log.Text();
+    if (c.limit != nullptr)
+      EXPECT_NE(text.find(std::string("from movie_view ") + c.limit), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find(" LIMIT "), std::string::npos) << text;
+  }
+
+  CFileItemList items;
+  ASSERT_TRUE(m_db.GetMoviesByWhere("videodb://movies/titles/?year=1995", CDatabase::Filter(),
+                                    items, SortRequest()));
+  ASSERT_EQ(10, items.Size());
+  const CFileItemPtr first = items.Get(0);
+  EXPECT_EQ("videodb://movies/titles/5?year=1995", first->GetPath());
+  EXPECT_FALSE(first->m_bIsFolder);
+  EXPECT_EQ("Title 1185", first->GetLabel());
+  EXPECT_EQ(1, items.Get(2)->GetVideoInfoTag()->m_playCount);
+
+  EXPECT_FALSE(m_db.GetMoviesByWhere("videodb://", CDatabase::Filter(), items, SortRequest()));
+  EXPECT_FALSE(m_db.GetMoviesByWhere("videodb://movies/titles/?xsp=%7B%7D", CDatabase::Filter(),
+                                     items, SortRequest()));
+}
+
+TEST_F(VideoListingsTest, RecentlyAddedNewestFirstWithTiesByHigherId)
+{
+  CFileItemList movies;
+  ASSERT_TRUE(m_db.GetRecentlyAddedMoviesNav("videodb://recentlyaddedmovies/", movies));
+  EXPECT_EQ(Sql("SELECT idMovie FROM movie_view ORDER BY dateAdded DESC, idMovie DESC LIMIT 25"),
+            Ids(movies));
+  CFileItemList episodes;
+  ASSERT_TRUE(m_db.GetRecentlyAddedEpisodesNav("videodb://recentlyaddedepisodes/", episodes, 3));
+  EXPECT_EQ(
+      Sql("SELECT idEpisode FROM episode_view ORDER BY dateAdded DESC, idEpisode DESC LIMIT 3"),
+      Ids(episodes));
+  CFileItemList videos;
+  ASSERT_TRUE(m_db.GetRecentlyAddedMusicVideosNav("videodb://recentlyaddedmusicvideos/", videos));
+  EXPECT_EQ(25, videos.Size());
+  EXPECT_EQ("videodb://recentlyaddedmusicvideos/50", videos.Get(0)->GetPath());
+}
+
+TEST_F(VideoListingsTest, ShowsWithoutEpisodesFollowTheSetting)
+{
+  for (const bool show : {false, true})
+  {
+    CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWEMPTYTVSHOWS, show);
+    CFileItemList items;
+    ASSERT_TRUE(m_db.GetTvShowsByWhere("videodb://tvshows/titles/", CDatabase::Filter(), items,
+                                       SortRequest()));
+    EXPECT_EQ(show ? 21 : 20, items.Size());
+    EXPECT_EQ(21, Total(items));
+    EXPECT_EQ("videodb://tvshows/titles/1/", items.Get(0)->GetPath());
+    EXPECT_TRUE(items.Get(0)->m_bIsFolder);
+  }
+}
+
+TEST_F(VideoListingsTest, EpisodePathsAndLabels)
+{
+  CDatabase::Filter filter;
+  filter.where = "idShow = 1";
+  struct Case
+  {
+    const char* base;
+    bool withShowPath;
+    const char* secondPath;
+  };
+  // Episode 2 of the show is the second special (season 0, id 2).
+  const Case cases[] = {
+      {"videodb://tvshows/titles/", true, "videodb://tvshows/titles/1/0/2"},
+      {"videodb://tvshows/titles/", false, "videodb://tvshows/titles/2"},
+      // The path's ids stay behind the item's path as options.
+      {"videodb://tvshows/titles/1/-1/", true, "videodb://tvshows/titles/1/-1/2?tvshowid=1"},
+  };
+  for (const Case& c : cases)
+  {
+    CFileItemList items;
+    ASSERT_TRUE(m_db.GetEpisodesByWhere(c.base, filter, items, c.withShowPath, SortRequest()));
+    ASSERT_EQ(20, items.Size()) << c.base;
+    EXPECT_EQ(c.secondPath, items.Get(1)->GetPath()) << c.base;
+  }
+  CFileItemList items;
+  ASSERT_TRUE(
+      m_db.GetEpisodesByWhere("videodb://tvshows/titles/", filter, items, false, SortRequest()));
+  EXPECT_EQ("S01. Episode 1", items.Get(0)->GetLabel());
+  EXPECT_EQ("2x12. Episode 12", items.Get(11)->GetLabel());
+  EXPECT_EQ(2011, items.Get(11)->GetVideoInfoTag()->m_iYear);
+  EXPECT_EQ(2011, items.Get(11)->m_dateTime.GetYear());
+}
+
+TEST_F(VideoListingsTest, FrontEndsById)
+{
+  CFileItemList movies;
+  // Genre 0 is no genre for movies, but a genre for shows.
+  ASSERT_TRUE(m_db.GetMoviesNav("videodb://movies/titles/", movies, 0, -1, -1, -1, -1, -1, -1, -1,
+                                SortRequest()));
+  EXPECT_EQ(200, movies.Size());
+  EXPECT_EQ("videodb://movies/titles/1", movies.Get(0)->GetPath());
+  CFileItemList shows;
+  ASSERT_TRUE(
+      m_db.GetTvShowsNav("videodb://tvshows/titles/", shows, 0, -1, -1, -1, -1, -1, SortRequest()));
+  EXPECT_EQ(0, shows.Size());
+  CFileItemList comedies;
+  ASSERT_TRUE(m_db.GetMoviesNav("videodb://movies/titles/", comedies, 2, -1, -1, -1, -1, -1, -1, -1,
+                                SortRequest()));
+  EXPECT_EQ(
+      Sql("SELECT media_id FROM genre_link WHERE genre_id=2 AND media_type='movie' ORDER BY 1"),
+      Ids(comedies));
+  EXPECT_EQ("videodb://movies/titles/5?genreid=2", comedies.Get(0)->GetPath());
+
+  ASSERT_EQ("", dbtest::Sqlite3(File(), "INSERT INTO movielinktvshow VALUES (5, 2)"));
+  CFileItemList episodes;
+  ASSERT_TRUE(m_db.GetEpisodesNav("videodb://tvshows/titles/2/-1/", episodes, -1, -1, -1, -1, 2, -1,
+                                  SortRequest()));
+  ASSERT_EQ(21, episodes.Size());
+  EXPECT_EQ("videodb://movies/titles/5", episodes.Get(20)->GetPath());
+  CFileItemList season;
+  ASSERT_TRUE(m_db.GetEpisodesNav("videodb://tvshows/titles/2/1/", season, -1, -1, -1, -1, 2, 1,
+                                  SortRequest()));
+  EXPECT_EQ(Sql("SELECT idEpisode FROM episode WHERE idShow=2 AND (c12='1' OR (c12='0' AND c15 "
+                "IN ('0','1'))) ORDER BY 1"),
+            Ids(season));
+
+  CFileItemList videos;
+  ASSERT_TRUE(m_db.GetMusicVideosNav("videodb://musicvideos/titles/", videos, -1, -1, 101, -1, -1,
+                                     -1, -1, SortRequest()));
+  EXPECT_EQ(Sql("SELECT idMVideo FROM musicvideo WHERE idMVideo % 4 = 1 ORDER BY 1"), Ids(videos));
+
+  CFileItemList untouched;
+  untouched.SetContent("files");
+  EXPECT_FALSE(
+      m_db.GetSortedVideos("movies", "videodb://movies/titles/", SortRequest(), untouched));
+  EXPECT_EQ("files", untouched.GetContent());
+  EXPECT_EQ(0, untouched.Size());
+  CFileItemList sorted;
+  EXPECT_TRUE(m_db.GetSortedVideos("musicvideo", "videodb://musicvideos/titles/",
+                                   Range(SortByTitle, 0, 3), sorted));
+  EXPECT_EQ("musicvideos", sorted.GetContent());
+  // Titles compare as natural text: "Clip 2" before "Clip 10".
+  EXPECT_EQ((Rows{{"1"}, {"2"}, {"3"}}), Ids(sorted));
+}
+
+TEST_F(VideoListingsTest, IdsAndItemsOfAFolder)
+{
+  std::vector<std::pair<int, int>> ids;
+  EXPECT_EQ(50, m_db.GetMusicVideoIDs("", ids));
+  ASSERT_EQ(50u, ids.size());
+  EXPECT_EQ(2, ids[0].first);
+  EXPECT_EQ(2, m_db.GetMusicVideoIDs("c09 = 'Album 1'", ids) / 5);
+
+  CFileItemList items;
+  items.Add(std::make_shared<CFileItem>("/elsewhere/x.mkv", false));
+  EXPECT_FALSE(m_db.GetItemsInPath("movies", "/nowhere/", items));
+  EXPECT_EQ(1, items.Size());
+  CFileItemList films;
+  EXPECT_TRUE(m_db.GetItemsInPath("movies", "/films/", films));
+  EXPECT_EQ(200, films.Size());
+  EXPECT_EQ("/films/movie1.mkv", films.Get(0)->GetPath());
+  CFileItemList episodes;
+  EXPECT_TRUE(m_db.GetItemsInPath("episodes", "/tv/show3/", episodes));
+  EXPECT_EQ(20, episodes.Size());
+}
+
+} // namespace
