@@ -1203,9 +1203,15 @@ void WireTopWindows()
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.activateSplashWindow = [] {
       CGUIWindowManager::GetInstance().ActivateWindow(WindowStartupSplash);
+    };
+  });
+}
+
 // The messages that show a picture or a folder's slideshow reach the
 // pictures' windows.
 void WirePictureSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.showPicture = [](const std::string& path) { PictureCommands::ShowPicture(path); };
     application.folderSlideshow = [](const std::string& path, bool withThumbs) {
       PictureCommands::FolderSlideshow(path, withThumbs);
