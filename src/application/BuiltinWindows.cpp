@@ -39,7 +39,9 @@
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
+#include "windows/GUIWindowFileManager.h"
 #include "windows/GUIWindowPrograms.h"
+#include "windows/GUIWindowSystemInfo.h"
 
 namespace
 {
@@ -196,6 +198,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAudioSubtitleSettings());
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
+  manager.Add(new CGUIWindowFileManager());
+  manager.Add(new CGUIWindowSystemInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

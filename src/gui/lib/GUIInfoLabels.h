@@ -152,6 +152,8 @@ constexpr int SYSTEM_USED_SPACE = 680;
 constexpr int SYSTEM_TOTAL_SPACE = 681;
 constexpr int SYSTEM_USED_SPACE_PERCENT = 682;
 constexpr int SYSTEM_FREE_SPACE_PERCENT = 683;
+constexpr int SYSTEM_TOTAL_MEMORY = 644;
+constexpr int SYSTEM_RENDER_VERSION = 709;
 constexpr int SYSTEM_BATTERY_LEVEL = 714;
 
 // ---- library content (the library issues); 720: the library has songs ----
