@@ -986,6 +986,38 @@ bool CGUIWindowFileManager::IsItemActedOn(int pane, const CFileItem& item) const
   return !item.IsParentFolder() || CountMarked(pane) > 0;
 }
 
+void CGUIWindowFileManager::GetContextButtons(int pane, const CFileItem& item,
+                                              CContextMenuButtons& buttons) const
+{
+  const CSettings& settings = CSettings::Get();
+  const int showParent = settings.GetBool(CSettings::SETTING_FILELISTS_SHOWPARENTDIRITEMS) ? 1 : 0;
+  if (CountMarked(pane) < m_vecItems[pane]->Size() - showParent)
+    buttons.Add(ButtonSelectAll, Localized(188));
+  if (!item.IsParentFolder())
+    buttons.Add(ButtonFavourite,
+                Localized(CFavourites::IsFavourite(&item, GetID()) ? 14077 : 14076));
+  PlayerIds players;
+  CPlayerCoreFactory::GetInstance().GetPlayers(item, players);
+  if (players.size() > 1)
+    buttons.Add(ButtonPlayWith, Localized(15213));
+  if (CanChangePane(pane) && !item.IsParentFolder())
+    buttons.Add(ButtonRename, Localized(118));
+  if (CanChangePane(pane) && IsItemActedOn(pane, item))
+    buttons.Add(ButtonDelete, Localized(117));
+  if (CanCopy(pane) && IsItemActedOn(pane, item))
+    buttons.Add(ButtonCopy, Localized(115));
+  if (CanMove(pane) && IsItemActedOn(pane, item))
+    buttons.Add(ButtonMove, Localized(116));
+  if (CanChangePane(pane))
+    buttons.Add(ButtonNewFolder, Localized(20309));
+  if (item.m_bIsFolder && !item.IsParentFolder())
+    buttons.Add(ButtonFolderSize, Localized(13393));
+  buttons.Add(ButtonGoToRoot, Localized(20128));
+  buttons.Add(ButtonSwitchMedia, Localized(523));
+  if (CJobManager::GetInstance().IsProcessing("filemanager") > 0)
+    buttons.Add(ButtonCancelJobs, Localized(167));
+}
+
 void CGUIWindowFileManager::ShowContextMenu(int pane, int index)
 {
   if (pane < 0 || pane > 1)
@@ -1010,34 +1042,8 @@ void CGUIWindowFileManager::ShowContextMenu(int pane, int index)
     return;
   }
 
-  const CSettings& settings = CSettings::Get();
-  const int showParent = settings.GetBool(CSettings::SETTING_FILELISTS_SHOWPARENTDIRITEMS) ? 1 : 0;
   CContextMenuButtons buttons;
-  if (CountMarked(pane) < m_vecItems[pane]->Size() - showParent)
-    buttons.Add(ButtonSelectAll, Localized(188));
-  if (!item->IsParentFolder())
-    buttons.Add(ButtonFavourite,
-                Localized(CFavourites::IsFavourite(item.get(), GetID()) ? 14077 : 14076));
-  PlayerIds players;
-  CPlayerCoreFactory::GetInstance().GetPlayers(*item, players);
-  if (players.size() > 1)
-    buttons.Add(ButtonPlayWith, Localized(15213));
-  if (CanChangePane(pane) && !item->IsParentFolder())
-    buttons.Add(ButtonRename, Localized(118));
-  if (CanChangePane(pane) && IsItemActedOn(pane, *item))
-    buttons.Add(ButtonDelete, Localized(117));
-  if (CanCopy(pane) && IsItemActedOn(pane, *item))
-    buttons.Add(ButtonCopy, Localized(115));
-  if (CanMove(pane) && IsItemActedOn(pane, *item))
-    buttons.Add(ButtonMove, Localized(116));
-  if (CanChangePane(pane))
-    buttons.Add(ButtonNewFolder, Localized(20309));
-  if (item->m_bIsFolder && !item->IsParentFolder())
-    buttons.Add(ButtonFolderSize, Localized(13393));
-  buttons.Add(ButtonGoToRoot, Localized(20128));
-  buttons.Add(ButtonSwitchMedia, Localized(523));
-  if (CJobManager::GetInstance().IsProcessing("filemanager") > 0)
-    buttons.Add(ButtonCancelJobs, Localized(167));
+  GetContextButtons(pane, *item, buttons);
 
   const int choice = CGUIDialogContextMenu::ShowAndGetChoice(buttons);
   switch (choice)

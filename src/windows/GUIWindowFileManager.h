@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class CContextMenuButtons;
 class CFileItem;
 class CFileItemList;
 class CGUIDialogProgress;
@@ -52,6 +53,8 @@ public:
   void CreateFolder(int pane);
   void ShowFolderSizes(int pane);
   void ShowContextMenu(int pane, int index);
+  // The menu of a pane below the root for the item, in button id order.
+  void GetContextButtons(int pane, const CFileItem& item, CContextMenuButtons& buttons) const;
   // -1 when the dialog was cancelled.
   int64_t FolderSize(const std::string& path, CGUIDialogProgress* dialog);
 

@@ -25,6 +25,7 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -34,6 +35,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/NumberedStrings.h"
 #include "testsupport/SambaServer.h"
 #include "testsupport/ScopedServices.h"
@@ -324,6 +326,16 @@ TEST_F(GUIWindowFileManagerTest, StartPaths)
   EXPECT_EQ("6 #127", Text(13));
 }
 
+TEST_F(GUIWindowFileManagerTest, AStartPathInNoSourceIsLoggedWithoutItsPassword)
+{
+  testsupport::CLogCapture log;
+  Open("smb://someone:hunter2@nas.invalid/media/");
+  EXPECT_EQ("", m_window->Folder(0).GetPath());
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("does not match a valid share!")) << text;
+  EXPECT_EQ(std::string::npos, text.find("hunter2")) << text;
+}
+
 TEST_F(GUIWindowFileManagerTest, PanesListParentsAndMarks)
 {
   Open("$root");
@@ -391,6 +403,31 @@ TEST_F(GUIWindowFileManagerTest, PermissionsAsATable)
     EXPECT_EQ(c.move, m_window->CanMove(0));
     EXPECT_EQ(c.move, m_window->CanMove(1)) << "either pane";
   }
+}
+
+TEST_F(GUIWindowFileManagerTest, TheMenuOffersWhatThePanesAllow)
+{
+  Open("$root");
+  auto buttons = [this](int pane, const std::string& label) {
+    CContextMenuButtons menu;
+    m_window->GetContextButtons(pane, *m_window->Listing(pane).Get(IndexOf(pane, label)), menu);
+    std::vector<unsigned int> ids;
+    for (const auto& [id, text] : menu)
+      ids.push_back(id);
+    return ids;
+  };
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  ASSERT_TRUE(m_window->Update(1, Path("target")));
+  EXPECT_EQ((std::vector<unsigned int>{1, 2, 4, 5, 6, 7, 8, 9, 11, 12}), buttons(0, "sub"));
+  EXPECT_EQ((std::vector<unsigned int>{1, 2, 4, 5, 6, 7, 8, 11, 12}), buttons(0, "a.txt"));
+  EXPECT_EQ((std::vector<unsigned int>{1, 8, 11, 12}), buttons(0, ".."))
+      << "the parent item alone is not acted on";
+  Mark(0, "a.txt");
+  EXPECT_EQ((std::vector<unsigned int>{1, 5, 6, 7, 8, 11, 12}), buttons(0, ".."));
+
+  // Into a read-only folder nothing is copied or moved, from either side.
+  ASSERT_TRUE(m_window->Update(1, Path("readonly")));
+  EXPECT_EQ((std::vector<unsigned int>{1, 2, 4, 5, 8, 11, 12}), buttons(0, "a.txt"));
 }
 
 TEST_F(GUIWindowFileManagerTest, CopyMoveAndDeleteRunAsJobs)
@@ -501,6 +538,53 @@ TEST_F(GUIWindowFileManagerTest, HistoryKeys)
   source.SetLabel("Music");
   EXPECT_EQ("Music/srv/music", CGUIWindowFileManager::HistoryKey(source));
   EXPECT_EQ("/srv/music", CGUIWindowFileManager::HistoryKey(CFileItem("/srv/music/", true)));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GUIWindowFileManagerTest, CopiesAndMovesBetweenALocalAndAnSmbPane)
+{
+  testsupport::CSambaServer& server = testsupport::CSambaServer::Shared();
+  if (!server.Running())
+    GTEST_SKIP() << "no Samba server (it needs root): " << server.ErrorLog();
+  for (const auto& entry : fs::directory_iterator(server.GuestFolder()))
+    fs::remove_all(entry.path());
+  const std::string share = server.Url(server.GuestShare() + "/");
+  AddSource("Share", share);
+
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  ASSERT_TRUE(m_window->Update(1, share));
+  EXPECT_TRUE(m_window->CanCopy(0));
+  Mark(0, "sub");
+  Mark(0, "a.txt");
+  EXPECT_TRUE(m_window->CopyMarked(0));
+  ASSERT_TRUE(RunJobs());
+  EXPECT_TRUE(SameTrees(Path("local"), server.GuestFolder().string()));
+  EXPECT_EQ((std::vector<std::string>{"..", "sub", "a.txt"}), Labels(1));
+
+  // Moved back into an empty local folder: the share is left empty.
+  ASSERT_TRUE(m_window->Update(0, Path("target")));
+  ASSERT_TRUE(m_window->CanMove(1));
+  Mark(1, "sub");
+  Mark(1, "a.txt");
+  EXPECT_TRUE(m_window->MoveMarked(1));
+  ASSERT_TRUE(RunJobs());
+  EXPECT_TRUE(SameTrees(Path("local"), Path("target")));
+  EXPECT_TRUE(fs::is_empty(server.GuestFolder()));
+  EXPECT_EQ(std::vector<std::string>(), okTexts);
+
+  // A share listed with its user's password shows neither in the label.
+  const std::string secret = "smb://" + server.User() + ":" + server.Password() + "@" +
+                             server.Host() + ":" + std::to_string(server.Port()) + "/" +
+                             server.UserShare() + "/";
+  ASSERT_TRUE(m_window->Update(1, secret));
+  EXPECT_EQ(std::string::npos, Text(102).find(server.Password())) << Text(102);
+  EXPECT_EQ(std::string::npos, Text(102).find(server.User())) << Text(102);
+  EXPECT_NE(std::string::npos, Text(102).find(server.UserShare())) << Text(102);
 }
 
 } // namespace
