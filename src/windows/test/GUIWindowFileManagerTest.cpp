@@ -12,6 +12,7 @@
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "filesystem/protocols/ScriptInvocationServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
@@ -31,8 +32,11 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "jobs/JobManager.h"
+#include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/FontManagerServices.h"
+#include "settings/AdvancedSettings.h"
 #include "settings/MediaSourceSettings.h"
+#include "settings/SettingsWiring.h"
 #include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
@@ -40,6 +44,7 @@
 #include "testsupport/SambaServer.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
+#include "windows/FileManagerServices.h"
 #include "windows/WindowsWiring.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +105,7 @@ protected:
   static void SetUpTestSuite()
   {
     LoadedSettingsTest::SetUpTestSuite();
+    WireSettings();
     WireGui();
     WireGuiInfo();
     WireGuiControls();
@@ -505,6 +511,91 @@ TEST_F(GUIWindowFileManagerTest, FolderSizesAreBoundedSums)
   progress->OnMessage(cancel);
   ASSERT_TRUE(progress->IsCanceled());
   EXPECT_EQ(-1, m_window->FolderSize(Path("local"), progress));
+}
+
+TEST_F(GUIWindowFileManagerTest, MeasuredFoldersShowTheirSizes)
+{
+  fs::create_directories(Path("local/void"));
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  Mark(0, "sub");
+  Mark(0, "void");
+  m_window->ShowFolderSizes(0);
+  const CFileItem& sub = *m_window->Listing(0).Get(IndexOf(0, "sub"));
+  const CFileItem& empty = *m_window->Listing(0).Get(IndexOf(0, "void"));
+  EXPECT_EQ(m_window->FolderSize(Path("local/sub"), nullptr), sub.m_dwSize);
+  EXPECT_EQ(TextUtils::SizeToString(sub.m_dwSize), sub.GetLabel2());
+  EXPECT_EQ(TextUtils::SizeToString(0), empty.GetLabel2()) << "zero is shown, not left blank";
+}
+
+TEST_F(GUIWindowFileManagerTest, FilesStartByKind)
+{
+  for (const char* file : {"play/song.mp3", "play/film.mkv", "play/tool.py", "play/photo.jpg",
+                           "play/list.m3u", "play/broken.pls", "play/notes.txt"})
+  {
+    fs::create_directories(fs::path(Path(file)).parent_path());
+    std::ofstream(Path(file)) << (std::string(file).ends_with(".m3u") ? Path("play/song.mp3")
+                                                                      : std::string("x"));
+  }
+  std::vector<std::string> started;
+  testsupport::CScopedServices<PlaylistPlayerServices> player;
+  player.Update([&started](PlaylistPlayerServices& table) {
+    table.playFile = [&started](const CFileItem& item, bool) {
+      started.push_back("play " + fs::path(item.GetPath()).filename().string());
+      return 1;
+    };
+  });
+  testsupport::CScopedServices<ScriptInvocationServices> scripts;
+  scripts.Update([&started](ScriptInvocationServices& table) {
+    table.executeAsync = [&started](const std::string& path, const AddonRecordPtr&,
+                                    const std::vector<std::string>&) {
+      started.push_back("run " + fs::path(path).filename().string());
+      return 1;
+    };
+  });
+  testsupport::CScopedServices<FileManagerServices> files;
+  files.Update([&started](FileManagerServices& table) {
+    table.showPicture = [&started](const CFileItem& item) {
+      started.push_back("show " + fs::path(item.GetPath()).filename().string());
+      return true;
+    };
+    table.startPlaylist = [&started](const std::string& name, const PLAYLIST::CPlayList&, int id) {
+      started.push_back("list " + fs::path(name).filename().string() + " " + std::to_string(id));
+      return true;
+    };
+  });
+
+  // The media extensions of the defaults.
+  CAdvancedSettings::GetInstance().Initialize();
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("play")));
+  for (const char* name :
+       {"song.mp3", "film.mkv", "tool.py", "photo.jpg", "list.m3u", "notes.txt", "broken.pls"})
+    m_window->OnClick(0, IndexOf(0, name));
+  EXPECT_EQ((std::vector<std::string>{"play song.mp3", "play film.mkv", "run tool.py",
+                                      "show photo.jpg", "list list.m3u 0"}),
+            started);
+  EXPECT_EQ((std::vector<std::string>{"#6|#477"}), okTexts) << "a playlist that does not load";
+}
+
+TEST_F(GUIWindowFileManagerTest, ARootPaneFollowsTheSources)
+{
+  Open("$root");
+  const int before = m_window->Listing(1).Size();
+  AddSource("Later", Path("empty") + "/");
+  CGUIMessage changed(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateSources);
+  EXPECT_TRUE(m_window->OnMessage(changed));
+  EXPECT_EQ(before, m_window->Listing(1).Size()) << "the window's own copy of the sources";
+
+  // A profile switch forgets both folders; the next opening chooses again.
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  CGUIMessage reset(GuiMsgNotifyAll, 0, 0, GuiMsgResetFolders);
+  EXPECT_TRUE(m_window->OnMessage(reset));
+  EXPECT_EQ("?", m_window->Folder(0).GetPath());
+  CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
+  Open("");
+  EXPECT_EQ("", m_window->Folder(0).GetPath());
+  EXPECT_EQ(before + 1, m_window->Listing(0).Size()) << "the new source is listed";
 }
 
 TEST_F(GUIWindowFileManagerTest, NewFolderNamesStayInTheirFolder)
