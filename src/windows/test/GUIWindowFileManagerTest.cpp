@@ -330,6 +330,14 @@ TEST_F(GUIWindowFileManagerTest, StartPaths)
       << "by label, the add-source item last";
   EXPECT_EQ("#20108", Text(101));
   EXPECT_EQ("6 #127", Text(13));
+
+  // A local source shows the space left on its disk, as df counts it.
+  const CFileItem& local = *m_window->Listing(1).Get(IndexOf(1, "Local"));
+  std::string df;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"df", "--output=avail", "-B1", Path("local")}, df));
+  const double avail = std::stod(df.substr(df.find('\n') + 1));
+  EXPECT_NEAR(avail, static_cast<double>(local.m_dwSize), avail / 100 + 1e6);
+  EXPECT_EQ(TextUtils::SizeToString(local.m_dwSize), local.GetLabel2());
 }
 
 TEST_F(GUIWindowFileManagerTest, AStartPathInNoSourceIsLoggedWithoutItsPassword)
