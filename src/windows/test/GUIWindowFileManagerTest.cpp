@@ -20,8 +20,11 @@
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GuiControlsWiring.h"
 #include "gui/controls/lib/GUIListItemServices.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/GuiEngineWiring.h"
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/lib/GUIMessage.h"
@@ -50,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +95,29 @@ public:
   unsigned int now = CFrameClock::GetFrameTime() + 100000;
 };
 
+// A keyboard that answers each input with the next text of its script.
+class CScriptedKeyboard : public CGUIDialog, public CGUIKeyboard
+{
+public:
+  CScriptedKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
+  ~CScriptedKeyboard() override { StopIdleTimer(true); }
+
+  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
+                bool) override
+  {
+    if (answers.empty())
+      return false;
+    typed = answers.front();
+    answers.pop_front();
+    return true;
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return GetID(); }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  std::deque<std::string> answers;
+};
+
 // The OK dialog with its texts readable.
 class COkDialog : public CGUIDialogOK
 {
@@ -107,6 +134,7 @@ protected:
     LoadedSettingsTest::SetUpTestSuite();
     WireSettings();
     WireGui();
+    WireGuiEngine();
     WireGuiInfo();
     WireGuiControls();
     WireDialogs();
@@ -604,6 +632,29 @@ TEST_F(GUIWindowFileManagerTest, ARootPaneFollowsTheSources)
   Open("");
   EXPECT_EQ("", m_window->Folder(0).GetPath());
   EXPECT_EQ(before + 1, m_window->Listing(0).Size()) << "the new source is listed";
+}
+
+TEST_F(GUIWindowFileManagerTest, TypedNamesMakeAndRenameInsideThePane)
+{
+  auto* keyboard = new CScriptedKeyboard();
+  CGUIWindowManager::GetInstance().Add(keyboard);
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+
+  keyboard->answers = {"photos", "../escaped", "..", "b.txt"};
+  m_window->CreateFolder(0);
+  EXPECT_TRUE(fs::is_directory(Path("local/photos")));
+  EXPECT_EQ(IndexOf(0, "photos"), m_window->GetCursor(0)) << "the cursor on the new folder";
+  m_window->CreateFolder(0);
+  m_window->CreateFolder(0);
+  EXPECT_FALSE(fs::exists(Path("escaped")));
+  EXPECT_FALSE(fs::exists(Path("local/escaped")));
+
+  Mark(0, "a.txt");
+  m_window->RenameMarked(0);
+  EXPECT_TRUE(fs::exists(Path("local/b.txt")));
+  EXPECT_FALSE(fs::exists(Path("local/a.txt")));
+  EXPECT_GE(IndexOf(0, "b.txt"), 0) << "the pane lists the new name";
 }
 
 TEST_F(GUIWindowFileManagerTest, NewFolderNamesStayInTheirFolder)
