@@ -85,6 +85,7 @@
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
+#include "windows/FileManagerServices.h"
 #include "windows/MediaWindowServices.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/WindowsServices.h"
@@ -505,6 +506,14 @@ void WireProfileSteps()
       const CProfilesManager* manager = CProfilesManager::Created();
       return manager == nullptr || manager->GetCurrentProfileIndex() == 0 ||
              manager->GetCurrentProfile().canWriteSources();
+    };
+  });
+  CServiceStore<FileManagerServices>::Update([](FileManagerServices& files) {
+    files.startPlaylist = [](const std::string& name, const PLAYLIST::CPlayList& playlist,
+                             int playlistId) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr &&
+             application->ProcessAndStartPlaylist(name, playlist, playlistId);
     };
   });
   CServiceStore<SettingsWindowsServices>::Update([](SettingsWindowsServices& windows) {

@@ -46,6 +46,7 @@
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
 #include "windows/GUIWindowDebugInfo.h"
+#include "windows/GUIWindowFileManager.h"
 #include "windows/GUIWindowHome.h"
 #include "windows/GUIWindowLoginScreen.h"
 #include "windows/GUIWindowPointer.h"
@@ -53,6 +54,7 @@
 #include "windows/GUIWindowScreensaver.h"
 #include "windows/GUIWindowSplash.h"
 #include "windows/GUIWindowStartup.h"
+#include "windows/GUIWindowSystemInfo.h"
 #include "windows/GUIWindowWeather.h"
 
 namespace
@@ -222,6 +224,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowPictures());
   manager.Add(new CGUIWindowSlideShow());
   manager.Add(new CGUIDialogPictureInfo());
+  manager.Add(new CGUIWindowFileManager());
+  manager.Add(new CGUIWindowSystemInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -19,6 +19,7 @@
 #include "core/FrameClock.h"
 #include "core/Log.h"
 #include "core/PasswordHash.h"
+#include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 #include "database/DatabaseManager.h"
@@ -91,6 +92,7 @@
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 #include "windows/GUIWindowDebugInfo.h"
+#include "windows/GUIWindowFileManager.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
 
@@ -2176,6 +2178,107 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
   EXPECT_EQ(changed, (std::vector<std::string>{before ? "false" : "true"}));
   level.SetSettingLevel(shownLevel);
   settings.Uninitialize();
+}
+
+// Two files marked with the space bar in the left pane, copied with "c" to
+// the right pane's folder and confirmed; each step against its picture.
+TEST_F(DefaultSkinDialogsTest, TheFileManagerCopiesMarkedFilesWithRealKeys)
+{
+  testsupport::CTempFolder left{"pemtar-files-left"};
+  testsupport::CTempFolder right{"pemtar-files-right"};
+  for (const char* name : {"one.txt", "three.txt", "two.txt"})
+    std::ofstream(left.Path(name)) << "the file " << name << "\n";
+  for (const auto& [name, folder] : {std::pair{"Left", left.Folder()}, {"Right", right.Folder()}})
+  {
+    CMediaSource source;
+    source.name = name;
+    source.path = folder;
+    // Kept in memory only: the test has no profile to save them in.
+    CMediaSourceSettings::Get().GetSources("files")->push_back(source);
+  }
+  struct CForget
+  {
+    ~CForget() { CMediaSourceSettings::Get().Clear(); }
+  } forget;
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  auto* files = manager.GetWindow<CGUIWindowFileManager>(WindowFileManager);
+  ASSERT_NE(nullptr, files);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowFileManager, std::vector<std::string>{"Left"});
+    ASSERT_TRUE(files->Update(1, right.Folder()));
+  }
+  const auto label = [&](int control) { return files->GetControl(control)->GetDescription(); };
+  // The path labels show the test's temporary folders, named anew each run.
+  const auto isPathLabel = [&](size_t pixel) {
+    const float x = float(pixel % (m_width / 2)) * 2;
+    const float y = float(pixel / (m_width / 2)) * 2;
+    for (int control : {101, 102})
+    {
+      const CRect rect = files->GetControl(control)->GetRenderRegion();
+      if (x >= rect.x1 - 4 && x < rect.x2 + 4 && y >= rect.y1 - 4 && y < rect.y2 + 4)
+        return true;
+    }
+    return false;
+  };
+  const auto looksLike = [&, this](const std::string& step) {
+    for (int i = 0; i < 12; ++i)
+      FrameMove(true, true);
+    ASSERT_TRUE(WritePng("skin-filemanager-" + step + ".png", m_width, m_height, m_last));
+    const Pixels half = Half(m_last, m_width, m_height);
+    const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/filemanager-" + step +
+                                  "-1280x720.png";
+    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+    {
+      ASSERT_TRUE(WritePng(reference, m_width / 2, m_height / 2, half));
+    }
+    Pixels expected;
+    ASSERT_TRUE(ReadPng(reference, m_width / 2, m_height / 2, expected))
+        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+    int off = 0;
+    for (size_t i = 0; i < half.size(); ++i)
+    {
+      int difference = 0;
+      for (int shift : {16, 8, 0})
+        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                   int((expected[i] >> shift) & 0xFF)));
+      off += difference > 12 && !isPathLabel(i);
+    }
+    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << step << ": pixels off";
+  };
+
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return files->Listing(0).Size() == 3 && files->GetFocusedControlID() == 20;
+  }));
+  EXPECT_EQ("3 items", label(12));
+  looksLike("open");
+
+  // Space marks and moves on: the first two files.
+  Keys({"space", "space"});
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return files->CountMarked(0) == 2;
+  }));
+  const int64_t marked = files->Listing(0).Get(0)->m_dwSize + files->Listing(0).Get(1)->m_dwSize;
+  EXPECT_EQ("2/3 items (" + TextUtils::SizeToString(marked) + ")", label(12));
+  looksLike("marked");
+
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogYesNo, [&] { Keys({"Right", "Return"}); }});
+  Keys({"c"});
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return files->Listing(1).Size() == 2;
+  }));
+  EXPECT_EQ(1u, m_next) << "one question";
+  for (const char* name : {"one.txt", "three.txt"})
+    EXPECT_EQ(0, testsupport::RunTool({"cmp", left.Path(name), right.Path(name)})) << name;
+  EXPECT_FALSE(fs::exists(right.Path("two.txt")));
+  EXPECT_EQ("2 items", label(13));
+  looksLike("copied");
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "core/DateTime.h"
 #include "core/FrameClock.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/lib/GUIListItem.h"
 #include "gui/info/GUIInfoPlayerServices.h"
+#include "gui/info/GUIInfoSystemLabels.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/info/InfoExpression.h"
 #include "gui/info/SkinVariableString.h"
@@ -17,6 +19,9 @@
 #include "input/ButtonTranslator.h"
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
+#include "jobs/services/CPUInfo.h"
+#include "jobs/services/SysInfo.h"
+#include "jobs/services/SysInfoServices.h"
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
@@ -508,6 +513,53 @@ std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
     case CONTAINER_NUM_PAGES:
     case CONTAINER_CURRENT_PAGE:
       return windows->containerLabel(0, 0, info.m_info);
+  }
+  return GetMachineLabel(info.m_info);
+}
+
+std::string CGUIInfoManager::GetMachineLabel(int info) const
+{
+  switch (info)
+  {
+    case SYSTEM_FREE_MEMORY:
+    case SYSTEM_TOTAL_MEMORY:
+      return MemoryText(info == SYSTEM_TOTAL_MEMORY);
+    case NETWORK_IP_ADDRESS:
+      return ReadNetworkDetails().address;
+    case NETWORK_SUBNET_MASK:
+      return ReadNetworkDetails().netmask;
+    case NETWORK_GATEWAY_ADDRESS:
+      return ReadNetworkDetails().gateway;
+    case NETWORK_DNS1_ADDRESS:
+      return ReadNetworkDetails().dns1;
+    case NETWORK_DNS2_ADDRESS:
+      return ReadNetworkDetails().dns2;
+    case NETWORK_LINK_STATE:
+      return GetServices<LocalizedStringServices>()->getLocalizedString(
+          ReadNetworkDetails().address.empty() ? 13297 : 13296);
+    case SYSTEM_SCREEN_RESOLUTION:
+    {
+      const CGraphicContext& context = CGraphicContext::GetInstance();
+      return TextUtils::Format("%ix%i", context.GetWidth(), context.GetHeight());
+    }
+    case SYSTEM_CPU_TEMPERATURE:
+      return CpuTemperatureText();
+    case SYSTEM_CPU_USAGE:
+      return g_cpuInfo.GetCoresUsageString();
+    case SYSTEM_RENDER_VERSION:
+      return GetServices<SysInfoServices>()->getRenderAdapterDescription();
+    case NETWORK_IS_CONNECTED:
+    case NETWORK_MAC_ADDRESS:
+    case SYSTEM_UPTIME:
+    case SYSTEM_TOTALUPTIME:
+    case SYSTEM_CPUFREQUENCY:
+    case SYSTEM_VIDEO_ENCODER_INFO:
+    case SYSTEM_OS_VERSION_INFO:
+    case SYSTEM_BATTERY_LEVEL:
+      // The system information job reads these in the background.
+      return g_sysinfo.GetInfo(info);
+    default:
+      break;
   }
   // The player, library, PVR and the other later groups: empty until they
   // exist.

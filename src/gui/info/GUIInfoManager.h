@@ -176,6 +176,8 @@ private:
   bool GetSkinBool(const GUIINFO::CGUIInfo& info) const;
   std::string GetSkinLabel(const GUIINFO::CGUIInfo& info) const;
   std::string GetSystemLabel(const GUIINFO::CGUIInfo& info) const;
+  // The machine's memory, network, processor and render system.
+  std::string GetMachineLabel(int info) const;
   bool GetPlayerBool(int info) const;
   bool GetPlayerInt(int& value, int info) const;
   std::string GetPlayerLabel(int info) const;

@@ -108,10 +108,10 @@ constexpr InfoMap WeatherLabels[] = {
 };
 
 constexpr InfoMap NetworkLabels[] = {
-    {"ipaddress", NETWORK_IP_ADDRESS},
-    {"macaddress", NETWORK_MAC_ADDRESS},
-    {"isdhcp", NETWORK_IS_DHCP},
-    {"linkstate", NETWORK_LINK_STATE},
+    {"ipaddress", NETWORK_IP_ADDRESS},     {"macaddress", NETWORK_MAC_ADDRESS},
+    {"isdhcp", NETWORK_IS_DHCP},           {"linkstate", NETWORK_LINK_STATE},
+    {"subnetmask", NETWORK_SUBNET_MASK},   {"gatewayaddress", NETWORK_GATEWAY_ADDRESS},
+    {"dns1address", NETWORK_DNS1_ADDRESS}, {"dns2address", NETWORK_DNS2_ADDRESS},
 };
 
 constexpr InfoMap VisualisationLabels[] = {
@@ -293,6 +293,17 @@ constexpr InfoMap SystemLabels[] = {
     {"screenwidth", SYSTEM_SCREEN_WIDTH},
     {"screenheight", SYSTEM_SCREEN_HEIGHT},
     {"screenmode", SYSTEM_SCREEN_MODE},
+    {"freememory", SYSTEM_FREE_MEMORY},
+    {"screenresolution", SYSTEM_SCREEN_RESOLUTION},
+    {"osversioninfo", SYSTEM_OS_VERSION_INFO},
+    {"uptime", SYSTEM_UPTIME},
+    {"totaluptime", SYSTEM_TOTALUPTIME},
+    {"batterylevel", SYSTEM_BATTERY_LEVEL},
+    {"internetstate", NETWORK_IS_CONNECTED},
+    {"videoencoderinfo", SYSTEM_VIDEO_ENCODER_INFO},
+    {"cputemperature", SYSTEM_CPU_TEMPERATURE},
+    {"cpufrequency", SYSTEM_CPUFREQUENCY},
+    {"cpuusage", SYSTEM_CPU_USAGE},
 };
 
 constexpr InfoMap ContainerInfos[] = {

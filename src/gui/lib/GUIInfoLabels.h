@@ -38,6 +38,7 @@ constexpr int PLAYER_VOLUME = 32;
 // ---- system ----
 constexpr int SYSTEM_TIME = 110;
 constexpr int SYSTEM_DATE = 111;
+constexpr int SYSTEM_CPU_TEMPERATURE = 112;
 constexpr int SYSTEM_CURRENT_WINDOW = 120;
 constexpr int SYSTEM_CURRENT_CONTROL = 121;
 constexpr int SYSTEM_HAS_MODAL_DIALOG = 122;
@@ -153,6 +154,13 @@ constexpr int SYSTEM_TOTAL_SPACE = 681;
 constexpr int SYSTEM_USED_SPACE_PERCENT = 682;
 constexpr int SYSTEM_FREE_SPACE_PERCENT = 683;
 constexpr int SYSTEM_BATTERY_LEVEL = 714;
+// ---- the system information window's own: memory, processor load, the
+// screen and the render system (644-709) ----
+constexpr int SYSTEM_TOTAL_MEMORY = 644;
+constexpr int SYSTEM_CPU_USAGE = 645;
+constexpr int SYSTEM_FREE_MEMORY = 648;
+constexpr int SYSTEM_SCREEN_RESOLUTION = 659;
+constexpr int SYSTEM_RENDER_VERSION = 709;
 
 // ---- library content (the library issues); 720: the library has songs ----
 constexpr int LIBRARY_HAS_MUSIC = 720;
@@ -172,6 +180,10 @@ constexpr int NETWORK_IP_ADDRESS = 850;
 constexpr int NETWORK_MAC_ADDRESS = 851;
 constexpr int NETWORK_IS_DHCP = 852;
 constexpr int NETWORK_LINK_STATE = 853;
+constexpr int NETWORK_SUBNET_MASK = 854;
+constexpr int NETWORK_GATEWAY_ADDRESS = 855;
+constexpr int NETWORK_DNS1_ADDRESS = 856;
+constexpr int NETWORK_DNS2_ADDRESS = 857;
 constexpr int ADDON_SETTING_STRING = 860;
 constexpr int ADDON_IS_ENABLED = 861;
 constexpr int VISUALISATION_LOCKED = 870;

@@ -132,6 +132,10 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(57, Action(10011, Key("tab"))) << "the next resolution";
   EXPECT_EQ(48, Action(10011, Key("delete"))) << "the calibration reset";
   EXPECT_EQ(2, Action(10011, Key("right"))) << "the arrows move the control";
+  for (const auto& [key, fileAction] :
+       {std::pair{"space", 8}, std::pair{"c", 81}, std::pair{"m", 82}, std::pair{"f2", 87},
+        std::pair{"delete", 80}})
+    EXPECT_EQ(fileAction, Action(10003, Key(key))) << "the file manager's " << key;
 
   int action = 0;
   std::string text;

@@ -681,7 +681,7 @@ TEST_F(GUIInfoManagerTest, LaterGroupsAreEmptyAndLogEachNameOnce)
       {"PVR.IsRecording", 1100},
       {"PVR.TimeshiftProgress", 1242},
       {"Weather.Conditions", WEATHER_CONDITIONS},
-      {"Network.IPAddress", NETWORK_IP_ADDRESS},
+      {"Network.IsDHCP", NETWORK_IS_DHCP},
       {"Visualisation.Preset", VISUALISATION_PRESET},
       {"Addon.IsEnabled", ADDON_IS_ENABLED},
   };
