@@ -25,7 +25,7 @@ struct FileManagerServices
   // The player the next PlayFile uses instead of the default one. Empty:
   // nothing, so the default player plays.
   CServiceSlot<void(int playerId)> setForcedNextPlayer;
-  // Waits for: the slideshow.
+  // Filled by: pictures/windows (WirePicturesWindows).
   // Shows the picture at path in the slideshow window (reset, the one item,
   // activated); false when there is no slideshow window. Empty: false.
   CServiceSlot<bool(const CFileItem& picture)> showPicture;

@@ -12,6 +12,7 @@
 #include "rendering/TextureDX.h"
 #include "rendering/lib/TextureFormat.h"
 #include "settings/Settings.h"
+#include "windows/FileManagerServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -344,6 +345,11 @@ TEST_F(SlideShowWindowTest, TheApplicationsPictureMessagesOpenTheSlideshow)
       {[&] { PictureCommands::ShowPicture(paths[1]); }, 1, false},
       {[&] { PictureCommands::ShowPicture(Path("pictures/book.cbz")); }, 2, false},
       {[&] { PictureCommands::FolderSlideshow(Path("pictures/"), false); }, 3, true},
+      // The file manager's click on a picture.
+      {[&] {
+         EXPECT_TRUE(GetServices<FileManagerServices>()->showPicture(CFileItem(paths[2], false)));
+       },
+       1, false},
   };
   for (const Case& c : cases)
   {
