@@ -8,6 +8,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "player/streams/demuxers/DemuxPacket.h"
+#include "player/videoplayer/DataStreamLoop.h"
 #include "player/videoplayer/RadioDataServices.h"
 #include "player/videoplayer/RadioDataTables.h"
 #include "settings/Settings.h"
@@ -215,34 +216,9 @@ void CDVDRadioRDSData::OnExit()
 void CDVDRadioRDSData::Process()
 {
   CLog::Log(LOGINFO, "Radio UECP (RDS) Processor - running thread");
-  while (!m_bStop)
-  {
-    CDVDMsg* message = nullptr;
-    int priority = m_speed == 0 ? 1 : 0;
-    const int ret = m_messageQueue.Get(&message, 2000, priority);
-    if (ret == MSGQ_EXPIRED)
-      continue;
-    if (MSGQ_IS_ERROR(ret))
-    {
-      CLog::Log(LOGERROR, "Got MSGQ_ABORT or MSGO_IS_ERROR return true (%i)", ret);
-      break;
-    }
-    if (message->IsType(CDVDMsg::GENERAL_PURGE) || message->IsType(CDVDMsg::GENERAL_RESET_DECODER))
-    {
-      ResetRDSCache();
-    }
-    else if (message->IsType(CDVDMsg::PLAYER_SETSPEED))
-    {
-      m_speed = *static_cast<CDVDMsgInt*>(message);
-    }
-    else if (message->IsType(CDVDMsg::DEMUXER_DATA))
-    {
-      const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
-      if (packet && packet->pData)
-        ProcessUECP(packet->pData, packet->iSize);
-    }
-    message->Release();
-  }
+  RunDataStreamLoop(
+      m_messageQueue, m_bStop, m_speed, [this] { ResetRDSCache(); },
+      [this](const uint8_t* data, int size) { ProcessUECP(data, size); });
 }
 
 void CDVDRadioRDSData::ProcessUECP(const uint8_t* data, int length)

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "player/streams/demuxers/DemuxPacket.h"
+#include "player/videoplayer/DataStreamLoop.h"
 
 #include <algorithm>
 #include <array>
@@ -185,34 +186,9 @@ void CDVDTeletextData::OnExit()
 void CDVDTeletextData::Process()
 {
   CLog::Log(LOGINFO, "running thread: CDVDTeletextData");
-  while (!m_bStop)
-  {
-    CDVDMsg* message = nullptr;
-    int priority = m_speed == 0 ? 1 : 0;
-    const int ret = m_messageQueue.Get(&message, 2000, priority);
-    if (ret == MSGQ_EXPIRED)
-      continue;
-    if (MSGQ_IS_ERROR(ret))
-    {
-      CLog::Log(LOGERROR, "Got MSGQ_ABORT or MSGO_IS_ERROR return true (%i)", ret);
-      break;
-    }
-    if (message->IsType(CDVDMsg::GENERAL_PURGE) || message->IsType(CDVDMsg::GENERAL_RESET_DECODER))
-    {
-      ResetTeletextCache();
-    }
-    else if (message->IsType(CDVDMsg::PLAYER_SETSPEED))
-    {
-      m_speed = *static_cast<CDVDMsgInt*>(message);
-    }
-    else if (message->IsType(CDVDMsg::DEMUXER_DATA))
-    {
-      const DemuxPacket* packet = static_cast<CDVDMsgDemuxerPacket*>(message)->GetPacket();
-      if (packet && packet->pData)
-        DecodePES(packet->pData, packet->iSize);
-    }
-    message->Release();
-  }
+  RunDataStreamLoop(
+      m_messageQueue, m_bStop, m_speed, [this] { ResetTeletextCache(); },
+      [this](const uint8_t* data, int size) { DecodePES(data, size); });
 }
 
 void CDVDTeletextData::ResetTeletextCache()
