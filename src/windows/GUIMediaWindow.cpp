@@ -709,6 +709,26 @@ std::string CGUIMediaWindow::GetStartFolder(const std::string& dir)
   return dir;
 }
 
+std::string CGUIMediaWindow::GetSourceStartFolder(const std::string& dir,
+                                                  const std::string& lockType)
+{
+  SetupShares();
+  std::vector<CMediaSource> sources;
+  m_rootDir.GetSources(sources);
+  bool isSourceName = false;
+  const int index = CUtil::GetMatchingSource(dir, sources, isSourceName);
+  if (index < 0)
+    return CGUIMediaWindow::GetStartFolder(dir);
+  const CMediaSource& source = sources[index];
+  if (source.hasLock == CMediaSource::LockStateLocked)
+  {
+    CFileItem item(source);
+    if (!g_passwordManager.IsItemUnlocked(&item, lockType))
+      return "";
+  }
+  return isSourceName ? source.path : dir;
+}
+
 void CGUIMediaWindow::SetupShares()
 {
   std::unique_ptr<CGUIViewState> state(CGUIViewState::GetViewState(GetID(), CFileItemList()));

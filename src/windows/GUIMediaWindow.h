@@ -80,6 +80,10 @@ protected:
   virtual bool OnPlayAndQueueMedia(const std::shared_ptr<CFileItem>& item);
   virtual void OnDeleteItem(int item);
   virtual std::string GetStartFolder(const std::string& dir);
+  // A start folder named by a source's name or path: the source's path, ""
+  // while the source stays locked for lockType, or the base's answer when
+  // no source matches.
+  std::string GetSourceStartFolder(const std::string& dir, const std::string& lockType);
 
   void ClearItemLists();
   void ShowSourceErrorDialog(const CFileItem& item);

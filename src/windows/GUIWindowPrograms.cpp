@@ -199,20 +199,5 @@ std::string CGUIWindowPrograms::GetStartFolder(const std::string& dir)
   if (lower == "androidapps")
     return "androidapp://sources/apps/";
 
-  SetupShares();
-  std::vector<CMediaSource> sources;
-  m_rootDir.GetSources(sources);
-  bool isSourceName = false;
-  const int index = CUtil::GetMatchingSource(dir, sources, isSourceName);
-  if (index < 0)
-    return CGUIMediaWindow::GetStartFolder(dir);
-
-  const CMediaSource& source = sources[index];
-  if (source.hasLock == CMediaSource::LockStateLocked)
-  {
-    CFileItem item(source);
-    if (!g_passwordManager.IsItemUnlocked(&item, "programs"))
-      return "";
-  }
-  return isSourceName ? source.path : dir;
+  return GetSourceStartFolder(dir, "programs");
 }
