@@ -36,6 +36,7 @@
 #include "windows/MediaWindowServices.h"
 #include "windows/ViewState.h"
 #include "windows/WindowsWiring.h"
+#include "windows/test/WindowSkinServices.h"
 
 #include <gtest/gtest.h>
 
@@ -185,20 +186,7 @@ protected:
     LoadedSettingsTest::SetUp();
     if (HasFatalFailure())
       return;
-    RegisterGUIControls();
-    m_listItems.Update(
-        [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    m_skin.Update([this](FontManagerServices& table) {
-      table.getSkinPath = [this](const std::string& file, CDisplayResolution*) {
-        return Path("skin/") + file;
-      };
-    });
-    m_windowServices.Update([this](GUIWindowManagerServices& table) {
-      table.getSkinIncludes = [this] { return &m_includes; };
-    });
+    m_windowSkin.Install([this](const std::string& file) { return Path("skin/") + file; });
     m_strings.Update([](LocalizedStringServices& strings) {
       strings.getLocalizedString = [](uint32_t id) -> std::string {
         switch (id)
@@ -328,13 +316,9 @@ protected:
     return m_window->OnMessage(msg);
   }
 
-  testsupport::CScopedServices<GUIListItemServices> m_listItems;
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
-  testsupport::CScopedServices<FontManagerServices> m_skin;
-  testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
   testsupport::CScopedServices<LocalizedStringServices> m_strings;
   testsupport::CScopedServices<PlaylistPlayerServices> m_playback;
-  CSkinIncludes m_includes;
+  CWindowSkinServices m_windowSkin;
   CTestMediaWindow* m_window = nullptr;
   std::vector<std::string> played;
 };

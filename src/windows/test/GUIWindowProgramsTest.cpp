@@ -37,6 +37,7 @@
 #include "windows/ViewState.h"
 #include "windows/ViewStateSettings.h"
 #include "windows/WindowsWiring.h"
+#include "windows/test/WindowSkinServices.h"
 
 #include <gtest/gtest.h>
 
@@ -77,21 +78,8 @@ protected:
     LoadedSettingsTest::SetUp();
     if (HasFatalFailure())
       return;
-    RegisterGUIControls();
-    m_listItems.Update(
-        [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    m_skin.Update([](FontManagerServices& table) {
-      table.getSkinPath = [](const std::string& file, CDisplayResolution*) {
-        return SkinWindows + file;
-      };
-    });
-    ASSERT_TRUE(m_includes.LoadFile(SkinWindows + "Includes.xml"));
-    m_windowServices.Update([this](GUIWindowManagerServices& table) {
-      table.getSkinIncludes = [this] { return &m_includes; };
-    });
+    m_windowSkin.Install([](const std::string& file) { return SkinWindows + file; });
+    ASSERT_TRUE(m_windowSkin.Includes().LoadFile(SkinWindows + "Includes.xml"));
     m_playback.Update([this](PlaylistPlayerServices& table) {
       table.playFile = [this](const CFileItem& item, bool) {
         played.push_back(item.GetPath());
@@ -163,12 +151,8 @@ protected:
     return -1;
   }
 
-  testsupport::CScopedServices<GUIListItemServices> m_listItems;
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
-  testsupport::CScopedServices<FontManagerServices> m_skin;
-  testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
   testsupport::CScopedServices<PlaylistPlayerServices> m_playback;
-  CSkinIncludes m_includes;
+  CWindowSkinServices m_windowSkin;
   CViewState m_programsDefault;
   CProgramsAccess* m_window = nullptr;
   std::vector<std::string> played;

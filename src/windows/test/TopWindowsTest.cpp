@@ -51,6 +51,7 @@
 #include "windows/GUIWindowWeather.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/WindowsWiring.h"
+#include "windows/test/WindowSkinServices.h"
 
 #include <gtest/gtest.h>
 
@@ -109,21 +110,8 @@ protected:
     LoadedSettingsTest::SetUp();
     if (HasFatalFailure())
       return;
-    RegisterGUIControls();
-    m_listItems.Update(
-        [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
-    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [] { return true; };
-    });
-    m_skin.Update([](FontManagerServices& table) {
-      table.getSkinPath = [](const std::string& file, CDisplayResolution*) {
-        return SkinWindows + file;
-      };
-    });
-    ASSERT_TRUE(m_includes.LoadFile(SkinWindows + "Includes.xml"));
-    m_windowServices.Update([this](GUIWindowManagerServices& table) {
-      table.getSkinIncludes = [this] { return &m_includes; };
-    });
+    m_windowSkin.Install([](const std::string& file) { return SkinWindows + file; });
+    ASSERT_TRUE(m_windowSkin.Includes().LoadFile(SkinWindows + "Includes.xml"));
     // The formats the windows fill; any other string answers its number.
     m_strings.Update([](LocalizedStringServices& table) {
       table.getLocalizedString = [](uint32_t id) -> std::string {
@@ -187,13 +175,9 @@ protected:
     return found != nullptr ? found->GetDescription() : "<none>";
   }
 
-  testsupport::CScopedServices<GUIListItemServices> m_listItems;
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
-  testsupport::CScopedServices<FontManagerServices> m_skin;
-  testsupport::CScopedServices<GUIWindowManagerServices> m_windowServices;
   testsupport::CScopedServices<LocalizedStringServices> m_strings;
   testsupport::CScopedServices<TopWindowsServices> m_top;
-  CSkinIncludes m_includes;
+  CWindowSkinServices m_windowSkin;
   CEvent m_gate{true, true};
   std::mutex m_jobsLock;
   std::vector<StartedJob> m_jobs;
