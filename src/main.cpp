@@ -23,6 +23,7 @@
 #include "filesystem/sources/SourcesDirectory.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "jobs/services/SysInfo.h"
+#include "playlists/PlaylistDirectory.h"
 #include "playlists/PlaylistFileDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
@@ -137,6 +138,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
   XFILE::CPlaylistFileDirectory::Register();
+  XFILE::CPlaylistDirectory::Register();
   CApplicationBuiltins::Register();
   CPlayerBuiltins::Register();
   CGUIBuiltins::Register();
