@@ -25,6 +25,7 @@
 #include "jobs/services/SysInfo.h"
 #include "playlists/PlaylistDirectory.h"
 #include "playlists/PlaylistFileDirectory.h"
+#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
 
@@ -139,6 +140,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CAddonsDirectory::Register();
   XFILE::CPlaylistFileDirectory::Register();
   XFILE::CPlaylistDirectory::Register();
+  XFILE::CSmartPlaylistDirectory::Register();
   CApplicationBuiltins::Register();
   CPlayerBuiltins::Register();
   CGUIBuiltins::Register();
