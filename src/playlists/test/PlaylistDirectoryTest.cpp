@@ -12,8 +12,11 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,30 @@ TEST_F(PlaylistDirectoryTest, QueuesListTheirOwnItemsWithPositions)
   XFILE::CPlaylistDirectory other;
   CFileItemList none;
   EXPECT_FALSE(other.GetDirectory(CURL("file:///music/"), none));
+}
+
+TEST_F(PlaylistDirectoryTest, ListingWaitsWhileTheQueueIsHeld)
+{
+  CPlayListPlayer::GetInstance().Add(PLAYLIST::PlaylistMusic,
+                                     std::make_shared<CFileItem>("/a.mp3", false));
+  const PLAYLIST::CPlayList& queue = CPlayListPlayer::GetInstance().GetPlaylist(
+      PLAYLIST::PlaylistMusic);
+  std::atomic<bool> listed{false};
+  std::thread lister;
+  {
+    // The queue's own changes hold the same lock.
+    const auto held = queue.Lock();
+    lister = std::thread([&listed] {
+      CFileItemList items;
+      XFILE::CPlaylistDirectory directory;
+      directory.GetDirectory(CURL("playlistmusic://"), items);
+      listed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(listed);
+  }
+  lister.join();
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(PlaylistDirectoryTest, PlaylistFilesListTheirEntriesInOrder)
