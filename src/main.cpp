@@ -23,7 +23,9 @@
 #include "filesystem/sources/SourcesDirectory.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "jobs/services/SysInfo.h"
+#include "playlists/PlaylistDirectory.h"
 #include "playlists/PlaylistFileDirectory.h"
+#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
 
@@ -137,6 +139,8 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CLibraryDirectory::Register();
   XFILE::CAddonsDirectory::Register();
   XFILE::CPlaylistFileDirectory::Register();
+  XFILE::CPlaylistDirectory::Register();
+  XFILE::CSmartPlaylistDirectory::Register();
   CApplicationBuiltins::Register();
   CPlayerBuiltins::Register();
   CGUIBuiltins::Register();

@@ -23,6 +23,33 @@ namespace PLAYLIST
 
 CPlayList::CPlayList(int id) : m_id(id) {}
 
+CPlayList::CPlayList(const CPlayList& other)
+{
+  CopyFrom(other);
+}
+
+CPlayList& CPlayList::operator=(const CPlayList& other)
+{
+  if (this != &other)
+  {
+    const auto lock = Lock();
+    CopyFrom(other);
+  }
+  return *this;
+}
+
+void CPlayList::CopyFrom(const CPlayList& other)
+{
+  const auto lock = other.Lock();
+  m_id = other.m_id;
+  m_name = other.m_name;
+  m_basePath = other.m_basePath;
+  m_playableCount = other.m_playableCount;
+  m_shuffled = other.m_shuffled;
+  m_wasPlayed = other.m_wasPlayed;
+  m_items = other.m_items;
+}
+
 void CPlayList::Announce(const char* message, int position) const
 {
   if (m_id < 0)
@@ -37,6 +64,7 @@ void CPlayList::Announce(const char* message, int position) const
 
 std::shared_ptr<CFileItem> CPlayList::operator[](int index) const
 {
+  const auto lock = Lock();
   if (index < 0 || index >= size())
   {
     CLog::Log(LOGERROR, "Error trying to retrieve an item that's out of range");
@@ -47,6 +75,7 @@ std::shared_ptr<CFileItem> CPlayList::operator[](int index) const
 
 void CPlayList::Add(const std::shared_ptr<CFileItem>& item, int position, int order)
 {
+  const auto lock = Lock();
   if (!item)
     return;
   const int count = size();
@@ -85,7 +114,7 @@ void CPlayList::Add(const std::shared_ptr<CFileItem>& item)
 void CPlayList::Add(const CPlayList& playlist)
 {
   // A copy first: adding a list to itself must not walk a growing vector.
-  const std::vector<std::shared_ptr<CFileItem>> items = playlist.m_items;
+  const std::vector<std::shared_ptr<CFileItem>> items = playlist.Items();
   for (const auto& item : items)
     Add(item, -1, -1);
 }
@@ -103,7 +132,7 @@ void CPlayList::Insert(const CPlayList& playlist, int position)
     Add(playlist);
     return;
   }
-  const std::vector<std::shared_ptr<CFileItem>> items = playlist.m_items;
+  const std::vector<std::shared_ptr<CFileItem>> items = playlist.Items();
   for (size_t i = 0; i < items.size(); ++i)
     Add(items[i], position + static_cast<int>(i), position + static_cast<int>(i));
 }
@@ -143,6 +172,7 @@ void CPlayList::ShiftOrdersDown(int order)
 
 void CPlayList::Remove(int position)
 {
+  const auto lock = Lock();
   // Announcing a position that was never removed would make remote clients
   // drop an entry they still hold.
   if (position < 0 || position >= size())
@@ -155,6 +185,7 @@ void CPlayList::Remove(int position)
 
 void CPlayList::Remove(const std::string& path)
 {
+  const auto lock = Lock();
   int order = -1;
   int position = 0;
   for (auto it = m_items.begin(); it != m_items.end();)
@@ -174,6 +205,7 @@ void CPlayList::Remove(const std::string& path)
 
 int CPlayList::RemoveDiscItems()
 {
+  const auto lock = Lock();
   std::vector<std::string> paths;
   for (const auto& item : m_items)
   {
@@ -187,6 +219,7 @@ int CPlayList::RemoveDiscItems()
 
 void CPlayList::Clear()
 {
+  const auto lock = Lock();
   const bool hadItems = !m_items.empty();
   m_items.clear();
   m_name.clear();
@@ -198,6 +231,7 @@ void CPlayList::Clear()
 
 bool CPlayList::Swap(int position1, int position2)
 {
+  const auto lock = Lock();
   if (position1 < 0 || position2 < 0 || position1 >= size() || position2 >= size())
     return false;
   if (!m_shuffled)
@@ -208,6 +242,7 @@ bool CPlayList::Swap(int position1, int position2)
 
 void CPlayList::Shuffle(int position)
 {
+  const auto lock = Lock();
   if (m_items.empty())
   {
     m_shuffled = true;
@@ -224,6 +259,7 @@ void CPlayList::Shuffle(int position)
 
 void CPlayList::Unshuffle()
 {
+  const auto lock = Lock();
   std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) {
     return a->m_playlistOrder < b->m_playlistOrder;
   });
@@ -232,6 +268,7 @@ void CPlayList::Unshuffle()
 
 int CPlayList::FindByOrder(int order) const
 {
+  const auto lock = Lock();
   for (int i = 0; i < size(); ++i)
   {
     if (m_items[i]->m_playlistOrder == order)
@@ -242,6 +279,7 @@ int CPlayList::FindByOrder(int order) const
 
 void CPlayList::MarkUnplayable(int index)
 {
+  const auto lock = Lock();
   if (index < 0 || index >= size())
   {
     CLog::Log(LOGWARNING, "Attempt to set unplayable index %d", index);
@@ -256,6 +294,7 @@ void CPlayList::MarkUnplayable(int index)
 
 bool CPlayList::ExpandEntry(int position)
 {
+  const auto lock = Lock();
   if (position < 0 || position >= size())
     return false;
   const std::shared_ptr<CFileItem> entry = m_items[position];
@@ -277,6 +316,7 @@ bool CPlayList::ExpandEntry(int position)
 
 void CPlayList::UpdateItem(const CFileItem* item)
 {
+  const auto lock = Lock();
   if (!item)
     return;
   for (const auto& entry : m_items)

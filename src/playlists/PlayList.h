@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ constexpr int PlaylistPicture = 2;
 
 // An ordered list of shared file items; the queues of the player and every
 // playlist file format derive from it. Lists with an id of 0 or more announce
-// their changes ("Playlist", sender "vrin"). No lock of its own: the owner
-// serialises access.
+// their changes ("Playlist", sender "vrin"). Its own changes take its lock;
+// a reader on another thread (a folder listing of a queue) holds Lock() for
+// its walk.
 class CPlayList
 {
 public:
@@ -28,8 +30,8 @@ public:
   static constexpr size_t MaxFileSize = 1024 * 1024;
 
   explicit CPlayList(int id = PlaylistNone);
-  CPlayList(const CPlayList& other) = default;
-  CPlayList& operator=(const CPlayList& other) = default;
+  CPlayList(const CPlayList& other);
+  CPlayList& operator=(const CPlayList& other);
   virtual ~CPlayList() = default;
 
   virtual bool Load(const std::string& path);
@@ -38,6 +40,12 @@ public:
   // False (logged) when the file could not be written; the old file is then
   // whole. The base class and the read-only formats write nothing (false).
   virtual bool Save(const std::string& path) const;
+
+  // Recursive: the holder may call the list's own operations.
+  std::unique_lock<std::recursive_mutex> Lock() const
+  {
+    return std::unique_lock<std::recursive_mutex>(m_lock);
+  }
 
   // Null (logged) out of range.
   std::shared_ptr<CFileItem> operator[](int index) const;
@@ -87,8 +95,15 @@ protected:
   bool m_shuffled = false;
   bool m_wasPlayed = false;
   std::vector<std::shared_ptr<CFileItem>> m_items;
+  mutable std::recursive_mutex m_lock;
 
 private:
+  void CopyFrom(const CPlayList& other);
+  std::vector<std::shared_ptr<CFileItem>> Items() const
+  {
+    const auto lock = Lock();
+    return m_items;
+  }
   void Announce(const char* message, int position) const;
   void ShiftOrdersUp(int position, int order);
   void ShiftOrdersDown(int order);

@@ -34,8 +34,13 @@ void CPlaylistFileDirectory::Register()
 
 bool CPlaylistFileDirectory::GetDirectory(const CURL& url, CFileItemList& items)
 {
-  const std::unique_ptr<PLAYLIST::CPlayList> playlist = LoadPlaylist(url);
+  const std::string path = url.Get();
+  const std::unique_ptr<PLAYLIST::CPlayList> playlist(
+      PLAYLIST::CPlaylistLoaderFactory::Create(path));
+  // No loader knows the format: an empty folder, not a failure.
   if (!playlist)
+    return true;
+  if (!playlist->Load(path))
     return false;
   for (int i = 0; i < playlist->size(); ++i)
   {

@@ -25,7 +25,7 @@ struct LibraryServices
   // Filled by: rendering/gui (WireGuiRendering).
   // Texture manager: whether the skin has a texture of that name. Empty: no.
   CServiceSlot<bool(const std::string& name)> hasTexture;
-  // Waits for: the smart playlists.
+  // Filled by: playlists/smart (WireSmartPlaylists).
   // Lists the smart playlist a filter node defines (its type, its name, its
   // definition) into items and sets the list property "path.db". Empty: false.
   CServiceSlot<bool(const TiXmlElement& node, const std::string& type, const std::string& name,

@@ -1,6 +1,7 @@
 #include "playlists/smart/SmartPlayListRule.h"
 
 #include "core/LocalizedStringServices.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "database/Database.h"
 #include "items/DatabaseUtils.h"
@@ -35,6 +36,9 @@ struct FieldEntry
   bool browseable;
   uint32_t label;
 };
+
+// Playlists naming playlists: each is followed once, and only so many.
+constexpr size_t MaxPlaylistNesting = 16;
 
 constexpr Kind Text = CDatabaseQueryRule::FIELD_KIND_TEXT;
 constexpr Kind Number = CDatabaseQueryRule::FIELD_KIND_NUMBER;
@@ -898,7 +902,21 @@ CSmartPlaylistRuleCombination::GetWhereClause(CDatabase& db, const std::string& 
                                    : GetServices<SmartPlaylistServices>()->getPlaylistByName(
                                          rule->m_values[0], type);
       CSmartPlaylist playlist;
-      if (!file.empty() && referencedPlaylists.insert(file).second && playlist.Load(file))
+      bool refused = false;
+      if (!file.empty() && referencedPlaylists.size() >= MaxPlaylistNesting)
+      {
+        CLog::Log(LOGWARNING,
+                  "A smart playlist query draws on more than %zu playlists, not following %s",
+                  MaxPlaylistNesting, file.c_str());
+        refused = true;
+      }
+      else if (!file.empty() && !referencedPlaylists.insert(file).second)
+      {
+        CLog::Log(LOGWARNING, "Smart playlist %s is already part of this query (a cycle), ignored",
+                  file.c_str());
+        refused = true;
+      }
+      if (!refused && !file.empty() && playlist.Load(file))
       {
         const std::string playlistType = playlist.GetType();
         if (playlistType == type || playlistType.empty() ||

@@ -2,11 +2,14 @@
 
 #include "core/TextUtils.h"
 #include "filesystem/FileDirectoryServices.h"
+#include "filesystem/library/LibraryServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/VideoDbUrlServices.h"
 #include "playlists/PartyModeServices.h"
 #include "playlists/smart/SmartPlayList.h"
+#include "playlists/smart/SmartPlaylistDirectory.h"
+#include "playlists/smart/SmartPlaylistServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
 
@@ -47,6 +50,22 @@ std::shared_ptr<CFileItem> MusicVideoItem(CVideoDatabase& db, int id)
 
 void WireSmartPlaylists()
 {
+  CServiceStore<SmartPlaylistServices>::Update([](SmartPlaylistServices& services) {
+    services.getPlaylistByName = [](const std::string& name, const std::string& type) {
+      return XFILE::CSmartPlaylistDirectory::GetPlaylistByName(name, type);
+    };
+  });
+  CServiceStore<LibraryServices>::Update([](LibraryServices& library) {
+    library.listFilterNode = [](const TiXmlElement& node, const std::string& type,
+                                const std::string& name, CFileItemList& items) {
+      CSmartPlaylist playlist;
+      if (!playlist.LoadFromXml(&node))
+        return false;
+      playlist.SetType(type);
+      playlist.SetName(name);
+      return XFILE::CSmartPlaylistDirectory::GetDirectory(playlist, items);
+    };
+  });
   CServiceStore<VideoDbUrlServices>::Update([](VideoDbUrlServices& urls) {
     urls.smartPlaylistType = [](const std::string& json, std::string& type) {
       CSmartPlaylist playlist;

@@ -1,0 +1,45 @@
+#include "playlists/PlaylistDirectory.h"
+
+#include "filesystem/DirectoryFactory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "paths/URL.h"
+#include "playlists/PlayList.h"
+#include "playlists/PlayListPlayer.h"
+
+#include <cstdint>
+
+namespace XFILE
+{
+
+void CPlaylistDirectory::Register()
+{
+  CDirectoryFactory::Register(DirectoryImplementation::Playlist,
+                              []() -> IDirectory* { return new CPlaylistDirectory(); });
+}
+
+bool CPlaylistDirectory::GetDirectory(const CURL& url, CFileItemList& items)
+{
+  int queue = PLAYLIST::PlaylistNone;
+  if (url.IsProtocol("playlistmusic"))
+    queue = PLAYLIST::PlaylistMusic;
+  else if (url.IsProtocol("playlistvideo"))
+    queue = PLAYLIST::PlaylistVideo;
+  else
+    return false;
+
+  const PLAYLIST::CPlayList& playlist = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(queue);
+  // The player changes the queue and reads these items on its own thread.
+  const auto lock = playlist.Lock();
+  items.Reserve(static_cast<size_t>(playlist.size()));
+  for (int i = 0; i < playlist.size(); ++i)
+  {
+    const std::shared_ptr<CFileItem> item = playlist[i];
+    item->SetProperty("playlistposition", static_cast<int64_t>(i));
+    item->SetProperty("playlisttype", static_cast<int64_t>(queue));
+    items.Add(item);
+  }
+  return true;
+}
+
+} // namespace XFILE
