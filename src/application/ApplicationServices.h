@@ -77,7 +77,7 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Their scans at start-up (CApplication::UpdateLibraries).
   CServiceSlot<void()> updateLibraries;
-  // Waits for: the player controller.
+  // Filled by: application (WireVideoWindows).
   // Its action listener (the seek handler's is registered directly).
   CServiceSlot<void()> registerActionListeners;
   // Waits for: the repository updater.
@@ -259,7 +259,7 @@ struct ApplicationServices
   CServiceSlot<void()> stopZeroconfBrowser;
   // Waits for: the add-on manager's service add-ons.
   CServiceSlot<void()> stopServiceAddons;
-  // Waits for: the player controller.
+  // Filled by: application (WireVideoWindows).
   // Takes its action listener back.
   CServiceSlot<void()> unregisterActionListeners;
   // Waits for: the script-invocation manager.

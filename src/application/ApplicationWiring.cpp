@@ -10,6 +10,7 @@
 #include "application/Autorun.h"
 #include "application/BuiltinWindows.h"
 #include "application/CommandLineServices.h"
+#include "application/IActionListener.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
 #include "application/LibraryScanServices.h"
@@ -84,6 +85,7 @@
 #include "video/database/VideoDatabase.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
+#include "video/windows/PlayerController.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/FileManagerServices.h"
 #include "windows/MediaWindowServices.h"
@@ -898,6 +900,26 @@ void WireVideoLibraryState()
   });
 }
 
+namespace
+{
+
+class CPlayerControllerListener : public IActionListener
+{
+public:
+  bool OnAction(const CAction& action) override
+  {
+    return CPlayerController::GetInstance().OnAction(action);
+  }
+};
+
+IActionListener& PlayerControllerListener()
+{
+  static CPlayerControllerListener listener;
+  return listener;
+}
+
+} // namespace
+
 // Full-screen video asks the player wrapper and the application about the
 // playing item.
 void WireVideoWindows()
@@ -986,6 +1008,15 @@ void WireVideoWindows()
         CGUIDialogVideoBookmarks::OnAddEpisodeBookmark();
       else
         CGUIDialogVideoBookmarks::OnAddBookmark();
+    };
+    // The player controller sees the actions beside the seek handler.
+    application.registerActionListeners = [] {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->RegisterActionListener(&PlayerControllerListener());
+    };
+    application.unregisterActionListeners = [] {
+      if (CApplication* app = CApplication::GetCreatedInstance())
+        app->UnregisterActionListener(&PlayerControllerListener());
     };
   });
 }

@@ -38,6 +38,7 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
+#include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
 
 #include <mutex>
@@ -78,6 +79,7 @@ void WireServices()
     WireWindows();
     WireLibraryDialogs();
     WirePicturesWindows();
+    WireVideoViewStates();
     WireApplication();
   });
 }
