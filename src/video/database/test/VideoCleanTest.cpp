@@ -3,6 +3,8 @@
 #include "VideoDatabaseFixture.h"
 #include "commands/AnnouncementManager.h"
 #include "core/Variant.h"
+#include "jobs/ProgressJob.h"
+#include "jobs/ProgressJobServices.h"
 #include "jobs/services/FileUtils.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "settings/MediaSourceSettings.h"
@@ -57,6 +59,38 @@ public:
 
   std::vector<std::string> asked;
   bool keep = false;
+};
+
+class RecordingBar : public IProgressBarHandle
+{
+public:
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void SetText(const std::string&) override {}
+  void SetPercentage(float percentage) override { percentages.push_back(percentage); }
+  void MarkFinished() override {}
+
+  std::vector<std::string> titles;
+  std::vector<float> percentages;
+};
+
+// Cancelled once the file checks have begun.
+class CancellingDialog : public IProgressDialog
+{
+public:
+  void SetHeading(const std::string&) override {}
+  void SetText(const std::string&) override {}
+  void Open(const std::string&) override { opened = true; }
+  void ShowProgressBar(bool) override {}
+  void SetPercentage(int value) override { percentage = value; }
+  int GetPercentage() const override { return percentage; }
+  void Progress() override {}
+  bool IsCanceled() const override { return true; }
+  bool IsDialogRunning() const override { return opened && !closed; }
+  void Close(bool, int, bool, bool) override { closed = true; }
+
+  int percentage = 0;
+  bool opened = false;
+  bool closed = false;
 };
 
 class VideoCleanTest : public videodbtest::VideoDatabaseFixture
@@ -217,6 +251,37 @@ TEST_F(VideoCleanTest, FailureRollsEverythingBack)
   EXPECT_EQ("1,2,3,4,5,6,7,8", Ids("SELECT idFile FROM files ORDER BY idFile"));
   EXPECT_EQ("1", Ids("SELECT count(*) FROM tvshow"));
   EXPECT_EQ((std::vector<std::string>{"OnCleanStarted", "OnCleanFinished"}), listener.heard);
+}
+
+TEST_F(VideoCleanTest, ProgressBarGetsAFractionPerFile)
+{
+  FillLibrary();
+  RecordingBar bar;
+  m_db.CleanDatabase(&bar, {}, true);
+  // Seven files with a path row; the bar never asks anything.
+  ASSERT_EQ(7u, bar.percentages.size());
+  for (size_t row = 0; row < bar.percentages.size(); ++row)
+    EXPECT_FLOAT_EQ(static_cast<float>(row) * 100.0f / 7.0f, bar.percentages[row]);
+  EXPECT_EQ(2u, bar.titles.size());
+  EXPECT_EQ("1,3,5,6,7", Ids("SELECT idMovie FROM movie ORDER BY idMovie"));
+}
+
+TEST_F(VideoCleanTest, CancelledDialogChangesNothing)
+{
+  FillLibrary();
+  CancellingDialog dialog;
+  ProgressJobServices progress;
+  progress.getProgressDialog = [&dialog]() -> IProgressDialog* { return &dialog; };
+  testsupport::CScopedServices<ProgressJobServices> scoped(progress);
+  CCleanListener listener;
+  m_db.CleanDatabase(nullptr, {}, true);
+  EXPECT_TRUE(dialog.opened);
+  EXPECT_TRUE(dialog.closed);
+  EXPECT_EQ("1,2,3,4,5,6,7,8", Ids("SELECT idFile FROM files ORDER BY idFile"));
+  EXPECT_EQ((std::vector<std::string>{"OnCleanStarted", "OnCleanFinished"}), listener.heard);
+  // The connection is free for the next writer.
+  EXPECT_EQ("", Run("DELETE FROM actor;"));
+  EXPECT_EQ("", Ids("SELECT name FROM actor"));
 }
 
 } // namespace
