@@ -284,4 +284,40 @@ TEST_F(VideoCleanTest, CancelledDialogChangesNothing)
   EXPECT_EQ("", Ids("SELECT name FROM actor"));
 }
 
+// A stack stands or falls with its first file, an archive member with its
+// archive.
+TEST_F(VideoCleanTest, StacksAndArchivesAreCheckedByTheirFirstFileAndArchive)
+{
+  const std::string films = m_root + "films/";
+  for (const char* name : {"s1.mkv", "pack.zip"})
+    std::ofstream(films + name) << "x";
+  std::string encoded;
+  for (const char c : films)
+    encoded += c == '/' ? std::string("%2f") : std::string(1, c);
+  const auto stack = [&films](const char* first, const char* second) {
+    return "stack://" + films + first + " , " + films + second;
+  };
+  ASSERT_EQ("",
+            Run("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '" + films +
+                "', 'movies', 'scraper.films');"
+                "INSERT INTO files (idFile, idPath, strFilename) VALUES "
+                "(1, 1, '" +
+                stack("s1.mkv", "gone2.mkv") +
+                "'), "
+                "(2, 1, '" +
+                stack("gone1.mkv", "s1.mkv") +
+                "'), "
+                "(3, 1, 'zip://" +
+                encoded +
+                "pack.zip/inner.mkv'), "
+                "(4, 1, 'zip://" +
+                encoded +
+                "lost.zip/inner.mkv');"
+                "INSERT INTO movie (idMovie, idFile, c00, c23) VALUES "
+                "(1, 1, 'A', '1'), (2, 2, 'B', '1'), (3, 3, 'C', '1'), (4, 4, 'D', '1');"));
+  m_db.CleanDatabase(nullptr, {}, false);
+  EXPECT_EQ("1,3", Ids("SELECT idMovie FROM movie ORDER BY idMovie"));
+  EXPECT_EQ("1,3", Ids("SELECT idFile FROM files ORDER BY idFile"));
+}
+
 } // namespace
