@@ -1,6 +1,7 @@
 #include "core/TextUtils.h"
 
 #include "core/StringSimilarity.h"
+#include "core/UniqueId.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <locale>
+#include <sstream>
 
 namespace
 {
@@ -767,4 +769,11 @@ int AudioCodecRank(const std::string& codec)
       return entry.rank;
   }
   return 0;
+}
+
+std::string TextUtils::CreateUUID()
+{
+  std::ostringstream text;
+  WriteUniqueId(text, NewUniqueIdBytes());
+  return text.str();
 }

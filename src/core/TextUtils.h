@@ -103,6 +103,9 @@ public:
   // receives the best score, 0 with -1.
   static int BestMatchIndex(const std::string& text, const std::vector<std::string>& candidates,
                             double& score);
+
+  // A fresh random identifier, "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lowercase.
+  static std::string CreateUUID();
 };
 
 // Higher is the better audio stream; names are matched case-sensitively.

@@ -28,9 +28,9 @@ struct MediaSettingsServices
   CServiceSlot<void()> cleanMusicLibrary;
   // Waits for: the music library.
   CServiceSlot<void(const std::string& file)> importMusicLibrary;
-  // Waits for: the video library.
-  // The application's user-initiated clean-up; an import of the library export
-  // in a folder.
+  // Waits for: the video library queue (issue 110).
+  // The application's user-initiated clean-up, CVideoDatabase::CleanDatabase
+  // run as a job; an import of the library export in a folder.
   CServiceSlot<void()> cleanVideoLibrary;
   // Waits for: the video library.
   CServiceSlot<void(const std::string& folder)> importVideoLibrary;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class IProgressBarHandle;
 class IProgressDialog;
 class CFileItem;
 class CFileItemList;
@@ -428,6 +429,15 @@ public:
   int GetMatchingMusicVideo(const std::string& artist, const std::string& album = std::string(),
                             const std::string& title = std::string());
 
+  // Removes in one transaction the files whose media is gone or lies in no
+  // video source, their items, vanished folders, shows left without a folder
+  // and names nothing uses. The bar, when given, replaces the dialog; the
+  // dialog is shown, and the user asked about unreachable sources, only with
+  // showDialog. Empty paths: every file is checked. Any failure or a
+  // cancelled dialog rolls the whole run back.
+  void CleanDatabase(IProgressBarHandle* progressBar = nullptr,
+                     const std::set<int>& paths = std::set<int>(), bool showDialog = false);
+
   // Content and scraper assignment of folders.
   void RemoveContentForPath(const std::string& path, IProgressDialog* progress = nullptr);
   void SetScraperForPath(const std::string& path, const PathScraperPtr& scraper,
@@ -466,6 +476,12 @@ private:
   // The season and episode number of an episode row.
   bool GetEpisodeNumbers(int idEpisode, int& season, int& episode);
   bool IsOpenWithSecond() const;
+  // The items of one media type among the files to test (ids joined by
+  // commas) whose source is present or confirmed gone; their file ids go to
+  // filesToDelete. pathDecisions: path id -> the folder may go.
+  std::vector<int> CleanMediaType(const std::string& mediaType, const std::string& filesToTest,
+                                  std::map<int, bool>& pathDecisions, std::string& filesToDelete,
+                                  bool silent);
   int PlayStateFileId(const CFileItem& item, const CVideoInfoTag* tag);
   // The thumbnail set's XML to its entries.
   static void ParseThumbs(CVideoInfoTag& details);
