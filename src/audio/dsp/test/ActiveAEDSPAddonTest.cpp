@@ -249,7 +249,6 @@ TEST_F(ActiveAEDSPAddonTest, StreamMethodsForwardToTheTable)
   EXPECT_EQ(4u, addon->InputResampleProcess(&handle, in, out, 4));
   EXPECT_EQ(outLeft, left);
   EXPECT_EQ(48000, addon->InputResampleSampleRate(&handle));
-  EXPECT_EQ(0u, addon->InputResampleProcessNeededSamplesize(&handle));
 
   EXPECT_EQ(4u, addon->PreProcess(&handle, 10, in, out, 4));
   EXPECT_EQ((std::array<float, 4>{0, 1, 2, 3}), outLeft);
@@ -270,6 +269,24 @@ TEST_F(ActiveAEDSPAddonTest, StreamMethodsForwardToTheTable)
   EXPECT_EQ(4u, addon->PostProcess(&handle, 30, in, out, 4));
   EXPECT_EQ(4u, addon->OutputResampleProcess(&handle, in, out, 4));
   EXPECT_EQ(44100, addon->OutputResampleSampleRate(&handle));
+
+  const std::vector<std::pair<unsigned int, unsigned int>> sizes = {
+      {1001u, addon->InputResampleProcessNeededSamplesize(&handle)},
+      {1002u, addon->PreProcessNeededSamplesize(&handle, 10)},
+      {1003u, addon->MasterProcessNeededSamplesize(&handle)},
+      {1004u, addon->PostProcessNeededSamplesize(&handle, 30)},
+      {1005u, addon->OutputResampleProcessNeededSamplesize(&handle)},
+  };
+  for (const auto& [wanted, got] : sizes)
+    EXPECT_EQ(wanted, got);
+  const std::vector<std::pair<float, float>> delays = {
+      {0.25f, addon->InputResampleGetDelay(&handle)},
+      {0.5f, addon->MasterProcessGetDelay(&handle)},
+      {0.125f, addon->PostProcessGetDelay(&handle, 30)},
+      {0.0625f, addon->OutputResampleGetDelay(&handle)},
+  };
+  for (const auto& [wanted, got] : delays)
+    EXPECT_FLOAT_EQ(wanted, got);
 
   addon->StreamDestroy(&handle);
   EXPECT_FALSE(addon->IsInUse());
@@ -333,6 +350,10 @@ TEST_F(ActiveAEDSPAddonTest, AThrowingEntryDestroysTheAddon)
        [&](auto& addon, auto& handle) { return addon.MasterProcess(&handle, in, out, 4) == 0; }},
       {"MasterProcessGetDelay",
        [](auto& addon, auto& handle) { return addon.MasterProcessGetDelay(&handle) == 0.0f; }},
+      {"PostProcessNeededSamplesize",
+       [](auto& addon, auto& handle) {
+         return addon.PostProcessNeededSamplesize(&handle, 30) == 0;
+       }},
       {"MasterProcessGetOutChannels",
        [](auto& addon, auto& handle) {
          uint32_t flags = 0;

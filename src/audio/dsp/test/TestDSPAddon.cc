@@ -1,6 +1,7 @@
 // A small DSP add-on for the tests: a gain and a channel-swap master mode,
 // a pre-process mode that delays by one frame, and an input resampler that
-// copies its input and reports 48000 Hz. Environment switches change its
+// copies its input and reports 48000 Hz. Sizes and delays differ per entry,
+// so a slot mixed up shows. Environment switches change its
 // answers: PEMTAR_TEST_DSP_API and PEMTAR_TEST_GUI_API the interface
 // versions ("null" for a null text), PEMTAR_TEST_DSP_NO_CAPS fails the
 // capabilities, PEMTAR_TEST_DSP_THROW names an entry that throws, and
@@ -150,7 +151,7 @@ uint8_t InputProcess(const AEDSPStreamHandle*, const float**, uint32_t)
 uint32_t InputResampleProcessNeededSamplesize(const AEDSPStreamHandle*)
 {
   MaybeThrow("InputResampleProcessNeededSamplesize");
-  return 0;
+  return 1001;
 }
 uint32_t InputResampleProcess(const AEDSPStreamHandle*, float** in, float** out, uint32_t frames)
 {
@@ -160,7 +161,7 @@ uint32_t InputResampleProcess(const AEDSPStreamHandle*, float** in, float** out,
 float InputResampleGetDelay(const AEDSPStreamHandle*)
 {
   MaybeThrow("InputResampleGetDelay");
-  return 0.0f;
+  return 0.25f;
 }
 int32_t InputResampleSampleRate(const AEDSPStreamHandle*)
 {
@@ -171,7 +172,7 @@ int32_t InputResampleSampleRate(const AEDSPStreamHandle*)
 uint32_t PreProcessNeededSamplesize(const AEDSPStreamHandle*, uint32_t)
 {
   MaybeThrow("PreProcessNeededSamplesize");
-  return 0;
+  return 1002;
 }
 float PreProcessGetDelay(const AEDSPStreamHandle*, uint32_t)
 {
@@ -212,12 +213,12 @@ int32_t MasterProcessSetMode(const AEDSPStreamHandle* handle, int32_t, uint32_t 
 uint32_t MasterProcessNeededSamplesize(const AEDSPStreamHandle*)
 {
   MaybeThrow("MasterProcessNeededSamplesize");
-  return 0;
+  return 1003;
 }
 float MasterProcessGetDelay(const AEDSPStreamHandle*)
 {
   MaybeThrow("MasterProcessGetDelay");
-  return 0.0f;
+  return 0.5f;
 }
 int32_t MasterProcessGetOutChannels(const AEDSPStreamHandle*, uint32_t* flags)
 {
@@ -256,12 +257,12 @@ const char* MasterProcessGetStreamInfoString(const AEDSPStreamHandle* handle)
 uint32_t PostProcessNeededSamplesize(const AEDSPStreamHandle*, uint32_t)
 {
   MaybeThrow("PostProcessNeededSamplesize");
-  return 0;
+  return 1004;
 }
 float PostProcessGetDelay(const AEDSPStreamHandle*, uint32_t)
 {
   MaybeThrow("PostProcessGetDelay");
-  return 0.0f;
+  return 0.125f;
 }
 uint32_t PostProcess(const AEDSPStreamHandle*, uint32_t, float** in, float** out, uint32_t frames)
 {
@@ -271,7 +272,7 @@ uint32_t PostProcess(const AEDSPStreamHandle*, uint32_t, float** in, float** out
 uint32_t OutputResampleProcessNeededSamplesize(const AEDSPStreamHandle*)
 {
   MaybeThrow("OutputResampleProcessNeededSamplesize");
-  return 0;
+  return 1005;
 }
 uint32_t OutputResampleProcess(const AEDSPStreamHandle*, float** in, float** out, uint32_t frames)
 {
@@ -281,7 +282,7 @@ uint32_t OutputResampleProcess(const AEDSPStreamHandle*, float** in, float** out
 float OutputResampleGetDelay(const AEDSPStreamHandle*)
 {
   MaybeThrow("OutputResampleGetDelay");
-  return 0.0f;
+  return 0.0625f;
 }
 int32_t OutputResampleSampleRate(const AEDSPStreamHandle*)
 {
