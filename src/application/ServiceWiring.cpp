@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "application/ApplicationWiring.h"
+#include "audio/dsp/AudioDSPWiring.h"
 #include "audio/engine/AudioEngineWiring.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
@@ -56,6 +57,7 @@ void WireServices()
     WireVideo();
     WireVideoDatabase();
     WireSmartPlaylists();
+    WireAudioDSP();
     WirePlayerInputs();
     WirePlatform();
     WireGui();

@@ -37,7 +37,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createPVRDatabase;
   // Waits for: the EPG container.
   CServiceSlot<std::unique_ptr<CDatabase>()> createEpgDatabase;
-  // Waits for: the audio DSP system.
+  // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<std::unique_ptr<CDatabase>()> createADSPDatabase;
 
   // Waits for: the network services' wake-on-access.

@@ -144,6 +144,19 @@ public:
         return entry.record->id == id && !entry.enabled;
       });
     };
+    table.disableAddon = [this](const std::string& id) {
+      std::lock_guard lock(m_mutex);
+      bool found = false;
+      for (Entry& entry : m_addons)
+      {
+        if (entry.record->id == id)
+        {
+          entry.enabled = false;
+          found = true;
+        }
+      }
+      return found;
+    };
     table.translateType = [](int type, bool pretty) {
       const std::string point = ExtensionPoint(type);
       return pretty && !point.empty() ? "Pretty " + point : point;

@@ -71,6 +71,10 @@ struct AddonServices
   // Waits for: the add-on manager.
   // Whether the id is in the manager's set of disabled add-ons.
   CServiceSlot<bool(const std::string& id)> isDisabled;
+  // Waits for: the add-on manager.
+  // Disables the installed add-on with that id; false when there is none.
+  // Empty: false.
+  CServiceSlot<bool(const std::string& id)> disableAddon;
 
   // Waits for: the add-on manager's type table.
   // Type table: the type's extension point, or with pretty its localized
