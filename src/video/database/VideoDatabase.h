@@ -16,6 +16,7 @@ class IProgressDialog;
 class CFileItem;
 class CFileItemList;
 class CVideoSettings;
+class CVideoDbUrl;
 struct SortRequest;
 
 namespace dbiplus
@@ -396,6 +397,33 @@ public:
   // their files' paths. True when the list holds any item afterwards.
   bool GetItemsInPath(const std::string& content, const std::string& path, CFileItemList& items);
 
+  // Grouping folders below a base path, one per entry with the entry's id
+  // appended; content 1 movies, 2 tv shows, 3 music videos (4 episodes for
+  // people). Count only gives one item whose "total" is the count. In locked
+  // mode entries whose media lie only in locked sources are left out.
+  // Kind "genre", "country", "studio" or "tag".
+  bool GetNavCommon(const std::string& basePath, CFileItemList& items, const char* kind,
+                    int content, const Filter& filter = Filter(), bool countOnly = false);
+  // Kind "actor", "director" or "writer".
+  bool GetPeopleNav(const std::string& basePath, CFileItemList& items, const char* kind,
+                    int content, const Filter& filter = Filter(), bool countOnly = false);
+  bool GetActorsNav(const std::string& basePath, CFileItemList& items, int content,
+                    const Filter& filter = Filter(), bool countOnly = false);
+  bool GetYearsNav(const std::string& basePath, CFileItemList& items, int content,
+                   const Filter& filter = Filter());
+  bool GetMusicVideoAlbumsNav(const std::string& basePath, CFileItemList& items,
+                              const Filter& filter = Filter(), bool countOnly = false);
+  // Dispatch on the URL's media and item type (words in any case).
+  bool GetItems(const std::string& basePath, CFileItemList& items, const Filter& filter,
+                const SortRequest& sorting);
+  bool GetItems(const std::string& basePath, const std::string& mediaType,
+                const std::string& itemType, CFileItemList& items, const Filter& filter,
+                const SortRequest& sorting);
+  bool GetItems(const std::string& basePath, int content, const std::string& itemType,
+                CFileItemList& items, const Filter& filter, const SortRequest& sorting);
+  // The name of one grouping entry by item type ("genres", "years", ...).
+  std::string GetItemById(const std::string& itemType, int id);
+
   // Look-ups by id; "" when unknown.
   std::string GetGenreById(int id);
   std::string GetCountryById(int id);
@@ -479,6 +507,12 @@ private:
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
+  // Fills "%s" of the query with the filter's fields and runs it with the
+  // path's conditions; false on a refused path or a failed query.
+  bool RunNavQuery(const std::string& basePath, const std::string& query, const Filter& filter,
+                   CVideoDbUrl& url, int& rows);
+  // The count of a count-only query; closes the dataset.
+  int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
                        CFileItemList& items, const SortRequest& sorting, bool withShowPath);
   void FilterByLinkedId(const char* field, const char* table, const std::string& media,

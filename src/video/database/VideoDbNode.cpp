@@ -275,32 +275,50 @@ public:
     COpenedDatabase db;
     if (!db.IsOpen())
       return std::string();
-    const int id = NodeNumber(GetName());
+    return db->GetItemById(ItemType(), NodeNumber(GetName()));
+  }
+
+protected:
+  bool GetContent(CFileItemList& items) const override
+  {
+    COpenedDatabase db;
+    if (!db.IsOpen())
+      return false;
+    const std::string itemType = ItemType();
+    CVideoDbUrl url;
+    if (itemType.empty() || !url.FromString(BuildPath()))
+      return false;
+    return db->GetItems(url.ToString(), Query().content, itemType, items, CDatabase::Filter(),
+                        SortRequest());
+  }
+
+private:
+  std::string ItemType() const
+  {
     switch (GetType())
     {
       case T::Genre:
-        return db->GetGenreById(id);
+        return "genres";
       case T::Actor:
-      case T::Director:
-        return db->GetPersonById(id);
+        return Query().content == 3 ? "artists" : "actors";
       case T::Year:
-        return id > 0 ? std::to_string(id) : std::string();
+        return "years";
+      case T::Director:
+        return "directors";
       case T::Studio:
-        return db->GetStudioById(id);
+        return "studios";
       case T::MusicVideoAlbum:
-        return db->GetMusicVideoAlbumById(id);
+        return "albums";
       case T::Set:
-        return db->GetSetById(id);
+        return "sets";
       case T::Country:
-        return db->GetCountryById(id);
+        return "countries";
       case T::Tag:
-        return db->GetTagById(id);
+        return "tags";
       default:
         return std::string();
     }
   }
-  // The group's values come from the navigation queries, not built yet: the
-  // listing fails rather than show an empty group.
 };
 
 class CDirectoryNodeTitleMovies : public CDirectoryNode
