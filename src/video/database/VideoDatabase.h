@@ -413,6 +413,12 @@ public:
                    const Filter& filter = Filter());
   bool GetMusicVideoAlbumsNav(const std::string& basePath, CFileItemList& items,
                               const Filter& filter = Filter(), bool countOnly = false);
+  // The seasons of the shows the ids narrow to (-1 not given), a folder each
+  // below the base path; with a show id and the flag, the movies linked to
+  // the show follow.
+  bool GetSeasonsNav(const std::string& basePath, CFileItemList& items, int idActor, int idDirector,
+                     int idGenre, int idYear, int idShow, bool withLinkedMovies = true);
+  bool GetSeasonsByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items);
   // Dispatch on the URL's media and item type (words in any case).
   bool GetItems(const std::string& basePath, CFileItemList& items, const Filter& filter,
                 const SortRequest& sorting);

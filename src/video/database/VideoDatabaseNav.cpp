@@ -607,6 +607,8 @@ bool CVideoDatabase::GetItems(const std::string& basePath, int content, const st
     return GetMusicVideosByWhere(basePath, filter, items, sorting);
   if (is("episodes") && content == 4)
     return GetEpisodesByWhere(basePath, filter, items, true, sorting);
+  if (is("seasons") && content == 2)
+    return GetSeasonsNav(basePath, items, -1, -1, -1, -1, -1, true);
   if (is("genres"))
     return GetNavCommon(basePath, items, "genre", content, filter);
   if (is("years"))
@@ -627,7 +629,7 @@ bool CVideoDatabase::GetItems(const std::string& basePath, int content, const st
     return GetActorsNav(basePath, items, 3, filter);
   if (is("albums") && content == 3)
     return GetMusicVideoAlbumsNav(basePath, items, filter);
-  // Seasons and movie sets have listings of their own, not built yet.
+  // Movie sets are grouped from the movies, which waits for the item grouping.
   return false;
 }
 

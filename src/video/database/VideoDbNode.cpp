@@ -377,8 +377,17 @@ public:
       return Localized(20381);
     return WithNumber(Localized(20358), season);
   }
-  // The season list comes from the season queries, not built yet: the
-  // listing fails rather than show a show without seasons.
+
+protected:
+  bool GetContent(CFileItemList& items) const override
+  {
+    COpenedDatabase db;
+    if (!db.IsOpen())
+      return false;
+    const CDbNodeQuery q = Query();
+    return db->GetSeasonsNav(BuildPath(), items, q.actorId, q.directorId, q.genreId, q.year,
+                             q.tvShowId, true);
+  }
 };
 
 class CDirectoryNodeEpisodes : public CDirectoryNode

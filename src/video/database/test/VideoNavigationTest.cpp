@@ -4,6 +4,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
+#include "settings/Settings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -239,6 +240,92 @@ TEST_F(VideoNavigationTest, DispatchAndNames)
   EXPECT_EQ("", m_db.GetItemById("writers", 1));
   EXPECT_EQ("Comedy", m_db.GetItemById("Genres", 2));
   EXPECT_EQ("Artist 1", m_db.GetItemById("artists", 101));
+}
+
+// Lists a path as the videodb:// folder does: parse, then the children.
+bool ListThroughTree(const std::string& path, CFileItemList& items)
+{
+  const std::unique_ptr<XFILE::VIDEODATABASEDIRECTORY::CDirectoryNode> node(
+      XFILE::VIDEODATABASEDIRECTORY::CDirectoryNode::ParsePath(path));
+  if (!node)
+    return false;
+  items.SetPath(path);
+  return node->GetChildren(items);
+}
+
+TEST_F(VideoNavigationTest, SeasonsCarryTheirCountsOnce)
+{
+  // A second row for season 1 of show 1, and a name for its season 2.
+  ASSERT_EQ("", dbtest::Sqlite3(File(), "INSERT INTO seasons VALUES (999, 1, 1, '');"
+                                        "UPDATE seasons SET name = 'Finale' WHERE idSeason = 12;"));
+  ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWALLITEMS, false));
+  CFileItemList items;
+  ASSERT_TRUE(ListThroughTree("videodb://tvshows/titles/1/", items));
+  const Rows expected = Sql("SELECT season, episodes, playCount FROM season_view "
+                            "WHERE idShow = 1 AND idSeason != 999 ORDER BY idSeason");
+  ASSERT_EQ(expected.size(), static_cast<size_t>(items.Size()));
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItemPtr item = items.Get(i);
+    const CVideoInfoTag* tag = item->GetVideoInfoTag();
+    const int season = std::stoi(expected[i][0]);
+    const int episodes = std::stoi(expected[i][1]);
+    const int played = std::stoi(expected[i][2]);
+    EXPECT_EQ(season, tag->m_iSeason);
+    EXPECT_EQ("season", tag->m_type);
+    EXPECT_EQ(1, tag->m_iIdShow);
+    EXPECT_TRUE(item->m_bIsFolder);
+    EXPECT_EQ(0u, item->GetPath().find("videodb://tvshows/titles/1/" + expected[i][0] + "/"))
+        << item->GetPath();
+    EXPECT_EQ(episodes, item->GetProperty("totalepisodes").asInteger());
+    EXPECT_EQ(episodes, item->GetProperty("numepisodes").asInteger());
+    EXPECT_EQ(played, item->GetProperty("watchedepisodes").asInteger());
+    EXPECT_EQ(episodes - played, item->GetProperty("unwatchedepisodes").asInteger());
+    EXPECT_EQ(episodes == played ? 1 : 0, tag->m_playCount);
+    EXPECT_EQ(season == 0, item->GetProperty("isspecial").asBoolean());
+  }
+  EXPECT_EQ("Finale", items.Get(2)->GetLabel());
+  EXPECT_EQ("Finale", items.Get(2)->GetVideoInfoTag()->m_strSortTitle);
+}
+
+TEST_F(VideoNavigationTest, SeasonsWatchedAndLinkedMovies)
+{
+  // Every episode of season 1 of show 2 played.
+  ASSERT_EQ("", dbtest::Sqlite3(File(), "UPDATE files SET playCount = 1 WHERE idFile IN "
+                                        "(SELECT idFile FROM episode WHERE idShow = 2 AND "
+                                        "c12 = '1');"
+                                        "INSERT INTO movielinktvshow VALUES (7, 2);"));
+  CFileItemList items;
+  ASSERT_TRUE(m_db.GetSeasonsNav("videodb://tvshows/titles/2/", items, -1, -1, -1, -1, 2, true));
+  ASSERT_EQ(4, items.Size());
+  EXPECT_EQ(1, items.Get(1)->GetVideoInfoTag()->m_playCount);
+  EXPECT_EQ(0, items.Get(1)->GetProperty("unwatchedepisodes").asInteger());
+  // The linked movie follows the seasons.
+  EXPECT_EQ("movie", items.Get(3)->GetVideoInfoTag()->m_type);
+  EXPECT_EQ(7, items.Get(3)->GetVideoInfoTag()->m_iDbId);
+
+  CFileItemList seasonsOnly;
+  ASSERT_TRUE(
+      m_db.GetSeasonsNav("videodb://tvshows/titles/2/", seasonsOnly, -1, -1, -1, -1, 2, false));
+  EXPECT_EQ(3, seasonsOnly.Size());
+}
+
+TEST_F(VideoNavigationTest, AllSeasonsFolderFollowsTheSetting)
+{
+  for (const bool on : {false, true})
+  {
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_SHOWALLITEMS, on));
+    CFileItemList items;
+    ASSERT_TRUE(ListThroughTree("videodb://tvshows/titles/3/", items));
+    ASSERT_EQ(on ? 4 : 3, items.Size());
+    if (!on)
+      continue;
+    const CFileItemPtr all = items.Get(3);
+    EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iSeason);
+    EXPECT_EQ(20, all->GetProperty("totalepisodes").asInteger());
+    // The database knows no season -1 of the show.
+    EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iDbId);
+  }
 }
 
 } // namespace
