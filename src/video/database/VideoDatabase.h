@@ -17,6 +17,7 @@ class CFileItem;
 class CFileItemList;
 class CVideoSettings;
 class CVideoDbUrl;
+struct VideoFolderSearch;
 struct SortRequest;
 
 namespace dbiplus
@@ -187,8 +188,6 @@ public:
   bool IsLinkedToTvshow(int idMovie);
   // The ids of the tv shows a movie is linked to, appended.
   bool GetLinksToTvShow(int idMovie, std::vector<int>& ids);
-  // The shows whose title contains the name; their tags hold the show id.
-  void GetTvShowsByName(const std::string& name, CFileItemList& items);
 
   // The generic columns of a media table from the tag, as one assignment list.
   std::string BuildColumnValues(const CVideoInfoTag& tag, int count, const VideoColumn* columns);
@@ -430,6 +429,28 @@ public:
   // The name of one grouping entry by item type ("genres", "years", ...).
   std::string GetItemById(const std::string& itemType, int id);
 
+  // Title and name searches: the matching rows as items that open them in
+  // the library, appended to the list. The text matches anywhere in the
+  // value, its characters taken literally.
+  void GetMovieGenresByName(const std::string& text, CFileItemList& items);
+  void GetTvShowGenresByName(const std::string& text, CFileItemList& items);
+  void GetMovieActorsByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsActorsByName(const std::string& text, CFileItemList& items);
+  // An empty text lists every artist.
+  void GetMusicVideoArtistsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoGenresByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoAlbumsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideosByAlbum(const std::string& text, CFileItemList& items);
+  void GetMoviesByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsByName(const std::string& text, CFileItemList& items);
+  void GetEpisodesByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideosByName(const std::string& text, CFileItemList& items);
+  void GetEpisodesByPlot(const std::string& text, CFileItemList& items);
+  void GetMoviesByPlot(const std::string& text, CFileItemList& items);
+  void GetMovieDirectorsByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsDirectorsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoDirectorsByName(const std::string& text, CFileItemList& items);
+
   // Look-ups by id; "" when unknown.
   std::string GetGenreById(int id);
   std::string GetCountryById(int id);
@@ -513,6 +534,13 @@ private:
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
+  template<typename Add>
+  void Search(const char* name, const std::string& query, const std::string& lockedQuery,
+              const std::string& text, int pathColumn, Add add);
+  void SearchFolders(const VideoFolderSearch& search, const std::string& text,
+                     CFileItemList& items);
+  void SearchEpisodes(const char* name, const char* column, const std::string& text,
+                      CFileItemList& items);
   // Fills "%s" of the query with the filter's fields and runs it with the
   // path's conditions; false on a refused path or a failed query.
   bool RunNavQuery(const std::string& basePath, const std::string& query, const Filter& filter,
