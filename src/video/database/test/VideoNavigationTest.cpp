@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -325,6 +329,33 @@ TEST_F(VideoNavigationTest, AllSeasonsFolderFollowsTheSetting)
     EXPECT_EQ(20, all->GetProperty("totalepisodes").asInteger());
     // The database knows no season -1 of the show.
     EXPECT_EQ(-1, all->GetVideoInfoTag()->m_iDbId);
+  }
+}
+
+// Every videodb:// path the shipped library nodes open lists through the
+// tree; movie sets wait for the item grouping.
+TEST_F(VideoNavigationTest, ShippedNodePathsList)
+{
+  std::set<std::string> paths;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(PEMTAR_DATA_DIR "/library/video"))
+  {
+    if (entry.path().extension() != ".xml")
+      continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = text.find("<path>videodb://"); at != std::string::npos;
+         at = text.find("<path>videodb://", at + 1))
+    {
+      const size_t start = at + std::string("<path>").size();
+      paths.insert(text.substr(start, text.find("</path>", start) - start));
+    }
+  }
+  ASSERT_LT(20u, paths.size());
+  for (const std::string& path : paths)
+  {
+    CFileItemList items;
+    EXPECT_EQ(path != "videodb://movies/sets/", ListThroughTree(path, items)) << path;
   }
 }
 
