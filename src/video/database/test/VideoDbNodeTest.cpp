@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -371,6 +374,30 @@ TEST_F(VideoDbNodeTest, ChildTypesAndGroupNames)
   EXPECT_EQ(-1, GroupByName("nonsense").field);
   EXPECT_STREQ("", GroupByField(12345).name);
   EXPECT_EQ(571u, GroupByField(12345).label);
+}
+
+// The tree's labels are the language file's: every id it shows has an
+// English text, and the season label takes one integer.
+TEST_F(VideoDbNodeTest, LabelsHaveEnglishTexts)
+{
+  std::ifstream in(PEMTAR_DATA_DIR "/addons/resource.language.en_gb/resources/strings.po");
+  const std::string po((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(po.empty());
+  auto text = [&po](int id) {
+    const std::string context = "msgctxt \"#" + std::to_string(id) + "\"\nmsgid \"";
+    const size_t at = po.find(context);
+    if (at == std::string::npos)
+      return std::string();
+    const size_t start = at + context.size();
+    return po.substr(start, po.find('"', start) - start);
+  };
+  for (const int id :
+       {342,   20343, 20389, 20386, 20387, 20390, 135, 369, 562, 344,   133,   132,  20348,
+        20388, 20434, 20451, 20459, 20366, 15102, 571, 231, 652, 20418, 20358, 20381})
+    EXPECT_NE("", text(id)) << id;
+  const std::string season = text(20358);
+  EXPECT_EQ(1, std::count(season.begin(), season.end(), '%')) << season;
+  EXPECT_NE(std::string::npos, season.find("%i")) << season;
 }
 
 } // namespace
