@@ -47,14 +47,14 @@ struct LibraryListing
 // listings. GUI thread, under the GUI lock, no lock of the dialogs held.
 struct LibraryDialogsServices
 {
-  // Waits for: the video library listings.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // Appends the items of the video library listing; false when the
   // database could not be read. Empty: false, no values.
   CServiceSlot<bool(const LibraryListing& listing, CFileItemList& items)> listVideoLibrary;
   // Waits for: the music library.
   // The same for the music library. Empty: false, no values.
   CServiceSlot<bool(const LibraryListing& listing, CFileItemList& items)> listMusicLibrary;
-  // Waits for: the video library listings.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // A fresh, empty "videodb://" URL. Empty: none, and the media filter
   // does not open over a video listing.
   CServiceSlot<std::unique_ptr<CDbUrl>()> createVideoDbUrl;

@@ -2,7 +2,66 @@
 
 #include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
+#include "dialogs/library/LibraryDialogsServices.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "items/VideoDbUrl.h"
+#include "video/database/VideoDatabase.h"
 #include "windows/MediaWindowServices.h"
+
+#include <memory>
+
+namespace
+{
+
+bool ListVideoLibrary(const LibraryListing& listing, CFileItemList& items)
+{
+  using Kind = LibraryListing::Kind;
+  CVideoDatabase db;
+  if (!db.Open())
+    return false;
+  CDatabase::Filter filter;
+  filter.where = listing.where;
+  const std::string& url = listing.url;
+  const int content = listing.contentKind;
+  switch (listing.kind)
+  {
+    case Kind::Common:
+      return db.GetNavCommon(url, items, listing.column.c_str(), content, filter,
+                             listing.countOnly);
+    case Kind::Actors:
+      return db.GetActorsNav(url, items, content, filter, listing.countOnly);
+    case Kind::People:
+      return db.GetPeopleNav(url, items, listing.column.c_str(), content, filter,
+                             listing.countOnly);
+    case Kind::Years:
+      return db.GetYearsNav(url, items, content, filter);
+    case Kind::MusicVideoAlbums:
+      // Without a URL, every album of the music videos.
+      if (url.empty())
+      {
+        db.GetMusicVideoAlbumsByName("", items);
+        return true;
+      }
+      return db.GetMusicVideoAlbumsNav(url, items, filter, listing.countOnly);
+    case Kind::MusicVideoArtists:
+      db.GetMusicVideoArtistsByName("", items);
+      return true;
+    case Kind::Movies:
+      return db.GetMoviesByWhere(url, filter, items, SortRequest());
+    case Kind::Episodes:
+      return db.GetEpisodesByWhere(url, filter, items, true, SortRequest());
+    case Kind::MusicVideos:
+      return db.GetMusicVideosByWhere(url, filter, items, SortRequest());
+    case Kind::TvShows:
+      return db.GetTvShowsByWhere(url, filter, items, SortRequest());
+    default:
+      // Movie sets wait for the item grouping; the rest are music listings.
+      return false;
+  }
+}
+
+} // namespace
 
 void WireLibraryDialogs()
 {
@@ -15,6 +74,12 @@ void WireLibraryDialogs()
     };
     windows.editMediaFilter = [](const std::string& path, CSmartPlaylist& filter) {
       CGUIDialogMediaFilter::ShowAndEditFilter(path, filter);
+    };
+  });
+  CServiceStore<LibraryDialogsServices>::Update([](LibraryDialogsServices& dialogs) {
+    dialogs.listVideoLibrary = ListVideoLibrary;
+    dialogs.createVideoDbUrl = []() -> std::unique_ptr<CDbUrl> {
+      return std::make_unique<CVideoDbUrl>();
     };
   });
 }

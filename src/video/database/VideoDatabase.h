@@ -17,6 +17,8 @@ class IProgressDialog;
 class CFileItem;
 class CFileItemList;
 class CVideoSettings;
+class CVideoDbUrl;
+struct VideoFolderSearch;
 struct SortRequest;
 
 namespace dbiplus
@@ -187,8 +189,6 @@ public:
   bool IsLinkedToTvshow(int idMovie);
   // The ids of the tv shows a movie is linked to, appended.
   bool GetLinksToTvShow(int idMovie, std::vector<int>& ids);
-  // The shows whose title contains the name; their tags hold the show id.
-  void GetTvShowsByName(const std::string& name, CFileItemList& items);
 
   // The generic columns of a media table from the tag, as one assignment list.
   std::string BuildColumnValues(const CVideoInfoTag& tag, int count, const VideoColumn* columns);
@@ -397,6 +397,61 @@ public:
   // their files' paths. True when the list holds any item afterwards.
   bool GetItemsInPath(const std::string& content, const std::string& path, CFileItemList& items);
 
+  // Grouping folders below a base path, one per entry with the entry's id
+  // appended; content 1 movies, 2 tv shows, 3 music videos (4 episodes for
+  // people). Count only gives one item whose "total" is the count. In locked
+  // mode entries whose media lie only in locked sources are left out.
+  // Kind "genre", "country", "studio" or "tag".
+  bool GetNavCommon(const std::string& basePath, CFileItemList& items, const char* kind,
+                    int content, const Filter& filter = Filter(), bool countOnly = false);
+  // Kind "actor", "director" or "writer".
+  bool GetPeopleNav(const std::string& basePath, CFileItemList& items, const char* kind,
+                    int content, const Filter& filter = Filter(), bool countOnly = false);
+  bool GetActorsNav(const std::string& basePath, CFileItemList& items, int content,
+                    const Filter& filter = Filter(), bool countOnly = false);
+  bool GetYearsNav(const std::string& basePath, CFileItemList& items, int content,
+                   const Filter& filter = Filter());
+  bool GetMusicVideoAlbumsNav(const std::string& basePath, CFileItemList& items,
+                              const Filter& filter = Filter(), bool countOnly = false);
+  // The seasons of the shows the ids narrow to (-1 not given), a folder each
+  // below the base path; with a show id and the flag, the movies linked to
+  // the show follow.
+  bool GetSeasonsNav(const std::string& basePath, CFileItemList& items, int idActor, int idDirector,
+                     int idGenre, int idYear, int idShow, bool withLinkedMovies = true);
+  bool GetSeasonsByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items);
+  // Dispatch on the URL's media and item type (words in any case).
+  bool GetItems(const std::string& basePath, CFileItemList& items, const Filter& filter,
+                const SortRequest& sorting);
+  bool GetItems(const std::string& basePath, const std::string& mediaType,
+                const std::string& itemType, CFileItemList& items, const Filter& filter,
+                const SortRequest& sorting);
+  bool GetItems(const std::string& basePath, int content, const std::string& itemType,
+                CFileItemList& items, const Filter& filter, const SortRequest& sorting);
+  // The name of one grouping entry by item type ("genres", "years", ...).
+  std::string GetItemById(const std::string& itemType, int id);
+
+  // Title and name searches: the matching rows as items that open them in
+  // the library, appended to the list. The text matches anywhere in the
+  // value, its characters taken literally.
+  void GetMovieGenresByName(const std::string& text, CFileItemList& items);
+  void GetTvShowGenresByName(const std::string& text, CFileItemList& items);
+  void GetMovieActorsByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsActorsByName(const std::string& text, CFileItemList& items);
+  // An empty text lists every artist.
+  void GetMusicVideoArtistsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoGenresByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoAlbumsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideosByAlbum(const std::string& text, CFileItemList& items);
+  void GetMoviesByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsByName(const std::string& text, CFileItemList& items);
+  void GetEpisodesByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideosByName(const std::string& text, CFileItemList& items);
+  void GetEpisodesByPlot(const std::string& text, CFileItemList& items);
+  void GetMoviesByPlot(const std::string& text, CFileItemList& items);
+  void GetMovieDirectorsByName(const std::string& text, CFileItemList& items);
+  void GetTvShowsDirectorsByName(const std::string& text, CFileItemList& items);
+  void GetMusicVideoDirectorsByName(const std::string& text, CFileItemList& items);
+
   // Look-ups by id; "" when unknown.
   std::string GetGenreById(int id);
   std::string GetCountryById(int id);
@@ -495,6 +550,19 @@ private:
   void CarryPlayCount(const std::string& query, const std::string& path);
   void GiveSetArtOnce(int idSet, const std::map<std::string, std::string>& artwork);
 
+  template<typename Add>
+  void Search(const char* name, const std::string& query, const std::string& lockedQuery,
+              const std::string& text, int pathColumn, Add add);
+  void SearchFolders(const VideoFolderSearch& search, const std::string& text,
+                     CFileItemList& items);
+  void SearchEpisodes(const char* name, const char* column, const std::string& text,
+                      CFileItemList& items);
+  // Fills "%s" of the query with the filter's fields and runs it with the
+  // path's conditions; false on a refused path or a failed query.
+  bool RunNavQuery(const std::string& basePath, const std::string& query, const Filter& filter,
+                   CVideoDbUrl& url, int& rows);
+  // The count of a count-only query; closes the dataset.
+  int CountOf(int rows);
   bool GetItemsByWhere(ItemKind kind, const std::string& basePath, const Filter& filter,
                        CFileItemList& items, const SortRequest& sorting, bool withShowPath);
   void FilterByLinkedId(const char* field, const char* table, const std::string& media,

@@ -213,30 +213,6 @@ bool CVideoDatabase::IsLinkedToTvshow(int idMovie)
   return false;
 }
 
-void CVideoDatabase::GetTvShowsByName(const std::string& name, CFileItemList& items)
-{
-  try
-  {
-    if (!IsOpenWithSecond())
-      return;
-    m_insertDataset->Query(
-        PrepareSQL("select idShow, c00 from tvshow where c00 like '%%%s%%'", name.c_str()));
-    while (!m_insertDataset->IsEof())
-    {
-      auto item = std::make_shared<CFileItem>(m_insertDataset->FieldValueByIndex(1).GetAsString());
-      if (CVideoInfoTag* tag = item->GetVideoInfoTag())
-        tag->m_iDbId = m_insertDataset->FieldValueByIndex(0).GetAsInt();
-      items.Add(item);
-      m_insertDataset->Next();
-    }
-    m_insertDataset->Close();
-  }
-  catch (...)
-  {
-    CLog::Log(LOGERROR, "%s (%s) failed", "CVideoDatabase::GetTvShowsByName", name.c_str());
-  }
-}
-
 std::string CVideoDatabase::BuildColumnValues(const CVideoInfoTag& tag, int count,
                                               const VideoColumn* columns)
 {

@@ -1,9 +1,12 @@
 // The media filter: the paths it refuses, and the stored forms of its range
 // rules read back into the sliders' units.
 
+#include "dialogs/library/LibraryDialogsServices.h"
 #include "dialogs/library/test/LibraryDialogsFixture.h"
+#include "items/DbUrl.h"
 #include "playlists/smart/SmartPlayList.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,14 @@ TEST_F(MediaFilterTest, RangeBoundsReadBackTheFormsTheyAreStoredIn)
   // A text that is not of the row's form reads as a plain integer.
   EXPECT_EQ(0, CGUIDialogMediaFilter::ReadBound("soon", "date"));
   EXPECT_EQ(42, CGUIDialogMediaFilter::ReadBound("42", "time"));
+}
+
+TEST_F(MediaFilterTest, VideoListingsGetAFreshVideoUrl)
+{
+  const std::unique_ptr<CDbUrl> url = GetServices<LibraryDialogsServices>()->createVideoDbUrl();
+  ASSERT_NE(nullptr, url);
+  EXPECT_FALSE(url->IsValid());
+  EXPECT_EQ("", url->ToString());
 }
 
 } // namespace

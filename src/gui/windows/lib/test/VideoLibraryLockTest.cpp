@@ -117,6 +117,49 @@ TEST_F(VideoLibraryLockTest, LockedSourcesAreLeftOutButCounted)
   EXPECT_EQ(-1, m_db.GetMatchingMusicVideo("Artist 2", "Album 1", "Clip 6"));
 }
 
+// Folder listings, seasons and searches in locked mode keep what lies in
+// an open source.
+TEST_F(VideoLibraryLockTest, FoldersSeasonsAndSearchesOfLockedSources)
+{
+  const std::string file = m_folder.Path("ZeVozora99.db");
+  // A genre whose one movie is locked, actors of a show, a show moved
+  // into the locked source.
+  ASSERT_EQ("",
+            dbtest::Sqlite3(file, "INSERT INTO genre VALUES (3, 'Noir');"
+                                  "INSERT INTO genre_link VALUES (3, 20, 'movie');"
+                                  "INSERT INTO actor_link (actor_id, media_id, media_type) "
+                                  "VALUES (2, 1, 'tvshow');"
+                                  "UPDATE path SET strPath = '/films/show2/' WHERE idPath = 4;"));
+
+  CFileItemList genres;
+  ASSERT_TRUE(m_db.GetNavCommon("videodb://movies/genres/", genres, "genre", 1));
+  // Genres 1 and 2 have open movies and are listed once; genre 3 has none.
+  ASSERT_EQ(2, genres.Size());
+  EXPECT_EQ("videodb://movies/genres/1/", genres.Get(0)->GetPath());
+  EXPECT_EQ("videodb://movies/genres/2/", genres.Get(1)->GetPath());
+  CFileItemList count;
+  ASSERT_TRUE(
+      m_db.GetNavCommon("videodb://movies/genres/", count, "genre", 1, CDatabase::Filter(), true));
+  EXPECT_EQ(3, count.Get(0)->GetProperty("total").asInteger());
+
+  CFileItemList actors;
+  ASSERT_TRUE(m_db.GetPeopleNav("videodb://tvshows/actors/", actors, "actor", 2));
+  ASSERT_EQ(1, actors.Size());
+  EXPECT_EQ(0, actors.Get(0)->GetVideoInfoTag()->m_playCount);
+
+  CFileItemList open;
+  ASSERT_TRUE(m_db.GetSeasonsNav("videodb://tvshows/titles/1/", open, -1, -1, -1, -1, 1, false));
+  EXPECT_EQ(3, open.Size());
+  CFileItemList locked;
+  ASSERT_TRUE(m_db.GetSeasonsNav("videodb://tvshows/titles/2/", locked, -1, -1, -1, -1, 2, false));
+  EXPECT_EQ(0, locked.Size());
+
+  // One result per open movie of a genre.
+  CFileItemList found;
+  m_db.GetMovieGenresByName("", found);
+  EXPECT_EQ(7, found.Size());
+}
+
 TEST_F(VideoLibraryLockTest, TheSameOnMariaDb)
 {
   ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();

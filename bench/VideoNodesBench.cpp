@@ -1,0 +1,226 @@
+// Browsing a 10,000-movie library of 40 genres through the videodb:// node
+// tree: videodb://movies/genres/ and then every genre's titles, against the
+// plain SQLite C interface running the same grouping and the same per-genre
+// movie_view rows; and the title search GetMoviesByName("the") against the
+// same LIKE query. Same run; prints the time ratio of each pair.
+
+#include "BenchMain.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseServices.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "testsupport/TempFolder.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseWiring.h"
+#include "video/database/VideoDbNode.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+using namespace XFILE::VIDEODATABASEDIRECTORY;
+
+constexpr int Movies = 10000;
+constexpr int Genres = 40;
+
+struct Library
+{
+  testsupport::CTempFolder folder{"pemtar-nodesbench"};
+  sqlite3* raw = nullptr;
+
+  Library()
+  {
+    const std::string path = folder.Folder();
+    CServiceStore<DatabaseServices>::Update([path](DatabaseServices& services) {
+      services.getDatabaseFolder = [path] { return path; };
+    });
+    WireVideo();
+    WireVideoDatabase();
+    CDatabaseManager::GetInstance().Initialize(false);
+    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
+                 nullptr, nullptr);
+    for (int g = 1; g <= Genres; ++g)
+    {
+      const std::string sql = "INSERT INTO genre VALUES (" + std::to_string(g) + ", 'Genre " +
+                              std::to_string(g) + "')";
+      sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* file = nullptr;
+    sqlite3_stmt* movie = nullptr;
+    sqlite3_stmt* link = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO files (idFile, idPath, strFilename) VALUES (?, 1, ?)", -1,
+                       &file, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO movie (idMovie, idFile, c00, c07) VALUES (?, ?, ?, ?)", -1,
+                       &movie, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO genre_link VALUES (?, ?, 'movie')", -1, &link, nullptr);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      // One title in four begins with "The".
+      const std::string title = (m % 4 == 0 ? "The Film " : "Film ") +
+                                std::to_string((m * 7919) % Movies);
+      const std::string name = "film" + std::to_string(m) + ".mkv";
+      sqlite3_bind_int(file, 1, m);
+      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(file);
+      sqlite3_reset(file);
+      sqlite3_bind_int(movie, 1, m);
+      sqlite3_bind_int(movie, 2, m);
+      sqlite3_bind_text(movie, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(movie, 4, 1950 + m % 70);
+      sqlite3_step(movie);
+      sqlite3_reset(movie);
+      sqlite3_bind_int(link, 1, 1 + m % Genres);
+      sqlite3_bind_int(link, 2, m);
+      sqlite3_step(link);
+      sqlite3_reset(link);
+    }
+    sqlite3_finalize(file);
+    sqlite3_finalize(movie);
+    sqlite3_finalize(link);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Library() { sqlite3_close(raw); }
+};
+
+Library& TheLibrary()
+{
+  static Library library;
+  return library;
+}
+
+bool ListPath(const std::string& path, CFileItemList& items)
+{
+  const std::unique_ptr<CDirectoryNode> node(CDirectoryNode::ParsePath(path));
+  items.SetPath(path);
+  return node && node->GetChildren(items);
+}
+
+// Rows of every genre's movies, read as the tree reads them.
+long BrowseTree()
+{
+  CFileItemList genres;
+  if (!ListPath("videodb://movies/genres/", genres))
+    abort();
+  long rows = 0;
+  for (int i = 0; i < genres.Size(); ++i)
+  {
+    CFileItemList titles;
+    if (!ListPath(genres.Get(i)->GetPath(), titles))
+      abort();
+    rows += titles.GetObjectCount();
+  }
+  return rows;
+}
+
+long Rows(sqlite3* db, const std::string& sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  long rows = 0;
+  std::string text;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+    }
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+long BrowseRaw(sqlite3* db)
+{
+  Rows(db, "SELECT genre.genre_id, genre.name, count(1), count(files.playCount) FROM genre "
+           "JOIN genre_link ON genre.genre_id = genre_link.genre_id JOIN movie_view ON "
+           "genre_link.media_id = movie_view.idMovie AND genre_link.media_type='movie' JOIN files "
+           "ON files.idFile = movie_view.idFile GROUP BY genre.genre_id");
+  long rows = 0;
+  for (int g = 1; g <= Genres; ++g)
+    rows += Rows(db, "SELECT movie_view.* FROM movie_view JOIN genre_link ON "
+                     "genre_link.media_id = movie_view.idMovie AND genre_link.media_type = "
+                     "'movie' WHERE genre_link.genre_id = " +
+                         std::to_string(g));
+  return rows;
+}
+
+long SearchTree()
+{
+  CVideoDatabase db;
+  if (!db.Open())
+    abort();
+  CFileItemList items;
+  db.GetMoviesByName("the", items);
+  return items.Size();
+}
+
+long SearchRaw(sqlite3* db)
+{
+  return Rows(db, "select movie.idMovie,movie.c00, movie.idSet from movie where movie.c00 like "
+                  "'%the%' ESCAPE '!'");
+}
+
+double g_ratio[2] = {0, 0};
+
+template<typename Ours, typename Plain>
+void Compare(benchmark::State& state, Ours ours, Plain plain, double& ratio)
+{
+  using Clock = std::chrono::steady_clock;
+  Library& library = TheLibrary();
+  Clock::duration rawTime{};
+  Clock::duration ourTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const long raw = plain(library.raw);
+    const Clock::time_point middle = Clock::now();
+    const long listed = ours();
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    ourTime += stop - middle;
+    if (raw != listed || raw == 0)
+      state.SkipWithError("the two sides listed different rows");
+  }
+  ratio = std::chrono::duration<double>(ourTime).count() /
+          std::chrono::duration<double>(rawTime).count();
+  state.counters["tree_over_raw_time"] = ratio;
+}
+
+void BM_BrowseGenres(benchmark::State& state)
+{
+  Compare(state, BrowseTree, BrowseRaw, g_ratio[0]);
+}
+BENCHMARK(BM_BrowseGenres)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SearchTitles(benchmark::State& state)
+{
+  Compare(state, SearchTree, SearchRaw, g_ratio[1]);
+}
+BENCHMARK(BM_SearchTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d movies in %d genres, tree / raw SQLite time: genres then every genre's "
+                "titles = %.2f (goal <= 1.3), GetMoviesByName(\"the\") = %.2f (goal <= 1.3)\n",
+                Movies, Genres, g_ratio[0], g_ratio[1]);
+  });
+}

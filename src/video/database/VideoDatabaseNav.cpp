@@ -1,0 +1,658 @@
+#include "core/DateTime.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "database/Dataset.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/VideoDbUrl.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+
+#include <map>
+#include <new>
+#include <string>
+
+namespace
+{
+
+// The view joined to a link table for a content kind, and what it counts.
+struct NavView
+{
+  const char* view;
+  const char* idColumn;
+  const char* mediaType;
+  bool counted; // count(1), count(files.playCount), or files.playCount when locked
+};
+
+bool ViewOf(int content, bool people, bool locked, NavView& view)
+{
+  switch (content)
+  {
+    case 1:
+      view = {"movie", "idMovie", "movie", true};
+      return true;
+    case 2:
+      // Locked, shows are reached through their episodes' files.
+      view = {locked ? "episode" : "tvshow", "idShow", "tvshow", false};
+      return true;
+    case 3:
+      view = {"musicvideo", "idMVideo", "musicvideo", true};
+      return true;
+    case 4:
+      if (!people)
+        return false;
+      view = {"episode", "idEpisode", "episode", true};
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* CountFields(const NavView& view, bool locked)
+{
+  if (!view.counted)
+    return "";
+  return locked ? "files.playCount" : "count(1), count(files.playCount)";
+}
+
+std::string EntryPath(const CVideoDbUrl& base, int id)
+{
+  CVideoDbUrl url(base);
+  url.AppendPath(std::to_string(id) + "/");
+  return url.ToString();
+}
+
+void AddCountItem(CFileItemList& items, int value)
+{
+  auto item = std::make_shared<CFileItem>();
+  item->SetProperty("total", value);
+  items.Add(item);
+}
+
+bool IsLocked()
+{
+  return GetServices<VideoDatabaseServices>()->isLibraryLocked();
+}
+
+bool IsUnlocked(const std::string& path)
+{
+  return GetServices<VideoDatabaseServices>()->isVideoPathUnlocked(path);
+}
+
+} // namespace
+
+bool CVideoDatabase::RunNavQuery(const std::string& basePath, const std::string& query,
+                                 const Filter& filter, CVideoDbUrl& url, int& rows)
+{
+  std::string sql = query;
+  const std::string fields = filter.fields.empty() ? std::string("*") : filter.fields;
+  const size_t at = sql.find("%s");
+  if (at != std::string::npos)
+    sql.replace(at, 2, fields);
+  if (!BuildSQL(basePath, sql, filter, sql, url))
+    return false;
+  rows = RunQuery(sql);
+  return rows >= 0;
+}
+
+int CVideoDatabase::CountOf(int rows)
+{
+  const auto& result = m_dataset->GetResultSet().rows;
+  const int count = rows == 1 && !result.empty() && result[0] ? (*result[0])[0].GetAsInt() : rows;
+  m_dataset->Close();
+  return count;
+}
+
+bool CVideoDatabase::GetNavCommon(const std::string& basePath, CFileItemList& items,
+                                  const char* kind, int content, const Filter& filter,
+                                  bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    const bool locked = IsLocked();
+    NavView view;
+    if (!ViewOf(content, false, locked, view))
+      return false;
+    Filter f = filter;
+    f.fields.clear();
+    const std::string query = "SELECT %s " + PrepareSQL("FROM %s ", kind);
+    f.AddJoin(PrepareSQL("JOIN %s_link ON %s.%s_id = %s_link.%s_id", kind, kind, kind, kind, kind));
+    f.AddJoin(
+        PrepareSQL("JOIN %s_view ON %s_link.media_id = %s_view.%s AND %s_link.media_type='%s'",
+                   view.view, kind, view.view, view.idColumn, kind, view.mediaType));
+    if (countOnly)
+    {
+      f.AddField(PrepareSQL("COUNT(DISTINCT %s.%s_id)", kind, kind));
+      if (view.counted)
+        f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
+      f.group.clear();
+      f.order.clear();
+    }
+    else if (!locked)
+    {
+      f.AddField(PrepareSQL("%s.%s_id, %s.name", kind, kind, kind));
+      f.AddField(CountFields(view, false));
+      if (view.counted)
+        f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
+      f.AddGroup(PrepareSQL("%s.%s_id", kind, kind));
+    }
+    else
+    {
+      f.AddField(PrepareSQL("%s.%s_id, %s.name, path.strPath", kind, kind, kind));
+      f.AddField(CountFields(view, true));
+      f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
+      f.AddJoin("JOIN path ON path.idPath = files.idPath");
+      if (content == 2 && TextUtils::EqualsNoCase(kind, "tag"))
+        f.AddJoin(PrepareSQL("JOIN tvshow_view ON tvshow_view.idShow = tag_link.media_id AND "
+                             "tag_link.media_type='tvshow'"));
+    }
+
+    CVideoDbUrl url;
+    int rows = 0;
+    if (!RunNavQuery(basePath, query, f, url, rows))
+      return false;
+    if (rows == 0)
+    {
+      if (countOnly)
+        AddCountItem(items, 0);
+      return true;
+    }
+    if (countOnly)
+    {
+      AddCountItem(items, CountOf(rows));
+      return true;
+    }
+
+    auto makeItem = [&](int id, const std::string& name) {
+      auto item = std::make_shared<CFileItem>(name);
+      CVideoInfoTag* tag = item->GetVideoInfoTag();
+      tag->m_iDbId = id;
+      tag->m_type = kind;
+      item->SetPath(EntryPath(url, id));
+      item->m_bIsFolder = true;
+      return item;
+    };
+    const auto& result = m_dataset->GetResultSet().rows;
+    if (!locked)
+    {
+      for (const auto& row : result)
+      {
+        auto item = makeItem((*row)[0].GetAsInt(), (*row)[1].GetAsString());
+        item->SetLabelPreformatted(true);
+        if (view.counted)
+          item->GetVideoInfoTag()->m_playCount = (*row)[3].GetAsInt() == (*row)[2].GetAsInt() ? 1
+                                                                                              : 0;
+        items.Add(item);
+      }
+    }
+    else
+    {
+      std::map<int, std::pair<std::string, int>> kept;
+      for (const auto& row : result)
+      {
+        const int id = (*row)[0].GetAsInt();
+        if (kept.count(id) != 0 || !IsUnlocked((*row)[2].GetAsString()))
+          continue;
+        kept[id] = {(*row)[1].GetAsString(), view.counted ? (*row)[3].GetAsInt() : 0};
+      }
+      for (const auto& [id, entry] : kept)
+      {
+        auto item = makeItem(id, entry.first);
+        if (view.counted)
+          item->GetVideoInfoTag()->m_playCount = entry.second;
+        if (items.Contains(item->GetPath()))
+          continue;
+        item->SetLabelPreformatted(true);
+        items.Add(item);
+      }
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetNavCommon");
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetPeopleNav(const std::string& basePath, CFileItemList& items,
+                                  const char* kind, int content, const Filter& filter,
+                                  bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  const bool locked = IsLocked();
+  NavView view;
+  if (!ViewOf(content, true, locked, view))
+    return false;
+  // Only the rows' conversion may run out of memory; a failed query or a
+  // bad row is a failure, never a partial success.
+  CVideoDbUrl url;
+  int rows = 0;
+  try
+  {
+    Filter f = filter;
+    f.fields.clear();
+    f.AddJoin(PrepareSQL("JOIN %s_link ON actor.actor_id = %s_link.actor_id", kind, kind));
+    f.AddJoin(
+        PrepareSQL("JOIN %s_view ON %s_link.media_id = %s_view.%s AND %s_link.media_type='%s'",
+                   view.view, kind, view.view, view.idColumn, kind, view.mediaType));
+    if (view.counted || locked)
+      f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
+    if (countOnly)
+    {
+      f.AddField("COUNT(1)");
+      f.group.clear();
+      f.order.clear();
+    }
+    else if (!locked)
+    {
+      f.AddField("actor.actor_id, actor.name, actor.art_urls");
+      f.AddField(CountFields(view, false));
+      f.AddGroup("actor.actor_id");
+    }
+    else
+    {
+      f.AddField("actor.actor_id, actor.name, actor.art_urls, path.strPath");
+      f.AddField(CountFields(view, true));
+      f.AddJoin("JOIN path ON path.idPath = files.idPath");
+    }
+    if (!RunNavQuery(basePath, "SELECT %s FROM actor ", f, url, rows))
+      return false;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetPeopleNav");
+    return false;
+  }
+  if (rows == 0)
+  {
+    if (countOnly)
+      AddCountItem(items, 0);
+    return true;
+  }
+  if (countOnly)
+  {
+    AddCountItem(items, CountOf(rows));
+    return true;
+  }
+
+  try
+  {
+    auto makeItem = [&](int id, const std::string& name, const std::string& thumbs) {
+      auto item = std::make_shared<CFileItem>(name);
+      item->SetPath(EntryPath(url, id));
+      item->m_bIsFolder = true;
+      CVideoInfoTag* tag = item->GetVideoInfoTag();
+      tag->m_strPictureURL.ParseString(thumbs);
+      tag->m_iDbId = id;
+      tag->m_type = kind;
+      if (content == 3)
+        tag->m_artist.push_back(name);
+      return item;
+    };
+    const auto& result = m_dataset->GetResultSet().rows;
+    if (!locked)
+    {
+      for (const auto& row : result)
+      {
+        auto item = makeItem((*row)[0].GetAsInt(), (*row)[1].GetAsString(),
+                             (*row)[2].GetAsString());
+        if (view.counted)
+          item->GetVideoInfoTag()->m_playCount = (*row)[4].GetAsInt() == (*row)[3].GetAsInt() ? 1
+                                                                                              : 0;
+        items.Add(item);
+      }
+    }
+    else
+    {
+      struct Person
+      {
+        std::string name;
+        std::string thumbs;
+        int playCount;
+      };
+      std::map<int, Person> kept;
+      for (const auto& row : result)
+      {
+        const int id = (*row)[0].GetAsInt();
+        if (kept.count(id) != 0 || !IsUnlocked((*row)[3].GetAsString()))
+          continue;
+        kept[id] = {(*row)[1].GetAsString(), (*row)[2].GetAsString(),
+                    view.counted ? (*row)[4].GetAsInt() : 0};
+      }
+      for (const auto& [id, person] : kept)
+      {
+        auto item = makeItem(id, person.name, person.thumbs);
+        if (view.counted)
+          item->GetVideoInfoTag()->m_playCount = person.playCount;
+        items.Add(item);
+      }
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s: out of memory - retrieved %i items", "CVideoDatabase::GetPeopleNav",
+              items.Size());
+    return items.Size() > 0;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetPeopleNav");
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetActorsNav(const std::string& basePath, CFileItemList& items, int content,
+                                  const Filter& filter, bool countOnly)
+{
+  if (!GetPeopleNav(basePath, items, "actor", content, filter, countOnly))
+    return false;
+  if (!countOnly)
+  {
+    for (int i = 0; i < items.Size(); ++i)
+      items.Get(i)->SetIconImage(content == 3 ? "DefaultArtist.png" : "DefaultActor.png");
+  }
+  return true;
+}
+
+bool CVideoDatabase::GetYearsNav(const std::string& basePath, CFileItemList& items, int content,
+                                 const Filter& filter)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    const bool locked = IsLocked();
+    Filter f = filter;
+    std::string query;
+    if (content == 1 || content == 3)
+    {
+      const char* view = content == 1 ? "movie_view" : "musicvideo_view";
+      if (!locked)
+      {
+        query = PrepareSQL("select %s.c%02d, count(1), count(files.playCount) from %s ", view, 7,
+                           view);
+        f.AddJoin(PrepareSQL("join files on files.idFile = %s.idFile", view));
+        f.AddGroup(PrepareSQL("%s.c%02d", view, 7));
+      }
+      else
+      {
+        query = PrepareSQL("select %s.c%02d, path.strPath, files.playCount from %s ", view, 7,
+                           view);
+        f.AddJoin(PrepareSQL("join files on files.idFile = %s.idFile join path on files.idPath = "
+                             "path.idPath",
+                             view));
+      }
+    }
+    else if (content == 2)
+    {
+      if (!locked)
+      {
+        query = PrepareSQL("select distinct tvshow_view.c%02d from tvshow_view", 5);
+        f.AddGroup(PrepareSQL("tvshow_view.c%02d", 5));
+      }
+      else
+      {
+        query = PrepareSQL("select tvshow_view.c%02d, path.strPath from tvshow_view ", 5);
+        f.AddJoin("join episode_view on episode_view.idShow = tvshow_view.idShow join files on "
+                  "files.idFile = episode_view.idFile join path on files.idPath = path.idPath");
+      }
+    }
+    else
+      return false;
+
+    CVideoDbUrl url;
+    std::string sql;
+    if (!BuildSQL(basePath, query, f, sql, url))
+      return false;
+    const int rows = RunQuery(sql);
+    if (rows < 0)
+      return false;
+    if (rows == 0)
+      return true;
+
+    auto yearOf = [content](const dbiplus::Row& row) {
+      if (content == 2)
+      {
+        CDateTime date;
+        return date.SetFromDateString(row[0].GetAsString()) ? date.GetYear() : 0;
+      }
+      return row[0].GetAsInt();
+    };
+    auto makeItem = [&](int year, const std::string& label) {
+      auto item = std::make_shared<CFileItem>(label);
+      item->SetPath(EntryPath(url, year));
+      item->m_bIsFolder = true;
+      return item;
+    };
+    const auto& result = m_dataset->GetResultSet().rows;
+    if (!locked)
+    {
+      for (const auto& row : result)
+      {
+        const int year = yearOf(*row);
+        if (year == 0)
+          continue;
+        auto item = makeItem(year, content == 2 ? std::to_string(year) : (*row)[0].GetAsString());
+        if (content != 2)
+          item->GetVideoInfoTag()->m_playCount = (*row)[2].GetAsInt() == (*row)[1].GetAsInt() ? 1
+                                                                                              : 0;
+        if (!items.Contains(item->GetPath()))
+          items.Add(item);
+      }
+    }
+    else
+    {
+      std::map<int, int> kept;
+      for (const auto& row : result)
+      {
+        const int year = yearOf(*row);
+        if (kept.count(year) != 0 || !IsUnlocked((*row)[1].GetAsString()))
+          continue;
+        kept[year] = content == 2 ? 0 : (*row)[2].GetAsInt();
+      }
+      for (const auto& [year, playCount] : kept)
+      {
+        if (year == 0)
+          continue;
+        auto item = makeItem(year, std::to_string(year));
+        if (content != 2)
+          item->GetVideoInfoTag()->m_playCount = playCount;
+        items.Add(item);
+      }
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetYearsNav");
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetMusicVideoAlbumsNav(const std::string& basePath, CFileItemList& items,
+                                            const Filter& filter, bool countOnly)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    CVideoDbUrl url;
+    if (!url.FromString(basePath))
+      return false;
+    const bool locked = IsLocked();
+    Filter f = filter;
+    f.fields.clear();
+    f.AddField(PrepareSQL("musicvideo_view.c%02d, musicvideo_view.idMVideo, actor.name", 9));
+    f.AddJoin(PrepareSQL("JOIN actor_link ON actor_link.media_id=musicvideo_view.idMVideo AND "
+                         "actor_link.media_type='musicvideo'"));
+    f.AddJoin(PrepareSQL("JOIN actor ON actor.actor_id = actor_link.actor_id"));
+    if (locked)
+    {
+      f.fields += ", path.strPath";
+      f.AddJoin("join files on files.idFile = musicvideo_view.idFile join path on path.idPath = "
+                "files.idPath");
+    }
+    f.AddGroup(PrepareSQL("musicvideo_view.c%02d", 9));
+    if (countOnly)
+    {
+      f.fields = "COUNT(1)";
+      f.group.clear();
+      f.order.clear();
+    }
+    int rows = 0;
+    CVideoDbUrl built;
+    if (!RunNavQuery(url.ToString(), "select %s from musicvideo_view ", f, built, rows))
+      return false;
+    if (rows == 0)
+    {
+      if (countOnly)
+        AddCountItem(items, 0);
+      return true;
+    }
+    if (countOnly)
+    {
+      AddCountItem(items, CountOf(rows));
+      return true;
+    }
+
+    auto add = [&](const std::string& album, int id, const std::string& artist) {
+      if (album.empty())
+        return;
+      auto item = std::make_shared<CFileItem>(album);
+      item->SetPath(EntryPath(built, id));
+      item->m_bIsFolder = true;
+      item->SetLabelPreformatted(true);
+      if (items.Contains(item->GetPath()))
+        return;
+      item->GetVideoInfoTag()->m_artist.push_back(artist);
+      items.Add(item);
+    };
+    const auto& result = m_dataset->GetResultSet().rows;
+    if (!locked)
+    {
+      for (const auto& row : result)
+        add((*row)[0].GetAsString(), (*row)[1].GetAsInt(), (*row)[2].GetAsString());
+    }
+    else
+    {
+      std::map<int, std::pair<std::string, std::string>> kept;
+      for (const auto& row : result)
+      {
+        const int id = (*row)[1].GetAsInt();
+        if (kept.count(id) != 0 || !IsUnlocked((*row)[3].GetAsString()))
+          continue;
+        kept[id] = {(*row)[0].GetAsString(), (*row)[2].GetAsString()};
+      }
+      for (const auto& [id, entry] : kept)
+        add(entry.first, id, entry.second);
+    }
+    m_dataset->Close();
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetMusicVideoAlbumsNav");
+  }
+  return false;
+}
+
+bool CVideoDatabase::GetItems(const std::string& basePath, CFileItemList& items,
+                              const Filter& filter, const SortRequest& sorting)
+{
+  CVideoDbUrl url;
+  if (!url.FromString(basePath))
+    return false;
+  return GetItems(basePath, url.GetType(), url.GetItemType(), items, filter, sorting);
+}
+
+bool CVideoDatabase::GetItems(const std::string& basePath, const std::string& mediaType,
+                              const std::string& itemType, CFileItemList& items,
+                              const Filter& filter, const SortRequest& sorting)
+{
+  int content;
+  if (TextUtils::EqualsNoCase(mediaType.c_str(), "movies"))
+    content = 1;
+  else if (TextUtils::EqualsNoCase(mediaType.c_str(), "tvshows"))
+    content = TextUtils::EqualsNoCase(itemType.c_str(), "episodes") ? 4 : 2;
+  else if (TextUtils::EqualsNoCase(mediaType.c_str(), "musicvideos"))
+    content = 3;
+  else
+    return false;
+  return GetItems(basePath, content, itemType, items, filter, sorting);
+}
+
+bool CVideoDatabase::GetItems(const std::string& basePath, int content, const std::string& itemType,
+                              CFileItemList& items, const Filter& filter,
+                              const SortRequest& sorting)
+{
+  auto is = [&itemType](const char* word) {
+    return TextUtils::EqualsNoCase(itemType.c_str(), word);
+  };
+  if (is("movies") && (content == 1 || content == 5))
+    return GetMoviesByWhere(basePath, filter, items, sorting);
+  if (is("tvshows") && content == 2)
+    return GetTvShowsByWhere(basePath, filter, items, sorting);
+  if (is("musicvideos") && content == 3)
+    return GetMusicVideosByWhere(basePath, filter, items, sorting);
+  if (is("episodes") && content == 4)
+    return GetEpisodesByWhere(basePath, filter, items, true, sorting);
+  if (is("seasons") && content == 2)
+    return GetSeasonsNav(basePath, items, -1, -1, -1, -1, -1, true);
+  if (is("genres"))
+    return GetNavCommon(basePath, items, "genre", content, filter);
+  if (is("years"))
+    return GetYearsNav(basePath, items, content, filter);
+  if (is("actors"))
+    return GetActorsNav(basePath, items, content, filter);
+  if (is("directors"))
+    return GetPeopleNav(basePath, items, "director", content, filter);
+  if (is("writers"))
+    return GetPeopleNav(basePath, items, "writer", content, filter);
+  if (is("studios"))
+    return GetNavCommon(basePath, items, "studio", content, filter);
+  if (is("countries"))
+    return GetNavCommon(basePath, items, "country", content, filter);
+  if (is("tags"))
+    return GetNavCommon(basePath, items, "tag", content, filter);
+  if (is("artists") && content == 3)
+    return GetActorsNav(basePath, items, 3, filter);
+  if (is("albums") && content == 3)
+    return GetMusicVideoAlbumsNav(basePath, items, filter);
+  // Movie sets are grouped from the movies, which waits for the item grouping.
+  return false;
+}
+
+std::string CVideoDatabase::GetItemById(const std::string& itemType, int id)
+{
+  auto is = [&itemType](const char* word) {
+    return TextUtils::EqualsNoCase(itemType.c_str(), word);
+  };
+  if (is("genres"))
+    return GetGenreById(id);
+  if (is("years"))
+    return std::to_string(id);
+  if (is("actors") || is("directors") || is("artists"))
+    return GetPersonById(id);
+  if (is("studios"))
+    return GetStudioById(id);
+  if (is("sets"))
+    return GetSetById(id);
+  if (is("countries"))
+    return GetCountryById(id);
+  if (is("tags"))
+    return GetTagById(id);
+  if (is("albums"))
+    return GetMusicVideoAlbumById(id);
+  return std::string();
+}

@@ -1,0 +1,368 @@
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "database/Dataset.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "settings/Settings.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+
+#include <string>
+
+// A name search whose rows are (id, name[, path]) and whose items are the
+// folders of those ids below `prefix`.
+struct VideoFolderSearch
+{
+  const char* name;
+  const char* query;
+  const char* lockedQuery;
+  const char* prefix;
+};
+
+namespace
+{
+
+// The LIKE pattern of a search text. "%" and "_" in the text are the
+// user's characters, not wildcards, so they are escaped.
+std::string LikeText(const std::string& text)
+{
+  std::string escaped;
+  for (const char c : text)
+  {
+    if (c == '!' || c == '%' || c == '_')
+      escaped += '!';
+    escaped += c;
+  }
+  return escaped;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+constexpr VideoFolderSearch MovieGenres = {
+    "CVideoDatabase::GetMovieGenresByName",
+    "SELECT DISTINCT genre.genre_id, genre.name FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id WHERE genre_link.media_type='movie' AND name LIKE {P}",
+    "SELECT genre.genre_id, genre.name, path.strPath FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id INNER JOIN movie ON (genre_link.media_type='movie' AND "
+    "genre_link.media_id=movie.idMovie) INNER JOIN files ON files.idFile=movie.idFile INNER JOIN "
+    "path ON path.idPath=files.idPath WHERE genre.name LIKE {P}",
+    "videodb://movies/genres/"};
+constexpr VideoFolderSearch TvShowGenres = {
+    "CVideoDatabase::GetTvShowGenresByName",
+    "SELECT DISTINCT genre.genre_id, genre.name FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id WHERE genre_link.media_type='tvshow' AND name LIKE {P}",
+    "SELECT genre.genre_id, genre.name, path.strPath FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id INNER JOIN tvshow ON genre_link.media_id=tvshow.idShow "
+    "INNER JOIN tvshowlinkpath ON tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
+    "path.idPath=tvshowlinkpath.idPath WHERE genre_link.media_type='tvshow' AND genre.name LIKE "
+    "{P}",
+    "videodb://tvshows/genres/"};
+constexpr VideoFolderSearch MovieActors = {
+    "CVideoDatabase::GetMovieActorsByName",
+    "SELECT DISTINCT actor.actor_id, actor.name FROM actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id INNER JOIN movie ON actor_link.media_id=movie.idMovie "
+    "WHERE actor_link.media_type='movie' AND actor.name LIKE {P}",
+    "SELECT actor.actor_id, actor.name, path.strPath FROM actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id INNER JOIN movie ON actor_link.media_id=movie.idMovie "
+    "INNER JOIN files ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath "
+    "WHERE actor_link.media_type='movie' AND actor.name LIKE {P}",
+    "videodb://movies/actors/"};
+constexpr VideoFolderSearch TvShowActors = {
+    "CVideoDatabase::GetTvShowsActorsByName",
+    "SELECT DISTINCT actor.actor_id, actor.name FROM actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id INNER JOIN tvshow ON actor_link.media_id=tvshow.idShow "
+    "WHERE actor_link.media_type='tvshow' AND actor.name LIKE {P}",
+    "SELECT actor.actor_id, actor.name, path.strPath FROM actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id INNER JOIN tvshow ON actor_link.media_id=tvshow.idShow "
+    "INNER JOIN tvshowlinkpath ON tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
+    "path.idPath=tvshowlinkpath.idPath WHERE actor_link.media_type='tvshow' AND actor.name LIKE "
+    "{P}",
+    "videodb://tvshows/actors/"};
+// An empty text lists every artist.
+constexpr VideoFolderSearch MusicVideoArtists = {
+    "CVideoDatabase::GetMusicVideoArtistsByName",
+    "SELECT DISTINCT actor.actor_id, actor.name from actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id WHERE actor_link.media_type='musicvideo' {A}",
+    "SELECT actor.actor_id, actor.name, path.strPath FROM actor INNER JOIN actor_link ON "
+    "actor_link.actor_id=actor.actor_id INNER JOIN musicvideo ON "
+    "actor_link.media_id=musicvideo.idMVideo INNER JOIN files ON "
+    "files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
+    "actor_link.media_type='musicvideo' {A}",
+    "videodb://musicvideos/artists/"};
+constexpr VideoFolderSearch MusicVideoGenres = {
+    "CVideoDatabase::GetMusicVideoGenresByName",
+    "SELECT DISTINCT genre.genre_id, genre.name FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id WHERE genre_link.media_type='musicvideo' AND genre.name "
+    "LIKE {P}",
+    "SELECT genre.genre_id, genre.name, path.strPath FROM genre INNER JOIN genre_link ON "
+    "genre_link.genre_id=genre.genre_id INNER JOIN musicvideo ON "
+    "genre_link.media_id=musicvideo.idMVideo INNER JOIN files ON "
+    "files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
+    "genre_link.media_type='musicvideo' AND genre.name LIKE {P}",
+    "videodb://musicvideos/genres/"};
+constexpr VideoFolderSearch MovieDirectors = {
+    "CVideoDatabase::GetMovieDirectorsByName",
+    "SELECT DISTINCT director_link.actor_id, actor.name FROM actor INNER JOIN director_link ON "
+    "director_link.actor_id=actor.actor_id INNER JOIN movie ON "
+    "director_link.media_id=movie.idMovie WHERE director_link.media_type='movie' AND actor.name "
+    "like {P}",
+    "SELECT DISTINCT director_link.actor_id, actor.name, path.strPath FROM movie INNER JOIN "
+    "director_link ON (director_link.media_id=movie.idMovie AND "
+    "director_link.media_type='movie') INNER JOIN actor ON actor.actor_id=director_link.actor_id "
+    "INNER JOIN files ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath "
+    "WHERE actor.name LIKE {P}",
+    "videodb://movies/directors/"};
+constexpr VideoFolderSearch TvShowDirectors = {
+    "CVideoDatabase::GetTvShowsDirectorsByName",
+    "SELECT DISTINCT director_link.actor_id, actor.name FROM actor INNER JOIN director_link ON "
+    "director_link.actor_id=actor.actor_id INNER JOIN tvshow ON "
+    "director_link.media_id=tvshow.idShow WHERE director_link.media_type='tvshow' AND "
+    "actor.name LIKE {P}",
+    "SELECT DISTINCT director_link.actor_id, actor.name, path.strPath FROM actor INNER JOIN "
+    "director_link ON director_link.actor_id=actor.actor_id INNER JOIN tvshow ON "
+    "director_link.media_id=tvshow.idShow INNER JOIN tvshowlinkpath ON "
+    "tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON path.idPath=tvshowlinkpath.idPath "
+    "WHERE director_link.media_type='tvshow' AND actor.name LIKE {P}",
+    "videodb://tvshows/directors/"};
+constexpr VideoFolderSearch MusicVideoDirectors = {
+    "CVideoDatabase::GetMusicVideoDirectorsByName",
+    "SELECT DISTINCT director_link.actor_id, actor.name FROM actor INNER JOIN director_link ON "
+    "director_link.actor_id=actor.actor_id INNER JOIN musicvideo ON "
+    "director_link.media_id=musicvideo.idMVideo WHERE director_link.media_type='musicvideo' AND "
+    "actor.name LIKE {P}",
+    "SELECT DISTINCT director_link.actor_id, actor.name, path.strPath FROM actor INNER JOIN "
+    "director_link ON director_link.actor_id=actor.actor_id INNER JOIN musicvideo ON "
+    "director_link.media_id=musicvideo.idMVideo INNER JOIN files ON "
+    "files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
+    "director_link.media_type='musicvideo' AND actor.name LIKE {P}",
+    "videodb://musicvideos/directors/"};
+
+constexpr const char* EpisodesSelect =
+    "SELECT episode.idEpisode, episode.c00, episode.c12, episode.idShow, tvshow.c00 FROM episode "
+    "INNER JOIN tvshow ON tvshow.idShow=episode.idShow WHERE ";
+constexpr const char* EpisodesLockedSelect =
+    "SELECT episode.idEpisode, episode.c00, episode.c12, episode.idShow, tvshow.c00, "
+    "path.strPath FROM episode INNER JOIN tvshow ON tvshow.idShow=episode.idShow INNER JOIN "
+    "files ON files.idFile=episode.idFile INNER JOIN path ON path.idPath=files.idPath WHERE ";
+
+std::shared_ptr<CFileItem> MakeItem(const std::string& label, const std::string& path, bool folder)
+{
+  auto item = std::make_shared<CFileItem>(label);
+  item->SetPath(path);
+  item->m_bIsFolder = folder;
+  return item;
+}
+
+} // namespace
+
+// Runs one search: {P} becomes the escaped LIKE pattern of the text, {A} the
+// artist condition. Rows whose path (at `pathColumn`, locked mode only) is
+// locked are skipped; `add` makes and appends the item of a row.
+template<typename Add>
+void CVideoDatabase::Search(const char* name, const std::string& query,
+                            const std::string& lockedQuery, const std::string& text, int pathColumn,
+                            Add add)
+{
+  if (!IsOpen())
+    return;
+  const auto services = GetServices<VideoDatabaseServices>();
+  const bool locked = services->isLibraryLocked();
+  std::string sql = locked ? lockedQuery : query;
+  const std::string pattern = PrepareSQL("'%%%s%%' ESCAPE '!'", LikeText(text).c_str());
+  Replace(sql, "{P}", pattern);
+  Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
+  try
+  {
+    if (!m_dataset->Query(sql))
+      return;
+    for (const auto& row : m_dataset->GetResultSet().rows)
+    {
+      if (locked && !services->isVideoPathUnlocked((*row)[pathColumn].GetAsString()))
+        continue;
+      add(*row);
+    }
+    m_dataset->Close();
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s (%s) failed", name, sql.c_str());
+  }
+}
+
+void CVideoDatabase::SearchFolders(const VideoFolderSearch& search, const std::string& text,
+                                   CFileItemList& items)
+{
+  Search(search.name, search.query, search.lockedQuery, text, 2, [&](const dbiplus::Row& row) {
+    items.Add(MakeItem(row[1].GetAsString(),
+                       search.prefix + std::to_string(row[0].GetAsInt()) + "/", true));
+  });
+}
+
+void CVideoDatabase::GetMovieGenresByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MovieGenres, text, items);
+}
+
+void CVideoDatabase::GetTvShowGenresByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(TvShowGenres, text, items);
+}
+
+void CVideoDatabase::GetMovieActorsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MovieActors, text, items);
+}
+
+void CVideoDatabase::GetTvShowsActorsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(TvShowActors, text, items);
+}
+
+void CVideoDatabase::GetMusicVideoArtistsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MusicVideoArtists, text, items);
+}
+
+void CVideoDatabase::GetMusicVideoGenresByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MusicVideoGenres, text, items);
+}
+
+void CVideoDatabase::GetMovieDirectorsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MovieDirectors, text, items);
+}
+
+void CVideoDatabase::GetTvShowsDirectorsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(TvShowDirectors, text, items);
+}
+
+void CVideoDatabase::GetMusicVideoDirectorsByName(const std::string& text, CFileItemList& items)
+{
+  SearchFolders(MusicVideoDirectors, text, items);
+}
+
+void CVideoDatabase::GetMusicVideoAlbumsByName(const std::string& text, CFileItemList& items)
+{
+  std::string query = "SELECT DISTINCT  musicvideo.c09,  musicvideo.idMVideo,  path.strPath FROM  "
+                      "musicvideo JOIN files ON  files.idFile=musicvideo.idFile JOIN path ON  "
+                      "path.idPath=files.idPath";
+  if (!text.empty())
+    query += " WHERE musicvideo.c09 like {P}";
+  Search("CVideoDatabase::GetMusicVideoAlbumsByName", query, query, text, 2,
+         [&](const dbiplus::Row& row) {
+           if (row[0].GetAsString().empty())
+             return;
+           items.Add(MakeItem(row[0].GetAsString(),
+                              "videodb://musicvideos/titles/" + std::to_string(row[1].GetAsInt()),
+                              false));
+         });
+}
+
+void CVideoDatabase::GetMusicVideosByAlbum(const std::string& text, CFileItemList& items)
+{
+  Search("CVideoDatabase::GetMusicVideosByAlbum",
+         "select musicvideo.idMVideo,musicvideo.c09,musicvideo.c00 from musicvideo where "
+         "musicvideo.c09 like {P}",
+         "SELECT musicvideo.idMVideo, musicvideo.c09,musicvideo.c00, path.strPath FROM musicvideo "
+         "INNER JOIN files ON files.idFile=musicvideo.idFile INNER JOIN path ON "
+         "path.idPath=files.idPath WHERE musicvideo.c09 LIKE {P}",
+         text, 3, [&](const dbiplus::Row& row) {
+           items.Add(MakeItem(row[1].GetAsString() + " - " + row[2].GetAsString(),
+                              "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
+         });
+}
+
+void CVideoDatabase::GetMoviesByName(const std::string& text, CFileItemList& items)
+{
+  const bool locked = GetServices<VideoDatabaseServices>()->isLibraryLocked();
+  const bool groupSets = CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPMOVIESETS);
+  Search("CVideoDatabase::GetMoviesByName",
+         "select movie.idMovie,movie.c00, movie.idSet from movie where movie.c00 like {P}",
+         "SELECT movie.idMovie, movie.c00, path.strPath, movie.idSet FROM movie INNER JOIN files "
+         "ON files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
+         "movie.c00 LIKE {P}",
+         text, 2, [&](const dbiplus::Row& row) {
+           const int idMovie = row[0].GetAsInt();
+           const int idSet = row[locked ? 3 : 2].GetAsInt();
+           const std::string path = idSet > 0 && groupSets
+                                        ? "videodb://movies/sets/" + std::to_string(idSet) + "/" +
+                                              std::to_string(idMovie)
+                                        : "videodb://movies/titles/" + std::to_string(idMovie);
+           items.Add(MakeItem(row[1].GetAsString(), path, false));
+         });
+}
+
+void CVideoDatabase::GetTvShowsByName(const std::string& text, CFileItemList& items)
+{
+  Search("CVideoDatabase::GetTvShowsByName",
+         "select tvshow.idShow,tvshow.c00 from tvshow where tvshow.c00 like {P}",
+         "SELECT tvshow.idShow, tvshow.c00, path.strPath FROM tvshow INNER JOIN tvshowlinkpath ON "
+         "tvshowlinkpath.idShow=tvshow.idShow INNER JOIN path ON "
+         "path.idPath=tvshowlinkpath.idPath WHERE tvshow.c00 LIKE {P}",
+         text, 2, [&](const dbiplus::Row& row) {
+           const int idShow = row[0].GetAsInt();
+           auto item = MakeItem(row[1].GetAsString(),
+                                "videodb://tvshows/titles/" + std::to_string(idShow) + "/", true);
+           item->GetVideoInfoTag()->m_iDbId = idShow;
+           items.Add(item);
+         });
+}
+
+void CVideoDatabase::SearchEpisodes(const char* name, const char* column, const std::string& text,
+                                    CFileItemList& items)
+{
+  const std::string condition = std::string("episode.") + column + " LIKE {P}";
+  Search(name, EpisodesSelect + condition, EpisodesLockedSelect + condition, text, 5,
+         [&](const dbiplus::Row& row) {
+           items.Add(MakeItem(row[1].GetAsString() + " (" + row[4].GetAsString() + ")",
+                              "videodb://tvshows/titles/" + std::to_string(row[3].GetAsInt()) +
+                                  "/" + std::to_string(row[2].GetAsInt()) + "/" +
+                                  std::to_string(row[0].GetAsInt()),
+                              false));
+         });
+}
+
+void CVideoDatabase::GetEpisodesByName(const std::string& text, CFileItemList& items)
+{
+  SearchEpisodes("CVideoDatabase::GetEpisodesByName", "c00", text, items);
+}
+
+void CVideoDatabase::GetEpisodesByPlot(const std::string& text, CFileItemList& items)
+{
+  SearchEpisodes("CVideoDatabase::GetEpisodesByPlot", "c01", text, items);
+}
+
+void CVideoDatabase::GetMusicVideosByName(const std::string& text, CFileItemList& items)
+{
+  Search("CVideoDatabase::GetMusicVideosByName",
+         "select musicvideo.idMVideo,musicvideo.c00 from musicvideo where musicvideo.c00 like {P}",
+         "SELECT musicvideo.idMVideo, musicvideo.c00, path.strPath FROM musicvideo INNER JOIN "
+         "files ON files.idFile=musicvideo.idFile INNER JOIN path ON path.idPath=files.idPath "
+         "WHERE musicvideo.c00 LIKE {P}",
+         text, 2, [&](const dbiplus::Row& row) {
+           items.Add(MakeItem(row[1].GetAsString(),
+                              "videodb://3/2/" + std::to_string(row[0].GetAsInt()), false));
+         });
+}
+
+void CVideoDatabase::GetMoviesByPlot(const std::string& text, CFileItemList& items)
+{
+  Search("CVideoDatabase::GetMoviesByPlot",
+         "SELECT movie.idMovie, movie.c00 FROM movie WHERE (movie.c01 LIKE {P} OR movie.c02 LIKE "
+         "{P} OR movie.c03 LIKE {P})",
+         "select movie.idMovie, movie.c00, path.strPath FROM movie INNER JOIN files ON "
+         "files.idFile=movie.idFile INNER JOIN path ON path.idPath=files.idPath WHERE "
+         "(movie.c01 LIKE {P} OR movie.c02 LIKE {P} OR movie.c03 LIKE {P})",
+         text, 2, [&](const dbiplus::Row& row) {
+           items.Add(MakeItem(row[1].GetAsString(),
+                              "videodb://movies/titles/" + std::to_string(row[0].GetAsInt()),
+                              false));
+         });
+}
