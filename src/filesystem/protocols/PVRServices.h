@@ -24,7 +24,7 @@ struct PVRRecordingRecord
 {
   std::string path;
   std::string iconPath;
-  std::string title;
+  std::string title{};
 };
 
 // One entry of a recording's edit list as its back-end gives it; type 0 cut,
