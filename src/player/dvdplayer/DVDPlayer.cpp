@@ -29,6 +29,7 @@
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "player/streams/inputs/DVDInputStreamPVRManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -1243,6 +1244,9 @@ void CDVDPlayer::HandleMessages()
         mode.sync = true;
         m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
       }
+      CDVDInputStream* input = m_pInputStream.load();
+      if (input != nullptr && input->IsStreamType(INPUT_TYPE_PVRMANAGER) && speed != old)
+        CDVDInputStreamPVRManager::PauseStream(speed == 0);
       m_playSpeed = speed;
       // Set directly: a speed change ends any buffering without its side effects.
       m_caching = CACHING_NONE;
