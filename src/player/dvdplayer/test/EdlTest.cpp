@@ -93,6 +93,7 @@ TEST_F(EdlTest, EdlLinesGiveCutsMutesBreaksAndMarkers)
       {"PAL fields", "#250 #500 1\n", 50, 576, Cuts({{10000, 20000, Mute}}), {}, 0},
       {"1080i fields", "#250 #500 1\n", 50, 1080, Cuts({{10000, 20000, Mute}}), {}, 0},
       {"720p50 is not halved", "#250 #500 1\n", 50, 720, Cuts({{5000, 10000, Mute}}), {}, 0},
+      {"24p to NTSC fields", "#24 #48 0\n", 47.952f, 720, Cuts({{1001, 2002, Cut}}), {}, 1001},
       {"NTSC fields", "#300 #600 0\n", 59.94f, 480, Cuts({{10010, 20020, Cut}}), {}, 10010},
       {"scene marker", "123.4 2\n", 25, 576, {}, {123400}, 0},
       {"start equals end", "123.4 0\n5 6 0\n", 25, 576, Cuts({{5000, 6000, Cut}}), {}, 1000},
