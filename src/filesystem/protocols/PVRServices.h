@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CFileItem;
 class CFileItemList;
@@ -23,6 +24,16 @@ struct PVRRecordingRecord
 {
   std::string path;
   std::string iconPath;
+  std::string title{};
+};
+
+// One entry of a recording's edit list as its back-end gives it; type 0 cut,
+// 1 mute, 2 scene marker, 3 commercial break, others unknown.
+struct PVREdlEntry
+{
+  int64_t start = 0; // ms
+  int64_t end = 0;
+  int type = 0;
 };
 
 // What the pvr:// folder and file ask of the PVR manager, its clients, channel
@@ -66,6 +77,10 @@ struct PVRServices
   // Waits for: the PVR manager.
   CServiceSlot<bool(const PVRRecordingRecord& recording, const std::string& newName)>
       renameRecording;
+  // Waits for: the PVR manager.
+  // Clients: the recording's edit list from its client. Empty: none (also
+  // when the client offers no edit lists).
+  CServiceSlot<std::vector<PVREdlEntry>(const PVRRecordingRecord& recording)> getRecordingEdl;
 
   // Waits for: the PVR manager.
   // Manager: opens the channel's live stream, or the recording (and

@@ -29,6 +29,7 @@
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "player/streams/inputs/DVDInputStreamPVRManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -1112,7 +1113,7 @@ void CDVDPlayer::HandleMessages()
         }
         int time = seek->GetTime();
         if (seek->GetRestore())
-          time = static_cast<int>(m_Edl.RestoreCutTime(time));
+          time = static_cast<int>(m_Edl.AddCutTime(time));
         if (dynamic_cast<CDVDInputStream::ISeekTime*>(m_pInputStream.load()) == nullptr)
           time += static_cast<int>((m_offset_pts - m_State.timeOffset) * 1000 / TIME_BASE);
         CLog::Log(LOGDEBUG, "demuxer seek to: %d", time);
@@ -1243,6 +1244,9 @@ void CDVDPlayer::HandleMessages()
         mode.sync = true;
         m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
       }
+      CDVDInputStream* input = m_pInputStream.load();
+      if (input != nullptr && input->IsStreamType(INPUT_TYPE_PVRMANAGER) && speed != old)
+        CDVDInputStreamPVRManager::PauseStream(speed == 0);
       m_playSpeed = speed;
       // Set directly: a speed change ends any buffering without its side effects.
       m_caching = CACHING_NONE;
@@ -1464,10 +1468,10 @@ void CDVDPlayer::FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPa
   const bool drop = CheckPlayerInit(current) || inCut;
   if (current.kind == StreamKind::Audio && !inCut && HasValue(current.lastDts))
   {
-    const auto at = static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE);
-    CEdl::Cut cut;
-    const bool covered = m_Edl.InCut(at, &cut);
-    if (covered && cut.action == CEdl::MUTE && !m_EdlAutoSkipMarkers.mute)
+    const auto at = static_cast<int>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE);
+    EdlCut cut;
+    const bool covered = m_Edl.FindCut(at, &cut);
+    if (covered && cut.action == EdlAction::MUTE && !m_EdlAutoSkipMarkers.mute)
     {
       SendToStreamPlayer(new CDVDMsgBool(CDVDMsg::AUDIO_SILENCE, true), current.playerNumber);
       m_EdlAutoSkipMarkers.mute = true;
@@ -1596,8 +1600,10 @@ void CDVDPlayer::RefreshPlayerState(int interval)
 
   if (m_Edl.HasCut())
   {
-    state.playTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.playTime)));
-    state.totalTime = static_cast<double>(m_Edl.RemoveCutTime(std::llround(state.totalTime)));
+    state.playTime = static_cast<double>(
+        m_Edl.SubtractCutTime(static_cast<int>(std::llround(state.playTime))));
+    state.totalTime = static_cast<double>(
+        m_Edl.SubtractCutTime(static_cast<int>(std::llround(state.totalTime))));
   }
 
   state.displayTime = state.playTime;
@@ -2217,10 +2223,10 @@ bool CDVDPlayer::IsInEdlCut(const ActiveStream& current) const
 {
   if (!m_Edl.HasCut() || !HasValue(current.lastDts) || !current.initialised)
     return false;
-  CEdl::Cut cut;
-  return m_Edl.InCut(static_cast<int64_t>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE),
-                     &cut) &&
-         cut.action == CEdl::CUT;
+  EdlCut cut;
+  return m_Edl.FindCut(static_cast<int>((current.lastDts + m_offset_pts) * 1000 / TIME_BASE),
+                       &cut) &&
+         cut.action == EdlAction::CUT;
 }
 
 void CDVDPlayer::CheckAutoSceneSkip()
@@ -2230,9 +2236,9 @@ void CDVDPlayer::CheckAutoSceneSkip()
       !HasValue(m_CurrentAudio.lastDts) || !HasValue(m_CurrentVideo.lastDts))
     return;
   const double dts = std::min(m_CurrentAudio.lastDts, m_CurrentVideo.lastDts);
-  const auto clock = static_cast<int64_t>((m_offset_pts + dts) * 1000 / TIME_BASE);
-  CEdl::Cut cut;
-  if (!m_Edl.InCut(clock, &cut))
+  const auto clock = static_cast<int>((m_offset_pts + dts) * 1000 / TIME_BASE);
+  EdlCut cut;
+  if (!m_Edl.FindCut(clock, &cut))
     return;
 
   CDVDMsgPlayerSeek::CMode mode;
@@ -2243,24 +2249,24 @@ void CDVDPlayer::CheckAutoSceneSkip()
   mode.trickplay = true;
   mode.sync = true;
   auto& markers = m_EdlAutoSkipMarkers;
-  if (cut.action == CEdl::CUT && markers.lastCutTime != cut.start && markers.lastCutTime != cut.end)
+  if (cut.action == EdlAction::CUT && markers.lastCutTime != cut.start &&
+      markers.lastCutTime != cut.end)
   {
     CLog::Log(LOGDEBUG, "%s - Clock in EDL cut [%s - %s]: %s. Automatically skipping over.",
-              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
-              CEdl::MillisecondsToTimeString(cut.end).c_str(),
-              CEdl::MillisecondsToTimeString(clock).c_str());
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::FormatTime(cut.start).c_str(),
+              CEdl::FormatTime(cut.end).c_str(), CEdl::FormatTime(clock).c_str());
     mode.time = static_cast<int>(m_playSpeed < 0 ? cut.start : cut.end);
     m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
     markers.lastCutTime = mode.time;
   }
-  else if (cut.action == CEdl::COMM_BREAK && m_playSpeed >= 0 && markers.commBreakEnd < cut.start)
+  else if (cut.action == EdlAction::COMM_BREAK && m_playSpeed >= 0 &&
+           markers.commBreakEnd < cut.start)
   {
     CLog::Log(LOGDEBUG,
               "%s - Clock in commercial break [%s - %s]: %s. Automatically skipping to end of "
               "commercial break (only done once per break)",
-              "CDVDPlayer::CheckAutoSceneSkip", CEdl::MillisecondsToTimeString(cut.start).c_str(),
-              CEdl::MillisecondsToTimeString(cut.end).c_str(),
-              CEdl::MillisecondsToTimeString(clock).c_str());
+              "CDVDPlayer::CheckAutoSceneSkip", CEdl::FormatTime(cut.start).c_str(),
+              CEdl::FormatTime(cut.end).c_str(), CEdl::FormatTime(clock).c_str());
     mode.time = static_cast<int>(cut.end + 1);
     m_messenger.Put(new CDVDMsgPlayerSeek(mode), 0);
     markers.commBreakStart = cut.start;
@@ -2273,11 +2279,11 @@ bool CDVDPlayer::SeekScene(bool forward)
 {
   if (!m_Edl.HasSceneMarker())
     return false;
-  int64_t time = GetTime();
+  int time = static_cast<int>(GetTime());
   if (!forward && time > 5000)
     time -= 5000;
-  int64_t marker = 0;
-  if (!m_Edl.GetNextSceneMarker(forward, time, &marker))
+  int marker = 0;
+  if (!m_Edl.FindSceneMarker(forward, time, &marker))
     return false;
   CDVDMsgPlayerSeek::CMode mode;
   mode.time = static_cast<int>(marker);
@@ -2398,8 +2404,8 @@ void CDVDPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
                 "%s - Seeking back to start of commercial break [%s - %s] as large backwards skip "
                 "activated within 10 seconds of the automatic commercial skip (only done once per "
                 "break).",
-                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
-                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+                "CDVDPlayer::Seek", CEdl::FormatTime(markers.commBreakStart).c_str(),
+                CEdl::FormatTime(markers.commBreakEnd).c_str());
       target = markers.commBreakStart;
       restore = false;
       markers.seekToStart = false;
@@ -2410,8 +2416,8 @@ void CDVDPlayer::Seek(bool forward, bool largeStep, bool chapterOverride)
       CLog::Log(LOGDEBUG,
                 "%s - Seeking to end of previously skipped commercial break [%s - %s] as big "
                 "forwards skip activated within the break.",
-                "CDVDPlayer::Seek", CEdl::MillisecondsToTimeString(markers.commBreakStart).c_str(),
-                CEdl::MillisecondsToTimeString(markers.commBreakEnd).c_str());
+                "CDVDPlayer::Seek", CEdl::FormatTime(markers.commBreakStart).c_str(),
+                CEdl::FormatTime(markers.commBreakEnd).c_str());
       target = markers.commBreakEnd;
       restore = false;
     }
@@ -2640,7 +2646,7 @@ void CDVDPlayer::GetGeneralInfo(std::string& info)
   const double videoPts = m_players.video ? m_players.video->GetCurrentPts() : NOPTS_VALUE;
   if (HasValue(audioPts) && HasValue(videoPts))
     av = (audioPts - videoPts) / TIME_BASE;
-  const std::string edl = ", edl:" + m_Edl.GetInfo();
+  const std::string edl = ", edl:" + m_Edl.Describe();
 
   std::string cache;
   {

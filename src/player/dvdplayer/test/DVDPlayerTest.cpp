@@ -1,6 +1,7 @@
 #include "player/dvdplayer/DVDPlayer.h"
 #include "core/Event.h"
 #include "core/LocalizedStringServices.h"
+#include "filesystem/protocols/PVRServices.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
@@ -16,6 +17,7 @@
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "player/streams/inputs/DVDInputStream.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -35,9 +37,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1606,6 +1610,76 @@ TEST_F(DVDPlayerTest, EditDecisionListsCutMuteAndSkipABreakOnce)
       EXPECT_FALSE(entry.pts > 2100000.0 && entry.pts < 3900000.0) << entry.pts;
     }
   }
+}
+
+} // namespace
+
+namespace
+{
+
+// A live channel whose fake client serves the test movie's bytes: pausing
+// the player pauses the client's stream, resuming resumes it.
+TEST_F(DVDPlayerTest, PausingLiveTvPausesTheClientStream)
+{
+  if (!s_haveTools)
+    GTEST_SKIP() << "ffmpeg missing";
+  const std::string channel = "pvr://channels/tv/all/1.pvr";
+  const std::string bytes = testsupport::ReadFile(Path("movie.mkv"));
+  std::mutex mutex;
+  size_t position = 0;
+  std::vector<bool> pauses;
+  testsupport::CScopedServices<PVRServices> pvr;
+  pvr.Update([&](PVRServices& s) {
+    s.isStarted = [] { return true; };
+    s.findChannel = [&](const std::string& path) -> std::optional<PVRChannelRecord> {
+      if (path != channel)
+        return std::nullopt;
+      return PVRChannelRecord{path, ""};
+    };
+    s.openLiveStream = [](const PVRChannelRecord&) { return true; };
+    s.readStream = [&](void* buffer, size_t size) {
+      std::lock_guard<std::mutex> lock(mutex);
+      const size_t n = std::min(size, bytes.size() - position);
+      std::memcpy(buffer, bytes.data() + position, n);
+      position += n;
+      return static_cast<int>(n);
+    };
+    s.getStreamLength = [&] { return static_cast<int64_t>(bytes.size()); };
+    s.seekStream = [&](int64_t offset, int whence) -> int64_t {
+      std::lock_guard<std::mutex> lock(mutex);
+      const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(position)
+                           : whence == SEEK_END ? static_cast<int64_t>(bytes.size())
+                                                : 0;
+      if (whence > SEEK_END || base + offset < 0)
+        return -1;
+      position = static_cast<size_t>(base + offset);
+      return base + offset;
+    };
+    s.getStreamPosition = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return static_cast<int64_t>(position);
+    };
+  });
+  testsupport::CScopedServices<InputStreamServices> inputs;
+  inputs.Update([&](InputStreamServices& s) {
+    s.pauseStream = [&](bool pause) {
+      std::lock_guard<std::mutex> lock(mutex);
+      pauses.push_back(pause);
+    };
+  });
+
+  CDVDPlayer player(m_callback);
+  CFileItem item(channel, false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  player.SetSpeed(0);
+  player.SetSpeed(1);
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pauses.size() >= 2;
+  }));
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "player/streams/demuxers/DVDDemuxBXA.h"
 #include "player/streams/demuxers/DVDDemuxCDDA.h"
 #include "player/streams/demuxers/DVDDemuxFFmpeg.h"
+#include "player/streams/demuxers/DVDDemuxPVRClient.h"
+#include "player/streams/demuxers/PVRDemuxServices.h"
 #include "player/streams/inputs/DVDInputStream.h"
 
 #include <memory>
@@ -36,8 +38,15 @@ CDVDDemux* CDVDFactoryDemuxer::CreateDemuxer(CDVDInputStream* pInputStream, bool
   bool streaminfo = true;
   if (pInputStream->IsStreamType(INPUT_TYPE_PVRMANAGER))
   {
-    // The live TV stream's inner stream and client demuxer come with it;
-    // until then its channels go to FFmpeg like any other stream.
+    // An add-on that demuxes itself hands out packets; other channels go to
+    // FFmpeg like any other stream.
+    if (GetServices<PVRDemuxServices>()->clientHandlesDemuxing())
+    {
+      auto demuxer = std::make_unique<CDVDDemuxPVRClient>();
+      if (demuxer->Open(pInputStream))
+        return demuxer.release();
+      return nullptr;
+    }
     const std::string& file = pInputStream->GetFileName();
     if (PathUtils::IsUDP(file) || PathUtils::IsTCP(file) || PathUtils::IsPVRChannel(file))
       streaminfo = false;
