@@ -1243,6 +1243,10 @@ bool CDVDDemuxFFmpeg::SeekTime(int time, bool backwords, double* startpts)
   {
     CScopedLock lock(m_critSection);
     ret = av_seek_frame(m_pFormatContext, -1, seekPts, backwords ? AVSEEK_FLAG_BACKWARD : 0);
+    // No key frame after the time: the one before it keeps the rest of the
+    // film, where giving up would run the file to its end.
+    if (ret < 0 && !backwords)
+      ret = av_seek_frame(m_pFormatContext, -1, seekPts, AVSEEK_FLAG_BACKWARD);
     if (ret < 0)
     {
       const int64_t start = m_pFormatContext->start_time != AV_NOPTS_VALUE
