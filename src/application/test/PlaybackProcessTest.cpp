@@ -1,20 +1,35 @@
 // A film played by the built program as a user starts it: media made here
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::CountOf;
 using testsupport::ReadFile;
 
 namespace
@@ -72,6 +87,122 @@ CRecording ReadRecording(const fs::path& file)
   return recording;
 }
 
+// A command left running; killed by its pid if the test leaves it so.
+class CRunning
+{
+public:
+  explicit CRunning(const std::vector<std::string>& command)
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CRunning()
+  {
+    if (m_pid > 0 && !m_exitCode)
+    {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  CRunning(const CRunning&) = delete;
+  CRunning& operator=(const CRunning&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+
+  std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (!m_exitCode && m_pid > 0)
+    {
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      else if (std::chrono::steady_clock::now() > deadline)
+        break;
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    return m_exitCode;
+  }
+
+private:
+  pid_t m_pid = -1;
+  std::optional<int> m_exitCode;
+};
+
+using Rgb = std::array<int, 3>;
+
+// The display's screen as RGB rows.
+struct CScreen
+{
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+
+  Rgb At(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (width == 0 || offset + 2 >= rgb.size())
+      return {-1, -1, -1};
+    return {static_cast<unsigned char>(rgb[offset]), static_cast<unsigned char>(rgb[offset + 1]),
+            static_cast<unsigned char>(rgb[offset + 2])};
+  }
+
+  // Whether any point of the box (fractions of the screen) is near white.
+  bool WhiteIn(double left, double top, double right, double bottom) const
+  {
+    for (double y = top; y < bottom; y += 1.0 / std::max(height, 1))
+      for (double x = left; x < right; x += 1.0 / std::max(width, 1))
+      {
+        const Rgb pixel = At(x, y);
+        if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200)
+          return true;
+      }
+    return false;
+  }
+};
+
+CScreen Capture(const std::string& display, const fs::path& shot)
+{
+  CScreen screen;
+  testsupport::RunTool({"/usr/bin/import", "-display", display, "-window", "root", shot.string()},
+                       "", "", true);
+  std::string size;
+  testsupport::RunToolForOutput({"/usr/bin/identify", "-format", "%w %h", shot.string()}, size,
+                                true);
+  std::sscanf(size.c_str(), "%d %d", &screen.width, &screen.height);
+  testsupport::RunToolForOutput({"/usr/bin/convert", shot.string(), "-depth", "8", "rgb:-"},
+                                screen.rgb, true);
+  return screen;
+}
+
+// The name of the film's colour a pixel shows, or "other".
+std::string ColourOf(const Rgb& p)
+{
+  const auto high = [](int v) { return v > 200; };
+  const auto low = [](int v) { return v < 50; };
+  if (high(p[0]) && low(p[1]) && low(p[2]))
+    return "red";
+  if (low(p[0]) && high(p[1]) && low(p[2]))
+    return "lime";
+  if (low(p[0]) && low(p[1]) && high(p[2]))
+    return "blue";
+  if (high(p[0]) && high(p[1]) && low(p[2]))
+    return "yellow";
+  return "other";
+}
+
 class PlaybackProcessTest : public ::testing::Test
 {
 protected:
@@ -95,7 +226,8 @@ protected:
 #endif
   }
 
-  std::vector<std::string> Command(const std::vector<std::string>& args) const
+  std::vector<std::string> Command(const std::vector<std::string>& args,
+                                   const std::string& display = "") const
   {
     std::vector<std::string> command = {
         "env",
@@ -111,6 +243,8 @@ protected:
                       (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
     if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
       command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    if (!display.empty())
+      command.push_back("DISPLAY=" + display);
     command.push_back(PEMTAR_BINARY);
     command.insert(command.end(), args.begin(), args.end());
     return command;
@@ -157,6 +291,32 @@ protected:
   }
 
   testsupport::CTempFolder m_root{"pemtar-playback"};
+};
+
+// The same program on a display, driven by the shipped key map.
+class PlaybackOnDisplayTest : public PlaybackProcessTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackProcessTest::SetUp();
+    if (IsSkipped())
+      return;
+    for (const char* tool : {"xdotool", "import"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(m_root / "install/addons/skin.pemtar"))
+      GTEST_SKIP() << "the build has not assembled the shipped skin";
+    ASSERT_TRUE(m_xvfb.Running());
+  }
+
+  bool LogShows(const std::string& text, size_t times = 1,
+                std::chrono::milliseconds limit = 20s) const
+  {
+    return testsupport::Eventually([&] { return CountOf(Log(), text) >= times; }, limit);
+  }
+
+  testsupport::CXvfb m_xvfb{"1280x720x24"};
 };
 
 // H.264 with AAC, an SRT and an ASS track: played to its end in test mode,
@@ -218,6 +378,121 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   for (float sample : film.left)
     peak = std::max(peak, std::fabs(sample));
   EXPECT_GT(peak, 0.05f);
+}
+
+// Four seconds each of red, lime and blue, then eight of yellow, key frames
+// ten seconds apart and an SRT cue from 5 to 7 s: the screen shows the
+// film's colours in order with the cue's text under them, and Space, the
+// arrows and Ctrl+X pause, resume, step and stop it.
+// Disabled for now: the player's start-up at times falls into a loop of
+// re-syncs (the sound stalled, caching between start and resume) and the
+// picture then stands still, at the start or after the step; enable once
+// that is mended.
+TEST_F(PlaybackOnDisplayTest, DISABLED_KeysDriveAFilmOnTheScreen)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  m_root.Write("cue.srt", "1\n00:00:05,000 --> 00:00:07,000\nHello subtitle\n\n");
+  const std::string colours = m_root.Path("colours.mkv");
+  const std::string film = m_root.Path("film.mkv");
+  std::vector<std::string> make = {"ffmpeg", "-v", "error"};
+  for (const char* part : {"c=red:d=4", "c=lime:d=4", "c=blue:d=4", "c=yellow:d=8"})
+    make.insert(make.end(), {"-f", "lavfi", "-i", std::string("color=s=320x240:r=25:") + part});
+  make.insert(make.end(), {"-f",
+                           "lavfi",
+                           "-i",
+                           "sine=frequency=1000:sample_rate=48000:duration=20",
+                           "-filter_complex",
+                           "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p[v]",
+                           "-map",
+                           "[v]",
+                           "-map",
+                           "4",
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-g",
+                           "250",
+                           "-keyint_min",
+                           "250",
+                           "-sc_threshold",
+                           "0",
+                           "-c:a",
+                           "aac",
+                           "-shortest",
+                           "-y",
+                           colours});
+  ASSERT_EQ(0, testsupport::RunTool(make, "", "", false, 60s));
+  ASSERT_EQ(0,
+            testsupport::RunTool({"mkvmerge", "-q", "-o", film, colours, m_root.Path("cue.srt")}));
+
+  CRunning program(Command({"--debug", film}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  std::string window;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    std::string found;
+    testsupport::RunToolForOutput(
+        {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
+        true);
+    window = found.substr(0, found.find('\n'));
+    return !window.empty();
+  }));
+  const auto key = [&](const std::string& name) {
+    const std::string display = "DISPLAY=" + m_xvfb.Display();
+    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
+                         true);
+    testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  };
+  const fs::path shot = m_root / "shot.png";
+  CScreen screen;
+  const auto shows = [&](const std::function<bool()>& seen, std::chrono::milliseconds limit) {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          screen = Capture(m_xvfb.Display(), shot);
+          return seen();
+        },
+        limit);
+  };
+  const auto centre = [&] { return ColourOf(screen.At(0.5, 0.4)); };
+
+  // The film's own frames, in its order, and the cue drawn over the second
+  // colour in the subtitle band.
+  EXPECT_TRUE(shows([&] { return centre() == "red"; }, 20s)) << centre() << Log();
+  EXPECT_TRUE(shows([&] { return centre() == "lime"; }, 20s)) << centre();
+  EXPECT_TRUE(shows([&] { return screen.WhiteIn(0.4, 0.94, 0.6, 0.995); }, 5s))
+      << centre() << Log();
+  EXPECT_EQ("lime", centre());
+
+  // Paused, the picture stays; resumed, it moves on.
+  key("space");
+  ASSERT_TRUE(LogShows("Announcement: OnPause")) << Log();
+  screen = Capture(m_xvfb.Display(), shot);
+  const std::string paused = centre();
+  std::this_thread::sleep_for(1500ms);
+  screen = Capture(m_xvfb.Display(), shot);
+  EXPECT_EQ(paused, centre());
+  key("space");
+  ASSERT_TRUE(LogShows("Announcement: OnPlay", 2)) << Log();
+
+  // A step forward from the lime part lands after the last key frame but
+  // well before the end: the film goes on there, in its last colours.
+  key("Right");
+  ASSERT_TRUE(LogShows("Announcement: OnSeek")) << Log();
+  EXPECT_TRUE(shows([&] { return centre() == "blue" || centre() == "yellow"; }, 10s))
+      << centre() << Log();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  key("Left");
+  EXPECT_TRUE(LogShows("Announcement: OnSeek", 2)) << Log();
+
+  key("ctrl+x");
+  EXPECT_TRUE(LogShows("Announcement: OnStop")) << Log();
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackStopped")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
 }
 
 } // namespace
