@@ -4,8 +4,11 @@
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +45,41 @@ AEDataFormat Writable(AEDataFormat format)
     default:
       return AE_FMT_FLOAT;
   }
+}
+
+// The files the sinks of this run made. The engine opens its sink again at
+// each change of format; a name this run already wrote continues in a
+// numbered file beside it ("out.wav", "out-1.wav", ...), so that neither the
+// earlier recording nor a stranger's file is lost.
+std::mutex MadeLock;
+std::set<std::string>& Made()
+{
+  static std::set<std::string> made;
+  return made;
+}
+
+std::string Numbered(const std::string& path, unsigned number)
+{
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const size_t split = dot != std::string::npos && dot > slash + 1 ? dot : path.size();
+  return path.substr(0, split) + "-" + std::to_string(number) + path.substr(split);
+}
+
+int CreateNew(const std::string& path, std::string& made)
+{
+  std::lock_guard<std::mutex> lock(MadeLock);
+  made = path;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  for (unsigned number = 1; fd < 0 && errno == EEXIST && Made().count(path) && number < 10000;
+       ++number)
+  {
+    made = Numbered(path, number);
+    fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
+  if (fd >= 0)
+    Made().insert(path);
+  return fd;
 }
 
 void Put16(uint8_t* p, uint16_t v)
@@ -89,13 +127,15 @@ bool CAESinkFILE::Initialize(AEAudioFormat& format, std::string& device)
     CLog::Log(LOGERROR, "CAESinkFILE::Initialize - no file sink folder, or not a plain name");
     return false;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::string made;
+  const int fd = CreateNew(path, made);
   if (fd < 0)
   {
-    CLog::Log(LOGERROR, "CAESinkFILE::Initialize - cannot create %s: %s", path.c_str(),
+    CLog::Log(LOGERROR, "CAESinkFILE::Initialize - cannot create %s: %s", made.c_str(),
               std::strerror(errno));
     return false;
   }
+  CLog::Log(LOGINFO, "CAESinkFILE::Initialize - writing %s", made.c_str());
   m_file = fdopen(fd, "wb");
   if (!m_file)
   {

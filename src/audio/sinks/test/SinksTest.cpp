@@ -145,6 +145,37 @@ TEST(FileSink, WritesOnlyNewFilesInItsFolder)
   EXPECT_EQ(testsupport::ReadFile(folder.Path("taken.raw")), "keep");
 }
 
+// The engine opens its sink again at every change of format: each opening
+// records to a file of its own, and none overwrites an earlier one.
+TEST(FileSink, OpeningAgainKeepsTheEarlierRecording)
+{
+  sinktest::CFileSinkFolder folder;
+  std::vector<int16_t> samples(2 * 480, 1234);
+  uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(samples.data())};
+  const struct
+  {
+    unsigned rate;
+    const char* file;
+  } openings[] = {{44100, "out.wav"}, {48000, "out-1.wav"}, {44100, "out-2.wav"}};
+  for (const auto& opening : openings)
+  {
+    CAESinkFILE sink;
+    AEAudioFormat format = Format(AE_FMT_S16NE, opening.rate, AE_CH_LAYOUT_2_0);
+    std::string device = "out.wav?free";
+    ASSERT_TRUE(sink.Initialize(format, device)) << opening.file;
+    EXPECT_EQ(sink.AddPackets(planes, 480, 0), 480u);
+    sink.Deinitialize();
+  }
+  for (const auto& opening : openings)
+  {
+    const std::string wav = testsupport::ReadFile(folder.Path(opening.file));
+    ASSERT_EQ(wav.size(), 44u + samples.size() * 2) << opening.file;
+    uint32_t rate = 0;
+    std::memcpy(&rate, wav.data() + 24, 4);
+    EXPECT_EQ(rate, opening.rate) << opening.file;
+  }
+}
+
 TEST(FileSink, WavAndRawFreeAndPaced)
 {
   sinktest::CFileSinkFolder folder;

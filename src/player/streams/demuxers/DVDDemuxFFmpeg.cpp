@@ -1240,9 +1240,17 @@ bool CDVDDemuxFFmpeg::SeekTime(int time, bool backwords, double* startpts)
     seekPts += m_pFormatContext->start_time;
 
   int ret = 0;
+  bool landedBefore = false;
   {
     CScopedLock lock(m_critSection);
     ret = av_seek_frame(m_pFormatContext, -1, seekPts, backwords ? AVSEEK_FLAG_BACKWARD : 0);
+    // No key frame after the time: the one before it keeps the rest of the
+    // film, where giving up would run the file to its end.
+    if (ret < 0 && !backwords)
+    {
+      ret = av_seek_frame(m_pFormatContext, -1, seekPts, AVSEEK_FLAG_BACKWARD);
+      landedBefore = ret >= 0;
+    }
     if (ret < 0)
     {
       const int64_t start = m_pFormatContext->start_time != AV_NOPTS_VALUE
@@ -1261,8 +1269,10 @@ bool CDVDDemuxFFmpeg::SeekTime(int time, bool backwords, double* startpts)
   else
     CLog::Log(LOGDEBUG, "%s - seek ended up on time %d", "CDVDDemuxFFmpeg::SeekTime",
               static_cast<int>(m_currentPts / TIME_BASE * 1000));
+  // Played from where it landed, not dropped up to the asked time: the
+  // sound starts there too, and the picture must keep up with it.
   if (startpts)
-    *startpts = static_cast<double>(time) * 1000.0;
+    *startpts = landedBefore ? m_currentPts : static_cast<double>(time) * 1000.0;
   return ret >= 0;
 }
 

@@ -396,6 +396,28 @@ TEST_F(DemuxFFmpegTest, SeekTimeLandsOnTheKeyFrameBefore)
   FAIL() << "no video packet after the seek";
 }
 
+// A forward seek past the last key frame of a film with long groups lands
+// on the key frame before it rather than at the end: a step forward six
+// seconds before the end must not end the film.
+TEST_F(DemuxFFmpegTest, ForwardSeekPastTheLastKeyFrameKeepsTheFilmGoing)
+{
+  const std::string film = Path("long-groups.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=64x48:rate=25:duration=20", "-c:v", "libx264",
+                                     "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", film},
+                                    "", "", false, std::chrono::seconds(60)));
+  Opened opened = OpenPath(film);
+  ASSERT_TRUE(opened.demux);
+  ASSERT_TRUE(opened.demux->SeekTime(14000, false));
+  const std::vector<Packet> packets = ReadAll(*opened.demux);
+  ASSERT_FALSE(packets.empty()) << "the seek ended the film";
+  EXPECT_NEAR(packets.front().pts, 10000000.0, 200000.0);
+  double last = 0;
+  for (const Packet& packet : packets)
+    last = std::max(last, packet.pts);
+  EXPECT_NEAR(last, 19960000.0, 200000.0);
+}
+
 TEST_F(DemuxFFmpegTest, ByteSeekAndSpeedDiscardLevels)
 {
   Opened opened = OpenPath(Path("two.ts"));
