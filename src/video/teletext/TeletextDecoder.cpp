@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "input/lib/Action.h"
 #include "player/TeletextCache.h"
+#include "player/videoplayer/DVDTeletextData.h"
 
 #include <algorithm>
 #include <array>
@@ -764,9 +765,58 @@ void CTeletextDecoder::DrawCaught(bool highlighted)
 
 // ---- Page decoding --------------------------------------------------------
 
+struct CTeletextDecoder::Enhancements
+{
+  bool haveDefaults = false;
+  uint16_t colours[16] = {};
+  uint8_t defaultCharset = 0;
+  uint8_t secondCharset = 0;
+  int screenColour = 0;
+  int rowColour = 0;
+  bool blackSubstitution = false;
+  int remapping = 0;
+  bool havePacket26 = false;
+  bool packet26Present[16] = {};
+  uint8_t packet26[16][39] = {};
+};
+
+int CTeletextDecoder::DesignationToSubset(int code)
+{
+  switch (code)
+  {
+    case 0x08:
+      return 8;
+    case 0x16:
+    case 0x36:
+      return 13;
+    case 0x1D:
+      return 11;
+    case 0x20:
+      return 14;
+    case 0x22:
+      return 3;
+    case 0x23:
+      return 7;
+    case 0x24:
+      return 15;
+    case 0x25:
+      return 16;
+    case 0x37:
+      return 17;
+    case 0x47:
+    case 0x57:
+      return 19;
+    case 0x55:
+      return 18;
+    default:
+      return OptionSubsets[code & 7];
+  }
+}
+
 CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCellAttr* attrs)
 {
   PageRecord record;
+  Enhancements enhancements;
   TeletextCache* cache = m_source.cache();
   uint8_t header[24];
   uint8_t row24[40];
@@ -798,6 +848,33 @@ CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCe
       std::memcpy(row24, entry->rows24And25.get(), sizeof(row24));
     }
     std::memcpy(clock, cache->headerTime, sizeof(clock));
+    const TeletextExtension* page28 = entry->extension && entry->extension->valid
+                                          ? entry->extension.get()
+                                          : nullptr;
+    const int magazine = (page >> 8) == 0 ? 8 : (page >> 8);
+    const TeletextExtension* defaults = page28;
+    if (!defaults && magazine <= 8 && cache->magazineExtension[magazine] &&
+        cache->magazineExtension[magazine]->valid)
+      defaults = cache->magazineExtension[magazine].get();
+    if (defaults)
+    {
+      enhancements.haveDefaults = true;
+      std::memcpy(enhancements.colours, defaults->colours, sizeof(enhancements.colours));
+      enhancements.defaultCharset = defaults->defaultCharset;
+      enhancements.secondCharset = defaults->secondCharset;
+      enhancements.screenColour = defaults->defaultScreenColour & 0x1F;
+      enhancements.rowColour = defaults->defaultRowColour & 0x1F;
+      enhancements.blackSubstitution = defaults->blackBackgroundSubstitution;
+      enhancements.remapping = defaults->colourTableRemapping & 7;
+    }
+    if (entry->extension)
+      for (int i = 0; i < 16; ++i)
+        if (entry->extension->packet26[i])
+        {
+          enhancements.havePacket26 = true;
+          enhancements.packet26Present[i] = true;
+          std::memcpy(enhancements.packet26[i], entry->extension->packet26[i].get(), 39);
+        }
   }
   std::memset(chars, ' ', Rows * Columns);
   m_source.loadPage(record.page, record.subPage, chars + Columns);
@@ -836,6 +913,8 @@ CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCe
 
   m_fullScreenColour = 0;
   std::fill(std::begin(m_fullRowColour), std::end(m_fullRowColour), 0);
+  if (m_enhancementsOn && decimal)
+    ApplyEnhancements(enhancements, chars, attrs);
 
   // Colour 8 stands for the row's colour; what a boxed page leaves unboxed
   // is transparent.
@@ -857,6 +936,244 @@ CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCe
     }
   }
   return record;
+}
+
+void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* chars,
+                                         TextCellAttr* attrs)
+{
+  // A colour table lasts only for the page that carries it.
+  SetColors(DefaultColours + 16, 16, 16);
+  if (data.haveDefaults)
+  {
+    SetColors(data.colours, 16, 16);
+    std::fill(std::begin(m_fullRowColour), std::end(m_fullRowColour), data.rowColour);
+    m_fullScreenColour = data.screenColour;
+    m_defaultSubset = DesignationToSubset(data.defaultCharset & 0x7F);
+    m_secondSubset = DesignationToSubset(data.secondCharset & 0x7F);
+    if (data.remapping != 0)
+    {
+      static constexpr int Foreground[8] = {0, 0, 0, 8, 8, 16, 16, 16};
+      static constexpr int Background[8] = {0, 8, 16, 8, 16, 8, 16, 24};
+      for (int i = 0; i < Rows * Columns; ++i)
+      {
+        TextCellAttr& attr = attrs[i];
+        if (attr.foreground < 8)
+          attr.foreground = static_cast<uint8_t>(attr.foreground + Foreground[data.remapping]);
+        const bool keepBlack = data.blackSubstitution && attr.background == 0 &&
+                               !attr.explicitBlack;
+        if (attr.background < 8 && !keepBlack)
+          attr.background = static_cast<uint8_t>(attr.background + Background[data.remapping]);
+      }
+    }
+  }
+  if (data.havePacket26)
+    EvalPageObject(data, chars, attrs);
+  if (data.haveDefaults && data.blackSubstitution)
+    for (int row = 0; row < Rows; ++row)
+      for (int column = 0; column < Columns; ++column)
+      {
+        TextCellAttr& attr = attrs[row * Columns + column];
+        if (attr.background == 0 && !attr.explicitBlack)
+          attr.background = static_cast<uint8_t>(m_fullRowColour[row] == 8 ? m_fullScreenColour
+                                                                           : m_fullRowColour[row]);
+      }
+  if (!m_revealMode)
+    for (int i = 0; i < Rows * Columns; ++i)
+      if (attrs[i].concealed)
+        attrs[i].foreground = attrs[i].background;
+}
+
+void CTeletextDecoder::EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs)
+{
+  int activeRow = 0;
+  int activeColumn = 0;
+  int rowOrigin = 0;
+  int columnOrigin = 0;
+  int drcsSubPage = 0;
+  int globalDrcsSubPage = 0;
+  for (int number = 299; number <= 506; ++number)
+  {
+    const int packet = (number - 299) / 13;
+    if (!data.packet26Present[packet])
+      break;
+    const int triplet = TeletextHamming2418(data.packet26[packet] + ((number - 299) % 13) * 3);
+    if (triplet < 0)
+      break;
+    const int address = triplet & 0x3F;
+    const int mode = (triplet >> 6) & 0x1F;
+    const int value = (triplet >> 11) & 0x7F;
+    bool keepOrigin = false;
+    if (address < 40)
+    {
+      if (mode != 0x06)
+        activeColumn = address;
+      const int row = activeRow + rowOrigin;
+      const int column = activeColumn + columnOrigin;
+      // Broadcast positions are bounded to the page grid.
+      if (row >= 0 && row < Rows && column >= 0 && column < Columns)
+      {
+        TextCellAttr* line = attrs + row * Columns;
+        TextCellAttr& cell = line[column];
+        uint8_t& ch = chars[row * Columns + column];
+        switch (mode)
+        {
+          case 0x00:
+          case 0x03:
+            if (value < 32)
+            {
+              const bool fg = mode == 0x00;
+              const uint8_t original = fg ? cell.foreground : cell.background;
+              for (int c = column; c < Columns; ++c)
+              {
+                uint8_t& colour = fg ? line[c].foreground : line[c].background;
+                if (colour != original)
+                  break;
+                colour = static_cast<uint8_t>(value);
+                if (!fg && value == 0)
+                  line[c].explicitBlack = true;
+              }
+            }
+            break;
+          case 0x01:
+            if (value >= 0x20)
+            {
+              ch = static_cast<uint8_t>(value);
+              if (cell.charset != TeletextG1Separated)
+                cell.charset = TeletextG1Contiguous;
+            }
+            break;
+          case 0x02:
+          case 0x0B:
+            if (value >= 0x20)
+            {
+              ch = static_cast<uint8_t>(value);
+              cell.charset = TeletextG3;
+            }
+            break;
+          case 0x07:
+            if ((value & 0x60) == 0)
+            {
+              cell.flashMode = value & 3;
+              cell.flashRate = (value >> 2) & 7;
+            }
+            break;
+          case 0x08:
+            cell.designation = static_cast<uint8_t>(value & 0x7F);
+            break;
+          case 0x09:
+            if (value >= 0x20)
+            {
+              ch = static_cast<uint8_t>(value);
+              cell.charset = TeletextG0Primary;
+              cell.byTriplet = true;
+              cell.diacritic = 0;
+            }
+            break;
+          case 0x0C:
+            for (int c = column; c < Columns; ++c)
+            {
+              TextCellAttr& a = line[c];
+              a.doubleHeight = value & 0x01;
+              a.boxed = value & 0x02;
+              if (value & 0x04)
+              {
+                a.concealed = true;
+              }
+              if (value & 0x10)
+                a.inverted = !a.inverted;
+              if (IsMosaic(a.charset))
+                a.charset = (value & 0x20) ? TeletextG1Separated : TeletextG1Contiguous;
+              else
+                a.underline = value & 0x20;
+              a.doubleWidth = (value & 0x40) && c < 39;
+            }
+            break;
+          case 0x0D:
+            ch = static_cast<uint8_t>(value & 0x3F);
+            cell.charset = static_cast<uint8_t>(
+                32 + ((value & 0x40) ? 16 + drcsSubPage : globalDrcsSubPage));
+            break;
+          case 0x0F:
+            if (value >= 0x20)
+            {
+              ch = static_cast<uint8_t>(value);
+              cell.charset = TeletextG2;
+            }
+            break;
+          default:
+            if (mode >= 0x10 && value >= 0x20)
+            {
+              ch = static_cast<uint8_t>(mode == 0x10 && value == 0x2A ? 0x40 : value);
+              cell.charset = TeletextG0Primary;
+              cell.diacritic = static_cast<uint8_t>(mode & 0x0F);
+              cell.byTriplet = true;
+            }
+            break;
+        }
+      }
+    }
+    else
+    {
+      const int row = address == 40 ? 24 : address - 40;
+      switch (mode)
+      {
+        case 0x00:
+          if ((value & 0x60) == 0)
+            m_fullScreenColour = value;
+          break;
+        case 0x01:
+        case 0x07:
+          if (mode == 0x07 && address != 63)
+            break;
+          if (mode == 0x07)
+          {
+            activeRow = 0;
+            activeColumn = 0;
+          }
+          else
+            activeRow = row;
+          if ((value & 0x60) == 0)
+            m_fullRowColour[activeRow] = value & 0x1F;
+          else if ((value & 0x60) == 0x60)
+            for (int r = activeRow; r < Rows; ++r)
+              m_fullRowColour[r] = value & 0x1F;
+          break;
+        case 0x04:
+          activeRow = row;
+          if (value < 40)
+            activeColumn = value;
+          break;
+        case 0x10:
+          rowOrigin = address - 40;
+          columnOrigin = value;
+          keepOrigin = true;
+          break;
+        case 0x15:
+        case 0x16:
+        case 0x17:
+          if ((address & 0x08) && number != 299)
+            return;
+          break;
+        case 0x18:
+          if (value & 0x10)
+          {
+            if (value & 0x40)
+              drcsSubPage = value & 0x0F;
+            else
+              globalDrcsSubPage = value & 0x0F;
+          }
+          break;
+        case 0x1F:
+          if (number != 299)
+            return;
+          break;
+        default:
+          break;
+      }
+    }
+    if (!keepOrigin)
+      rowOrigin = columnOrigin = 0;
+  }
 }
 
 void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function,
@@ -1202,12 +1519,15 @@ void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, u
     FillRect(x, y, cellWidth, cellHeight, bg, imageRow);
     return;
   }
-  if (FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, index, &sbit, nullptr) != 0 ||
+  // The nodes hold both bitmaps: a second lookup may otherwise evict the first.
+  FTC_Node node = nullptr;
+  if (FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, index, &sbit, &node) != 0 ||
       sbit == nullptr)
   {
     FillRect(x, y, cellWidth, cellHeight, bg, imageRow);
     return;
   }
+  FTC_Node markNode = nullptr;
   FTC_SBit mark = nullptr;
   if (attr.diacritic > 0 && attr.diacritic < 16)
   {
@@ -1217,7 +1537,7 @@ void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, u
                                                        0x32, 0x0B, 0x28, 0x0C}[attr.diacritic];
     const FT_UInt markIndex = FT_Get_Char_Index(face, markCode);
     if (markIndex == 0 ||
-        FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, markIndex, &mark, nullptr) != 0)
+        FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, markIndex, &mark, &markNode) != 0)
       mark = nullptr;
   }
   // Pages in Arabic sit two pixels higher.
@@ -1247,6 +1567,9 @@ void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, u
       }
     }
   }
+  if (markNode)
+    FTC_Node_Unref(markNode, m_font->manager);
+  FTC_Node_Unref(node, m_font->manager);
 }
 
 void CTeletextDecoder::RenderCharIntern(uint8_t character, const TextCellAttr& attr, int zoom,

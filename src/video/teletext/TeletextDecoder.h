@@ -148,7 +148,17 @@ private:
   PageRecord DecodePage(uint8_t* chars, TextCellAttr* attrs);
   void DecodeLevelOneRows(uint8_t* chars, TextCellAttr* attrs, bool boxedPage, bool withLinkRow);
   void DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function, bool& done);
+  struct Enhancements;
+  void ApplyEnhancements(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
+  void EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
 
+public:
+  static int DesignationToSubset(int code);
+  int FullRowColour(int row) const { return m_fullRowColour[row]; }
+  int FullScreenColour() const { return m_fullScreenColour; }
+  int DefaultSubset() const { return m_defaultSubset; }
+
+private:
   // Drawing.
   void RenderRows(int firstRow);
   void RenderFlashing(int firstRow);

@@ -62,6 +62,49 @@ Bytes Row(int magazine, int number, const std::string& bytes)
   return b;
 }
 
+uint32_t Encode2418(int data)
+{
+  uint32_t word = 0;
+  int bit = 0;
+  for (int p = 3; p <= 23; ++p)
+  {
+    if ((p & (p - 1)) == 0)
+      continue;
+    word |= static_cast<uint32_t>((data >> bit++) & 1) << (p - 1);
+  }
+  for (int check = 0; check < 5; ++check)
+  {
+    int parity = 0;
+    for (int p = 1; p <= 23; ++p)
+      if ((p & (1 << check)) && p != (1 << check))
+        parity ^= (word >> (p - 1)) & 1;
+    if (!parity)
+      word |= 1u << ((1 << check) - 1);
+  }
+  if (!(__builtin_popcount(word) & 1))
+    word |= 1u << 23;
+  return word;
+}
+
+constexpr int Triplet(int address, int mode, int data)
+{
+  return address | mode << 6 | data << 11;
+}
+
+// Packet X/26 with the given triplets, the rest terminations.
+Bytes Packet26(int magazine, int designation, std::vector<int> triplets)
+{
+  Bytes b = {Ham84[magazine & 7], Ham84[13], Ham84[designation]};
+  triplets.resize(13, Triplet(63, 0x1F, 0));
+  for (int t : triplets)
+  {
+    const uint32_t word = Encode2418(t);
+    b.insert(b.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                       static_cast<uint8_t>(word >> 16)});
+  }
+  return b;
+}
+
 struct TestPage
 {
   int page;
@@ -69,6 +112,7 @@ struct TestPage
   std::vector<std::pair<int, std::string>> rows;
   int s4 = 0;
   int control = 0;
+  std::vector<Bytes> packets = {};
 };
 
 class TeletextDecoderTest : public ::testing::Test
@@ -76,12 +120,13 @@ class TeletextDecoderTest : public ::testing::Test
 protected:
   void Feed(const std::vector<TestPage>& pages)
   {
-    std::vector<Bytes> packets;
+    std::vector<Bytes> packets = {};
     for (const TestPage& page : pages)
     {
       packets.push_back(Header(page.page, page.subPage, page.s4, page.control));
       for (const auto& [number, text] : page.rows)
         packets.push_back(Row(page.page >> 8, number, text));
+      packets.insert(packets.end(), page.packets.begin(), page.packets.end());
     }
     // Time filling headers close the last page of each magazine.
     for (const TestPage& page : pages)
@@ -461,4 +506,80 @@ TEST_F(TeletextDecoderTest, BoxedPageDelay)
   nowMs = 103'000;
   decoder.RenderPage();
   EXPECT_EQ(decoder.RowText(20).substr(2, 5), "LATER");
+}
+
+TEST_F(TeletextDecoderTest, PageEnhancementTriplets)
+{
+  const std::vector<int> triplets = {
+      Triplet(41, 0x04, 0), // active position row 1
+      Triplet(5, 0x09, 'Z'), // G0 character at column 5
+      Triplet(10, 0x00, 17), // foreground 17 from column 10 while the colour lasts
+      Triplet(42, 0x01, 4), // full row colour of row 2
+      Triplet(42, 0x04, 0), // row 2
+      Triplet(0, 0x03, 8), // background colour 8: the row colour
+      Triplet(3, 0x12, 'e'), // e with diacritic 2
+      Triplet(63, 0x1F, 0), // termination
+      Triplet(6, 0x09, 'Q'), // after the end: not placed
+  };
+  Feed({{0x100,
+         0,
+         {{1, "ABCDEFGHIJKLMNOP\x01RED"}, {2, "ROW TWO"}},
+         0,
+         0,
+         {Packet26(1, 0, triplets)}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+
+  EXPECT_EQ(decoder.PageChar(1, 5), 'Z');
+  EXPECT_TRUE(decoder.PageAttr(1, 5).byTriplet);
+  EXPECT_EQ(decoder.PageChar(2, 4), 'T');
+  for (int column : {10, 15})
+    EXPECT_EQ(decoder.PageAttr(1, column).foreground, 17) << column;
+  EXPECT_EQ(decoder.PageAttr(1, 9).foreground, 7);
+  EXPECT_EQ(decoder.PageAttr(1, 17).foreground, 1);
+  EXPECT_EQ(decoder.FullRowColour(2), 4);
+  EXPECT_EQ(decoder.PageAttr(2, 0).background, 4);
+  EXPECT_EQ(decoder.PageAttr(2, 3).diacritic, 2);
+  EXPECT_EQ(decoder.PageChar(2, 3), 'e');
+
+  // With enhancements off (info twice) the page is plain level 1.
+  Press(decoder, ActionShowInfo);
+  Press(decoder, ActionShowInfo);
+  EXPECT_FALSE(decoder.EnhancementsOn());
+  decoder.RenderPage();
+  EXPECT_EQ(decoder.PageChar(1, 5), 'F');
+  EXPECT_EQ(decoder.PageAttr(1, 10).foreground, 7);
+}
+
+TEST_F(TeletextDecoderTest, OutOfRangeTripletsAndColourTables)
+{
+  // Row origin and column addresses that point past the grid are dropped.
+  const std::vector<int> triplets = {
+      Triplet(63, 0x04, 39), Triplet(63, 0x10, 39), Triplet(39, 0x09, 'X'),
+      Triplet(40, 0x01, 0x68), // row 24 and below: colour 8
+  };
+  Feed({{0x100, 0, {{1, "TEXT"}}, 0, 0, {Packet26(1, 0, triplets)}}});
+  TeletextCache* cache = teletext.GetTeletextCache();
+  TeletextCachedPage* entry = cache->Entry(0x100, 0);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->extension, nullptr);
+  entry->extension->valid = true;
+  entry->extension->colours[0] = 0x00F; // red
+  entry->extension->defaultRowColour = 3;
+  entry->extension->defaultScreenColour = 16;
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  EXPECT_EQ(decoder.PageChar(23, 39), ' ');
+  EXPECT_EQ(decoder.FullRowColour(1), 3);
+  EXPECT_EQ(decoder.FullRowColour(24), 8);
+  EXPECT_EQ(decoder.FullScreenColour(), 16);
+  EXPECT_EQ(decoder.GetColorRGB(16), 0xFFF00000u);
+  // The table goes with its page.
+  entry->extension->valid = false;
+  entry->extension->packet26[0].reset();
+  cache->pageUpdate = true;
+  decoder.RenderPage();
+  EXPECT_EQ(decoder.GetColorRGB(16), 0xFFF00050u);
 }
