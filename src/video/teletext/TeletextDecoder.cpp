@@ -539,10 +539,13 @@ void CTeletextDecoder::PageStep(int direction)
   const int start = cache->page;
   m_previousPage = start;
   int page = start;
+  // A start outside 100..899 (a broadcast link) never comes back: stop
+  // after one round of the decimal pages.
+  int steps = 0;
   do
     page = StepPage(page, direction);
-  while (page != start && cache->subPageTable[page] == 0xFF);
-  if (page == start)
+  while (page != start && cache->subPageTable[page] == 0xFF && ++steps < 800);
+  if (page == start || cache->subPageTable[page] == 0xFF)
     return;
   if (m_zoomMode == 2)
     m_zoomMode = 1;
@@ -585,7 +588,7 @@ int CTeletextDecoder::NextTopPage(int page, bool up, bool findGroup) const
   int group = 0;
   int block = 0;
   int current = stop;
-  for (;;)
+  for (int steps = 0; steps < 800; ++steps)
   {
     current = StepPage(current, up ? 1 : -1);
     if (current == stop)

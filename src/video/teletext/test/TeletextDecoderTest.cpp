@@ -470,6 +470,17 @@ TEST_F(TeletextDecoderTest, CatchingAndColourKeys)
   EXPECT_EQ(decoder.LinkPage(3), 0x200);
   Press(decoder, ActionGreen);
   EXPECT_EQ(Page(), 0x160);
+
+  // A broadcast link below page 100 neither hangs the keys nor the steps.
+  teletext.GetTeletextCache()->flofLinks[0x160][0] = 0x050;
+  teletext.GetTeletextCache()->flofLinks[0x160][1] = 0x050;
+  teletext.GetTeletextCache()->pageUpdate = true;
+  decoder.RenderPage();
+  Press(decoder, ActionRed);
+  EXPECT_EQ(Page(), 0x050);
+  decoder.RenderPage();
+  Press(decoder, ActionMoveUp);
+  EXPECT_EQ(Page(), 0x123);
 }
 
 TEST_F(TeletextDecoderTest, BoxedPageDelay)
