@@ -36,6 +36,7 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
+#include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/SkinIncludeServices.h"
 #include "gui/SkinIncludes.h"
@@ -55,6 +56,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "pictures/windows/PictureCommands.h"
@@ -63,6 +65,7 @@
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/IPlayer.h"
+#include "player/TeletextCache.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/external/ExternalPlayer.h"
 #include "player/external/ExternalPlayerServices.h"
@@ -83,6 +86,7 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
+#include "video/teletext/TeletextDecoder.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/PlayerController.h"
@@ -1000,6 +1004,24 @@ void WireVideoWindows()
     };
     video.hasTeletextCache = [player] {
       return player() != nullptr && player()->GetTeletextCache() != nullptr;
+    };
+    video.createTeletextDecoder = [player]() -> std::unique_ptr<ITeletextDecoder> {
+      TeletextSource source;
+      source.cache = [player]() -> TeletextCache* {
+        return player() != nullptr ? player()->GetTeletextCache() : nullptr;
+      };
+      source.loadPage = [player](int page, int subPage, uint8_t* buffer) {
+        if (CApplicationPlayer* wrapper = player())
+          wrapper->LoadPage(page, subPage, buffer);
+      };
+      source.pageSize = [] {
+        const CGraphicContext& context = CGraphicContext::GetInstance();
+        return std::pair<int, int>{static_cast<int>(context.GetWidth() * context.GetGUIScaleX()),
+                                   static_cast<int>(context.GetHeight() * context.GetGUIScaleY())};
+      };
+      source.fontPath = GetServices<PathServices>()->translatePath(
+          "special://vrin/media/Fonts/teletext.ttf");
+      return std::make_unique<CTeletextDecoder>(std::move(source));
     };
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {

@@ -79,7 +79,7 @@ struct VideoWindowsServices
   // Filled by: application (WireApplication).
   // The player has a teletext page cache. Empty: no.
   CServiceSlot<bool()> hasTeletextCache;
-  // Waits for: the teletext decoder.
+  // Filled by: application (WireVideoWindows).
   // A decoder over the player's page cache. Empty: none.
   CServiceSlot<std::unique_ptr<ITeletextDecoder>()> createTeletextDecoder;
   // Waits for: the PVR manager.
