@@ -384,11 +384,7 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
 // ten seconds apart and an SRT cue from 5 to 7 s: the screen shows the
 // film's colours in order with the cue's text under them, and Space, the
 // arrows and Ctrl+X pause, resume, step and stop it.
-// Disabled for now: the player's start-up at times falls into a loop of
-// re-syncs (the sound stalled, caching between start and resume) and the
-// picture then stands still, at the start or after the step; enable once
-// that is mended.
-TEST_F(PlaybackOnDisplayTest, DISABLED_KeysDriveAFilmOnTheScreen)
+TEST_F(PlaybackOnDisplayTest, KeysDriveAFilmOnTheScreen)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
   m_root.Write("cue.srt", "1\n00:00:05,000 --> 00:00:07,000\nHello subtitle\n\n");

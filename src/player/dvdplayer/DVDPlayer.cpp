@@ -1879,8 +1879,11 @@ void CDVDPlayer::HandlePlaySpeed()
   const int speed = m_playSpeed;
   if (speed == 1000 && !IsCaching() && !inMenu)
   {
-    if (audioInUse && m_CurrentAudio.initialised && m_players.audio->IsStalled() &&
-        m_players.audio->GetLevel() == 0)
+    // Only a stall while playing calls for a re-sync: while the streams still
+    // start (states 3 and 4) the sound has simply not arrived yet, and each
+    // restart flushed the picture back to its next key frame.
+    if (m_caching == CACHING_NONE && audioInUse && m_CurrentAudio.initialised &&
+        m_players.audio->IsStalled() && m_players.audio->GetLevel() == 0)
     {
       CLog::Log(LOGDEBUG, "CDVDPlayer::HandlePlaySpeed - audio stream stalled, triggering re-sync");
       RestartStreamStartup();
