@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,11 @@ DecodedPicture* CDVDVideoCodecLibMpeg2::GetBuffer(unsigned width, unsigned heigh
     buffer->height = height;
     const size_t luma = static_cast<size_t>(width) * height;
     const size_t chroma = m_is422 ? luma / 2 : luma / 4;
-    const size_t sizes[3] = {luma, chroma, chroma};
+    // Odd sizes round the chroma planes up, as the decoder does.
+    const size_t chromaWidth = (width + 1) / 2;
+    const size_t chromaHeight = m_is422 ? height : (height + 1) / 2;
+    const size_t chromaBytes = std::max(chroma, chromaWidth * chromaHeight);
+    const size_t sizes[3] = {luma, chromaBytes, chromaBytes};
     for (int i = 0; i < 3; ++i)
     {
       // aligned_alloc wants a multiple of the alignment.
@@ -164,7 +169,11 @@ int CDVDVideoCodecLibMpeg2::Decode(uint8_t* data, int size, double dts, double p
       case STATE_SEQUENCE:
       {
         const mpeg2_sequence_t* sequence = m_pInfo->sequence;
-        m_is422 = sequence->profile_level_id == 0x82 || sequence->profile_level_id == 0x52;
+        // The decoder writes planes of the sequence's own chroma size; 4:4:4
+        // has no 4:2:0 view and is refused.
+        if (sequence->chroma_width >= sequence->width)
+          return DECODE_ERROR;
+        m_is422 = sequence->chroma_height >= sequence->height;
         for (auto& buffer : m_pVideoBuffer)
           buffer.flags &= ~PictureInUse;
         for (int i = 0; i < BufferCount; ++i)
