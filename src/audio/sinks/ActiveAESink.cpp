@@ -603,10 +603,16 @@ unsigned int CActiveAESink::OutputSamples(AESampleBuffer* samples)
     if (written == 0)
     {
       SleepOnThread(period * 500 / std::max(1u, m_sinkFormat.m_sampleRate));
-      if (++retry >= 5)
+      // A stop cuts the wait short: the samples go back unplayed, but no
+      // sink has failed.
+      const bool stopping = m_bStop;
+      if (stopping || ++retry >= 5)
       {
-        m_stateError = true;
-        CLog::Log(LOGERROR, "CActiveAESink::OutputSamples - failed");
+        if (!stopping)
+        {
+          m_stateError = true;
+          CLog::Log(LOGERROR, "CActiveAESink::OutputSamples - failed");
+        }
         status = AEDelayInfo();
         status.tick = AEPerformanceCounter();
         report(status, samples->pool ? static_cast<int>(frames) : 0, 0, 0);
