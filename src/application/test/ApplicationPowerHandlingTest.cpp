@@ -259,7 +259,7 @@ TEST_F(ApplicationPowerHandlingTest, MusicVisualisationInsteadWhileAudioPlays)
 {
   CGUIWindowManager::GetInstance().Add(new CBareWindow(12006, ""));
   CSettings::Get().SetBool("screensaver.usemusicvisinstead", true);
-  CSettings::Get().SetString("musicplayer.visualisation", "visualization.spectrum");
+  CSettings::Get().SetString("musicplayer.visualisation", "visualization.bars");
   if (CSettings::Get().GetString("musicplayer.visualisation").empty())
     GTEST_SKIP() << "the visualisation setting takes installed add-ons only";
 

@@ -1,4 +1,4 @@
-#include "jobs/services/SpectrumAnalyzer.h"
+#include "jobs/services/FrequencyAnalyzer.h"
 
 #include "core/Log.h"
 
@@ -8,13 +8,13 @@
 
 #include <kiss_fftr.h>
 
-CSpectrumAnalyzer::CSpectrumAnalyzer(int size, bool windowed) : m_size(size), m_windowed(windowed)
+CFrequencyAnalyzer::CFrequencyAnalyzer(int size, bool windowed) : m_size(size), m_windowed(windowed)
 {
   // KissFFT's real transform needs an even length; the window divides by
   // size - 1.
   if (size < 2 || size % 2 != 0)
   {
-    CLog::Log(LOGERROR, "CSpectrumAnalyzer: unusable block size %d", size);
+    CLog::Log(LOGERROR, "CFrequencyAnalyzer: unusable block size %d", size);
     return;
   }
   m_plan = kiss_fftr_alloc(size, 0, nullptr, nullptr);
@@ -28,12 +28,12 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(int size, bool windowed) : m_size(size), m_
         0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / (size - 1))));
 }
 
-CSpectrumAnalyzer::~CSpectrumAnalyzer()
+CFrequencyAnalyzer::~CFrequencyAnalyzer()
 {
   kiss_fftr_free(m_plan);
 }
 
-void CSpectrumAnalyzer::Calculate(const float* input, float* output)
+void CFrequencyAnalyzer::Calculate(const float* input, float* output)
 {
   if (m_plan == nullptr)
   {

@@ -7,15 +7,15 @@ struct kiss_fftr_state;
 // The frequency magnitudes of the left and right channel of a block of interleaved
 // stereo frames, interleaved again, for visualisations that want frequency
 // data. One analyser per caller: it keeps its FFT plan and work buffers.
-class CSpectrumAnalyzer
+class CFrequencyAnalyzer
 {
 public:
   // size: frames per block, even and at least 2; any other size gives an
   // analyser whose output is silence.
-  CSpectrumAnalyzer(int size, bool windowed);
-  ~CSpectrumAnalyzer();
-  CSpectrumAnalyzer(const CSpectrumAnalyzer&) = delete;
-  CSpectrumAnalyzer& operator=(const CSpectrumAnalyzer&) = delete;
+  CFrequencyAnalyzer(int size, bool windowed);
+  ~CFrequencyAnalyzer();
+  CFrequencyAnalyzer(const CFrequencyAnalyzer&) = delete;
+  CFrequencyAnalyzer& operator=(const CFrequencyAnalyzer&) = delete;
 
   // input: size frames of two floats (left, right); output: size floats,
   // left bin k at 2k, right bin k at 2k + 1, for k below size / 2.

@@ -1,4 +1,4 @@
-#include "jobs/services/SpectrumAnalyzer.h"
+#include "jobs/services/FrequencyAnalyzer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -36,7 +36,7 @@ for block in x.reshape(-1, n, 2):
 print(" ".join("%.9g" % v for v in np.concatenate(out)))
 )";
 
-TEST(SpectrumAnalyzerTest, RandomBlocksMatchNumpy)
+TEST(FrequencyAnalyzerTest, RandomBlocksMatchNumpy)
 {
   if (!testsupport::HaveTool("/usr/bin/python3"))
     GTEST_SKIP() << "python3 with numpy is needed for the reference";
@@ -47,7 +47,7 @@ TEST(SpectrumAnalyzerTest, RandomBlocksMatchNumpy)
   for (float& value : input)
     value = sample(random);
 
-  testsupport::CTempFolder scratch("pemtar-spectrum");
+  testsupport::CTempFolder scratch("pemtar-frequencies");
   const std::string samples = scratch.Path("samples.f32");
   const std::string script = scratch.Path("reference.py");
   std::ofstream(samples, std::ios::binary)
@@ -62,7 +62,7 @@ TEST(SpectrumAnalyzerTest, RandomBlocksMatchNumpy)
                                                 std::to_string(Frames), windowed ? "1" : "0"},
                                                text));
     std::istringstream values(text);
-    CSpectrumAnalyzer analyzer(Frames, windowed);
+    CFrequencyAnalyzer analyzer(Frames, windowed);
     std::vector<float> output(Frames);
     double worst = 0.0;
     for (int block = 0; block < blocks; ++block)
@@ -81,9 +81,9 @@ TEST(SpectrumAnalyzerTest, RandomBlocksMatchNumpy)
   }
 }
 
-TEST(SpectrumAnalyzerTest, SilenceSineAndConstant)
+TEST(FrequencyAnalyzerTest, SilenceSineAndConstant)
 {
-  CSpectrumAnalyzer analyzer(Frames, false);
+  CFrequencyAnalyzer analyzer(Frames, false);
   std::vector<float> input(Frames * 2, 0.0f);
   std::vector<float> output(Frames, -1.0f);
   analyzer.Calculate(input.data(), output.data());
@@ -117,11 +117,11 @@ TEST(SpectrumAnalyzerTest, SilenceSineAndConstant)
 
 // An odd or tiny block has no real transform; it must not crash on its
 // missing plan.
-TEST(SpectrumAnalyzerTest, UnusableSizesGiveSilence)
+TEST(FrequencyAnalyzerTest, UnusableSizesGiveSilence)
 {
   for (const int size : {0, 1, 255})
   {
-    CSpectrumAnalyzer analyzer(size, true);
+    CFrequencyAnalyzer analyzer(size, true);
     std::vector<float> input(static_cast<size_t>(size * 2 + 2), 0.5f);
     std::vector<float> output(static_cast<size_t>(size + 1), -1.0f);
     analyzer.Calculate(input.data(), output.data());
