@@ -34,6 +34,7 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -226,6 +227,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogPictureInfo());
   manager.Add(new CGUIWindowFileManager());
   manager.Add(new CGUIWindowSystemInfo());
+  manager.Add(new CGUIDialogContentSettings());
 }
 
 void Destroy(CGUIWindowManager& manager)
