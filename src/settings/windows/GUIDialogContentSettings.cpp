@@ -477,6 +477,7 @@ void CGUIDialogContentSettings::FillScraperList()
   {
     auto item = std::make_shared<CFileItem>(listed[i]->Name());
     item->SetPath(listed[i]->ID());
+    item->SetLabelPreformatted(true);
     item->SetArt("thumb", listed[i]->Icon());
     if (m_scraper != nullptr && listed[i]->ID() == m_scraper->ID())
     {
