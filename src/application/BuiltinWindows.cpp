@@ -3,6 +3,7 @@
 #include "application/GUIWindowScreensaverDim.h"
 #include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/TestPatternWindow.h"
+#include "audio/dsp/windows/GUIDialogAudioDSPManager.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogContextMenu.h"
@@ -228,6 +229,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowFileManager());
   manager.Add(new CGUIWindowSystemInfo());
   manager.Add(new CGUIDialogContentSettings());
+  manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
 }
 
 void Destroy(CGUIWindowManager& manager)
