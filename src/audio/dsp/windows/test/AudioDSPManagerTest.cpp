@@ -432,3 +432,36 @@ TEST_F(AudioDSPManagerTest, ACancelledBusyDialogLeavesTheChangesPending)
   EXPECT_TRUE(pending);
   EXPECT_EQ(m_reloads, 1) << "only the closing save reached the DSP system";
 }
+
+TEST_F(AudioDSPManagerTest, StaleIndexesMoveNothingAndPlaybackHooksStillOfferSettings)
+{
+  // Mode 2 of the first add-on has its settings behind a hook that needs
+  // playback.
+  AEDSPMenuHook hook{};
+  hook.hookId = 4;
+  hook.category = 3;
+  hook.modeNumber = 2;
+  hook.flag = 1;
+  m_addons[1]->AddMenuHook(hook);
+  Store({{3, 1, "A", true, 1, 1}, {3, 2, "B", true, 2, 1}});
+  std::vector<std::string> before, after, offered;
+  int settingsDialog = 0;
+  bool refused = false;
+  Run([&] {
+    m_dialog->m_iCurrentType = 3;
+    m_dialog->ShowModeType();
+    before = Labels(Active(3));
+    // A selection the list reported before it changed.
+    refused = !m_dialog->OnContextButton(5, 76, 1) && !m_dialog->OnContextButton(-1, 5, 1) &&
+              !m_dialog->OnPopupMenu(2, 1);
+    after = Labels(Active(3));
+    settingsDialog = static_cast<int>(Active(3).Get(1)->GetProperty("SettingsDialog").asInteger());
+    m_dialog->OnPopupMenu(1, 1);
+    offered = m_offered;
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(settingsDialog, -1);
+  EXPECT_EQ(offered, (std::vector<std::string>{"#116", "#24021", "#15078", "#15062"}));
+  EXPECT_EQ(m_reloads, 0);
+}
