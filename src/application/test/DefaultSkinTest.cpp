@@ -16,6 +16,10 @@
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "audio/dsp/ActiveAEDSPAddon.h"
+#include "audio/dsp/ActiveAEDSPDatabase.h"
+#include "audio/dsp/ActiveAEDSPMode.h"
+#include "audio/dsp/windows/AudioDSPWindowsServices.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/Log.h"
@@ -2091,6 +2095,87 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
   EXPECT_EQ(record, "tvshows metadata.shows.test usefoldernames=0 folderisitem=0 depth=0 "
                     "noupdate=0 exclude=0");
   ADDON::SetAddonLookup(nullptr);
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysActivateADSPMode)
+{
+  testsupport::CTempFolder userData{"pemtar-adspdata"};
+  fs::create_directories(userData / "master/Database");
+  CSpecialPaths::SetMasterProfilePath(userData.Path("master") + "/");
+  CSpecialPaths::SetProfilePath(userData.Path("master") + "/");
+  CDatabaseManager::GetInstance().Initialize(false);
+  // Two master modes of one DSP add-on, both switched off.
+  class CRecord : public ActiveAE::IAudioDSPAddonRecord
+  {
+  public:
+    std::string ID() const override { return "adsp.keys"; }
+    std::string Name() const override { return "Keys"; }
+    std::string Author() const override { return "Test"; }
+    std::string Path() const override { return ""; }
+    std::string Profile() const override { return ""; }
+    std::string LibPath() const override { return ""; }
+  };
+  const auto addon = std::make_shared<ActiveAE::CActiveAEDSPAddon>(std::make_shared<CRecord>());
+  {
+    ActiveAE::CActiveAEDSPDatabase db;
+    ASSERT_TRUE(db.Open());
+    for (unsigned int number : {1u, 2u})
+    {
+      AEDSPModeInfo info{};
+      info.modeId = -1;
+      info.modeType = 2;
+      std::snprintf(info.modeName, sizeof(info.modeName), "mode%u", number);
+      info.modeNumber = number;
+      info.modeNameId = number;
+      ActiveAE::CActiveAEDSPMode mode(info, 1);
+      ASSERT_TRUE(db.AddUpdateMode(mode));
+      ASSERT_TRUE(db.UpdateMode(2, false, 1, static_cast<int>(number), 0));
+    }
+    db.Close();
+  }
+  int reloads = 0;
+  testsupport::CScopedServices<AudioDSPWindowsServices> dsp;
+  dsp.Update([&](AudioDSPWindowsServices& table) {
+    table.getAddon = [addon](int id) { return id == 1 ? addon : nullptr; };
+    table.getAddonName = [](int id) { return id == 1 ? std::string("Keys") : std::string(); };
+    table.getAddonString = [](const ActiveAE::CActiveAEDSPAddon&, uint32_t id) {
+      return "Mode " + std::to_string(id);
+    };
+    table.triggerModeUpdate = [&reloads](bool) { ++reloads; };
+  });
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CGUIWindow* dialog = manager.GetWindow(WindowDialogAudioDspManager);
+  ASSERT_NE(dialog, nullptr);
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAudioDspManager, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager.png", m_width, m_height, m_last));
+                       EXPECT_EQ(9000, dialog->GetFocusedControlID());
+                       Keys({"Right", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogContextMenu, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager-menu.png", m_width, m_height, m_last));
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back({WindowDialogAudioDspManager, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager-active.png", m_width, m_height, m_last));
+                       Keys({"Escape"});
+                     }});
+  auto worker = std::async(std::launch::async,
+                           [dialog] { static_cast<CGUIDialog*>(dialog)->Open(); });
+  Await(worker);
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(reloads, 1);
+  std::string rows;
+  ASSERT_EQ(testsupport::RunToolForOutput({"sqlite3", userData.Path("master/Database/ADSP.db"),
+                                           "SELECT sAddonModeName, bIsEnabled, iPosition FROM "
+                                           "modes ORDER BY sAddonModeName"},
+                                          rows),
+            0);
+  std::cout << "modes table:\n" << rows;
+  EXPECT_EQ(rows, "mode1|1|1\nmode2|0|0\n");
+  CDatabaseManager::GetInstance().Deinitialize();
 }
 
 // A window of its own that answers the context-menu key with a menu, as
