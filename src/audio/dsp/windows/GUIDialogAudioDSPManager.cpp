@@ -127,7 +127,17 @@ void CGUIDialogAudioDSPManager::SortAscending(CFileItemList& list)
 
 bool CGUIDialogAudioDSPManager::OnAction(const CAction& action)
 {
-  return OnActionMove(action) || CGUIDialog::OnAction(action);
+  if (OnActionMove(action))
+    return true;
+  const bool handled = CGUIDialog::OnAction(action);
+  // The lists move their own selection without telling the window, so the
+  // type selector is followed after each key it takes.
+  if (handled && GetFocusedControlID() == ControlModeTypes)
+  {
+    CGUIMessage select(GuiMsgItemSelect, GetID(), ControlModeTypes);
+    OnMessage(select);
+  }
+  return handled;
 }
 
 void CGUIDialogAudioDSPManager::OnInitWindow()
@@ -200,8 +210,10 @@ bool CGUIDialogAudioDSPManager::OnMessage(CGUIMessage& message)
       const auto item = types != nullptr ? types->GetListItem(0) : nullptr;
       if (item == nullptr)
         break;
+      // An entry naming no type would leave the dialog showing one type while
+      // acting on none.
       const int type = ModeTypeFromText(item->GetProperty("currentMode").asString());
-      if (type != m_iCurrentType)
+      if (type >= 0 && type != m_iCurrentType)
       {
         m_iCurrentType = type;
         ShowModeType();

@@ -465,3 +465,17 @@ TEST_F(AudioDSPManagerTest, StaleIndexesMoveNothingAndPlaybackHooksStillOfferSet
   EXPECT_EQ(offered, (std::vector<std::string>{"#116", "#24021", "#15078", "#15062"}));
   EXPECT_EQ(m_reloads, 0);
 }
+
+TEST_F(AudioDSPManagerTest, TypeNamesGiveTheirModeTypes)
+{
+  struct Case
+  {
+    const char* text;
+    int type;
+  };
+  for (const Case& c :
+       {Case{"inputresampling", 0}, Case{"PreProcessing", 1}, Case{"masterprocessing", 2},
+        Case{"POSTPROCESSING", 3}, Case{"outputresampling", 4}, Case{"undefined", -1},
+        Case{"master", -1}, Case{"", -1}})
+    EXPECT_EQ(CGUIDialogAudioDSPManager::ModeTypeFromText(c.text), c.type) << c.text;
+}
