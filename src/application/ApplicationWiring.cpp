@@ -557,9 +557,9 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   return record;
 }
 
-// Skins and language add-ons come from the add-on lookup until the add-on
-// manager takes it over; the loaded skin answers every GUI library that
-// reads a skin file. All on the GUI thread but the resource look-ups, which
+// Skins, languages and scrapers come from the add-on lookup until the
+// add-on manager takes it over; the loaded skin answers every GUI library
+// that reads a skin file. All on the GUI thread but the resource look-ups, which
 // run on the thread that opens the file.
 void WireSkinsAndLanguages()
 {
@@ -567,8 +567,10 @@ void WireSkinsAndLanguages()
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();
-      for (int kind :
-           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS})
+      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN,
+                       ADDON::ADDON_RESOURCE_UISOUNDS, ADDON::ADDON_SCRAPER_MOVIES,
+                       ADDON::ADDON_SCRAPER_TVSHOWS, ADDON::ADDON_SCRAPER_MUSICVIDEOS,
+                       ADDON::ADDON_SCRAPER_ALBUMS, ADDON::ADDON_SCRAPER_ARTISTS})
         if (type == 0 || type == kind)
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
