@@ -339,8 +339,12 @@ bool CVideoThumbLoader::FillThumbArt(CFileItem& item)
 bool CVideoThumbLoader::SkipLocalArt(const CFileItem& item)
 {
   const std::string& path = item.GetPath();
+  // A library item has its art beside the file its tag names.
+  const bool libraryWithoutFile = item.IsVideoDb() &&
+                                  (!item.HasVideoInfoTag() ||
+                                   item.GetVideoInfoTag()->m_strFileNameAndPath.empty());
   return path.empty() || item.IsParentFolder() || item.IsPlugin() || item.IsAddonsPath() ||
-         item.IsSourcesPath() || item.IsVideoDb() || item.IsMusicDb() || item.IsLibraryFolder() ||
+         item.IsSourcesPath() || libraryWithoutFile || item.IsMusicDb() || item.IsLibraryFolder() ||
          PathUtils::IsLiveTV(path) || PathUtils::IsPVRRecording(path) || PathUtils::IsUPnP(path) ||
          TextUtils::StartsWith(path, "newsmartplaylist://") ||
          TextUtils::StartsWith(path, "newplaylist://") || item.IsDVD();
@@ -501,7 +505,7 @@ void CVideoThumbLoader::OnJobComplete(unsigned int jobID, bool success, CJob* jo
     CScopedLock lock(m_aliveLock);
     if (m_alive && success && job != nullptr)
     {
-      auto* extractor = static_cast<CThumbExtractor*>(job);
+      auto* extractor = static_cast<CThumbExtractor*>(job); // the only jobs this queue takes
       extractor->m_item.SetPath(extractor->m_listPath);
       if (m_pObserver != nullptr)
         m_pObserver->OnItemLoaded(&extractor->m_item);

@@ -78,8 +78,8 @@ public:
   // Whether a local art file of that name (with extension) exists beside the
   // item or, with useFolder, in its folder; "" asks for its ".tbn".
   static std::string FindLocalArt(const CFileItem& item, const std::string& name, bool useFolder);
-  // Items without a place of their own on disc: library folders, plug-ins,
-  // live TV and the like.
+  // Items without a place of their own on disc: library folders (a library
+  // item with a file has its art beside it), plug-ins, live TV and the like.
   static bool SkipLocalArt(const CFileItem& item);
 
 protected:

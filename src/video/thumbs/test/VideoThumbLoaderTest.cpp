@@ -272,7 +272,12 @@ TEST_F(VideoThumbLoaderTest, LocalArtBesideTheMedia)
   parent.SetPath(films);
   CFileItem share(films, true);
   share.m_bIsShareOrDrive = true;
+  CFileItem library("videodb://movies/titles/7", false);
+  library.GetVideoInfoTag()->m_strFileNameAndPath = films + "film.mkv";
+  CFileItem genre("videodb://movies/genres/1/", true);
   std::vector<Case> cases = {
+      {library, poster, fanart, poster},
+      {genre, "", "", ""},
       {CFileItem(films + "film.mkv", false), poster, fanart, poster},
       {CFileItem(films, true), "", fanart, folderJpg},
       // No place of its own on disc.
