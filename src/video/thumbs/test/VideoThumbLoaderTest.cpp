@@ -10,6 +10,7 @@
 #include "gui/windows/lib/BackgroundInfoLoader.h"
 #include "items/FileItemList.h"
 #include "items/StreamDetails.h"
+#include "jobs/JobManager.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/PictureThumbServices.h"
 #include "pictures/lib/PicturesWiring.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -408,6 +410,13 @@ TEST_F(VideoThumbLoaderTest, ExtractedThumbnailMatchesFfmpeg)
   ASSERT_TRUE(std::filesystem::exists(cached)) << cached;
   const int width = static_cast<int>(CAdvancedSettings::GetInstance().imageRes / 2);
   const int height = width * 120 / 160;
+  std::string size;
+  testsupport::RunToolForOutput({"identify", "-format", "%w %h", cached}, size);
+  int cachedWidth = 0;
+  int cachedHeight = 0;
+  ASSERT_EQ(2, std::sscanf(size.c_str(), "%d %d", &cachedWidth, &cachedHeight)) << size;
+  EXPECT_EQ(width, cachedWidth);
+  EXPECT_NEAR(height, cachedHeight, 1);
   auto raw = [&](const std::vector<std::string>& input, const std::string& name) {
     std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
     args.insert(args.end(), input.begin(), input.end());
@@ -433,6 +442,44 @@ TEST_F(VideoThumbLoaderTest, ExtractedThumbnailMatchesFfmpeg)
   const double same = differenceAt("2");
   EXPECT_LT(same, 8.0);
   EXPECT_LT(same, differenceAt("4"));
+}
+
+// Extractions wait while pausable jobs are held, then run one at a time,
+// the newest waiting one first.
+TEST_F(VideoThumbLoaderTest, ExtractionsArePausableAndRunNewestFirst)
+{
+  if (!testsupport::HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is needed";
+  std::vector<std::string> movies;
+  for (const char* name : {"a/first.mkv", "b/second.mkv", "c/third.mkv"})
+    movies.push_back(MakeMovie(name));
+  SetExtraction(true, true);
+
+  struct Paused
+  {
+    Paused() { CJobManager::GetInstance().PauseJobs(); }
+    ~Paused() { CJobManager::GetInstance().UnPauseJobs(); }
+  };
+  CRecordingObserver observer;
+  CVideoThumbLoader loader;
+  loader.SetObserver(&observer);
+  {
+    Paused paused;
+    for (const std::string& movie : movies)
+    {
+      CFileItem item(movie, false);
+      loader.LoadItem(&item);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(observer.Items().empty());
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return observer.Items().size() == 3; }));
+  // The first was handed to the job manager at once; of the two waiting,
+  // the newer runs first.
+  const std::vector<CFileItem> reported = observer.Items();
+  EXPECT_EQ(movies[0], reported[0].GetPath());
+  EXPECT_EQ(movies[2], reported[1].GetPath());
+  EXPECT_EQ(movies[1], reported[2].GetPath());
 }
 
 TEST_F(VideoThumbLoaderTest, ExtractorRefusesWhatItCannotRead)
