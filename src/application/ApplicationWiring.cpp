@@ -87,6 +87,7 @@
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
 #include "video/teletext/TeletextDecoder.h"
+#include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/PlayerController.h"
@@ -998,6 +999,10 @@ void WireVideoWindows()
     video.setPlayerState = [player](const std::string& state) {
       if (CApplicationPlayer* wrapper = player())
         wrapper->SetPlayerState(state);
+    };
+    video.createChapterThumbJob = [](const std::string& path, const std::string& target,
+                                     int64_t positionMs) -> CJob* {
+      return new CThumbExtractor(CFileItem(path, false), path, true, target, positionMs, false);
     };
     video.getPlayerName = [player] {
       return player() != nullptr

@@ -39,6 +39,7 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
+#include "video/thumbs/VideoThumbsWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -75,6 +76,7 @@ void WireServices()
     WireWindowsLib();
     WireInputManager();
     WirePictureInfo();
+    WireVideoThumbs();
     WireDialogs();
     WireProfiles();
     WireSettingsWindows();
