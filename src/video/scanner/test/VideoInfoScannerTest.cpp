@@ -418,4 +418,73 @@ TEST_F(VideoInfoScannerTest, StoredHashDecidesTheSecondRun)
   }
 }
 
+EpisodeRecord GuideEntry(int season, int episode, const std::string& title,
+                         const std::string& aired = "")
+{
+  EpisodeRecord entry(season, episode);
+  entry.cScraperUrl.ParseString("http://127.0.0.1/episode/" + title);
+  entry.cScraperUrl.m_title = title;
+  if (!aired.empty())
+    entry.cDate.SetFromDBDate(aired);
+  return entry;
+}
+
+TEST_F(VideoInfoScannerTest, ShowEpisodesMatchTheGuideAndAnUnchangedShowIsSkipped)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  m_scraper->content = ScraperContentTvShows;
+  int guides = 0;
+  m_scrapers.Update([&guides](VideoScraperServices& table) {
+    table.getEpisodeList = [&guides](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl&) {
+      ++guides;
+      // Two entries share an air date: the first one wins.
+      return EpisodeList{GuideEntry(1, 1, "Pilot"),
+                         GuideEntry(1, 2, "Second"),
+                         GuideEntry(1, 3, "Third"),
+                         GuideEntry(2, 1, "Dated", "2010-03-15"),
+                         GuideEntry(2, 2, "Twin", "2010-03-15"),
+                         GuideEntry(3, 1, "Homecoming")};
+    };
+    table.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url,
+                               bool movie, CVideoInfoTag& details) {
+      if (movie)
+        return false;
+      details.SetTitle(url.m_url.front().m_url.substr(25));
+      return true;
+    };
+  });
+  const std::string show = Source() + "Show A/";
+  WriteFile(m_tree / "Show A/tvshow.nfo",
+            "<tvshow><title>Show A</title><episodeguide><url>http://127.0.0.1/guide</url>"
+            "</episodeguide></tvshow>");
+  WriteFile(m_tree / "Show A/Season 1/Show.A.S01E01.mkv", "video");
+  WriteFile(m_tree / "Show A/Season 1/Show.A.S01E02E03.mkv", "video");
+  WriteFile(m_tree / "Show A/Show.A.2010.03.15.mkv", "video");
+  WriteFile(m_tree / "Show A/Sample/Show.A.S01E09.mkv", "video");
+  // A name without an episode is logged and left out.
+  WriteFile(m_tree / "Show A/Show.A.Special.mkv", "video");
+  AddSource(Source(), ScraperContentTvShows);
+
+  Scan(Source());
+
+  EXPECT_EQ(Sql("SELECT c00 FROM tvshow"), (Rows{{"Show A"}}));
+  EXPECT_EQ(
+      Sql("SELECT c12, c13, c00 FROM episode ORDER BY CAST(c12 AS INTEGER), "
+          "CAST(c13 AS INTEGER)"),
+      (Rows{{"1", "1", "Pilot"}, {"1", "2", "Second"}, {"1", "3", "Third"}, {"2", "1", "Dated"}}));
+  // Both episodes of one file keep their rows on the same file.
+  EXPECT_EQ(Sql("SELECT count(DISTINCT idFile) FROM episode WHERE c13 IN ('2', '3')"),
+            (Rows{{"1"}}));
+  EXPECT_EQ(guides, 1);
+  EXPECT_EQ(StoredHash(show).size(), 32u);
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Could not enumerate file " + show + "Show.A.Special.mkv"));
+
+  m_announcements.Take();
+  Scan(Source());
+  EXPECT_EQ(guides, 1);
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + show + "' due to no change"));
+  EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+}
+
 } // namespace
