@@ -276,6 +276,56 @@ TEST_F(VideoInfoScannerTest, NoUpdatePathsNeedScanAll)
   EXPECT_EQ(Searches(), std::vector<std::string>{"a"});
 }
 
+TEST_F(VideoInfoScannerTest, WhatIsLookedUpAsAMovie)
+{
+  AddSource(Source(), ScraperContentMovies);
+  struct Case
+  {
+    const char* file;
+    bool folder;
+    VIDEO::InfoResult result;
+  };
+  const Case cases[] = {
+      {"stream.strm", false, VIDEO::InfoAdded},   {"list.m3u", false, VIDEO::InfoNotNeeded},
+      {"notes.nfo", false, VIDEO::InfoNotNeeded}, {"cover.jpg", false, VIDEO::InfoNotNeeded},
+      {"Folder", true, VIDEO::InfoNotNeeded},
+  };
+  VIDEO::CVideoInfoScanner scanner;
+  for (const Case& c : cases)
+  {
+    WriteFile(m_tree / c.file, "http://127.0.0.1/stream\n");
+    CFileItem item(Source() + c.file, c.folder);
+    ADDON::ScraperPtr scraper = m_scraper;
+    EXPECT_EQ(scanner.RetrieveMovieInfo(item, false, scraper, true, nullptr, nullptr), c.result)
+        << c.file;
+  }
+  EXPECT_EQ(Searches(), std::vector<std::string>{"stream"});
+  // Stored outside a scan: the update is no part of a scan's transaction.
+  EXPECT_EQ(m_announcements.Take(), std::vector<std::string>{"OnUpdate"});
+}
+
+TEST_F(VideoInfoScannerTest, StoredMoviesAreNotReadAgainAndUnknownShowLinksAreDropped)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  WriteFile(m_tree / "Films/a.mkv", "video");
+  WriteFile(m_tree / "Films/a.nfo",
+            "<movie><title>Amelie</title><showlink>Missing Show</showlink></movie>");
+  AddSource(Source(), ScraperContentMovies);
+  Scan(Source());
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Failed to link movie Amelie to show Missing Show"));
+
+  // A new file changes the folder: the stored one is not read again.
+  WriteFile(m_tree / "Films/a.nfo", "<movie><title>Changed</title></movie>");
+  WriteFile(m_tree / "Films/b.mkv", "video");
+  // Folder times count in seconds: the change must show in the time.
+  SetTime(m_tree / "Films", time(nullptr) + 60);
+  Scan(Source());
+  EXPECT_EQ(log.Count("Found matching Full NFO file: " + Source() + "Films/a.nfo"), 1u);
+  EXPECT_EQ(Sql("SELECT c00 FROM movie ORDER BY c00"), (Rows{{"Amelie"}, {"Scraped b"}}));
+  EXPECT_TRUE(Sql("SELECT * FROM movielinktvshow").empty());
+}
+
 // The folder hashes as a Python reference computes them over the same files.
 const char* const HashReference = R"(
 import hashlib, os, struct, sys
