@@ -10,6 +10,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
@@ -238,6 +239,29 @@ TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkip
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
   EXPECT_TRUE(
       log.Has("VideoInfoScanner: Skipping dir '" + amelie + "' due to no change (fasthash)"));
+}
+
+TEST_F(VideoInfoScannerTest, MultiPathMembersAndTheirKnownSubPathsAreQueued)
+{
+  WriteFile(m_tree / "One/a.mkv", "video");
+  WriteFile(m_tree / "Two/b.mkv", "video");
+  // Reached through its parent it would be skipped; known to the library,
+  // it is queued and looked at on its own.
+  WriteFile(m_tree / "Two/Hidden/.nomedia", "");
+  WriteFile(m_tree / "Two/Hidden/Inner/c.mkv", "video");
+  AddSource(Source() + "One/", ScraperContentMovies);
+  AddSource(Source() + "Two/", ScraperContentMovies);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    ASSERT_GE(db.AddPath(Source() + "Two/Hidden/Inner/"), 0);
+  }
+
+  Scan(XFILE::CMultiPathDirectory::BuildUrl(
+      std::vector<std::string>{Source() + "One/", Source() + "Two/"}));
+
+  EXPECT_EQ(Sql("SELECT c00 FROM movie ORDER BY c00"),
+            (Rows{{"Scraped a"}, {"Scraped b"}, {"Scraped c"}}));
 }
 
 TEST_F(VideoInfoScannerTest, ScraperFailureStopsTheRunAndLeavesTheFolderUnhashed)
@@ -535,6 +559,60 @@ TEST_F(VideoInfoScannerTest, ShowEpisodesMatchTheGuideAndAnUnchangedShowIsSkippe
   EXPECT_EQ(guides, 1);
   EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + show + "' due to no change"));
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+}
+
+TEST_F(VideoInfoScannerTest, RecordsWithoutAnExactKeyFindTheirGuideEntry)
+{
+  m_scraper->content = ScraperContentTvShows;
+  m_scrapers.Update([](VideoScraperServices& table) {
+    table.getEpisodeList = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl&) {
+      return EpisodeList{GuideEntry(1, 2, "Second"), GuideEntry(2, 1, "Dated", "2010-03-15"),
+                         GuideEntry(2, 2, "Twin", "2010-03-15"), GuideEntry(3, 1, "Homecoming")};
+    };
+    table.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url, bool,
+                               CVideoInfoTag& details) {
+      details.SetTitle(url.m_url.front().m_url.substr(25));
+      return true;
+    };
+  });
+  WriteFile(m_tree / "Show A/tvshow.nfo",
+            "<tvshow><title>Show A</title><episodeguide><url>http://127.0.0.1/guide</url>"
+            "</episodeguide></tvshow>");
+  AddSource(Source(), ScraperContentTvShows);
+  Scan(Source());
+  ASSERT_EQ(Sql("SELECT c00 FROM tvshow"), (Rows{{"Show A"}}));
+
+  CVideoInfoTag show;
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    ASSERT_TRUE(db.GetTvShowInfo(Source() + "Show A/", show));
+  }
+  const auto record = [this](const std::string& file, int season, int episode, int sub,
+                             const std::string& title, const std::string& aired) {
+    EpisodeRecord r(season, episode, sub);
+    r.strPath = Source() + "Show A/" + file;
+    r.strTitle = title;
+    if (!aired.empty())
+      r.cDate.SetFromDBDate(aired);
+    return r;
+  };
+  EpisodeList records{
+      // A rough title against the whole guide, at a score of 0.8 or more.
+      record("a.mkv", -1, -1, 0, "Homecomming", ""),
+      // No entry has sub-episode 2: the only entry of the episode is taken.
+      record("b.mkv", 1, 2, 2, "", ""),
+      // Two entries share the date and there is no title: the first wins.
+      record("c.mkv", -1, -1, 0, "", "2010-03-15"),
+      // Nothing like it in the guide.
+      record("d.mkv", -1, -1, 0, "Qwxz", ""),
+  };
+  VIDEO::CVideoInfoScanner scanner;
+  ADDON::ScraperPtr scraper = m_scraper;
+  EXPECT_EQ(scanner.OnProcessSeriesFolder(records, scraper, false, show, nullptr),
+            VIDEO::InfoAdded);
+  EXPECT_EQ(Sql("SELECT strFileName, c00 FROM episode_view ORDER BY strFileName"),
+            (Rows{{"a.mkv", "Homecoming"}, {"b.mkv", "Second"}, {"c.mkv", "Dated"}}));
 }
 
 } // namespace
