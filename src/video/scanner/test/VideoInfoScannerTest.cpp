@@ -11,6 +11,7 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
+#include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
@@ -35,6 +36,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +124,7 @@ protected:
         }
         ScraperSearchResult result;
         result.failed = m_searchFails;
-        if (!m_searchFails)
+        if (!m_searchFails && !m_noMatches)
         {
           CScraperUrl match;
           match.m_title = "Found " + title;
@@ -201,6 +203,7 @@ protected:
   CAnnouncementLog m_announcements;
   std::vector<std::set<int>> m_cleaned;
   bool m_searchFails = false;
+  bool m_noMatches = false;
 };
 
 TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkipped)
@@ -277,6 +280,39 @@ TEST_F(VideoInfoScannerTest, ScraperFailureStopsTheRunAndLeavesTheFolderUnhashed
   EXPECT_TRUE(Sql("SELECT c00 FROM movie").empty());
   EXPECT_EQ(StoredHash(Source() + "A/"), "<none>");
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+}
+
+TEST_F(VideoInfoScannerTest, AnItemNothingIsFoundForIsReportedAndTheRunGoesOn)
+{
+  CAdvancedSettings::GetInstance().videoScannerIgnoreErrors = true;
+  ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+  std::vector<std::vector<std::string>> events;
+  m_scanner.Update([&events](VideoScannerServices& table) {
+    table.addLibraryEvent = [&events](const std::string& mediaType, const std::string& path,
+                                      const std::string&, const std::string& description,
+                                      const std::string&, const std::string&) {
+      events.push_back({mediaType, path, description});
+    };
+  });
+  m_noMatches = true;
+  WriteFile(m_tree / "A/a%s%n.mkv", "video");
+  WriteFile(m_tree / "B/b.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+
+  // The downloader tries each title twice, with and without cleaning.
+  std::vector<std::string> searches = Searches();
+  std::sort(searches.begin(), searches.end());
+  EXPECT_EQ(searches, (std::vector<std::string>{"a%s%n", "a%s%n", "b", "b"}));
+  ASSERT_EQ(events.size(), 2u);
+  std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+  EXPECT_EQ(events[0][0], "movie");
+  EXPECT_EQ(events[0][1], Source() + "A/a%s%n.mkv");
+  // The file name is an argument of the text, never its format.
+  EXPECT_EQ(events[0][2], "No information found for the movie \"a%s%n.mkv\".");
+  EXPECT_EQ(StoredHash(Source() + "A/"), "<none>");
 }
 
 TEST_F(VideoInfoScannerTest, CleanOnUpdateWithNothingToScanOnlyCleans)
