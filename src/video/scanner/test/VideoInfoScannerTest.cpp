@@ -597,6 +597,27 @@ TEST_F(VideoInfoScannerTest, ShowEpisodesMatchTheGuideAndAnUnchangedShowIsSkippe
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
 }
 
+TEST_F(VideoInfoScannerTest, TwoEpisodesOfOneFileKeepBothRowsAndBookmarks)
+{
+  m_scraper->content = ScraperContentTvShows;
+  WriteFile(m_tree / "Show B/tvshow.nfo", "<tvshow><title>Show B</title></tvshow>");
+  WriteFile(m_tree / "Show B/Show.B.S01E02E03.mkv", "video");
+  WriteFile(m_tree / "Show B/Show.B.S01E02E03.nfo",
+            "<episodedetails><title>Two</title><season>1</season><episode>2</episode>"
+            "<epbookmark>600</epbookmark></episodedetails>\n"
+            "<episodedetails><title>Three</title><season>1</season><episode>3</episode>"
+            "<epbookmark>1200</epbookmark></episodedetails>\n");
+  AddSource(Source(), ScraperContentTvShows);
+
+  Scan(Source());
+
+  EXPECT_EQ(Sql("SELECT c13, c00 FROM episode ORDER BY c13"), (Rows{{"2", "Two"}, {"3", "Three"}}));
+  EXPECT_EQ(Sql("SELECT count(DISTINCT idFile) FROM episode"), (Rows{{"1"}}));
+  EXPECT_EQ(Sql("SELECT CAST(timeInSeconds AS INTEGER) FROM bookmark WHERE type = 2 ORDER BY "
+                "timeInSeconds"),
+            (Rows{{"600"}, {"1200"}}));
+}
+
 TEST_F(VideoInfoScannerTest, RecordsWithoutAnExactKeyFindTheirGuideEntry)
 {
   m_scraper->content = ScraperContentTvShows;
