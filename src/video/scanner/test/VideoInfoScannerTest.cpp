@@ -244,6 +244,40 @@ TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkip
       log.Has("VideoInfoScanner: Skipping dir '" + amelie + "' due to no change (fasthash)"));
 }
 
+TEST_F(VideoInfoScannerTest, UrlNfoSkipsTheSearchAndCombinedNfoValuesWin)
+{
+  m_scrapers.Update([](VideoScraperServices& table) {
+    table.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
+      NfoUrlMatch match;
+      const size_t at = text.find("http://");
+      if (at != std::string::npos)
+      {
+        match.url.ParseString(text.substr(at, text.find('\n', at) - at));
+        match.scraper = scraper;
+      }
+      return match;
+    };
+    table.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url, bool,
+                               CVideoInfoTag& details) {
+      details.SetTitle("Scraped " + url.m_url.front().m_url.substr(25));
+      details.SetPlot("Scraped plot");
+      return true;
+    };
+  });
+  WriteFile(m_tree / "Url/url.mkv", "video");
+  WriteFile(m_tree / "Url/url.nfo", "http://127.0.0.1/details/by-url\n");
+  WriteFile(m_tree / "Mixed/mixed.mkv", "video");
+  WriteFile(m_tree / "Mixed/mixed.nfo",
+            "<movie><title>Own title</title></movie>\nhttp://127.0.0.1/details/mixed\n");
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+
+  EXPECT_TRUE(Searches().empty());
+  EXPECT_EQ(Sql("SELECT c00, c01 FROM movie ORDER BY c00"),
+            (Rows{{"Own title", "Scraped plot"}, {"Scraped by-url", "Scraped plot"}}));
+}
+
 TEST_F(VideoInfoScannerTest, MultiPathMembersAndTheirKnownSubPathsAreQueued)
 {
   WriteFile(m_tree / "One/a.mkv", "video");
