@@ -358,6 +358,30 @@ TEST_F(VideoInfoScannerTest, CleanOnUpdateWithNothingToScanOnlyCleans)
   EXPECT_TRUE(m_announcements.Take().empty());
 }
 
+TEST_F(VideoInfoScannerTest, AFolderThatEmptiedIsHandedToTheCleaning)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  auto& settings = CAdvancedSettings::GetInstance();
+  settings.videoLibraryCleanOnUpdate = true;
+  settings.videoLibraryUseFastHash = false;
+  WriteFile(m_tree / "A/a.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  Scan(Source());
+  const std::string folder = Source() + "A/";
+  ASSERT_EQ(StoredHash(folder).size(), 32u);
+  const std::string id = Sql("SELECT idPath FROM path WHERE strPath='" + folder + "'")[0][0];
+
+  std::filesystem::remove(m_tree / "A/a.mkv");
+  m_cleaned.clear();
+  Scan(Source());
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + folder +
+                      "' as it's empty or doesn't exist - adding to clean list"));
+  EXPECT_EQ(StoredHash(folder), "");
+  ASSERT_EQ(m_cleaned.size(), 1u);
+  EXPECT_EQ(m_cleaned[0].count(std::stoi(id)), 1u);
+}
+
 TEST_F(VideoInfoScannerTest, NoUpdatePathsNeedScanAll)
 {
   WriteFile(m_tree / "A/a.mkv", "video");
