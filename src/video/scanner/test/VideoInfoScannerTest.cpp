@@ -42,6 +42,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -347,6 +348,33 @@ TEST_F(VideoInfoScannerTest, AnItemNothingIsFoundForIsReportedAndTheRunGoesOn)
   // The file name is an argument of the text, never its format.
   EXPECT_EQ(events[0][2], "No information found for the movie \"a%s%n.mkv\".");
   EXPECT_EQ(StoredHash(Source() + "A/"), "<none>");
+}
+
+TEST_F(VideoInfoScannerTest, StopFromAnotherThreadEndsTheRunWithoutCleaning)
+{
+  CAdvancedSettings::GetInstance().videoLibraryCleanOnUpdate = true;
+  for (const char* name : {"A", "B", "C"})
+    WriteFile(m_tree / name / "film.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  VIDEO::CVideoInfoScanner scanner;
+  m_scrapers.Update([&scanner](VideoScraperServices& table) {
+    table.getVideoDetails = [&scanner](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl&,
+                                       bool, CVideoInfoTag& details) {
+      std::thread([&scanner] { scanner.Stop(); }).join();
+      details.SetTitle("Stopped");
+      return true;
+    };
+  });
+
+  scanner.Start(Source(), false);
+
+  EXPECT_FALSE(scanner.IsScanning());
+  // The item in hand is stored; no other item is looked at.
+  EXPECT_EQ(Searches().size(), 1u);
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Stopped"}}));
+  EXPECT_TRUE(m_cleaned.empty());
+  EXPECT_EQ(m_announcements.Take(),
+            (std::vector<std::string>{"OnScanStarted", "OnUpdate+t", "OnScanFinished"}));
 }
 
 TEST_F(VideoInfoScannerTest, CleanOnUpdateWithNothingToScanOnlyCleans)
