@@ -30,6 +30,12 @@ public:
 
   void OnJobComplete(unsigned int jobID, bool success, CJob* job) override;
 
+protected:
+  // Under the queue's lock: the jobs not yet handed to the manager, and
+  // whether any job waits or runs.
+  size_t WaitingJobs() const;
+  bool HasJobs() const;
+
 private:
   struct JobQueueEntry
   {
@@ -44,6 +50,6 @@ private:
   std::vector<JobQueueEntry> m_processing;
   unsigned int m_jobsAtOnce;
   JobPriority m_priority;
-  CCriticalSection m_section;
+  mutable CCriticalSection m_section;
   bool m_lifo;
 };
