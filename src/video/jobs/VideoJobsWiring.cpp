@@ -4,6 +4,7 @@
 #include "settings/MediaSettingsServices.h"
 #include "video/database/VideoDatabaseServices.h"
 #include "video/jobs/VideoLibraryQueue.h"
+#include "video/scanner/VideoScannerServices.h"
 #include "windows/MediaWindowServices.h"
 
 #include <memory>
@@ -14,6 +15,13 @@ void WireVideoJobs()
     database.isLibraryUpdating = [] {
       const CVideoLibraryQueue* queue = CVideoLibraryQueue::Created();
       return queue != nullptr && queue->IsRunning();
+    };
+  });
+  CServiceStore<VideoScannerServices>::Update([](VideoScannerServices& scanner) {
+    // On the scan's own worker: the queue runs it there and counts it as
+    // updating the library meanwhile.
+    scanner.cleanLibrary = [](const std::set<int>& pathIds, IProgressBarHandle* progress) {
+      CVideoLibraryQueue::GetInstance().StartCleaning(pathIds, false, progress);
     };
   });
   CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& media) {
