@@ -1,0 +1,163 @@
+// Refreshing one item: the scraper's search and the scanner's retrieval into a
+// library the database manager made, with a stand-in for the scraper add-on
+// answering the scraper requests.
+#include "items/FileItem.h"
+#include "items/ScraperUrl.h"
+#include "testsupport/ScopedServices.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/database/test/VideoDatabaseFixture.h"
+#include "video/jobs/VideoLibraryQueue.h"
+#include "video/jobs/VideoLibraryRefreshingJob.h"
+#include "video/scanner/VideoScraperServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The scraper add-on's stand-in: what it was asked, and what it answers.
+namespace ADDON
+{
+class CScraper
+{
+public:
+  ScraperContent content = ScraperContentMovies;
+  std::vector<std::string> matches;
+  bool fails = false;
+  std::vector<std::string> searches;
+};
+} // namespace ADDON
+
+namespace
+{
+
+using videodbtest::Rows;
+
+class VideoLibraryRefreshTest : public videodbtest::VideoDatabaseFixture
+{
+protected:
+  void SetUp() override
+  {
+    VideoDatabaseFixture::SetUp();
+    m_database.Update([](VideoDatabaseServices& database) {
+      database.isScraperEnabled = [](const std::string& id) { return id == "metadata.test"; };
+    });
+    auto scraper = m_scraper;
+    m_scrapers.Update([scraper](VideoScraperServices& scrapers) {
+      scrapers.scraperFor = [scraper](const PathScraper&) { return scraper; };
+      scrapers.scraperContent = [](const ADDON::CScraper& s) {
+        return static_cast<int>(s.content);
+      };
+      scrapers.scraperName = [](const ADDON::CScraper&) { return std::string("Test scraper"); };
+      scrapers.findMovie = [](ADDON::CScraper& s, XFILE::CCurlFile&, const std::string& title,
+                              bool) {
+        s.searches.push_back(title);
+        ScraperSearchResult result;
+        result.failed = s.fails;
+        for (const std::string& match : s.matches)
+        {
+          CScraperUrl url;
+          url.m_title = match;
+          url.ParseString("<url>http://127.0.0.1:1/" + match + "</url>");
+          result.matches.push_back(url);
+        }
+        return result;
+      };
+      scrapers.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url,
+                                    bool, CVideoInfoTag& details) {
+        details.m_strTitle = url.m_title;
+        return true;
+      };
+    });
+    ASSERT_TRUE(m_db.Open());
+    m_films = m_folder.Path("films") + "/";
+    std::filesystem::create_directories(m_films);
+    PathScraper assignment;
+    assignment.addonId = "metadata.test";
+    assignment.content = ScraperContentMovies;
+    m_db.SetScraperForPath(m_films, std::make_shared<PathScraper>(assignment), ScanSettings());
+  }
+  void TearDown() override
+  {
+    m_db.Close();
+    VideoDatabaseFixture::TearDown();
+  }
+
+  std::shared_ptr<CFileItem> File(const std::string& name)
+  {
+    std::ofstream(m_films + name) << "x";
+    return std::make_shared<CFileItem>(m_films + name, false);
+  }
+
+  testsupport::CScopedServices<VideoDatabaseServices> m_database;
+  testsupport::CScopedServices<VideoScraperServices> m_scrapers;
+  std::shared_ptr<ADDON::CScraper> m_scraper = std::make_shared<ADDON::CScraper>();
+  CVideoDatabase m_db;
+  std::string m_films;
+};
+
+TEST_F(VideoLibraryRefreshTest, ABackgroundRefreshTakesTheFirstMatchAndReloadsTheTag)
+{
+  m_scraper->matches = {"Second Coming", "Other Coming"};
+  const auto item = File("second.coming.mkv");
+  CVideoLibraryRefreshingJob job(item, true, false);
+  EXPECT_TRUE(job.DoWork());
+  // One search, under the file's name.
+  ASSERT_EQ(m_scraper->searches.size(), 1u);
+  EXPECT_EQ(m_scraper->searches[0].rfind("second.coming", 0), 0u);
+  EXPECT_EQ((Rows{{"Second Coming"}}), Sql("SELECT c00 FROM movie"));
+  ASSERT_TRUE(item->HasVideoInfoTag());
+  EXPECT_EQ(item->GetVideoInfoTag()->m_strTitle, "Second Coming");
+  EXPECT_GT(item->GetVideoInfoTag()->m_iDbId, 0);
+
+  // A title given by the caller is searched instead.
+  CVideoLibraryRefreshingJob again(item, true, false, false, "Other");
+  EXPECT_TRUE(again.DoWork());
+  EXPECT_EQ(m_scraper->searches.back(), "Other");
+  EXPECT_EQ((Rows{{"Second Coming"}}), Sql("SELECT c00 FROM movie"));
+}
+
+TEST_F(VideoLibraryRefreshTest, AFailedOrEmptySearchStillCountsAsDone)
+{
+  struct Case
+  {
+    const char* what;
+    bool fails;
+    std::vector<std::string> matches;
+  };
+  const Case cases[] = {{"scraper error", true, {}}, {"nothing found", false, {}}};
+  for (const Case& c : cases)
+  {
+    m_scraper->fails = c.fails;
+    m_scraper->matches = c.matches;
+    CVideoLibraryRefreshingJob job(File("lost.mkv"), true, false);
+    EXPECT_TRUE(job.DoWork()) << c.what;
+    EXPECT_TRUE(Sql("SELECT c00 FROM movie").empty()) << c.what;
+  }
+}
+
+TEST_F(VideoLibraryRefreshTest, AnEpisodeNeverSearches)
+{
+  m_scraper->content = ScraperContentTvShows;
+  m_scraper->matches = {"Show"};
+  CVideoLibraryRefreshingJob job(File("show.s01e02.mkv"), true, false);
+  job.DoWork();
+  EXPECT_TRUE(m_scraper->searches.empty());
+}
+
+TEST_F(VideoLibraryRefreshTest, WithoutAnItemOrAScraperNothingRuns)
+{
+  CVideoLibraryRefreshingJob none(nullptr, true, false);
+  EXPECT_FALSE(none.DoWork());
+  CVideoLibraryRefreshingJob elsewhere(std::make_shared<CFileItem>("/nowhere/a.mkv", false), true,
+                                       false);
+  EXPECT_FALSE(elsewhere.DoWork());
+  EXPECT_TRUE(m_scraper->searches.empty());
+}
+
+} // namespace
