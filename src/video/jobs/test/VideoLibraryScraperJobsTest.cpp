@@ -1,8 +1,12 @@
-// Refreshing one item: the scraper's search and the scanner's retrieval into a
-// library the database manager made, with a stand-in for the scraper add-on
-// answering the scraper requests.
+// The jobs that ask the scrapers: refreshing one item and scanning a source,
+// into a library the database manager made, with a stand-in for the scraper
+// add-on answering the scraper requests.
 #include "items/FileItem.h"
 #include "items/ScraperUrl.h"
+#include "jobs/JobManager.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/ScopedServices.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
@@ -14,10 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The scraper add-on's stand-in: what it was asked, and what it answers.
@@ -29,7 +37,10 @@ public:
   ScraperContent content = ScraperContentMovies;
   std::vector<std::string> matches;
   bool fails = false;
+  // Searches come from the scan's worker; read them once it has ended.
+  std::mutex lock;
   std::vector<std::string> searches;
+  std::function<void()> onSearch;
 };
 } // namespace ADDON
 
@@ -38,7 +49,7 @@ namespace
 
 using videodbtest::Rows;
 
-class VideoLibraryRefreshTest : public videodbtest::VideoDatabaseFixture
+class ScraperJobsTest : public videodbtest::VideoDatabaseFixture
 {
 protected:
   void SetUp() override
@@ -56,7 +67,12 @@ protected:
       scrapers.scraperName = [](const ADDON::CScraper&) { return std::string("Test scraper"); };
       scrapers.findMovie = [](ADDON::CScraper& s, XFILE::CCurlFile&, const std::string& title,
                               bool) {
-        s.searches.push_back(title);
+        {
+          std::lock_guard<std::mutex> guard(s.lock);
+          s.searches.push_back(title);
+        }
+        if (s.onSearch)
+          s.onSearch();
         ScraperSearchResult result;
         result.failed = s.fails;
         for (const std::string& match : s.matches)
@@ -101,7 +117,7 @@ protected:
   std::string m_films;
 };
 
-TEST_F(VideoLibraryRefreshTest, ABackgroundRefreshTakesTheFirstMatchAndReloadsTheTag)
+TEST_F(ScraperJobsTest, ABackgroundRefreshTakesTheFirstMatchAndReloadsTheTag)
 {
   m_scraper->matches = {"Second Coming", "Other Coming"};
   const auto item = File("second.coming.mkv");
@@ -122,7 +138,7 @@ TEST_F(VideoLibraryRefreshTest, ABackgroundRefreshTakesTheFirstMatchAndReloadsTh
   EXPECT_EQ((Rows{{"Second Coming"}}), Sql("SELECT c00 FROM movie"));
 }
 
-TEST_F(VideoLibraryRefreshTest, AFailedOrEmptySearchStillCountsAsDone)
+TEST_F(ScraperJobsTest, AFailedOrEmptySearchStillCountsAsDone)
 {
   struct Case
   {
@@ -141,7 +157,7 @@ TEST_F(VideoLibraryRefreshTest, AFailedOrEmptySearchStillCountsAsDone)
   }
 }
 
-TEST_F(VideoLibraryRefreshTest, AnEpisodeNeverSearches)
+TEST_F(ScraperJobsTest, AnEpisodeNeverSearches)
 {
   m_scraper->content = ScraperContentTvShows;
   m_scraper->matches = {"Show"};
@@ -150,7 +166,7 @@ TEST_F(VideoLibraryRefreshTest, AnEpisodeNeverSearches)
   EXPECT_TRUE(m_scraper->searches.empty());
 }
 
-TEST_F(VideoLibraryRefreshTest, WithoutAnItemOrAScraperNothingRuns)
+TEST_F(ScraperJobsTest, WithoutAnItemOrAScraperNothingRuns)
 {
   CVideoLibraryRefreshingJob none(nullptr, true, false);
   EXPECT_FALSE(none.DoWork());
@@ -158,6 +174,57 @@ TEST_F(VideoLibraryRefreshTest, WithoutAnItemOrAScraperNothingRuns)
                                        false);
   EXPECT_FALSE(elsewhere.DoWork());
   EXPECT_TRUE(m_scraper->searches.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ScraperJobsTest, StoppingTheScansStopsTheRunningScanner)
+{
+  File("first.mkv");
+  File("second.mkv");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool searching = false;
+  bool released = false;
+  m_scraper->matches = {"Found"};
+  m_scraper->onSearch = [&] {
+    std::unique_lock<std::mutex> guard(mutex);
+    searching = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return released; });
+  };
+
+  // The scan lists the video files of the advanced settings' defaults.
+  WireSettings();
+  CAdvancedSettings::GetInstance().Initialize();
+  CVideoLibraryQueue& queue = CVideoLibraryQueue::GetInstance();
+  queue.ScanLibrary(m_films, false, false);
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return searching; }));
+  }
+  EXPECT_TRUE(queue.IsScanningLibrary());
+  queue.StopScans();
+  EXPECT_FALSE(queue.IsScanningLibrary());
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  // The cancelled job runs on unheard until its scanner has stopped.
+  EXPECT_FALSE(queue.HasPendingWork());
+  ASSERT_TRUE(testsupport::Eventually(
+      [] { return CJobManager::GetInstance().IsProcessing("VideoLibraryScanningJob") == 0; }));
+  // The second file is never searched.
+  {
+    std::lock_guard<std::mutex> guard(m_scraper->lock);
+    EXPECT_EQ(m_scraper->searches.size(), 1u);
+  }
+  // The worker's HTTP client keeps per-thread state until its thread ends.
+  CJobManager::GetInstance().CancelJobs();
 }
 
 } // namespace
