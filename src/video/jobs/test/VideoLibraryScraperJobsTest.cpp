@@ -228,3 +228,62 @@ TEST_F(ScraperJobsTest, StoppingTheScansStopsTheRunningScanner)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ScraperJobsTest, RefreshingAllOfAShowRemovesItAndLooksUpEveryLinkedFolder)
+{
+  m_scraper->content = ScraperContentTvShows;
+  m_scraper->matches = {"Show"};
+  const std::string first = m_folder.Path("tv/show") + "/";
+  const std::string second = m_folder.Path("tv/show again") + "/";
+  PathScraper assignment;
+  assignment.addonId = "metadata.test";
+  assignment.content = ScraperContentTvShows;
+  for (const std::string& folder : {first, second})
+  {
+    std::filesystem::create_directories(folder);
+    m_db.SetScraperForPath(folder, std::make_shared<PathScraper>(assignment), ScanSettings());
+  }
+  int lookups = 0;
+  m_scrapers.Update([&lookups](VideoScraperServices& scrapers) {
+    scrapers.getVideoDetails = [&lookups](ADDON::CScraper&, XFILE::CCurlFile&,
+                                          const CScraperUrl& url, bool, CVideoInfoTag& details) {
+      ++lookups;
+      details.m_strTitle = url.m_title;
+      return true;
+    };
+  });
+
+  struct Case
+  {
+    bool refreshAll;
+    int lookups;
+    Rows episodes;
+  };
+  const Case cases[] = {{true, 2, {}}, {false, 1, {{"1"}}}};
+  for (const Case& c : cases)
+  {
+    lookups = 0;
+    ASSERT_EQ("",
+              Run("DELETE FROM tvshow; DELETE FROM tvshowlinkpath; DELETE FROM episode;"
+                  "INSERT INTO tvshow (idShow, c00) VALUES (1, 'Show');"
+                  "INSERT INTO tvshowlinkpath SELECT 1, idPath FROM path WHERE strPath IN ('" +
+                  first + "', '" + second +
+                  "');"
+                  "INSERT INTO episode (idEpisode, idFile, c00, idShow) VALUES (1, 1, 'E1', 1);"));
+    auto show = std::make_shared<CFileItem>(first, true);
+    CVideoInfoTag& tag = *show->GetVideoInfoTag();
+    tag.m_iDbId = 1;
+    tag.m_type = "tvshow";
+    tag.m_strPath = first;
+    CVideoLibraryRefreshingJob job(show, true, c.refreshAll);
+    job.DoWork();
+    EXPECT_EQ(lookups, c.lookups) << (c.refreshAll ? "refresh all" : "details only");
+    EXPECT_EQ(c.episodes, Sql("SELECT idEpisode FROM episode WHERE idEpisode=1"))
+        << (c.refreshAll ? "refresh all" : "details only");
+  }
+}
+
+} // namespace
