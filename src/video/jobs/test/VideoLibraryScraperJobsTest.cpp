@@ -14,6 +14,7 @@
 #include "video/database/test/VideoDatabaseFixture.h"
 #include "video/jobs/VideoLibraryQueue.h"
 #include "video/jobs/VideoLibraryRefreshingJob.h"
+#include "video/jobs/test/StandInScraper.h"
 #include "video/scanner/VideoScraperServices.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The scraper add-on's stand-in: what it was asked, and what it answers.
-namespace ADDON
-{
-class CScraper
-{
-public:
-  ScraperContent content = ScraperContentMovies;
-  std::vector<std::string> matches;
-  bool fails = false;
-  // Searches come from the scan's worker; read them once it has ended.
-  std::mutex lock;
-  std::vector<std::string> searches;
-  std::function<void()> onSearch;
-};
-} // namespace ADDON
 
 namespace
 {

@@ -1,0 +1,244 @@
+// A modal refresh on the GUI thread: the progress dialog while the scraper
+// searches, then the select dialog with the matches, answered by the frame
+// hook as a user would.
+#include "core/TextUtils.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "dialogs/GUIDialogProgress.h"
+#include "dialogs/GUIDialogSelect.h"
+#include "dialogs/test/DialogTestFixture.h"
+#include "gui/engine/GUIKeyboard.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
+#include "items/ScraperUrl.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/database/VideoDatabaseWiring.h"
+#include "video/jobs/VideoLibraryQueue.h"
+#include "video/jobs/test/StandInScraper.h"
+#include "video/scanner/VideoScraperServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using dialogtest::DialogTest;
+
+// The on-screen keyboard as a user answers it: the next text typed and
+// confirmed, or cancelled when there is none.
+class CTypingKeyboard : public CGUIWindow, public CGUIKeyboard
+{
+public:
+  CTypingKeyboard() : CGUIWindow(WindowDialogKeyboard, "DialogKeyboard.xml") {}
+  bool RunInput(OnKeyTypedCallback, const std::string& initial, std::string& typed,
+                const std::string& heading, bool) override
+  {
+    (void)heading;
+    initials.push_back(initial);
+    if (answers.empty())
+      return false;
+    typed = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return GetID(); }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  std::vector<std::string> answers;
+  std::vector<std::string> initials;
+};
+
+class ModalRefreshTest : public DialogTest
+{
+protected:
+  void SetUp() override
+  {
+    DialogTest::SetUp();
+    WriteWindow("DialogProgress.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="label" id="2"><width>400</width><height>40</height></control>
+        <control type="label" id="3"><width>400</width><height>40</height></control>
+        <control type="label" id="4"><width>400</width><height>40</height></control>
+        <control type="progress" id="20"><width>400</width><height>20</height></control>
+        <control type="button" id="10"><width>200</width><height>40</height></control>
+      </controls>)");
+    const char* list = R"(<control type="list" id="%d"><width>400</width><height>300</height>
+        <itemlayout width="400" height="30"><control type="label"><width>400</width><height>30</height>
+          <label>$INFO[ListItem.Label]</label></control></itemlayout>
+        <focusedlayout width="400" height="30"><control type="label"><width>400</width><height>30</height>
+          <label>$INFO[ListItem.Label]</label></control></focusedlayout></control>)";
+    WriteWindow("DialogSelect.xml",
+                std::string(R"(<defaultcontrol>3</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="label" id="2"><width>400</width><height>40</height></control>)") +
+                    TextUtils::Format(list, 3) + TextUtils::Format(list, 6) +
+                    R"(<control type="button" id="5"><width>200</width><height>40</height></control>
+      </controls>)");
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Add(new CGUIDialogProgress());
+    manager.Add(m_select = new CGUIDialogSelect());
+    manager.Add(m_keyboard = new CTypingKeyboard());
+    manager.DeInitialize();
+    manager.Initialize();
+
+    WireVideo();
+    WireVideoDatabase();
+    CDatabaseManager::GetInstance().Initialize(false);
+    m_database.Update([](VideoDatabaseServices& database) {
+      database.isScraperEnabled = [](const std::string& id) { return id == "metadata.test"; };
+    });
+    auto scraper = m_scraper;
+    m_scrapers.Update([scraper](VideoScraperServices& scrapers) {
+      scrapers.scraperFor = [scraper](const PathScraper&) { return scraper; };
+      scrapers.scraperContent = [](const ADDON::CScraper& s) {
+        return static_cast<int>(s.content);
+      };
+      scrapers.findMovie = [](ADDON::CScraper& s, XFILE::CCurlFile&, const std::string& title,
+                              bool) {
+        {
+          std::lock_guard<std::mutex> guard(s.lock);
+          s.searches.push_back(title);
+        }
+        ScraperSearchResult result;
+        for (const std::string& match : s.matches)
+        {
+          CScraperUrl url;
+          url.m_title = match;
+          url.ParseString("<url>http://127.0.0.1:1/" + match + "</url>");
+          result.matches.push_back(url);
+        }
+        return result;
+      };
+      scrapers.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url,
+                                    bool, CVideoInfoTag& details) {
+        details.m_strTitle = url.m_title;
+        return true;
+      };
+    });
+    m_films = m_library.Path("films") + "/";
+    std::filesystem::create_directories(m_films);
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    PathScraper assignment;
+    assignment.addonId = "metadata.test";
+    assignment.content = ScraperContentMovies;
+    db.SetScraperForPath(m_films, std::make_shared<PathScraper>(assignment), ScanSettings());
+  }
+  void TearDown() override
+  {
+    CDatabaseManager::GetInstance().Deinitialize();
+    DialogTest::TearDown();
+  }
+
+  // Refreshes the item modally; each time the select dialog shows the
+  // matches, the next of `users` answers it.
+  bool Refresh(const std::shared_ptr<CFileItem>& item,
+               std::vector<std::function<void(CGUIDialogSelect&)>> users)
+  {
+    bool open = false;
+    m_frames.onFrame = [&](int) {
+      const bool running = m_select->IsDialogRunning();
+      if (running && !open && !users.empty())
+      {
+        shown = m_select->GetItemCount();
+        const auto user = users.front();
+        users.erase(users.begin());
+        user(*m_select);
+      }
+      open = running;
+    };
+    const bool result = CVideoLibraryQueue::GetInstance().RefreshModally(item);
+    m_frames.onFrame = nullptr;
+    return result;
+  }
+
+  static void ChooseRow(CGUIDialogSelect& dialog, int row)
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    dialog.SendMessage(GuiMsgItemSelect, 3, row);
+    CGUIMessage click(GuiMsgClicked, 3, dialog.GetID(), ActionSelectItem);
+    dialog.OnMessage(click);
+  }
+
+  std::vector<std::vector<std::string>> Movies() const
+  {
+    return dbtest::Sqlite3Rows(m_library.Path("ZeVozora99.db"), "SELECT c00 FROM movie");
+  }
+
+  testsupport::CTempFolder m_library{"pemtar-modalrefresh"};
+  dbtest::CScopedDatabaseFolder m_databases{m_library};
+  testsupport::CScopedServices<VideoDatabaseServices> m_database;
+  testsupport::CScopedServices<VideoScraperServices> m_scrapers;
+  std::shared_ptr<ADDON::CScraper> m_scraper = std::make_shared<ADDON::CScraper>();
+  CGUIDialogSelect* m_select = nullptr;
+  CTypingKeyboard* m_keyboard = nullptr;
+  std::string m_films;
+  int shown = 0;
+};
+
+TEST_F(ModalRefreshTest, TheUsersChoiceAmongTheMatchesIsStored)
+{
+  m_scraper->matches = {"First Try", "Second Coming", "Third Time"};
+  std::ofstream(m_films + "coming.mkv") << "x";
+  const auto item = std::make_shared<CFileItem>(m_films + "coming.mkv", false);
+  EXPECT_TRUE(Refresh(item, {[](CGUIDialogSelect& dialog) { ChooseRow(dialog, 1); }}));
+  // The second row is the scraper's second match.
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"Second Coming"}}), Movies());
+  EXPECT_EQ(item->GetVideoInfoTag()->m_strTitle, "Second Coming");
+}
+
+TEST_F(ModalRefreshTest, ClosingTheChoiceOrTheKeyboardAbandonsTheRefresh)
+{
+  m_scraper->matches = {"First Try", "Second Coming"};
+  std::ofstream(m_films + "coming.mkv") << "x";
+  struct Case
+  {
+    const char* what;
+    std::function<void(CGUIDialogSelect&)> user;
+  };
+  const Case cases[] = {
+      {"back", [](CGUIDialogSelect& dialog) { Act(dialog.GetID(), ActionNavBack); }},
+      // A new title is asked for, and the keyboard is cancelled.
+      {"extra button", [](CGUIDialogSelect& dialog) { Click(dialog.GetID(), 5); }},
+  };
+  for (const Case& c : cases)
+  {
+    const auto item = std::make_shared<CFileItem>(m_films + "coming.mkv", false);
+    EXPECT_FALSE(Refresh(item, {c.user})) << c.what;
+    EXPECT_EQ(shown, 2) << c.what;
+    EXPECT_TRUE(Movies().empty()) << c.what;
+  }
+}
+
+TEST_F(ModalRefreshTest, TheExtraButtonSearchesAgainForATypedTitle)
+{
+  m_scraper->matches = {"First Try", "Second Coming"};
+  std::ofstream(m_films + "coming.mkv") << "x";
+  m_keyboard->answers = {"Coming Back"};
+  const auto item = std::make_shared<CFileItem>(m_films + "coming.mkv", false);
+  EXPECT_TRUE(Refresh(item, {[](CGUIDialogSelect& dialog) { Click(dialog.GetID(), 5); },
+                             [](CGUIDialogSelect& dialog) { ChooseRow(dialog, 0); }}));
+  ASSERT_EQ(m_scraper->searches.size(), 2u);
+  EXPECT_EQ(m_scraper->searches[1], "Coming Back");
+  // The keyboard starts from the title searched.
+  ASSERT_EQ(m_keyboard->initials.size(), 1u);
+  EXPECT_EQ(m_keyboard->initials[0], m_scraper->searches[0]);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"First Try"}}), Movies());
+}
+
+} // namespace
