@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
+#include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/test/DialogTestFixture.h"
@@ -92,6 +93,14 @@ protected:
     manager.Add(new CGUIDialogProgress());
     manager.Add(m_select = new CGUIDialogSelect());
     manager.Add(m_keyboard = new CTypingKeyboard());
+    WriteWindow("DialogOK.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="label" id="2"><width>400</width><height>40</height></control>
+        <control type="label" id="3"><width>400</width><height>40</height></control>
+        <control type="label" id="4"><width>400</width><height>40</height></control>
+        <control type="button" id="10"><width>200</width><height>40</height></control>
+      </controls>)");
+    manager.Add(m_ok = new CGUIDialogOK());
     manager.DeInitialize();
     manager.Initialize();
 
@@ -114,6 +123,7 @@ protected:
           s.searches.push_back(title);
         }
         ScraperSearchResult result;
+        result.failed = s.fails;
         for (const std::string& match : s.matches)
         {
           CScraperUrl url;
@@ -186,6 +196,7 @@ protected:
   std::shared_ptr<ADDON::CScraper> m_scraper = std::make_shared<ADDON::CScraper>();
   CGUIDialogSelect* m_select = nullptr;
   CTypingKeyboard* m_keyboard = nullptr;
+  CGUIDialogOK* m_ok = nullptr;
   std::string m_films;
   int shown = 0;
 };
@@ -223,6 +234,31 @@ TEST_F(ModalRefreshTest, ClosingTheChoiceOrTheKeyboardAbandonsTheRefresh)
     EXPECT_EQ(shown, 2) << c.what;
     EXPECT_TRUE(Movies().empty()) << c.what;
   }
+}
+
+TEST_F(ModalRefreshTest, AFailedSearchIsToldAndStillCountsAsDone)
+{
+  m_scraper->fails = true;
+  std::ofstream(m_films + "coming.mkv") << "x";
+  std::string heading;
+  std::string text;
+  int frames = 0;
+  m_frames.onFrame = [&](int) {
+    if (!m_ok->IsDialogRunning())
+      return;
+    // The labels are filled by the dialog's first frames.
+    heading = Text(*m_ok, 1);
+    text = Text(*m_ok, 2);
+    if (++frames == 3)
+      Click(m_ok->GetID(), 10);
+  };
+  const auto item = std::make_shared<CFileItem>(m_films + "coming.mkv", false);
+  EXPECT_TRUE(CVideoLibraryQueue::GetInstance().RefreshModally(item));
+  m_frames.onFrame = nullptr;
+  EXPECT_EQ(heading, "#195");
+  ASSERT_EQ(m_scraper->searches.size(), 1u);
+  EXPECT_EQ(text, m_scraper->searches[0]);
+  EXPECT_TRUE(Movies().empty());
 }
 
 TEST_F(ModalRefreshTest, TheExtraButtonSearchesAgainForATypedTitle)
