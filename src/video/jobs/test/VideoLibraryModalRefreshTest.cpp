@@ -7,6 +7,7 @@
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
+#include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindow.h"
@@ -101,6 +102,13 @@ protected:
         <control type="button" id="10"><width>200</width><height>40</height></control>
       </controls>)");
     manager.Add(m_ok = new CGUIDialogOK());
+    WriteWindow("DialogYesNo.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="textbox" id="9"><width>400</width><height>200</height></control>
+        <control type="button" id="10"><width>200</width><height>40</height></control>
+        <control type="button" id="11"><width>200</width><height>40</height></control>
+      </controls>)");
+    manager.Add(m_yesNo = new CGUIDialogYesNo());
     manager.DeInitialize();
     manager.Initialize();
 
@@ -111,7 +119,20 @@ protected:
       database.isScraperEnabled = [](const std::string& id) { return id == "metadata.test"; };
     });
     auto scraper = m_scraper;
-    m_scrapers.Update([scraper](VideoScraperServices& scrapers) {
+    auto nfoScraper = m_nfoScraper;
+    m_scrapers.Update([scraper, nfoScraper](VideoScraperServices& scrapers) {
+      // An NFO file naming the test site gives its URL, for the NFO's own
+      // scraper.
+      scrapers.nfoUrl = [nfoScraper](const std::shared_ptr<ADDON::CScraper>&,
+                                     const std::string& text) {
+        NfoUrlMatch match;
+        if (text.find("http://nfo.test/") == std::string::npos)
+          return match;
+        match.url.m_title = "From The File";
+        match.url.ParseString("<url>http://nfo.test/42</url>");
+        match.scraper = nfoScraper;
+        return match;
+      };
       scrapers.scraperFor = [scraper](const PathScraper&) { return scraper; };
       scrapers.scraperContent = [](const ADDON::CScraper& s) {
         return static_cast<int>(s.content);
@@ -197,6 +218,9 @@ protected:
   CGUIDialogSelect* m_select = nullptr;
   CTypingKeyboard* m_keyboard = nullptr;
   CGUIDialogOK* m_ok = nullptr;
+  CGUIDialogYesNo* m_yesNo = nullptr;
+  // The scraper an NFO file names.
+  std::shared_ptr<ADDON::CScraper> m_nfoScraper = std::make_shared<ADDON::CScraper>();
   std::string m_films;
   int shown = 0;
 };
@@ -259,6 +283,51 @@ TEST_F(ModalRefreshTest, AFailedSearchIsToldAndStillCountsAsDone)
   ASSERT_EQ(m_scraper->searches.size(), 1u);
   EXPECT_EQ(text, m_scraper->searches[0]);
   EXPECT_TRUE(Movies().empty());
+}
+
+TEST_F(ModalRefreshTest, TheNfoQuestionDecidesBetweenTheFileAndASearch)
+{
+  m_scraper->matches = {"First Try", "Second Coming"};
+  std::ofstream(m_films + "coming.mkv") << "x";
+  std::ofstream(m_films + "coming.nfo") << "http://nfo.test/42\n";
+  struct Case
+  {
+    const char* what;
+    int button;
+    size_t searches;
+    std::vector<std::vector<std::string>> stored;
+  };
+  const Case cases[] = {
+      // Yes: the file's URL and scraper are dropped, the folder's scraper
+      // searches.
+      {"ignore the file", 11, 1, {{"First Try"}}},
+      {"keep the file", 10, 0, {{"From The File"}}},
+  };
+  for (const Case& c : cases)
+  {
+    m_scraper->searches.clear();
+    bool asked = false;
+    int frames = 0;
+    m_frames.onFrame = [&](int) {
+      if (m_yesNo->IsDialogRunning() && ++frames == 2)
+      {
+        asked = true;
+        Click(m_yesNo->GetID(), c.button);
+      }
+      if (m_select->IsDialogRunning())
+        ChooseRow(*m_select, 0);
+    };
+    const auto item = std::make_shared<CFileItem>(m_films + "coming.mkv", false);
+    EXPECT_TRUE(CVideoLibraryQueue::GetInstance().RefreshModally(item)) << c.what;
+    m_frames.onFrame = nullptr;
+    EXPECT_TRUE(asked) << c.what;
+    EXPECT_EQ(m_scraper->searches.size(), c.searches) << c.what;
+    EXPECT_TRUE(m_nfoScraper->searches.empty()) << c.what;
+    EXPECT_EQ(c.stored, Movies()) << c.what;
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.DeleteMovie(item->GetVideoInfoTag()->m_iDbId);
+  }
 }
 
 TEST_F(ModalRefreshTest, TheExtraButtonSearchesAgainForATypedTitle)
