@@ -4,6 +4,7 @@
 #include "profiles/Profile.h"
 #include "profiles/ProfilesManager.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/ScopedServices.h"
 #include "testsupport/ToolRunner.h"
 #include "video/Bookmark.h"
 #include "video/VideoInfoTag.h"
@@ -12,6 +13,7 @@
 #include "video/database/test/VideoDatabaseFixture.h"
 #include "video/jobs/VideoJobsWiring.h"
 #include "video/jobs/VideoLibraryCleaningJob.h"
+#include "video/jobs/VideoLibraryJobsServices.h"
 #include "video/jobs/VideoLibraryMarkWatchedJob.h"
 #include "video/jobs/VideoLibraryQueue.h"
 #include "video/jobs/VideoLibraryRefreshingJob.h"
@@ -219,6 +221,35 @@ TEST_F(MarkWatchedTest, AProfileWithoutTheWriteRightChangesNothing)
   CVideoLibraryMarkWatchedJob job(Item(Clip("a.mkv")), true);
   EXPECT_FALSE(job.DoWork());
   EXPECT_TRUE(PlayCounts().empty());
+}
+
+TEST_F(MarkWatchedTest, AUpnpItemTheServerMarksStaysOutOfTheLibrary)
+{
+  std::vector<std::string> asked;
+  bool serverMarks = true;
+  testsupport::CScopedServices<VideoLibraryJobsServices> upnp;
+  upnp.Update([&](VideoLibraryJobsServices& services) {
+    services.setUpnpWatchedState = [&](const CFileItem& item, bool watched) {
+      asked.push_back(item.GetPath() + (watched ? " watched" : " unwatched"));
+      return serverMarks;
+    };
+  });
+  const std::string path = "upnp://server-uuid/item/7";
+  struct Case
+  {
+    bool serverMarks;
+    size_t rows;
+  };
+  for (const Case& c : {Case{true, 0}, Case{false, 1}})
+  {
+    serverMarks = c.serverMarks;
+    asked.clear();
+    CVideoLibraryMarkWatchedJob job(Item(path), true);
+    EXPECT_TRUE(job.DoWork());
+    EXPECT_EQ((std::vector<std::string>{path + " watched"}), asked);
+    EXPECT_EQ(Sql("SELECT idFile FROM files WHERE playCount > 0").size(), c.rows)
+        << (c.serverMarks ? "marked by the server" : "the server failed");
+  }
 }
 
 TEST(VideoLibraryJobDatabaseTest, AJobWhoseDatabaseDoesNotOpenFails)
