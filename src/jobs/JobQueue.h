@@ -35,6 +35,9 @@ protected:
   // whether any job waits or runs.
   size_t WaitingJobs() const;
   bool HasJobs() const;
+  // Hands waiting jobs to the manager while slots are free: an owner that
+  // cancelled a running job wants the queue to go on.
+  void StartWaitingJobs() { QueueNextJob(); }
 
 private:
   struct JobQueueEntry

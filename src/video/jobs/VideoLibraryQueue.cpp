@@ -58,16 +58,17 @@ void CVideoLibraryQueue::StartCleaning(const std::set<int>& paths /* = {} */,
                                        bool asynchronous /* = true */,
                                        IProgressBarHandle* progressBar /* = nullptr */)
 {
-  auto* job = new CVideoLibraryCleaningJob(paths, progressBar);
   if (asynchronous)
   {
-    AddLibraryJob(job);
+    AddLibraryJob(new CVideoLibraryCleaningJob(paths, progressBar));
     return;
   }
   m_modal = true;
   m_cleaning = true;
-  job->DoWork();
-  delete static_cast<CVideoLibraryJob*>(job);
+  {
+    CVideoLibraryCleaningJob job(paths, progressBar);
+    job.DoWork();
+  }
   m_cleaning = false;
   m_modal = false;
   NotifyWindows();
@@ -149,6 +150,9 @@ void CVideoLibraryQueue::CancelLibraryJob(CVideoLibraryJob* job)
   const auto jobs = m_jobs.find(type);
   if (jobs != m_jobs.end())
     jobs->second.erase(job);
+  // A cancelled running job is never reported complete, so nothing else
+  // would start the jobs behind it.
+  StartWaitingJobs();
 }
 
 void CVideoLibraryQueue::CancelAll()

@@ -5,6 +5,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
 #include "items/FileItem.h"
+#include "jobs/JobManager.h"
 #include "jobs/ProgressJob.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/VfsWiring.h"
@@ -124,6 +125,14 @@ protected:
   {
     m_gate.Open();
     EXPECT_TRUE(Idle());
+    // Cancelled jobs and late completions may still run on the workers; the
+    // process must not end under them.
+    EXPECT_TRUE(Eventually([] {
+      const CJobManager& manager = CJobManager::GetInstance();
+      return manager.IsProcessing("VideoLibraryScanningJob") == 0 &&
+             manager.IsProcessing("CVideoLibraryMarkWatchedJob") == 0 &&
+             manager.IsProcessing("VideoLibraryRefreshingJob") == 0;
+    }));
   }
 
   CVideoLibraryQueue& Queue() { return CVideoLibraryQueue::GetInstance(); }
@@ -222,6 +231,18 @@ TEST_F(VideoLibraryQueueTest, StopScansCancelsTheScansAndTellsTheWindows)
   m_gate.Open();
   ASSERT_TRUE(Idle());
   EXPECT_EQ((std::vector<std::string>{"mark"}), m_gate.Ran());
+
+  // A running scan stopped: the job behind it starts at once, while the scan
+  // winds down unheard.
+  CGate held;
+  Queue().AddLibraryJob(new CGatedScan(held, "running scan", "/films/"));
+  ASSERT_TRUE(held.Holds(1));
+  Queue().AddLibraryJob(new CGatedMark(held, "mark behind", item, false));
+  Queue().StopScans();
+  ASSERT_TRUE(held.Holds(2));
+  held.Open();
+  ASSERT_TRUE(Eventually([&held] { return held.Ran().size() == 2; }));
+  ASSERT_TRUE(Idle());
 }
 
 TEST_F(VideoLibraryQueueTest, CancelAllDropsTheWaitingJobsAndSilencesTheRunningOne)
