@@ -190,7 +190,7 @@ bool CVideoLibraryRefreshingJob::RunOnDatabase(CVideoDatabase& db)
         CLog::Log(LOGDEBUG, "CVideoLibraryRefreshingJob: user selected item '%s' with URL '%s'",
                   url.m_title.c_str(), url.m_url.empty() ? "" : url.m_url.front().m_url.c_str());
     }
-    else if (result < 0 || !scanner.ContinueAfterScraperFailure(progress))
+    else if (result < 0 || (result == 0 && !scanner.ContinueAfterScraperFailure(progress)))
       return searchFailed();
 
     if (!askTitle)
