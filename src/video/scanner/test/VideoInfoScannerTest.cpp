@@ -11,6 +11,7 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/Directory.h"
 #include "filesystem/protocols/MultiPathDirectory.h"
+#include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "settings/AdvancedSettings.h"
@@ -35,11 +36,13 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -122,7 +125,7 @@ protected:
         }
         ScraperSearchResult result;
         result.failed = m_searchFails;
-        if (!m_searchFails)
+        if (!m_searchFails && !m_noMatches)
         {
           CScraperUrl match;
           match.m_title = "Found " + title;
@@ -201,6 +204,7 @@ protected:
   CAnnouncementLog m_announcements;
   std::vector<std::set<int>> m_cleaned;
   bool m_searchFails = false;
+  bool m_noMatches = false;
 };
 
 TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkipped)
@@ -241,6 +245,40 @@ TEST_F(VideoInfoScannerTest, MoviesComeFromNfoAndScraperAndAnUnchangedTreeIsSkip
       log.Has("VideoInfoScanner: Skipping dir '" + amelie + "' due to no change (fasthash)"));
 }
 
+TEST_F(VideoInfoScannerTest, UrlNfoSkipsTheSearchAndCombinedNfoValuesWin)
+{
+  m_scrapers.Update([](VideoScraperServices& table) {
+    table.nfoUrl = [](const std::shared_ptr<ADDON::CScraper>& scraper, const std::string& text) {
+      NfoUrlMatch match;
+      const size_t at = text.find("http://");
+      if (at != std::string::npos)
+      {
+        match.url.ParseString(text.substr(at, text.find('\n', at) - at));
+        match.scraper = scraper;
+      }
+      return match;
+    };
+    table.getVideoDetails = [](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl& url, bool,
+                               CVideoInfoTag& details) {
+      details.SetTitle("Scraped " + url.m_url.front().m_url.substr(25));
+      details.SetPlot("Scraped plot");
+      return true;
+    };
+  });
+  WriteFile(m_tree / "Url/url.mkv", "video");
+  WriteFile(m_tree / "Url/url.nfo", "http://127.0.0.1/details/by-url\n");
+  WriteFile(m_tree / "Mixed/mixed.mkv", "video");
+  WriteFile(m_tree / "Mixed/mixed.nfo",
+            "<movie><title>Own title</title></movie>\nhttp://127.0.0.1/details/mixed\n");
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+
+  EXPECT_TRUE(Searches().empty());
+  EXPECT_EQ(Sql("SELECT c00, c01 FROM movie ORDER BY c00"),
+            (Rows{{"Own title", "Scraped plot"}, {"Scraped by-url", "Scraped plot"}}));
+}
+
 TEST_F(VideoInfoScannerTest, MultiPathMembersAndTheirKnownSubPathsAreQueued)
 {
   WriteFile(m_tree / "One/a.mkv", "video");
@@ -279,6 +317,66 @@ TEST_F(VideoInfoScannerTest, ScraperFailureStopsTheRunAndLeavesTheFolderUnhashed
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
 }
 
+TEST_F(VideoInfoScannerTest, AnItemNothingIsFoundForIsReportedAndTheRunGoesOn)
+{
+  CAdvancedSettings::GetInstance().videoScannerIgnoreErrors = true;
+  ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+  std::vector<std::vector<std::string>> events;
+  m_scanner.Update([&events](VideoScannerServices& table) {
+    table.addLibraryEvent = [&events](const std::string& mediaType, const std::string& path,
+                                      const std::string&, const std::string& description,
+                                      const std::string&, const std::string&) {
+      events.push_back({mediaType, path, description});
+    };
+  });
+  m_noMatches = true;
+  WriteFile(m_tree / "A/a%s%n.mkv", "video");
+  WriteFile(m_tree / "B/b.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+
+  Scan(Source());
+
+  // The downloader tries each title twice, with and without cleaning.
+  std::vector<std::string> searches = Searches();
+  std::sort(searches.begin(), searches.end());
+  EXPECT_EQ(searches, (std::vector<std::string>{"a%s%n", "a%s%n", "b", "b"}));
+  ASSERT_EQ(events.size(), 2u);
+  std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+  EXPECT_EQ(events[0][0], "movie");
+  EXPECT_EQ(events[0][1], Source() + "A/a%s%n.mkv");
+  // The file name is an argument of the text, never its format.
+  EXPECT_EQ(events[0][2], "No information found for the movie \"a%s%n.mkv\".");
+  EXPECT_EQ(StoredHash(Source() + "A/"), "<none>");
+}
+
+TEST_F(VideoInfoScannerTest, StopFromAnotherThreadEndsTheRunWithoutCleaning)
+{
+  CAdvancedSettings::GetInstance().videoLibraryCleanOnUpdate = true;
+  for (const char* name : {"A", "B", "C"})
+    WriteFile(m_tree / name / "film.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  VIDEO::CVideoInfoScanner scanner;
+  m_scrapers.Update([&scanner](VideoScraperServices& table) {
+    table.getVideoDetails = [&scanner](ADDON::CScraper&, XFILE::CCurlFile&, const CScraperUrl&,
+                                       bool, CVideoInfoTag& details) {
+      std::thread([&scanner] { scanner.Stop(); }).join();
+      details.SetTitle("Stopped");
+      return true;
+    };
+  });
+
+  scanner.Start(Source(), false);
+
+  EXPECT_FALSE(scanner.IsScanning());
+  // The item in hand is stored; no other item is looked at.
+  EXPECT_EQ(Searches().size(), 1u);
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Stopped"}}));
+  EXPECT_TRUE(m_cleaned.empty());
+  EXPECT_EQ(m_announcements.Take(),
+            (std::vector<std::string>{"OnScanStarted", "OnUpdate+t", "OnScanFinished"}));
+}
+
 TEST_F(VideoInfoScannerTest, CleanOnUpdateWithNothingToScanOnlyCleans)
 {
   CAdvancedSettings::GetInstance().videoLibraryCleanOnUpdate = true;
@@ -286,6 +384,30 @@ TEST_F(VideoInfoScannerTest, CleanOnUpdateWithNothingToScanOnlyCleans)
   ASSERT_EQ(m_cleaned.size(), 1u);
   EXPECT_TRUE(m_cleaned[0].empty());
   EXPECT_TRUE(m_announcements.Take().empty());
+}
+
+TEST_F(VideoInfoScannerTest, AFolderThatEmptiedIsHandedToTheCleaning)
+{
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  auto& settings = CAdvancedSettings::GetInstance();
+  settings.videoLibraryCleanOnUpdate = true;
+  settings.videoLibraryUseFastHash = false;
+  WriteFile(m_tree / "A/a.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  Scan(Source());
+  const std::string folder = Source() + "A/";
+  ASSERT_EQ(StoredHash(folder).size(), 32u);
+  const std::string id = Sql("SELECT idPath FROM path WHERE strPath='" + folder + "'")[0][0];
+
+  std::filesystem::remove(m_tree / "A/a.mkv");
+  m_cleaned.clear();
+  Scan(Source());
+  EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + folder +
+                      "' as it's empty or doesn't exist - adding to clean list"));
+  EXPECT_EQ(StoredHash(folder), "");
+  ASSERT_EQ(m_cleaned.size(), 1u);
+  EXPECT_EQ(m_cleaned[0].count(std::stoi(id)), 1u);
 }
 
 TEST_F(VideoInfoScannerTest, NoUpdatePathsNeedScanAll)
@@ -559,6 +681,27 @@ TEST_F(VideoInfoScannerTest, ShowEpisodesMatchTheGuideAndAnUnchangedShowIsSkippe
   EXPECT_EQ(guides, 1);
   EXPECT_TRUE(log.Has("VideoInfoScanner: Skipping dir '" + show + "' due to no change"));
   EXPECT_EQ(m_announcements.Take(), (std::vector<std::string>{"OnScanStarted", "OnScanFinished"}));
+}
+
+TEST_F(VideoInfoScannerTest, TwoEpisodesOfOneFileKeepBothRowsAndBookmarks)
+{
+  m_scraper->content = ScraperContentTvShows;
+  WriteFile(m_tree / "Show B/tvshow.nfo", "<tvshow><title>Show B</title></tvshow>");
+  WriteFile(m_tree / "Show B/Show.B.S01E02E03.mkv", "video");
+  WriteFile(m_tree / "Show B/Show.B.S01E02E03.nfo",
+            "<episodedetails><title>Two</title><season>1</season><episode>2</episode>"
+            "<epbookmark>600</epbookmark></episodedetails>\n"
+            "<episodedetails><title>Three</title><season>1</season><episode>3</episode>"
+            "<epbookmark>1200</epbookmark></episodedetails>\n");
+  AddSource(Source(), ScraperContentTvShows);
+
+  Scan(Source());
+
+  EXPECT_EQ(Sql("SELECT c13, c00 FROM episode ORDER BY c13"), (Rows{{"2", "Two"}, {"3", "Three"}}));
+  EXPECT_EQ(Sql("SELECT count(DISTINCT idFile) FROM episode"), (Rows{{"1"}}));
+  EXPECT_EQ(Sql("SELECT CAST(timeInSeconds AS INTEGER) FROM bookmark WHERE type = 2 ORDER BY "
+                "timeInSeconds"),
+            (Rows{{"600"}, {"1200"}}));
 }
 
 TEST_F(VideoInfoScannerTest, RecordsWithoutAnExactKeyFindTheirGuideEntry)
