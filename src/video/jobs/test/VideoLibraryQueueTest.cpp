@@ -7,10 +7,12 @@
 #include "items/FileItem.h"
 #include "jobs/JobManager.h"
 #include "jobs/ProgressJob.h"
+#include "settings/MediaSettingsServices.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/VfsWiring.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/test/VideoDatabaseFixture.h"
+#include "video/jobs/VideoJobsWiring.h"
 #include "video/jobs/VideoLibraryMarkWatchedJob.h"
 #include "video/jobs/VideoLibraryRefreshingJob.h"
 #include "video/jobs/VideoLibraryScanningJob.h"
@@ -337,6 +339,26 @@ TEST_F(VideoLibraryQueueCleaningTest, TheScannersCleaningRunsOnItsThreadAndCount
   EXPECT_TRUE(bar.finished);
   EXPECT_FALSE(CVideoLibraryQueue::GetInstance().IsRunning());
   EXPECT_FALSE(CVideoLibraryQueue::GetInstance().HasPendingWork());
+  EXPECT_EQ(TakeNotifications(), 1);
+}
+
+TEST_F(VideoLibraryQueueCleaningTest, TheSettingsCleanUpWaitsForNoOtherWork)
+{
+  WireVideoJobs();
+  TakeNotifications();
+  CGate gate;
+  CVideoLibraryQueue& queue = CVideoLibraryQueue::GetInstance();
+  queue.AddLibraryJob(new CGatedScan(gate, "scan", "/films/"));
+  ASSERT_TRUE(gate.Holds(1));
+  // Busy: the clean-up does not run, and nobody is told.
+  GetServices<MediaSettingsServices>()->cleanVideoLibrary();
+  EXPECT_EQ(TakeNotifications(), 0);
+  gate.Open();
+  ASSERT_TRUE(Idle());
+  TakeNotifications();
+
+  GetServices<MediaSettingsServices>()->cleanVideoLibrary();
+  EXPECT_FALSE(queue.HasPendingWork());
   EXPECT_EQ(TakeNotifications(), 1);
 }
 
