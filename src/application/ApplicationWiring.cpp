@@ -86,6 +86,7 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
+#include "video/jobs/VideoLibraryQueue.h"
 #include "video/teletext/TeletextDecoder.h"
 #include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
@@ -1195,6 +1196,37 @@ void WireLibraryScans()
     };
     power.hasVideoLibraryJobs = [] {
       return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
+  });
+  CServiceStore<LibraryScanServices>::Update([](LibraryScanServices& scans) {
+    // Questions never make the queue; requests do.
+    const auto queue = [] { return CVideoLibraryQueue::Created(); };
+    scans.queueVideoScan = [](const std::string& path, bool scanAll, bool showProgress) {
+      CVideoLibraryQueue::GetInstance().ScanLibrary(path, scanAll, showProgress);
+    };
+    scans.isVideoQueueBusy = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->HasPendingWork();
+    };
+    scans.isVideoLibraryUpdating = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->IsRunning();
+    };
+    scans.isVideoScanning = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->IsScanningLibrary();
+    };
+    scans.cleanVideoLibraryModal = [] { CVideoLibraryQueue::GetInstance().CleanModally(); };
+    scans.queueVideoCleanup = [] { CVideoLibraryQueue::GetInstance().StartCleaning(); };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.stopLibraryJobs = [] {
+      const auto scans = GetServices<LibraryScanServices>();
+      if (scans->isMusicScanning())
+        scans->stopMusicScan();
+      CVideoLibraryQueue* queue = CVideoLibraryQueue::Created();
+      if (queue != nullptr && queue->HasPendingWork())
+        queue->CancelAll();
     };
   });
 }

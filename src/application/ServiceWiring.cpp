@@ -39,6 +39,7 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
+#include "video/jobs/VideoJobsWiring.h"
 #include "video/thumbs/VideoThumbsWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
@@ -81,6 +82,7 @@ void WireServices()
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
+    WireVideoJobs();
     WireLibraryDialogs();
     WirePicturesWindows();
     WireVideoViewStates();

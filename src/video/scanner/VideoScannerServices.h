@@ -14,7 +14,7 @@ class IProgressBarHandle;
 // yet. Called on the scanning thread, no lock of the scanner held.
 struct VideoScannerServices
 {
-  // Waits for: the video library queue.
+  // Filled by: video/jobs (WireVideoJobs).
   // Cleans the library synchronously of what is gone below the path ids
   // (empty: every path), showing its progress on the bar when there is one.
   // Empty: nothing is cleaned.
