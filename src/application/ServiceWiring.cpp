@@ -40,6 +40,7 @@
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/jobs/VideoJobsWiring.h"
+#include "video/scanner/VideoScannerWiring.h"
 #include "video/thumbs/VideoThumbsWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
@@ -78,6 +79,7 @@ void WireServices()
     WireInputManager();
     WirePictureInfo();
     WireVideoThumbs();
+    WireVideoScanner();
     WireDialogs();
     WireProfiles();
     WireSettingsWindows();

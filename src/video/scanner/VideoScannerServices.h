@@ -29,24 +29,24 @@ struct VideoScannerServices
                     const std::string& description, const std::string& icon,
                     const std::string& details)>
       addLibraryEvent;
-  // Waits for: the video art loader.
+  // Filled by: video/scanner (WireVideoScanner).
   // The art types of a media type ("movie", "tvshow", "season", "episode",
   // "musicvideo"), preferred first. Empty: none.
   CServiceSlot<std::vector<std::string>(const std::string& mediaType)> artTypesFor;
-  // Waits for: the video art loader.
+  // Filled by: video/scanner (WireVideoScanner).
   // The local image file of that art type for the item, "" when none.
   // Empty: "".
   CServiceSlot<std::string(const CFileItem& item, const std::string& type, bool useFolder)>
       findLocalArtFile;
-  // Waits for: the texture cache.
+  // Filled by: video/scanner (WireVideoScanner).
   // Caches an image at once and gives its size; false when it cannot be
   // read. Empty: false.
   CServiceSlot<bool(const std::string& image, unsigned int& width, unsigned int& height)>
       cacheImage;
-  // Waits for: the texture cache.
+  // Filled by: video/scanner (WireVideoScanner).
   // Queues an image for caching in the background. Empty: nothing.
   CServiceSlot<void(const std::string& image)> backgroundCacheImage;
-  // Waits for: the texture cache.
+  // Filled by: video/scanner (WireVideoScanner).
   // Stores the image as a path's texture of that type. Empty: nothing.
   CServiceSlot<void(const std::string& path, const std::string& type, const std::string& image)>
       setCachedImage;
