@@ -5,7 +5,10 @@
 // answers: PEMTAR_TEST_DSP_API and PEMTAR_TEST_GUI_API the interface
 // versions ("null" for a null text), PEMTAR_TEST_DSP_NO_CAPS fails the
 // capabilities, PEMTAR_TEST_DSP_THROW names an entry that throws, and
-// PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return.
+// PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return,
+// PEMTAR_TEST_DSP_RATE the resampler's rate (a whole multiple of the input
+// rate repeats each frame). The counters at the end let a test see that
+// every stream opened was closed.
 #include "audio/dsp/AudioDSPTypes.h"
 
 #include <cstdlib>
@@ -20,6 +23,7 @@ namespace
 struct Stream
 {
   unsigned int masterMode = 0;
+  unsigned int inRate = 0;
   float last[AE_DSP_CH_MAX] = {};
 };
 
@@ -27,6 +31,8 @@ std::map<uint32_t, Stream> streams;
 uint32_t nextStream = 1;
 std::string userPath;
 std::string infoString;
+int streamCreates = 0;
+int streamDestroys = 0;
 
 const char* Env(const char* name)
 {
@@ -120,12 +126,15 @@ int32_t StreamCreate(const AEDSPStreamSetup* setup, const AEDSPStreamInfo*,
   handle->data[1] = setup->streamId;
   handle->data[2] = 0;
   streams[handle->data[0]] = Stream();
+  streams[handle->data[0]].inRate = setup->inSampleRate;
+  ++streamCreates;
   return AE_DSP_ERROR_NO_ERROR;
 }
 int32_t StreamDestroy(const AEDSPStreamHandle* handle)
 {
   MaybeThrow("StreamDestroy");
-  streams.erase(handle->data[0]);
+  if (streams.erase(handle->data[0]) > 0)
+    ++streamDestroys;
   return AE_DSP_ERROR_NO_ERROR;
 }
 int32_t StreamIsModeSupported(const AEDSPStreamHandle* handle, int32_t type, uint32_t mode, int32_t)
@@ -153,10 +162,26 @@ uint32_t InputResampleProcessNeededSamplesize(const AEDSPStreamHandle*)
   MaybeThrow("InputResampleProcessNeededSamplesize");
   return 1001;
 }
-uint32_t InputResampleProcess(const AEDSPStreamHandle*, float** in, float** out, uint32_t frames)
+int32_t ResampleRate()
+{
+  const char* rate = Env("PEMTAR_TEST_DSP_RATE");
+  return rate != nullptr ? std::atoi(rate) : 48000;
+}
+uint32_t InputResampleProcess(const AEDSPStreamHandle* handle, float** in, float** out,
+                              uint32_t frames)
 {
   MaybeThrow("InputResampleProcess");
-  return Copy(in, out, frames);
+  const Stream* stream = Find(handle);
+  const int32_t rate = ResampleRate();
+  if (stream == nullptr || stream->inRate == 0 || rate <= static_cast<int32_t>(stream->inRate) ||
+      rate % stream->inRate != 0)
+    return Copy(in, out, frames);
+  const uint32_t factor = static_cast<uint32_t>(rate) / stream->inRate;
+  for (int ch = 0; ch < AE_DSP_CH_MAX; ++ch)
+    if (in[ch] != nullptr && out[ch] != nullptr)
+      for (uint32_t i = 0; i < frames * factor; ++i)
+        out[ch][i] = in[ch][i / factor];
+  return frames * factor;
 }
 float InputResampleGetDelay(const AEDSPStreamHandle*)
 {
@@ -166,7 +191,7 @@ float InputResampleGetDelay(const AEDSPStreamHandle*)
 int32_t InputResampleSampleRate(const AEDSPStreamHandle*)
 {
   MaybeThrow("InputResampleSampleRate");
-  return 48000;
+  return ResampleRate();
 }
 
 uint32_t PreProcessNeededSamplesize(const AEDSPStreamHandle*, uint32_t)
@@ -342,6 +367,15 @@ extern "C"
     return status != nullptr ? std::atoi(status) : 0;
   }
   __attribute__((visibility("default"))) void ADDON_Stop() {}
+  // For the tests, not part of the add-on interface.
+  __attribute__((visibility("default"))) int pemtar_test_dsp_stream_creates()
+  {
+    return streamCreates;
+  }
+  __attribute__((visibility("default"))) int pemtar_test_dsp_stream_destroys()
+  {
+    return streamDestroys;
+  }
   __attribute__((visibility("default"))) void ADDON_Destroy()
   {
     streams.clear();
