@@ -1,6 +1,8 @@
 // Stream chains made by the DSP manager over the test add-on: set-up,
 // processing period by period, master switches and release.
 #include "audio/dsp/test/DSPManagerFixture.h"
+#include "audio/streams/ActiveAEBufferPool.h"
+#include "audio/streams/ActiveAEBufferPoolResample.h"
 
 #include <cmath>
 
@@ -292,4 +294,40 @@ TEST_F(DSPChainTest, AThrowingEntryDestroysTheAddon)
   EXPECT_FALSE(Manager().IsReadyAudioDSPAddon(m_record));
   // Every later period of the chain fails without calling the library.
   EXPECT_FALSE(chain->Process(buffers.InBuffer(), buffers.OutBuffer()));
+}
+
+TEST_F(DSPChainTest, TheResampleStageRunsTheChainThroughTheWiring)
+{
+  KeepOnlyMasters();
+  SelectMaster(ModeId(AE_DSP_MODE_TYPE_MASTER_PROCESS, 1));
+  const AEAudioFormat format = FloatFormat(48000, AE_CH_LAYOUT_2_0, 960);
+  ActiveAE::CActiveAEBufferPool input(format);
+  ASSERT_TRUE(input.Allocate(100));
+  ActiveAE::CActiveAEBufferPoolResample stage(format, format, AE_QUALITY_MEDIUM);
+  ASSERT_TRUE(stage.Configure(100, false, false, true, true));
+  ASSERT_TRUE(stage.m_dspActive);
+  EXPECT_EQ(1, Manager().GetDSPProcess(stage.m_dspStreamId) != nullptr);
+
+  ActiveAE::AESampleBuffer* buffer = input.TakeFreeBuffer();
+  ASSERT_NE(nullptr, buffer);
+  auto* samples = reinterpret_cast<float*>(buffer->pkt->data[0]);
+  for (int i = 0; i < 2 * 960; ++i)
+    samples[i] = 0.5f;
+  buffer->pkt->nbSamples = 960;
+  stage.m_inputSamples.push_back(buffer);
+  for (int i = 0; i < 20 && stage.ProcessBuffers(); ++i)
+  {}
+  int frames = 0;
+  for (ActiveAE::AESampleBuffer* out : stage.m_outputSamples)
+  {
+    const auto* data = reinterpret_cast<const float*>(out->pkt->data[0]);
+    for (int i = 0; i < 2 * out->pkt->nbSamples; ++i)
+      EXPECT_NEAR(0.25f, data[i], 1e-6) << i;
+    frames += out->pkt->nbSamples;
+    out->Unref();
+  }
+  stage.m_outputSamples.clear();
+  EXPECT_GT(frames, 0);
+  // The delay the stage reports holds the chain's.
+  EXPECT_GE(stage.QueuedSeconds(), 0.5f);
 }

@@ -6,7 +6,8 @@
 // versions ("null" for a null text), PEMTAR_TEST_DSP_NO_CAPS fails the
 // capabilities, PEMTAR_TEST_DSP_THROW names an entry that throws, and
 // PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return,
-// PEMTAR_TEST_DSP_RATE the resampler's rate (a whole multiple of the input
+// PEMTAR_TEST_DSP_RATE the resampler's rate, PEMTAR_TEST_DSP_MASTER_DELAY the
+// master modes' delay in seconds (a whole multiple of the input
 // rate repeats each frame). The counters at the end let a test see that
 // every stream opened was closed.
 #include "audio/dsp/AudioDSPTypes.h"
@@ -243,7 +244,8 @@ uint32_t MasterProcessNeededSamplesize(const AEDSPStreamHandle*)
 float MasterProcessGetDelay(const AEDSPStreamHandle*)
 {
   MaybeThrow("MasterProcessGetDelay");
-  return 0.5f;
+  const char* delay = Env("PEMTAR_TEST_DSP_MASTER_DELAY");
+  return delay != nullptr ? static_cast<float>(std::atof(delay)) : 0.5f;
 }
 int32_t MasterProcessGetOutChannels(const AEDSPStreamHandle*, uint32_t* flags)
 {
