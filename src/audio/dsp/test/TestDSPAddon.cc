@@ -1,4 +1,5 @@
-// A small DSP add-on for the tests: a gain and a channel-swap master mode,
+// A small DSP add-on for the tests: a gain, a channel-swap and an identity
+// master mode,
 // a pre-process mode that delays by one frame, and an input resampler that
 // copies its input and reports 48000 Hz. Sizes and delays differ per entry,
 // so a slot mixed up shows. Environment switches change its
@@ -143,7 +144,7 @@ int32_t StreamIsModeSupported(const AEDSPStreamHandle* handle, int32_t type, uin
   const int32_t result = Result("StreamIsModeSupported");
   if (result != AE_DSP_ERROR_NO_ERROR || Find(handle) == nullptr)
     return result != AE_DSP_ERROR_NO_ERROR ? result : AE_DSP_ERROR_INVALID_PARAMETERS;
-  const bool known = (type == AE_DSP_MODE_TYPE_MASTER_PROCESS && (mode == 1 || mode == 2)) ||
+  const bool known = (type == AE_DSP_MODE_TYPE_MASTER_PROCESS && mode >= 1 && mode <= 3) ||
                      (type == AE_DSP_MODE_TYPE_PRE_PROCESS && mode == 10) ||
                      (type == AE_DSP_MODE_TYPE_INPUT_RESAMPLE && mode == 20);
   return known ? AE_DSP_ERROR_NO_ERROR : AE_DSP_ERROR_IGNORE_ME;
@@ -231,7 +232,7 @@ int32_t MasterProcessSetMode(const AEDSPStreamHandle* handle, int32_t, uint32_t 
   Stream* stream = Find(handle);
   if (result != AE_DSP_ERROR_NO_ERROR || stream == nullptr)
     return result != AE_DSP_ERROR_NO_ERROR ? result : AE_DSP_ERROR_INVALID_PARAMETERS;
-  if (mode != 1 && mode != 2)
+  if (mode < 1 || mode > 3)
     return AE_DSP_ERROR_INVALID_PARAMETERS;
   stream->masterMode = mode;
   return AE_DSP_ERROR_NO_ERROR;
@@ -253,13 +254,16 @@ int32_t MasterProcessGetOutChannels(const AEDSPStreamHandle*, uint32_t* flags)
   *flags = (1u << AE_DSP_CH_FL) | (1u << AE_DSP_CH_FR);
   return 2;
 }
-// Mode 1 halves every sample; mode 2 swaps the front left and right planes.
+// Mode 1 halves every sample; mode 2 swaps the front left and right planes;
+// mode 3 copies.
 uint32_t MasterProcess(const AEDSPStreamHandle* handle, float** in, float** out, uint32_t frames)
 {
   MaybeThrow("MasterProcess");
   Stream* stream = Find(handle);
   if (stream == nullptr || stream->masterMode == 0)
     return 0;
+  if (stream->masterMode == 3)
+    return Copy(in, out, frames);
   if (stream->masterMode == 2)
   {
     std::memcpy(out[AE_DSP_CH_FL], in[AE_DSP_CH_FR], frames * sizeof(float));
