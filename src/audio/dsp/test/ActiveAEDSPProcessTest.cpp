@@ -91,6 +91,11 @@ TEST_F(DSPChainTest, MasterModeFromTheAudioSettingsProcessesTheStream)
     CActiveAEDSPProcessPtr chain = Chain(format, format);
     ASSERT_NE(nullptr, chain);
     EXPECT_EQ(AE_FMT_FLOAT, chain->OutputDataFormat());
+    // The summary of the set-up; without a player the type stays unknown.
+    for (const char* line : {"  ----  Input stream  ----", "  | Stream Type          : Unknown",
+                             "  | Internal processing  : no", "  ----  Output format ----",
+                             "  | Channel Layout       : FL,FR"})
+      EXPECT_TRUE(m_log.Has(line)) << line;
     CBuffers buffers(format, format, 1024, 1024);
     Fill(buffers, 2, 1024);
     ASSERT_TRUE(chain->Process(buffers.InBuffer(), buffers.OutBuffer()));
@@ -196,6 +201,26 @@ TEST_F(DSPChainTest, PreProcessDelayAndInputResampler)
   EXPECT_NEAR(0.1f, buffers.Out()[2], 1e-6);
   EXPECT_NEAR(0.1f, buffers.Out()[4], 1e-6);
   EXPECT_NEAR(0.101f, buffers.Out()[6], 1e-6);
+}
+
+TEST_F(DSPChainTest, AnUnsupportedResampleModeLeavesNoStreamOpen)
+{
+  // A mode number the add-on does not know.
+  StoreModes({ModeInfo(AE_DSP_MODE_TYPE_INPUT_RESAMPLE, 21, "Unknown")});
+  ActiveAE::CActiveAEDSPDatabase db;
+  ASSERT_TRUE(db.Open());
+  db.UpdateMode(AE_DSP_MODE_TYPE_INPUT_RESAMPLE, false, Manager().FindAudioDSPAddonId(m_record), 20,
+                1);
+  db.Close();
+  Manager().TriggerModeUpdate(false);
+  const int creates = dsptest::AddonCount("pemtar_test_dsp_stream_creates");
+  const int destroys = dsptest::AddonCount("pemtar_test_dsp_stream_destroys");
+  const AEAudioFormat format = FloatFormat(48000, AE_CH_LAYOUT_2_0, 256);
+  ASSERT_NE(nullptr, Chain(format, format));
+  EXPECT_FALSE(Manager().TranslateBoolInfo(1301));
+  // The resampler's stream was closed at once; the chain keeps one.
+  EXPECT_EQ(creates + 2, dsptest::AddonCount("pemtar_test_dsp_stream_creates"));
+  EXPECT_EQ(destroys + 1, dsptest::AddonCount("pemtar_test_dsp_stream_destroys"));
 }
 
 TEST_F(DSPChainTest, ChannelMixerRules)
