@@ -198,3 +198,29 @@ TEST_F(EngineDSPTest, TheNinthStreamPlaysWithoutAChain)
   EXPECT_EQ(dsptest::AddonCount("pemtar_test_dsp_stream_creates"),
             dsptest::AddonCount("pemtar_test_dsp_stream_destroys"));
 }
+
+TEST_F(EngineDSPTest, AThrowingAddonLeavesTheEngineRunning)
+{
+  dsptest::CScopedEnv delay("PEMTAR_TEST_DSP_MASTER_DELAY", "0.002");
+  DisablePreProcess();
+  SelectMaster(ModeId(AE_DSP_MODE_TYPE_MASTER_PROCESS, 1));
+  const Signal input = enginetest::Sine(48000, 2, 1000, 0.25, 0.5);
+  Start("throw.raw", true);
+  IAEStream* first = Make(input, AESTREAM_PAUSED);
+  IAEStream* second = Make(input, AESTREAM_PAUSED);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  dsptest::CScopedEnv thrower("PEMTAR_TEST_DSP_THROW", "MasterProcess");
+  // The periods of the chains fail and are dropped once the add-on is gone;
+  // the engine goes on taking both streams' data.
+  std::thread feeder([&] { EXPECT_TRUE(Feed(second, input)); });
+  ASSERT_TRUE(Feed(first, input, 4800));
+  first->Resume();
+  second->Resume();
+  EXPECT_TRUE(Feed(first, input));
+  feeder.join();
+  EXPECT_TRUE(m_log.Has("while trying to call 'ActiveAE::CActiveAEDSPAddon::MasterProcess'"));
+  EXPECT_FALSE(Manager().IsReadyAudioDSPAddon(m_record));
+  CAEEngineAccess::GetEngine()->FreeStream(first);
+  CAEEngineAccess::GetEngine()->FreeStream(second);
+}
