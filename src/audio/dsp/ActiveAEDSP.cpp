@@ -321,8 +321,9 @@ bool CActiveAEDSP::UpdateAndInitialiseAudioDSPAddons()
           }
         }
       }
+      // Heading and text only: string 16029 is the disc's message here.
       if (failed && m_isActive)
-        ShowDialog(24070, 24071, 16029, 0);
+        ShowDialog(24070, 24071, 0, 0);
     }
     else if (id > 0)
     {
