@@ -327,8 +327,10 @@ bool CActiveAEDSP::UpdateAndInitialiseAudioDSPAddons()
     }
     else if (id > 0)
     {
-      CScopedLock update(m_critUpdateSection);
+      // Stopped before the update lock: it takes the control lock, which
+      // comes first.
       StopAudioDSPAddon(addon, false);
+      CScopedLock update(m_critUpdateSection);
       m_knownAddons.erase(std::remove(m_knownAddons.begin(), m_knownAddons.end(), addon),
                           m_knownAddons.end());
     }
@@ -481,7 +483,8 @@ void CActiveAEDSP::ResetDatabase()
   if (CSettings::Get().GetBool(CSettings::SETTING_AUDIOOUTPUT_DSPADDONSENABLED))
   {
     CLog::Log(LOGNOTICE, "ActiveAE DSP - restarting the audio DSP handler");
-    m_database.Open();
+    // Activate opens the database itself; the database counts its opens, so
+    // a second one here would keep it open after the next stop.
     ResetState();
     Activate(false);
   }
