@@ -15,10 +15,12 @@
 #include "application/LanguageResource.h"
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
+#include "application/SaveFileStateServices.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSP.h"
+#include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/BuiltinsServices.h"
@@ -1299,6 +1301,24 @@ void WireAudioDSPSteps()
     CApplication* application = CApplication::GetCreatedInstance();
     return application != nullptr ? &application->GetAppPlayer() : nullptr;
   };
+  CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& save) {
+    save.isAudioDspProcessing = [] {
+      const ActiveAE::CActiveAEDSP* manager = ActiveAE::CActiveAEDSP::Created();
+      return manager != nullptr && manager->IsProcessing();
+    };
+    save.saveAudioDspSettings = [](const CFileItem& item, const CAudioSettings& settings,
+                                   bool defaults) {
+      ActiveAE::CActiveAEDSPDatabase database;
+      if (!database.Open())
+        return false;
+      if (defaults)
+        database.DeleteActiveDSPSettings(item);
+      else
+        database.SetActiveDSPSettings(item, settings);
+      database.Close();
+      return true;
+    };
+  });
   CServiceStore<AudioDSPManagerServices>::Update([player](AudioDSPManagerServices& dsp) {
     dsp.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
     dsp.getCurrentItem = [] {
