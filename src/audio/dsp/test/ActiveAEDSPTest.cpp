@@ -255,3 +255,35 @@ TEST_F(DSPManagerTest, GuiInfosWhileInactive)
   }
   EXPECT_EQ(-1, Manager().LoadCurrentAudioSettings());
 }
+
+TEST_F(DSPManagerTest, MenuHooksByCategory)
+{
+  ASSERT_TRUE(StartWithAddon());
+  ActiveAE::AE_DSP_ADDON wrapper;
+  ASSERT_TRUE(Manager().GetAudioDSPAddon("adsp.test", wrapper));
+  EXPECT_FALSE(Manager().HaveMenuHooks(3));
+  wrapper->AddMenuHook(AEDSPMenuHook{1, 30001, 0, 0, 0, {}});
+  wrapper->AddMenuHook(AEDSPMenuHook{2, 30002, 3, 0, 0, {}});
+  wrapper->AddMenuHook(AEDSPMenuHook{3, 30003, 2, 0, 0, {}});
+  const int id = Manager().FindAudioDSPAddonId(m_record);
+
+  // The entry of every category counts for each one.
+  EXPECT_TRUE(Manager().HaveMenuHooks(3));
+  EXPECT_TRUE(Manager().HaveMenuHooks(5));
+  const auto ids = [](const std::vector<AEDSPMenuHook>& hooks) {
+    std::vector<int> out;
+    for (const AEDSPMenuHook& hook : hooks)
+      out.push_back(hook.hookId);
+    return out;
+  };
+  std::vector<AEDSPMenuHook> hooks;
+  EXPECT_TRUE(Manager().GetMenuHooks(id, 0, hooks));
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), ids(hooks));
+  hooks.clear();
+  EXPECT_TRUE(Manager().GetMenuHooks(id, 3, hooks));
+  EXPECT_EQ((std::vector<int>{2}), ids(hooks));
+  hooks.clear();
+  EXPECT_FALSE(Manager().GetMenuHooks(id, 5, hooks));
+  EXPECT_FALSE(Manager().GetMenuHooks(-1, 0, hooks));
+  EXPECT_TRUE(hooks.empty());
+}
