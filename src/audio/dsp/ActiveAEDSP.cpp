@@ -176,6 +176,7 @@ void CActiveAEDSP::ResetState()
 
 void CActiveAEDSP::Process()
 {
+  GetServices<AudioDSPManagerServices>()->registerWithAddonManager(*this);
   m_isActive = true;
   UpdateAddons();
 

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace ActiveAE
+{
+class CActiveAEDSP;
+}
+
 // What the audio DSP manager and its stream chains ask of the layers above
 // them: the player and its current item, windows and dialogs. Called on the
 // manager's thread, a job worker, the GUI thread or the engine thread (chain
@@ -37,6 +42,12 @@ struct AudioDSPManagerServices
   // false when it does not. Does not wait for the window. Empty: false.
   CServiceSlot<bool(int windowId, const std::vector<std::string>& params)> activateWindow;
 
+  // Waits for: the add-on manager.
+  // Makes the manager the add-on manager's callback for DSP add-ons (its
+  // RequestRestart and RequestRemoval) and an observer of the installed set
+  // (its Notify). On the manager's thread as it starts. Empty: nothing, so
+  // the manager sees add-on changes only on its next start.
+  CServiceSlot<void(ActiveAE::CActiveAEDSP& manager)> registerWithAddonManager;
   // Waits for: the add-on manager.
   // Whether the enabled add-on of that id has settings. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> addonHasSettings;

@@ -287,3 +287,29 @@ TEST_F(DSPManagerTest, MenuHooksByCategory)
   EXPECT_FALSE(Manager().GetMenuHooks(-1, 0, hooks));
   EXPECT_TRUE(hooks.empty());
 }
+
+TEST_F(DSPManagerTest, TheAddonManagerReachesTheManager)
+{
+  ActiveAE::CActiveAEDSP* registered = nullptr;
+  m_dialogs.Update([&registered](AudioDSPManagerServices& services) {
+    services.registerWithAddonManager = [&registered](ActiveAE::CActiveAEDSP& manager) {
+      registered = &manager;
+    };
+  });
+  ASSERT_TRUE(StartWithAddon());
+  EXPECT_EQ(&Manager(), registered);
+
+  // A DSP add-on installed later is registered when the set changes, and
+  // only on that message.
+  AddonRecord record;
+  record.id = "adsp.second";
+  record.name = "Second";
+  record.type = 4;
+  record.libPath = PEMTAR_TEST_DSP_ADDON;
+  const AddonRecordPtr second = m_addons.Add(record);
+  Observable addonManager;
+  Manager().Notify(addonManager, static_cast<ObservableMessage>(1));
+  EXPECT_EQ(-1, Manager().FindAudioDSPAddonId(second));
+  Manager().Notify(addonManager, static_cast<ObservableMessage>(2));
+  EXPECT_GT(Manager().FindAudioDSPAddonId(second), Manager().FindAudioDSPAddonId(m_record));
+}
