@@ -3,7 +3,7 @@
 // test add-on's identity master mode, the stage without DSP converting
 // through swresample all the same. Both run in one benchmark, batch by
 // batch, for the time ratio (goal at most 1.3) and the heap allocations per
-// steady DSP period (goal 0).
+// steady DSP period (goal 0), beside those of the stage without DSP.
 
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/dsp/ActiveAEDSPDatabase.h"
@@ -276,6 +276,7 @@ void BM_DSPChainAgainstPlainStage(benchmark::State& state)
   double dspUs = 0;
   double plainUs = 0;
   long counted = 0;
+  long plainCounted = 0;
   for (auto _ : state)
   {
     allocations = 0;
@@ -283,7 +284,11 @@ void BM_DSPChainAgainstPlainStage(benchmark::State& state)
     dspUs += Run(dspInput, withDsp, tone);
     countAllocations = false;
     counted += allocations.load();
+    allocations = 0;
+    countAllocations = true;
     plainUs += Run(plainInput, plain, tone);
+    countAllocations = false;
+    plainCounted += allocations.load();
   }
   withDsp.Flush();
   plain.Flush();
@@ -293,6 +298,8 @@ void BM_DSPChainAgainstPlainStage(benchmark::State& state)
   state.counters["plain_us_per_period"] = plainUs / periods;
   state.counters["dsp_time_over_plain"] = dspUs / plainUs;
   state.counters["dsp_allocations_per_period"] = static_cast<double>(counted) / periods;
+  // The stage's own share, for comparison.
+  state.counters["plain_allocations_per_period"] = static_cast<double>(plainCounted) / periods;
 }
 BENCHMARK(BM_DSPChainAgainstPlainStage)->Unit(benchmark::kMillisecond);
 
