@@ -14,6 +14,7 @@
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "audio/dsp/ActiveAEDSP.h"
 #include "audio/engine/AEEngineAccess.h"
 #include "audio/streams/FFmpegLog.h"
 #include "commands/Builtins.h"
@@ -558,6 +559,7 @@ bool CApplication::Create()
   components.applicationHandler = this;
   components.rssManager = &CRssManager::GetInstance();
   components.rssManagerHandler = &CRssManager::GetInstance();
+  components.activeAEDSP = &ActiveAE::CActiveAEDSP::GetInstance();
   CDisplaySettings::AddToComponents(components);
   CLangInfo::AddToComponents(components);
   components.stereoscopicsManager = &CStereoscopicsManager::GetInstance();

@@ -189,7 +189,7 @@ struct ApplicationServices
   // Waits for: the login screen.
   // Loads the profile with that index.
   CServiceSlot<void(int index)> switchProfile;
-  // Waits for: the audio DSP system.
+  // Filled by: application (WireApplication).
   // Start (in the background when asked) or stop.
   CServiceSlot<void(bool start, bool background)> setAudioDspState;
 

@@ -15,9 +15,13 @@
 #include "application/LanguageResource.h"
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
+#include "application/SaveFileStateServices.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "audio/dsp/ActiveAEDSP.h"
+#include "audio/dsp/ActiveAEDSPDatabase.h"
+#include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
@@ -1320,6 +1324,69 @@ void WirePictureSteps()
   });
 }
 
+// The audio DSP manager follows the application's start and stop messages;
+// it asks the player and the window manager through its own table.
+void WireAudioDSPSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.setAudioDspState = [](bool start, bool background) {
+      if (start)
+        ActiveAE::CActiveAEDSP::GetInstance().Activate(background);
+      else if (ActiveAE::CActiveAEDSP* manager = ActiveAE::CActiveAEDSP::Created())
+        manager->Deactivate();
+    };
+  });
+  const auto player = []() -> CApplicationPlayer* {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr ? &application->GetAppPlayer() : nullptr;
+  };
+  CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& save) {
+    save.isAudioDspProcessing = [] {
+      const ActiveAE::CActiveAEDSP* manager = ActiveAE::CActiveAEDSP::Created();
+      return manager != nullptr && manager->IsProcessing();
+    };
+    save.saveAudioDspSettings = [](const CFileItem& item, const CAudioSettings& settings,
+                                   bool defaults) {
+      ActiveAE::CActiveAEDSPDatabase database;
+      if (!database.Open())
+        return false;
+      if (defaults)
+        database.DeleteActiveDSPSettings(item);
+      else
+        database.SetActiveDSPSettings(item, settings);
+      database.Close();
+      return true;
+    };
+  });
+  CServiceStore<AudioDSPManagerServices>::Update([player](AudioDSPManagerServices& dsp) {
+    dsp.hasPlayer = [player] { return player() != nullptr && player()->HasPlayer(); };
+    dsp.getCurrentItem = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr ? application->CurrentFileItem() : CFileItem();
+    };
+    dsp.playerHasVideo = [player] { return player() != nullptr && player()->HasVideo(); };
+    dsp.getAudioStreamCount = [player] {
+      return player() != nullptr ? player()->GetAudioStreamCount() : 0;
+    };
+    dsp.getAudioStream = [player] { return player() != nullptr ? player()->GetAudioStream() : -1; };
+    dsp.getAudioStreamInfo = [player](int index) {
+      AudioStreamInfo info;
+      if (CApplicationPlayer* wrapper = player())
+        wrapper->GetAudioStreamInfo(index, info);
+      return info;
+    };
+    // Posted: the manager's thread must not wait for the GUI thread.
+    dsp.activateWindow = [](int windowId, const std::vector<std::string>& params) {
+      if (CGUIWindowManager::GetInstance().GetWindow(windowId) == nullptr)
+        return false;
+      using namespace MIVO::MESSAGING;
+      CAppMessenger::Get().PostMsg(
+          AppMessage(AppMsgGuiActivateWindow, windowId, 0, nullptr, "", params));
+      return true;
+    };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -1345,4 +1412,5 @@ void WireApplication()
   WireDiscAutorun();
   WireTopWindows();
   WirePictureSteps();
+  WireAudioDSPSteps();
 }

@@ -28,10 +28,10 @@ struct SaveFileStateServices
   // Waits for: the PVR manager.
   // The recording's last played position and resume point.
   CServiceSlot<void(const CFileItem& item, const CBookmark& bookmark)> setRecordingResumePoint;
-  // Waits for: the audio DSP system.
+  // Filled by: application (WireApplication).
   // Whether it is active and processing. Empty: false, no DSP state to save.
   CServiceSlot<bool()> isAudioDspProcessing;
-  // Waits for: the audio DSP system.
+  // Filled by: application (WireApplication).
   // Stores the item's DSP settings, or deletes them when they are the
   // defaults. Filled: false when its database cannot be opened.
   CServiceSlot<bool(const CFileItem& item, const CAudioSettings& settings, bool defaults)>

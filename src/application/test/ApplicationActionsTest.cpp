@@ -329,9 +329,12 @@ TEST_F(ApplicationActionsTest, ShutdownStatesAndMessagesWithoutTheirSubsystem)
   EXPECT_TRUE(
       log.Has("CApplication::OnApplicationMessage: Unhandled threadmessage sent, 1073741836"))
       << log.Text();
+  // The DSP manager answers its message; with DSP add-ons switched off it
+  // only logs that it starts.
   AppMessage dsp(AppMsgSetAudioDspState, 1, 0, nullptr);
   App().OnApplicationMessage(&dsp);
-  EXPECT_EQ(log.Count("waits for the audio DSP"), 1u);
+  EXPECT_EQ(log.Count("waits for the audio DSP"), 0u);
+  EXPECT_EQ(log.Count("ActiveAE DSP - starting"), 1u);
   // The slideshow exists: its message no longer waits.
   AppMessage picture(AppMsgShowPicture, -1, -1, nullptr, "/pictures/a.jpg");
   App().OnApplicationMessage(&picture);

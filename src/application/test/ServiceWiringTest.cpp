@@ -1,4 +1,8 @@
 #include "application/ServiceWiring.h"
+#include "application/SaveFileStateServices.h"
+#include "audio/dsp/ActiveAEDSPProcess.h"
+#include "audio/dsp/AudioDSPManagerServices.h"
+#include "audio/streams/AudioDSPServices.h"
 
 #include "application/ApplicationPlayer.h"
 #include "items/FileItem.h"
@@ -1195,6 +1199,32 @@ TEST(ServiceWiring, LockAndInactivitySlotsAnswerFromTheirOwners)
   EXPECT_TRUE(GetServices<GUIWindowManagerServices>()->checkMenuLock(10034));
   // Nothing sleeps: input wakes nothing and is not used up.
   EXPECT_FALSE(GetServices<InputManagerServices>()->wakeUpScreenSaverAndDPMS(false));
+}
+
+TEST(ServiceWiring, AudioDspSlotsReachTheDspManager)
+{
+  WireServices();
+  // The manager is not running: no chain, nothing processed, nothing saved
+  // as processed, and no window of it to open.
+  int streamId = -1;
+  std::shared_ptr<ActiveAE::CActiveAEDSPProcess> process;
+  AEAudioFormat format;
+  format.m_dataFormat = AE_FMT_FLOAT;
+  format.m_sampleRate = 48000;
+  format.m_channelLayout = CAEChannelInfo(AE_CH_LAYOUT_2_0);
+  format.m_frames = 480;
+  AEAudioFormat chainOutput;
+  EXPECT_FALSE(GetServices<AudioDSPServices>()->createDSPs(
+      streamId, process, format, format, false, AE_QUALITY_MEDIUM, 0, 0, 0, false, chainOutput));
+  EXPECT_EQ(nullptr, process);
+  EXPECT_FALSE(GetServices<AudioDSPServices>()->processDSPs(nullptr, nullptr, nullptr));
+  EXPECT_EQ(0.0f, GetServices<AudioDSPServices>()->dspDelay(nullptr));
+  EXPECT_FALSE(GetServices<SaveFileStateServices>()->isAudioDspProcessing());
+  EXPECT_FALSE(GetServices<AudioDSPManagerServices>()->hasPlayer());
+  EXPECT_FALSE(
+      GetServices<AudioDSPManagerServices>()->activateWindow(WindowDialogAudioDspManager, {""}));
+  // Stopping a manager that never started does nothing.
+  GetServices<ApplicationServices>()->setAudioDspState(false, false);
 }
 
 TEST(ServiceWiring, TheDatabaseManagerMakesTheVideoLibrary)

@@ -21,22 +21,22 @@ struct AudioDSPServices
   // streamId and process are the stream's handle of its chain, wasActive
   // says a chain ran before. True when a chain runs: chainOutput then holds
   // the chain's output layout, rate, format and frames. Empty: false.
-  // Waits for: the audio DSP manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<bool(int& streamId, std::shared_ptr<ActiveAE::CActiveAEDSPProcess>& process,
                     const AEAudioFormat& input, const AEAudioFormat& output, bool upmix,
                     AEQuality quality, int profile, int matrixEncoding, int serviceType,
                     bool wasActive, AEAudioFormat& chainOutput)>
       createDSPs;
   // Ends the chain of streamId. Empty: nothing.
-  // Waits for: the audio DSP manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<void(int streamId)> destroyDSPs;
   // Runs one buffer through the chain into out. Empty: false (the buffer is
   // dropped).
-  // Waits for: the audio DSP manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<bool(ActiveAE::CActiveAEDSPProcess* process, const ActiveAE::AESampleBuffer* in,
                     ActiveAE::AESampleBuffer* out)>
       processDSPs;
   // Seconds the chain holds back. Empty: 0.
-  // Waits for: the audio DSP manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   CServiceSlot<float(ActiveAE::CActiveAEDSPProcess* process)> dspDelay;
 };

@@ -2,6 +2,7 @@
 
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "audio/dsp/ActiveAEDSP.h"
 #include "core/DateTime.h"
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
@@ -243,6 +244,12 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
   if (IsListItemInfo(condition))
     return GetMultiInfoBool(CGUIInfo(condition, 0, 0, 0, {}, 1), context, item);
 
+  if (condition >= ADSP_CONDITIONS_START && condition <= ADSP_CONDITIONS_END)
+  {
+    ActiveAE::CActiveAEDSP* dsp = ActiveAE::CActiveAEDSP::Created();
+    return dsp != nullptr && dsp->TranslateBoolInfo(condition);
+  }
+
   const auto windows = GetServices<GUIInfoWindowServices>();
   switch (condition)
   {
@@ -460,6 +467,11 @@ std::string CGUIInfoManager::GetLabel(int info, int context, std::string* fallba
     label = GetMultiInfoLabel(CGUIInfo(info, 0, 0, 0, {}, 1), context, nullptr, false);
   else if (IsPlayerStateInfo(info))
     label = GetPlayerLabel(info);
+  else if (info >= ADSP_LABELS_START && info <= ADSP_LABELS_END)
+  {
+    if (ActiveAE::CActiveAEDSP* dsp = ActiveAE::CActiveAEDSP::Created())
+      dsp->TranslateCharInfo(info, label);
+  }
   else
     label = GetSystemLabel(CGUIInfo(info));
 

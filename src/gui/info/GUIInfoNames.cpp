@@ -121,6 +121,22 @@ constexpr InfoMap VisualisationLabels[] = {
     {"enabled", VISUALISATION_ENABLED},
 };
 
+constexpr InfoMap AdspLabels[] = {
+    {"isactive", ADSP_IS_ACTIVE},
+    {"hasinputresample", ADSP_HAS_INPUT_RESAMPLE},
+    {"haspreprocess", ADSP_HAS_PRE_PROCESS},
+    {"hasmasterprocess", ADSP_HAS_MASTER_PROCESS},
+    {"haspostprocess", ADSP_HAS_POST_PROCESS},
+    {"hasoutputresample", ADSP_HAS_OUTPUT_RESAMPLE},
+    {"masteractive", ADSP_MASTER_ACTIVE},
+    {"activestreamtype", ADSP_ACTIVE_STREAM_TYPE},
+    {"detectedstreamtype", ADSP_DETECTED_STREAM_TYPE},
+    {"mastername", ADSP_MASTER_NAME},
+    {"masterinfo", ADSP_MASTER_INFO},
+    {"masterownicon", ADSP_MASTER_OWN_ICON},
+    {"masteroverrideicon", ADSP_MASTER_OVERRIDE_ICON},
+};
+
 constexpr InfoMap SlideshowLabels[] = {
     {"filename", 900},
     {"path", 901},
@@ -532,6 +548,8 @@ int CGUIInfoManager::Translate(const std::string& text, bool& listItemDependent,
     return TranslateSystem(segments);
   if (first.name == "string" || first.name == "integer")
     return TranslateTest(segments, listItemDependent, nesting);
+  if (first.name == "adsp" && segments.size() == 2)
+    return Find(AdspLabels, segments[1].name);
   if (first.name == "library" && segments.size() == 2)
   {
     const Segment& name = segments[1];

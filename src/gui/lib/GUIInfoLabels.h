@@ -204,6 +204,25 @@ constexpr int PVR_CONDITIONS_END = 1112;
 constexpr int PVR_LABELS_START = 1200;
 constexpr int PVR_LABELS_END = 1242;
 
+// ---- audio DSP: the running stream chain, answered by the DSP manager ----
+constexpr int ADSP_IS_ACTIVE = 1300;
+constexpr int ADSP_HAS_INPUT_RESAMPLE = 1301;
+constexpr int ADSP_HAS_PRE_PROCESS = 1302;
+constexpr int ADSP_HAS_MASTER_PROCESS = 1303;
+constexpr int ADSP_HAS_POST_PROCESS = 1304;
+constexpr int ADSP_HAS_OUTPUT_RESAMPLE = 1305;
+constexpr int ADSP_MASTER_ACTIVE = 1306;
+constexpr int ADSP_CONDITIONS_START = ADSP_IS_ACTIVE;
+constexpr int ADSP_CONDITIONS_END = ADSP_MASTER_ACTIVE;
+constexpr int ADSP_ACTIVE_STREAM_TYPE = 1350;
+constexpr int ADSP_DETECTED_STREAM_TYPE = 1351;
+constexpr int ADSP_MASTER_NAME = 1357;
+constexpr int ADSP_MASTER_INFO = 1358;
+constexpr int ADSP_MASTER_OWN_ICON = 1359;
+constexpr int ADSP_MASTER_OVERRIDE_ICON = 1360;
+constexpr int ADSP_LABELS_START = ADSP_ACTIVE_STREAM_TYPE;
+constexpr int ADSP_LABELS_END = ADSP_MASTER_OVERRIDE_ICON;
+
 // ---- list items: the item's own values, asked of a list item ----
 constexpr int LISTITEM_START = 35000;
 constexpr int LISTITEM_LABEL = 35001;

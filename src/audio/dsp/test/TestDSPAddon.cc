@@ -1,11 +1,16 @@
-// A small DSP add-on for the tests: a gain and a channel-swap master mode,
+// A small DSP add-on for the tests: a gain, a channel-swap and an identity
+// master mode,
 // a pre-process mode that delays by one frame, and an input resampler that
 // copies its input and reports 48000 Hz. Sizes and delays differ per entry,
 // so a slot mixed up shows. Environment switches change its
 // answers: PEMTAR_TEST_DSP_API and PEMTAR_TEST_GUI_API the interface
 // versions ("null" for a null text), PEMTAR_TEST_DSP_NO_CAPS fails the
 // capabilities, PEMTAR_TEST_DSP_THROW names an entry that throws, and
-// PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return.
+// PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return,
+// PEMTAR_TEST_DSP_RATE the resampler's rate, PEMTAR_TEST_DSP_MASTER_DELAY the
+// master modes' delay in seconds (a whole multiple of the input
+// rate repeats each frame). The counters at the end let a test see that
+// every stream opened was closed.
 #include "audio/dsp/AudioDSPTypes.h"
 
 #include <cstdlib>
@@ -20,6 +25,7 @@ namespace
 struct Stream
 {
   unsigned int masterMode = 0;
+  unsigned int inRate = 0;
   float last[AE_DSP_CH_MAX] = {};
 };
 
@@ -27,6 +33,8 @@ std::map<uint32_t, Stream> streams;
 uint32_t nextStream = 1;
 std::string userPath;
 std::string infoString;
+int streamCreates = 0;
+int streamDestroys = 0;
 
 const char* Env(const char* name)
 {
@@ -120,12 +128,15 @@ int32_t StreamCreate(const AEDSPStreamSetup* setup, const AEDSPStreamInfo*,
   handle->data[1] = setup->streamId;
   handle->data[2] = 0;
   streams[handle->data[0]] = Stream();
+  streams[handle->data[0]].inRate = setup->inSampleRate;
+  ++streamCreates;
   return AE_DSP_ERROR_NO_ERROR;
 }
 int32_t StreamDestroy(const AEDSPStreamHandle* handle)
 {
   MaybeThrow("StreamDestroy");
-  streams.erase(handle->data[0]);
+  if (streams.erase(handle->data[0]) > 0)
+    ++streamDestroys;
   return AE_DSP_ERROR_NO_ERROR;
 }
 int32_t StreamIsModeSupported(const AEDSPStreamHandle* handle, int32_t type, uint32_t mode, int32_t)
@@ -133,7 +144,7 @@ int32_t StreamIsModeSupported(const AEDSPStreamHandle* handle, int32_t type, uin
   const int32_t result = Result("StreamIsModeSupported");
   if (result != AE_DSP_ERROR_NO_ERROR || Find(handle) == nullptr)
     return result != AE_DSP_ERROR_NO_ERROR ? result : AE_DSP_ERROR_INVALID_PARAMETERS;
-  const bool known = (type == AE_DSP_MODE_TYPE_MASTER_PROCESS && (mode == 1 || mode == 2)) ||
+  const bool known = (type == AE_DSP_MODE_TYPE_MASTER_PROCESS && mode >= 1 && mode <= 3) ||
                      (type == AE_DSP_MODE_TYPE_PRE_PROCESS && mode == 10) ||
                      (type == AE_DSP_MODE_TYPE_INPUT_RESAMPLE && mode == 20);
   return known ? AE_DSP_ERROR_NO_ERROR : AE_DSP_ERROR_IGNORE_ME;
@@ -153,10 +164,26 @@ uint32_t InputResampleProcessNeededSamplesize(const AEDSPStreamHandle*)
   MaybeThrow("InputResampleProcessNeededSamplesize");
   return 1001;
 }
-uint32_t InputResampleProcess(const AEDSPStreamHandle*, float** in, float** out, uint32_t frames)
+int32_t ResampleRate()
+{
+  const char* rate = Env("PEMTAR_TEST_DSP_RATE");
+  return rate != nullptr ? std::atoi(rate) : 48000;
+}
+uint32_t InputResampleProcess(const AEDSPStreamHandle* handle, float** in, float** out,
+                              uint32_t frames)
 {
   MaybeThrow("InputResampleProcess");
-  return Copy(in, out, frames);
+  const Stream* stream = Find(handle);
+  const int32_t rate = ResampleRate();
+  if (stream == nullptr || stream->inRate == 0 || rate <= static_cast<int32_t>(stream->inRate) ||
+      rate % stream->inRate != 0)
+    return Copy(in, out, frames);
+  const uint32_t factor = static_cast<uint32_t>(rate) / stream->inRate;
+  for (int ch = 0; ch < AE_DSP_CH_MAX; ++ch)
+    if (in[ch] != nullptr && out[ch] != nullptr)
+      for (uint32_t i = 0; i < frames * factor; ++i)
+        out[ch][i] = in[ch][i / factor];
+  return frames * factor;
 }
 float InputResampleGetDelay(const AEDSPStreamHandle*)
 {
@@ -166,7 +193,7 @@ float InputResampleGetDelay(const AEDSPStreamHandle*)
 int32_t InputResampleSampleRate(const AEDSPStreamHandle*)
 {
   MaybeThrow("InputResampleSampleRate");
-  return 48000;
+  return ResampleRate();
 }
 
 uint32_t PreProcessNeededSamplesize(const AEDSPStreamHandle*, uint32_t)
@@ -205,7 +232,7 @@ int32_t MasterProcessSetMode(const AEDSPStreamHandle* handle, int32_t, uint32_t 
   Stream* stream = Find(handle);
   if (result != AE_DSP_ERROR_NO_ERROR || stream == nullptr)
     return result != AE_DSP_ERROR_NO_ERROR ? result : AE_DSP_ERROR_INVALID_PARAMETERS;
-  if (mode != 1 && mode != 2)
+  if (mode < 1 || mode > 3)
     return AE_DSP_ERROR_INVALID_PARAMETERS;
   stream->masterMode = mode;
   return AE_DSP_ERROR_NO_ERROR;
@@ -218,7 +245,8 @@ uint32_t MasterProcessNeededSamplesize(const AEDSPStreamHandle*)
 float MasterProcessGetDelay(const AEDSPStreamHandle*)
 {
   MaybeThrow("MasterProcessGetDelay");
-  return 0.5f;
+  const char* delay = Env("PEMTAR_TEST_DSP_MASTER_DELAY");
+  return delay != nullptr ? static_cast<float>(std::atof(delay)) : 0.5f;
 }
 int32_t MasterProcessGetOutChannels(const AEDSPStreamHandle*, uint32_t* flags)
 {
@@ -226,13 +254,16 @@ int32_t MasterProcessGetOutChannels(const AEDSPStreamHandle*, uint32_t* flags)
   *flags = (1u << AE_DSP_CH_FL) | (1u << AE_DSP_CH_FR);
   return 2;
 }
-// Mode 1 halves every sample; mode 2 swaps the front left and right planes.
+// Mode 1 halves every sample; mode 2 swaps the front left and right planes;
+// mode 3 copies.
 uint32_t MasterProcess(const AEDSPStreamHandle* handle, float** in, float** out, uint32_t frames)
 {
   MaybeThrow("MasterProcess");
   Stream* stream = Find(handle);
   if (stream == nullptr || stream->masterMode == 0)
     return 0;
+  if (stream->masterMode == 3)
+    return Copy(in, out, frames);
   if (stream->masterMode == 2)
   {
     std::memcpy(out[AE_DSP_CH_FL], in[AE_DSP_CH_FR], frames * sizeof(float));
@@ -342,6 +373,15 @@ extern "C"
     return status != nullptr ? std::atoi(status) : 0;
   }
   __attribute__((visibility("default"))) void ADDON_Stop() {}
+  // For the tests, not part of the add-on interface.
+  __attribute__((visibility("default"))) int pemtar_test_dsp_stream_creates()
+  {
+    return streamCreates;
+  }
+  __attribute__((visibility("default"))) int pemtar_test_dsp_stream_destroys()
+  {
+    return streamDestroys;
+  }
   __attribute__((visibility("default"))) void ADDON_Destroy()
   {
     streams.clear();

@@ -961,3 +961,35 @@ TEST_F(PlayerInfoTest, TitleFallsBackToTheCurrentItem)
 }
 
 } // namespace
+
+TEST_F(GUIInfoManagerTest, AudioDspInfosAreFalseAndEmptyWhileTheSystemIsOff)
+{
+  const std::vector<std::pair<std::string, int>> conditions = {
+      {"adsp.isactive", ADSP_IS_ACTIVE},
+      {"adsp.hasinputresample", ADSP_HAS_INPUT_RESAMPLE},
+      {"adsp.haspreprocess", ADSP_HAS_PRE_PROCESS},
+      {"adsp.hasmasterprocess", ADSP_HAS_MASTER_PROCESS},
+      {"adsp.haspostprocess", ADSP_HAS_POST_PROCESS},
+      {"adsp.hasoutputresample", ADSP_HAS_OUTPUT_RESAMPLE},
+      {"adsp.masteractive", ADSP_MASTER_ACTIVE},
+  };
+  for (const auto& [name, id] : conditions)
+  {
+    EXPECT_EQ(id, m_manager.TranslateString(name)) << name;
+    EXPECT_FALSE(Evaluate(name)) << name;
+  }
+  const std::vector<std::pair<std::string, int>> labels = {
+      {"adsp.activestreamtype", ADSP_ACTIVE_STREAM_TYPE},
+      {"adsp.detectedstreamtype", ADSP_DETECTED_STREAM_TYPE},
+      {"adsp.mastername", ADSP_MASTER_NAME},
+      {"adsp.masterinfo", ADSP_MASTER_INFO},
+      {"adsp.masterownicon", ADSP_MASTER_OWN_ICON},
+      {"adsp.masteroverrideicon", ADSP_MASTER_OVERRIDE_ICON},
+  };
+  for (const auto& [name, id] : labels)
+  {
+    EXPECT_EQ(id, m_manager.TranslateString(name)) << name;
+    EXPECT_EQ("", Label(name)) << name;
+  }
+  EXPECT_EQ(0, m_manager.TranslateString("adsp.nosuchinfo"));
+}
