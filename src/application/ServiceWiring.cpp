@@ -8,6 +8,7 @@
 
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
+#include "audio/dsp/windows/AudioDSPWindowsWiring.h"
 #include "audio/engine/AudioEngineWiring.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
@@ -61,6 +62,7 @@ void WireServices()
     WireVideoDatabase();
     WireSmartPlaylists();
     WireAudioDSP();
+    WireAudioDSPWindows();
     WirePlayerInputs();
     WirePlatform();
     WireGui();
