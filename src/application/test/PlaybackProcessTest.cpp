@@ -373,6 +373,9 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   RecordProperty("tone_seconds", std::to_string(film.Seconds() - onset));
   std::printf("the film's tone lasted %.3f s of its 4 s\n", film.Seconds() - onset);
   ASSERT_LT(onset + 1.0, film.Seconds()) << log;
+  // The start-up's re-sync keeps the sound of the frames that go out on
+  // time: only a few frames of the film's start may be missing.
+  EXPECT_GT(film.Seconds() - onset, 3.5) << log;
   EXPECT_NEAR(film.Frequency(onset + 0.2, film.Seconds() - 0.2), 1000.0, 5.0);
   float peak = 0.0f;
   for (float sample : film.left)

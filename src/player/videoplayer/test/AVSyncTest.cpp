@@ -274,6 +274,10 @@ TEST_F(AVSyncTest, EveryFlashIsFlippedWithinFortyMillisecondsOfItsBeep)
   std::vector<double> errors;
   for (const auto& [pts, flipped] : m_shown)
   {
+    // The first picture goes up at once, before the clock runs: it shows
+    // the start, not the sync.
+    if (pts == firstPts)
+      continue;
     const double media = (pts - firstPts) / TIME_BASE;
     const double nearest = std::round(media);
     if (std::fabs(media - nearest) > 0.01)
@@ -294,7 +298,6 @@ TEST_F(AVSyncTest, EveryFlashIsFlippedWithinFortyMillisecondsOfItsBeep)
   for (double e : errors)
     std::cerr << " " << e;
   std::cerr << "\n";
-  // The first second may fall into the silent re-sync.
   ASSERT_GE(errors.size(), 9u);
   std::vector<double> magnitudes;
   for (double e : errors)
