@@ -52,7 +52,14 @@ class CEndCallback : public IPlayerCallback
 public:
   void OnPlayBackEnded() override { ended = true; }
   void OnPlayBackStopped() override { ended = true; }
+  void OnPlayBackSpeedChanged(int speed) override
+  {
+    CScopedLock lock(section);
+    speeds.push_back(speed);
+  }
   std::atomic<bool> ended{false};
+  CCriticalSection section;
+  std::vector<int> speeds;
 };
 
 CDisplayResolution Mode(int w, int h)
@@ -350,6 +357,10 @@ protected:
     }
     player.CloseFile();
     m_player = nullptr;
+    {
+      CScopedLock lock(callback.section);
+      m_speeds = callback.speeds;
+    }
     std::this_thread::sleep_for(300ms);
     CAEEngineAccess::UnloadEngine();
   }
@@ -408,6 +419,35 @@ protected:
     return errors;
   }
 
+  // Plays the movie, changing speed at the steps' times; measuring starts
+  // two seconds after each return to normal speed.
+  void PlayWithSpeeds(const std::string& movie, const std::vector<std::pair<double, int>>& steps,
+                      std::vector<double>& shownAt)
+  {
+    size_t next = 0;
+    Play(movie, [&](CDVDPlayer& player, double at) {
+      if (next >= steps.size() || at < steps[next].first)
+        return;
+      shownAt.push_back(
+          m_shown.empty() ? 0.0 : (m_shown.back().first - m_shown.front().first) / TIME_BASE);
+      player.SetSpeed(steps[next].second);
+      if (steps[next].second == 1)
+        m_settledAt = CDVDClock::AbsoluteTime() + 2.0 * TIME_BASE;
+      ++next;
+    });
+  }
+
+  // The offsets of the flashes against the beeps the file sink wrote.
+  std::vector<double> FileSinkOffsets()
+  {
+    std::ifstream in(m_sink.Path("av.raw"), std::ios::binary);
+    std::vector<float> samples;
+    float pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof(pair)))
+      samples.push_back(pair[0]);
+    return Offsets(Onsets(samples), [this](uint64_t index) { return LeaveTime(index); });
+  }
+
   // Every offset within `limit` ms, and half of them within 20 ms.
   static void ExpectInSync(const std::vector<double>& errors, size_t least, double limit)
   {
@@ -430,6 +470,7 @@ protected:
   CCriticalSection m_writesSection;
   std::vector<SWrite> m_writes;
   CDVDPlayer* m_player = nullptr;
+  std::vector<int> m_speeds; // the player's speed reports of the last play
   // Flips before this absolute time (µs) are not measured.
   double m_settledAt = 0.0;
 };
@@ -449,6 +490,37 @@ TEST_F(AVSyncTest, EveryFlashIsFlippedWithinFortyMillisecondsOfItsBeep)
   const std::vector<double> errors = Offsets(Onsets(samples),
                                              [this](uint64_t index) { return LeaveTime(index); });
   ExpectInSync(errors, 9, 40.0);
+}
+
+// Fast forward and back to normal: the picture moves at the speed asked for,
+// and once back at normal speed every flash meets its beep again.
+TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
+{
+  const std::string movie = MakeMovie();
+  ASSERT_TRUE(std::filesystem::exists(movie));
+  std::vector<double> shownAt;
+  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{1.5, 2}, {2.5, 1}}, shownAt));
+  ASSERT_EQ(2u, shownAt.size());
+  EXPECT_EQ((std::vector<int>{2, 1}), m_speeds);
+  // A second at twice the speed moves the picture on about two seconds.
+  EXPECT_NEAR(shownAt[1] - shownAt[0], 2.0, 0.6);
+  ExpectInSync(FileSinkOffsets(), 4, 40.0);
+}
+
+// The same with a rewind at twice the speed for a second.
+// Disabled for now: the rewind does not move: the player's clock barely
+// runs backwards, no step back is taken until normal speed returns, and
+// the reported time falls to 0 and below meanwhile; enable once mended.
+TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
+{
+  const std::string movie = MakeMovie();
+  ASSERT_TRUE(std::filesystem::exists(movie));
+  std::vector<double> shownAt;
+  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.0, 1}}, shownAt));
+  ASSERT_EQ(2u, shownAt.size());
+  EXPECT_EQ((std::vector<int>{-2, 1}), m_speeds);
+  EXPECT_NEAR(shownAt[1] - shownAt[0], -2.0, 0.8);
+  ExpectInSync(FileSinkOffsets(), 3, 40.0);
 }
 
 // The same film on a PulseAudio null sink, its monitor recorded by parec:
