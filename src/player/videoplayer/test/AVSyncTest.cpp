@@ -508,9 +508,10 @@ TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
 }
 
 // The same with a rewind at twice the speed for a second.
-// Disabled for now: the rewind does not move: the player's clock barely
-// runs backwards, no step back is taken until normal speed returns, and
-// the reported time falls to 0 and below meanwhile; enable once mended.
+// Disabled for now: the rewind takes the picture back a second at most of
+// the two (the player's clock barely runs backwards, the reported time
+// falls to 0 and below), and back at normal speed the beeps come about
+// 100 ms after their flashes; enable once both are mended.
 TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
 {
   const std::string movie = MakeMovie();
