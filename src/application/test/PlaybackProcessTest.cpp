@@ -316,7 +316,80 @@ protected:
     return testsupport::Eventually([&] { return CountOf(Log(), text) >= times; }, limit);
   }
 
+  // A film of plain colours, `seconds` each, with a tone, and key frames
+  // each second so that cuts and chapters land where they are put.
+  std::string ColourFilm(const std::string& name, const std::vector<std::string>& colours,
+                         int seconds, const std::vector<std::string>& extra = {})
+  {
+    const std::string film = m_root.Path(name);
+    std::vector<std::string> make = {"ffmpeg", "-v", "error"};
+    std::string concat;
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+      make.insert(make.end(),
+                  {"-f", "lavfi", "-i",
+                   "color=s=320x240:r=25:c=" + colours[i] + ":d=" + std::to_string(seconds)});
+      concat += "[" + std::to_string(i) + "]";
+    }
+    const std::string tone = std::to_string(colours.size());
+    make.insert(make.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=1000:sample_rate=48000:duration=" +
+                                 std::to_string(seconds * colours.size())});
+    make.insert(make.end(), extra.begin(), extra.end());
+    make.insert(make.end(), {"-filter_complex",
+                             concat + "concat=n=" + std::to_string(colours.size()) +
+                                 ":v=1:a=0,format=yuv420p[v]",
+                             "-map", "[v]", "-map", tone, "-c:v", "libx264", "-preset", "ultrafast",
+                             "-g", "25", "-c:a", "aac", "-shortest", "-y", film});
+    EXPECT_EQ(0, testsupport::RunTool(make, "", "", false, 60s));
+    return film;
+  }
+
+  // The program started on the film, its window found.
+  void Start(std::optional<CRunning>& program, const std::string& film)
+  {
+    program.emplace(Command({"--debug", film}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(testsupport::Eventually([&] {
+      std::string found;
+      testsupport::RunToolForOutput(
+          {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
+          true);
+      m_window = found.substr(0, found.find('\n'));
+      return !m_window.empty();
+    }));
+  }
+
+  void Key(const std::string& name) const
+  {
+    const std::string display = "DISPLAY=" + m_xvfb.Display();
+    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
+                         true);
+    testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  }
+
+  // Screens taken until `seen` holds of one, or the limit passes.
+  bool Shows(const std::function<bool(const CScreen&)>& seen, std::chrono::milliseconds limit)
+  {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          m_screen = Capture(m_xvfb.Display(), m_root / "shot.png");
+          return seen(m_screen);
+        },
+        limit);
+  }
+
+  std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }
+  bool CentreIs(const std::string& colour)
+  {
+    return Shows([&](const CScreen&) { return Centre() == colour; }, 20s);
+  }
+
   testsupport::CXvfb m_xvfb{"1280x720x24"};
+  std::string m_window;
+  CScreen m_screen;
 };
 
 // H.264 with AAC, an SRT and an ASS track: played to its end in test mode,
@@ -373,6 +446,9 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   RecordProperty("tone_seconds", std::to_string(film.Seconds() - onset));
   std::printf("the film's tone lasted %.3f s of its 4 s\n", film.Seconds() - onset);
   ASSERT_LT(onset + 1.0, film.Seconds()) << log;
+  // The start-up's re-sync keeps the sound of the frames that go out on
+  // time: only a few frames of the film's start may be missing.
+  EXPECT_GT(film.Seconds() - onset, 3.5) << log;
   EXPECT_NEAR(film.Frequency(onset + 0.2, film.Seconds() - 0.2), 1000.0, 5.0);
   float peak = 0.0f;
   for (float sample : film.left)
@@ -489,6 +565,101 @@ TEST_F(PlaybackOnDisplayTest, KeysDriveAFilmOnTheScreen)
   EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
   key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Three chapters of twenty seconds, one colour each (ffmetadata
+// chapters): Ctrl+. goes on to the next chapter's start, Ctrl+, back.
+TEST_F(PlaybackOnDisplayTest, ChapterKeysJumpBetweenChapters)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  std::string chapters = ";FFMETADATA1\n";
+  for (int i = 0; i < 3; ++i)
+    chapters += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(i * 20000) +
+                "\nEND=" + std::to_string((i + 1) * 20000) + "\ntitle=Part " +
+                std::to_string(i + 1) + "\n";
+  m_root.Write("chapters.txt", chapters);
+  const std::string film = ColourFilm(
+      "chapters.mkv", {"red", "lime", "blue"}, 20,
+      {"-f", "ffmetadata", "-i", m_root.Path("chapters.txt"), "-map_chapters", "4"});
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+
+  EXPECT_TRUE(CentreIs("red")) << Centre() << Log();
+  Key("ctrl+period");
+  EXPECT_TRUE(CentreIs("lime")) << Centre() << Log();
+  Key("ctrl+period");
+  EXPECT_TRUE(CentreIs("blue")) << Centre() << Log();
+  // Some seconds into the last chapter, back goes to the one before it.
+  std::this_thread::sleep_for(1s);
+  Key("ctrl+comma");
+  EXPECT_TRUE(CentreIs("lime")) << Centre() << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("Announcement: OnStop")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Red, lime, blue and yellow for three seconds each, and a ".edl" beside
+// the film that cuts the lime part out: it never reaches the screen, the
+// colours around it do, in order.
+TEST_F(PlaybackOnDisplayTest, AnEditListCutNeverReachesTheScreen)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ColourFilm("cut.mkv", {"red", "lime", "blue", "yellow"}, 3);
+  m_root.Write("cut.edl", "3.0 6.0 0\n");
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+
+  std::vector<std::string> seen;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 15s &&
+         CountOf(Log(), "CApplication::OnPlayBackEnded") == 0)
+  {
+    m_screen = Capture(m_xvfb.Display(), m_root / "shot.png");
+    const std::string colour = Centre();
+    if (colour != "other" && (seen.empty() || seen.back() != colour))
+      seen.push_back(colour);
+  }
+  EXPECT_EQ((std::vector<std::string>{"red", "blue", "yellow"}), seen) << Log();
+  EXPECT_NE(std::string::npos, Log().find("Read 1 cuts and 0 scene markers")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// An ASS line styled red and placed at the top left of a blue film: at its
+// time, red shows there and only there, the rest of the picture stays blue.
+TEST_F(PlaybackOnDisplayTest, AnAssLineShowsItsColourAtItsPosition)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  m_root.Write("line.ass",
+               "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n"
+               "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Alignment\n"
+               "Style: Default,DejaVu Sans,40,&H000000FF,7\n\n"
+               "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+               "Dialogue: 0,0:00:01.00,0:00:08.00,Default,{\\pos(10,10)}RED\n");
+  const std::string plain = ColourFilm("plain.mkv", {"blue"}, 10);
+  const std::string film = m_root.Path("styled.mkv");
+  ASSERT_EQ(0,
+            testsupport::RunTool({"mkvmerge", "-q", "-o", film, plain, m_root.Path("line.ass")}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+
+  const auto redIn = [](const CScreen& screen, double left, double top, double right,
+                        double bottom) {
+    for (double y = top; y < bottom; y += 2.0 / std::max(screen.height, 1))
+      for (double x = left; x < right; x += 2.0 / std::max(screen.width, 1))
+        if (ColourOf(screen.At(x, y)) == "red")
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return redIn(screen, 0.0, 0.0, 0.5, 0.3); }, 20s))
+      << Centre() << Log();
+  EXPECT_EQ("blue", Centre());
+  EXPECT_FALSE(redIn(m_screen, 0.5, 0.3, 1.0, 1.0)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
 }
 
 } // namespace

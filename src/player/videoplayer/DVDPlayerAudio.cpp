@@ -54,6 +54,15 @@ const char* SyncName(int type)
   }
 }
 
+void Silence(DecodedAudioFrame& frame)
+{
+  if (frame.planes == 0)
+    return;
+  const size_t bytes = static_cast<size_t>(frame.frameCount) * frame.frameSize / frame.planes;
+  for (uint32_t i = 0; i < frame.planes && i < 16; ++i)
+    std::memset(frame.data[i], 0, bytes);
+}
+
 void DeleteCodec(CDVDAudioCodec* codec)
 {
   if (codec == nullptr)
@@ -415,12 +424,11 @@ void CDVDPlayerAudio::Process()
       CGUIInfoManager::SetAVInfoChanged();
     }
 
-    if ((m_silence || m_resyncing) && frame.planes > 0)
-    {
-      const size_t bytes = static_cast<size_t>(frame.frameCount) * frame.frameSize / frame.planes;
-      for (uint32_t i = 0; i < frame.planes && i < 16; ++i)
-        std::memset(frame.data[i], 0, bytes);
-    }
+    // While re-syncing only the filler is silent (see OutputPacket): a frame
+    // that goes out on time keeps its sound, else the engine's whole start-up
+    // buffer, filled within the first error window, would be lost.
+    if (m_silence)
+      Silence(frame);
 
     bool output = false;
     if (result & DecodeDrop)
@@ -731,6 +739,8 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
     const SResyncPlan plan = PlanResync(error, frame);
     if (plan.pieces > 0)
     {
+      // The pieces repeat this frame's samples: silent filler, not an echo.
+      Silence(frame);
       const uint32_t frames = frame.frameCount;
       const double duration = frame.duration;
       frame.frameCount = plan.pieceFrames;

@@ -321,6 +321,7 @@ void CDVDPlayerVideo::ClearKeptPackets()
 
 void CDVDPlayerVideo::ResetDropInfo()
 {
+  m_droppedUpTo = NOPTS_VALUE;
   m_dropGains.clear();
   m_totalGain = 0.0;
   m_lastDecoderPts = 0.0;
@@ -572,6 +573,12 @@ void CDVDPlayerVideo::DecodePacket(CDVDMsgDemuxerPacket* message, int priority, 
   if (!HasData() || m_speed < 0)
     requestDrop = false;
   m_codec->SetDropState(drop || requestDrop);
+  if (drop)
+  {
+    const double time = HasValue(packet->pts) ? packet->pts : packet->dts;
+    if (HasValue(time) && (!HasValue(m_droppedUpTo) || time > m_droppedUpTo))
+      m_droppedUpTo = time;
+  }
 
   const CVideoSettings video = CMediaSettings::Get().GetCurrentVideoSettings();
   unsigned filters = 0;
@@ -661,6 +668,15 @@ void CDVDPlayerVideo::HandlePicture(bool drop, double& pts, int& droppedInRow, b
   const double frametime = TIME_BASE / m_frameRate;
   if (m_picture.duration == 0.0)
     m_picture.duration = frametime;
+  // A picture of a packet sent to be dropped stays dropped, whichever packet
+  // is going in as it comes out.
+  if (!drop && HasValue(m_droppedUpTo) && HasValue(m_picture.pts))
+  {
+    if (m_picture.pts <= m_droppedUpTo)
+      drop = true;
+    else
+      m_droppedUpTo = NOPTS_VALUE;
+  }
   if (drop)
     m_picture.flags |= PICTURE_DROPPED;
   if (m_picturesNotToSkip > 0)

@@ -2,6 +2,7 @@
 
 #include "core/BitstreamStats.h"
 #include "core/Thread.h"
+#include "player/PlayerTime.h"
 #include "player/core/DVDMessageQueue.h"
 #include "player/core/DVDMsg.h"
 #include "player/core/DVDStreamHints.h"
@@ -138,6 +139,9 @@ private:
   std::atomic<bool> m_eos{false};
   std::atomic<int> m_picturesNotToSkip{0};
   std::atomic<int> m_droppedPictures{0};
+  // The latest time of a packet sent to be dropped: a threaded decoder hands
+  // its picture out packets later, when the drop flag has already moved on.
+  double m_droppedUpTo = NOPTS_VALUE;
   std::atomic<int> m_flips{0};
   float m_forcedAspect = 0.0f;
   std::atomic<double> m_videoDelay{0.0};

@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/PulseServer.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/VfsWiring.h"
 
@@ -29,10 +30,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -45,7 +52,14 @@ class CEndCallback : public IPlayerCallback
 public:
   void OnPlayBackEnded() override { ended = true; }
   void OnPlayBackStopped() override { ended = true; }
+  void OnPlayBackSpeedChanged(int speed) override
+  {
+    CScopedLock lock(section);
+    speeds.push_back(speed);
+  }
   std::atomic<bool> ended{false};
+  CCriticalSection section;
+  std::vector<int> speeds;
 };
 
 CDisplayResolution Mode(int w, int h)
@@ -67,6 +81,100 @@ struct SWrite
 
 constexpr unsigned SinkRate = 48000;
 constexpr size_t SinkFrameBytes = 2 * sizeof(float);
+
+// parec on the null sink's monitor, read through a pipe: the left channel
+// and, for the earliest read, the absolute time its first sample was heard.
+class CMonitorRecorder
+{
+public:
+  CMonitorRecorder()
+  {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {
+        "parec",        "-d",           "pemtar_null.monitor", "--format=float32le",
+        "--rate=48000", "--channels=2", "--latency-msec=5",    "--raw"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    m_fd = pipeFds[0];
+    if (m_pid > 0)
+      m_reader = std::thread([this] { Read(); });
+  }
+  ~CMonitorRecorder() { Stop(); }
+  CMonitorRecorder(const CMonitorRecorder&) = delete;
+  CMonitorRecorder& operator=(const CMonitorRecorder&) = delete;
+
+  bool Running() const { return m_pid > 0; }
+
+  void Stop()
+  {
+    if (m_pid > 0)
+    {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+    if (m_reader.joinable())
+      m_reader.join();
+    if (m_fd >= 0)
+      close(m_fd);
+    m_fd = -1;
+  }
+
+  // After Stop: the samples and when sample `index` was played (µs).
+  const std::vector<float>& Left() const { return m_left; }
+  double PlayedAt(uint64_t index) const
+  {
+    return m_anchor + static_cast<double>(index) * TIME_BASE / SinkRate;
+  }
+
+private:
+  // Each read ends with the newest samples: the read's time less their
+  // duration bounds the start, and the tightest bound is the least delayed.
+  void Read()
+  {
+    std::vector<char> buffer(SinkFrameBytes * 4800);
+    std::string partial;
+    while (true)
+    {
+      const ssize_t got = read(m_fd, buffer.data(), buffer.size());
+      if (got <= 0)
+        break;
+      const double now = CDVDClock::AbsoluteTime();
+      partial.append(buffer.data(), static_cast<size_t>(got));
+      const size_t frames = partial.size() / SinkFrameBytes;
+      for (size_t i = 0; i < frames; ++i)
+      {
+        float left = 0.0f;
+        std::memcpy(&left, partial.data() + i * SinkFrameBytes, sizeof(left));
+        m_left.push_back(left);
+      }
+      partial.erase(0, frames * SinkFrameBytes);
+      const double start = now - static_cast<double>(m_left.size()) * TIME_BASE / SinkRate;
+      if (m_anchor == NOPTS_VALUE || start < m_anchor)
+        m_anchor = start;
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  std::thread m_reader;
+  std::vector<float> m_left;
+  double m_anchor = NOPTS_VALUE;
+};
 
 } // namespace
 
@@ -175,6 +283,185 @@ protected:
     return NOPTS_VALUE;
   }
 
+  // Plays the movie to its end on the configured device with GUI frames at
+  // 60 Hz; `during` may drive the player (seconds since the start).
+  void Play(const std::string& movie,
+            const std::function<void(CDVDPlayer&, double)>& during = nullptr)
+  {
+    // The sink's writes, seen on their way to the engine's statistics.
+    const std::string sinkFile = m_sink.Path("av.raw");
+    AudioSinksServices sinks = *GetServices<AudioSinksServices>();
+    auto wiredSink = sinks.updateSinkDelay;
+    testsupport::CScopedServices<AudioSinksServices> watchingSink(sinks);
+    watchingSink.Update([&, wiredSink](AudioSinksServices& table) {
+      table.updateSinkDelay = [&, wiredSink](ActiveAE::CEngineStats* stats,
+                                             const AEDelayInfo& delay, int frames, int64_t pts,
+                                             int clockId) {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(sinkFile, error);
+        if (!error)
+        {
+          CScopedLock lock(m_writesSection);
+          m_writes.push_back({CDVDClock::AbsoluteTime(), bytes / SinkFrameBytes, delay.delay});
+        }
+        wiredSink(stats, delay, frames, pts, clockId);
+      };
+    });
+    ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+    ASSERT_TRUE(CAEEngineAccess::StartEngine());
+
+    CDVDPlayerVideo* video = nullptr;
+    CDVDPlayerAudio* audio = nullptr;
+    DVDPlayerServices table = *GetServices<DVDPlayerServices>();
+    auto wired = table.createStreamPlayers;
+    testsupport::CScopedServices<DVDPlayerServices> watching(table);
+    watching.Update([&](DVDPlayerServices& player) {
+      player.createStreamPlayers = [&, wired](StreamPlayerSet& set, CDVDClock& clock,
+                                              CDVDMessageQueue& queue) {
+        wired(set, clock, queue);
+        video = dynamic_cast<CDVDPlayerVideo*>(set.video.get());
+        audio = dynamic_cast<CDVDPlayerAudio*>(set.audio.get());
+      };
+    });
+
+    CEndCallback callback;
+    CDVDPlayer player(callback);
+    m_player = &player;
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    CFileItem item(movie, false);
+    item.SetContentLookup(false);
+    ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    while (!callback.ended && std::chrono::steady_clock::now() - start < 40s)
+    {
+      if (during)
+        during(player,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      GuiFrame();
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    ASSERT_TRUE(callback.ended);
+    for (int i = 0; i < 60; ++i)
+    {
+      GuiFrame();
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    if (!during)
+    {
+      EXPECT_EQ(video->GetFlipCount(), 250);
+    }
+    player.CloseFile();
+    m_player = nullptr;
+    {
+      CScopedLock lock(callback.section);
+      m_speeds = callback.speeds;
+    }
+    std::this_thread::sleep_for(300ms);
+    CAEEngineAccess::UnloadEngine();
+  }
+
+  // Where each beep starts: the first loud sample after half a second of quiet.
+  static std::vector<uint64_t> Onsets(const std::vector<float>& samples)
+  {
+    std::vector<uint64_t> onsets;
+    uint64_t lastLoud = 0;
+    for (uint64_t i = 0; i < samples.size(); ++i)
+    {
+      if (std::fabs(samples[i]) < 0.05f)
+        continue;
+      if (onsets.empty() || i - lastLoud > SinkRate / 2)
+        onsets.push_back(i);
+      lastLoud = i;
+    }
+    return onsets;
+  }
+
+  // For each flash flipped on screen, its beep's output time less its flip
+  // (ms); `heard` gives the output time of a sample.
+  std::vector<double> Offsets(const std::vector<uint64_t>& onsets,
+                              const std::function<double(uint64_t)>& heard) const
+  {
+    std::vector<double> errors;
+    if (m_shown.empty())
+      return errors;
+    const double firstPts = m_shown.front().first;
+    for (const auto& [pts, flipped] : m_shown)
+    {
+      // The first picture goes up at once, before the clock runs: it shows
+      // the start, not the sync.
+      if (pts == firstPts || flipped < m_settledAt)
+        continue;
+      const double media = (pts - firstPts) / TIME_BASE;
+      const double nearest = std::round(media);
+      if (std::fabs(media - nearest) > 0.01)
+        continue;
+      double best = NOPTS_VALUE;
+      for (uint64_t onset : onsets)
+      {
+        const double leaves = heard(onset);
+        if (leaves == NOPTS_VALUE)
+          continue;
+        if (best == NOPTS_VALUE || std::fabs(leaves - flipped) < std::fabs(best))
+          best = leaves - flipped;
+      }
+      if (best != NOPTS_VALUE && std::fabs(best) < 500000)
+        errors.push_back(best / 1000.0);
+    }
+    std::cerr << "a/v (ms, beep after flash):";
+    for (double e : errors)
+      std::cerr << " " << e;
+    std::cerr << "\n";
+    return errors;
+  }
+
+  // Plays the movie, changing speed at the steps' times; measuring starts
+  // two seconds after each return to normal speed.
+  void PlayWithSpeeds(const std::string& movie, const std::vector<std::pair<double, int>>& steps,
+                      std::vector<double>& shownAt)
+  {
+    size_t next = 0;
+    Play(movie, [&](CDVDPlayer& player, double at) {
+      if (next >= steps.size() || at < steps[next].first)
+        return;
+      shownAt.push_back(
+          m_shown.empty() ? 0.0 : (m_shown.back().first - m_shown.front().first) / TIME_BASE);
+      player.SetSpeed(steps[next].second);
+      if (steps[next].second == 1)
+        m_settledAt = CDVDClock::AbsoluteTime() + 2.0 * TIME_BASE;
+      ++next;
+    });
+  }
+
+  // The offsets of the flashes against the beeps the file sink wrote.
+  std::vector<double> FileSinkOffsets()
+  {
+    std::ifstream in(m_sink.Path("av.raw"), std::ios::binary);
+    std::vector<float> samples;
+    float pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof(pair)))
+      samples.push_back(pair[0]);
+    return Offsets(Onsets(samples), [this](uint64_t index) { return LeaveTime(index); });
+  }
+
+  // Every offset within `limit` ms, and half of them within 20 ms.
+  static void ExpectInSync(const std::vector<double>& errors, size_t least, double limit)
+  {
+    ASSERT_GE(errors.size(), least);
+    std::vector<double> magnitudes;
+    for (double e : errors)
+    {
+      EXPECT_LE(std::fabs(e), limit);
+      magnitudes.push_back(std::fabs(e));
+    }
+    std::sort(magnitudes.begin(), magnitudes.end());
+    EXPECT_LE(magnitudes[magnitudes.size() / 2], 20.0);
+  }
+
   static constexpr unsigned int Width = 320;
   static constexpr unsigned int Height = 180;
   testsupport::CTempFolder m_sink{"pemtar-avsync"};
@@ -182,126 +469,133 @@ protected:
   std::vector<std::pair<double, double>> m_shown; // pts, flipped at (µs)
   CCriticalSection m_writesSection;
   std::vector<SWrite> m_writes;
+  CDVDPlayer* m_player = nullptr;
+  std::vector<int> m_speeds; // the player's speed reports of the last play
+  // Flips before this absolute time (µs) are not measured.
+  double m_settledAt = 0.0;
 };
 
 TEST_F(AVSyncTest, EveryFlashIsFlippedWithinFortyMillisecondsOfItsBeep)
 {
   const std::string movie = MakeMovie();
   ASSERT_TRUE(std::filesystem::exists(movie));
-
-  // The sink's writes, seen on their way to the engine's statistics.
-  const std::string sinkFile = m_sink.Path("av.raw");
-  AudioSinksServices sinks = *GetServices<AudioSinksServices>();
-  auto wiredSink = sinks.updateSinkDelay;
-  testsupport::CScopedServices<AudioSinksServices> watchingSink(sinks);
-  watchingSink.Update([&, wiredSink](AudioSinksServices& table) {
-    table.updateSinkDelay = [&, wiredSink](ActiveAE::CEngineStats* stats, const AEDelayInfo& delay,
-                                           int frames, int64_t pts, int clockId) {
-      std::error_code error;
-      const auto bytes = std::filesystem::file_size(sinkFile, error);
-      if (!error)
-      {
-        CScopedLock lock(m_writesSection);
-        m_writes.push_back({CDVDClock::AbsoluteTime(), bytes / SinkFrameBytes, delay.delay});
-      }
-      wiredSink(stats, delay, frames, pts, clockId);
-    };
-  });
-  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
-  ASSERT_TRUE(CAEEngineAccess::StartEngine());
-
-  CDVDPlayerVideo* video = nullptr;
-  CDVDPlayerAudio* audio = nullptr;
-  DVDPlayerServices table = *GetServices<DVDPlayerServices>();
-  auto wired = table.createStreamPlayers;
-  testsupport::CScopedServices<DVDPlayerServices> watching(table);
-  watching.Update([&](DVDPlayerServices& player) {
-    player.createStreamPlayers = [&, wired](StreamPlayerSet& set, CDVDClock& clock,
-                                            CDVDMessageQueue& queue) {
-      wired(set, clock, queue);
-      video = dynamic_cast<CDVDPlayerVideo*>(set.video.get());
-      audio = dynamic_cast<CDVDPlayerAudio*>(set.audio.get());
-    };
-  });
-
-  CEndCallback callback;
-  CDVDPlayer player(callback);
-  ASSERT_NE(video, nullptr);
-  ASSERT_NE(audio, nullptr);
-  CFileItem item(movie, false);
-  item.SetContentLookup(false);
-  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
-
-  const auto start = std::chrono::steady_clock::now();
-  auto next = start;
-  while (!callback.ended && std::chrono::steady_clock::now() - start < 40s)
-  {
-    GuiFrame();
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
-  }
-  ASSERT_TRUE(callback.ended);
-  for (int i = 0; i < 60; ++i)
-  {
-    GuiFrame();
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
-  }
-  EXPECT_EQ(video->GetFlipCount(), 250);
-  player.CloseFile();
-  std::this_thread::sleep_for(300ms);
-  CAEEngineAccess::UnloadEngine();
+  ASSERT_NO_FATAL_FAILURE(Play(movie));
 
   // Beep onsets in the sink's stereo float output.
-  std::ifstream in(sinkFile, std::ios::binary);
+  std::ifstream in(m_sink.Path("av.raw"), std::ios::binary);
   std::vector<float> samples;
   float pair[2];
   while (in.read(reinterpret_cast<char*>(pair), sizeof(pair)))
     samples.push_back(pair[0]);
-  std::vector<uint64_t> onsets;
-  uint64_t lastLoud = 0;
-  for (uint64_t i = 0; i < samples.size(); ++i)
-  {
-    if (std::fabs(samples[i]) < 0.05f)
-      continue;
-    if (onsets.empty() || i - lastLoud > SinkRate / 2)
-      onsets.push_back(i);
-    lastLoud = i;
-  }
+  const std::vector<double> errors = Offsets(Onsets(samples),
+                                             [this](uint64_t index) { return LeaveTime(index); });
+  ExpectInSync(errors, 9, 40.0);
+}
 
-  ASSERT_FALSE(m_shown.empty());
-  const double firstPts = m_shown.front().first;
-  std::vector<double> errors;
-  for (const auto& [pts, flipped] : m_shown)
+// Fast forward and back to normal: the picture moves at the speed asked for,
+// and once back at normal speed every flash meets its beep again.
+TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
+{
+  const std::string movie = MakeMovie();
+  ASSERT_TRUE(std::filesystem::exists(movie));
+  std::vector<double> shownAt;
+  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{1.5, 2}, {2.5, 1}}, shownAt));
+  ASSERT_EQ(2u, shownAt.size());
+  EXPECT_EQ((std::vector<int>{2, 1}), m_speeds);
+  // A second at twice the speed moves the picture on about two seconds.
+  EXPECT_NEAR(shownAt[1] - shownAt[0], 2.0, 0.6);
+  ExpectInSync(FileSinkOffsets(), 4, 40.0);
+}
+
+// The same with a rewind at twice the speed for a second.
+// Disabled for now: the rewind takes the picture back a second at most of
+// the two (the player's clock barely runs backwards, the reported time
+// falls to 0 and below), and back at normal speed the beeps come about
+// 100 ms after their flashes; enable once both are mended.
+TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
+{
+  const std::string movie = MakeMovie();
+  ASSERT_TRUE(std::filesystem::exists(movie));
+  std::vector<double> shownAt;
+  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.0, 1}}, shownAt));
+  ASSERT_EQ(2u, shownAt.size());
+  EXPECT_EQ((std::vector<int>{-2, 1}), m_speeds);
+  EXPECT_NEAR(shownAt[1] - shownAt[0], -2.0, 0.8);
+  ExpectInSync(FileSinkOffsets(), 3, 40.0);
+}
+
+// The same film on a PulseAudio null sink, its monitor recorded by parec:
+// the beeps as heard, the server's latency included, against the flips;
+// straight through, across a pause and after a seek back.
+// Disabled for now: in about one run of three every offset of a play sits
+// 35 to 45 ms early although the player measures itself in step (the null
+// sink hands its monitor whole blocks ahead of time, or the sink's reported
+// latency is off for that stream), and for up to three seconds after a
+// start the offsets reach 85 ms; enable once both are mended.
+TEST_F(AVSyncTest, DISABLED_FlashesAndBeepsMeetOnAPulseAudioSink)
+{
+  if (!testsupport::HaveTool("parec"))
+    GTEST_SKIP() << "parec is not installed";
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  ASSERT_TRUE(
+      CSettings::Get().SetString(CSettings::SETTING_AUDIOOUTPUT_AUDIODEVICE, "PULSE:pemtar_null"));
+  const std::string movie = MakeMovie();
+  ASSERT_TRUE(std::filesystem::exists(movie));
+
+  struct Case
   {
-    const double media = (pts - firstPts) / TIME_BASE;
-    const double nearest = std::round(media);
-    if (std::fabs(media - nearest) > 0.01)
-      continue;
-    double best = NOPTS_VALUE;
-    for (uint64_t onset : onsets)
-    {
-      const double leaves = LeaveTime(onset);
-      if (leaves == NOPTS_VALUE)
-        continue;
-      if (best == NOPTS_VALUE || std::fabs(leaves - flipped) < std::fabs(best))
-        best = leaves - flipped;
-    }
-    if (best != NOPTS_VALUE && std::fabs(best) < 500000)
-      errors.push_back(best / 1000.0);
-  }
-  std::cerr << "a/v (ms, beep after flash):";
-  for (double e : errors)
-    std::cerr << " " << e;
-  std::cerr << "\n";
-  // The first second may fall into the silent re-sync.
-  ASSERT_GE(errors.size(), 9u);
-  std::vector<double> magnitudes;
-  for (double e : errors)
+    const char* name;
+    std::function<void(CDVDPlayer&, double)> during;
+    size_t least;
+  };
+  // The sync settles within three seconds of a start, a resume or a seek;
+  // the flips after that are measured.
+  const auto settleFrom = [this] { m_settledAt = CDVDClock::AbsoluteTime() + 3.0 * TIME_BASE; };
+  bool paused = false;
+  bool resumed = false;
+  bool sought = false;
+  const Case cases[] = {
+      {"straight", nullptr, 6},
+      {"pause",
+       [&](CDVDPlayer& player, double at) {
+         if (!paused && at > 1.5)
+         {
+           paused = true;
+           player.Pause();
+         }
+         else if (paused && !resumed && at > 2.5)
+         {
+           resumed = true;
+           player.Pause();
+           settleFrom();
+         }
+       },
+       4},
+      {"seek",
+       [&](CDVDPlayer& player, double at) {
+         if (!sought && at > 6.5)
+         {
+           sought = true;
+           player.SeekTime(2000);
+           settleFrom();
+         }
+       },
+       4},
+  };
+  for (const Case& c : cases)
   {
-    EXPECT_LE(std::fabs(e), 40.0);
-    magnitudes.push_back(std::fabs(e));
+    SCOPED_TRACE(c.name);
+    m_shown.clear();
+    settleFrom();
+    CMonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Running());
+    ASSERT_NO_FATAL_FAILURE(Play(movie, c.during));
+    std::this_thread::sleep_for(300ms);
+    recorder.Stop();
+    const std::vector<double> errors = Offsets(
+        Onsets(recorder.Left()), [&recorder](uint64_t index) { return recorder.PlayedAt(index); });
+    ExpectInSync(errors, c.least, 20.0);
   }
-  std::sort(magnitudes.begin(), magnitudes.end());
-  EXPECT_LE(magnitudes[magnitudes.size() / 2], 20.0);
 }

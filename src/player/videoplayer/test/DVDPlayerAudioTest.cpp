@@ -384,7 +384,7 @@ TEST_F(DVDPlayerAudioTest, PlaysAFileOutAndReportsItsStart)
   // Waiting for the buffers plays the whole beep.
   audio.CloseStream(true);
   EXPECT_FALSE(audio.IsInited());
-  // Re-syncing at the start is silent.
+  // Re-syncing at the start is silent only where it fills a gap.
   const double sound = SoundSeconds();
   EXPECT_GT(sound, 1.3);
   EXPECT_LT(sound, 2.05);
