@@ -36,6 +36,7 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbNode.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIViewState.h"
@@ -144,8 +145,7 @@ std::string VisitKey(const std::string& path)
 
 VideoNodeType ChildType(const std::string& path)
 {
-  std::unique_ptr<CDirectoryNode> node(CDirectoryNode::ParsePath(path));
-  return node ? node->GetChildType() : VideoNodeType::None;
+  return XFILE::CVideoDatabaseDirectory::GetDirectoryChildType(path);
 }
 
 } // namespace
@@ -1277,7 +1277,7 @@ void CGUIWindowVideoBase::GetGroupedItems(CFileItemList& items)
   if (!TextUtils::EqualsNoCase(group, "none"))
   {
     CDbNodeQuery query;
-    CDirectoryNode::GetNodeQuery(items.GetPath(), query);
+    XFILE::CVideoDatabaseDirectory::GetQueryParams(items.GetPath(), query);
     const VideoNodeType node = ChildType(m_strFilterPath);
     if (items.GetContent() == "movies" && query.setId <= 0 && node == VideoNodeType::TitleMovies &&
         (CSettings::Get().GetBool("videolibrary.groupmoviesets") ||

@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbNode.h"
 #include "windows/LocalizedFormat.h"
 
@@ -64,17 +65,13 @@ std::string Localized(int id)
 
 int ChildNode(const std::string& path)
 {
-  if (!TextUtils::StartsWithNoCase(path, "videodb://"))
-    return 0;
-  std::unique_ptr<CDirectoryNode> node(CDirectoryNode::ParsePath(path));
-  return node ? static_cast<int>(node->GetChildType()) : 0;
+  return static_cast<int>(XFILE::CVideoDatabaseDirectory::GetDirectoryChildType(path));
 }
 
 CDbNodeQuery QueryOf(const std::string& path)
 {
   CDbNodeQuery query;
-  if (TextUtils::StartsWithNoCase(path, "videodb://"))
-    CDirectoryNode::GetNodeQuery(path, query);
+  XFILE::CVideoDatabaseDirectory::GetQueryParams(path, query);
   return query;
 }
 
@@ -83,11 +80,11 @@ int WatchedMode(const std::string& content)
   return CMediaSettings::Get().GetWatchedMode(content);
 }
 
-// The label a "videodb://" path shows: its last node's name.
 std::string LibraryLabel(const std::string& path)
 {
-  std::unique_ptr<CDirectoryNode> node(CDirectoryNode::ParsePath(path));
-  return node ? node->GetLocalizedName() : std::string();
+  std::string label;
+  XFILE::CVideoDatabaseDirectory::GetLabel(path, label);
+  return label;
 }
 
 // Art with a prefix on the listing; fallback "thumb" to the first of the
@@ -153,8 +150,8 @@ bool CGUIWindowVideoNav::GetDirectory(const std::string& path, CFileItemList& it
         for (int i = 0; i < items.Size(); ++i)
         {
           const CFileItemPtr item = items.Get(i);
-          if (item->GetProperty("unwatchedepisodes").asInteger() != 0 &&
-              item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_iSeason > 0)
+          if (item->GetProperty("unwatchedepisodes").asInteger() != 0 && item->HasVideoInfoTag() &&
+              item->GetVideoInfoTag()->m_iSeason > 0)
             ++unwatched;
         }
         flatten = unwatched < 2;
@@ -323,8 +320,10 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
     items.SetContent(content.empty() ? "files" : content);
   }
   const bool stacked = items.GetProperty("isstacked").asBoolean() ||
-                       (StackingAllowedFor(items) && CSettings::Get().GetBool("zevozora.stackvideos"));
-  const bool replaceLabels = allowReplaceLabels && CSettings::Get().GetBool("zevozora.replacelabels");
+                       (StackingAllowedFor(items) &&
+                        CSettings::Get().GetBool("zevozora.stackvideos"));
+  const bool replaceLabels = allowReplaceLabels &&
+                             CSettings::Get().GetBool("zevozora.replacelabels");
 
   // The library's items of this folder, fetched once and found by path.
   std::map<std::string, CFileItemPtr> library;
@@ -400,8 +399,8 @@ void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& dat
     if (item->IsVideo())
     {
       const bool watched = item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_playCount > 0;
-      const int overlay =
-          watched ? CGUIListItem::ICON_OVERLAY_WATCHED : CGUIListItem::ICON_OVERLAY_UNWATCHED;
+      const int overlay = watched ? CGUIListItem::ICON_OVERLAY_WATCHED
+                                  : CGUIListItem::ICON_OVERLAY_UNWATCHED;
       if (item->GetOverlayIcon() != overlay)
         item->SetOverlayImage(static_cast<CGUIListItem::GUIIconOverlay>(overlay));
     }
@@ -517,8 +516,8 @@ void CGUIWindowVideoNav::UpdateButtons()
       msg.SetLabel(*label);
     OnMessage(msg);
   };
-  const std::string countText = CLocalizedFormat::Format("%i %s", {static_cast<int64_t>(count),
-                                                                   Localized(127)});
+  const std::string countText = CLocalizedFormat::Format(
+      "%i %s", {static_cast<int64_t>(count), Localized(127)});
   send(GuiMsgLabelSet, ControlItemCount, &countText);
 
   const std::string& path = m_vecItems->GetPath();
@@ -556,11 +555,11 @@ bool CGUIWindowVideoNav::GetFilteredItems(const std::string& filter, CFileItemLi
 bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
 {
   int node = ChildNode(items.GetPath());
-  const bool filterWatched =
-      node == NodeMovieTitles || node == NodeTvShowTitles || node == NodeSeasons ||
-      node == NodeEpisodes || node == NodeRecentMovies || node == NodeRecentEpisodes ||
-      node == NodeRecentMusicVideos || node == NodeMusicVideoTitles || node == NodeSets ||
-      node == NodeTags || !items.IsVideoDb();
+  const bool filterWatched = node == NodeMovieTitles || node == NodeTvShowTitles ||
+                             node == NodeSeasons || node == NodeEpisodes ||
+                             node == NodeRecentMovies || node == NodeRecentEpisodes ||
+                             node == NodeRecentMusicVideos || node == NodeMusicVideoTitles ||
+                             node == NodeSets || node == NodeTags || !items.IsVideoDb();
   if (items.GetContent() == "tvshows" && (items.IsSmartPlayList() || items.IsLibraryFolder()))
     node = NodeTvShowTitles;
 
@@ -571,7 +570,7 @@ bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
     const CFileItemPtr item = items.Get(i);
     if (item->HasVideoInfoTag() && (node == NodeTvShowTitles || node == NodeSeasons))
     {
-      const char* key = mode == 1 ? "unwatchedepisodes"
+      const char* key = mode == 1   ? "unwatchedepisodes"
                         : mode == 2 ? "watchedepisodes"
                                     : "totalepisodes";
       const int episodes = static_cast<int>(item->GetProperty(key).asInteger());
