@@ -2,12 +2,14 @@
 // written by the video library's own writers, read back with sqlite3.
 #include "video/windows/GUIWindowVideoBase.h"
 
+#include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
 #include "settings/MediaSettings.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/windows/test/VideoWindowTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +553,118 @@ TEST_F(GUIWindowVideoBaseTest, ScansAndContentNeedTheirOwners)
   // Without the content dialog nothing is assigned.
   CGUIWindowVideoBase::OnAssignContent(Path("src") + "/");
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM path WHERE strContent <> ''"), (Rows{{"0"}}));
+}
+
+} // namespace
+
+namespace
+{
+
+class GUIWindowVideoBaseContentTest : public GUIWindowVideoBaseTest
+{
+protected:
+  void SetUp() override
+  {
+    GUIWindowVideoBaseTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    WriteWindow("DialogYesNo.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="textbox" id="9"><width>400</width><height>200</height></control>
+        <control type="button" id="10"><width>200</width><height>40</height></control>
+        <control type="button" id="11"><width>200</width><height>40</height></control>
+      </controls>)");
+    CGUIWindowManager::GetInstance().Add(m_yesNo = new CGUIDialogYesNo());
+    // Stands in for the add-on system, not built yet, which knows the scraper.
+    m_addons.Update([](VideoDatabaseServices& s) {
+      s.isScraperEnabled = [](const std::string& id) { return id == "metadata.films"; };
+    });
+    m_video.Update([this](VideoWindowsServices& s) {
+      s.showContentSettings = [this](std::shared_ptr<PathScraper>& scraper, ScanSettings&) {
+        scraper = chosen;
+        return true;
+      };
+      s.startVideoScan = [this](const std::string& path, bool all) {
+        scans.push_back(path + (all ? " all" : ""));
+      };
+    });
+  }
+
+  // Runs the assignment from the GUI thread, answering its question.
+  void Assign(const std::string& folder, int button)
+  {
+    questions.clear();
+    m_frames.onFrame = [this, button](int) {
+      if (m_yesNo->IsDialogRunning() && m_yesNo->HasProcessed())
+      {
+        questions.push_back(Text(*m_yesNo, 9));
+        Click(m_yesNo->GetID(), button);
+      }
+    };
+    CGUIWindowVideoBase::OnAssignContent(folder);
+    m_frames.onFrame = nullptr;
+  }
+
+  static std::shared_ptr<PathScraper> Films()
+  {
+    auto scraper = std::make_shared<PathScraper>();
+    scraper->addonId = "metadata.films";
+    scraper->content = ScraperContentMovies;
+    return scraper;
+  }
+
+  testsupport::CScopedServices<VideoDatabaseServices> m_addons{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+  CGUIDialogYesNo* m_yesNo = nullptr;
+  std::shared_ptr<PathScraper> chosen;
+  std::vector<std::string> scans;
+  std::vector<std::string> questions;
+};
+
+TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
+{
+  const std::string folder = Path("films") + "/";
+  const std::string file = MakeFile("films/kept.mkv");
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Kept";
+    db.SetDetailsForMovie(file, tag, {});
+    db.Close();
+  }
+  const std::string content = "SELECT strContent, strScraper, exclude FROM path WHERE strPath = '" +
+                              folder + "'";
+
+  // A first scraper: "no" keeps the library, sets the scraper, no scan.
+  chosen = Films();
+  Assign(folder, 10);
+  EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
+  EXPECT_TRUE(scans.empty());
+  EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"1"}}));
+
+  // Removing it: "yes" removes the folder's library content.
+  chosen = nullptr;
+  Assign(folder, 11);
+  EXPECT_EQ((std::vector<std::string>{"#20372"}), questions);
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"0"}}));
+  EXPECT_TRUE(scans.empty());
+
+  // A scraper again: "yes" clears the old content and scans everything.
+  chosen = Films();
+  Assign(folder, 11);
+  EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
+  EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
+  EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
+
+  // The scan entry of the folder now queues its scan.
+  scans.clear();
+  Open(Path(""));
+  const int index = IndexOf(folder);
+  ASSERT_GE(index, 0);
+  EXPECT_TRUE(m_window->OnContextButton(index, 51));
+  EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
 }
 
 } // namespace
