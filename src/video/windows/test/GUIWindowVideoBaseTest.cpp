@@ -2,6 +2,7 @@
 // written by the video library's own writers, read back with sqlite3.
 #include "video/windows/GUIWindowVideoBase.h"
 
+#include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -665,6 +666,94 @@ TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
   ASSERT_GE(index, 0);
   EXPECT_TRUE(m_window->OnContextButton(index, 51));
   EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
+}
+
+} // namespace
+
+namespace
+{
+
+class GUIWindowVideoBaseStackTest : public GUIWindowVideoBaseTest
+{
+protected:
+  void SetUp() override
+  {
+    GUIWindowVideoBaseTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    const std::string list = R"(<control type="list" id="ID"><width>400</width><height>300</height>
+        <itemlayout width="400" height="30"/><focusedlayout width="400" height="30"/></control>)";
+    const auto withId = [&list](const char* id) {
+      std::string text = list;
+      text.replace(text.find("ID"), 2, id);
+      return text;
+    };
+    WriteWindow("DialogSelect.xml", R"(<defaultcontrol>3</defaultcontrol><controls>
+        <control type="label" id="1"><width>400</width><height>40</height></control>
+        <control type="label" id="2"><width>400</width><height>40</height></control>)" +
+                                        withId("3") + withId("6") +
+                                        R"(<control type="button" id="5"><width>200</width>
+          <height>40</height></control></controls>)");
+    CGUIWindowManager::GetInstance().Add(m_select = new CGUIDialogSelect());
+  }
+
+  // The part the user picks in the select dialog, by row.
+  void PickRow(int row)
+  {
+    int frame = 0;
+    m_frames.onFrame = [this, row, frame](int) mutable {
+      if (!m_select->IsDialogRunning() || ++frame != 2)
+        return;
+      CScopedLock lock(CGraphicContext::GetInstance());
+      rows = m_select->GetItemCount();
+      m_select->SendMessage(GuiMsgItemSelect, 3, row);
+      CGUIMessage click(GuiMsgClicked, 3, m_select->GetID(), ActionSelectItem);
+      m_select->OnMessage(click);
+      picked = m_select->GetSelectedFileItem()->GetLabel();
+    };
+  }
+
+  CGUIDialogSelect* m_select = nullptr;
+  int rows = 0;
+  std::string picked;
+};
+
+TEST_F(GUIWindowVideoBaseStackTest, ChoosingAPartSetsWhereItStarts)
+{
+  Open(Path(""));
+  const std::string plain = "stack://" + MakeFile("parts/m-cd1.avi") + " , " +
+                            MakeFile("parts/m-cd2.avi") + " , " + MakeFile("parts/m-cd3.avi");
+  const std::string discA = MakeFile("discs/a.iso");
+  const std::string discB = MakeFile("discs/b.iso");
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.SetStackTimes(plain, {600, 1200});
+    db.Close();
+  }
+  StoreResume(discB, 1800);
+
+  // Part 3 of the plain stack starts at the end of part 2, and plays.
+  const int index = AddItem(std::make_shared<CFileItem>(plain, false));
+  PickRow(2);
+  played.clear();
+  EXPECT_TRUE(m_window->OnContextButton(index, 43));
+  EXPECT_EQ(3, rows);
+  EXPECT_EQ("Part 3", picked);
+  ASSERT_EQ(1u, played.size());
+  EXPECT_EQ(90000, played[0].startOffset);
+
+  // Part 2 of the disc images offers its resume point, and resumes there.
+  const int discs = AddItem(LibraryMovie("stack://" + discA + " , " + discB));
+  PickRow(1);
+  menus.clear();
+  choices = {CGUIWindowVideoBase::SelectActionResume};
+  ASSERT_TRUE(m_window->ChooseStackPart(discs));
+  ASSERT_EQ(1u, menus.size());
+  EXPECT_EQ((std::vector<unsigned int>{2, 5}), Ids(menus[0]));
+  EXPECT_EQ(135000, m_window->Listing().Get(discs)->m_startOffset);
+  EXPECT_EQ(2, m_window->Listing().Get(discs)->m_startPartNumber);
+  m_frames.onFrame = nullptr;
 }
 
 } // namespace
