@@ -794,6 +794,8 @@ TEST_F(DefaultSkinScreenTest, MediaViewsLookLikeTheirReferences)
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   {
     CScopedLock lock(CGraphicContext::GetInstance());
+    // The fixture stands in for the video library window under its id.
+    manager.Delete(WindowVideoLibrary);
     manager.Add(new CGUIWindow(WindowVideoLibrary, "MediaViewsFixture.xml"));
     manager.ActivateWindow(WindowVideoLibrary);
   }
