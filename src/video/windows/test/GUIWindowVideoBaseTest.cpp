@@ -5,6 +5,8 @@
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
@@ -52,8 +54,11 @@ public:
   CFileItemList& Listing() { return *m_vecItems; }
   CGUIViewControl& View() { return m_viewControl; }
   int popups = 0;
+  std::vector<std::string> searches;
 
 protected:
+  void DoSearch(const std::string& text, CFileItemList&) override { searches.push_back(text); }
+
   bool OnPopupMenu(int item) override
   {
     ++popups;
@@ -754,6 +759,56 @@ TEST_F(GUIWindowVideoBaseStackTest, ChoosingAPartSetsWhereItStarts)
   EXPECT_EQ(135000, m_window->Listing().Get(discs)->m_startOffset);
   EXPECT_EQ(2, m_window->Listing().Get(discs)->m_startPartNumber);
   m_frames.onFrame = nullptr;
+}
+
+} // namespace
+
+namespace
+{
+
+// The on-screen keyboard, typing one entry.
+class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
+{
+public:
+  CTypingKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
+  ~CTypingKeyboard() override { StopIdleTimer(true); }
+  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
+                bool) override
+  {
+    typed = entry;
+    return !entry.empty();
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return GetID(); }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  std::string entry;
+};
+
+TEST_F(GUIWindowVideoBaseTest, SearchTextIsLowerCasedInAsciiOnly)
+{
+  auto* keyboard = new CTypingKeyboard();
+  CGUIWindowManager::GetInstance().Add(keyboard);
+  Open(Path(""));
+  struct Case
+  {
+    std::string typed;
+    std::vector<std::string> searched;
+  };
+  // UTF-8 bytes above 127 pass unchanged; an empty entry searches nothing.
+  for (const Case& c : {Case{"Star \xC3\x91"
+                             "and\xC3\xBA",
+                             {"star \xC3\x91"
+                              "and\xC3\xBA"}},
+                        Case{"", {}}})
+  {
+    keyboard->entry = c.typed;
+    m_window->searches.clear();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage search(GuiMsgSearch, 0, WindowVideoLibrary);
+    m_window->OnMessage(search);
+    EXPECT_EQ(c.searched, m_window->searches) << c.typed;
+  }
 }
 
 } // namespace
