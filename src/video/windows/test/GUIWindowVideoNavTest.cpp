@@ -36,6 +36,11 @@ public:
 
   CFileItemList& Listing() { return *m_vecItems; }
   CGUIViewControl& View() { return m_viewControl; }
+  void Buttons() { UpdateButtons(); }
+  void Collect(const std::shared_ptr<CFileItem>& item, CFileItemList& queued)
+  {
+    CollectQueueItems(item, queued);
+  }
 };
 
 class GUIWindowVideoNavTest : public VideoWindowTest
@@ -200,6 +205,13 @@ TEST_F(GUIWindowVideoNavTest, ShowArtAndPropertiesOnTheListing)
   EXPECT_EQ("/art/poster.jpg", items.GetArt("tvshow.poster"));
   EXPECT_EQ("/art/poster.jpg", items.GetArt("thumb")) << "falls back to the show's poster";
   EXPECT_EQ("/art/fanart.jpg", items.GetArt("fanart"));
+
+  // A show without episodes still gets its information, as a season listing.
+  const int bare = AddShow("Bare", {}, {}, {{"poster", "/art/bare.jpg"}});
+  Open("videodb://tvshows/titles/" + std::to_string(bare) + "/");
+  EXPECT_EQ("seasons", m_window->Listing().GetContent());
+  EXPECT_EQ("Bare plot", m_window->Listing().GetProperty("showplot").asString());
+  EXPECT_EQ("/art/bare.jpg", m_window->Listing().GetArt("tvshow.poster"));
 }
 
 TEST_F(GUIWindowVideoNavTest, ATagListingGetsOneNewTagEntry)
@@ -310,6 +322,70 @@ TEST_F(GUIWindowVideoNavTest, CountAndFolderLabels)
   EXPECT_EQ("10 items", Text(*m_window, 12));
   EXPECT_FALSE(Text(*m_window, 15).empty());
   EXPECT_EQ(Text(*m_window, 10), "#16100");
+}
+
+TEST_F(GUIWindowVideoNavTest, TheCountLeavesOutTheParentAndTheAllItemsEntries)
+{
+  Open("videodb://movies/titles/");
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> paths;
+    std::string count;
+  };
+  const std::vector<std::string> titles = {"/t/1", "/t/2", "/t/3"};
+  const auto with = [&titles](std::vector<std::string> head, std::vector<std::string> tail = {}) {
+    head.insert(head.end(), titles.begin(), titles.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {"parent, all items first", with({"..", "/-1/all"}), "3 items"},
+      {"all items last", with({}, {"/-1/last"}), "3 items"},
+      {"a path only ending in /-1/", with({}, {"videodb://x/-1/"}), "4 items"},
+      {"titles only", with({}), "3 items"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CFileItemList& listing = m_window->Listing();
+    listing.ClearItems();
+    for (const std::string& path : c.paths)
+    {
+      auto item = std::make_shared<CFileItem>(path == ".." ? "videodb://movies/" : path, false);
+      if (path == "..")
+        item->SetLabel("..");
+      listing.Add(item);
+    }
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      m_window->Buttons();
+    }
+    Frames(1);
+    EXPECT_EQ(c.count, Text(*m_window, 12));
+  }
+}
+
+TEST_F(GUIWindowVideoNavTest, QueueingUnwatchedOnlySkipsPlayedFiles)
+{
+  const std::string played = MakeFile("show/e1.mkv");
+  const std::string fresh = MakeFile("show/e2.mkv");
+  m_db.SetPlayCount(CFileItem(played, false), 1);
+  Open(Path("show") + "/");
+  for (int mode : {0, 1, 2})
+  {
+    SCOPED_TRACE(mode);
+    CMediaSettings::Get().SetWatchedMode("files", mode);
+    CFileItemList queued;
+    m_window->Collect(std::make_shared<CFileItem>(Path("show") + "/", true), queued);
+    std::vector<std::string> paths;
+    for (int i = 0; i < queued.Size(); ++i)
+      paths.push_back(queued.Get(i)->GetPath());
+    // The file the library never saw has no information: always queued.
+    const std::vector<std::string> expected = mode == 1 ? std::vector<std::string>{fresh}
+                                                        : std::vector<std::string>{played, fresh};
+    EXPECT_EQ(expected, paths);
+  }
 }
 
 TEST_F(GUIWindowVideoNavTest, FirstUnwatchedSeasonIsSelected)
