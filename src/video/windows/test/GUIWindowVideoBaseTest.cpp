@@ -48,6 +48,7 @@ public:
   using CGUIWindowVideoBase::OnSelect;
   using CGUIWindowVideoBase::QueueItem;
   using CGUIWindowVideoBase::RunSelectAction;
+  using CGUIWindowVideoBase::ShowIMDB;
   using CGUIWindowVideoBase::ShowItemInfo;
   using CGUIWindowVideoBase::Update;
 
@@ -389,6 +390,10 @@ TEST_F(GUIWindowVideoBaseTest, InformationWithoutAScraper)
   EXPECT_EQ("xxtt0001", shown[0].GetVideoInfoTag()->m_strIMDBNumber);
   EXPECT_EQ(Path("tv/show") + "/", shown[0].GetPath());
   EXPECT_FALSE(shown[0].HasArt("thumb"));
+
+  // The refresh asked for needs a scraper: refused, the dialog shown once.
+  EXPECT_FALSE(m_window->ShowIMDB(nullptr, std::make_shared<CFileItem>(shown[0])));
+  EXPECT_EQ(2u, shown.size());
 }
 
 TEST_F(GUIWindowVideoBaseTest, QueueingCollectsWhatPlays)
