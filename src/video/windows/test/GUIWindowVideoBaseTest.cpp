@@ -10,6 +10,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
+#include "playlists/smart/SmartPlaylistsWiring.h"
 #include "settings/MediaSettings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -814,6 +815,48 @@ TEST_F(GUIWindowVideoBaseTest, SearchTextIsLowerCasedInAsciiOnly)
     m_window->OnMessage(search);
     EXPECT_EQ(c.searched, m_window->searches) << c.typed;
   }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GUIWindowVideoBaseTest, PartyModePlaysTheItemNextInItsQueue)
+{
+  WireSmartPlaylists();
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    // Party mode fills a queue of ten from the library's music videos.
+    for (int i = 1; i <= CPartyModeManager::QueueDepth + 2; ++i)
+    {
+      CVideoInfoTag tag;
+      tag.m_strTitle = "Clip " + std::to_string(i);
+      tag.m_artist = {"Band"};
+      ASSERT_GT(
+          db.SetDetailsForMusicVideo(MakeFile("mv/clip" + std::to_string(i) + ".mkv"), tag, {}), 0);
+    }
+    db.Close();
+  }
+  ASSERT_TRUE(CPartyModeManager::GetInstance().Enable(PartyModeContext::Video));
+  ASSERT_TRUE(CPartyModeManager::GetInstance().IsVideo());
+  Open(Path(""));
+  const std::string file = MakeFile("films/mine.mkv");
+  const int index = AddItem(std::make_shared<CFileItem>(file, false));
+  played.clear();
+  EXPECT_TRUE(m_window->OnPlayMedia(index));
+  const PLAYLIST::CPlayList& queue = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(
+      PLAYLIST::PlaylistVideo);
+  // Inserted after the playing entry and played at once: the queue's
+  // current entry.
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(file, played.back().path);
+  const int current = PLAYLIST::CPlayListPlayer::GetInstance().GetCurrentSong();
+  ASSERT_GE(current, 0);
+  ASSERT_LT(current, queue.size());
+  EXPECT_EQ(file, queue[current]->GetPath());
+  EXPECT_GE(queue.size(), CPartyModeManager::QueueDepth) << "the party goes on after it";
 }
 
 } // namespace
