@@ -50,6 +50,16 @@ std::string CAddonFolderLookup::ExtensionPoint(int type)
   {
     case ADDON_SKIN:
       return "vrin.gui.skin";
+    case ADDON_SCRAPER_ALBUMS:
+      return "vrin.metadata.scraper.albums";
+    case ADDON_SCRAPER_ARTISTS:
+      return "vrin.metadata.scraper.artists";
+    case ADDON_SCRAPER_MOVIES:
+      return "vrin.metadata.scraper.movies";
+    case ADDON_SCRAPER_MUSICVIDEOS:
+      return "vrin.metadata.scraper.musicvideos";
+    case ADDON_SCRAPER_TVSHOWS:
+      return "vrin.metadata.scraper.tvshows";
     case ADDON_RESOURCE_LANGUAGE:
       return "mivo.resource.language";
     case ADDON_RESOURCE_UISOUNDS:

@@ -244,7 +244,8 @@ struct ApplicationServices
   // under the GUI lock.
   // Waits for: the announcement listeners (JSON-RPC and the web clients).
   CServiceSlot<void(int exitCode)> announceQuit;
-  // Waits for: the music and video libraries.
+  // Filled by: application (WireApplication).
+  // Stops a running music scan and cancels the video library's jobs.
   CServiceSlot<void()> stopLibraryJobs;
   // Waits for: the announcement listeners (JSON-RPC and the web clients).
   CServiceSlot<void()> removeAnnouncementListeners;

@@ -86,7 +86,9 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/database/VideoDatabase.h"
+#include "video/jobs/VideoLibraryQueue.h"
 #include "video/teletext/TeletextDecoder.h"
+#include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/PlayerController.h"
@@ -557,9 +559,9 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   return record;
 }
 
-// Skins and language add-ons come from the add-on lookup until the add-on
-// manager takes it over; the loaded skin answers every GUI library that
-// reads a skin file. All on the GUI thread but the resource look-ups, which
+// Skins, languages and scrapers come from the add-on lookup until the
+// add-on manager takes it over; the loaded skin answers every GUI library
+// that reads a skin file. All on the GUI thread but the resource look-ups, which
 // run on the thread that opens the file.
 void WireSkinsAndLanguages()
 {
@@ -567,8 +569,10 @@ void WireSkinsAndLanguages()
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();
-      for (int kind :
-           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS})
+      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN,
+                       ADDON::ADDON_RESOURCE_UISOUNDS, ADDON::ADDON_SCRAPER_MOVIES,
+                       ADDON::ADDON_SCRAPER_TVSHOWS, ADDON::ADDON_SCRAPER_MUSICVIDEOS,
+                       ADDON::ADDON_SCRAPER_ALBUMS, ADDON::ADDON_SCRAPER_ARTISTS})
         if (type == 0 || type == kind)
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
@@ -997,6 +1001,10 @@ void WireVideoWindows()
       if (CApplicationPlayer* wrapper = player())
         wrapper->SetPlayerState(state);
     };
+    video.createChapterThumbJob = [](const std::string& path, const std::string& target,
+                                     int64_t positionMs) -> CJob* {
+      return new CThumbExtractor(CFileItem(path, false), path, true, target, positionMs, false);
+    };
     video.getPlayerName = [player] {
       return player() != nullptr
                  ? CPlayerCoreFactory::GetInstance().GetPlayerName(player()->m_currentPlayerCoreId)
@@ -1204,6 +1212,37 @@ void WireLibraryScans()
     };
     power.hasVideoLibraryJobs = [] {
       return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
+  });
+  CServiceStore<LibraryScanServices>::Update([](LibraryScanServices& scans) {
+    // Questions never make the queue; requests do.
+    const auto queue = [] { return CVideoLibraryQueue::Created(); };
+    scans.queueVideoScan = [](const std::string& path, bool scanAll, bool showProgress) {
+      CVideoLibraryQueue::GetInstance().ScanLibrary(path, scanAll, showProgress);
+    };
+    scans.isVideoQueueBusy = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->HasPendingWork();
+    };
+    scans.isVideoLibraryUpdating = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->IsRunning();
+    };
+    scans.isVideoScanning = [queue] {
+      const CVideoLibraryQueue* owner = queue();
+      return owner != nullptr && owner->IsScanningLibrary();
+    };
+    scans.cleanVideoLibraryModal = [] { CVideoLibraryQueue::GetInstance().CleanModally(); };
+    scans.queueVideoCleanup = [] { CVideoLibraryQueue::GetInstance().StartCleaning(); };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.stopLibraryJobs = [] {
+      const auto scans = GetServices<LibraryScanServices>();
+      if (scans->isMusicScanning())
+        scans->stopMusicScan();
+      CVideoLibraryQueue* queue = CVideoLibraryQueue::Created();
+      if (queue != nullptr && queue->HasPendingWork())
+        queue->CancelAll();
     };
   });
 }

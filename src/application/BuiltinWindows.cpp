@@ -3,6 +3,7 @@
 #include "application/GUIWindowScreensaverDim.h"
 #include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/TestPatternWindow.h"
+#include "audio/dsp/windows/GUIDialogAudioDSPManager.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogContextMenu.h"
@@ -34,6 +35,7 @@
 #include "pictures/windows/GUIDialogPictureInfo.h"
 #include "pictures/windows/GUIWindowPictures.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
+#include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -228,6 +230,8 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogPictureInfo());
   manager.Add(new CGUIWindowFileManager());
   manager.Add(new CGUIWindowSystemInfo());
+  manager.Add(new CGUIDialogContentSettings());
+  manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
 }
 
 void Destroy(CGUIWindowManager& manager)

@@ -32,23 +32,23 @@ struct LibraryScanServices
   CServiceSlot<void()> stopMusicScan;
 
   // ---- video library queue ----
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // Queues a scanning job (path "" every video source).
   CServiceSlot<void(const std::string& path, bool scanAll, bool showProgress)> queueVideoScan;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // Jobs queued or running, or a modal clean-up running.
   CServiceSlot<bool()> isVideoQueueBusy;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // A scanning or cleaning job runs.
   CServiceSlot<bool()> isVideoLibraryUpdating;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // A scanning job runs.
   CServiceSlot<bool()> isVideoScanning;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // Cleans the whole video library with a progress dialog on the calling
   // thread.
   CServiceSlot<void()> cleanVideoLibraryModal;
-  // Waits for: the video library queue.
+  // Filled by: application (WireApplication).
   // Queues a background clean-up of the whole video library.
   CServiceSlot<void()> queueVideoCleanup;
 };

@@ -39,6 +39,8 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
+#include "video/jobs/VideoJobsWiring.h"
+#include "video/thumbs/VideoThumbsWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -75,10 +77,12 @@ void WireServices()
     WireWindowsLib();
     WireInputManager();
     WirePictureInfo();
+    WireVideoThumbs();
     WireDialogs();
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
+    WireVideoJobs();
     WireLibraryDialogs();
     WirePicturesWindows();
     WireVideoViewStates();

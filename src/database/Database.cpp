@@ -119,6 +119,12 @@ bool CDatabase::Open(const CDbConnectionSettings& settings)
   return Connect(VersionedName(dbSettings.name, GetSchemaVersion()), dbSettings, false);
 }
 
+void CDatabase::Interrupt()
+{
+  if (m_dataset != nullptr)
+    m_dataset->Interrupt();
+}
+
 void CDatabase::Close()
 {
   if (m_openCount > 1)

@@ -97,6 +97,8 @@ public:
 
   // SQLite only: vacuums once in 22 calls, or always when forced.
   bool Compress(bool force = true);
+  // From another thread: ends the main dataset's running query.
+  void Interrupt();
 
   virtual bool GetFilter(CDbUrl& dbUrl, Filter& filter, SortRequest& sorting);
   virtual bool BuildSQL(const std::string& basePath, const std::string& query, const Filter& filter,

@@ -297,6 +297,8 @@ void CJobManager::UnPauseJobs()
 {
   CScopedLock lock(m_section);
   m_pauseJobs = false;
+  // Workers that found only held jobs sleep until the idle time-out.
+  m_jobEvent.Set();
 }
 
 int CJobManager::IsProcessing(const std::string& type) const

@@ -104,3 +104,15 @@ void CJobQueue::CancelJobs()
   m_processing.clear();
   m_jobQueue.clear();
 }
+
+size_t CJobQueue::WaitingJobs() const
+{
+  CScopedLock lock(m_section);
+  return m_jobQueue.size();
+}
+
+bool CJobQueue::HasJobs() const
+{
+  CScopedLock lock(m_section);
+  return !m_jobQueue.empty() || !m_processing.empty();
+}

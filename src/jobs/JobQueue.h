@@ -30,6 +30,15 @@ public:
 
   void OnJobComplete(unsigned int jobID, bool success, CJob* job) override;
 
+protected:
+  // Under the queue's lock: the jobs not yet handed to the manager, and
+  // whether any job waits or runs.
+  size_t WaitingJobs() const;
+  bool HasJobs() const;
+  // Hands waiting jobs to the manager while slots are free: an owner that
+  // cancelled a running job wants the queue to go on.
+  void StartWaitingJobs() { QueueNextJob(); }
+
 private:
   struct JobQueueEntry
   {
@@ -44,6 +53,6 @@ private:
   std::vector<JobQueueEntry> m_processing;
   unsigned int m_jobsAtOnce;
   JobPriority m_priority;
-  CCriticalSection m_section;
+  mutable CCriticalSection m_section;
   bool m_lifo;
 };

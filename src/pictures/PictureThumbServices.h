@@ -13,21 +13,21 @@ class CJob;
 // a finished job, on a job worker; no lock held.
 struct PictureThumbServices
 {
-  // Waits for: the video art loader.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // Fills the item's "thumb" from its art, the texture database or a local
   // thumbnail; true when it has one afterwards. Empty: false.
   CServiceSlot<bool(CFileItem& item)> fillVideoThumb;
-  // Waits for: the video art loader.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // The "video" image URL under which a thumbnail extracted from the item's
   // file is cached. Empty: "", so nothing is looked up or extracted.
   CServiceSlot<std::string(const CFileItem& item)> getEmbeddedThumbURL;
-  // Waits for: the video art loader.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // A new thumbnail extraction job for a copy of the item, caching under
   // target; two are equal when their list paths and targets are. Empty: null,
   // nothing is queued.
   CServiceSlot<CJob*(const CFileItem& item, const std::string& listPath, const std::string& target)>
       createThumbExtractor;
-  // Waits for: the video art loader.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // The item of a finished extraction job, with the job's list path as its
   // path. Empty: null, no listing is told.
   CServiceSlot<std::shared_ptr<CFileItem>(CJob& job)> extractedItem;

@@ -28,7 +28,7 @@ struct MediaSettingsServices
   CServiceSlot<void()> cleanMusicLibrary;
   // Waits for: the music library.
   CServiceSlot<void(const std::string& file)> importMusicLibrary;
-  // Waits for: the video library queue (issue 110).
+  // Filled by: video/jobs (WireVideoJobs).
   // The application's user-initiated clean-up, CVideoDatabase::CleanDatabase
   // run as a job; an import of the library export in a folder.
   CServiceSlot<void()> cleanVideoLibrary;

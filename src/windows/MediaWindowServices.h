@@ -42,7 +42,7 @@ struct MediaWindowServices
   // Waits for: the add-on information dialog.
   // The information dialog of the item's add-on. Empty: nothing shown.
   CServiceSlot<void(const CFileItem& item)> showAddonInfo;
-  // Waits for: the video library queue.
+  // Filled by: video/jobs (WireVideoJobs).
   // Marks the item (and a folder's items) watched or unwatched. Empty:
   // nothing marked.
   CServiceSlot<void(const CFileItem& item, bool watched)> markAsWatched;

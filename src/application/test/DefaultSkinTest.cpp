@@ -4,6 +4,7 @@
 // reference pictures, and the default key maps move through its menu from
 // the keyboard, the mouse and a game controller.
 
+#include "application/AddonLookup.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationPowerServices.h"
@@ -15,6 +16,10 @@
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
+#include "audio/dsp/ActiveAEDSPAddon.h"
+#include "audio/dsp/ActiveAEDSPDatabase.h"
+#include "audio/dsp/ActiveAEDSPMode.h"
+#include "audio/dsp/windows/AudioDSPWindowsServices.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
 #include "core/Log.h"
@@ -42,6 +47,7 @@
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUIRadioButtonControl.h"
+#include "gui/controls/GUISpinControl.h"
 #include "gui/controls/IGUIContainer.h"
 #include "gui/engine/GUIControlGroup.h"
 #include "gui/engine/GUIControlTypes.h"
@@ -81,6 +87,7 @@
 #include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
 #include "settings/lib/SettingSection.h"
+#include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -107,6 +114,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2154,6 +2162,144 @@ TEST_F(DefaultSkinDialogsTest, RealKeysMoveTheCalibrationCorner)
     if (const TiXmlElement* overscan = resolution->FirstChildElement("overscan"))
       saved = std::atoi(overscan->FirstChildElement("left")->GetText());
   EXPECT_EQ(before + 3, saved) << "the overscan grows by the steps pressed";
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
+{
+  // Two scrapers installed where the program looks for add-ons.
+  for (const auto& [id, point] :
+       {std::pair{"metadata.films.test", "vrin.metadata.scraper.movies"},
+        std::pair{"metadata.shows.test", "vrin.metadata.scraper.tvshows"}})
+    m_vrin.Write(std::string("addons/") + id + "/addon.xml",
+                 std::string("<addon id=\"") + id + "\" name=\"" + id +
+                     "\" version=\"1.0.0\"><extension point=\"" + point +
+                     "\" library=\"scraper.xml\"/></addon>");
+  ADDON::SetAddonLookup(nullptr);
+  OpenScreen();
+  auto* dialog = dynamic_cast<CGUIDialogContentSettings*>(
+      CGUIWindowManager::GetInstance().GetWindow(WindowDialogContentSettings));
+  ASSERT_NE(dialog, nullptr);
+  TakeStepsAsTheDialogsShow();
+
+  const auto spinner = [dialog] {
+    const auto* control = dynamic_cast<const CGUISpinControl*>(dialog->GetControl(20));
+    return control != nullptr ? control->GetValue() : -1;
+  };
+  m_steps.push_back({WindowDialogContentSettings, [&] {
+                       ASSERT_TRUE(WritePng("content-dialog.png", m_width, m_height, m_last));
+                       EXPECT_EQ(20, dialog->GetFocusedControlID());
+                       EXPECT_EQ(0, spinner());
+                       Keys({"Right", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogContentSettings, [&] {
+                       EXPECT_EQ(1, spinner()) << "the kind is TV shows";
+                       Keys({"Down", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogContentSettings, [&] {
+                       ASSERT_TRUE(
+                           WritePng("content-dialog-tvshows.png", m_width, m_height, m_last));
+                       EXPECT_EQ(28, dialog->GetFocusedControlID()) << "OK, past the settings";
+                       Keys({"Return"});
+                     }});
+  ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon("metadata.films.test");
+  ASSERT_NE(scraper, nullptr);
+  ScanSettings settings;
+  settings.parentName = true;
+  settings.recurse = 2;
+  auto worker = std::async(std::launch::async,
+                           [&] { return CGUIDialogContentSettings::Show(scraper, settings, 5); });
+  EXPECT_TRUE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+  ASSERT_NE(scraper, nullptr);
+  const std::string record = TextUtils::Format(
+      "%s %s usefoldernames=%d folderisitem=%d depth=%d noupdate=%d exclude=%d",
+      ADDON::ContentName(scraper->Content()).c_str(), scraper->ID().c_str(), settings.parentName,
+      settings.parentNameRoot, settings.recurse, settings.noUpdate, settings.exclude);
+  std::cout << "content record: " << record << std::endl;
+  EXPECT_EQ(record, "tvshows metadata.shows.test usefoldernames=0 folderisitem=0 depth=0 "
+                    "noupdate=0 exclude=0");
+  ADDON::SetAddonLookup(nullptr);
+}
+
+TEST_F(DefaultSkinDialogsTest, RealKeysActivateADSPMode)
+{
+  testsupport::CTempFolder userData{"pemtar-adspdata"};
+  fs::create_directories(userData / "master/Database");
+  CSpecialPaths::SetMasterProfilePath(userData.Path("master") + "/");
+  CSpecialPaths::SetProfilePath(userData.Path("master") + "/");
+  CDatabaseManager::GetInstance().Initialize(false);
+  // Two master modes of one DSP add-on, both switched off.
+  class CRecord : public ActiveAE::IAudioDSPAddonRecord
+  {
+  public:
+    std::string ID() const override { return "adsp.keys"; }
+    std::string Name() const override { return "Keys"; }
+    std::string Author() const override { return "Test"; }
+    std::string Path() const override { return ""; }
+    std::string Profile() const override { return ""; }
+    std::string LibPath() const override { return ""; }
+  };
+  const auto addon = std::make_shared<ActiveAE::CActiveAEDSPAddon>(std::make_shared<CRecord>());
+  {
+    ActiveAE::CActiveAEDSPDatabase db;
+    ASSERT_TRUE(db.Open());
+    for (unsigned int number : {1u, 2u})
+    {
+      AEDSPModeInfo info{};
+      info.modeId = -1;
+      info.modeType = 2;
+      std::snprintf(info.modeName, sizeof(info.modeName), "mode%u", number);
+      info.modeNumber = number;
+      info.modeNameId = number;
+      ActiveAE::CActiveAEDSPMode mode(info, 1);
+      ASSERT_TRUE(db.AddUpdateMode(mode));
+      ASSERT_TRUE(db.UpdateMode(2, false, 1, static_cast<int>(number), 0));
+    }
+    db.Close();
+  }
+  int reloads = 0;
+  testsupport::CScopedServices<AudioDSPWindowsServices> dsp;
+  dsp.Update([&](AudioDSPWindowsServices& table) {
+    table.getAddon = [addon](int id) { return id == 1 ? addon : nullptr; };
+    table.getAddonName = [](int id) { return id == 1 ? std::string("Keys") : std::string(); };
+    table.getAddonString = [](const ActiveAE::CActiveAEDSPAddon&, uint32_t id) {
+      return "Mode " + std::to_string(id);
+    };
+    table.triggerModeUpdate = [&reloads](bool) { ++reloads; };
+  });
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CGUIWindow* dialog = manager.GetWindow(WindowDialogAudioDspManager);
+  ASSERT_NE(dialog, nullptr);
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogAudioDspManager, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager.png", m_width, m_height, m_last));
+                       EXPECT_EQ(9000, dialog->GetFocusedControlID());
+                       Keys({"Right", "Return"});
+                     }});
+  m_steps.push_back({WindowDialogContextMenu, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager-menu.png", m_width, m_height, m_last));
+                       Keys({"Return"});
+                     }});
+  m_steps.push_back({WindowDialogAudioDspManager, [&] {
+                       ASSERT_TRUE(WritePng("dsp-manager-active.png", m_width, m_height, m_last));
+                       Keys({"Escape"});
+                     }});
+  auto worker = std::async(std::launch::async,
+                           [dialog] { static_cast<CGUIDialog*>(dialog)->Open(); });
+  Await(worker);
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(reloads, 1);
+  std::string rows;
+  ASSERT_EQ(testsupport::RunToolForOutput({"sqlite3", userData.Path("master/Database/ADSP.db"),
+                                           "SELECT sAddonModeName, bIsEnabled, iPosition FROM "
+                                           "modes ORDER BY sAddonModeName"},
+                                          rows),
+            0);
+  std::cout << "modes table:\n" << rows;
+  EXPECT_EQ(rows, "mode1|1|1\nmode2|0|0\n");
+  CDatabaseManager::GetInstance().Deinitialize();
 }
 
 // A window of its own that answers the context-menu key with a menu, as

@@ -87,9 +87,12 @@
 #include "items/MediaSource.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
+#include "jobs/Job.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
+#include "pictures/PictureThumbServices.h"
+#include "pictures/lib/TextureCache.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
@@ -98,6 +101,7 @@
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/core/PlayerCoreServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -121,6 +125,8 @@
 #include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
 #include "video/database/VideoDatabaseServices.h"
+#include "video/thumbs/VideoThumbLoader.h"
+#include "video/windows/VideoWindowsServices.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
 
@@ -626,6 +632,29 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   EXPECT_TRUE(GetServices<VideoDatabaseServices>()->hasTexture.IsFilled());
   EXPECT_EQ(GetServices<VideoDatabaseServices>()->hasTexture("DefaultGenre.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultGenre.png"));
+}
+
+// Video thumbnails for the picture loader, the bookmarks and the file
+// information come from the video art loader and land in the texture cache.
+TEST(ServiceWiring, VideoThumbnailsComeFromTheArtLoader)
+{
+  WireServices();
+  const CFileItem clip("/pictures/clip.mp4", false);
+  const auto pictures = GetServices<PictureThumbServices>();
+  EXPECT_EQ(pictures->getEmbeddedThumbURL(clip), CVideoThumbLoader::EmbeddedThumbUrl(clip));
+  std::unique_ptr<CJob> extractor(pictures->createThumbExtractor(clip, "/list/clip.mp4", "t"));
+  ASSERT_TRUE(extractor);
+  EXPECT_STREQ("mediaflags", extractor->GetType());
+  const std::shared_ptr<CFileItem> extracted = pictures->extractedItem(*extractor);
+  ASSERT_TRUE(extracted);
+  EXPECT_EQ("/list/clip.mp4", extracted->GetPath());
+
+  std::unique_ptr<CJob> chapter(
+      GetServices<VideoWindowsServices>()->createChapterThumbJob("/m/a.mkv", "t", 5000));
+  ASSERT_TRUE(chapter);
+  EXPECT_STREQ("mediaflags", chapter->GetType());
+  EXPECT_EQ(GetServices<DVDPlayerServices>()->cachedPathOf("a/b.jpg"),
+            CTextureCache::GetCachedPath("a/b.jpg"));
 }
 
 TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)

@@ -56,10 +56,10 @@ struct DVDPlayerServices
   // Shows a disc menu overlay handed over by a Blu-ray input. Empty: it is
   // not shown.
   CServiceSlot<void(void* overlay)> addOverlay;
-  // Waits for: the texture cache.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // The cached picture's path for a file. Empty: "" (nothing is stored).
   CServiceSlot<std::string(const std::string& file)> cachedPathOf;
-  // Waits for: the texture cache.
+  // Filled by: video/thumbs (WireVideoThumbs).
   // Stores width x height BGRA pixels with an EXIF orientation at path.
   // Empty: false (no thumbnail).
   CServiceSlot<bool(const std::vector<uint8_t>& pixels, int width, int height, int orientation,

@@ -7,6 +7,11 @@
 
 class CFileItemList;
 
+namespace ADDON
+{
+class CScraper;
+}
+
 // What the settings rows ask of choosers not built yet. Called on the GUI
 // thread under the GUI lock, from a row's click; each opens a modal dialog.
 struct SettingsWindowsServices
@@ -34,4 +39,8 @@ struct SettingsWindowsServices
     manager.UpdateCurrentProfileDate();
     manager.Save();
   }};
+  // Waits for: the add-on settings dialog.
+  // Edits the scraper's own settings (saved to disk only with the flag);
+  // true when the dialog ran. Empty: false, nothing edited.
+  CServiceSlot<bool(ADDON::CScraper& scraper, bool saveToDisk)> showAddonSettings;
 };

@@ -46,7 +46,7 @@ struct VideoDatabaseServices
   // Sets one of its library-content flags: 2 movies, 4 tv shows, 5 music
   // videos, in the info manager's numbering. Empty: nothing.
   CServiceSlot<void(int flag, bool value)> setLibraryFlag;
-  // Waits for: the video library jobs.
+  // Filled by: video/jobs (WireVideoJobs).
   // Whether a scan or clean of the library runs, so that play-count
   // announcements say they belong to it. Any thread. Empty: false.
   CServiceSlot<bool()> isLibraryUpdating;

@@ -4,10 +4,12 @@
 #include "items/ScraperUrl.h"
 #include "video/scanner/EpisodeRecord.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CVideoInfoTag;
+struct PathScraper;
 
 namespace ADDON
 {
@@ -28,6 +30,13 @@ struct ScraperError
   // Shown as the heading of the error box; "" shows nothing.
   std::string title;
   std::string message;
+};
+
+// The scraper URL an NFO text names, and the scraper that claims it.
+struct NfoUrlMatch
+{
+  CScraperUrl url;
+  std::shared_ptr<ADDON::CScraper> scraper;
 };
 
 struct ScraperSearchResult
@@ -64,4 +73,31 @@ struct VideoScraperServices
   CServiceSlot<EpisodeList(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                            const CScraperUrl& url)>
       getEpisodeList;
+  // Waits for: the add-on system's scraper add-ons.
+  // The installed scraper a folder's assignment names, set up with the
+  // folder's settings. Empty: none, so the folder has no scraper.
+  CServiceSlot<std::shared_ptr<ADDON::CScraper>(const PathScraper& assignment)> scraperFor;
+  // Waits for: the add-on system's scraper add-ons.
+  // The content a scraper fills, as ScraperContent numbers it. Empty: 5
+  // (none).
+  CServiceSlot<int(const ADDON::CScraper& scraper)> scraperContent{
+      [](const ADDON::CScraper&) { return 5; }};
+  // Waits for: the add-on system's scraper add-ons.
+  // The scraper's display name. Empty: "".
+  CServiceSlot<std::string(const ADDON::CScraper& scraper)> scraperName;
+  // Waits for: the add-on system's scraper add-ons.
+  // Forgets the pages the scraper cached for the last item. Empty: nothing.
+  CServiceSlot<void(ADDON::CScraper& scraper)> clearCache;
+  // Waits for: the add-on system's scraper add-ons.
+  // The URL the scraper's URL test finds in an NFO text, with the scraper
+  // to use it with (the given one, or another that claims the text).
+  // Empty: no URL.
+  CServiceSlot<NfoUrlMatch(const std::shared_ptr<ADDON::CScraper>& scraper,
+                           const std::string& text)>
+      nfoUrl;
+  // Waits for: the add-on system's scraper add-ons.
+  // Fills the show's picture URLs with the artwork the scraper knows.
+  // Empty: nothing.
+  CServiceSlot<void(ADDON::CScraper& scraper, XFILE::CCurlFile& http, CVideoInfoTag& show)>
+      getArtwork;
 };

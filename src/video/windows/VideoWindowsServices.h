@@ -90,7 +90,7 @@ struct VideoWindowsServices
   // Waits for: the file item's video tag.
   // The playing item's video tag. Empty: none.
   CServiceSlot<std::optional<CVideoInfoTag>()> getCurrentVideoTag;
-  // Waits for: the thumbnail extractor.
+  // Filled by: application (WireApplication).
   // A job that writes the picture of the file at a position (ms) to the
   // texture cache under the target URL; the caller's queue takes it over.
   // Empty: no job.

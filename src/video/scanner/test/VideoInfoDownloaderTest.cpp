@@ -16,6 +16,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 #include "video/scanner/VideoScraperServices.h"
+#include "video/scanner/test/TestScraper.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The add-on scraper's stand-in: the parser of one scraper document and the
-// address of the server whose pages it reads.
-namespace ADDON
-{
-class CScraper
-{
-public:
-  CScraperParser parser;
-  std::string base;
-  std::mutex lock;
-  std::vector<std::string> searches;
-  std::atomic<int> transfers{0};
-};
-} // namespace ADDON
 
 namespace
 {

@@ -1,0 +1,152 @@
+// Listing videodb://movies/titles/ of 10,000 movies through the directory
+// front (CDirectory::GetDirectory, the videodb:// folder and its node tree),
+// against the plain SQLite C interface reading the same movie_view rows,
+// each row's columns taken as text. Same run; prints the time ratio.
+
+#include "BenchMain.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseServices.h"
+#include "filesystem/Directory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabaseDirectory.h"
+#include "video/database/VideoDatabaseWiring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+constexpr int Movies = 10000;
+
+struct Library
+{
+  testsupport::CTempFolder folder{"pemtar-videodbdirbench"};
+  sqlite3* raw = nullptr;
+
+  Library()
+  {
+    const std::string path = folder.Folder();
+    CServiceStore<DatabaseServices>::Update([path](DatabaseServices& services) {
+      services.getDatabaseFolder = [path] { return path; };
+    });
+    testsupport::WireVfs();
+    WireVideo();
+    WireVideoDatabase();
+    XFILE::CVideoDatabaseDirectory::Register();
+    CDatabaseManager::GetInstance().Initialize(false);
+    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* file = nullptr;
+    sqlite3_stmt* movie = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO files (idFile, idPath, strFilename) VALUES (?, 1, ?)", -1,
+                       &file, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO movie (idMovie, idFile, c00, c01, c07) VALUES (?, ?, ?, "
+                       "'A plot of some length.', ?)",
+                       -1, &movie, nullptr);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      const std::string title = "Film " + std::to_string((m * 7919) % Movies);
+      const std::string name = "film" + std::to_string(m) + ".mkv";
+      sqlite3_bind_int(file, 1, m);
+      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(file);
+      sqlite3_reset(file);
+      sqlite3_bind_int(movie, 1, m);
+      sqlite3_bind_int(movie, 2, m);
+      sqlite3_bind_text(movie, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(movie, 4, 1950 + m % 70);
+      sqlite3_step(movie);
+      sqlite3_reset(movie);
+    }
+    sqlite3_finalize(file);
+    sqlite3_finalize(movie);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Library() { sqlite3_close(raw); }
+};
+
+Library& TheLibrary()
+{
+  static Library library;
+  return library;
+}
+
+long ListDirectory()
+{
+  CFileItemList items;
+  if (!XFILE::CDirectory::GetDirectory("videodb://movies/titles/", items))
+    abort();
+  return items.Size();
+}
+
+long ListRaw(sqlite3* db)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT * FROM movie_view", -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  long rows = 0;
+  std::string text;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+    }
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+double g_ratio = 0;
+
+void BM_ListMovieTitles(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  Library& library = TheLibrary();
+  Clock::duration rawTime{};
+  Clock::duration ourTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const long raw = ListRaw(library.raw);
+    const Clock::time_point middle = Clock::now();
+    const long listed = ListDirectory();
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    ourTime += stop - middle;
+    if (raw != listed || raw == 0)
+      state.SkipWithError("the two sides listed different rows");
+  }
+  g_ratio = std::chrono::duration<double>(ourTime).count() /
+            std::chrono::duration<double>(rawTime).count();
+  state.counters["directory_over_raw_time"] = g_ratio;
+}
+BENCHMARK(BM_ListMovieTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("\n%d movies, videodb://movies/titles/ through CDirectory / raw SQLite time = "
+                "%.2f (goal <= 1.3)\n",
+                Movies, g_ratio);
+  });
+}

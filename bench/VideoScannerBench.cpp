@@ -1,0 +1,227 @@
+// A second scan of an unchanged source of 2,000 movie folders through
+// VIDEO::CVideoInfoScanner, against the bare work its folder hashes stand
+// for, in the same run: with "usefasthash" on, one stat() of each folder
+// plus one MD5 of the exclusions and the time; with it off, opendir/readdir
+// and stat() of each folder's files plus one MD5 of the same bytes the
+// listing hash takes. The ratio is scanner time over bare time.
+
+#include "BenchMain.h"
+#include "core/MD5.h"
+#include "core/ServiceStore.h"
+#include "core/TextUtils.h"
+#include "database/DatabaseManager.h"
+#include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/database/VideoDatabaseWiring.h"
+#include "video/scanner/VideoInfoScanner.h"
+#include "video/scanner/VideoScraperServices.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <benchmark/benchmark.h>
+
+// The add-on scraper's stand-in: the scanner only passes it to the slots.
+namespace ADDON
+{
+class CScraper
+{};
+} // namespace ADDON
+
+namespace
+{
+
+constexpr int Folders = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+double g_fastRatio = 0;
+double g_slowRatio = 0;
+
+struct Library
+{
+  testsupport::CTempFolder folder{"pemtar-scanbench"};
+  std::string media;
+  std::shared_ptr<ADDON::CScraper> scraper = std::make_shared<ADDON::CScraper>();
+
+  Library()
+  {
+    if (!folder.IsValid())
+      std::abort();
+    testsupport::WireVfs();
+    WireSettings();
+    WireVideo();
+    WireVideoDatabase();
+    auto& advanced = CAdvancedSettings::GetInstance();
+    advanced.Initialize();
+    advanced.databaseVideo.host = folder.Folder();
+    media = folder.Path("media") + "/";
+    for (int f = 0; f < Folders; ++f)
+    {
+      const std::string dir = Folder(f);
+      std::filesystem::create_directories(dir);
+      std::ofstream(dir + "film.mkv") << "video";
+      // A full NFO: the first scan stores each movie without a search.
+      std::ofstream(dir + "film.nfo") << "<movie><title>Film " << f << "</title></movie>";
+    }
+    CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& table) {
+      table.isScraperEnabled = [](const std::string&) { return true; };
+    });
+    CServiceStore<VideoScraperServices>::Update([this](VideoScraperServices& table) {
+      table.scraperFor = [this](const PathScraper&) { return scraper; };
+      table.scraperContent = [](const ADDON::CScraper&) { return 0; };
+    });
+    // As at start-up: the manager makes the library the scanner opens.
+    CDatabaseManager::GetInstance().Initialize(false);
+    CVideoDatabase db;
+    if (!db.Open())
+      std::abort();
+    auto assignment = std::make_shared<PathScraper>();
+    assignment->addonId = "metadata.bench";
+    assignment->content = ScraperContentMovies;
+    ScanSettings settings;
+    settings.recurse = 1;
+    db.SetScraperForPath(media, assignment, settings);
+    db.Close();
+  }
+
+  std::string Folder(int f) const { return media + "Film " + std::to_string(f) + "/"; }
+};
+
+double Scan(const Library& lib)
+{
+  const Clock::time_point start = Clock::now();
+  VIDEO::CVideoInfoScanner scanner;
+  scanner.Start(lib.media, false);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void AppendInt64(CMD5& md5, int64_t value)
+{
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
+  md5.Append(bytes, sizeof(bytes));
+}
+
+double BareFast(const Library& lib)
+{
+  const std::string excludes = TextUtils::Join(
+      CAdvancedSettings::GetInstance().moviesExcludeFromScanRegExps, "|");
+  const Clock::time_point start = Clock::now();
+  size_t digits = 0;
+  for (int f = 0; f < Folders; ++f)
+  {
+    struct stat st
+    {};
+    if (stat(lib.Folder(f).c_str(), &st) != 0)
+      std::abort();
+    CMD5 md5;
+    md5.Append(excludes.data(), excludes.size());
+    AppendInt64(md5, st.st_mtime);
+    digits += md5.GetDigest().size();
+  }
+  benchmark::DoNotOptimize(digits);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double BareListing(const Library& lib)
+{
+  const Clock::time_point start = Clock::now();
+  size_t digits = 0;
+  for (int f = 0; f < Folders; ++f)
+  {
+    const std::string dir = lib.Folder(f);
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+      std::abort();
+    CMD5 md5;
+    while (const dirent* entry = readdir(listing))
+    {
+      if (entry->d_name[0] == '.')
+        continue;
+      struct stat st
+      {};
+      if (fstatat(dirfd(listing), entry->d_name, &st, 0) != 0)
+        continue;
+      const std::string path = dir + entry->d_name;
+      md5.Append(path.data(), path.size());
+      AppendInt64(md5, st.st_size);
+      AppendInt64(md5, (static_cast<int64_t>(st.st_mtime) + 11644473600LL) * 10000000LL);
+    }
+    closedir(listing);
+    digits += md5.GetDigest().size();
+  }
+  benchmark::DoNotOptimize(digits);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Library& TheLibrary()
+{
+  static Library library;
+  return library;
+}
+
+void Measure(benchmark::State& state, bool fastHash, double (*bare)(const Library&), double& ratio)
+{
+  Library& lib = TheLibrary();
+  CAdvancedSettings::GetInstance().videoLibraryUseFastHash = fastHash;
+  // Brings the stored hashes to this kind (the first time: stores the movies).
+  Scan(lib);
+  CVideoDatabase db;
+  if (!db.Open() || db.RunQuery("SELECT idMovie FROM movie") != Folders)
+  {
+    std::fprintf(stderr, "the first scan did not store every movie\n");
+    std::abort();
+  }
+  db.Close();
+  bare(lib);
+
+  double scanMs = 0;
+  double bareMs = 0;
+  for (auto _ : state)
+  {
+    bareMs += bare(lib);
+    scanMs += Scan(lib);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = scanMs / runs;
+  state.counters["bare_ms"] = bareMs / runs;
+  ratio = scanMs / bareMs;
+  state.counters["scan_over_bare"] = ratio;
+  state.SetItemsProcessed(state.iterations() * Folders);
+}
+
+void BM_UnchangedScanFastHash(benchmark::State& state)
+{
+  Measure(state, true, BareFast, g_fastRatio);
+}
+BENCHMARK(BM_UnchangedScanFastHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnchangedScanListingHash(benchmark::State& state)
+{
+  Measure(state, false, BareListing, g_slowRatio);
+}
+BENCHMARK(BM_UnchangedScanListingHash)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("unchanged scan over bare work (goal <= 1.5): fast hash %.2f, listing hash %.2f\n",
+                g_fastRatio, g_slowRatio);
+  });
+}

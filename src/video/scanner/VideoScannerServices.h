@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CFileItem;
+class IProgressBarHandle;
+
+// What the video info scanner asks of the subsystems above it or not built
+// yet. Called on the scanning thread, no lock of the scanner held.
+struct VideoScannerServices
+{
+  // Filled by: video/jobs (WireVideoJobs).
+  // Cleans the library synchronously of what is gone below the path ids
+  // (empty: every path), showing its progress on the bar when there is one.
+  // Empty: nothing is cleaned.
+  CServiceSlot<void(const std::set<int>& pathIds, IProgressBarHandle* progress)> cleanLibrary;
+  // Waits for: the GUI info manager's library flags.
+  // Forgets the cached library-content flags after a scan. Empty: nothing.
+  CServiceSlot<void()> resetLibraryFlags;
+  // Waits for: the event log.
+  // Adds a media-library event to the current profile's event log: media
+  // type, item path, label, description, icon, details. Empty: nothing.
+  CServiceSlot<void(const std::string& mediaType, const std::string& path, const std::string& label,
+                    const std::string& description, const std::string& icon,
+                    const std::string& details)>
+      addLibraryEvent;
+  // Waits for: the video art loader.
+  // The art types of a media type ("movie", "tvshow", "season", "episode",
+  // "musicvideo"), preferred first. Empty: none.
+  CServiceSlot<std::vector<std::string>(const std::string& mediaType)> artTypesFor;
+  // Waits for: the video art loader.
+  // The local image file of that art type for the item, "" when none.
+  // Empty: "".
+  CServiceSlot<std::string(const CFileItem& item, const std::string& type, bool useFolder)>
+      findLocalArtFile;
+  // Waits for: the texture cache.
+  // Caches an image at once and gives its size; false when it cannot be
+  // read. Empty: false.
+  CServiceSlot<bool(const std::string& image, unsigned int& width, unsigned int& height)>
+      cacheImage;
+  // Waits for: the texture cache.
+  // Queues an image for caching in the background. Empty: nothing.
+  CServiceSlot<void(const std::string& image)> backgroundCacheImage;
+  // Waits for: the texture cache.
+  // Stores the image as a path's texture of that type. Empty: nothing.
+  CServiceSlot<void(const std::string& path, const std::string& type, const std::string& image)>
+      setCachedImage;
+};

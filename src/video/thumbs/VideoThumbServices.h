@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What the video art loader asks of subsystems not built yet. Called on the
+// loader's thread, no lock held.
+struct VideoThumbServices
+{
+  // Waits for: the music library.
+  // The music library's art of an artist (mediaType "actor", by name) or
+  // an album (mediaType "album", by title and artists) into art. Empty:
+  // false, the music library has none.
+  CServiceSlot<bool(const std::string& mediaType, const std::string& name,
+                    const std::vector<std::string>& artists,
+                    std::map<std::string, std::string>& art)>
+      getMusicArt;
+};
