@@ -38,6 +38,7 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbNode.h"
+#include "video/jobs/VideoLibraryQueue.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIViewState.h"
 #include "windows/LocalizedFormat.h"
@@ -714,7 +715,7 @@ bool CGUIWindowVideoBase::ShowIMDB(const std::shared_ptr<PathScraper>& scraper,
   bool refreshed = false;
   while (true)
   {
-    if (!video->refreshItemModal(item, needsRefresh, refreshAll))
+    if (!CVideoLibraryQueue::GetInstance().RefreshModally(item, needsRefresh, refreshAll))
       return refreshed;
     refreshed = true;
     CUtil::DeleteVideoDatabaseDirectoryCache();
@@ -884,7 +885,7 @@ bool CGUIWindowVideoBase::OnContextButton(int index, int button)
       return true;
     }
     case ButtonStopScan:
-      Video()->stopVideoScan();
+      CVideoLibraryQueue::GetInstance().StopScans();
       return true;
     case ButtonSetContent:
     {

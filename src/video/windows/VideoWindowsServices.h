@@ -132,11 +132,6 @@ struct VideoWindowsServices
   // Shows the item's information modally and answers how it closed.
   // Empty: not shown; a blank result.
   CServiceSlot<VideoInfoResult(const std::shared_ptr<CFileItem>& item)> showVideoInfo;
-  // Waits for: the video library queue.
-  // Scrapes the item on this thread behind the progress dialog; true when
-  // it was refreshed. Empty: false.
-  CServiceSlot<bool(const std::shared_ptr<CFileItem>& item, bool ignoreNfo, bool refreshAll)>
-      refreshItemModal;
   // Waits for: the content settings dialog.
   // Edits the scraper and scan settings of a folder (content 5 allowed);
   // true when confirmed. Empty: false, nothing changed.
@@ -145,9 +140,6 @@ struct VideoWindowsServices
   // Filled by: application (WireVideoWindows).
   // Queues a user-initiated scan of path. Empty: nothing scans.
   CServiceSlot<void(const std::string& path, bool scanAll)> startVideoScan;
-  // Waits for: the video library queue.
-  // Cancels the queued and running scans. Empty: nothing.
-  CServiceSlot<void()> stopVideoScan;
   // Filled by: application (WireVideoWindows).
   // A scan or clean of the video library runs. Empty: no.
   CServiceSlot<bool()> isVideoLibraryUpdating;
