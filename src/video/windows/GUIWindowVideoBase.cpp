@@ -152,7 +152,9 @@ VideoNodeType ChildType(const std::string& path)
 } // namespace
 
 CGUIWindowVideoBase::CGUIWindowVideoBase(int id, const char* xmlFile) : CGUIMediaWindow(id, xmlFile)
-{}
+{
+  m_thumbLoader.SetObserver(this);
+}
 
 CGUIWindowVideoBase::~CGUIWindowVideoBase()
 {
@@ -173,16 +175,13 @@ int CGUIWindowVideoBase::SecondsToOffset(double seconds)
 
 void CGUIWindowVideoBase::StopThumbs()
 {
-  if (!m_thumbsRunning)
-    return;
-  Video()->stopVideoThumbs();
-  m_thumbsRunning = false;
+  if (m_thumbLoader.IsLoading())
+    m_thumbLoader.StopThread();
 }
 
-void CGUIWindowVideoBase::StartThumbs(const CFileItemList& items)
+void CGUIWindowVideoBase::StartThumbs(CFileItemList& items)
 {
-  Video()->startVideoThumbs(items);
-  m_thumbsRunning = true;
+  m_thumbLoader.Load(items);
 }
 
 bool CGUIWindowVideoBase::CanWriteLibrary() const
@@ -1266,7 +1265,7 @@ bool CGUIWindowVideoBase::Update(const std::string& path, bool updateFilterPath)
   StopThumbs();
   if (!CGUIMediaWindow::Update(path, updateFilterPath))
     return false;
-  if (!m_thumbsRunning)
+  if (!m_thumbLoader.IsLoading())
     StartThumbs(*m_vecItems);
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "gui/windows/lib/BackgroundInfoLoader.h"
 #include "video/database/VideoDatabase.h"
+#include "video/thumbs/VideoThumbLoader.h"
 #include "windows/GUIMediaWindow.h"
 
 #include <memory>
@@ -15,7 +17,7 @@ class CGUIDialogProgress;
 // playing and queueing through the video playlist, information look-ups,
 // scans and content assignment of folders, and the library search flow.
 // GUI thread.
-class CGUIWindowVideoBase : public CGUIMediaWindow
+class CGUIWindowVideoBase : public CGUIMediaWindow, public IBackgroundLoaderObserver
 {
 public:
   // Entry ids of the select-action and resume menus, and the values of
@@ -36,6 +38,8 @@ public:
 
   bool OnAction(const CAction& action) override;
   bool OnMessage(CGUIMessage& message) override;
+  // The loader fills the items it was given a copy of; nothing to do here.
+  void OnItemLoaded(CFileItem*) override {}
 
   // The resume point of an item: start offset in 1/75 s (clamped to int)
   // and part number; both 0 without one. Live TV leaves them untouched.
@@ -95,12 +99,13 @@ protected:
   bool CanWriteLibrary() const;
 
   void StopThumbs();
-  void StartThumbs(const CFileItemList& items);
+  void StartThumbs(CFileItemList& items);
 
   CGUIDialogProgress* m_progressDialog = nullptr;
   CVideoDatabase m_database;
   bool m_stackingAllowed = true;
-  bool m_thumbsRunning = false;
+  // Art and information of the listing, on the loader's own thread.
+  CVideoThumbLoader m_thumbLoader;
 
 private:
   void CollectQueueItems(const std::shared_ptr<CFileItem>& item, CFileItemList& queued, int depth,

@@ -412,7 +412,7 @@ bool CGUIWindowVideoNav::Update(const std::string& path, bool updateFilterPath)
   StopThumbs();
   if (!CGUIMediaWindow::Update(path, updateFilterPath))
     return false;
-  if (!m_thumbsRunning)
+  if (!m_thumbLoader.IsLoading())
     StartThumbs(*m_vecItems);
 
   const int mode = GetSettingSelectFirstUnwatchedItem();

@@ -111,13 +111,6 @@ struct VideoWindowsServices
   CServiceSlot<void()> switchToPreviewChannel;
 
   // ---- the video library windows ----
-  // Waits for: the video thumbnail loader.
-  // Starts loading the art and information of a listing on its own thread
-  // over a copy. Empty: nothing loads.
-  CServiceSlot<void(const CFileItemList& items)> startVideoThumbs;
-  // Waits for: the video thumbnail loader.
-  // Stops that loading and waits for its thread. Empty: nothing.
-  CServiceSlot<void()> stopVideoThumbs;
   // Waits for: the item list's stacking.
   // Joins the parts of multi-part files into stack items. Empty: nothing
   // joined.
