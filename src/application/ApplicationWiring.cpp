@@ -1017,6 +1017,22 @@ void WireVideoWindows()
     video.hasTeletextCache = [player] {
       return player() != nullptr && player()->GetTeletextCache() != nullptr;
     };
+    video.startVideoScan = [](const std::string& path, bool scanAll) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StartVideoScan(path, true, scanAll);
+    };
+    video.isVideoLibraryUpdating = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->IsVideoLibraryUpdating();
+    };
+    video.processAndStartPlaylist = [](const std::string& path, const PLAYLIST::CPlayList& list,
+                                       int id) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->ProcessAndStartPlaylist(path, list, id);
+    };
+    video.getPreferredPlaylist = [player] {
+      return player() != nullptr ? player()->GetPreferredPlaylist() : -1;
+    };
     video.createTeletextDecoder = [player]() -> std::unique_ptr<ITeletextDecoder> {
       TeletextSource source;
       source.cache = [player]() -> TeletextCache* {

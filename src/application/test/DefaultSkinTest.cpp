@@ -36,6 +36,7 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GUIColorManagerServices.h"
@@ -96,7 +97,9 @@
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 #include "testsupport/XvfbVideo.h"
+#include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 #include "windows/GUIWindowDebugInfo.h"
@@ -282,6 +285,8 @@ void WireOnce()
     CGUIBuiltins::Register();
     RegisterGUIControls();
     CSkinBuiltins::Register();
+    XFILE::CLibraryDirectory::Register();
+    XFILE::CVideoDatabaseDirectory::Register();
     return true;
   }();
   (void)wired;
@@ -797,6 +802,8 @@ TEST_F(DefaultSkinScreenTest, MediaViewsLookLikeTheirReferences)
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   {
     CScopedLock lock(CGraphicContext::GetInstance());
+    // The fixture stands in for the video library window under its id.
+    manager.Delete(WindowVideoLibrary);
     manager.Add(new CGUIWindow(WindowVideoLibrary, "MediaViewsFixture.xml"));
     manager.ActivateWindow(WindowVideoLibrary);
   }
@@ -1335,6 +1342,112 @@ TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
   EXPECT_EQ("", Joined(Complaints(m_log.Text())));
 }
 
+// The video library from Home's Videos entry over a library written by the
+// video library's own writers: the movie titles listed, their count and the
+// folder's name read back, and the frame compared with its reference.
+TEST_F(DefaultSkinScreenTest, VideosFromHomeListTheLibrary)
+{
+  testsupport::CTempFolder profile{"pemtar-videos-profile"};
+  fs::create_directories(profile.Path("Database"));
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CDatabaseManager::GetInstance().Initialize(false);
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      CDatabaseManager::GetInstance().Deinitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    for (const char* title : {"Cold Harbour", "Avalanche", "Bright Lake"})
+    {
+      CVideoInfoTag tag;
+      tag.m_strTitle = title;
+      tag.m_iYear = 1999;
+      ASSERT_GT(db.SetDetailsForMovie(profile.Path(std::string(title) + ".mkv"), tag, {}), 0);
+    }
+    db.Close();
+  }
+
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowHome; }));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowVideoLibrary; }));
+
+  CGUIWindow& window = *manager.GetWindow(WindowVideoLibrary);
+  const auto listing = [&window]() -> const CFileItemList& {
+    return static_cast<CGUIMediaWindow&>(window).CurrentDirectory();
+  };
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowVideoLibrary, std::vector<std::string>{"movietitles"});
+  }
+  EXPECT_TRUE(FramesUntil([&] { return listing().GetPath() == "videodb://movies/titles/"; }))
+      << listing().GetPath();
+  std::vector<std::string> labels;
+  for (int i = 0; i < listing().Size(); ++i)
+    if (!listing().Get(i)->IsParentFolder())
+      labels.push_back(listing().Get(i)->GetLabel());
+  EXPECT_EQ((std::vector<std::string>{"Avalanche", "Bright Lake", "Cold Harbour"}), labels);
+  EXPECT_EQ("movies", listing().GetContent());
+  const auto text = [&window](int control) {
+    const CGUIControl* found = window.GetControl(control);
+    return found != nullptr ? found->GetDescription() : std::string("<none>");
+  };
+  EXPECT_TRUE(FramesUntil([&] {
+    return text(12) == "3 " + CLocalizeStrings::GetApplicationStrings().Get(127);
+  })) << text(12);
+  EXPECT_FALSE(text(15).empty());
+  EXPECT_EQ(CLocalizeStrings::GetApplicationStrings().Get(16100), text(10));
+
+  Pixels frame;
+  for (int i = 0; i < 12; ++i)
+    frame = Frame();
+  ASSERT_TRUE(WritePng("skin-videos-titles.png", 1920, 1080, frame));
+  const Pixels half = Half(frame, 1920, 1080);
+  const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/videos-titles-1920x1080.png";
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    ASSERT_TRUE(WritePng(reference, 960, 540, half));
+  }
+  Pixels expected;
+  ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+      << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+  int off = 0;
+  for (size_t i = 0; i < half.size(); ++i)
+  {
+    int difference = 0;
+    for (int shift : {16, 8, 0})
+      difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                 int((expected[i] >> shift) & 0xFF)));
+    off += difference > 12;
+  }
+  EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off";
+  // The library's video node files do not ship yet, so the window's own
+  // root (library://video/) cannot be listed; nothing else may complain.
+  std::vector<std::string> others;
+  for (const std::string& line : Complaints(m_log.Text()))
+    if (line.find("library://video/") == std::string::npos)
+      others.push_back(line);
+  EXPECT_EQ("", Joined(others));
+}
+
 TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
 {
   if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("exiftool"))
@@ -1561,15 +1674,26 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
         << step.keys.front() << " gave " << Focused();
   }
 
-  // Select on an entry whose window does not exist yet: Home stays, and the
-  // log says why once.
+  // Select on Videos opens the video library; Back returns to Home.
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
+  EXPECT_TRUE(FramesUntil(
+      [] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowVideoLibrary; }));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "BackSpace"}), 0);
+  EXPECT_TRUE(
+      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowHome; }));
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 101; })) << Focused();
+
+  // Select on an entry whose window does not exist yet (Music): Home stays,
+  // and the log says why once.
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Down"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 102; })) << Focused();
   m_log.TakeText();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
   EXPECT_TRUE(FramesUntil([&] { return m_log.Has("Unable to locate window"); })) << m_log.Text();
   for (int i = 0; i < 3; ++i)
     Frame();
   EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
-  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 25"));
+  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 502"));
 
   // Mouse: pointing at an entry focuses it.
   CInputManager::GetInstance().Mouse().SetEnabled(true);
