@@ -1023,6 +1023,13 @@ void WireVideoWindows()
           "special://vrin/media/Fonts/teletext.ttf");
       return std::make_unique<CTeletextDecoder>(std::move(source));
     };
+    video.isVideoLibraryUpdating = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->IsVideoLibraryUpdating();
+    };
+    video.isVideoQueueRunning = [] {
+      return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.createBookmark = [](bool episode) {
