@@ -42,6 +42,7 @@
 #include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/GUIDialogTeletext.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
+#include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
@@ -226,6 +227,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogPictureInfo());
   manager.Add(new CGUIWindowFileManager());
   manager.Add(new CGUIWindowSystemInfo());
+  manager.Add(new CGUIDialogVideoInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)
