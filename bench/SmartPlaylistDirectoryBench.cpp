@@ -5,6 +5,7 @@
 // columns taken as text, in the same run. Prints the time ratio.
 
 #include "BenchMain.h"
+#include "SqliteRows.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/Directory.h"
@@ -117,23 +118,7 @@ std::vector<int> ListFolder(const std::string& path)
 
 std::vector<int> ListRaw(sqlite3* db)
 {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, HandWritten, -1, &statement, nullptr) != SQLITE_OK)
-    abort();
-  std::vector<int> ids;
-  std::vector<std::string> row;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
-    row.clear();
-    for (int c = 0; c < columns; ++c)
-    {
-      const unsigned char* text = sqlite3_column_text(statement, c);
-      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-    }
-    ids.push_back(std::atoi(row[0].c_str()));
-  }
-  sqlite3_finalize(statement);
+  std::vector<int> ids = bench::RowIdsAsText(db, HandWritten);
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -5,6 +5,7 @@
 // the same run. Prints the time ratio of each pair.
 
 #include "BenchMain.h"
+#include "SqliteRows.h"
 #include "database/Dataset.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -108,24 +109,7 @@ std::vector<int> ListRaw(sqlite3* db, int end)
   std::string sql = "SELECT * FROM movie_view ORDER BY c00";
   if (end > 0)
     sql += " LIMIT " + std::to_string(end);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    abort();
-  std::vector<int> ids;
-  std::vector<std::string> row;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
-    row.clear();
-    for (int c = 0; c < columns; ++c)
-    {
-      const unsigned char* text = sqlite3_column_text(statement, c);
-      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-    }
-    ids.push_back(std::atoi(row[0].c_str()));
-  }
-  sqlite3_finalize(statement);
-  return ids;
+  return bench::RowIdsAsText(db, sql);
 }
 
 double g_ratio[2] = {0, 0};

@@ -28,6 +28,7 @@
 #include "playlists/smart/SmartPlaylistDirectory.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
+#include "video/database/VideoDatabaseDirectory.h"
 
 #include <clocale>
 #include <cstdio>
@@ -141,6 +142,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   XFILE::CPlaylistFileDirectory::Register();
   XFILE::CPlaylistDirectory::Register();
   XFILE::CSmartPlaylistDirectory::Register();
+  XFILE::CVideoDatabaseDirectory::Register();
   CApplicationBuiltins::Register();
   CPlayerBuiltins::Register();
   CGUIBuiltins::Register();

@@ -8,7 +8,7 @@
 #include "application/SaveFileStateQueue.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/MessengerServices.h"
+#include "application/test/AppPlaybackServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -33,8 +33,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-using MIVO::MESSAGING::MessengerServices;
 
 namespace
 {
@@ -93,15 +91,9 @@ protected:
     ASSERT_TRUE(m_folder.IsValid());
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
-    const std::thread::id main = std::this_thread::get_id();
-    m_messenger.Update([main](MessengerServices& table) {
-      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
-    });
-    m_players.Update([this](ApplicationPlayerServices& table) {
-      table.createPlayer = [this](int, IPlayerCallback& callback) {
-        m_player = std::make_shared<CStatefulPlayer>(callback);
-        return m_player;
-      };
+    m_playback.Start([this](IPlayerCallback& callback) {
+      m_player = std::make_shared<CStatefulPlayer>(callback);
+      return m_player;
     });
     CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
     m_secondsAtStart = advanced.videoIgnoreSecondsAtStart;
@@ -122,11 +114,7 @@ protected:
     App().UpdateFileState();
     CSaveFileStateQueue::GetInstance().WaitUntilIdle();
     App().GetAppPlayer().ClosePlayer();
-    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
-                            GuiMsgNotifyAll, 0};
-    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
-    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
-    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&App());
+    apptest::CAppPlaybackServices::ForgetPlaybackMessages();
     CMediaSettings& media = CMediaSettings::Get();
     media.SetCurrentVideoSettings(media.GetDefaultVideoSettings());
     CDatabaseManager::GetInstance().Deinitialize();
@@ -141,10 +129,7 @@ protected:
 
   testsupport::CTempFolder m_folder{"pemtar-appstate"};
   dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  testsupport::CScopedServices<MessengerServices> m_messenger{
-      MessengerServices(*CServiceStore<MessengerServices>::Get())};
-  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
-      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  apptest::CAppPlaybackServices m_playback;
   std::shared_ptr<CStatefulPlayer> m_player;
   int m_secondsAtStart = 0;
   float m_percentAtEnd = 0.0f;

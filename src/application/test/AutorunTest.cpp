@@ -15,6 +15,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
+#include "application/test/AppPlaybackServices.h"
 #include "commands/Builtins.h"
 #include "core/LocalizedStringServices.h"
 #include "database/DatabaseManager.h"
@@ -131,17 +132,11 @@ protected:
     LoadedSettingsTest::SetUp();
     ASSERT_TRUE(m_folder.IsValid());
     CAdvancedSettings::GetInstance().Initialize();
-    const std::thread::id main = std::this_thread::get_id();
-    m_messenger.Update([main](MessengerServices& table) {
-      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
-    });
-    m_players.Update([this](ApplicationPlayerServices& table) {
-      table.createPlayer = [this](int, IPlayerCallback& callback) {
-        m_player = std::make_shared<CRecordingPlayer>(callback, m_opened);
-        m_player->audio = m_playerHasAudio;
-        m_player->video = !m_playerHasAudio;
-        return m_player;
-      };
+    m_playback.Start([this](IPlayerCallback& callback) {
+      m_player = std::make_shared<CRecordingPlayer>(callback, m_opened);
+      m_player->audio = m_playerHasAudio;
+      m_player->video = !m_playerHasAudio;
+      return m_player;
     });
     CAppMessenger::Get().RegisterReceiver(&CGUIWindowManager::GetInstance());
     // The window manager keeps its listeners for good: one for the binary.
@@ -172,11 +167,7 @@ protected:
     Queue().Clear();
     Queue().SetCurrentPlaylist(PLAYLIST::PlaylistNone);
     CProfilesManager::GetInstance().Clear();
-    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
-                            GuiMsgNotifyAll, 0};
-    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
-    CAppMessenger::Get().Cleanup();
-    CAppMessenger::Get().RegisterReceiver(&App());
+    apptest::CAppPlaybackServices::ForgetPlaybackMessages();
     LoadedSettingsTest::TearDown();
   }
 
@@ -263,10 +254,7 @@ protected:
   }
 
   testsupport::CTempFolder m_folder{"pemtar-autorun"};
-  testsupport::CScopedServices<MessengerServices> m_messenger{
-      MessengerServices(*CServiceStore<MessengerServices>::Get())};
-  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
-      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  apptest::CAppPlaybackServices m_playback;
   std::shared_ptr<CRecordingPlayer> m_player;
   std::vector<std::string> m_opened;
   bool m_playerHasAudio = false;

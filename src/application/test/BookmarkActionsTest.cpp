@@ -7,7 +7,7 @@
 #include "application/ApplicationPlayerServices.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/MessengerServices.h"
+#include "application/test/AppPlaybackServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
@@ -28,8 +28,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-using MIVO::MESSAGING::MessengerServices;
 
 namespace
 {
@@ -64,15 +62,9 @@ protected:
     ASSERT_TRUE(m_folder.IsValid());
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
-    const std::thread::id main = std::this_thread::get_id();
-    m_messenger.Update([main](MessengerServices& table) {
-      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
-    });
-    m_players.Update([this](ApplicationPlayerServices& table) {
-      table.createPlayer = [this](int, IPlayerCallback& callback) {
-        m_player = std::make_shared<CChapteredPlayer>(callback);
-        return m_player;
-      };
+    m_playback.Start([this](IPlayerCallback& callback) {
+      m_player = std::make_shared<CChapteredPlayer>(callback);
+      return m_player;
     });
   }
 
@@ -81,11 +73,7 @@ protected:
     CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
     App().OnMessage(stopped);
     App().GetAppPlayer().ClosePlayer();
-    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
-                            GuiMsgNotifyAll, 0};
-    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
-    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
-    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&App());
+    apptest::CAppPlaybackServices::ForgetPlaybackMessages();
     CDatabaseManager::GetInstance().Deinitialize();
     LoadedSettingsTest::TearDown();
   }
@@ -94,10 +82,7 @@ protected:
 
   testsupport::CTempFolder m_folder{"pemtar-bookmark-actions"};
   dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  testsupport::CScopedServices<MessengerServices> m_messenger{
-      MessengerServices(*CServiceStore<MessengerServices>::Get())};
-  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
-      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  apptest::CAppPlaybackServices m_playback;
   std::shared_ptr<CChapteredPlayer> m_player;
 };
 

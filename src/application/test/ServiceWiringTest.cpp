@@ -120,6 +120,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/TestControl.h"
 #include "testsupport/VfsWiring.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
 
@@ -615,12 +616,16 @@ TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
   EXPECT_EQ(CApplication::Created(), nullptr);
 }
 
-// The add-on folders ask the skin's textures for category icons.
+// The add-on folders ask the skin's textures for category icons, the
+// videodb:// folders for their default icons.
 TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
 {
   WireServices();
   EXPECT_EQ(GetServices<AddonsDirectoryServices>()->hasTexture("DefaultAddonLookAndFeel.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultAddonLookAndFeel.png"));
+  EXPECT_TRUE(GetServices<VideoDatabaseServices>()->hasTexture.IsFilled());
+  EXPECT_EQ(GetServices<VideoDatabaseServices>()->hasTexture("DefaultGenre.png"),
+            CGUITextureManager::GetInstance().HasTexture("DefaultGenre.png"));
 }
 
 TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)

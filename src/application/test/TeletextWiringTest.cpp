@@ -5,7 +5,7 @@
 #include "application/ApplicationPlayerServices.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
-#include "application/lib/MessengerServices.h"
+#include "application/test/AppPlaybackServices.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -24,8 +24,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-using MIVO::MESSAGING::MessengerServices;
 
 namespace
 {
@@ -54,15 +52,9 @@ protected:
   void SetUp() override
   {
     LoadedSettingsTest::SetUp();
-    const std::thread::id main = std::this_thread::get_id();
-    m_messenger.Update([main](MessengerServices& table) {
-      table.isApplicationThread = [main] { return std::this_thread::get_id() == main; };
-    });
-    m_players.Update([this](ApplicationPlayerServices& table) {
-      table.createPlayer = [this](int, IPlayerCallback& callback) {
-        m_player = std::make_shared<CTeletextPlayer>(callback);
-        return m_player;
-      };
+    m_playback.Start([this](IPlayerCallback& callback) {
+      m_player = std::make_shared<CTeletextPlayer>(callback);
+      return m_player;
     });
   }
 
@@ -71,21 +63,14 @@ protected:
     CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
     App().OnMessage(stopped);
     App().GetAppPlayer().ClosePlayer();
-    const int playback[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded, GuiMsgPlaybackStopped,
-                            GuiMsgNotifyAll, 0};
-    CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(playback);
-    MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
-    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&App());
+    apptest::CAppPlaybackServices::ForgetPlaybackMessages();
     LoadedSettingsTest::TearDown();
   }
 
   static CApplication& App() { return CApplication::GetInstance(); }
 
   testsupport::CTempFolder m_folder{"pemtar-teletext-wiring"};
-  testsupport::CScopedServices<MessengerServices> m_messenger{
-      MessengerServices(*CServiceStore<MessengerServices>::Get())};
-  testsupport::CScopedServices<ApplicationPlayerServices> m_players{
-      ApplicationPlayerServices(*CServiceStore<ApplicationPlayerServices>::Get())};
+  apptest::CAppPlaybackServices m_playback;
   std::shared_ptr<CTeletextPlayer> m_player;
 };
 

@@ -10,6 +10,7 @@
 #include "application/GUIBuiltins.h"
 #include "application/ServiceWiring.h"
 #include "application/lib/ApplicationMessenger.h"
+#include "application/test/XvfbInputFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -40,15 +41,6 @@
 
 namespace
 {
-
-constexpr int kWidth = 1280, kHeight = 720;
-
-CInputManager* g_input = nullptr;
-
-bool Forward(WinEvent& event)
-{
-  return g_input != nullptr && g_input->OnEvent(event);
-}
 
 struct Click
 {
@@ -104,150 +96,27 @@ public:
   std::atomic<float> percent{40.0f};
 };
 
-class CNullCallback : public IPlayerCallback
-{};
-
-std::shared_ptr<CScriptedPlayer> g_player;
-
-class ValueControlsXvfbTest : public windowtest::WindowTest
+class ValueControlsXvfbTest : public xvfbinput::XvfbInputTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    WireServices();
-    WindowTest::SetUpTestSuite();
-    CGUIInfoManager::GetInstance();
-    s_wiredInfo = GetServices<GUIInfoManagerServices>();
-    CApplicationBuiltins::Register();
-    ASSERT_TRUE(s_video.Start());
-  }
-  static void TearDownTestSuite()
-  {
-    s_video.Stop();
-    s_wiredInfo.reset();
-  }
-
   void SetUp() override
   {
-    WindowTest::SetUp();
-    RegisterGUIControls();
-    // Player infos come from the application; conditions stay scripted.
-    CServiceStore<GUIInfoManagerServices>::Update(
-        [](GUIInfoManagerServices& table) { table.getInt = s_wiredInfo->getInt; });
-
-    for (const char* folder : {"vrin/system/keymaps", "master", "profile"})
-      std::filesystem::create_directories(m_keymaps.Root() / folder);
-    CSpecialPaths::SetVrinPath(m_keymaps.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_keymaps.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_keymaps.Path("profile") + "/");
-    m_keymaps.Write("vrin/system/keymaps/keyboard.xml",
-                    "<keymap><global><keyboard><up>Up</up><down>Down</down><left>Left</left>"
-                    "<right>Right</right><return>Select</return></keyboard><mouse>"
-                    "<leftclick>leftclick</leftclick><mousedrag>mousedrag</mousedrag>"
-                    "<mousedragstart>mousedrag</mousedragstart>"
-                    "<mousedragend>mousedrag</mousedragend></mouse></global></keymap>");
-    ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
-
-    InputManagerServices input;
-    input.onAction = [](const CAction& action) {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      return CGUIWindowManager::GetInstance().OnAction(action);
-    };
-    m_inputServices.emplace(input);
-    m_input = std::make_unique<CInputManager>();
-    m_input->SetWindowSource([] { return 10000; });
-    m_input->Mouse().SetResolution(kWidth, kHeight);
-    m_input->Mouse().SetEnabled(true);
-    g_input = m_input.get();
-
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32>();
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1280x720");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-settings", false, mode, &Forward));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-    testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-settings$"},
-                                  m_id);
-    m_id = m_id.substr(0, m_id.find('\n'));
-    ASSERT_FALSE(m_id.empty());
-    ASSERT_EQ(0, testsupport::RunTool({"xdotool", "windowfocus", "--sync", m_id}));
-
-    ApplicationPlayerServices players;
-    players.createPlayer = [](int, IPlayerCallback&) -> std::shared_ptr<IPlayer> {
-      return g_player;
-    };
-    m_playerServices.emplace(players);
-    g_player = std::make_shared<CScriptedPlayer>();
-    CApplication::GetInstance().GetAppPlayer().CreatePlayer(1, m_callback);
+    m_player = std::make_shared<CScriptedPlayer>();
+    SetUpInput("<keymap><global><keyboard><up>Up</up><down>Down</down><left>Left</left>"
+               "<right>Right</right><return>Select</return></keyboard><mouse>"
+               "<leftclick>leftclick</leftclick><mousedrag>mousedrag</mousedrag>"
+               "<mousedragstart>mousedrag</mousedragstart>"
+               "<mousedragend>mousedrag</mousedragend></mouse></global></keymap>",
+               "pemtar-settings", false, m_player);
+    if (HasFatalFailure())
+      return;
     CApplication::GetInstance().GetAppVolume().SetVolume(100.0f, true);
-  }
-
-  void TearDown() override
-  {
-    CApplication::GetInstance().GetAppPlayer().ClosePlayer();
-    g_player.reset();
-    m_playerServices.reset();
-    WindowTest::TearDown();
-    m_system.reset();
-    g_input = nullptr;
-    m_input.reset();
-    m_inputServices.reset();
-    CButtonTranslator::GetInstance().Clear();
-    CDisplaySettings::Get().Clear();
-  }
-
-  void Frame()
-  {
-    CWinEventsWin32::Get().PumpMessages();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    manager.DispatchThreadMessages();
-    m_now += 16;
-    manager.Process(m_now);
-    manager.FrameMove();
-  }
-
-  bool FramesUntil(const std::function<bool()>& done)
-  {
-    return testsupport::Eventually([&] {
-      Frame();
-      return done();
-    });
-  }
-
-  bool Keys(const std::vector<std::string>& keys)
-  {
-    std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return testsupport::RunTool(args) == 0;
-  }
-
-  bool Mouse(const std::vector<std::string>& steps)
-  {
-    std::vector<std::string> args = {"xdotool"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    return testsupport::RunTool(args) == 0;
   }
 
   static float Volume() { return CApplication::GetInstance().GetAppVolume().GetVolumeRatio(); }
 
-  static testsupport::CXvfbVideo s_video;
-  static CServiceSnapshot<GUIInfoManagerServices> s_wiredInfo;
-  testsupport::CTempFolder m_keymaps{"pemtar-keymaps"};
-  std::optional<testsupport::CScopedServices<InputManagerServices>> m_inputServices;
-  std::optional<testsupport::CScopedServices<ApplicationPlayerServices>> m_playerServices;
-  std::unique_ptr<CInputManager> m_input;
-  std::unique_ptr<CWinSystemWin32> m_system;
-  CNullCallback m_callback;
-  std::string m_id;
-  unsigned int m_now = 1000;
+  std::shared_ptr<CScriptedPlayer> m_player;
 };
-
-testsupport::CXvfbVideo ValueControlsXvfbTest::s_video;
-CServiceSnapshot<GUIInfoManagerServices> ValueControlsXvfbTest::s_wiredInfo;
 
 TEST_F(ValueControlsXvfbTest, KeysAndMouseChangeTheRowsAndTheWindowHearsEachChange)
 {
@@ -316,7 +185,7 @@ TEST_F(ValueControlsXvfbTest, KeysAndMouseChangeTheRowsAndTheWindowHearsEachChan
   const std::string& command = commands.commands.back();
   ASSERT_EQ(prefix, command.substr(0, prefix.size()));
   EXPECT_NEAR(80.0f, std::stof(command.substr(prefix.size())), 0.01f);
-  g_player->percent = 60.0f;
+  m_player->percent = 60.0f;
   EXPECT_TRUE(FramesUntil([&] { return seek->GetIntValue() == 60; }));
 }
 

@@ -6,9 +6,10 @@
 #include "player/video/VideoRenderServices.h"
 #include "rendering/gui/SubtitleTextLayout.h"
 #include "rendering/gui/TextureManager.h"
+#include "video/database/VideoDatabaseServices.h"
 
-// Category, node and removable-disk icons exist when the skin's textures
-// hold them.
+// Category, node, library-folder and removable-disk icons exist when the
+// skin's textures hold them.
 void WireGuiRendering()
 {
   const auto hasTexture = [](const std::string& name) {
@@ -20,6 +21,8 @@ void WireGuiRendering()
       [hasTexture](SourcesDirectoryServices& sources) { sources.hasTexture = hasTexture; });
   CServiceStore<LibraryServices>::Update(
       [hasTexture](LibraryServices& library) { library.hasTexture = hasTexture; });
+  CServiceStore<VideoDatabaseServices>::Update(
+      [hasTexture](VideoDatabaseServices& videos) { videos.hasTexture = hasTexture; });
   CServiceStore<VideoRenderServices>::Update([](VideoRenderServices& video) {
     video.createSubtitleLayout = &CSubtitleTextLayout::Create;
     video.unloadSubtitleFonts = &CSubtitleTextLayout::UnloadFonts;

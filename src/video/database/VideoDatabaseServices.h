@@ -50,4 +50,8 @@ struct VideoDatabaseServices
   // Whether a scan or clean of the library runs, so that play-count
   // announcements say they belong to it. Any thread. Empty: false.
   CServiceSlot<bool()> isLibraryUpdating;
+  // Filled by: rendering/gui (WireGuiRendering).
+  // Texture manager: whether the skin has a texture of that name, for the
+  // default icons of videodb:// folders. Empty: no, folders get no icon.
+  CServiceSlot<bool(const std::string& name)> hasTexture;
 };

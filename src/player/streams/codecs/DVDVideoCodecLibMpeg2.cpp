@@ -52,6 +52,11 @@ bool CDVDVideoCodecLibMpeg2::Open(const CDVDStreamHints& hints, CDVDDecoderOptio
 {
   (void)hints;
   (void)options;
+  return OpenDecoder();
+}
+
+bool CDVDVideoCodecLibMpeg2::OpenDecoder()
+{
   mpeg2_accel(1);
   m_pHandle = mpeg2_init();
   if (!m_pHandle)
@@ -103,7 +108,16 @@ DecodedPicture* CDVDVideoCodecLibMpeg2::GetBuffer(unsigned width, unsigned heigh
   if (!buffer)
     return nullptr;
 
-  if ((buffer->flags & PICTURE_ALLOCATED) && (buffer->width != width || buffer->height != height))
+  const size_t luma = static_cast<size_t>(width) * height;
+  const size_t chroma = m_is422 ? luma / 2 : luma / 4;
+  // Odd sizes round the chroma planes up, as the decoder does.
+  const size_t chromaWidth = (width + 1) / 2;
+  const size_t chromaHeight = m_is422 ? height : (height + 1) / 2;
+  const size_t chromaBytes = std::max(chroma, chromaWidth * chromaHeight);
+  size_t& allocatedChroma = m_chromaBytes[buffer - m_pVideoBuffer];
+
+  if ((buffer->flags & PICTURE_ALLOCATED) &&
+      (buffer->width != width || buffer->height != height || allocatedChroma != chromaBytes))
     ReleaseBuffer(*buffer);
 
   if (!(buffer->flags & PICTURE_ALLOCATED))
@@ -114,12 +128,6 @@ DecodedPicture* CDVDVideoCodecLibMpeg2::GetBuffer(unsigned width, unsigned heigh
     buffer->lineSize[2] = static_cast<int>(width / 2);
     buffer->width = width;
     buffer->height = height;
-    const size_t luma = static_cast<size_t>(width) * height;
-    const size_t chroma = m_is422 ? luma / 2 : luma / 4;
-    // Odd sizes round the chroma planes up, as the decoder does.
-    const size_t chromaWidth = (width + 1) / 2;
-    const size_t chromaHeight = m_is422 ? height : (height + 1) / 2;
-    const size_t chromaBytes = std::max(chroma, chromaWidth * chromaHeight);
     const size_t sizes[3] = {luma, chromaBytes, chromaBytes};
     for (int i = 0; i < 3; ++i)
     {
@@ -133,6 +141,7 @@ DecodedPicture* CDVDVideoCodecLibMpeg2::GetBuffer(unsigned width, unsigned heigh
       }
       std::memset(buffer->data[i], 0, sizes[i]);
     }
+    allocatedChroma = chromaBytes;
   }
   buffer->flags = PictureInUse | PICTURE_ALLOCATED;
   buffer->pts = NOPTS_VALUE;
@@ -172,7 +181,14 @@ int CDVDVideoCodecLibMpeg2::Decode(uint8_t* data, int size, double dts, double p
         // The decoder writes planes of the sequence's own chroma size; 4:4:4
         // has no 4:2:0 view and is refused.
         if (sequence->chroma_width >= sequence->width)
+        {
+          // libmpeg2 would go on decoding the refused sequence into the
+          // 4:2:0 planes it already holds: start over, waiting for the next
+          // sequence header.
+          Dispose();
+          OpenDecoder();
           return DECODE_ERROR;
+        }
         m_is422 = sequence->chroma_height >= sequence->height;
         for (auto& buffer : m_pVideoBuffer)
           buffer.flags &= ~PictureInUse;

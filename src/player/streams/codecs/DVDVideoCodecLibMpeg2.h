@@ -30,6 +30,7 @@ private:
   // A buffer libmpeg2 may still write or reference.
   static constexpr unsigned PictureInUse = 0x100;
 
+  bool OpenDecoder();
   DecodedPicture* GetBuffer(unsigned width, unsigned height);
   void ReleaseBuffer(DecodedPicture& buffer);
   int IndexOf(const void* id) const;
@@ -37,7 +38,11 @@ private:
 
   mpeg2dec_s* m_pHandle = nullptr;
   const mpeg2_info_s* m_pInfo = nullptr;
+
   DecodedPicture m_pVideoBuffer[BufferCount];
+  // Bytes of each buffer's chroma planes: a sequence may change its chroma
+  // format without changing its size.
+  size_t m_chromaBytes[BufferCount] = {};
   DecodedPicture* m_pCurrentBuffer = nullptr;
   bool m_is422 = false;
   bool m_bFilm = false;

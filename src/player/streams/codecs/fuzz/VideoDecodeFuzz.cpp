@@ -4,6 +4,7 @@
 
 #include "player/core/DVDStreamHints.h"
 #include "player/streams/codecs/DVDVideoCodecFFmpeg.h"
+#include "player/streams/codecs/DVDVideoCodecLibMpeg2.h"
 
 extern "C"
 {
@@ -58,17 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 2)
     return 0;
   av_log_set_level(AV_LOG_QUIET);
-  // The libmpeg2 still-picture decoder is left out for now: a damaged
-  // stream still makes libmpeg2 write outside the planes it was given, and
-  // a fuzz run that always ends there finds nothing else.
-  static const int Codecs[] = {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_HEVC,
-                               AV_CODEC_ID_MPEG4, AV_CODEC_ID_VP9};
+  static const int Codecs[] = {AV_CODEC_ID_H264,  AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_HEVC,
+                               AV_CODEC_ID_MPEG4, AV_CODEC_ID_VP9,        0};
   const int codecId = Codecs[data[0] % std::size(Codecs)];
   const size_t chunk = 64 + static_cast<size_t>(data[1]) * 16;
   data += 2;
   size -= 2;
 
-  std::unique_ptr<CDVDVideoCodec> codec = std::make_unique<CDVDVideoCodecFFmpeg>();
+  std::unique_ptr<CDVDVideoCodec> codec;
+  if (codecId == 0)
+    codec = std::make_unique<CDVDVideoCodecLibMpeg2>();
+  else
+    codec = std::make_unique<CDVDVideoCodecFFmpeg>();
   CDVDStreamHints hints;
   hints.codec = codecId;
   hints.type = 2;

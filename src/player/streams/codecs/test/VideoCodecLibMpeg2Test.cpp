@@ -233,6 +233,40 @@ TEST_F(VideoCodecLibMpeg2Test, NothingBeforeTheFirstIPictureAndDroppedBPictures)
   EXPECT_STREQ(codec.GetName(), "libmpeg2");
 }
 
+TEST_F(VideoCodecLibMpeg2Test, ARefusedSequenceDecodesNothingUntilTheNextGoodOne)
+{
+  ASSERT_TRUE(s_ready);
+  const Output alone = Decode(s_stream);
+  ASSERT_GT(alone.pictures.size(), 40u);
+
+  // The same stream marked 4:4:4 in every sequence extension: libmpeg2 would
+  // write chroma planes twice the size of the 4:2:0 ones it holds.
+  std::vector<uint8_t> fourFourFour = s_stream;
+  int marked = 0;
+  for (size_t at = Find(fourFourFour, 0xb5, 0); at + 5 < fourFourFour.size();
+       at = Find(fourFourFour, 0xb5, at + 4))
+  {
+    if ((fourFourFour[at + 4] >> 4) != 1) // sequence extension
+      continue;
+    fourFourFour[at + 5] |= 0x06; // chroma_format 3
+    ++marked;
+  }
+  ASSERT_GT(marked, 0);
+
+  std::vector<uint8_t> stream = s_stream;
+  stream.insert(stream.end(), fourFourFour.begin(), fourFourFour.end());
+  stream.insert(stream.end(), s_stream.begin(), s_stream.end());
+  const Output out = Decode(stream);
+  // Each of its sequence headers is refused anew: the decoder does not go
+  // on with pictures of a sequence it refused.
+  EXPECT_EQ(out.errors, marked);
+  // The refused part shows nothing; the good stream after it decodes again.
+  EXPECT_LE(out.pictures.size(), 2 * alone.pictures.size());
+  EXPECT_GE(out.pictures.size(), 2 * alone.pictures.size() - 2);
+  const Shown& last = out.pictures.back();
+  EXPECT_GT(Psnr(last.luma.data(), alone.pictures.back().luma.data(), Width * Height), 40.0);
+}
+
 TEST_F(VideoCodecLibMpeg2Test, TelecineSetsTheFilmFlag)
 {
   ASSERT_TRUE(s_ready);

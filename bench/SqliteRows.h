@@ -1,0 +1,36 @@
+// The plain SQLite side of the library benchmarks: every column of every
+// row taken as text, as a listing reads them, and the first one's ids kept.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace bench
+{
+
+inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  std::vector<int> ids;
+  std::vector<std::string> row;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    row.clear();
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* text = sqlite3_column_text(statement, c);
+      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+    ids.push_back(std::atoi(row[0].c_str()));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
+} // namespace bench

@@ -1,0 +1,328 @@
+// The videodb:// folders through the directory factory, over a library
+// written with the sqlite3 tool. Strings answer their ids and the skin's
+// textures are a set the test chooses.
+
+#include "video/database/VideoDatabaseDirectory.h"
+#include "VideoLibraryFixture.h"
+#include "core/LocalizedStringServices.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "filesystem/Directory.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "paths/URL.h"
+#include "settings/Settings.h"
+#include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/VfsWiring.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/database/VideoDatabaseWiring.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using XFILE::CVideoDatabaseDirectory;
+using XFILE::VIDEODATABASEDIRECTORY::CDbNodeQuery;
+using XFILE::VIDEODATABASEDIRECTORY::VideoNodeType;
+
+// Path to icon of each listed item.
+std::map<std::string, std::string> Icons(const CFileItemList& items)
+{
+  std::map<std::string, std::string> icons;
+  for (int i = 0; i < items.Size(); ++i)
+    icons[items.Get(i)->GetPath()] = items.Get(i)->GetIconImage();
+  return icons;
+}
+
+std::vector<std::string> Paths(const CFileItemList& items)
+{
+  std::vector<std::string> paths;
+  for (int i = 0; i < items.Size(); ++i)
+    paths.push_back(items.Get(i)->GetPath());
+  return paths;
+}
+
+class VideoDatabaseDirectoryTest : public testsupport::LoadedSettingsTest
+{
+protected:
+  void SetUp() override
+  {
+    LoadedSettingsTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(m_folder.IsValid());
+    testsupport::WireVfs();
+    WireVideo();
+    WireVideoDatabase();
+    CVideoDatabaseDirectory::Register();
+    CDatabaseManager::GetInstance().Initialize(false);
+    m_strings.Update([](LocalizedStringServices& s) {
+      s.getLocalizedString = [](uint32_t id) { return "#" + std::to_string(id); };
+    });
+    m_videos.Update([this](VideoDatabaseServices& s) {
+      s.hasTexture = [this](const std::string& name) { return m_textures.count(name) > 0; };
+    });
+  }
+  void TearDown() override
+  {
+    CDatabaseManager::GetInstance().Deinitialize();
+    LoadedSettingsTest::TearDown();
+  }
+  void LoadLibrary()
+  {
+    std::string output;
+    ASSERT_EQ(0, videodbtest::LoadLibrary(m_folder.Path("ZeVozora99.db"), output)) << output;
+  }
+
+  std::set<std::string> m_textures;
+  testsupport::CTempFolder m_folder{"pemtar-videodbdir"};
+  dbtest::CScopedDatabaseFolder m_databases{m_folder};
+  testsupport::CScopedServices<LocalizedStringServices> m_strings{
+      LocalizedStringServices(*CServiceStore<LocalizedStringServices>::Get())};
+  testsupport::CScopedServices<VideoDatabaseServices> m_videos{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+};
+
+TEST_F(VideoDatabaseDirectoryTest, TitlesListThroughTheDirectoryFront)
+{
+  LoadLibrary();
+  CFileItemList movies;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/titles/", movies));
+  EXPECT_EQ(200, movies.Size());
+  EXPECT_EQ("#369", movies.GetLabel());
+  EXPECT_EQ("videodb://movies/titles/", movies.GetPath());
+  EXPECT_EQ(-1, movies.m_dwSize);
+  EXPECT_FALSE(movies.Get(0)->m_bIsFolder);
+
+  CFileItemList shows;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://tvshows/titles/", shows));
+  // The show without episodes is left out.
+  EXPECT_EQ(20, shows.Size());
+  CFileItemList seasons;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://tvshows/titles/1/", seasons));
+  EXPECT_LT(0, seasons.Size());
+  EXPECT_TRUE(seasons.Get(0)->m_bIsFolder);
+  CFileItemList clips;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://musicvideos/titles/", clips));
+  EXPECT_EQ(50, clips.Size());
+
+  CFileItemList none;
+  EXPECT_FALSE(XFILE::CDirectory::GetDirectory("videodb://movies/genres/abc/", none));
+  EXPECT_FALSE(XFILE::CDirectory::GetDirectory("videodb://movies/titles/5/", none));
+}
+
+// Folders get their children's icon when the skin has it, unless they carry
+// art of their own; grouped folders below a titles level get none.
+TEST_F(VideoDatabaseDirectoryTest, FoldersGetTheIconsTheSkinHas)
+{
+  LoadLibrary();
+  CFileItemList bare;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/", bare));
+  for (const auto& [path, icon] : Icons(bare))
+    EXPECT_EQ("", icon) << path;
+
+  m_textures = {"DefaultGenre.png", "DefaultMovieTitle.png", "DefaultYear.png"};
+  CFileItemList movies;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/", movies));
+  const auto icons = Icons(movies);
+  EXPECT_EQ("DefaultGenre.png", icons.at("videodb://movies/genres/"));
+  EXPECT_EQ("DefaultMovieTitle.png", icons.at("videodb://movies/titles/"));
+  EXPECT_EQ("DefaultYear.png", icons.at("videodb://movies/years/"));
+  // The skin has no director icon.
+  EXPECT_EQ("", icons.at("videodb://movies/directors/"));
+
+  CFileItemList genres;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/genres/", genres));
+  ASSERT_EQ(2, genres.Size());
+  EXPECT_EQ("#135", genres.GetLabel());
+  for (const auto& [path, icon] : Icons(genres))
+    EXPECT_EQ("", icon) << path;
+
+  // The old numeric path lists the same folders.
+  CFileItemList legacy;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://1/1/", legacy));
+  EXPECT_EQ(Paths(genres), Paths(legacy));
+  EXPECT_EQ("videodb://movies/genres/", legacy.GetPath());
+}
+
+TEST_F(VideoDatabaseDirectoryTest, IconsFollowTheChildTypeAndFlattening)
+{
+  struct Case
+  {
+    const char* path;
+    const char* icon;
+    const char* flatIcon;
+  };
+  const Case cases[] = {
+      {"videodb://movies/titles/", "DefaultMovieTitle.png", "DefaultMovies.png"},
+      {"videodb://tvshows/titles/", "DefaultTVShowTitle.png", "DefaultTVShows.png"},
+      {"videodb://musicvideos/titles/", "DefaultMusicVideoTitle.png", "DefaultMusicVideos.png"},
+      {"videodb://movies/titles/?genreid=1", "", ""},
+      {"videodb://movies/genres/1/", "", ""},
+      {"videodb://movies/", "DefaultMovies.png", "DefaultMovies.png"},
+      {"videodb://movies/genres/", "DefaultGenre.png", "DefaultGenre.png"},
+      {"videodb://tvshows/actors/", "DefaultActor.png", "DefaultActor.png"},
+      {"videodb://movies/sets/", "DefaultSets.png", "DefaultSets.png"},
+      {"videodb://movies/countries/", "DefaultCountry.png", "DefaultCountry.png"},
+      {"videodb://musicvideos/artists/2/", "DefaultMusicAlbums.png", "DefaultMusicAlbums.png"},
+      {"videodb://recentlyaddedmovies/", "DefaultRecentlyAddedMovies.png",
+       "DefaultRecentlyAddedMovies.png"},
+      {"videodb://tvshows/titles/3/", "", ""},
+      {"videodb://nonsense/", "", ""},
+      {"videodb://1/3/", "DefaultYear.png", "DefaultYear.png"},
+  };
+  for (const bool flatten : {false, true})
+  {
+    ASSERT_TRUE(CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_FLATTEN, flatten));
+    for (const Case& c : cases)
+      EXPECT_EQ(flatten ? c.flatIcon : c.icon, CVideoDatabaseDirectory::GetIcon(c.path)) << c.path;
+  }
+}
+
+TEST_F(VideoDatabaseDirectoryTest, LabelsNameTheSelectedGroupOrTheKind)
+{
+  LoadLibrary();
+  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+                                "INSERT INTO country VALUES (3, 'Chile');"
+                                "INSERT INTO tag VALUES (4, 'Noir');"));
+  struct Case
+  {
+    const char* path;
+    bool found;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"videodb://movies/genres/1/", true, "Drama"},
+      {"videodb://tvshows/genres/2/", true, "Comedy"},
+      {"videodb://movies/years/2004/", true, "2004"},
+      {"videodb://movies/sets/1/", true, "Saga"},
+      {"videodb://movies/countries/3/", true, "Chile"},
+      {"videodb://movies/tags/4/", true, "Noir"},
+      {"videodb://2/1/2/", true, "Comedy"},
+      {"videodb://movies/titles/", true, "#369"},
+      {"videodb://movies/", true, "#342"},
+      {"videodb://tvshows/titles/1/", true, "#33054"},
+      {"videodb://tvshows/titles/1/1/", true, "#20360"},
+      // An unknown id names nothing: the kind of its children.
+      {"videodb://movies/genres/77/", true, "#369"},
+      // No label for the overview or the albums.
+      {"videodb://", false, ""},
+      {"videodb://musicvideos/artists/100/", false, ""},
+      {"videodb://nonsense/", false, ""},
+      {"videodb://movies/titles/5/", false, ""},
+      // Ids are numbers, never text for a query.
+      {"videodb://movies/genres/1' OR '1'='1/", false, ""},
+      {"videodb://movies/genres/1x/", false, ""},
+      {"videodb://movies/genres/-/", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases)
+  {
+    std::string label = "stale";
+    EXPECT_EQ(c.found, CVideoDatabaseDirectory::GetLabel(c.path, label)) << c.path;
+    EXPECT_EQ(c.label, label) << c.path;
+  }
+}
+
+TEST_F(VideoDatabaseDirectoryTest, PathQuestions)
+{
+  struct Case
+  {
+    const char* path;
+    bool exists;
+    VideoNodeType type;
+    VideoNodeType child;
+  };
+  const Case cases[] = {
+      {"videodb://", true, VideoNodeType::Root, VideoNodeType::Overview},
+      {"videodb://movies/genres/", true, VideoNodeType::MoviesOverview, VideoNodeType::Genre},
+      {"videodb://1/1/", true, VideoNodeType::MoviesOverview, VideoNodeType::Genre},
+      {"videodb://movies/genres/1/", true, VideoNodeType::Genre, VideoNodeType::TitleMovies},
+      {"videodb://tvshows/titles/2/-1/", true, VideoNodeType::Seasons, VideoNodeType::Episodes},
+      {"videodb://movies/titles/5/", false, VideoNodeType::TitleMovies, VideoNodeType::None},
+      {"videodb://nonsense/", false, VideoNodeType::Overview, VideoNodeType::None},
+      {"videodb://movies/genres/x/", false, VideoNodeType::None, VideoNodeType::None},
+      {"musicdb://genres/", false, VideoNodeType::None, VideoNodeType::None},
+  };
+  XFILE::CVideoDatabaseDirectory directory;
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.exists, directory.Exists(CURL(c.path))) << c.path;
+    EXPECT_EQ(c.type, CVideoDatabaseDirectory::GetDirectoryType(c.path)) << c.path;
+    EXPECT_EQ(c.child, CVideoDatabaseDirectory::GetDirectoryChildType(c.path)) << c.path;
+    EXPECT_FALSE(CVideoDatabaseDirectory::CanCache(c.path)) << c.path;
+  }
+  EXPECT_TRUE(directory.AllowAll());
+
+  const std::pair<const char*, bool> allItems[] = {
+      {"videodb://movies/genres/-1/", true}, {"/-1/", true},
+      {"videodb://movies/genres/-1", false}, {"-1/", false},
+      {"videodb://movies/genres/1/", false},
+  };
+  for (const auto& [path, all] : allItems)
+    EXPECT_EQ(all, CVideoDatabaseDirectory::IsAllItem(path)) << path;
+}
+
+TEST_F(VideoDatabaseDirectoryTest, QueryParamsOfNewAndOldPaths)
+{
+  CDbNodeQuery modern;
+  ASSERT_TRUE(CVideoDatabaseDirectory::GetQueryParams("videodb://tvshows/genres/2/7/", modern));
+  EXPECT_EQ(2, modern.content);
+  EXPECT_EQ(2, modern.genreId);
+  EXPECT_EQ(7, modern.tvShowId);
+
+  // The old numbers of a path name the same ids once translated.
+  CDbNodeQuery legacy;
+  ASSERT_TRUE(CVideoDatabaseDirectory::GetQueryParams("videodb://2/1/2/7/", legacy));
+  EXPECT_EQ(modern.content, legacy.content);
+  EXPECT_EQ(modern.genreId, legacy.genreId);
+  EXPECT_EQ(modern.tvShowId, legacy.tvShowId);
+
+  CDbNodeQuery untouched;
+  untouched.genreId = 9;
+  EXPECT_FALSE(CVideoDatabaseDirectory::GetQueryParams("videodb://movies/genres/x/", untouched));
+  EXPECT_FALSE(CVideoDatabaseDirectory::GetQueryParams("special://videos/", untouched));
+  EXPECT_EQ(9, untouched.genreId);
+}
+
+// Every videodb:// folder the shipped video nodes point at lists, but the
+// movie sets, which the database groups from the movies once the item
+// grouping exists.
+TEST_F(VideoDatabaseDirectoryTest, ShippedVideoNodesList)
+{
+  LoadLibrary();
+  int listed = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(PEMTAR_DATA_DIR "/library/video"))
+  {
+    if (!entry.is_regular_file())
+      continue;
+    std::ifstream in(entry.path());
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t start = xml.find("<path>videodb://");
+    if (start == std::string::npos)
+      continue;
+    const size_t from = start + 6;
+    const std::string path = xml.substr(from, xml.find("</path>", from) - from);
+    if (path == "videodb://movies/sets/")
+      continue;
+    CFileItemList items;
+    EXPECT_TRUE(XFILE::CDirectory::GetDirectory(path, items)) << entry.path() << " " << path;
+    ++listed;
+  }
+  EXPECT_LT(0, listed);
+}
+
+} // namespace
