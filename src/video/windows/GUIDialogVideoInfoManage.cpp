@@ -21,6 +21,7 @@
 #include "profiles/ProfilesManager.h"
 #include "settings/Settings.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDbNode.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoInfoHelpers.h"
@@ -298,12 +299,12 @@ bool CGUIDialogVideoInfo::CanDeleteVideoItem(const std::shared_ptr<CFileItem>& i
 {
   if (!item || !item->HasVideoInfoTag())
     return false;
-  using namespace XFILE::VIDEODATABASEDIRECTORY;
-  CDbNodeQuery query;
-  CDirectoryNode::GetNodeQuery(item->GetPath(), query);
-  const bool allItems = TextUtils::EndsWith(item->GetPath(), "/-1/");
+  XFILE::VIDEODATABASEDIRECTORY::CDbNodeQuery query;
+  XFILE::CVideoDatabaseDirectory::GetQueryParams(item->GetPath(), query);
   return query.movieId != -1 || query.episodeId != -1 || query.musicVideoId != -1 ||
-         query.setId != -1 || (query.tvShowId != -1 && query.season == -1 && !allItems);
+         query.setId != -1 ||
+         (query.tvShowId != -1 && query.season == -1 &&
+          !XFILE::CVideoDatabaseDirectory::IsAllItem(item->GetPath()));
 }
 
 bool CGUIDialogVideoInfo::DeleteVideoItemFromDatabase(const std::shared_ptr<CFileItem>& item,

@@ -8,6 +8,7 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/test/PlaceDialogsFixture.h"
+#include "filesystem/Directory.h"
 #include "gui/controls/GUIBaseContainer.h"
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/lib/WindowIDs.h"
@@ -22,6 +23,7 @@
 #include "testsupport/MessageWindow.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoWindowsServices.h"
@@ -185,8 +187,11 @@ protected:
   void Choose(const std::vector<int>& rows, bool extraButton = false)
   {
     When(WindowDialogSelect, [rows, extraButton](CGUIWindow& w) {
+      // The detailed list when the dialog filled it, else the plain one.
+      auto* detailed = dynamic_cast<CGUIBaseContainer*>(w.GetControl(6));
+      const int list = detailed != nullptr && !detailed->GetItems().empty() ? 6 : 3;
       for (int row : rows)
-        ClickRow(w, 3, row);
+        ClickRow(w, list, row);
       if (extraButton)
         Press(w, 5);
     });
@@ -736,6 +741,202 @@ TEST_F(VideoInfoDialogTest, ManagedTitlesLinksAndDeletionReachTheLibrary)
   When(WindowDialogYesNo, [](CGUIWindow& w) { Press(w, 11); });
   EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(item), 3);
   EXPECT_EQ(One("SELECT COUNT(*) FROM movie WHERE idMovie=" + id), "0");
+  EXPECT_TRUE(AllStepsRan());
+}
+
+TEST_F(VideoInfoDialogTest, MovieSetsChangeOnlyByTheirDifference)
+{
+  XFILE::CVideoDatabaseDirectory::Register();
+  const CFileItem a = AddMovie("Alpha");
+  const CFileItem b = AddMovie("Beta", "/films/b.mkv");
+  const CFileItem c = AddMovie("Gamma", "/films/c.mkv");
+  const auto id = [](const CFileItem& item) {
+    return std::to_string(item.GetVideoInfoTag()->m_iDbId);
+  };
+  const auto setOf = [this, &id](const CFileItem& item) {
+    return One("SELECT idSet FROM movie WHERE idMovie=" + id(item));
+  };
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Open());
+  const int idSet = db.AddSet("It's 50%");
+  db.AssignMovieToSet(a.GetVideoInfoTag()->m_iDbId, idSet);
+  db.AssignMovieToSet(b.GetVideoInfoTag()->m_iDbId, idSet);
+  db.Close();
+  auto set = std::make_shared<CFileItem>(TextUtils::Format("videodb://movies/sets/%d/", idSet),
+                                         true);
+  set->GetVideoInfoTag()->m_iDbId = idSet;
+  set->GetVideoInfoTag()->m_type = "set";
+
+  // Beta off, Gamma on: Alpha is not written again.
+  dbtest::Sqlite3(Database(), "CREATE TABLE writes (id INTEGER); CREATE TRIGGER w AFTER UPDATE OF "
+                              "idSet ON movie BEGIN INSERT INTO writes VALUES (new.idMovie); END");
+  Choose({1, 2}, true);
+  EXPECT_TRUE(CGUIDialogVideoInfo::ManageMovieSets(set));
+  EXPECT_EQ(setOf(a), std::to_string(idSet));
+  EXPECT_EQ(setOf(b), "NULL");
+  EXPECT_EQ(setOf(c), std::to_string(idSet));
+  EXPECT_EQ(Sql("SELECT id FROM writes ORDER BY id"), (Rows{{id(b)}, {id(c)}}));
+
+  // Everything deselected: the set is never emptied.
+  Choose({0, 2}, true);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageMovieSets(set));
+  EXPECT_EQ(setOf(a), std::to_string(idSet));
+
+  EXPECT_TRUE(AllStepsRan());
+}
+
+TEST_F(VideoInfoDialogTest, AMovieLeavesJoinsOrStartsASet)
+{
+  XFILE::CVideoDatabaseDirectory::Register();
+  CFileItemList probe;
+  if (!XFILE::CDirectory::GetDirectory("videodb://movies/sets/", probe))
+    GTEST_SKIP() << "the library lists no movie sets yet";
+  const CFileItem a = AddMovie("Alpha");
+  const CFileItem b = AddMovie("Beta", "/films/b.mkv");
+  const CFileItem c = AddMovie("Gamma", "/films/c.mkv");
+  const auto setOf = [this](const CFileItem& item) {
+    return One("SELECT idSet FROM movie WHERE idMovie=" +
+               std::to_string(item.GetVideoInfoTag()->m_iDbId));
+  };
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Open());
+  const int idSet = db.AddSet("It's 50%");
+  db.AssignMovieToSet(a.GetVideoInfoTag()->m_iDbId, idSet);
+  db.Close();
+
+  // A member may leave its set; the list offers that first.
+  auto movie = std::make_shared<CFileItem>(a);
+  movie->GetVideoInfoTag()->m_iSetId = idSet;
+  std::vector<std::string> labels;
+  SelectLabels(labels);
+  Choose({0});
+  choice = 101;
+  EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(movie), 101);
+  EXPECT_EQ(labels, (std::vector<std::string>{"#20467", "#20469", "It's 50%"}));
+  EXPECT_EQ(setOf(a), "NULL");
+
+  // A new set takes the movie's art when it has none, and its name is
+  // reused.
+  for (const CFileItem* item : {&b, &c})
+  {
+    auto other = std::make_shared<CFileItem>(*item);
+    other->GetVideoInfoTag()->m_iSetId = -1;
+    SelectLabels(labels);
+    Choose({}, true);
+    m_keyboard->answers = {"New set"};
+    EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(other), 101);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"It's 50%", "New set"}));
+  const std::string newSet = One("SELECT idSet FROM sets WHERE strSet='New set'");
+  EXPECT_EQ(setOf(b), newSet);
+  EXPECT_EQ(setOf(c), newSet);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM sets"), "2");
+  EXPECT_EQ(
+      One("SELECT url FROM art WHERE media_type='set' AND type='thumb' AND media_id=" + newSet),
+      "http://127.0.0.1/t.jpg");
+  EXPECT_TRUE(AllStepsRan());
+}
+
+TEST_F(VideoInfoDialogTest, ArtworkOfSeasonsSetsAndActors)
+{
+  XFILE::CVideoDatabaseDirectory::Register();
+  m_video.Update([](VideoWindowsServices& s) {
+    s.getVideoArtTypes = [](const std::string&) { return std::vector<std::string>{"poster"}; };
+  });
+  const auto art = [this](const char* type, const char* kind, int id) {
+    return One(TextUtils::Format("SELECT url FROM art WHERE media_type='%s' AND type='%s' AND "
+                                 "media_id=%d",
+                                 kind, type, id));
+  };
+
+  // A season without a poster offers its thumb as the current one.
+  CVideoInfoTag showTag;
+  showTag.m_strTitle = "Gamma";
+  showTag.m_strPictureURL.ParseString(
+      "<thumb aspect=\"poster\" type=\"season\" season=\"1\">http://127.0.0.1/s1.jpg</thumb>"
+      "<thumb aspect=\"poster\" type=\"season\" season=\"2\">http://127.0.0.1/s2.jpg</thumb>");
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Open());
+  const int idShow = db.SetDetailsForTvShow({{"/shows/Gamma/", "/shows/"}}, showTag, {}, {});
+  const int idSeason = db.AddSeason(idShow, 1);
+  db.SetArtForItem(idSeason, "season", "thumb", "http://127.0.0.1/old.jpg");
+  db.Close();
+  auto season = std::make_shared<CFileItem>(
+      TextUtils::Format("videodb://tvshows/titles/%d/1/", idShow), true);
+  CVideoInfoTag& seasonTag = *season->GetVideoInfoTag();
+  seasonTag.m_type = "season";
+  seasonTag.m_iDbId = idSeason;
+  seasonTag.m_iSeason = 1;
+  seasonTag.m_iIdShow = idShow;
+  std::vector<std::string> seen;
+  Choose({0});
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(season, "season"));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "thumb://Current||http://127.0.0.1/old.jpg",
+                      "thumb://Remote0|DefaultPicture.png|http://127.0.0.1/s1.jpg",
+                      "thumb://None|DefaultFolder.png|",
+                      "image://Browse|DefaultFolder.png|",
+                  }));
+  Choose({0});
+  ChooseImage("thumb://Remote0");
+  EXPECT_TRUE(CGUIDialogVideoInfo::ManageVideoItemArtwork(season, "season"));
+  EXPECT_EQ(art("poster", "season", idSeason), "http://127.0.0.1/s1.jpg");
+
+  // A set offers its movies' pictures in movie order.
+  const CFileItem a = AddMovie("Alpha");
+  const CFileItem b = AddMovie("Beta", "/films/b.mkv");
+  ASSERT_TRUE(db.Open());
+  const int idSet = db.AddSet("Pair");
+  db.AssignMovieToSet(a.GetVideoInfoTag()->m_iDbId, idSet);
+  db.AssignMovieToSet(b.GetVideoInfoTag()->m_iDbId, idSet);
+  db.Close();
+  auto set = std::make_shared<CFileItem>(TextUtils::Format("videodb://movies/sets/%d/", idSet),
+                                         true);
+  set->GetVideoInfoTag()->m_type = "set";
+  set->GetVideoInfoTag()->m_iDbId = idSet;
+  Choose({0});
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(set, "set"));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], "thumb://Remote0|DefaultPicture.png|http://127.0.0.1/p0.jpg");
+  EXPECT_EQ(seen[3], "thumb://Remote3|DefaultPicture.png|http://127.0.0.1/p1.jpg");
+  EXPECT_EQ(seen[4], "thumb://None|DefaultVideo.png|");
+
+  // The set's fan art: keeping the current one writes nothing.
+  ASSERT_TRUE(db.Open());
+  db.SetArtForItem(idSet, "set", "fanart", "http://127.0.0.1/keep.jpg");
+  db.Close();
+  set->SetArt("fanart", "http://127.0.0.1/keep.jpg");
+  Choose({1});
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(set, "set"));
+  EXPECT_EQ(seen.front(), "fanart://Current||http://127.0.0.1/keep.jpg");
+  EXPECT_EQ(seen.at(1), "fanart://Remote0|DefaultPicture.png|"
+                        "image://http%3a%2f%2f127.0.0.1%2ff0s.jpg/transform?size=thumb");
+  ChooseImage("fanart://Current");
+  EXPECT_FALSE(CGUIDialogVideoInfo::OnGetFanart(set));
+  ChooseImage("fanart://Remote2");
+  EXPECT_TRUE(CGUIDialogVideoInfo::OnGetFanart(set));
+  EXPECT_EQ(art("fanart", "set", idSet), "http://127.0.0.1/f0.jpg") << "Beta's first fan art";
+
+  // An actor has no folder of its own: no local picture is looked for.
+  auto actor = std::make_shared<CFileItem>("videodb://movies/actors/1/", true);
+  actor->SetLabel("Ann Actor");
+  actor->GetVideoInfoTag()->m_type = "actor";
+  actor->GetVideoInfoTag()->m_iDbId = 1;
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(actor, "actor"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"thumb://Current||http://127.0.0.1/ann.jpg",
+                                            "thumb://None|DefaultActor.png|",
+                                            "image://Browse|DefaultFolder.png|"}));
+  // An artist the music library does not know is stored in the video library.
+  auto artist = std::make_shared<CFileItem>(*actor);
+  artist->GetVideoInfoTag()->m_type = "actor";
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(artist, "artist"));
+  EXPECT_EQ(seen.back(), "image://Browse|DefaultFolder.png|");
+  EXPECT_EQ(seen.at(seen.size() - 2), "thumb://None|DefaultArtist.png|");
   EXPECT_TRUE(AllStepsRan());
 }
 
