@@ -940,4 +940,49 @@ TEST_F(VideoInfoDialogTest, ArtworkOfSeasonsSetsAndActors)
   EXPECT_TRUE(AllStepsRan());
 }
 
+TEST_F(VideoInfoDialogTest, SettingTheItemFindsLocalTrailersAndScrapedActorThumbs)
+{
+  m_video.Update([](VideoWindowsServices& s) {
+    s.findLocalTrailer = [](const CFileItem&) { return std::string("/films/a-trailer.mkv"); };
+  });
+  CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_ACTORTHUMBS, true);
+  CFileItem movie = AddMovie("Alpha");
+  const std::string id = std::to_string(movie.GetVideoInfoTag()->m_iDbId);
+  movie.GetVideoInfoTag()->m_cast[1].thumbUrl.ParseString("<thumb>/films/bob.jpg</thumb>");
+
+  // A stream trailer gives way to the local one, in the library too; a
+  // local trailer stays.
+  struct Case
+  {
+    std::string trailer;
+    std::string stored;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1/trailer.mp4", "/films/a-trailer.mkv"},
+                        Case{"/films/own-trailer.mkv", "/films/own-trailer.mkv"}})
+  {
+    SCOPED_TRACE(c.trailer);
+    dbtest::Sqlite3(Database(), "UPDATE movie SET c19='" + c.trailer + "' WHERE idMovie=" + id);
+    movie.GetVideoInfoTag()->m_strTrailer = c.trailer;
+    m_dialog->SetItem(movie);
+    EXPECT_EQ(m_dialog->GetCurrentListItem()->GetVideoInfoTag()->m_strTrailer, c.stored);
+    EXPECT_EQ(One("SELECT c19 FROM movie WHERE idMovie=" + id), c.stored);
+  }
+  EXPECT_EQ(m_dialog->CastList()[1]->GetArt("thumb"), "/films/bob.jpg");
+
+  // Another item's update is swallowed; the shown item's fills its gaps.
+  Open(movie);
+  auto other = std::make_shared<CFileItem>("videodb://movies/titles/99", false);
+  other->SetArt("thumb", "http://127.0.0.1/other.jpg");
+  auto same = std::make_shared<CFileItem>(movie.GetPath(), false);
+  same->SetArt("thumb", "http://127.0.0.1/same.jpg");
+  same->GetVideoInfoTag()->m_streamDetails.Reset();
+  for (const auto& item : {other, same})
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage update(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateItem, 0, item);
+    EXPECT_TRUE(m_dialog->OnMessage(update));
+    EXPECT_EQ(m_dialog->GetThumbnail(), item == other ? "" : "http://127.0.0.1/same.jpg");
+  }
+}
+
 } // namespace
