@@ -1005,6 +1005,22 @@ void WireVideoWindows()
     video.hasTeletextCache = [player] {
       return player() != nullptr && player()->GetTeletextCache() != nullptr;
     };
+    video.startVideoScan = [](const std::string& path, bool scanAll) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->StartVideoScan(path, true, scanAll);
+    };
+    video.isVideoLibraryUpdating = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->IsVideoLibraryUpdating();
+    };
+    video.processAndStartPlaylist = [](const std::string& path, const PLAYLIST::CPlayList& list,
+                                       int id) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->ProcessAndStartPlaylist(path, list, id);
+    };
+    video.getPreferredPlaylist = [player] {
+      return player() != nullptr ? player()->GetPreferredPlaylist() : -1;
+    };
     video.createTeletextDecoder = [player]() -> std::unique_ptr<ITeletextDecoder> {
       TeletextSource source;
       source.cache = [player]() -> TeletextCache* {
@@ -1022,10 +1038,6 @@ void WireVideoWindows()
       source.fontPath = GetServices<PathServices>()->translatePath(
           "special://vrin/media/Fonts/teletext.ttf");
       return std::make_unique<CTeletextDecoder>(std::move(source));
-    };
-    video.isVideoLibraryUpdating = [] {
-      const CApplication* application = CApplication::GetCreatedInstance();
-      return application != nullptr && application->IsVideoLibraryUpdating();
     };
     video.isVideoQueueRunning = [] {
       return GetServices<LibraryScanServices>()->isVideoQueueBusy();

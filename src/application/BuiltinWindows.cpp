@@ -46,6 +46,7 @@
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
+#include "video/windows/GUIWindowVideoNav.h"
 #include "windows/GUIWindowDebugInfo.h"
 #include "windows/GUIWindowFileManager.h"
 #include "windows/GUIWindowHome.h"
@@ -212,6 +213,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogAudioSubtitleSettings());
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
+  manager.Add(new CGUIWindowVideoNav());
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());
   manager.Add(new CGUIDialogMediaFilter());

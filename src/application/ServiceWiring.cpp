@@ -39,6 +39,7 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
+#include "video/windows/VideoInfoWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -82,6 +83,7 @@ void WireServices()
     WireLibraryDialogs();
     WirePicturesWindows();
     WireVideoViewStates();
+    WireVideoInfo();
     WireApplication();
   });
 }

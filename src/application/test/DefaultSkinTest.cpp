@@ -31,6 +31,7 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GUIColorManagerServices.h"
@@ -90,6 +91,7 @@
 #include "testsupport/VfsWiring.h"
 #include "testsupport/XvfbVideo.h"
 #include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabaseDirectory.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
@@ -275,6 +277,8 @@ void WireOnce()
     CGUIBuiltins::Register();
     RegisterGUIControls();
     CSkinBuiltins::Register();
+    XFILE::CLibraryDirectory::Register();
+    XFILE::CVideoDatabaseDirectory::Register();
     return true;
   }();
   (void)wired;
@@ -1554,15 +1558,26 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
         << step.keys.front() << " gave " << Focused();
   }
 
-  // Select on an entry whose window does not exist yet: Home stays, and the
-  // log says why once.
+  // Select on Videos opens the video library; Back returns to Home.
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
+  EXPECT_TRUE(FramesUntil(
+      [] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowVideoLibrary; }));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "BackSpace"}), 0);
+  EXPECT_TRUE(
+      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowHome; }));
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 101; })) << Focused();
+
+  // Select on an entry whose window does not exist yet (Music): Home stays,
+  // and the log says why once.
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Down"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return Focused() == 102; })) << Focused();
   m_log.TakeText();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
   EXPECT_TRUE(FramesUntil([&] { return m_log.Has("Unable to locate window"); })) << m_log.Text();
   for (int i = 0; i < 3; ++i)
     Frame();
   EXPECT_EQ(WindowHome, CGUIWindowManager::GetInstance().GetActiveWindow());
-  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 25"));
+  EXPECT_EQ(1u, m_log.Count("Unable to locate window with id 502"));
 
   // Mouse: pointing at an entry focuses it.
   CInputManager::GetInstance().Mouse().SetEnabled(true);

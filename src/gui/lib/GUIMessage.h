@@ -85,6 +85,7 @@ inline constexpr int GuiMsgChangeViewMode = 1030;
 inline constexpr int GuiMsgChangeSortMethod = 1031;
 inline constexpr int GuiMsgToggleSortOrder = 1032;
 inline constexpr int GuiMsgUpdatePath = 1033; // Sub-id
+inline constexpr int GuiMsgSearch = 1034;
 inline constexpr int GuiMsgSetAddonSetting = 1035;
 inline constexpr int GuiMsgShowPicture = 1036;
 inline constexpr int GuiMsgInputTextEdit = 1038;

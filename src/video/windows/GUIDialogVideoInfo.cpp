@@ -22,6 +22,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "video/database/VideoDatabase.h"
+#include "video/windows/GUIWindowVideoBase.h"
 #include "video/windows/VideoInfoHelpers.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/LocalizedFormat.h"
@@ -519,7 +520,7 @@ void CGUIDialogVideoInfo::PlayItem(bool resume)
   Close(true);
   if (resume)
     item.m_startOffset = -1;
-  else if (!services->askResume(item))
+  else if (!CGUIWindowVideoBase::AskResume(item))
   {
     Open();
     return;

@@ -13,7 +13,27 @@
 #include <vector>
 
 class CAction;
+class CFileItemList;
 class CJob;
+struct PathScraper;
+struct ScanSettings;
+namespace PLAYLIST
+{
+class CPlayList;
+}
+
+// What the video information dialog answers when it closes.
+struct VideoInfoResult
+{
+  bool userRatingChanged = false;
+  bool wantsRefresh = false;
+  bool thumbChanged = false;
+  bool refreshAll = false;
+  // The dialog's item after it closed; null when it holds none.
+  std::shared_ptr<CFileItem> item;
+  // The art the dialog chose as thumbnail.
+  std::string thumbnail;
+};
 
 // What the full-screen video windows reach of the application and of
 // subsystems above or not built yet. GUI thread, under the GUI lock.
@@ -90,6 +110,68 @@ struct VideoWindowsServices
   // Waits for: the PVR manager.
   // Switches to the channel of the playing item's channel tag.
   CServiceSlot<void()> switchToPreviewChannel;
+
+  // ---- the video library windows ----
+  // Waits for: the video thumbnail loader.
+  // Starts loading the art and information of a listing on its own thread
+  // over a copy. Empty: nothing loads.
+  CServiceSlot<void(const CFileItemList& items)> startVideoThumbs;
+  // Waits for: the video thumbnail loader.
+  // Stops that loading and waits for its thread. Empty: nothing.
+  CServiceSlot<void()> stopVideoThumbs;
+  // Waits for: the item list's stacking.
+  // Joins the parts of multi-part files into stack items. Empty: nothing
+  // joined.
+  CServiceSlot<void(CFileItemList& items)> stackItems;
+  // Waits for: the movie-set grouping.
+  // The movies of items grouped into their sets under baseDir; false when
+  // nothing was grouped. Empty: false.
+  CServiceSlot<bool(const std::string& baseDir, const CFileItemList& items, CFileItemList& grouped,
+                    bool ignoreSingleItemSets)>
+      groupMoviesIntoSets;
+  // Filled by: video/windows (WireVideoInfo).
+  // Shows the item's information modally and answers how it closed.
+  // Empty: not shown; a blank result.
+  CServiceSlot<VideoInfoResult(const std::shared_ptr<CFileItem>& item)> showVideoInfo;
+  // Waits for: the video library queue.
+  // Scrapes the item on this thread behind the progress dialog; true when
+  // it was refreshed. Empty: false.
+  CServiceSlot<bool(const std::shared_ptr<CFileItem>& item, bool ignoreNfo, bool refreshAll)>
+      refreshItemModal;
+  // Waits for: the content settings dialog.
+  // Edits the scraper and scan settings of a folder (content 5 allowed);
+  // true when confirmed. Empty: false, nothing changed.
+  CServiceSlot<bool(std::shared_ptr<PathScraper>& scraper, ScanSettings& settings)>
+      showContentSettings;
+  // Filled by: application (WireVideoWindows).
+  // Queues a user-initiated scan of path. Empty: nothing scans.
+  CServiceSlot<void(const std::string& path, bool scanAll)> startVideoScan;
+  // Waits for: the video library queue.
+  // Cancels the queued and running scans. Empty: nothing.
+  CServiceSlot<void()> stopVideoScan;
+  // Filled by: application (WireVideoWindows).
+  // A scan or clean of the video library runs. Empty: no.
+  CServiceSlot<bool()> isVideoLibraryUpdating;
+  // Filled by: application (WireVideoWindows).
+  // Starts a loaded playlist file as playlist id; false when nothing
+  // started. Empty: false.
+  CServiceSlot<bool(const std::string& path, const PLAYLIST::CPlayList& playlist, int id)>
+      processAndStartPlaylist;
+  // Filled by: application (WireVideoWindows).
+  // The playlist of what plays: 1 video, 0 audio only, -1 nothing. Empty:
+  // -1.
+  CServiceSlot<int()> getPreferredPlaylist{[] { return -1; }};
+  // Waits for: the application's forced player.
+  // The player core the next play uses. Empty: nothing kept.
+  CServiceSlot<void(int playerCoreId)> setForcedNextPlayer;
+  // Waits for: the PVR manager.
+  // The PVR manager runs. Empty: no.
+  CServiceSlot<bool()> isPvrStarted;
+  // Waits for: the PVR manager.
+  // The stream file name of the recording at path, "" when none is known.
+  // Empty: "".
+  CServiceSlot<std::string(const std::string& path)> getRecordingStreamFile;
+
   // The information dialog and the library item operations. GUI thread,
   // under the GUI lock.
   // Waits for: the video art loader.
@@ -114,19 +196,12 @@ struct VideoWindowsServices
   // Writes the art as the folder's own picture. Empty: nothing written.
   CServiceSlot<void(const std::string& folder, const std::string& art)> applyThumbToFolder;
   // Filled by: application (WireVideoWindows).
-  // A scanning or cleaning job runs. Empty: no.
-  CServiceSlot<bool()> isVideoLibraryUpdating;
-  // Filled by: application (WireVideoWindows).
   // Library jobs are queued or running. Empty: no.
   CServiceSlot<bool()> isVideoQueueRunning;
-  // Waits for: the video library window.
+  // Waits for: the library window's public play entry.
   // Plays the item through the library window (its start offset says from
   // where); false when it could not. Empty: false.
   CServiceSlot<bool(const CFileItem& item)> playFromLibraryWindow;
-  // Waits for: the video library window.
-  // The library window's resume question: sets the item's start offset;
-  // false when cancelled. Empty: false, nothing is asked.
-  CServiceSlot<bool(CFileItem& item)> askResume;
   // Waits for: the music library.
   // The music library's id of the artist of that name; -1 when unknown.
   // Empty: -1.

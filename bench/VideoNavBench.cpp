@@ -1,0 +1,216 @@
+// The video library window over a library of 10,000 movies: opening
+// videodb://movies/titles/ (the database listing, the window's decoration,
+// the watched filter and the sort by title) against the plain SQLite C
+// interface stepping the same rows ordered by title; and merging the
+// library's information into a file folder of 2,000 library files
+// (LoadVideoInfo) against 2,000 path look-ups through the plain interface.
+// Goal of both: at most 1.5 times the plain side. Prints the time ratios.
+
+#include "BenchMain.h"
+#include "SqliteRows.h"
+#include "core/Log.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseServices.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+#include "video/VideoInfoTag.h"
+#include "video/VideoWiring.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/database/VideoDatabaseWiring.h"
+#include "video/windows/GUIWindowVideoNav.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+constexpr int Movies = 10000;
+constexpr int FolderFiles = 2000;
+const char* const Folder = "/media/films/";
+
+// The window's listing steps without the skin: open its database, list,
+// filter, sort.
+class CBenchNav : public CGUIWindowVideoNav
+{
+public:
+  int Open(const std::string& path)
+  {
+    CFileItemList items;
+    if (!GetDirectory(path, items))
+      return -1;
+    GetFilteredItems("", items);
+    items.Sort(SortByTitle, SortOrderAscending);
+    return items.Size();
+  }
+  CVideoDatabase& Database() { return m_database; }
+};
+
+struct Library
+{
+  testsupport::CTempFolder folder{"pemtar-navbench"};
+  sqlite3* raw = nullptr;
+  std::unique_ptr<CBenchNav> window;
+
+  Library()
+  {
+    CLog::SetLogLevel(LOG_LEVEL_NONE);
+    CAdvancedSettings::GetInstance().Initialize();
+    WireVideo();
+    WireVideoDatabase();
+    const std::string path = folder.Folder();
+    CServiceStore<DatabaseServices>::Update([path](DatabaseServices& services) {
+      services.getDatabaseFolder = [path] { return path; };
+    });
+    // The scraper add-on the folder names counts as installed.
+    CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& services) {
+      services.isScraperEnabled = [](const std::string&) { return true; };
+    });
+    XFILE::CVideoDatabaseDirectory::Register();
+    // The databases are made as at start-up; the window's stays open, as it
+    // does while the window is shown.
+    CDatabaseManager::GetInstance().Initialize(false);
+    window = std::make_unique<CBenchNav>();
+    if (!window->Database().Open())
+      abort();
+    if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    const std::string insertPath =
+        std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
+        Folder + "', 'movies', 'metadata.films')";
+    sqlite3_exec(raw, insertPath.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* file = nullptr;
+    sqlite3_stmt* movie = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO files (idFile, idPath, strFilename, playCount) VALUES (?, 1, "
+                       "?, ?)",
+                       -1, &file, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO movie (idMovie, idFile, c00, c01, c07) VALUES (?, ?, ?, "
+                       "'A plot of some length.', ?)",
+                       -1, &movie, nullptr);
+    for (int m = 1; m <= Movies; ++m)
+    {
+      char title[32];
+      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+      const std::string name = "film" + std::to_string(m) + ".mkv";
+      sqlite3_bind_int(file, 1, m);
+      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (m % 3 == 0)
+        sqlite3_bind_int(file, 3, 1);
+      else
+        sqlite3_bind_null(file, 3);
+      sqlite3_step(file);
+      sqlite3_reset(file);
+      sqlite3_bind_int(movie, 1, m);
+      sqlite3_bind_int(movie, 2, m);
+      sqlite3_bind_text(movie, 3, title, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(movie, 4, 1950 + m % 70);
+      sqlite3_step(movie);
+      sqlite3_reset(movie);
+    }
+    sqlite3_finalize(file);
+    sqlite3_finalize(movie);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Library() { sqlite3_close(raw); }
+};
+
+Library& TheLibrary()
+{
+  static Library library;
+  return library;
+}
+
+double g_ratio[2] = {0, 0};
+
+void BM_OpenMovieTitles(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  Library& library = TheLibrary();
+  Clock::duration rawTime{};
+  Clock::duration windowTime{};
+  for (auto _ : state)
+  {
+    const Clock::time_point start = Clock::now();
+    const std::vector<int> raw = bench::RowIdsAsText(library.raw,
+                                                     "SELECT * FROM movie_view ORDER BY c00");
+    const Clock::time_point middle = Clock::now();
+    const int shown = library.window->Open("videodb://movies/titles/");
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    windowTime += stop - middle;
+    if (shown < Movies || static_cast<int>(raw.size()) != Movies)
+      state.SkipWithError("the two sides listed different rows");
+  }
+  g_ratio[0] = std::chrono::duration<double>(windowTime).count() /
+               std::chrono::duration<double>(rawTime).count();
+  state.counters["window_over_raw_time"] = g_ratio[0];
+}
+BENCHMARK(BM_OpenMovieTitles)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_LoadVideoInfoOfAFolder(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  Library& library = TheLibrary();
+  sqlite3_stmt* lookup = nullptr;
+  sqlite3_prepare_v2(library.raw, "SELECT * FROM movie_view WHERE strPath = ? AND strFileName = ?",
+                     -1, &lookup, nullptr);
+  Clock::duration rawTime{};
+  Clock::duration windowTime{};
+  for (auto _ : state)
+  {
+    CFileItemList items;
+    items.SetPath(Folder);
+    items.SetContent("");
+    for (int m = 1; m <= FolderFiles; ++m)
+      items.Add(std::make_shared<CFileItem>(
+          std::string(Folder) + "film" + std::to_string(m) + ".mkv", false));
+    const Clock::time_point start = Clock::now();
+    int found = 0;
+    for (int m = 1; m <= FolderFiles; ++m)
+    {
+      const std::string name = "film" + std::to_string(m) + ".mkv";
+      sqlite3_bind_text(lookup, 1, Folder, -1, SQLITE_STATIC);
+      sqlite3_bind_text(lookup, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(lookup) == SQLITE_ROW)
+        ++found;
+      sqlite3_reset(lookup);
+    }
+    const Clock::time_point middle = Clock::now();
+    CGUIWindowVideoNav::LoadVideoInfo(items, library.window->Database(), true);
+    const Clock::time_point stop = Clock::now();
+    rawTime += middle - start;
+    windowTime += stop - middle;
+    benchmark::DoNotOptimize(found);
+  }
+  sqlite3_finalize(lookup);
+  g_ratio[1] = std::chrono::duration<double>(windowTime).count() /
+               std::chrono::duration<double>(rawTime).count();
+  state.counters["window_over_raw_time"] = g_ratio[1];
+}
+BENCHMARK(BM_LoadVideoInfoOfAFolder)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    std::printf("open videodb://movies/titles/: %.2f x plain SQLite (goal <= 1.5)\n", g_ratio[0]);
+    std::printf("LoadVideoInfo of %d files: %.2f x plain SQLite (goal <= 1.5)\n", FolderFiles,
+                g_ratio[1]);
+  });
+}

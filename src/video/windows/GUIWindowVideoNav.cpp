@@ -1,0 +1,687 @@
+#include "video/windows/GUIWindowVideoNav.h"
+
+#include "core/LocalizedStringServices.h"
+#include "core/Log.h"
+#include "core/TextUtils.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
+#include "gui/lib/GUIMessage.h"
+#include "gui/lib/WindowIDs.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaSource.h"
+#include "items/VideoDbUrl.h"
+#include "paths/LegacyPathTranslation.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "playlists/PartyModeManager.h"
+#include "playlists/PlaylistLoaderFactory.h"
+#include "settings/MediaSettings.h"
+#include "settings/MediaSourceSettings.h"
+#include "settings/Settings.h"
+#include "video/VideoInfoTag.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseDirectory.h"
+#include "video/database/VideoDbNode.h"
+#include "windows/LocalizedFormat.h"
+
+#include <climits>
+#include <map>
+#include <memory>
+
+using namespace XFILE::VIDEODATABASEDIRECTORY;
+
+namespace
+{
+
+constexpr int NodeGenres = 3;
+constexpr int NodeActors = 4;
+constexpr int NodeMovieTitles = 7;
+constexpr int NodeYears = 8;
+constexpr int NodeDirectors = 9;
+constexpr int NodeTvShowTitles = 10;
+constexpr int NodeSeasons = 11;
+constexpr int NodeEpisodes = 12;
+constexpr int NodeRecentMovies = 13;
+constexpr int NodeRecentEpisodes = 14;
+constexpr int NodeStudios = 15;
+constexpr int NodeRecentMusicVideos = 17;
+constexpr int NodeMusicVideoTitles = 18;
+constexpr int NodeMusicVideoAlbums = 19;
+constexpr int NodeSets = 20;
+constexpr int NodeCountries = 21;
+constexpr int NodeTags = 22;
+
+constexpr int ControlWatchedMode = 10;
+constexpr int ControlItemCount = 12;
+constexpr int ControlWatchedToggle = 14;
+constexpr int ControlFolderLabel = 15;
+constexpr int ControlPartyMode = 16;
+constexpr int ControlUpdateLibrary = 20;
+
+std::string Localized(int id)
+{
+  return GetServices<LocalizedStringServices>()->getLocalizedString(static_cast<uint32_t>(id));
+}
+
+int ChildNode(const std::string& path)
+{
+  return static_cast<int>(XFILE::CVideoDatabaseDirectory::GetDirectoryChildType(path));
+}
+
+CDbNodeQuery QueryOf(const std::string& path)
+{
+  CDbNodeQuery query;
+  XFILE::CVideoDatabaseDirectory::GetQueryParams(path, query);
+  return query;
+}
+
+int WatchedMode(const std::string& content)
+{
+  return CMediaSettings::Get().GetWatchedMode(content);
+}
+
+std::string LibraryLabel(const std::string& path)
+{
+  std::string label;
+  XFILE::CVideoDatabaseDirectory::GetLabel(path, label);
+  return label;
+}
+
+// Art with a prefix on the listing; fallback "thumb" to the first of the
+// candidates it has.
+void AppendArtWithThumb(CFileItemList& items, const std::map<std::string, std::string>& art,
+                        const std::string& prefix, std::initializer_list<const char*> thumbs)
+{
+  items.AppendArt(art, prefix);
+  for (const char* type : thumbs)
+  {
+    const std::string key = prefix + "." + type;
+    if (items.HasArt(key))
+    {
+      items.SetArtFallback("thumb", key);
+      break;
+    }
+  }
+}
+
+} // namespace
+
+CGUIWindowVideoNav::CGUIWindowVideoNav() : CGUIWindowVideoBase(WindowVideoLibrary, "MyVideoNav.xml")
+{}
+
+CGUIWindowVideoNav::~CGUIWindowVideoNav() = default;
+
+bool CGUIWindowVideoNav::GetDirectory(const std::string& path, CFileItemList& items)
+{
+  StopThumbs();
+  items.ClearArt();
+  items.ClearProperties();
+
+  if (!CGUIWindowVideoBase::GetDirectory(path, items))
+    return false;
+
+  const std::string& listing = items.GetPath();
+  if (items.IsVideoDb())
+  {
+    const int node = ChildNode(listing);
+    const CDbNodeQuery query = QueryOf(listing);
+    const int flattenSetting = CSettings::Get().GetInt("videolibrary.flattentvshows");
+    const int itemsSize = items.GetObjectCount();
+    const int firstIndex = items.Size() - itemsSize;
+
+    if (node == NodeSeasons && items.Size() > 0 && !m_flattening)
+    {
+      int seasons = itemsSize;
+      const CFileItemPtr last = items.Get(items.Size() - 1);
+      if (!last->HasVideoInfoTag() || last->GetVideoInfoTag()->m_iSeason < 0)
+        --seasons;
+      const auto seasonOf = [&items](int index) {
+        if (index < 0 || index >= items.Size())
+          return -1;
+        CVideoInfoTag* tag = items.Get(index)->GetVideoInfoTag();
+        return tag != nullptr ? tag->m_iSeason : -1;
+      };
+      bool flatten = (seasons == 1 && flattenSetting == 1) || flattenSetting == 2 ||
+                     (seasons == 2 && flattenSetting == 1 &&
+                      (seasonOf(firstIndex) == 0 || seasonOf(firstIndex + 1) == 0));
+      if (!flatten && flattenSetting > 0 && WatchedMode("tvshows") == 1)
+      {
+        int unwatched = 0;
+        for (int i = 0; i < items.Size(); ++i)
+        {
+          const CFileItemPtr item = items.Get(i);
+          if (item->GetProperty("unwatchedepisodes").asInteger() != 0 && item->HasVideoInfoTag() &&
+              item->GetVideoInfoTag()->m_iSeason > 0)
+            ++unwatched;
+        }
+        flatten = unwatched < 2;
+      }
+      if (flatten)
+      {
+        items.ClearItems();
+        CVideoDbUrl url;
+        if (!url.FromString(listing))
+          return false;
+        url.AppendPath("-2/");
+        // The episode listing is not flattened again, whatever it lists.
+        m_flattening = true;
+        const bool result = GetDirectory(url.ToString(), items);
+        m_flattening = false;
+        return result;
+      }
+    }
+
+    switch (node)
+    {
+      case NodeSeasons:
+      case NodeEpisodes:
+      case NodeRecentEpisodes:
+        AddShowAndSeasonInfo(items, node, itemsSize, firstIndex, flattenSetting);
+        break;
+      case NodeMovieTitles:
+      case NodeRecentMovies:
+      {
+        std::map<std::string, std::string> art;
+        if (query.setId > 0 && m_database.GetArtForItem(query.setId, "set", art))
+        {
+          items.AppendArt(art, "set");
+          items.SetArtFallback("fanart", "set.fanart");
+          if (items.HasArt("set.poster"))
+            items.SetArtFallback("thumb", "set.poster");
+        }
+        items.SetContent("movies");
+        break;
+      }
+      case NodeTvShowTitles:
+        items.SetContent("tvshows");
+        break;
+      case NodeRecentMusicVideos:
+      case NodeMusicVideoTitles:
+        items.SetContent("musicvideos");
+        break;
+      case NodeGenres:
+        items.SetContent("genres");
+        break;
+      case NodeCountries:
+        items.SetContent("countries");
+        break;
+      case NodeActors:
+        items.SetContent(query.content == 3 ? "artists" : "actors");
+        break;
+      case NodeDirectors:
+        items.SetContent("directors");
+        break;
+      case NodeStudios:
+        items.SetContent("studios");
+        break;
+      case NodeYears:
+        items.SetContent("years");
+        break;
+      case NodeMusicVideoAlbums:
+        items.SetContent("albums");
+        break;
+      case NodeSets:
+        items.SetContent("sets");
+        break;
+      case NodeTags:
+        items.SetContent("tags");
+        break;
+      default:
+        items.SetContent("");
+        break;
+    }
+  }
+  else if (PathUtils::PathEquals(listing, "special://videoplaylists/"))
+    items.SetContent("playlists");
+  else if (!items.IsVirtualDirectoryRoot())
+  {
+    std::string name;
+    if (items.GetLabel().empty() &&
+        m_rootDir.IsSource(listing, CMediaSourceSettings::Get().GetSources("video"), &name))
+      items.SetLabel(name);
+    if (!items.IsSourcesPath() && !items.IsLibraryFolder())
+      LoadVideoInfo(items, m_database, true);
+  }
+
+  CVideoDbUrl url;
+  if (url.FromString(listing) && items.GetContent() == "tags" &&
+      !items.Contains("newtag://" + url.GetType()))
+  {
+    auto newTag = std::make_shared<CFileItem>("newtag://" + url.GetType(), false);
+    newTag->SetLabel(Localized(20462));
+    newTag->SetLabelPreformatted(true);
+    newTag->m_specialSort = 1;
+    items.Add(newTag);
+  }
+  return true;
+}
+
+void CGUIWindowVideoNav::AddShowAndSeasonInfo(CFileItemList& items, int node, int itemsSize,
+                                              int firstIndex, int flattenSetting)
+{
+  CLog::Log(LOGDEBUG, "%s", "WindowVideoNav::GetDirectory");
+  const CDbNodeQuery query = QueryOf(items.GetPath());
+  CVideoInfoTag details;
+  m_database.GetTvShowInfo("", details, query.tvShowId);
+
+  std::map<std::string, std::string> art;
+  if (m_database.GetArtForItem(details.m_iDbId, details.m_type, art))
+  {
+    items.AppendArt(art, details.m_type);
+    items.SetArtFallback("fanart", "tvshow.fanart");
+    if (node == NodeSeasons)
+    {
+      if (items.HasArt("tvshow.poster"))
+        items.SetArtFallback("thumb", "tvshow.poster");
+      else if (items.HasArt("tvshow.banner"))
+        items.SetArtFallback("thumb", "tvshow.banner");
+    }
+  }
+  items.SetProperty("fanart_color1", details.m_fanart.GetColor(0));
+  items.SetProperty("fanart_color2", details.m_fanart.GetColor(1));
+  items.SetProperty("fanart_color3", details.m_fanart.GetColor(2));
+  items.SetProperty("showplot", details.m_strPlot);
+
+  if (itemsSize == 0 || (node != NodeEpisodes && node != NodeRecentEpisodes))
+  {
+    items.SetContent("seasons");
+    return;
+  }
+  items.SetContent("episodes");
+
+  const auto firstSeasonId = [&items, firstIndex]() {
+    if (firstIndex >= items.Size() || !items.Get(firstIndex)->HasVideoInfoTag())
+      return -1;
+    return items.Get(firstIndex)->GetVideoInfoTag()->m_iIdSeason;
+  };
+  int seasonId = -1;
+  if (query.season == -2)
+    seasonId = flattenSetting == 2 ? m_database.GetSeasonId(details.m_iDbId, -1) : firstSeasonId();
+  else if (query.season >= -1)
+    seasonId = m_database.GetSeasonId(details.m_iDbId, query.season);
+  else
+    seasonId = firstSeasonId();
+
+  art.clear();
+  if (seasonId > -1 && m_database.GetArtForItem(seasonId, "season", art))
+    AppendArtWithThumb(items, art, "season", {"poster", "banner"});
+}
+
+void CGUIWindowVideoNav::LoadVideoInfo(CFileItemList& items, CVideoDatabase& database,
+                                       bool allowReplaceLabels)
+{
+  if (!items.GetContent().empty() && !items.IsPlugin())
+    return;
+
+  std::string content = items.GetContent();
+  if (content.empty())
+  {
+    content = database.GetContentForPath(items.GetPath());
+    items.SetContent(content.empty() ? "files" : content);
+  }
+  const bool stacked = items.GetProperty("isstacked").asBoolean() ||
+                       (StackingAllowedFor(items) &&
+                        CSettings::Get().GetBool("zevozora.stackvideos"));
+  const bool replaceLabels = allowReplaceLabels &&
+                             CSettings::Get().GetBool("zevozora.replacelabels");
+
+  // The library's items of this folder, fetched once and found by path.
+  std::map<std::string, CFileItemPtr> library;
+  if (!content.empty())
+  {
+    CFileItemList found;
+    CDatabase::Filter filter;
+    filter.AppendWhere(database.PrepareSQL("strPath = '%s'", items.GetPath().c_str()));
+    const SortRequest unsorted;
+    if (content == "movies")
+      database.GetMoviesByWhere("videodb://movies/titles/", filter, found, unsorted);
+    else if (content == "episodes" || content == "seasons")
+      database.GetEpisodesByWhere("videodb://tvshows/titles/", filter, found, false, unsorted);
+    else if (content == "musicvideos")
+      database.GetMusicVideosByWhere("videodb://musicvideos/titles/", filter, found, unsorted);
+    else if (content == "tvshows")
+    {
+      CDatabase::Filter shows;
+      shows.AppendWhere(database.PrepareSQL("strPath LIKE '%s%%'", items.GetPath().c_str()));
+      database.GetTvShowsByWhere("videodb://tvshows/titles/", shows, found, unsorted);
+    }
+    for (int i = 0; i < found.Size(); ++i)
+    {
+      const CFileItemPtr match = found.Get(i);
+      if (!match->HasVideoInfoTag())
+        continue;
+      const CVideoInfoTag* tag = match->GetVideoInfoTag();
+      library[match->m_bIsFolder ? tag->m_strPath : tag->m_strFileNameAndPath] = match;
+    }
+  }
+
+  bool fetched = false;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItemPtr item = items.Get(i);
+    CFileItemPtr match;
+    if (!content.empty())
+    {
+      std::string key = item->GetPath();
+      if (PathUtils::IsMultiPath(key))
+        key = XFILE::CMultiPathDirectory::GetFirstPath(key);
+      const auto it = library.find(key);
+      if (it != library.end())
+        match = it->second;
+    }
+    if (match)
+    {
+      if (CVideoInfoTag* tag = item->GetVideoInfoTag())
+        *tag = *match->GetVideoInfoTag();
+      item->AppendArt(match->GetArt());
+      if (replaceLabels)
+        item->SetLabel(match->GetLabel());
+      const bool watched = match->GetVideoInfoTag()->m_playCount > 0;
+      item->SetOverlayImage(watched ? CGUIListItem::ICON_OVERLAY_WATCHED
+                                    : CGUIListItem::ICON_OVERLAY_UNWATCHED);
+      if (stacked)
+      {
+        const CVideoInfoTag* tag = match->GetVideoInfoTag();
+        item->SetPath(match->m_bIsFolder ? tag->m_strPath : tag->m_strFileNameAndPath);
+        if (item->m_bIsFolder != match->m_bIsFolder)
+        {
+          items.SetSortIgnoreFolders(true);
+          item->m_bIsFolder = match->m_bIsFolder;
+        }
+      }
+      continue;
+    }
+    if (!item->m_bIsFolder && !fetched)
+    {
+      database.GetPlayCounts(items.GetPath(), items);
+      fetched = true;
+    }
+    if (item->IsVideo())
+    {
+      const bool watched = item->HasVideoInfoTag() && item->GetVideoInfoTag()->m_playCount > 0;
+      const int overlay = watched ? CGUIListItem::ICON_OVERLAY_WATCHED
+                                  : CGUIListItem::ICON_OVERLAY_UNWATCHED;
+      if (item->GetOverlayIcon() != overlay)
+        item->SetOverlayImage(static_cast<CGUIListItem::GUIIconOverlay>(overlay));
+    }
+  }
+}
+
+bool CGUIWindowVideoNav::Update(const std::string& path, bool updateFilterPath)
+{
+  StopThumbs();
+  if (!CGUIMediaWindow::Update(path, updateFilterPath))
+    return false;
+  if (!m_thumbsRunning)
+    StartThumbs(*m_vecItems);
+
+  const int mode = GetSettingSelectFirstUnwatchedItem();
+  if (mode != 0)
+  {
+    const int selected = m_viewControl.GetSelectedItem();
+    if (mode == 2 || selected <= 0)
+    {
+      const int include = GetSettingIncludeAllSeasonsAndSpecials();
+      m_viewControl.SetSelectedItem(
+          GetFirstUnwatchedItemIndex(include == 1 || include == 2, include == 1 || include == 3));
+    }
+  }
+  return true;
+}
+
+int CGUIWindowVideoNav::GetSettingSelectFirstUnwatchedItem()
+{
+  const int node = ChildNode(m_vecItems->GetPath());
+  if (node != NodeSeasons && node != NodeEpisodes)
+    return 0;
+  const int value = CSettings::Get().GetInt("videolibrary.tvshowsselectfirstunwatcheditem");
+  return value >= 0 && value <= 2 ? value : 0;
+}
+
+int CGUIWindowVideoNav::GetSettingIncludeAllSeasonsAndSpecials()
+{
+  const int value = CSettings::Get().GetInt("videolibrary.tvshowsincludeallseasonsandspecials");
+  return value >= 0 && value <= 3 ? value : 0;
+}
+
+int CGUIWindowVideoNav::GetFirstUnwatchedItemIndex(bool includeAllSeasons, bool includeSpecials)
+{
+  const auto counts = [&](const CFileItem& item) {
+    if (item.IsParentFolder() || !item.HasVideoInfoTag())
+      return false;
+    const CVideoInfoTag* tag = item.GetVideoInfoTag();
+    if ((!includeAllSeasons && tag->m_iSeason < 0) || (!includeSpecials && tag->m_iSeason == 0))
+      return false;
+    return tag->m_playCount == 0;
+  };
+
+  int lowestSeason = INT_MAX;
+  int index = 0;
+  for (int i = 0; i < m_vecItems->Size(); ++i)
+  {
+    const CFileItemPtr item = m_vecItems->Get(i);
+    if (counts(*item) && item->GetVideoInfoTag()->m_iSeason < lowestSeason)
+    {
+      lowestSeason = item->GetVideoInfoTag()->m_iSeason;
+      index = i;
+    }
+  }
+
+  const std::string path = CLegacyPathTranslation::TranslateVideoDbPath(m_vecItems->GetPath());
+  std::unique_ptr<CDirectoryNode> node(CDirectoryNode::ParsePath(path));
+  if (!node)
+    return index;
+  if (static_cast<int>(node->GetChildType()) != NodeEpisodes)
+    return index;
+
+  int lowestEpisode = INT_MAX;
+  int episodeIndex = 0;
+  for (int i = 0; i < m_vecItems->Size(); ++i)
+  {
+    const CFileItemPtr item = m_vecItems->Get(i);
+    if (!counts(*item) || item->GetVideoInfoTag()->m_iSeason != lowestSeason)
+      continue;
+    if (item->GetVideoInfoTag()->m_iEpisode < lowestEpisode)
+    {
+      lowestEpisode = item->GetVideoInfoTag()->m_iEpisode;
+      episodeIndex = i;
+    }
+  }
+  return episodeIndex;
+}
+
+void CGUIWindowVideoNav::UpdateButtons()
+{
+  CGUIWindowVideoBase::UpdateButtons();
+
+  int count = m_vecItems->Size();
+  if (count > 0)
+  {
+    const int first = count >= 2 ? 1 : 0;
+    for (int i = 0; i <= first && i < m_vecItems->Size(); ++i)
+    {
+      const CFileItemPtr item = m_vecItems->Get(i);
+      if (item->IsParentFolder())
+        --count;
+      if (TextUtils::StartsWith(item->GetPath(), "/-1/"))
+        --count;
+    }
+    if (m_vecItems->Size() > 2 &&
+        TextUtils::StartsWith(m_vecItems->Get(m_vecItems->Size() - 1)->GetPath(), "/-1/"))
+      --count;
+  }
+  const auto send = [this](int message, int control, const std::string* label = nullptr) {
+    CGUIMessage msg(message, GetID(), control);
+    if (label != nullptr)
+      msg.SetLabel(*label);
+    OnMessage(msg);
+  };
+  const std::string countText = CLocalizedFormat::Format(
+      "%i %s", {static_cast<int64_t>(count), Localized(127)});
+  send(GuiMsgLabelSet, ControlItemCount, &countText);
+
+  const std::string& path = m_vecItems->GetPath();
+  std::string folder;
+  if (path == "special://videoplaylists/")
+    folder = Localized(136);
+  else if (PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(path))
+    folder = PathUtils::GetFileName(path);
+  else if (path == "sources://video/")
+    folder = Localized(744);
+  else if (TextUtils::StartsWithNoCase(path, "videodb://"))
+    folder = LibraryLabel(path);
+  else
+    folder = PathUtils::GetFileName(path);
+  send(GuiMsgLabelSet, ControlFolderLabel, &folder);
+
+  const int mode = WatchedMode(m_vecItems->GetContent());
+  const std::string watchedLabel = Localized(16100 + mode);
+  send(GuiMsgLabelSet, ControlWatchedMode, &watchedLabel);
+  send(mode != 0 ? GuiMsgSetSelected : GuiMsgSetDeselected, ControlWatchedToggle);
+  send(CPartyModeManager::GetInstance().IsEnabled() ? GuiMsgSetSelected : GuiMsgSetDeselected,
+       ControlPartyMode);
+  const CURL url(path);
+  const bool addon = url.IsProtocol("addons") || url.IsProtocol("plugin") || m_vecItems->IsScript();
+  send(addon ? GuiMsgDisabled : GuiMsgEnabled, ControlUpdateLibrary);
+}
+
+bool CGUIWindowVideoNav::GetFilteredItems(const std::string& filter, CFileItemList& items)
+{
+  const bool filtered = CGUIWindowVideoBase::GetFilteredItems(filter, items);
+  const bool watched = ApplyWatchedFilter(items);
+  return filtered || watched;
+}
+
+bool CGUIWindowVideoNav::ApplyWatchedFilter(CFileItemList& items)
+{
+  int node = ChildNode(items.GetPath());
+  const bool filterWatched = node == NodeMovieTitles || node == NodeTvShowTitles ||
+                             node == NodeSeasons || node == NodeEpisodes ||
+                             node == NodeRecentMovies || node == NodeRecentEpisodes ||
+                             node == NodeRecentMusicVideos || node == NodeMusicVideoTitles ||
+                             node == NodeSets || node == NodeTags || !items.IsVideoDb();
+  if (items.GetContent() == "tvshows" && (items.IsSmartPlayList() || items.IsLibraryFolder()))
+    node = NodeTvShowTitles;
+
+  const int mode = WatchedMode(m_vecItems->GetContent());
+  bool changed = false;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    const CFileItemPtr item = items.Get(i);
+    if (item->HasVideoInfoTag() && (node == NodeTvShowTitles || node == NodeSeasons))
+    {
+      const char* key = mode == 1   ? "unwatchedepisodes"
+                        : mode == 2 ? "watchedepisodes"
+                                    : "totalepisodes";
+      const int episodes = static_cast<int>(item->GetProperty(key).asInteger());
+      item->GetVideoInfoTag()->m_iEpisode = episodes;
+      item->SetProperty("numepisodes", episodes);
+      changed = true;
+    }
+    if (filterWatched)
+    {
+      // An item without information counts as never played.
+      const CVideoInfoTag* tag = item->GetVideoInfoTag();
+      const int plays = tag != nullptr ? tag->m_playCount : 0;
+      if ((mode == 2 && plays == 0) || (mode == 1 && plays > 0))
+      {
+        items.Remove(i);
+        --i;
+        changed = true;
+      }
+    }
+  }
+  if (node == NodeTvShowTitles || node == NodeSeasons)
+  {
+    items.ClearSortState();
+    FormatAndSort(items);
+  }
+  return changed;
+}
+
+std::string CGUIWindowVideoNav::GetStartFolder(const std::string& dir)
+{
+  static const std::map<std::string, std::string> folders = {
+      {"moviegenres", "videodb://movies/genres/"},
+      {"movietitles", "videodb://movies/titles/"},
+      {"movieyears", "videodb://movies/years/"},
+      {"movieactors", "videodb://movies/actors/"},
+      {"moviedirectors", "videodb://movies/directors/"},
+      {"moviestudios", "videodb://movies/studios/"},
+      {"moviesets", "videodb://movies/sets/"},
+      {"moviecountries", "videodb://movies/countries/"},
+      {"movietags", "videodb://movies/tags/"},
+      {"movies", "videodb://movies/"},
+      {"tvshowgenres", "videodb://tvshows/genres/"},
+      {"tvshowtitles", "videodb://tvshows/titles/"},
+      {"tvshowyears", "videodb://tvshows/years/"},
+      {"tvshowactors", "videodb://tvshows/actors/"},
+      {"tvshowstudios", "videodb://tvshows/studios/"},
+      {"tvshowtags", "videodb://tvshows/tags/"},
+      {"tvshows", "videodb://tvshows/"},
+      {"musicvideogenres", "videodb://musicvideos/genres/"},
+      {"musicvideotitles", "videodb://musicvideos/titles/"},
+      {"musicvideoyears", "videodb://musicvideos/years/"},
+      {"musicvideoartists", "videodb://musicvideos/artists/"},
+      {"musicvideoalbums", "videodb://musicvideos/albums/"},
+      {"musicvideodirectors", "videodb://musicvideos/directors/"},
+      {"musicvideostudios", "videodb://musicvideos/studios/"},
+      {"musicvideotags", "videodb://musicvideos/tags/"},
+      {"musicvideos", "videodb://musicvideos/"},
+      {"recentlyaddedmovies", "videodb://recentlyaddedmovies/"},
+      {"recentlyaddedepisodes", "videodb://recentlyaddedepisodes/"},
+      {"recentlyaddedmusicvideos", "videodb://recentlyaddedmusicvideos/"},
+      {"files", "sources://video/"},
+  };
+  std::string lower = dir;
+  TextUtils::ToLower(lower);
+  const auto it = folders.find(lower);
+  if (it != folders.end())
+    return it->second;
+  return CGUIWindowVideoBase::GetStartFolder(dir);
+}
+
+void CGUIWindowVideoNav::DoSearch(const std::string& text, CFileItemList& results)
+{
+  const std::string genre = Localized(515);
+  const std::string actor = Localized(20337);
+  const std::string director = Localized(20339);
+  const auto prefix = [](const std::string& word) { return "[" + word + "] "; };
+  const auto category = [](const std::string& kind, int id) {
+    return "[" + kind + " - " + Localized(id) + "] ";
+  };
+
+  CFileItemList found;
+  m_database.GetMoviesByName(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20338)), results);
+  m_database.GetEpisodesByName(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20359)), results);
+  m_database.GetTvShowsByName(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20364)), results);
+  m_database.GetMusicVideosByName(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20391)), results);
+  m_database.GetMusicVideosByAlbum(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(558)), results);
+  m_database.GetMovieGenresByName(text, found);
+  AppendAndClearSearchItems(found, category(genre, 20342), results);
+  m_database.GetTvShowGenresByName(text, found);
+  AppendAndClearSearchItems(found, category(genre, 20343), results);
+  m_database.GetMusicVideoGenresByName(text, found);
+  AppendAndClearSearchItems(found, category(genre, 20389), results);
+  m_database.GetMovieActorsByName(text, found);
+  AppendAndClearSearchItems(found, category(actor, 20342), results);
+  m_database.GetTvShowsActorsByName(text, found);
+  AppendAndClearSearchItems(found, category(actor, 20343), results);
+  m_database.GetMusicVideoArtistsByName(text, found);
+  AppendAndClearSearchItems(found, category(actor, 20389), results);
+  m_database.GetMovieDirectorsByName(text, found);
+  AppendAndClearSearchItems(found, category(director, 20342), results);
+  m_database.GetTvShowsDirectorsByName(text, found);
+  AppendAndClearSearchItems(found, category(director, 20343), results);
+  m_database.GetMusicVideoDirectorsByName(text, found);
+  AppendAndClearSearchItems(found, category(director, 20389), results);
+  m_database.GetEpisodesByPlot(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20365)), results);
+  m_database.GetMoviesByPlot(text, found);
+  AppendAndClearSearchItems(found, prefix(Localized(20323)), results);
+}
