@@ -26,6 +26,7 @@
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/windows/GUIDialogVideoInfo.h"
+#include "video/windows/VideoInfoWiring.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "video/windows/test/LoadedSettings.h"
 
@@ -983,6 +984,29 @@ TEST_F(VideoInfoDialogTest, SettingTheItemFindsLocalTrailersAndScrapedActorThumb
     EXPECT_TRUE(m_dialog->OnMessage(update));
     EXPECT_EQ(m_dialog->GetThumbnail(), item == other ? "" : "http://127.0.0.1/same.jpg");
   }
+}
+
+TEST_F(VideoInfoDialogTest, TheLibraryWindowsOpenTheDialogThroughTheirServices)
+{
+  WireVideoInfo();
+  const CFileItem movie = AddMovie("Alpha");
+  // The user rates the film and asks for a refresh.
+  When(WindowDialogVideoInfo, [](CGUIWindow& w) {
+    w.OnAction(CAction(ActionIncreaseRating));
+    Press(w, CGUIDialogVideoInfo::ButtonRefresh);
+  });
+  const VideoInfoResult result = GetServices<VideoWindowsServices>()->showVideoInfo(
+      std::make_shared<CFileItem>(movie));
+  EXPECT_TRUE(result.wantsRefresh);
+  EXPECT_TRUE(result.refreshAll);
+  EXPECT_TRUE(result.userRatingChanged);
+  EXPECT_FALSE(result.thumbChanged);
+  ASSERT_NE(result.item, nullptr);
+  EXPECT_EQ(result.item->GetVideoInfoTag()->m_iUserRating, 1);
+  EXPECT_EQ(One("SELECT userrating FROM movie WHERE idMovie=" +
+                std::to_string(movie.GetVideoInfoTag()->m_iDbId)),
+            "1");
+  EXPECT_TRUE(AllStepsRan());
 }
 
 } // namespace
