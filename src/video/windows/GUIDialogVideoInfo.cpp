@@ -43,18 +43,14 @@ bool ProfileMayEdit()
          g_passwordManager.bMasterUser;
 }
 
-// Labels each result and appends it with the kind's prefix.
+// Labels each result, then appends them as the library window's search
+// does: sorted, behind the kind's prefix.
 void AppendResults(CFileItemList& from, CFileItemList& results, uint32_t prefixId,
                    const std::function<std::string(const CVideoInfoTag&)>& label)
 {
-  const std::string prefix = "[" + Localized(prefixId) + "] ";
   for (int i = 0; i < from.Size(); ++i)
-  {
-    std::shared_ptr<CFileItem> item = from[i];
-    item->SetLabel(prefix + label(*item->GetVideoInfoTag()));
-    results.Add(item);
-  }
-  from.Clear();
+    from[i]->SetLabel(label(*from[i]->GetVideoInfoTag()));
+  CGUIWindowVideoBase::AppendAndClearSearchItems(from, "[" + Localized(prefixId) + "] ", results);
 }
 
 std::string WithYear(const std::string& text, int year)
@@ -348,8 +344,7 @@ bool CGUIDialogVideoInfo::OnMessage(CGUIMessage& message)
           if (!m_item->HasArt("thumb"))
             m_item->SetArt("thumb", item->GetArt("thumb"));
           if (item.get() != m_item.get())
-            m_item->GetVideoInfoTag()->m_streamDetails =
-                const_cast<CFileItem&>(*item).GetVideoInfoTag()->m_streamDetails;
+            m_item->GetVideoInfoTag()->m_streamDetails = item->GetVideoInfoTag()->m_streamDetails;
         }
         return true;
       }
