@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -1006,6 +1008,38 @@ TEST_F(VideoInfoDialogTest, TheLibraryWindowsOpenTheDialogThroughTheirServices)
   EXPECT_EQ(One("SELECT userrating FROM movie WHERE idMovie=" +
                 std::to_string(movie.GetVideoInfoTag()->m_iDbId)),
             "1");
+  EXPECT_TRUE(AllStepsRan());
+}
+
+TEST_F(VideoInfoDialogTest, AnArtistTheMusicLibraryKnowsKeepsItsArtThere)
+{
+  const std::string folder = m_root.Path("artists/Singer") + "/";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "folder.jpg") << "jpeg";
+  std::vector<std::string> stored;
+  m_video.Update([&folder, &stored](VideoWindowsServices& s) {
+    s.findMusicArtist = [](const std::string& name) { return name == "Singer" ? 7 : -1; };
+    s.getMusicArtistPath = [&folder](int id) { return id == 7 ? folder : std::string(); };
+    s.getMusicArtistArt = [](int, const std::string&) { return std::string(); };
+    s.setMusicArtistArt = [&stored](int id, const std::string& type, const std::string& url) {
+      stored.push_back(std::to_string(id) + "|" + type + "|" + url);
+    };
+  });
+  auto artist = std::make_shared<CFileItem>("videodb://musicvideos/artists/3/", true);
+  artist->SetLabel("Singer");
+  artist->GetVideoInfoTag()->m_type = "artist";
+  artist->GetVideoInfoTag()->m_iDbId = 3;
+
+  // Its folder's picture is offered in place of "no picture".
+  std::vector<std::string> seen;
+  Candidates(seen);
+  EXPECT_FALSE(CGUIDialogVideoInfo::ManageVideoItemArtwork(artist, "artist"));
+  EXPECT_EQ(seen, (std::vector<std::string>{folder + "folder.jpg||" + folder + "folder.jpg",
+                                            "image://Browse|DefaultFolder.png|"}));
+  ChooseImage(folder + "folder.jpg");
+  EXPECT_TRUE(CGUIDialogVideoInfo::ManageVideoItemArtwork(artist, "artist"));
+  EXPECT_EQ(stored, std::vector<std::string>{"7|thumb|" + folder + "folder.jpg"});
+  EXPECT_EQ(One("SELECT COUNT(*) FROM art WHERE media_type='artist'"), "0");
   EXPECT_TRUE(AllStepsRan());
 }
 
