@@ -1043,4 +1043,41 @@ TEST_F(VideoInfoDialogTest, AnArtistTheMusicLibraryKnowsKeepsItsArtThere)
   EXPECT_TRUE(AllStepsRan());
 }
 
+TEST_F(VideoInfoDialogTest, DeletingADiscOffersItsWholeFolderOnlyWhenFilesMayGo)
+{
+  const std::string disc = m_root.Path("films/Disc/VIDEO_TS/VIDEO_TS.IFO");
+  std::filesystem::create_directories(m_root.Path("films/Disc/VIDEO_TS"));
+  std::ofstream(disc) << "ifo";
+  std::ofstream(m_root.Path("films/keep.mkv")) << "keep";
+  const auto yes = [this](int& questions) {
+    When(WindowDialogYesNo, [&questions](CGUIWindow& w) {
+      ++questions;
+      Press(w, 11);
+    });
+  };
+  choice = 3;
+
+  // File deletion off: the library entry goes, the files stay, no second
+  // question.
+  int questions = 0;
+  yes(questions);
+  auto item = std::make_shared<CFileItem>(AddMovie("Disc", disc));
+  EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(item), 3);
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(std::filesystem::exists(disc));
+  EXPECT_EQ(One("SELECT COUNT(*) FROM movie"), "0");
+
+  // On: the folder above VIDEO_TS goes, nothing beside it.
+  CSettings::Get().SetBool(CSettings::SETTING_FILELISTS_ALLOWFILEDELETION, true);
+  questions = 0;
+  yes(questions);
+  yes(questions);
+  item = std::make_shared<CFileItem>(AddMovie("Disc", disc));
+  EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(item), 3);
+  EXPECT_EQ(questions, 2);
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path("films/Disc")));
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path("films/keep.mkv")));
+  EXPECT_TRUE(AllStepsRan());
+}
+
 } // namespace
