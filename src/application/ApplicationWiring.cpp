@@ -1051,6 +1051,9 @@ void WireVideoWindows()
           "special://vrin/media/Fonts/teletext.ttf");
       return std::make_unique<CTeletextDecoder>(std::move(source));
     };
+    video.isVideoQueueRunning = [] {
+      return GetServices<LibraryScanServices>()->isVideoQueueBusy();
+    };
   });
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
     application.createBookmark = [](bool episode) {

@@ -44,6 +44,7 @@
 #include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/GUIDialogTeletext.h"
 #include "video/windows/GUIDialogVideoBookmarks.h"
+#include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
@@ -232,6 +233,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSystemInfo());
   manager.Add(new CGUIDialogContentSettings());
   manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
+  manager.Add(new CGUIDialogVideoInfo());
 }
 
 void Destroy(CGUIWindowManager& manager)

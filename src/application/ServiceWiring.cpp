@@ -43,6 +43,7 @@
 #include "video/jobs/VideoJobsWiring.h"
 #include "video/scanner/VideoScannerWiring.h"
 #include "video/thumbs/VideoThumbsWiring.h"
+#include "video/windows/VideoInfoWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
 #include "windows/WindowsWiring.h"
 
@@ -90,6 +91,7 @@ void WireServices()
     WireLibraryDialogs();
     WirePicturesWindows();
     WireVideoViewStates();
+    WireVideoInfo();
     WireApplication();
   });
 }

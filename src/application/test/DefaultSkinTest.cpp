@@ -100,6 +100,7 @@
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
+#include "video/windows/GUIDialogVideoInfo.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 #include "windows/GUIWindowDebugInfo.h"
@@ -2550,6 +2551,88 @@ TEST_F(DefaultSkinDialogsTest, TheFileManagerCopiesMarkedFilesWithRealKeys)
   EXPECT_FALSE(fs::exists(right.Path("two.txt")));
   EXPECT_EQ("2 items", label(13));
   looksLike("copied");
+}
+
+TEST_F(DefaultSkinScreenTest, TheVideoInfoDialogShowsPlotThenCastAndTakesARating)
+{
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    // A blank window under the dialog: Home's clock would change the frame.
+    CScopedLock lock(CGraphicContext::GetInstance());
+    auto* blank = new CGUIWindow(WindowPythonStart, "");
+    blank->SetLoadType(CGUIWindow::KEEP_IN_MEMORY);
+    manager.Add(blank);
+    manager.ActivateWindow(WindowPythonStart);
+  }
+  ASSERT_EQ(WindowPythonStart, manager.GetActiveWindow());
+  auto* info = manager.GetWindow<CGUIDialogVideoInfo>(WindowDialogVideoInfo);
+  ASSERT_NE(nullptr, info);
+  CFileItem movie("/media/films/film.mkv", false);
+  CVideoInfoTag& tag = *movie.GetVideoInfoTag();
+  tag.m_type = "movie";
+  tag.m_strTitle = "A Film";
+  tag.m_strPlot = "Two friends cross a country on foot and find it smaller than they feared.";
+  tag.m_iYear = 1999;
+  tag.m_playCount = 1;
+  for (const char* name : {"Ann Actor", "Bob Actor", "Cid Actor"})
+    tag.m_cast.push_back(
+        CastEntry{name, std::string("Role of ") + name, 0, {}, "icons/videos.png"});
+  movie.SetLabel("A Film");
+  info->SetItem(movie);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    info->Open_Internal(false);
+  }
+  const auto looksLike = [this](const std::string& name) {
+    Pixels frame;
+    for (int i = 0; i < 12; ++i)
+      frame = Frame();
+    ASSERT_TRUE(WritePng("skin-videoinfo-" + name + ".png", 1920, 1080, frame));
+    const Pixels half = Half(frame, 1920, 1080);
+    const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/videoinfo-" + name +
+                                  "-1920x1080.png";
+    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+    {
+      ASSERT_TRUE(WritePng(reference, 960, 540, half));
+    }
+    Pixels expected;
+    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+    int off = 0;
+    for (size_t i = 0; i < half.size(); ++i)
+      for (int shift : {16, 8, 0})
+        if (std::abs(int((half[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) > 12)
+        {
+          ++off;
+          break;
+        }
+    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << name << ": pixels off";
+  };
+  looksLike("plot");
+  EXPECT_TRUE(info->GetControl(CGUIDialogVideoInfo::ControlPlot)->IsVisible());
+
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage click(GuiMsgClicked, CGUIDialogVideoInfo::ButtonPlotCast, WindowDialogVideoInfo,
+                      ActionSelectItem);
+    info->OnMessage(click);
+  }
+  looksLike("cast");
+  EXPECT_TRUE(info->GetControl(CGUIDialogVideoInfo::ControlCast)->IsVisible());
+  EXPECT_FALSE(info->GetControl(CGUIDialogVideoInfo::ControlPlot)->IsVisible());
+
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    EXPECT_TRUE(info->OnAction(CAction(ActionIncreaseRating)));
+    EXPECT_TRUE(info->OnAction(CAction(ActionIncreaseRating)));
+  }
+  EXPECT_EQ(2, info->GetCurrentListItem()->GetVideoInfoTag()->m_iUserRating);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    info->Close(true);
+  }
+  Frame();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoWindowServices.h"
+#include "items/FileItem.h"
 
 #include <memory>
 #include <string>
@@ -61,7 +62,14 @@ void WireGuiControls()
     info.containerListItem = [](int window, int id, int offset,
                                 unsigned int flags) -> std::shared_ptr<CGUIListItem> {
       const IGUIContainer* container = Container(window, id);
-      return container != nullptr ? container->GetListItem(offset, flags) : nullptr;
+      if (container != nullptr)
+        return container->GetListItem(offset, flags);
+      // A window that shows one item of its own (an information dialog)
+      // answers the list-item labels of no container with it.
+      CGUIWindow* owner = id == 0 ? Window(window) : nullptr;
+      if (owner != nullptr && owner->HasListItems())
+        return owner->GetCurrentListItem(offset);
+      return nullptr;
     };
   });
 }

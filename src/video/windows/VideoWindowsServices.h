@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CAction;
 class CFileItemList;
@@ -121,7 +122,7 @@ struct VideoWindowsServices
   CServiceSlot<bool(const std::string& baseDir, const CFileItemList& items, CFileItemList& grouped,
                     bool ignoreSingleItemSets)>
       groupMoviesIntoSets;
-  // Waits for: the video information dialog.
+  // Filled by: video/windows (WireVideoInfo).
   // Shows the item's information modally and answers how it closed.
   // Empty: not shown; a blank result.
   CServiceSlot<VideoInfoResult(const std::shared_ptr<CFileItem>& item)> showVideoInfo;
@@ -155,4 +156,49 @@ struct VideoWindowsServices
   // The stream file name of the recording at path, "" when none is known.
   // Empty: "".
   CServiceSlot<std::string(const std::string& path)> getRecordingStreamFile;
+
+  // The information dialog and the library item operations. GUI thread,
+  // under the GUI lock.
+  // Waits for: the video art loader.
+  // Loads the item's art: the cached look-up, then the full one. Empty:
+  // the item keeps the art it has.
+  CServiceSlot<void(CFileItem& item)> loadVideoArt;
+  // Waits for: the video art loader.
+  // The art types every item of a media type has. Empty: none.
+  CServiceSlot<std::vector<std::string>(const std::string& mediaType)> getVideoArtTypes;
+  // Waits for: the video art loader.
+  // The item's local art file of a type, with or without looking in its
+  // folder; "" when there is none. Empty: "".
+  CServiceSlot<std::string(const CFileItem& item, const std::string& type, bool checkFolder)>
+      getLocalVideoArt;
+  // Waits for: the file item's trailer and fan-art look-ups.
+  // The local trailer beside the item's file; "" when none. Empty: "".
+  CServiceSlot<std::string(const CFileItem& item)> findLocalTrailer;
+  // Waits for: the file item's trailer and fan-art look-ups.
+  // The local fan-art file of the item; "" when none. Empty: "".
+  CServiceSlot<std::string(const CFileItem& item)> findLocalFanart;
+  // Waits for: the video info scanner.
+  // Writes the art as the folder's own picture. Empty: nothing written.
+  CServiceSlot<void(const std::string& folder, const std::string& art)> applyThumbToFolder;
+  // Filled by: application (WireVideoWindows).
+  // Library jobs are queued or running. Empty: no.
+  CServiceSlot<bool()> isVideoQueueRunning;
+  // Waits for: the library window's public play entry.
+  // Plays the item through the library window (its start offset says from
+  // where); false when it could not. Empty: false.
+  CServiceSlot<bool(const CFileItem& item)> playFromLibraryWindow;
+  // Waits for: the music library.
+  // The music library's id of the artist of that name; -1 when unknown.
+  // Empty: -1.
+  CServiceSlot<int(const std::string& name)> findMusicArtist{[](const std::string&) { return -1; }};
+  // Waits for: the music library.
+  // The artist's folder; "" when unknown. Empty: "".
+  CServiceSlot<std::string(int artistId)> getMusicArtistPath;
+  // Waits for: the music library.
+  // The artist's art of a type in the music library. Empty: "".
+  CServiceSlot<std::string(int artistId, const std::string& type)> getMusicArtistArt;
+  // Waits for: the music library.
+  // Stores the artist's art of a type; "" removes it. Empty: nothing stored.
+  CServiceSlot<void(int artistId, const std::string& type, const std::string& url)>
+      setMusicArtistArt;
 };

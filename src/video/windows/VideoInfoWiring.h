@@ -1,0 +1,4 @@
+#pragma once
+
+// The library windows open the information dialog through their services.
+void WireVideoInfo();
