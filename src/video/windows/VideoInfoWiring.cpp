@@ -3,6 +3,9 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
+#include "settings/windows/GUIDialogContentSettings.h"
+#include "settings/windows/Scraper.h"
+#include "video/database/VideoDatabase.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoWindowsServices.h"
 
@@ -24,6 +27,30 @@ void WireVideoInfo()
       result.item = std::make_shared<CFileItem>(*dialog->GetCurrentListItem());
       result.thumbnail = dialog->GetThumbnail();
       return result;
+    };
+    // The dialog works on the add-on; the library stores its id, content
+    // and settings text.
+    video.showContentSettings = [](std::shared_ptr<PathScraper>& scraper, ScanSettings& settings) {
+      ADDON::ScraperPtr chosen;
+      if (scraper)
+      {
+        chosen = ADDON::CScraper::FromAddon(scraper->addonId);
+        if (chosen)
+          chosen->SetPathSettings(scraper->content, scraper->pathSettings);
+      }
+      if (!CGUIDialogContentSettings::Show(chosen, settings))
+        return false;
+      if (!chosen)
+      {
+        scraper.reset();
+        return true;
+      }
+      auto stored = std::make_shared<PathScraper>();
+      stored->addonId = chosen->ID();
+      stored->content = static_cast<ScraperContent>(chosen->Content());
+      stored->pathSettings = chosen->PathSettings();
+      scraper = stored;
+      return true;
     };
   });
 }

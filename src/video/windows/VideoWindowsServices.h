@@ -126,7 +126,7 @@ struct VideoWindowsServices
   // Shows the item's information modally and answers how it closed.
   // Empty: not shown; a blank result.
   CServiceSlot<VideoInfoResult(const std::shared_ptr<CFileItem>& item)> showVideoInfo;
-  // Waits for: the content settings dialog.
+  // Filled by: video/windows (WireVideoInfo).
   // Edits the scraper and scan settings of a folder (content 5 allowed);
   // true when confirmed. Empty: false, nothing changed.
   CServiceSlot<bool(std::shared_ptr<PathScraper>& scraper, ScanSettings& settings)>
