@@ -148,6 +148,7 @@ const LookUp kLookUps[] = {
     {"MakeFolder", 1},
     {"AddRootFolder", 2},
     {"QueueToast", 1},
+    {"CLocalizedFormat::Format", 0},
 };
 
 struct Found
