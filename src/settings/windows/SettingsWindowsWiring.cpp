@@ -4,6 +4,8 @@
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
+#include "settings/windows/Scraper.h"
+#include "video/database/VideoDatabaseServices.h"
 
 namespace
 {
@@ -22,6 +24,14 @@ int LabelId(const std::string& label)
 
 void WireSettingsWindows()
 {
+  // The installed scraper add-ons decide which library folders can be
+  // looked up.
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& video) {
+    video.isScraperEnabled = [](const std::string& addonId) {
+      const ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(addonId);
+      return scraper != nullptr && scraper->Enabled();
+    };
+  });
   CServiceStore<GUIPasswordServices>::Update([](GUIPasswordServices& password) {
     password.showProfileSettings = [](int index) {
       if (index >= 0)

@@ -38,7 +38,7 @@ struct VideoDatabaseServices
   // Whether the folder lies in a video source the user may open in locked
   // mode. Empty: false.
   CServiceSlot<bool(const std::string& path)> isVideoPathUnlocked;
-  // Waits for: the add-on system's scraper add-ons.
+  // Filled by: settings/windows (WireSettingsWindows).
   // Whether a scraper add-on of that id is installed and enabled. Empty:
   // false, so no folder has a usable scraper.
   CServiceSlot<bool(const std::string& addonId)> isScraperEnabled;
