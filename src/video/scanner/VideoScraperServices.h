@@ -73,16 +73,16 @@ struct VideoScraperServices
   CServiceSlot<EpisodeList(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                            const CScraperUrl& url)>
       getEpisodeList;
-  // Waits for: the add-on system's scraper add-ons.
+  // Filled by: video/windows (WireVideoInfo).
   // The installed scraper a folder's assignment names, set up with the
   // folder's settings. Empty: none, so the folder has no scraper.
   CServiceSlot<std::shared_ptr<ADDON::CScraper>(const PathScraper& assignment)> scraperFor;
-  // Waits for: the add-on system's scraper add-ons.
+  // Filled by: video/windows (WireVideoInfo).
   // The content a scraper fills, as ScraperContent numbers it. Empty: 5
   // (none).
   CServiceSlot<int(const ADDON::CScraper& scraper)> scraperContent{
       [](const ADDON::CScraper&) { return 5; }};
-  // Waits for: the add-on system's scraper add-ons.
+  // Filled by: video/windows (WireVideoInfo).
   // The scraper's display name. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper)> scraperName;
   // Waits for: the add-on system's scraper add-ons.

@@ -6,6 +6,7 @@
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/Scraper.h"
 #include "video/database/VideoDatabase.h"
+#include "video/scanner/VideoScraperServices.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoWindowsServices.h"
 
@@ -52,5 +53,19 @@ void WireVideoInfo()
       scraper = stored;
       return true;
     };
+  });
+
+  // The scanner reaches the installed add-on a folder's assignment names;
+  // searching and reading details through it wait for the add-on system.
+  CServiceStore<VideoScraperServices>::Update([](VideoScraperServices& scrapers) {
+    scrapers.scraperFor = [](const PathScraper& assignment) -> ADDON::ScraperPtr {
+      ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(assignment.addonId);
+      if (scraper == nullptr || !scraper->Enabled())
+        return nullptr;
+      scraper->SetPathSettings(assignment.content, assignment.pathSettings);
+      return scraper;
+    };
+    scrapers.scraperContent = [](const ADDON::CScraper& scraper) { return scraper.Content(); };
+    scrapers.scraperName = [](const ADDON::CScraper& scraper) { return scraper.Name(); };
   });
 }
