@@ -33,4 +33,26 @@ inline std::vector<int> RowIdsAsText(sqlite3* db, const std::string& sql)
   return ids;
 }
 
+// The number of rows, every column of each taken as text.
+inline long RowCountAsText(sqlite3* db, const std::string& sql)
+{
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    abort();
+  long rows = 0;
+  std::string text;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+  {
+    for (int c = 0; c < columns; ++c)
+    {
+      const unsigned char* value = sqlite3_column_text(statement, c);
+      text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+    }
+    ++rows;
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
 } // namespace bench

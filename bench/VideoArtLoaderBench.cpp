@@ -5,6 +5,7 @@
 // time ratio.
 
 #include "BenchMain.h"
+#include "SideBySide.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/Directory.h"
@@ -169,25 +170,10 @@ double g_ratio = 0;
 
 void BM_LoadLibraryArt(benchmark::State& state)
 {
-  using Clock = std::chrono::steady_clock;
   Library& library = TheLibrary();
-  Clock::duration rawTime{};
-  Clock::duration ourTime{};
-  for (auto _ : state)
-  {
-    const Clock::time_point start = Clock::now();
-    const long raw = LoadRaw(library.raw, library.movies);
-    const Clock::time_point middle = Clock::now();
-    const long loaded = LoadAll(library.movies);
-    const Clock::time_point stop = Clock::now();
-    rawTime += middle - start;
-    ourTime += stop - middle;
-    if (raw != loaded || raw == 0)
-      state.SkipWithError("the two sides read different rows");
-  }
-  g_ratio = std::chrono::duration<double>(ourTime).count() /
-            std::chrono::duration<double>(rawTime).count();
-  state.counters["loader_over_raw_time"] = g_ratio;
+  g_ratio = bench::TimeSideBySide(
+      state, [&library] { return LoadRaw(library.raw, library.movies); },
+      [&library] { return LoadAll(library.movies); }, "loader_over_raw_time");
 }
 BENCHMARK(BM_LoadLibraryArt)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,6 +4,8 @@
 // each row's columns taken as text. Same run; prints the time ratio.
 
 #include "BenchMain.h"
+#include "SideBySide.h"
+#include "SqliteRows.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/Directory.h"
@@ -95,48 +97,16 @@ long ListDirectory()
 
 long ListRaw(sqlite3* db)
 {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT * FROM movie_view", -1, &statement, nullptr) != SQLITE_OK)
-    abort();
-  long rows = 0;
-  std::string text;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
-    for (int c = 0; c < columns; ++c)
-    {
-      const unsigned char* value = sqlite3_column_text(statement, c);
-      text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-    }
-    ++rows;
-  }
-  sqlite3_finalize(statement);
-  return rows;
+  return bench::RowCountAsText(db, "SELECT * FROM movie_view");
 }
 
 double g_ratio = 0;
 
 void BM_ListMovieTitles(benchmark::State& state)
 {
-  using Clock = std::chrono::steady_clock;
   Library& library = TheLibrary();
-  Clock::duration rawTime{};
-  Clock::duration ourTime{};
-  for (auto _ : state)
-  {
-    const Clock::time_point start = Clock::now();
-    const long raw = ListRaw(library.raw);
-    const Clock::time_point middle = Clock::now();
-    const long listed = ListDirectory();
-    const Clock::time_point stop = Clock::now();
-    rawTime += middle - start;
-    ourTime += stop - middle;
-    if (raw != listed || raw == 0)
-      state.SkipWithError("the two sides listed different rows");
-  }
-  g_ratio = std::chrono::duration<double>(ourTime).count() /
-            std::chrono::duration<double>(rawTime).count();
-  state.counters["directory_over_raw_time"] = g_ratio;
+  g_ratio = bench::TimeSideBySide(
+      state, [&library] { return ListRaw(library.raw); }, ListDirectory, "directory_over_raw_time");
 }
 BENCHMARK(BM_ListMovieTitles)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,6 +5,8 @@
 // same LIKE query. Same run; prints the time ratio of each pair.
 
 #include "BenchMain.h"
+#include "SideBySide.h"
+#include "SqliteRows.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "items/FileItem.h"
@@ -126,23 +128,7 @@ long BrowseTree()
 
 long Rows(sqlite3* db, const std::string& sql)
 {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    abort();
-  long rows = 0;
-  std::string text;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-  {
-    for (int c = 0; c < columns; ++c)
-    {
-      const unsigned char* value = sqlite3_column_text(statement, c);
-      text.assign(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-    }
-    ++rows;
-  }
-  sqlite3_finalize(statement);
-  return rows;
+  return bench::RowCountAsText(db, sql);
 }
 
 long BrowseRaw(sqlite3* db)
@@ -181,25 +167,9 @@ double g_ratio[2] = {0, 0};
 template<typename Ours, typename Plain>
 void Compare(benchmark::State& state, Ours ours, Plain plain, double& ratio)
 {
-  using Clock = std::chrono::steady_clock;
   Library& library = TheLibrary();
-  Clock::duration rawTime{};
-  Clock::duration ourTime{};
-  for (auto _ : state)
-  {
-    const Clock::time_point start = Clock::now();
-    const long raw = plain(library.raw);
-    const Clock::time_point middle = Clock::now();
-    const long listed = ours();
-    const Clock::time_point stop = Clock::now();
-    rawTime += middle - start;
-    ourTime += stop - middle;
-    if (raw != listed || raw == 0)
-      state.SkipWithError("the two sides listed different rows");
-  }
-  ratio = std::chrono::duration<double>(ourTime).count() /
-          std::chrono::duration<double>(rawTime).count();
-  state.counters["tree_over_raw_time"] = ratio;
+  ratio = bench::TimeSideBySide(
+      state, [&library, plain] { return plain(library.raw); }, ours, "tree_over_raw_time");
 }
 
 void BM_BrowseGenres(benchmark::State& state)
