@@ -6,13 +6,38 @@
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/Scraper.h"
 #include "video/database/VideoDatabase.h"
+#include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScraperServices.h"
+#include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/VideoWindowsServices.h"
+
+namespace
+{
+
+// One item's art, loaded as a listing's loader would: opened, used, closed.
+class COneItemLoader : public CVideoThumbLoader
+{
+public:
+  void Load(CFileItem& item)
+  {
+    OnLoaderStart();
+    LoadItem(&item);
+    OnLoaderFinish();
+  }
+};
+
+} // namespace
 
 void WireVideoInfo()
 {
   CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
+    video.loadVideoArt = [](CFileItem& item) { COneItemLoader().Load(item); };
+    video.getVideoArtTypes = &CVideoThumbLoader::ArtTypesFor;
+    video.getLocalVideoArt = [](const CFileItem& item, const std::string& type, bool checkFolder) {
+      return CVideoThumbLoader::FindLocalArtFile(item, type, checkFolder);
+    };
+    video.applyThumbToFolder = &VIDEO::CVideoInfoScanner::SetFolderThumb;
     video.showVideoInfo = [](const std::shared_ptr<CFileItem>& item) {
       VideoInfoResult result;
       auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogVideoInfo>(

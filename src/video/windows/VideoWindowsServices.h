@@ -159,14 +159,14 @@ struct VideoWindowsServices
 
   // The information dialog and the library item operations. GUI thread,
   // under the GUI lock.
-  // Waits for: the video art loader.
+  // Filled by: video/windows (WireVideoInfo).
   // Loads the item's art: the cached look-up, then the full one. Empty:
   // the item keeps the art it has.
   CServiceSlot<void(CFileItem& item)> loadVideoArt;
-  // Waits for: the video art loader.
+  // Filled by: video/windows (WireVideoInfo).
   // The art types every item of a media type has. Empty: none.
   CServiceSlot<std::vector<std::string>(const std::string& mediaType)> getVideoArtTypes;
-  // Waits for: the video art loader.
+  // Filled by: video/windows (WireVideoInfo).
   // The item's local art file of a type, with or without looking in its
   // folder; "" when there is none. Empty: "".
   CServiceSlot<std::string(const CFileItem& item, const std::string& type, bool checkFolder)>
@@ -177,7 +177,7 @@ struct VideoWindowsServices
   // Waits for: the file item's trailer and fan-art look-ups.
   // The local fan-art file of the item; "" when none. Empty: "".
   CServiceSlot<std::string(const CFileItem& item)> findLocalFanart;
-  // Waits for: the video info scanner.
+  // Filled by: video/windows (WireVideoInfo).
   // Writes the art as the folder's own picture. Empty: nothing written.
   CServiceSlot<void(const std::string& folder, const std::string& art)> applyThumbToFolder;
   // Filled by: application (WireVideoWindows).
