@@ -216,7 +216,7 @@ protected:
       fs::create_directories(m_root / folder);
     fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
     for (const char* item : {"settings", "keymaps", "keyboardlayouts", "IRSSmap.xml",
-                             "playercorefactory.xml", "shaders"})
+                             "playercorefactory.xml", "shaders", "library"})
       fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);
 #ifdef PEMTAR_ADDONS_DIR
     for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
@@ -660,6 +660,55 @@ TEST_F(PlaybackOnDisplayTest, AnAssLineShowsItsColourAtItsPosition)
   EXPECT_FALSE(redIn(m_screen, 0.5, 0.3, 1.0, 1.0)) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A film stored in the video library with a resume point halfway: from Home,
+// Videos, Movies, Titles, Return on it offers to resume, and resuming shows
+// the second half of the film (blue), not its start (red).
+TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ColourFilm("resume.mkv", {"red", "blue"}, 100);
+  const fs::path database = UserData() / "Database/ZeVozora99.db";
+  ASSERT_TRUE(fs::exists(database));
+  const std::string folder = m_root.Path("");
+  const std::string sql =
+      "BEGIN; INSERT INTO path (idPath, strPath, strContent) VALUES (1, '" + folder +
+      "/', 'movies'); INSERT INTO files (idFile, idPath, strFilename) VALUES (1, 1, "
+      "'resume.mkv'); INSERT INTO movie (idMovie, idFile, c00, c22, c23) VALUES (1, 1, "
+      "'Halfway', '" +
+      film +
+      "', 1); INSERT INTO bookmark (idFile, timeInSeconds, totalTimeInSeconds, type) VALUES (1, "
+      "150.0, 200.0, 1); COMMIT;";
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", database.string(), sql}));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    std::string found;
+    testsupport::RunToolForOutput(
+        {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
+        true);
+    m_window = found.substr(0, found.find('\n'));
+    return !m_window.empty();
+  }));
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+  // Movies, then Titles, then the film: each listing loads before the key.
+  for (const char* step : {"Down", "Return", "Down", "Return", "Down"})
+  {
+    std::this_thread::sleep_for(700ms);
+    Key(step);
+  }
+  std::this_thread::sleep_for(700ms);
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  // The first entry of the menu is the resume one.
+  Key("Return");
+  EXPECT_TRUE(CentreIs("blue")) << Centre() << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
 }
 
 } // namespace
