@@ -54,4 +54,19 @@ struct VideoDatabaseServices
   // Texture manager: whether the skin has a texture of that name, for the
   // default icons of videodb:// folders. Empty: no, folders get no icon.
   CServiceSlot<bool(const std::string& name)> hasTexture;
+  // Filled by: video/scanner (WireVideoScanner).
+  // Texture cache: copies the cached form of an image to the destination
+  // (the cached file's extension appended), keeping an existing file unless
+  // overwrite. Empty: false, no art is written.
+  CServiceSlot<bool(const std::string& image, const std::string& destination, bool overwrite)>
+      exportImage;
+  // Filled by: video/scanner (WireVideoScanner).
+  // Queues a toast of that type (3 error). Empty: none is shown.
+  CServiceSlot<void(int type, const std::string& caption, const std::string& text,
+                    unsigned int displayMs, bool withSound, unsigned int messageMs)>
+      queueNotification;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The OK dialog with a localized heading and a ready text, waiting for it.
+  // Empty: false, not shown.
+  CServiceSlot<bool(int heading, const std::string& text)> showOkDialog;
 };

@@ -1,8 +1,12 @@
 #include "video/scanner/VideoScannerWiring.h"
 
+#include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/scanner/VideoScannerServices.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
@@ -31,6 +35,21 @@ void WireVideoScanner()
         return;
       database.SetTextureForPath(path, type, image);
       database.Close();
+    };
+  });
+  // The library export's art copies and its reports to the user.
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& table) {
+    table.exportImage = [](const std::string& image, const std::string& destination,
+                           bool overwrite) {
+      return CTextureCache::GetInstance().Export(image, destination, overwrite);
+    };
+    table.queueNotification = [](int type, const std::string& caption, const std::string& text,
+                                 unsigned int displayMs, bool withSound, unsigned int messageMs) {
+      CGUIDialogKaiToast::QueueNotification(type, caption, text, displayMs, withSound, messageMs);
+    };
+    table.showOkDialog = [](int heading, const std::string& text) {
+      CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+      return true;
     };
   });
 }
