@@ -21,8 +21,11 @@
 #include "jobs/ProgressJobServices.h"
 #include "paths/PathUtils.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/MediaSourceSettings.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
+
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -522,4 +525,178 @@ void CVideoDatabase::ExportToXML(const std::string& folder, bool singleFile, boo
     TextUtils::Replace(text, "%i", std::to_string(nfo.failures));
     GetServices<VideoDatabaseServices>()->showOkDialog(647, text);
   }
+}
+
+namespace
+{
+constexpr const char* kImportName = "CVideoDatabase::ImportFromXML";
+// An export is text; anything far larger is not one of ours.
+constexpr int64_t kMaxImportBytes = 512LL * 1024 * 1024;
+
+bool NameStarts(const char* name, const char* prefix)
+{
+  return TextUtils::StartsWithNoCase(name, prefix);
+}
+
+bool InVideoSources(const std::string& path)
+{
+  const MediaSourceList* sources = CMediaSourceSettings::Get().GetSources("video");
+  if (sources == nullptr)
+    return false;
+  bool isSourceName = false;
+  return CUtil::GetMatchingSource(path, *sources, isSourceName) >= 0;
+}
+} // namespace
+
+void CVideoDatabase::ImportFromXML(const std::string& folder)
+{
+  if (!IsOpen())
+    return;
+  ExportProgress progress(nullptr);
+  try
+  {
+    const std::string xmlFile = PathUtils::AddFileToFolder(folder, "videodb.xml");
+    struct stat info = {};
+    if (XFILE::CFile::Stat(xmlFile, &info) != 0 || info.st_size > kMaxImportBytes)
+      return;
+    CVRINTinyXML doc;
+    if (!doc.LoadFile(xmlFile))
+      return;
+    const TiXmlElement* root = doc.RootElement();
+    if (root == nullptr)
+      return;
+
+    progress = ExportProgress(GetServices<ProgressJobServices>()->getProgressDialog());
+    progress.Start(648, Localized(649) + "\n" + Localized(330));
+
+    int version = 0;
+    XmlHelpers::GetInt(root, "version", version);
+    CLog::Log(LOGDEBUG, "%s: Starting import (export version = %i)", kImportName, version);
+
+    int total = 0;
+    for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+    {
+      if (NameStarts(child->Value(), "movie") || NameStarts(child->Value(), "tvshow") ||
+          NameStarts(child->Value(), "musicvideo"))
+        ++total;
+    }
+
+    const std::string actorsDir = PathUtils::AddFileToFolder(folder, "actors");
+    const std::string moviesDir = PathUtils::AddFileToFolder(folder, "movies");
+    const std::string musicvideosDir = PathUtils::AddFileToFolder(folder, "musicvideos");
+    const std::string tvshowsDir = PathUtils::AddFileToFolder(folder, "tvshows");
+    const auto services = GetServices<VideoDatabaseServices>();
+
+    const TiXmlElement* paths = root->FirstChildElement("paths");
+    for (const TiXmlElement* path = paths != nullptr ? paths->FirstChildElement() : nullptr;
+         path != nullptr; path = path->NextSiblingElement())
+    {
+      std::string url;
+      if (XmlHelpers::GetString(path, "url", url) && !url.empty())
+      {
+        // The export's word is kept, but a folder outside the sources is
+        // worth a line in the log.
+        if (!InVideoSources(url))
+          CLog::Log(LOGWARNING, "%s: %s lies in no video source", kImportName, url.c_str());
+        AddPath(url);
+      }
+      std::string content;
+      if (!XmlHelpers::GetString(path, "content", content) || content.empty())
+        continue;
+      std::string addonId;
+      XmlHelpers::GetString(path, "scraperpath", addonId);
+      if (addonId.empty() || !services->isScraperEnabled(addonId))
+        continue;
+      auto scraper = std::make_shared<PathScraper>();
+      scraper->addonId = addonId;
+      scraper->content = TranslateScraperContent(content);
+      ScanSettings settings;
+      settings.recurse = 1;
+      XmlHelpers::GetInt(path, "scanrecursive", settings.recurse);
+      XmlHelpers::GetBoolean(path, "usefoldernames", settings.parentName);
+      SetScraperForPath(url, scraper, settings);
+    }
+
+    int current = 0;
+    for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+    {
+      std::string title;
+      const char* name = child->Value();
+      if (NameStarts(name, "musicvideo") || NameStarts(name, "movie"))
+      {
+        const bool movie = !NameStarts(name, "musicvideo");
+        CFileItem item;
+        CVideoInfoTag& tag = *item.GetVideoInfoTag();
+        tag.Load(child);
+        item.SetPath(tag.m_strFileNameAndPath);
+        title = tag.m_strTitle;
+        const bool useFolders = tag.m_basePath.empty() && UsesFolderNames(tag.m_strPath, false);
+        std::string artName = tag.m_strTitle;
+        if (!movie)
+          artName = TextUtils::Join(tag.m_artist, VideoItemSeparator()) + "." + tag.m_strTitle;
+        const std::string artPath = SafeFilePath(movie ? moviesDir : musicvideosDir, artName) +
+                                    YearSuffix(tag.m_iYear) + ".avi";
+        services->importVideo(item, artPath,
+                              movie ? ScraperContentMovies : ScraperContentMusicVideos, useFolders,
+                              useFolders, true, actorsDir, nullptr);
+        ++current;
+      }
+      else if (NameStarts(name, "tvshow"))
+      {
+        CFileItem item;
+        item.m_bIsFolder = true;
+        CVideoInfoTag& tag = *item.GetVideoInfoTag();
+        tag.Load(child);
+        PathUtils::AddSlashAtEnd(tag.m_strPath);
+        item.SetPath(tag.m_strPath);
+        title = tag.m_strTitle;
+        const int existing = GetTvShowId(tag.m_strPath);
+        if (existing > -1)
+          DeleteTvShow(existing);
+        const bool useFolders = tag.m_basePath.empty() && UsesFolderNames(tag.m_strPath, true);
+        const std::string artPath = SafeFilePath(tvshowsDir, tag.m_strTitle);
+        const long idShow = services->importVideo(item, artPath, ScraperContentTvShows, useFolders,
+                                                  useFolders, true, actorsDir, nullptr);
+        ++current;
+        if (idShow > -1)
+        {
+          CVideoInfoTag artTag = *item.GetVideoInfoTag();
+          artTag.m_strPath = artPath;
+          std::map<int, ArtMap> seasonArt;
+          services->collectSeasonArt(artTag, seasonArt);
+          for (const auto& [season, art] : seasonArt)
+          {
+            const int idSeason = AddSeason(static_cast<int>(idShow), season);
+            if (idSeason > -1)
+              SetArtForItem(idSeason, "season", art);
+          }
+          const CVideoInfoTag show = *item.GetVideoInfoTag();
+          for (const TiXmlElement* episode = child->FirstChildElement("episodedetails");
+               episode != nullptr; episode = episode->NextSiblingElement("episodedetails"))
+          {
+            CFileItem episodeItem;
+            CVideoInfoTag& episodeTag = *episodeItem.GetVideoInfoTag();
+            episodeTag.Load(episode);
+            episodeItem.SetPath(episodeTag.m_strFileNameAndPath);
+            const std::string episodeArt = SafeFilePath(
+                artPath,
+                TextUtils::Format("s%02ie%02i.avi", episodeTag.m_iSeason, episodeTag.m_iEpisode));
+            services->importVideo(episodeItem, episodeArt, ScraperContentTvShows, useFolders, false,
+                                  false, actorsDir, &show);
+          }
+        }
+      }
+      else
+        continue;
+      if (total > 0 && !progress.Step(Localized(649), title, current, total))
+        return;
+    }
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", kImportName);
+  }
+  progress.Close();
 }

@@ -3,9 +3,12 @@
 #include "core/ServiceStore.h"
 #include "items/SortUtils.h"
 
+#include <map>
 #include <string>
 
+class CFileItem;
 class CVideoDatabase;
+class CVideoInfoTag;
 
 // What a smart playlist given as a listing option asks of the listing.
 struct SmartPlaylistFilter
@@ -69,4 +72,20 @@ struct VideoDatabaseServices
   // The OK dialog with a localized heading and a ready text, waiting for it.
   // Empty: false, not shown.
   CServiceSlot<bool(int heading, const std::string& text)> showOkDialog;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The library import: a copy of the item at artPath collects the exported
+  // art (applyToFolder, local art on, cast thumbnails from actorsFolder),
+  // the item takes it and is stored as the scanner stores a scanned one,
+  // marked as imported, below show when given. The new database id; -1 on
+  // failure. Empty: -1, nothing is imported.
+  CServiceSlot<long(CFileItem& item, const std::string& artPath, int content, bool applyToFolder,
+                    bool videoFolder, bool useLocal, const std::string& actorsFolder,
+                    const CVideoInfoTag* show)>
+      importVideo;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The season art found for the show's path (its season art types, local
+  // files). Empty: none.
+  CServiceSlot<void(const CVideoInfoTag& show,
+                    std::map<int, std::map<std::string, std::string>>& seasonArt)>
+      collectSeasonArt;
 };

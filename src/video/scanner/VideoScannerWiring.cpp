@@ -6,7 +6,10 @@
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
+#include "settings/MediaSettingsServices.h"
+#include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
+#include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScannerServices.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
@@ -50,6 +53,31 @@ void WireVideoScanner()
     table.showOkDialog = [](int heading, const std::string& text) {
       CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
       return true;
+    };
+    table.importVideo = [](CFileItem& item, const std::string& artPath, int content,
+                           bool applyToFolder, bool videoFolder, bool useLocal,
+                           const std::string& actorsFolder, const CVideoInfoTag* show) -> long {
+      VIDEO::CVideoInfoScanner scanner;
+      const auto scraperContent = static_cast<ScraperContent>(content);
+      CFileItem artItem(item);
+      artItem.SetPath(artPath);
+      scanner.CollectArtwork(artItem, scraperContent, applyToFolder, true, actorsFolder);
+      item.SetArt(artItem.GetArt());
+      return scanner.StoreVideo(item, scraperContent, videoFolder, useLocal, show, true);
+    };
+    table.collectSeasonArt = [](const CVideoInfoTag& show,
+                                std::map<int, std::map<std::string, std::string>>& seasonArt) {
+      VIDEO::CVideoInfoScanner::CollectSeasonArt(show, seasonArt,
+                                                 CVideoThumbLoader::ArtTypesFor("season"), true);
+    };
+  });
+  CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& table) {
+    table.importVideoLibrary = [](const std::string& folder) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return;
+      db.ImportFromXML(folder);
+      db.Close();
     };
   });
 }
