@@ -1,5 +1,6 @@
 // A library export read back into an empty library through the scanner,
 // checked with the sqlite3 tool.
+#include "core/DateTime.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "settings/AdvancedSettings.h"
@@ -134,6 +135,43 @@ TEST_F(LibraryImportTest, ItemsPathsAndScrapersComeBack)
   Import();
   EXPECT_EQ((Rows{{"1"}}), Sql("SELECT COUNT(*) FROM tvshow"));
   EXPECT_EQ((Rows{{"2"}}), Sql("SELECT COUNT(*) FROM episode"));
+}
+
+// What the export writes, imported into an emptied library, gives the same
+// items, folders and scraper settings.
+TEST_F(LibraryImportTest, AnExportComesBackAsItWas)
+{
+  WriteExport(Document());
+  Import();
+  const auto dump = [this] {
+    return std::vector<Rows>{
+        Sql("SELECT c00, c07, strPath, strFileName FROM movie_view ORDER BY c00"),
+        Sql("SELECT c00, strPath FROM tvshow_view ORDER BY c00"),
+        Sql("SELECT c00, c12, c13, strPath, strFileName FROM episode_view ORDER BY c13"),
+        Sql("SELECT strPath, strContent, strScraper, scanRecursive, useFolderNames FROM path "
+            "WHERE strScraper != '' ORDER BY strPath"),
+    };
+  };
+  const std::vector<Rows> before = dump();
+  ASSERT_EQ(1u, before[0].size());
+  ASSERT_EQ(2u, before[2].size());
+  ASSERT_EQ(1u, before[3].size());
+
+  const std::string out = m_tree.Path("out");
+  std::filesystem::create_directories(out);
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    db.ExportToXML(out);
+    db.Close();
+  }
+  ASSERT_EQ("", dbtest::Sqlite3(m_folder.Path("ZeVozora99.db"),
+                                "DELETE FROM movie; DELETE FROM tvshow; DELETE FROM episode; "
+                                "DELETE FROM files; DELETE FROM path; DELETE FROM tvshowlinkpath; "
+                                "DELETE FROM art; DELETE FROM seasons;"));
+  m_export = out + "/vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate() + "/";
+  Import();
+  EXPECT_EQ(before, dump());
 }
 
 TEST_F(LibraryImportTest, MissingOrBrokenExportEndsSilently)
