@@ -7,6 +7,7 @@
 #include "settings/MediaSettingsServices.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -114,7 +115,12 @@ TEST_F(LibraryImportTest, ItemsPathsAndScrapersComeBack)
   // The art copies of the export are where the export puts them.
   const std::string poster = m_export + "movies/A_Film_2001-poster.jpg";
   std::ofstream(poster) << "jpg";
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
   Import();
+  // No video source is set up: both folders are added, and said to lie
+  // outside the sources.
+  EXPECT_EQ(2u, log.Count("lies in no video source"));
 
   EXPECT_EQ((Rows{{"A Film", "2001"}}), Sql("SELECT c00, c07 FROM movie"));
   EXPECT_EQ((Rows{{"Show"}}), Sql("SELECT c00 FROM tvshow"));
