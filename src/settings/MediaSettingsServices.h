@@ -32,7 +32,7 @@ struct MediaSettingsServices
   // The application's user-initiated clean-up, CVideoDatabase::CleanDatabase
   // run as a job; an import of the library export in a folder.
   CServiceSlot<void()> cleanVideoLibrary;
-  // Waits for: the video library.
+  // Filled by: video/scanner (WireVideoScanner).
   CServiceSlot<void(const std::string& folder)> importVideoLibrary;
   // Filled by: playlists (WirePlaylists).
   // Playlists 0 (music) and 1 (video): repeat 0 off, 2 all; shuffle on or off.

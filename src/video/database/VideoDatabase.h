@@ -87,8 +87,8 @@ public:
   int GetMinSchemaVersion() const override { return 75; }
   int GetSchemaVersion() const override { return 99; }
   const char* GetBaseDBName() const override { return "ZeVozora"; }
-  // The "version" attribute of a library export.
-  virtual int ExportFormatVersion() const { return 1; }
+  // The "version" child of a library export.
+  virtual int ExportVersion() const { return 1; }
 
   // Folders and files. Paths are compared in their normal form: archive
   // members and stacks by their parent folder, folders with a trailing
@@ -492,6 +492,22 @@ public:
   // cancelled dialog rolls the whole run back.
   void CleanDatabase(IProgressBarHandle* progressBar = nullptr,
                      const std::set<int>& paths = std::set<int>(), bool showDialog = false);
+
+  // Writes the library out: one "videodb.xml" with copies of the art in a
+  // dated folder inside `folder`, or one NFO beside each item's media.
+  // Single-file mode always exports images and actor thumbnails and never
+  // overwrites. Changes nothing in the database.
+  void ExportToXML(const std::string& folder, bool singleFile = true, bool images = false,
+                   bool actorThumbs = false, bool overwrite = false);
+  // Adds what a single-file export in that folder holds through the scanner.
+  void ImportFromXML(const std::string& folder);
+  // The thumbnail of each cast member that has one, into the actors folder,
+  // or in per-item mode into ".actors" beside the item.
+  void ExportCastThumbs(const std::string& actorsFolder, const CVideoInfoTag& tag, bool perItem,
+                        bool overwrite);
+  // A file for the name inside the folder: blanks become "_", the name is
+  // made legal and can never leave the folder.
+  static std::string SafeFilePath(const std::string& folder, const std::string& name);
 
   // Content and scraper assignment of folders.
   void RemoveContentForPath(const std::string& path, IProgressDialog* progress = nullptr);

@@ -3,9 +3,12 @@
 #include "core/ServiceStore.h"
 #include "items/SortUtils.h"
 
+#include <map>
 #include <string>
 
+class CFileItem;
 class CVideoDatabase;
+class CVideoInfoTag;
 
 // What a smart playlist given as a listing option asks of the listing.
 struct SmartPlaylistFilter
@@ -54,4 +57,35 @@ struct VideoDatabaseServices
   // Texture manager: whether the skin has a texture of that name, for the
   // default icons of videodb:// folders. Empty: no, folders get no icon.
   CServiceSlot<bool(const std::string& name)> hasTexture;
+  // Filled by: video/scanner (WireVideoScanner).
+  // Texture cache: copies the cached form of an image to the destination
+  // (the cached file's extension appended), keeping an existing file unless
+  // overwrite. Empty: false, no art is written.
+  CServiceSlot<bool(const std::string& image, const std::string& destination, bool overwrite)>
+      exportImage;
+  // Filled by: video/scanner (WireVideoScanner).
+  // Queues a toast of that type (3 error). Empty: none is shown.
+  CServiceSlot<void(int type, const std::string& caption, const std::string& text,
+                    unsigned int displayMs, bool withSound, unsigned int messageMs)>
+      queueNotification;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The OK dialog with a localized heading and a ready text, waiting for it.
+  // Empty: false, not shown.
+  CServiceSlot<bool(int heading, const std::string& text)> showOkDialog;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The library import: a copy of the item at artPath collects the exported
+  // art (applyToFolder, local art on, cast thumbnails from actorsFolder),
+  // the item takes it and is stored as the scanner stores a scanned one,
+  // marked as imported, below show when given. The new database id; -1 on
+  // failure. Empty: -1, nothing is imported.
+  CServiceSlot<long(CFileItem& item, const std::string& artPath, int content, bool applyToFolder,
+                    bool videoFolder, bool useLocal, const std::string& actorsFolder,
+                    const CVideoInfoTag* show)>
+      importVideo;
+  // Filled by: video/scanner (WireVideoScanner).
+  // The season art found for the show's path (its season art types, local
+  // files). Empty: none.
+  CServiceSlot<void(const CVideoInfoTag& show,
+                    std::map<int, std::map<std::string, std::string>>& seasonArt)>
+      collectSeasonArt;
 };

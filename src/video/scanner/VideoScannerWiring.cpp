@@ -1,8 +1,15 @@
 #include "video/scanner/VideoScannerWiring.h"
 
+#include "core/Variant.h"
+#include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogOK.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
+#include "settings/MediaSettingsServices.h"
+#include "video/database/VideoDatabase.h"
+#include "video/database/VideoDatabaseServices.h"
+#include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScannerServices.h"
 #include "video/thumbs/VideoThumbLoader.h"
 
@@ -31,6 +38,46 @@ void WireVideoScanner()
         return;
       database.SetTextureForPath(path, type, image);
       database.Close();
+    };
+  });
+  // The library export's art copies and its reports to the user.
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& table) {
+    table.exportImage = [](const std::string& image, const std::string& destination,
+                           bool overwrite) {
+      return CTextureCache::GetInstance().Export(image, destination, overwrite);
+    };
+    table.queueNotification = [](int type, const std::string& caption, const std::string& text,
+                                 unsigned int displayMs, bool withSound, unsigned int messageMs) {
+      CGUIDialogKaiToast::QueueNotification(type, caption, text, displayMs, withSound, messageMs);
+    };
+    table.showOkDialog = [](int heading, const std::string& text) {
+      CGUIDialogOK::ShowAndGetInput(CVariant(heading), CVariant(text));
+      return true;
+    };
+    table.importVideo = [](CFileItem& item, const std::string& artPath, int content,
+                           bool applyToFolder, bool videoFolder, bool useLocal,
+                           const std::string& actorsFolder, const CVideoInfoTag* show) -> long {
+      VIDEO::CVideoInfoScanner scanner;
+      const auto scraperContent = static_cast<ScraperContent>(content);
+      CFileItem artItem(item);
+      artItem.SetPath(artPath);
+      scanner.CollectArtwork(artItem, scraperContent, applyToFolder, true, actorsFolder);
+      item.SetArt(artItem.GetArt());
+      return scanner.StoreVideo(item, scraperContent, videoFolder, useLocal, show, true);
+    };
+    table.collectSeasonArt = [](const CVideoInfoTag& show,
+                                std::map<int, std::map<std::string, std::string>>& seasonArt) {
+      VIDEO::CVideoInfoScanner::CollectSeasonArt(show, seasonArt,
+                                                 CVideoThumbLoader::ArtTypesFor("season"), true);
+    };
+  });
+  CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& table) {
+    table.importVideoLibrary = [](const std::string& folder) {
+      CVideoDatabase db;
+      if (!db.Open())
+        return;
+      db.ImportFromXML(folder);
+      db.Close();
     };
   });
 }
