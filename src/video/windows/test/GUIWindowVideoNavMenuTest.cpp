@@ -3,14 +3,17 @@
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "filesystem/sources/SourcesDirectory.h"
 #include "gui/engine/GUIKeyboard.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "input/lib/Action.h"
 #include "paths/PathUtils.h"
 #include "profiles/ProfilesManager.h"
 #include "settings/MediaSettings.h"
+#include "settings/MediaSourceSettings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseDirectory.h"
+#include "video/database/VideoDatabaseServices.h"
 #include "video/jobs/VideoJobsWiring.h"
 #include "video/windows/GUIWindowVideoNav.h"
 #include "video/windows/test/VideoWindowTestFixture.h"
@@ -503,6 +506,127 @@ TEST_F(GUIWindowVideoNavMenuTest, DeletingASetAsksOnceThenEachMovie)
   EXPECT_EQ("#432|Remove Pair?", boxes[0]);
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM sets"), (Rows{{"0"}}));
   EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Alone"}}));
+}
+
+} // namespace
+
+namespace
+{
+
+class GUIWindowVideoNavSourcesTest : public GUIWindowVideoNavMenuTest
+{
+protected:
+  void SetUp() override
+  {
+    GUIWindowVideoNavMenuTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    // Stands in for the add-on system, which knows the scraper.
+    m_addons.Update([](VideoDatabaseServices& s) {
+      s.isScraperEnabled = [](const std::string& id) { return id == "metadata.films"; };
+    });
+    XFILE::CSourcesDirectory::Register();
+    auto films = std::make_shared<PathScraper>();
+    films->addonId = "metadata.films";
+    films->content = ScraperContentMovies;
+    MakeFile("films/a.mkv");
+    MakeFile("home/b.mkv");
+    m_db.SetScraperForPath(Path("films") + "/", films, ScanSettings());
+    for (const char* name : {"films", "home"})
+    {
+      CMediaSource source;
+      source.FromNameAndPaths("video", name, {Path(name) + "/"});
+      // Kept in memory only: the test profile has no sources file.
+      source.ignore = true;
+      ASSERT_TRUE(CMediaSourceSettings::Get().AddShare("video", source)) << source.path;
+    }
+  }
+
+  void TearDown() override
+  {
+    CMediaSourceSettings::Get().GetSources("video")->clear();
+    GUIWindowVideoNavMenuTest::TearDown();
+  }
+
+  // The label of an entry, "" when it is not offered.
+  std::string Label(int index, unsigned int id)
+  {
+    CContextMenuButtons buttons;
+    m_window->GetContextButtons(index, buttons);
+    for (const auto& [entry, label] : buttons)
+      if (entry == id)
+        return label;
+    return "";
+  }
+
+  testsupport::CScopedServices<VideoDatabaseServices> m_addons{
+      VideoDatabaseServices(*CServiceStore<VideoDatabaseServices>::Get())};
+};
+
+TEST_F(GUIWindowVideoNavSourcesTest, ContentAndScanEntriesByScraperAndRights)
+{
+  struct Case
+  {
+    const char* listing;
+    const char* label;
+    bool canWrite;
+    std::string content;
+    bool scan;
+    std::string info;
+  };
+  const Case cases[] = {
+      {"sources://video/", "films", true, "#20442", true, ""},
+      {"sources://video/", "home", true, "#20333", false, ""},
+      {"sources://video/", "films", false, "", false, ""},
+      {"", "films", true, "#20442", true, "#13346"},
+      {"", "home", true, "#20333", false, ""},
+  };
+  // With sources defined, "files" opens the source list.
+  Open("files");
+  ASSERT_EQ("sources://video/", m_window->Listing().GetPath());
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.listing) + " " + c.label);
+    Profile().setWriteDatabases(c.canWrite);
+    Open(*c.listing != '\0' ? std::string(c.listing) : Path(""));
+    const int index = IndexOf(c.label);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(c.content, Label(index, 58));
+    EXPECT_EQ(c.scan, !Label(index, 51).empty());
+    EXPECT_EQ(c.info, Label(index, 48));
+  }
+
+  // The entry that adds a source gets none of them.
+  Profile().setWriteDatabases(true);
+  Open("sources://video/");
+  int add = -1;
+  for (int i = 0; i < m_window->Listing().Size(); ++i)
+    if (m_window->Listing().Get(i)->GetPath() == "add")
+      add = i;
+  ASSERT_GE(add, 0);
+  EXPECT_EQ("", Label(add, 58));
+  // A running scan offers its stop.
+  updating = true;
+  EXPECT_FALSE(Label(IndexOf("home"), 52).empty());
+}
+
+TEST_F(GUIWindowVideoNavMenuTest, ManagedRemovalOfTheLastItemSelectsTheOneBefore)
+{
+  AddMovie("films/a.mkv", "A");
+  AddMovie("films/b.mkv", "B");
+  Open("videodb://movies/titles/");
+  const int last = m_window->Listing().Size() - 1;
+  ASSERT_EQ("B", m_window->Listing().Get(last)->GetLabel());
+
+  // A cancelled menu changes nothing.
+  EXPECT_TRUE(m_window->OnContextButton(last, 46));
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"2"}}));
+
+  choices = {3};
+  answer = 11;
+  EXPECT_TRUE(m_window->OnContextButton(last, 46));
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"A"}}));
+  EXPECT_EQ(last - 1, m_window->View().GetSelectedItem());
 }
 
 } // namespace
