@@ -630,3 +630,37 @@ TEST_F(GUIWindowVideoNavMenuTest, ManagedRemovalOfTheLastItemSelectsTheOneBefore
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GUIWindowVideoNavMenuTest, DeletingATagUnlinksItOnlyWhenConfirmed)
+{
+  const int movie = AddMovie("films/a.mkv", "A");
+  m_db.AddItemTag(movie, m_db.AddTag("Kids"), "movie");
+  Open("videodb://movies/tags/");
+  const int index = IndexOf("Kids");
+  ASSERT_GE(index, 0);
+  const CFileItemPtr tag = m_window->Listing().Get(index);
+  for (const int button : {10, 11})
+  {
+    boxes.clear();
+    answer = button;
+    m_window->OnDeleteItem(tag);
+    EXPECT_EQ((std::vector<std::string>{"#432|Remove Kids?"}), boxes);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM tag_link"), (Rows{{button == 10 ? "1" : "0"}}));
+  }
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"1"}}));
+}
+
+TEST_F(GUIWindowVideoNavMenuTest, WindowResetForgetsTheListingPath)
+{
+  AddMovie("films/a.mkv", "A");
+  Open("videodb://movies/titles/");
+  CScopedLock lock(CGraphicContext::GetInstance());
+  CGUIMessage reset(GuiMsgResetFolders, 0, WindowVideoLibrary);
+  m_window->OnMessage(reset);
+  EXPECT_EQ("", m_window->Listing().GetPath());
+}
+
+} // namespace
