@@ -357,6 +357,16 @@ TEST_F(GUIWindowVideoNavMenuTest, ActorPictureEntryByLibrary)
     EXPECT_TRUE(Has(ids, c.entry));
     EXPECT_FALSE(Has(ids, c.other));
   }
+
+  // Without a music library nothing leads there from the clip.
+  Open("videodb://musicvideos/titles/");
+  const int clip = IndexOf("Clip");
+  ASSERT_GE(clip, 0);
+  const std::vector<unsigned int> ids = Menu(clip);
+  for (unsigned int music : {64u, 65u, 66u})
+    EXPECT_FALSE(Has(ids, music)) << music;
+  EXPECT_TRUE(m_window->OnContextButton(clip, 64));
+  EXPECT_EQ(WindowVideoLibrary, CGUIWindowManager::GetInstance().GetActiveWindow());
 }
 
 TEST_F(GUIWindowVideoNavMenuTest, FileListingsOfferWatchedDeletionAndContent)
