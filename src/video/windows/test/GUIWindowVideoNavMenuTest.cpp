@@ -430,6 +430,13 @@ TEST_F(GUIWindowVideoNavMenuTest, PlaylistsFolderDeletesPlaylistsButNotPartyMode
   ASSERT_GE(party, 0);
   EXPECT_FALSE(Has(Menu(party), 3));
   EXPECT_FALSE(Has(Menu(party), 2));
+
+  // Deleting asks first; "yes" removes the file.
+  answer = 11;
+  m_window->OnDeleteItem(m_window->Listing().Get(mine));
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/mine.m3u"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/PartyMode-Video.xsp"));
 }
 
 TEST_F(GUIWindowVideoNavMenuTest, MissingLibraryFileIsNeverPlayed)
