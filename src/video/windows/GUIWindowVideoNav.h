@@ -2,6 +2,7 @@
 
 #include "video/windows/GUIWindowVideoBase.h"
 
+#include <memory>
 #include <string>
 
 class CFileItemList;
@@ -23,7 +24,17 @@ public:
   static void LoadVideoInfo(CFileItemList& items, CVideoDatabase& database,
                             bool allowReplaceLabels = true);
 
+  bool OnAction(const CAction& action) override;
+  bool OnMessage(CGUIMessage& message) override;
+
 protected:
+  bool OnClick(int item) override;
+  void GetContextButtons(int item, CContextMenuButtons& buttons) override;
+  bool OnContextButton(int item, int button) override;
+  void OnItemInfo(const CFileItem& item, const std::shared_ptr<PathScraper>& scraper) override;
+  bool OnDeleteItem(const std::shared_ptr<CFileItem>& item) override;
+  using CGUIWindowVideoBase::OnDeleteItem;
+  void PlayItem(int item) override;
   void UpdateButtons() override;
   bool GetDirectory(const std::string& path, CFileItemList& items) override;
   bool Update(const std::string& path, bool updateFilterPath = true) override;
