@@ -33,6 +33,7 @@ public:
   using CGUIWindowVideoPlaylist::MoveEntry;
   using CGUIWindowVideoPlaylist::MovePlaylistEntry;
   using CGUIWindowVideoPlaylist::OnContextButton;
+  using CGUIWindowVideoPlaylist::OnPlayMedia;
   using CGUIWindowVideoPlaylist::RemovePlaylistEntry;
 
   CFileItemList& Listing() { return *m_vecItems; }
@@ -421,6 +422,35 @@ TEST_F(GUIWindowVideoPlaylistTest, ClearingEmptiesAndStopsThePlaylist)
   EXPECT_EQ(2, m_window->GetFocusedControlID());
   for (int control = 20; control <= 26; ++control)
     EXPECT_TRUE(Disabled(control)) << control;
+}
+
+TEST_F(GUIWindowVideoPlaylistTest, PlayingFromTheWindow)
+{
+  Queue(3);
+  Open();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_window->View().SetSelectedItem(1);
+  }
+  played.clear();
+  Click(WindowVideoPlaylist, 23);
+  ASSERT_EQ(1u, played.size());
+  EXPECT_EQ("/films/1.mkv", played[0].path);
+  EXPECT_EQ(PLAYLIST::PlaylistVideo, PLAYLIST::CPlayListPlayer::GetInstance().GetCurrentPlaylist());
+  EXPECT_EQ(1, Current());
+
+  // A resume asked for in the listing reaches the player.
+  const CFileItemPtr listed = m_window->Listing().Get(2);
+  listed->m_startOffset = -1;
+  listed->GetVideoInfoTag()->m_resumePoint.timeInSeconds = 42.0;
+  listed->GetVideoInfoTag()->m_resumePoint.totalTimeInSeconds = 100.0;
+  played.clear();
+  CScopedLock lock(CGraphicContext::GetInstance());
+  EXPECT_TRUE(m_window->OnPlayMedia(2));
+  ASSERT_EQ(1u, played.size());
+  EXPECT_EQ("/films/2.mkv", played[0].path);
+  EXPECT_EQ(-1, played[0].startOffset);
+  EXPECT_FALSE(m_window->OnPlayMedia(3)) << "out of range";
 }
 
 } // namespace
