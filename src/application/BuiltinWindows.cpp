@@ -49,6 +49,7 @@
 #include "video/windows/GUIDialogVideoSettings.h"
 #include "video/windows/GUIWindowFullScreen.h"
 #include "video/windows/GUIWindowVideoNav.h"
+#include "video/windows/GUIWindowVideoPlaylist.h"
 #include "windows/GUIWindowDebugInfo.h"
 #include "windows/GUIWindowFileManager.h"
 #include "windows/GUIWindowHome.h"
@@ -216,6 +217,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIDialogSubtitles());
   manager.Add(new CGUIWindowPrograms());
   manager.Add(new CGUIWindowVideoNav());
+  manager.Add(new CGUIWindowVideoPlaylist());
   manager.Add(new CGUIDialogSmartPlaylistEditor());
   manager.Add(new CGUIDialogSmartPlaylistRule());
   manager.Add(new CGUIDialogMediaFilter());

@@ -74,6 +74,9 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "playlists/PlayList.h"
+#include "playlists/PlayListPlayer.h"
+#include "playlists/PlaylistDirectory.h"
 #include "profiles/ProfilesManager.h"
 #include "rendering/XImage.h"
 #include "rendering/gui/FontManagerServices.h"
@@ -1447,6 +1450,124 @@ TEST_F(DefaultSkinScreenTest, VideosFromHomeListTheLibrary)
     if (line.find("library://video/") == std::string::npos)
       others.push_back(line);
   EXPECT_EQ("", Joined(others));
+}
+
+// Three films queued with "q" in the video library, the video playlist
+// opened with its key and the second entry moved up with Ctrl+Up: the
+// order read back from the queue and the listing, and the frame
+// compared with its reference.
+TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
+{
+  // The program's main registers the playlist folders.
+  XFILE::CPlaylistDirectory::Register();
+  testsupport::CTempFolder profile{"pemtar-queue-profile"};
+  fs::create_directories(profile.Path("Database"));
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CDatabaseManager::GetInstance().Initialize(false);
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      PLAYLIST::CPlayListPlayer& player = PLAYLIST::CPlayListPlayer::GetInstance();
+      player.Clear();
+      player.Reset();
+      player.SetCurrentPlaylist(PLAYLIST::PlaylistNone);
+      CDatabaseManager::GetInstance().Deinitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    for (const char* title : {"Cold Harbour", "Avalanche", "Bright Lake"})
+    {
+      CVideoInfoTag tag;
+      tag.m_strTitle = title;
+      tag.m_iYear = 1999;
+      ASSERT_GT(db.SetDetailsForMovie(profile.Path(std::string(title) + ".mkv"), tag, {}), 0);
+    }
+    db.Close();
+  }
+
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowHome; }));
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowVideoLibrary, std::vector<std::string>{"movietitles"});
+  }
+  CGUIWindow& library = *manager.GetWindow(WindowVideoLibrary);
+  const auto listed = [](CGUIWindow& window) -> const CFileItemList& {
+    return static_cast<CGUIMediaWindow&>(window).CurrentDirectory();
+  };
+  ASSERT_TRUE(FramesUntil([&] {
+    return listed(library).GetPath() == "videodb://movies/titles/" &&
+           library.GetFocusedControlID() == 50;
+  }));
+  const PLAYLIST::CPlayList& queue = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(
+      PLAYLIST::PlaylistVideo);
+  const auto titles = [&queue] {
+    std::vector<std::string> names;
+    for (int i = 0; i < queue.size(); ++i)
+      names.push_back(queue[i]->GetVideoInfoTag()->m_strTitle);
+    return names;
+  };
+  // The selection moves on after each item queued.
+  for (int i = 0; i < 3; ++i)
+  {
+    ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "q"}), 0);
+    ASSERT_TRUE(FramesUntil([&] { return queue.size() == i + 1; })) << i;
+  }
+  EXPECT_EQ((std::vector<std::string>{"Avalanche", "Bright Lake", "Cold Harbour"}), titles());
+
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "ctrl+l"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowVideoPlaylist; }));
+  CGUIWindow& playlist = *manager.GetWindow(WindowVideoPlaylist);
+  ASSERT_TRUE(FramesUntil([&] {
+    return listed(playlist).Size() == 3 && playlist.GetFocusedControlID() == 50;
+  })) << listed(playlist).Size()
+      << " entries, focus on " << playlist.GetFocusedControlID();
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--delay", "60", "Down", "ctrl+Up"}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return titles()[0] == "Bright Lake"; })) << titles()[0];
+  EXPECT_EQ((std::vector<std::string>{"Bright Lake", "Avalanche", "Cold Harbour"}), titles());
+  EXPECT_EQ("Bright Lake", listed(playlist).Get(0)->GetVideoInfoTag()->m_strTitle);
+
+  Pixels frame;
+  for (int i = 0; i < 12; ++i)
+    frame = Frame();
+  ASSERT_TRUE(WritePng("skin-video-playlist.png", 1920, 1080, frame));
+  const Pixels half = Half(frame, 1920, 1080);
+  const std::string reference = std::string(PEMTAR_TEST_DATA) +
+                                "/skin/video-playlist-1920x1080.png";
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    ASSERT_TRUE(WritePng(reference, 960, 540, half));
+  }
+  Pixels expected;
+  ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+      << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+  int off = 0;
+  for (size_t i = 0; i < half.size(); ++i)
+  {
+    int difference = 0;
+    for (int shift : {16, 8, 0})
+      difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                 int((expected[i] >> shift) & 0xFF)));
+    off += difference > 12;
+  }
+  EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off";
 }
 
 TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
