@@ -351,14 +351,20 @@ protected:
     program.emplace(Command({"--debug", film}, m_xvfb.Display()));
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
-    ASSERT_TRUE(testsupport::Eventually([&] {
+    ASSERT_TRUE(FindWindow());
+  }
+
+  // The program's window on the test's display, for the keys.
+  bool FindWindow()
+  {
+    return testsupport::Eventually([&] {
       std::string found;
       testsupport::RunToolForOutput(
           {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
           true);
       m_window = found.substr(0, found.find('\n'));
       return !m_window.empty();
-    }));
+    });
   }
 
   void Key(const std::string& name) const
@@ -685,14 +691,7 @@ TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
   CRunning program(Command({"--debug"}, m_xvfb.Display()));
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    std::string found;
-    testsupport::RunToolForOutput(
-        {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
-        true);
-    m_window = found.substr(0, found.find('\n'));
-    return !m_window.empty();
-  }));
+  ASSERT_TRUE(FindWindow());
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
   // Movies, then Titles, then the film: each listing loads before the key.

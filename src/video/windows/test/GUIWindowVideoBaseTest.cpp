@@ -27,6 +27,7 @@
 namespace
 {
 
+using videowindowstest::CTypingKeyboard;
 using videowindowstest::Rows;
 using videowindowstest::VideoWindowTest;
 
@@ -771,25 +772,6 @@ TEST_F(GUIWindowVideoBaseStackTest, ChoosingAPartSetsWhereItStarts)
 
 namespace
 {
-
-// The on-screen keyboard, typing one entry.
-class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
-{
-public:
-  CTypingKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
-  ~CTypingKeyboard() override { StopIdleTimer(true); }
-  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
-                bool) override
-  {
-    typed = entry;
-    return !entry.empty();
-  }
-  void Cancel() override {}
-  int GetWindowId() const override { return GetID(); }
-  bool SetText(const std::string&, bool) override { return false; }
-
-  std::string entry;
-};
 
 TEST_F(GUIWindowVideoBaseTest, SearchTextIsLowerCasedInAsciiOnly)
 {

@@ -30,6 +30,7 @@
 namespace
 {
 
+using videowindowstest::CTypingKeyboard;
 using videowindowstest::Rows;
 using videowindowstest::VideoWindowTest;
 
@@ -44,25 +45,6 @@ public:
 
   CFileItemList& Listing() { return *m_vecItems; }
   CGUIViewControl& View() { return m_viewControl; }
-};
-
-// The on-screen keyboard, typing one entry.
-class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
-{
-public:
-  CTypingKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
-  ~CTypingKeyboard() override { StopIdleTimer(true); }
-  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
-                bool) override
-  {
-    typed = entry;
-    return !entry.empty();
-  }
-  void Cancel() override {}
-  int GetWindowId() const override { return GetID(); }
-  bool SetText(const std::string&, bool) override { return false; }
-
-  std::string entry;
 };
 
 class GUIWindowVideoNavMenuTest : public VideoWindowTest

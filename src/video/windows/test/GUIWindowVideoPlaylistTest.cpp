@@ -24,6 +24,7 @@
 namespace
 {
 
+using videowindowstest::CTypingKeyboard;
 using videowindowstest::VideoWindowTest;
 
 class CVideoPlaylistAccess : public CGUIWindowVideoPlaylist
@@ -39,25 +40,6 @@ public:
   CFileItemList& Listing() { return *m_vecItems; }
   CGUIViewControl& View() { return m_viewControl; }
   int MoveSource() const { return m_moveSourceIndex; }
-};
-
-// The on-screen keyboard, typing one entry (empty: cancelled).
-class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
-{
-public:
-  CTypingKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
-  ~CTypingKeyboard() override { StopIdleTimer(true); }
-  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
-                bool) override
-  {
-    typed = entry;
-    return !entry.empty();
-  }
-  void Cancel() override {}
-  int GetWindowId() const override { return GetID(); }
-  bool SetText(const std::string&, bool) override { return false; }
-
-  std::string entry;
 };
 
 class GUIWindowVideoPlaylistTest : public VideoWindowTest

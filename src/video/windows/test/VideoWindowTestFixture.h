@@ -10,6 +10,8 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/GraphicContext.h"
+#include "gui/engine/GUIDialog.h"
+#include "gui/engine/GUIKeyboard.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
@@ -43,6 +45,25 @@ namespace videowindowstest
 {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The on-screen keyboard, typing one entry (empty: cancelled).
+class CTypingKeyboard : public CGUIDialog, public CGUIKeyboard
+{
+public:
+  CTypingKeyboard() : CGUIDialog(WindowDialogKeyboard, "") {}
+  ~CTypingKeyboard() override { StopIdleTimer(true); }
+  bool RunInput(OnKeyTypedCallback, const std::string&, std::string& typed, const std::string&,
+                bool) override
+  {
+    typed = entry;
+    return !entry.empty();
+  }
+  void Cancel() override {}
+  int GetWindowId() const override { return GetID(); }
+  bool SetText(const std::string&, bool) override { return false; }
+
+  std::string entry;
+};
 
 struct Played
 {
