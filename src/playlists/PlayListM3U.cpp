@@ -79,10 +79,20 @@ bool CPlayListM3U::Load(const std::string& path)
       continue;
 
     line = ToUtf8(line);
+    const std::string resolved = ResolvePath(line);
+    if (resolved.empty())
+    {
+      // A line that names nothing (climbing above the root) is no entry.
+      title.clear();
+      duration = 0;
+      startOffset = 0;
+      endOffset = 0;
+      continue;
+    }
     if (title.empty())
       title = FileNamePart(line);
     auto item = std::make_shared<CFileItem>(title);
-    item->SetPath(ResolvePath(line));
+    item->SetPath(resolved);
     if (startOffset != 0 || endOffset != 0)
     {
       item->m_startOffset = static_cast<int>(startOffset);

@@ -107,6 +107,27 @@ TEST_F(CPlaylistFormatsTest, M3UReadsTagsAndEntries)
             std::filesystem::path(PEMTAR_TEST_DATA).parent_path().string() + "/up/rel.mp3");
 }
 
+// A line that climbs above the root names nothing: it is no entry, and the
+// tags before it do not pass to the next one.
+TEST_F(CPlaylistFormatsTest, M3UDropsALineThatNamesNothing)
+{
+  // One step more than the playlist's folder is deep.
+  const std::string folder = m_folder.Folder();
+  std::string above = "../";
+  for (char c : folder.substr(1))
+    if (c == '/')
+      above += "../";
+  const std::string file = folder + "climb.m3u";
+  testsupport::WriteFile(file, "#EXTM3U\n#EXTINF:10,Lost\n" + above + "\n" + above +
+                                   "\nhttp://example.com/stream\n");
+  PLAYLIST::CPlayListM3U list;
+  ASSERT_TRUE(list.Load(file));
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0]->GetPath(), "http://example.com/stream");
+  EXPECT_NE(list[0]->GetLabel(), "Lost");
+  EXPECT_EQ(list[0]->m_playlistOrder, 0);
+}
+
 TEST_F(CPlaylistFormatsTest, PLSReadsKeysInAnyOrder)
 {
   PLAYLIST::CPlayListPLS list;
