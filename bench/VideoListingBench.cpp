@@ -5,6 +5,7 @@
 // the same run. Prints the time ratio of each pair.
 
 #include "BenchMain.h"
+#include "MovieRows.h"
 #include "SqliteRows.h"
 #include "database/Dataset.h"
 #include "items/FileItem.h"
@@ -50,34 +51,17 @@ struct Library
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(raw, "INSERT INTO path (idPath, strPath) VALUES (1, '/media/films/')", nullptr,
                  nullptr, nullptr);
-    sqlite3_stmt* file = nullptr;
-    sqlite3_stmt* movie = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO files (idFile, idPath, strFilename) VALUES (?, 1, ?)", -1,
-                       &file, nullptr);
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO movie (idMovie, idFile, c00, c01, c07) VALUES (?, ?, ?, "
-                       "'A plot of some length.', ?)",
-                       -1, &movie, nullptr);
-    for (int m = 1; m <= Movies; ++m)
     {
-      // Zero-padded titles in another order than the ids, so that a natural
-      // sort and SQL's ORDER BY agree.
-      char title[32];
-      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-      const std::string name = "film" + std::to_string(m) + ".mkv";
-      sqlite3_bind_int(file, 1, m);
-      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(file);
-      sqlite3_reset(file);
-      sqlite3_bind_int(movie, 1, m);
-      sqlite3_bind_int(movie, 2, m);
-      sqlite3_bind_text(movie, 3, title, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(movie, 4, 1950 + m % 70);
-      sqlite3_step(movie);
-      sqlite3_reset(movie);
+      bench::CMovieRows rows(raw);
+      for (int m = 1; m <= Movies; ++m)
+      {
+        // Zero-padded titles in another order than the ids, so that a natural
+        // sort and SQL's ORDER BY agree.
+        char title[32];
+        std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+        rows.Add(m, title, 1950 + m % 70);
+      }
     }
-    sqlite3_finalize(file);
-    sqlite3_finalize(movie);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   }
   ~Library() { sqlite3_close(raw); }

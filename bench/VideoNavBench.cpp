@@ -7,6 +7,7 @@
 // Goal of both: at most 1.5 times the plain side. Prints the time ratios.
 
 #include "BenchMain.h"
+#include "MovieRows.h"
 #include "SqliteRows.h"
 #include "core/Log.h"
 #include "database/DatabaseManager.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,38 +94,15 @@ struct Library
         std::string("INSERT INTO path (idPath, strPath, strContent, strScraper) VALUES (1, '") +
         Folder + "', 'movies', 'metadata.films')";
     sqlite3_exec(raw, insertPath.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* file = nullptr;
-    sqlite3_stmt* movie = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO files (idFile, idPath, strFilename, playCount) VALUES (?, 1, "
-                       "?, ?)",
-                       -1, &file, nullptr);
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO movie (idMovie, idFile, c00, c01, c07) VALUES (?, ?, ?, "
-                       "'A plot of some length.', ?)",
-                       -1, &movie, nullptr);
-    for (int m = 1; m <= Movies; ++m)
     {
-      char title[32];
-      std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
-      const std::string name = "film" + std::to_string(m) + ".mkv";
-      sqlite3_bind_int(file, 1, m);
-      sqlite3_bind_text(file, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-      if (m % 3 == 0)
-        sqlite3_bind_int(file, 3, 1);
-      else
-        sqlite3_bind_null(file, 3);
-      sqlite3_step(file);
-      sqlite3_reset(file);
-      sqlite3_bind_int(movie, 1, m);
-      sqlite3_bind_int(movie, 2, m);
-      sqlite3_bind_text(movie, 3, title, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(movie, 4, 1950 + m % 70);
-      sqlite3_step(movie);
-      sqlite3_reset(movie);
+      bench::CMovieRows rows(raw, true);
+      for (int m = 1; m <= Movies; ++m)
+      {
+        char title[32];
+        std::snprintf(title, sizeof(title), "Film %05d", (m * 7919) % Movies);
+        rows.Add(m, title, 1950 + m % 70, m % 3 == 0 ? std::optional<int>(1) : std::nullopt);
+      }
     }
-    sqlite3_finalize(file);
-    sqlite3_finalize(movie);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   }
   ~Library() { sqlite3_close(raw); }
