@@ -21,6 +21,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
 
@@ -532,6 +533,10 @@ bool CDVDDemuxFFmpeg::Open(CDVDInputStream* input, bool streamInfo, bool fileinf
   }
   m_pFormatContext->interrupt_callback = {InterruptCallback, this};
   SetTimeout(OpenTimeoutMs);
+
+  // A damaged header can ask FFmpeg for gigabytes in one block; no stream
+  // this player opens needs a block anywhere near 256 MiB.
+  av_max_alloc(size_t{256} << 20);
 
   bool opened = false;
   if (m_pInput->IsStreamType(INPUT_TYPE_FFMPEG))
