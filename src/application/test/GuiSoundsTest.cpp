@@ -58,7 +58,8 @@ protected:
     Tone("select.wav", 1000);
     Tone("open.wav", 1500);
     Tone("shared.wav", 700);
-    Tone("script.wav", 2000);
+    // Long enough that a cut is told from a whole play on a loaded machine.
+    Tone("script.wav", 2000, 1.0);
     WriteSounds(R"(<sounds>
         <actions>
           <action><name>select</name><file>select.wav</file></action>
@@ -210,11 +211,11 @@ TEST_F(GuiSoundsTest, SharedSoundsCountTheirUsersAndScriptsKeepTheirOwn)
   EXPECT_EQ(0, Sounds().GetUseCount(Resource("shared.wav")));
   const Signal out = Output();
   EXPECT_EQ(3u, Onsets(out, 700).size());
-  // 300 ms tones sound for about 30 steps of 10 ms; the cut one for about
-  // 10.
+  // 300 ms tones sound for about 30 steps of 10 ms; the script's 1 s one,
+  // cut after about 100 ms, for far fewer than its 100.
   EXPECT_GT(Sounding(out, 700), 3 * 25u);
   EXPECT_GT(Sounding(out, 2000), 0u);
-  EXPECT_LT(Sounding(out, 2000), 25u);
+  EXPECT_LT(Sounding(out, 2000), 50u);
 }
 
 TEST_F(GuiSoundsTest, AnEmptySettingOrOffTurnsSoundsOff)
