@@ -1,24 +1,18 @@
-// Start-up cost: from starting the process to its first presented frame, the
-// media center against a bare SDL2 + GLES program that opens a window and
-// presents one frame. Both run as fresh processes on one private X server in
-// the same run; the counters give both times and their ratio.
-//
-// The bare program is this binary itself, started again with
-// PEMTAR_BENCH_BARE_FRAME=1: it presents its frame before the benchmark
-// library's main runs, prints "presented" and ends. PEMTAR_BINARY names the
-// program when it is not ../pemtar beside this binary's folder; the program
-// finds its data from its build tree.
+// Start-up cost: from starting the process to its first presented frame and
+// to Home fully drawn, the media center against a bare program that opens
+// the same full-screen window, compiles one shader and presents one textured
+// quad (bench/BareFullScreen.cpp). Both run as fresh processes on one private
+// X server of the program's usual size in the same run, and both are seen by
+// the same present probe (bench/PresentProbe.cpp), which notes every swap.
+// PEMTAR_BINARY names the program when it is not the one this build made.
 
 #include <benchmark/benchmark.h>
 
-// Built for real once the target links SDL2 and GLESv2.
-#if __has_include(<SDL.h>) && __has_include(<GLES3/gl3.h>)
+// Built for real where the build has the probe and the bare program.
+#if defined(PEMTAR_PRESENT_PROBE) && defined(PEMTAR_BARE_PROGRAM) && defined(PEMTAR_BINARY)
 
 #include "testsupport/TempFolder.h"
 #include "testsupport/Xvfb.h"
-
-#include <GLES3/gl3.h>
-#include <SDL.h>
 
 #include <chrono>
 #include <csignal>
@@ -42,86 +36,18 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-constexpr const char* BareFlag = "PEMTAR_BENCH_BARE_FRAME";
-
-// The bare program's window with a GLES 3 context, one black frame shown.
-SDL_Window* OpenBareWindow(SDL_GLContext& context)
-{
-  if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return nullptr;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  if (window == nullptr)
-    return nullptr;
-  context = SDL_GL_CreateContext(window);
-  if (context == nullptr)
-    return nullptr;
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  SDL_GL_SwapWindow(window);
-  return window;
-}
-
-int PresentOneFrame()
-{
-  SDL_GLContext context = nullptr;
-  SDL_Window* window = OpenBareWindow(context);
-  if (window == nullptr)
-    return 1;
-  glFinish();
-  std::printf("presented\n");
-  std::fflush(stdout);
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return 0;
-}
-
-// The bare program's idle: one frame, then waiting for events as a GUI that
-// has nothing to draw would, until it is killed.
-int PresentThenWait()
-{
-  SDL_GLContext context = nullptr;
-  if (OpenBareWindow(context) == nullptr)
-    return 1;
-  std::printf("presented\n");
-  std::fflush(stdout);
-  SDL_Event event;
-  for (;;)
-    SDL_WaitEvent(&event);
-}
-
-// Runs before the benchmark library's main when this binary plays the bare program.
-const bool g_bareProgram = [] {
-  const char* flag = std::getenv(BareFlag);
-  if (flag != nullptr && std::string(flag) == "1")
-    std::_Exit(PresentOneFrame());
-  if (flag != nullptr && std::string(flag) == "wait")
-    std::_Exit(PresentThenWait());
-  return false;
-}();
-
-std::string SelfPath()
-{
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).string();
-}
+// The size both sides open their full-screen window at.
+constexpr const char* kScreen = "1920x1080x24";
 
 std::string ProgramPath()
 {
   if (const char* path = std::getenv("PEMTAR_BINARY"))
     return path;
-#ifdef PEMTAR_BINARY
   return PEMTAR_BINARY;
-#else
-  return (fs::path(SelfPath()).parent_path() / "../pemtar").lexically_normal().string();
-#endif
 }
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& env, const fs::path& out)
+pid_t Spawn(const std::string& program, const std::string& argument,
+            const std::vector<std::string>& env, const fs::path& out)
 {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -130,7 +56,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& env, con
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::string first = argument;
+  char* argv[] = {path.data(), first.empty() ? nullptr : first.data(), nullptr};
   std::vector<std::string> copy = env;
   std::vector<char*> envp;
   for (std::string& entry : copy)
@@ -143,18 +70,6 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& env, con
   return pid;
 }
 
-// Seconds until `file` holds `text`; negative on time-out.
-double WaitForText(const fs::path& file, const std::string& text, Clock::time_point start)
-{
-  while (Clock::now() - start < std::chrono::seconds(60))
-  {
-    if (testsupport::ReadFile(file).find(text) != std::string::npos)
-      return std::chrono::duration<double>(Clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return -1.0;
-}
-
 void End(pid_t pid, int signal)
 {
   if (pid <= 0)
@@ -162,70 +77,6 @@ void End(pid_t pid, int signal)
   kill(pid, signal);
   waitpid(pid, nullptr, 0);
 }
-
-// Seconds from starting the bare SDL2+GLES program to its one presented frame.
-double TimeBareProgram(const testsupport::CXvfb& xvfb, const fs::path& out)
-{
-  const auto start = Clock::now();
-  const pid_t bare = Spawn(
-      SelfPath(), {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=1", "PATH=/usr/bin:/bin"},
-      out);
-  const double seconds = WaitForText(out, "presented", start);
-  End(bare, SIGKILL);
-  return seconds;
-}
-
-void BM_StartToFirstFrame(benchmark::State& state)
-{
-  testsupport::CXvfb xvfb("1280x720x24");
-  testsupport::CTempFolder root("pemtar-startup-bench");
-  if (!xvfb.Running() || !root.IsValid())
-  {
-    state.SkipWithError("no X server or temporary folder");
-    return;
-  }
-
-  double bareTotal = 0.0;
-  double programTotal = 0.0;
-  // The benchmark library counts iterations only once the loop is over.
-  int run = 0;
-  for (auto _ : state)
-  {
-    const double bareSeconds = TimeBareProgram(xvfb, root / "bare.out");
-
-    // A fresh user each time: the first start of a new user is the common slow path.
-    const fs::path home = root / ("home" + std::to_string(++run));
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path log = home / ".local/share/Mivo/pemtar.log";
-    const auto programStart = Clock::now();
-    const pid_t program = Spawn(ProgramPath(),
-                                {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
-                                 "HOME=" + home.string(),
-                                 "XDG_RUNTIME_DIR=" + (root / "run").string()},
-                                root / "program.out");
-    // The splash frame is presented before the main loop starts.
-    const double programSeconds = WaitForText(log, "Running the application...", programStart);
-    End(program, SIGTERM);
-
-    if (bareSeconds < 0 || programSeconds < 0)
-    {
-      state.SkipWithError(bareSeconds < 0 ? "the bare program did not present its frame"
-                                          : "pemtar did not reach its main loop");
-      return;
-    }
-    bareTotal += bareSeconds;
-    programTotal += programSeconds;
-    state.SetIterationTime(programSeconds);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bare_ms"] = 1000.0 * bareTotal / n;
-  state.counters["pemtar_ms"] = 1000.0 * programTotal / n;
-  state.counters["ratio"] = bareTotal > 0 ? programTotal / bareTotal : 0.0;
-}
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-#ifdef PEMTAR_PRESENT_PROBE
 
 // Home counts as fully drawn at the first presented frame of the picture
 // that then stays on screen: the opening fade and late textures are part of
@@ -300,31 +151,116 @@ struct CProbedProgram
   fs::path presents;
 };
 
+// A process with the probe preloaded, its presents noted in root/<name>.presents.
+CProbedProgram StartProbedProcess(const std::string& binary, const std::string& argument,
+                                  const std::vector<std::string>& env, const fs::path& root,
+                                  const std::string& name)
+{
+  CProbedProgram program;
+  program.presents = root / (name + ".presents");
+  // A name used again must not show the last run's frames.
+  std::error_code ec;
+  fs::remove(program.presents, ec);
+  std::vector<std::string> all = env;
+  all.push_back(std::string("LD_PRELOAD=") + PEMTAR_PRESENT_PROBE);
+  all.push_back("PEMTAR_PRESENT_LOG=" + program.presents.string());
+  all.push_back("PEMTAR_PRESENT_READ_MS=" + std::to_string(kReadMs));
+  // The probe is loaded before a sanitized program's runtime.
+  all.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+  program.startNs = MonotonicNs();
+  program.pid = Spawn(binary, argument, all, root / (name + ".out"));
+  return program;
+}
+
 // The program for a fresh user, found from its build tree, the probe preloaded.
 CProbedProgram StartProbed(const testsupport::CXvfb& xvfb, const fs::path& root,
                            const std::string& name)
 {
-  CProbedProgram program;
   const fs::path home = root / ("home-" + name);
   fs::create_directories(root / "run");
   fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-  program.presents = root / (name + ".presents");
-  program.startNs = MonotonicNs();
-  program.pid = Spawn(ProgramPath(),
-                      {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                       std::string("LD_PRELOAD=") + PEMTAR_PRESENT_PROBE,
-                       "PEMTAR_PRESENT_LOG=" + program.presents.string(),
-                       "PEMTAR_PRESENT_READ_MS=" + std::to_string(kReadMs),
-                       // The probe is loaded before a sanitized program's runtime.
-                       "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"},
-                      root / (name + ".out"));
-  return program;
+  return StartProbedProcess(ProgramPath(), {},
+                            {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin",
+                             "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (root / "run").string()},
+                            root, name);
 }
+
+// The bare program, probed the same way.
+CProbedProgram StartBare(const testsupport::CXvfb& xvfb, const fs::path& root,
+                         const std::string& name, const std::string& mode)
+{
+  // A fresh home as the program gets: no shader cache of an earlier run.
+  const fs::path home = root / ("home-" + name);
+  fs::remove_all(home);
+  fs::create_directories(home);
+  return StartProbedProcess(
+      PEMTAR_BARE_PROGRAM, mode,
+      {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string()}, root, name);
+}
+
+// Seconds from the start to the first presented frame; negative on time-out.
+double FirstPresent(const CProbedProgram& program)
+{
+  const auto limit = Clock::now() + std::chrono::seconds(60);
+  while (program.pid > 0 && Clock::now() < limit)
+  {
+    const std::vector<Present> presents = ReadPresents(program.presents, program.startNs);
+    if (!presents.empty())
+      return presents.front().seconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1.0;
+}
+
+// Seconds from starting the bare program to its one presented frame.
+double TimeBareProgram(const testsupport::CXvfb& xvfb, const fs::path& root)
+{
+  const CProbedProgram bare = StartBare(xvfb, root, "bare", "once");
+  const double seconds = FirstPresent(bare);
+  End(bare.pid, SIGKILL);
+  return seconds;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+  testsupport::CXvfb xvfb(kScreen);
+  testsupport::CTempFolder root("pemtar-startup-bench");
+  if (!xvfb.Running() || !root.IsValid())
+  {
+    state.SkipWithError("no X server or temporary folder");
+    return;
+  }
+  double bareTotal = 0.0;
+  double programTotal = 0.0;
+  // The benchmark library counts iterations only once the loop is over.
+  int run = 0;
+  for (auto _ : state)
+  {
+    const double bareSeconds = TimeBareProgram(xvfb, root.Root());
+    // A fresh user each time: the first start of a new user is the common slow path.
+    const CProbedProgram program = StartProbed(xvfb, root.Root(), "first" + std::to_string(++run));
+    const double programSeconds = FirstPresent(program);
+    End(program.pid, SIGTERM);
+    if (bareSeconds < 0 || programSeconds < 0)
+    {
+      state.SkipWithError(bareSeconds < 0 ? "the bare program did not present its frame"
+                                          : "pemtar presented no frame");
+      return;
+    }
+    bareTotal += bareSeconds;
+    programTotal += programSeconds;
+    state.SetIterationTime(programSeconds);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = 1000.0 * bareTotal / n;
+  state.counters["pemtar_ms"] = 1000.0 * programTotal / n;
+  state.counters["ratio"] = bareTotal > 0 ? programTotal / bareTotal : 0.0;
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_StartToHomeDrawn(benchmark::State& state)
 {
-  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-home-bench");
   if (!xvfb.Running() || !root.IsValid())
   {
@@ -338,7 +274,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   int run = 0;
   for (auto _ : state)
   {
-    const double bareSeconds = TimeBareProgram(xvfb, root / "bare.out");
+    const double bareSeconds = TimeBareProgram(xvfb, root.Root());
 
     const CProbedProgram program = StartProbed(xvfb, root.Root(), "start" + std::to_string(++run));
     std::vector<Present> presents;
@@ -406,19 +342,14 @@ double CpuPercentOver(pid_t pid, std::chrono::seconds span, double& wall)
   return before < 0 ? -1.0 : 100.0 * cpu / wall;
 }
 
-// The bare SDL2+GLES program waiting for events, over the same span.
-double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& out,
+// The bare program waiting for events, over the same span.
+double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
                           std::chrono::seconds span)
 {
-  const auto start = Clock::now();
-  const pid_t bare = Spawn(
-      SelfPath(),
-      {"DISPLAY=" + xvfb.Display(), std::string(BareFlag) + "=wait", "PATH=/usr/bin:/bin"}, out);
+  const CProbedProgram bare = StartBare(xvfb, root, "bare-wait", "wait");
   double wall = 0.0;
-  const double percent = WaitForText(out, "presented", start) < 0
-                             ? -1.0
-                             : CpuPercentOver(bare, span, wall);
-  End(bare, SIGKILL);
+  const double percent = FirstPresent(bare) < 0 ? -1.0 : CpuPercentOver(bare.pid, span, wall);
+  End(bare.pid, SIGKILL);
   return percent;
 }
 
@@ -426,7 +357,7 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& out,
 // of one core, at most 120 MB resident), and the frames it presented then.
 void BM_HomeIdle(benchmark::State& state)
 {
-  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-idle-bench");
   if (!xvfb.Running() || !root.IsValid())
   {
@@ -476,7 +407,7 @@ BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 // frame while nothing changes).
 void BM_ScreensaverIdle(benchmark::State& state)
 {
-  testsupport::CXvfb xvfb("1280x720x24");
+  testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-screensaver-bench");
   if (!xvfb.Running() || !root.IsValid())
   {
@@ -490,8 +421,7 @@ void BM_ScreensaverIdle(benchmark::State& state)
                          "</settings>");
   for (auto _ : state)
   {
-    const double bare = BareIdleCpuPercent(xvfb, root.Root() / "bare-wait.out",
-                                           std::chrono::seconds(10));
+    const double bare = BareIdleCpuPercent(xvfb, root.Root(), std::chrono::seconds(10));
     const CProbedProgram program = StartProbed(xvfb, root.Root(), "saver");
     std::vector<Present> presents;
     if (bare < 0 || program.pid <= 0 ||
@@ -523,8 +453,6 @@ void BM_ScreensaverIdle(benchmark::State& state)
 }
 BENCHMARK(BM_ScreensaverIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-#endif
-
 } // namespace
 
 #else
@@ -536,7 +464,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
 {
   for (auto _ : state)
   {}
-  state.SkipWithError("build this benchmark with SDL2 and GLESv2 linked");
+  state.SkipWithError("build this benchmark with the program, the probe and the bare program");
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(1);
 
