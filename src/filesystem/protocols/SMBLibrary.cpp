@@ -1,0 +1,104 @@
+// libsmbclient, loaded on first use. The library and the hundred-odd Samba
+// libraries it needs would otherwise be mapped and searched for symbols at
+// every start, whether a share is ever opened or not. This file gives the
+// program the few entry points it calls, each forwarding to the library
+// opened privately (RTLD_LOCAL) the first time one is needed.
+
+#include "core/Log.h"
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <libsmbclient.h>
+#include <mutex>
+
+namespace
+{
+
+void* Library()
+{
+  static void* handle = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    handle = dlopen(PEMTAR_SMBCLIENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+      const char* error = dlerror();
+      CLog::Log(LOGERROR, "SMB: cannot load %s (%s)", PEMTAR_SMBCLIENT_LIBRARY,
+                error != nullptr ? error : "unknown error");
+    }
+  });
+  return handle;
+}
+
+template<typename Function>
+Function Resolve(const char* name)
+{
+  void* library = Library();
+  void* symbol = library != nullptr ? dlsym(library, name) : nullptr;
+  if (library != nullptr && symbol == nullptr)
+    CLog::Log(LOGERROR, "SMB: %s has no %s", PEMTAR_SMBCLIENT_LIBRARY, name);
+  return reinterpret_cast<Function>(symbol);
+}
+
+} // namespace
+
+// Each entry resolves its target once; without the library a call fails as
+// the library itself fails (null or -1, errno ENOSYS), or does nothing.
+#define SMB_FORWARD(result, name, failure, params, args)                                           \
+  extern "C" result name params                                                                    \
+  {                                                                                                \
+    using Function = result(*) params;                                                             \
+    static const Function real = Resolve<Function>(#name);                                         \
+    if (real == nullptr)                                                                           \
+    {                                                                                              \
+      errno = ENOSYS;                                                                              \
+      return failure;                                                                              \
+    }                                                                                              \
+    return real args;                                                                              \
+  }
+
+#define SMB_FORWARD_VOID(name, params, args)                                                       \
+  extern "C" void name params                                                                      \
+  {                                                                                                \
+    using Function = void(*) params;                                                               \
+    static const Function real = Resolve<Function>(#name);                                         \
+    if (real != nullptr)                                                                           \
+      real args;                                                                                   \
+  }
+
+SMB_FORWARD(SMBCCTX*, smbc_new_context, nullptr, (void), ())
+SMB_FORWARD(SMBCCTX*, smbc_init_context, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(int, smbc_free_context, -1, (SMBCCTX * c, int shutdown), (c, shutdown))
+SMB_FORWARD(void*, smbc_getOptionUserData, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD_VOID(smbc_setOptionUserData, (SMBCCTX * c, void* data), (c, data))
+SMB_FORWARD_VOID(smbc_setOptionNoAutoAnonymousLogin, (SMBCCTX * c, smbc_bool b), (c, b))
+SMB_FORWARD_VOID(smbc_setOptionDebugToStderr, (SMBCCTX * c, smbc_bool b), (c, b))
+SMB_FORWARD_VOID(smbc_setDebug, (SMBCCTX * c, int debug), (c, debug))
+SMB_FORWARD_VOID(smbc_setFunctionAuthDataWithContext,
+                 (SMBCCTX * c, smbc_get_auth_data_with_context_fn fn), (c, fn))
+SMB_FORWARD_VOID(smbc_setFunctionAddCachedServer, (SMBCCTX * c, smbc_add_cached_srv_fn fn), (c, fn))
+SMB_FORWARD_VOID(smbc_setFunctionGetCachedServer, (SMBCCTX * c, smbc_get_cached_srv_fn fn), (c, fn))
+SMB_FORWARD_VOID(smbc_setFunctionRemoveCachedServer, (SMBCCTX * c, smbc_remove_cached_srv_fn fn),
+                 (c, fn))
+SMB_FORWARD_VOID(smbc_setFunctionPurgeCachedServers, (SMBCCTX * c, smbc_purge_cached_fn fn),
+                 (c, fn))
+SMB_FORWARD(smbc_remove_unused_server_fn, smbc_getFunctionRemoveUnusedServer, nullptr,
+            (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_opendir_fn, smbc_getFunctionOpendir, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_closedir_fn, smbc_getFunctionClosedir, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_readdir_fn, smbc_getFunctionReaddir, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_readdirplus_fn, smbc_getFunctionReaddirPlus, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_stat_fn, smbc_getFunctionStat, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_mkdir_fn, smbc_getFunctionMkdir, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_rmdir_fn, smbc_getFunctionRmdir, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_unlink_fn, smbc_getFunctionUnlink, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_rename_fn, smbc_getFunctionRename, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_getxattr_fn, smbc_getFunctionGetxattr, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_setxattr_fn, smbc_getFunctionSetxattr, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_open_fn, smbc_getFunctionOpen, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_read_fn, smbc_getFunctionRead, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_write_fn, smbc_getFunctionWrite, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_lseek_fn, smbc_getFunctionLseek, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_fstat_fn, smbc_getFunctionFstat, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_ftruncate_fn, smbc_getFunctionFtruncate, nullptr, (SMBCCTX * c), (c))
+SMB_FORWARD(smbc_close_fn, smbc_getFunctionClose, nullptr, (SMBCCTX * c), (c))
