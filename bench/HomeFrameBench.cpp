@@ -8,7 +8,8 @@
 // defines glDrawArrays and glDrawElements itself, so every draw of the
 // render code passes through it; during one recorded frame each draw's
 // method, textures, scissor, blend state and vertices (read back from the
-// bound buffers) are kept.
+// bound buffers) are kept. The bare frame uploads them in one buffer and
+// makes one draw per change of state, as a plain GLES program would.
 
 #include "bench/SkinFrames.h"
 
@@ -84,15 +85,22 @@ void BM_HomeFrameVersusBare(benchmark::State& state)
   using Clock = std::chrono::steady_clock;
   Clock::duration homeTime{};
   Clock::duration bareTime{};
+  // Each side draws a run of frames before the other takes over: alternating
+  // every frame moved about a third of a Home frame's time into the bare
+  // frame after it (Home 3.1 ms alternated against 4.5 ms in a run, bare
+  // 5.3 against 3.9), as a real program never alternates with another.
+  constexpr int kRun = 10;
   for (auto _ : state)
   {
     const auto start = Clock::now();
-    home.Frame(true);
+    for (int frame = 0; frame < kRun; ++frame)
+      home.Frame(true);
     const auto middle = Clock::now();
-    bare.Frame();
+    for (int frame = 0; frame < kRun; ++frame)
+      bare.Frame();
     const auto end = Clock::now();
-    homeTime += middle - start;
-    bareTime += end - middle;
+    homeTime += (middle - start) / kRun;
+    bareTime += (end - middle) / kRun;
   }
   state.counters["ratio"] = bareTime.count() ? double(homeTime.count()) / double(bareTime.count())
                                              : 0.0;
@@ -101,6 +109,7 @@ void BM_HomeFrameVersusBare(benchmark::State& state)
   state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() /
                               double(state.iterations());
   state.counters["draws"] = static_cast<double>(draws);
+  state.counters["bare_draws"] = static_cast<double>(bare.Batches());
   state.counters["quads"] = static_cast<double>(quads);
   state.counters["glyphs"] = static_cast<double>(glyphs);
   // How far the bare frame's picture is from Home's.

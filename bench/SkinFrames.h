@@ -73,7 +73,7 @@ struct RecordedDraw
 {
   GuiShaderMethod method = GuiShaderMethod::Default;
   GLenum mode = GL_TRIANGLE_STRIP;
-  bool indexed = false; // a glyph run: its vertices go to the static buffer
+  bool indexed = false; // a glyph run (an indexed draw), its indices resolved
   std::array<GLuint, 2> textures{};
   bool blend = true;
   bool scissor = false;
@@ -417,11 +417,13 @@ private:
 // bench::CBareQuadFrames does), glyph runs from one static buffer (as the
 // GUI keeps its cached runs), program, textures and scissor set only when
 // they change.
+// The recorded frame drawn again as a plain GLES program would draw it: all
+// vertices as triangles in one buffer, uploaded once per frame, and one draw
+// per run of draws that share program, textures, blending and scissor.
 class CBareHome
 {
 public:
-  CBareHome(CRenderSystemDX& rs, std::vector<RecordedDraw> draws)
-      : m_rs(rs), m_draws(std::move(draws))
+  CBareHome(CRenderSystemDX& rs, const std::vector<RecordedDraw>& draws) : m_rs(rs)
   {
     const char* fragments[] = {bench::kBareColourShader, bench::kBareTextureShader,
                                bench::kBareFontShader, bench::kBareTextureBlendShader,
@@ -433,40 +435,26 @@ public:
         return;
       bench::SetPixelProjection(m_programs[i], kWidth, kHeight);
     }
-    for (const RecordedDraw& draw : m_draws)
-      if (static_cast<int>(draw.method) >= 5)
+    for (const RecordedDraw& draw : draws)
+      if (static_cast<int>(draw.method) >= 5 || !AddDraw(draw))
         return;
     glGenSamplers(1, &m_sampler);
     glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-    std::vector<GuiVertex> glyphs;
-    for (const RecordedDraw& draw : m_draws)
-    {
-      m_first.push_back(static_cast<GLint>(glyphs.size()));
-      if (draw.indexed)
-        glyphs.insert(glyphs.end(), draw.vertices.begin(), draw.vertices.end());
-    }
-    glGenVertexArrays(2, m_vaos);
-    glGenBuffers(2, m_buffers);
-    glBindVertexArray(m_vaos[0]);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(GuiVertex) * 4, nullptr, GL_DYNAMIC_DRAW);
-    bench::PointGuiVertexAttributes();
-    glBindVertexArray(m_vaos[1]);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[1]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GuiVertex) * glyphs.size()),
-                 glyphs.data(), GL_STATIC_DRAW);
+    glGenVertexArrays(1, &m_vao);
+    glGenBuffers(1, &m_buffer);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
     bench::PointGuiVertexAttributes();
     glBindVertexArray(0);
     m_ok = true;
   }
   ~CBareHome()
   {
-    glDeleteBuffers(2, m_buffers);
-    glDeleteVertexArrays(2, m_vaos);
+    glDeleteBuffers(1, &m_buffer);
+    glDeleteVertexArrays(1, &m_vao);
     glDeleteSamplers(1, &m_sampler);
     for (GLuint program : m_programs)
       glDeleteProgram(program);
@@ -475,6 +463,8 @@ public:
   CBareHome& operator=(const CBareHome&) = delete;
 
   bool Ok() const { return m_ok; }
+  // Draw calls a frame makes.
+  std::size_t Batches() const { return m_batches.size(); }
 
   void Frame(std::vector<std::uint32_t>* pixels = nullptr)
   {
@@ -490,59 +480,46 @@ public:
     bench::SetGuiBlending();
     glBindSampler(0, m_sampler);
     glBindSampler(1, m_sampler);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GuiVertex) * m_vertices.size()),
+                 m_vertices.data(), GL_STREAM_DRAW);
     int program = -1;
-    GLuint vao = 0;
     std::array<GLuint, 2> textures{~0u, ~0u};
     bool blend = true;
     bool scissor = false;
     std::array<GLint, 4> box{-1, -1, -1, -1};
-    for (std::size_t i = 0; i < m_draws.size(); ++i)
+    for (const Batch& batch : m_batches)
     {
-      const RecordedDraw& draw = m_draws[i];
-      if (static_cast<int>(draw.method) != program)
+      if (batch.program != program)
       {
-        program = static_cast<int>(draw.method);
+        program = batch.program;
         glUseProgram(m_programs[program]);
       }
       for (GLuint unit = 0; unit < 2; ++unit)
-        if (draw.textures[unit] != textures[unit])
+        if (batch.textures[unit] != textures[unit])
         {
           glActiveTexture(GL_TEXTURE0 + unit);
-          glBindTexture(GL_TEXTURE_2D, draw.textures[unit]);
-          textures[unit] = draw.textures[unit];
+          glBindTexture(GL_TEXTURE_2D, batch.textures[unit]);
+          textures[unit] = batch.textures[unit];
         }
       glActiveTexture(GL_TEXTURE0);
-      if (draw.blend != blend)
+      if (batch.blend != blend)
       {
-        blend = draw.blend;
+        blend = batch.blend;
         blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
       }
-      if (draw.scissor != scissor)
+      if (batch.scissor != scissor)
       {
-        scissor = draw.scissor;
+        scissor = batch.scissor;
         scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
       }
-      if (scissor && draw.box != box)
+      if (scissor && batch.box != box)
       {
-        box = draw.box;
+        box = batch.box;
         glScissor(box[0], box[1], box[2], box[3]);
       }
-      const GLuint wanted = m_vaos[draw.indexed ? 1 : 0];
-      if (wanted != vao)
-      {
-        vao = wanted;
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[draw.indexed ? 1 : 0]);
-      }
-      const auto count = static_cast<GLsizei>(draw.vertices.size());
-      if (draw.indexed)
-      {
-        glDrawArrays(draw.mode, m_first[i], count);
-        continue;
-      }
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GuiVertex) * count),
-                   draw.vertices.data(), GL_DYNAMIC_DRAW);
-      glDrawArrays(draw.mode, 0, count);
+      glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
     }
     if (pixels != nullptr)
       *pixels = m_rs.ReadBackBuffer(0, 0, kWidth, kHeight);
@@ -558,13 +535,68 @@ public:
   }
 
 private:
+  struct Batch
+  {
+    int program = 0;
+    std::array<GLuint, 2> textures{};
+    bool blend = true;
+    bool scissor = false;
+    std::array<GLint, 4> box{};
+    GLint first = 0;
+    GLsizei count = 0;
+
+    bool SameState(const Batch& other) const
+    {
+      return program == other.program && textures == other.textures && blend == other.blend &&
+             scissor == other.scissor && (!scissor || box == other.box);
+    }
+  };
+
+  // The draw's primitives as triangles, joined to the last batch when they
+  // share its state; false for a mode the recorder does not know.
+  bool AddDraw(const RecordedDraw& draw)
+  {
+    Batch batch;
+    batch.program = static_cast<int>(draw.method);
+    batch.textures = draw.textures;
+    batch.blend = draw.blend;
+    batch.scissor = draw.scissor;
+    batch.box = draw.box;
+    batch.first = static_cast<GLint>(m_vertices.size());
+    const std::vector<GuiVertex>& v = draw.vertices;
+    switch (draw.mode)
+    {
+      case GL_TRIANGLES:
+        m_vertices.insert(m_vertices.end(), v.begin(), v.end() - v.size() % 3);
+        break;
+      case GL_TRIANGLE_STRIP:
+        for (std::size_t i = 2; i < v.size(); ++i)
+          m_vertices.insert(m_vertices.end(), {v[i - 2], v[i - 1], v[i]});
+        break;
+      case GL_TRIANGLE_FAN:
+        for (std::size_t i = 2; i < v.size(); ++i)
+          m_vertices.insert(m_vertices.end(), {v[0], v[i - 1], v[i]});
+        break;
+      default:
+        return false;
+    }
+    batch.count = static_cast<GLsizei>(m_vertices.size()) - batch.first;
+    if (batch.count == 0)
+      return true;
+    if (!m_batches.empty() && m_batches.back().SameState(batch))
+      m_batches.back().count += batch.count;
+    else
+      m_batches.push_back(batch);
+    return true;
+  }
+
   CRenderSystemDX& m_rs;
-  std::vector<RecordedDraw> m_draws;
-  std::vector<GLint> m_first;
+  std::vector<GuiVertex> m_vertices;
+  std::vector<Batch> m_batches;
   GLuint m_programs[5] = {};
   GLuint m_sampler = 0;
-  GLuint m_vaos[2] = {};
-  GLuint m_buffers[2] = {};
+  GLuint m_vao = 0;
+  GLuint m_buffer = 0;
   bool m_ok = false;
 };
 
