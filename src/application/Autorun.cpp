@@ -434,7 +434,7 @@ bool CAutorun::RunDisc(const std::string& path, int& addedToMusic, bool root, bo
     CFileItemList candidates;
     candidates.Copy(listing);
     if (CSettings::Get().GetBool(CSettings::SETTING_ZEVOZORA_STACKVIDEOS))
-      GetServices<AutorunServices>()->stackVideos(candidates);
+      candidates.Stack();
 
     bool foundVideo = false;
     CFileItemList videos;

@@ -12,8 +12,4 @@ struct AutorunServices
   // Starts ripping the audio CD in the optical drive. Empty: nothing is
   // ripped (and nothing plays in its place: the user chose to rip).
   CServiceSlot<void()> ripAudioCd;
-  // Waits for: the item list's stacking.
-  // Joins the parts of multi-part videos into stack items, in place. Empty:
-  // the list stays as it is and every part is queued on its own.
-  CServiceSlot<void(CFileItemList& items)> stackVideos;
 };

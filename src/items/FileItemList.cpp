@@ -377,6 +377,12 @@ void CFileItemList::Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attri
   Sort(description);
 }
 
+void CFileItemList::Stack()
+{
+  CScopedLock lock(m_lock);
+  GetServices<FileItemListServices>()->stackFiles(*this);
+}
+
 void CFileItemList::Sort(SortDescription sortDescription)
 {
   CScopedLock lock(m_lock);

@@ -104,6 +104,9 @@ public:
   // Nothing when the list already has the sort; SortByNone never reorders.
   void Sort(SortBy sortBy, SortOrder sortOrder, SortAttribute attributes = SortAttributeNone);
   void Sort(SortDescription sortDescription);
+  // Joins the parts of multi-part files ("Film cd1.avi", "Film cd2.avi")
+  // into single stack items.
+  void Stack();
   const SortDescription& GetSortDescription() const { return m_sortDescription; }
   // Forgets the current sort, so that the next Sort runs.
   void ClearSortState();

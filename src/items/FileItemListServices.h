@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class CFileItemList;
+
 // The item-list cache files under "special://temp/", which the file front
 // object and the special-path translator open. Called under the list's lock on
 // any thread. Empty, no cache file exists: nothing opens and nothing is
@@ -20,4 +22,8 @@ struct FileItemListServices
   CServiceSlot<std::unique_ptr<IArchiveFile>(const std::string& path)> openCacheForWrite;
   // Filled by: filesystem/protocols (WireProtocols).
   CServiceSlot<bool(const std::string& path)> deleteCache;
+  // Filled by: filesystem/protocols (WireProtocols).
+  // Joins the parts of multi-part files into stack items, in place. Empty:
+  // nothing is joined.
+  CServiceSlot<void(CFileItemList& items)> stackFiles;
 };

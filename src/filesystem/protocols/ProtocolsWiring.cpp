@@ -41,6 +41,7 @@ void WireProtocols()
     lists.deleteCache = [](const std::string& path) {
       return XFILE::CFileItemListCacheFiles::Delete(path);
     };
+    lists.stackFiles = [](CFileItemList& items) { XFILE::CStackDirectory::StackFiles(items); };
   });
   CServiceStore<CurlServices>::Update([](CurlServices& curl) {
     curl.createShoutcastFile = []() -> XFILE::IFile* { return new XFILE::CShoutcastFile(); };

@@ -1,5 +1,6 @@
 #include "filesystem/protocols/StackDirectory.h"
 
+#include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "core/RegExp.h"
 #include "core/TextUtils.h"
@@ -8,7 +9,11 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace XFILE
 {
@@ -162,6 +167,17 @@ std::string BuildStackPath(const std::vector<std::string>& paths)
   return stackedPath;
 }
 
+std::wstring Widened(const std::string& text)
+{
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string Lowered(std::string text)
+{
+  TextUtils::ToLower(text);
+  return text;
+}
+
 } // namespace
 
 CStackDirectory::~CStackDirectory() = default;
@@ -254,6 +270,94 @@ bool CStackDirectory::ConstructStackPath(const std::vector<std::string>& paths,
     return false;
   stackedPath = BuildStackPath(paths);
   return true;
+}
+
+void CStackDirectory::StackFiles(CFileItemList& items)
+{
+  CScopedLock lock(items.GetLock());
+  std::vector<CRegExp> expressions = CompileStackRegExps();
+  std::vector<bool> taken(static_cast<size_t>(items.Size()), false);
+  struct Part
+  {
+    int index;
+    std::string volume;
+  };
+  struct Stack
+  {
+    std::vector<Part> parts;
+    std::string title;
+  };
+  std::vector<Stack> stacks;
+
+  for (CRegExp& re : expressions)
+  {
+    // Folder, title, ignored tail and extension, compared without case.
+    std::map<std::tuple<std::string, std::string, std::string, std::string>, Stack> groups;
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const CFileItemPtr item = items[i];
+      if (taken[static_cast<size_t>(i)] || item->m_bIsFolder || PathUtils::IsStack(item->GetPath()))
+        continue;
+      std::string folder;
+      std::string name;
+      PathUtils::Split(item->GetPath(), folder, name);
+      const bool encoded = PathUtils::HasEncodedFilename(CURL(folder));
+      if (encoded)
+        name = CURL::Decode(name);
+      StackParts parts;
+      // A name that is all volume ("a.avi", "b.avi") names no film.
+      if (!FindParts(re, name, 0, parts) || parts.volume.empty() || parts.title.empty())
+        continue;
+      const auto key = std::make_tuple(Lowered(folder), Lowered(parts.title), Lowered(parts.ignore),
+                                       Lowered(parts.extension));
+      Stack& group = groups[key];
+      if (group.parts.empty())
+      {
+        group.title = parts.title + parts.ignore + parts.extension;
+        if (encoded)
+          group.title = CURL::Encode(group.title);
+      }
+      group.parts.push_back({i, Lowered(parts.volume)});
+    }
+    for (auto& [key, group] : groups)
+    {
+      if (group.parts.size() < 2)
+        continue;
+      std::set<std::string> volumes;
+      for (const Part& part : group.parts)
+        volumes.insert(part.volume);
+      // Two files claiming one volume: which belongs is not known.
+      if (volumes.size() != group.parts.size())
+        continue;
+      std::sort(group.parts.begin(), group.parts.end(), [](const Part& a, const Part& b) {
+        return TextUtils::NaturalCompare(Widened(a.volume).c_str(), Widened(b.volume).c_str()) < 0;
+      });
+      for (const Part& part : group.parts)
+        taken[static_cast<size_t>(part.index)] = true;
+      stacks.push_back(std::move(group));
+    }
+  }
+
+  std::vector<int> dropped;
+  for (const Stack& stack : stacks)
+  {
+    std::vector<int> order;
+    int64_t size = 0;
+    for (const Part& part : stack.parts)
+    {
+      order.push_back(part.index);
+      size += items[part.index]->m_dwSize;
+    }
+    const std::string path = ConstructStackPath(items, order);
+    const CFileItemPtr first = items[order.front()];
+    first->SetPath(path);
+    first->SetLabel(stack.title);
+    first->m_dwSize = size;
+    dropped.insert(dropped.end(), order.begin() + 1, order.end());
+  }
+  std::sort(dropped.rbegin(), dropped.rend());
+  for (const int index : dropped)
+    items.Remove(index);
 }
 
 } // namespace XFILE

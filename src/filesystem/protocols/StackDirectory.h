@@ -39,6 +39,12 @@ public:
   static std::string ConstructStackPath(const CFileItemList& items, const std::vector<int>& stack);
   // False, with stackedPath untouched, for fewer than two paths.
   static bool ConstructStackPath(const std::vector<std::string>& paths, std::string& stackedPath);
+  // Joins the files of one folder that an expression recognises as parts of
+  // one title ("Film cd1.avi", "Film cd2.avi") into the first part's item,
+  // in volume order: its path the stack path, its label the title
+  // ("Film.avi"), its size their sum. Folders and stacks stay as they are,
+  // and so do parts whose volumes repeat.
+  static void StackFiles(CFileItemList& items);
 };
 
 } // namespace XFILE

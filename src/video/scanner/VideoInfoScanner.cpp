@@ -222,6 +222,7 @@ bool CVideoInfoScanner::ScanFolder(const std::string& directory)
     else
     {
       XFILE::CDirectory::GetDirectory(directory, items, mask, 0, false);
+      items.Stack();
       if (CanUseFastHash(items, excludes) && !fastHash.empty())
         hash = fastHash;
       else

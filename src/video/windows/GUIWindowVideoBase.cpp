@@ -591,7 +591,7 @@ void CGUIWindowVideoBase::OnItemInfo(const CFileItem& fileItem,
     CFileItemList listing;
     XFILE::CDirectory::GetDirectory(item.GetPath(), listing,
                                     CAdvancedSettings::GetInstance().videoExtensions);
-    Video()->stackItems(listing);
+    listing.Stack();
     bool found = false;
     for (int i = 0; i < listing.Size(); ++i)
     {
@@ -1256,7 +1256,7 @@ bool CGUIWindowVideoBase::GetDirectory(const std::string& path, CFileItemList& i
     m_stackingAllowed = false;
   if (m_stackingAllowed && !PathUtils::IsStack(items.GetPath()) &&
       CSettings::Get().GetBool("zevozora.stackvideos"))
-    Video()->stackItems(items);
+    items.Stack();
   return result;
 }
 

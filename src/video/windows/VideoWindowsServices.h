@@ -112,10 +112,6 @@ struct VideoWindowsServices
   CServiceSlot<void()> switchToPreviewChannel;
 
   // ---- the video library windows ----
-  // Waits for: the item list's stacking.
-  // Joins the parts of multi-part files into stack items. Empty: nothing
-  // joined.
-  CServiceSlot<void(CFileItemList& items)> stackItems;
   // Waits for: the movie-set grouping.
   // The movies of items grouped into their sets under baseDir; false when
   // nothing was grouped. Empty: false.

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using XFILE::CStackDirectory;
@@ -181,4 +182,71 @@ TEST_F(StackDirectoryTest, ListsThroughTheFrontObjectWhateverTheMask)
                                               items, ".mkv", 0));
   ASSERT_EQ(items.Size(), 2);
   EXPECT_EQ(items[1]->GetPath(), "/movies/Film cd2.avi");
+}
+
+// The item list's stacking, as the windows and the scanner call it: each
+// case lists files of 10 bytes (a trailing '/' makes a folder) and what the
+// list holds afterwards: path, label and size.
+TEST_F(StackDirectoryTest, AListJoinsThePartsOfAFilm)
+{
+  using Entry = std::tuple<std::string, std::string, int64_t>;
+  struct Case
+  {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<Entry> expected;
+  };
+  const Case cases[] = {
+      {"two parts among others",
+       {"/m/Extras/", "/m/Film cd1.avi", "/m/Other.avi", "/m/Film cd2.avi"},
+       {{"/m/Extras/", "Extras", 10},
+        {"stack:///m/Film cd1.avi , /m/Film cd2.avi", "Film.avi", 20},
+        {"/m/Other.avi", "Other.avi", 10}}},
+      {"volumes in number order",
+       {"/m/Film part10.mkv", "/m/Film part2.mkv", "/m/Film part1.mkv"},
+       {{"stack:///m/Film part1.mkv , /m/Film part2.mkv , /m/Film part10.mkv", "Film.mkv", 30}}},
+      {"letters",
+       {"/m/Movie a.avi", "/m/Movie b.avi"},
+       {{"stack:///m/Movie a.avi , /m/Movie b.avi", "Movie.avi", 20}}},
+      {"names that are all volume",
+       {"/m/a.avi", "/m/b.avi"},
+       {{"/m/a.avi", "a.avi", 10}, {"/m/b.avi", "b.avi", 10}}},
+      {"other extensions",
+       {"/m/Film cd1.avi", "/m/Film cd2.mkv"},
+       {{"/m/Film cd1.avi", "Film cd1.avi", 10}, {"/m/Film cd2.mkv", "Film cd2.mkv", 10}}},
+      {"other folders",
+       {"/a/Film cd1.avi", "/b/Film cd2.avi"},
+       {{"/a/Film cd1.avi", "Film cd1.avi", 10}, {"/b/Film cd2.avi", "Film cd2.avi", 10}}},
+      {"a volume twice",
+       {"/m/Film cd1.avi", "/m/film CD1.avi", "/m/Film cd2.avi"},
+       {{"/m/Film cd1.avi", "Film cd1.avi", 10},
+        {"/m/film CD1.avi", "film CD1.avi", 10},
+        {"/m/Film cd2.avi", "Film cd2.avi", 10}}},
+      {"one part, a stack and folders alone",
+       {"/m/Film cd1.avi", "stack:///m/A cd1.avi , /m/A cd2.avi", "/m/B cd1/", "/m/B cd2/"},
+       {{"/m/Film cd1.avi", "Film cd1.avi", 10},
+        {"stack:///m/A cd1.avi , /m/A cd2.avi", "A", 10},
+        {"/m/B cd1/", "B cd1", 10},
+        {"/m/B cd2/", "B cd2", 10}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CFileItemList items;
+    for (const std::string& file : c.files)
+    {
+      const bool folder = file.back() == '/';
+      auto item = std::make_shared<CFileItem>(file, folder);
+      item->SetLabel(PathUtils::IsStack(file)
+                         ? "A"
+                         : PathUtils::GetFileName(folder ? file.substr(0, file.size() - 1) : file));
+      item->m_dwSize = 10;
+      items.Add(std::move(item));
+    }
+    items.Stack();
+    std::vector<Entry> got;
+    for (int i = 0; i < items.Size(); ++i)
+      got.emplace_back(items[i]->GetPath(), items[i]->GetLabel(), items[i]->m_dwSize);
+    EXPECT_EQ(got, c.expected);
+  }
 }
