@@ -1,5 +1,7 @@
 #include "video/teletext/TeletextDecoder.h"
 
+#include "video/teletext/TeletextCharsets.h"
+
 #include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "input/lib/Action.h"
@@ -26,55 +28,6 @@ constexpr uint16_t DefaultColours[37] = {
 
 constexpr uint32_t FixedColours[8] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
                                       0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-
-// The national option positions of the Latin G0 set.
-constexpr uint8_t NationalPositions[13] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E,
-                                           0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
-
-// Subsets 0 to 13 at the national option positions.
-constexpr char16_t NationalSubsets[14][13] = {
-    // plain Latin
-    {u'#', u'\u00A4', u'@', u'[', u'\\', u']', u'^', u'_', u'`', u'{', u'|', u'}', u'~'},
-    // Czech/Slovak
-    {u'#', u'\u016F', u'\u010D', u'\u0165', u'\u017E', u'\u00FD', u'\u00ED', u'\u0159', u'\u00E9',
-     u'\u00E1', u'\u011B', u'\u00FA', u'\u0161'},
-    // English
-    {u'\u00A3', u'$', u'@', u'\u2190', u'\u00BD', u'\u2192', u'\u2191', u'#', u'\u2015', u'\u00BC',
-     u'\u2016', u'\u00BE', u'\u00F7'},
-    // Estonian
-    {u'#', u'\u00F5', u'\u0160', u'\u00C4', u'\u00D6', u'\u017D', u'\u00DC', u'\u00D5', u'\u0161',
-     u'\u00E4', u'\u00F6', u'\u017E', u'\u00FC'},
-    // French
-    {u'\u00E9', u'\u00EF', u'\u00E0', u'\u00EB', u'\u00EA', u'\u00F9', u'\u00EE', u'#', u'\u00E8',
-     u'\u00E2', u'\u00F4', u'\u00FB', u'\u00E7'},
-    // German
-    {u'#', u'$', u'\u00A7', u'\u00C4', u'\u00D6', u'\u00DC', u'^', u'_', u'\u00B0', u'\u00E4',
-     u'\u00F6', u'\u00FC', u'\u00DF'},
-    // Italian
-    {u'\u00A3', u'$', u'\u00E9', u'\u00B0', u'\u00E7', u'\u2192', u'\u2191', u'#', u'\u00F9',
-     u'\u00E0', u'\u00F2', u'\u00E8', u'\u00EC'},
-    // Lettish/Lithuanian
-    {u'#', u'$', u'\u0160', u'\u0117', u'\u0119', u'\u017D', u'\u010D', u'\u016B', u'\u0161',
-     u'\u0105', u'\u0173', u'\u017E', u'\u012F'},
-    // Polish
-    {u'#', u'\u0144', u'\u0105', u'\u01B5', u'\u015A', u'\u0141', u'\u0107', u'\u00F3', u'\u0119',
-     u'\u017C', u'\u015B', u'\u0142', u'\u017A'},
-    // Portuguese/Spanish
-    {u'\u00E7', u'$', u'\u00A1', u'\u00E1', u'\u00E9', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00BF',
-     u'\u00FC', u'\u00F1', u'\u00E8', u'\u00E0'},
-    // Rumanian
-    {u'#', u'\u00A4', u'\u0162', u'\u00C2', u'\u015E', u'\u0102', u'\u00CE', u'\u0131', u'\u0163',
-     u'\u00E2', u'\u015F', u'\u0103', u'\u00EE'},
-    // Serbian/Croatian/Slovenian
-    {u'#', u'\u00CB', u'\u010C', u'\u0106', u'\u017D', u'\u0110', u'\u0160', u'\u00EB', u'\u010D',
-     u'\u0107', u'\u017E', u'\u0111', u'\u0161'},
-    // Swedish/Finnish/Hungarian
-    {u'#', u'\u00A4', u'\u00C9', u'\u00C4', u'\u00D6', u'\u00C5', u'\u00DC', u'_', u'\u00E9',
-     u'\u00E4', u'\u00F6', u'\u00E5', u'\u00FC'},
-    // Turkish
-    {u'\u20BA', u'\u011F', u'\u0130', u'\u015E', u'\u00D6', u'\u00C7', u'\u00DC', u'\u011E',
-     u'\u0131', u'\u015F', u'\u00F6', u'\u00E7', u'\u00FC'},
-};
 
 // National option (3 bits) to subset: English, German, Swedish, Italian,
 // French, Portuguese/Spanish, Czech/Slovak, Rumanian.
@@ -251,6 +204,8 @@ bool CTeletextDecoder::InitDecoder()
   m_font = std::move(font);
   m_fontWidth = 0;
   SetFontWidth(m_normalFontWidth);
+  for (int i = 0; i <= 10; ++i)
+    m_drcsRows[i] = (i * m_fontHeight + 6) / 10;
   m_ascender = static_cast<int>(m_font->face->ascender * m_fontHeight /
                                 std::max<int>(1, m_font->face->units_per_EM));
 
@@ -327,18 +282,42 @@ char32_t CTeletextDecoder::CodePoint(uint8_t character, const TextCellAttr& attr
   if (IsMosaic(attr.charset) && (character < 0x40 || character >= 0x60))
     return 0;
   if (attr.charset == TeletextG3)
-    return 0;
+    return TeletextCharsets::G3FontCodePoint(character);
   if (attr.charset >= 32)
     return 0;
   if (character == 0x20)
     return 0;
+  if (attr.charset == TeletextG2)
+    return TeletextCharsets::G2(subset, character);
   if (character == 0x7F)
     return 0;
-  if (subset >= 0 && subset <= 13)
-    for (int i = 0; i < 13; ++i)
-      if (NationalPositions[i] == character)
-        return NationalSubsets[subset][i];
-  return character;
+  return TeletextCharsets::G0(subset, character);
+}
+
+int CTeletextDecoder::CellSubset(const TextCellAttr& attr, int defaultSubset, int secondSubset)
+{
+  if (attr.charset == TeletextG0Second)
+    return secondSubset;
+  if (attr.designation != 63)
+    switch (attr.designation)
+    {
+      case 0x20:
+        return 14;
+      case 0x24:
+        return 15;
+      case 0x25:
+        return 16;
+      case 0x37:
+        return TeletextCharsets::SubsetGreek;
+      case 0x47:
+      case 0x57:
+        return TeletextCharsets::SubsetArabic;
+      case 0x55:
+        return TeletextCharsets::SubsetHebrew;
+      default:
+        return OptionSubsets[attr.designation & 7];
+    }
+  return attr.byTriplet ? 0 : defaultSubset;
 }
 
 bool CTeletextDecoder::HaveCurrentPage(TeletextCache& cache) const
@@ -1422,6 +1401,8 @@ void CTeletextDecoder::SetFontWidth(int width)
   m_fontWidth = width;
   if (m_font)
     m_font->type.width = static_cast<FT_UInt>(width);
+  for (int i = 0; i <= 12; ++i)
+    m_drcsColumns[i] = (i * width + 6) / 12;
 }
 
 int CTeletextDecoder::NextColumnWidth(int posX) const
@@ -1504,6 +1485,124 @@ void CTeletextDecoder::DrawMosaic(uint8_t character, bool separated, uint32_t fg
   }
 }
 
+void CTeletextDecoder::DrawShape(uint8_t character, uint32_t fg, uint32_t bg, int x, int y,
+                                 int cellWidth, int cellHeight, int imageRow)
+{
+  if (character == 0x2F)
+  {
+    // Half-tone: 3 pixel stripes whose phase swaps every 4 font rows.
+    const int factor = std::max(1, cellHeight / std::max(1, m_fontHeight));
+    for (int row = 0; row < cellHeight; ++row)
+      for (int column = 0; column < cellWidth; column += 3)
+      {
+        const bool first = ((column / 3) & 1) == (((row / factor) / 4) & 1);
+        FillRect(x + column, y + row, std::min(3, cellWidth - column), 1, first ? fg : bg,
+                 imageRow);
+      }
+    return;
+  }
+  m_shapeMask.resize(static_cast<size_t>(cellWidth) * cellHeight);
+  if (!TeletextCharsets::DrawG3Shape(character, cellWidth, cellHeight, m_shapeMask.data()))
+  {
+    FillRect(x, y, cellWidth, cellHeight, bg, imageRow);
+    return;
+  }
+  for (int row = 0; row < cellHeight; ++row)
+  {
+    const int py = y + row;
+    if (py < 0 || py >= m_height)
+      continue;
+    uint32_t* p = &m_pixels[static_cast<size_t>(imageRow + py) * m_width];
+    const uint8_t* mask = &m_shapeMask[static_cast<size_t>(row) * cellWidth];
+    for (int column = 0; column < cellWidth; ++column)
+      if (x + column >= 0 && x + column < m_width)
+        p[x + column] = mask[column] ? fg : bg;
+  }
+}
+
+bool CTeletextDecoder::LoadDrcsCharacter(uint8_t charset, uint8_t character, uint8_t* dots) const
+{
+  // Both numbers come from the broadcast.
+  if (character > 47)
+    return false;
+  const int page = m_enhancementPages[(charset & 0x10) ? 3 : 2];
+  const int subPage = charset & 0x0F;
+  TeletextCache* cache = m_source.cache ? m_source.cache() : nullptr;
+  if (!cache || page <= 0 || page >= TeletextPages)
+    return false;
+  {
+    CScopedLock lock(cache->lock);
+    const TeletextCachedPage* entry = cache->Entry(page, subPage);
+    if (!entry)
+      return false;
+    if (character >= 46)
+    {
+      if (!entry->rows24And25)
+        return false;
+      std::memcpy(dots, entry->rows24And25.get() + (character - 46) * 20, 20);
+      return true;
+    }
+  }
+  uint8_t raw[TeletextPageDataSize];
+  m_source.loadPage(page, subPage, raw);
+  std::memcpy(dots, raw + 20 * character, 20);
+  return true;
+}
+
+void CTeletextDecoder::DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x,
+                                int y, int cellWidth, int imageRow)
+{
+  // Downloadable characters stay one text row high.
+  FillRect(x, y, cellWidth, m_fontHeight, bg, imageRow);
+  uint8_t dots[20];
+  if (!LoadDrcsCharacter(charset, character, dots))
+    return;
+  int columns[13];
+  std::copy(std::begin(m_drcsColumns), std::end(m_drcsColumns), columns);
+  columns[12] = cellWidth;
+  for (int i = 0; i < 20; ++i)
+  {
+    // A byte with a parity error ends the character.
+    if (!(__builtin_popcount(dots[i]) & 1))
+      return;
+    const int row = i / 2;
+    for (int bit = 0; bit < 6; ++bit)
+    {
+      if (!(dots[i] & (0x20 >> bit)))
+        continue;
+      const int column = (i & 1) * 6 + bit;
+      FillRect(x + columns[column], y + m_drcsRows[row], columns[column + 1] - columns[column],
+               m_drcsRows[row + 1] - m_drcsRows[row], fg, imageRow);
+    }
+  }
+}
+
+void CTeletextDecoder::DrawDrcsPage()
+{
+  const int back = m_height - m_shownRow;
+  FillImage(back, 0);
+  for (int i = 0; i < 24 * Columns; ++i)
+    m_pageAttrs[i] = WhiteOnBlack();
+  const uint32_t white = GetColorRGB(7);
+  const uint32_t black = GetColorRGB(0);
+  for (int c = 0; c < 48; ++c)
+  {
+    const uint8_t* dots = m_pageChars + Columns + 20 * c;
+    const int x = (c % 6) * 38;
+    const int y = m_fontHeight + (c / 6) * 52;
+    FillRect(x, y, 36, 50, black, back);
+    for (int i = 0; i < 20; ++i)
+    {
+      if (!(__builtin_popcount(dots[i]) & 1))
+        break;
+      for (int bit = 0; bit < 6; ++bit)
+        if (dots[i] & (0x20 >> bit))
+          FillRect(x + ((i & 1) * 6 + bit) * 3, y + (i / 2) * 5, 3, 5, white, back);
+    }
+  }
+  std::fill(m_pageChars + Columns, m_pageChars + Rows * Columns, 255);
+}
+
 void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, uint32_t fg,
                                  uint32_t bg, int x, int y, int cellWidth, int factor,
                                  bool doubleWidth, int imageRow)
@@ -1534,10 +1633,7 @@ void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, u
   FTC_SBit mark = nullptr;
   if (attr.diacritic > 0 && attr.diacritic < 16)
   {
-    const char32_t markCode = 0x0300 +
-                              std::array<char16_t, 16>{0,    0x00, 0x01, 0x02, 0x03, 0x04,
-                                                       0x06, 0x07, 0x08, 0x08, 0x0A, 0x27,
-                                                       0x32, 0x0B, 0x28, 0x0C}[attr.diacritic];
+    const char32_t markCode = TeletextCharsets::DiacriticMark(m_defaultSubset, attr.diacritic);
     const FT_UInt markIndex = FT_Get_Char_Index(face, markCode);
     if (markIndex == 0 ||
         FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, markIndex, &mark, &markNode) != 0)
@@ -1598,23 +1694,24 @@ void CTeletextDecoder::RenderCharIntern(uint8_t character, const TextCellAttr& a
   const int y = m_posY;
   m_posX += cellWidth;
 
-  const int subset = attr.byTriplet                     ? 0
-                     : attr.charset == TeletextG0Second ? m_secondSubset
-                     : attr.designation != 63           ? OptionSubsets[attr.designation & 7]
-                                                        : m_defaultSubset;
+  const int subset = CellSubset(attr, m_defaultSubset, m_secondSubset);
   if (IsMosaic(attr.charset) && (character < 0x40 || character >= 0x60) && character >= 0x20)
   {
     DrawMosaic(character, attr.charset == TeletextG1Separated, fg, bg, x, y, cellWidth, factor,
                imageRow);
     return;
   }
-  if (attr.charset >= 32 || attr.charset == TeletextG3 || attr.charset == TeletextG2)
+  if (attr.charset >= 32)
   {
-    // Downloadable and smooth mosaic shapes are not drawn yet: a blank cell.
-    FillRect(x, y, cellWidth, m_fontHeight * factor, bg, imageRow);
+    DrawDrcs(character, attr.charset, fg, bg, x, y, cellWidth, imageRow);
     return;
   }
-  if (character == 0x7F)
+  if (attr.charset == TeletextG3 && TeletextCharsets::G3FontCodePoint(character) == 0)
+  {
+    DrawShape(character, fg, bg, x, y, cellWidth, m_fontHeight * factor, imageRow);
+    return;
+  }
+  if (character == 0x7F && attr.charset != TeletextG2)
   {
     FillRect(x, y, cellWidth, m_fontHeight * factor, bg, imageRow);
     FillRect(x, y, cellWidth, std::min(m_ascender, m_fontHeight) * factor, fg, imageRow);
@@ -1634,9 +1731,15 @@ void CTeletextDecoder::RenderCharIntern(uint8_t character, const TextCellAttr& a
 void CTeletextDecoder::RenderRows(int firstRow)
 {
   SetFontWidth(m_normalFontWidth);
+  m_drawnSubset = m_defaultSubset;
+  m_drawnSecondSubset = m_secondSubset;
   const int back = m_height - m_shownRow;
   if (m_boxedPage || m_transparentMode)
     FillMargins(0);
+  const int function = (m_pageInfo.flags >> 5) & 7;
+  if (firstRow == 0 && m_pageInfo.valid && (function == 4 || function == 5) &&
+      !IsDecimal(m_pageInfo.page))
+    DrawDrcsPage();
   for (int row = firstRow; row <= 23; ++row)
   {
     m_posX = 0;
@@ -1989,10 +2092,7 @@ std::string CTeletextDecoder::RowText(int row) const
       text += ' ';
       continue;
     }
-    int subset = attr.charset == TeletextG0Second ? m_secondSubset : m_defaultSubset;
-    if (attr.charset != TeletextG0Second && m_defaultSubset <= 13 &&
-        (m_pageInfo.flags & TeletextFlagNationalKnown))
-      subset = NationalOptionToSubset((m_pageInfo.flags >> 2) & 7);
+    const int subset = CellSubset(attr, m_drawnSubset, m_drawnSecondSubset);
     const char32_t cp = CodePoint(ch, attr, subset);
     AppendUtf8(text, cp == 0 ? U' ' : cp);
   }

@@ -116,6 +116,8 @@ public:
   // The Unicode code point of a character in a cell's set and subset, 0 for
   // a cell drawn without the font.
   static char32_t CodePoint(uint8_t character, const TextCellAttr& attr, int subset);
+  // The subset a cell's characters come from on a page of the given subsets.
+  static int CellSubset(const TextCellAttr& attr, int defaultSubset, int secondSubset);
   static int NationalOptionToSubset(int option);
 
 private:
@@ -170,6 +172,12 @@ private:
                  int y, int cellWidth, int factor, bool doubleWidth, int imageRow);
   void DrawMosaic(uint8_t character, bool separated, uint32_t fg, uint32_t bg, int x, int y,
                   int cellWidth, int factor, int imageRow);
+  void DrawShape(uint8_t character, uint32_t fg, uint32_t bg, int x, int y, int cellWidth,
+                 int cellHeight, int imageRow);
+  void DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x, int y,
+                int cellWidth, int imageRow);
+  bool LoadDrcsCharacter(uint8_t charset, uint8_t character, uint8_t* dots) const;
+  void DrawDrcsPage();
   void DrawText(int row, int column, const char* text, const TextCellAttr& attr, int imageRow);
   int NextColumnWidth(int posX) const;
   void FillRect(int x, int y, int w, int h, uint32_t colour, int imageRow);
@@ -200,6 +208,14 @@ private:
   int m_fullScreenColour = 0;
   int m_defaultSubset = 0;
   int m_secondSubset = 0;
+  int m_enhancementPages[4] = {};
+  // Pixel edges of the 12 x 10 dots of a downloadable character.
+  int m_drcsColumns[13] = {};
+  int m_drcsRows[11] = {};
+  std::vector<uint8_t> m_shapeMask;
+  // The subsets the shown page was drawn with.
+  int m_drawnSubset = 0;
+  int m_drawnSecondSubset = 0;
 
   int m_digitsLeft = 2;
   int m_enteredPage = 0;

@@ -1,0 +1,390 @@
+// The teletext decoder's character sets, smooth mosaics and downloadable
+// characters, over pages the teletext stream player caches from broadcast
+// packets, read back from the decoded cells and the page image.
+#include "player/TeletextCache.h"
+#include "player/videoplayer/DVDTeletextData.h"
+#include "testsupport/LogCapture.h"
+#include "video/teletext/TeletextDecoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int Width = 960; // 24 pixels a column
+constexpr int Height = 500; // 20 pixels a row
+constexpr int CellHeight = Height / 25;
+
+constexpr uint8_t Ham84[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
+                               0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
+
+uint8_t Odd(uint8_t c)
+{
+  const uint8_t b = c & 0x7F;
+  return (__builtin_popcount(b) & 1) ? b : static_cast<uint8_t>(b | 0x80);
+}
+
+uint8_t Reverse(uint8_t b)
+{
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if (b & (1 << i))
+      r |= static_cast<uint8_t>(0x80 >> i);
+  return r;
+}
+
+Bytes Header(int page, int subPage = 0, int control = 0)
+{
+  Bytes b = {Ham84[(page >> 8) & 7], Ham84[0]};
+  b.insert(b.end(), {Ham84[page & 0x0F], Ham84[(page >> 4) & 0x0F], Ham84[subPage & 0x0F],
+                     Ham84[(subPage >> 4) & 7], Ham84[0], Ham84[0], Ham84[0], Ham84[control]});
+  for (char c : std::string("CHARSETS        12:34:56        "))
+    b.push_back(Odd(static_cast<uint8_t>(c)));
+  return b;
+}
+
+// A row of 40 bytes; with odd parity forced unless raw.
+Bytes Row(int magazine, int number, const std::string& bytes, bool raw = false)
+{
+  Bytes b = {Ham84[(magazine & 7) | ((number & 1) << 3)], Ham84[number >> 1]};
+  std::string padded = bytes;
+  padded.resize(40, ' ');
+  for (char c : padded)
+    b.push_back(raw ? static_cast<uint8_t>(c) : Odd(static_cast<uint8_t>(c)));
+  return b;
+}
+
+uint32_t Encode2418(int data)
+{
+  uint32_t word = 0;
+  int bit = 0;
+  for (int p = 3; p <= 23; ++p)
+  {
+    if ((p & (p - 1)) == 0)
+      continue;
+    word |= static_cast<uint32_t>((data >> bit++) & 1) << (p - 1);
+  }
+  for (int check = 0; check < 5; ++check)
+  {
+    int parity = 0;
+    for (int p = 1; p <= 23; ++p)
+      if ((p & (1 << check)) && p != (1 << check))
+        parity ^= (word >> (p - 1)) & 1;
+    if (!parity)
+      word |= 1u << ((1 << check) - 1);
+  }
+  if (!(__builtin_popcount(word) & 1))
+    word |= 1u << 23;
+  return word;
+}
+
+constexpr int Triplet(int address, int mode, int data)
+{
+  return address | mode << 6 | data << 11;
+}
+
+// Packet X/number/designation with 13 triplets, padded with filler.
+Bytes Packet(int magazine, int number, int designation, std::vector<int> triplets, int filler)
+{
+  Bytes b = {Ham84[(magazine & 7) | ((number & 1) << 3)], Ham84[number >> 1], Ham84[designation]};
+  triplets.resize(13, filler);
+  for (int t : triplets)
+  {
+    const uint32_t word = Encode2418(t);
+    b.insert(b.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                       static_cast<uint8_t>(word >> 16)});
+  }
+  return b;
+}
+
+// The X/26 packets of a page-level object, ended by a termination.
+std::vector<Bytes> Enhancements(int magazine, std::vector<int> triplets)
+{
+  triplets.push_back(Triplet(63, 0x1F, 0));
+  std::vector<Bytes> packets;
+  for (size_t i = 0; i < triplets.size(); i += 13)
+    packets.push_back(Packet(
+        magazine, 26, static_cast<int>(i / 13),
+        std::vector<int>(triplets.begin() + static_cast<long>(i),
+                         triplets.begin() + static_cast<long>(std::min(i + 13, triplets.size()))),
+        Triplet(63, 0x1F, 0)));
+  return packets;
+}
+
+// X/28/0 giving the page its default G0/G2 designation.
+Bytes DefaultCharset(int magazine, int designation)
+{
+  std::vector<int> triplets(13, 0);
+  triplets[0] = designation << 7;
+  return Packet(magazine, 28, 0, triplets, 0);
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+  if (cp < 0x80)
+    out += static_cast<char>(cp);
+  else if (cp < 0x800)
+  {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  else
+  {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+struct TestPage
+{
+  int page;
+  int subPage = 0;
+  std::vector<Bytes> packets;
+  int control = 0;
+};
+
+class TeletextCharsetsTest : public ::testing::Test
+{
+protected:
+  void Feed(const std::vector<TestPage>& pages)
+  {
+    std::vector<Bytes> packets;
+    for (const TestPage& page : pages)
+    {
+      packets.push_back(Header(page.page, page.subPage, page.control));
+      packets.insert(packets.end(), page.packets.begin(), page.packets.end());
+    }
+    for (const TestPage& page : pages)
+      packets.push_back(Header((page.page & 0xF00) | 0xFF));
+    Bytes pes{0x10};
+    for (const Bytes& packet : packets)
+    {
+      pes.insert(pes.end(), {0x02, 0x2C, 0xE7, 0xE4});
+      for (uint8_t b : packet)
+        pes.push_back(Reverse(b));
+    }
+    teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
+  }
+
+  TeletextSource Source()
+  {
+    TeletextSource source;
+    source.cache = [this]() -> TeletextCache* { return teletext.GetTeletextCache(); };
+    source.loadPage = [this](int page, int sub, uint8_t* buffer) {
+      teletext.LoadPage(page, sub, buffer);
+    };
+    source.pageSize = [] { return std::pair<int, int>{Width, Height}; };
+    source.clockMs = [] { return int64_t{0}; };
+    source.fontPath = PEMTAR_TELETEXT_FONT;
+    return source;
+  }
+
+  void Show(CTeletextDecoder& decoder, int page)
+  {
+    TeletextCache* cache = teletext.GetTeletextCache();
+    cache->page = page;
+    cache->subPage = cache->subPageTable[page] == 0xFF ? 0 : cache->subPageTable[page];
+    cache->pageUpdate = true;
+    decoder.RenderPage();
+  }
+
+  // The foreground mask of a cell: true where the pixel is the colour.
+  static std::vector<bool> Mask(const CTeletextDecoder& decoder, int row, int column,
+                                uint32_t colour, int width)
+  {
+    std::vector<bool> mask;
+    for (int y = 0; y < CellHeight; ++y)
+      for (int x = 0; x < width; ++x)
+        mask.push_back(decoder.ShownPixel(decoder.ColumnX(column) + x, row * CellHeight + y) ==
+                       colour);
+    return mask;
+  }
+
+  testsupport::CLogCapture log;
+  CDVDTeletextData teletext;
+};
+
+} // namespace
+
+TEST_F(TeletextCharsetsTest, DesignationsSelectG0AndG2Sets)
+{
+  struct Case
+  {
+    int designation; // 63: the page's own set
+    bool g2;
+    uint8_t code;
+    char32_t expected;
+  };
+  const Case cases[] = {
+      {0x20, false, 'Q', U'\u040C'}, // Cyrillic 1: Kje
+      {0x20, false, 'J', U'\u0408'},
+      {0x24, false, 'Q', U'\u042F'}, // Cyrillic 2: Ya
+      {0x24, false, '&', U'\u044B'},
+      {0x24, false, 'c', U'\u0446'},
+      {0x25, false, '\\', U'\u0404'}, // Cyrillic 3: Ukrainian Ie
+      {0x25, false, 'y', U'\u0456'},
+      {0x37, false, 'A', U'\u0391'}, // Greek
+      {0x37, false, 'R', U'\u0386'},
+      {0x37, false, 'w', U'\u03C7'},
+      {0x37, false, '<', U'\u00AB'},
+      {0x55, false, '`', U'\u05D0'}, // Hebrew
+      {0x55, false, 'z', U'\u05EA'},
+      {0x55, false, '#', U'\u00A3'},
+      {0x47, false, 'G', U'\u0627'}, // Arabic
+      {0x57, false, '0', U'\u0660'},
+      {0x01, false, '[', U'\u00C4'}, // any other: the national option, German
+      {0x04, false, '@', U'\u00E0'}, // French
+      {63, false, '$', U'$'}, // the page's English option
+      {63, true, '#', U'\u00A3'}, // Latin G2
+      {63, true, '{', U'\u00DF'},
+      {63, true, 'B', U'\u00B4'},
+      {63, true, 'V', U'\u20AC'},
+      {0x24, true, '`', U'D'}, // Cyrillic G2
+      {0x37, true, '`', U'C'}, // Greek G2
+      {0x47, true, '@', U'\u00E0'}, // Arabic G2
+  };
+  std::string text;
+  std::string expected;
+  std::vector<int> triplets = {Triplet(41, 0x04, 0)};
+  int column = 0;
+  for (const Case& c : cases)
+  {
+    text += c.g2 ? ' ' : static_cast<char>(c.code);
+    AppendUtf8(expected, c.expected);
+    if (c.designation != 63)
+      triplets.push_back(Triplet(column, 0x08, c.designation));
+    if (c.g2)
+      triplets.push_back(Triplet(column, 0x0F, c.code));
+    ++column;
+  }
+  expected += std::string(40 - column, ' ');
+  std::vector<Bytes> packets = {Row(1, 1, text)};
+  for (Bytes& p : Enhancements(1, triplets))
+    packets.push_back(p);
+  Feed({{0x100, 0, packets}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  EXPECT_EQ(decoder.RowText(1), expected);
+}
+
+TEST_F(TeletextCharsetsTest, PageDefaultAndSecondSetsFromPacket28)
+{
+  // Default Cyrillic 2, second set Greek: ESC switches to the second set.
+  std::vector<int> triplets(13, 0);
+  triplets[0] = 0x24 << 7 | (0x37 & 0x0F) << 14;
+  triplets[1] = 0x37 >> 4;
+  Feed({{0x100,
+         0,
+         {Row(1, 1,
+              "Q\x1b"
+              "A"),
+          Packet(1, 28, 0, triplets, 0)}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  EXPECT_EQ(decoder.RowText(1).substr(0, 5), "Я Α");
+}
+
+TEST_F(TeletextCharsetsTest, ArabicPagesDrawTwoPixelsHigher)
+{
+  Feed({{0x100, 0, {Row(1, 1, "!")}}, {0x200, 0, {Row(2, 1, "!"), DefaultCharset(2, 0x47)}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  const uint32_t white = decoder.GetColorRGB(7);
+  Show(decoder, 0x100);
+  const std::vector<bool> latin = Mask(decoder, 1, 0, white, 24);
+  Show(decoder, 0x200);
+  EXPECT_EQ(decoder.DefaultSubset(), 0) << "the page's subset lasts only while it is drawn";
+  const std::vector<bool> arabic = Mask(decoder, 1, 0, white, 24);
+  ASSERT_NE(std::count(latin.begin(), latin.end(), true), 0);
+  // Each Arabic row is the Latin row two pixels further down.
+  for (int y = 0; y + 2 < CellHeight; ++y)
+    for (int x = 0; x < 24; ++x)
+      EXPECT_EQ(arabic[y * 24 + x], latin[(y + 2) * 24 + x]) << x << "," << y;
+}
+
+TEST_F(TeletextCharsetsTest, SmoothMosaicsAndLineDrawing)
+{
+  struct Sample
+  {
+    uint8_t code;
+    int x, y; // in a 24 x 20 cell
+    bool foreground;
+  };
+  const Sample samples[] = {
+      {0x3F, 0, 0, true},    {0x3F, 23, 19, true}, // full block
+      {0x25, 1, 18, true},   {0x25, 22, 1, false}, // lower left triangle
+      {0x35, 22, 18, true},  {0x35, 1, 18, false}, // its mirror
+      {0x45, 22, 1, true},   {0x45, 1, 18, false}, // upper right
+      {0x55, 1, 1, true},    {0x55, 22, 18, false}, // upper left
+      {0x20, 1, 19, true},   {0x20, 1, 5, false},   {0x20, 20, 19, false}, // small wedge
+      {0x3B, 1, 8, true},    {0x3B, 22, 8, false},  {0x3B, 22, 19, true}, // slanted edge
+      {0x2C, 22, 10, true},  {0x2C, 1, 10, false}, // three quarters: inverse shape
+      {0x4C, 1, 10, true},   {0x4C, 22, 10, false}, // left quarter
+      {0x2F, 0, 0, true},    {0x2F, 3, 0, false},   {0x2F, 0, 4, false},
+      {0x2F, 3, 4, true}, // half-tone
+      {0x60, 0, 10, true},   {0x60, 0, 3, false}, // horizontal line
+      {0x61, 12, 0, true},   {0x61, 3, 0, false}, // vertical line
+      {0x65, 11, 2, true},   {0x65, 2, 9, true},    {0x65, 11, 18, false}, // corner
+      {0x7B, 2, 1, true},    {0x7B, 21, 1, true},   {0x7B, 12, 1, false}, // cross
+      {0x7E, 12, 10, false}, {0x7F, 12, 10, false}, // blank codes
+  };
+  std::vector<int> triplets = {Triplet(41, 0x04, 0)};
+  std::vector<uint8_t> codes;
+  for (const Sample& s : samples)
+    if (std::find(codes.begin(), codes.end(), s.code) == codes.end())
+    {
+      triplets.push_back(Triplet(static_cast<int>(codes.size()), 0x02, s.code));
+      codes.push_back(s.code);
+    }
+  Feed({{0x100, 0, Enhancements(1, triplets)}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  const uint32_t white = decoder.GetColorRGB(7);
+  for (const Sample& s : samples)
+  {
+    const int column = static_cast<int>(std::find(codes.begin(), codes.end(), s.code) -
+                                        codes.begin());
+    ASSERT_EQ(decoder.PageAttr(1, column).charset, TeletextG3);
+    const uint32_t pixel = decoder.ShownPixel(decoder.ColumnX(column) + s.x, CellHeight + s.y);
+    EXPECT_EQ(pixel == white, s.foreground)
+        << std::hex << "code 0x" << int(s.code) << std::dec << " at " << s.x << "," << s.y;
+  }
+}
+
+TEST_F(TeletextCharsetsTest, FontShapesOfG3AndDiacritics)
+{
+  // G3 0x4E is a filled circle from the font; an 'e' with an acute mark
+  // keeps the letter and adds the mark above it.
+  Feed({{0x100,
+         0,
+         {Row(1, 1, "e"), Enhancements(1, {Triplet(41, 0x04, 0), Triplet(1, 0x02, 0x4E),
+                                           Triplet(2, 0x09, 'e'), Triplet(3, 0x12, 'e')})
+                              .front()}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  const uint32_t white = decoder.GetColorRGB(7);
+  const std::vector<bool> circle = Mask(decoder, 1, 1, white, 24);
+  EXPECT_GT(std::count(circle.begin(), circle.end(), true), 20);
+  EXPECT_EQ(decoder.PageAttr(1, 3).diacritic, 2);
+  const std::vector<bool> plain = Mask(decoder, 1, 2, white, 24);
+  const std::vector<bool> marked = Mask(decoder, 1, 3, white, 24);
+  int added = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+  {
+    EXPECT_TRUE(!plain[i] || marked[i]) << "pixel " << i << " of the letter is lost";
+    added += marked[i] && !plain[i];
+  }
+  EXPECT_GT(added, 3);
+}
