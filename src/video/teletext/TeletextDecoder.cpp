@@ -1,6 +1,7 @@
 #include "video/teletext/TeletextDecoder.h"
 
 #include "video/teletext/TeletextCharsets.h"
+#include "video/teletext/TeletextObjects.h"
 
 #include "core/CriticalSection.h"
 #include "core/Log.h"
@@ -747,21 +748,6 @@ void CTeletextDecoder::DrawCaught(bool highlighted)
 
 // ---- Page decoding --------------------------------------------------------
 
-struct CTeletextDecoder::Enhancements
-{
-  bool haveDefaults = false;
-  uint16_t colours[16] = {};
-  uint8_t defaultCharset = 0;
-  uint8_t secondCharset = 0;
-  int screenColour = 0;
-  int rowColour = 0;
-  bool blackSubstitution = false;
-  int remapping = 0;
-  bool havePacket26 = false;
-  bool packet26Present[16] = {};
-  uint8_t packet26[16][39] = {};
-};
-
 int CTeletextDecoder::DesignationToSubset(int code)
 {
   switch (code)
@@ -849,17 +835,34 @@ CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCe
       enhancements.blackSubstitution = defaults->blackBackgroundSubstitution;
       enhancements.remapping = defaults->colourTableRemapping & 7;
     }
+    enhancements.page = page;
+    TeletextTriplets& triplets = enhancements.triplets;
+    if (entry->rows24And25)
+    {
+      triplets.haveRows24And25 = true;
+      std::memcpy(triplets.rows24And25, entry->rows24And25.get(), sizeof(triplets.rows24And25));
+    }
     if (entry->extension)
+    {
       for (int i = 0; i < 16; ++i)
         if (entry->extension->packet26[i])
         {
-          enhancements.havePacket26 = true;
-          enhancements.packet26Present[i] = true;
-          std::memcpy(enhancements.packet26[i], entry->extension->packet26[i].get(), 39);
+          triplets.packet26Present[i] = true;
+          std::memcpy(triplets.packet26[i], entry->extension->packet26[i].get(), 39);
         }
+      if (entry->extension->links)
+        for (int i = 0; i < 4; ++i)
+        {
+          const TeletextLink& link = entry->extension->links[i];
+          // Valid for level 2.5 or 3.5.
+          if (link.page != 0 && link.page < TeletextPages && (link.type & 0x0C))
+            enhancements.linkPages[i] = link.page;
+        }
+    }
   }
   std::memset(chars, ' ', Rows * Columns);
   m_source.loadPage(record.page, record.subPage, chars + Columns);
+  std::memcpy(enhancements.triplets.rows, chars + Columns, TeletextPageDataSize);
   std::memcpy(chars + 8, header, sizeof(header));
   std::memcpy(chars + 32, clock, sizeof(clock));
   if (hasRow24)
@@ -925,6 +928,7 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
 {
   // A colour table lasts only for the page that carries it.
   SetColors(DefaultColours + 16, 16, 16);
+  std::copy(std::begin(data.linkPages), std::end(data.linkPages), m_enhancementPages);
   if (data.haveDefaults)
   {
     SetColors(data.colours, 16, 16);
@@ -948,8 +952,7 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
       }
     }
   }
-  if (data.havePacket26)
-    EvalPageObject(data, chars, attrs);
+  EvalPageObjects(data, chars, attrs);
   if (data.haveDefaults && data.blackSubstitution)
     for (int row = 0; row < Rows; ++row)
       for (int column = 0; column < Columns; ++column)
@@ -965,199 +968,6 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
         attrs[i].foreground = attrs[i].background;
 }
 
-void CTeletextDecoder::EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs)
-{
-  int activeRow = 0;
-  int activeColumn = 0;
-  int rowOrigin = 0;
-  int columnOrigin = 0;
-  int drcsSubPage = 0;
-  int globalDrcsSubPage = 0;
-  for (int number = 299; number <= 506; ++number)
-  {
-    const int packet = (number - 299) / 13;
-    if (!data.packet26Present[packet])
-      break;
-    const int triplet = TeletextHamming2418(data.packet26[packet] + ((number - 299) % 13) * 3);
-    if (triplet < 0)
-      break;
-    const int address = triplet & 0x3F;
-    const int mode = (triplet >> 6) & 0x1F;
-    const int value = (triplet >> 11) & 0x7F;
-    bool keepOrigin = false;
-    if (address < 40)
-    {
-      if (mode != 0x06)
-        activeColumn = address;
-      const int row = activeRow + rowOrigin;
-      const int column = activeColumn + columnOrigin;
-      // Broadcast positions are bounded to the page grid.
-      if (row >= 0 && row < Rows && column >= 0 && column < Columns)
-      {
-        TextCellAttr* line = attrs + row * Columns;
-        TextCellAttr& cell = line[column];
-        uint8_t& ch = chars[row * Columns + column];
-        switch (mode)
-        {
-          case 0x00:
-          case 0x03:
-            if (value < 32)
-            {
-              const bool fg = mode == 0x00;
-              const uint8_t original = fg ? cell.foreground : cell.background;
-              for (int c = column; c < Columns; ++c)
-              {
-                uint8_t& colour = fg ? line[c].foreground : line[c].background;
-                if (colour != original)
-                  break;
-                colour = static_cast<uint8_t>(value);
-                if (!fg && value == 0)
-                  line[c].explicitBlack = true;
-              }
-            }
-            break;
-          case 0x01:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              if (cell.charset != TeletextG1Separated)
-                cell.charset = TeletextG1Contiguous;
-            }
-            break;
-          case 0x02:
-          case 0x0B:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG3;
-            }
-            break;
-          case 0x07:
-            if ((value & 0x60) == 0)
-            {
-              cell.flashMode = value & 3;
-              cell.flashRate = (value >> 2) & 7;
-            }
-            break;
-          case 0x08:
-            cell.designation = static_cast<uint8_t>(value & 0x7F);
-            break;
-          case 0x09:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG0Primary;
-              cell.byTriplet = true;
-              cell.diacritic = 0;
-            }
-            break;
-          case 0x0C:
-            for (int c = column; c < Columns; ++c)
-            {
-              TextCellAttr& a = line[c];
-              a.doubleHeight = value & 0x01;
-              a.boxed = value & 0x02;
-              if (value & 0x04)
-              {
-                a.concealed = true;
-              }
-              if (value & 0x10)
-                a.inverted = !a.inverted;
-              if (IsMosaic(a.charset))
-                a.charset = (value & 0x20) ? TeletextG1Separated : TeletextG1Contiguous;
-              else
-                a.underline = value & 0x20;
-              a.doubleWidth = (value & 0x40) && c < 39;
-            }
-            break;
-          case 0x0D:
-            ch = static_cast<uint8_t>(value & 0x3F);
-            cell.charset = static_cast<uint8_t>(
-                32 + ((value & 0x40) ? 16 + drcsSubPage : globalDrcsSubPage));
-            break;
-          case 0x0F:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG2;
-            }
-            break;
-          default:
-            if (mode >= 0x10 && value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(mode == 0x10 && value == 0x2A ? 0x40 : value);
-              cell.charset = TeletextG0Primary;
-              cell.diacritic = static_cast<uint8_t>(mode & 0x0F);
-              cell.byTriplet = true;
-            }
-            break;
-        }
-      }
-    }
-    else
-    {
-      const int row = address == 40 ? 24 : address - 40;
-      switch (mode)
-      {
-        case 0x00:
-          if ((value & 0x60) == 0)
-            m_fullScreenColour = value;
-          break;
-        case 0x01:
-        case 0x07:
-          if (mode == 0x07 && address != 63)
-            break;
-          if (mode == 0x07)
-          {
-            activeRow = 0;
-            activeColumn = 0;
-          }
-          else
-            activeRow = row;
-          if ((value & 0x60) == 0)
-            m_fullRowColour[activeRow] = value & 0x1F;
-          else if ((value & 0x60) == 0x60)
-            for (int r = activeRow; r < Rows; ++r)
-              m_fullRowColour[r] = value & 0x1F;
-          break;
-        case 0x04:
-          activeRow = row;
-          if (value < 40)
-            activeColumn = value;
-          break;
-        case 0x10:
-          rowOrigin = address - 40;
-          columnOrigin = value;
-          keepOrigin = true;
-          break;
-        case 0x15:
-        case 0x16:
-        case 0x17:
-          if ((address & 0x08) && number != 299)
-            return;
-          break;
-        case 0x18:
-          if (value & 0x10)
-          {
-            if (value & 0x40)
-              drcsSubPage = value & 0x0F;
-            else
-              globalDrcsSubPage = value & 0x0F;
-          }
-          break;
-        case 0x1F:
-          if (number != 299)
-            return;
-          break;
-        default:
-          break;
-      }
-    }
-    if (!keepOrigin)
-      rowOrigin = columnOrigin = 0;
-  }
-}
-
 void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function,
                                          bool& done)
 {
@@ -1169,6 +979,12 @@ void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, in
   }
   for (int i = 0; i < Rows * Columns; ++i)
     attrs[i] = WhiteOnBlack();
+  if (function == 2 || function == 3)
+  {
+    DumpObjectPage(chars);
+    done = true;
+    return;
+  }
   if (function == 6)
   {
     for (int i = Columns; i < 24 * Columns; ++i)

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct TeletextCache;
+struct TeletextTriplets;
 
 // Character sets of a cell.
 enum TeletextCharset : uint8_t
@@ -152,13 +153,29 @@ private:
   void DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function, bool& done);
   struct Enhancements;
   void ApplyEnhancements(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
-  void EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
+  struct ObjectRun;
+  struct DefaultObject;
+  void EvalPageObjects(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
+  void ReadMagazineTable(const Enhancements& data, std::vector<DefaultObject>& defaults);
+  void InvokeDefaultObjects(const std::vector<DefaultObject>& defaults, uint8_t* chars,
+                            TextCellAttr* attrs);
+  void EvalObject(const TeletextTriplets& source, int first, int type, bool pageLevel, int row,
+                  int column, int depth, uint8_t* chars, TextCellAttr* attrs);
+  void EvalElement(ObjectRun& run, int number, int triplet, uint8_t* chars, TextCellAttr* attrs,
+                   bool& ended);
+  void InvokeObject(ObjectRun& run, int address, int mode, int data, uint8_t* chars,
+                    TextCellAttr* attrs);
+  bool LoadTriplets(int page, int subPage, TeletextTriplets& out) const;
+  static void DumpObjectPage(uint8_t* chars);
 
 public:
   static int DesignationToSubset(int code);
   int FullRowColour(int row) const { return m_fullRowColour[row]; }
   int FullScreenColour() const { return m_fullScreenColour; }
   int DefaultSubset() const { return m_defaultSubset; }
+  // The pages the current page takes its objects and DRCS from: 0 global
+  // objects, 1 objects, 2 global DRCS, 3 DRCS; 0 when none.
+  int EnhancementPage(int index) const { return m_enhancementPages[index]; }
 
 private:
   // Drawing.
@@ -216,6 +233,8 @@ private:
   // The subsets the shown page was drawn with.
   int m_drawnSubset = 0;
   int m_drawnSecondSubset = 0;
+  // Triplets one page decode may still evaluate across all its objects.
+  int m_tripletBudget = 0;
 
   int m_digitsLeft = 2;
   int m_enteredPage = 0;
