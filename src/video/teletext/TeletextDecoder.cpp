@@ -1365,6 +1365,12 @@ bool CTeletextDecoder::LoadDrcsCharacter(uint8_t charset, uint8_t character, uin
   return true;
 }
 
+bool CTeletextDecoder::DrcsParityChecked(int charset) const
+{
+  // The cache keeps the parity bit only on pages whose number is not decimal.
+  return !IsDecimal(m_enhancementPages[(charset & 0x10) ? 3 : 2]);
+}
+
 void CTeletextDecoder::DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x,
                                 int y, int cellWidth, int imageRow)
 {
@@ -1376,10 +1382,11 @@ void CTeletextDecoder::DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg,
   int columns[13];
   std::copy(std::begin(m_drcsColumns), std::end(m_drcsColumns), columns);
   columns[12] = cellWidth;
+  const bool checked = DrcsParityChecked(charset);
   for (int i = 0; i < 20; ++i)
   {
     // A byte with a parity error ends the character.
-    if (!(__builtin_popcount(dots[i]) & 1))
+    if (checked && !(__builtin_popcount(dots[i]) & 1))
       return;
     const int row = i / 2;
     for (int bit = 0; bit < 6; ++bit)

@@ -194,6 +194,7 @@ private:
   void DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x, int y,
                 int cellWidth, int imageRow);
   bool LoadDrcsCharacter(uint8_t charset, uint8_t character, uint8_t* dots) const;
+  bool DrcsParityChecked(int charset) const;
   void DrawDrcsPage();
   void DrawText(int row, int column, const char* text, const TextCellAttr& attr, int imageRow);
   int NextColumnWidth(int posX) const;

@@ -5,6 +5,7 @@
 #include "player/videoplayer/DVDTeletextData.h"
 #include "testsupport/LogCapture.h"
 #include "video/teletext/TeletextDecoder.h"
+#include "video/teletext/test/TeletextPackets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,29 +17,18 @@
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
+using teletexttest::Bytes;
 
 constexpr int Width = 960; // 24 pixels a column
 constexpr int Height = 500; // 20 pixels a row
 constexpr int CellHeight = Height / 25;
 
-constexpr uint8_t Ham84[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                               0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
-
-uint8_t Odd(uint8_t c)
-{
-  const uint8_t b = c & 0x7F;
-  return (__builtin_popcount(b) & 1) ? b : static_cast<uint8_t>(b | 0x80);
-}
-
-uint8_t Reverse(uint8_t b)
-{
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i))
-      r |= static_cast<uint8_t>(0x80 >> i);
-  return r;
-}
+using teletexttest::Encode2418;
+using teletexttest::Ham84;
+using teletexttest::Odd;
+using teletexttest::Packet27Links;
+using teletexttest::Reverse;
+using teletexttest::Triplet;
 
 Bytes Header(int page, int subPage = 0, int control = 0)
 {
@@ -59,35 +49,6 @@ Bytes Row(int magazine, int number, const std::string& bytes, bool raw = false)
   for (char c : padded)
     b.push_back(raw ? static_cast<uint8_t>(c) : Odd(static_cast<uint8_t>(c)));
   return b;
-}
-
-uint32_t Encode2418(int data)
-{
-  uint32_t word = 0;
-  int bit = 0;
-  for (int p = 3; p <= 23; ++p)
-  {
-    if ((p & (p - 1)) == 0)
-      continue;
-    word |= static_cast<uint32_t>((data >> bit++) & 1) << (p - 1);
-  }
-  for (int check = 0; check < 5; ++check)
-  {
-    int parity = 0;
-    for (int p = 1; p <= 23; ++p)
-      if ((p & (1 << check)) && p != (1 << check))
-        parity ^= (word >> (p - 1)) & 1;
-    if (!parity)
-      word |= 1u << ((1 << check) - 1);
-  }
-  if (!(__builtin_popcount(word) & 1))
-    word |= 1u << 23;
-  return word;
-}
-
-constexpr int Triplet(int address, int mode, int data)
-{
-  return address | mode << 6 | data << 11;
 }
 
 // Packet X/number/designation with 13 triplets, padded with filler.
@@ -387,4 +348,89 @@ TEST_F(TeletextCharsetsTest, FontShapesOfG3AndDiacritics)
     added += marked[i] && !plain[i];
   }
   EXPECT_GT(added, 3);
+}
+
+namespace
+{
+
+// 20 bytes of a downloadable character: rows of 12 dots, as two 6-dot bytes.
+std::string DrcsCharacter(const std::vector<uint16_t>& rows)
+{
+  std::string bytes;
+  for (int row = 0; row < 10; ++row)
+  {
+    const uint16_t dots = row < static_cast<int>(rows.size()) ? rows[row] : 0;
+    bytes += static_cast<char>(Odd(static_cast<uint8_t>(0x40 | (dots >> 6))));
+    bytes += static_cast<char>(Odd(static_cast<uint8_t>(0x40 | (dots & 0x3F))));
+  }
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(TeletextCharsetsTest, DownloadableCharacters)
+{
+  // Character 0 is all dots; character 1 has two full rows and then a byte
+  // with a parity error; character 46 comes from the extension row and is
+  // its left half.
+  std::string second = DrcsCharacter({0xFFF, 0xFFF, 0xFFF, 0xFFF});
+  second[4] = static_cast<char>(0xFF);
+  const std::vector<uint16_t> leftHalf(10, 0xFC0);
+  Feed({{0x100,
+         0,
+         {Packet27Links(1, {0, 0, 0, 0x1AD}),
+          Enhancements(1, {Triplet(41, 0x04, 0), Triplet(41, 0x18, 0x50), Triplet(0, 0x0D, 0x40),
+                           Triplet(1, 0x0D, 0x41), Triplet(2, 0x0D, 0x40 | 46),
+                           Triplet(3, 0x0D, 0x40 | 48), Triplet(4, 0x0D, 0x00)})
+              .front()}},
+        {0x1AD,
+         0,
+         {Row(1, 1, DrcsCharacter(std::vector<uint16_t>(10, 0xFFF)) + second, true),
+          Row(1, 24, DrcsCharacter(leftHalf), true)}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+  ASSERT_EQ(decoder.EnhancementPage(3), 0x1AD);
+  ASSERT_EQ(decoder.PageAttr(1, 0).charset, 48);
+  const uint32_t white = decoder.GetColorRGB(7);
+  const auto lit = [&](int column) {
+    const std::vector<bool> mask = Mask(decoder, 1, column, white, 24);
+    return std::count(mask.begin(), mask.end(), true);
+  };
+  EXPECT_EQ(lit(0), 24 * CellHeight);
+  // Two dot rows of two pixels each, then nothing.
+  EXPECT_EQ(lit(1), 24 * 4);
+  EXPECT_EQ(decoder.ShownPixel(decoder.ColumnX(1) + 5, CellHeight + 3), white);
+  EXPECT_NE(decoder.ShownPixel(decoder.ColumnX(1) + 5, CellHeight + 4), white);
+  EXPECT_EQ(lit(2), 12 * CellHeight);
+  EXPECT_EQ(decoder.ShownPixel(decoder.ColumnX(2) + 11, CellHeight + 10), white);
+  EXPECT_NE(decoder.ShownPixel(decoder.ColumnX(2) + 12, CellHeight + 10), white);
+  // Code 48 and above and a global DRCS page not named draw blank cells.
+  EXPECT_EQ(lit(3), 0);
+  EXPECT_EQ(lit(4), 0);
+}
+
+TEST_F(TeletextCharsetsTest, DrcsPageShowsItsCharactersAsAGrid)
+{
+  std::string second = DrcsCharacter({0xFFF, 0xFFF});
+  second[4] = static_cast<char>(0xFF);
+  std::vector<int> function(13, 0);
+  function[0] = 4;
+  Feed({{0x1AE,
+         0,
+         {Row(1, 1, DrcsCharacter(std::vector<uint16_t>(10, 0xFFF)) + second, true),
+          Packet(1, 28, 0, function, 0)}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x1AE);
+  const uint32_t white = decoder.GetColorRGB(7);
+  const uint32_t black = decoder.GetColorRGB(0);
+  // Cells of 12 x 10 dots of 3 x 5 pixels, 38 pixels apart, from row 1.
+  EXPECT_EQ(decoder.ShownPixel(0, CellHeight), white);
+  EXPECT_EQ(decoder.ShownPixel(35, CellHeight + 49), white);
+  EXPECT_EQ(decoder.ShownPixel(37, CellHeight), 0u);
+  EXPECT_EQ(decoder.ShownPixel(38, CellHeight + 9), white);
+  EXPECT_EQ(decoder.ShownPixel(38, CellHeight + 10), black);
+  EXPECT_EQ(decoder.ShownPixel(38 * 2 + 3, CellHeight), black); // padding spaces: dot 0 only
+  EXPECT_EQ(decoder.PageChar(5, 5), 255);
 }
