@@ -4,11 +4,15 @@
 #include "player/TeletextCache.h"
 #include "player/videoplayer/DVDTeletextData.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 #include "video/teletext/TeletextDecoder.h"
 #include "video/teletext/test/TeletextPackets.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -433,4 +437,133 @@ TEST_F(TeletextCharsetsTest, DrcsPageShowsItsCharactersAsAGrid)
   EXPECT_EQ(decoder.ShownPixel(38, CellHeight + 10), black);
   EXPECT_EQ(decoder.ShownPixel(38 * 2 + 3, CellHeight), black); // padding spaces: dot 0 only
   EXPECT_EQ(decoder.PageChar(5, 5), 255);
+}
+
+namespace
+{
+
+std::string TrimRight(std::string text)
+{
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The pages of one -txt_page run of FFmpeg's teletext decoder (libzvbi):
+// 25 lines of text each.
+std::vector<std::vector<std::string>> FFmpegPages(const std::string& ts, int page)
+{
+  char number[8];
+  std::snprintf(number, sizeof(number), "%X", page);
+  std::string srt;
+  EXPECT_EQ(testsupport::RunToolForOutput({"ffmpeg",
+                                           "-hide_banner",
+                                           "-loglevel",
+                                           "error",
+                                           "-txt_format",
+                                           "text",
+                                           "-txt_page",
+                                           number,
+                                           "-txt_chop_top",
+                                           "0",
+                                           "-txt_chop_spaces",
+                                           "0",
+                                           "-i",
+                                           ts,
+                                           "-map",
+                                           "0:s",
+                                           "-c:s",
+                                           "srt",
+                                           "-f",
+                                           "srt",
+                                           "-"},
+                                          srt),
+            0);
+  std::vector<std::vector<std::string>> pages;
+  std::vector<std::string> block;
+  std::istringstream lines(srt + "\n");
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (!line.empty())
+    {
+      block.push_back(line);
+      continue;
+    }
+    // Number and times first.
+    if (block.size() > 2)
+      pages.emplace_back(block.begin() + 2, block.end());
+    block.clear();
+  }
+  return pages;
+}
+
+// The PES packets of the stream's teletext PID, their headers skipped.
+std::vector<Bytes> TeletextPayloads(const std::string& ts)
+{
+  std::ifstream file(ts, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<Bytes> payloads;
+  Bytes payload;
+  for (size_t pos = 0; pos + 188 <= bytes.size(); pos += 188)
+  {
+    const uint8_t* p = bytes.data() + pos;
+    if (((p[1] & 0x1F) << 8 | p[2]) != 0x100)
+      continue;
+    int offset = 4;
+    if (p[3] & 0x20)
+      offset += 1 + p[4];
+    if (p[1] & 0x40)
+    {
+      if (!payload.empty())
+        payloads.push_back(payload);
+      payload.clear();
+      offset += 9 + p[offset + 8];
+    }
+    payload.insert(payload.end(), p + offset, p + 188);
+  }
+  if (!payload.empty())
+    payloads.push_back(payload);
+  return payloads;
+}
+
+} // namespace
+
+TEST_F(TeletextCharsetsTest, PagesEqualFFmpegsTeletextDecoder)
+{
+  testsupport::CTempFolder folder("pemtar-teletext-text");
+  const std::string ts = (folder / "pages.ts").string();
+  ASSERT_EQ(testsupport::RunTool(
+                {std::string(PEMTAR_SOURCE_DIR) + "/tools/make-teletext-ts", ts, "--national"}),
+            0);
+  for (const Bytes& pes : TeletextPayloads(ts))
+    teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+
+  const std::pair<int, std::vector<int>> pages[] = {{0x100, {0}}, {0x150, {1, 2}}, {0x200, {0}}};
+  for (const auto& [page, subPages] : pages)
+  {
+    const std::vector<std::vector<std::string>> expected = FFmpegPages(ts, page);
+    ASSERT_EQ(expected.size(), subPages.size()) << std::hex << page;
+    for (size_t i = 0; i < subPages.size(); ++i)
+    {
+      SCOPED_TRACE(testing::Message() << std::hex << page << "/" << subPages[i]);
+      ASSERT_EQ(expected[i].size(), 25u);
+      ASSERT_NE(TrimRight(expected[i][1]), "");
+      TeletextCache* cache = teletext.GetTeletextCache();
+      cache->page = page;
+      cache->subPage = subPages[i];
+      cache->subPageLocked = true;
+      cache->pageUpdate = true;
+      decoder.RenderPage();
+      // The page number in front of the header is each decoder's own.
+      const std::string header = expected[i][0];
+      EXPECT_EQ(TrimRight(decoder.RowText(0).substr(8)),
+                TrimRight(header.substr(header.find(' ') + 1)));
+      for (int row = 1; row < 25; ++row)
+        EXPECT_EQ(TrimRight(decoder.RowText(row)), TrimRight(expected[i][row])) << row;
+    }
+  }
 }
