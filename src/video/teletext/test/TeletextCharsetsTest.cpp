@@ -139,14 +139,14 @@ protected:
     teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
   }
 
-  TeletextSource Source()
+  TeletextSource Source(std::pair<int, int> size = {Width, Height})
   {
     TeletextSource source;
     source.cache = [this]() -> TeletextCache* { return teletext.GetTeletextCache(); };
     source.loadPage = [this](int page, int sub, uint8_t* buffer) {
       teletext.LoadPage(page, sub, buffer);
     };
-    source.pageSize = [] { return std::pair<int, int>{Width, Height}; };
+    source.pageSize = [size] { return size; };
     source.clockMs = [] { return int64_t{0}; };
     source.fontPath = PEMTAR_TELETEXT_FONT;
     return source;
@@ -566,4 +566,71 @@ TEST_F(TeletextCharsetsTest, PagesEqualFFmpegsTeletextDecoder)
         EXPECT_EQ(TrimRight(decoder.RowText(row)), TrimRight(expected[i][row])) << row;
     }
   }
+}
+
+TEST_F(TeletextCharsetsTest, DrawnPageInksTheCellsFFmpegsBitmapInks)
+{
+  // At 12 x 10 pixels a cell both draw the same grid. Blank cells match
+  // pixel for pixel; the glyphs differ by a quarter to a third of a cell's
+  // pixels, since libzvbi draws its own bitmap font with strokes two pixels
+  // wide, so for those the cell must be inked in both.
+  testsupport::CTempFolder folder("pemtar-teletext-bitmap");
+  const std::string ts = (folder / "pages.ts").string();
+  ASSERT_EQ(testsupport::RunTool(
+                {std::string(PEMTAR_SOURCE_DIR) + "/tools/make-teletext-ts", ts, "--national"}),
+            0);
+  std::string rgb;
+  ASSERT_EQ(testsupport::RunToolForOutput(
+                {"ffmpeg",
+                 "-hide_banner",
+                 "-loglevel",
+                 "error",
+                 "-txt_format",
+                 "bitmap",
+                 "-txt_page",
+                 "100",
+                 "-txt_chop_top",
+                 "0",
+                 "-i",
+                 ts,
+                 "-filter_complex",
+                 "color=c=black:s=480x250:d=3[c];[c][0:s]overlay=eof_action=pass",
+                 "-ss",
+                 "0.5",
+                 "-frames:v",
+                 "1",
+                 "-f",
+                 "rawvideo",
+                 "-pix_fmt",
+                 "gray",
+                 "-"},
+                rgb),
+            0);
+  ASSERT_EQ(rgb.size(), 480u * 250u);
+  for (const Bytes& pes : TeletextPayloads(ts))
+    teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
+  CTeletextDecoder decoder(Source({480, 250}));
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x100);
+
+  std::string unequal;
+  for (int row = 0; row < 24; ++row)
+    for (int column = row == 0 ? 8 : 0; column < 40; ++column)
+    {
+      int theirs = 0;
+      int ours = 0;
+      for (int y = row * 10; y < row * 10 + 10; ++y)
+        for (int x = column * 12; x < column * 12 + 12; ++x)
+        {
+          const bool their = static_cast<uint8_t>(rgb[y * 480 + x]) > 128;
+          const uint32_t pixel = decoder.ShownPixel(x, y);
+          const bool our = (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3 >
+                           128;
+          theirs += their;
+          ours += our;
+        }
+      if ((theirs == 0) != (ours == 0))
+        unequal += " " + std::to_string(row) + "/" + std::to_string(column);
+    }
+  EXPECT_EQ(unequal, "");
 }
