@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   cache->subPageTable[page] = static_cast<uint8_t>(subPage);
   owned.push_back(std::move(entry));
 
-  // A second record the first reaches for objects: an object page behind
+  // A second record the first reaches for objects or DRCS: a page behind
   // its links or its magazine's organisation table.
   if (bytes.Next() & 1)
   {
@@ -90,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto objects = std::make_unique<TeletextCachedPage>();
     objects->flags = bytes.Next();
     bytes.Fill(objects->data, sizeof(objects->data));
+    // DRCS pages keep characters 46 and 47 in their extension row.
+    if (choice & 0x40)
+    {
+      objects->rows24And25 = std::make_unique<uint8_t[]>(80);
+      bytes.Fill(objects->rows24And25.get(), 80);
+    }
     if (choice & 0x20)
     {
       objects->extension = std::make_unique<TeletextExtension>();
