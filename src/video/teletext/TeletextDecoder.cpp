@@ -1031,7 +1031,8 @@ void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, in
       continue;
     }
     nonText = true;
-    chars[i] = ' ';
+    const int nibble = TeletextHamming84(b);
+    chars[i] = nibble >= 0 ? hex(nibble) : ' ';
   }
   done = nonText;
   if (!done)
