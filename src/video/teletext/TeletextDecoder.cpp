@@ -563,24 +563,30 @@ void CTeletextDecoder::SubPageStep(int direction)
 
 int CTeletextDecoder::NextTopPage(int page, bool up, bool findGroup) const
 {
-  // No TOP tables are read: every decimal page counts as announced.
+  TeletextCache* cache = m_source.cache();
+  CScopedLock lock(cache->lock);
+  const bool top = cache->topDecoded;
   const int stop = IsDecimal(page) ? page : (page & 0xF00);
   int group = 0;
   int block = 0;
   int current = stop;
+  // A start outside 100..899 never comes back: one round of the pages.
   for (int steps = 0; steps < 800; ++steps)
   {
     current = StepPage(current, up ? 1 : -1);
     if (current == stop)
       break;
+    const int type = top ? cache->topPageType[current] : -1;
+    if (type == 0)
+      continue;
+    if (findGroup && (type == 6 || type == 7))
+      return current;
+    if (type >= 2 && type <= 5)
+      return current;
     if (findGroup && group == 0 && (current & 0x0F) == 0)
       group = current;
     if (block == 0 && (current & 0xFF) == 0)
       block = current;
-    if (group != 0)
-      break;
-    if (!findGroup && block != 0)
-      break;
   }
   if (group != 0)
     return group;
@@ -1003,7 +1009,8 @@ void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, in
       continue;
     }
     nonText = true;
-    chars[i] = ' ';
+    const int nibble = TeletextHamming84(b);
+    chars[i] = nibble >= 0 ? hex(nibble) : ' ';
   }
   done = nonText;
   if (!done)
@@ -1655,6 +1662,14 @@ void CTeletextDecoder::RenderLinkRow()
   TeletextCache* cache = m_source.cache();
   int page = 0x100;
   bool haveLinks = false;
+  bool topDecoded = false;
+  {
+    CScopedLock lock(cache->lock);
+    topDecoded = cache->topDecoded;
+  }
+  if (!topDecoded)
+    DecodeBasicTop();
+  DecodeAdditionalTop();
   {
     CScopedLock lock(cache->lock);
     page = std::clamp(cache->page, 0, TeletextPages - 1);
@@ -1689,9 +1704,31 @@ void CTeletextDecoder::RenderLinkRow()
     attr.foreground = Colours[i][0];
     attr.background = Colours[i][1];
     const int start = i * (m_width / 4);
+    const int target = m_linkPage[i];
+    char name[13] = {};
+    {
+      CScopedLock lock(cache->lock);
+      if (target > 0 && target < TeletextPages)
+        std::memcpy(name, cache->linkLabels[target], 12);
+    }
+    const int length = static_cast<int>(std::strlen(name));
+    if (length > 0)
+    {
+      const int boxWidth = i == 3 ? m_width - start : m_width / 4;
+      FillRect(start, m_posY, boxWidth, m_fontHeight, GetColorRGB(attr.background), back);
+      const int saved = m_fontWidth;
+      if (length > 9)
+        SetFontWidth(m_fontWidth * 10 / (length + 1));
+      const int rem = m_width % 40;
+      const int step = rem != 0 ? m_width / (rem + 1) : m_width + 1;
+      m_posX = start + (m_width / 4 - length * m_fontWidth / step - length * m_fontWidth) / 2;
+      for (int k = 0; k < length; ++k)
+        RenderCharIntern(static_cast<uint8_t>(name[k]), attr, 0, back);
+      SetFontWidth(saved);
+      continue;
+    }
     FillRect(start, m_posY, m_width - start, m_fontHeight, GetColorRGB(attr.background), back);
     char text[11] = "   >???   ";
-    const int target = m_linkPage[i];
     if (target < page)
     {
       WriteHexDigitsBackwards(text + 5, static_cast<unsigned>(target));
@@ -1743,11 +1780,14 @@ void CTeletextDecoder::RenderHeader()
   char clock[8];
   bool currentReceived = false;
   bool receivingShown = false;
+  bool notAnnounced = false;
   int current = 0;
   {
     CScopedLock lock(cache->lock);
     currentReceived = HaveCurrentPage(*cache);
     current = cache->page;
+    notAnnounced = cache->topDecoded && current >= 0 && current < TeletextPages &&
+                   cache->topPageType[current] == 0;
     const int receiving = cache->receivingPage;
     if (receiving >= 0 && receiving < TeletextPages && IsDecimal(receiving) &&
         cache->subPageTable[receiving] != 0xFF)
@@ -1776,6 +1816,11 @@ void CTeletextDecoder::RenderHeader()
         TextCellAttr numberAttr;
         numberAttr.foreground = 6;
         numberAttr.background = 32;
+        if (notAnnounced)
+        {
+          numberAttr.foreground = 7;
+          numberAttr.background = 1;
+        }
         char line[8] = {' ', number[0], number[1], number[2], ' ', ' ', ' ', 0};
         DrawText(0, 0, line, numberAttr, m_shownRow);
         DrawText(0, 7, " ", clockAttr, m_shownRow);

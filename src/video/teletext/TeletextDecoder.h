@@ -146,6 +146,9 @@ private:
   void CatchNext(int rowStep, int columnStep);
   void DrawCaught(bool highlighted);
   int NextTopPage(int page, bool up, bool findGroup) const;
+  bool LoadLatest(int page, uint8_t* rows) const;
+  void DecodeBasicTop();
+  void DecodeAdditionalTop();
 
   // Decoding.
   PageRecord DecodePage(uint8_t* chars, TextCellAttr* attrs);

@@ -79,12 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   cache->subPageTable[page] = static_cast<uint8_t>(subPage);
   owned.push_back(std::move(entry));
 
-  // A second record the first reaches for objects or DRCS: a page behind
-  // its links or its magazine's organisation table.
+  // A second record the first reaches: an object or DRCS page behind its
+  // links or its magazine's organisation table.
   if (bytes.Next() & 1)
   {
     const uint8_t choice = bytes.Next();
     int objectPage = (choice & 1) ? ((page & 0xF00) | 0xFE) : (bytes.Next() << 8 | bytes.Next());
+    // Or the basic TOP table, whose lists name further pages.
+    if (choice & 0x40)
+      objectPage = 0x1F0;
     objectPage %= TeletextPages;
     const int objectSub = (choice >> 1) & 0x0F;
     auto objects = std::make_unique<TeletextCachedPage>();

@@ -191,3 +191,18 @@ TEST_F(TeletextObjectsTest, BroadcastObjectsStayBounded)
   EXPECT_EQ(decoder.RowText(23).substr(0, 8), "LAST ROW");
   EXPECT_EQ(decoder.PageChar(23, 39), ' ');
 }
+
+TEST_F(TeletextObjectsTest, PagesWithoutTextShowTheirBytes)
+{
+  // Page numbers that are not decimal: text stays text; from the first
+  // byte that is not, Hamming 8/4 bytes show as hex digits.
+  Feed({{0x1AB, 0, {{1, "PLAIN TEXT"}}},
+        {0x1AC, 0, {}, 0, 0, {RawRow(1, 1, {Odd('A'), Odd('B'), 0x03, Ham84[0xC]})}}});
+  CTeletextDecoder decoder(Source());
+  ASSERT_TRUE(decoder.InitDecoder());
+  Show(decoder, 0x1AB);
+  EXPECT_EQ(Cells(decoder, 1, 10), "PLAIN TEXT");
+  Show(decoder, 0x1AC);
+  EXPECT_EQ(Cells(decoder, 1, 5), "AB1C0");
+  EXPECT_EQ(decoder.PageAttr(1, 3).foreground, 7);
+}

@@ -212,6 +212,15 @@ inline Bytes NibbleRow(int magazine, int number, std::vector<int> nibbles, int f
   return b;
 }
 
+// A row packet of 40 bytes as they are sent.
+inline Bytes RawRow(int magazine, int number, Bytes bytes)
+{
+  Bytes b = {Ham84[(magazine & 7) | ((number & 1) << 3)], Ham84[number >> 1]};
+  bytes.resize(40, Ham84[0]);
+  b.insert(b.end(), bytes.begin(), bytes.end());
+  return b;
+}
+
 // Packet X/27/4: compositional links to global objects, objects, global DRCS
 // and DRCS, in that order; 0 leaves a link out.
 inline Bytes Packet27Links(int magazine, const std::vector<int>& pages)
