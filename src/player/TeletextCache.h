@@ -91,6 +91,13 @@ struct TeletextCache
   TeletextSubtitlePage subtitlePages[8];
   char headerTime[8];
   std::string status;
+  // The TOP tables as the teletext decoder reads them from the basic TOP
+  // table (page type of each page, 0 not announced) and its list of
+  // additional information tables (AIT pages not read yet, -1 empty).
+  uint8_t topPageType[TeletextPages] = {};
+  int aitPages[10] = {};
+  int aitLast = -1;
+  bool topDecoded = false;
 };
 
 // Writes value in upper-case hexadecimal, its lowest digit at end and each

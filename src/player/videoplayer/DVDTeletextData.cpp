@@ -213,6 +213,10 @@ void CDVDTeletextData::ResetTeletextCache()
     subtitle = {};
   std::memset(m_TXTCache.headerTime, ' ', sizeof(m_TXTCache.headerTime));
   m_TXTCache.status.clear();
+  std::memset(m_TXTCache.topPageType, 0, sizeof(m_TXTCache.topPageType));
+  std::memset(m_TXTCache.aitPages, 0, sizeof(m_TXTCache.aitPages));
+  m_TXTCache.aitLast = -1;
+  m_TXTCache.topDecoded = false;
   m_TXTCache.receivingPage = -1;
   m_TXTCache.cachedPages = 0;
   m_TXTCache.page = 0x100;

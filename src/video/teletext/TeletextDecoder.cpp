@@ -1,5 +1,8 @@
 #include "video/teletext/TeletextDecoder.h"
 
+#include "video/teletext/TeletextCharsets.h"
+#include "video/teletext/TeletextObjects.h"
+
 #include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "input/lib/Action.h"
@@ -26,55 +29,6 @@ constexpr uint16_t DefaultColours[37] = {
 
 constexpr uint32_t FixedColours[8] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
                                       0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-
-// The national option positions of the Latin G0 set.
-constexpr uint8_t NationalPositions[13] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E,
-                                           0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
-
-// Subsets 0 to 13 at the national option positions.
-constexpr char16_t NationalSubsets[14][13] = {
-    // plain Latin
-    {u'#', u'\u00A4', u'@', u'[', u'\\', u']', u'^', u'_', u'`', u'{', u'|', u'}', u'~'},
-    // Czech/Slovak
-    {u'#', u'\u016F', u'\u010D', u'\u0165', u'\u017E', u'\u00FD', u'\u00ED', u'\u0159', u'\u00E9',
-     u'\u00E1', u'\u011B', u'\u00FA', u'\u0161'},
-    // English
-    {u'\u00A3', u'$', u'@', u'\u2190', u'\u00BD', u'\u2192', u'\u2191', u'#', u'\u2015', u'\u00BC',
-     u'\u2016', u'\u00BE', u'\u00F7'},
-    // Estonian
-    {u'#', u'\u00F5', u'\u0160', u'\u00C4', u'\u00D6', u'\u017D', u'\u00DC', u'\u00D5', u'\u0161',
-     u'\u00E4', u'\u00F6', u'\u017E', u'\u00FC'},
-    // French
-    {u'\u00E9', u'\u00EF', u'\u00E0', u'\u00EB', u'\u00EA', u'\u00F9', u'\u00EE', u'#', u'\u00E8',
-     u'\u00E2', u'\u00F4', u'\u00FB', u'\u00E7'},
-    // German
-    {u'#', u'$', u'\u00A7', u'\u00C4', u'\u00D6', u'\u00DC', u'^', u'_', u'\u00B0', u'\u00E4',
-     u'\u00F6', u'\u00FC', u'\u00DF'},
-    // Italian
-    {u'\u00A3', u'$', u'\u00E9', u'\u00B0', u'\u00E7', u'\u2192', u'\u2191', u'#', u'\u00F9',
-     u'\u00E0', u'\u00F2', u'\u00E8', u'\u00EC'},
-    // Lettish/Lithuanian
-    {u'#', u'$', u'\u0160', u'\u0117', u'\u0119', u'\u017D', u'\u010D', u'\u016B', u'\u0161',
-     u'\u0105', u'\u0173', u'\u017E', u'\u012F'},
-    // Polish
-    {u'#', u'\u0144', u'\u0105', u'\u01B5', u'\u015A', u'\u0141', u'\u0107', u'\u00F3', u'\u0119',
-     u'\u017C', u'\u015B', u'\u0142', u'\u017A'},
-    // Portuguese/Spanish
-    {u'\u00E7', u'$', u'\u00A1', u'\u00E1', u'\u00E9', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00BF',
-     u'\u00FC', u'\u00F1', u'\u00E8', u'\u00E0'},
-    // Rumanian
-    {u'#', u'\u00A4', u'\u0162', u'\u00C2', u'\u015E', u'\u0102', u'\u00CE', u'\u0131', u'\u0163',
-     u'\u00E2', u'\u015F', u'\u0103', u'\u00EE'},
-    // Serbian/Croatian/Slovenian
-    {u'#', u'\u00CB', u'\u010C', u'\u0106', u'\u017D', u'\u0110', u'\u0160', u'\u00EB', u'\u010D',
-     u'\u0107', u'\u017E', u'\u0111', u'\u0161'},
-    // Swedish/Finnish/Hungarian
-    {u'#', u'\u00A4', u'\u00C9', u'\u00C4', u'\u00D6', u'\u00C5', u'\u00DC', u'_', u'\u00E9',
-     u'\u00E4', u'\u00F6', u'\u00E5', u'\u00FC'},
-    // Turkish
-    {u'\u20BA', u'\u011F', u'\u0130', u'\u015E', u'\u00D6', u'\u00C7', u'\u00DC', u'\u011E',
-     u'\u0131', u'\u015F', u'\u00F6', u'\u00E7', u'\u00FC'},
-};
 
 // National option (3 bits) to subset: English, German, Swedish, Italian,
 // French, Portuguese/Spanish, Czech/Slovak, Rumanian.
@@ -251,6 +205,8 @@ bool CTeletextDecoder::InitDecoder()
   m_font = std::move(font);
   m_fontWidth = 0;
   SetFontWidth(m_normalFontWidth);
+  for (int i = 0; i <= 10; ++i)
+    m_drcsRows[i] = (i * m_fontHeight + 6) / 10;
   m_ascender = static_cast<int>(m_font->face->ascender * m_fontHeight /
                                 std::max<int>(1, m_font->face->units_per_EM));
 
@@ -327,18 +283,42 @@ char32_t CTeletextDecoder::CodePoint(uint8_t character, const TextCellAttr& attr
   if (IsMosaic(attr.charset) && (character < 0x40 || character >= 0x60))
     return 0;
   if (attr.charset == TeletextG3)
-    return 0;
+    return TeletextCharsets::G3FontCodePoint(character);
   if (attr.charset >= 32)
     return 0;
   if (character == 0x20)
     return 0;
+  if (attr.charset == TeletextG2)
+    return TeletextCharsets::G2(subset, character);
   if (character == 0x7F)
     return 0;
-  if (subset >= 0 && subset <= 13)
-    for (int i = 0; i < 13; ++i)
-      if (NationalPositions[i] == character)
-        return NationalSubsets[subset][i];
-  return character;
+  return TeletextCharsets::G0(subset, character);
+}
+
+int CTeletextDecoder::CellSubset(const TextCellAttr& attr, int defaultSubset, int secondSubset)
+{
+  if (attr.charset == TeletextG0Second)
+    return secondSubset;
+  if (attr.designation != 63)
+    switch (attr.designation)
+    {
+      case 0x20:
+        return 14;
+      case 0x24:
+        return 15;
+      case 0x25:
+        return 16;
+      case 0x37:
+        return TeletextCharsets::SubsetGreek;
+      case 0x47:
+      case 0x57:
+        return TeletextCharsets::SubsetArabic;
+      case 0x55:
+        return TeletextCharsets::SubsetHebrew;
+      default:
+        return OptionSubsets[attr.designation & 7];
+    }
+  return attr.byTriplet ? 0 : defaultSubset;
 }
 
 bool CTeletextDecoder::HaveCurrentPage(TeletextCache& cache) const
@@ -583,24 +563,30 @@ void CTeletextDecoder::SubPageStep(int direction)
 
 int CTeletextDecoder::NextTopPage(int page, bool up, bool findGroup) const
 {
-  // No TOP tables are read: every decimal page counts as announced.
+  TeletextCache* cache = m_source.cache();
+  CScopedLock lock(cache->lock);
+  const bool top = cache->topDecoded;
   const int stop = IsDecimal(page) ? page : (page & 0xF00);
   int group = 0;
   int block = 0;
   int current = stop;
+  // A start outside 100..899 never comes back: one round of the pages.
   for (int steps = 0; steps < 800; ++steps)
   {
     current = StepPage(current, up ? 1 : -1);
     if (current == stop)
       break;
+    const int type = top ? cache->topPageType[current] : -1;
+    if (type == 0)
+      continue;
+    if (findGroup && (type == 6 || type == 7))
+      return current;
+    if (type >= 2 && type <= 5)
+      return current;
     if (findGroup && group == 0 && (current & 0x0F) == 0)
       group = current;
     if (block == 0 && (current & 0xFF) == 0)
       block = current;
-    if (group != 0)
-      break;
-    if (!findGroup && block != 0)
-      break;
   }
   if (group != 0)
     return group;
@@ -768,21 +754,6 @@ void CTeletextDecoder::DrawCaught(bool highlighted)
 
 // ---- Page decoding --------------------------------------------------------
 
-struct CTeletextDecoder::Enhancements
-{
-  bool haveDefaults = false;
-  uint16_t colours[16] = {};
-  uint8_t defaultCharset = 0;
-  uint8_t secondCharset = 0;
-  int screenColour = 0;
-  int rowColour = 0;
-  bool blackSubstitution = false;
-  int remapping = 0;
-  bool havePacket26 = false;
-  bool packet26Present[16] = {};
-  uint8_t packet26[16][39] = {};
-};
-
 int CTeletextDecoder::DesignationToSubset(int code)
 {
   switch (code)
@@ -870,17 +841,34 @@ CTeletextDecoder::PageRecord CTeletextDecoder::DecodePage(uint8_t* chars, TextCe
       enhancements.blackSubstitution = defaults->blackBackgroundSubstitution;
       enhancements.remapping = defaults->colourTableRemapping & 7;
     }
+    enhancements.page = page;
+    TeletextTriplets& triplets = enhancements.triplets;
+    if (entry->rows24And25)
+    {
+      triplets.haveRows24And25 = true;
+      std::memcpy(triplets.rows24And25, entry->rows24And25.get(), sizeof(triplets.rows24And25));
+    }
     if (entry->extension)
+    {
       for (int i = 0; i < 16; ++i)
         if (entry->extension->packet26[i])
         {
-          enhancements.havePacket26 = true;
-          enhancements.packet26Present[i] = true;
-          std::memcpy(enhancements.packet26[i], entry->extension->packet26[i].get(), 39);
+          triplets.packet26Present[i] = true;
+          std::memcpy(triplets.packet26[i], entry->extension->packet26[i].get(), 39);
         }
+      if (entry->extension->links)
+        for (int i = 0; i < 4; ++i)
+        {
+          const TeletextLink& link = entry->extension->links[i];
+          // Valid for level 2.5 or 3.5.
+          if (link.page != 0 && link.page < TeletextPages && (link.type & 0x0C))
+            enhancements.linkPages[i] = link.page;
+        }
+    }
   }
   std::memset(chars, ' ', Rows * Columns);
   m_source.loadPage(record.page, record.subPage, chars + Columns);
+  std::memcpy(enhancements.triplets.rows, chars + Columns, TeletextPageDataSize);
   std::memcpy(chars + 8, header, sizeof(header));
   std::memcpy(chars + 32, clock, sizeof(clock));
   if (hasRow24)
@@ -946,6 +934,7 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
 {
   // A colour table lasts only for the page that carries it.
   SetColors(DefaultColours + 16, 16, 16);
+  std::copy(std::begin(data.linkPages), std::end(data.linkPages), m_enhancementPages);
   if (data.haveDefaults)
   {
     SetColors(data.colours, 16, 16);
@@ -969,8 +958,7 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
       }
     }
   }
-  if (data.havePacket26)
-    EvalPageObject(data, chars, attrs);
+  EvalPageObjects(data, chars, attrs);
   if (data.haveDefaults && data.blackSubstitution)
     for (int row = 0; row < Rows; ++row)
       for (int column = 0; column < Columns; ++column)
@@ -986,199 +974,6 @@ void CTeletextDecoder::ApplyEnhancements(const Enhancements& data, uint8_t* char
         attrs[i].foreground = attrs[i].background;
 }
 
-void CTeletextDecoder::EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs)
-{
-  int activeRow = 0;
-  int activeColumn = 0;
-  int rowOrigin = 0;
-  int columnOrigin = 0;
-  int drcsSubPage = 0;
-  int globalDrcsSubPage = 0;
-  for (int number = 299; number <= 506; ++number)
-  {
-    const int packet = (number - 299) / 13;
-    if (!data.packet26Present[packet])
-      break;
-    const int triplet = TeletextHamming2418(data.packet26[packet] + ((number - 299) % 13) * 3);
-    if (triplet < 0)
-      break;
-    const int address = triplet & 0x3F;
-    const int mode = (triplet >> 6) & 0x1F;
-    const int value = (triplet >> 11) & 0x7F;
-    bool keepOrigin = false;
-    if (address < 40)
-    {
-      if (mode != 0x06)
-        activeColumn = address;
-      const int row = activeRow + rowOrigin;
-      const int column = activeColumn + columnOrigin;
-      // Broadcast positions are bounded to the page grid.
-      if (row >= 0 && row < Rows && column >= 0 && column < Columns)
-      {
-        TextCellAttr* line = attrs + row * Columns;
-        TextCellAttr& cell = line[column];
-        uint8_t& ch = chars[row * Columns + column];
-        switch (mode)
-        {
-          case 0x00:
-          case 0x03:
-            if (value < 32)
-            {
-              const bool fg = mode == 0x00;
-              const uint8_t original = fg ? cell.foreground : cell.background;
-              for (int c = column; c < Columns; ++c)
-              {
-                uint8_t& colour = fg ? line[c].foreground : line[c].background;
-                if (colour != original)
-                  break;
-                colour = static_cast<uint8_t>(value);
-                if (!fg && value == 0)
-                  line[c].explicitBlack = true;
-              }
-            }
-            break;
-          case 0x01:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              if (cell.charset != TeletextG1Separated)
-                cell.charset = TeletextG1Contiguous;
-            }
-            break;
-          case 0x02:
-          case 0x0B:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG3;
-            }
-            break;
-          case 0x07:
-            if ((value & 0x60) == 0)
-            {
-              cell.flashMode = value & 3;
-              cell.flashRate = (value >> 2) & 7;
-            }
-            break;
-          case 0x08:
-            cell.designation = static_cast<uint8_t>(value & 0x7F);
-            break;
-          case 0x09:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG0Primary;
-              cell.byTriplet = true;
-              cell.diacritic = 0;
-            }
-            break;
-          case 0x0C:
-            for (int c = column; c < Columns; ++c)
-            {
-              TextCellAttr& a = line[c];
-              a.doubleHeight = value & 0x01;
-              a.boxed = value & 0x02;
-              if (value & 0x04)
-              {
-                a.concealed = true;
-              }
-              if (value & 0x10)
-                a.inverted = !a.inverted;
-              if (IsMosaic(a.charset))
-                a.charset = (value & 0x20) ? TeletextG1Separated : TeletextG1Contiguous;
-              else
-                a.underline = value & 0x20;
-              a.doubleWidth = (value & 0x40) && c < 39;
-            }
-            break;
-          case 0x0D:
-            ch = static_cast<uint8_t>(value & 0x3F);
-            cell.charset = static_cast<uint8_t>(
-                32 + ((value & 0x40) ? 16 + drcsSubPage : globalDrcsSubPage));
-            break;
-          case 0x0F:
-            if (value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(value);
-              cell.charset = TeletextG2;
-            }
-            break;
-          default:
-            if (mode >= 0x10 && value >= 0x20)
-            {
-              ch = static_cast<uint8_t>(mode == 0x10 && value == 0x2A ? 0x40 : value);
-              cell.charset = TeletextG0Primary;
-              cell.diacritic = static_cast<uint8_t>(mode & 0x0F);
-              cell.byTriplet = true;
-            }
-            break;
-        }
-      }
-    }
-    else
-    {
-      const int row = address == 40 ? 24 : address - 40;
-      switch (mode)
-      {
-        case 0x00:
-          if ((value & 0x60) == 0)
-            m_fullScreenColour = value;
-          break;
-        case 0x01:
-        case 0x07:
-          if (mode == 0x07 && address != 63)
-            break;
-          if (mode == 0x07)
-          {
-            activeRow = 0;
-            activeColumn = 0;
-          }
-          else
-            activeRow = row;
-          if ((value & 0x60) == 0)
-            m_fullRowColour[activeRow] = value & 0x1F;
-          else if ((value & 0x60) == 0x60)
-            for (int r = activeRow; r < Rows; ++r)
-              m_fullRowColour[r] = value & 0x1F;
-          break;
-        case 0x04:
-          activeRow = row;
-          if (value < 40)
-            activeColumn = value;
-          break;
-        case 0x10:
-          rowOrigin = address - 40;
-          columnOrigin = value;
-          keepOrigin = true;
-          break;
-        case 0x15:
-        case 0x16:
-        case 0x17:
-          if ((address & 0x08) && number != 299)
-            return;
-          break;
-        case 0x18:
-          if (value & 0x10)
-          {
-            if (value & 0x40)
-              drcsSubPage = value & 0x0F;
-            else
-              globalDrcsSubPage = value & 0x0F;
-          }
-          break;
-        case 0x1F:
-          if (number != 299)
-            return;
-          break;
-        default:
-          break;
-      }
-    }
-    if (!keepOrigin)
-      rowOrigin = columnOrigin = 0;
-  }
-}
-
 void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function,
                                          bool& done)
 {
@@ -1190,6 +985,12 @@ void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, in
   }
   for (int i = 0; i < Rows * Columns; ++i)
     attrs[i] = WhiteOnBlack();
+  if (function == 2 || function == 3)
+  {
+    DumpObjectPage(chars);
+    done = true;
+    return;
+  }
   if (function == 6)
   {
     for (int i = Columns; i < 24 * Columns; ++i)
@@ -1208,7 +1009,8 @@ void CTeletextDecoder::DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, in
       continue;
     }
     nonText = true;
-    chars[i] = ' ';
+    const int nibble = TeletextHamming84(b);
+    chars[i] = nibble >= 0 ? hex(nibble) : ' ';
   }
   done = nonText;
   if (!done)
@@ -1422,6 +1224,8 @@ void CTeletextDecoder::SetFontWidth(int width)
   m_fontWidth = width;
   if (m_font)
     m_font->type.width = static_cast<FT_UInt>(width);
+  for (int i = 0; i <= 12; ++i)
+    m_drcsColumns[i] = (i * width + 6) / 12;
 }
 
 int CTeletextDecoder::NextColumnWidth(int posX) const
@@ -1504,6 +1308,131 @@ void CTeletextDecoder::DrawMosaic(uint8_t character, bool separated, uint32_t fg
   }
 }
 
+void CTeletextDecoder::DrawShape(uint8_t character, uint32_t fg, uint32_t bg, int x, int y,
+                                 int cellWidth, int cellHeight, int imageRow)
+{
+  if (character == 0x2F)
+  {
+    // Half-tone: 3 pixel stripes whose phase swaps every 4 font rows.
+    const int factor = std::max(1, cellHeight / std::max(1, m_fontHeight));
+    for (int row = 0; row < cellHeight; ++row)
+      for (int column = 0; column < cellWidth; column += 3)
+      {
+        const bool first = ((column / 3) & 1) == (((row / factor) / 4) & 1);
+        FillRect(x + column, y + row, std::min(3, cellWidth - column), 1, first ? fg : bg,
+                 imageRow);
+      }
+    return;
+  }
+  m_shapeMask.resize(static_cast<size_t>(cellWidth) * cellHeight);
+  if (!TeletextCharsets::DrawG3Shape(character, cellWidth, cellHeight, m_shapeMask.data()))
+  {
+    FillRect(x, y, cellWidth, cellHeight, bg, imageRow);
+    return;
+  }
+  for (int row = 0; row < cellHeight; ++row)
+  {
+    const int py = y + row;
+    if (py < 0 || py >= m_height)
+      continue;
+    uint32_t* p = &m_pixels[static_cast<size_t>(imageRow + py) * m_width];
+    const uint8_t* mask = &m_shapeMask[static_cast<size_t>(row) * cellWidth];
+    for (int column = 0; column < cellWidth; ++column)
+      if (x + column >= 0 && x + column < m_width)
+        p[x + column] = mask[column] ? fg : bg;
+  }
+}
+
+bool CTeletextDecoder::LoadDrcsCharacter(uint8_t charset, uint8_t character, uint8_t* dots) const
+{
+  // Both numbers come from the broadcast.
+  if (character > 47)
+    return false;
+  const int page = m_enhancementPages[(charset & 0x10) ? 3 : 2];
+  const int subPage = charset & 0x0F;
+  TeletextCache* cache = m_source.cache ? m_source.cache() : nullptr;
+  if (!cache || page <= 0 || page >= TeletextPages)
+    return false;
+  {
+    CScopedLock lock(cache->lock);
+    const TeletextCachedPage* entry = cache->Entry(page, subPage);
+    if (!entry)
+      return false;
+    if (character >= 46)
+    {
+      if (!entry->rows24And25)
+        return false;
+      std::memcpy(dots, entry->rows24And25.get() + (character - 46) * 20, 20);
+      return true;
+    }
+  }
+  uint8_t raw[TeletextPageDataSize];
+  m_source.loadPage(page, subPage, raw);
+  std::memcpy(dots, raw + 20 * character, 20);
+  return true;
+}
+
+bool CTeletextDecoder::DrcsParityChecked(int charset) const
+{
+  // The cache keeps the parity bit only on pages whose number is not decimal.
+  return !IsDecimal(m_enhancementPages[(charset & 0x10) ? 3 : 2]);
+}
+
+void CTeletextDecoder::DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x,
+                                int y, int cellWidth, int imageRow)
+{
+  // Downloadable characters stay one text row high.
+  FillRect(x, y, cellWidth, m_fontHeight, bg, imageRow);
+  uint8_t dots[20];
+  if (!LoadDrcsCharacter(charset, character, dots))
+    return;
+  int columns[13];
+  std::copy(std::begin(m_drcsColumns), std::end(m_drcsColumns), columns);
+  columns[12] = cellWidth;
+  const bool checked = DrcsParityChecked(charset);
+  for (int i = 0; i < 20; ++i)
+  {
+    // A byte with a parity error ends the character.
+    if (checked && !(__builtin_popcount(dots[i]) & 1))
+      return;
+    const int row = i / 2;
+    for (int bit = 0; bit < 6; ++bit)
+    {
+      if (!(dots[i] & (0x20 >> bit)))
+        continue;
+      const int column = (i & 1) * 6 + bit;
+      FillRect(x + columns[column], y + m_drcsRows[row], columns[column + 1] - columns[column],
+               m_drcsRows[row + 1] - m_drcsRows[row], fg, imageRow);
+    }
+  }
+}
+
+void CTeletextDecoder::DrawDrcsPage()
+{
+  const int back = m_height - m_shownRow;
+  FillImage(back, 0);
+  for (int i = 0; i < 24 * Columns; ++i)
+    m_pageAttrs[i] = WhiteOnBlack();
+  const uint32_t white = GetColorRGB(7);
+  const uint32_t black = GetColorRGB(0);
+  for (int c = 0; c < 48; ++c)
+  {
+    const uint8_t* dots = m_pageChars + Columns + 20 * c;
+    const int x = (c % 6) * 38;
+    const int y = m_fontHeight + (c / 6) * 52;
+    FillRect(x, y, 36, 50, black, back);
+    for (int i = 0; i < 20; ++i)
+    {
+      if (!(__builtin_popcount(dots[i]) & 1))
+        break;
+      for (int bit = 0; bit < 6; ++bit)
+        if (dots[i] & (0x20 >> bit))
+          FillRect(x + ((i & 1) * 6 + bit) * 3, y + (i / 2) * 5, 3, 5, white, back);
+    }
+  }
+  std::fill(m_pageChars + Columns, m_pageChars + Rows * Columns, 255);
+}
+
 void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, uint32_t fg,
                                  uint32_t bg, int x, int y, int cellWidth, int factor,
                                  bool doubleWidth, int imageRow)
@@ -1534,10 +1463,7 @@ void CTeletextDecoder::DrawGlyph(char32_t codePoint, const TextCellAttr& attr, u
   FTC_SBit mark = nullptr;
   if (attr.diacritic > 0 && attr.diacritic < 16)
   {
-    const char32_t markCode = 0x0300 +
-                              std::array<char16_t, 16>{0,    0x00, 0x01, 0x02, 0x03, 0x04,
-                                                       0x06, 0x07, 0x08, 0x08, 0x0A, 0x27,
-                                                       0x32, 0x0B, 0x28, 0x0C}[attr.diacritic];
+    const char32_t markCode = TeletextCharsets::DiacriticMark(m_defaultSubset, attr.diacritic);
     const FT_UInt markIndex = FT_Get_Char_Index(face, markCode);
     if (markIndex == 0 ||
         FTC_SBitCache_Lookup(m_font->sbitCache, &m_font->type, markIndex, &mark, &markNode) != 0)
@@ -1598,23 +1524,24 @@ void CTeletextDecoder::RenderCharIntern(uint8_t character, const TextCellAttr& a
   const int y = m_posY;
   m_posX += cellWidth;
 
-  const int subset = attr.byTriplet                     ? 0
-                     : attr.charset == TeletextG0Second ? m_secondSubset
-                     : attr.designation != 63           ? OptionSubsets[attr.designation & 7]
-                                                        : m_defaultSubset;
+  const int subset = CellSubset(attr, m_defaultSubset, m_secondSubset);
   if (IsMosaic(attr.charset) && (character < 0x40 || character >= 0x60) && character >= 0x20)
   {
     DrawMosaic(character, attr.charset == TeletextG1Separated, fg, bg, x, y, cellWidth, factor,
                imageRow);
     return;
   }
-  if (attr.charset >= 32 || attr.charset == TeletextG3 || attr.charset == TeletextG2)
+  if (attr.charset >= 32)
   {
-    // Downloadable and smooth mosaic shapes are not drawn yet: a blank cell.
-    FillRect(x, y, cellWidth, m_fontHeight * factor, bg, imageRow);
+    DrawDrcs(character, attr.charset, fg, bg, x, y, cellWidth, imageRow);
     return;
   }
-  if (character == 0x7F)
+  if (attr.charset == TeletextG3 && TeletextCharsets::G3FontCodePoint(character) == 0)
+  {
+    DrawShape(character, fg, bg, x, y, cellWidth, m_fontHeight * factor, imageRow);
+    return;
+  }
+  if (character == 0x7F && attr.charset != TeletextG2)
   {
     FillRect(x, y, cellWidth, m_fontHeight * factor, bg, imageRow);
     FillRect(x, y, cellWidth, std::min(m_ascender, m_fontHeight) * factor, fg, imageRow);
@@ -1634,9 +1561,15 @@ void CTeletextDecoder::RenderCharIntern(uint8_t character, const TextCellAttr& a
 void CTeletextDecoder::RenderRows(int firstRow)
 {
   SetFontWidth(m_normalFontWidth);
+  m_drawnSubset = m_defaultSubset;
+  m_drawnSecondSubset = m_secondSubset;
   const int back = m_height - m_shownRow;
   if (m_boxedPage || m_transparentMode)
     FillMargins(0);
+  const int function = (m_pageInfo.flags >> 5) & 7;
+  if (firstRow == 0 && m_pageInfo.valid && (function == 4 || function == 5) &&
+      !IsDecimal(m_pageInfo.page))
+    DrawDrcsPage();
   for (int row = firstRow; row <= 23; ++row)
   {
     m_posX = 0;
@@ -1729,6 +1662,14 @@ void CTeletextDecoder::RenderLinkRow()
   TeletextCache* cache = m_source.cache();
   int page = 0x100;
   bool haveLinks = false;
+  bool topDecoded = false;
+  {
+    CScopedLock lock(cache->lock);
+    topDecoded = cache->topDecoded;
+  }
+  if (!topDecoded)
+    DecodeBasicTop();
+  DecodeAdditionalTop();
   {
     CScopedLock lock(cache->lock);
     page = std::clamp(cache->page, 0, TeletextPages - 1);
@@ -1763,9 +1704,31 @@ void CTeletextDecoder::RenderLinkRow()
     attr.foreground = Colours[i][0];
     attr.background = Colours[i][1];
     const int start = i * (m_width / 4);
+    const int target = m_linkPage[i];
+    char name[13] = {};
+    {
+      CScopedLock lock(cache->lock);
+      if (target > 0 && target < TeletextPages)
+        std::memcpy(name, cache->linkLabels[target], 12);
+    }
+    const int length = static_cast<int>(std::strlen(name));
+    if (length > 0)
+    {
+      const int boxWidth = i == 3 ? m_width - start : m_width / 4;
+      FillRect(start, m_posY, boxWidth, m_fontHeight, GetColorRGB(attr.background), back);
+      const int saved = m_fontWidth;
+      if (length > 9)
+        SetFontWidth(m_fontWidth * 10 / (length + 1));
+      const int rem = m_width % 40;
+      const int step = rem != 0 ? m_width / (rem + 1) : m_width + 1;
+      m_posX = start + (m_width / 4 - length * m_fontWidth / step - length * m_fontWidth) / 2;
+      for (int k = 0; k < length; ++k)
+        RenderCharIntern(static_cast<uint8_t>(name[k]), attr, 0, back);
+      SetFontWidth(saved);
+      continue;
+    }
     FillRect(start, m_posY, m_width - start, m_fontHeight, GetColorRGB(attr.background), back);
     char text[11] = "   >???   ";
-    const int target = m_linkPage[i];
     if (target < page)
     {
       WriteHexDigitsBackwards(text + 5, static_cast<unsigned>(target));
@@ -1817,11 +1780,14 @@ void CTeletextDecoder::RenderHeader()
   char clock[8];
   bool currentReceived = false;
   bool receivingShown = false;
+  bool notAnnounced = false;
   int current = 0;
   {
     CScopedLock lock(cache->lock);
     currentReceived = HaveCurrentPage(*cache);
     current = cache->page;
+    notAnnounced = cache->topDecoded && current >= 0 && current < TeletextPages &&
+                   cache->topPageType[current] == 0;
     const int receiving = cache->receivingPage;
     if (receiving >= 0 && receiving < TeletextPages && IsDecimal(receiving) &&
         cache->subPageTable[receiving] != 0xFF)
@@ -1850,6 +1816,11 @@ void CTeletextDecoder::RenderHeader()
         TextCellAttr numberAttr;
         numberAttr.foreground = 6;
         numberAttr.background = 32;
+        if (notAnnounced)
+        {
+          numberAttr.foreground = 7;
+          numberAttr.background = 1;
+        }
         char line[8] = {' ', number[0], number[1], number[2], ' ', ' ', ' ', 0};
         DrawText(0, 0, line, numberAttr, m_shownRow);
         DrawText(0, 7, " ", clockAttr, m_shownRow);
@@ -1989,10 +1960,7 @@ std::string CTeletextDecoder::RowText(int row) const
       text += ' ';
       continue;
     }
-    int subset = attr.charset == TeletextG0Second ? m_secondSubset : m_defaultSubset;
-    if (attr.charset != TeletextG0Second && m_defaultSubset <= 13 &&
-        (m_pageInfo.flags & TeletextFlagNationalKnown))
-      subset = NationalOptionToSubset((m_pageInfo.flags >> 2) & 7);
+    const int subset = CellSubset(attr, m_drawnSubset, m_drawnSecondSubset);
     const char32_t cp = CodePoint(ch, attr, subset);
     AppendUtf8(text, cp == 0 ? U' ' : cp);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct TeletextCache;
+struct TeletextTriplets;
 
 // Character sets of a cell.
 enum TeletextCharset : uint8_t
@@ -116,6 +117,8 @@ public:
   // The Unicode code point of a character in a cell's set and subset, 0 for
   // a cell drawn without the font.
   static char32_t CodePoint(uint8_t character, const TextCellAttr& attr, int subset);
+  // The subset a cell's characters come from on a page of the given subsets.
+  static int CellSubset(const TextCellAttr& attr, int defaultSubset, int secondSubset);
   static int NationalOptionToSubset(int option);
 
 private:
@@ -143,6 +146,9 @@ private:
   void CatchNext(int rowStep, int columnStep);
   void DrawCaught(bool highlighted);
   int NextTopPage(int page, bool up, bool findGroup) const;
+  bool LoadLatest(int page, uint8_t* rows) const;
+  void DecodeBasicTop();
+  void DecodeAdditionalTop();
 
   // Decoding.
   PageRecord DecodePage(uint8_t* chars, TextCellAttr* attrs);
@@ -150,13 +156,29 @@ private:
   void DecodeDiagnostics(uint8_t* chars, TextCellAttr* attrs, int function, bool& done);
   struct Enhancements;
   void ApplyEnhancements(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
-  void EvalPageObject(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
+  struct ObjectRun;
+  struct DefaultObject;
+  void EvalPageObjects(const Enhancements& data, uint8_t* chars, TextCellAttr* attrs);
+  void ReadMagazineTable(const Enhancements& data, std::vector<DefaultObject>& defaults);
+  void InvokeDefaultObjects(const std::vector<DefaultObject>& defaults, uint8_t* chars,
+                            TextCellAttr* attrs);
+  void EvalObject(const TeletextTriplets& source, int first, int type, bool pageLevel, int row,
+                  int column, int depth, uint8_t* chars, TextCellAttr* attrs);
+  void EvalElement(ObjectRun& run, int number, int triplet, uint8_t* chars, TextCellAttr* attrs,
+                   bool& ended);
+  void InvokeObject(ObjectRun& run, int address, int mode, int data, uint8_t* chars,
+                    TextCellAttr* attrs);
+  bool LoadTriplets(int page, int subPage, TeletextTriplets& out) const;
+  static void DumpObjectPage(uint8_t* chars);
 
 public:
   static int DesignationToSubset(int code);
   int FullRowColour(int row) const { return m_fullRowColour[row]; }
   int FullScreenColour() const { return m_fullScreenColour; }
   int DefaultSubset() const { return m_defaultSubset; }
+  // The pages the current page takes its objects and DRCS from: 0 global
+  // objects, 1 objects, 2 global DRCS, 3 DRCS; 0 when none.
+  int EnhancementPage(int index) const { return m_enhancementPages[index]; }
 
 private:
   // Drawing.
@@ -170,6 +192,13 @@ private:
                  int y, int cellWidth, int factor, bool doubleWidth, int imageRow);
   void DrawMosaic(uint8_t character, bool separated, uint32_t fg, uint32_t bg, int x, int y,
                   int cellWidth, int factor, int imageRow);
+  void DrawShape(uint8_t character, uint32_t fg, uint32_t bg, int x, int y, int cellWidth,
+                 int cellHeight, int imageRow);
+  void DrawDrcs(uint8_t character, uint8_t charset, uint32_t fg, uint32_t bg, int x, int y,
+                int cellWidth, int imageRow);
+  bool LoadDrcsCharacter(uint8_t charset, uint8_t character, uint8_t* dots) const;
+  bool DrcsParityChecked(int charset) const;
+  void DrawDrcsPage();
   void DrawText(int row, int column, const char* text, const TextCellAttr& attr, int imageRow);
   int NextColumnWidth(int posX) const;
   void FillRect(int x, int y, int w, int h, uint32_t colour, int imageRow);
@@ -200,6 +229,16 @@ private:
   int m_fullScreenColour = 0;
   int m_defaultSubset = 0;
   int m_secondSubset = 0;
+  int m_enhancementPages[4] = {};
+  // Pixel edges of the 12 x 10 dots of a downloadable character.
+  int m_drcsColumns[13] = {};
+  int m_drcsRows[11] = {};
+  std::vector<uint8_t> m_shapeMask;
+  // The subsets the shown page was drawn with.
+  int m_drawnSubset = 0;
+  int m_drawnSecondSubset = 0;
+  // Triplets one page decode may still evaluate across all its objects.
+  int m_tripletBudget = 0;
 
   int m_digitsLeft = 2;
   int m_enteredPage = 0;

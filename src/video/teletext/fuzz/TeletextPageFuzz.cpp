@@ -65,14 +65,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes.Fill(packet.get(), 39);
       }
   }
+  if (entry->extension && (bytes.Next() & 1))
+  {
+    entry->extension->links = std::make_unique<TeletextLink[]>(4);
+    for (int i = 0; i < 4; ++i)
+    {
+      TeletextLink& link = entry->extension->links[i];
+      link.page = static_cast<uint16_t>((bytes.Next() << 8 | bytes.Next()) % TeletextPages);
+      link.type = bytes.Next() & 0x0F;
+    }
+  }
   cache->Entry(page, subPage) = entry.get();
   cache->subPageTable[page] = static_cast<uint8_t>(subPage);
+  owned.push_back(std::move(entry));
+
+  // A second record the first reaches: an object or DRCS page behind its
+  // links or its magazine's organisation table.
+  if (bytes.Next() & 1)
+  {
+    const uint8_t choice = bytes.Next();
+    int objectPage = (choice & 1) ? ((page & 0xF00) | 0xFE) : (bytes.Next() << 8 | bytes.Next());
+    // Or the basic TOP table, whose lists name further pages.
+    if (choice & 0x40)
+      objectPage = 0x1F0;
+    objectPage %= TeletextPages;
+    const int objectSub = (choice >> 1) & 0x0F;
+    auto objects = std::make_unique<TeletextCachedPage>();
+    objects->flags = bytes.Next();
+    bytes.Fill(objects->data, sizeof(objects->data));
+    // DRCS pages keep characters 46 and 47 in their extension row.
+    if (choice & 0x40)
+    {
+      objects->rows24And25 = std::make_unique<uint8_t[]>(80);
+      bytes.Fill(objects->rows24And25.get(), 80);
+    }
+    if (choice & 0x20)
+    {
+      objects->extension = std::make_unique<TeletextExtension>();
+      objects->extension->packet26[bytes.Next() & 0x0F] = std::make_unique<uint8_t[]>(39);
+      for (auto& packet : objects->extension->packet26)
+        if (packet)
+          bytes.Fill(packet.get(), 39);
+    }
+    if (!cache->Entry(objectPage, objectSub))
+    {
+      cache->Entry(objectPage, objectSub) = objects.get();
+      cache->subPageTable[objectPage] = static_cast<uint8_t>(objectSub);
+      owned.push_back(std::move(objects));
+    }
+  }
   for (int i = 0; i < 4; ++i)
     cache->flofLinks[page][i] = static_cast<uint16_t>(bytes.Next() << 8 | bytes.Next());
   cache->page = page;
   cache->subPage = subPage;
   cache->pageUpdate = true;
-  owned.push_back(std::move(entry));
 
   TeletextSource source;
   TeletextCache* raw = cache.get();
