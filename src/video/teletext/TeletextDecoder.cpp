@@ -587,6 +587,9 @@ int CTeletextDecoder::NextTopPage(int page, bool up, bool findGroup) const
       group = current;
     if (block == 0 && (current & 0xFF) == 0)
       block = current;
+    // Without page types nothing later can change the answer.
+    if (!top && (findGroup ? group : block) != 0)
+      break;
   }
   if (group != 0)
     return group;

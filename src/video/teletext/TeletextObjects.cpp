@@ -330,7 +330,9 @@ void CTeletextDecoder::EvalElement(ObjectRun& run, int number, int triplet, uint
         if (run.endColumn < 0)
         {
           run.endColumn = run.activeColumn;
-          for (int n = number; n <= TeletextTriplets::Last; ++n)
+          // The look-ahead counts against the budget too: row moves between
+          // column triplets would otherwise repeat it for every one.
+          for (int n = number; n <= TeletextTriplets::Last && --m_tripletBudget >= 0; ++n)
           {
             const int t = run.source->Read(n);
             if (t < 0)

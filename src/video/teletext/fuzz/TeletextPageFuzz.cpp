@@ -107,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (packet)
           bytes.Fill(packet.get(), 39);
     }
+    // Make it the target of the first page's object links.
+    TeletextCachedPage* first = owned.front().get();
+    if ((choice & 0x80) && first->extension && first->extension->links)
+      for (int i = 0; i < 2; ++i)
+        first->extension->links[i].page = static_cast<uint16_t>(objectPage);
     if (!cache->Entry(objectPage, objectSub))
     {
       cache->Entry(objectPage, objectSub) = objects.get();
