@@ -35,6 +35,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/test/Toasts.h"
 
@@ -127,6 +128,12 @@ public:
     return slider != nullptr ? slider->CGUISliderControl::GetDescription() : "<none>";
   }
   CSettingsManager& Manager() { return *m_settingsManager; }
+};
+
+class CAudioOsd : public CGUIDialogAudioSubtitleSettings
+{
+public:
+  using CGUIDialogAudioSubtitleSettings::FindSetting;
 };
 
 struct Player
@@ -751,4 +758,35 @@ TEST_F(AudioDSPSettingsTest, NoProcessedStreamClosesTheDialog)
   EXPECT_EQ(label, dialog.Label("audiodsp.info.modecpuusage_0"));
   Frames(1);
   EXPECT_FALSE(dialog.IsDialogRunning());
+}
+
+TEST_F(AudioDSPSettingsTest, TheAudioSettingsDspEntryOpensTheDialog)
+{
+  StoreModes({Master(1, Basic)});
+  ASSERT_TRUE(Chain());
+  WriteWindow("VideoOSDSettings.xml", WindowFile);
+  auto* osd = new CAudioOsd();
+  CGUIWindowManager::GetInstance().Add(osd);
+  // The dialog runs modally: it is looked at, then closed, from its frames.
+  bool shown = false;
+  bool volume = true;
+  m_frames.onFrame = [&](int) {
+    if (shown || !m_dialog->IsDialogRunning())
+      return;
+    shown = true;
+    // The volume is the audio settings' row there.
+    volume = m_dialog->FindSetting("audiodsp.main.volume") != nullptr;
+    Back();
+  };
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    osd->Open_Internal(false);
+    ASSERT_NE(nullptr, osd->FindSetting("audio.dsp"));
+    osd->OnSettingAction(osd->FindSetting("audio.dsp"));
+  }
+  m_frames.onFrame = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(volume);
+  CScopedLock lock(CGraphicContext::GetInstance());
+  osd->Close(true);
 }
