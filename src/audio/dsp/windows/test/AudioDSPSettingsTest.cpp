@@ -13,6 +13,12 @@
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
 #include "audio/dsp/windows/GUIDialogAudioDSPSettings.h"
+#include "audio/engine/AEEngineAccess.h"
+#include "audio/engine/AudioEngineWiring.h"
+#include "audio/engine/IAE.h"
+#include "audio/engine/IAEStream.h"
+#include "audio/engine/test/EngineTestSupport.h"
+#include "audio/sinks/test/SinkTestSupport.h"
 #include "core/LocalizedStringServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
@@ -39,10 +45,12 @@
 #include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/test/Toasts.h"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -789,4 +797,85 @@ TEST_F(AudioDSPSettingsTest, TheAudioSettingsDspEntryOpensTheDialog)
   EXPECT_FALSE(volume);
   CScopedLock lock(CGraphicContext::GetInstance());
   osd->Close(true);
+}
+
+TEST_F(AudioDSPSettingsTest, TheChainOfAnEngineStreamFollowsTheDialogUntilTheStreamEnds)
+{
+  sinktest::CFileSinkFolder sink;
+  StoreModes({Master(1, Basic), Master(2, Basic)});
+  WireAudioEngine();
+  CSettings& settings = CSettings::Get();
+  settings.SetInt(CSettings::SETTING_AUDIOOUTPUT_CONFIG, 1);
+  settings.SetInt(CSettings::SETTING_AUDIOOUTPUT_SAMPLERATE, 48000);
+  settings.SetInt(CSettings::SETTING_AUDIOOUTPUT_CHANNELS, 1);
+  ASSERT_TRUE(settings.SetString(CSettings::SETTING_AUDIOOUTPUT_AUDIODEVICE, "FILE:dsp.raw"));
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  struct CUnload
+  {
+    ~CUnload() { CAEEngineAccess::UnloadEngine(); }
+  } unload;
+
+  // A 5.1 stream, fed in real time until told to stop.
+  const enginetest::Signal input = enginetest::Sine(48000, 6, 1000, 0.25, 0.1);
+  IAEStream* stream = CAEEngineAccess::GetEngine()->MakeStream(AE_FMT_FLOAT, 48000, 0,
+                                                               CAEChannelInfo(AE_CH_LAYOUT_5_1), 0);
+  ASSERT_NE(nullptr, stream);
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    double pts = 0;
+    while (feeding)
+    {
+      size_t done = 0;
+      while (feeding && done < input.Frames())
+      {
+        const uint8_t* planes[1] = {
+            reinterpret_cast<const uint8_t*>(input.samples.data() + done * input.channels)};
+        const unsigned added = stream->AddData(planes, 0,
+                                               static_cast<unsigned>(input.Frames() - done), pts);
+        done += added;
+        pts += added * 1000.0 / 48000;
+        if (added == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  });
+  struct CJoin
+  {
+    std::atomic<bool>& feeding;
+    std::thread& feeder;
+    ~CJoin()
+    {
+      feeding = false;
+      feeder.join();
+    }
+  } join{feeding, feeder};
+
+  ASSERT_TRUE(testsupport::Eventually([] { return Dsp().GetActiveStreamId() >= 0; }));
+  const CActiveAEDSPProcessPtr chain = Dsp().GetDSPProcess(Dsp().GetActiveStreamId());
+  ASSERT_TRUE(chain);
+  CTestDialog& dialog = Open();
+  ASSERT_TRUE(dialog.IsDialogRunning());
+
+  // The engine's thread switches the mode the dialog chose.
+  int swap = -1;
+  for (const auto& [mode, addon] : Dsp().GetAvailableModes(AE_DSP_MODE_TYPE_MASTER_PROCESS))
+    if (mode->AddonModeNumber() == 2)
+      swap = mode->ModeID();
+  ASSERT_TRUE(dialog.Manager().SetInt("audiodsp.main.modetype", swap));
+  EXPECT_TRUE(RunUntil([&] {
+    const auto master = chain->ActiveMasterMode();
+    return master && master->ModeID() == swap;
+  }));
+
+  ClickRow("audiodsp.main.menuinfo");
+  EXPECT_EQ("6", dialog.Value("audiodsp.info.inputchannels"));
+  EXPECT_EQ("2", dialog.Value("audiodsp.info.outputchannels"));
+  EXPECT_EQ("48000 Hz", dialog.Value("audiodsp.info.outputsamplerate"));
+  EXPECT_EQ("adsp.test#30002", dialog.Label("audiodsp.info.modecpuusage_0"));
+
+  // The stream ends: the next frames close the dialog.
+  feeding = false;
+  CAEEngineAccess::GetEngine()->FreeStream(stream);
+  EXPECT_TRUE(RunUntil([&] { return !dialog.IsDialogRunning(); }));
 }
