@@ -295,15 +295,17 @@ void CGUIDialogAudioDSPSettings::FrameMove()
   if (volume != m_volume)
     manager->SetNumber("audiodsp.main.volume", volume);
 
+  // Checked with or without a player: once playback stopped there is no
+  // chain left to adjust.
+  bool changed = false;
+  if (!RefreshProcess(changed))
+    return;
+
   if (playback->hasPlayer())
   {
     if (PlayerSupportsAudioCapability(1))
       manager->SetNumber("audiodsp.postproc.delay",
                          CMediaSettings::Get().GetCurrentVideoSettings().audioDelay);
-
-    bool changed = false;
-    if (!RefreshProcess(changed))
-      return;
 
     const int streamType = m_process->StreamType();
     int baseType = m_baseType;
