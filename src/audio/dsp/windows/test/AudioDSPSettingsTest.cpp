@@ -294,13 +294,14 @@ protected:
 
   // The chain of a 48 kHz 5.1 stream played on stereo, the manager's
   // active one. The stream type comes from the default audio settings.
-  CActiveAEDSPProcessPtr Chain()
+  // A stereo stream instead with upmix, which offers the stereo up-mix.
+  CActiveAEDSPProcessPtr Chain(bool upmix = false)
   {
     int id = -1;
     CActiveAEDSPProcessPtr chain;
-    EXPECT_TRUE(Dsp().CreateDSPs(id, chain, dsptest::FloatFormat(48000, AE_CH_LAYOUT_5_1, 1024),
-                                 dsptest::FloatFormat(48000, AE_CH_LAYOUT_2_0, 1024), false, 30, 0,
-                                 0, 0));
+    EXPECT_TRUE(Dsp().CreateDSPs(
+        id, chain, dsptest::FloatFormat(48000, upmix ? AE_CH_LAYOUT_2_0 : AE_CH_LAYOUT_5_1, 1024),
+        dsptest::FloatFormat(48000, AE_CH_LAYOUT_2_0, 1024), upmix, 30, 0, 0, 0));
     if (chain)
       m_streams.push_back(id);
     return chain;
@@ -389,6 +390,7 @@ TEST_F(AudioDSPSettingsTest, StreamTypeSpinnerAndModeOptions)
     int streamType;
     TranslatableIntegerSettingOptions types;
     IntegerSettingOptions modes;
+    bool upmix = false;
   } cases[] = {
       {"one type",
        Basic,
@@ -411,6 +413,14 @@ TEST_F(AudioDSPSettingsTest, StreamTypeSpinnerAndModeOptions)
        {{15007, 6}, {15006, 5}},
        {{"#16039", 0}}},
       {"none", App, 0, 3, {}, {{"#231", -1}}},
+      // The up-mix is the program's own, labelled from its own strings.
+      {"up-mix",
+       Basic,
+       0,
+       0,
+       {{14061, 7}, {15004, 0}, {249, 1}, {157, 2}},
+       {{"#16039", 0}, {"#252", 65280}, {"adsp.test#30001", 1}},
+       true},
   };
   for (const auto& c : cases)
   {
@@ -419,7 +429,7 @@ TEST_F(AudioDSPSettingsTest, StreamTypeSpinnerAndModeOptions)
     CAudioSettings defaults;
     defaults.masterStreamTypeSel = c.streamType;
     CMediaSettings::Get().SetDefaultAudioSettings(defaults);
-    ASSERT_TRUE(Chain());
+    ASSERT_TRUE(Chain(c.upmix));
     CTestDialog& dialog = Open();
     ASSERT_TRUE(dialog.IsDialogRunning());
 
@@ -537,16 +547,18 @@ TEST_F(AudioDSPSettingsTest, VolumeAndDelayTextsChangesAndReadBack)
 
 TEST_F(AudioDSPSettingsTest, SubMenusOpenFromTheMenuAndBackReturnsToIt)
 {
-  StoreModes({Master(1, Basic, true), Master(2, Basic)});
+  StoreModes({Master(1, Basic, true), Master(2, Basic),
+              ModeInfo(AE_DSP_MODE_TYPE_PRE_PROCESS, 10, "Delay")});
   AddHook(7, 2, 1); // the settings of master mode 1
   AddHook(8, 5, 0); // a miscellaneous menu, always offered
   AddHook(9, 3, 99); // a post-processing menu of a mode not in the chain
+  AddHook(11, 1, 10); // the menu of the pre-processing mode in the chain
   ASSERT_TRUE(Chain());
   CTestDialog& dialog = Open();
   EXPECT_EQ((std::vector<std::string>{"audiodsp.main.streamtype", "audiodsp.main.modetype",
                                       "audiodsp.main.volume", "audiodsp.main.menumaster",
-                                      "audiodsp.main.menumisc", "audiodsp.main.menuinfo",
-                                      "audiodsp.main.makedefault"}),
+                                      "audiodsp.main.menupreproc", "audiodsp.main.menumisc",
+                                      "audiodsp.main.menuinfo", "audiodsp.main.makedefault"}),
             dialog.Rows());
 
   const struct
@@ -557,7 +569,8 @@ TEST_F(AudioDSPSettingsTest, SubMenusOpenFromTheMenuAndBackReturnsToIt)
     std::vector<std::string> rows;
   } pages[] = {
       {"audiodsp.main.menumaster", "audiodspmastersettings", "#15029", {"audiodsp.master.menu_0"}},
-      {"audiodsp.main.menumisc", "audiodspmiscsettings", "#15038", {"audiodsp.proc.menu_1"}},
+      {"audiodsp.main.menupreproc", "audiodsppresettings", "#15037", {"audiodsp.proc.menu_1"}},
+      {"audiodsp.main.menumisc", "audiodspmiscsettings", "#15038", {"audiodsp.proc.menu_2"}},
   };
   for (const auto& page : pages)
   {
@@ -579,6 +592,10 @@ TEST_F(AudioDSPSettingsTest, SubMenusOpenFromTheMenuAndBackReturnsToIt)
   ClickRow("audiodsp.master.menu_0");
   EXPECT_EQ(7, AddonValue("pemtar_test_dsp_last_menu_hook"));
   EXPECT_EQ(m_streams.back(), AddonValue("pemtar_test_dsp_last_menu_stream"));
+  ASSERT_TRUE(Back());
+  ClickRow("audiodsp.main.menupreproc");
+  ClickRow("audiodsp.proc.menu_1");
+  EXPECT_EQ(11, AddonValue("pemtar_test_dsp_last_menu_hook"));
   ASSERT_TRUE(Back());
 
   // Back on the menu closes the dialog.
