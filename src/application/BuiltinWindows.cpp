@@ -4,6 +4,7 @@
 #include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/TestPatternWindow.h"
 #include "audio/dsp/windows/GUIDialogAudioDSPManager.h"
+#include "audio/dsp/windows/GUIDialogAudioDSPSettings.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogButtonMenu.h"
 #include "dialogs/GUIDialogContextMenu.h"
@@ -235,6 +236,7 @@ void Create(CGUIWindowManager& manager)
   manager.Add(new CGUIWindowSystemInfo());
   manager.Add(new CGUIDialogContentSettings());
   manager.Add(new ActiveAE::CGUIDialogAudioDSPManager());
+  manager.Add(new ActiveAE::CGUIDialogAudioDSPSettings());
   manager.Add(new CGUIDialogVideoInfo());
 }
 

@@ -1208,4 +1208,16 @@ bool CActiveAEDSPProcess::HasOutputResample()
   return m_outputResampleStage.addon != nullptr;
 }
 
+unsigned int CActiveAEDSPProcess::ProcessSampleRate()
+{
+  CScopedLock lock(m_lock);
+  return m_setup.processSampleRate;
+}
+
+float CActiveAEDSPProcess::CPUUsage()
+{
+  CScopedLock lock(m_lock);
+  return m_chainLoad;
+}
+
 } // namespace ActiveAE

@@ -91,6 +91,11 @@ public:
   bool HasPostProcess();
   bool HasOutputResample();
 
+  // For the settings dialog, under m_lock: the rate the modes process at
+  // and the chain's processor load over the last period, in percent.
+  unsigned int ProcessSampleRate();
+  float CPUUsage();
+
 private:
   void ClearStageSelection();
   void FreePlanes();

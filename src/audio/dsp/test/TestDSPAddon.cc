@@ -33,6 +33,8 @@ std::map<uint32_t, Stream> streams;
 uint32_t nextStream = 1;
 std::string userPath;
 std::string infoString;
+int lastMenuHook = -1;
+int lastMenuStream = -1;
 int streamCreates = 0;
 int streamDestroys = 0;
 
@@ -115,6 +117,8 @@ int32_t CallMenuHook(const AEDSPMenuHook* menu, const AEDSPMenuCallData* item)
 {
   MaybeThrow("CallMenuHook");
   infoString = "menu " + std::to_string(menu->hookId) + " " + std::to_string(item->streamId);
+  lastMenuHook = menu->hookId;
+  lastMenuStream = static_cast<int>(item->streamId);
   return AE_DSP_ERROR_NO_ERROR;
 }
 
@@ -381,6 +385,15 @@ extern "C"
   __attribute__((visibility("default"))) int pemtar_test_dsp_stream_destroys()
   {
     return streamDestroys;
+  }
+  // The hook id and stream id of the last menu called, -1 before any.
+  __attribute__((visibility("default"))) int pemtar_test_dsp_last_menu_hook()
+  {
+    return lastMenuHook;
+  }
+  __attribute__((visibility("default"))) int pemtar_test_dsp_last_menu_stream()
+  {
+    return lastMenuStream;
   }
   __attribute__((visibility("default"))) void ADDON_Destroy()
   {

@@ -2,17 +2,22 @@
 
 #include "core/ServiceStore.h"
 
+#include "audio/dsp/AudioDSPTypes.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ActiveAE
 {
 class CActiveAEDSPAddon;
-}
+class CActiveAEDSPProcess;
+} // namespace ActiveAE
 
-// What the DSP manager dialog asks of the audio DSP manager and of the
-// add-on system. GUI thread, under the GUI lock.
+// What the DSP dialogs ask of the audio DSP manager and of the add-on
+// system. GUI thread, under the GUI lock.
 struct AudioDSPWindowsServices
 {
   // Filled by: audio/dsp/windows (WireAudioDSPWindows).
@@ -31,4 +36,20 @@ struct AudioDSPWindowsServices
   // the running chains with them), on a job when async. Empty: nothing
   // reloads.
   CServiceSlot<void(bool async)> triggerModeUpdate;
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // The id of the stream whose chain is active, -1 for none. Empty: -1.
+  CServiceSlot<int()> getActiveStreamId{[] { return -1; }};
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // The chain of that stream, shared with the manager. Empty: null.
+  CServiceSlot<std::shared_ptr<ActiveAE::CActiveAEDSPProcess>(int streamId)> getProcess;
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // Some ready add-on offers menus of that category. Empty: no.
+  CServiceSlot<bool(int category)> haveMenuHooks;
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // Appends the add-on's menus of that category (0 all); false for an
+  // unknown add-on or none given. Empty: false.
+  CServiceSlot<bool(int addonId, int category, std::vector<AEDSPMenuHook>& hooks)> getMenuHooks;
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // The enabled add-ons by id. Empty: none.
+  CServiceSlot<std::map<int, std::shared_ptr<ActiveAE::CActiveAEDSPAddon>>()> getEnabledAddons;
 };

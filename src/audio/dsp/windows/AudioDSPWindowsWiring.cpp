@@ -1,6 +1,7 @@
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
 
 #include "audio/dsp/ActiveAEDSP.h"
+#include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
 
 using ActiveAE::CActiveAEDSP;
@@ -26,6 +27,28 @@ void WireAudioDSPWindows()
     table.triggerModeUpdate = [](bool noStreams) {
       if (CActiveAEDSP* manager = CActiveAEDSP::Created())
         manager->TriggerModeUpdate(noStreams);
+    };
+    table.getActiveStreamId = [] {
+      CActiveAEDSP* manager = CActiveAEDSP::Created();
+      return manager != nullptr ? manager->GetActiveStreamId() : -1;
+    };
+    table.getProcess = [](int streamId) -> std::shared_ptr<ActiveAE::CActiveAEDSPProcess> {
+      CActiveAEDSP* manager = CActiveAEDSP::Created();
+      return manager != nullptr ? manager->GetDSPProcess(streamId) : nullptr;
+    };
+    table.haveMenuHooks = [](int category) {
+      CActiveAEDSP* manager = CActiveAEDSP::Created();
+      return manager != nullptr && manager->HaveMenuHooks(category);
+    };
+    table.getMenuHooks = [](int addonId, int category, std::vector<AEDSPMenuHook>& hooks) {
+      CActiveAEDSP* manager = CActiveAEDSP::Created();
+      return manager != nullptr && manager->GetMenuHooks(addonId, category, hooks);
+    };
+    table.getEnabledAddons = [] {
+      ActiveAE::AE_DSP_ADDONMAP addons;
+      if (CActiveAEDSP* manager = CActiveAEDSP::Created())
+        manager->GetEnabledAudioDSPAddons(addons);
+      return addons;
     };
   });
 }

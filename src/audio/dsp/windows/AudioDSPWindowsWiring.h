@@ -1,4 +1,4 @@
 #pragma once
 
-// Gives the DSP manager dialog the audio DSP manager.
+// Gives the DSP dialogs the audio DSP manager.
 void WireAudioDSPWindows();
