@@ -212,8 +212,7 @@ void CFtpListParser::ParseTime(std::string text)
       fields.tm_min = Number(re.hourMinute.GetMatch(2));
       // Listings leave the year out for the last months: a date after today
       // is of last year.
-      tm now{};
-      localtime_r(&m_now, &now);
+      const tm& now = Now();
       const bool later = fields.tm_mon > now.tm_mon ||
                          (fields.tm_mon == now.tm_mon && fields.tm_mday > now.tm_mday);
       fields.tm_year = later ? now.tm_year - 1 : now.tm_year;
@@ -251,5 +250,38 @@ void CFtpListParser::ParseTime(std::string text)
     m_time = -1;
     return;
   }
-  m_time = static_cast<int64_t>(mktime(&fields));
+  m_time = LocalTime(fields);
+}
+
+const tm& CFtpListParser::Now()
+{
+  if (!m_nowKnown)
+  {
+    m_nowFields = tm{};
+    localtime_r(&m_now, &m_nowFields);
+    m_nowKnown = true;
+  }
+  return m_nowFields;
+}
+
+int64_t CFtpListParser::LocalTime(tm fields)
+{
+  // The entries of a folder mostly share a few dates, and each conversion
+  // reads the time zone again.
+  const auto same = [&fields](const tm& other) {
+    return fields.tm_year == other.tm_year && fields.tm_mon == other.tm_mon &&
+           fields.tm_mday == other.tm_mday && fields.tm_hour == other.tm_hour &&
+           fields.tm_min == other.tm_min && fields.tm_sec == other.tm_sec;
+  };
+  for (const CConverted& converted : m_converted)
+  {
+    if (converted.used && same(converted.fields))
+      return converted.time;
+  }
+  CConverted& slot = m_converted[m_nextSlot];
+  m_nextSlot = (m_nextSlot + 1) % m_converted.size();
+  slot.fields = fields;
+  slot.time = static_cast<int64_t>(mktime(&fields));
+  slot.used = true;
+  return slot.time;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -40,9 +42,23 @@ private:
   struct Patterns;
 
   void Clear();
+  // m_now as local time.
+  const tm& Now();
+  // mktime of the fields, remembered for the last few dates.
+  int64_t LocalTime(tm fields);
 
   std::unique_ptr<Patterns> m_patterns;
   std::time_t m_now = 0;
+  bool m_nowKnown = false;
+  tm m_nowFields{};
+  struct CConverted
+  {
+    tm fields{};
+    int64_t time = -1;
+    bool used = false;
+  };
+  std::array<CConverted, 8> m_converted;
+  size_t m_nextSlot = 0;
 
   std::string m_name;
   bool m_mayChangeInto = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -139,6 +140,28 @@ TEST(FtpListParserTest, DatesWithoutAYearAreNotInTheFuture)
     parser.ParseTime("Mar 14 2009");
     parser.ParseTime(text);
     EXPECT_EQ(parser.GetTime(), -1) << text;
+  }
+}
+
+// One parser reads a whole listing: dates it has seen before, also after
+// many others, read as they did the first time.
+TEST(FtpListParserTest, RepeatedDatesReadAsFreshOnes)
+{
+  std::vector<std::string> dates;
+  for (int day = 1; day <= 12; ++day)
+    dates.push_back("Mar " + std::to_string(day) +
+                    (day % 2 ? " 2009" : " 10:3" + std::to_string(day % 10)));
+  CFtpListParser parser(Now);
+  for (int round = 0; round < 3; ++round)
+  {
+    for (size_t i = 0; i < dates.size(); i += (round == 1 ? 3 : 1))
+    {
+      CFtpListParser fresh(Now);
+      fresh.ParseTime(dates[i]);
+      parser.ParseTime(dates[i]);
+      ASSERT_NE(fresh.GetTime(), -1) << dates[i];
+      EXPECT_EQ(parser.GetTime(), fresh.GetTime()) << dates[i] << " in round " << round;
+    }
   }
 }
 
