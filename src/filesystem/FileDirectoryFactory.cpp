@@ -11,7 +11,9 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -38,12 +40,20 @@ constexpr const char* FolderExtensions =
 bool MayEndInFolderExtension(const std::string& path)
 {
   static const std::vector<std::string> extensions = TextUtils::Split(FolderExtensions, '|');
+  constexpr size_t Longest = 4;
   for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1))
   {
+    char lower[Longest + 1] = {'.'};
+    const size_t length = std::min(Longest, path.size() - dot - 1);
+    for (size_t i = 1; i <= length; ++i)
+    {
+      const char c = path[dot + i];
+      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     for (const std::string& extension : extensions)
     {
-      if (path.size() - dot >= extension.size() &&
-          strncasecmp(path.c_str() + dot, extension.c_str(), extension.size()) == 0)
+      if (extension.size() <= length + 1 &&
+          std::memcmp(lower, extension.data(), extension.size()) == 0)
         return true;
     }
   }
@@ -110,7 +120,7 @@ bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
 {
   // Only the browsing kinds go by more than the name: disc images.
   if ((kinds & FileFolderOnBrowse) == 0 && item.GetMimeType() != "application/rss+xml" &&
-      !TextUtils::StartsWithNoCase(item.GetPath(), "rss://") &&
+      strncasecmp(item.GetPath().c_str(), "rss://", 6) != 0 &&
       !MayEndInFolderExtension(item.GetPath()))
     return false;
   const CURL url = item.GetURL();
