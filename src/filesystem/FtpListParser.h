@@ -42,6 +42,12 @@ private:
   struct Patterns;
 
   void Clear();
+  // The common "ls -l" line read without the patterns; false leaves the line
+  // to them.
+  bool ParseUnixLong(const std::string& line);
+  // The fields of a "Mar 14 2009" or "Jan  5 12:30" date.
+  void MonthDayFields(const std::string& month, const std::string& day,
+                      const std::string& yearOrTime, tm& fields);
   // m_now as local time.
   const tm& Now();
   // mktime of the fields, remembered for the last few dates.
