@@ -208,6 +208,8 @@ public:
   bool m_reconnectPending = false;
   // The last read failed because of a cancel.
   bool m_cutByCancel = false;
+  // The next pause while libcurl has no descriptor to wait on.
+  unsigned m_idlePauseMs = 1;
   const char* m_readBuffer = nullptr;
   CHttpHeader m_httpheader;
   curl_slist* m_curlHeaderList = nullptr;
@@ -480,9 +482,14 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       if (curl_multi_fdset(m_multiHandle, &readable, &writable, &failed, &highest) == CURLM_OK &&
           highest == -1)
       {
-        std::this_thread::sleep_for(std::chrono::milliseconds(NoDescriptorSleepMs));
+        // libcurl's timers say nothing of when the descriptor comes (its
+        // time-outs are seconds): short pauses first, as it mostly comes at
+        // once, growing to the longest while it does not.
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_idlePauseMs));
+        m_idlePauseMs = std::min(m_idlePauseMs * 2, NoDescriptorSleepMs);
         continue;
       }
+      m_idlePauseMs = 1;
       // poll, unlike select, has no limit on descriptor numbers.
       if (curl_multi_poll(m_multiHandle, nullptr, 0, static_cast<int>(timeout), nullptr) !=
           CURLM_OK)
