@@ -601,6 +601,16 @@ ssize_t CCurlFile::CReadState::Read(void* buffer, size_t size)
     m_targetRoom = size;
     m_targetFilled = 0;
     const bool filled = FillBuffer(1);
+    // While the transfer delivers at once the block takes more: a fast
+    // stream costs a read per block, not one per delivery of libcurl's.
+    while (filled && m_stillRunning && m_targetFilled > 0 && m_targetFilled < m_targetRoom &&
+           !m_cancelled)
+    {
+      const size_t before = m_targetFilled;
+      if (curl_multi_perform(m_multiHandle, &m_stillRunning) != CURLM_OK ||
+          m_targetFilled == before)
+        break;
+    }
     n = m_targetFilled;
     m_target = nullptr;
     m_targetRoom = 0;
