@@ -32,6 +32,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -223,6 +224,37 @@ TEST_F(CurlFileTest, MixedBlocksSeeksAndLinesKeepTheOrder)
       at += static_cast<int64_t>(step.count);
       ASSERT_EQ(file.GetPosition(), at);
     }
+  }
+}
+
+// A ring of an odd size cut the transfer's deliveries at every turn, and
+// seeks go back into what it keeps behind the reader.
+TEST_F(CurlFileTest, TheFileThroughASmallRingEqualsTheFile)
+{
+  testsupport::CScopedFileCache cache(1000003);
+  CFile file;
+  ASSERT_TRUE(file.Open(TheServers().nginx.Url("big.bin")));
+  const int64_t end = 24 * 1024 * 1024;
+  std::string got(300000, '\0');
+  int64_t at = 0;
+  for (int step = 0; at < end; ++step)
+  {
+    if (step % 7 == 6)
+    {
+      // Back by less than the ring keeps behind.
+      at -= 150001;
+      ASSERT_EQ(file.Seek(at, SEEK_SET), at);
+    }
+    const size_t count = step % 3 == 0 ? 300000 : 4097;
+    size_t done = 0;
+    while (done < count)
+    {
+      const ssize_t n = file.Read(got.data() + done, count - done);
+      ASSERT_GT(n, 0) << "at " << at + static_cast<int64_t>(done);
+      done += static_cast<size_t>(n);
+    }
+    ASSERT_TRUE(std::string_view(got).substr(0, count) == BigRange(at, count)) << "at " << at;
+    at += static_cast<int64_t>(count);
   }
 }
 
