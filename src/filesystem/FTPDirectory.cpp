@@ -52,6 +52,41 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
 
   const bool serverNotUseUTF8 = url.GetProtocolOption("utf8") == "0";
 
+  // An item's path is the folder's URL with the entry's file name, which
+  // the URL takes as it is: its head and its options are made once for
+  // each form of the options, not for every entry.
+  struct CPathForm
+  {
+    bool known = false;
+    std::string head;
+    std::string tail;
+  };
+  CPathForm forms[2];
+  const bool plainUrl = !url.GetProtocol().empty() && !url.IsProtocol("stack") &&
+                        !url.IsProtocol("multipath");
+  const auto itemPath = [&](bool notUtf8, const std::string& fileName) {
+    if (notUtf8)
+      url.SetProtocolOption("utf8", "0");
+    else
+      url.RemoveProtocolOption("utf8");
+    if (!plainUrl)
+    {
+      url.SetFileName(fileName);
+      return url.Get();
+    }
+    CPathForm& form = forms[notUtf8 ? 1 : 0];
+    if (!form.known)
+    {
+      url.SetFileName("");
+      form.head = url.GetWithoutOptions();
+      form.tail = url.Get().substr(form.head.size());
+      form.known = true;
+    }
+    std::string path;
+    path.reserve(form.head.size() + fileName.size() + form.tail.size());
+    return path.append(form.head).append(fileName).append(form.tail);
+  };
+
   CFtpListParser parser;
   const auto addEntry = [&](std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -75,18 +110,12 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
       return;
     }
 
-    if (serverNotUseUTF8 || name != raw)
-      url.SetProtocolOption("utf8", "0");
-    else
-      url.RemoveProtocolOption("utf8");
-
     auto item = std::make_shared<CFileItem>(name);
     item->m_bIsFolder = parser.MayChangeInto();
     std::string filePath = path + name;
     if (item->m_bIsFolder && filePath.back() != '/')
       filePath += '/';
-    url.SetFileName(filePath);
-    item->SetPath(url.Get());
+    item->SetPath(itemPath(serverNotUseUTF8 || name != raw, filePath));
     item->m_dwSize = static_cast<int64_t>(parser.GetSize());
     // The listing's fields are local time; an entry without a date keeps none.
     if (parser.GetTime() != -1)
