@@ -173,6 +173,13 @@ void BM_OneGiBFromNginx(benchmark::State& state)
   testsupport::CScopedFileCache cache;
   const std::string url = TheServer().Url("big.bin");
   std::vector<char> buffer(BlockSize);
+  // The new file's pages come into the server's page cache on the first read:
+  // whichever side went first would pay for that alone.
+  if (ThroughBareCurl(url) < 0 || ThroughCFile(url, buffer.data()) < 0)
+  {
+    state.SkipWithError("a warm-up transfer fell short");
+    return;
+  }
 
   double ours = 0;
   double bare = 0;

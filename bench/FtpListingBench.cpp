@@ -9,9 +9,11 @@
 #include "testsupport/FtpTestServers.h"
 #include "testsupport/VfsWiring.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +99,8 @@ void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& 
 
   double directorySeconds = 0;
   double curlSeconds = 0;
+  std::vector<double> directoryTimes;
+  std::vector<double> curlTimes;
   for (auto _ : state)
   {
     const double directory = ThroughCDirectory(url);
@@ -109,6 +113,8 @@ void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& 
     }
     directorySeconds += directory;
     curlSeconds += bare;
+    directoryTimes.push_back(directory);
+    curlTimes.push_back(bare);
   }
   curl_easy_cleanup(curl);
   if (directorySeconds <= 0 || curlSeconds <= 0)
@@ -120,9 +126,19 @@ void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& 
   state.counters["cdirectory_ms"] = directoryMs;
   state.counters["libcurl_ms"] = curlMs;
   state.counters["cdirectory_over_libcurl"] = directoryMs / curlMs;
+  // libcurl's easy interface often waits out a whole second of its poll
+  // while the data connection has no descriptor yet: the fastest listings
+  // of each side tell the listing's cost apart from such a stall.
+  const double directoryBest = 1000.0 *
+                               *std::min_element(directoryTimes.begin(), directoryTimes.end());
+  const double curlBest = 1000.0 * *std::min_element(curlTimes.begin(), curlTimes.end());
+  state.counters["cdirectory_best_ms"] = directoryBest;
+  state.counters["libcurl_best_ms"] = curlBest;
+  state.counters["best_cdirectory_over_libcurl"] = directoryBest / curlBest;
   std::printf("CDirectory: %.1f ms (LIST, parsing, items), bare libcurl LIST: %.1f ms, ratio "
-              "CDirectory/libcurl: %.2f\n",
-              directoryMs, curlMs, directoryMs / curlMs);
+              "CDirectory/libcurl: %.2f; fastest %.1f and %.1f ms, ratio %.2f (goal <= 1.3)\n",
+              directoryMs, curlMs, directoryMs / curlMs, directoryBest, curlBest,
+              directoryBest / curlBest);
 }
 
 } // namespace

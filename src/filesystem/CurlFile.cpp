@@ -181,7 +181,14 @@ public:
   CURLM* m_multiHandle = nullptr;
   CRingBuffer m_buffer;
   unsigned int m_bufferSize = 0;
+  // What libcurl delivered beyond the ring's room; read from m_overflowAt.
   std::vector<char> m_overflow;
+  size_t m_overflowAt = 0;
+  // While a read waits for data with nothing buffered, the write callback
+  // copies straight into the reader's block (for the file cache: its ring).
+  char* m_target = nullptr;
+  size_t m_targetRoom = 0;
+  size_t m_targetFilled = 0;
   int m_stillRunning = 0;
   const std::atomic<bool>& m_cancelled;
   int64_t m_fileSize = 0;
@@ -201,6 +208,8 @@ public:
   bool m_reconnectPending = false;
   // The last read failed because of a cancel.
   bool m_cutByCancel = false;
+  // The next pause while libcurl has no descriptor to wait on.
+  unsigned m_idlePauseMs = 1;
   const char* m_readBuffer = nullptr;
   CHttpHeader m_httpheader;
   curl_slist* m_curlHeaderList = nullptr;
@@ -210,6 +219,10 @@ public:
 
 private:
   void DrainOverflow();
+  size_t OverflowSize() const { return m_overflow.size() - m_overflowAt; }
+  void ClearOverflow();
+  // What FillBuffer counts as filled: the overflow is moved to the ring first.
+  size_t Buffered() { return m_buffer.GetMaxReadSize() + m_targetFilled; }
 };
 
 extern "C"
@@ -253,13 +266,22 @@ size_t CCurlFile::CReadState::ReadCallback(char* buffer, size_t size, size_t nit
   return static_cast<size_t>(count);
 }
 
+void CCurlFile::CReadState::ClearOverflow()
+{
+  m_overflow.clear();
+  m_overflowAt = 0;
+}
+
 void CCurlFile::CReadState::DrainOverflow()
 {
-  const unsigned int amount = std::min<unsigned int>(m_buffer.GetMaxWriteSize(),
-                                                     static_cast<unsigned int>(m_overflow.size()));
-  if (amount == 0 || !m_buffer.WriteData(m_overflow.data(), amount))
+  const unsigned int amount = static_cast<unsigned int>(
+      std::min<size_t>(m_buffer.GetMaxWriteSize(), OverflowSize()));
+  if (amount == 0 || !m_buffer.WriteData(m_overflow.data() + m_overflowAt, amount))
     return;
-  m_overflow.erase(m_overflow.begin(), m_overflow.begin() + amount);
+  // Taken by an offset: erasing the front would move the rest every time.
+  m_overflowAt += amount;
+  if (m_overflowAt == m_overflow.size())
+    ClearOverflow();
 }
 
 size_t CCurlFile::CReadState::WriteCallback(char* buffer, size_t size, size_t nitems)
@@ -269,24 +291,39 @@ size_t CCurlFile::CReadState::WriteCallback(char* buffer, size_t size, size_t ni
   // when libcurl delivers them and the break in one call.
   if (amount > 0)
     m_bFirstLoop = false;
-  if (!m_overflow.empty())
+
+  // Into the waiting reader's block first: nothing is buffered ahead of it.
+  size_t taken = 0;
+  if (m_target && m_buffer.GetMaxReadSize() == 0 && OverflowSize() == 0)
   {
-    const unsigned int move = std::min<unsigned int>(m_buffer.GetMaxWriteSize(),
-                                                     static_cast<unsigned int>(m_overflow.size()));
+    taken = std::min(amount, m_targetRoom - m_targetFilled);
+    std::memcpy(m_target + m_targetFilled, buffer, taken);
+    m_targetFilled += taken;
+    if (taken == amount)
+      return amount;
+  }
+
+  if (OverflowSize() > 0)
+  {
+    const unsigned int move = static_cast<unsigned int>(
+        std::min<size_t>(m_buffer.GetMaxWriteSize(), OverflowSize()));
     if (move > 0)
     {
-      if (!m_buffer.WriteData(m_overflow.data(), move))
+      if (!m_buffer.WriteData(m_overflow.data() + m_overflowAt, move))
       {
         CLog::Log(LOGERROR, "CCurlFile::WriteCallback - Unable to write to buffer - what's up?");
         return 0;
       }
-      m_overflow.erase(m_overflow.begin(), m_overflow.begin() + move);
+      m_overflowAt += move;
+      if (m_overflowAt == m_overflow.size())
+        ClearOverflow();
     }
   }
 
-  const unsigned int direct = std::min<unsigned int>(
-      m_buffer.GetMaxWriteSize(), static_cast<unsigned int>(std::min<size_t>(amount, UINT_MAX)));
-  if (direct > 0 && !m_buffer.WriteData(buffer, direct))
+  const size_t rest = amount - taken;
+  const unsigned int direct = static_cast<unsigned int>(
+      std::min<size_t>(m_buffer.GetMaxWriteSize(), OverflowSize() > 0 ? 0 : rest));
+  if (direct > 0 && !m_buffer.WriteData(buffer + taken, direct))
   {
     CLog::Log(LOGERROR,
               "CCurlFile::WriteCallback - Unable to write to buffer with %i bytes - what's up?",
@@ -294,19 +331,18 @@ size_t CCurlFile::CReadState::WriteCallback(char* buffer, size_t size, size_t ni
     return 0;
   }
   // libcurl's delivery never blocks: what does not fit waits here.
-  if (amount > direct)
+  if (rest > direct)
   {
     try
     {
-      m_overflow.insert(m_overflow.end(), buffer + direct, buffer + amount);
+      m_overflow.insert(m_overflow.end(), buffer + taken + direct, buffer + amount);
     }
     catch (const std::bad_alloc&)
     {
       CLog::Log(
           LOGWARNING,
           "CCurlFile::WriteCallback - Failed to grow overflow buffer from %i bytes to %i bytes",
-          static_cast<int>(m_overflow.size()),
-          static_cast<int>(m_overflow.size() + amount - direct));
+          static_cast<int>(OverflowSize()), static_cast<int>(OverflowSize() + rest - direct));
       return 0;
     }
   }
@@ -372,7 +408,7 @@ void CCurlFile::CReadState::Disconnect()
   if (m_multiHandle && m_easyHandle)
     curl_multi_remove_handle(m_multiHandle, m_easyHandle);
   m_buffer.Clear();
-  m_overflow.clear();
+  ClearOverflow();
   m_overflow.shrink_to_fit();
   m_fileSize = 0;
   m_filePos = 0;
@@ -396,7 +432,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
 
   while (true)
   {
-    if (m_buffer.GetMaxReadSize() >= want || m_buffer.GetMaxWriteSize() == 0)
+    if (Buffered() >= want || m_buffer.GetMaxWriteSize() == 0)
       return true;
     if (m_cancelled)
     {
@@ -408,7 +444,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       m_failed = m_cutByCancel = false;
     if (m_reconnectPending)
       Reconnect();
-    if (!m_overflow.empty())
+    if (OverflowSize() > 0)
     {
       DrainOverflow();
       continue;
@@ -419,7 +455,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
     const CURLMcode result = curl_multi_perform(m_multiHandle, &m_stillRunning);
     if (m_stillRunning)
     {
-      if (m_bFirstLoop && m_buffer.GetMaxReadSize() > 0)
+      if (m_bFirstLoop && Buffered() > 0)
         m_bFirstLoop = false;
       if (result == CURLM_CALL_MULTI_PERFORM)
         continue;
@@ -446,9 +482,14 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       if (curl_multi_fdset(m_multiHandle, &readable, &writable, &failed, &highest) == CURLM_OK &&
           highest == -1)
       {
-        std::this_thread::sleep_for(std::chrono::milliseconds(NoDescriptorSleepMs));
+        // libcurl's timers say nothing of when the descriptor comes (its
+        // time-outs are seconds): short pauses first, as it mostly comes at
+        // once, growing to the longest while it does not.
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_idlePauseMs));
+        m_idlePauseMs = std::min(m_idlePauseMs * 2, NoDescriptorSleepMs);
         continue;
       }
+      m_idlePauseMs = 1;
       // poll, unlike select, has no limit on descriptor numbers.
       if (curl_multi_poll(m_multiHandle, nullptr, 0, static_cast<int>(timeout), nullptr) !=
           CURLM_OK)
@@ -465,7 +506,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
       m_failed = true;
       return false;
     }
-    if (m_buffer.GetMaxReadSize() > 0)
+    if (Buffered() > 0)
       return true;
 
     bool finished = false;
@@ -522,7 +563,7 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
 
     curl_multi_remove_handle(m_multiHandle, m_easyHandle);
     m_buffer.Clear();
-    m_overflow.clear();
+    ClearOverflow();
     ++retry;
     delay += 1000;
     if (retry > retries)
@@ -551,16 +592,50 @@ bool CCurlFile::CReadState::FillBuffer(unsigned int want)
 
 ssize_t CCurlFile::CReadState::Read(void* buffer, size_t size)
 {
-  if (m_fileSize == 0 || m_filePos < m_fileSize)
+  char* const out = static_cast<char*>(buffer);
+  size_t n = 0;
+  if (Buffered() == 0 && OverflowSize() == 0 && (m_fileSize == 0 || m_filePos < m_fileSize))
   {
-    if (!FillBuffer(1))
+    // The transfer writes into the block itself; what does not fit is buffered.
+    m_target = out;
+    m_targetRoom = size;
+    m_targetFilled = 0;
+    const bool filled = FillBuffer(1);
+    // While the transfer delivers at once the block takes more: a fast
+    // stream costs a read per block, not one per delivery of libcurl's.
+    while (filled && m_stillRunning && m_targetFilled > 0 && m_targetFilled < m_targetRoom &&
+           !m_cancelled)
+    {
+      const size_t before = m_targetFilled;
+      if (curl_multi_perform(m_multiHandle, &m_stillRunning) != CURLM_OK ||
+          m_targetFilled == before)
+        break;
+    }
+    n = m_targetFilled;
+    m_target = nullptr;
+    m_targetRoom = 0;
+    m_targetFilled = 0;
+    // Bytes that came before a failure are still the file's; the next read
+    // meets the failure.
+    if (!filled && n == 0)
       return -1;
   }
-  const unsigned int n = static_cast<unsigned int>(
-      std::min<size_t>(size, m_buffer.GetMaxReadSize()));
-  if (n > 0 && !m_buffer.ReadData(static_cast<char*>(buffer), n))
+  const unsigned int buffered = static_cast<unsigned int>(
+      std::min<size_t>(size - n, m_buffer.GetMaxReadSize()));
+  if (buffered > 0 && !m_buffer.ReadData(out + n, buffered))
     return -1;
-  m_filePos += n;
+  n += buffered;
+  // The overflow follows the ring's bytes: taken once the ring is empty.
+  if (n < size && m_buffer.GetMaxReadSize() == 0 && OverflowSize() > 0)
+  {
+    const size_t spill = std::min(size - n, OverflowSize());
+    std::memcpy(out + n, m_overflow.data() + m_overflowAt, spill);
+    m_overflowAt += spill;
+    if (m_overflowAt == m_overflow.size())
+      ClearOverflow();
+    n += spill;
+  }
+  m_filePos += static_cast<int64_t>(n);
   return static_cast<ssize_t>(n);
 }
 

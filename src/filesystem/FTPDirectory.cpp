@@ -9,15 +9,19 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace XFILE
 {
 
 namespace
 {
-constexpr int LineSize = 1284;
+constexpr size_t LineSize = 1284;
+constexpr size_t BlockSize = 65536;
 
 // A path holds a name as it is, and "|" and "?" begin a URL's options there:
 // such a name would open another file and could set the request's options.
@@ -48,52 +52,109 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
 
   const bool serverNotUseUTF8 = url.GetProtocolOption("utf8") == "0";
 
-  CFtpListParser parser;
-  char buffer[LineSize];
-  while (reader.ReadString(buffer, LineSize))
+  // An item's path is the folder's URL with the entry's file name, which
+  // the URL takes as it is: its head and its options are made once for
+  // each form of the options, not for every entry.
+  struct CPathForm
   {
-    std::string line(buffer);
+    bool known = false;
+    std::string head;
+    std::string tail;
+  };
+  CPathForm forms[2];
+  const bool plainUrl = !url.GetProtocol().empty() && !url.IsProtocol("stack") &&
+                        !url.IsProtocol("multipath");
+  const auto itemPath = [&](bool notUtf8, const std::string& fileName) {
+    if (notUtf8)
+      url.SetProtocolOption("utf8", "0");
+    else
+      url.RemoveProtocolOption("utf8");
+    if (!plainUrl)
+    {
+      url.SetFileName(fileName);
+      return url.Get();
+    }
+    CPathForm& form = forms[notUtf8 ? 1 : 0];
+    if (!form.known)
+    {
+      url.SetFileName("");
+      form.head = url.GetWithoutOptions();
+      form.tail = url.Get().substr(form.head.size());
+      form.known = true;
+    }
+    std::string path;
+    path.reserve(form.head.size() + fileName.size() + form.tail.size());
+    return path.append(form.head).append(fileName).append(form.tail);
+  };
+
+  CFtpListParser parser;
+  const auto addEntry = [&](std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
       line.pop_back();
 
     if (!parser.Parse(line))
-      continue;
+      return;
 
     const std::string& raw = parser.GetName();
     if (raw.empty() || (!parser.MayChangeInto() && !parser.MayRetrieve()) || raw == "." ||
         raw == "..")
-      continue;
+      return;
 
     std::string name = raw;
     CCharsetConverter::UnknownToUtf8(name);
     if (name.empty())
-      continue;
+      return;
     if (!FitsInPath(name))
     {
       CLog::Log(LOGDEBUG, "CFTPDirectory::GetDirectory - skipped an entry whose name holds | or ?");
-      continue;
+      return;
     }
-
-    if (serverNotUseUTF8 || name != raw)
-      url.SetProtocolOption("utf8", "0");
-    else
-      url.RemoveProtocolOption("utf8");
 
     auto item = std::make_shared<CFileItem>(name);
     item->m_bIsFolder = parser.MayChangeInto();
     std::string filePath = path + name;
     if (item->m_bIsFolder && filePath.back() != '/')
       filePath += '/';
-    url.SetFileName(filePath);
-    item->SetPath(url.Get());
+    item->SetPath(itemPath(serverNotUseUTF8 || name != raw, filePath));
     item->m_dwSize = static_cast<int64_t>(parser.GetSize());
     // The listing's fields are local time; an entry without a date keeps none.
     if (parser.GetTime() != -1)
       item->m_dateTime.SetFromUTCDateTime(static_cast<time_t>(parser.GetTime()));
     items.Add(item);
+  };
+
+  // The answer is read in blocks and cut into lines as a line read would:
+  // at a line feed, or after LineSize - 1 bytes, and up to the first NUL.
+  std::vector<char> block(BlockSize);
+  std::string pending;
+  std::string line;
+  ssize_t count = 0;
+  while ((count = reader.Read(block.data(), block.size())) > 0)
+  {
+    const char* at = block.data();
+    const char* const end = at + count;
+    while (at < end)
+    {
+      const size_t room = LineSize - 1 - pending.size();
+      const size_t span = std::min(room, static_cast<size_t>(end - at));
+      const char* const feed = static_cast<const char*>(std::memchr(at, '\n', span));
+      const char* const stop = feed ? feed + 1 : at + span;
+      pending.append(at, stop);
+      at = stop;
+      if (!feed && pending.size() < LineSize - 1)
+        break;
+      line.assign(pending.c_str());
+      pending.clear();
+      addEntry(line);
+    }
+  }
+  if (!pending.empty())
+  {
+    line.assign(pending.c_str());
+    addEntry(line);
   }
   // A listing cut off by the server or the network is no listing.
-  const bool failed = reader.HasFailed();
+  const bool failed = count < 0 || reader.HasFailed();
   reader.Close();
   return !failed;
 }

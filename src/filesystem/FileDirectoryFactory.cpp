@@ -11,8 +11,12 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 namespace XFILE
@@ -25,6 +29,36 @@ constexpr int ZipStored = 0;
 constexpr int RarStored = 0x30;
 
 constexpr const char* PlaylistExtensions = ".m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|.url|.pxml";
+// The file types that are folders whatever the browsing: the playlists
+// above, the archives and smart playlists tested by type, and ".rss".
+constexpr const char* FolderExtensions =
+    ".zip|.rar|.001|.tpk|.xsp|.rss|.m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|.url|.pxml";
+
+// Whether some "." of the path begins one of the folder extensions. A file
+// name that ends in one is a part of its path as written, so a path without
+// any names no such file, and large listings need not parse a URL per item.
+bool MayEndInFolderExtension(const std::string& path)
+{
+  static const std::vector<std::string> extensions = TextUtils::Split(FolderExtensions, '|');
+  constexpr size_t Longest = 4;
+  for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1))
+  {
+    char lower[Longest + 1] = {'.'};
+    const size_t length = std::min(Longest, path.size() - dot - 1);
+    for (size_t i = 1; i <= length; ++i)
+    {
+      const char c = path[dot + i];
+      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const std::string& extension : extensions)
+    {
+      if (extension.size() <= length + 1 &&
+          std::memcmp(lower, extension.data(), extension.size()) == 0)
+        return true;
+    }
+  }
+  return false;
+}
 
 IFileDirectory* CreateFolder(DirectoryImplementation implementation)
 {
@@ -84,6 +118,11 @@ bool IsLaterRarVolume(const CURL& url, const std::vector<std::string>& tokens)
 
 bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
 {
+  // Only the browsing kinds go by more than the name: disc images.
+  if ((kinds & FileFolderOnBrowse) == 0 && item.GetMimeType() != "application/rss+xml" &&
+      strncasecmp(item.GetPath().c_str(), "rss://", 6) != 0 &&
+      !MayEndInFolderExtension(item.GetPath()))
+    return false;
   const CURL url = item.GetURL();
   if (url.IsProtocol("stack"))
     return false;

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace
 {
@@ -35,6 +36,43 @@ uint64_t Size(const std::string& text)
   if (error != std::errc() || end != text.data() + text.size())
     return 0;
   return size;
+}
+
+// What \s is to the patterns.
+bool IsSpace(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+bool IsLetter(char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsWord(char c)
+{
+  return IsLetter(c) || IsDigit(c) || c == '_';
+}
+
+template<typename Test>
+bool AllOf(std::string_view text, Test test)
+{
+  for (const char c : text)
+  {
+    if (!test(c))
+      return false;
+  }
+  return true;
+}
+
+bool IsOneOf(char c, std::string_view set)
+{
+  return set.find(c) != std::string_view::npos;
 }
 
 // The target of a link's "name -> target" goes.
@@ -109,6 +147,8 @@ bool CFtpListParser::Parse(const std::string& line)
   Clear();
   Patterns& re = *m_patterns;
 
+  if (ParseUnixLong(line))
+    return true;
   if (re.unixLong.RegFind(line) == 0)
   {
     const char type = re.unixLong.GetMatch(1)[0];
@@ -203,25 +243,8 @@ void CFtpListParser::ParseTime(std::string text)
 
   if (re.monthDay.RegFind(text) == 0)
   {
-    fields.tm_mon = MonthIndex(re.monthDay.GetMatch(1));
-    fields.tm_mday = Number(re.monthDay.GetMatch(2));
-    const std::string yearOrTime = re.monthDay.GetMatch(3);
-    if (re.hourMinute.RegFind(yearOrTime) == 0)
-    {
-      fields.tm_hour = Number(re.hourMinute.GetMatch(1));
-      fields.tm_min = Number(re.hourMinute.GetMatch(2));
-      // Listings leave the year out for the last months: a date after today
-      // is of last year.
-      tm now{};
-      localtime_r(&m_now, &now);
-      const bool later = fields.tm_mon > now.tm_mon ||
-                         (fields.tm_mon == now.tm_mon && fields.tm_mday > now.tm_mday);
-      fields.tm_year = later ? now.tm_year - 1 : now.tm_year;
-    }
-    else
-    {
-      fields.tm_year = Number(yearOrTime) - 1900;
-    }
+    MonthDayFields(re.monthDay.GetMatch(1), re.monthDay.GetMatch(2), re.monthDay.GetMatch(3),
+                   fields);
   }
   else if (re.vmsDate.RegFind(text) == 0)
   {
@@ -251,5 +274,108 @@ void CFtpListParser::ParseTime(std::string text)
     m_time = -1;
     return;
   }
-  m_time = static_cast<int64_t>(mktime(&fields));
+  m_time = LocalTime(fields);
+}
+
+void CFtpListParser::MonthDayFields(const std::string& month, const std::string& day,
+                                    const std::string& yearOrTime, tm& fields)
+{
+  fields.tm_mon = MonthIndex(month);
+  fields.tm_mday = Number(day);
+  // "12:30", as the hour and minute pattern takes it.
+  if (yearOrTime.size() == 5 && IsDigit(yearOrTime[0]) && IsDigit(yearOrTime[1]) &&
+      yearOrTime[2] == ':' && IsDigit(yearOrTime[3]) && IsDigit(yearOrTime[4]))
+  {
+    fields.tm_hour = Number(yearOrTime.substr(0, 2));
+    fields.tm_min = Number(yearOrTime.substr(3, 2));
+    // Listings leave the year out for the last months: a date after today
+    // is of last year.
+    const tm& now = Now();
+    const bool later = fields.tm_mon > now.tm_mon ||
+                       (fields.tm_mon == now.tm_mon && fields.tm_mday > now.tm_mday);
+    fields.tm_year = later ? now.tm_year - 1 : now.tm_year;
+  }
+  else
+  {
+    fields.tm_year = Number(yearOrTime) - 1900;
+  }
+}
+
+bool CFtpListParser::ParseUnixLong(const std::string& line)
+{
+  // The unixLong pattern's fields are runs without white space, each ended by
+  // white space, so the runs are the fields: read them in place, and leave
+  // every line that is not plainly of the layout to the patterns.
+  std::string_view fields[8];
+  const size_t size = line.size();
+  size_t at = 0;
+  for (std::string_view& field : fields)
+  {
+    const size_t start = at;
+    while (at < size && !IsSpace(line[at]))
+      ++at;
+    if (at == start || at == size)
+      return false;
+    field = std::string_view(line).substr(start, at - start);
+    while (at < size && IsSpace(line[at]))
+      ++at;
+  }
+  // The name, from the first byte after the white space; a byte above ASCII
+  // there is left to the patterns.
+  if (at == size || static_cast<unsigned char>(line[at]) >= 0x80)
+    return false;
+
+  const std::string_view mode = fields[0];
+  if (mode.size() != 10 || !IsOneOf(mode[0], "-bcdlps") ||
+      !AllOf(mode.substr(1), [](char c) { return IsOneOf(c, "-rwxXsStT"); }) ||
+      !AllOf(fields[1], IsDigit) || !AllOf(fields[2], IsWord) || !AllOf(fields[3], IsWord) ||
+      !AllOf(fields[4], IsDigit) || fields[5].size() != 3 || !AllOf(fields[5], IsLetter) ||
+      fields[6].size() > 2 || !AllOf(fields[6], IsDigit) || fields[7].size() < 4 ||
+      fields[7].size() > 5 || !AllOf(fields[7], [](char c) { return c == ':' || IsDigit(c); }))
+    return false;
+
+  const char type = mode[0];
+  const std::string name = line.substr(at);
+  m_name = type == 'l' ? WithoutLinkTarget(name) : name;
+  m_mayChangeInto = type == 'd' || type == 'l';
+  m_mayRetrieve = type == '-' || type == 'l';
+  m_size = Size(std::string(fields[4]));
+  tm date{};
+  date.tm_isdst = -1;
+  MonthDayFields(std::string(fields[5]), std::string(fields[6]), std::string(fields[7]), date);
+  m_time = LocalTime(date);
+  return true;
+}
+
+const tm& CFtpListParser::Now()
+{
+  if (!m_nowKnown)
+  {
+    m_nowFields = tm{};
+    localtime_r(&m_now, &m_nowFields);
+    m_nowKnown = true;
+  }
+  return m_nowFields;
+}
+
+int64_t CFtpListParser::LocalTime(tm fields)
+{
+  // The entries of a folder mostly share a few dates, and each conversion
+  // reads the time zone again.
+  const auto same = [&fields](const tm& other) {
+    return fields.tm_year == other.tm_year && fields.tm_mon == other.tm_mon &&
+           fields.tm_mday == other.tm_mday && fields.tm_hour == other.tm_hour &&
+           fields.tm_min == other.tm_min && fields.tm_sec == other.tm_sec;
+  };
+  for (const CConverted& converted : m_converted)
+  {
+    if (converted.used && same(converted.fields))
+      return converted.time;
+  }
+  CConverted& slot = m_converted[m_nextSlot];
+  m_nextSlot = (m_nextSlot + 1) % m_converted.size();
+  slot.fields = fields;
+  slot.time = static_cast<int64_t>(mktime(&fields));
+  slot.used = true;
+  return slot.time;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -40,9 +42,29 @@ private:
   struct Patterns;
 
   void Clear();
+  // The common "ls -l" line read without the patterns; false leaves the line
+  // to them.
+  bool ParseUnixLong(const std::string& line);
+  // The fields of a "Mar 14 2009" or "Jan  5 12:30" date.
+  void MonthDayFields(const std::string& month, const std::string& day,
+                      const std::string& yearOrTime, tm& fields);
+  // m_now as local time.
+  const tm& Now();
+  // mktime of the fields, remembered for the last few dates.
+  int64_t LocalTime(tm fields);
 
   std::unique_ptr<Patterns> m_patterns;
   std::time_t m_now = 0;
+  bool m_nowKnown = false;
+  tm m_nowFields{};
+  struct CConverted
+  {
+    tm fields{};
+    int64_t time = -1;
+    bool used = false;
+  };
+  std::array<CConverted, 8> m_converted;
+  size_t m_nextSlot = 0;
 
   std::string m_name;
   bool m_mayChangeInto = false;

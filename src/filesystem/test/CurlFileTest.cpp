@@ -25,12 +25,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -164,6 +166,95 @@ TEST_F(CurlFileTest, RandomRangesThroughTheFileCacheEqualTheFile)
       done += static_cast<size_t>(n);
     }
     ASSERT_TRUE(got == BigRange(at, count)) << "range " << i << " at " << at;
+  }
+}
+
+// Blocks smaller and larger than what one delivery brings, short seeks ahead
+// and line reads in between: what is delivered beyond a block is kept and
+// comes, in order, before anything newer.
+TEST_F(CurlFileTest, MixedBlocksSeeksAndLinesKeepTheOrder)
+{
+  struct Step
+  {
+    int64_t skip;
+    size_t count;
+    bool line;
+  };
+  const Step steps[] = {{0, 1, false},     {0, 3, false},       {0, 70000, false},
+                        {5, 7, false},     {0, 300000, false},  {100, 1, false},
+                        {30000, 2, false}, {0, 2000000, false}, {0, 200, true},
+                        {0, 16384, false}, {1, 500000, false},  {70000, 5, false}};
+  CCurlFile file;
+  ASSERT_TRUE(file.Open(CURL(TheServers().nginx.Url("big.bin"))));
+  int64_t at = 0;
+  for (int round = 0; round < 3; ++round)
+  {
+    for (const Step& step : steps)
+    {
+      SCOPED_TRACE(testing::Message() << "round " << round << " at " << at << " skip " << step.skip
+                                      << " count " << step.count);
+      if (step.skip > 0)
+      {
+        at += step.skip;
+        ASSERT_EQ(file.Seek(at, SEEK_SET), at);
+      }
+      if (step.line)
+      {
+        std::vector<char> line(step.count + 1);
+        ASSERT_TRUE(file.ReadString(line.data(), static_cast<int>(line.size())));
+        // The bytes hold NULs: the position tells how many were taken.
+        const size_t length = static_cast<size_t>(file.GetPosition() - at);
+        ASSERT_GT(length, 0u);
+        const std::string expected = BigRange(at, length);
+        ASSERT_TRUE(std::string(line.data(), length) == expected);
+        // The count ran out, or a line ended.
+        ASSERT_TRUE(length == step.count || expected.back() == '\n');
+        at += static_cast<int64_t>(length);
+        continue;
+      }
+      std::string got(step.count, '\0');
+      size_t done = 0;
+      while (done < step.count)
+      {
+        const ssize_t n = file.Read(got.data() + done, step.count - done);
+        ASSERT_GT(n, 0);
+        done += static_cast<size_t>(n);
+      }
+      ASSERT_TRUE(got == BigRange(at, step.count));
+      at += static_cast<int64_t>(step.count);
+      ASSERT_EQ(file.GetPosition(), at);
+    }
+  }
+}
+
+// A ring of an odd size cut the transfer's deliveries at every turn, and
+// seeks go back into what it keeps behind the reader.
+TEST_F(CurlFileTest, TheFileThroughASmallRingEqualsTheFile)
+{
+  testsupport::CScopedFileCache cache(1000003);
+  CFile file;
+  ASSERT_TRUE(file.Open(TheServers().nginx.Url("big.bin")));
+  const int64_t end = 24 * 1024 * 1024;
+  std::string got(300000, '\0');
+  int64_t at = 0;
+  for (int step = 0; at < end; ++step)
+  {
+    if (step % 7 == 6)
+    {
+      // Back by less than the ring keeps behind.
+      at -= 150001;
+      ASSERT_EQ(file.Seek(at, SEEK_SET), at);
+    }
+    const size_t count = step % 3 == 0 ? 300000 : 4097;
+    size_t done = 0;
+    while (done < count)
+    {
+      const ssize_t n = file.Read(got.data() + done, count - done);
+      ASSERT_GT(n, 0) << "at " << at + static_cast<int64_t>(done);
+      done += static_cast<size_t>(n);
+    }
+    ASSERT_TRUE(std::string_view(got).substr(0, count) == BigRange(at, count)) << "at " << at;
+    at += static_cast<int64_t>(count);
   }
 }
 

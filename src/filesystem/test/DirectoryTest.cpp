@@ -436,6 +436,14 @@ TEST(FileFolderKinds, ListingsOpenWhatNeedsNoFetch)
       {"http://host/album.zip", false, true},
       {"/music/song.mp3", false, false},
       {"/music/", false, false},
+      // Types in any case, behind options, and feeds by their protocol.
+      {"/music/PARTY.M3U", true, true},
+      {"/music/Album.Zip", true, true},
+      {"/films/Show.STRM", true, true},
+      {"ftp://host/list.pls|utf8=0", true, true},
+      {"rss://host/feed", false, true},
+      {"/music.zip/song.mp3", false, false},
+      {"/films/DISC.ISO", false, true},
   };
   for (const Case& c : cases)
   {

@@ -474,6 +474,30 @@ TEST_F(FtpDirectoryTest, ACutListingIsNoListing)
       CURL("ftp://127.0.0.1:" + std::to_string(cut.Port()) + "/"), items));
 }
 
+// Lines end at a line feed, after 1283 bytes (the rest of a longer line is
+// a line of its own) or at the end of the answer, and a NUL ends a name.
+TEST_F(FtpDirectoryTest, AwkwardLinesAreCutAsLinesAre)
+{
+  testsupport::CPythonServer odd(std::string(PEMTAR_TEST_DATA) + "/ftp_cut_listing.py", {"odd"});
+  ASSERT_TRUE(odd.Running());
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CFTPDirectory().GetDirectory(
+      CURL("ftp://127.0.0.1:" + std::to_string(odd.Port()) + "/"), items));
+  const std::string prefix = "-rw-r--r--   1 u g 30 Jan  1 2010 ";
+  const std::vector<std::pair<std::string, int64_t>> expected = {
+      {"unix.txt", 10},
+      {std::string(1283 - prefix.size(), 'L'), 30},
+      {"after.txt", 40},
+      {"nul", 50},
+      {"last.txt", 60}};
+  ASSERT_EQ(items.Size(), static_cast<int>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i)
+  {
+    EXPECT_EQ(items[static_cast<int>(i)]->GetLabel(), expected[i].first) << i;
+    EXPECT_EQ(items[static_cast<int>(i)]->m_dwSize, expected[i].second) << i;
+  }
+}
+
 TEST_F(FtpDirectoryTest, NamesThatWouldBeginOptionsAreLeftOut)
 {
   // In a path, "|" and "?" begin the request's options: such a name could

@@ -1,11 +1,17 @@
 #include "filesystem/FtpListParser.h"
 
+#include "core/RegExp.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -139,6 +145,94 @@ TEST(FtpListParserTest, DatesWithoutAYearAreNotInTheFuture)
     parser.ParseTime("Mar 14 2009");
     parser.ParseTime(text);
     EXPECT_EQ(parser.GetTime(), -1) << text;
+  }
+}
+
+// One parser reads a whole listing: dates it has seen before, also after
+// many others, read as they did the first time.
+TEST(FtpListParserTest, RepeatedDatesReadAsFreshOnes)
+{
+  std::vector<std::string> dates;
+  for (int day = 1; day <= 12; ++day)
+    dates.push_back("Mar " + std::to_string(day) +
+                    (day % 2 ? " 2009" : " 10:3" + std::to_string(day % 10)));
+  CFtpListParser parser(Now);
+  for (int round = 0; round < 3; ++round)
+  {
+    for (size_t i = 0; i < dates.size(); i += (round == 1 ? 3 : 1))
+    {
+      CFtpListParser fresh(Now);
+      fresh.ParseTime(dates[i]);
+      parser.ParseTime(dates[i]);
+      ASSERT_NE(fresh.GetTime(), -1) << dates[i];
+      EXPECT_EQ(parser.GetTime(), fresh.GetTime()) << dates[i] << " in round " << round;
+    }
+  }
+}
+
+// Lines near the "ls -l" layout, bent at random, read as the layout's
+// pattern reads them, and where it does not, as the looser one after it.
+TEST(FtpListParserTest, BentUnixLinesReadAsThePatternsReadThem)
+{
+  CRegExp unixLong;
+  ASSERT_TRUE(unixLong.RegComp(R"(^([-bcdlps])([-rwxXsStT]{9})\s+(\d+)\s+(\w+)\s+(\w+)\s+(\d+)\s+)"
+                               R"(([A-Za-z]{3}\s+\d{1,2}\s+[:\d]{4,5})\s+(.+)$)"));
+  CRegExp loose;
+  ASSERT_TRUE(loose.RegComp(R"(^([-dl])([-rwx]{9}|)\s+(.*)\s+(\d+|)\s+)"
+                            R"(([A-Za-z]{3}\s+\d{1,2}\s+[:\d]{4,5})\s+(.+)$)"));
+  const std::string templates[] = {"drwxr-xr-x   2 user group     4096 Jan  5 12:30 a folder",
+                                   "-rw-r--r-- 1 u_1 g 123 Mar 14 2009 name.txt",
+                                   "lrwxrwxrwx 1 u g 7 Dec 31 23:59 link -> target"};
+  const std::string alphabet = std::string(" \t\v\f\r-:_dlrwxsST0123456789bzJ") + "\x85\xa0\xc3";
+  const auto sizeOf = [](const std::string& text) {
+    uint64_t size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return error == std::errc() && end == text.data() + text.size() ? size : 0;
+  };
+  std::mt19937 random(5);
+  CFtpListParser parser(Now);
+  for (int i = 0; i < 20000; ++i)
+  {
+    std::string line = templates[i % 3];
+    for (int edit = 0; edit <= i % 3; ++edit)
+    {
+      const size_t at = std::uniform_int_distribution<size_t>(0, line.size() - 1)(random);
+      const char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3)
+      {
+        case 0:
+          line[at] = c;
+          break;
+        case 1:
+          line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), c);
+          break;
+        default:
+          line.erase(at, 1);
+      }
+    }
+    SCOPED_TRACE(line);
+    const bool parsed = parser.Parse(line);
+    CRegExp* const match = unixLong.RegFind(line) == 0 ? &unixLong
+                           : loose.RegFind(line) == 0  ? &loose
+                                                       : nullptr;
+    if (!match)
+    {
+      ASSERT_FALSE(parsed);
+      continue;
+    }
+    ASSERT_TRUE(parsed);
+    const bool isUnix = match == &unixLong;
+    const char type = match->GetMatch(1)[0];
+    std::string name = match->GetMatch(isUnix ? 8 : 6);
+    if (type == 'l' && name.find(" -> ") != std::string::npos)
+      name.erase(name.find(" -> "));
+    CFtpListParser fresh(Now);
+    fresh.ParseTime(match->GetMatch(isUnix ? 7 : 5));
+    ASSERT_EQ(parser.GetName(), name);
+    ASSERT_EQ(parser.MayChangeInto(), type == 'd' || type == 'l');
+    ASSERT_EQ(parser.MayRetrieve(), type == '-' || type == 'l');
+    ASSERT_EQ(parser.GetSize(), sizeOf(match->GetMatch(isUnix ? 6 : 4)));
+    ASSERT_EQ(parser.GetTime(), fresh.GetTime());
   }
 }
 

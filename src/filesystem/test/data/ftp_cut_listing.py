@@ -1,13 +1,23 @@
 #!/usr/bin/python3
 # An FTP server that sends two lines of a listing and then reports that the
-# listing broke off ("451" in place of "226"). Serves on
-# 127.0.0.1 and a free port, which it prints as "PORT <n>".
+# listing broke off ("451" in place of "226"). With the argument "odd" it
+# sends a whole listing of awkward lines instead (line feeds alone, a NUL in a
+# line, a line longer than a line read takes, no line feed at the end). Serves
+# on 127.0.0.1 and a free port, which it prints as "PORT <n>".
 import socket
+import sys
 import threading
 import time
 
+ODD = len(sys.argv) > 1 and sys.argv[1] == "odd"
+
 LINES = (b"-rw-r--r--   1 u g 10 Jan  1 2010 first.txt\r\n"
          b"-rw-r--r--   1 u g 20 Jan  1 2010 second.txt\r\n")
+ODD_LINES = (b"-rw-r--r--   1 u g 10 Jan  1 2010 unix.txt\n"
+             b"-rw-r--r--   1 u g 30 Jan  1 2010 " + b"L" * 1400 + b"\r\n"
+             b"-rw-r--r--   1 u g 40 Jan  1 2010 after.txt\r\n"
+             b"-rw-r--r--   1 u g 50 Jan  1 2010 nul\0hidden.txt\r\n"
+             b"-rw-r--r--   1 u g 60 Jan  1 2010 last.txt")
 
 
 def session(control):
@@ -32,6 +42,11 @@ def session(control):
         elif command in ("LIST", "NLST") and data_listener:
             control.sendall(b"150 here it comes\r\n")
             data, _ = data_listener.accept()
+            if ODD:
+                data.sendall(ODD_LINES)
+                data.close()
+                control.sendall(b"226 done\r\n")
+                continue
             data.sendall(LINES)
             # The client has opened the listing and read the lines by now.
             time.sleep(0.5)
