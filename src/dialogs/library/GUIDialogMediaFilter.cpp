@@ -242,6 +242,32 @@ bool CGUIDialogMediaFilter::SetPath(const std::string& path)
   return true;
 }
 
+void CGUIDialogMediaFilter::ShowNeutral(Entry& entry)
+{
+  const std::string control = entry.row.control;
+  CSetting* setting = entry.setting;
+  if (control == "edit")
+    static_cast<CSettingString*>(setting)->SetValue("");
+  else if (control == "toggle")
+    static_cast<CSettingInt*>(setting)->SetValue(-1);
+  else if (control == "list")
+    CSettingUtils::SetList(static_cast<CSettingList*>(setting), {});
+  else if (control == "range")
+  {
+    auto* list = static_cast<CSettingList*>(setting);
+    if (list->GetElementType() == SettingTypeInteger)
+    {
+      const auto* element = static_cast<const CSettingInt*>(list->GetDefinition());
+      CSettingUtils::SetList(list, {element->GetMinimum(), element->GetMaximum()});
+    }
+    else if (list->GetElementType() == SettingTypeNumber)
+    {
+      const auto* element = static_cast<const CSettingNumber*>(list->GetDefinition());
+      CSettingUtils::SetList(list, {element->GetMinimum(), element->GetMaximum()});
+    }
+  }
+}
+
 bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
 {
   switch (message.GetMessage())
@@ -259,10 +285,11 @@ bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
         m_filter->SetType(m_mediaType);
       }
       for (auto& [id, entry] : m_entries)
-      {
         entry.rule = nullptr;
-        entry.setting->Reset();
-      }
+      // A setting's default is the value it opened with; the emptied filter
+      // shows every row at its neutral value instead.
+      for (auto& [id, entry] : m_entries)
+        ShowNeutral(entry);
       NotifyFilterChanged();
       return true;
     case GuiMsgRefreshList:
@@ -608,6 +635,14 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
         return 0;
     }
     db.Close();
+    // The people listings count their links to the items, not the people:
+    // their count is the length of the full listing.
+    if (countOnly && (listing.kind == Kind::Actors || listing.kind == Kind::People))
+    {
+      listing.countOnly = false;
+      GetServices<LibraryDialogsServices>()->listVideoLibrary(listing, items);
+      return items.Size();
+    }
     GetServices<LibraryDialogsServices>()->listVideoLibrary(listing, items);
   }
   else

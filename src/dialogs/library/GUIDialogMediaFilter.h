@@ -70,6 +70,8 @@ private:
   CSmartPlaylistRule* AddFilterRule(int field, int op);
   void RemoveFilterRule(int field);
   void NotifyFilterChanged() const;
+  // The row's value that makes no rule: empty, -1, no values, the limits.
+  static void ShowNeutral(Entry& entry);
   void UpdateListControls();
   bool QueryMinMax(const std::string& table, const std::string& column, int& minimum, int& maximum,
                    const std::string& where) const;
