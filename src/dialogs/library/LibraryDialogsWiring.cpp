@@ -6,6 +6,7 @@
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
 #include "items/VideoDbUrl.h"
+#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "video/database/VideoDatabase.h"
 #include "windows/MediaWindowServices.h"
 
@@ -74,6 +75,10 @@ void WireLibraryDialogs()
     };
     windows.editMediaFilter = [](const std::string& path, CSmartPlaylist& filter) {
       CGUIDialogMediaFilter::ShowAndEditFilter(path, filter);
+    };
+    windows.advancedFilterItems = [](const std::string& filterPath, const CSmartPlaylist& filter,
+                                     CFileItemList& results) {
+      return XFILE::CSmartPlaylistDirectory::GetDirectory(filter, results, filterPath, true);
     };
   });
   CServiceStore<LibraryDialogsServices>::Update([](LibraryDialogsServices& dialogs) {
