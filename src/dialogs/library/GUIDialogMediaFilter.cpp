@@ -195,7 +195,7 @@ void CGUIDialogMediaFilter::ShowAndEditFilter(const std::string& path, CSmartPla
   if (dialog == nullptr)
     return;
   dialog->Initialize();
-  dialog->m_filter = &filter;
+  dialog->SetFilter(filter);
   if (!dialog->SetPath(path))
     return;
   dialog->Open();
@@ -215,6 +215,7 @@ bool CGUIDialogMediaFilter::SetPath(const std::string& path)
     return false;
   }
   m_dbUrl.reset();
+  m_listed.clear();
   const bool video = TextUtils::StartsWith(path, "videodb://");
   if (!video && !TextUtils::StartsWith(path, "musicdb://"))
   {
@@ -275,6 +276,7 @@ bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
     case GuiMsgWindowDeinit:
       m_dbUrl.reset();
       m_entries.clear();
+      m_listed.clear();
       break;
     case GuiMsgClicked:
       if (message.GetSenderId() != ControlReset)
@@ -598,10 +600,15 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
   std::set<std::string> playlists;
   if (IsVideo())
   {
-    CVideoDatabase db;
-    if (!db.Open())
-      return -1;
-    listing.where = copy.GetWhereClause(db, playlists);
+    // Without other choices there is no condition to render.
+    if (!copy.IsEmpty())
+    {
+      CVideoDatabase db;
+      if (!db.Open())
+        return -1;
+      listing.where = copy.GetWhereClause(db, playlists);
+      db.Close();
+    }
     listing.contentKind = m_mediaType == "tvshows"       ? 2
                           : m_mediaType == "episodes"    ? 4
                           : m_mediaType == "musicvideos" ? 3
@@ -634,7 +641,21 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
       default:
         return 0;
     }
-    db.Close();
+    // A list's values are listed when its control is made, and its count
+    // is asked right after under the same condition: that count is known.
+    const std::string key = listing.url + '\n' + listing.where;
+    if (countOnly)
+    {
+      const auto listed = m_listed.find(entry.row.field);
+      if (listed != m_listed.end())
+      {
+        const bool same = listed->second.first == key;
+        const int count = listed->second.second;
+        m_listed.erase(listed);
+        if (same)
+          return count;
+      }
+    }
     // The people listings count their links to the items, not the people:
     // their count is the length of the full listing.
     if (countOnly && (listing.kind == Kind::Actors || listing.kind == Kind::People))
@@ -644,6 +665,8 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
       return items.Size();
     }
     GetServices<LibraryDialogsServices>()->listVideoLibrary(listing, items);
+    if (!countOnly)
+      m_listed[entry.row.field] = {key, items.Size()};
   }
   else
   {
