@@ -56,8 +56,10 @@ bool ListVideoLibrary(const LibraryListing& listing, CFileItemList& items)
       return db.GetMusicVideosByWhere(url, filter, items, SortRequest());
     case Kind::TvShows:
       return db.GetTvShowsByWhere(url, filter, items, SortRequest());
+    case Kind::Sets:
+      return db.GetSetsByWhere(url, filter, items);
     default:
-      // Movie sets wait for the item grouping; the rest are music listings.
+      // The rest are music listings.
       return false;
   }
 }

@@ -116,7 +116,7 @@ struct VideoWindowsServices
   // Joins the parts of multi-part files into stack items. Empty: nothing
   // joined.
   CServiceSlot<void(CFileItemList& items)> stackItems;
-  // Waits for: the movie-set grouping.
+  // Filled by: video/windows (WireVideoInfo).
   // The movies of items grouped into their sets under baseDir; false when
   // nothing was grouped. Empty: false.
   CServiceSlot<bool(const std::string& baseDir, const CFileItemList& items, CFileItemList& grouped,
