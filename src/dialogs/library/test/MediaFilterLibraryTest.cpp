@@ -1,9 +1,12 @@
 // The media filter over a real video library: the rows it sets up, the
 // rules each control writes, the value counts, the reset, and the listing
-// its filter selects compared with hand-written SQL on the same file.
+// its filter selects compared with hand-written SQL on the same file; and
+// the values the rule dialog offers from that library.
 
 #include "dialogs/library/test/MediaFilterLibraryFixture.h"
 #include "filesystem/Directory.h"
+#include "gui/controls/GUIBaseContainer.h"
+#include "gui/controls/lib/GUIListItem.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/VideoDbUrl.h"
@@ -368,6 +371,62 @@ TEST_F(MediaFilterOverLibraryTest, TheFilteredListingIsWhatTheDatabaseSelects)
     const std::vector<std::string> expected = Titles(c.view, c.where);
     EXPECT_FALSE(expected.empty()) << c.where;
     EXPECT_EQ(expected, listed) << c.where;
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+using librarytest::MediaFilterLibraryTest;
+using R = CDatabaseQueryRule;
+
+// The rule dialog's browse button over the same library: the values of a
+// field for the playlist's type, each listing as the tables hold it.
+TEST_F(MediaFilterLibraryTest, TheRuleDialogOffersTheLibrarysValuesOfTheField)
+{
+  const auto names = [this](const std::string& table, const std::string& link,
+                            const std::string& id, const std::string& media) {
+    std::vector<std::string> values;
+    for (const auto& row : Sql("SELECT DISTINCT name FROM " + table + " JOIN " + link + " USING (" +
+                               id + ") WHERE media_type = '" + media + "' ORDER BY name"))
+      values.push_back(row.at(0));
+    return values;
+  };
+  struct Case
+  {
+    std::string type;
+    Field field;
+    std::vector<std::string> offered;
+  };
+  const std::vector<Case> cases = {
+      {"movies", FieldGenre, names("genre", "genre_link", "genre_id", "movie")},
+      {"movies", FieldDirector, names("actor", "director_link", "actor_id", "movie")},
+      {"movies", FieldTag, names("tag", "tag_link", "tag_id", "movie")},
+      // The music library is not there: a mixed playlist offers the music
+      // videos' genres.
+      {"mixed", FieldGenre, names("genre", "genre_link", "genre_id", "musicvideo")},
+      {"musicvideos", FieldArtist, names("actor", "actor_link", "actor_id", "musicvideo")},
+  };
+  for (const Case& c : cases)
+  {
+    ASSERT_FALSE(c.offered.empty()) << c.type << " " << c.field;
+    CSmartPlaylistRule rule;
+    rule.m_field = c.field;
+    rule.m_operator = R::OPERATOR_EQUALS;
+    std::vector<std::string> offered;
+    When(WindowDialogSmartPlaylistRule, [](CGUIWindow& dialog) { Press(dialog, 20); });
+    When(WindowDialogSelect, [&offered](CGUIWindow& select) {
+      if (const auto* list = dynamic_cast<const CGUIBaseContainer*>(select.GetControl(3)))
+        for (const auto& item : list->GetItems())
+          offered.push_back(item->GetLabel());
+      select.OnBackAction();
+    });
+    When(WindowDialogSmartPlaylistRule, [](CGUIWindow& dialog) { Press(dialog, 18); });
+    EXPECT_TRUE(CGUIDialogSmartPlaylistRule::EditRule(rule, c.type));
+    EXPECT_TRUE(AllStepsRan()) << c.type << " " << c.field;
+    EXPECT_EQ(c.offered, offered) << c.type << " " << c.field;
   }
 }
 
