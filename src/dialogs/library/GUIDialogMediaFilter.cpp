@@ -1,5 +1,6 @@
 #include "dialogs/library/GUIDialogMediaFilter.h"
 
+#include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -22,6 +23,7 @@
 #include "video/database/VideoDatabase.h"
 #include "windows/LocalizedFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -704,9 +706,21 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
       return static_cast<int>(items.Get(0)->GetProperty("total").asInteger());
     return 0;
   }
-  items.Sort(SortByLabel, SortOrderAscending, SortAttributeNone);
+  // By label as the item list sorts its folders, without building the sort
+  // keys of every other field.
+  std::vector<std::pair<std::wstring, std::string>> labels;
+  labels.reserve(items.Size());
   for (int i = 0; i < items.Size(); ++i)
-    values.push_back(items.Get(i)->GetLabel());
+  {
+    std::wstring wide;
+    CCharsetConverter::Utf8ToWide(items.Get(i)->GetLabel(), wide, false);
+    labels.emplace_back(std::move(wide), items.Get(i)->GetLabel());
+  }
+  std::stable_sort(labels.begin(), labels.end(), [](const auto& left, const auto& right) {
+    return TextUtils::NaturalCompare(left.first.c_str(), right.first.c_str()) < 0;
+  });
+  for (auto& [wide, label] : labels)
+    values.push_back(std::move(label));
   return static_cast<int>(values.size());
 }
 

@@ -166,6 +166,42 @@ TEST_F(MediaFilterOverLibraryTest, MoviesGetTheirRowsInTableOrderAndTheListingsF
   EXPECT_TRUE(Rules(filter).empty());
 }
 
+TEST_F(MediaFilterOverLibraryTest, ValuesAreOfferedInTheItemListsLabelOrder)
+{
+  const std::vector<std::string> studios = {"Studio 10", "studio 9", "Studio 100", "Ærø Films",
+                                            "Studio 9b"};
+  {
+    CVideoDatabase db;
+    ASSERT_TRUE(db.Open());
+    CVideoInfoTag tag;
+    tag.m_strTitle = "Many studios";
+    tag.m_studio = studios;
+    ASSERT_GT(db.SetDetailsForMovie("/films/many.mkv", tag, {}), 0);
+    db.Close();
+  }
+  CFileItemList sorted;
+  for (const auto& name : Sql("SELECT name FROM studio"))
+    sorted.Add(std::make_shared<CFileItem>(name.at(0)));
+  for (int i = 0; i < sorted.Size(); ++i)
+    sorted.Get(i)->m_bIsFolder = true;
+  sorted.Sort(SortByLabel, SortOrderAscending, SortAttributeNone);
+  std::vector<std::string> expected;
+  for (int i = 0; i < sorted.Size(); ++i)
+    expected.push_back(sorted.Get(i)->GetLabel());
+
+  CSmartPlaylist filter;
+  When(Filter, [&](CGUIWindow& dialog) {
+    std::vector<std::string> values;
+    const CGUIDialogMediaFilter::Entry studio{
+        CGUIDialogMediaFilter::Row{"movies", FieldStudio, 572, 6, "list", "string", 3}};
+    EXPECT_EQ(static_cast<int>(expected.size()), m_dialog->GetFieldValues(studio, values, false));
+    EXPECT_EQ(expected, values);
+    Press(dialog, 28);
+  });
+  CGUIDialogMediaFilter::ShowAndEditFilter("videodb://movies/titles/", filter);
+  EXPECT_TRUE(AllStepsRan());
+}
+
 TEST_F(MediaFilterOverLibraryTest, ASelectionWithoutYearsGetsNoYearRow)
 {
   const Rows silent = Sql("SELECT genre_id FROM genre WHERE name = 'Silent'");
