@@ -26,7 +26,7 @@ struct MediaWindowServices
   // Edits the advanced filter of the listing at filterPath and updates the
   // window through its messages. Empty: nothing.
   CServiceSlot<void(const std::string& filterPath, CSmartPlaylist& filter)> editMediaFilter;
-  // Waits for: the smart-playlist directory.
+  // Filled by: dialogs/library (WireLibraryDialogs).
   // The library items the filter selects under filterPath, in filter mode;
   // false when they cannot be listed. Empty: false.
   CServiceSlot<bool(const std::string& filterPath, const CSmartPlaylist& filter,

@@ -1,5 +1,6 @@
 #include "dialogs/library/GUIDialogMediaFilter.h"
 
+#include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -22,6 +23,7 @@
 #include "video/database/VideoDatabase.h"
 #include "windows/LocalizedFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -195,7 +197,7 @@ void CGUIDialogMediaFilter::ShowAndEditFilter(const std::string& path, CSmartPla
   if (dialog == nullptr)
     return;
   dialog->Initialize();
-  dialog->m_filter = &filter;
+  dialog->SetFilter(filter);
   if (!dialog->SetPath(path))
     return;
   dialog->Open();
@@ -215,6 +217,7 @@ bool CGUIDialogMediaFilter::SetPath(const std::string& path)
     return false;
   }
   m_dbUrl.reset();
+  m_listed.clear();
   const bool video = TextUtils::StartsWith(path, "videodb://");
   if (!video && !TextUtils::StartsWith(path, "musicdb://"))
   {
@@ -242,6 +245,32 @@ bool CGUIDialogMediaFilter::SetPath(const std::string& path)
   return true;
 }
 
+void CGUIDialogMediaFilter::ShowNeutral(Entry& entry)
+{
+  const std::string control = entry.row.control;
+  CSetting* setting = entry.setting;
+  if (control == "edit")
+    static_cast<CSettingString*>(setting)->SetValue("");
+  else if (control == "toggle")
+    static_cast<CSettingInt*>(setting)->SetValue(-1);
+  else if (control == "list")
+    CSettingUtils::SetList(static_cast<CSettingList*>(setting), {});
+  else if (control == "range")
+  {
+    auto* list = static_cast<CSettingList*>(setting);
+    if (list->GetElementType() == SettingTypeInteger)
+    {
+      const auto* element = static_cast<const CSettingInt*>(list->GetDefinition());
+      CSettingUtils::SetList(list, {element->GetMinimum(), element->GetMaximum()});
+    }
+    else if (list->GetElementType() == SettingTypeNumber)
+    {
+      const auto* element = static_cast<const CSettingNumber*>(list->GetDefinition());
+      CSettingUtils::SetList(list, {element->GetMinimum(), element->GetMaximum()});
+    }
+  }
+}
+
 bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
 {
   switch (message.GetMessage())
@@ -249,6 +278,7 @@ bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
     case GuiMsgWindowDeinit:
       m_dbUrl.reset();
       m_entries.clear();
+      m_listed.clear();
       break;
     case GuiMsgClicked:
       if (message.GetSenderId() != ControlReset)
@@ -259,10 +289,11 @@ bool CGUIDialogMediaFilter::OnMessage(CGUIMessage& message)
         m_filter->SetType(m_mediaType);
       }
       for (auto& [id, entry] : m_entries)
-      {
         entry.rule = nullptr;
-        entry.setting->Reset();
-      }
+      // A setting's default is the value it opened with; the emptied filter
+      // shows every row at its neutral value instead.
+      for (auto& [id, entry] : m_entries)
+        ShowNeutral(entry);
       NotifyFilterChanged();
       return true;
     case GuiMsgRefreshList:
@@ -571,10 +602,15 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
   std::set<std::string> playlists;
   if (IsVideo())
   {
-    CVideoDatabase db;
-    if (!db.Open())
-      return -1;
-    listing.where = copy.GetWhereClause(db, playlists);
+    // Without other choices there is no condition to render.
+    if (!copy.IsEmpty())
+    {
+      CVideoDatabase db;
+      if (!db.Open())
+        return -1;
+      listing.where = copy.GetWhereClause(db, playlists);
+      db.Close();
+    }
     listing.contentKind = m_mediaType == "tvshows"       ? 2
                           : m_mediaType == "episodes"    ? 4
                           : m_mediaType == "musicvideos" ? 3
@@ -607,8 +643,32 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
       default:
         return 0;
     }
-    db.Close();
+    // A list's values are listed when its control is made, and its count
+    // is asked right after under the same condition: that count is known.
+    const std::string key = listing.url + '\n' + listing.where;
+    if (countOnly)
+    {
+      const auto listed = m_listed.find(entry.row.field);
+      if (listed != m_listed.end())
+      {
+        const bool same = listed->second.first == key;
+        const int count = listed->second.second;
+        m_listed.erase(listed);
+        if (same)
+          return count;
+      }
+    }
+    // The people listings count their links to the items, not the people:
+    // their count is the length of the full listing.
+    if (countOnly && (listing.kind == Kind::Actors || listing.kind == Kind::People))
+    {
+      listing.countOnly = false;
+      GetServices<LibraryDialogsServices>()->listVideoLibrary(listing, items);
+      return items.Size();
+    }
     GetServices<LibraryDialogsServices>()->listVideoLibrary(listing, items);
+    if (!countOnly)
+      m_listed[entry.row.field] = {key, items.Size()};
   }
   else
   {
@@ -646,9 +706,21 @@ int CGUIDialogMediaFilter::GetFieldValues(const Entry& entry, std::vector<std::s
       return static_cast<int>(items.Get(0)->GetProperty("total").asInteger());
     return 0;
   }
-  items.Sort(SortByLabel, SortOrderAscending, SortAttributeNone);
+  // By label as the item list sorts its folders, without building the sort
+  // keys of every other field.
+  std::vector<std::pair<std::wstring, std::string>> labels;
+  labels.reserve(items.Size());
   for (int i = 0; i < items.Size(); ++i)
-    values.push_back(items.Get(i)->GetLabel());
+  {
+    std::wstring wide;
+    CCharsetConverter::Utf8ToWide(items.Get(i)->GetLabel(), wide, false);
+    labels.emplace_back(std::move(wide), items.Get(i)->GetLabel());
+  }
+  std::stable_sort(labels.begin(), labels.end(), [](const auto& left, const auto& right) {
+    return TextUtils::NaturalCompare(left.first.c_str(), right.first.c_str()) < 0;
+  });
+  for (auto& [wide, label] : labels)
+    values.push_back(std::move(label));
   return static_cast<int>(values.size());
 }
 

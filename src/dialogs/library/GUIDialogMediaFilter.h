@@ -43,6 +43,12 @@ public:
 
   static void ShowAndEditFilter(const std::string& path, CSmartPlaylist& filter);
 
+  // The filter edited in place (not owned), then the listing it narrows;
+  // false, with a warning, for a path outside the video and music
+  // libraries' media listings.
+  void SetFilter(CSmartPlaylist& filter) { m_filter = &filter; }
+  bool SetPath(const std::string& path);
+
   // Minimum, step and maximum of an integer range row; false when its
   // bounds could not be read.
   bool GetIntegerRange(const Entry& entry, int& minimum, int& step, int& maximum) const;
@@ -66,10 +72,11 @@ protected:
   void InitializeSettings() override;
 
 private:
-  bool SetPath(const std::string& path);
   CSmartPlaylistRule* AddFilterRule(int field, int op);
   void RemoveFilterRule(int field);
   void NotifyFilterChanged() const;
+  // The row's value that makes no rule: empty, -1, no values, the limits.
+  static void ShowNeutral(Entry& entry);
   void UpdateListControls();
   bool QueryMinMax(const std::string& table, const std::string& column, int& minimum, int& maximum,
                    const std::string& where) const;
@@ -83,4 +90,7 @@ private:
   std::string m_mediaType;
   CSmartPlaylist* m_filter = nullptr;
   std::map<std::string, Entry> m_entries;
+  // By field: the listing and condition of its last full value listing,
+  // and how many values it gave; taken by the next count of the field.
+  mutable std::map<int, std::pair<std::string, int>> m_listed;
 };

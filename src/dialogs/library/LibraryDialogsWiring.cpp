@@ -6,6 +6,7 @@
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
 #include "items/VideoDbUrl.h"
+#include "playlists/smart/SmartPlaylistDirectory.h"
 #include "video/database/VideoDatabase.h"
 #include "windows/MediaWindowServices.h"
 
@@ -55,8 +56,10 @@ bool ListVideoLibrary(const LibraryListing& listing, CFileItemList& items)
       return db.GetMusicVideosByWhere(url, filter, items, SortRequest());
     case Kind::TvShows:
       return db.GetTvShowsByWhere(url, filter, items, SortRequest());
+    case Kind::Sets:
+      return db.GetSetsByWhere(url, filter, items);
     default:
-      // Movie sets wait for the item grouping; the rest are music listings.
+      // The rest are music listings.
       return false;
   }
 }
@@ -74,6 +77,10 @@ void WireLibraryDialogs()
     };
     windows.editMediaFilter = [](const std::string& path, CSmartPlaylist& filter) {
       CGUIDialogMediaFilter::ShowAndEditFilter(path, filter);
+    };
+    windows.advancedFilterItems = [](const std::string& filterPath, const CSmartPlaylist& filter,
+                                     CFileItemList& results) {
+      return XFILE::CSmartPlaylistDirectory::GetDirectory(filter, results, filterPath, true);
     };
   });
   CServiceStore<LibraryDialogsServices>::Update([](LibraryDialogsServices& dialogs) {

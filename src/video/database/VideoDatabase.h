@@ -366,6 +366,10 @@ public:
                           bool withShowPath, const SortRequest& sorting);
   bool GetMusicVideosByWhere(const std::string& basePath, const Filter& filter,
                              CFileItemList& items, const SortRequest& sorting);
+  // The sets of the movies the filter selects, one folder each (a set of
+  // one movie as the movie when asked); movies without a set are left out.
+  bool GetSetsByWhere(const std::string& basePath, const Filter& filter, CFileItemList& items,
+                      bool ignoreSingleMovieSets = false);
   // Ids above 0 (movies) or other than -1 (the rest) narrow the listing.
   bool GetMoviesNav(const std::string& basePath, CFileItemList& items, int idGenre, int idYear,
                     int idActor, int idDirector, int idStudio, int idCountry, int idSet, int idTag,

@@ -5,6 +5,8 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/VideoDbUrl.h"
+#include "settings/Settings.h"
+#include "video/GroupUtils.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -629,7 +631,44 @@ bool CVideoDatabase::GetItems(const std::string& basePath, int content, const st
     return GetActorsNav(basePath, items, 3, filter);
   if (is("albums") && content == 3)
     return GetMusicVideoAlbumsNav(basePath, items, filter);
-  // Movie sets are grouped from the movies, which waits for the item grouping.
+  if (is("sets") && content == 1)
+    return GetSetsByWhere(
+        basePath, filter, items,
+        !CSettings::Get().GetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPSINGLEITEMSETS));
+  return false;
+}
+
+bool CVideoDatabase::GetSetsByWhere(const std::string& basePath, const Filter& filter,
+                                    CFileItemList& items, bool ignoreSingleMovieSets)
+{
+  if (!IsOpen())
+    return false;
+  try
+  {
+    CVideoDbUrl url;
+    if (!url.FromString(basePath))
+      return false;
+    Filter sets = filter;
+    sets.join += " JOIN sets ON movie_view.idSet = sets.idSet";
+    if (!sets.order.empty())
+      sets.order += ",";
+    sets.order += "sets.idSet";
+    CFileItemList movies;
+    if (!GetMoviesByWhere(basePath, sets, movies, SortRequest()))
+      return false;
+    CFileItemList grouped;
+    if (!GroupUtils::Group(GroupBy::MovieSet, basePath, movies, grouped,
+                           ignoreSingleMovieSets ? GroupAttributeIgnoreSingleItems
+                                                 : GroupAttributeNone))
+      return false;
+    items.ClearItems();
+    items.Append(grouped);
+    return true;
+  }
+  catch (...)
+  {
+    CLog::Log(LOGERROR, "%s failed", "CVideoDatabase::GetSetsByWhere");
+  }
   return false;
 }
 

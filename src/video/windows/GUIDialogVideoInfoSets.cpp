@@ -129,8 +129,11 @@ bool CGUIDialogVideoInfo::GetSetForMovie(const CFileItem* movieItem,
   if (!database.Open())
     return false;
 
+  // Every set as a set: the listing of the sets shows one of a single movie
+  // as that movie when asked to, and a movie chosen here would name its own
+  // id as the set.
   CFileItemList sets;
-  if (!XFILE::CDirectory::GetDirectory("videodb://movies/sets/", sets))
+  if (!database.GetSetsByWhere("videodb://movies/sets/", CDatabase::Filter(), sets, false))
     return false;
   videoinfo::SortByLabelAscending(sets);
 

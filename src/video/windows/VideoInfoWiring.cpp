@@ -5,6 +5,7 @@
 #include "items/FileItem.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/Scraper.h"
+#include "video/GroupUtils.h"
 #include "video/database/VideoDatabase.h"
 #include "video/scanner/VideoInfoScanner.h"
 #include "video/scanner/VideoScraperServices.h"
@@ -33,6 +34,7 @@ void WireVideoInfo()
 {
   CServiceStore<VideoWindowsServices>::Update([](VideoWindowsServices& video) {
     video.loadVideoArt = [](CFileItem& item) { COneItemLoader().Load(item); };
+    video.groupMoviesIntoSets = &GroupUtils::GroupMoviesIntoSets;
     video.getVideoArtTypes = &CVideoThumbLoader::ArtTypesFor;
     video.getLocalVideoArt = [](const CFileItem& item, const std::string& type, bool checkFolder) {
       return CVideoThumbLoader::FindLocalArtFile(item, type, checkFolder);

@@ -112,7 +112,7 @@ struct VideoWindowsServices
   CServiceSlot<void()> switchToPreviewChannel;
 
   // ---- the video library windows ----
-  // Waits for: the movie-set grouping.
+  // Filled by: video/windows (WireVideoInfo).
   // The movies of items grouped into their sets under baseDir; false when
   // nothing was grouped. Empty: false.
   CServiceSlot<bool(const std::string& baseDir, const CFileItemList& items, CFileItemList& grouped,

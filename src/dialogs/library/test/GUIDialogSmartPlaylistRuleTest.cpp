@@ -3,7 +3,11 @@
 // need no library.
 
 #include "dialogs/library/test/LibraryDialogsFixture.h"
+#include "filesystem/protocols/SpecialPathServices.h"
+#include "gui/controls/GUIBaseContainer.h"
+#include "gui/controls/lib/GUIListItem.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +140,52 @@ TEST_F(SmartPlaylistRuleTest, ACancelledPathBrowseStillJoinsTheValues)
   EXPECT_TRUE(CGUIDialogSmartPlaylistRule::EditRule(rule, "songs"));
   EXPECT_TRUE(AllStepsRan());
   EXPECT_EQ(std::vector<std::string>{"/media/a / /media/b"}, rule.m_values);
+}
+
+TEST_F(SmartPlaylistRuleTest, PlaylistsAreOfferedOneAtATimeAndOnlyCompatibleOnesForField15)
+{
+  if (!GetServices<SpecialPathServices>()->getVideoPlaylistsLocation.IsFilled())
+    GTEST_SKIP() << "special://videoplaylists/ waits for the playlist locations";
+  const std::string folder = Playlists() + "video/";
+  std::ofstream(folder + "eighties.xsp")
+      << "<smartplaylist type=\"movies\"><name>Eighties</name></smartplaylist>";
+  std::ofstream(folder + "grouped.xsp") << "<smartplaylist type=\"movies\"><name>By genre</name>"
+                                           "<group>genres</group></smartplaylist>";
+  std::ofstream(folder + "shows.xsp")
+      << "<smartplaylist type=\"tvshows\"><name>Shows</name></smartplaylist>";
+  std::ofstream(folder + "broken.xsp") << "not a playlist";
+
+  struct Case
+  {
+    Field field;
+    std::vector<std::string> offered;
+  };
+  const std::vector<Case> cases = {
+      {FieldPlaylist, {"Eighties"}},
+      {FieldVirtualFolder, {"By genre", "Eighties", "Shows"}},
+  };
+  for (const Case& c : cases)
+  {
+    CSmartPlaylistRule rule;
+    rule.m_field = c.field;
+    rule.m_operator = R::OPERATOR_EQUALS;
+    When(Rule, [](CGUIWindow& dialog) { Press(dialog, 20); });
+    When(WindowDialogSelect, [&](CGUIWindow& select) {
+      std::vector<std::string> labels;
+      if (const auto* list = dynamic_cast<const CGUIBaseContainer*>(select.GetControl(3)))
+        for (const auto& item : list->GetItems())
+          labels.push_back(item->GetLabel());
+      EXPECT_EQ(c.offered, labels) << c.field;
+      // One choice ends the selection.
+      select.SendMessage(GuiMsgItemSelect, 3, static_cast<int>(c.offered.size()) - 1);
+      CGUIMessage click(GuiMsgClicked, 3, select.GetID(), ActionSelectItem);
+      select.OnMessage(click);
+    });
+    When(Rule, [](CGUIWindow& dialog) { Press(dialog, 18); });
+    EXPECT_TRUE(CGUIDialogSmartPlaylistRule::EditRule(rule, "movies"));
+    EXPECT_TRUE(AllStepsRan()) << c.field;
+    EXPECT_EQ(std::vector<std::string>{c.offered.back()}, rule.m_values) << c.field;
+  }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
+#include "video/VideoInfoTag.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseServices.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -297,9 +298,7 @@ TEST_F(VideoDatabaseDirectoryTest, QueryParamsOfNewAndOldPaths)
   EXPECT_EQ(9, untouched.genreId);
 }
 
-// Every videodb:// folder the shipped video nodes point at lists, but the
-// movie sets, which the database groups from the movies once the item
-// grouping exists.
+// Every videodb:// folder the shipped video nodes point at lists.
 TEST_F(VideoDatabaseDirectoryTest, ShippedVideoNodesList)
 {
   LoadLibrary();
@@ -316,13 +315,62 @@ TEST_F(VideoDatabaseDirectoryTest, ShippedVideoNodesList)
       continue;
     const size_t from = start + 6;
     const std::string path = xml.substr(from, xml.find("</path>", from) - from);
-    if (path == "videodb://movies/sets/")
-      continue;
     CFileItemList items;
     EXPECT_TRUE(XFILE::CDirectory::GetDirectory(path, items)) << entry.path() << " " << path;
     ++listed;
   }
   EXPECT_LT(0, listed);
+}
+
+// The sets are folders grouped from their movies, counted as the tables
+// hold them; a set of one movie is that movie unless single sets group.
+TEST_F(VideoDatabaseDirectoryTest, MovieSetsAreFoldersOfTheirMovies)
+{
+  LoadLibrary();
+  const auto counts = dbtest::Sqlite3Rows(
+      m_folder.Path("ZeVozora99.db"),
+      "SELECT sets.idSet, strSet, COUNT(*), COUNT(files.playCount) FROM movie JOIN sets ON "
+      "sets.idSet = movie.idSet JOIN files ON files.idFile = movie.idFile GROUP BY sets.idSet "
+      "ORDER BY sets.idSet");
+  ASSERT_EQ(
+      (std::vector<std::vector<std::string>>{{"1", "Saga", "3", "1"}, {"2", "Single", "1", "0"}}),
+      counts);
+  for (const bool single : {true, false})
+  {
+    ASSERT_TRUE(
+        CSettings::Get().SetBool(CSettings::SETTING_VIDEOLIBRARY_GROUPSINGLEITEMSETS, single));
+    CFileItemList sets;
+    ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/sets/", sets)) << single;
+    ASSERT_EQ(2, sets.Size()) << single;
+    const auto saga = sets.Get(0);
+    EXPECT_EQ("videodb://movies/sets/1/", saga->GetPath());
+    EXPECT_EQ("Saga", saga->GetLabel());
+    EXPECT_TRUE(saga->m_bIsFolder);
+    EXPECT_EQ("set", saga->GetVideoInfoTag()->m_type);
+    EXPECT_EQ(1, saga->GetVideoInfoTag()->m_iDbId);
+    EXPECT_EQ(3, saga->GetProperty("total").asInteger());
+    EXPECT_EQ(1, saga->GetProperty("watched").asInteger());
+    EXPECT_EQ(2, saga->GetProperty("unwatched").asInteger());
+    const auto lone = sets.Get(1);
+    if (single)
+    {
+      EXPECT_EQ("videodb://movies/sets/2/", lone->GetPath());
+      EXPECT_EQ("Single", lone->GetLabel());
+      EXPECT_TRUE(lone->m_bIsFolder);
+    }
+    else
+    {
+      EXPECT_FALSE(lone->m_bIsFolder) << lone->GetPath();
+      EXPECT_EQ(4, lone->GetVideoInfoTag()->m_iDbId);
+    }
+  }
+
+  CFileItemList members;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("videodb://movies/sets/1/", members));
+  std::set<int> ids;
+  for (int i = 0; i < members.Size(); ++i)
+    ids.insert(members.Get(i)->GetVideoInfoTag()->m_iDbId);
+  EXPECT_EQ((std::set<int>{1, 2, 3}), ids);
 }
 
 } // namespace

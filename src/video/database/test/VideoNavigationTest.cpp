@@ -333,7 +333,7 @@ TEST_F(VideoNavigationTest, AllSeasonsFolderFollowsTheSetting)
 }
 
 // Every videodb:// path the shipped library nodes open lists through the
-// tree; movie sets wait for the item grouping.
+// tree, the movie sets among them.
 TEST_F(VideoNavigationTest, ShippedNodePathsList)
 {
   std::set<std::string> paths;
@@ -355,7 +355,7 @@ TEST_F(VideoNavigationTest, ShippedNodePathsList)
   for (const std::string& path : paths)
   {
     CFileItemList items;
-    EXPECT_EQ(path != "videodb://movies/sets/", ListThroughTree(path, items)) << path;
+    EXPECT_TRUE(ListThroughTree(path, items)) << path;
   }
 }
 

@@ -829,7 +829,8 @@ TEST_F(VideoInfoDialogTest, AMovieLeavesJoinsOrStartsASet)
     m_keyboard->answers = {"New set"};
     EXPECT_EQ(CGUIDialogVideoInfo::ManageVideoItem(other), 101);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"It's 50%", "New set"}));
+  // The sets are grouped from their movies: the one Alpha left is gone.
+  EXPECT_EQ(labels, (std::vector<std::string>{"New set"}));
   const std::string newSet = One("SELECT idSet FROM sets WHERE strSet='New set'");
   EXPECT_EQ(setOf(b), newSet);
   EXPECT_EQ(setOf(c), newSet);
