@@ -1,10 +1,12 @@
 #include "settings/SettingsWiring.h"
+#include "paths/PathUtils.h"
 
 #include "commands/BuiltinsServices.h"
 #include "core/Variant.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/DirectoryServices.h"
 #include "filesystem/FileCacheServices.h"
+#include "filesystem/protocols/MultiPathDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/RarManagerServices.h"
@@ -30,6 +32,28 @@ namespace
 
 // The lists of the advanced settings, as the path helpers and the file
 // system read them.
+namespace
+{
+
+// The playlists of one kind and the mixed ones, under the playlists folder
+// setting, as one multipath folder.
+std::optional<std::string> PlaylistsLocation(const char* kind)
+{
+  if (!CSettings::HasBeenInitialized())
+    return std::nullopt;
+  const std::string root = CSettings::Get().GetString(CSettings::SETTING_SYSTEM_PLAYLISTSPATH);
+  std::vector<std::string> folders;
+  for (const char* member : {kind, "mixed"})
+  {
+    std::string folder = PathUtils::AddFileToFolder(root, member);
+    PathUtils::AddSlashAtEnd(folder);
+    folders.push_back(folder);
+  }
+  return XFILE::CMultiPathDirectory::BuildUrl(folders);
+}
+
+} // namespace
+
 void WireAdvancedSettingsLists()
 {
   CServiceStore<PathServices>::Update([](PathServices& paths) {
@@ -199,6 +223,8 @@ void WireFileSettings()
         return std::nullopt;
       return CSettings::Get().GetString(key);
     };
+    special.getMusicPlaylistsLocation = [] { return PlaylistsLocation("music"); };
+    special.getVideoPlaylistsLocation = [] { return PlaylistsLocation("video"); };
   });
   CServiceStore<UtilServices>::Update([](UtilServices& util) {
     util.getSettingBool = [](const std::string& key) {

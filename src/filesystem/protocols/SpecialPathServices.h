@@ -26,10 +26,11 @@ struct SpecialPathServices
   // The master profile's thumbnails, which every profile shares until the
   // profiles manager exists.
   CServiceSlot<std::optional<std::string>()> getThumbnailsFolder;
-  // Waits for: the playlist locations.
-  // The "multipath://" locations of music and video playlists.
+  // Filled by: settings (WireSettings).
+  // The "multipath://" locations of music and video playlists: the kind's
+  // folder and "mixed" under "system.playlistspath".
   CServiceSlot<std::optional<std::string>()> getMusicPlaylistsLocation;
-  // Waits for: the playlist locations.
+  // Filled by: settings (WireSettings).
   CServiceSlot<std::optional<std::string>()> getVideoPlaylistsLocation;
   // Filled by: application (WireApplication).
   // The folder of the loaded skin, which holds its media.

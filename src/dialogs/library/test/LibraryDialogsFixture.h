@@ -9,6 +9,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/GUIEditControl.h"
 #include "settings/Settings.h"
+#include "settings/SettingsWiring.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,7 @@ protected:
     CSettings::SetComponents({});
     ASSERT_TRUE(CSettings::Get().Initialize());
     ASSERT_TRUE(CSettings::Get().SetString(CSettings::SETTING_SYSTEM_PLAYLISTSPATH, Playlists()));
+    WireSettings();
     WireLibraryDialogs();
 
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
