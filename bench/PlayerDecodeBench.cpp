@@ -55,8 +55,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -74,10 +77,9 @@ constexpr double FrameUs = 40000.0;
 
 // The process's absolute clock. Made before any other clock, so that every
 // absolute time of the process is read from it. It reads as the host
-// counter, which the player's own clock counts too, until a decode-only run
-// holds it: then it stands still but where the run moves it on, and after
-// the run it goes on from the later of its own time and the counter's.
-std::atomic<int64_t> g_skippedNs{0};
+// counter, which the player's own clock counts too, except while a
+// decode-only run holds it: then it stands still but where the run moves
+// it on. Nothing that ran on the held time outlives the run.
 std::atomic<int64_t> g_heldNs{0}; // 0: not held
 
 int64_t Monotonic()
@@ -90,7 +92,7 @@ int64_t Monotonic()
 int64_t BenchTicks()
 {
   const int64_t held = g_heldNs.load();
-  return held != 0 ? held : Monotonic() + g_skippedNs.load();
+  return held != 0 ? held : Monotonic();
 }
 
 CVideoReferenceClock& BenchClock()
@@ -104,11 +106,7 @@ class CHeldClock
 {
 public:
   CHeldClock() { g_heldNs = BenchTicks(); }
-  ~CHeldClock()
-  {
-    g_skippedNs = std::max<int64_t>(g_skippedNs.load(), g_heldNs.load() - Monotonic());
-    g_heldNs = 0;
-  }
+  ~CHeldClock() { g_heldNs = 0; }
   void MoveOn(double us) { g_heldNs += static_cast<int64_t>(us * 1000.0); }
 };
 
@@ -160,7 +158,10 @@ private:
   bool Make()
   {
     const fs::path root = m_root.Root();
-    for (const char* dir : {"vrin/system", "master", "profile", "home", "temp", "sink"})
+    // Each film in its own folder: the player lists the folder of what it
+    // plays, and the listing is cached.
+    for (const char* dir :
+         {"vrin/system", "master", "profile", "home", "temp", "sink", "flash", "decode"})
       fs::create_directories(root / dir);
     testsupport::WireVfs();
     CSpecialPaths::SetVrinPath((root / "vrin").string() + "/");
@@ -360,7 +361,6 @@ struct SOffsets
   double largest = 0.0;
   size_t count = 0;
 };
-SOffsets g_offsets;
 
 // The flash film played at normal speed with GUI frames at 60 Hz; each
 // flash's flip against its beep's leaving the file sink.
@@ -443,40 +443,6 @@ bool FlashOffsets(const std::string& movie, SOffsets& result)
   return true;
 }
 
-// Runs first: the offsets need the clock before any decode-only run has
-// moved it on.
-void BM_FlashFilmOffsets(benchmark::State& state)
-{
-  if (!World().Ok())
-  {
-    state.SkipWithError("no settings or no device");
-    return;
-  }
-  if (g_skippedNs != 0)
-  {
-    state.SkipWithError("a decode-only run moved the clock on");
-    return;
-  }
-  const std::string movie = World().Path("flash.mkv");
-  if (testsupport::RunTool(testsupport::FlashBeepMovieCommand(movie), "", "", false,
-                           std::chrono::minutes(2)) != 0)
-  {
-    state.SkipWithError("ffmpeg could not make the flash film");
-    return;
-  }
-  for (auto _ : state)
-  {
-    if (!FlashOffsets(movie, g_offsets))
-    {
-      state.SkipWithError("the flash film did not play to its end");
-      return;
-    }
-  }
-  state.counters["mean_ms"] = g_offsets.mean;
-  state.counters["largest_ms"] = g_offsets.largest;
-}
-BENCHMARK(BM_FlashFilmOffsets)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
 void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
 {
   if (!World().Ok())
@@ -484,7 +450,7 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
     state.SkipWithError("no settings or no device");
     return;
   }
-  const std::string film = World().Path("1080p.mkv");
+  const std::string film = World().Path("decode/1080p.mkv");
   if (!fs::exists(film) && !MakeFilm(film))
   {
     state.SkipWithError("ffmpeg could not make the 1080p film");
@@ -519,17 +485,67 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   std::printf("decode-only through the player %.1f fps, ffmpeg -f null %.1f fps, ratio %.3f "
               "(goal >= 0.9); %.1f of its %.1f s in the GUI frame\n",
               oursFps, bareFps, oursFps / bareFps, run.guiSeconds, run.seconds);
-  if (g_offsets.count)
-    std::printf("flash film A/V offsets (beep after flash, %zu flashes): mean %.1f ms, largest "
-                "%.1f ms\n",
-                g_offsets.count, g_offsets.mean, g_offsets.largest);
 }
 BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_FlashFilmOffsets(benchmark::State& state)
+{
+  if (!World().Ok())
+  {
+    state.SkipWithError("no settings or no device");
+    return;
+  }
+  const std::string movie = World().Path("flash/flash.mkv");
+  if (testsupport::RunTool(testsupport::FlashBeepMovieCommand(movie), "", "", false,
+                           std::chrono::minutes(2)) != 0)
+  {
+    state.SkipWithError("ffmpeg could not make the flash film");
+    return;
+  }
+  SOffsets offsets;
+  for (auto _ : state)
+  {
+    if (!FlashOffsets(movie, offsets))
+    {
+      state.SkipWithError("the flash film did not play to its end");
+      return;
+    }
+  }
+  state.counters["mean_ms"] = offsets.mean;
+  state.counters["largest_ms"] = offsets.largest;
+  std::printf("flash film A/V offsets (beep after flash, %zu flashes): mean %.1f ms, largest "
+              "%.1f ms\n",
+              offsets.count, offsets.mean, offsets.largest);
+}
+BENCHMARK(BM_FlashFilmOffsets)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Without arguments each benchmark runs in a process of its own, as the
+// program plays its first film: a play here leaves state in the process's
+// render manager that the next one would start from.
+int RunEachAlone(const char* self)
+{
+  int status = 0;
+  for (const char* name : {"BM_DecodeOnlyAgainstFFmpegNull", "BM_FlashFilmOffsets"})
+  {
+    std::string filter = std::string("--benchmark_filter=^") + name;
+    char* args[] = {const_cast<char*>(self), filter.data(), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0)
+      return 1;
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0)
+      status = 1;
+  }
+  return status;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+  if (argc == 1)
+    return RunEachAlone(argv[0]);
   // Before anything reads a clock.
   CDVDClock first(BenchClock());
   CLog::SetLogLevel(LOG_LEVEL_NONE);
