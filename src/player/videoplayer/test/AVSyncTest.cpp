@@ -456,10 +456,11 @@ TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
 // straight through, across a pause and after a seek back.
 // Disabled for now: the sink's reported latency agrees with the monitor
 // throughout (the monitor hears each sample 5 ms early: the null sink hands
-// it the block it renders ahead), but the player's own sync can still be
-// 70 ms off three seconds after a start, and in one play of about thirty
-// under load every offset sat 40 ms early; enable once the player's sync
-// settles within the three seconds.
+// it the block it renders ahead), but in about one run of three the first
+// play after the server starts is still 50 to 70 ms off three seconds after
+// its first picture, and in one play of about thirty under load every
+// offset sat 40 ms early, with the sink in step; enable once the player's
+// sync settles within the three seconds.
 TEST_F(AVSyncTest, DISABLED_FlashesAndBeepsMeetOnAPulseAudioSink)
 {
   if (!testsupport::HaveTool("parec"))
