@@ -54,6 +54,7 @@ void CEngineStats::AddSamples(int samples, const std::list<AEStreamTimes*>& stre
         seconds += static_cast<double>(buffer->pkt->nbSamples) / buffer->pkt->config.sampleRate;
     }
     stream->bufferedTime = static_cast<float>(seconds);
+    stream->chainDelay = stream->processingBuffers ? stream->processingBuffers->ChainDelay() : 0.0f;
   }
 }
 
@@ -73,7 +74,7 @@ void CEngineStats::GetStreamDelay(AEDelayInfo& info, const AEStreamTimes* stream
     info.delay += static_cast<double>(m_bufferedSamples) / m_sinkSampleRate;
   info.delay += m_sinkLatency;
   if (stream && stream->resampleRatio != 0.0)
-    info.delay += stream->bufferedTime / stream->resampleRatio;
+    info.delay += (stream->bufferedTime + stream->chainDelay) / stream->resampleRatio;
 }
 
 float CEngineStats::GetCacheTime(const AEStreamTimes* stream)

@@ -21,6 +21,9 @@ struct AEStreamTimes
   CActiveAEBufferPoolResample* processingBuffers = nullptr;
   std::deque<AESampleBuffer*> processingSamples;
   float bufferedTime = 0.0f;
+  // The stage's DSP chain delay: counted in the stream's delay only, so
+  // that a long one does not stop the stream being fed.
+  float chainDelay = 0.0f;
   double resampleRatio = 1.0;
 };
 

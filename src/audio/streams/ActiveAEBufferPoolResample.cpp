@@ -373,9 +373,12 @@ float CActiveAEBufferPoolResample::QueuedSeconds() const
     seconds += SecondsOf(buffer);
   if (m_resampler && m_format.m_sampleRate)
     seconds += static_cast<double>(m_resampler->BufferedOutputFrames()) / m_format.m_sampleRate;
-  if (m_dspActive)
-    seconds += GetServices<AudioDSPServices>()->dspDelay(m_processor.get());
   return static_cast<float>(seconds);
+}
+
+float CActiveAEBufferPoolResample::ChainDelay() const
+{
+  return m_dspActive ? GetServices<AudioDSPServices>()->dspDelay(m_processor.get()) : 0.0f;
 }
 
 void CActiveAEBufferPoolResample::Flush()

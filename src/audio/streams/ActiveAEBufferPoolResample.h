@@ -29,7 +29,11 @@ public:
   bool ProcessBuffers(int64_t timestamp = 0);
   void RebuildResampler();
   void RebuildDsp();
+  // Seconds of audio the stage holds.
   float QueuedSeconds() const;
+  // Seconds a running DSP chain holds back: part of the stream's delay, but
+  // no audio waiting to be mixed.
+  float ChainDelay() const;
   void Flush();
 
   bool HasResampler() const { return m_resampler != nullptr; }

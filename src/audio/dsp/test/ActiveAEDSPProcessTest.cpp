@@ -353,6 +353,7 @@ TEST_F(DSPChainTest, TheResampleStageRunsTheChainThroughTheWiring)
   }
   stage.m_outputSamples.clear();
   EXPECT_GT(frames, 0);
-  // The delay the stage reports holds the chain's.
-  EXPECT_GE(stage.QueuedSeconds(), 0.5f);
+  // The chain's delay is reported apart from the audio the stage holds.
+  EXPECT_GE(stage.ChainDelay(), 0.5f);
+  EXPECT_LT(stage.QueuedSeconds(), 0.5f);
 }

@@ -114,10 +114,10 @@ protected:
 
 } // namespace
 
+// The master's half second of delay is no audio waiting: the stream is fed
+// and plays on, and its delay counts the chain's.
 TEST_F(EngineDSPTest, MasterModesShapeTheStream)
 {
-  // A delay of a real filter: the engine counts it as buffered audio.
-  dsptest::CScopedEnv delay("PEMTAR_TEST_DSP_MASTER_DELAY", "0.002");
   DisablePreProcess();
   // A sine on the left channel only, so a swap shows.
   const Signal input = enginetest::Sine(48000, 2, 1000, 0.25, 1.0, {0});
@@ -135,6 +135,7 @@ TEST_F(EngineDSPTest, MasterModesShapeTheStream)
     IAEStream* stream = Make(input);
     ASSERT_NE(nullptr, stream);
     ASSERT_TRUE(Feed(stream, input));
+    EXPECT_GT(stream->GetDelay(), 0.5);
     stream->Drain(true);
     const Signal out = Output();
     // Both start with silence before the first sample that sounds.
@@ -203,7 +204,6 @@ TEST_F(EngineDSPTest, TheNinthStreamPlaysWithoutAChain)
 
 TEST_F(EngineDSPTest, AThrowingAddonLeavesTheEngineRunning)
 {
-  dsptest::CScopedEnv delay("PEMTAR_TEST_DSP_MASTER_DELAY", "0.002");
   DisablePreProcess();
   SelectMaster(ModeId(AE_DSP_MODE_TYPE_MASTER_PROCESS, 1));
   const Signal input = enginetest::Sine(48000, 2, 1000, 0.25, 0.5);

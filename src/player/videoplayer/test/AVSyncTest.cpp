@@ -19,6 +19,7 @@
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/FlashBeepMovie.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/PulseServer.h"
 #include "testsupport/ScopedServices.h"
@@ -69,15 +70,6 @@ CDisplayResolution Mode(int w, int h)
   info.overscan = {0, 0, w, h};
   return info;
 }
-
-// One write of the sink: when, the file's frames after it and the delay
-// the sink reported for its last frame.
-struct SWrite
-{
-  double at; // absolute clock, µs
-  uint64_t frames;
-  double delay; // s
-};
 
 constexpr unsigned SinkRate = 48000;
 constexpr size_t SinkFrameBytes = 2 * sizeof(float);
@@ -226,30 +218,8 @@ protected:
   std::string MakeMovie()
   {
     const std::string path = Path("sync.mkv");
-    testsupport::RunTool({"ffmpeg",
-                          "-nostdin",
-                          "-loglevel",
-                          "error",
-                          "-y",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "color=c=black:s=320x180:r=25:d=10,"
-                          "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,1),0.04)'",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "aevalsrc=exprs='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.1)':s=48000:d=10",
-                          "-c:v",
-                          "libx264",
-                          "-pix_fmt",
-                          "yuv420p",
-                          "-g",
-                          "25",
-                          "-c:a",
-                          "flac",
-                          path},
-                         "", "", true, std::chrono::seconds(120));
+    testsupport::RunTool(testsupport::FlashBeepMovieCommand(path), "", "", true,
+                         std::chrono::seconds(120));
     return path;
   }
 
@@ -264,6 +234,8 @@ protected:
       manager.GetStats(sleep, pts, queued, discarded);
       if (m_shown.empty() || m_shown.back().first != pts)
         m_shown.emplace_back(pts, CDVDClock::AbsoluteTime());
+      if (m_settledAt == NOPTS_VALUE)
+        m_settledAt = m_shown.front().second + 3.0 * TIME_BASE;
     }
     m_rs->ClearBuffers(0xFF000000);
     manager.Render(true, 0, 255);
@@ -273,15 +245,7 @@ protected:
 
   // The sink's frame `index` leaves at the write that held it plus the
   // delay of that write's last frame, less the frames after it.
-  double LeaveTime(uint64_t index)
-  {
-    CScopedLock lock(m_writesSection);
-    for (const SWrite& write : m_writes)
-      if (write.frames > index)
-        return write.at +
-               (write.delay - static_cast<double>(write.frames - 1 - index) / SinkRate) * TIME_BASE;
-    return NOPTS_VALUE;
-  }
+  double LeaveTime(uint64_t index) { return m_writes.LeaveTime(index, SinkRate); }
 
   // Plays the movie to its end on the configured device with GUI frames at
   // 60 Hz; `during` may drive the player (seconds since the start).
@@ -300,10 +264,7 @@ protected:
         std::error_code error;
         const auto bytes = std::filesystem::file_size(sinkFile, error);
         if (!error)
-        {
-          CScopedLock lock(m_writesSection);
-          m_writes.push_back({CDVDClock::AbsoluteTime(), bytes / SinkFrameBytes, delay.delay});
-        }
+          m_writes.Add(CDVDClock::AbsoluteTime(), bytes / SinkFrameBytes, delay.delay);
         wiredSink(stats, delay, frames, pts, clockId);
       };
     });
@@ -368,17 +329,7 @@ protected:
   // Where each beep starts: the first loud sample after half a second of quiet.
   static std::vector<uint64_t> Onsets(const std::vector<float>& samples)
   {
-    std::vector<uint64_t> onsets;
-    uint64_t lastLoud = 0;
-    for (uint64_t i = 0; i < samples.size(); ++i)
-    {
-      if (std::fabs(samples[i]) < 0.05f)
-        continue;
-      if (onsets.empty() || i - lastLoud > SinkRate / 2)
-        onsets.push_back(i);
-      lastLoud = i;
-    }
-    return onsets;
+    return testsupport::BeepOnsets(samples, SinkRate);
   }
 
   // For each flash flipped on screen, its beep's output time less its flip
@@ -386,32 +337,8 @@ protected:
   std::vector<double> Offsets(const std::vector<uint64_t>& onsets,
                               const std::function<double(uint64_t)>& heard) const
   {
-    std::vector<double> errors;
-    if (m_shown.empty())
-      return errors;
-    const double firstPts = m_shown.front().first;
-    for (const auto& [pts, flipped] : m_shown)
-    {
-      // The first picture goes up at once, before the clock runs: it shows
-      // the start, not the sync.
-      if (pts == firstPts || flipped < m_settledAt)
-        continue;
-      const double media = (pts - firstPts) / TIME_BASE;
-      const double nearest = std::round(media);
-      if (std::fabs(media - nearest) > 0.01)
-        continue;
-      double best = NOPTS_VALUE;
-      for (uint64_t onset : onsets)
-      {
-        const double leaves = heard(onset);
-        if (leaves == NOPTS_VALUE)
-          continue;
-        if (best == NOPTS_VALUE || std::fabs(leaves - flipped) < std::fabs(best))
-          best = leaves - flipped;
-      }
-      if (best != NOPTS_VALUE && std::fabs(best) < 500000)
-        errors.push_back(best / 1000.0);
-    }
+    const std::vector<double> errors = testsupport::FlashOffsets(m_shown, onsets, heard,
+                                                                 m_settledAt);
     std::cerr << "a/v (ms, beep after flash):";
     for (double e : errors)
       std::cerr << " " << e;
@@ -467,11 +394,11 @@ protected:
   testsupport::CTempFolder m_sink{"pemtar-avsync"};
   testsupport::CLogCapture m_log;
   std::vector<std::pair<double, double>> m_shown; // pts, flipped at (µs)
-  CCriticalSection m_writesSection;
-  std::vector<SWrite> m_writes;
+  testsupport::CSinkWrites m_writes;
   CDVDPlayer* m_player = nullptr;
   std::vector<int> m_speeds; // the player's speed reports of the last play
-  // Flips before this absolute time (µs) are not measured.
+  // Flips before this absolute time (µs) are not measured; NOPTS_VALUE:
+  // three seconds after the first picture.
   double m_settledAt = 0.0;
 };
 
@@ -527,11 +454,13 @@ TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
 // The same film on a PulseAudio null sink, its monitor recorded by parec:
 // the beeps as heard, the server's latency included, against the flips;
 // straight through, across a pause and after a seek back.
-// Disabled for now: in about one run of three every offset of a play sits
-// 35 to 45 ms early although the player measures itself in step (the null
-// sink hands its monitor whole blocks ahead of time, or the sink's reported
-// latency is off for that stream), and for up to three seconds after a
-// start the offsets reach 85 ms; enable once both are mended.
+// Disabled for now: the sink's reported latency agrees with the monitor
+// throughout (the monitor hears each sample 5 ms early: the null sink hands
+// it the block it renders ahead), but in about one run of three the first
+// play after the server starts is still 50 to 70 ms off three seconds after
+// its first picture, and in one play of about thirty under load every
+// offset sat 40 ms early, with the sink in step; enable once the player's
+// sync settles within the three seconds.
 TEST_F(AVSyncTest, DISABLED_FlashesAndBeepsMeetOnAPulseAudioSink)
 {
   if (!testsupport::HaveTool("parec"))
@@ -588,7 +517,8 @@ TEST_F(AVSyncTest, DISABLED_FlashesAndBeepsMeetOnAPulseAudioSink)
   {
     SCOPED_TRACE(c.name);
     m_shown.clear();
-    settleFrom();
+    // Settles from the first picture: opening the file is no play.
+    m_settledAt = NOPTS_VALUE;
     CMonitorRecorder recorder;
     ASSERT_TRUE(recorder.Running());
     ASSERT_NO_FATAL_FAILURE(Play(movie, c.during));
