@@ -71,6 +71,7 @@
 #include "player/IPlayer.h"
 #include "player/TeletextCache.h"
 #include "player/core/PlayerCoreServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "player/external/ExternalPlayer.h"
 #include "player/external/ExternalPlayerServices.h"
 #include "player/selection/PlayerCoreFactory.h"
@@ -102,6 +103,7 @@
 #include "windows/TopWindowsServices.h"
 #include "windows/WindowsServices.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -450,6 +452,18 @@ void WireSeekHandler()
     seek.seekScene = [player](bool forward) {
       if (CApplicationPlayer* wrapper = player())
         wrapper->SeekScene(forward);
+    };
+  });
+  // A step past either end of the playing part moves through the stack;
+  // the application may open another part, replacing the asking player.
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& dvdPlayer) {
+    dvdPlayer.seekStack = [](double offsetSeconds) {
+      CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !PathUtils::IsStack(application->CurrentFileItem().GetPath()))
+        return false;
+      // Back past the stack's start lands on it, as in a single file.
+      application->SeekTime(std::max(0.0, application->GetTime() + offsetSeconds));
+      return true;
     };
   });
   CServiceStore<ApplicationSettingConditionsServices>::Update(

@@ -17,6 +17,7 @@
 #include "items/FileItemList.h"
 #include "jobs/services/SeekHandlerServices.h"
 #include "platform/win32/MediaManager.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
@@ -340,6 +341,61 @@ TEST_F(ApplicationPlaybackTest, TheEndOfAPartContinuesWithTheNextAndKeepsTheStac
   EXPECT_EQ(2, App().CurrentStack().Size());
   EXPECT_EQ(Part(stack, 1), App().CurrentPartItem().GetPath());
   EXPECT_EQ(Part(stack, 1), m_player->opened.back());
+}
+
+TEST_F(ApplicationPlaybackTest, TheDemuxPlayersStepPastAPartMovesThroughTheStack)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  const auto seekStack = [](double offset) {
+    return GetServices<DVDPlayerServices>()->seekStack(offset);
+  };
+  ASSERT_EQ(1, App().PlayFile(CFileItem("/media/film.mkv", false)));
+  EXPECT_FALSE(seekStack(30.0));
+  App().GetAppPlayer().ClosePlayer();
+
+  struct Case
+  {
+    int fromPart;
+    int64_t partTimeMs;
+    double offset;
+    int toPart; // -1: the playing part seeks itself
+    int64_t expected; // the new part's start offset, or the player's seek in ms
+  };
+  const Case cases[] = {
+      {0, 50000, 30.0, 1, 20 * 75},
+      {1, 10000, -30.0, 0, 40 * 75},
+      {0, 10000, -30.0, -1, 0},
+  };
+  const CFileItem stack = Stack(2, 60);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.offset);
+    CFileItem item(stack);
+    item.m_startOffset = c.fromPart * 60 * 75;
+    ASSERT_EQ(1, App().PlayFile(item));
+    ASSERT_EQ(c.fromPart, App().CurrentStackPosition());
+    m_player->timeMs = c.partTimeMs;
+    m_player->seekTo = -1;
+
+    CMediaPlayRecorder recorder;
+    CAppMessenger::Get().RegisterReceiver(&recorder);
+    EXPECT_TRUE(seekStack(c.offset));
+    CAppMessenger::Get().ProcessMessages();
+    CAppMessenger::Get().Cleanup();
+    if (c.toPart < 0)
+    {
+      EXPECT_TRUE(recorder.played.empty());
+      EXPECT_EQ(c.expected, m_player->seekTo);
+    }
+    else
+    {
+      ASSERT_EQ(1u, recorder.played.size());
+      EXPECT_EQ(Part(stack, c.toPart), recorder.played[0].GetPath());
+      EXPECT_EQ(c.expected, recorder.played[0].m_startOffset);
+      EXPECT_EQ(c.toPart, App().CurrentStackPosition());
+    }
+    App().GetAppPlayer().ClosePlayer();
+  }
 }
 
 TEST_F(ApplicationPlaybackTest, AStackWithAnUnreadablePartDoesNotPlay)

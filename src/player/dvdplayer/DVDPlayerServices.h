@@ -44,7 +44,7 @@ struct DVDPlayerServices
   // Shows the playing channel's information for that many seconds. Empty:
   // nothing shows.
   CServiceSlot<void(int seconds)> showChannelInfo;
-  // Waits for: the application's stack playback.
+  // Filled by: application (WireApplication).
   // The current item is a stack: seeks it by that many seconds from the
   // application's time (this player may be replaced meanwhile) and true.
   // Empty: false, the player seeks within its own file.

@@ -314,7 +314,9 @@ CRendererCaps CVRINRenderManager::GetRenderInfo()
 
 bool CVRINRenderManager::IsConfigured() const
 {
-  return m_renderer != nullptr && m_renderer->IsConfigured();
+  // A renderer waiting for its preparation still holds the last file's
+  // configuration: the next file must configure it again.
+  return m_renderer != nullptr && !m_rendererPreInitPending && m_renderer->IsConfigured();
 }
 
 int CVRINRenderManager::WaitForBuffer(const std::atomic<bool>& stop, int timeoutMs)

@@ -180,7 +180,8 @@ private:
 
   RendererFactory m_factory;
   CWinRenderer* m_renderer = nullptr;
-  bool m_rendererPreInitPending = false;
+  // Read by IsConfigured without the section.
+  std::atomic<bool> m_rendererPreInitPending{false};
   CRenderSharedSection m_sharedSection;
   std::atomic<bool> m_started{false};
   bool m_reconfigured = false;

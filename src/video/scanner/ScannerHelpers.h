@@ -6,6 +6,7 @@
 #include "core/MD5.h"
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
+#include "filesystem/protocols/StackDirectory.h"
 #include "gui/LocalizeStrings.h"
 #include "items/FileItem.h"
 #include "jobs/ProgressJob.h"
@@ -133,6 +134,12 @@ inline std::string LookupTitle(const CFileItem& item, bool useFolderNames)
     return item.GetLabel();
   std::string base = BaseMoviePath(item, useFolderNames);
   const bool folder = item.m_bIsFolder || base != item.GetPath();
+  // A stack's own path ends in its last part: the film goes by its title.
+  if (!folder && PathUtils::IsStack(base))
+  {
+    const std::string title = XFILE::CStackDirectory::GetStackedTitlePath(base);
+    base = title.empty() ? XFILE::CStackDirectory::GetFirstStackedFile(base) : title;
+  }
   std::string name = PathUtils::GetFileName(WithoutSlash(base));
   if (!folder)
     PathUtils::RemoveExtension(name);

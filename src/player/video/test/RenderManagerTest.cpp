@@ -524,6 +524,30 @@ TEST_F(RenderManagerLockTest, GuiThreadAndVideoThreadNeverDeadlock)
   FlushTarget().manager = nullptr;
 }
 
+// A player opening its next file prepares the renderer from its own thread;
+// the renderer, still configured for the last file, passes for configured
+// no longer, so the first picture configures and starts it again.
+TEST_F(RenderManagerLockTest, TheNextFileConfiguresTheRendererAgain)
+{
+  CVRINRenderManager& manager = CVRINRenderManager::Get();
+  const auto configure = [&] {
+    return manager.Configure(320, 180, 320, 180, 25.0f, 0, RENDER_FMT_YUV420P, 0, 0, 3);
+  };
+  manager.PreInit();
+  ASSERT_TRUE(configure());
+  EXPECT_TRUE(manager.IsConfigured());
+  EXPECT_TRUE(manager.IsStarted());
+
+  std::thread player([&] { manager.PreInit(); });
+  player.join();
+  EXPECT_FALSE(manager.IsStarted());
+  EXPECT_FALSE(manager.IsConfigured());
+  ASSERT_TRUE(configure());
+  EXPECT_TRUE(manager.IsConfigured());
+  EXPECT_TRUE(manager.IsStarted());
+  manager.UnInit();
+}
+
 TEST_F(RenderManagerTest, OverlaysGoToTheNextFreeBufferAndLeaveWithAFlush)
 {
   testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;

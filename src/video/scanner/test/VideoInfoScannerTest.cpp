@@ -422,6 +422,19 @@ TEST_F(VideoInfoScannerTest, NoUpdatePathsNeedScanAll)
   EXPECT_EQ(Searches(), std::vector<std::string>{"a"});
 }
 
+TEST_F(VideoInfoScannerTest, ThePartsOfAFilmAreStoredAsOneMovie)
+{
+  WriteFile(m_tree / "Film/Film-cd2.mkv", "video");
+  WriteFile(m_tree / "Film/Film-cd1.mkv", "video");
+  AddSource(Source(), ScraperContentMovies);
+  Scan(Source());
+  const std::string folder = Source() + "Film/";
+  EXPECT_EQ(Sql("SELECT strFilename FROM files"),
+            (Rows{{"stack://" + folder + "Film-cd1.mkv , " + folder + "Film-cd2.mkv"}}));
+  EXPECT_EQ(Sql("SELECT c00 FROM movie"), (Rows{{"Scraped Film"}}));
+  EXPECT_EQ(Searches(), std::vector<std::string>{"Film"});
+}
+
 TEST_F(VideoInfoScannerTest, WhatIsLookedUpAsAMovie)
 {
   AddSource(Source(), ScraperContentMovies);

@@ -1,0 +1,403 @@
+// The built program run as a user runs it, on a display of its own: media
+// made by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
+
+#pragma once
+
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
+#include "testsupport/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace playbacktest
+{
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::CountOf;
+using testsupport::ReadFile;
+
+// A sound file the file sink wrote: its rate and the left channel.
+struct CRecording
+{
+  unsigned rate = 0;
+  std::vector<float> left;
+
+  double Seconds() const { return rate ? static_cast<double>(left.size()) / rate : 0.0; }
+
+  // Where the sound starts, in seconds: the sink plays silence until the
+  // film's first samples reach it.
+  double Onset() const
+  {
+    for (size_t i = 0; i < left.size(); ++i)
+      if (std::fabs(left[i]) > 1e-3f)
+        return static_cast<double>(i) / rate;
+    return Seconds();
+  }
+
+  // The tone's frequency from the zero crossings of [from, to) seconds.
+  double Frequency(double from, double to) const
+  {
+    const size_t first = static_cast<size_t>(from * rate);
+    const size_t last = std::min(left.size(), static_cast<size_t>(to * rate));
+    size_t crossings = 0;
+    for (size_t i = first + 1; i < last; ++i)
+      if ((left[i - 1] < 0.0f) != (left[i] < 0.0f))
+        ++crossings;
+    return last > first ? crossings / 2.0 / (static_cast<double>(last - first) / rate) : 0.0;
+  }
+};
+
+// The float stereo WAV the sink writes (a plain 44-byte header).
+inline CRecording ReadRecording(const fs::path& file)
+{
+  CRecording recording;
+  const std::string wav = ReadFile(file);
+  if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0)
+    return recording;
+  uint16_t format = 0;
+  uint16_t channels = 0;
+  std::memcpy(&format, wav.data() + 20, 2);
+  std::memcpy(&channels, wav.data() + 22, 2);
+  if (format != 3 || channels == 0)
+    return recording;
+  std::memcpy(&recording.rate, wav.data() + 24, 4);
+  const size_t frames = (wav.size() - 44) / (4 * channels);
+  recording.left.resize(frames);
+  for (size_t i = 0; i < frames; ++i)
+    std::memcpy(&recording.left[i], wav.data() + 44 + i * 4 * channels, 4);
+  return recording;
+}
+
+// A command left running; killed by its pid if the test leaves it so.
+class CRunning
+{
+public:
+  explicit CRunning(const std::vector<std::string>& command)
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CRunning()
+  {
+    if (m_pid > 0 && !m_exitCode)
+    {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  CRunning(const CRunning&) = delete;
+  CRunning& operator=(const CRunning&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+
+  std::optional<int> Wait(std::chrono::milliseconds limit = 60s)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (!m_exitCode && m_pid > 0)
+    {
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      else if (std::chrono::steady_clock::now() > deadline)
+        break;
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    return m_exitCode;
+  }
+
+private:
+  pid_t m_pid = -1;
+  std::optional<int> m_exitCode;
+};
+
+using Rgb = std::array<int, 3>;
+
+// The display's screen as RGB rows.
+struct CScreen
+{
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+
+  Rgb At(double x, double y) const
+  {
+    const size_t offset =
+        (static_cast<size_t>(y * height) * width + static_cast<size_t>(x * width)) * 3;
+    if (width == 0 || offset + 2 >= rgb.size())
+      return {-1, -1, -1};
+    return {static_cast<unsigned char>(rgb[offset]), static_cast<unsigned char>(rgb[offset + 1]),
+            static_cast<unsigned char>(rgb[offset + 2])};
+  }
+
+  // Whether any point of the box (fractions of the screen) is near white.
+  bool WhiteIn(double left, double top, double right, double bottom) const
+  {
+    for (double y = top; y < bottom; y += 1.0 / std::max(height, 1))
+      for (double x = left; x < right; x += 1.0 / std::max(width, 1))
+      {
+        const Rgb pixel = At(x, y);
+        if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200)
+          return true;
+      }
+    return false;
+  }
+};
+
+inline CScreen Capture(const std::string& display, const fs::path& shot)
+{
+  CScreen screen;
+  testsupport::RunTool({"/usr/bin/import", "-display", display, "-window", "root", shot.string()},
+                       "", "", true);
+  std::string size;
+  testsupport::RunToolForOutput({"/usr/bin/identify", "-format", "%w %h", shot.string()}, size,
+                                true);
+  std::sscanf(size.c_str(), "%d %d", &screen.width, &screen.height);
+  testsupport::RunToolForOutput({"/usr/bin/convert", shot.string(), "-depth", "8", "rgb:-"},
+                                screen.rgb, true);
+  return screen;
+}
+
+// The name of the film's colour a pixel shows, or "other".
+inline std::string ColourOf(const Rgb& p)
+{
+  const auto high = [](int v) { return v > 200; };
+  const auto low = [](int v) { return v < 50; };
+  if (high(p[0]) && low(p[1]) && low(p[2]))
+    return "red";
+  if (low(p[0]) && high(p[1]) && low(p[2]))
+    return "lime";
+  if (low(p[0]) && low(p[1]) && high(p[2]))
+    return "blue";
+  if (high(p[0]) && high(p[1]) && low(p[2]))
+    return "yellow";
+  return "other";
+}
+
+class PlaybackProcessTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_root.IsValid());
+    for (const char* tool : {"ffmpeg", "mkvmerge"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    for (const char* folder : {"home", "run", "install/system", "install/addons", "sound"})
+      fs::create_directories(m_root / folder);
+    fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    for (const char* item : {"settings", "keymaps", "keyboardlayouts", "IRSSmap.xml",
+                             "playercorefactory.xml", "shaders", "library"})
+      fs::create_symlink(fs::path(PEMTAR_DATA_DIR) / item, m_root / "install/system" / item);
+#ifdef PEMTAR_ADDONS_DIR
+    for (const char* id : {"skin.pemtar", "resource.language.en_gb"})
+      if (fs::exists(fs::path(PEMTAR_ADDONS_DIR) / id / "addon.xml"))
+        fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
+                                     m_root / "install/addons" / id);
+#endif
+  }
+
+  std::vector<std::string> Command(const std::vector<std::string>& args,
+                                   const std::string& display = "") const
+  {
+    std::vector<std::string> command = {
+        "env",
+        "-i",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + m_root.Path("home"),
+        "XDG_RUNTIME_DIR=" + m_root.Path("run"),
+        "MIVO_HOME=" + m_root.Path("install"),
+    };
+    // Mesa's threads outlive the program; the in-process tests check leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    command.push_back(std::string("ASAN_OPTIONS=") +
+                      (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
+      command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    if (!display.empty())
+      command.push_back("DISPLAY=" + display);
+    command.push_back(PEMTAR_BINARY);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+  }
+
+  // The program's own settings file, from a first start, with its sound
+  // going to "FILE:<name>" in the test's sound folder.
+  void SoundToFile(const std::string& name)
+  {
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                      std::chrono::seconds(60)));
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const std::string open = "<audiodevice";
+    const size_t from = settings.find(open);
+    const size_t to = settings.find("</audiodevice>", from);
+    ASSERT_NE(std::string::npos, to) << settings;
+    settings.replace(from, to - from, "<audiodevice>FILE:" + name);
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio></advancedsettings>");
+  }
+
+  fs::path UserData() const
+  {
+    return m_root / "home/.local/share/Mivo/userdata";
+  }
+  std::string Log() const
+  {
+    return ReadFile(m_root / "home/.local/share/Mivo/pemtar.log");
+  }
+
+  // The longest recording of the run: the film's, not the interface's.
+  CRecording LongestRecording() const
+  {
+    CRecording longest;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+    {
+      CRecording recording = ReadRecording(entry.path());
+      if (recording.Seconds() > longest.Seconds())
+        longest = std::move(recording);
+    }
+    return longest;
+  }
+
+  testsupport::CTempFolder m_root{"pemtar-playback"};
+};
+
+// The same program on a display, driven by the shipped key map.
+class PlaybackOnDisplayTest : public PlaybackProcessTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackProcessTest::SetUp();
+    if (IsSkipped())
+      return;
+    for (const char* tool : {"xdotool", "import"})
+      if (!testsupport::HaveTool(tool))
+        GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(m_root / "install/addons/skin.pemtar"))
+      GTEST_SKIP() << "the build has not assembled the shipped skin";
+    ASSERT_TRUE(m_xvfb.Running());
+  }
+
+  bool LogShows(const std::string& text, size_t times = 1,
+                std::chrono::milliseconds limit = 20s) const
+  {
+    return testsupport::Eventually([&] { return CountOf(Log(), text) >= times; }, limit);
+  }
+
+  // A film of plain colours, `seconds` each, with a tone, and key frames
+  // each second so that cuts and chapters land where they are put.
+  std::string ColourFilm(const std::string& name, const std::vector<std::string>& colours,
+                         int seconds, const std::vector<std::string>& extra = {})
+  {
+    const std::string film = m_root.Path(name);
+    std::vector<std::string> make = {"ffmpeg", "-v", "error"};
+    std::string concat;
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+      make.insert(make.end(),
+                  {"-f", "lavfi", "-i",
+                   "color=s=320x240:r=25:c=" + colours[i] + ":d=" + std::to_string(seconds)});
+      concat += "[" + std::to_string(i) + "]";
+    }
+    const std::string tone = std::to_string(colours.size());
+    make.insert(make.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=1000:sample_rate=48000:duration=" +
+                                 std::to_string(seconds * colours.size())});
+    make.insert(make.end(), extra.begin(), extra.end());
+    make.insert(make.end(), {"-filter_complex",
+                             concat + "concat=n=" + std::to_string(colours.size()) +
+                                 ":v=1:a=0,format=yuv420p[v]",
+                             "-map", "[v]", "-map", tone, "-c:v", "libx264", "-preset", "ultrafast",
+                             "-g", "25", "-c:a", "aac", "-shortest", "-y", film});
+    EXPECT_EQ(0, testsupport::RunTool(make, "", "", false, 60s));
+    return film;
+  }
+
+  // The program started on the film, its window found.
+  void Start(std::optional<CRunning>& program, const std::string& film)
+  {
+    program.emplace(Command({"--debug", film}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+  }
+
+  // The program's window on the test's display, for the keys.
+  bool FindWindow()
+  {
+    return testsupport::Eventually([&] {
+      std::string found;
+      testsupport::RunToolForOutput(
+          {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "search", "--name", "^Pemtar$"}, found,
+          true);
+      m_window = found.substr(0, found.find('\n'));
+      return !m_window.empty();
+    });
+  }
+
+  void Key(const std::string& name) const
+  {
+    const std::string display = "DISPLAY=" + m_xvfb.Display();
+    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", m_window}, "", "",
+                         true);
+    testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  }
+
+  // Screens taken until `seen` holds of one, or the limit passes.
+  bool Shows(const std::function<bool(const CScreen&)>& seen, std::chrono::milliseconds limit)
+  {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          m_screen = Capture(m_xvfb.Display(), m_root / "shot.png");
+          return seen(m_screen);
+        },
+        limit);
+  }
+
+  std::string Centre() const { return ColourOf(m_screen.At(0.5, 0.4)); }
+  bool CentreIs(const std::string& colour)
+  {
+    return Shows([&](const CScreen&) { return Centre() == colour; }, 20s);
+  }
+
+  testsupport::CXvfb m_xvfb{"1280x720x24"};
+  std::string m_window;
+  CScreen m_screen;
+};
+
+} // namespace playbacktest

@@ -1,0 +1,135 @@
+// A film in two files, chosen from the Videos list of the built program on
+// a display: it lists and plays as one item.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+class PlaybackStackOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  // movie-cd1.mkv (red) and movie-cd2.mkv (blue) of that many seconds in
+  // a video source of their own, and the listings stacked.
+  void TwoPartFilm(int seconds)
+  {
+    ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+    fs::create_directories(Films());
+    ColourFilm("films/movie-cd1.mkv", {"red"}, seconds);
+    ColourFilm("films/movie-cd2.mkv", {"blue"}, seconds);
+    testsupport::WriteFile(UserData() / "sources.xml",
+                           "<sources><video><default pathversion=\"1\"></default><source>"
+                           "<name>Films</name><path pathversion=\"1\">" +
+                               Films() + "</path></source></video></sources>");
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const size_t section = settings.find("<zevozora>");
+    const size_t from = settings.find("<stackvideos", section);
+    const size_t to = settings.find("</stackvideos>", from);
+    ASSERT_NE(std::string::npos, section) << settings;
+    ASSERT_NE(std::string::npos, to) << settings;
+    settings.replace(from, to - from, "<stackvideos>true");
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+  std::string Films() const { return m_root.Path("films") + "/"; }
+
+  // From Home: Videos, Files, the source; each listing loads before the
+  // next key.
+  void OpenTheSource(std::optional<CRunning>& program)
+  {
+    program.emplace(Command({"--debug"}, m_xvfb.Display()));
+    ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+    ASSERT_TRUE(FindWindow());
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+    for (const char* step : {"Return", "Down", "Return"})
+    {
+      std::this_thread::sleep_for(1s);
+      Key(step);
+    }
+    ASSERT_TRUE(LogShows("CGUIMediaWindow::GetDirectory (" + Films() + ")")) << Log();
+  }
+
+  // The item under the parent entry, played.
+  void PlayTheFilm()
+  {
+    Key("Down");
+    std::this_thread::sleep_for(700ms);
+    Key("Return");
+    ASSERT_TRUE(LogShows("CGUIWindowVideoBase::OnPlayMedia stack://" + Films() +
+                         "movie-cd1.mkv , " + Films() + "movie-cd2.mkv"))
+        << Log();
+  }
+
+  // The stack's stored part ends, as the program measured them.
+  std::string StackTimes() const
+  {
+    std::string times;
+    testsupport::RunToolForOutput({"sqlite3", (UserData() / "Database/ZeVozora99.db").string(),
+                                   "SELECT times FROM stacktimes;"},
+                                  times, true);
+    return times.substr(0, times.find('\n'));
+  }
+};
+
+// Three seconds each: the source's listing shows the parts as one item,
+// Return plays it as one film of six seconds, and the picture goes on from
+// red to blue without a stop.
+TEST_F(PlaybackStackOnDisplayTest, TwoPartsListAndPlayAsOneFilm)
+{
+  ASSERT_NO_FATAL_FAILURE(TwoPartFilm(3));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
+  // The parent entry and one row under it, none below.
+  const auto rowHasText = [](const CScreen& screen, int row) {
+    const double top = (121.0 + 50.0 * row) / 720.0;
+    return screen.WhiteIn(0.06, top + 0.01, 0.5, top + 0.06);
+  };
+  EXPECT_TRUE(Shows([&](const CScreen& screen) { return rowHasText(screen, 1); }, 10s)) << Log();
+  EXPECT_FALSE(rowHasText(m_screen, 2));
+
+  ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
+  EXPECT_TRUE(CentreIs("red")) << Centre() << Log();
+  EXPECT_TRUE(CentreIs("blue")) << Centre() << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackStopped")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "Window Deinit (VideoFullScreen.xml)")) << Log();
+  // The program measured the parts and keeps their ends: 3 and 6 seconds.
+  EXPECT_EQ("3,6", StackTimes()) << Log();
+
+  // The end of the second part ends the film.
+  EXPECT_TRUE(LogShows("Window Deinit (VideoFullScreen.xml)")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// Ten seconds each, and a big step of a whole part's length: Up in the
+// first part lands in the second one long before the first would end.
+TEST_F(PlaybackStackOnDisplayTest, ABigStepCrossesIntoTheNextPart)
+{
+  ASSERT_NO_FATAL_FAILURE(TwoPartFilm(10));
+  std::string advanced = ReadFile(UserData() / "advancedsettings.xml");
+  const std::string end = "</advancedsettings>";
+  advanced.replace(advanced.find(end), end.size(),
+                   "<video><percentseekforwardbig>100</percentseekforwardbig></video>" + end);
+  testsupport::WriteFile(UserData() / "advancedsettings.xml", advanced);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
+  ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  Key("Up");
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "blue"; }, 5s)) << Centre() << Log();
+  EXPECT_TRUE(LogShows("DVDPlayer: Opening: " + Films() + "movie-cd2.mkv")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackStopped")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+} // namespace
