@@ -1138,8 +1138,11 @@ void CApplication::Render()
 bool CApplication::NeedsFramePace()
 {
   // What moves without telling the loop: a player's labels, a modal loop
-  // waiting for its worker, jobs reporting progress, the remote's socket.
-  return m_pPlayer->HasPlayer() || CGUIWindowManager::GetInstance().IsNested() ||
+  // waiting for its worker, the timers of a dialog's controls (a toast's
+  // time, the pointer's rest, a text box's scrolling), jobs reporting
+  // progress, the remote's socket.
+  const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  return m_pPlayer->HasPlayer() || windows.IsNested() || windows.HasDialogOnScreen() ||
          CJobManager::GetInstance().HasJobs() ||
          CInputManager::GetInstance().RemoteControl().HasSocket();
 }
