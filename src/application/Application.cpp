@@ -90,6 +90,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -1100,6 +1101,7 @@ void CApplication::Render()
         m_fpsStart = now;
       }
       m_lastRenderTime = now;
+      m_heapTrimDue = true;
     }
   }
 
@@ -1170,6 +1172,13 @@ void CApplication::WaitWhileNothingDrawn()
     if (power < wait)
       wait = std::max(power + PowerTimerSlackMs, toSlowPass);
     due = VrinThreads::CMainLoopWake::TakeDeadline(now + wait);
+    // What start-up or the last screen freed goes back to the system before
+    // a long sleep, instead of staying resident in the heap.
+    if (m_heapTrimDue)
+    {
+      m_heapTrimDue = false;
+      malloc_trim(0);
+    }
   }
   const int wait = static_cast<int>(due - now);
   if (wait > 0)

@@ -384,6 +384,8 @@ private:
   CElapsedTimer m_slowTimer;
   bool m_bPresentFrame = false;
   unsigned int m_lastFrameTime = 0;
+  // Something was drawn since the heap was last trimmed.
+  bool m_heapTrimDue = false;
   unsigned int m_lastRenderTime = 0;
   unsigned int m_fpsFrames = 0;
   unsigned int m_fpsStart = 0;
