@@ -1,5 +1,7 @@
 #include "compat/window/Window.h"
 
+#include "compat/window/EventWait.h"
+
 #include <SDL.h>
 
 namespace compatwindow
@@ -48,6 +50,7 @@ void QuitVideo()
 {
   if (!s_started)
     return;
+  ForgetSessionWindows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   SDL_Quit();
   s_started = false;
@@ -144,8 +147,10 @@ HWND CreateWindow(const std::string& title, int x, int y, int width, int height,
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (borderless)
     flags |= SDL_WINDOW_BORDERLESS;
-  return SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
-                          flags);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1,
+                                        height > 0 ? height : 1, flags);
+  NoteSessionWindow(window);
+  return window;
 }
 
 void DestroyWindow(HWND window)

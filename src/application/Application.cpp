@@ -24,6 +24,7 @@
 #include "core/FrameClock.h"
 #include "core/LanguageCodes.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/Observer.h"
 #include "core/RegExp.h"
 #include "core/SystemClock.h"
@@ -89,6 +90,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -107,6 +109,10 @@ constexpr const char* Dashes =
     "-----------------------------------------------------------------------";
 constexpr unsigned int SlowPassMs = 500;
 constexpr unsigned int NothingPresentedFrameMs = 40;
+// The longest idle sleep, for what changes on its own and tells no one.
+constexpr unsigned int MaxIdleWaitMs = 60000;
+// The power timers compare with "more than": wake a little after them.
+constexpr unsigned int PowerTimerSlackMs = 10;
 constexpr unsigned int LowFrameRateFrameMs = 200;
 constexpr unsigned int ExternalPlayerFrameMs = 1000;
 constexpr unsigned int VideoFrameWaitMs = 100;
@@ -907,8 +913,7 @@ void CApplication::Process()
     m_slowTimer.Reset();
     ProcessSlow();
   }
-
-  g_cpuInfo.GetUsedPercentage();
+  // The processor-use figure is read where it is shown.
 }
 
 void CApplication::ProcessSlow()
@@ -1096,6 +1101,7 @@ void CApplication::Render()
         m_fpsStart = now;
       }
       m_lastRenderTime = now;
+      m_heapTrimDue = true;
     }
   }
 
@@ -1118,15 +1124,65 @@ void CApplication::Render()
   }
   else if (!m_bPresentFrame)
   {
-    sleepUntil(NothingPresentedFrameMs);
+    WaitWhileNothingDrawn();
   }
 
   if (!input.externalPlayerCase && videoShows)
     services->waitForVideoFrame(VideoFrameWaitMs);
 
   m_lastFrameTime = VrinThreads::SystemClockMillis();
+  // A pass that drew asks nothing of the next idle wait.
+  VrinThreads::CMainLoopWake::TakeDeadline(m_lastFrameTime);
   CFrameClock::AdvanceFrameClock(flip, pacing.vsyncHint, context.GetFPS());
   services->afterFlip();
+}
+
+bool CApplication::NeedsFramePace()
+{
+  // What moves without telling the loop: a player's labels, a modal loop
+  // waiting for its worker, the timers of a dialog's controls (a toast's
+  // time, the pointer's rest, a text box's scrolling), jobs reporting
+  // progress, the remote's socket.
+  const CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  return m_pPlayer->HasPlayer() || windows.IsNested() || windows.HasDialogOnScreen() ||
+         CJobManager::GetInstance().HasJobs() ||
+         CInputManager::GetInstance().RemoteControl().HasSocket();
+}
+
+bool CApplication::SlowPassHasWork()
+{
+  // The shares' idle sessions close there, and NFS counts its keep-alives
+  // in slow passes.
+  return m_restartPlayerTimer.IsRunning() || XCURL::g_curlInterface.GetSessionCount() > 0 ||
+         CNfsConnection::Get().GetNfsContext() != nullptr;
+}
+
+void CApplication::WaitWhileNothingDrawn()
+{
+  const unsigned int now = VrinThreads::SystemClockMillis();
+  unsigned int due = m_lastFrameTime + NothingPresentedFrameMs;
+  if (!NeedsFramePace())
+  {
+    const unsigned int slowElapsed = m_slowTimer.GetElapsedMilliseconds();
+    const unsigned int toSlowPass = slowElapsed > SlowPassMs ? 0 : SlowPassMs + 1 - slowElapsed;
+    unsigned int wait = MaxIdleWaitMs;
+    if (SlowPassHasWork())
+      wait = toSlowPass;
+    const unsigned int power = CApplicationPowerHandling::GetInstance().MillisUntilDue();
+    if (power < wait)
+      wait = std::max(power + PowerTimerSlackMs, toSlowPass);
+    due = VrinThreads::CMainLoopWake::TakeDeadline(now + wait);
+    // What start-up or the last screen freed goes back to the system before
+    // a long sleep, instead of staying resident in the heap.
+    if (m_heapTrimDue)
+    {
+      m_heapTrimDue = false;
+      malloc_trim(0);
+    }
+  }
+  const int wait = static_cast<int>(due - now);
+  if (wait > 0)
+    CWinEventsWin32::Get().WaitForMessages(static_cast<unsigned int>(wait));
 }
 
 // ---------------------------------------------------------- Event handler --

@@ -148,6 +148,13 @@ public:
   // Process's slow pass, every 500 ms: the screensaver and idle timers, and
   // the shares' idle sessions.
   void ProcessSlow();
+  // Render's pause when nothing was drawn: window events, a wake-up from
+  // another thread, the slow pass or what the pass asked for end it.
+  void WaitWhileNothingDrawn();
+  // Whether the idle loop keeps the frame pace, or may sleep past the slow
+  // pass.
+  bool NeedsFramePace();
+  bool SlowPassHasWork();
   // Stop's "clean cached files!": the shares' sessions and connections, and
   // the RAR members extracted to the cache folder.
   static void ClearCachedFiles();
@@ -377,6 +384,8 @@ private:
   CElapsedTimer m_slowTimer;
   bool m_bPresentFrame = false;
   unsigned int m_lastFrameTime = 0;
+  // Something was drawn since the heap was last trimmed.
+  bool m_heapTrimDue = false;
   unsigned int m_lastRenderTime = 0;
   unsigned int m_fpsFrames = 0;
   unsigned int m_fpsStart = 0;

@@ -18,7 +18,9 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -388,6 +390,28 @@ void CApplicationPowerHandling::CheckShutdown()
     m_shutdownTimer.running = false;
     MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgShutdown);
   }
+}
+
+unsigned int CApplicationPowerHandling::MillisUntilDue() const
+{
+  const auto until = [this](const Stopwatch& watch, int minutes) {
+    if (!watch.running || minutes <= 0)
+      return std::numeric_limits<unsigned int>::max();
+    const unsigned int limit = static_cast<unsigned int>(minutes) * 60000u;
+    const unsigned int elapsed = Now() - watch.start;
+    return elapsed >= limit ? 0u : limit - elapsed;
+  };
+  unsigned int due = std::numeric_limits<unsigned int>::max();
+  if (m_dpmsActive)
+    return due;
+  if (!m_screensaverActive && !SettingString(CSettings::SETTING_SCREENSAVER_MODE).empty())
+    due = std::min(due, until(m_screenSaverTimer, SettingInt(CSettings::SETTING_SCREENSAVER_TIME)));
+  if (HasDPMSModes())
+    due = std::min(
+        due, until(m_screenSaverTimer, SettingInt(CSettings::SETTING_POWERMANAGEMENT_DISPLAYSOFF)));
+  due = std::min(
+      due, until(m_shutdownTimer, SettingInt(CSettings::SETTING_POWERMANAGEMENT_SHUTDOWNTIME)));
+  return due;
 }
 
 void CApplicationPowerHandling::ProcessSlow()

@@ -43,6 +43,10 @@ public:
   void ProcessSlow();
   void CheckScreenSaverAndDPMS();
   void CheckShutdown();
+  // Milliseconds until the screensaver, display power saving or the idle
+  // shutdown may be due, for an idle main loop that sleeps meanwhile; the
+  // largest unsigned value when none of them is waiting.
+  unsigned int MillisUntilDue() const;
 
   float GetDimScreenSaverLevel() const;
   int GlobalIdleTime();

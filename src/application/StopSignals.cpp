@@ -1,5 +1,7 @@
 #include "application/StopSignals.h"
 
+#include "core/MainLoopWake.h"
+
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
@@ -18,6 +20,8 @@ void OnStopSignal(int)
   if (!s_armed.load())
     _exit(0);
   s_requested.store(true);
+  // The main loop may be asleep with nothing to draw.
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/Timer.h"
 
+#include "core/MainLoopWake.h"
 #include "core/SystemClock.h"
 
 namespace
@@ -75,6 +76,8 @@ void CTimer::Process()
       continue;
 
     m_callback->OnTimeout();
+    // What the callback changed shows on the next pass of an idle main loop.
+    VrinThreads::CMainLoopWake::Wake();
 
     if (m_interval)
       continue;

@@ -2,6 +2,8 @@
 
 #include "core/CriticalSection.h"
 #include "core/FrameClock.h"
+#include "core/MainLoopWake.h"
+#include "core/SystemClock.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -63,8 +65,12 @@ void CGUIDialogKaiToast::QueueNotification(const std::string& imageFile, int typ
   toast.messageTime = messageTime;
   toast.withSound = withSound;
   ToastQueue& queue = Queue();
-  CScopedLock lock(queue.lock);
-  queue.toasts.push_back(std::move(toast));
+  {
+    CScopedLock lock(queue.lock);
+    queue.toasts.push_back(std::move(toast));
+  }
+  // Queued from any thread; an idle GUI thread shows it at once.
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 void CGUIDialogKaiToast::QueueNotification(int type, const std::string& caption,
@@ -88,8 +94,15 @@ bool CGUIDialogKaiToast::DoWork()
     // Copied out so that the GUI work below runs without the queue lock.
     ToastQueue& queue = Queue();
     CScopedLock lock(queue.lock);
-    if (queue.toasts.empty() || now - m_timer <= m_toastMessageTime)
+    if (queue.toasts.empty())
       return false;
+    if (now - m_timer <= m_toastMessageTime)
+    {
+      // The next one shows when the last one's time is up.
+      VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + m_toastMessageTime -
+                                         (now - m_timer) + 1);
+      return false;
+    }
     toast = queue.toasts.front();
     queue.toasts.pop_front();
   }

@@ -1,6 +1,7 @@
 #include "jobs/JobManager.h"
 
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/Thread.h"
 #include "gui/lib/WindowIDs.h"
 
@@ -227,6 +228,8 @@ void CJobManager::OnJobComplete(bool success, CJob* job)
     m_processing.erase(it);
   lock.Leave();
   delete job;
+  // What the job found shows on the next pass, even with nothing else to draw.
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 void CJobManager::RemoveWorker(const CJobWorker* worker)
@@ -309,6 +312,14 @@ int CJobManager::IsProcessing(const std::string& type) const
   return static_cast<int>(
       std::count_if(m_processing.begin(), m_processing.end(),
                     [&type](const JobWorkItem& item) { return type == item.m_job->GetType(); }));
+}
+
+bool CJobManager::HasJobs() const
+{
+  CScopedLock lock(m_section);
+  return !m_processing.empty() ||
+         std::any_of(m_jobQueue.begin(), m_jobQueue.end(),
+                     [](const std::deque<JobWorkItem>& queue) { return !queue.empty(); });
 }
 
 void CJobManager::WaitForCallbacks(const IJobCallback* callback)

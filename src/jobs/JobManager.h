@@ -45,6 +45,8 @@ public:
   void UnPauseJobs();
   // How many running jobs report this type; 0 while paused.
   int IsProcessing(const std::string& type) const;
+  // Whether any job waits or runs (paused ones count).
+  bool HasJobs() const;
 
   // Waits until no call into `callback` is under way on another thread. An
   // owner that cancelled its jobs calls it before it goes away, so that a

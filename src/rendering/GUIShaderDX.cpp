@@ -283,37 +283,46 @@ bool CGUIShaderDX::CreatePrograms()
 {
   if (!DeviceReady())
     return false;
-  for (int i = 0; i < GuiShaderMethodCount; ++i)
+  // The other methods link on their first use: a screen draws with few of
+  // them, and every linked program keeps its compiled code.
+  return Program(static_cast<int>(GuiShaderMethod::Default)) != 0;
+}
+
+unsigned int CGUIShaderDX::Program(int index)
+{
+  if (m_programs[index] != 0 || m_linkFailed[index])
+    return m_programs[index];
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, m_vertexShader.Get());
+  glAttachShader(program, m_pixelShader[index].Get());
+  glLinkProgram(program);
+  glDetachShader(program, m_vertexShader.Get());
+  glDetachShader(program, m_pixelShader[index].Get());
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE)
   {
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, m_vertexShader.Get());
-    glAttachShader(program, m_pixelShader[i].Get());
-    glLinkProgram(program);
-    glDetachShader(program, m_vertexShader.Get());
-    glDetachShader(program, m_pixelShader[i].Get());
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-    {
-      char text[1024] = {};
-      glGetProgramInfoLog(program, sizeof(text), nullptr, text);
-      CLog::Log(LOGERROR, "CGUIShaderDX::CreatePrograms - cannot link method %d: %s", i, text);
-      glDeleteProgram(program);
-      return false;
-    }
-    m_programs[i] = program;
-    const GLuint world = glGetUniformBlockIndex(program, "cbWorld");
-    if (world != GL_INVALID_INDEX)
-      glUniformBlockBinding(program, world, WorldBinding);
-    const GLuint viewPort = glGetUniformBlockIndex(program, "cbViewPort");
-    if (viewPort != GL_INVALID_INDEX)
-      glUniformBlockBinding(program, viewPort, ViewPortBinding);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "txDiffuse0"), 0);
-    glUniform1i(glGetUniformLocation(program, "txDiffuse1"), 1);
+    char text[1024] = {};
+    glGetProgramInfoLog(program, sizeof(text), nullptr, text);
+    CLog::Log(LOGERROR, "CGUIShaderDX::CreatePrograms - cannot link method %d: %s", index, text);
+    glDeleteProgram(program);
+    m_linkFailed[index] = true;
+    return 0;
   }
-  glUseProgram(0);
-  return true;
+  m_programs[index] = program;
+  const GLuint world = glGetUniformBlockIndex(program, "cbWorld");
+  if (world != GL_INVALID_INDEX)
+    glUniformBlockBinding(program, world, WorldBinding);
+  const GLuint viewPort = glGetUniformBlockIndex(program, "cbViewPort");
+  if (viewPort != GL_INVALID_INDEX)
+    glUniformBlockBinding(program, viewPort, ViewPortBinding);
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "txDiffuse0"), 0);
+  glUniform1i(glGetUniformLocation(program, "txDiffuse1"), 1);
+  glUseProgram(static_cast<GLuint>(current));
+  return program;
 }
 
 void CGUIShaderDX::ReleasePrograms()
@@ -325,6 +334,7 @@ void CGUIShaderDX::ReleasePrograms()
       glDeleteProgram(program);
     program = 0;
   }
+  m_linkFailed.fill(false);
 }
 
 bool CGUIShaderDX::CreateBuffers()
@@ -397,7 +407,7 @@ void CGUIShaderDX::ApplyStateBlock()
 {
   if (!m_bCreated || !DeviceReady())
     return;
-  glUseProgram(m_programs[static_cast<int>(m_currentShader)]);
+  glUseProgram(Program(static_cast<int>(m_currentShader)));
   glBindBufferBase(GL_UNIFORM_BUFFER, WorldBinding, m_pWVPBuffer.Get());
   glBindBufferBase(GL_UNIFORM_BUFFER, ViewPortBinding, m_pVPBuffer.Get());
   BindSamplers();
@@ -487,10 +497,13 @@ void CGUIShaderDX::Begin(GuiShaderMethod method)
   {
     m_currentShader = method;
     const int index = static_cast<int>(method);
-    if (index >= 0 && index < GuiShaderMethodCount && m_programs[index] && DeviceReady())
+    if (index >= 0 && index < GuiShaderMethodCount && DeviceReady())
     {
-      glUseProgram(m_programs[index]);
-      BindSamplers();
+      if (const unsigned int program = Program(index))
+      {
+        glUseProgram(program);
+        BindSamplers();
+      }
     }
   }
   UpdateClipTransform();

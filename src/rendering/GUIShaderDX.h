@@ -117,6 +117,8 @@ private:
   bool CreateBuffers();
   bool CreateSamplers();
   bool CreatePrograms();
+  // The method's program, linked on first use; 0 when it cannot link.
+  unsigned int Program(int index);
   void ReleasePrograms();
   void BindSamplers();
   void PointAttributes(std::size_t byteOffset);
@@ -129,6 +131,7 @@ private:
   CD3DVertexShader m_vertexShader;
   std::array<CD3DPixelShader, GuiShaderMethodCount> m_pixelShader;
   std::array<unsigned int, GuiShaderMethodCount> m_programs{};
+  std::array<bool, GuiShaderMethodCount> m_linkFailed{};
   GuiShaderMethod m_currentShader = GuiShaderMethod::Default;
   CD3DBuffer m_pWVPBuffer;
   CD3DBuffer m_pVPBuffer;

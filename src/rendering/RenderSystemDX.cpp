@@ -695,7 +695,9 @@ bool CRenderSystemDX::CreateWindowSizeDependentResources()
   if (destroySwapChain)
     DestroySwapChain(hwStereo);
   const bool swapChainReady = m_impl->m_swapChain ? ResizeSwapChain() : CreateSwapChain(hwStereo);
-  if (!swapChainReady || !CreateDepthStencilBuffer())
+  // No depth buffer: every state keeps the depth test off, so the GUI and
+  // the video never read one, and at 1080p it would hold 8 MB.
+  if (!swapChainReady)
   {
     // Leave the rebuild, so that the next request can try again instead of
     // refusing every later frame.
@@ -793,29 +795,6 @@ bool CRenderSystemDX::ResizeSwapChain()
   // size fits.
   m_impl->m_renderTarget = m_impl->m_device->BackBufferFramebuffer();
   return resized;
-}
-
-bool CRenderSystemDX::CreateDepthStencilBuffer()
-{
-  glGenRenderbuffers(1, &m_impl->m_depthStencilView);
-  glBindRenderbuffer(GL_RENDERBUFFER, m_impl->m_depthStencilView);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F,
-                        static_cast<GLsizei>(m_impl->m_nBackBufferWidth),
-                        static_cast<GLsizei>(m_impl->m_nBackBufferHeight));
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, m_impl->m_renderTarget);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                            m_impl->m_depthStencilView);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (complete)
-    return true;
-
-  CLog::Log(LOGERROR, "%s - Failed to create depth stencil buffer (%s).", kSizeDependentPrefix,
-            FormatErrorText(E_FAIL).c_str());
-  glDeleteRenderbuffers(1, &m_impl->m_depthStencilView);
-  m_impl->m_depthStencilView = 0;
-  return false;
 }
 
 void CRenderSystemDX::FitViewToBackBuffer()

@@ -100,7 +100,8 @@ public:
   D3D_FEATURE_LEVEL GetFeatureLevel() const;
   D3D11_USAGE DefaultD3DUsage() const;
   CGUIShaderDX* GetGUIShader() const;
-  // Back buffer: its framebuffer (render target) and depth renderbuffer.
+  // Back buffer: its framebuffer (render target) and depth renderbuffer, 0
+  // as the back buffer has none.
   unsigned int GetRenderTarget() const;
   unsigned int GetDepthStencil() const;
   // Right eye of the interleaved modes: framebuffer, and the colour texture
@@ -187,7 +188,6 @@ private:
   void DestroySwapChain(bool toHardwareStereo);
   bool CreateSwapChain(bool hwStereo);
   bool ResizeSwapChain();
-  bool CreateDepthStencilBuffer();
   void FitViewToBackBuffer();
   void CreateBlendStates(unsigned int writeMask);
   unsigned int TargetHeight() const;

@@ -1,14 +1,19 @@
 #include "compat/window/Window.h"
+#include "compat/window/EventWait.h"
 #include "compat/window/Events.h"
 #include "compat/window/VirtualKeys.h"
+#include "core/MainLoopWake.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/XvfbVideo.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -206,6 +211,60 @@ TEST_F(CompatWindowTest, KeysCarryLayoutKeyScanCodeAndText)
     EXPECT_EQ(expected[i].unicode, downs[i].unicode);
     EXPECT_EQ(window, downs[i].window);
   }
+  DestroyWindow(window);
+}
+
+TEST_F(CompatWindowTest, TheIdleWaitEndsOnAWakeOrAnEventAndElseSleeps)
+{
+  using Clock = std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  HWND window = CreateWindow("waits", 0, 0, 400, 300, false);
+  ASSERT_NE(nullptr, window);
+  ShowWindow(window);
+  const std::string id = WindowId("waits");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", id}));
+  CollectUntil([&](const std::vector<Event>&) { return HasInputFocus(window); });
+
+  // Nothing comes: the whole time-out is slept (stray window events aside).
+  const auto quietWait = [] {
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+      Event event;
+      while (PollEvent(event))
+      {}
+      const auto start = Clock::now();
+      if (!WaitForEvents(300))
+        return Clock::now() - start;
+    }
+    return Clock::duration::zero();
+  };
+  EXPECT_GE(quietWait(), 250ms);
+
+  // Another thread's wake-up ends a long wait at once.
+  auto start = Clock::now();
+  std::thread waker([] {
+    std::this_thread::sleep_for(50ms);
+    VrinThreads::CMainLoopWake::Wake();
+  });
+  EXPECT_TRUE(WaitForEvents(20000));
+  waker.join();
+  EXPECT_LT(Clock::now() - start, 10s);
+  EXPECT_GE(quietWait(), 250ms) << "the wake-up was drained";
+
+  // So does a key from the session.
+  start = Clock::now();
+  std::thread typist([] { Tool({"xdotool", "key", "a"}); });
+  EXPECT_TRUE(WaitForEvents(20000));
+  EXPECT_LT(Clock::now() - start, 10s);
+  typist.join();
+  const std::vector<Event> events = CollectUntil([](const std::vector<Event>& all) {
+    return std::any_of(all.begin(), all.end(),
+                       [](const Event& e) { return e.kind == EventKind::KeyUp; });
+  });
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& e) {
+    return e.kind == EventKind::KeyDown && e.virtualKey == 'A';
+  }));
   DestroyWindow(window);
 }
 

@@ -3,6 +3,7 @@
 #include "application/lib/MessengerServices.h"
 #include "core/CriticalSection.h"
 #include "core/Event.h"
+#include "core/MainLoopWake.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "gui/lib/WindowIDs.h"
 
@@ -103,6 +104,8 @@ int CAppMessenger::SendMsg(AppMessage&& message, bool wait)
     else
       m_vecMessages.push_back(queued);
   }
+  // The main loop may be asleep with nothing to draw.
+  VrinThreads::CMainLoopWake::Wake();
 
   if (!wait)
     return -1;

@@ -23,6 +23,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/Xvfb.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +211,29 @@ TEST_F(ApplicationPowerHandlingTest, ScreensaverStartsAfterIdleTimeAndInputWakes
   m_file->video = true;
   At(1000 + 24 * Minute + 500);
   EXPECT_FALSE(m_power.IsScreenSaverActive());
+}
+
+// An idle loop sleeps until the next of these is due, and the slow pass
+// that then runs finds it due.
+TEST_F(ApplicationPowerHandlingTest, TheNextTimerDueIsWhatAnIdleLoopSleepsFor)
+{
+  constexpr unsigned int None = std::numeric_limits<unsigned int>::max();
+  At(1000 + Minute);
+  EXPECT_EQ(2 * Minute, m_power.MillisUntilDue());
+  At(1000 + 3 * Minute + 10);
+  ASSERT_TRUE(m_power.IsScreenSaverActive());
+  EXPECT_EQ(None, m_power.MillisUntilDue()) << "nothing further without power saving";
+
+  // The idle shutdown counts from the last input as well.
+  CSettings::Get().SetInt("powermanagement.shutdowntime", 5);
+  EXPECT_TRUE(m_power.WakeUpScreenSaverAndDPMS(false));
+  m_power.ResetScreenSaver();
+  At(m_now + Minute);
+  EXPECT_EQ(2 * Minute, m_power.MillisUntilDue()) << "the screensaver first";
+  At(m_now + 2 * Minute + 10);
+  ASSERT_TRUE(m_power.IsScreenSaverActive());
+  EXPECT_EQ(2 * Minute - 10, m_power.MillisUntilDue()) << "then the shutdown";
+  CSettings::Get().SetInt("powermanagement.shutdowntime", 0);
 }
 
 TEST_F(ApplicationPowerHandlingTest, TheScreensaverChosen)

@@ -794,6 +794,68 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
   EXPECT_EQ(0, first.Wait());
 }
 
+// Settled on Home, the main thread sleeps instead of pacing empty frames,
+// and still answers at once what another thread or the user asks of it.
+TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "idle");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  // Home's opening fades are long over by then.
+  std::this_thread::sleep_for(6s);
+
+  // Every sleep of the main thread is one voluntary switch; a frame pace of
+  // 40 ms would make 75 in three seconds.
+  const fs::path status = "/proc/" + std::to_string(program.Pid()) + "/status";
+  const auto switches = [&] {
+    std::istringstream lines(ReadFile(status));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        return std::stol(line.substr(24));
+    return -1L;
+  };
+  const long before = switches();
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(3s);
+  EXPECT_LE(switches() - before, 10);
+
+  // Another thread's request: the second start's raise.
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool(
+      {"env", display, "xdotool", "windowunmap", "--sync", std::to_string(windows[0])}, "", "",
+      true);
+  ASSERT_TRUE(FindWindows(m_xvfb.Display(), true).empty());
+  CProgram second({}, Environment(m_xvfb.Display()), m_root.Root(), "second");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(0, second.Wait());
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return FindWindows(m_xvfb.Display(), true).size() == 1; }, 5s))
+      << "the request waited for the next timer";
+
+  // A key moves the focus, and the change is drawn without delay.
+  std::this_thread::sleep_for(1s);
+  const fs::path shot = m_root / "idle.png";
+  const std::string home = Capture(m_xvfb.Display(), shot).rgb;
+  testsupport::RunTool(
+      {"env", display, "xdotool", "windowfocus", "--sync", std::to_string(windows[0])}, "", "",
+      true);
+  testsupport::RunTool({"env", display, "xdotool", "key", "Down"}, "", "", true);
+  EXPECT_TRUE(
+      testsupport::Eventually([&] { return Capture(m_xvfb.Display(), shot).rgb != home; }, 5s))
+      << "the key's change waited for the next timer";
+
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
 {
   WriteKeyTestSkin(m_root / "install/addons");

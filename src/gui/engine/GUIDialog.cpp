@@ -4,6 +4,8 @@
 #include "application/lib/MessengerServices.h"
 #include "core/FrameClock.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
+#include "core/SystemClock.h"
 #include "gui/GraphicContext.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
@@ -92,14 +94,22 @@ void CGUIDialog::UpdateDialogVisibility()
     {
       m_autoCloseStarted = true;
       m_autoCloseStart = now;
+      VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + m_autoCloseDelay + 1);
     }
     return;
   }
   // Elapsed time, so that a wrap of the 32-bit clock does not matter.
-  if (now - m_autoCloseStart > m_autoCloseDelay && !m_closing)
+  const unsigned int elapsed = now - m_autoCloseStart;
+  if (elapsed > m_autoCloseDelay && !m_closing)
   {
     m_closedByTimer = true;
     Close();
+  }
+  else if (!m_closing)
+  {
+    // An idle main loop comes back when the time is up.
+    VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + m_autoCloseDelay -
+                                       elapsed + 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/TextUtils.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -699,8 +700,11 @@ bool CGUIWindowManager::SendMessage(CGUIMessage& message)
 
 void CGUIWindowManager::SendThreadMessage(const CGUIMessage& message, int window)
 {
-  CScopedLock lock(m_threadMessageLock);
-  m_queuedMessages.emplace_back(std::make_unique<CGUIMessage>(message), window);
+  {
+    CScopedLock lock(m_threadMessageLock);
+    m_queuedMessages.emplace_back(std::make_unique<CGUIMessage>(message), window);
+  }
+  VrinThreads::CMainLoopWake::Wake();
 }
 
 void CGUIWindowManager::DispatchThreadMessages()

@@ -4,9 +4,12 @@
 #include "application/lib/ApplicationMessenger.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "core/DateTime.h"
+#include "core/DateTimeServices.h"
 #include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
+#include "core/SystemClock.h"
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/controls/lib/GUIListItem.h"
@@ -31,11 +34,17 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 using namespace GUIINFO;
 
 namespace
 {
+
+// A pass woken for the minute comes a little after it, not just before.
+constexpr unsigned int ClockLabelSlackMs = 5;
+// Processor use is read from the system while it shows, this often.
+constexpr unsigned int CpuUsageRefreshMs = 1000;
 
 // Set from the player's threads, read by the GUI thread's frame.
 std::atomic<bool> g_avInfoChanged{false};
@@ -196,6 +205,8 @@ void CGUIInfoManager::Clear()
   m_skinVariableStrings.clear();
   m_labelCache.clear();
   m_containerMoves.clear();
+  // Day and month names go with the language, which a reload may change.
+  m_clockLabels.clear();
   m_currentFile = std::make_unique<CFileItem>();
 }
 
@@ -489,11 +500,8 @@ std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
   switch (info.m_info)
   {
     case SYSTEM_TIME:
-      return CDateTime::GetCurrentDateTime().GetAsLocalizedTime(info.m_data3, false);
     case SYSTEM_DATE:
-      if (!info.m_data3.empty())
-        return CDateTime::GetCurrentDateTime().GetAsLocalizedDate(info.m_data3);
-      return CDateTime::GetCurrentDateTime().GetAsLocalizedDate(true);
+      return ClockLabel(info);
     case SYSTEM_FPS:
       return TextUtils::Format("%02.2f", m_fps);
     case SYSTEM_CURRENT_WINDOW:
@@ -529,6 +537,43 @@ std::string CGUIInfoManager::GetSystemLabel(const CGUIInfo& info) const
   return GetMachineLabel(info.m_info);
 }
 
+std::string CGUIInfoManager::ClockLabel(const CGUIInfo& info) const
+{
+  // Neither label shows seconds: the text holds for the minute, unless the
+  // regional formats change.
+  const auto localized = GetServices<DateTimeServices>();
+  std::string key = std::to_string(info.m_info) + '\n' + info.m_data3 + '\n';
+  if (info.m_info == SYSTEM_TIME)
+    key += localized->getTimeFormat() + '\n' + localized->getMeridiemSymbol(false) + '\n' +
+           localized->getMeridiemSymbol(true);
+  else
+    key += localized->getDateFormat(true);
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t minute = static_cast<int64_t>(now.tv_sec) / 60;
+  // The next pass comes when the minute turns, even with nothing else to do.
+  const auto toNextMinute = static_cast<unsigned int>(60000 - (now.tv_sec % 60) * 1000 -
+                                                      now.tv_nsec / 1000000);
+  VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + toNextMinute +
+                                     ClockLabelSlackMs);
+
+  CScopedLock lock(m_critInfo);
+  CClockLabel& cached = m_clockLabels[key];
+  if (cached.minute != minute || cached.text.empty())
+  {
+    const CDateTime current = CDateTime::GetCurrentDateTime();
+    if (info.m_info == SYSTEM_TIME)
+      cached.text = current.GetAsLocalizedTime(info.m_data3, false);
+    else if (!info.m_data3.empty())
+      cached.text = current.GetAsLocalizedDate(info.m_data3);
+    else
+      cached.text = current.GetAsLocalizedDate(true);
+    cached.minute = minute;
+  }
+  return cached.text;
+}
+
 std::string CGUIInfoManager::GetMachineLabel(int info) const
 {
   switch (info)
@@ -557,6 +602,9 @@ std::string CGUIInfoManager::GetMachineLabel(int info) const
     case SYSTEM_CPU_TEMPERATURE:
       return CpuTemperatureText();
     case SYSTEM_CPU_USAGE:
+      // Only a shown figure is worth reading the system's counters for.
+      g_cpuInfo.GetUsedPercentage();
+      VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() + CpuUsageRefreshMs);
       return g_cpuInfo.GetCoresUsageString();
     case SYSTEM_RENDER_VERSION:
       return GetServices<SysInfoServices>()->getRenderAdapterDescription();

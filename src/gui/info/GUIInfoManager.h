@@ -176,6 +176,8 @@ private:
   bool GetSkinBool(const GUIINFO::CGUIInfo& info) const;
   std::string GetSkinLabel(const GUIINFO::CGUIInfo& info) const;
   std::string GetSystemLabel(const GUIINFO::CGUIInfo& info) const;
+  // System.Time and System.Date, formatted once a minute.
+  std::string ClockLabel(const GUIINFO::CGUIInfo& info) const;
   // The machine's memory, network, processor and render system.
   std::string GetMachineLabel(int info) const;
   bool GetPlayerBool(int info) const;
@@ -192,6 +194,13 @@ private:
   std::map<std::tuple<int, int, int, unsigned int, std::string, int>, int> m_multiInfoIds;
   std::vector<std::unique_ptr<INFO::CSkinVariableString>> m_skinVariableStrings;
   std::map<std::pair<int, int>, std::string> m_labelCache;
+  struct CClockLabel
+  {
+    int64_t minute = -1; // of the real-time clock, in minutes since 1970
+    std::string text;
+  };
+  // By label, format argument and regional formats.
+  mutable std::map<std::string, CClockLabel> m_clockLabels;
   std::map<int, int> m_containerMoves;
   std::set<std::string> m_pendingLogged;
   std::unique_ptr<CFileItem> m_currentFile;

@@ -1,6 +1,7 @@
 #include "input/manager/RemoteControl.h"
 
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "input/ButtonTranslator.h"
 
 #include <cerrno>
@@ -93,6 +94,12 @@ bool CRemoteControl::IsInitialized() const
   return m_initialized;
 }
 
+bool CRemoteControl::HasSocket() const
+{
+  CScopedLock lock(m_lock);
+  return m_socket >= 0;
+}
+
 void CRemoteControl::Process()
 {
   CEventGroup events{&m_wake, &m_StopEvent};
@@ -182,6 +189,8 @@ bool CRemoteControl::Connect(bool verbose)
   m_socket = socketFd;
   m_connecting = true;
   m_received.clear();
+  // An idle GUI thread starts reading the socket now.
+  VrinThreads::CMainLoopWake::Wake();
   return true;
 }
 

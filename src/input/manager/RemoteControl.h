@@ -32,6 +32,9 @@ public:
   // The pending button code, cleared by reading; 0 when none.
   uint16_t TakeButton();
   bool IsInitialized() const;
+  // Whether Update has a socket to read: the GUI thread must then not sleep
+  // long between frames.
+  bool HasSocket() const;
 
   // The service's port and the pause between attempts (tests shorten both).
   void SetPort(uint16_t port) { m_port = port; }

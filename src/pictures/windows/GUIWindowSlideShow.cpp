@@ -3,6 +3,7 @@
 #include "commands/AnnouncementManager.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "filesystem/Directory.h"
@@ -127,6 +128,8 @@ void CBackgroundPicLoader::Process()
     count++;
     m_callback->OnLoadPic(m_pic, m_slideNumber, m_path, texture);
     m_isLoading = false;
+    // A paused slide shows its picture without waiting for other work.
+    VrinThreads::CMainLoopWake::Wake();
   }
   if (count > 0)
     CLog::Log(LOGDEBUG, "Time for loading %u images: %u ms, average %u ms", count, totalTime,

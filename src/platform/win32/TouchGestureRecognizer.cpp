@@ -143,6 +143,13 @@ void CTouchGestureRecognizer::CheckHold(int64_t nowNs)
   OnLongPress(first.current.x, first.current.y, static_cast<int32_t>(m_fingers.size()));
 }
 
+int64_t CTouchGestureRecognizer::HoldDueInNs(int64_t nowNs) const
+{
+  if (m_fingers.empty() || m_moved || m_longPressed || m_panning)
+    return -1;
+  return std::max<int64_t>(m_fingers.begin()->second.down.time + LongPressNs - nowNs, 0);
+}
+
 void CTouchGestureRecognizer::StartPan()
 {
   const TouchPointer& pointer = m_fingers[m_firstFinger];

@@ -35,6 +35,8 @@ public:
   void OnFingerUp(int64_t finger, float x, float y, int64_t timeNs);
   // Once per frame: a finger held still long enough is a long press.
   void CheckHold(int64_t nowNs);
+  // Nanoseconds until a still finger becomes a long press; -1 when none can.
+  int64_t HoldDueInNs(int64_t nowNs) const;
 
 private:
   struct Sample

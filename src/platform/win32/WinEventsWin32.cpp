@@ -1,14 +1,18 @@
 #include "platform/win32/WinEventsWin32.h"
 
+#include "compat/window/EventWait.h"
 #include "compat/window/Events.h"
 #include "compat/window/VirtualKeys.h"
 #include "compat/window/Window.h"
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
+#include "core/SystemClock.h"
 #include "platform/win32/TouchGestureRecognizer.h"
 #include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "settings/AdvancedSettings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -244,8 +248,18 @@ bool CWinEventsWin32::PumpMessages()
   Event message;
   while (PollEvent(message))
     WndProc(message);
-  s_touch.CheckHold(EventClockNs());
+  const int64_t now = EventClockNs();
+  s_touch.CheckHold(now);
+  // A still finger turns into a long press without another event.
+  if (const int64_t due = s_touch.HoldDueInNs(now); due >= 0)
+    VrinThreads::CMainLoopWake::PassBy(VrinThreads::SystemClockMillis() +
+                                       static_cast<unsigned int>(due / 1000000 + 1));
   return true;
+}
+
+bool CWinEventsWin32::WaitForMessages(unsigned int timeoutMs)
+{
+  return WaitForEvents(static_cast<int>(std::min(timeoutMs, 0x7fffffffu)));
 }
 
 void CWinEventsWin32::RegisterTouchHandler(ITouchActionHandler* handler)

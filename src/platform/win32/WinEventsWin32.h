@@ -26,6 +26,9 @@ public:
   bool PumpMessages() override;
   bool HasPendingMessages() override;
   void PushEvent(WinEvent& event) override;
+  // The idle main loop's sleep: until an event comes, another thread wakes
+  // the loop, or `timeoutMs` passes. True when the time-out did not end it.
+  bool WaitForMessages(unsigned int timeoutMs);
 
   // What creating the window does: the window becomes the main window, its
   // handler is kept with it and the key symbol table is built. The window

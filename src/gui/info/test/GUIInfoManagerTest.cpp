@@ -3,7 +3,9 @@
 #include "core/DateTime.h"
 #include "core/DateTimeServices.h"
 #include "core/LogLevels.h"
+#include "core/MainLoopWake.h"
 #include "core/Observer.h"
+#include "core/SystemClock.h"
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoBool.h"
 #include "gui/GUIInfoManagerServices.h"
@@ -622,6 +624,45 @@ TEST_F(GUIInfoManagerTest, TimeAndDateInTheRegionsFormats)
   // A format is text for the date code, never for printf.
   const std::string shown = Label("System.Time(%s%n)");
   EXPECT_EQ(std::string::npos, shown.find("(null)"));
+}
+
+// The clock's text is made once a minute; a new format shows at once, and
+// an idle main loop is asked back for the minute's turn.
+TEST_F(GUIInfoManagerTest, ClockLabelsKeepTheirTextForTheMinuteOnly)
+{
+  std::string format = "HH:mm";
+  testsupport::CScopedServices<DateTimeServices> region;
+  region.Update([&format](DateTimeServices& formats) {
+    formats.getTimeFormat = [&format] { return format; };
+    formats.getDateFormat = [](bool) { return std::string("DD/MM/YYYY"); };
+  });
+  for (int attempt = 0; attempt < 2; ++attempt)
+  {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char colon[16];
+    char dot[16];
+    std::strftime(colon, sizeof(colon), "%H:%M", &local);
+    std::strftime(dot, sizeof(dot), "%H.%M", &local);
+    format = "HH:mm";
+    VrinThreads::CMainLoopWake::TakeDeadline(0);
+    const unsigned int asked = VrinThreads::SystemClockMillis();
+    const std::string first = Label("System.Time");
+    const unsigned int due = VrinThreads::CMainLoopWake::TakeDeadline(asked + 3600000);
+    format = "HH.mm";
+    const std::string second = Label("System.Time");
+    if ((first != colon || second != dot) && attempt == 0)
+      continue; // the minute turned meanwhile
+    EXPECT_EQ(colon, first);
+    EXPECT_EQ(dot, second);
+    // Due when the minute turns: after now, within the minute's rest.
+    const unsigned int toNextMinute = (60 - static_cast<unsigned int>(local.tm_sec)) * 1000;
+    EXPECT_GT(due - asked, 0u);
+    EXPECT_LE(due - asked, toNextMinute + 100) << "at second " << local.tm_sec;
+    EXPECT_GE(due - asked + 1000, toNextMinute) << "at second " << local.tm_sec;
+    break;
+  }
 }
 
 TEST_F(GUIInfoManagerTest, FrameRateIsMeasuredOverAtLeastASecond)

@@ -1,6 +1,7 @@
 #include "gui/windows/lib/BackgroundInfoLoader.h"
 
 #include "core/Log.h"
+#include "core/MainLoopWake.h"
 #include "gui/windows/lib/IProgressCallback.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -48,6 +49,10 @@ bool CBackgroundInfoLoader::Pass(bool lookup)
       const bool changed = lookup ? LoadItemLookup(item.get()) : LoadItemCached(item.get());
       if (changed && m_pObserver != nullptr)
         m_pObserver->OnItemLoaded(item.get());
+      // The item's new art and labels show on the next pass, even on an idle
+      // screen.
+      if (changed)
+        VrinThreads::CMainLoopWake::Wake();
     }
     catch (...)
     {
