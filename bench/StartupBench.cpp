@@ -321,14 +321,49 @@ double ProcessCpuSeconds(pid_t pid)
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double ResidentMegabytes(pid_t pid)
+// The value of a "Name:" line of /proc/<pid>/status (the main thread's
+// for the per-thread counts); -1 when missing.
+double StatusValue(pid_t pid, const std::string& name)
 {
   std::istringstream status(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/status"));
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(name + ":", 0) == 0)
+      return std::stod(line.substr(name.size() + 1));
   return -1.0;
+}
+
+double ResidentMegabytes(pid_t pid)
+{
+  const double kilobytes = StatusValue(pid, "VmRSS");
+  return kilobytes < 0 ? -1.0 : kilobytes / 1024.0;
+}
+
+// What a process costs while it waits: over 10 s, its processor use, the
+// wake-ups of its main thread (voluntary context switches) and, at the end,
+// its resident memory.
+struct Idle
+{
+  double cpuPercent = -1.0;
+  double wakeupsPerSecond = -1.0;
+  double rssMegabytes = -1.0;
+  double seconds = 0.0;
+};
+
+Idle MeasureIdle(pid_t pid)
+{
+  Idle idle;
+  const double cpu = ProcessCpuSeconds(pid);
+  const double switches = StatusValue(pid, "voluntary_ctxt_switches");
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  idle.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (cpu < 0 || switches < 0)
+    return idle;
+  idle.cpuPercent = 100.0 * (ProcessCpuSeconds(pid) - cpu) / idle.seconds;
+  idle.wakeupsPerSecond = (StatusValue(pid, "voluntary_ctxt_switches") - switches) / idle.seconds;
+  idle.rssMegabytes = ResidentMegabytes(pid);
+  return idle;
 }
 
 // CPU of a process over `span`, as a share of one core, and the wall time.
@@ -353,8 +388,10 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
-// Home settled, nothing animating: the process over 10 s (goals: at most 1%
-// of one core, at most 120 MB resident), and the frames it presented then.
+// Home settled, nothing animating, against the bare program waiting for
+// events after its frame: each process over 10 s (goals: at most 0.2 % of
+// a core, no main-thread wake-up but the next timer due, at most 40 MB
+// resident above the bare program), and the frames Home presented then.
 void BM_HomeIdle(benchmark::State& state)
 {
   testsupport::CXvfb xvfb(kScreen);
@@ -366,6 +403,15 @@ void BM_HomeIdle(benchmark::State& state)
   }
   for (auto _ : state)
   {
+    const CProbedProgram bareProgram = StartBare(xvfb, root.Root(), "bare-idle", "wait");
+    Idle bare;
+    if (FirstPresent(bareProgram) >= 0)
+    {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      bare = MeasureIdle(bareProgram.pid);
+    }
+    End(bareProgram.pid, SIGKILL);
+
     const CProbedProgram program = StartProbed(xvfb, root.Root(), "idle");
     std::vector<Present> presents;
     if (program.pid <= 0 || WaitForSettledPicture(program.presents, program.startNs, presents) < 0)
@@ -380,23 +426,23 @@ void BM_HomeIdle(benchmark::State& state)
     while (MonotonicNs() < readEndNs + 500000000LL)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
-    const double cpuBefore = ProcessCpuSeconds(program.pid);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double cpu = ProcessCpuSeconds(program.pid) - cpuBefore;
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double rss = ResidentMegabytes(program.pid);
+    const Idle home = MeasureIdle(program.pid);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
     End(program.pid, SIGTERM);
-    if (cpuBefore < 0 || rss < 0)
+    if (home.rssMegabytes < 0 || bare.rssMegabytes < 0)
     {
-      state.SkipWithError("the program's /proc entries could not be read");
+      state.SkipWithError("the bare program or pemtar could not be measured");
       return;
     }
-    state.SetIterationTime(wall);
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
-    state.counters["rss_mb"] = rss;
+    state.SetIterationTime(home.seconds);
+    state.counters["cpu_percent_of_core"] = home.cpuPercent;
+    state.counters["wakeups_per_s"] = home.wakeupsPerSecond;
+    state.counters["rss_mb"] = home.rssMegabytes;
     state.counters["frames_presented"] = static_cast<double>(frames);
+    state.counters["bare_cpu_percent"] = bare.cpuPercent;
+    state.counters["bare_wakeups_per_s"] = bare.wakeupsPerSecond;
+    state.counters["bare_rss_mb"] = bare.rssMegabytes;
+    state.counters["rss_over_bare_mb"] = home.rssMegabytes - bare.rssMegabytes;
   }
 }
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
