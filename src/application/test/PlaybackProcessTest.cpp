@@ -668,6 +668,42 @@ TEST_F(PlaybackOnDisplayTest, AnAssLineShowsItsColourAtItsPosition)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The media keyboard's fast forward and rewind keys: twice forward runs the
+// film at four times its speed (its last colour comes long before its
+// time), twice back returns to normal speed, once more rewinds it to an
+// earlier colour and forward ends the rewind.
+TEST_F(PlaybackOnDisplayTest, MediaKeysFastForwardAndRewind)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ColourFilm("speeds.mkv", {"red", "lime", "blue", "yellow"}, 8);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  const auto speedChanges = [&] { return CountOf(Log(), "Announcement: OnSpeedChanged"); };
+  Key("XF86AudioForward");
+  Key("XF86AudioForward");
+  EXPECT_TRUE(LogShows("appcommand 49, trying action FastForward", 2)) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 2)) << Log();
+  // At normal speed yellow would be 20 s away.
+  EXPECT_TRUE(CentreIs("yellow")) << Centre() << Log();
+  Key("XF86AudioRewind");
+  Key("XF86AudioRewind");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 4)) << Log();
+  EXPECT_TRUE(CentreIs("yellow")) << Centre();
+
+  Key("XF86AudioRewind");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 5)) << Log();
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "blue" || Centre() == "lime"; }, 20s))
+      << Centre() << Log();
+  Key("XF86AudioForward");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 6)) << Log();
+  EXPECT_EQ(6u, speedChanges()) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // A film stored in the video library with a resume point halfway: from Home,
 // Videos, Movies, Titles, Return on it offers to resume, and resuming shows
 // the second half of the film (blue), not its start (red).
