@@ -547,6 +547,7 @@ void CDVDPlayer::Process()
       // Seeking back stays possible while the players drain.
       if (AnyPlayerHasData())
       {
+        StampDrainingState();
         Sleep(100);
         continue;
       }
@@ -574,6 +575,20 @@ void CDVDPlayer::Process()
     RoutePacket(stream, packet);
     CheckAutoSceneSkip();
   }
+}
+
+void CDVDPlayer::StampDrainingState()
+{
+  // No packet carries the state to the players any more: without stamps
+  // the shown time would stand still while the queues play out, and a
+  // rewind would wait for it to move before it seeks again.
+  RefreshPlayerState(0);
+  if (m_CurrentVideo.started)
+    SendToStreamPlayer(new CDVDMsgType<SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, m_StateInput),
+                       m_CurrentVideo.playerNumber);
+  if (m_CurrentAudio.started)
+    SendToStreamPlayer(new CDVDMsgType<SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, m_StateInput),
+                       m_CurrentAudio.playerNumber);
 }
 
 bool CDVDPlayer::AnyPlayerHasData() const
@@ -1236,6 +1251,14 @@ void CDVDPlayer::HandleMessages()
                                      TIME_BASE);
         if (m_State.displayTime != 0)
           mode.time = static_cast<int>(m_State.displayTime);
+        // The published time may be from before the last trick-play seek
+        // (no state is stamped while the demuxer rests at its end): the
+        // picture on screen is the video's own.
+        const double shown = m_CurrentVideo.id >= 0 && m_players.video
+                                 ? m_players.video->GetCurrentPts()
+                                 : NOPTS_VALUE;
+        if (HasValue(shown))
+          mode.time = static_cast<int>((m_offset_pts + shown) * 1000 / TIME_BASE);
         mode.backward = old < 0;
         mode.flush = true;
         mode.accurate = false;
@@ -1949,7 +1972,10 @@ void CDVDPlayer::HandlePlaySpeed()
       CLog::Log(LOGDEBUG, "CDVDPlayer::Process - Seeking to catch up");
       m_SpeedState.lastSeekTime = clockMs;
       CDVDMsgPlayerSeek::CMode mode;
-      mode.time = static_cast<int>((m_clock.PlayingTime() + timeOffset + 1000000) / 1000);
+      // A second ahead in the direction of play: behind the clock when
+      // rewinding, or the seek lands where the picture already was.
+      const double ahead = speed < 0 ? -1000000.0 : 1000000.0;
+      mode.time = static_cast<int>((m_clock.PlayingTime() + timeOffset + ahead) / 1000);
       mode.backward = speed < 0;
       mode.flush = true;
       mode.accurate = false;
@@ -2075,7 +2101,10 @@ bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
   }
   else
   {
-    setClock = current.kind == StreamKind::Video;
+    // Rewinding, the clock runs back on its own: the key frame a catch-up
+    // seek lands on lies a second or more behind it, and taking the clock
+    // there would rewind faster than asked at every seek.
+    setClock = current.kind == StreamKind::Video && m_playSpeed >= 0;
   }
 
   double start = current.startPts;
