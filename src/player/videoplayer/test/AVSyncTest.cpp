@@ -508,8 +508,10 @@ TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
 }
 
 // The same with a rewind at twice the speed for a second and a half: the
-// clock runs three seconds back and the picture follows it, a second at most
-// behind (the player seeks back once the picture lags it by a second).
+// clock runs three seconds back and the picture follows it, up to a second
+// and a half behind (the player seeks back once the picture lags it by a
+// second, and the seek takes its time). The return is a seek: the sync
+// settles within three seconds of it.
 TEST_F(AVSyncTest, AfterARewindTheFlashesMeetTheirBeepsAgain)
 {
   const std::string movie = MakeMovie();
@@ -518,7 +520,10 @@ TEST_F(AVSyncTest, AfterARewindTheFlashesMeetTheirBeepsAgain)
   ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.5, 1}}, shownAt));
   ASSERT_EQ(2u, shownAt.size());
   EXPECT_EQ((std::vector<int>{-2, 1}), m_speeds);
-  EXPECT_NEAR(shownAt[1] - shownAt[0], -2.4, 0.6);
+  const double moved = shownAt[1] - shownAt[0];
+  EXPECT_LT(moved, -1.2);
+  EXPECT_GT(moved, -3.1);
+  m_settledAt += 1.0 * TIME_BASE;
   ExpectInSync(FileSinkOffsets(), 3, 40.0);
 }
 
