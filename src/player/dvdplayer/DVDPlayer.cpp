@@ -1556,13 +1556,18 @@ void CDVDPlayer::RefreshPlayerState(int interval)
     return;
 
   SPlayerState state = m_StateInput;
-  state.lastDts = m_CurrentVideo.lastDts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentAudio.lastDts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentVideo.startPts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentAudio.startPts;
+  double lastDts = m_CurrentVideo.lastDts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentAudio.lastDts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentVideo.startPts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentAudio.startPts;
+  // Right after a seek no stream has a time yet: the seek's own target
+  // stands until one has, or the time would read 0 (and a rewind take
+  // itself to be at the start).
+  if (HasValue(lastDts))
+    state.lastDts = lastDts;
 
   CDVDDemux* demuxer = m_pDemuxer.load();
   CDVDInputStream* input = m_pInputStream.load();
