@@ -1251,14 +1251,6 @@ void CDVDPlayer::HandleMessages()
                                      TIME_BASE);
         if (m_State.displayTime != 0)
           mode.time = static_cast<int>(m_State.displayTime);
-        // The published time may be from before the last trick-play seek
-        // (no state is stamped while the demuxer rests at its end): the
-        // picture on screen is the video's own.
-        const double shown = m_CurrentVideo.id >= 0 && m_players.video
-                                 ? m_players.video->GetCurrentPts()
-                                 : NOPTS_VALUE;
-        if (HasValue(shown))
-          mode.time = static_cast<int>((m_offset_pts + shown) * 1000 / TIME_BASE);
         mode.backward = old < 0;
         mode.flush = true;
         mode.accurate = false;
