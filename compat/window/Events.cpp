@@ -351,6 +351,21 @@ HWND WindowOf(Uint32 id)
   return id != 0 ? SDL_GetWindowFromID(id) : nullptr;
 }
 
+// Fast forward and rewind have no virtual key: a press of either reaches
+// the window as an application command, as media keyboards send them.
+int AppCommandOfKey(SDL_Scancode sdl)
+{
+  switch (sdl)
+  {
+    case SDL_SCANCODE_AUDIOFASTFORWARD:
+      return APPCOMMAND_MEDIA_FAST_FORWARD;
+    case SDL_SCANCODE_AUDIOREWIND:
+      return APPCOMMAND_MEDIA_REWIND;
+    default:
+      return 0;
+  }
+}
+
 bool TranslateKey(const SDL_KeyboardEvent& key, Event& event)
 {
   const KeyPosition* position = FindPosition(key.keysym.scancode);
@@ -456,6 +471,13 @@ bool Translate(const SDL_Event& sdl, Event& event)
   switch (sdl.type)
   {
     case SDL_KEYDOWN:
+      if (const int command = AppCommandOfKey(sdl.key.keysym.scancode); command != 0)
+      {
+        event.kind = EventKind::AppCommand;
+        event.window = WindowOf(sdl.key.windowID);
+        event.command = command;
+        return true;
+      }
       if (!TranslateKey(sdl.key, event))
         return false;
       AttachText(event);

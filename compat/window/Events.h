@@ -37,6 +37,7 @@ enum class EventKind
   FingerDown, // touch: finger, touchX/touchY, time
   FingerMotion,
   FingerUp,
+  AppCommand, // command: a media key that has no virtual key of its own
 };
 
 struct Event
@@ -58,6 +59,9 @@ struct Event
   int y = 0;
   int button = 0;
   int wheel = 0;
+
+  // The application command of an AppCommand event.
+  int command = 0;
 
   // Window geometry.
   int width = 0;

@@ -96,4 +96,12 @@ enum VirtualKey : int
   VK_OEM_102 = 0xE2,
 };
 
+// Application commands of the media keys that the desktop reports as
+// commands rather than as keys.
+enum AppCommand : int
+{
+  APPCOMMAND_MEDIA_FAST_FORWARD = 49,
+  APPCOMMAND_MEDIA_REWIND = 50,
+};
+
 } // namespace compatwindow

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -265,6 +266,41 @@ TEST_F(CompatWindowTest, TheIdleWaitEndsOnAWakeOrAnEventAndElseSleeps)
   EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& e) {
     return e.kind == EventKind::KeyDown && e.virtualKey == 'A';
   }));
+  DestroyWindow(window);
+}
+
+// Fast forward and rewind have no virtual key: they arrive as the window's
+// application commands, one a press, and no key event of their own.
+TEST_F(CompatWindowTest, MediaKeysWithoutVirtualKeyArriveAsCommands)
+{
+  HWND window = CreateWindow("media", 0, 0, 400, 300, false);
+  ASSERT_NE(nullptr, window);
+  ShowWindow(window);
+  const std::string id = WindowId("media");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", id}));
+  CollectUntil([&](const std::vector<Event>&) { return HasInputFocus(window); });
+
+  ASSERT_TRUE(Tool({"xdotool", "key", "XF86AudioForward", "XF86AudioRewind", "a"}));
+  const std::vector<Event> events = CollectUntil([](const std::vector<Event>& all) {
+    return std::any_of(all.begin(), all.end(), [](const Event& e) {
+      return e.kind == EventKind::KeyUp && e.virtualKey == 'A';
+    });
+  });
+  std::vector<int> commands;
+  size_t keys = 0;
+  for (const Event& e : events)
+  {
+    if (e.kind == EventKind::AppCommand)
+    {
+      commands.push_back(e.command);
+      EXPECT_EQ(window, e.window);
+    }
+    else if (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp)
+      ++keys;
+  }
+  EXPECT_EQ((std::vector<int>{APPCOMMAND_MEDIA_FAST_FORWARD, APPCOMMAND_MEDIA_REWIND}), commands);
+  EXPECT_EQ(2u, keys);
   DestroyWindow(window);
 }
 

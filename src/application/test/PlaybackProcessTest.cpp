@@ -280,6 +280,100 @@ TEST_F(PlaybackOnDisplayTest, AnAssLineShowsItsColourAtItsPosition)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The media keyboard's fast forward and rewind keys: twice forward runs the
+// film at four times its speed (its last colour comes long before its
+// time), twice back returns to normal speed, once more rewinds it to an
+// earlier colour and forward ends the rewind.
+TEST_F(PlaybackOnDisplayTest, MediaKeysFastForwardAndRewind)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ColourFilm("speeds.mkv", {"red", "lime", "blue", "yellow"}, 8);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  const auto speedChanges = [&] { return CountOf(Log(), "Announcement: OnSpeedChanged"); };
+  Key("XF86AudioForward");
+  Key("XF86AudioForward");
+  EXPECT_TRUE(LogShows("appcommand 49, trying action FastForward", 2)) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 2)) << Log();
+  // At normal speed yellow would be 20 s away.
+  EXPECT_TRUE(CentreIs("yellow")) << Centre() << Log();
+  Key("XF86AudioRewind");
+  Key("XF86AudioRewind");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 4)) << Log();
+  EXPECT_TRUE(CentreIs("yellow")) << Centre();
+
+  Key("XF86AudioRewind");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 5)) << Log();
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "blue" || Centre() == "lime"; }, 20s))
+      << Centre() << Log();
+  Key("XF86AudioForward");
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 6)) << Log();
+  EXPECT_EQ(6u, speedChanges()) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// A blue film with an SRT track (white text in the subtitle band) and an
+// ASS track (a red line at the top left): "l" switches from one to the
+// other, "s" hides the subtitles and shows them again.
+TEST_F(PlaybackOnDisplayTest, SubtitleKeysSwitchAndHideTheTracks)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  m_root.Write("text.srt", "1\n00:00:00,500 --> 00:01:00,000\nHello subtitle\n\n");
+  // A line each second: a track switched to shows the next one.
+  std::string ass = "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n"
+                    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Alignment\n"
+                    "Style: Default,DejaVu Sans,40,&H000000FF,7\n\n"
+                    "[Events]\nFormat: Layer, Start, End, Style, Text\n";
+  for (int second = 0; second < 59; ++second)
+  {
+    char line[96];
+    std::snprintf(line, sizeof(line),
+                  "Dialogue: 0,0:00:%02d.00,0:00:%02d.00,Default,{\\pos(10,10)}RED\n", second,
+                  second + 1);
+    ass += line;
+  }
+  m_root.Write("line.ass", ass);
+  const std::string plain = ColourFilm("plain.mkv", {"blue"}, 60);
+  const std::string film = m_root.Path("tracks.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"mkvmerge", "-q", "-o", film, plain, m_root.Path("text.srt"),
+                                     m_root.Path("line.ass")}));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+
+  const auto redTopLeft = [](const CScreen& screen) {
+    for (double y = 0.0; y < 0.3; y += 2.0 / std::max(screen.height, 1))
+      for (double x = 0.0; x < 0.5; x += 2.0 / std::max(screen.width, 1))
+        if (ColourOf(screen.At(x, y)) == "red")
+          return true;
+    return false;
+  };
+  const auto textInBand = [](const CScreen& screen) {
+    return screen.WhiteIn(0.3, 0.9, 0.7, 0.995);
+  };
+  const auto showsOnly = [&](bool text, bool red) {
+    return Shows(
+        [&](const CScreen& screen) {
+          return textInBand(screen) == text && redTopLeft(screen) == red;
+        },
+        15s);
+  };
+
+  ASSERT_TRUE(showsOnly(true, false)) << Centre() << Log();
+  Key("l");
+  EXPECT_TRUE(showsOnly(false, true)) << Log();
+  Key("s");
+  EXPECT_TRUE(showsOnly(false, false)) << Log();
+  EXPECT_EQ("blue", Centre());
+  Key("s");
+  EXPECT_TRUE(showsOnly(false, true)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // A film stored in the video library with a resume point halfway: from Home,
 // Videos, Movies, Titles, Return on it offers to resume, and resuming shows
 // the second half of the film (blue), not its start (red).

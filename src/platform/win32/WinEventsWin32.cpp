@@ -231,6 +231,17 @@ void OnKeyDown(const Event& message)
   SendKey(WinEventKeyDown, message, true);
 }
 
+bool OnAppCommand(int command)
+{
+  command &= 0x0FFF;
+  CLog::Log(LOGDEBUG, "WinEventsWin32: APPCOMMAND %d", command);
+  WinEvent event;
+  std::memset(&event, 0, sizeof(event));
+  event.type = WinEventAppCommand;
+  event.appcommand.action = command;
+  return Send(event);
+}
+
 void OnKeyUp(const Event& message)
 {
   SendKey(message.virtualKey == VK_SNAPSHOT ? WinEventKeyDown : WinEventKeyUp, message, false);
@@ -393,6 +404,8 @@ intptr_t CWinEventsWin32::WndProc(const Event& message)
     case EventKind::FingerUp:
       s_touch.OnFingerUp(message.finger, message.touchX, message.touchY, message.time);
       return 0;
+    case EventKind::AppCommand:
+      return OnAppCommand(message.command) ? 1 : 0;
     case EventKind::None:
       return 0;
   }

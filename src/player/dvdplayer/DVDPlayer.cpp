@@ -547,6 +547,7 @@ void CDVDPlayer::Process()
       // Seeking back stays possible while the players drain.
       if (AnyPlayerHasData())
       {
+        StampDrainingState();
         Sleep(100);
         continue;
       }
@@ -574,6 +575,20 @@ void CDVDPlayer::Process()
     RoutePacket(stream, packet);
     CheckAutoSceneSkip();
   }
+}
+
+void CDVDPlayer::StampDrainingState()
+{
+  // No packet carries the state to the players any more: without stamps
+  // the shown time would stand still while the queues play out, and a
+  // rewind would wait for it to move before it seeks again.
+  RefreshPlayerState(0);
+  if (m_CurrentVideo.started)
+    SendToStreamPlayer(new CDVDMsgType<SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, m_StateInput),
+                       m_CurrentVideo.playerNumber);
+  if (m_CurrentAudio.started)
+    SendToStreamPlayer(new CDVDMsgType<SPlayerState>(CDVDMsg::PLAYER_STATE_STAMP, m_StateInput),
+                       m_CurrentAudio.playerNumber);
 }
 
 bool CDVDPlayer::AnyPlayerHasData() const
@@ -1533,13 +1548,18 @@ void CDVDPlayer::RefreshPlayerState(int interval)
     return;
 
   SPlayerState state = m_StateInput;
-  state.lastDts = m_CurrentVideo.lastDts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentAudio.lastDts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentVideo.startPts;
-  if (!HasValue(state.lastDts))
-    state.lastDts = m_CurrentAudio.startPts;
+  double lastDts = m_CurrentVideo.lastDts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentAudio.lastDts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentVideo.startPts;
+  if (!HasValue(lastDts))
+    lastDts = m_CurrentAudio.startPts;
+  // Right after a seek no stream has a time yet: the seek's own target
+  // stands until one has, or the time would read 0 (and a rewind take
+  // itself to be at the start).
+  if (HasValue(lastDts))
+    state.lastDts = lastDts;
 
   CDVDDemux* demuxer = m_pDemuxer.load();
   CDVDInputStream* input = m_pInputStream.load();
@@ -1949,7 +1969,10 @@ void CDVDPlayer::HandlePlaySpeed()
       CLog::Log(LOGDEBUG, "CDVDPlayer::Process - Seeking to catch up");
       m_SpeedState.lastSeekTime = clockMs;
       CDVDMsgPlayerSeek::CMode mode;
-      mode.time = static_cast<int>((m_clock.PlayingTime() + timeOffset + 1000000) / 1000);
+      // A second ahead in the direction of play: behind the clock when
+      // rewinding, or the seek lands where the picture already was.
+      const double ahead = speed < 0 ? -1000000.0 : 1000000.0;
+      mode.time = static_cast<int>((m_clock.PlayingTime() + timeOffset + ahead) / 1000);
       mode.backward = speed < 0;
       mode.flush = true;
       mode.accurate = false;
@@ -2075,7 +2098,10 @@ bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)
   }
   else
   {
-    setClock = current.kind == StreamKind::Video;
+    // Rewinding, the clock runs back on its own: the key frame a catch-up
+    // seek lands on lies a second or more behind it, and taking the clock
+    // there would rewind faster than asked at every seek.
+    setClock = current.kind == StreamKind::Video && m_playSpeed >= 0;
   }
 
   double start = current.startPts;

@@ -256,6 +256,7 @@ private:
   void PublishState();
 
   bool AnyPlayerHasData() const;
+  void StampDrainingState();
   // Puts value in the slot; the caller deletes the returned old object.
   template<class T>
   T* Swap(std::atomic<T*>& slot, std::type_identity_t<T>* value)

@@ -220,8 +220,15 @@ void CDVDPlayerVideo::SendMessage(CDVDMsg* message, int priority)
   m_messageQueue.Put(message, priority);
 }
 
+void CDVDPlayerVideo::StopThread(bool wait)
+{
+  m_outputAbort = true;
+  CThread::StopThread(wait);
+}
+
 void CDVDPlayerVideo::Flush()
 {
+  m_outputAbort = true;
   m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
   m_messageQueue.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 1);
 }
@@ -383,6 +390,7 @@ void CDVDPlayerVideo::Process()
       continue;
     }
 
+    m_outputAbort = m_bStop.load();
     bool keepRunning = true;
     HandleMessage(message, priority, pts, frametime, droppedInRow, keepRunning);
     message->Release();
@@ -521,6 +529,7 @@ void CDVDPlayerVideo::Drain(double& pts, int& droppedInRow)
   // The pictures the decoder still holds back for reordering.
   if (m_codec == nullptr)
     return;
+  m_draining = true;
   for (int guard = 0; guard < 64 && !m_bStop; ++guard)
   {
     const int state = m_codec->Decode(nullptr, 0, NOPTS_VALUE, NOPTS_VALUE);
@@ -531,6 +540,7 @@ void CDVDPlayerVideo::Drain(double& pts, int& droppedInRow)
     if (abort)
       break;
   }
+  m_draining = false;
 }
 
 void CDVDPlayerVideo::DecodePacket(CDVDMsgDemuxerPacket* message, int priority, double& pts,
@@ -1018,7 +1028,11 @@ int CDVDPlayerVideo::OutputPicture(DecodedPicture* picture, double pts)
     Renderer().GetStats(renderSleep, renderPts, queued, discarded);
     if (picturePts > renderPts || queued > 0)
     {
-      if (m_lastInputPts >= renderPts)
+      // Rewinding, a decoder ahead of the screen is held back so that the
+      // input is not read on for nothing; while draining there is no input
+      // to hold, and a pause for each held-back picture would keep the
+      // thread from its messages for seconds.
+      if (m_lastInputPts >= renderPts && !m_draining)
         m_StopEvent.WaitMSec(50);
       return OutputDropped;
     }
@@ -1060,7 +1074,9 @@ int CDVDPlayerVideo::OutputPicture(DecodedPicture* picture, double pts)
   int maxWait = std::max(50, 500 + static_cast<int>(used / 1000));
   if (speed > 1000)
     maxWait = std::max(0, static_cast<int>(used / 1000));
-  if (Renderer().WaitForBuffer(m_bStop, maxWait) < 0)
+  // A picture far ahead of the clock (the clock set back by a seek) may
+  // wait seconds for a buffer: a flush must not wait behind it.
+  if (Renderer().WaitForBuffer(m_outputAbort, maxWait) < 0 || m_outputAbort)
   {
     AddDropGain(pts);
     return OutputDropped;
@@ -1070,7 +1086,7 @@ int CDVDPlayerVideo::OutputPicture(DecodedPicture* picture, double pts)
 
   while (Renderer().AddVideoPicture(*picture) < 0)
   {
-    if (m_bStop || CDVDClock::AbsoluteTime(false) > absolute + used + 500000.0)
+    if (m_outputAbort || CDVDClock::AbsoluteTime(false) > absolute + used + 500000.0)
     {
       AddDropGain(pts);
       return OutputDropped;

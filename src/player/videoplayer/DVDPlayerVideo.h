@@ -48,7 +48,12 @@ public:
   bool OpenStream(const CDVDStreamHints& hints);
   void CloseStream(bool waitForBuffers) override;
   void SendMessage(CDVDMsg* message, int priority) override;
-  void FlushMessages() override { m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA); }
+  void FlushMessages() override
+  {
+    m_outputAbort = true;
+    m_messageQueue.Flush(CDVDMsg::DEMUXER_DATA);
+  }
+  void StopThread(bool wait = true) override;
   bool IsInited() const override { return m_messageQueue.IsInited(); }
   bool AcceptsData() const override { return m_messageQueue.FillLevel() < 100; }
   bool IsStalled() const override { return m_stalled; }
@@ -137,6 +142,11 @@ private:
   std::atomic<bool> m_stalled{false};
   std::atomic<bool> m_started{false};
   std::atomic<bool> m_eos{false};
+  // Set by a flush or a stop: the picture in hand is stale and waits no
+  // longer for its time; the next message taken clears it.
+  std::atomic<bool> m_outputAbort{false};
+  // The decoder hands out what it held back: no input is left to pace.
+  bool m_draining = false;
   std::atomic<int> m_picturesNotToSkip{0};
   std::atomic<int> m_droppedPictures{0};
   // The latest time of a packet sent to be dropped: a threaded decoder hands

@@ -795,6 +795,17 @@ TEST_F(DVDPlayerTest, RequestsReturnWellWithinTheSynchronizeTimeOut)
   }
 }
 
+// Right after a seek no stream has a time yet: the time is the seek's
+// target, not 0 (which a rewind would take for the start of the item).
+TEST_F(DVDPlayerTest, TheTimeRightAfterASeekIsItsTarget)
+{
+  m_journal.accepts = false;
+  CDVDPlayer player(m_callback);
+  ASSERT_TRUE(player.OpenFile(Movie(), CPlayerStartOptions()));
+  player.SeekTimeRelative(2000);
+  EXPECT_NEAR(static_cast<double>(player.GetTime()), 2000.0, 250.0);
+}
+
 TEST_F(DVDPlayerTest, OnlyTheLastOfQueuedSeeksIsCarriedOut)
 {
   // Hold the player thread in its first picture while the seeks queue.

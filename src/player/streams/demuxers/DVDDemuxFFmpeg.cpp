@@ -1124,8 +1124,7 @@ DemuxPacket* CDVDDemuxFFmpeg::Read()
         pPacket = CDVDDemuxUtils::AllocateDemuxPacket(m_pkt->size);
       if (pPacket)
       {
-        if (m_pkt->dts == 0 && m_pkt->pts == 0)
-          m_pkt->dts = m_pkt->pts = AV_NOPTS_VALUE;
+        // A time of 0 is the start, not a missing time (AV_NOPTS_VALUE).
         const AVCodecParameters* par = stream->codecpar;
         if (m_bMatroska && par->codec_type == AVMEDIA_TYPE_VIDEO)
         {

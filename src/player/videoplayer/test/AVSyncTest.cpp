@@ -434,20 +434,23 @@ TEST_F(AVSyncTest, AfterFastForwardTheFlashesMeetTheirBeepsAgain)
   ExpectInSync(FileSinkOffsets(), 4, 40.0);
 }
 
-// The same with a rewind at twice the speed for a second.
-// Disabled for now: the rewind takes the picture back a second at most of
-// the two (the player's clock barely runs backwards, the reported time
-// falls to 0 and below), and back at normal speed the beeps come about
-// 100 ms after their flashes; enable once both are mended.
-TEST_F(AVSyncTest, DISABLED_AfterARewindTheFlashesMeetTheirBeepsAgain)
+// The same with a rewind at twice the speed for a second and a half: the
+// clock runs three seconds back and the picture follows it, up to a second
+// and a half behind (the player seeks back once the picture lags it by a
+// second, and the seek takes its time). The return is a seek: the sync
+// settles within three seconds of it.
+TEST_F(AVSyncTest, AfterARewindTheFlashesMeetTheirBeepsAgain)
 {
   const std::string movie = MakeMovie();
   ASSERT_TRUE(std::filesystem::exists(movie));
   std::vector<double> shownAt;
-  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.0, 1}}, shownAt));
+  ASSERT_NO_FATAL_FAILURE(PlayWithSpeeds(movie, {{4.0, -2}, {5.5, 1}}, shownAt));
   ASSERT_EQ(2u, shownAt.size());
   EXPECT_EQ((std::vector<int>{-2, 1}), m_speeds);
-  EXPECT_NEAR(shownAt[1] - shownAt[0], -2.0, 0.8);
+  const double moved = shownAt[1] - shownAt[0];
+  EXPECT_LT(moved, -1.2);
+  EXPECT_GT(moved, -3.1);
+  m_settledAt += 1.0 * TIME_BASE;
   ExpectInSync(FileSinkOffsets(), 3, 40.0);
 }
 

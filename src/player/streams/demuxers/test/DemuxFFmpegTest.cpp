@@ -181,7 +181,9 @@ protected:
                   make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
                         "-ac", "2", Path("tone.wav")}) &&
                   make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
-                        Path("tone.flac")});
+                        Path("tone.flac")}) &&
+                  make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
+                        "-c:a", "flac", Path("tone.mkv")});
     if (!s_haveTools)
       return;
     testsupport::WriteFile(s_folder->Root() / "subs.srt",
@@ -301,9 +303,10 @@ TEST_F(DemuxFFmpegTest, StreamRecordsMatchFfprobe)
   }
 }
 
+// The Matroska sound starts with a packet at 0: a time like any other.
 TEST_F(DemuxFFmpegTest, PacketTimesMatchFfprobeFromTheContainerStart)
 {
-  std::vector<std::string> files = {"movie.mp4"};
+  std::vector<std::string> files = {"movie.mp4", "tone.mkv"};
   if (s_haveMkv)
     files.push_back("movie.mkv");
   for (const std::string& name : files)
@@ -323,12 +326,11 @@ TEST_F(DemuxFFmpegTest, PacketTimesMatchFfprobeFromTheContainerStart)
       const std::vector<std::string> f = Fields(expected[i]);
       ASSERT_GE(f.size(), 6u) << expected[i];
       EXPECT_EQ(std::to_string(packets[i].stream), f[0]);
-      const bool bothZero = f[1] == "0" && f[3] == "0";
       // Matroska video without a codec tag keeps no decoding times.
       const bool noDts = matroska &&
                          opened.demux->GetStream(packets[i].stream)->type == STREAMTYPE_VIDEO;
-      const double pts = bothZero ? NOPTS_VALUE : Expected(f[2], start);
-      const double dts = bothZero || noDts ? NOPTS_VALUE : Expected(f[4], start);
+      const double pts = Expected(f[2], start);
+      const double dts = noDts ? NOPTS_VALUE : Expected(f[4], start);
       EXPECT_NEAR(packets[i].pts, pts, 2.0) << name << " packet " << i;
       EXPECT_NEAR(packets[i].dts, dts, 2.0) << name << " packet " << i;
       EXPECT_EQ(std::to_string(packets[i].size), f[5]);
