@@ -5,6 +5,7 @@
 #include "player/videoplayer/DVDTeletextData.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/TeletextPackets.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -20,45 +21,12 @@
 namespace
 {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t Ham84[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                               0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
-
-uint32_t Encode2418(int data)
-{
-  uint32_t word = 0;
-  int bit = 0;
-  for (int p = 3; p <= 23; ++p)
-  {
-    if ((p & (p - 1)) == 0)
-      continue;
-    word |= static_cast<uint32_t>((data >> bit++) & 1) << (p - 1);
-  }
-  for (int check = 0; check < 5; ++check)
-  {
-    int parity = 0;
-    for (int p = 1; p <= 23; ++p)
-      if ((p & (1 << check)) && p != (1 << check))
-        parity ^= (word >> (p - 1)) & 1;
-    if (!parity)
-      word |= 1u << ((1 << check) - 1);
-  }
-  if (!(__builtin_popcount(word) & 1))
-    word |= 1u << 23;
-  return word;
-}
-
-uint8_t Odd(char c)
-{
-  const uint8_t b = static_cast<uint8_t>(c) & 0x7F;
-  return (__builtin_popcount(b) & 1) ? b : static_cast<uint8_t>(b | 0x80);
-}
-
-Bytes Address(int magazine, int packet)
-{
-  return {Ham84[(magazine & 7) | ((packet & 1) << 3)], Ham84[packet >> 1]};
-}
+using testsupport::teletext::Address;
+using testsupport::teletext::Bytes;
+using testsupport::teletext::Encode2418;
+using testsupport::teletext::Ham84;
+using testsupport::teletext::Odd;
+using testsupport::teletext::Pes;
 
 Bytes Header(int page, int s1, int s2, bool erase = false, int s4 = 0)
 {
@@ -79,27 +47,6 @@ Bytes Row(int magazine, int number, const std::string& text)
   for (char c : padded)
     b.push_back(Odd(c));
   return b;
-}
-
-uint8_t Reverse(uint8_t b)
-{
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i))
-      r |= static_cast<uint8_t>(0x80 >> i);
-  return r;
-}
-
-Bytes Pes(const std::vector<Bytes>& packets)
-{
-  Bytes pes{0x10};
-  for (const Bytes& packet : packets)
-  {
-    pes.insert(pes.end(), {0x02, 0x2C, 0xE7, 0xE4});
-    for (uint8_t b : packet)
-      pes.push_back(Reverse(b));
-  }
-  return pes;
 }
 
 std::string RowText(const TeletextCachedPage& entry, int row)
@@ -295,33 +242,8 @@ TEST_F(TeletextDataTest, PagesEqualFFmpegsTeletextDecoder)
     expected.emplace_back(block.begin() + 2, block.end());
   ASSERT_EQ(expected.size(), 3u) << srt;
 
-  std::ifstream file(ts, std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The PES payloads, taken from the transport stream by hand: each packet
-  // of the teletext PID with payload, PES header skipped.
-  Bytes payload;
-  std::vector<Bytes> payloads;
-  for (size_t pos = 0; pos + 188 <= bytes.size(); pos += 188)
-  {
-    const uint8_t* p = bytes.data() + pos;
-    const int pid = (p[1] & 0x1F) << 8 | p[2];
-    if (pid != 0x100)
-      continue;
-    int offset = 4;
-    if (p[3] & 0x20)
-      offset += 1 + p[4];
-    if (p[1] & 0x40)
-    {
-      if (!payload.empty())
-        payloads.push_back(payload);
-      payload.clear();
-      offset += 9 + p[offset + 8];
-    }
-    payload.insert(payload.end(), p + offset, p + 188);
-  }
-  if (!payload.empty())
-    payloads.push_back(payload);
-  for (const Bytes& pes : payloads)
+  // The PES payloads, taken from the transport stream by hand.
+  for (const Bytes& pes : testsupport::teletext::TransportStreamPayloads(ts))
     teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
 
   const std::pair<int, int> pages[] = {{0x100, 0}, {0x150, 1}, {0x150, 2}};

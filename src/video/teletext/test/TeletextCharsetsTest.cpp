@@ -499,35 +499,6 @@ std::vector<std::vector<std::string>> FFmpegPages(const std::string& ts, int pag
   return pages;
 }
 
-// The PES packets of the stream's teletext PID, their headers skipped.
-std::vector<Bytes> TeletextPayloads(const std::string& ts)
-{
-  std::ifstream file(ts, std::ios::binary);
-  const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<Bytes> payloads;
-  Bytes payload;
-  for (size_t pos = 0; pos + 188 <= bytes.size(); pos += 188)
-  {
-    const uint8_t* p = bytes.data() + pos;
-    if (((p[1] & 0x1F) << 8 | p[2]) != 0x100)
-      continue;
-    int offset = 4;
-    if (p[3] & 0x20)
-      offset += 1 + p[4];
-    if (p[1] & 0x40)
-    {
-      if (!payload.empty())
-        payloads.push_back(payload);
-      payload.clear();
-      offset += 9 + p[offset + 8];
-    }
-    payload.insert(payload.end(), p + offset, p + 188);
-  }
-  if (!payload.empty())
-    payloads.push_back(payload);
-  return payloads;
-}
-
 } // namespace
 
 TEST_F(TeletextCharsetsTest, PagesEqualFFmpegsTeletextDecoder)
@@ -537,7 +508,7 @@ TEST_F(TeletextCharsetsTest, PagesEqualFFmpegsTeletextDecoder)
   ASSERT_EQ(testsupport::RunTool(
                 {std::string(PEMTAR_SOURCE_DIR) + "/tools/make-teletext-ts", ts, "--national"}),
             0);
-  for (const Bytes& pes : TeletextPayloads(ts))
+  for (const Bytes& pes : testsupport::teletext::TransportStreamPayloads(ts))
     teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
   CTeletextDecoder decoder(Source());
   ASSERT_TRUE(decoder.InitDecoder());
@@ -607,7 +578,7 @@ TEST_F(TeletextCharsetsTest, DrawnPageInksTheCellsFFmpegsBitmapInks)
                 rgb),
             0);
   ASSERT_EQ(rgb.size(), 480u * 250u);
-  for (const Bytes& pes : TeletextPayloads(ts))
+  for (const Bytes& pes : testsupport::teletext::TransportStreamPayloads(ts))
     teletext.DecodePES(pes.data(), static_cast<int>(pes.size()));
   CTeletextDecoder decoder(Source({480, 250}));
   ASSERT_TRUE(decoder.InitDecoder());

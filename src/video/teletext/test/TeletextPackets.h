@@ -6,6 +6,7 @@
 #include "player/TeletextCache.h"
 #include "player/videoplayer/DVDTeletextData.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/TeletextPackets.h"
 #include "video/teletext/TeletextDecoder.h"
 
 #include <cstdint>
@@ -17,28 +18,14 @@
 namespace teletexttest
 {
 
-using Bytes = std::vector<uint8_t>;
+using testsupport::teletext::Bytes;
+using testsupport::teletext::Encode2418;
+using testsupport::teletext::Ham84;
+using testsupport::teletext::Odd;
+using testsupport::teletext::Reverse;
 
 constexpr int Width = 480; // 12 pixels a column
 constexpr int Height = 250; // 10 pixels a row
-
-constexpr uint8_t Ham84[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                               0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
-
-inline uint8_t Odd(uint8_t c)
-{
-  const uint8_t b = c & 0x7F;
-  return (__builtin_popcount(b) & 1) ? b : static_cast<uint8_t>(b | 0x80);
-}
-
-inline uint8_t Reverse(uint8_t b)
-{
-  uint8_t r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1 << i))
-      r |= static_cast<uint8_t>(0x80 >> i);
-  return r;
-}
 
 // A page header: subpage, C5/C6 bits in s4 (boxed), national option control
 // nibble (C11-C14).
@@ -62,30 +49,6 @@ inline Bytes Row(int magazine, int number, const std::string& bytes)
   for (char c : padded)
     b.push_back(Odd(static_cast<uint8_t>(c)));
   return b;
-}
-
-inline uint32_t Encode2418(int data)
-{
-  uint32_t word = 0;
-  int bit = 0;
-  for (int p = 3; p <= 23; ++p)
-  {
-    if ((p & (p - 1)) == 0)
-      continue;
-    word |= static_cast<uint32_t>((data >> bit++) & 1) << (p - 1);
-  }
-  for (int check = 0; check < 5; ++check)
-  {
-    int parity = 0;
-    for (int p = 1; p <= 23; ++p)
-      if ((p & (1 << check)) && p != (1 << check))
-        parity ^= (word >> (p - 1)) & 1;
-    if (!parity)
-      word |= 1u << ((1 << check) - 1);
-  }
-  if (!(__builtin_popcount(word) & 1))
-    word |= 1u << 23;
-  return word;
 }
 
 constexpr int Triplet(int address, int mode, int data)
