@@ -7,6 +7,7 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "dialogs/library/GUIDialogMediaFilter.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
+#include "dialogs/library/test/KeyWindowFixture.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
@@ -50,13 +51,6 @@
 
 namespace
 {
-
-CInputManager* g_input = nullptr;
-
-bool Forward(WinEvent& event)
-{
-  return g_input != nullptr && g_input->OnEvent(event);
-}
 
 // A media window that filters the video library's listings.
 class CLibraryWindow : public CGUIMediaWindow
@@ -147,29 +141,7 @@ protected:
     manager.Add(new CGUIWindow(WindowHome, "Home.xml"));
     manager.Add(m_window = new CLibraryWindow());
 
-    InputManagerServices input;
-    input.onAction = [](const CAction& action) {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      return CGUIWindowManager::GetInstance().OnAction(action);
-    };
-    m_inputServices.emplace(input);
-    m_input = std::make_unique<CInputManager>();
-    m_input->SetWindowSource([] { return CGUIWindowManager::GetInstance().GetActiveWindowID(); });
-    g_input = m_input.get();
-
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32>();
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, 1280, 720, "1280x720");
-    mode.overscan = {0, 0, 1280, 720};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-filter", false, mode, &Forward));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-    testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-filter$"},
-                                  m_id);
-    m_id = m_id.substr(0, m_id.find('\n'));
-    ASSERT_FALSE(m_id.empty());
-    ASSERT_EQ(0, testsupport::RunTool({"xdotool", "windowfocus", "--sync", m_id}));
+    ASSERT_NO_FATAL_FAILURE(m_keys.Open("pemtar-filter"));
 
     m_frames.onFrame = [this](int) {
       CWinEventsWin32::Get().PumpMessages();
@@ -186,10 +158,7 @@ protected:
     manager.DestroyWindows();
     CDatabaseManager::GetInstance().Deinitialize();
     DialogTest::TearDown();
-    m_system.reset();
-    g_input = nullptr;
-    m_input.reset();
-    m_inputServices.reset();
+    m_keys.Close();
     CButtonTranslator::GetInstance().Clear();
     CDisplaySettings::Get().Clear();
     if (CSettings::Get().IsInitialized())
@@ -301,10 +270,7 @@ protected:
   bool m_timedOut = false;
   std::filesystem::path m_root;
   CLibraryWindow* m_window = nullptr;
-  std::optional<testsupport::CScopedServices<InputManagerServices>> m_inputServices;
-  std::unique_ptr<CInputManager> m_input;
-  std::unique_ptr<CWinSystemWin32> m_system;
-  std::string m_id;
+  librarytest::CKeyWindow m_keys;
 };
 
 testsupport::CXvfbVideo MediaFilterXvfbTest::s_video;

@@ -8,6 +8,7 @@
 #include "dialogs/library/GUIDialogSmartPlaylistEditor.h"
 #include "dialogs/library/GUIDialogSmartPlaylistRule.h"
 #include "dialogs/library/LibraryDialogsWiring.h"
+#include "dialogs/library/test/KeyWindowFixture.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GraphicContext.h"
@@ -39,13 +40,6 @@
 
 namespace
 {
-
-CInputManager* g_input = nullptr;
-
-bool Forward(WinEvent& event)
-{
-  return g_input != nullptr && g_input->OnEvent(event);
-}
 
 class SmartPlaylistEditorXvfbTest : public dialogtest::DialogTest
 {
@@ -109,29 +103,7 @@ protected:
     manager.Add(new CGUIWindow(WindowHome, "Home.xml"));
     manager.ActivateWindow(WindowHome);
 
-    InputManagerServices input;
-    input.onAction = [](const CAction& action) {
-      CScopedLock lock(CGraphicContext::GetInstance());
-      return CGUIWindowManager::GetInstance().OnAction(action);
-    };
-    m_inputServices.emplace(input);
-    m_input = std::make_unique<CInputManager>();
-    m_input->SetWindowSource([] { return CGUIWindowManager::GetInstance().GetActiveWindowID(); });
-    g_input = m_input.get();
-
-    CDisplaySettings::Get().Clear();
-    m_system = std::make_unique<CWinSystemWin32>();
-    ASSERT_TRUE(m_system->InitWindowSystem());
-    CDisplayResolution mode(0.0f, 1280, 720, "1280x720");
-    mode.overscan = {0, 0, 1280, 720};
-    ASSERT_TRUE(m_system->CreateNewWindow("pemtar-editor", false, mode, &Forward));
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-    testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-editor$"},
-                                  m_id);
-    m_id = m_id.substr(0, m_id.find('\n'));
-    ASSERT_FALSE(m_id.empty());
-    ASSERT_EQ(0, testsupport::RunTool({"xdotool", "windowfocus", "--sync", m_id}));
+    ASSERT_NO_FATAL_FAILURE(m_keys.Open("pemtar-editor"));
 
     // Each frame delivers the X events, then runs the next step once its
     // window shows with the focus where the step expects it.
@@ -146,10 +118,7 @@ protected:
   {
     m_frames.onFrame = nullptr;
     DialogTest::TearDown();
-    m_system.reset();
-    g_input = nullptr;
-    m_input.reset();
-    m_inputServices.reset();
+    m_keys.Close();
     CButtonTranslator::GetInstance().Clear();
     CDisplaySettings::Get().Clear();
     CKeyboardLayoutManager::GetInstance().Unload();
@@ -281,10 +250,7 @@ protected:
   std::deque<Step> m_steps;
   int m_framesRun = 0;
   std::filesystem::path m_root;
-  std::optional<testsupport::CScopedServices<InputManagerServices>> m_inputServices;
-  std::unique_ptr<CInputManager> m_input;
-  std::unique_ptr<CWinSystemWin32> m_system;
-  std::string m_id;
+  librarytest::CKeyWindow m_keys;
 };
 
 testsupport::CXvfbVideo SmartPlaylistEditorXvfbTest::s_video;
