@@ -17,6 +17,9 @@
 #include "playlists/smart/SmartPlayList.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/lib/Setting.h"
+#include "settings/lib/SettingList.h"
+#include "settings/lib/SettingsManager.h"
 #include "testsupport/TempFolder.h"
 #include "video/VideoWiring.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -44,6 +47,20 @@ class CBenchFilter : public CGUIDialogMediaFilter
 {
 public:
   void Prepare() { PrepareView(); }
+
+  // The year range's bounds as its built setting holds them: read once, at
+  // set-up, as the open dialog does.
+  bool YearBounds(int& minimum, int& maximum) const
+  {
+    const auto* list = dynamic_cast<const CSettingList*>(
+        m_settingsManager->GetSetting("filter.movies." + std::to_string(FieldYear)));
+    if (list == nullptr || list->GetElementType() != SettingTypeInteger)
+      return false;
+    const auto* element = static_cast<const CSettingInt*>(list->GetDefinition());
+    minimum = element->GetMinimum();
+    maximum = element->GetMaximum();
+    return true;
+  }
 };
 
 // The linked values of one kind: names "<kind> <n>", each movie linked to
@@ -174,11 +191,9 @@ long Ours()
     if (library.dialog.GetFieldValues(entry, none, true) != static_cast<int>(listed.size()))
       return -1;
   }
-  const Entry years{Row{"movies", FieldYear, 562, 2, "range", "integer", 15}};
   int minimum = 0;
-  int step = 0;
   int maximum = 0;
-  if (!library.dialog.GetIntegerRange(years, minimum, step, maximum))
+  if (!library.dialog.YearBounds(minimum, maximum))
     return -1;
   return values + minimum + maximum;
 }

@@ -51,11 +51,15 @@ bool ViewOf(int content, bool people, bool locked, NavView& view)
   }
 }
 
-const char* CountFields(const NavView& view, bool locked)
+// The view already joins each item's file; its playCount column is the
+// file's, so the ordinary listing counts it without joining files again.
+std::string CountFields(const NavView& view, bool locked)
 {
   if (!view.counted)
-    return "";
-  return locked ? "files.playCount" : "count(1), count(files.playCount)";
+    return std::string();
+  if (locked)
+    return "files.playCount";
+  return std::string("count(1), count(") + view.view + "_view.playCount)";
 }
 
 std::string EntryPath(const CVideoDbUrl& base, int id)
@@ -64,6 +68,49 @@ std::string EntryPath(const CVideoDbUrl& base, int id)
   url.AppendPath(std::to_string(id) + "/");
   return url.ToString();
 }
+
+// The entry paths of one listing differ only in the id: the text around it
+// is found once from two probes, instead of copying and writing the URL for
+// every row. A URL whose probes do not differ in the id alone is written
+// in full each time.
+class CEntryPaths
+{
+public:
+  explicit CEntryPaths(const CVideoDbUrl& base) : m_base(base)
+  {
+    const std::string zero = EntryPath(base, 0);
+    const std::string one = EntryPath(base, 1);
+    if (zero.size() != one.size())
+      return;
+    size_t at = 0;
+    while (at < zero.size() && zero[at] == one[at])
+      ++at;
+    if (at + 2 > zero.size() || zero.compare(at, 2, "0/") != 0 ||
+        zero.compare(at + 1, std::string::npos, one, at + 1, std::string::npos) != 0)
+      return;
+    m_before = zero.substr(0, at);
+    m_after = zero.substr(at + 1);
+    m_split = true;
+  }
+
+  std::string Of(int id) const
+  {
+    if (!m_split)
+      return EntryPath(m_base, id);
+    std::string path;
+    path.reserve(m_before.size() + 12 + m_after.size());
+    path += m_before;
+    path += std::to_string(id);
+    path += m_after;
+    return path;
+  }
+
+private:
+  const CVideoDbUrl& m_base;
+  std::string m_before;
+  std::string m_after; // "/" and the options
+  bool m_split = false;
+};
 
 void AddCountItem(CFileItemList& items, int value)
 {
@@ -128,8 +175,6 @@ bool CVideoDatabase::GetNavCommon(const std::string& basePath, CFileItemList& it
     if (countOnly)
     {
       f.AddField(PrepareSQL("COUNT(DISTINCT %s.%s_id)", kind, kind));
-      if (view.counted)
-        f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
       f.group.clear();
       f.order.clear();
     }
@@ -137,8 +182,6 @@ bool CVideoDatabase::GetNavCommon(const std::string& basePath, CFileItemList& it
     {
       f.AddField(PrepareSQL("%s.%s_id, %s.name", kind, kind, kind));
       f.AddField(CountFields(view, false));
-      if (view.counted)
-        f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
       f.AddGroup(PrepareSQL("%s.%s_id", kind, kind));
     }
     else
@@ -168,12 +211,13 @@ bool CVideoDatabase::GetNavCommon(const std::string& basePath, CFileItemList& it
       return true;
     }
 
+    const CEntryPaths paths(url);
     auto makeItem = [&](int id, const std::string& name) {
       auto item = std::make_shared<CFileItem>(name);
       CVideoInfoTag* tag = item->GetVideoInfoTag();
       tag->m_iDbId = id;
       tag->m_type = kind;
-      item->SetPath(EntryPath(url, id));
+      item->SetPath(paths.Of(id));
       item->m_bIsFolder = true;
       return item;
     };
@@ -243,7 +287,7 @@ bool CVideoDatabase::GetPeopleNav(const std::string& basePath, CFileItemList& it
     f.AddJoin(
         PrepareSQL("JOIN %s_view ON %s_link.media_id = %s_view.%s AND %s_link.media_type='%s'",
                    view.view, kind, view.view, view.idColumn, kind, view.mediaType));
-    if (view.counted || locked)
+    if (locked)
       f.AddJoin(PrepareSQL("JOIN files ON files.idFile = %s_view.idFile", view.view));
     if (countOnly)
     {
@@ -285,9 +329,10 @@ bool CVideoDatabase::GetPeopleNav(const std::string& basePath, CFileItemList& it
 
   try
   {
+    const CEntryPaths paths(url);
     auto makeItem = [&](int id, const std::string& name, const std::string& thumbs) {
       auto item = std::make_shared<CFileItem>(name);
-      item->SetPath(EntryPath(url, id));
+      item->SetPath(paths.Of(id));
       item->m_bIsFolder = true;
       CVideoInfoTag* tag = item->GetVideoInfoTag();
       tag->m_strPictureURL.ParseString(thumbs);
@@ -430,9 +475,10 @@ bool CVideoDatabase::GetYearsNav(const std::string& basePath, CFileItemList& ite
       }
       return row[0].GetAsInt();
     };
+    const CEntryPaths paths(url);
     auto makeItem = [&](int year, const std::string& label) {
       auto item = std::make_shared<CFileItem>(label);
-      item->SetPath(EntryPath(url, year));
+      item->SetPath(paths.Of(year));
       item->m_bIsFolder = true;
       return item;
     };
@@ -528,11 +574,12 @@ bool CVideoDatabase::GetMusicVideoAlbumsNav(const std::string& basePath, CFileIt
       return true;
     }
 
+    const CEntryPaths paths(built);
     auto add = [&](const std::string& album, int id, const std::string& artist) {
       if (album.empty())
         return;
       auto item = std::make_shared<CFileItem>(album);
-      item->SetPath(EntryPath(built, id));
+      item->SetPath(paths.Of(id));
       item->m_bIsFolder = true;
       item->SetLabelPreformatted(true);
       if (items.Contains(item->GetPath()))

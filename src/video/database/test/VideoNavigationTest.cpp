@@ -113,6 +113,22 @@ TEST_F(VideoNavigationTest, GroupingsMatchTheirQueries)
            "JOIN musicvideo_view ON actor_link.media_id = musicvideo_view.idMVideo AND "
            "actor_link.media_type = 'musicvideo' "
            "JOIN files ON files.idFile = musicvideo_view.idFile GROUP BY actor.actor_id"},
+      // The base path's options stay behind each entry's id.
+      {"videodb://movies/genres/?year=1995",
+       "SELECT genre.genre_id, genre.name, " + watched +
+           ", 'videodb://movies/genres/' || genre.genre_id || '/?year=1995' FROM genre "
+           "JOIN genre_link ON genre.genre_id = genre_link.genre_id "
+           "JOIN movie_view ON genre_link.media_id = movie_view.idMovie AND "
+           "genre_link.media_type = 'movie' JOIN files ON files.idFile = movie_view.idFile "
+           "WHERE movie_view.c07 = '1995' GROUP BY genre.genre_id"},
+      {"videodb://movies/directors/?genreid=2",
+       "SELECT actor.actor_id, actor.name, " + watched +
+           ", 'videodb://movies/directors/' || actor.actor_id || '/?genreid=2' FROM actor "
+           "JOIN director_link ON actor.actor_id = director_link.actor_id "
+           "JOIN movie_view ON director_link.media_id = movie_view.idMovie AND "
+           "director_link.media_type = 'movie' JOIN files ON files.idFile = movie_view.idFile "
+           "WHERE movie_view.idMovie IN (SELECT media_id FROM genre_link WHERE genre_id = 2 "
+           "AND media_type = 'movie') GROUP BY actor.actor_id"},
       // Years carry no id; the year is their label and names their path.
       {"videodb://movies/years/",
        "SELECT -1, movie_view.c07, " + watched +
