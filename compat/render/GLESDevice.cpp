@@ -480,7 +480,10 @@ bool CGLESDevice::GetFullscreenState(int& output) const
     return m_headlessFullScreen;
   }
   output = SDL_GetWindowDisplayIndex(m_impl->window);
-  return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN) == SDL_WINDOW_FULLSCREEN;
+  // A window filling the desktop holds a windowed swap chain; only the
+  // exclusive display mode is the swap chain's own full screen.
+  return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN;
 }
 
 HRESULT CGLESDevice::SetFullscreenState(bool fullScreen, int output)

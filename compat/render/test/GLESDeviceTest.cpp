@@ -209,6 +209,17 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(0x00FF0000u, shown[0] & 0x00FFFFFFu);
 
+    // A window over the whole desktop keeps a windowed swap chain; only the
+    // exclusive mode is the swap chain's full screen.
+    int output = -1;
+    ASSERT_EQ(0, SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP));
+    EXPECT_FALSE(device->GetFullscreenState(output));
+    EXPECT_EQ(S_OK, device->SetFullscreenState(true, 0));
+    EXPECT_TRUE(device->GetFullscreenState(output));
+    EXPECT_EQ(0, output);
+    EXPECT_EQ(S_OK, device->SetFullscreenState(false, -1));
+    EXPECT_FALSE(device->GetFullscreenState(output));
+
     SDL_HideWindow(window);
     SDL_PumpEvents();
     EXPECT_EQ(DXGI_STATUS_OCCLUDED, device->Present(0, DXGI_PRESENT_TEST));
