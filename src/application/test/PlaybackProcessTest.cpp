@@ -59,15 +59,20 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
 
   const CRecording film = LongestRecording();
   ASSERT_GT(film.rate, 0u) << log;
-  EXPECT_NEAR(film.Seconds(), 4.0, 0.3) << log;
   const double onset = film.Onset();
-  RecordProperty("tone_seconds", std::to_string(film.Seconds() - onset));
-  std::printf("the film's tone lasted %.3f s of its 4 s\n", film.Seconds() - onset);
-  ASSERT_LT(onset + 1.0, film.Seconds()) << log;
+  size_t last = film.left.size();
+  while (last > 0 && std::fabs(film.left[last - 1]) <= 1e-3f)
+    --last;
+  const double end = static_cast<double>(last) / film.rate;
+  RecordProperty("tone_seconds", std::to_string(end - onset));
+  std::printf("the film's tone lasted %.3f s of its 4 s\n", end - onset);
+  ASSERT_LT(onset + 1.0, end) << log;
   // The start-up's re-sync keeps the sound of the frames that go out on
-  // time: only a few frames of the film's start may be missing.
-  EXPECT_GT(film.Seconds() - onset, 3.5) << log;
-  EXPECT_NEAR(film.Frequency(onset + 0.2, film.Seconds() - 0.2), 1000.0, 5.0);
+  // time: only a few frames of the film's start may be missing. Its end is
+  // drained before the player lets go of its stream, so none of it is.
+  EXPECT_GT(end - onset, 3.5) << log;
+  EXPECT_NEAR(end - onset, 4.0, 0.1) << log;
+  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
   float peak = 0.0f;
   for (float sample : film.left)
     peak = std::max(peak, std::fabs(sample));
