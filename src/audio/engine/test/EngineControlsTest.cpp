@@ -75,8 +75,11 @@ TEST_F(EngineTest, TwoFullScaleStreamsAreSoftClipped)
   IAEStream* b = Make(full, Stereo, AESTREAM_PAUSED);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  std::thread feedB([&] { Feed(b, full); });
+  // Both hold audio before they resume, so that the mix starts with both
+  // even when the feeding thread is slow to run.
   ASSERT_TRUE(Feed(a, full, 0, 4800));
+  ASSERT_TRUE(Feed(b, full, 0, 4800));
+  std::thread feedB([&] { Feed(b, full, 4800); });
   a->Resume();
   b->Resume();
   ASSERT_TRUE(Feed(a, full, 4800));
