@@ -12,7 +12,8 @@ namespace
 
 // H.264 with AAC, an SRT and an ASS track: played to its end in test mode,
 // the program ends with 0 and the film's tone is what the sink received,
-// all of it, although the engine opens its sink again for the film's format.
+// all of it, although the engine opens its sink again for the film's format
+// and the player flushes its stream once drained.
 TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
@@ -35,7 +36,8 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
                                      "-f",
                                      "lavfi",
                                      "-i",
-                                     "sine=frequency=1000:sample_rate=48000:duration=4",
+                                     "sine=frequency=1000:sample_rate=48000:duration=4:"
+                                     "samples_per_frame=48,volume='if(lt(t,3.5),1,2)':eval=frame",
                                      "-c:v",
                                      "libx264",
                                      "-preset",
@@ -69,14 +71,20 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   ASSERT_LT(onset + 1.0, end) << log;
   // The start-up's re-sync keeps the sound of the frames that go out on
   // time: only a few frames of the film's start may be missing. Its end is
-  // drained before the player lets go of its stream, so none of it is.
+  // drained before the player lets go of its stream, so none of it is: the
+  // tone's last half second, twice as loud, is all there.
   EXPECT_GT(end - onset, 3.5) << log;
-  EXPECT_NEAR(end - onset, 4.0, 0.1) << log;
-  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
   float peak = 0.0f;
   for (float sample : film.left)
     peak = std::max(peak, std::fabs(sample));
   EXPECT_GT(peak, 0.05f);
+  size_t louder = 0;
+  while (louder < last && std::fabs(film.left[louder]) <= 0.75f * peak)
+    ++louder;
+  const double tail = end - static_cast<double>(louder) / film.rate;
+  std::printf("its louder last half second lasted %.3f s\n", tail);
+  EXPECT_NEAR(tail, 0.5, 0.05) << log;
+  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
 }
 
 // Four seconds each of red, lime and blue, then eight of yellow, key frames
