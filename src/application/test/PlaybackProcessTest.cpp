@@ -12,7 +12,8 @@ namespace
 
 // H.264 with AAC, an SRT and an ASS track: played to its end in test mode,
 // the program ends with 0 and the film's tone is what the sink received,
-// all of it, although the engine opens its sink again for the film's format.
+// all of it, although the engine opens its sink again for the film's format
+// and the player flushes its stream once drained.
 TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
@@ -35,7 +36,8 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
                                      "-f",
                                      "lavfi",
                                      "-i",
-                                     "sine=frequency=1000:sample_rate=48000:duration=4",
+                                     "sine=frequency=1000:sample_rate=48000:duration=4:"
+                                     "samples_per_frame=48,volume='if(lt(t,3.5),1,2)':eval=frame",
                                      "-c:v",
                                      "libx264",
                                      "-preset",
@@ -59,19 +61,30 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
 
   const CRecording film = LongestRecording();
   ASSERT_GT(film.rate, 0u) << log;
-  EXPECT_NEAR(film.Seconds(), 4.0, 0.3) << log;
   const double onset = film.Onset();
-  RecordProperty("tone_seconds", std::to_string(film.Seconds() - onset));
-  std::printf("the film's tone lasted %.3f s of its 4 s\n", film.Seconds() - onset);
-  ASSERT_LT(onset + 1.0, film.Seconds()) << log;
+  size_t last = film.left.size();
+  while (last > 0 && std::fabs(film.left[last - 1]) <= 1e-3f)
+    --last;
+  const double end = static_cast<double>(last) / film.rate;
+  RecordProperty("tone_seconds", std::to_string(end - onset));
+  std::printf("the film's tone lasted %.3f s of its 4 s\n", end - onset);
+  ASSERT_LT(onset + 1.0, end) << log;
   // The start-up's re-sync keeps the sound of the frames that go out on
-  // time: only a few frames of the film's start may be missing.
-  EXPECT_GT(film.Seconds() - onset, 3.5) << log;
-  EXPECT_NEAR(film.Frequency(onset + 0.2, film.Seconds() - 0.2), 1000.0, 5.0);
+  // time: only a few frames of the film's start may be missing. Its end is
+  // drained before the player lets go of its stream, so none of it is: the
+  // tone's last half second, twice as loud, is all there.
+  EXPECT_GT(end - onset, 3.5) << log;
   float peak = 0.0f;
   for (float sample : film.left)
     peak = std::max(peak, std::fabs(sample));
   EXPECT_GT(peak, 0.05f);
+  size_t louder = 0;
+  while (louder < last && std::fabs(film.left[louder]) <= 0.75f * peak)
+    ++louder;
+  const double tail = end - static_cast<double>(louder) / film.rate;
+  std::printf("its louder last half second lasted %.3f s\n", tail);
+  EXPECT_NEAR(tail, 0.5, 0.05) << log;
+  EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
 }
 
 // Four seconds each of red, lime and blue, then eight of yellow, key frames

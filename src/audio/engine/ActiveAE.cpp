@@ -1875,7 +1875,7 @@ bool CActiveAE::HasWork()
     if (stream->processingBuffers && (!stream->processingBuffers->m_inputSamples.empty() ||
                                       !stream->processingBuffers->m_outputSamples.empty()))
       return true;
-    if (!stream->processingSamples.empty())
+    if (!stream->processingSamples.empty() || stream->m_drainLeaving)
       return true;
   }
   return false;
@@ -2203,10 +2203,14 @@ bool CActiveAE::RunStages()
       if (stage->m_inputSamples.empty() && stage->m_outputSamples.empty() &&
           stream->processingSamples.empty())
       {
-        stream->m_streamPort->SendInMessage(CActiveAEDataProtocol::STREAMDRAINED);
         stream->m_drain = false;
         stage->m_draining = false;
         stream->m_started = false;
+        // Its last samples are mixed but may still wait in the sink stage or
+        // the sink's queue, where a flush right after the drain would drop
+        // them: the drain ends when the sink has written them.
+        stream->m_drainLeaving = true;
+        stream->m_drainMark = m_stats.AddedMark();
         CScopedLock lock(stream->m_streamLock);
         if (CActiveAEStream* follow = stream->m_streamSlave)
         {
@@ -2218,6 +2222,15 @@ bool CActiveAE::RunStages()
           }
           stream->m_streamSlave = nullptr;
         }
+      }
+    }
+    else if (stream->m_drainLeaving)
+    {
+      if (m_stats.IsOut(stream->m_drainMark))
+      {
+        stream->m_drainLeaving = false;
+        stream->m_streamPort->SendInMessage(CActiveAEDataProtocol::STREAMDRAINED);
+        CScopedLock lock(stream->m_streamLock);
         stream->m_streamDrained = true;
         stream->m_streamDraining = false;
         stream->m_streamFading = false;

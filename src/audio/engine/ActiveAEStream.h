@@ -98,6 +98,10 @@ public:
 
   // Engine thread only.
   bool m_drain = false;
+  // Drained out of its stage: done once the sink has written the mix that
+  // holds its last samples (the engine's sample mark).
+  bool m_drainLeaving = false;
+  uint64_t m_drainMark = 0;
   bool m_paused = false;
   bool m_started = false;
   bool m_forceResampler = false;

@@ -22,6 +22,7 @@ void CEngineStats::Reset(unsigned sinkRate)
   m_sinkDelay.tick = AEPerformanceCounter();
   m_sinkSampleRate = sinkRate;
   m_bufferedSamples = 0;
+  m_outSamples = m_addedSamples;
   m_suspended = false;
   m_hasDSP = false;
   m_playingPts = 0;
@@ -33,6 +34,8 @@ void CEngineStats::UpdateSinkDelay(const AEDelayInfo& info, int samples, int64_t
   CScopedLock lock(m_lock);
   m_sinkDelay = info;
   m_playingPts = clockId == m_clockId ? pts : 0;
+  if (samples > 0)
+    m_outSamples = std::min(m_addedSamples, m_outSamples + static_cast<uint64_t>(samples));
   if (samples > m_bufferedSamples)
   {
     CLog::Log(LOGERROR, "CEngineStats::UpdateSinkDelay - inconsistency in buffer time");
@@ -45,6 +48,8 @@ void CEngineStats::AddSamples(int samples, const std::list<AEStreamTimes*>& stre
 {
   CScopedLock lock(m_lock);
   m_bufferedSamples += samples;
+  if (samples > 0)
+    m_addedSamples += static_cast<uint64_t>(samples);
   for (AEStreamTimes* stream : streams)
   {
     double seconds = stream->processingBuffers ? stream->processingBuffers->QueuedSeconds() : 0.0;
@@ -95,6 +100,18 @@ float CEngineStats::GetWaterLevel()
   if (!m_sinkSampleRate)
     return 0.0f;
   return static_cast<float>(m_bufferedSamples) / static_cast<float>(m_sinkSampleRate);
+}
+
+uint64_t CEngineStats::AddedMark()
+{
+  CScopedLock lock(m_lock);
+  return m_addedSamples;
+}
+
+bool CEngineStats::IsOut(uint64_t mark)
+{
+  CScopedLock lock(m_lock);
+  return m_outSamples >= mark;
 }
 
 int64_t CEngineStats::GetPlayingPts()

@@ -42,6 +42,10 @@ public:
   float GetCacheTime(const AEStreamTimes* stream);
   float GetCacheTotal();
   float GetWaterLevel();
+  // Marks in the run of samples handed to the sink: a sample is out once the
+  // sink has written it, or a reset forgot it.
+  uint64_t AddedMark();
+  bool IsOut(uint64_t mark);
   int64_t GetPlayingPts();
   void SetSuspended(bool state);
   bool IsSuspended();
@@ -64,6 +68,8 @@ private:
   float m_sinkCacheTotal = 0.0f;
   float m_sinkLatency = 0.0f;
   int m_bufferedSamples = 0;
+  uint64_t m_addedSamples = 0;
+  uint64_t m_outSamples = 0;
   unsigned m_sinkSampleRate = 0;
   AEDelayInfo m_sinkDelay;
   bool m_suspended = false;

@@ -1,5 +1,7 @@
 #include "audio/engine/test/EngineTestSupport.h"
 
+#include <filesystem>
+
 using namespace enginetest;
 
 namespace
@@ -73,8 +75,11 @@ TEST_F(EngineTest, TwoFullScaleStreamsAreSoftClipped)
   IAEStream* b = Make(full, Stereo, AESTREAM_PAUSED);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  std::thread feedB([&] { Feed(b, full); });
+  // Both hold audio before they resume, so that the mix starts with both
+  // even when the feeding thread is slow to run.
   ASSERT_TRUE(Feed(a, full, 0, 4800));
+  ASSERT_TRUE(Feed(b, full, 0, 4800));
+  std::thread feedB([&] { Feed(b, full, 4800); });
   a->Resume();
   b->Resume();
   ASSERT_TRUE(Feed(a, full, 4800));
@@ -177,6 +182,38 @@ TEST_F(EngineTest, FollowStreamContinuesWithoutAGap)
     worst = std::max(worst,
                      std::fabs(static_cast<double>(At(out, start + i)) - whole.samples[i * 2]));
   EXPECT_LT(worst, 1e-4) << "the output is the whole sine, sample for sample";
+}
+
+// The end of a film: the player drains its stream, flushes it when its queue
+// has run dry, and frees it; the engine then opens the sink again for the
+// silence's own rate. Everything drained is in the film's recording (the
+// second file: the first and third are the silence's), to its end.
+TEST_F(EngineTest, ADrainedStreamIsRecordedWholeBeforeAFlushOrANewFormat)
+{
+  CSettings::Get().SetInt(CSettings::SETTING_AUDIOOUTPUT_CONFIG, 2);
+  const Signal tone = Sine(48000, 2, 1000, 0.5, 1.0);
+  for (const bool flush : {false, true})
+  {
+    const std::string name = flush ? "flushed" : "freed";
+    Start(name + ".raw");
+    IAEStream* stream = Make(tone, Stereo);
+    Play(stream, tone);
+    if (flush)
+      stream->Flush();
+    Engine().FreeStream(stream);
+    m_file = name + "-1.raw";
+    const Signal out = Output();
+
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Path(name + "-2.raw")))
+        << name << ": the silence opened the sink again at its own rate";
+    size_t last = out.Frames();
+    while (last > 0 && std::fabs(At(out, last - 1)) <= 1e-4f)
+      --last;
+    const size_t first = FirstSound(out);
+    ASSERT_LT(first, last) << name;
+    EXPECT_NEAR(static_cast<double>(last - first), static_cast<double>(tone.Frames()), 48.0)
+        << name << ": frames of the tone in the recording";
+  }
 }
 
 } // namespace

@@ -45,6 +45,27 @@ TEST(EngineStats, WaterLevelAndSinkReports)
   EXPECT_NEAR(delay.delay, 0.02 + 0.075, 1e-9);
 }
 
+// A drain waits for the mark of its last mixed samples: out once the sink
+// has written up to it, or at once when a reset forgot what was travelling.
+TEST(EngineStats, AMarkIsOutOnceWrittenOrForgotten)
+{
+  CEngineStats stats;
+  stats.Reset(48000);
+  stats.AddSamples(960, {});
+  stats.AddSamples(960, {});
+  const uint64_t mark = stats.AddedMark();
+  stats.AddSamples(960, {});
+  EXPECT_FALSE(stats.IsOut(mark));
+  stats.UpdateSinkDelay(Delay(0.02, 0.0, 0), 960, 0, 0);
+  EXPECT_FALSE(stats.IsOut(mark));
+  stats.UpdateSinkDelay(Delay(0.02, 0.0, 0), 960, 0, 0);
+  EXPECT_TRUE(stats.IsOut(mark));
+  EXPECT_FALSE(stats.IsOut(stats.AddedMark()));
+
+  stats.Reset(48000);
+  EXPECT_TRUE(stats.IsOut(stats.AddedMark()));
+}
+
 TEST(EngineStats, ClockIdsAndPlayingPts)
 {
   CEngineStats stats;
