@@ -12,6 +12,20 @@ bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
   return TextUtils::CompareNoCase(left.c_str(), right.c_str()) < 0;
 }
 
+namespace
+{
+
+template<typename Map>
+void AssignMap(Map& to, const Map& from)
+{
+  if (from.empty())
+    to.clear();
+  else
+    to = from;
+}
+
+} // namespace
+
 CGUIListItem::CGUIListItem(const CGUIListItem& item)
 {
   *this = item;
@@ -35,9 +49,11 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
   m_strIcon = item.m_strIcon;
   m_overlayIcon = item.m_overlayIcon;
   m_bIsFolder = item.m_bIsFolder;
-  m_mapProperties = item.m_mapProperties;
-  m_art = item.m_art;
-  m_artFallbacks = item.m_artFallbacks;
+  // Most items have no properties or art, and copying an empty map still
+  // walks the tree machinery: listings copy every item into the cache.
+  AssignMap(m_mapProperties, item.m_mapProperties);
+  AssignMap(m_art, item.m_art);
+  AssignMap(m_artFallbacks, item.m_artFallbacks);
   return *this;
 }
 
