@@ -15,7 +15,6 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -166,36 +165,14 @@ bool IsFilteredOut(const CFileItem& item, IDirectory* maskTest, bool hideHidden)
   return hideHidden && IsHidden(item);
 }
 
-// The mask and hidden-file steps in one pass; the list is rebuilt only when
-// something goes, as removing one by one costs a move of the tail each time.
+// The mask and hidden-file steps in one pass over the list, in place.
 void FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden)
 {
   if (!maskTest && !hideHidden)
     return;
-
-  CScopedLock lock(items.GetLock());
-  // Most listings lose nothing: look for the first item to go before building
-  // anything.
-  const std::vector<CFileItemPtr> all = items.GetList();
-  size_t first = 0;
-  while (first < all.size() && !IsFilteredOut(*all[first], maskTest, hideHidden))
-    ++first;
-  if (first == all.size())
-    return;
-
-  std::vector<CFileItemPtr> kept;
-  kept.reserve(all.size());
-  kept.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(first));
-  for (size_t i = first + 1; i < all.size(); ++i)
-  {
-    if (!IsFilteredOut(*all[i], maskTest, hideHidden))
-      kept.push_back(all[i]);
-  }
-
-  items.ClearItems();
-  items.Reserve(kept.size());
-  for (CFileItemPtr& item : kept)
-    items.Add(std::move(item));
+  items.RemoveIf([maskTest, hideHidden](const CFileItem& item) {
+    return IsFilteredOut(item, maskTest, hideHidden);
+  });
 }
 
 void ListingFailed(const CURL& url)
@@ -332,11 +309,17 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
 
 void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& mask)
 {
-  for (int i = 0; i < items.Size(); ++i)
+  // Few items of a listing are file folders: find them under one lock
+  // rather than taking it, and a reference, for every item.
+  const std::vector<int> candidates = items.FindIndices([](const CFileItem& item) {
+    return !item.m_bIsFolder && CFileDirectoryFactory::IsFileFolder(item, FileFolderAlways);
+  });
+  int removed = 0;
+  for (const int candidate : candidates)
   {
+    const int i = candidate - removed;
     const CFileItemPtr pItem = items[i];
-    if (!pItem || pItem->m_bIsFolder ||
-        !CFileDirectoryFactory::IsFileFolder(*pItem, FileFolderAlways))
+    if (!pItem)
       continue;
 
     const std::unique_ptr<IFileDirectory> pDirectory(
@@ -349,7 +332,7 @@ void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& 
     {
       // An empty archive or a later volume of one: nothing to show.
       items.Remove(i);
-      --i;
+      ++removed;
     }
   }
 }

@@ -288,6 +288,30 @@ void CFileItemList::Remove(int index)
   RemoveFromLookup(item.get());
 }
 
+void CFileItemList::RemoveIf(const std::function<bool(const CFileItem&)>& remove)
+{
+  CScopedLock lock(m_lock);
+  const auto kept = std::remove_if(m_items.begin(), m_items.end(),
+                                   [&remove](const CFileItemPtr& item) { return remove(*item); });
+  if (kept == m_items.end())
+    return;
+  m_items.erase(kept, m_items.end());
+  if (m_fastLookup)
+    RebuildLookup();
+}
+
+std::vector<int> CFileItemList::FindIndices(const std::function<bool(const CFileItem&)>& pick) const
+{
+  CScopedLock lock(m_lock);
+  std::vector<int> indices;
+  for (size_t i = 0; i < m_items.size(); ++i)
+  {
+    if (pick(*m_items[i]))
+      indices.push_back(static_cast<int>(i));
+  }
+  return indices;
+}
+
 void CFileItemList::Remove(const CFileItem* item)
 {
   CScopedLock lock(m_lock);

@@ -4,6 +4,7 @@
 #include "items/FileItem.h"
 #include "items/SortUtils.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,10 @@ public:
   bool Copy(const CFileItemList& other, CFileItemList& donor);
   // Ignored out of range.
   void Remove(int index);
+  // Drops every item the test picks in one pass, the rest keeping their order.
+  void RemoveIf(const std::function<bool(const CFileItem&)>& remove);
+  // The positions of the items the test picks, in order; one lock for all.
+  std::vector<int> FindIndices(const std::function<bool(const CFileItem&)>& pick) const;
   void Remove(const CFileItem* item);
   // Replaces the item with the same path; false when there is none.
   bool ReplaceItem(CFileItemPtr item);

@@ -185,6 +185,28 @@ TEST(FileItemListTest, FastLookupFollowsEveryChange)
   EXPECT_TRUE(list.Contains("/x"));
 }
 
+TEST(FileItemListTest, RemoveIfKeepsOrderAndLookupAndFindIndicesPicks)
+{
+  for (bool fast : {false, true})
+  {
+    CFileItemList list;
+    list.SetFastLookup(fast);
+    for (const char* path : {"/a.mkv", "/b.txt", "/c.mkv", "/a.mkv", "/d.txt"})
+      list.Add(Item(path, false, std::string(path) + std::to_string(list.Size())));
+    const auto isText = [](const CFileItem& item) { return item.IsType(".txt"); };
+    EXPECT_EQ((std::vector<int>{1, 4}), list.FindIndices(isText));
+
+    list.RemoveIf(isText);
+    EXPECT_EQ((std::vector<std::string>{"/a.mkv0", "/c.mkv2", "/a.mkv3"}), Labels(list)) << fast;
+    EXPECT_FALSE(list.Contains("/b.txt")) << fast;
+    EXPECT_EQ("/a.mkv0", list.Get("/a.mkv")->GetLabel()) << fast;
+    EXPECT_TRUE(list.FindIndices(isText).empty());
+
+    list.RemoveIf([](const CFileItem& item) { return item.GetLabel() == "/a.mkv0"; });
+    EXPECT_EQ("/a.mkv3", list.Get("/a.mkv")->GetLabel()) << fast;
+  }
+}
+
 TEST(FileItemListTest, AddFrontPositions)
 {
   struct Case

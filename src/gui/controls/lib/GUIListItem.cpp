@@ -12,6 +12,20 @@ bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
   return TextUtils::CompareNoCase(left.c_str(), right.c_str()) < 0;
 }
 
+namespace
+{
+
+template<typename Map>
+void AssignMap(Map& to, const Map& from)
+{
+  if (from.empty())
+    to.clear();
+  else
+    to = from;
+}
+
+} // namespace
+
 CGUIListItem::CGUIListItem(const CGUIListItem& item)
 {
   *this = item;
@@ -29,14 +43,17 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
   m_strLabel2 = item.m_strLabel2;
   m_strLabel = item.m_strLabel;
   m_sortLabel = item.m_sortLabel;
+  m_sortLabelFollowsLabel = item.m_sortLabelFollowsLabel;
   FreeMemory();
   m_bSelected = item.m_bSelected;
   m_strIcon = item.m_strIcon;
   m_overlayIcon = item.m_overlayIcon;
   m_bIsFolder = item.m_bIsFolder;
-  m_mapProperties = item.m_mapProperties;
-  m_art = item.m_art;
-  m_artFallbacks = item.m_artFallbacks;
+  // Most items have no properties or art, and copying an empty map still
+  // walks the tree machinery: listings copy every item into the cache.
+  AssignMap(m_mapProperties, item.m_mapProperties);
+  AssignMap(m_art, item.m_art);
+  AssignMap(m_artFallbacks, item.m_artFallbacks);
   return *this;
 }
 
@@ -49,11 +66,29 @@ void CGUIListItem::SetLabel(const std::string& label)
 {
   if (m_strLabel == label)
     return;
+  if (m_sortLabelFollowsLabel)
+    TakeSortLabel();
   m_strLabel = label;
-  // Bad sequences are dropped, never fatal: a label always gets a sort text.
   if (m_sortLabel.empty())
-    CCharsetConverter::Utf8ToWide(label, m_sortLabel, false);
+    m_sortLabelFollowsLabel = true;
   SetInvalid();
+}
+
+void CGUIListItem::TakeSortLabel()
+{
+  // Bad sequences are dropped, never fatal: a label always gets a sort text.
+  CCharsetConverter::Utf8ToWide(m_strLabel, m_sortLabel, false);
+  // A label with no text left lets the next one fill the sort label.
+  m_sortLabelFollowsLabel = m_sortLabel.empty();
+}
+
+std::wstring CGUIListItem::GetSortLabel() const
+{
+  if (!m_sortLabelFollowsLabel)
+    return m_sortLabel;
+  std::wstring sortLabel;
+  CCharsetConverter::Utf8ToWide(m_strLabel, sortLabel, false);
+  return sortLabel;
 }
 
 void CGUIListItem::SetLabel2(const std::string& label)
@@ -258,7 +293,7 @@ void CGUIListItem::Archive(CArchive& ar)
     ar << m_bIsFolder;
     ar << m_strLabel;
     ar << m_strLabel2;
-    ar << m_sortLabel;
+    ar << GetSortLabel();
     ar << m_strIcon;
     ar << m_bSelected;
     ar << m_overlayIcon;
@@ -287,6 +322,7 @@ void CGUIListItem::Archive(CArchive& ar)
   ar >> m_strLabel;
   ar >> m_strLabel2;
   ar >> m_sortLabel;
+  m_sortLabelFollowsLabel = false;
   ar >> m_strIcon;
   ar >> m_bSelected;
   ar >> m_overlayIcon;

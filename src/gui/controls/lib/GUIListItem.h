@@ -49,8 +49,14 @@ public:
   const std::string& GetLabel() const { return m_strLabel; }
   void SetLabel2(const std::string& label);
   const std::string& GetLabel2() const { return m_strLabel2; }
-  void SetSortLabel(const std::wstring& label) { m_sortLabel = label; }
-  const std::wstring& GetSortLabel() const { return m_sortLabel; }
+  void SetSortLabel(const std::wstring& label)
+  {
+    m_sortLabel = label;
+    m_sortLabelFollowsLabel = false;
+  }
+  // Unless set, the wide form of the first label that had one. Made on
+  // demand: most listings are sorted, which sets it, before anyone asks.
+  std::wstring GetSortLabel() const;
 
   void SetIconImage(const std::string& icon);
   const std::string& GetIconImage() const { return m_strIcon; }
@@ -107,7 +113,12 @@ protected:
   PropertyMap m_mapProperties;
 
 private:
+  // Materialises a pending sort label before the label it follows changes.
+  void TakeSortLabel();
+
   std::wstring m_sortLabel;
+  // True while the sort label is the wide form of m_strLabel, not made yet.
+  bool m_sortLabelFollowsLabel = false;
   std::string m_strLabel;
   ArtMap m_art;
   ArtMap m_artFallbacks;

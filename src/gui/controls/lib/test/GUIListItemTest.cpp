@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,45 @@ TEST(GUIListItemTest, SortLabelSkipsBadUtf8)
   item.SetLabel("a\xff"
                 "b\xc3");
   EXPECT_EQ(L"ab", item.GetSortLabel());
+}
+
+// The sort label is made on demand; asking for it between the changes or
+// only at the end must give the same text.
+TEST(GUIListItemTest, SortLabelFollowsTheFirstLabelWheneverAskedFor)
+{
+  struct Case
+  {
+    std::vector<std::string> labels; // "=text" sets the sort label instead
+    std::wstring sortLabel;
+  };
+  const Case cases[] = {
+      {{"First", "Second"}, L"First"},
+      {{"First", "Second", "First"}, L"First"},
+      {{"", "Second"}, L"Second"},
+      {{"\xff", "Next", "Last"}, L"Next"},
+      {{"=set", "Label"}, L"set"},
+      {{"Label", "=", "Other"}, L"Other"},
+      {{"Label", "=sort", "Other"}, L"sort"},
+  };
+  for (const Case& c : cases)
+  {
+    for (const bool askEachTime : {false, true})
+    {
+      CGUIListItem item;
+      for (const std::string& label : c.labels)
+      {
+        if (!label.empty() && label[0] == '=')
+          item.SetSortLabel(std::wstring(label.begin() + 1, label.end()));
+        else
+          item.SetLabel(label);
+        if (askEachTime)
+          (void)item.GetSortLabel();
+      }
+      const CGUIListItem copy(item);
+      EXPECT_EQ(c.sortLabel, item.GetSortLabel()) << c.labels.back() << askEachTime;
+      EXPECT_EQ(c.sortLabel, copy.GetSortLabel()) << c.labels.back() << askEachTime;
+    }
+  }
 }
 
 TEST(GUIListItemTest, OverlayCodesAndFileNames)
