@@ -128,6 +128,12 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(21, Action(10614, Key("left"))) << "and so does live TV";
   EXPECT_EQ(58, Action(12005, 207)) << "digits enter numbers there";
   EXPECT_EQ(96, Action(12005, Key("b"))) << "a bookmark at the playing time";
+  for (const uint32_t code : {Key("v"), CButtonTranslator::TranslateRemoteString("teletext")})
+  {
+    const CAction teletext = m_translator.GetAction(12005, CKey(code, 0));
+    EXPECT_EQ(122, teletext.GetID()) << code;
+    EXPECT_EQ("ActivateWindow(Teletext)", teletext.GetName()) << code;
+  }
   EXPECT_EQ(47, Action(10011, Key("return"))) << "the next calibration control";
   EXPECT_EQ(57, Action(10011, Key("tab"))) << "the next resolution";
   EXPECT_EQ(48, Action(10011, Key("delete"))) << "the calibration reset";

@@ -1120,7 +1120,10 @@ DemuxPacket* CDVDDemuxFFmpeg::Read()
                                    static_cast<unsigned int>(m_pkt->stream_index)) ==
                          program->stream_index + program->nb_stream_indexes;
       }
-      if (IsVideoReady() && !outsideProgram)
+      // Teletext pages are a cache, not timed to the picture: a recording
+      // may send them only once, before the video's size is known.
+      const bool teletext = stream->codecpar->codec_id == AV_CODEC_ID_DVB_TELETEXT;
+      if ((teletext || IsVideoReady()) && !outsideProgram)
         pPacket = CDVDDemuxUtils::AllocateDemuxPacket(m_pkt->size);
       if (pPacket)
       {

@@ -596,6 +596,40 @@ TEST_F(DemuxFFmpegTest, TransportStreamWaitsForItsVideoBeforeHandingOutPackets)
   }
 }
 
+// A recording's teletext pages may all come in its first second, before
+// the first picture tells the demuxer the video's size: they are kept.
+TEST_F(DemuxFFmpegTest, TransportStreamKeepsTeletextWhileWaitingForItsVideo)
+{
+  const std::string pages = Path("pages.ts");
+  const std::string recording = Path("recording.ts");
+  ASSERT_EQ(
+      0, testsupport::RunTool({std::string(PEMTAR_SOURCE_DIR) + "/tools/make-teletext-ts", pages}));
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v",    "error", "-y",
+                                     "-f",     "lavfi", "-i",    "color=gray:s=720x576:d=4",
+                                     "-i",     pages,   "-map",  "0:v",
+                                     "-map",   "1:s",   "-c:v",  "mpeg2video",
+                                     "-c:s",   "copy",  "-f",    "mpegts",
+                                     recording},
+                                    "", "", false, std::chrono::seconds(120)));
+  const size_t expected = Lines(Probe({"-select_streams", "s", "-show_entries", "packet=size",
+                                       "-of", "csv=p=0", recording}))
+                              .size();
+  ASSERT_GT(expected, 0u);
+
+  CDVDInputStreamFile input;
+  ASSERT_TRUE(input.Open(recording.c_str(), "", false));
+  CDVDDemuxFFmpeg demux;
+  ASSERT_TRUE(demux.Open(&input, true, false));
+  size_t teletext = 0;
+  for (const Packet& packet : ReadAll(demux))
+  {
+    const CDemuxStream* stream = demux.GetStream(packet.stream);
+    ASSERT_TRUE(stream);
+    teletext += stream->codec == AV_CODEC_ID_DVB_TELETEXT ? 1 : 0;
+  }
+  EXPECT_EQ(teletext, expected);
+}
+
 TEST_F(DemuxFFmpegTest, BrokenFilesDoNotOpen)
 {
   std::string movie = testsupport::ReadFile(Path("movie.mp4"));
