@@ -134,6 +134,12 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
     EXPECT_EQ(122, teletext.GetID()) << code;
     EXPECT_EQ("ActivateWindow(Teletext)", teletext.GetName()) << code;
   }
+  // Teletext takes page numbers, the colour keys and its own key to close.
+  EXPECT_EQ(59, Action(10600, Key("one"))) << "teletext page digits";
+  EXPECT_EQ(67, Action(10600, Key("numpadnine"))) << "teletext page digits";
+  EXPECT_EQ(215, Action(10600, Key("r"))) << "teletext red";
+  EXPECT_EQ(218, Action(10600, Key("b"))) << "teletext blue";
+  EXPECT_EQ(10, Action(10600, Key("v"))) << "teletext closes";
   EXPECT_EQ(47, Action(10011, Key("return"))) << "the next calibration control";
   EXPECT_EQ(57, Action(10011, Key("tab"))) << "the next resolution";
   EXPECT_EQ(48, Action(10011, Key("delete"))) << "the calibration reset";
