@@ -68,3 +68,16 @@ function(pemtar_subsystem)
     endforeach()
   endif()
 endfunction()
+
+# The SONAME of library `name` (found in `hints`, the pkg-config library
+# folders): the file a loader that opens the library on first use passes to
+# dlopen.
+function(pemtar_library_soname out name hints)
+  find_library(PEMTAR_${name}_FILE NAMES ${name} HINTS ${hints} REQUIRED)
+  execute_process(COMMAND readelf -d ${PEMTAR_${name}_FILE} OUTPUT_VARIABLE dynamic)
+  string(REGEX MATCH "Library soname: \\[([^]]+)\\]" _ "${dynamic}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no SONAME in ${PEMTAR_${name}_FILE}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

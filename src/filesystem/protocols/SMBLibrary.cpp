@@ -4,67 +4,27 @@
 // program the few entry points it calls, each forwarding to the library
 // opened privately (RTLD_LOCAL) the first time one is needed.
 
-#include "core/Log.h"
+#include "core/LazyLibrary.h"
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <libsmbclient.h>
-#include <mutex>
 
 namespace
 {
 
-void* Library()
+CLazyLibrary& Smb()
 {
-  static void* handle = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    handle = dlopen(PEMTAR_SMBCLIENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-    {
-      const char* error = dlerror();
-      CLog::Log(LOGERROR, "SMB: cannot load %s (%s)", PEMTAR_SMBCLIENT_LIBRARY,
-                error != nullptr ? error : "unknown error");
-    }
-  });
-  return handle;
-}
-
-template<typename Function>
-Function Resolve(const char* name)
-{
-  void* library = Library();
-  void* symbol = library != nullptr ? dlsym(library, name) : nullptr;
-  if (library != nullptr && symbol == nullptr)
-    CLog::Log(LOGERROR, "SMB: %s has no %s", PEMTAR_SMBCLIENT_LIBRARY, name);
-  return reinterpret_cast<Function>(symbol);
+  static CLazyLibrary library(PEMTAR_SMBCLIENT_LIBRARY, "SMB");
+  return library;
 }
 
 } // namespace
 
-// Each entry resolves its target once; without the library a call fails as
-// the library itself fails (null or -1, errno ENOSYS), or does nothing.
+// Without the library a call fails as the library's own calls fail: null or
+// -1 with errno ENOSYS.
 #define SMB_FORWARD(result, name, failure, params, args)                                           \
-  extern "C" result name params                                                                    \
-  {                                                                                                \
-    using Function = result(*) params;                                                             \
-    static const Function real = Resolve<Function>(#name);                                         \
-    if (real == nullptr)                                                                           \
-    {                                                                                              \
-      errno = ENOSYS;                                                                              \
-      return failure;                                                                              \
-    }                                                                                              \
-    return real args;                                                                              \
-  }
-
-#define SMB_FORWARD_VOID(name, params, args)                                                       \
-  extern "C" void name params                                                                      \
-  {                                                                                                \
-    using Function = void(*) params;                                                               \
-    static const Function real = Resolve<Function>(#name);                                         \
-    if (real != nullptr)                                                                           \
-      real args;                                                                                   \
-  }
+  LAZY_FORWARD(Smb(), result, name, (errno = ENOSYS, failure), params, args)
+#define SMB_FORWARD_VOID(name, params, args) LAZY_FORWARD_VOID(Smb(), name, params, args)
 
 SMB_FORWARD(SMBCCTX*, smbc_new_context, nullptr, (void), ())
 SMB_FORWARD(SMBCCTX*, smbc_init_context, nullptr, (SMBCCTX * c), (c))

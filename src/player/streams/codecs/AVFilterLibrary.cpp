@@ -5,11 +5,9 @@
 // it calls, each forwarding to the library opened privately (RTLD_LOCAL)
 // the first time one is needed.
 
-#include "core/Log.h"
+#include "core/LazyLibrary.h"
 
 #include <cerrno>
-#include <dlfcn.h>
-#include <mutex>
 
 extern "C"
 {
@@ -22,54 +20,20 @@ extern "C"
 namespace
 {
 
-void* Library()
+CLazyLibrary& FilterLibrary()
 {
-  static void* handle = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    handle = dlopen(PEMTAR_AVFILTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-    {
-      const char* error = dlerror();
-      CLog::Log(LOGERROR, "FFmpeg: cannot load %s (%s)", PEMTAR_AVFILTER_LIBRARY,
-                error != nullptr ? error : "unknown error");
-    }
-  });
-  return handle;
-}
-
-template<typename Function>
-Function Resolve(const char* name)
-{
-  void* library = Library();
-  void* symbol = library != nullptr ? dlsym(library, name) : nullptr;
-  if (library != nullptr && symbol == nullptr)
-    CLog::Log(LOGERROR, "FFmpeg: %s has no %s", PEMTAR_AVFILTER_LIBRARY, name);
-  return reinterpret_cast<Function>(symbol);
+  static CLazyLibrary library(PEMTAR_AVFILTER_LIBRARY, "FFmpeg");
+  return library;
 }
 
 } // namespace
 
-// Each entry resolves its target once; without the library a call fails as
-// the library's own calls fail (null, or AVERROR(ENOSYS)), or does nothing.
+// Without the library a call fails as the library's own calls fail (null,
+// or AVERROR(ENOSYS)), or does nothing.
 #define AVFILTER_FORWARD(result, name, failure, params, args)                                      \
-  extern "C" result name params                                                                    \
-  {                                                                                                \
-    using Function = result(*) params;                                                             \
-    static const Function real = Resolve<Function>(#name);                                         \
-    if (real == nullptr)                                                                           \
-      return failure;                                                                              \
-    return real args;                                                                              \
-  }
-
+  LAZY_FORWARD(FilterLibrary(), result, name, failure, params, args)
 #define AVFILTER_FORWARD_VOID(name, params, args)                                                  \
-  extern "C" void name params                                                                      \
-  {                                                                                                \
-    using Function = void(*) params;                                                               \
-    static const Function real = Resolve<Function>(#name);                                         \
-    if (real != nullptr)                                                                           \
-      real args;                                                                                   \
-  }
+  LAZY_FORWARD_VOID(FilterLibrary(), name, params, args)
 
 AVFILTER_FORWARD(AVFilterGraph*, avfilter_graph_alloc, nullptr, (void), ())
 AVFILTER_FORWARD_VOID(avfilter_graph_free, (AVFilterGraph * *graph), (graph))
