@@ -273,14 +273,6 @@ int CurrentProfile()
   return GetServices<GUIPasswordServices>()->getCurrentProfileIndex();
 }
 
-int MasterLockMode()
-{
-  ProfileLocks master;
-  std::string lastLogin;
-  GetServices<GUIPasswordServices>()->getProfile(0, master, lastLogin);
-  return master.lockMode;
-}
-
 bool MasterLock()
 {
   return g_passwordManager.IsMasterLockUnlocked(true);
@@ -431,7 +423,7 @@ void CGUIDialogContextMenu::GetContextButtons(const std::string& type,
   if (share == nullptr)
     return;
 
-  if (MasterLockMode() != 0)
+  if (g_passwordManager.MasterLockMode() != 0)
   {
     if (share->hasLock == CMediaSource::LockStateOpen)
     {

@@ -84,20 +84,12 @@ SubtitleStreamInfo SubtitleInfo(int index)
   return Services()->getSubtitleStreamInfo(index);
 }
 
-int MasterLockMode()
-{
-  ProfileLocks locks;
-  std::string lastLogin;
-  if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
-    return LockModeNone;
-  return locks.lockMode;
-}
-
 } // namespace
 
 void SaveVideoSettingsAsDefault()
 {
-  if (MasterLockMode() != LockModeNone && !g_passwordManager.CheckSettingLevelLock(3))
+  if (g_passwordManager.MasterLockMode() != LockModeNone &&
+      !g_passwordManager.CheckSettingLevelLock(3))
     return;
   if (!CGUIDialogYesNo::ShowAndGetInput(CVariant(12376), CVariant(12377)))
     return;

@@ -34,15 +34,6 @@ constexpr std::pair<int, int> ScalingMethods[] = {
     {4, 16315}, {15, 16322}, {5, 16305},  {6, 16306},  {8, 16307},
     {9, 16308}, {10, 16309}, {11, 13120}, {12, 16319}, {13, 16316}};
 
-int MasterLockMode()
-{
-  ProfileLocks locks;
-  std::string lastLogin;
-  if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
-    return LockModeNone;
-  return locks.lockMode;
-}
-
 } // namespace
 
 CGUIDialogVideoSettings::CGUIDialogVideoSettings(CVRINRenderManager* renderManager)
@@ -141,7 +132,8 @@ void CGUIDialogVideoSettings::OnSettingAction(const CSetting* setting)
   {
     const CSetting* calibration = CSettings::Get().GetSetting("videoscreen.guicalibration");
     const int level = calibration != nullptr ? static_cast<int>(calibration->GetLevel()) : 0;
-    if (MasterLockMode() != LockModeNone && !g_passwordManager.CheckSettingLevelLock(level))
+    if (g_passwordManager.MasterLockMode() != LockModeNone &&
+        !g_passwordManager.CheckSettingLevelLock(level))
       return;
     CGUIWindowManager::GetInstance().ForceActivateWindow(WindowScreenCalibration);
   }

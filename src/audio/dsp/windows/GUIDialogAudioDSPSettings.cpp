@@ -94,15 +94,6 @@ void SetSliderFormatter(CSetting* setting, SettingControlSliderFormatter formatt
     control->SetFormatter(formatter);
 }
 
-int MasterLockMode()
-{
-  ProfileLocks locks;
-  std::string lastLogin;
-  if (!GetServices<GUIPasswordServices>()->getProfile(0, locks, lastLogin))
-    return LockModeNone;
-  return locks.lockMode;
-}
-
 void LogCategory(const char* id)
 {
   CLog::Log(LOGERROR, "CGUIDialogAudioDSPSettings: unable to setup settings category '%s'", id);
@@ -436,7 +427,8 @@ void CGUIDialogAudioDSPSettings::OnSettingAction(const CSetting* setting)
 
 void CGUIDialogAudioDSPSettings::Save()
 {
-  if (MasterLockMode() != LockModeNone && !g_passwordManager.CheckSettingLevelLock(3))
+  if (g_passwordManager.MasterLockMode() != LockModeNone &&
+      !g_passwordManager.CheckSettingLevelLock(3))
     return;
   if (!CGUIDialogYesNo::ShowAndGetInput(CVariant(12376), CVariant(12377)))
     return;

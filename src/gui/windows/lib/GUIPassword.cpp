@@ -108,6 +108,11 @@ int CGUIPassword::VerifyPassword(int lockMode, std::string& code, const std::str
   return result == CKeyboardDialogs::PasswordNotSet ? -1 : result;
 }
 
+int CGUIPassword::MasterLockMode() const
+{
+  return GetProfile(0).locks.lockMode;
+}
+
 bool CGUIPassword::IsMasterLockUnlocked(bool prompt)
 {
   bool cancelled = false;

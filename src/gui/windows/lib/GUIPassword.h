@@ -32,6 +32,9 @@ public:
   // store.
   int VerifyPassword(int lockMode, std::string& code, const std::string& heading);
 
+  // The master profile's lock mode; LockModeNone when there is no lock
+  // (or no profile).
+  int MasterLockMode() const;
   bool IsMasterLockUnlocked(bool prompt);
   bool IsMasterLockUnlocked(bool prompt, bool& cancelled);
   void UpdateMasterLockRetries(bool reset = false);
