@@ -25,6 +25,7 @@
 #include "video/jobs/test/StandInScraper.h"
 #include "video/scanner/VideoScraperServices.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +65,20 @@ public:
   std::vector<std::string> initials;
 };
 
+// The select dialog, counting its openings: a reopening can fall between two
+// frames, so that no frame ever sees it closed.
+class CCountingSelect : public CGUIDialogSelect
+{
+public:
+  bool OnMessage(CGUIMessage& message) override
+  {
+    if (message.GetMessage() == GuiMsgWindowInit)
+      ++openings;
+    return CGUIDialogSelect::OnMessage(message);
+  }
+  std::atomic<int> openings{0};
+};
+
 class ModalRefreshTest : public DialogTest
 {
 protected:
@@ -92,7 +107,7 @@ protected:
       </controls>)");
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.Add(new CGUIDialogProgress());
-    manager.Add(m_select = new CGUIDialogSelect());
+    manager.Add(m_select = new CCountingSelect());
     manager.Add(m_keyboard = new CTypingKeyboard());
     WriteWindow("DialogOK.xml", R"(<defaultcontrol>10</defaultcontrol><controls>
         <control type="label" id="1"><width>400</width><height>40</height></control>
@@ -180,17 +195,16 @@ protected:
   bool Refresh(const std::shared_ptr<CFileItem>& item,
                std::vector<std::function<void(CGUIDialogSelect&)>> users)
   {
-    bool open = false;
+    int answered = m_select->openings;
     m_frames.onFrame = [&](int) {
-      const bool running = m_select->IsDialogRunning();
-      if (running && !open && !users.empty())
+      if (m_select->IsDialogRunning() && m_select->openings > answered && !users.empty())
       {
+        answered = m_select->openings;
         shown = m_select->GetItemCount();
         const auto user = users.front();
         users.erase(users.begin());
         user(*m_select);
       }
-      open = running;
     };
     const bool result = CVideoLibraryQueue::GetInstance().RefreshModally(item);
     m_frames.onFrame = nullptr;
@@ -215,7 +229,7 @@ protected:
   testsupport::CScopedServices<VideoDatabaseServices> m_database;
   testsupport::CScopedServices<VideoScraperServices> m_scrapers;
   std::shared_ptr<ADDON::CScraper> m_scraper = std::make_shared<ADDON::CScraper>();
-  CGUIDialogSelect* m_select = nullptr;
+  CCountingSelect* m_select = nullptr;
   CTypingKeyboard* m_keyboard = nullptr;
   CGUIDialogOK* m_ok = nullptr;
   CGUIDialogYesNo* m_yesNo = nullptr;
