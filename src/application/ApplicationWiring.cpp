@@ -424,6 +424,19 @@ void WirePlayerInfo()
   });
 }
 
+// A seek by that many seconds through the playing stack, from the
+// application's time; false when the current item is no stack. The
+// application may open another part, replacing the player that asked.
+bool SeekThroughStack(double offsetSeconds)
+{
+  CApplication* application = CApplication::GetCreatedInstance();
+  if (application == nullptr || !PathUtils::IsStack(application->CurrentFileItem().GetPath()))
+    return false;
+  // Back past the stack's start lands on it, as in a single file.
+  application->SeekTime(std::max(0.0, application->GetTime() + offsetSeconds));
+  return true;
+}
+
 // The seek handler steers the player wrapper, which plays nothing until
 // the application exists.
 void WireSeekHandler()
@@ -441,9 +454,17 @@ void WireSeekHandler()
       const CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr ? application->GetTotalTime() : 0.0;
     };
+    // A step out of the playing part moves through the stack, as the demux
+    // player's own steps do; within the part the player seeks itself.
     seek.seekTimeRelative = [player](int64_t milliseconds) {
-      if (CApplicationPlayer* wrapper = player())
-        wrapper->SeekTimeRelative(milliseconds);
+      CApplicationPlayer* wrapper = player();
+      if (wrapper == nullptr)
+        return;
+      const int64_t target = wrapper->GetTime() + milliseconds;
+      if ((target < 0 || target > wrapper->GetTotalTime()) &&
+          SeekThroughStack(static_cast<double>(milliseconds) * 0.001))
+        return;
+      wrapper->SeekTimeRelative(milliseconds);
     };
     seek.stepSeek = [player](bool forward, bool largeStep, bool chapterOverride) {
       if (CApplicationPlayer* wrapper = player())
@@ -454,18 +475,9 @@ void WireSeekHandler()
         wrapper->SeekScene(forward);
     };
   });
-  // A step past either end of the playing part moves through the stack;
-  // the application may open another part, replacing the asking player.
-  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& dvdPlayer) {
-    dvdPlayer.seekStack = [](double offsetSeconds) {
-      CApplication* application = CApplication::GetCreatedInstance();
-      if (application == nullptr || !PathUtils::IsStack(application->CurrentFileItem().GetPath()))
-        return false;
-      // Back past the stack's start lands on it, as in a single file.
-      application->SeekTime(std::max(0.0, application->GetTime() + offsetSeconds));
-      return true;
-    };
-  });
+  // A step past either end of the playing part moves through the stack.
+  CServiceStore<DVDPlayerServices>::Update(
+      [](DVDPlayerServices& dvdPlayer) { dvdPlayer.seekStack = SeekThroughStack; });
   CServiceStore<ApplicationSettingConditionsServices>::Update(
       [](ApplicationSettingConditionsServices& conditions) {
         conditions.isStandalone = [] {

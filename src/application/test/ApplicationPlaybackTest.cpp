@@ -13,8 +13,10 @@
 #include "filesystem/protocols/StackDirectory.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
 #include "platform/win32/MediaManager.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
@@ -393,6 +395,65 @@ TEST_F(ApplicationPlaybackTest, TheDemuxPlayersStepPastAPartMovesThroughTheStack
       EXPECT_EQ(Part(stack, c.toPart), recorder.played[0].GetPath());
       EXPECT_EQ(c.expected, recorder.played[0].m_startOffset);
       EXPECT_EQ(c.toPart, App().CurrentStackPosition());
+    }
+    App().GetAppPlayer().ClosePlayer();
+  }
+}
+
+// Right and Left near a part's edge: the seek handler's step lands where
+// the stack's time says, in the next or the previous part.
+TEST_F(ApplicationPlaybackTest, StepKeysNearAPartsEdgeMoveThroughTheStack)
+{
+  ASSERT_TRUE(testsupport::HaveTool("ffmpeg"));
+  // Each key seeks at once, 10 s the first step either way.
+  ASSERT_TRUE(CSettings::Get().SetInt("videoplayer.seekdelay", 0));
+  CSeekHandler& handler = CSeekHandler::GetInstance();
+  handler.Configure();
+
+  struct Case
+  {
+    const char* name;
+    int fromPart;
+    int64_t partTimeMs;
+    int action;
+    int toPart; // -1: the playing part seeks itself
+    int64_t expected; // the new part's start offset, or the player's seek in ms
+  };
+  const Case cases[] = {
+      {"right at the end of the first part", 0, 55000, ActionStepForward, 1, 5 * 75},
+      {"left at the start of the second part", 1, 5000, ActionStepBack, 0, 55 * 75},
+      {"right within a part", 1, 20000, ActionStepForward, -1, 30000},
+      {"left at the start of the stack", 0, 5000, ActionStepBack, -1, 0},
+  };
+  const CFileItem stack = Stack(2, 60);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CFileItem item(stack);
+    item.m_startOffset = c.fromPart * 60 * 75;
+    ASSERT_EQ(1, App().PlayFile(item));
+    ASSERT_EQ(c.fromPart, App().CurrentStackPosition());
+    m_player->timeMs = c.partTimeMs;
+    m_player->totalMs = 60000;
+    m_player->seekTo = -1;
+
+    CMediaPlayRecorder recorder;
+    CAppMessenger::Get().RegisterReceiver(&recorder);
+    EXPECT_TRUE(handler.OnAction(CAction(c.action)));
+    CAppMessenger::Get().ProcessMessages();
+    CAppMessenger::Get().Cleanup();
+    if (c.toPart < 0)
+    {
+      EXPECT_TRUE(recorder.played.empty());
+      EXPECT_EQ(c.expected, m_player->seekTo);
+    }
+    else
+    {
+      ASSERT_EQ(1u, recorder.played.size());
+      EXPECT_EQ(Part(stack, c.toPart), recorder.played[0].GetPath());
+      EXPECT_EQ(c.expected, recorder.played[0].m_startOffset);
+      EXPECT_EQ(c.toPart, App().CurrentStackPosition());
+      EXPECT_EQ(-1, m_player->seekTo);
     }
     App().GetAppPlayer().ClosePlayer();
   }

@@ -132,4 +132,30 @@ TEST_F(PlaybackStackOnDisplayTest, ABigStepCrossesIntoTheNextPart)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// Ten seconds each and the first 10 s step: Right early in the first part
+// lands in the second one without the first ending, and Left early in the
+// second goes back into the first.
+TEST_F(PlaybackStackOnDisplayTest, StepsCrossBetweenThePartsBothWays)
+{
+  ASSERT_NO_FATAL_FAILURE(TwoPartFilm(10));
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
+  ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  Key("Right");
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "blue"; }, 5s)) << Centre() << Log();
+  EXPECT_TRUE(LogShows("DVDPlayer: Opening: " + Films() + "movie-cd2.mkv")) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+
+  Key("Left");
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "red"; }, 5s)) << Centre() << Log();
+  EXPECT_TRUE(LogShows("DVDPlayer: Opening: " + Films() + "movie-cd1.mkv", 2)) << Log();
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackStopped")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 } // namespace
