@@ -57,6 +57,18 @@ int SourceKind(int source)
   return source & SOURCE_KIND_MASK;
 }
 
+// The entry of the stream in use, or the invalid entry when none is: a film
+// without sound or without a subtitle shown is usual, so the list is not
+// asked for an index it cannot have.
+SelectableStream EntryInUse(const CSelectionStreams& streams, int kind, int index)
+{
+  if (index >= 0)
+    return streams.Get(kind, index);
+  SelectableStream none;
+  none.id = -1;
+  return none;
+}
+
 } // namespace
 
 void ActiveStream::Clear()
@@ -669,7 +681,8 @@ void CDVDPlayer::SelectDefaultStreams(bool reset)
     StopStream(m_CurrentAudio, true);
 
   bool visible = CMediaSettings::Get().GetCurrentVideoSettings().showSubtitles;
-  const SelectableStream audio = m_SelectionStreams.Get(StreamKind::Audio, GetAudioStream());
+  const SelectableStream audio = EntryInUse(m_SelectionStreams, StreamKind::Audio,
+                                            GetAudioStream());
   StopStream(m_CurrentSubtitle, false);
   opened = false;
   for (const SelectableStream& entry :
@@ -941,10 +954,12 @@ bool CDVDPlayer::IsPreferredStream(const ActiveStream& current, const CDemuxStre
 
 bool CDVDPlayer::PickForcedSubtitle()
 {
-  const SelectableStream inUse = m_SelectionStreams.Get(StreamKind::Subtitle, GetSubtitle());
+  const SelectableStream inUse = EntryInUse(m_SelectionStreams, StreamKind::Subtitle,
+                                            GetSubtitle());
   if (!(inUse.flags & StreamFlag::Forced) && GetSubtitleVisible())
     return false;
-  const SelectableStream audio = m_SelectionStreams.Get(StreamKind::Audio, GetAudioStream());
+  const SelectableStream audio = EntryInUse(m_SelectionStreams, StreamKind::Audio,
+                                            GetAudioStream());
   for (const SelectableStream& entry : m_SelectionStreams.List(StreamKind::Subtitle))
   {
     if ((entry.flags & StreamFlag::Forced) &&

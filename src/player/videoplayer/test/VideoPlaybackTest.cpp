@@ -315,5 +315,9 @@ TEST_F(VideoPlaybackTest, CaptionsInTheVideoBecomeASubtitleStream)
   }
   EXPECT_TRUE(opened) << "the caption stream opens" << log.Text().substr(0, 20000);
   player.CloseFile();
+  // A film without sound chooses its streams without asking for an audio
+  // entry it does not have.
+  EXPECT_EQ(0u, log.Count("CSelectionStreams::Get - failed to get stream"))
+      << log.Text().substr(0, 20000);
   CSettings::Get().SetBool(CSettings::SETTING_SUBTITLES_PARSECAPTIONS, false);
 }
