@@ -231,11 +231,16 @@ SelectableStream CSelectionStreams::Get(int kind, int index) const
 
 std::vector<SelectableStream> CSelectionStreams::List(int kind) const
 {
+  // One pass under the lock: counting first and fetching each entry after
+  // let a change from another thread in between, which left invalid
+  // entries in the copy.
+  CScopedLock lock(m_section);
   std::vector<SelectableStream> streams;
-  const int count = CountOf(kind);
-  streams.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    streams.push_back(Get(kind, i));
+  for (const SelectableStream& stream : m_streams)
+  {
+    if (stream.kind == kind)
+      streams.push_back(stream);
+  }
   return streams;
 }
 

@@ -428,6 +428,35 @@ TEST_F(SelectionStreamsTest, GetHandsOutACopyWhileOthersChangeTheList)
   EXPECT_GE(seen, 0u);
 }
 
+TEST_F(SelectionStreamsTest, AListIsOneStateOfTheListWhileOthersChangeIt)
+{
+  CSelectionStreams streams;
+  testsupport::CLogCapture log;
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop)
+    {
+      for (int id = 0; id < 8; ++id)
+      {
+        SelectableStream audio = Entry("audio", 0, "eng");
+        audio.id = id;
+        streams.AddOrReplace(audio);
+      }
+      streams.Remove(Audio, 0);
+    }
+  });
+  size_t foreign = 0;
+  for (int i = 0; i < 5000; ++i)
+  {
+    for (const SelectableStream& stream : streams.List(Audio))
+      foreign += stream.kind != Audio || stream.id < 0;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(0u, foreign);
+  EXPECT_FALSE(log.Has("failed to get stream")) << log.Text().substr(0, 2000);
+}
+
 TEST_F(SelectionStreamsTest, SourceForNumbersFilesOfAKind)
 {
   CSelectionStreams streams;
