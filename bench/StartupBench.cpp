@@ -339,7 +339,7 @@ double ResidentMegabytes(pid_t pid)
   return kilobytes < 0 ? -1.0 : kilobytes / 1024.0;
 }
 
-// What a process costs while it waits: over 10 s, its processor use, the
+// What a process costs while it waits: over a span, its processor use, the
 // wake-ups of its main thread (voluntary context switches) and, at the end,
 // its resident memory.
 struct Idle
@@ -350,13 +350,13 @@ struct Idle
   double seconds = 0.0;
 };
 
-Idle MeasureIdle(pid_t pid)
+Idle MeasureIdle(pid_t pid, std::chrono::seconds span)
 {
   Idle idle;
   const double cpu = ProcessCpuSeconds(pid);
   const double switches = StatusValue(pid, "voluntary_ctxt_switches");
   const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(span);
   idle.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (cpu < 0 || switches < 0)
     return idle;
@@ -388,11 +388,24 @@ double BareIdleCpuPercent(const testsupport::CXvfb& xvfb, const fs::path& root,
   return percent;
 }
 
+// Sleeps until the wall clock is `second` seconds into a minute.
+void SleepUntilSecondOfMinute(int second)
+{
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long intoMinuteMs = (now.tv_sec % 60) * 1000LL + now.tv_nsec / 1000000;
+  const long long waitMs = (second * 1000LL - intoMinuteMs + 60000LL) % 60000LL;
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+}
+
 // Home settled, nothing animating, against the bare program waiting for
-// events after its frame: each process over 10 s (goals: at most 0.2 % of
-// a core, no main-thread wake-up but the next timer due, at most 40 MB
-// resident above the bare program), and the frames Home presented then.
-void BM_HomeIdle(benchmark::State& state)
+// events after its frame, each process over the same span (goals: at most
+// 0.2 % of a core, no main-thread wake-up but the next timer due, at most
+// 40 MB resident above the bare program), and the frames Home presented
+// then. The short span sees no clock change; the minute span is a whole
+// minute with the clock's turn in its middle, so it holds what the clock
+// label costs.
+void MeasureHomeIdle(benchmark::State& state, std::chrono::seconds span, bool acrossMinute)
 {
   testsupport::CXvfb xvfb(kScreen);
   testsupport::CTempFolder root("pemtar-idle-bench");
@@ -408,7 +421,7 @@ void BM_HomeIdle(benchmark::State& state)
     if (FirstPresent(bareProgram) >= 0)
     {
       std::this_thread::sleep_for(std::chrono::seconds(2));
-      bare = MeasureIdle(bareProgram.pid);
+      bare = MeasureIdle(bareProgram.pid, span);
     }
     End(bareProgram.pid, SIGKILL);
 
@@ -425,8 +438,10 @@ void BM_HomeIdle(benchmark::State& state)
                                    kReadMs * 1000000LL;
     while (MonotonicNs() < readEndNs + 500000000LL)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (acrossMinute)
+      SleepUntilSecondOfMinute(30);
     const std::size_t framesBefore = ReadPresents(program.presents, 0).size();
-    const Idle home = MeasureIdle(program.pid);
+    const Idle home = MeasureIdle(program.pid, span);
     const std::size_t frames = ReadPresents(program.presents, 0).size() - framesBefore;
     End(program.pid, SIGTERM);
     if (home.rssMegabytes < 0 || bare.rssMegabytes < 0)
@@ -445,7 +460,18 @@ void BM_HomeIdle(benchmark::State& state)
     state.counters["rss_over_bare_mb"] = home.rssMegabytes - bare.rssMegabytes;
   }
 }
+
+void BM_HomeIdle(benchmark::State& state)
+{
+  MeasureHomeIdle(state, std::chrono::seconds(10), false);
+}
 BENCHMARK(BM_HomeIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HomeIdleMinute(benchmark::State& state)
+{
+  MeasureHomeIdle(state, std::chrono::seconds(60), true);
+}
+BENCHMARK(BM_HomeIdleMinute)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Home with the screensaver due after a minute: 10 s of Home before it is
 // due, then 10 s once the dim has faded in, each against the bare program

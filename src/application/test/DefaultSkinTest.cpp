@@ -670,10 +670,14 @@ protected:
     manager.DispatchThreadMessages();
     manager.Process(m_time);
     manager.FrameMove();
-    if (wholeScreen)
-      manager.MarkDirty();
     EXPECT_TRUE(m_system->BeginRender());
-    m_system->ClearBuffers(0xFF000000);
+    // A frame of changed regions only draws over the last one, as the
+    // application's frames do.
+    if (wholeScreen)
+    {
+      manager.MarkDirty();
+      m_system->ClearBuffers(0xFF000000);
+    }
     m_drawn = manager.Render();
     manager.AfterRender();
     Pixels pixels = m_system->ReadBackBuffer(0, 0, m_width, m_height);
@@ -964,6 +968,63 @@ TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
   }
   // The clock may turn to the next minute once meanwhile.
   EXPECT_LE(drawn, 1);
+}
+
+TEST_F(DefaultSkinScreenTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
+{
+  // The program's default: a frame is drawn whole when anything changed,
+  // once, over what the last frame left.
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  Open(1280, 720);
+  Frame();
+  for (int i = 0; i < 30; ++i)
+    Frame(false);
+  ASSERT_EQ(101, Focused());
+
+  std::string id;
+  ASSERT_EQ(
+      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+      0);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+
+  // The clock and the date may turn between the two frames compared.
+  std::vector<CRect> clock = {ScreenRect(91), ScreenRect(92)};
+  for (CRect& rect : clock)
+    rect = CRect(rect.x1 - 2, rect.y1 - 2, rect.x2 + 2, rect.y2 + 2);
+  const auto differing = [&](const Pixels& a, const Pixels& b) {
+    int count = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x)
+      {
+        const size_t i = static_cast<size_t>(y) * 1280 + x;
+        const float px = x + 0.5f;
+        const float py = y + 0.5f;
+        const bool inClock = std::any_of(clock.begin(), clock.end(), [&](const CRect& r) {
+          return px >= r.x1 && px < r.x2 && py >= r.y1 && py < r.y2;
+        });
+        count += !inClock && (a[i] | 0xFF000000u) != (b[i] | 0xFF000000u);
+      }
+    return count;
+  };
+  // Each key moves the focus and swells the new entry; once it settled,
+  // what the frames drawn on a change left is what a whole frame draws.
+  for (const auto& [key, focused] :
+       {std::pair{"Down", 102}, std::pair{"Down", 103}, std::pair{"Up", 102}})
+  {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(testsupport::RunTool({"xdotool", "key", key}), 0);
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      Frame(false);
+      return Focused() == focused;
+    })) << Focused();
+    Pixels partial;
+    for (int i = 0; i < 30; ++i)
+      partial = Frame(false);
+    const Pixels whole = Frame();
+    ASSERT_EQ(partial.size(), whole.size());
+    EXPECT_EQ(0, differing(partial, whole));
+  }
 }
 
 TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)

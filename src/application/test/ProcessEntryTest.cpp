@@ -822,6 +822,10 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
         return std::stol(line.substr(24));
     return -1L;
   };
+  // The clock label's minute is a frame of its own: the span waits for it.
+  const auto intoMinute = std::chrono::system_clock::now().time_since_epoch() % 60s;
+  if (intoMinute > 56s)
+    std::this_thread::sleep_for(61s - intoMinute);
   const long before = switches();
   ASSERT_GE(before, 0);
   std::this_thread::sleep_for(3s);

@@ -58,7 +58,10 @@ CGUIWindowManager& CGUIWindowManager::GetInstance()
   return *instance;
 }
 
-CGUIWindowManager::CGUIWindowManager() = default;
+// The GUI draws into one back buffer that the device keeps from frame to
+// frame and copies whole to the window at each present, so a region drawn
+// once stays drawn: drawing it again in later frames repeats the picture.
+CGUIWindowManager::CGUIWindowManager() : m_tracker(1) {}
 
 CGUIWindowManager::~CGUIWindowManager() = default;
 
