@@ -155,6 +155,9 @@ bool ListInBackground(const DirectoryServices& services, const std::shared_ptr<I
 
 bool IsHidden(const CFileItem& item)
 {
+  // Most items have no properties: no key to build and look up.
+  if (item.GetProperties().empty())
+    return false;
   return item.HasProperty("file:hidden") && item.GetProperty("file:hidden").asBoolean();
 }
 

@@ -1,6 +1,7 @@
 #include "filesystem/FTPDirectory.h"
 
 #include "core/CharsetConverter.h"
+#include "core/DateTime.h"
 #include "core/Log.h"
 #include "filesystem/CurlFile.h"
 #include "filesystem/FtpListParser.h"
@@ -87,6 +88,11 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
     return path.append(form.head).append(fileName).append(form.tail);
   };
 
+  // Entries of one listing mostly share a few dates (the listing shows
+  // minutes at best), and each conversion takes the time-zone lock.
+  int64_t lastTime = -1;
+  CDateTime lastLocal;
+
   CFtpListParser parser;
   const auto addEntry = [&](std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -100,8 +106,8 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
         raw == "..")
       return;
 
-    std::string name = raw;
-    CCharsetConverter::UnknownToUtf8(name);
+    std::string name;
+    CCharsetConverter::UnknownToUtf8(raw, name);
     if (name.empty())
       return;
     if (!FitsInPath(name))
@@ -119,8 +125,16 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
     item->m_dwSize = static_cast<int64_t>(parser.GetSize());
     // The listing's fields are local time; an entry without a date keeps none.
     if (parser.GetTime() != -1)
-      item->m_dateTime.SetFromUTCDateTime(static_cast<time_t>(parser.GetTime()));
-    items.Add(item);
+    {
+      if (parser.GetTime() != lastTime)
+      {
+        lastLocal = CDateTime();
+        lastLocal.SetFromUTCDateTime(static_cast<time_t>(parser.GetTime()));
+        lastTime = parser.GetTime();
+      }
+      item->m_dateTime = lastLocal;
+    }
+    items.Add(std::move(item));
   };
 
   // The answer is read in blocks and cut into lines as a line read would:

@@ -12,10 +12,13 @@
 #include "paths/URL.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -34,30 +37,68 @@ constexpr const char* PlaylistExtensions = ".m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|
 constexpr const char* FolderExtensions =
     ".zip|.rar|.001|.tpk|.xsp|.rss|.m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|.url|.pxml";
 
+// The folder extensions as eight-byte words ('.' and up to four letters,
+// zero-padded) with the mask of their bytes, by their first letter.
+struct CExtensionWord
+{
+  uint64_t word;
+  uint64_t mask;
+};
+using ExtensionWords = std::array<std::vector<CExtensionWord>, 256>;
+
+uint64_t LoadWord(const char (&bytes)[8])
+{
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof(word));
+  return word;
+}
+
+ExtensionWords MakeExtensionWords()
+{
+  ExtensionWords words;
+  for (const std::string& extension : TextUtils::Split(FolderExtensions, '|'))
+  {
+    char bytes[8] = {};
+    char mask[8] = {};
+    std::memcpy(bytes, extension.data(), extension.size());
+    std::memset(mask, 0xff, extension.size());
+    words[static_cast<unsigned char>(extension[1])].push_back({LoadWord(bytes), LoadWord(mask)});
+  }
+  return words;
+}
+
 // Whether some "." of the path begins one of the folder extensions. A file
 // name that ends in one is a part of its path as written, so a path without
 // any names no such file, and large listings need not parse a URL per item.
 bool MayEndInFolderExtension(const std::string& path)
 {
-  static const std::vector<std::string> extensions = TextUtils::Split(FolderExtensions, '|');
+  // Every item of a listing passes here: a few masked compares at most.
+  static const ExtensionWords extensions = MakeExtensionWords();
   constexpr size_t Longest = 4;
   for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1))
   {
-    char lower[Longest + 1] = {'.'};
+    char lower[8] = {'.'};
     const size_t length = std::min(Longest, path.size() - dot - 1);
     for (size_t i = 1; i <= length; ++i)
     {
       const char c = path[dot + i];
       lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    for (const std::string& extension : extensions)
+    // Bytes past the path stay zero and match no letter of an extension.
+    const uint64_t word = LoadWord(lower);
+    for (const CExtensionWord& extension : extensions[static_cast<unsigned char>(lower[1])])
     {
-      if (extension.size() <= length + 1 &&
-          std::memcmp(lower, extension.data(), extension.size()) == 0)
+      if ((word & extension.mask) == extension.word)
         return true;
     }
   }
   return false;
+}
+
+bool HasRssScheme(const std::string& path)
+{
+  return !path.empty() && (path[0] == 'r' || path[0] == 'R') &&
+         strncasecmp(path.c_str(), "rss://", 6) == 0;
 }
 
 IFileDirectory* CreateFolder(DirectoryImplementation implementation)
@@ -119,9 +160,9 @@ bool IsLaterRarVolume(const CURL& url, const std::vector<std::string>& tokens)
 bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
 {
   // Only the browsing kinds go by more than the name: disc images.
-  if ((kinds & FileFolderOnBrowse) == 0 && item.GetMimeType() != "application/rss+xml" &&
-      strncasecmp(item.GetPath().c_str(), "rss://", 6) != 0 &&
-      !MayEndInFolderExtension(item.GetPath()))
+  if ((kinds & FileFolderOnBrowse) == 0 &&
+      item.GetMimeType() != std::string_view("application/rss+xml") &&
+      !HasRssScheme(item.GetPath()) && !MayEndInFolderExtension(item.GetPath()))
     return false;
   const CURL url = item.GetURL();
   if (url.IsProtocol("stack"))

@@ -178,6 +178,23 @@ void CFileItemList::Add(CFileItemPtr item)
   AddToLookup(m_items.back());
 }
 
+void CFileItemList::AddItems(std::vector<CFileItemPtr>& batch)
+{
+  CScopedLock lock(m_lock);
+  // Grown as push_back would: a listing adds batch after batch.
+  const size_t needed = m_items.size() + batch.size();
+  if (needed > m_items.capacity())
+    m_items.reserve(std::max(needed, 2 * m_items.capacity()));
+  for (CFileItemPtr& item : batch)
+  {
+    if (!item)
+      continue;
+    m_items.push_back(std::move(item));
+    AddToLookup(m_items.back());
+  }
+  batch.clear();
+}
+
 void CFileItemList::AddFront(CFileItemPtr item, int position)
 {
   if (!item)
@@ -362,9 +379,13 @@ void CFileItemList::Reserve(size_t count)
 void CFileItemList::ClearItems()
 {
   CScopedLock lock(m_lock);
-  // The layouts of the items go with the screen they were made for.
-  for (const CFileItemPtr& item : m_items)
+  // The layouts of the items go with the screen they were made for. One
+  // pass: a large listing does not fit the caches twice.
+  for (CFileItemPtr& item : m_items)
+  {
     item->FreeMemory();
+    item.reset();
+  }
   m_items.clear();
   m_map.clear();
 }

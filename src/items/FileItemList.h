@@ -73,6 +73,8 @@ public:
   std::vector<CFileItemPtr> GetList() const;
 
   void Add(CFileItemPtr item);
+  // Adds the batch's items (nulls skipped) under one lock and empties it.
+  void AddItems(std::vector<CFileItemPtr>& batch);
   // At 0 to Size(); a negative position counts from the end (-1 is before the
   // last item); positions beyond either end are clamped.
   void AddFront(CFileItemPtr item, int position);

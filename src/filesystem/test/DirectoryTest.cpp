@@ -444,6 +444,12 @@ TEST(FileFolderKinds, ListingsOpenWhatNeedsNoFetch)
       {"rss://host/feed", false, true},
       {"/music.zip/song.mp3", false, false},
       {"/films/DISC.ISO", false, true},
+      // Near misses of the types: cut short, longer, or a bare dot.
+      {"/music/album.zi", false, false},
+      {"/music/album.zipx", false, false},
+      {"/music/name.", false, false},
+      {"/music/list.PXML", true, true},
+      {"/music.m3u8", false, false},
   };
   for (const Case& c : cases)
   {

@@ -158,6 +158,31 @@ TEST(FileItemListTest, IndexAccessAndPathLookup)
   }
 }
 
+TEST(FileItemListTest, AddItemsAppendsABatchAfterTheItems)
+{
+  for (bool fast : {false, true})
+  {
+    CFileItemList list;
+    list.SetFastLookup(fast);
+    list.Add(Item("/a"));
+    std::vector<CFileItemPtr> batch{Item("/b"), nullptr, Item("/a", false, "second a")};
+    list.AddItems(batch);
+    EXPECT_TRUE(batch.empty());
+    // A second, larger batch grows the list past what the first reserved.
+    for (int i = 0; i < 100; ++i)
+      batch.push_back(Item(ItemPath(i)));
+    list.AddItems(batch);
+
+    ASSERT_EQ(103, list.Size());
+    const std::vector<std::string> labels = Labels(list);
+    EXPECT_EQ((std::vector<std::string>{"/a", "/b", "second a"}),
+              std::vector<std::string>(labels.begin(), labels.begin() + 3));
+    EXPECT_EQ("/a", list.Get("/a")->GetLabel()) << fast;
+    EXPECT_EQ(ItemPath(99), list[102]->GetPath());
+    EXPECT_TRUE(list.Contains(ItemPath(50))) << fast;
+  }
+}
+
 TEST(FileItemListTest, FastLookupFollowsEveryChange)
 {
   CFileItemList list;

@@ -130,7 +130,9 @@ TEST_F(Win32DirectoryTest, ListingEdgeCases)
   WriteFile("plain.txt", 1);
   // Not UTF-8: such names cannot be carried in labels and paths.
   WriteFile("bad\xff.avi", 1);
+  WriteFile("a much longer bad\xc3 name.avi", 1);
   WriteFile("good.avi", 1);
+  WriteFile("caf\xc3\xa9 in a long name.avi", 1);
 
   EXPECT_TRUE(List(Path("empty")).empty());
   List(Path("missing"), false);
@@ -140,7 +142,9 @@ TEST_F(Win32DirectoryTest, ListingEdgeCases)
 
   auto items = List(m_root);
   EXPECT_EQ(items.count("bad\xff.avi"), 0u);
+  EXPECT_EQ(items.count("a much longer bad\xc3 name.avi"), 0u);
   EXPECT_EQ(items.count("good.avi"), 1u);
+  EXPECT_EQ(items.count("caf\xc3\xa9 in a long name.avi"), 1u);
 
   // file:// URLs of this machine are local folders too; paths keep the URL form.
   auto viaUrl = List("file://" + m_root);
