@@ -59,6 +59,8 @@ public:
   unsigned int GetBlockSize() const;
 
   unsigned char* GetPixels() const { return m_pixels.get(); }
+  // For a texture whose texels are written on the device alone.
+  void FreePixels() { m_pixels.reset(); }
   unsigned int GetWidth() const { return m_imageWidth; }
   unsigned int GetHeight() const { return m_imageHeight; }
   unsigned int GetTextureWidth() const { return m_textureWidth; }
@@ -80,7 +82,6 @@ protected:
                          unsigned int maxWidth, unsigned int maxHeight);
   bool LoadIImage(IImage* loader, unsigned char* buffer, unsigned int size, unsigned int width,
                   unsigned int height);
-  void FreePixels() { m_pixels.reset(); }
 
   unsigned int m_imageWidth = 0;
   unsigned int m_imageHeight = 0;

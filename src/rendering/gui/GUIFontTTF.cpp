@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 namespace
 {
@@ -59,9 +60,28 @@ CFreeTypeLibrary::~CFreeTypeLibrary()
     FT_Done_FreeType(m_library);
 }
 
-FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float aspect,
-                                   CAutoBuffer& fileBuffer)
+std::shared_ptr<const CAutoBuffer> CFreeTypeLibrary::FileBytes(const std::string& path)
 {
+  std::lock_guard<std::mutex> lock(m_filesLock);
+  for (auto it = m_files.begin(); it != m_files.end();)
+    it = it->second.expired() ? m_files.erase(it) : std::next(it);
+  if (const auto found = m_files.find(path); found != m_files.end())
+    return found->second.lock();
+
+  // The face is read from memory: FreeType never opens the path itself, so
+  // every protocol of the virtual file system works.
+  auto bytes = std::make_shared<CAutoBuffer>();
+  XFILE::CFile file;
+  if (file.LoadFile(CURL(path), *bytes) <= 0)
+    return nullptr;
+  m_files[path] = bytes;
+  return bytes;
+}
+
+FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float aspect,
+                                   std::shared_ptr<const CAutoBuffer>& fileBytes)
+{
+  fileBytes.reset();
   if (!m_library && FT_Init_FreeType(&m_library) != 0)
     m_library = nullptr;
   if (!m_library)
@@ -74,17 +94,13 @@ FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float as
   if (realFile.GetFileName().empty())
     return nullptr;
 
-  // The face is read from memory: FreeType never opens the path itself, so
-  // every protocol of the virtual file system works.
-  fileBuffer.Clear();
-  XFILE::CFile file;
-  const ssize_t bytes = file.LoadFile(realFile, fileBuffer);
-  if (bytes <= 0)
+  std::shared_ptr<const CAutoBuffer> bytes = FileBytes(realFile.Get());
+  if (!bytes)
     return nullptr;
 
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(fileBuffer.get()),
-                         static_cast<FT_Long>(bytes), 0, &face) != 0)
+  if (FT_New_Memory_Face(m_library, reinterpret_cast<const FT_Byte*>(bytes->get()),
+                         static_cast<FT_Long>(bytes->size()), 0, &face) != 0)
     return nullptr;
 
   // Sizes come from skin files: values no face can have are refused before
@@ -99,6 +115,7 @@ FT_Face CFreeTypeLibrary::OpenFace(const std::string& path, float size, float as
     FT_Done_Face(face);
     return nullptr;
   }
+  fileBytes = std::move(bytes);
   return face;
 }
 
@@ -162,7 +179,7 @@ void CGUIFontTTFBase::ReleaseFace()
   m_vertexTrans.clear();
   m_vertex.clear();
   m_fontKey.clear();
-  m_fontFileInMemory.Clear();
+  m_fontFileInMemory.reset();
 }
 
 unsigned int CGUIFontTTFBase::MaxTextureSize()

@@ -6,6 +6,9 @@
 #include "rendering/gui/GUIFontCache.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,16 +28,23 @@ public:
   CFreeTypeLibrary(const CFreeTypeLibrary&) = delete;
   CFreeTypeLibrary& operator=(const CFreeTypeLibrary&) = delete;
 
-  // The face at size pixels; the whole file is read into fileBuffer, which
-  // must live as long as the face. Null on any failure.
-  FT_Face OpenFace(const std::string& path, float size, float aspect, CAutoBuffer& fileBuffer);
+  // The face at size pixels; fileBytes is set to the whole file, which must
+  // live as long as the face. Faces of one file share its bytes (a skin asks
+  // for the same file at many sizes). Null on any failure.
+  FT_Face OpenFace(const std::string& path, float size, float aspect,
+                   std::shared_ptr<const CAutoBuffer>& fileBytes);
   void CloseFace(FT_Face face);
   FT_Stroker NewStroker();
   void FreeStroker(FT_Stroker stroker);
 
 private:
   CFreeTypeLibrary() = default;
+  std::shared_ptr<const CAutoBuffer> FileBytes(const std::string& path);
+
   FT_Library m_library = nullptr;
+  std::mutex m_filesLock;
+  // By real path; an entry lives while a face holds its bytes.
+  std::map<std::string, std::weak_ptr<const CAutoBuffer>> m_files;
 };
 
 // A glyph as cached in the glyph texture.
@@ -156,7 +166,7 @@ protected:
   float m_textureScaleX = 0.0f;
   float m_textureScaleY = 0.0f;
   std::string m_fontKey;
-  CAutoBuffer m_fontFileInMemory;
+  std::shared_ptr<const CAutoBuffer> m_fontFileInMemory;
   CTextAbsoluteCache m_staticCache;
   CTextRelativeCache m_dynamicCache;
   int m_referenceCount = 0;

@@ -133,7 +133,10 @@ CBaseTexture* CGUIFontTTFDX::GrowGlyphTexture(unsigned int& newHeight)
   m_staticCache.Flush();
   m_dynamicCache.Flush();
 
+  // The glyphs go straight to the device texture below; this one only
+  // records the size, so it keeps no pixels of its own.
   auto* newTexture = new CDXTexture(m_textureWidth, newHeight, FMT_A8);
+  newTexture->FreePixels();
   auto newSpeedupTexture = std::make_unique<CD3DTexture>();
   if (!newSpeedupTexture->Create(m_textureWidth, newHeight, 1, D3D11_USAGE_DEFAULT,
                                  DXGI_FORMAT_R8_UNORM))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 using namespace fonttest;
@@ -254,6 +255,44 @@ TEST_F(FontFileTest, QuadsAreScaledToTheScreen)
   EXPECT_NEAR(h.advance, quads[4].x - quads[0].x, 1.0f);
   EXPECT_EQ(std::floor(150 + h.offsetY + 0.5f), quads[0].y);
   SetScreen(1280, 720);
+}
+
+// A skin asks for one file at many sizes: the faces share one copy of it,
+// and a file replaced once every face has closed is read again.
+TEST(FontFileBytesTest, FacesOfOneFileShareItsBytesUntilTheLastCloses)
+{
+  RegisterProtocolsOnce();
+  testsupport::CTempFolder folder("pemtar-fontbytes");
+  ASSERT_TRUE(folder.IsValid());
+  const std::filesystem::path path = folder.Root() / "face.ttf";
+  std::filesystem::copy_file(kSans, path);
+  CFreeTypeLibrary& library = CFreeTypeLibrary::GetInstance();
+
+  std::shared_ptr<const CAutoBuffer> small;
+  std::shared_ptr<const CAutoBuffer> large;
+  FT_Face smallFace = library.OpenFace(path.string(), 20.0f, 1.0f, small);
+  FT_Face largeFace = library.OpenFace(path.string(), 60.0f, 1.0f, large);
+  ASSERT_NE(nullptr, smallFace);
+  ASSERT_NE(nullptr, largeFace);
+  ASSERT_NE(nullptr, small);
+  EXPECT_EQ(small.get(), large.get());
+  EXPECT_EQ(std::filesystem::file_size(kSans), small->size());
+
+  library.CloseFace(smallFace);
+  library.CloseFace(largeFace);
+  small.reset();
+  large.reset();
+  std::filesystem::copy_file(kSerif, path, std::filesystem::copy_options::overwrite_existing);
+  std::shared_ptr<const CAutoBuffer> replaced;
+  FT_Face replacedFace = library.OpenFace(path.string(), 20.0f, 1.0f, replaced);
+  ASSERT_NE(nullptr, replacedFace);
+  ASSERT_NE(nullptr, replaced);
+  EXPECT_EQ(std::filesystem::file_size(kSerif), replaced->size());
+  library.CloseFace(replacedFace);
+
+  std::shared_ptr<const CAutoBuffer> missing;
+  EXPECT_EQ(nullptr, library.OpenFace((folder.Root() / "none.ttf").string(), 20.0f, 1.0f, missing));
+  EXPECT_EQ(nullptr, missing);
 }
 
 } // namespace
