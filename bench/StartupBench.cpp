@@ -14,6 +14,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/Xvfb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -198,6 +199,30 @@ CProbedProgram StartBare(const testsupport::CXvfb& xvfb, const fs::path& root,
       {"DISPLAY=" + xvfb.Display(), "PATH=/usr/bin:/bin", "HOME=" + home.string()}, root, name);
 }
 
+// The fastest start of each side over the iterations: on a shared machine the
+// means carry the other loads' bursts, the fastest runs much less so.
+class CFastest
+{
+public:
+  void Add(double bareSeconds, double programSeconds)
+  {
+    m_bare = std::min(m_bare, bareSeconds);
+    m_program = std::min(m_program, programSeconds);
+  }
+  void Report(benchmark::State& state, const std::string& name) const
+  {
+    if (m_bare > 1e8)
+      return;
+    state.counters["bare_fastest_ms"] = 1000.0 * m_bare;
+    state.counters[name + "_fastest_ms"] = 1000.0 * m_program;
+    state.counters["ratio_of_fastest"] = m_bare > 0 ? m_program / m_bare : 0.0;
+  }
+
+private:
+  double m_bare = 1e9;
+  double m_program = 1e9;
+};
+
 // Seconds from the start to the first presented frame; negative on time-out.
 double FirstPresent(const CProbedProgram& program)
 {
@@ -232,6 +257,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
   }
   double bareTotal = 0.0;
   double programTotal = 0.0;
+  CFastest fastest;
   // The benchmark library counts iterations only once the loop is over.
   int run = 0;
   for (auto _ : state)
@@ -249,12 +275,14 @@ void BM_StartToFirstFrame(benchmark::State& state)
     }
     bareTotal += bareSeconds;
     programTotal += programSeconds;
+    fastest.Add(bareSeconds, programSeconds);
     state.SetIterationTime(programSeconds);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["bare_ms"] = 1000.0 * bareTotal / n;
   state.counters["pemtar_ms"] = 1000.0 * programTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? programTotal / bareTotal : 0.0;
+  fastest.Report(state, "pemtar");
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -271,6 +299,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   double homeTotal = 0.0;
   double framesTotal = 0.0;
   double splashTotal = 0.0;
+  CFastest fastest;
   int run = 0;
   for (auto _ : state)
   {
@@ -292,6 +321,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
     homeTotal += presents[drawn].seconds;
     framesTotal += drawn + 1;
     splashTotal += presents.front().seconds;
+    fastest.Add(bareSeconds, presents[drawn].seconds);
     state.SetIterationTime(presents[drawn].seconds);
   }
   const double n = static_cast<double>(state.iterations());
@@ -301,6 +331,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   // The first presented frame, the splash: what comes before the skin loads.
   state.counters["splash_ms"] = 1000.0 * splashTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
+  fastest.Report(state, "home");
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -631,7 +631,11 @@ bool CApplication::Create()
   std::srand(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
 
-  CMediaManager::GetInstance().Initialize();
+  // Enumerated while the window opens: nothing asks for removable storage
+  // before Initialize, which waits for it.
+  if (m_mediaStart.joinable())
+    m_mediaStart.join();
+  m_mediaStart = std::thread([] { CMediaManager::GetInstance().Initialize(); });
 
   m_lastFrameTime = VrinThreads::SystemClockMillis();
   m_lastRenderTime = m_lastFrameTime;
@@ -794,9 +798,24 @@ bool CApplication::InitWindow()
 
 // ------------------------------------------------------------ Initialize --
 
+bool CApplication::FinishStartupWork()
+{
+  if (m_mediaStart.joinable())
+    m_mediaStart.join();
+  // The engine started in Create while the window and the splash were made.
+  if (!GetServices<ApplicationServices>()->awaitAudioEngine())
+  {
+    CLog::Log(LOGFATAL, "CApplication::Create: Failed to start the AudioEngine");
+    return false;
+  }
+  return true;
+}
+
 bool CApplication::Initialize()
 {
   const auto services = GetServices<ApplicationServices>();
+  if (!FinishStartupWork())
+    return false;
   XFILE::CDirectory::Create("special://vrin/addons");
 
   if (!LoadLanguage(false))
@@ -1301,6 +1320,8 @@ bool CApplication::Stop(int exitCode)
     CLog::Log(LOGNOTICE, "unload skin");
     UnloadSkin();
 
+    if (m_mediaStart.joinable())
+      m_mediaStart.join();
     CMediaManager::GetInstance().Stop();
 
     services->stopServiceAddons();

@@ -360,6 +360,9 @@ private:
   void ChooseVideoDriver();
   void DoRaiseWindow();
   bool IsUsableResolution(int resolution) const;
+  // Waits for what Create started on other threads; false: the audio engine
+  // did not start.
+  bool FinishStartupWork();
 
   std::unique_ptr<CApplicationPlayer> m_pPlayer;
   std::unique_ptr<CCriticalSection> m_critSection;
@@ -367,6 +370,8 @@ private:
   std::unique_ptr<CInertialPanHandler> m_inertialPan;
 
   std::atomic<std::thread::id> m_threadID{};
+  // The removable-storage scan Create starts and Initialize waits for.
+  std::thread m_mediaStart;
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;
   bool m_bTestMode = false;

@@ -41,8 +41,14 @@ struct ApplicationServices
   // False: "Failed to load an AudioEngine", and Create fails.
   CServiceSlot<bool()> createAudioEngine{[] { return true; }};
   // Filled by: application (WireApplicationObject).
-  // False: "Failed to start the AudioEngine", and Create fails.
+  // Starts the engine on its own thread without waiting for it: what the
+  // engine is told afterwards waits behind its start. False: "Failed to start
+  // the AudioEngine", and Create fails.
   CServiceSlot<bool()> startAudioEngine{[] { return true; }};
+  // Filled by: application (WireApplicationObject).
+  // Main thread: waits until the engine that startAudioEngine started has
+  // answered. False: "Failed to start the AudioEngine", and start-up fails.
+  CServiceSlot<bool()> awaitAudioEngine{[] { return true; }};
   // Filled by: application (WireApplicationObject).
   // Volume (0..1), mute and the GUI sound mode handed to the engine.
   CServiceSlot<void(float volume, bool muted, int guiSoundMode)> applyAudioSettings;

@@ -178,7 +178,8 @@ void WireApplicationAudio()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
     app.createAudioEngine = [] { return CAEEngineAccess::LoadEngine(); };
-    app.startAudioEngine = [] { return CAEEngineAccess::StartEngine(); };
+    app.startAudioEngine = [] { return CAEEngineAccess::BeginStartEngine(); };
+    app.awaitAudioEngine = [] { return CAEEngineAccess::FinishStartEngine(); };
     app.applyAudioSettings = [](float volume, bool muted, int guiSoundMode) {
       if (IAE* engine = CAEEngineAccess::GetEngine())
       {

@@ -148,13 +148,22 @@ bool Protocol::SendInMessage(int signal, const void* data, int size)
 bool Protocol::SendOutMessageSync(int signal, Message** retMsg, int timeoutMs, const void* data,
                                   int size)
 {
+  return WaitForReply(PostOutMessageSync(signal, data, size), retMsg, timeoutMs);
+}
+
+Message* Protocol::PostOutMessageSync(int signal, const void* data, int size)
+{
   Message* msg = GetMessage();
   msg->isOut = true;
   msg->isSync = true;
   msg->event = new CEvent(false, false);
   msg->event->Reset();
   SendOutMessage(signal, data, size, msg);
+  return msg;
+}
 
+bool Protocol::WaitForReply(Message* msg, Message** retMsg, int timeoutMs)
+{
   if (msg->event->WaitMSec(static_cast<unsigned>(timeoutMs)))
   {
     CScopedLock lock(criticalSection);

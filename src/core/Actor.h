@@ -74,6 +74,11 @@ public:
   // is never made, so nothing is lost or leaked when the wait gives up.
   bool SendOutMessageSync(int signal, Message** retMsg, int timeoutMs, const void* data = nullptr,
                           int size = 0);
+  // SendOutMessageSync in two halves, so that the sender can work while the
+  // actor answers: the message is queued at once, and WaitForReply (called
+  // exactly once with what PostOutMessageSync returned) waits as above.
+  Message* PostOutMessageSync(int signal, const void* data = nullptr, int size = 0);
+  bool WaitForReply(Message* msg, Message** retMsg, int timeoutMs);
   bool ReceiveOutMessage(Message** msg);
   bool ReceiveInMessage(Message** msg);
   // Releases every queued message of a direction that is not deferred.

@@ -60,10 +60,21 @@ bool CAEEngineAccess::LoadEngine()
 
 bool CAEEngineAccess::StartEngine()
 {
+  return BeginStartEngine() && FinishStartEngine();
+}
+
+bool CAEEngineAccess::BeginStartEngine()
+{
+  IAE* engine = g_engine.load();
+  return engine != nullptr && engine->BeginInitialize();
+}
+
+bool CAEEngineAccess::FinishStartEngine()
+{
   IAE* engine = g_engine.load();
   if (!engine)
     return false;
-  if (!engine->Initialize())
+  if (!engine->FinishInitialize())
   {
     g_engine = nullptr;
     delete engine;

@@ -12,6 +12,11 @@ class CAEEngineAccess
 public:
   static bool LoadEngine();
   static bool StartEngine();
+  // StartEngine in two halves: Begin queues the start on the engine's thread
+  // and returns, Finish waits for it (and drops an engine that did not start).
+  // Begin and Finish run on one thread, which alone uses the engine between.
+  static bool BeginStartEngine();
+  static bool FinishStartEngine();
   static void UnloadEngine();
   static bool SuspendEngine();
   static bool ResumeEngine();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 extern "C"
 {
@@ -100,6 +101,14 @@ CActiveAE::~CActiveAE()
 
 void CActiveAE::StopEngineThread()
 {
+  // A start nobody waited for is answered before the thread goes, so that
+  // its message is not left half released.
+  if (Actor::Message* pending = std::exchange(m_pendingInit, nullptr))
+  {
+    Actor::Message* reply = nullptr;
+    if (m_controlPort.WaitForReply(pending, &reply, 60000))
+      reply->Release();
+  }
   m_bStop = true;
   m_outMsgEvent.Set();
   StopThread(true);
@@ -124,9 +133,26 @@ void CActiveAE::StopEngineThread()
 
 bool CActiveAE::Initialize()
 {
+  return BeginInitialize() && FinishInitialize();
+}
+
+bool CActiveAE::BeginInitialize()
+{
+  if (m_pendingInit != nullptr)
+    return false;
   Create();
+  m_pendingInit = m_controlPort.PostOutMessageSync(CActiveAEControlProtocol::INIT);
+  return true;
+}
+
+bool CActiveAE::FinishInitialize()
+{
+  Actor::Message* pending = std::exchange(m_pendingInit, nullptr);
+  if (pending == nullptr)
+    return m_initAnswered;
+  m_initAnswered = false;
   Actor::Message* reply = nullptr;
-  if (!m_controlPort.SendOutMessageSync(CActiveAEControlProtocol::INIT, &reply, 60000))
+  if (!m_controlPort.WaitForReply(pending, &reply, 60000))
   {
     CLog::Log(LOGERROR, "ActiveAE::%s - failed to init", "ActiveAE::CActiveAE::Initialize");
     StopEngineThread();
@@ -141,6 +167,7 @@ bool CActiveAE::Initialize()
     return false;
   }
   m_inMsgEvent.Reset();
+  m_initAnswered = true;
   return true;
 }
 

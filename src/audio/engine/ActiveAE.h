@@ -186,6 +186,8 @@ public:
   ~CActiveAE() override;
 
   bool Initialize() override;
+  bool BeginInitialize() override;
+  bool FinishInitialize() override;
   void Shutdown() override;
   bool Suspend() override;
   bool Resume() override;
@@ -239,6 +241,10 @@ public:
   void StopSound(CActiveAESound* sound);
 
   CActiveAEControlProtocol m_controlPort;
+  // The start queued by BeginInitialize, until FinishInitialize has its answer.
+  Actor::Message* m_pendingInit = nullptr;
+  // Whether the last start was answered: FinishInitialize asked again.
+  bool m_initAnswered = false;
   CActiveAEDataProtocol m_dataPort;
 
 protected:

@@ -28,6 +28,11 @@ public:
 
   virtual bool CanInit() { return true; }
   virtual bool Initialize() = 0;
+  // Initialize in two halves, so that the caller works while the engine
+  // starts: Begin starts it (what the engine is told afterwards waits behind
+  // the start), Finish waits for its answer. False from Finish: not started.
+  virtual bool BeginInitialize() { return true; }
+  virtual bool FinishInitialize() { return Initialize(); }
   virtual void Shutdown() {}
   virtual bool Suspend() = 0;
   virtual bool Resume() = 0;

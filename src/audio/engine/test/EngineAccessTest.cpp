@@ -101,6 +101,32 @@ TEST_F(EngineAccessTest, FillersAndConditionsOverTheDevices)
   EXPECT_TRUE(passthrough.empty()) << "PCM devices are not pass-through devices";
 }
 
+TEST_F(EngineAccessTest, TheStartIsAwaitedLaterAndOnlyOnce)
+{
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::BeginStartEngine());
+  IAE* engine = CAEEngineAccess::GetEngine();
+  ASSERT_NE(engine, nullptr);
+  // Told while the start runs: queued behind it.
+  engine->SetVolume(0.5f);
+  engine->SetMute(true);
+  EXPECT_FALSE(CAEEngineAccess::BeginStartEngine()) << "one start at a time";
+  ASSERT_TRUE(CAEEngineAccess::FinishStartEngine());
+  EXPECT_TRUE(CAEEngineAccess::FinishStartEngine()) << "asked again: the same answer";
+  EXPECT_EQ(CAEEngineAccess::GetEngine(), engine);
+  EXPECT_TRUE(CAEEngineAccess::SupportsQualitySetting());
+}
+
+// Stopped before anyone waited: the start is settled, nothing hangs or leaks.
+TEST_F(EngineAccessTest, AStartNobodyAwaitedEndsWithTheEngine)
+{
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::BeginStartEngine());
+  CAEEngineAccess::UnloadEngine();
+  EXPECT_EQ(CAEEngineAccess::GetEngine(), nullptr);
+  EXPECT_FALSE(CAEEngineAccess::FinishStartEngine());
+}
+
 TEST_F(EngineAccessTest, RawFormatsNeedTheirSettingsAndADevice)
 {
   ASSERT_TRUE(CAEEngineAccess::LoadEngine());
