@@ -60,6 +60,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -139,20 +140,38 @@ public:
   void Frame(Draw draw)
   {
     CVRINRenderManager& manager = CVRINRenderManager::Get();
+    const auto start = Clock::now();
     manager.FrameMove();
+    const auto moved = Clock::now();
+    m_times.step += Seconds(moved - start);
     const bool chosen = manager.HasFrame() && draw();
-    if (chosen || Clock::now() - m_drawnAt > std::chrono::microseconds(16667))
+    if (chosen || moved - m_drawnAt > std::chrono::microseconds(16667))
     {
-      m_drawnAt = Clock::now();
+      m_drawnAt = moved;
       m_rs.BeginRender();
       m_rs.ClearBuffers(0xFF000000);
       manager.Render(true, 0, 255);
       m_rs.EndRender();
+      const auto drawn = Clock::now();
       m_rs.PresentRender(CDirtyRegionList());
+      const auto swapped = Clock::now();
+      m_times.draw += Seconds(drawn - moved);
+      m_times.swap += Seconds(swapped - drawn);
+      ++m_times.draws;
     }
     manager.FrameFinish();
     m_rs.ProcessRenderThreadCalls();
   }
+
+  // Where the GUI frames' time went since the last call.
+  struct STimes
+  {
+    double step = 0.0; // the render manager's step: choosing and uploading
+    double draw = 0.0; // clearing and drawing the picture
+    double swap = 0.0;
+    long draws = 0;
+  };
+  STimes TakeTimes() { return std::exchange(m_times, STimes()); }
 
 private:
   bool Make()
@@ -213,6 +232,9 @@ private:
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   bool m_ok = false;
   Clock::time_point m_drawnAt;
+  STimes m_times;
+
+  static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 };
 
 CBenchWorld& World()
@@ -229,6 +251,7 @@ struct SDecodeRun
   int dropped = 0;
   double seconds = 0.0;
   double guiSeconds = 0.0; // in the GUI frame: the step, drawing and swap
+  CBenchWorld::STimes gui;
 };
 
 // The video stream player on its own clock, fed the file's packets as fast
@@ -290,6 +313,7 @@ SDecodeRun DecodeOnly(const std::string& path)
   });
 
   CVRINRenderManager& manager = CVRINRenderManager::Get();
+  World().TakeTimes();
   double shownPts = NOPTS_VALUE;
   auto idleSince = Clock::now();
   while (Clock::now() - idleSince < std::chrono::seconds(2))
@@ -327,6 +351,7 @@ SDecodeRun DecodeOnly(const std::string& path)
     }
   }
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.gui = World().TakeTimes();
   feeder.join();
   run.flipped = video.GetFlipCount();
   run.dropped = video.GetDroppedPictures();
@@ -485,6 +510,11 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   std::printf("decode-only through the player %.1f fps, ffmpeg -f null %.1f fps, ratio %.3f "
               "(goal >= 0.9); %.1f of its %.1f s in the GUI frame\n",
               oursFps, bareFps, oursFps / bareFps, run.guiSeconds, run.seconds);
+  const double perPicture = 1000.0 / static_cast<double>(std::max(1L, run.presented));
+  std::printf("GUI frame per picture presented: step %.2f ms, draw %.2f ms, swap %.2f ms; %ld "
+              "draws\n",
+              run.gui.step * perPicture, run.gui.draw * perPicture, run.gui.swap * perPicture,
+              run.gui.draws);
 }
 BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
