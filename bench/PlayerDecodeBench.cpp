@@ -54,9 +54,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -243,6 +246,44 @@ CBenchWorld& World()
   return world;
 }
 
+// CPU seconds of this process's threads so far, by thread name up to its
+// first dash or digit ("llvmpipe-3" counts as "llvmpipe"): with the machine
+// shared, CPU per picture tells more than the time a run took.
+std::map<std::string, double> ThreadSeconds()
+{
+  std::map<std::string, double> seconds;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+  {
+    std::ifstream in(task.path() / "stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    std::string name = stat.substr(open + 1, close - open - 1);
+    name = name.substr(0, name.find_first_of("-0123456789"));
+    // After the name: state, then 10 fields before utime and stime.
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+      fields >> field;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    seconds[name] += static_cast<double>(user + system) / tick;
+  }
+  return seconds;
+}
+
+double ChildSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct SDecodeRun
 {
   long packets = 0;
@@ -252,6 +293,7 @@ struct SDecodeRun
   double seconds = 0.0;
   double guiSeconds = 0.0; // in the GUI frame: the step, drawing and swap
   CBenchWorld::STimes gui;
+  std::map<std::string, double> cpu; // CPU seconds of the run by thread name
 };
 
 // The video stream player on its own clock, fed the file's packets as fast
@@ -314,6 +356,7 @@ SDecodeRun DecodeOnly(const std::string& path)
 
   CVRINRenderManager& manager = CVRINRenderManager::Get();
   World().TakeTimes();
+  const std::map<std::string, double> cpuBefore = ThreadSeconds();
   double shownPts = NOPTS_VALUE;
   auto idleSince = Clock::now();
   while (Clock::now() - idleSince < std::chrono::seconds(2))
@@ -353,6 +396,14 @@ SDecodeRun DecodeOnly(const std::string& path)
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.gui = World().TakeTimes();
   feeder.join();
+  // Before the stream closes: its decoder threads go with it.
+  run.cpu = ThreadSeconds();
+  for (auto& [name, seconds] : run.cpu)
+  {
+    const auto before = cpuBefore.find(name);
+    if (before != cpuBefore.end())
+      seconds -= before->second;
+  }
   run.flipped = video.GetFlipCount();
   run.dropped = video.GetDroppedPictures();
   video.CloseStream(false);
@@ -485,13 +536,16 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   double bare = 0.0;
   SDecodeRun run;
   long bareFrames = 0;
+  double bareCpu = 0.0;
   for (auto _ : state)
   {
     run = DecodeOnly(film);
     ours += run.seconds;
     const auto start = Clock::now();
+    const double childBefore = ChildSeconds();
     bareFrames = FFmpegNull(film, World().Path("ffmpeg.log"));
     bare += std::chrono::duration<double>(Clock::now() - start).count();
+    bareCpu = ChildSeconds() - childBefore;
     if (run.presented <= 0 || bareFrames <= 0)
     {
       state.SkipWithError("a decode failed");
@@ -515,6 +569,18 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
               "draws\n",
               run.gui.step * perPicture, run.gui.draw * perPicture, run.gui.swap * perPicture,
               run.gui.draws);
+  // The player's own threads by name; the decoder's frame threads carry the
+  // name of the video thread that made them, the rasterizer's its own.
+  std::string threads;
+  double ourCpu = 0.0;
+  for (const auto& [name, seconds] : run.cpu)
+  {
+    ourCpu += seconds;
+    if (seconds * perPicture >= 0.05)
+      threads += " " + name + " " + std::to_string(seconds * perPicture).substr(0, 5);
+  }
+  std::printf("CPU ms per picture: player %.2f (%s ), ffmpeg -f null %.2f\n", ourCpu * perPicture,
+              threads.c_str(), bareCpu * 1000.0 / static_cast<double>(std::max(1L, bareFrames)));
 }
 BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
