@@ -54,12 +54,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -139,20 +143,38 @@ public:
   void Frame(Draw draw)
   {
     CVRINRenderManager& manager = CVRINRenderManager::Get();
+    const auto start = Clock::now();
     manager.FrameMove();
+    const auto moved = Clock::now();
+    m_times.step += Seconds(moved - start);
     const bool chosen = manager.HasFrame() && draw();
-    if (chosen || Clock::now() - m_drawnAt > std::chrono::microseconds(16667))
+    if (chosen || moved - m_drawnAt > std::chrono::microseconds(16667))
     {
-      m_drawnAt = Clock::now();
+      m_drawnAt = moved;
       m_rs.BeginRender();
       m_rs.ClearBuffers(0xFF000000);
       manager.Render(true, 0, 255);
       m_rs.EndRender();
+      const auto drawn = Clock::now();
       m_rs.PresentRender(CDirtyRegionList());
+      const auto swapped = Clock::now();
+      m_times.draw += Seconds(drawn - moved);
+      m_times.swap += Seconds(swapped - drawn);
+      ++m_times.draws;
     }
     manager.FrameFinish();
     m_rs.ProcessRenderThreadCalls();
   }
+
+  // Where the GUI frames' time went since the last call.
+  struct STimes
+  {
+    double step = 0.0; // the render manager's step: choosing and uploading
+    double draw = 0.0; // clearing and drawing the picture
+    double swap = 0.0;
+    long draws = 0;
+  };
+  STimes TakeTimes() { return std::exchange(m_times, STimes()); }
 
 private:
   bool Make()
@@ -213,12 +235,53 @@ private:
   testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
   bool m_ok = false;
   Clock::time_point m_drawnAt;
+  STimes m_times;
+
+  static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 };
 
 CBenchWorld& World()
 {
   static CBenchWorld world;
   return world;
+}
+
+// CPU seconds of this process's threads so far, by thread name up to its
+// first dash or digit ("llvmpipe-3" counts as "llvmpipe"): with the machine
+// shared, CPU per picture tells more than the time a run took.
+std::map<std::string, double> ThreadSeconds()
+{
+  std::map<std::string, double> seconds;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+  {
+    std::ifstream in(task.path() / "stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    std::string name = stat.substr(open + 1, close - open - 1);
+    name = name.substr(0, name.find_first_of("-0123456789"));
+    // After the name: state, then 10 fields before utime and stime.
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+      fields >> field;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    seconds[name] += static_cast<double>(user + system) / tick;
+  }
+  return seconds;
+}
+
+double ChildSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct SDecodeRun
@@ -229,6 +292,8 @@ struct SDecodeRun
   int dropped = 0;
   double seconds = 0.0;
   double guiSeconds = 0.0; // in the GUI frame: the step, drawing and swap
+  CBenchWorld::STimes gui;
+  std::map<std::string, double> cpu; // CPU seconds of the run by thread name
 };
 
 // The video stream player on its own clock, fed the file's packets as fast
@@ -290,6 +355,8 @@ SDecodeRun DecodeOnly(const std::string& path)
   });
 
   CVRINRenderManager& manager = CVRINRenderManager::Get();
+  World().TakeTimes();
+  const std::map<std::string, double> cpuBefore = ThreadSeconds();
   double shownPts = NOPTS_VALUE;
   auto idleSince = Clock::now();
   while (Clock::now() - idleSince < std::chrono::seconds(2))
@@ -327,7 +394,16 @@ SDecodeRun DecodeOnly(const std::string& path)
     }
   }
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.gui = World().TakeTimes();
   feeder.join();
+  // Before the stream closes: its decoder threads go with it.
+  run.cpu = ThreadSeconds();
+  for (auto& [name, seconds] : run.cpu)
+  {
+    const auto before = cpuBefore.find(name);
+    if (before != cpuBefore.end())
+      seconds -= before->second;
+  }
   run.flipped = video.GetFlipCount();
   run.dropped = video.GetDroppedPictures();
   video.CloseStream(false);
@@ -460,13 +536,16 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   double bare = 0.0;
   SDecodeRun run;
   long bareFrames = 0;
+  double bareCpu = 0.0;
   for (auto _ : state)
   {
     run = DecodeOnly(film);
     ours += run.seconds;
     const auto start = Clock::now();
+    const double childBefore = ChildSeconds();
     bareFrames = FFmpegNull(film, World().Path("ffmpeg.log"));
     bare += std::chrono::duration<double>(Clock::now() - start).count();
+    bareCpu = ChildSeconds() - childBefore;
     if (run.presented <= 0 || bareFrames <= 0)
     {
       state.SkipWithError("a decode failed");
@@ -485,6 +564,23 @@ void BM_DecodeOnlyAgainstFFmpegNull(benchmark::State& state)
   std::printf("decode-only through the player %.1f fps, ffmpeg -f null %.1f fps, ratio %.3f "
               "(goal >= 0.9); %.1f of its %.1f s in the GUI frame\n",
               oursFps, bareFps, oursFps / bareFps, run.guiSeconds, run.seconds);
+  const double perPicture = 1000.0 / static_cast<double>(std::max(1L, run.presented));
+  std::printf("GUI frame per picture presented: step %.2f ms, draw %.2f ms, swap %.2f ms; %ld "
+              "draws\n",
+              run.gui.step * perPicture, run.gui.draw * perPicture, run.gui.swap * perPicture,
+              run.gui.draws);
+  // The player's own threads by name; the decoder's frame threads carry the
+  // name of the video thread that made them, the rasterizer's its own.
+  std::string threads;
+  double ourCpu = 0.0;
+  for (const auto& [name, seconds] : run.cpu)
+  {
+    ourCpu += seconds;
+    if (seconds * perPicture >= 0.05)
+      threads += " " + name + " " + std::to_string(seconds * perPicture).substr(0, 5);
+  }
+  std::printf("CPU ms per picture: player %.2f (%s ), ffmpeg -f null %.2f\n", ourCpu * perPicture,
+              threads.c_str(), bareCpu * 1000.0 / static_cast<double>(std::max(1L, bareFrames)));
 }
 BENCHMARK(BM_DecodeOnlyAgainstFFmpegNull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -161,7 +161,8 @@ GLuint BindTextureFramebuffer(GLenum target, GLenum binding, GLuint texture, GLi
 
 // Tightly packed texels, in the format's own order, into a region of texture.
 bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int x, unsigned int y,
-                  unsigned int width, unsigned int height, const std::vector<unsigned char>& texels)
+                  unsigned int width, unsigned int height, const unsigned char* texels,
+                  std::size_t size)
 {
   bool done = false;
   OnDeviceThread([&] {
@@ -171,15 +172,21 @@ bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int 
       glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
                                 static_cast<GLsizei>(width), static_cast<GLsizei>(height),
                                 static_cast<GLenum>(glFormat.internalFormat),
-                                static_cast<GLsizei>(texels.size()), texels.data());
+                                static_cast<GLsizei>(size), texels);
     else
       glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
                       static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                      glFormat.dataFormat, glFormat.dataType, texels.data());
+                      glFormat.dataFormat, glFormat.dataType, texels);
     glBindTexture(GL_TEXTURE_2D, 0);
     done = true;
   });
   return done;
+}
+
+bool UploadRegion(GLuint texture, const GLTextureFormat& glFormat, unsigned int x, unsigned int y,
+                  unsigned int width, unsigned int height, const std::vector<unsigned char>& texels)
+{
+  return UploadRegion(texture, glFormat, x, y, width, height, texels.data(), texels.size());
 }
 
 bool IsSupported(DXGI_FORMAT format, unsigned int usage)
@@ -576,6 +583,11 @@ bool CD3DTexture::Upload(const unsigned char* pixels, unsigned int pitch)
     return false;
   const unsigned int tightPitch = GetPitch();
   const unsigned int rows = RowCount(m_format, m_height);
+  // Tight rows the device takes as they are (video planes, each picture)
+  // go up without a copy of their own.
+  if (pitch == tightPitch && !glFormat->opaque && !glFormat->swapRedBlue)
+    return UploadRegion(m_texture, *glFormat, 0, 0, m_width, m_height, pixels,
+                        static_cast<std::size_t>(tightPitch) * rows);
   std::vector<unsigned char> texels(static_cast<std::size_t>(tightPitch) * rows);
   for (unsigned int row = 0; row < rows; ++row)
     std::memcpy(texels.data() + static_cast<std::size_t>(row) * tightPitch,

@@ -378,10 +378,16 @@ int CVRINRenderManager::AddVideoPicture(DecodedPicture& picture)
   SSharedHeld held(m_sharedSection);
   if (m_renderer == nullptr)
     return -1;
-  CScopedLock lock(m_presentLock);
-  if (m_free.empty())
-    return -1;
-  const int index = m_free.front();
+  int index = -1;
+  {
+    CScopedLock lock(m_presentLock);
+    if (m_free.empty())
+      return -1;
+    index = m_free.front();
+  }
+  // Only this thread takes buffers off the free list, and the GUI thread
+  // touches none while it is free: the picture is copied without the
+  // presentation lock, so that the GUI's step never waits for the copy.
   if (m_renderer->AddVideoPicture(&picture, index))
     return 1;
 

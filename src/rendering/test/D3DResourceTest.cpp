@@ -278,6 +278,32 @@ TEST_F(D3DResourceTest, AGlyphTextureKeepsItsRegionsThroughGrowthAndRecreation)
     EXPECT_EQ(t.alpha, Pixel(t.texelX, t.texelY) >> 24) << t.texelX << "," << t.texelY;
 }
 
+TEST_F(D3DResourceTest, OddWidthPlanesWrittenThroughALockReachTheTextureEachTime)
+{
+  // A video plane: one channel, rows of an odd width packed tight, written
+  // anew for each picture.
+  CD3DTexture plane;
+  ASSERT_TRUE(plane.Create(5, 3, 1, D3D11_USAGE_DYNAMIC, DXGI_FORMAT_R8_UNORM));
+  for (const unsigned char base : {10, 100})
+  {
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_TRUE(plane.Lock(0, &mapped, D3D11_MAP_WRITE_DISCARD));
+    ASSERT_EQ(5u, mapped.RowPitch);
+    auto* texels = static_cast<unsigned char*>(mapped.pData);
+    for (int i = 0; i < 15; ++i)
+      texels[i] = static_cast<unsigned char>(base + i);
+    plane.Unlock(0);
+
+    const unsigned int view = plane.GetShaderResource();
+    m_rs.EnableBlending(false);
+    CD3DHelper::DrawQuad(CRect(0, 0, 5, 3), 0xFFFFFFFF, 1, &view, nullptr, GuiShaderMethod::Font);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(static_cast<std::uint32_t>(base + y * 5 + x), Pixel(x, y) >> 24)
+            << int{base} << " at " << x << "," << y;
+  }
+}
+
 TEST_F(D3DResourceTest, BlockCompressedTexturesAreSavedAsBlockRows)
 {
   if (!m_rs.IsFormatSupported(DXGI_FORMAT_BC1_UNORM, D3D11_FORMAT_SUPPORT_TEXTURE2D))
