@@ -126,7 +126,17 @@ int32_t CDVDAudio::AddPacketsRenderer(const DecodedAudioFrame& frame)
     if (m_stop.load())
       break;
   }
-  return static_cast<int32_t>(frame.frameCount - left);
+  // The delay read before the add holds only while the engine plays on: at
+  // its start, or when its sink opens late, the add waits and nothing plays
+  // meanwhile. The end of what was taken is heard after the delay now.
+  const unsigned taken = frame.frameCount - left;
+  if (taken > 0 && frame.frameCount > 0)
+  {
+    m_playingPts = frame.pts + frame.duration * taken / frame.frameCount -
+                   m_stream->GetDelay() * TIME_BASE;
+    m_timeOfPts = CDVDClock::AbsoluteTime();
+  }
+  return static_cast<int32_t>(taken);
 }
 
 void CDVDAudio::Finish()

@@ -27,6 +27,10 @@ constexpr int PlayerAudio = 1;
 constexpr int DataLimit = 6291456;
 constexpr double TimeLimit = 8.0;
 constexpr double MaxSpeedAdjust = 5.0;
+// While re-syncing, a window whose errors spread wider (µs) is no measure;
+// after this many such windows the average is taken as it is.
+constexpr double SettledSpread = 10000.0;
+constexpr int MaxUnsettledWindows = 10;
 
 // DecodeFrame's answers.
 constexpr int DecodeDrop = 0x01;
@@ -122,6 +126,8 @@ void CDVDPlayerAudio::SErrorWindow::Restart(double periodMs)
 {
   sum = 0.0;
   count = 0;
+  lowest = 0.0;
+  highest = 0.0;
   start = VrinThreads::SystemClockMillis();
   period = periodMs;
 }
@@ -221,6 +227,7 @@ void CDVDPlayerAudio::OpenStreamInternal(const CDVDStreamHints& hints, CDVDAudio
   m_previousSync = -1;
   m_averageError = 0.0;
   m_error.Restart(100);
+  m_unsettledWindows = 0;
   m_integral = 0.0;
   m_skippedLast = false;
   m_resyncing = true;
@@ -812,6 +819,8 @@ void CDVDPlayerAudio::HandleSyncError(double duration)
   if (m_syncType == SyncResample)
     t1 *= 2;
 
+  m_error.lowest = m_error.count == 0 ? error : std::min(m_error.lowest, error);
+  m_error.highest = m_error.count == 0 ? error : std::max(m_error.highest, error);
   m_error.sum += error;
   m_error.count += 1;
   const double window = m_resyncing ? 100.0 : 2000.0;
@@ -819,6 +828,7 @@ void CDVDPlayerAudio::HandleSyncError(double duration)
     return;
 
   m_averageError = m_error.count != 0 ? m_error.sum / m_error.count : 0.0;
+  const double spread = m_error.highest - m_error.lowest;
   m_error.Restart(window);
 
   if (std::fabs(m_averageError) > t1)
@@ -831,8 +841,20 @@ void CDVDPlayerAudio::HandleSyncError(double duration)
               m_averageError, t1);
     return;
   }
+  // While the output starts, the error moves as the engine and its sink
+  // fill and as the re-sync inserts or skips: an average across such a move
+  // describes neither side of it, and the re-sync would end on an error
+  // that then stands until the next window. Such a window is measured again.
+  if (m_resyncing && spread > SettledSpread && m_unsettledWindows < MaxUnsettledWindows)
+  {
+    ++m_unsettledWindows;
+    CLog::Log(LOGDEBUG, "CDVDPlayerAudio::HandleSyncError - error moved by %f within the window",
+              spread);
+    return;
+  }
   if (m_resyncing && std::fabs(m_averageError) < t2)
   {
+    m_unsettledWindows = 0;
     m_resyncing = false;
     m_error.Restart(1000);
     m_integral = 0.0;

@@ -132,6 +132,8 @@ private:
   {
     double sum = 0.0;
     int count = 0;
+    double lowest = 0.0; // µs, of the errors summed
+    double highest = 0.0;
     double start = 0.0; // ms
     double period = 100.0;
     void Restart(double periodMs);
@@ -166,6 +168,7 @@ private:
   int m_previousSync = -1;
   bool m_resyncing = true;
   SErrorWindow m_error;
+  int m_unsettledWindows = 0;
   double m_averageError = 0.0;
   double m_integral = 0.0;
   double m_resampleRatio = 1.0;

@@ -26,13 +26,23 @@ public:
   double cache = 0.0;
   float amplification = 1.0f;
   std::vector<unsigned> offsets;
+  // Calls that take nothing before the first that takes, as an engine that
+  // has not started yet; and how much each frame taken adds to the delay.
+  unsigned refused = 0;
+  double delayPerFrame = 0.0;
 
   unsigned int GetSpace() override { return 0; }
   unsigned int AddData(const uint8_t* const*, unsigned int offset, unsigned int frames,
                        double) override
   {
     offsets.push_back(offset);
+    if (refused > 0)
+    {
+      --refused;
+      return 0;
+    }
     const unsigned taken = std::min(frames, perCall);
+    delay += taken * delayPerFrame;
     if (afterFirst && !offsets.empty())
       perCall = 0;
     return taken;
@@ -223,6 +233,24 @@ TEST_F(DVDAudioTest, AudiblePtsCountsNoMoreThanWasBuffered)
 
   audio.Pause();
   EXPECT_EQ(0.0, audio.AudiblePts());
+}
+
+// An engine that takes a frame only after a while plays nothing meanwhile:
+// the frame's start is audible once what was queued before it has played.
+TEST_F(DVDAudioTest, AnAddThatWaitsCountsNothingAsPlayed)
+{
+  CDVDAudio audio(m_stop, &StandIn);
+  CStandInStream& s = Open(audio);
+  s.cache = 1.0;
+  s.delay = 0.05;
+  s.delayPerFrame = 1.0 / 48000;
+  s.refused = 150;
+  DecodedAudioFrame frame = Stereo(4800, 2 * TIME_BASE);
+  frame.duration = 0.1 * TIME_BASE;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(4800, audio.AddPacketsRenderer(frame));
+  EXPECT_GT(Seconds(start), 0.1);
+  EXPECT_NEAR(1.95 * TIME_BASE, audio.AudiblePts(), 0.01 * TIME_BASE);
 }
 
 TEST_F(DVDAudioTest, FormatGainAndAFormatChangeFreeingTheOldStream)

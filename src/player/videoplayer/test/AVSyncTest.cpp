@@ -456,15 +456,12 @@ TEST_F(AVSyncTest, AfterARewindTheFlashesMeetTheirBeepsAgain)
 
 // The same film on a PulseAudio null sink, its monitor recorded by parec:
 // the beeps as heard, the server's latency included, against the flips;
-// straight through, across a pause and after a seek back.
-// Disabled for now: the sink's reported latency agrees with the monitor
-// throughout (the monitor hears each sample 5 ms early: the null sink hands
-// it the block it renders ahead), but in about one run of three the first
-// play after the server starts is still 50 to 70 ms off three seconds after
-// its first picture, and in one play of about thirty under load every
-// offset sat 40 ms early, with the sink in step; enable once the player's
-// sync settles within the three seconds.
-TEST_F(AVSyncTest, DISABLED_FlashesAndBeepsMeetOnAPulseAudioSink)
+// straight through, across a pause and after a seek back. The monitor hears
+// each sample 5 ms early: the null sink hands it the block it renders ahead.
+// The first play after the server starts waits for the sink to open while
+// the clock runs, and the sink's latency shows in the delay only once it
+// holds data: the sync has to settle across both within three seconds.
+TEST_F(AVSyncTest, FlashesAndBeepsMeetOnAPulseAudioSink)
 {
   if (!testsupport::HaveTool("parec"))
     GTEST_SKIP() << "parec is not installed";
