@@ -159,6 +159,41 @@ protected:
     return paths.at(static_cast<size_t>(index));
   }
 
+  // Plays the stack from that part at that time, runs the seek, and checks
+  // where it went: toPart -1 means the playing part sought expected ms
+  // itself, else that part opened at the start offset expected.
+  void SeekFromAPart(const CFileItem& stack, int fromPart, int64_t partTimeMs,
+                     const std::function<bool()>& seek, int toPart, int64_t expected)
+  {
+    CFileItem item(stack);
+    item.m_startOffset = fromPart * 60 * 75;
+    ASSERT_EQ(1, App().PlayFile(item));
+    ASSERT_EQ(fromPart, App().CurrentStackPosition());
+    m_player->timeMs = partTimeMs;
+    m_player->totalMs = 60000;
+    m_player->seekTo = -1;
+
+    CMediaPlayRecorder recorder;
+    CAppMessenger::Get().RegisterReceiver(&recorder);
+    EXPECT_TRUE(seek());
+    CAppMessenger::Get().ProcessMessages();
+    CAppMessenger::Get().Cleanup();
+    if (toPart < 0)
+    {
+      EXPECT_TRUE(recorder.played.empty());
+      EXPECT_EQ(expected, m_player->seekTo);
+    }
+    else
+    {
+      ASSERT_EQ(1u, recorder.played.size());
+      EXPECT_EQ(Part(stack, toPart), recorder.played[0].GetPath());
+      EXPECT_EQ(expected, recorder.played[0].m_startOffset);
+      EXPECT_EQ(toPart, App().CurrentStackPosition());
+      EXPECT_EQ(-1, m_player->seekTo);
+    }
+    App().GetAppPlayer().ClosePlayer();
+  }
+
   static inline std::unique_ptr<testsupport::CTempFolder> s_media;
 
   static inline const int AllPlaybackMessages[] = {GuiMsgPlaybackStarted, GuiMsgPlaybackEnded,
@@ -372,31 +407,8 @@ TEST_F(ApplicationPlaybackTest, TheDemuxPlayersStepPastAPartMovesThroughTheStack
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.offset);
-    CFileItem item(stack);
-    item.m_startOffset = c.fromPart * 60 * 75;
-    ASSERT_EQ(1, App().PlayFile(item));
-    ASSERT_EQ(c.fromPart, App().CurrentStackPosition());
-    m_player->timeMs = c.partTimeMs;
-    m_player->seekTo = -1;
-
-    CMediaPlayRecorder recorder;
-    CAppMessenger::Get().RegisterReceiver(&recorder);
-    EXPECT_TRUE(seekStack(c.offset));
-    CAppMessenger::Get().ProcessMessages();
-    CAppMessenger::Get().Cleanup();
-    if (c.toPart < 0)
-    {
-      EXPECT_TRUE(recorder.played.empty());
-      EXPECT_EQ(c.expected, m_player->seekTo);
-    }
-    else
-    {
-      ASSERT_EQ(1u, recorder.played.size());
-      EXPECT_EQ(Part(stack, c.toPart), recorder.played[0].GetPath());
-      EXPECT_EQ(c.expected, recorder.played[0].m_startOffset);
-      EXPECT_EQ(c.toPart, App().CurrentStackPosition());
-    }
-    App().GetAppPlayer().ClosePlayer();
+    SeekFromAPart(
+        stack, c.fromPart, c.partTimeMs, [&] { return seekStack(c.offset); }, c.toPart, c.expected);
   }
 }
 
@@ -429,33 +441,9 @@ TEST_F(ApplicationPlaybackTest, StepKeysNearAPartsEdgeMoveThroughTheStack)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    CFileItem item(stack);
-    item.m_startOffset = c.fromPart * 60 * 75;
-    ASSERT_EQ(1, App().PlayFile(item));
-    ASSERT_EQ(c.fromPart, App().CurrentStackPosition());
-    m_player->timeMs = c.partTimeMs;
-    m_player->totalMs = 60000;
-    m_player->seekTo = -1;
-
-    CMediaPlayRecorder recorder;
-    CAppMessenger::Get().RegisterReceiver(&recorder);
-    EXPECT_TRUE(handler.OnAction(CAction(c.action)));
-    CAppMessenger::Get().ProcessMessages();
-    CAppMessenger::Get().Cleanup();
-    if (c.toPart < 0)
-    {
-      EXPECT_TRUE(recorder.played.empty());
-      EXPECT_EQ(c.expected, m_player->seekTo);
-    }
-    else
-    {
-      ASSERT_EQ(1u, recorder.played.size());
-      EXPECT_EQ(Part(stack, c.toPart), recorder.played[0].GetPath());
-      EXPECT_EQ(c.expected, recorder.played[0].m_startOffset);
-      EXPECT_EQ(c.toPart, App().CurrentStackPosition());
-      EXPECT_EQ(-1, m_player->seekTo);
-    }
-    App().GetAppPlayer().ClosePlayer();
+    SeekFromAPart(
+        stack, c.fromPart, c.partTimeMs, [&] { return handler.OnAction(CAction(c.action)); },
+        c.toPart, c.expected);
   }
 }
 
