@@ -588,6 +588,19 @@ protected:
     unsetenv("LIBGL_ALWAYS_SOFTWARE");
   }
 
+  // The test window's X id, given the keyboard focus if asked.
+  static void FindTheWindow(std::string& id, bool focus)
+  {
+    ASSERT_EQ(testsupport::RunToolForOutput(
+                  {"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
+              0);
+    id = id.substr(0, id.find('\n'));
+    if (focus)
+    {
+      ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+    }
+  }
+
   void SetUp() override
   {
     std::error_code error;
@@ -982,11 +995,7 @@ TEST_F(DefaultSkinScreenTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
   ASSERT_EQ(101, Focused());
 
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
 
   // The clock and the date may turn between the two frames compared.
   std::vector<CRect> clock = {ScreenRect(91), ScreenRect(92)};
@@ -1122,11 +1131,7 @@ TEST_F(DefaultSkinScreenTest, TheLoginScreenFollowsKeysThroughTheProfiles)
   const Pixels before = Frame();
 
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--delay", "60", "Down", "Down"}), 0);
   EXPECT_TRUE(FramesUntil([&] { return position() == "3 of 3"; })) << position();
   for (int i = 0; i < 10; ++i)
@@ -1175,10 +1180,7 @@ TEST_F(DefaultSkinScreenTest, ThePointerFollowsTheMouseAndRestsAway)
   overlay->Open();
 
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, false));
   const Pixels before = Frame();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "900", "500"}), 0);
   EXPECT_TRUE(FramesUntil([&] {
@@ -1302,11 +1304,7 @@ TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
   ASSERT_EQ(WindowPrograms, manager.GetActiveWindow());
   CGUIWindow& window = *manager.GetWindow(WindowPrograms);
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
 
   const auto selected = [&window] {
     const auto item = window.GetCurrentListItem(0);
@@ -1446,11 +1444,7 @@ TEST_F(DefaultSkinScreenTest, VideosFromHomeListTheLibrary)
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowHome; }));
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowVideoLibrary; }));
@@ -1559,11 +1553,7 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowHome; }));
   {
     CScopedLock lock(CGraphicContext::GetInstance());
@@ -1703,11 +1693,7 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
   const auto keys = [](const std::vector<std::string>& names) {
     std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
     command.insert(command.end(), names.begin(), names.end());
@@ -1834,11 +1820,7 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
   ASSERT_EQ(101, Focused());
 
   std::string id;
-  ASSERT_EQ(
-      testsupport::RunToolForOutput({"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-      0);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_NO_FATAL_FAILURE(FindTheWindow(id, true));
 
   // Keyboard: down twice, up past the top wraps to the last entry.
   struct Step
@@ -1952,12 +1934,7 @@ protected:
     CGUIWindowManager::GetInstance().SetCallback(this);
     for (int i = 0; i < 3; ++i)
       FrameMove(true, true);
-    std::string id;
-    ASSERT_EQ(testsupport::RunToolForOutput(
-                  {"xdotool", "search", "--sync", "--name", "^pemtar-skin$"}, id),
-              0);
-    m_window = id.substr(0, id.find('\n'));
-    ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", m_window}), 0);
+    ASSERT_NO_FATAL_FAILURE(FindTheWindow(m_window, true));
   }
 
   void TearDown() override
