@@ -42,6 +42,7 @@
 #include "gui/GUIColorManagerServices.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
+#include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -631,6 +632,7 @@ protected:
     // Fonts and textures go before the device they live on.
     GUIFontManager::GetInstance().Clear();
     CGUITextureManager::GetInstance().Cleanup();
+    m_context.reset();
     m_wired.reset();
     m_system.reset();
     CDisplaySettings::Get().Clear();
@@ -652,6 +654,11 @@ protected:
     mode.overscan = {0, 0, width, height};
     ASSERT_TRUE(m_system->CreateNewWindow("pemtar-skin", false, mode, &OnEvent));
     ASSERT_TRUE(m_system->InitRenderSystem()) << m_log.Text();
+    // The program's wiring finds the one system it created; this one is the
+    // fixture's, and without it the GUI's scissors never reach the device.
+    GraphicContextServices context = *CServiceStore<GraphicContextServices>::Get();
+    context.getRenderSystem = [this]() -> CRenderSystemBase* { return m_system.get(); };
+    m_context.emplace(std::move(context));
     CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
     CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
     CInputManager::GetInstance().Mouse().SetResolution(width, height);
@@ -719,6 +726,7 @@ protected:
   CLoadedSkin m_skin;
   std::unique_ptr<CWinSystemWin32DX> m_system;
   std::optional<testsupport::CScopedD3DRenderSystem> m_wired;
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_context;
   int m_algorithm = 0;
   int m_width = 0;
   int m_height = 0;
@@ -983,11 +991,18 @@ TEST_F(DefaultSkinScreenTest, AnIdleHomeDrawsNothing)
   EXPECT_LE(drawn, 1);
 }
 
-TEST_F(DefaultSkinScreenTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
+// Mode 3, the program's default, draws a frame whole when anything changed;
+// mode 1 draws only the union of the changed regions, scissored. Either way
+// once, over what the last frame left.
+class DefaultSkinDirtyModeTest : public DefaultSkinScreenTest,
+                                 public ::testing::WithParamInterface<int>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Modes, DefaultSkinDirtyModeTest, ::testing::Values(3, 1));
+
+TEST_P(DefaultSkinDirtyModeTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
 {
-  // The program's default: a frame is drawn whole when anything changed,
-  // once, over what the last frame left.
-  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = 3;
+  CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = GetParam();
   Open(1280, 720);
   Frame();
   for (int i = 0; i < 30; ++i)
