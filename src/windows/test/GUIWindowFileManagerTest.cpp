@@ -288,8 +288,10 @@ protected:
   // Frames until the window's file jobs are done and the refresh arrived.
   bool RunJobs()
   {
+    // A job still queued is not yet processing: wait for the queues too, or
+    // a slow worker start on a loaded machine ends the wait before it began.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (CJobManager::GetInstance().IsProcessing("filemanager") > 0)
+    while (CJobManager::GetInstance().HasJobs())
     {
       if (std::chrono::steady_clock::now() > deadline)
         return false;
