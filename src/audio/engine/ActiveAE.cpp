@@ -2212,7 +2212,17 @@ bool CActiveAE::RunStages()
     if (!stage || !stream->m_inputBuffers)
       continue;
     if (!stream->m_paused)
+    {
       busy |= stage->ProcessBuffers();
+      // Only a mix recounts the buffered time; a stream whose chain drops
+      // every buffer is never mixed, and the stale count would stop it being
+      // handed buffers for good.
+      if (stage->m_droppedInput)
+      {
+        stage->m_droppedInput = false;
+        m_stats.AddSamples(0, StreamTimes());
+      }
+    }
     else if (stage->m_inputSamples.size() > stage->AllBufferCount() / 2)
     {
       CScopedLock lock(stream->m_streamLock);

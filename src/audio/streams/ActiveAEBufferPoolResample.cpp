@@ -223,6 +223,10 @@ bool CActiveAEBufferPoolResample::ProcessBuffers(int64_t timestamp)
       in = m_dspSample;
       m_dspSample = nullptr;
     }
+    else
+    {
+      m_droppedInput = true;
+    }
   }
 
   AEPacket& out = *m_procSample->pkt;

@@ -58,6 +58,9 @@ public:
   bool m_rebuildResampler = false;
   bool m_alwaysResample = false;
   bool m_rebuildDsp = false;
+  // Set when the chain failed on a buffer and it was dropped: the engine's
+  // count of the stream's buffered time still holds it. The engine clears it.
+  bool m_droppedInput = false;
   double m_rateRatio = 1.0;
   AEQuality m_quality;
   bool m_upmixStereo = false;

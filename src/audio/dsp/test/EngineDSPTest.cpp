@@ -214,15 +214,23 @@ TEST_F(EngineDSPTest, AThrowingAddonLeavesTheEngineRunning)
   ASSERT_NE(nullptr, second);
   dsptest::CScopedEnv thrower("PEMTAR_TEST_DSP_THROW", "MasterProcess");
   // The periods of the chains fail and are dropped once the add-on is gone;
-  // the engine goes on taking both streams' data.
+  // the engine goes on taking both streams' data. The second stream fills
+  // its buffers while paused, so the engine hands it more only as what it
+  // holds is counted away.
   std::thread feeder([&] { EXPECT_TRUE(Feed(second, input)); });
-  ASSERT_TRUE(Feed(first, input, 4800));
+  EXPECT_TRUE(Feed(first, input, 4800));
+  EXPECT_TRUE(testsupport::Eventually([&] { return !second->IsBuffering(); }));
   first->Resume();
   second->Resume();
   EXPECT_TRUE(Feed(first, input));
   feeder.join();
-  EXPECT_TRUE(m_log.Has("while trying to call 'ActiveAE::CActiveAEDSPAddon::MasterProcess'"));
-  EXPECT_FALSE(Manager().IsReadyAudioDSPAddon(m_record));
+  // The manager's one-second pass may make the add-on again meanwhile: what
+  // shows is that the failure destroyed it.
+  const std::string text = m_log.Text();
+  const size_t thrown = text.find(
+      "while trying to call 'ActiveAE::CActiveAEDSPAddon::MasterProcess'");
+  ASSERT_NE(std::string::npos, thrown);
+  EXPECT_NE(std::string::npos, text.find("destroying audio dsp add-on 'Test DSP'", thrown));
   CAEEngineAccess::GetEngine()->FreeStream(first);
   CAEEngineAccess::GetEngine()->FreeStream(second);
 }
