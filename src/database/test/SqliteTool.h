@@ -12,11 +12,13 @@ namespace dbtest
 
 // What the sqlite3 tool prints for a statement on a file: fields split by
 // 0x1F, rows ended by 0x1E, NULL printed as "NULL". Empty when it fails.
+// It waits for a lock the program's own threads hold, as their connections
+// do, rather than failing at once.
 inline std::string Sqlite3(const std::string& file, const std::string& sql)
 {
   std::string output;
-  if (testsupport::RunToolForOutput({"sqlite3", "-batch", "-separator", "\x1f", "-newline", "\x1e",
-                                     "-nullvalue", "NULL", file, sql},
+  if (testsupport::RunToolForOutput({"sqlite3", "-batch", "-cmd", ".timeout 5000", "-separator",
+                                     "\x1f", "-newline", "\x1e", "-nullvalue", "NULL", file, sql},
                                     output) != 0)
     return std::string();
   return output;
