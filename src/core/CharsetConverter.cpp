@@ -731,6 +731,16 @@ int CUtf8Utils::CheckUtf8(const std::string& str)
   size_t pos = 0;
   while (pos < str.size())
   {
+    // Most text is plain ASCII: eight such bytes are passed at a time.
+    if (uint64_t word; pos + sizeof(word) <= str.size())
+    {
+      std::memcpy(&word, data + pos, sizeof(word));
+      if ((word & 0x8080808080808080ULL) == 0)
+      {
+        pos += sizeof(word);
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(data[pos]) < 0x80)
     {
       ++pos;

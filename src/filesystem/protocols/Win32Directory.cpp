@@ -11,8 +11,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,25 +96,6 @@ struct CEntry
 
 constexpr size_t EntryBatch = 512;
 
-// Plain ASCII is valid UTF-8 as it is; most names are, and the full check
-// walks them a byte at a time.
-bool IsAscii(const std::string& text)
-{
-  const char* const data = text.data();
-  const size_t size = text.size();
-  uint64_t bits = 0;
-  size_t i = 0;
-  for (; i + sizeof(bits) <= size; i += sizeof(bits))
-  {
-    uint64_t word;
-    std::memcpy(&word, data + i, sizeof(word));
-    bits |= word;
-  }
-  for (; i < size; ++i)
-    bits |= static_cast<unsigned char>(data[i]);
-  return (bits & 0x8080808080808080ULL) == 0;
-}
-
 // Up to EntryBatch entries of the folder in place of the previous ones; false
 // once the folder has no more.
 bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
@@ -130,7 +109,7 @@ bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
     std::string name = entry->d_name;
     if (name == "." || name == "..")
       continue;
-    if (name.empty() || (!IsAscii(name) && CUtf8Utils::CheckUtf8(name) == 0))
+    if (name.empty() || CUtf8Utils::CheckUtf8(name) == 0)
     {
       CLog::Log(LOGERROR, "%s: Can't convert wide string name to UTF-8 encoding",
                 "XFILE::CWin32Directory::GetDirectory");
