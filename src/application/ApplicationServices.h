@@ -37,19 +37,19 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Creates the current profile's folder and sub-folders.
   CServiceSlot<void()> createProfileFolders;
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // False: "Failed to load an AudioEngine", and Create fails.
   CServiceSlot<bool()> createAudioEngine{[] { return true; }};
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Starts the engine on its own thread without waiting for it: what the
   // engine is told afterwards waits behind its start. False: "Failed to start
   // the AudioEngine", and Create fails.
   CServiceSlot<bool()> startAudioEngine{[] { return true; }};
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Main thread: waits until the engine that startAudioEngine started has
   // answered. False: "Failed to start the AudioEngine", and start-up fails.
   CServiceSlot<bool()> awaitAudioEngine{[] { return true; }};
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Volume (0..1), mute and the GUI sound mode handed to the engine.
   CServiceSlot<void(float volume, bool muted, int guiSoundMode)> applyAudioSettings;
   // Waits for: the script-invocation manager.
@@ -160,10 +160,10 @@ struct ApplicationServices
   CServiceSlot<void()> partyModeSongChanged;
 
   // ---- Settings callbacks ----
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // An "audiooutput." setting changed.
   CServiceSlot<void(const CSetting* setting)> audioSettingChanged;
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // The GUI sound mode when an engine exists.
   CServiceSlot<void(int mode)> setGuiSoundMode;
   // Waits for: the add-on GUI.
@@ -179,11 +179,11 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Drops its queued frames.
   CServiceSlot<void()> flushVideoRenderer;
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Suspended around an external program; false when it could not be.
   // Empty: true, there is no engine to suspend.
   CServiceSlot<bool()> suspendAudioEngine{[] { return true; }};
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Resumed after the external program; false when it could not be.
   CServiceSlot<bool()> resumeAudioEngine{[] { return true; }};
   // Filled by: application (WireApplication).
@@ -231,7 +231,7 @@ struct ApplicationServices
   // Filled by: application (WireApplicationObject).
   // The external player plays.
   CServiceSlot<bool()> isExternalPlayerPlaying;
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   // Re-examine the devices (IAE::DeviceChange), on the audio service's
   // threads.
   CServiceSlot<void()> audioDeviceChange;
@@ -271,7 +271,7 @@ struct ApplicationServices
   CServiceSlot<void()> unregisterActionListeners;
   // Waits for: the script-invocation manager.
   CServiceSlot<void()> stopScripts;
-  // Filled by: application (WireApplicationObject).
+  // Filled by: application (WireApplicationAudio).
   CServiceSlot<void()> stopAudioEngine;
   // Waits for: the add-on manager.
   CServiceSlot<void()> releaseAddons;
