@@ -67,8 +67,10 @@ inline std::vector<uint64_t> BeepOnsets(const std::vector<float>& samples, unsig
 
 // For each flash flipped at or after `settledAt` (µs), the output time of
 // its beep less its flip, in ms. `shown` holds (pts, flipped at) pairs in
-// µs, the first picture's pts being the film's start; `heard` gives the
-// output time of a sample, NOPTS_VALUE when unknown.
+// µs; `heard` gives the output time of a sample, NOPTS_VALUE when unknown.
+// The film starts at pts 0, so its flashes are the pictures at whole
+// seconds of pts. The first picture shown need not be the film's first: a
+// picture that comes late gives way to the next one due.
 inline std::vector<double> FlashOffsets(const std::vector<std::pair<double, double>>& shown,
                                         const std::vector<uint64_t>& onsets,
                                         const std::function<double(uint64_t)>& heard,
@@ -84,7 +86,7 @@ inline std::vector<double> FlashOffsets(const std::vector<std::pair<double, doub
     // the start, not the sync.
     if (pts == firstPts || flipped < settledAt)
       continue;
-    const double media = (pts - firstPts) / TIME_BASE;
+    const double media = pts / TIME_BASE;
     const double nearest = std::round(media);
     if (std::fabs(media - nearest) > 0.01)
       continue;

@@ -402,6 +402,28 @@ protected:
   double m_settledAt = 0.0;
 };
 
+// The flashes are found by their pts, whichever picture went up first: a
+// late first picture the renderer skips for the next one moves no flash.
+TEST(FlashOffsetsTest, FlashesAreTheWholeSecondsOfTheFilm)
+{
+  // Each picture flips half a second after its pts; each beep leaves with
+  // its flash, so every offset is 0.
+  const auto flips = [](double firstPts) {
+    std::vector<std::pair<double, double>> shown;
+    for (double pts = firstPts; pts < 2.5 * TIME_BASE; pts += 40000.0)
+      shown.emplace_back(pts, pts + 0.5 * TIME_BASE);
+    return shown;
+  };
+  const std::vector<uint64_t> onsets = {0, 1, 2};
+  const auto heard = [](uint64_t second) { return (second + 0.5) * TIME_BASE; };
+  for (double firstPts : {0.0, 40000.0, 80000.0})
+  {
+    SCOPED_TRACE(firstPts);
+    EXPECT_EQ((std::vector<double>{0.0, 0.0}),
+              testsupport::FlashOffsets(flips(firstPts), onsets, heard, 0.0));
+  }
+}
+
 TEST_F(AVSyncTest, EveryFlashIsFlippedWithinFortyMillisecondsOfItsBeep)
 {
   const std::string movie = MakeMovie();
