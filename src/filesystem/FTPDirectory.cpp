@@ -28,7 +28,8 @@ constexpr size_t BlockSize = 65536;
 // such a name would open another file and could set the request's options.
 bool FitsInPath(const std::string& name)
 {
-  return name.find_first_of("|?") == std::string::npos;
+  // Two scans of the name, not a scan of the set for every byte of it.
+  return name.find('|') == std::string::npos && name.find('?') == std::string::npos;
 }
 } // namespace
 
