@@ -55,14 +55,20 @@ uint64_t Size(std::string_view text)
   return size;
 }
 
+// Tables of bytes: blanks make up half of a listing's line, and searching a
+// set for every byte of the mode costs a call a byte.
+constexpr std::array<bool, 256> Table(std::string_view set)
+{
+  std::array<bool, 256> table{};
+  for (const char c : set)
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
 // What \s is to the patterns.
-// A table: the runs of blanks make up half of a listing's line.
-constexpr std::array<bool, 256> Spaces = [] {
-  std::array<bool, 256> spaces{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-    spaces[static_cast<unsigned char>(c)] = true;
-  return spaces;
-}();
+constexpr std::array<bool, 256> Spaces = Table(" \t\n\v\f\r");
+constexpr std::array<bool, 256> Types = Table("-bcdlps");
+constexpr std::array<bool, 256> Permissions = Table("-rwxXsStT");
 
 bool IsSpace(char c)
 {
@@ -93,11 +99,6 @@ bool AllOf(std::string_view text, Test test)
       return false;
   }
   return true;
-}
-
-bool IsOneOf(char c, std::string_view set)
-{
-  return set.find(c) != std::string_view::npos;
 }
 
 // The target of a link's "name -> target" goes.
@@ -351,8 +352,8 @@ bool CFtpListParser::ParseUnixLong(const std::string& line)
     return false;
 
   const std::string_view mode = fields[0];
-  if (mode.size() != 10 || !IsOneOf(mode[0], "-bcdlps") ||
-      !AllOf(mode.substr(1), [](char c) { return IsOneOf(c, "-rwxXsStT"); }) ||
+  if (mode.size() != 10 || !Types[static_cast<unsigned char>(mode[0])] ||
+      !AllOf(mode.substr(1), [](char c) { return Permissions[static_cast<unsigned char>(c)]; }) ||
       !AllOf(fields[1], IsDigit) || !AllOf(fields[2], IsWord) || !AllOf(fields[3], IsWord) ||
       !AllOf(fields[4], IsDigit) || fields[5].size() != 3 || !AllOf(fields[5], IsLetter) ||
       fields[6].size() > 2 || !AllOf(fields[6], IsDigit) || fields[7].size() < 4 ||
