@@ -97,8 +97,6 @@ void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& 
     return;
   }
 
-  double directorySeconds = 0;
-  double curlSeconds = 0;
   std::vector<double> directoryTimes;
   std::vector<double> curlTimes;
   for (auto _ : state)
@@ -111,38 +109,40 @@ void BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl(benchmark::State& 
                                         : "the bare libcurl listing failed");
       break;
     }
-    directorySeconds += directory;
-    curlSeconds += bare;
     directoryTimes.push_back(directory);
     curlTimes.push_back(bare);
   }
   curl_easy_cleanup(curl);
-  if (directorySeconds <= 0 || curlSeconds <= 0)
+  if (directoryTimes.empty() || directoryTimes.size() != curlTimes.size())
     return;
 
-  const double runs = static_cast<double>(state.iterations());
-  const double directoryMs = 1000.0 * directorySeconds / runs;
-  const double curlMs = 1000.0 * curlSeconds / runs;
+  // libcurl's easy interface often waits out a whole second of its poll
+  // while the data connection has no descriptor yet, in some runs and not in
+  // others: the medians of each side leave such stalls out, where a mean
+  // would take one for the listing's cost.
+  const auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return 1000.0 * times[times.size() / 2];
+  };
+  const double directoryMs = median(directoryTimes);
+  const double curlMs = median(curlTimes);
   state.counters["cdirectory_ms"] = directoryMs;
   state.counters["libcurl_ms"] = curlMs;
   state.counters["cdirectory_over_libcurl"] = directoryMs / curlMs;
-  // libcurl's easy interface often waits out a whole second of its poll
-  // while the data connection has no descriptor yet: the fastest listings
-  // of each side tell the listing's cost apart from such a stall.
   const double directoryBest = 1000.0 *
                                *std::min_element(directoryTimes.begin(), directoryTimes.end());
   const double curlBest = 1000.0 * *std::min_element(curlTimes.begin(), curlTimes.end());
   state.counters["cdirectory_best_ms"] = directoryBest;
   state.counters["libcurl_best_ms"] = curlBest;
   state.counters["best_cdirectory_over_libcurl"] = directoryBest / curlBest;
-  std::printf("CDirectory: %.1f ms (LIST, parsing, items), bare libcurl LIST: %.1f ms, ratio "
-              "CDirectory/libcurl: %.2f; fastest %.1f and %.1f ms, ratio %.2f (goal <= 1.3)\n",
-              directoryMs, curlMs, directoryMs / curlMs, directoryBest, curlBest,
-              directoryBest / curlBest);
+  std::printf(
+      "CDirectory: %.1f ms (LIST, parsing, items), bare libcurl LIST: %.1f ms (medians), "
+      "ratio CDirectory/libcurl: %.2f; fastest %.1f and %.1f ms, ratio %.2f (goal <= 1.3)\n",
+      directoryMs, curlMs, directoryMs / curlMs, directoryBest, curlBest, directoryBest / curlBest);
 }
 
 } // namespace
 
 BENCHMARK(BM_ListTenThousandEntriesThroughCDirectoryAgainstLibcurl)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);

@@ -28,7 +28,8 @@ constexpr size_t BlockSize = 65536;
 // such a name would open another file and could set the request's options.
 bool FitsInPath(const std::string& name)
 {
-  return name.find_first_of("|?") == std::string::npos;
+  // Two scans of the name, not a scan of the set for every byte of it.
+  return name.find('|') == std::string::npos && name.find('?') == std::string::npos;
 }
 } // namespace
 
@@ -65,27 +66,37 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
   CPathForm forms[2];
   const bool plainUrl = !url.GetProtocol().empty() && !url.IsProtocol("stack") &&
                         !url.IsProtocol("multipath");
-  const auto itemPath = [&](bool notUtf8, const std::string& fileName) {
+  const auto setUtf8Option = [&url](bool notUtf8) {
     if (notUtf8)
       url.SetProtocolOption("utf8", "0");
     else
       url.RemoveProtocolOption("utf8");
+  };
+  const auto itemPath = [&](bool notUtf8, const std::string& name, bool folder) {
     if (!plainUrl)
     {
+      setUtf8Option(notUtf8);
+      std::string fileName = path + name;
+      if (folder && fileName.back() != '/')
+        fileName += '/';
       url.SetFileName(fileName);
       return url.Get();
     }
     CPathForm& form = forms[notUtf8 ? 1 : 0];
     if (!form.known)
     {
+      setUtf8Option(notUtf8);
       url.SetFileName("");
       form.head = url.GetWithoutOptions();
       form.tail = url.Get().substr(form.head.size());
       form.known = true;
     }
-    std::string path;
-    path.reserve(form.head.size() + fileName.size() + form.tail.size());
-    return path.append(form.head).append(fileName).append(form.tail);
+    std::string whole;
+    whole.reserve(form.head.size() + path.size() + name.size() + 1 + form.tail.size());
+    whole.append(form.head).append(path).append(name);
+    if (folder && whole.back() != '/')
+      whole += '/';
+    return whole.append(form.tail);
   };
 
   // Entries of one listing mostly share a few dates (the listing shows
@@ -93,6 +104,8 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
   int64_t lastTime = -1;
   CDateTime lastLocal;
 
+  // Into the list at the end, under one lock and with one growth.
+  std::vector<CFileItemPtr> added;
   CFtpListParser parser;
   const auto addEntry = [&](std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -118,10 +131,7 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
 
     auto item = std::make_shared<CFileItem>(name);
     item->m_bIsFolder = parser.MayChangeInto();
-    std::string filePath = path + name;
-    if (item->m_bIsFolder && filePath.back() != '/')
-      filePath += '/';
-    item->SetPath(itemPath(serverNotUseUTF8 || name != raw, filePath));
+    item->SetPath(itemPath(serverNotUseUTF8 || name != raw, name, item->m_bIsFolder));
     item->m_dwSize = static_cast<int64_t>(parser.GetSize());
     // The listing's fields are local time; an entry without a date keeps none.
     if (parser.GetTime() != -1)
@@ -134,7 +144,7 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
       }
       item->m_dateTime = lastLocal;
     }
-    items.Add(std::move(item));
+    added.push_back(std::move(item));
   };
 
   // The answer is read in blocks and cut into lines as a line read would:
@@ -167,6 +177,7 @@ bool CFTPDirectory::GetDirectory(const CURL& url2, CFileItemList& items)
     line.assign(pending.c_str());
     addEntry(line);
   }
+  items.AddItems(added);
   // A listing cut off by the server or the network is no listing.
   const bool failed = count < 0 || reader.HasFailed();
   reader.Close();

@@ -1,35 +1,52 @@
 #include "filesystem/FtpListParser.h"
 
 #include "core/RegExp.h"
-#include "core/TextUtils.h"
 
+#include <array>
 #include <charconv>
-#include <cstdlib>
 #include <string_view>
 
 namespace
 {
-const char* const Months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                              "jul", "aug", "sep", "oct", "nov", "dec"};
-
-// 0 for January; a name that is no month counts as January.
-int MonthIndex(const std::string& name)
+// Three lower-case letters in one number: a month name is one comparison.
+constexpr uint32_t Packed(const char* name)
 {
+  return static_cast<uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(name[2]));
+}
+
+constexpr uint32_t Months[] = {Packed("jan"), Packed("feb"), Packed("mar"), Packed("apr"),
+                               Packed("may"), Packed("jun"), Packed("jul"), Packed("aug"),
+                               Packed("sep"), Packed("oct"), Packed("nov"), Packed("dec")};
+
+// 0 for January; a name that is no month counts as January. Setting 0x20
+// lowers ASCII letters and turns no other byte into one.
+int MonthIndex(std::string_view name)
+{
+  if (name.size() != 3)
+    return 0;
+  const char lowered[] = {static_cast<char>(name[0] | 0x20), static_cast<char>(name[1] | 0x20),
+                          static_cast<char>(name[2] | 0x20)};
+  const uint32_t packed = Packed(lowered);
   for (int i = 0; i < 12; ++i)
   {
-    if (TextUtils::EqualsNoCase(name, Months[i]))
+    if (Months[i] == packed)
       return i;
   }
   return 0;
 }
 
-int Number(const std::string& text)
+// As atoi reads the patterns' digit runs: the leading digits, 0 for none.
+int Number(std::string_view text)
 {
-  return std::atoi(text.c_str());
+  int number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
 }
 
 // Whole digits only; what does not fit in 64 bits is no size.
-uint64_t Size(const std::string& text)
+uint64_t Size(std::string_view text)
 {
   uint64_t size = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
@@ -38,10 +55,24 @@ uint64_t Size(const std::string& text)
   return size;
 }
 
+// Tables of bytes: blanks make up half of a listing's line, and searching a
+// set for every byte of the mode costs a call a byte.
+constexpr std::array<bool, 256> Table(std::string_view set)
+{
+  std::array<bool, 256> table{};
+  for (const char c : set)
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
 // What \s is to the patterns.
+constexpr std::array<bool, 256> Spaces = Table(" \t\n\v\f\r");
+constexpr std::array<bool, 256> Types = Table("-bcdlps");
+constexpr std::array<bool, 256> Permissions = Table("-rwxXsStT");
+
 bool IsSpace(char c)
 {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return Spaces[static_cast<unsigned char>(c)];
 }
 
 bool IsDigit(char c)
@@ -68,11 +99,6 @@ bool AllOf(std::string_view text, Test test)
       return false;
   }
   return true;
-}
-
-bool IsOneOf(char c, std::string_view set)
-{
-  return set.find(c) != std::string_view::npos;
 }
 
 // The target of a link's "name -> target" goes.
@@ -277,8 +303,8 @@ void CFtpListParser::ParseTime(std::string text)
   m_time = LocalTime(fields);
 }
 
-void CFtpListParser::MonthDayFields(const std::string& month, const std::string& day,
-                                    const std::string& yearOrTime, tm& fields)
+void CFtpListParser::MonthDayFields(std::string_view month, std::string_view day,
+                                    std::string_view yearOrTime, tm& fields)
 {
   fields.tm_mon = MonthIndex(month);
   fields.tm_mday = Number(day);
@@ -326,8 +352,8 @@ bool CFtpListParser::ParseUnixLong(const std::string& line)
     return false;
 
   const std::string_view mode = fields[0];
-  if (mode.size() != 10 || !IsOneOf(mode[0], "-bcdlps") ||
-      !AllOf(mode.substr(1), [](char c) { return IsOneOf(c, "-rwxXsStT"); }) ||
+  if (mode.size() != 10 || !Types[static_cast<unsigned char>(mode[0])] ||
+      !AllOf(mode.substr(1), [](char c) { return Permissions[static_cast<unsigned char>(c)]; }) ||
       !AllOf(fields[1], IsDigit) || !AllOf(fields[2], IsWord) || !AllOf(fields[3], IsWord) ||
       !AllOf(fields[4], IsDigit) || fields[5].size() != 3 || !AllOf(fields[5], IsLetter) ||
       fields[6].size() > 2 || !AllOf(fields[6], IsDigit) || fields[7].size() < 4 ||
@@ -335,14 +361,19 @@ bool CFtpListParser::ParseUnixLong(const std::string& line)
     return false;
 
   const char type = mode[0];
-  const std::string name = line.substr(at);
-  m_name = type == 'l' ? WithoutLinkTarget(name) : name;
+  m_name.assign(line, at);
+  if (type == 'l')
+  {
+    const size_t arrow = m_name.find(" -> ");
+    if (arrow != std::string::npos)
+      m_name.erase(arrow);
+  }
   m_mayChangeInto = type == 'd' || type == 'l';
   m_mayRetrieve = type == '-' || type == 'l';
-  m_size = Size(std::string(fields[4]));
+  m_size = Size(fields[4]);
   tm date{};
   date.tm_isdst = -1;
-  MonthDayFields(std::string(fields[5]), std::string(fields[6]), std::string(fields[7]), date);
+  MonthDayFields(fields[5], fields[6], fields[7], date);
   m_time = LocalTime(date);
   return true;
 }

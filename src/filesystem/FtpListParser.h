@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // One line of an FTP server's LIST answer, in one of six layouts: Unix "ls
 // -l", NetWare, a loose Unix-like form, EPLF, VMS and MS-DOS. The patterns
@@ -46,8 +47,8 @@ private:
   // to them.
   bool ParseUnixLong(const std::string& line);
   // The fields of a "Mar 14 2009" or "Jan  5 12:30" date.
-  void MonthDayFields(const std::string& month, const std::string& day,
-                      const std::string& yearOrTime, tm& fields);
+  void MonthDayFields(std::string_view month, std::string_view day, std::string_view yearOrTime,
+                      tm& fields);
   // m_now as local time.
   const tm& Now();
   // mktime of the fields, remembered for the last few dates.

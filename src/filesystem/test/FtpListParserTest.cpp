@@ -11,6 +11,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -145,6 +146,43 @@ TEST(FtpListParserTest, DatesWithoutAYearAreNotInTheFuture)
     parser.ParseTime("Mar 14 2009");
     parser.ParseTime(text);
     EXPECT_EQ(parser.GetTime(), -1) << text;
+  }
+}
+
+// Every month in any case, through the "ls -l" reading and the date reading;
+// a name near one is none.
+TEST(FtpListParserTest, MonthNamesInAnyCase)
+{
+  const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                "jul", "aug", "sep", "oct", "nov", "dec"};
+  CFtpListParser parser(Now);
+  for (int month = 0; month < 12; ++month)
+  {
+    const std::string lower = months[month];
+    std::string upper = lower;
+    std::string mixed = lower;
+    for (size_t i = 0; i < 3; ++i)
+    {
+      upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+      if (i != 1)
+        mixed[i] = upper[i];
+    }
+    for (const std::string& name : {lower, upper, mixed})
+    {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(parser.Parse("-rw-r--r-- 1 u g 1 " + name + "  2 2010 a"));
+      EXPECT_EQ(parser.GetTime(), Local(2010, month + 1, 2));
+      parser.ParseTime(name + " 2 2010");
+      EXPECT_EQ(parser.GetTime(), Local(2010, month + 1, 2));
+    }
+  }
+  const std::pair<const char*, int> near[] = {{"Jam", 1}, {"Dez", 1},  {"Nob", 1},
+                                              {"Maz", 1}, {"ocT", 10}, {"mAR", 3}};
+  for (const auto& [name, month] : near)
+  {
+    SCOPED_TRACE(name);
+    parser.ParseTime(std::string(name) + " 2 2010");
+    EXPECT_EQ(parser.GetTime(), Local(2010, month, 2));
   }
 }
 
