@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace ADDON
@@ -32,6 +33,57 @@ std::string WithSlash(std::string folder)
   if (!folder.empty() && folder.back() != '/')
     folder += '/';
   return folder;
+}
+
+// The addon.xml files as last parsed. One resource file opened asks for its
+// add-on several times, each type of a look-up reads the file again, and
+// the files seldom change: a file is parsed again only when its identity,
+// size or times on disk differ from those it was parsed with.
+struct CParsedFile
+{
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  std::shared_ptr<const CVRINTinyXML> document;
+
+  bool Matches(const struct stat& info) const
+  {
+    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec &&
+           changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
+  }
+};
+
+// Enough for every add-on of a large installation; past it the cache starts over.
+constexpr size_t MaxParsedFiles = 512;
+
+std::mutex g_parsedLock;
+std::map<std::string, CParsedFile> g_parsed;
+
+std::shared_ptr<const CVRINTinyXML> ParsedFile(const std::string& file, const std::string& real,
+                                               const struct stat& info)
+{
+  {
+    std::lock_guard<std::mutex> lock(g_parsedLock);
+    const auto found = g_parsed.find(real);
+    if (found != g_parsed.end() && found->second.Matches(info))
+      return found->second.document;
+  }
+  auto document = std::make_shared<CVRINTinyXML>();
+  if (!document->LoadFile(file))
+  {
+    CLog::Log(LOGERROR, "ADDONS: unable to load %s, Line %d\n%s", file.c_str(),
+              document->ErrorRow() + 1, document->ErrorDesc());
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_parsedLock);
+  if (g_parsed.size() >= MaxParsedFiles)
+    g_parsed.clear();
+  // Changed while it was read: the next look-up sees other times and reads it again.
+  g_parsed[real] = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, document};
+  return document;
 }
 
 } // namespace
@@ -92,16 +144,14 @@ AddonDescriptorPtr CAddonFolderLookup::ReadDescriptor(const std::string& folder,
   if (point.empty())
     return nullptr;
   const std::string file = PathUtils::AddFileToFolder(folder, "addon.xml");
-  if (!std::filesystem::exists(CSpecialPaths::TranslatePath(file)))
+  const std::string real = CSpecialPaths::TranslatePath(file);
+  struct stat info;
+  if (::stat(real.c_str(), &info) != 0)
     return nullptr;
-  CVRINTinyXML document;
-  if (!document.LoadFile(file))
-  {
-    CLog::Log(LOGERROR, "ADDONS: unable to load %s, Line %d\n%s", file.c_str(),
-              document.ErrorRow() + 1, document.ErrorDesc());
+  const std::shared_ptr<const CVRINTinyXML> document = ParsedFile(file, real, info);
+  if (document == nullptr)
     return nullptr;
-  }
-  const TiXmlElement* root = document.RootElement();
+  const TiXmlElement* root = document->RootElement();
   if (root == nullptr || root->ValueStr() != "addon")
     return nullptr;
 

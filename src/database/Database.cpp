@@ -230,11 +230,10 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   {
     if (create && !m_connection->Exists())
     {
+      // The page size applies only outside a transaction; the stored cache
+      // size is written by CreateDatabase (see there).
       if (m_sqlite)
-      {
         m_dataset->Exec("PRAGMA page_size=4096\n");
-        m_dataset->Exec("PRAGMA default_cache_size=4096\n");
-      }
       if (!CreateDatabase())
       {
         // Left behind, the half-made file would pass for a database of the
@@ -545,6 +544,10 @@ bool CDatabase::CreateDatabase()
   BeginTransaction();
   try
   {
+    // On a new file this writes the header: inside the tables' transaction
+    // the creation commits, and waits for the disk, once rather than twice.
+    if (m_sqlite)
+      m_dataset->Exec("PRAGMA default_cache_size=4096\n");
     CLog::Log(LOGINFO, "creating version table");
     m_dataset->Exec("CREATE TABLE version (idVersion integer, iCompressCount integer)\n");
     m_dataset->Exec(PrepareSQL("INSERT INTO version (idVersion,iCompressCount) values(%i,0)\n",

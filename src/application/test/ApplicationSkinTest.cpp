@@ -194,6 +194,18 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
   for (const auto& skin : lookup->GetAddons(ADDON::ADDON_SKIN))
     skins.push_back(skin->id + "@" + skin->version);
   EXPECT_EQ(skins, (std::vector<std::string>{"skin.both@9.0", "skin.shipped@1.2.3"}));
+
+  // What was read before gives way to the file as it is now.
+  testsupport::WriteAddonFile(UserAddons() / "skin.both/addon.xml",
+                              "<addon id=\"skin.both\" version=\"10.0\"><extension "
+                              "point=\"vrin.gui.skin\"/></addon>");
+  const ADDON::AddonDescriptorPtr changed = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->version, "10.0");
+  fs::remove(UserAddons() / "skin.both/addon.xml");
+  const ADDON::AddonDescriptorPtr shipped = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN);
+  ASSERT_NE(shipped, nullptr);
+  EXPECT_EQ(shipped->version, "1.2.3");
 }
 
 TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)

@@ -208,6 +208,23 @@ TEST_F(Database, FailedCreationLeavesNoDatabase)
                                  "0\x1e");
 }
 
+// A new file gets its page settings and its tables in one write transaction:
+// each commit on a new file waits for the disk several times.
+TEST_F(Database, CreationWritesTheNewFileOnce)
+{
+  CMovieDatabase db("ViewModes", 6);
+  ASSERT_TRUE(db.Update(dbtest::SqliteIn(m_folder)));
+  EXPECT_EQ(dbtest::Sqlite3(File("ViewModes6"), "PRAGMA page_size"), "4096\x1e");
+  EXPECT_EQ(dbtest::Sqlite3(File("ViewModes6"), "PRAGMA default_cache_size"), "4096\x1e");
+  EXPECT_EQ(Version("ViewModes6"), "6\x1f"
+                                   "0\x1e");
+  // The header's file change counter (bytes 24 to 27, big-endian) counts
+  // the write transactions the file has seen.
+  const std::string header = testsupport::ReadFile(File("ViewModes6")).substr(0, 28);
+  ASSERT_EQ(header.size(), 28u);
+  EXPECT_EQ(header.substr(24, 4), std::string("\0\0\0\1", 4));
+}
+
 TEST_F(Database, DefaultConnectionIsTheProfileDatabaseFolder)
 {
   const std::string saved = CSpecialPaths::GetPath("masterprofile");

@@ -155,6 +155,15 @@ void CGUIFont::DrawText(float x, float y, const ColorTable& colors, std::uint32_
   const float maxWidth = fontWidth > 0.0f ? fontWidth : 0.0f;
 
   const ColorTable renderColors = RenderColors(colors);
+  // Text of no opacity (its shadow follows it) changes no pixel: its glyphs
+  // are not rendered nor queued.
+  if (std::none_of(renderColors.begin(), renderColors.end(),
+                   [](std::uint32_t color) { return (color >> 24) != 0; }))
+  {
+    if (clipped)
+      context.RestoreClipRegion();
+    return;
+  }
   const std::uint32_t shadow = ShadowColorFor(shadowColor);
   if (shadow)
   {

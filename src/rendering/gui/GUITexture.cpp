@@ -345,10 +345,6 @@ void CGUITextureBase::Render()
     return;
 
   CGraphicContext& context = CGraphicContext::GetInstance();
-  const bool clipping = m_vertex.Width() > m_width || m_vertex.Height() > m_height;
-  if (clipping && !context.SetClipRegion(m_posX, m_posY, m_width, m_height))
-    return;
-
   const uint32_t described = m_info.diffuseColor;
   uint32_t color = described != 0 ? described : m_diffuseColor;
   if (m_alpha != 0xFF)
@@ -361,6 +357,14 @@ void CGUITextureBase::Render()
     const uint32_t alpha = std::min<uint32_t>(255, static_cast<uint32_t>(std::max(scaled, 0.0f)));
     color = (color & 0x00FFFFFF) | (alpha << 24);
   }
+  // Blended at no opacity the quads leave every pixel as it was: a window's
+  // first frames of a fade-in neither draw nor upload the texture.
+  if ((color >> 24) == 0)
+    return;
+
+  const bool clipping = m_vertex.Width() > m_width || m_vertex.Height() > m_height;
+  if (clipping && !context.SetClipRegion(m_posX, m_posY, m_width, m_height))
+    return;
   Begin(color);
 
   const float fw = m_frameWidth;

@@ -70,6 +70,14 @@ TEST_F(GUIFontTest, ColoursShadowsAndTheFinalAlpha)
   CGraphicContext::GetInstance().RemoveTransform();
   ASSERT_EQ(4u, faded.size());
   EXPECT_EQ(0x7FFF0000u, Color(faded[0]));
+
+  // Faded out, or in colours of no opacity, the text and its shadow queue nothing.
+  fader.SetFader(0.0f);
+  CGraphicContext::GetInstance().AddTransform(fader);
+  EXPECT_TRUE(Drawn([&] { m_font->DrawText(10, 10, table, 0xFF000000, text, 0, 0); }).empty());
+  CGraphicContext::GetInstance().RemoveTransform();
+  const ColorTable clear{0x00FF0000, 0x00FFFFFF};
+  EXPECT_TRUE(Drawn([&] { m_font->DrawText(10, 10, clear, 0xFF000000, text, 0, 0); }).empty());
 }
 
 TEST_F(GUIFontTest, AMaximumWidthClipsTheRunToItsBox)

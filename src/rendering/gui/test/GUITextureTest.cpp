@@ -327,9 +327,15 @@ TEST(GUITextureLayoutTest, ColourTakesTheAlphaAndTheTransformFade)
     float fade;
     uint32_t want;
   } cases[] = {
-      {0, 0xFFFFFFFF, 0xFF, 1.0f, 0xFFFFFFFF},          {0, 0x80FF0000, 0xFF, 1.0f, 0x80FF0000},
-      {0xFF00FF00, 0x80FF0000, 0xFF, 1.0f, 0xFF00FF00}, {0, 0x80FF0000, 0x80, 1.0f, 0x40FF0000},
+      {0, 0xFFFFFFFF, 0xFF, 1.0f, 0xFFFFFFFF},
+      {0, 0x80FF0000, 0xFF, 1.0f, 0x80FF0000},
+      {0xFF00FF00, 0x80FF0000, 0xFF, 1.0f, 0xFF00FF00},
+      {0, 0x80FF0000, 0x80, 1.0f, 0x40FF0000},
       {0, 0x80FF0000, 0x80, 0.5f, 0x20FF0000},
+      // No opacity left: nothing is drawn, nor its texture made ready.
+      {0, 0x80FF0000, 0xFF, 0.0f, 0},
+      {0, 0x00FF0000, 0xFF, 1.0f, 0},
+      {0, 0x80FF0000, 0x01, 1.0f, 0},
   };
   for (const auto& c : cases)
   {
@@ -344,6 +350,12 @@ TEST(GUITextureLayoutTest, ColourTakesTheAlphaAndTheTransformFade)
     context.AddTransform(fade);
     texture.Show();
     context.RemoveTransform();
+    if (c.want == 0)
+    {
+      EXPECT_TRUE(texture.begins.empty() && texture.quads.empty() && texture.ends == 0)
+          << std::hex << c.diffuse << " alpha " << int(c.alpha) << " fade " << c.fade;
+      continue;
+    }
     ASSERT_EQ(texture.begins.size(), 1u);
     EXPECT_EQ(texture.begins[0], c.want) << std::hex << c.diffuse << " alpha " << int(c.alpha);
   }
