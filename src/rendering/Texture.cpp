@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/TpkFile.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -21,7 +22,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -64,6 +68,70 @@ unsigned int MaxSide(unsigned int wanted)
 {
   const unsigned int maxSize = static_cast<unsigned int>(GetDeviceLimits().maxTextureSize);
   return wanted == 0 ? maxSize : std::min(wanted, maxSize);
+}
+
+// A picture decoded ahead of its load, tightly packed A8R8G8B8 rows.
+struct PrefetchedPicture
+{
+  bool decoded = false;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int originalWidth = 0;
+  unsigned int originalHeight = 0;
+  unsigned int orientation = 0;
+  bool hasAlpha = false;
+  std::vector<unsigned char> pixels;
+};
+
+// Larger than any device samples: a picture this decode had to reduce is
+// left to the load, which reduces it to the device's own limit.
+constexpr unsigned int PrefetchMaxSide = 16384;
+
+PrefetchedPicture DecodeAhead(const std::string& path)
+{
+  PrefetchedPicture picture;
+  const CURL url(path);
+  XFILE::CFile file;
+  CAutoBuffer buffer;
+  if (file.LoadFile(url, buffer) <= 0)
+    return picture;
+  std::unique_ptr<IImage> loader(ImageFactory::CreateLoader(url));
+  const unsigned int size = static_cast<unsigned int>(std::min<size_t>(buffer.size(), UINT32_MAX));
+  if (!loader ||
+      !loader->LoadImageFromMemory(reinterpret_cast<unsigned char*>(buffer.get()), size,
+                                   PrefetchMaxSide, PrefetchMaxSide) ||
+      loader->Width() == 0 || loader->Height() == 0)
+    return picture;
+  picture.width = loader->Width();
+  picture.height = loader->Height();
+  picture.pixels.resize(size_t{picture.width} * picture.height * 4);
+  if (!loader->Decode(picture.pixels.data(), picture.width, picture.height, picture.width * 4,
+                      FMT_A8R8G8B8))
+    return picture;
+  picture.originalWidth = loader->originalWidth();
+  picture.originalHeight = loader->originalHeight();
+  picture.orientation = loader->Orientation();
+  picture.hasAlpha = loader->hasAlpha();
+  picture.decoded = true;
+  return picture;
+}
+
+struct PrefetchSlot
+{
+  std::mutex lock;
+  std::string path;
+  std::future<PrefetchedPicture> picture;
+};
+
+PrefetchSlot& Prefetched()
+{
+  static PrefetchSlot slot;
+  return slot;
+}
+
+std::string PrefetchKey(const std::string& path)
+{
+  return CSpecialPaths::TranslatePath(path);
 }
 } // namespace
 
@@ -315,6 +383,8 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
 
   const unsigned int width = MaxSide(maxWidth);
   const unsigned int height = MaxSide(maxHeight);
+  if (mimeType.empty() && LoadPrefetched(path, width, height))
+    return true;
 
   CURL url(path);
   if (url.GetProtocol() == "resource")
@@ -362,6 +432,61 @@ bool CBaseTexture::LoadFromFileInMem(unsigned char* buffer, size_t size,
     return true;
   loader.reset(ImageFactory::CreateFallbackLoader(mimeType));
   return LoadIImage(loader.get(), buffer, bytes, width, height);
+}
+
+void CBaseTexture::Prefetch(const std::string& path)
+{
+  std::future<PrefetchedPicture> previous;
+  {
+    PrefetchSlot& slot = Prefetched();
+    const std::lock_guard<std::mutex> lock(slot.lock);
+    previous = std::move(slot.picture);
+    slot.path = PrefetchKey(path);
+    slot.picture = std::async(std::launch::async, DecodeAhead, path);
+  }
+  // A replaced decode ends here, outside the lock.
+  if (previous.valid())
+    previous.wait();
+}
+
+void CBaseTexture::DropPrefetched()
+{
+  std::future<PrefetchedPicture> dropped;
+  PrefetchSlot& slot = Prefetched();
+  const std::lock_guard<std::mutex> lock(slot.lock);
+  dropped = std::move(slot.picture);
+  slot.path.clear();
+}
+
+bool CBaseTexture::LoadPrefetched(const std::string& path, unsigned int maxWidth,
+                                  unsigned int maxHeight)
+{
+  std::future<PrefetchedPicture> pending;
+  {
+    PrefetchSlot& slot = Prefetched();
+    const std::lock_guard<std::mutex> lock(slot.lock);
+    if (!slot.picture.valid() || slot.path != PrefetchKey(path))
+      return false;
+    pending = std::move(slot.picture);
+    slot.path.clear();
+  }
+  const PrefetchedPicture picture = pending.get();
+  // Only what LoadIImage would have made of the file: a picture it would
+  // reduce to this device's limit is decoded again.
+  if (!picture.decoded || picture.width != picture.originalWidth ||
+      picture.height != picture.originalHeight || picture.width > maxWidth ||
+      picture.height > maxHeight)
+    return false;
+  Update(picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8, picture.pixels.data(),
+         false);
+  if (!m_pixels)
+    return false;
+  if (picture.orientation != 0)
+    m_orientation = static_cast<int>(picture.orientation) - 1;
+  m_hasAlpha = picture.hasAlpha;
+  m_originalWidth = picture.originalWidth;
+  m_originalHeight = picture.originalHeight;
+  return true;
 }
 
 CBaseTexture* CBaseTexture::LoadFromFile(const std::string& path, unsigned int idealWidth,
