@@ -702,6 +702,9 @@ bool CApplication::IsUsableResolution(int resolution) const
 bool CApplication::CreateGUI()
 {
   SetRenderGUI(true);
+  // The splash picture decodes while the window and the render system are made.
+  if (CAdvancedSettings::GetInstance().splashImage)
+    CSplash::GetInstance().Prepare();
 
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
   m_bSystemScreenSaverEnable = winSystem.IsSystemScreenSaverEnabled();
