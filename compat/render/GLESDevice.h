@@ -115,6 +115,9 @@ private:
   explicit CGLESDevice(std::unique_ptr<Impl> impl);
   bool InitGL();
   void ReleaseBackBuffer();
+  // Draws the back buffer into the window's surface of the same size; false
+  // when the program for it cannot be made.
+  bool CopyBackBufferToWindow();
 
   std::unique_ptr<Impl> m_impl;
   std::string m_renderer;
@@ -131,6 +134,9 @@ private:
   unsigned int m_backWidth = 0;
   unsigned int m_backHeight = 0;
   int m_swapInterval = -1;
+  unsigned int m_copyProgram = 0;
+  unsigned int m_copyArray = 0;
+  bool m_copyFailed = false;
   bool m_headlessFullScreen = false;
   int m_headlessOutput = 0;
   DXGI_MODE_DESC m_targetMode;
