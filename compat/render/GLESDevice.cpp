@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -72,6 +73,32 @@ EGLDisplay PlatformDisplay(EGLenum platform, void* native)
   if (!getDisplay)
     return EGL_NO_DISPLAY;
   return getDisplay(platform, native, nullptr);
+}
+
+struct PreparedDisplay
+{
+  std::mutex lock;
+  bool started = false;
+  std::future<EGLDisplay> display;
+};
+
+PreparedDisplay& Prepared()
+{
+  static PreparedDisplay prepared;
+  return prepared;
+}
+
+// The display PrepareWindowDisplay made, once; EGL_NO_DISPLAY when there is
+// none or it could not be initialised.
+EGLDisplay TakePreparedDisplay()
+{
+  std::future<EGLDisplay> display;
+  {
+    PreparedDisplay& prepared = Prepared();
+    const std::lock_guard<std::mutex> lock(prepared.lock);
+    display = std::move(prepared.display);
+  }
+  return display.valid() ? display.get() : EGL_NO_DISPLAY;
 }
 
 DXGI_MODE_DESC ModeOf(const SDL_DisplayMode& mode)
@@ -138,6 +165,24 @@ struct CGLESDevice::Impl
   }
 };
 
+void CGLESDevice::PrepareWindowDisplay()
+{
+  PreparedDisplay& prepared = Prepared();
+  const std::lock_guard<std::mutex> lock(prepared.lock);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (prepared.started || driver == nullptr || std::string_view(driver) != "x11")
+    return;
+  prepared.started = true;
+  // EGL opens a connection of its own to the default X display: the window
+  // system's connection stays with the thread that makes the window.
+  prepared.display = std::async(std::launch::async, [] {
+    const EGLDisplay display = PlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY || !AcquireDisplay(display))
+      return EGL_NO_DISPLAY;
+    return display;
+  });
+}
+
 std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error)
 {
   auto impl = std::make_unique<Impl>();
@@ -164,7 +209,9 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     }
     else
     {
-      impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+      impl->display = TakePreparedDisplay();
+      if (impl->display == EGL_NO_DISPLAY)
+        impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
       nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
     }
   }

@@ -36,6 +36,12 @@ public:
   // Makes the context current on the calling thread. Null on failure, with
   // the reason in error.
   static std::unique_ptr<CGLESDevice> Create(HWND window, std::string& error);
+  // Opens and initialises the default X display's EGL display on a thread of
+  // its own, while the window is still being made: the next window device
+  // on X11 takes it instead of initialising EGL itself (loading the driver
+  // is most of a device's creation). Once, and only when SDL's video runs
+  // on X11; other calls do nothing.
+  static void PrepareWindowDisplay();
 
   ~CGLESDevice();
   CGLESDevice(const CGLESDevice&) = delete;

@@ -188,6 +188,9 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     GTEST_SKIP() << "Xvfb did not start";
   xvfb.Export();
   ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  // The device takes the EGL display initialised meanwhile on its own
+  // connection to the X server.
+  CGLESDevice::PrepareWindowDisplay();
   SDL_Window* window = SDL_CreateWindow("render", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(nullptr, window) << SDL_GetError();
   {
