@@ -80,7 +80,7 @@ struct PrefetchedPicture
   unsigned int originalHeight = 0;
   unsigned int orientation = 0;
   bool hasAlpha = false;
-  std::vector<unsigned char> pixels;
+  std::unique_ptr<unsigned char[]> pixels;
 };
 
 // Larger than any device samples: a picture this decode had to reduce is
@@ -104,9 +104,10 @@ PrefetchedPicture DecodeAhead(const std::string& path)
     return picture;
   picture.width = loader->Width();
   picture.height = loader->Height();
-  picture.pixels.resize(size_t{picture.width} * picture.height * 4);
-  if (!loader->Decode(picture.pixels.data(), picture.width, picture.height, picture.width * 4,
-                      FMT_A8R8G8B8))
+  picture.pixels.reset(
+      new (std::nothrow) unsigned char[size_t{picture.width} * picture.height * 4]);
+  if (!picture.pixels || !loader->Decode(picture.pixels.get(), picture.width, picture.height,
+                                         picture.width * 4, FMT_A8R8G8B8))
     return picture;
   picture.originalWidth = loader->originalWidth();
   picture.originalHeight = loader->originalHeight();
@@ -159,6 +160,15 @@ unsigned int CBaseTexture::GetBlockSize() const
 
 void CBaseTexture::Allocate(unsigned int width, unsigned int height, unsigned int format)
 {
+  Shape(width, height, format);
+  m_pixels.reset();
+  const uint64_t size = uint64_t{GetPitch()} * GetRows();
+  if (size != 0)
+    m_pixels.reset(new (std::nothrow) unsigned char[size]);
+}
+
+void CBaseTexture::Shape(unsigned int width, unsigned int height, unsigned int format)
+{
   const DeviceLimits limits = GetDeviceLimits();
   m_imageWidth = m_originalWidth = width;
   m_imageHeight = m_originalHeight = height;
@@ -192,11 +202,6 @@ void CBaseTexture::Allocate(unsigned int width, unsigned int height, unsigned in
   m_textureHeight = static_cast<unsigned int>(std::min(textureHeight, limits.maxTextureSize));
   m_imageWidth = std::min(m_imageWidth, m_textureWidth);
   m_imageHeight = std::min(m_imageHeight, m_textureHeight);
-
-  m_pixels.reset();
-  const uint64_t size = uint64_t{GetPitch()} * GetRows();
-  if (size != 0)
-    m_pixels.reset(new (std::nothrow) unsigned char[size]);
 }
 
 void CBaseTexture::DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
@@ -470,15 +475,23 @@ bool CBaseTexture::LoadPrefetched(const std::string& path, unsigned int maxWidth
     pending = std::move(slot.picture);
     slot.path.clear();
   }
-  const PrefetchedPicture picture = pending.get();
+  PrefetchedPicture picture = pending.get();
   // Only what LoadIImage would have made of the file: a picture it would
   // reduce to this device's limit is decoded again.
   if (!picture.decoded || picture.width != picture.originalWidth ||
       picture.height != picture.originalHeight || picture.width > maxWidth ||
       picture.height > maxHeight)
     return false;
-  Update(picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8, picture.pixels.data(),
-         false);
+  // Rows laid out as the device samples them are taken as they are.
+  Shape(picture.width, picture.height, FMT_A8R8G8B8);
+  if (GetPitch() == picture.width * 4 && GetRows() == picture.height)
+  {
+    m_pixels = std::move(picture.pixels);
+    ClampToEdge();
+  }
+  else
+    Update(picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8, picture.pixels.get(),
+           false);
   if (!m_pixels)
     return false;
   if (picture.orientation != 0)

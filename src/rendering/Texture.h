@@ -107,6 +107,8 @@ protected:
 private:
   bool LoadFromBundle(const CURL& url);
   bool LoadPrefetched(const std::string& path, unsigned int maxWidth, unsigned int maxHeight);
+  // Allocate without the buffer: sizes and format only.
+  void Shape(unsigned int width, unsigned int height, unsigned int format);
   void DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
                     const unsigned char* blocks);
 };

@@ -281,12 +281,14 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
 
 TEST_F(TextureTest, APrefetchedPictureLoadsAsAPlainLoadWould)
 {
-  std::vector<uint32_t> argb(40 * 30);
+  // 48 wide: rows the device samples as they are, unless it pads to a
+  // power of two.
+  std::vector<uint32_t> argb(48 * 30);
   for (size_t i = 0; i < argb.size(); ++i)
     argb[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
   argb[7] = 0x80FFFFFF;
-  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("wide.png"), 40, 30, argb));
-  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("other.png"), 40, 30, std::vector<uint32_t>(1200)));
+  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("wide.png"), 48, 30, argb));
+  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("other.png"), 48, 30, std::vector<uint32_t>(1440)));
 
   const auto same = [](const CBaseTexture& a, const CBaseTexture& b) {
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
