@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -72,6 +73,32 @@ EGLDisplay PlatformDisplay(EGLenum platform, void* native)
   if (!getDisplay)
     return EGL_NO_DISPLAY;
   return getDisplay(platform, native, nullptr);
+}
+
+struct PreparedDisplay
+{
+  std::mutex lock;
+  bool started = false;
+  std::future<EGLDisplay> display;
+};
+
+PreparedDisplay& Prepared()
+{
+  static PreparedDisplay prepared;
+  return prepared;
+}
+
+// The display PrepareWindowDisplay made, once; EGL_NO_DISPLAY when there is
+// none or it could not be initialised.
+EGLDisplay TakePreparedDisplay()
+{
+  std::future<EGLDisplay> display;
+  {
+    PreparedDisplay& prepared = Prepared();
+    const std::lock_guard<std::mutex> lock(prepared.lock);
+    display = std::move(prepared.display);
+  }
+  return display.valid() ? display.get() : EGL_NO_DISPLAY;
 }
 
 DXGI_MODE_DESC ModeOf(const SDL_DisplayMode& mode)
@@ -138,6 +165,24 @@ struct CGLESDevice::Impl
   }
 };
 
+void CGLESDevice::PrepareWindowDisplay()
+{
+  PreparedDisplay& prepared = Prepared();
+  const std::lock_guard<std::mutex> lock(prepared.lock);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (prepared.started || driver == nullptr || std::string_view(driver) != "x11")
+    return;
+  prepared.started = true;
+  // EGL opens a connection of its own to the default X display: the window
+  // system's connection stays with the thread that makes the window.
+  prepared.display = std::async(std::launch::async, [] {
+    const EGLDisplay display = PlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY || !AcquireDisplay(display))
+      return EGL_NO_DISPLAY;
+    return display;
+  });
+}
+
 std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error)
 {
   auto impl = std::make_unique<Impl>();
@@ -164,7 +209,9 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     }
     else
     {
-      impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+      impl->display = TakePreparedDisplay();
+      if (impl->display == EGL_NO_DISPLAY)
+        impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
       nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
     }
   }
@@ -260,8 +307,13 @@ CGLESDevice::CGLESDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 
 CGLESDevice::~CGLESDevice()
 {
-  if (m_impl->MakeCurrent())
-    ReleaseBackBuffer();
+  if (!m_impl->MakeCurrent())
+    return;
+  ReleaseBackBuffer();
+  if (m_copyProgram)
+    glDeleteProgram(m_copyProgram);
+  if (m_copyArray)
+    glDeleteVertexArrays(1, &m_copyArray);
 }
 
 bool CGLESDevice::InitGL()
@@ -453,9 +505,10 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   const bool sameSize = surfaceWidth == static_cast<EGLint>(m_backWidth) &&
                         surfaceHeight == static_cast<EGLint>(m_backHeight);
-  glBlitFramebuffer(0, 0, static_cast<GLint>(m_backWidth), static_cast<GLint>(m_backHeight), 0, 0,
-                    surfaceWidth, surfaceHeight, GL_COLOR_BUFFER_BIT,
-                    sameSize ? GL_NEAREST : GL_LINEAR);
+  if (!sameSize || !CopyBackBufferToWindow())
+    glBlitFramebuffer(0, 0, static_cast<GLint>(m_backWidth), static_cast<GLint>(m_backHeight), 0, 0,
+                      surfaceWidth, surfaceHeight, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
   if (scissor)
@@ -470,6 +523,130 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
     return E_FAIL;
   }
   return S_OK;
+}
+
+namespace
+{
+// Every window pixel takes the back buffer's texel at the same place.
+constexpr const char* g_copyVertex = R"(#version 300 es
+void main()
+{
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+constexpr const char* g_copyFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D back;
+out vec4 colour;
+void main() { colour = texelFetch(back, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+GLuint CompileShader(GLenum type, const char* source)
+{
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled != GL_TRUE)
+  {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+} // namespace
+
+// A blit between framebuffers of different formats costs a driver such as
+// llvmpipe its own blit shaders, built on the first present (50-70 ms at
+// start-up); a triangle over the window through a program of ours copies the
+// same texels. The GL state it touches is put back as it was.
+bool CGLESDevice::CopyBackBufferToWindow()
+{
+  if (m_copyFailed)
+    return false;
+  if (!m_copyProgram)
+  {
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, g_copyVertex);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, g_copyFragment);
+    GLint linked = GL_FALSE;
+    if (vertex && fragment)
+    {
+      m_copyProgram = glCreateProgram();
+      glAttachShader(m_copyProgram, vertex);
+      glAttachShader(m_copyProgram, fragment);
+      glLinkProgram(m_copyProgram);
+      glGetProgramiv(m_copyProgram, GL_LINK_STATUS, &linked);
+    }
+    if (vertex)
+      glDeleteShader(vertex);
+    if (fragment)
+      glDeleteShader(fragment);
+    if (linked != GL_TRUE)
+    {
+      if (m_copyProgram)
+        glDeleteProgram(m_copyProgram);
+      m_copyProgram = 0;
+      m_copyFailed = true;
+      return false;
+    }
+    glGenVertexArrays(1, &m_copyArray);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(m_copyProgram);
+    glUniform1i(glGetUniformLocation(m_copyProgram, "back"), 0);
+    glUseProgram(static_cast<GLuint>(current));
+  }
+
+  GLint program = 0;
+  GLint array = 0;
+  GLint activeTexture = 0;
+  GLint texture = 0;
+  GLint sampler = 0;
+  GLint viewport[4] = {};
+  GLboolean colourMask[4] = {};
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &array);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const GLboolean stencil = glIsEnabled(GL_STENCIL_TEST);
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(0, 0, static_cast<GLsizei>(m_backWidth), static_cast<GLsizei>(m_backHeight));
+  glUseProgram(m_copyProgram);
+  glBindVertexArray(m_copyArray);
+  glBindTexture(GL_TEXTURE_2D, m_backTexture);
+  glBindSampler(0, 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  glBindSampler(0, static_cast<GLuint>(sampler));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  glActiveTexture(static_cast<GLenum>(activeTexture));
+  glBindVertexArray(static_cast<GLuint>(array));
+  glUseProgram(static_cast<GLuint>(program));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+  if (blend)
+    glEnable(GL_BLEND);
+  if (depth)
+    glEnable(GL_DEPTH_TEST);
+  if (stencil)
+    glEnable(GL_STENCIL_TEST);
+  if (cull)
+    glEnable(GL_CULL_FACE);
+  return true;
 }
 
 bool CGLESDevice::GetFullscreenState(int& output) const

@@ -36,6 +36,12 @@ public:
   // Makes the context current on the calling thread. Null on failure, with
   // the reason in error.
   static std::unique_ptr<CGLESDevice> Create(HWND window, std::string& error);
+  // Opens and initialises the default X display's EGL display on a thread of
+  // its own, while the window is still being made: the next window device
+  // on X11 takes it instead of initialising EGL itself (loading the driver
+  // is most of a device's creation). Once, and only when SDL's video runs
+  // on X11; other calls do nothing.
+  static void PrepareWindowDisplay();
 
   ~CGLESDevice();
   CGLESDevice(const CGLESDevice&) = delete;
@@ -115,6 +121,9 @@ private:
   explicit CGLESDevice(std::unique_ptr<Impl> impl);
   bool InitGL();
   void ReleaseBackBuffer();
+  // Draws the back buffer into the window's surface of the same size; false
+  // when the program for it cannot be made.
+  bool CopyBackBufferToWindow();
 
   std::unique_ptr<Impl> m_impl;
   std::string m_renderer;
@@ -131,6 +140,9 @@ private:
   unsigned int m_backWidth = 0;
   unsigned int m_backHeight = 0;
   int m_swapInterval = -1;
+  unsigned int m_copyProgram = 0;
+  unsigned int m_copyArray = 0;
+  bool m_copyFailed = false;
   bool m_headlessFullScreen = false;
   int m_headlessOutput = 0;
   DXGI_MODE_DESC m_targetMode;

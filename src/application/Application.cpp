@@ -78,6 +78,7 @@
 #include "player/video/WinRenderer.h"
 #include "playlists/PlayListPlayer.h"
 #include "profiles/ProfilesManager.h"
+#include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
@@ -702,6 +703,9 @@ bool CApplication::IsUsableResolution(int resolution) const
 bool CApplication::CreateGUI()
 {
   SetRenderGUI(true);
+  // The splash picture decodes while the window and the render system are made.
+  if (CAdvancedSettings::GetInstance().splashImage)
+    CSplash::GetInstance().Prepare();
 
   CWinSystemWin32DX& winSystem = CWinSystemWin32DX::GetInstance();
   m_bSystemScreenSaverEnable = winSystem.IsSystemScreenSaverEnabled();
@@ -712,6 +716,8 @@ bool CApplication::CreateGUI()
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to init windowing system");
     return false;
   }
+  // The graphics driver loads while the window opens.
+  CRenderSystemDX::PrepareDevice();
 
   CDisplaySettings& display = CDisplaySettings::Get();
   if (display.GetCurrentResolution() == ResWindow && !winSystem.CanDoWindowed())

@@ -7,6 +7,7 @@
 #include "gui/controls/GUIImage.h"
 #include "gui/lib/DirtyRegion.h"
 #include "rendering/RenderSystemBase.h"
+#include "rendering/Texture.h"
 
 namespace
 {
@@ -70,20 +71,32 @@ const CDirtyRegionList& CSplash::NoDirtyRegions()
   return none;
 }
 
+void CSplash::Prepare()
+{
+  if (m_imageCreated || !m_picture.empty())
+    return;
+  m_picture = ChoosePicture();
+  CBaseTexture::Prefetch(m_picture);
+}
+
 void CSplash::Show()
 {
   CGraphicContext& context = CGraphicContext::GetInstance();
   if (!m_imageCreated)
   {
     m_imageCreated = true;
-    m_image = std::make_unique<CSplashImage>(ChoosePicture(),
-                                             static_cast<float>(context.GetWidth()),
+    if (m_picture.empty())
+      m_picture = ChoosePicture();
+    m_image = std::make_unique<CSplashImage>(m_picture, static_cast<float>(context.GetWidth()),
                                              static_cast<float>(context.GetHeight()));
   }
 
   CRenderSystemBase* renderSystem = ::GetServices<GraphicContextServices>()->getRenderSystem();
   if (renderSystem == nullptr)
+  {
+    CBaseTexture::DropPrefetched();
     return;
+  }
 
   CScopedLock lock(context);
   renderSystem->ClearBuffers(Black);
@@ -99,4 +112,7 @@ void CSplash::Show()
   renderSystem->EndRender();
 
   renderSystem->PresentRender(NoDirtyRegions());
+  // The picture is in its texture now, or failed to be: either way its
+  // early decode has nothing more to give.
+  CBaseTexture::DropPrefetched();
 }

@@ -30,6 +30,9 @@ public:
   CSplash(const CSplash&) = delete;
   CSplash& operator=(const CSplash&) = delete;
 
+  // Chooses the picture and has it decoded while the window and the render
+  // system are made; the first Show draws that picture.
+  void Prepare();
   void Show();
 
   // The user's own picture in the home media folder, else the shipped one.
@@ -43,4 +46,5 @@ private:
 
   std::unique_ptr<ISplashImage> m_image;
   bool m_imageCreated = false;
+  std::string m_picture;
 };

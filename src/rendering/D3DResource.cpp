@@ -10,6 +10,7 @@
 #include "rendering/RenderThreadWork.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 bool OnDeviceThread(const std::function<void()>& work)
@@ -129,6 +130,40 @@ void SwapRedBlue(unsigned char* texels, std::size_t count)
 {
   for (std::size_t i = 0; i < count; ++i)
     std::swap(texels[i * 4], texels[i * 4 + 2]);
+}
+
+// Rows of 32-bit texels (or of any size when nothing is swapped) packed
+// tightly for GL in one pass: red and blue exchanged, alpha forced to 1 for
+// X8 formats; a row shorter than the tight pitch ends in zeros.
+std::vector<unsigned char> PackForUpload(const unsigned char* source, std::size_t sourcePitch,
+                                         std::size_t tightPitch, std::size_t rows, bool swap,
+                                         bool opaque)
+{
+  std::vector<unsigned char> out;
+  // Reserved, then grown row by row: no pass that only zeroes.
+  out.reserve(tightPitch * rows);
+  const std::size_t copy = std::min(sourcePitch, tightPitch);
+  for (std::size_t row = 0; row < rows; ++row)
+  {
+    const unsigned char* in = source + row * sourcePitch;
+    const std::size_t start = out.size();
+    out.insert(out.end(), in, in + copy);
+    out.resize(start + tightPitch, 0);
+    if (!swap && !opaque)
+      continue;
+    unsigned char* texel = out.data() + start;
+    for (std::size_t i = 0; i + 4 <= tightPitch; i += 4)
+    {
+      std::uint32_t value = 0;
+      std::memcpy(&value, texel + i, 4);
+      if (swap)
+        value = (value & 0xFF00FF00u) | ((value >> 16) & 0xFFu) | ((value & 0xFFu) << 16);
+      if (opaque)
+        value |= 0xFF000000u;
+      std::memcpy(texel + i, &value, 4);
+    }
+  }
+  return out;
 }
 
 // X8 formats: every texel fully opaque.
@@ -419,23 +454,35 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
   // Texels tightly packed in the format's own channel order.
   const unsigned int tightPitch = GetPitch();
   const unsigned int rows = RowCount(m_format, m_height);
-  std::vector<unsigned char> texels(static_cast<std::size_t>(tightPitch) * rows, 0);
-  if (pixels)
-  {
-    const unsigned int pitch = srcPitch ? srcPitch : (D3DBitsPerPixel(m_format) * m_width) / 8;
-    const auto* source = static_cast<const unsigned char*>(pixels);
-    const unsigned int copy = std::min(pitch, tightPitch);
-    for (unsigned int row = 0; row < rows; ++row)
-      std::memcpy(texels.data() + static_cast<std::size_t>(row) * tightPitch,
-                  source + static_cast<std::size_t>(row) * pitch, copy);
-  }
-  if (glFormat->opaque)
-    ForceOpaque(texels);
+  const unsigned int pitch = srcPitch ? srcPitch : (D3DBitsPerPixel(m_format) * m_width) / 8;
+  const auto* source = static_cast<const unsigned char*>(pixels);
 
   // Mapping needs a CPU copy; so does saving a format the device cannot
   // read back.
   const bool keepShadow = m_usage == D3D11_USAGE_DYNAMIC || m_usage == D3D11_USAGE_STAGING ||
                           !glFormat->readable;
+  // Without a copy to keep, the caller's rows go to GL in one pass, already
+  // in GL's channel order: a full-screen picture is 8 MB a pass.
+  const bool direct = source && !keepShadow && !glFormat->compressed &&
+                      ((!glFormat->swapRedBlue && !glFormat->opaque) ||
+                       D3DBitsPerPixel(m_format) == 32);
+  std::vector<unsigned char> texels;
+  if (direct)
+    texels = PackForUpload(source, pitch, tightPitch, rows, glFormat->swapRedBlue,
+                           glFormat->opaque);
+  else
+  {
+    texels.assign(static_cast<std::size_t>(tightPitch) * rows, 0);
+    if (source)
+    {
+      const unsigned int copy = std::min(pitch, tightPitch);
+      for (unsigned int row = 0; row < rows; ++row)
+        std::memcpy(texels.data() + static_cast<std::size_t>(row) * tightPitch,
+                    source + static_cast<std::size_t>(row) * pitch, copy);
+    }
+    if (glFormat->opaque)
+      ForceOpaque(texels);
+  }
   bool made = false;
   OnDeviceThread([&] {
     GLuint texture = 0;
@@ -468,7 +515,7 @@ bool CD3DTexture::CreateInternal(const void* pixels, unsigned int srcPitch)
     {
       std::vector<unsigned char> upload;
       const unsigned char* data = texels.data();
-      if (glFormat->swapRedBlue)
+      if (glFormat->swapRedBlue && !direct)
       {
         upload = texels;
         SwapRedBlue(upload.data(), upload.size() / 4);

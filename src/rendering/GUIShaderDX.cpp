@@ -260,10 +260,9 @@ bool CGUIShaderDX::Initialize()
 {
   Release();
   ReleasePrograms();
+  // The pixel stages compile with their programs, on first use (Program).
   bool ok = m_vertexShader.Create(g_vertexShader, std::strlen(g_vertexShader), g_layout,
                                   static_cast<unsigned int>(std::size(g_layout)));
-  for (int i = 0; ok && i < GuiShaderMethodCount; ++i)
-    ok = m_pixelShader[i].Create(g_pixelShaders[i], std::strlen(g_pixelShaders[i]));
   ok = ok && CreatePrograms() && CreateBuffers() && CreateSamplers();
   if (!ok)
   {
@@ -283,8 +282,9 @@ bool CGUIShaderDX::CreatePrograms()
 {
   if (!DeviceReady())
     return false;
-  // The other methods link on their first use: a screen draws with few of
-  // them, and every linked program keeps its compiled code.
+  // The other methods compile and link on their first use: a screen draws
+  // with few of them (the splash with one), and every linked program keeps
+  // its compiled code.
   return Program(static_cast<int>(GuiShaderMethod::Default)) != 0;
 }
 
@@ -292,6 +292,12 @@ unsigned int CGUIShaderDX::Program(int index)
 {
   if (m_programs[index] != 0 || m_linkFailed[index])
     return m_programs[index];
+  if (!m_pixelShader[index].IsInited() &&
+      !m_pixelShader[index].Create(g_pixelShaders[index], std::strlen(g_pixelShaders[index])))
+  {
+    m_linkFailed[index] = true;
+    return 0;
+  }
   const GLuint program = glCreateProgram();
   glAttachShader(program, m_vertexShader.Get());
   glAttachShader(program, m_pixelShader[index].Get());

@@ -411,6 +411,11 @@ bool CRenderSystemDX::IsWindowedDX() const
 
 // ---------------------------------------------------------------- device
 
+void CRenderSystemDX::PrepareDevice()
+{
+  CGLESDevice::PrepareWindowDisplay();
+}
+
 bool CRenderSystemDX::InitRenderSystem()
 {
   CLog::Log(LOGDEBUG, "CRenderSystemDX::InitRenderSystem - Initializing D3D11 Factory...");

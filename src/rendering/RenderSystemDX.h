@@ -41,6 +41,10 @@ public:
   ~CRenderSystemDX() override;
 
   bool InitRenderSystem() override;
+  // Starts what the device's creation needs no window for (the EGL display
+  // and its driver) on a thread of its own, so that it runs while the window
+  // is made; InitRenderSystem takes it.
+  static void PrepareDevice();
   bool DestroyRenderSystem() override;
   bool ResetRenderSystem(int width, int height, bool fullScreen, float refreshRate) override;
 

@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/ResourceFile.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/TpkFile.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -21,7 +22,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -65,6 +69,71 @@ unsigned int MaxSide(unsigned int wanted)
   const unsigned int maxSize = static_cast<unsigned int>(GetDeviceLimits().maxTextureSize);
   return wanted == 0 ? maxSize : std::min(wanted, maxSize);
 }
+
+// A picture decoded ahead of its load, tightly packed A8R8G8B8 rows.
+struct PrefetchedPicture
+{
+  bool decoded = false;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int originalWidth = 0;
+  unsigned int originalHeight = 0;
+  unsigned int orientation = 0;
+  bool hasAlpha = false;
+  std::unique_ptr<unsigned char[]> pixels;
+};
+
+// Larger than any device samples: a picture this decode had to reduce is
+// left to the load, which reduces it to the device's own limit.
+constexpr unsigned int PrefetchMaxSide = 16384;
+
+PrefetchedPicture DecodeAhead(const std::string& path)
+{
+  PrefetchedPicture picture;
+  const CURL url(path);
+  XFILE::CFile file;
+  CAutoBuffer buffer;
+  if (file.LoadFile(url, buffer) <= 0)
+    return picture;
+  std::unique_ptr<IImage> loader(ImageFactory::CreateLoader(url));
+  const unsigned int size = static_cast<unsigned int>(std::min<size_t>(buffer.size(), UINT32_MAX));
+  if (!loader ||
+      !loader->LoadImageFromMemory(reinterpret_cast<unsigned char*>(buffer.get()), size,
+                                   PrefetchMaxSide, PrefetchMaxSide) ||
+      loader->Width() == 0 || loader->Height() == 0)
+    return picture;
+  picture.width = loader->Width();
+  picture.height = loader->Height();
+  picture.pixels.reset(
+      new (std::nothrow) unsigned char[size_t{picture.width} * picture.height * 4]);
+  if (!picture.pixels || !loader->Decode(picture.pixels.get(), picture.width, picture.height,
+                                         picture.width * 4, FMT_A8R8G8B8))
+    return picture;
+  picture.originalWidth = loader->originalWidth();
+  picture.originalHeight = loader->originalHeight();
+  picture.orientation = loader->Orientation();
+  picture.hasAlpha = loader->hasAlpha();
+  picture.decoded = true;
+  return picture;
+}
+
+struct PrefetchSlot
+{
+  std::mutex lock;
+  std::string path;
+  std::future<PrefetchedPicture> picture;
+};
+
+PrefetchSlot& Prefetched()
+{
+  static PrefetchSlot slot;
+  return slot;
+}
+
+std::string PrefetchKey(const std::string& path)
+{
+  return CSpecialPaths::TranslatePath(path);
+}
 } // namespace
 
 CBaseTexture::CBaseTexture(unsigned int width, unsigned int height, unsigned int format)
@@ -90,6 +159,15 @@ unsigned int CBaseTexture::GetBlockSize() const
 }
 
 void CBaseTexture::Allocate(unsigned int width, unsigned int height, unsigned int format)
+{
+  Shape(width, height, format);
+  m_pixels.reset();
+  const uint64_t size = uint64_t{GetPitch()} * GetRows();
+  if (size != 0)
+    m_pixels.reset(new (std::nothrow) unsigned char[size]);
+}
+
+void CBaseTexture::Shape(unsigned int width, unsigned int height, unsigned int format)
 {
   const DeviceLimits limits = GetDeviceLimits();
   m_imageWidth = m_originalWidth = width;
@@ -124,11 +202,6 @@ void CBaseTexture::Allocate(unsigned int width, unsigned int height, unsigned in
   m_textureHeight = static_cast<unsigned int>(std::min(textureHeight, limits.maxTextureSize));
   m_imageWidth = std::min(m_imageWidth, m_textureWidth);
   m_imageHeight = std::min(m_imageHeight, m_textureHeight);
-
-  m_pixels.reset();
-  const uint64_t size = uint64_t{GetPitch()} * GetRows();
-  if (size != 0)
-    m_pixels.reset(new (std::nothrow) unsigned char[size]);
 }
 
 void CBaseTexture::DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
@@ -315,6 +388,8 @@ bool CBaseTexture::LoadFromFileInternal(const std::string& path, unsigned int ma
 
   const unsigned int width = MaxSide(maxWidth);
   const unsigned int height = MaxSide(maxHeight);
+  if (mimeType.empty() && LoadPrefetched(path, width, height))
+    return true;
 
   CURL url(path);
   if (url.GetProtocol() == "resource")
@@ -362,6 +437,69 @@ bool CBaseTexture::LoadFromFileInMem(unsigned char* buffer, size_t size,
     return true;
   loader.reset(ImageFactory::CreateFallbackLoader(mimeType));
   return LoadIImage(loader.get(), buffer, bytes, width, height);
+}
+
+void CBaseTexture::Prefetch(const std::string& path)
+{
+  std::future<PrefetchedPicture> previous;
+  {
+    PrefetchSlot& slot = Prefetched();
+    const std::lock_guard<std::mutex> lock(slot.lock);
+    previous = std::move(slot.picture);
+    slot.path = PrefetchKey(path);
+    slot.picture = std::async(std::launch::async, DecodeAhead, path);
+  }
+  // A replaced decode ends here, outside the lock.
+  if (previous.valid())
+    previous.wait();
+}
+
+void CBaseTexture::DropPrefetched()
+{
+  std::future<PrefetchedPicture> dropped;
+  PrefetchSlot& slot = Prefetched();
+  const std::lock_guard<std::mutex> lock(slot.lock);
+  dropped = std::move(slot.picture);
+  slot.path.clear();
+}
+
+bool CBaseTexture::LoadPrefetched(const std::string& path, unsigned int maxWidth,
+                                  unsigned int maxHeight)
+{
+  std::future<PrefetchedPicture> pending;
+  {
+    PrefetchSlot& slot = Prefetched();
+    const std::lock_guard<std::mutex> lock(slot.lock);
+    if (!slot.picture.valid() || slot.path != PrefetchKey(path))
+      return false;
+    pending = std::move(slot.picture);
+    slot.path.clear();
+  }
+  PrefetchedPicture picture = pending.get();
+  // Only what LoadIImage would have made of the file: a picture it would
+  // reduce to this device's limit is decoded again.
+  if (!picture.decoded || picture.width != picture.originalWidth ||
+      picture.height != picture.originalHeight || picture.width > maxWidth ||
+      picture.height > maxHeight)
+    return false;
+  // Rows laid out as the device samples them are taken as they are.
+  Shape(picture.width, picture.height, FMT_A8R8G8B8);
+  if (GetPitch() == picture.width * 4 && GetRows() == picture.height)
+  {
+    m_pixels = std::move(picture.pixels);
+    ClampToEdge();
+  }
+  else
+    Update(picture.width, picture.height, picture.width * 4, FMT_A8R8G8B8, picture.pixels.get(),
+           false);
+  if (!m_pixels)
+    return false;
+  if (picture.orientation != 0)
+    m_orientation = static_cast<int>(picture.orientation) - 1;
+  m_hasAlpha = picture.hasAlpha;
+  m_originalWidth = picture.originalWidth;
+  m_originalHeight = picture.originalHeight;
+  return true;
 }
 
 CBaseTexture* CBaseTexture::LoadFromFile(const std::string& path, unsigned int idealWidth,

@@ -37,6 +37,15 @@ public:
                                             unsigned int idealWidth = 0,
                                             unsigned int idealHeight = 0);
 
+  // Starts reading and decoding the picture at path on a thread of its own,
+  // before a device exists (the start-up splash decodes while the window
+  // opens). The next LoadFromFile of the same path takes the result, waiting
+  // for it if need be, when it is what that load would decode; otherwise the
+  // load decodes as usual. One picture at a time: a second call replaces the
+  // first. DropPrefetched frees a result nothing took.
+  static void Prefetch(const std::string& path);
+  static void DropPrefetched();
+
   // pitch 0: the format's own pitch for the width.
   bool LoadFromMemory(unsigned int width, unsigned int height, unsigned int pitch,
                       unsigned int format, bool hasAlpha, const unsigned char* pixels);
@@ -97,6 +106,9 @@ protected:
 
 private:
   bool LoadFromBundle(const CURL& url);
+  bool LoadPrefetched(const std::string& path, unsigned int maxWidth, unsigned int maxHeight);
+  // Allocate without the buffer: sizes and format only.
+  void Shape(unsigned int width, unsigned int height, unsigned int format);
   void DecodeBlocks(unsigned int width, unsigned int height, unsigned int format,
                     const unsigned char* blocks);
 };

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -187,6 +188,9 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     GTEST_SKIP() << "Xvfb did not start";
   xvfb.Export();
   ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  // The device takes the EGL display initialised meanwhile on its own
+  // connection to the X server.
+  CGLESDevice::PrepareWindowDisplay();
   SDL_Window* window = SDL_CreateWindow("render", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(nullptr, window) << SDL_GetError();
   {
@@ -202,12 +206,49 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
 
     ASSERT_TRUE(device->ResizeBuffers(320, 200));
     ClearRect(device->BackBufferFramebuffer(), 200, 0, 0, 320, 200, 1.0f, 0.0f, 0.0f);
+    ClearRect(device->BackBufferFramebuffer(), 200, 160, 0, 160, 100, 0.0f, 1.0f, 0.0f);
+    ClearRect(device->BackBufferFramebuffer(), 200, 0, 100, 160, 100, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(S_OK, device->Present(0, DXGI_PRESENT_TEST));
+    // The present leaves the drawing state of the frames around it alone.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glViewport(10, 20, 30, 40);
+    glEnable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
     EXPECT_EQ(S_OK, device->Present(0, 0));
-    // The window's own surface shows the back buffer after the present.
-    const auto shown = device->ReadPixels(0, 200, 160, 100, 1, 1);
-    ASSERT_EQ(1u, shown.size());
-    EXPECT_EQ(0x00FF0000u, shown[0] & 0x00FFFFFFu);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>({10, 20, 30, 40}), std::vector<GLint>(viewport, viewport + 4));
+    GLint active = 0;
+    GLint bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GL_TEXTURE1, active);
+    EXPECT_EQ(static_cast<GLint>(texture), bound);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[1]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(1, &texture);
+    // The window's own surface shows the back buffer after the present,
+    // each part where it was drawn.
+    const struct
+    {
+      int x, y;
+      std::uint32_t rgb;
+    } shown[] = {{80, 50, 0xFF0000},   {240, 50, 0x00FF00}, {80, 150, 0x0000FF},
+                 {240, 150, 0xFF0000}, {0, 0, 0xFF0000},    {319, 199, 0xFF0000}};
+    for (const auto& pixel : shown)
+    {
+      const auto read = device->ReadPixels(0, 200, pixel.x, pixel.y, 1, 1);
+      ASSERT_EQ(1u, read.size());
+      EXPECT_EQ(pixel.rgb, read[0] & 0x00FFFFFFu) << pixel.x << "," << pixel.y;
+    }
 
     // A window over the whole desktop keeps a windowed swap chain; only the
     // exclusive mode is the swap chain's full screen.

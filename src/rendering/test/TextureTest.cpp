@@ -279,6 +279,64 @@ TEST_F(TextureTest, LoadFromFilePicksTheReaderByPathAndFormat)
   EXPECT_FALSE(log.Has("missing.png"));
 }
 
+TEST_F(TextureTest, APrefetchedPictureLoadsAsAPlainLoadWould)
+{
+  // 48 wide: rows the device samples as they are, unless it pads to a
+  // power of two.
+  std::vector<uint32_t> argb(48 * 30);
+  for (size_t i = 0; i < argb.size(); ++i)
+    argb[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  argb[7] = 0x80FFFFFF;
+  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("wide.png"), 48, 30, argb));
+  ASSERT_TRUE(texturetest::WritePng(m_temp.Path("other.png"), 48, 30, std::vector<uint32_t>(1440)));
+
+  const auto same = [](const CBaseTexture& a, const CBaseTexture& b) {
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           a.GetTextureWidth() == b.GetTextureWidth() &&
+           a.GetTextureHeight() == b.GetTextureHeight() &&
+           a.GetOriginalWidth() == b.GetOriginalWidth() && a.HasAlpha() == b.HasAlpha() &&
+           a.GetPitch() == b.GetPitch() &&
+           std::memcmp(a.GetPixels(), b.GetPixels(), size_t{a.GetPitch()} * a.GetRows()) == 0;
+  };
+  // The device's limits are known only at the load; a picture larger than
+  // they allow is reduced by the load itself.
+  const struct
+  {
+    unsigned int caps;
+    int maxSize;
+  } devices[] = {{RENDER_CAPS_NPOT, 2048}, {0, 2048}, {RENDER_CAPS_NPOT, 32}};
+  for (const auto& device : devices)
+  {
+    SCOPED_TRACE(testing::Message() << "caps " << device.caps << " max " << device.maxSize);
+    m_rs.Set(device.caps, device.maxSize, 0);
+    const std::string path = m_temp.Path("wide.png");
+    std::unique_ptr<CBaseTexture> plain(CBaseTexture::LoadFromFile(path));
+    ASSERT_NE(plain, nullptr);
+    CBaseTexture::Prefetch(path);
+    // Another picture in between is loaded from its own file.
+    std::unique_ptr<CBaseTexture> other(CBaseTexture::LoadFromFile(m_temp.Path("other.png")));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PixelAt(*other, 0, 0), 0u);
+    std::unique_ptr<CBaseTexture> prefetched(CBaseTexture::LoadFromFile(path));
+    ASSERT_NE(prefetched, nullptr);
+    EXPECT_TRUE(same(*plain, *prefetched));
+    // Taken once: the next load reads the file again.
+    std::unique_ptr<CBaseTexture> again(CBaseTexture::LoadFromFile(path));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(same(*plain, *again));
+  }
+
+  // A picture that cannot be decoded ahead fails its load as before, and a
+  // dropped one leaves the next load to the file.
+  m_rs.Set(RENDER_CAPS_NPOT, 2048, 0);
+  CBaseTexture::Prefetch(m_temp.Path("missing.png"));
+  EXPECT_EQ(CBaseTexture::LoadFromFile(m_temp.Path("missing.png")), nullptr);
+  CBaseTexture::Prefetch(m_temp.Path("wide.png"));
+  CBaseTexture::DropPrefetched();
+  texturetest::WriteFile(m_temp.Path("wide.png"), "not a picture any more");
+  EXPECT_EQ(CBaseTexture::LoadFromFile(m_temp.Path("wide.png")), nullptr);
+}
+
 // A texture named by a resource:// URL is read from the resource add-on's
 // folder, and only what the resource allows.
 TEST_F(TextureTest, ResourceUrlsReadTheResourceFolder)
