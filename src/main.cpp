@@ -13,6 +13,7 @@
 #include "core/Context.h"
 #include "core/Environment.h"
 #include "core/Exception.h"
+#include "core/HeapPolicy.h"
 #include "core/Log.h"
 #include "core/LogLevels.h"
 #include "core/Win32Exception.h"
@@ -194,6 +195,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
 
 int main(int argc, char* argv[])
 {
+  CHeapPolicy::Apply();
   CStopSignals::Install();
   CEnvironment::unsetenv("OPENSSL_CONF");
 
