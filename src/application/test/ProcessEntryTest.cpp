@@ -1004,6 +1004,14 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
         ADD_FAILURE() << line;
     EXPECT_EQ(std::string::npos, log.find(" ERROR: ")) << log;
   }
+  // The back-ends of shares, discs, a MySQL library, MPEG-2 video, styled
+  // subtitles and video filters are opened when first used, not by a start.
+  const std::string maps = ReadFile("/proc/" + std::to_string(program.Pid()) + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* library :
+       {"/libsmbclient.so", "/libnfs.so", "/libmariadb.so", "/libcdio.so", "/libiso9660.so",
+        "/libdvdnav.so", "/libdvdread.so", "/libmpeg2.so", "/libass.so", "/libavfilter.so"})
+    EXPECT_EQ(std::string::npos, maps.find(library)) << library;
   std::printf("interface ready after %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)
