@@ -43,9 +43,12 @@ CFileItem::CFileItem(const CFileItem& item) : CGUIListItem(item)
 
 CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item) {}
 
-CFileItem::CFileItem(const std::string& label)
+CFileItem::CFileItem(const std::string& label) : CFileItem(std::string(label)) {}
+
+CFileItem::CFileItem(std::string&& label) : CGUIListItem(std::move(label))
 {
-  SetLabel(label);
+  if (GetLabel() == "..")
+    MarkParentFolder();
 }
 
 CFileItem::CFileItem(const std::string& path, bool isFolder) : m_strPath(path)
@@ -179,13 +182,16 @@ CFileItem* CFileItem::Clone() const
 void CFileItem::SetLabel(const std::string& label)
 {
   if (label == "..")
-  {
-    m_bIsParentFolder = true;
-    m_bIsFolder = true;
-    m_specialSort = SortSpecialOnTop;
-    SetLabelPreformatted(true);
-  }
+    MarkParentFolder();
   CGUIListItem::SetLabel(label);
+}
+
+void CFileItem::MarkParentFolder()
+{
+  m_bIsParentFolder = true;
+  m_bIsFolder = true;
+  m_specialSort = SortSpecialOnTop;
+  SetLabelPreformatted(true);
 }
 
 CURL CFileItem::GetURL() const

@@ -54,6 +54,7 @@ public:
   // The list-item part copied; the rest as for a new item.
   explicit CFileItem(const CGUIListItem& item);
   explicit CFileItem(const std::string& label);
+  explicit CFileItem(std::string&& label);
   // A folder path gets a trailing slash; the MIME type is filled without
   // asking any server.
   CFileItem(const std::string& path, bool isFolder);
@@ -197,6 +198,7 @@ public:
 
 private:
   void CopyFileItemPart(const CFileItem& item);
+  void MarkParentFolder();
 
   std::string m_strPath;
   std::string m_mimetype;

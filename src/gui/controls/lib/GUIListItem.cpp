@@ -26,6 +26,11 @@ void AssignMap(Map& to, const Map& from)
 
 } // namespace
 
+CGUIListItem::CGUIListItem(std::string&& label) : m_strLabel(std::move(label))
+{
+  m_sortLabelFollowsLabel = !m_strLabel.empty();
+}
+
 CGUIListItem::CGUIListItem(const CGUIListItem& item)
 {
   *this = item;

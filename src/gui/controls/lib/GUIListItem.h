@@ -37,6 +37,9 @@ public:
   };
 
   CGUIListItem() = default;
+  // As SetLabel on a new item, without its checks: listings make items by
+  // the thousand.
+  explicit CGUIListItem(std::string&& label);
   CGUIListItem(const CGUIListItem& item);
   virtual ~CGUIListItem();
   CGUIListItem& operator=(const CGUIListItem& item);
