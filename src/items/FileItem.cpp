@@ -32,6 +32,16 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
   return TextUtils::StartsWithNoCase(text, prefix);
 }
 
+// Most text fields of a listed item are empty, and an assignment costs more
+// than a clear even then: listings copy every item into the cache.
+void AssignText(std::string& to, const std::string& from)
+{
+  if (from.empty())
+    to.clear();
+  else
+    to = from;
+}
+
 } // namespace
 
 // Member by member: directory caches copy every item of a listing, and
@@ -99,9 +109,9 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_iDriveType = item.m_iDriveType;
   m_dateTime = item.m_dateTime;
   m_dwSize = item.m_dwSize;
-  m_strDVDLabel = item.m_strDVDLabel;
-  m_strTitle = item.m_strTitle;
-  m_extrainfo = item.m_extrainfo;
+  AssignText(m_strDVDLabel, item.m_strDVDLabel);
+  AssignText(m_strTitle, item.m_strTitle);
+  AssignText(m_extrainfo, item.m_extrainfo);
   m_specialSort = item.m_specialSort;
   m_iprogramCount = item.m_iprogramCount;
   m_idepth = item.m_idepth;
@@ -110,11 +120,11 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_endOffset = item.m_endOffset;
   m_playlistOrder = item.m_playlistOrder;
   m_iLockMode = item.m_iLockMode;
-  m_strLockCode = item.m_strLockCode;
+  AssignText(m_strLockCode, item.m_strLockCode);
   m_iHasLock = item.m_iHasLock;
   m_iBadPwdCount = item.m_iBadPwdCount;
   m_strPath = item.m_strPath;
-  m_mimetype = item.m_mimetype;
+  AssignText(m_mimetype, item.m_mimetype);
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
   m_videoInfoTag = item.m_videoInfoTag != nullptr
