@@ -127,18 +127,45 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   AssignText(m_mimetype, item.m_mimetype);
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
-  m_videoInfoTag = item.m_videoInfoTag != nullptr
-                       ? GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag)
-                       : nullptr;
-  m_pictureInfoTag = item.m_pictureInfoTag != nullptr
-                         ? GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag)
-                         : nullptr;
-  // The PVR and guide records are live objects owned by their managers.
-  m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
-  m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
-  m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
-  m_pvrRadioRDSInfoTag = item.m_pvrRadioRDSInfoTag;
-  m_epgInfoTag = item.m_epgInfoTag;
+  if (item.m_videoInfoTag != nullptr)
+    m_videoInfoTag = GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag);
+  else if (m_videoInfoTag != nullptr)
+    m_videoInfoTag.reset();
+  if (item.m_pictureInfoTag != nullptr)
+    m_pictureInfoTag = GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag);
+  else if (m_pictureInfoTag != nullptr)
+    m_pictureInfoTag.reset();
+}
+
+// No PVR or guide record reaches an item until those libraries come.
+const std::shared_ptr<PVR::CPVRChannel>& CFileItem::GetPVRChannelInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRChannel> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRRecording>& CFileItem::GetPVRRecordingInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRRecording> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRTimerInfoTag>& CFileItem::GetPVRTimerInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRTimerInfoTag> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() const
+{
+  static const std::shared_ptr<PVR::CPVRRadioRDSInfoTag> none;
+  return none;
+}
+
+const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
+{
+  static const std::shared_ptr<EPG::CEpgInfoTag> none;
+  return none;
 }
 
 void CFileItem::Reset()
