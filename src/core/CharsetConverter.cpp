@@ -724,8 +724,37 @@ size_t CUtf8Utils::Utf8CharSize(const char* str)
   return size;
 }
 
+namespace
+{
+
+constexpr uint64_t HighBits = 0x8080808080808080ULL;
+
+// Whether a text of eight bytes or more is plain ASCII, in whole words: the
+// last word overlaps the one before where the size is no multiple of eight.
+bool IsAsciiInWords(const std::string& str)
+{
+  uint64_t word;
+  const size_t size = str.size();
+  if (size < sizeof(word))
+    return false;
+  const char* data = str.data();
+  for (size_t pos = 0; pos + sizeof(word) < size; pos += sizeof(word))
+  {
+    std::memcpy(&word, data + pos, sizeof(word));
+    if ((word & HighBits) != 0)
+      return false;
+  }
+  std::memcpy(&word, data + size - sizeof(word), sizeof(word));
+  return (word & HighBits) == 0;
+}
+
+} // namespace
+
 int CUtf8Utils::CheckUtf8(const std::string& str)
 {
+  // File names and labels are mostly plain ASCII.
+  if (IsAsciiInWords(str))
+    return -1;
   int result = -1;
   const char* data = str.c_str();
   size_t pos = 0;
@@ -735,7 +764,7 @@ int CUtf8Utils::CheckUtf8(const std::string& str)
     if (uint64_t word; pos + sizeof(word) <= str.size())
     {
       std::memcpy(&word, data + pos, sizeof(word));
-      if ((word & 0x8080808080808080ULL) == 0)
+      if ((word & HighBits) == 0)
       {
         pos += sizeof(word);
         continue;

@@ -168,14 +168,30 @@ bool IsFilteredOut(const CFileItem& item, IDirectory* maskTest, bool hideHidden)
   return hideHidden && IsHidden(item);
 }
 
-// The mask and hidden-file steps in one pass over the list, in place.
-void FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden)
+bool MayBeFileFolder(const CFileItem& item)
+{
+  return !item.m_bIsFolder && CFileDirectoryFactory::IsFileFolder(item, FileFolderAlways);
+}
+
+// The mask and hidden-file steps in place, and the positions of the file
+// folders among the items kept, in one pass over the list: a large listing
+// does not fit the caches twice.
+std::vector<int> FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden,
+                             bool fileFolders)
 {
   if (!maskTest && !hideHidden)
-    return;
-  items.RemoveIf([maskTest, hideHidden](const CFileItem& item) {
-    return IsFilteredOut(item, maskTest, hideHidden);
+    return fileFolders ? items.FindIndices(MayBeFileFolder) : std::vector<int>();
+  std::vector<int> candidates;
+  int kept = 0;
+  items.RemoveIf([&](const CFileItem& item) {
+    if (IsFilteredOut(item, maskTest, hideHidden))
+      return true;
+    if (fileFolders && MayBeFileFolder(item))
+      candidates.push_back(kept);
+    ++kept;
+    return false;
   });
+  return candidates;
 }
 
 void ListingFailed(const CURL& url)
@@ -285,11 +301,11 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
         maskTest = pDirectory.get();
     }
     const bool showHidden = services->showHiddenFiles();
-    FilterItems(items, maskTest, !showHidden && (hints.flags & LIST_KEEP_HIDDEN) == 0);
-
-    if ((hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() && !items.IsVideoDb() &&
-        !items.IsSmartPlayList())
-      FilterFileDirectories(items, hints.mask);
+    const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() &&
+                             !items.IsVideoDb() && !items.IsSmartPlayList();
+    const std::vector<int> candidates = FilterItems(
+        items, maskTest, !showHidden && (hints.flags & LIST_KEEP_HIDDEN) == 0, fileFolders);
+    OpenFileFolders(items, candidates, hints.mask);
 
     if (path != realPath)
     {
@@ -314,9 +330,12 @@ void CDirectory::FilterFileDirectories(CFileItemList& items, const std::string& 
 {
   // Few items of a listing are file folders: find them under one lock
   // rather than taking it, and a reference, for every item.
-  const std::vector<int> candidates = items.FindIndices([](const CFileItem& item) {
-    return !item.m_bIsFolder && CFileDirectoryFactory::IsFileFolder(item, FileFolderAlways);
-  });
+  OpenFileFolders(items, items.FindIndices(MayBeFileFolder), mask);
+}
+
+void CDirectory::OpenFileFolders(CFileItemList& items, const std::vector<int>& candidates,
+                                 const std::string& mask)
+{
   int removed = 0;
   for (const int candidate : candidates)
   {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CCriticalSection;
 class CFileItem;
@@ -73,6 +74,11 @@ public:
   // Turns archive and playlist files of the list into folders; files that
   // turn out to be empty archives or later volumes are removed.
   static void FilterFileDirectories(CFileItemList& items, const std::string& mask);
+
+private:
+  // FilterFileDirectories for the items at the candidate positions, in order.
+  static void OpenFileFolders(CFileItemList& items, const std::vector<int>& candidates,
+                              const std::string& mask);
 };
 
 } // namespace XFILE

@@ -32,6 +32,16 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
   return TextUtils::StartsWithNoCase(text, prefix);
 }
 
+// Most text fields of a listed item are empty, and an assignment costs more
+// than a clear even then: listings copy every item into the cache.
+void AssignText(std::string& to, const std::string& from)
+{
+  if (from.empty())
+    to.clear();
+  else
+    to = from;
+}
+
 } // namespace
 
 // Member by member: directory caches copy every item of a listing, and
@@ -43,9 +53,12 @@ CFileItem::CFileItem(const CFileItem& item) : CGUIListItem(item)
 
 CFileItem::CFileItem(const CGUIListItem& item) : CGUIListItem(item) {}
 
-CFileItem::CFileItem(const std::string& label)
+CFileItem::CFileItem(const std::string& label) : CFileItem(std::string(label)) {}
+
+CFileItem::CFileItem(std::string&& label) : CGUIListItem(std::move(label))
 {
-  SetLabel(label);
+  if (GetLabel() == "..")
+    MarkParentFolder();
 }
 
 CFileItem::CFileItem(const std::string& path, bool isFolder) : m_strPath(path)
@@ -96,9 +109,9 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_iDriveType = item.m_iDriveType;
   m_dateTime = item.m_dateTime;
   m_dwSize = item.m_dwSize;
-  m_strDVDLabel = item.m_strDVDLabel;
-  m_strTitle = item.m_strTitle;
-  m_extrainfo = item.m_extrainfo;
+  AssignText(m_strDVDLabel, item.m_strDVDLabel);
+  AssignText(m_strTitle, item.m_strTitle);
+  AssignText(m_extrainfo, item.m_extrainfo);
   m_specialSort = item.m_specialSort;
   m_iprogramCount = item.m_iprogramCount;
   m_idepth = item.m_idepth;
@@ -107,25 +120,52 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   m_endOffset = item.m_endOffset;
   m_playlistOrder = item.m_playlistOrder;
   m_iLockMode = item.m_iLockMode;
-  m_strLockCode = item.m_strLockCode;
+  AssignText(m_strLockCode, item.m_strLockCode);
   m_iHasLock = item.m_iHasLock;
   m_iBadPwdCount = item.m_iBadPwdCount;
   m_strPath = item.m_strPath;
-  m_mimetype = item.m_mimetype;
+  AssignText(m_mimetype, item.m_mimetype);
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
-  m_videoInfoTag = item.m_videoInfoTag != nullptr
-                       ? GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag)
-                       : nullptr;
-  m_pictureInfoTag = item.m_pictureInfoTag != nullptr
-                         ? GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag)
-                         : nullptr;
-  // The PVR and guide records are live objects owned by their managers.
-  m_pvrChannelInfoTag = item.m_pvrChannelInfoTag;
-  m_pvrRecordingInfoTag = item.m_pvrRecordingInfoTag;
-  m_pvrTimerInfoTag = item.m_pvrTimerInfoTag;
-  m_pvrRadioRDSInfoTag = item.m_pvrRadioRDSInfoTag;
-  m_epgInfoTag = item.m_epgInfoTag;
+  if (item.m_videoInfoTag != nullptr)
+    m_videoInfoTag = GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag);
+  else if (m_videoInfoTag != nullptr)
+    m_videoInfoTag.reset();
+  if (item.m_pictureInfoTag != nullptr)
+    m_pictureInfoTag = GetServices<PictureTagServices>()->copy(*item.m_pictureInfoTag);
+  else if (m_pictureInfoTag != nullptr)
+    m_pictureInfoTag.reset();
+}
+
+// No PVR or guide record reaches an item until those libraries come.
+const std::shared_ptr<PVR::CPVRChannel>& CFileItem::GetPVRChannelInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRChannel> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRRecording>& CFileItem::GetPVRRecordingInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRRecording> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRTimerInfoTag>& CFileItem::GetPVRTimerInfoTag() const
+{
+  static const std::shared_ptr<PVR::CPVRTimerInfoTag> none;
+  return none;
+}
+
+const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() const
+{
+  static const std::shared_ptr<PVR::CPVRRadioRDSInfoTag> none;
+  return none;
+}
+
+const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
+{
+  static const std::shared_ptr<EPG::CEpgInfoTag> none;
+  return none;
 }
 
 void CFileItem::Reset()
@@ -179,13 +219,16 @@ CFileItem* CFileItem::Clone() const
 void CFileItem::SetLabel(const std::string& label)
 {
   if (label == "..")
-  {
-    m_bIsParentFolder = true;
-    m_bIsFolder = true;
-    m_specialSort = SortSpecialOnTop;
-    SetLabelPreformatted(true);
-  }
+    MarkParentFolder();
   CGUIListItem::SetLabel(label);
+}
+
+void CFileItem::MarkParentFolder()
+{
+  m_bIsParentFolder = true;
+  m_bIsFolder = true;
+  m_specialSort = SortSpecialOnTop;
+  SetLabelPreformatted(true);
 }
 
 CURL CFileItem::GetURL() const

@@ -44,8 +44,7 @@ using SharedFileItem = CFileItemPtr;
 
 // The item record of the system: a list item plus its path, type tests and
 // tags. Items are shared through CFileItemPtr; copying an item copies every
-// field, deep-copies its video, music and picture tags and shares its PVR
-// and guide tags.
+// field and deep-copies its video, music and picture tags.
 class CFileItem : public CGUIListItem, public IArchivable, public ISerializable, public ISortable
 {
 public:
@@ -54,6 +53,7 @@ public:
   // The list-item part copied; the rest as for a new item.
   explicit CFileItem(const CGUIListItem& item);
   explicit CFileItem(const std::string& label);
+  explicit CFileItem(std::string&& label);
   // A folder path gets a trailing slash; the MIME type is filled without
   // asking any server.
   CFileItem(const std::string& path, bool isFolder);
@@ -149,28 +149,18 @@ public:
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();
   const CPictureInfoTag* GetPictureInfoTag() const { return m_pictureInfoTag.get(); }
-  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const
-  {
-    return m_pvrChannelInfoTag;
-  }
-  bool HasPVRChannelInfoTag() const { return m_pvrChannelInfoTag != nullptr; }
-  const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const
-  {
-    return m_pvrRecordingInfoTag;
-  }
-  bool HasPVRRecordingInfoTag() const { return m_pvrRecordingInfoTag != nullptr; }
-  const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const
-  {
-    return m_pvrTimerInfoTag;
-  }
-  bool HasPVRTimerInfoTag() const { return m_pvrTimerInfoTag != nullptr; }
-  const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const
-  {
-    return m_pvrRadioRDSInfoTag;
-  }
-  bool HasPVRRadioRDSInfoTag() const { return m_pvrRadioRDSInfoTag != nullptr; }
-  const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const { return m_epgInfoTag; }
-  bool HasEPGInfoTag() const { return m_epgInfoTag != nullptr; }
+  // Empty, with no storage in the item, until the PVR and guide libraries
+  // come: listings make items by the thousand.
+  const std::shared_ptr<PVR::CPVRChannel>& GetPVRChannelInfoTag() const;
+  bool HasPVRChannelInfoTag() const { return false; }
+  const std::shared_ptr<PVR::CPVRRecording>& GetPVRRecordingInfoTag() const;
+  bool HasPVRRecordingInfoTag() const { return false; }
+  const std::shared_ptr<PVR::CPVRTimerInfoTag>& GetPVRTimerInfoTag() const;
+  bool HasPVRTimerInfoTag() const { return false; }
+  const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& GetRadioRDSTag() const;
+  bool HasPVRRadioRDSInfoTag() const { return false; }
+  const std::shared_ptr<EPG::CEpgInfoTag>& GetEPGInfoTag() const;
+  bool HasEPGInfoTag() const { return false; }
 
   // Read and written directly by the item's users.
   bool m_bIsParentFolder = false;
@@ -197,6 +187,7 @@ public:
 
 private:
   void CopyFileItemPart(const CFileItem& item);
+  void MarkParentFolder();
 
   std::string m_strPath;
   std::string m_mimetype;
@@ -207,9 +198,4 @@ private:
   // deleters, which the video and pictures libraries supply.
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
-  std::shared_ptr<PVR::CPVRChannel> m_pvrChannelInfoTag;
-  std::shared_ptr<PVR::CPVRRecording> m_pvrRecordingInfoTag;
-  std::shared_ptr<PVR::CPVRTimerInfoTag> m_pvrTimerInfoTag;
-  std::shared_ptr<PVR::CPVRRadioRDSInfoTag> m_pvrRadioRDSInfoTag;
-  std::shared_ptr<EPG::CEpgInfoTag> m_epgInfoTag;
 };

@@ -190,7 +190,8 @@ void CFileItemList::AddItems(std::vector<CFileItemPtr>& batch)
     if (!item)
       continue;
     m_items.push_back(std::move(item));
-    AddToLookup(m_items.back());
+    if (m_fastLookup)
+      AddToLookup(m_items.back());
   }
   batch.clear();
 }
@@ -308,8 +309,15 @@ void CFileItemList::Remove(int index)
 void CFileItemList::RemoveIf(const std::function<bool(const CFileItem&)>& remove)
 {
   CScopedLock lock(m_lock);
-  const auto kept = std::remove_if(m_items.begin(), m_items.end(),
-                                   [&remove](const CFileItemPtr& item) { return remove(*item); });
+  auto kept = m_items.begin();
+  for (auto it = m_items.begin(); it != m_items.end(); ++it)
+  {
+    if (remove(**it))
+      continue;
+    if (kept != it)
+      *kept = std::move(*it);
+    ++kept;
+  }
   if (kept == m_items.end())
     return;
   m_items.erase(kept, m_items.end());

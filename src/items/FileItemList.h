@@ -91,6 +91,7 @@ public:
   // Ignored out of range.
   void Remove(int index);
   // Drops every item the test picks in one pass, the rest keeping their order.
+  // The test sees each item once, in order, so it may count the ones it keeps.
   void RemoveIf(const std::function<bool(const CFileItem&)>& remove);
   // The positions of the items the test picks, in order; one lock for all.
   std::vector<int> FindIndices(const std::function<bool(const CFileItem&)>& pick) const;

@@ -455,6 +455,13 @@ TEST(Utf8Utils, WellFormedSequencesOnly)
       {"\x80", 0, 0}, // continuation without lead
       {"\xE2\x82", 0, 0}, // cut short by the terminator
       {"ok\xC3", 0, 1},
+      // Eight bytes and more go by words, the last one overlapping.
+      {"eight ok", -1, 1},
+      {"seventeen bytes!!", -1, 1},
+      {"nine byte\xC3\xA9", 1, 1},
+      {"fifteen bytes \x80", 0, 1},
+      {"eight by\xE2\x82\xAC and more", 1, 1},
+      {"sixteen bytes \xC3", 0, 1},
   };
   for (const auto& c : cases)
   {

@@ -124,17 +124,19 @@ bool ReadEntries(DIR* dir, int folderFd, std::vector<CEntry>& entries)
   return true;
 }
 
-CFileItemPtr MakeItem(const std::string& base, const CEntry& entry, CLocalTimes& localTimes)
+// The entry's name moves into the item's label.
+CFileItemPtr MakeItem(const std::string& base, CEntry& entry, CLocalTimes& localTimes)
 {
-  auto item = std::make_shared<CFileItem>(entry.name);
-  item->m_bIsFolder = entry.isFolder;
   std::string path;
   path.reserve(base.size() + entry.name.size() + 1);
   path.append(base).append(entry.name);
   if (entry.isFolder)
     path += '/';
+  const bool hidden = entry.name[0] == '.';
+  auto item = std::make_shared<CFileItem>(std::move(entry.name));
+  item->m_bIsFolder = entry.isFolder;
   item->SetPath(std::move(path));
-  if (entry.name[0] == '.')
+  if (hidden)
     item->SetProperty("file:hidden", true);
   item->m_dateTime = localTimes.Get(entry.modified);
   if (!entry.isFolder)
@@ -193,7 +195,7 @@ bool CWin32Directory::GetDirectory(const CURL& url, CFileItemList& items)
   while (more)
   {
     more = ReadEntries(handle.Get(), folderFd, entries);
-    for (const CEntry& entry : entries)
+    for (CEntry& entry : entries)
       batch.push_back(MakeItem(base, entry, localTimes));
     items.AddItems(batch);
   }

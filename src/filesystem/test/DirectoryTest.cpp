@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -465,18 +466,32 @@ TEST_F(DirectoryTest, ArchivesAndFeedsBecomeFolders)
 {
   for (const char* name : {"music.zip", "empty.zip", "news.rss", "song.mp3"})
     WriteFile(name);
+  // Hidden files among them, removed in the same pass that finds the
+  // archives: the archives are found at their places among the files kept.
+  for (const char* name : {".a", ".b.zip", ".c", ".d.rss", ".e", ".f"})
+    WriteFile(name);
   const auto savedZip = XFILE::CDirectoryFactory::Register(DirectoryImplementation::Zip,
                                                            &NewArchiveProbe);
   const auto savedRss = XFILE::CDirectoryFactory::Register(DirectoryImplementation::RSS,
                                                            &NewArchiveProbe);
   CFileItemList items;
+  const auto sorted = [&items] {
+    std::pair<std::set<std::string>, std::set<std::string>> foldersAndFiles;
+    for (int i = 0; i < items.Size(); ++i)
+      (items[i]->m_bIsFolder ? foldersAndFiles.first : foldersAndFiles.second)
+          .insert(items[i]->GetLabel());
+    return foldersAndFiles;
+  };
   ASSERT_TRUE(CDirectory::GetDirectory(m_root, items));
-  std::set<std::string> folders;
-  std::set<std::string> files;
-  for (int i = 0; i < items.Size(); ++i)
-    (items[i]->m_bIsFolder ? folders : files).insert(items[i]->GetLabel());
+  auto [folders, files] = sorted();
   EXPECT_EQ(folders, (std::set<std::string>{"music.zip", "news.rss"}));
   EXPECT_EQ(files, std::set<std::string>{"song.mp3"}) << "an empty archive is dropped";
+
+  // The mask goes first: what it drops is never opened.
+  ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, ".zip|.mp3"));
+  std::tie(folders, files) = sorted();
+  EXPECT_EQ(folders, std::set<std::string>{"music.zip"});
+  EXPECT_EQ(files, std::set<std::string>{"song.mp3"});
 
   ASSERT_TRUE(CDirectory::GetDirectory(m_root, items, "", XFILE::LIST_NO_FILE_FOLDERS));
   EXPECT_EQ(items.Size(), 4);

@@ -227,7 +227,14 @@ TEST(FileItemListTest, RemoveIfKeepsOrderAndLookupAndFindIndicesPicks)
     EXPECT_EQ("/a.mkv0", list.Get("/a.mkv")->GetLabel()) << fast;
     EXPECT_TRUE(list.FindIndices(isText).empty());
 
-    list.RemoveIf([](const CFileItem& item) { return item.GetLabel() == "/a.mkv0"; });
+    // The test sees each item once, in order.
+    std::vector<std::string> seen;
+    list.RemoveIf([&seen](const CFileItem& item) {
+      seen.push_back(item.GetLabel());
+      return item.GetLabel() == "/a.mkv0";
+    });
+    EXPECT_EQ((std::vector<std::string>{"/a.mkv0", "/c.mkv2", "/a.mkv3"}), seen) << fast;
+    EXPECT_EQ((std::vector<std::string>{"/c.mkv2", "/a.mkv3"}), Labels(list)) << fast;
     EXPECT_EQ("/a.mkv3", list.Get("/a.mkv")->GetLabel()) << fast;
   }
 }

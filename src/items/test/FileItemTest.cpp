@@ -121,7 +121,13 @@ TEST(FileItemTest, Construction)
 
   const CFileItem labelled("A label");
   EXPECT_EQ("A label", labelled.GetLabel());
+  EXPECT_EQ(L"A label", labelled.GetSortLabel());
   EXPECT_FALSE(labelled.IsParentFolder());
+  // An empty label leaves the sort label to the first label set later.
+  CFileItem unlabelled{std::string()};
+  EXPECT_TRUE(unlabelled.GetSortLabel().empty());
+  unlabelled.SetLabel("Later");
+  EXPECT_EQ(L"Later", unlabelled.GetSortLabel());
 
   const CFileItem folder("/media/movies", true);
   EXPECT_EQ("/media/movies/", folder.GetPath());
@@ -138,10 +144,14 @@ TEST(FileItemTest, Construction)
 
 TEST(FileItemTest, ParentFolderLabel)
 {
-  CFileItem parent("..");
-  EXPECT_TRUE(parent.IsParentFolder());
-  EXPECT_TRUE(parent.m_bIsFolder);
-  EXPECT_EQ(SortSpecialOnTop, parent.m_specialSort);
+  const std::string dots = "..";
+  for (const CFileItem& parent : {CFileItem(dots), CFileItem(std::string(".."))})
+  {
+    EXPECT_TRUE(parent.IsParentFolder());
+    EXPECT_TRUE(parent.m_bIsFolder);
+    EXPECT_TRUE(parent.IsLabelPreformatted());
+    EXPECT_EQ(SortSpecialOnTop, parent.m_specialSort);
+  }
 
   CFileItem item;
   item.SetLabel("..");

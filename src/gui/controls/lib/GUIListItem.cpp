@@ -15,8 +15,10 @@ bool CGUIListItem::CaseInsensitiveLess::operator()(const std::string& left,
 namespace
 {
 
-template<typename Map>
-void AssignMap(Map& to, const Map& from)
+// Most fields of a listed item are empty, and an assignment costs more than
+// a clear even then: listings copy every item into the cache.
+template<typename Field>
+void AssignField(Field& to, const Field& from)
 {
   if (from.empty())
     to.clear();
@@ -25,6 +27,11 @@ void AssignMap(Map& to, const Map& from)
 }
 
 } // namespace
+
+CGUIListItem::CGUIListItem(std::string&& label) : m_strLabel(std::move(label))
+{
+  m_sortLabelFollowsLabel = !m_strLabel.empty();
+}
 
 CGUIListItem::CGUIListItem(const CGUIListItem& item)
 {
@@ -40,20 +47,18 @@ CGUIListItem& CGUIListItem::operator=(const CGUIListItem& item)
 {
   if (&item == this)
     return *this;
-  m_strLabel2 = item.m_strLabel2;
+  AssignField(m_strLabel2, item.m_strLabel2);
   m_strLabel = item.m_strLabel;
-  m_sortLabel = item.m_sortLabel;
+  AssignField(m_sortLabel, item.m_sortLabel);
   m_sortLabelFollowsLabel = item.m_sortLabelFollowsLabel;
   FreeMemory();
   m_bSelected = item.m_bSelected;
-  m_strIcon = item.m_strIcon;
+  AssignField(m_strIcon, item.m_strIcon);
   m_overlayIcon = item.m_overlayIcon;
   m_bIsFolder = item.m_bIsFolder;
-  // Most items have no properties or art, and copying an empty map still
-  // walks the tree machinery: listings copy every item into the cache.
-  AssignMap(m_mapProperties, item.m_mapProperties);
-  AssignMap(m_art, item.m_art);
-  AssignMap(m_artFallbacks, item.m_artFallbacks);
+  AssignField(m_mapProperties, item.m_mapProperties);
+  AssignField(m_art, item.m_art);
+  AssignField(m_artFallbacks, item.m_artFallbacks);
   return *this;
 }
 
@@ -256,12 +261,10 @@ void CGUIListItem::SetFocusedLayout(CGUIListItemLayout* layout)
   m_focusedLayout = layout;
 }
 
-void CGUIListItem::FreeMemory(bool immediately)
+// Items without layouts never come here, so they never reach the table:
+// items still held by static caches are destroyed after it.
+void CGUIListItem::FreeLayouts(bool immediately)
 {
-  // Items without layouts never reach the table: items still held by static
-  // caches are destroyed after it.
-  if (m_layout == nullptr && m_focusedLayout == nullptr)
-    return;
   const auto services = GetServices<GUIListItemServices>();
   if (m_layout != nullptr)
   {

@@ -37,6 +37,9 @@ public:
   };
 
   CGUIListItem() = default;
+  // As SetLabel on a new item, without its checks: listings make items by
+  // the thousand.
+  explicit CGUIListItem(std::string&& label);
   CGUIListItem(const CGUIListItem& item);
   virtual ~CGUIListItem();
   CGUIListItem& operator=(const CGUIListItem& item);
@@ -95,7 +98,13 @@ public:
   CGUIListItemLayout* GetFocusedLayout() const { return m_focusedLayout; }
   void SetLayout(CGUIListItemLayout* layout);
   void SetFocusedLayout(CGUIListItemLayout* layout);
-  void FreeMemory(bool immediately = false);
+  void FreeMemory(bool immediately = false)
+  {
+    // Inline: most items never had a layout, and every copy and destruction
+    // asks.
+    if (m_layout != nullptr || m_focusedLayout != nullptr)
+      FreeLayouts(immediately);
+  }
   void SetInvalid();
 
   void Archive(CArchive& ar);
@@ -113,6 +122,7 @@ protected:
   PropertyMap m_mapProperties;
 
 private:
+  void FreeLayouts(bool immediately);
   // Materialises a pending sort label before the label it follows changes.
   void TakeSortLabel();
 
