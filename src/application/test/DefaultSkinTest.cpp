@@ -1107,10 +1107,19 @@ TEST_F(DefaultSkinScreenTest, TheDimScreensaverVeilsHomeAtItsLevel)
   for (int i = 0; i < 40; ++i)
     Frame();
   const Pixels dimmed = Frame();
+  EXPECT_TRUE(power.WakeUpScreenSaverAndDPMS(false));
+  for (int i = 0; i < 40; ++i)
+    Frame();
+  // Home's clock may turn its minute meanwhile: only what Home shows the
+  // same before and after the veil is compared.
+  const Pixels after = Frame();
+  ASSERT_EQ(home.size(), after.size());
   size_t checked = 0;
   for (size_t i = 0; i < home.size(); i += 97)
     for (int shift = 0; shift < 24; shift += 8)
     {
+      if (((home[i] ^ after[i]) >> shift & 0xFF) != 0)
+        continue;
       const int bright = static_cast<int>((home[i] >> shift) & 0xFF);
       if (bright < 64)
         continue;
@@ -1120,7 +1129,6 @@ TEST_F(DefaultSkinScreenTest, TheDimScreensaverVeilsHomeAtItsLevel)
       ++checked;
     }
   EXPECT_GT(checked, 10u);
-  EXPECT_TRUE(power.WakeUpScreenSaverAndDPMS(false));
 }
 
 // The login screen over three profiles: two Down keys of the X server move
