@@ -50,6 +50,17 @@ private:
   void* m_handle = nullptr;
 };
 
+// Defines `accessor()`, the file's one instance of the library `file`.
+#define LAZY_LIBRARY(accessor, file, what)                                                         \
+  namespace                                                                                        \
+  {                                                                                                \
+  CLazyLibrary& accessor()                                                                         \
+  {                                                                                                \
+    static CLazyLibrary library(file, what);                                                       \
+    return library;                                                                                \
+  }                                                                                                \
+  }
+
 #define LAZY_FORWARD(library, result, name, failure, params, args)                                 \
   extern "C" result name params                                                                    \
   {                                                                                                \

@@ -8,16 +8,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 
-namespace
-{
-
-CLazyLibrary& Client()
-{
-  static CLazyLibrary library(PEMTAR_MARIADB_LIBRARY, "MySQL");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Client, PEMTAR_MARIADB_LIBRARY, "MySQL")
 
 // Without the library a call fails as the library's own calls fail: null, a
 // non-zero status or CR_UNKNOWN_ERROR; mysql_init's null is the engine's

@@ -13,16 +13,7 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
-namespace
-{
-
-CLazyLibrary& Curl()
-{
-  static CLazyLibrary library(PEMTAR_CURL_LIBRARY, "libcurl");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Curl, PEMTAR_CURL_LIBRARY, "libcurl")
 
 // Without the library a call fails as libcurl's own calls fail on a library
 // it could not initialise, or does nothing.

@@ -13,16 +13,7 @@ extern "C"
 #include <nfsc/libnfs.h>
 }
 
-namespace
-{
-
-CLazyLibrary& Nfs()
-{
-  static CLazyLibrary library(PEMTAR_NFS_LIBRARY, "NFS");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Nfs, PEMTAR_NFS_LIBRARY, "NFS")
 
 // Without the library a call fails as the library's own calls fail: null or
 // -ENOSYS, or does nothing.

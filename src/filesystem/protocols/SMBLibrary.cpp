@@ -9,16 +9,7 @@
 #include <cerrno>
 #include <libsmbclient.h>
 
-namespace
-{
-
-CLazyLibrary& Smb()
-{
-  static CLazyLibrary library(PEMTAR_SMBCLIENT_LIBRARY, "SMB");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Smb, PEMTAR_SMBCLIENT_LIBRARY, "SMB")
 
 // Without the library a call fails as the library's own calls fail: null or
 // -1 with errno ENOSYS.

@@ -16,22 +16,8 @@
 #include <cdio/logging.h>
 #include <cdio/util.h>
 
-namespace
-{
-
-CLazyLibrary& CdioLibrary()
-{
-  static CLazyLibrary library(PEMTAR_CDIO_LIBRARY, "libcdio");
-  return library;
-}
-
-CLazyLibrary& IsoLibrary()
-{
-  static CLazyLibrary library(PEMTAR_ISO9660_LIBRARY, "libcdio");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(CdioLibrary, PEMTAR_CDIO_LIBRARY, "libcdio")
+LAZY_LIBRARY(IsoLibrary, PEMTAR_ISO9660_LIBRARY, "libcdio")
 
 // Without the library a call fails as the library's own calls fail on a
 // drive that answers nothing: null, false, DRIVER_OP_ERROR or the invalid

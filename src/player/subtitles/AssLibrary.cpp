@@ -8,16 +8,7 @@
 
 #include <ass/ass.h>
 
-namespace
-{
-
-CLazyLibrary& Ass()
-{
-  static CLazyLibrary library(PEMTAR_ASS_LIBRARY, "libass");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Ass, PEMTAR_ASS_LIBRARY, "libass")
 
 // Without the library a call fails as the library's own calls fail: no
 // library, renderer, track or image (null), or does nothing.

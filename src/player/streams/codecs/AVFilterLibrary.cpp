@@ -17,16 +17,7 @@ extern "C"
 #include <libavutil/error.h>
 }
 
-namespace
-{
-
-CLazyLibrary& FilterLibrary()
-{
-  static CLazyLibrary library(PEMTAR_AVFILTER_LIBRARY, "FFmpeg");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(FilterLibrary, PEMTAR_AVFILTER_LIBRARY, "FFmpeg")
 
 // Without the library a call fails as the library's own calls fail (null,
 // or AVERROR(ENOSYS)), or does nothing.

@@ -12,16 +12,7 @@ extern "C"
 #include <mpeg2.h>
 }
 
-namespace
-{
-
-CLazyLibrary& Mpeg2()
-{
-  static CLazyLibrary library(PEMTAR_MPEG2_LIBRARY, "libmpeg2");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Mpeg2, PEMTAR_MPEG2_LIBRARY, "libmpeg2")
 
 // Without the library a call fails as the library's own calls fail: no
 // decoder from mpeg2_init (the codec does not open), or does nothing.

@@ -16,22 +16,8 @@ extern "C"
   dvdnav_status_t dvdnav_jump_to_sector_by_time(dvdnav_t* self, uint64_t ticks, int32_t mode);
 }
 
-namespace
-{
-
-CLazyLibrary& Navigator()
-{
-  static CLazyLibrary library(PEMTAR_DVDNAV_LIBRARY, "DVD");
-  return library;
-}
-
-CLazyLibrary& Reader()
-{
-  static CLazyLibrary library(PEMTAR_DVDREAD_LIBRARY, "DVD");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Navigator, PEMTAR_DVDNAV_LIBRARY, "DVD")
+LAZY_LIBRARY(Reader, PEMTAR_DVDREAD_LIBRARY, "DVD")
 
 // Without the library a call fails as the library's own calls fail:
 // DVDNAV_STATUS_ERR, null, -1 for a stream number, or nothing.

@@ -7,16 +7,7 @@
 #include <librtmp/log.h>
 #include <librtmp/rtmp.h>
 
-namespace
-{
-
-CLazyLibrary& Rtmp()
-{
-  static CLazyLibrary library(PEMTAR_RTMP_LIBRARY, "RTMP");
-  return library;
-}
-
-} // namespace
+LAZY_LIBRARY(Rtmp, PEMTAR_RTMP_LIBRARY, "RTMP")
 
 // Without the library a call fails as the library's own calls fail: null,
 // FALSE or -1 for a read, or does nothing.
