@@ -542,21 +542,30 @@ out vec4 colour;
 void main() { colour = texelFetch(back, ivec2(gl_FragCoord.xy), 0); }
 )";
 
-GLuint CompileShader(GLenum type, const char* source)
+} // namespace
+
+unsigned int CGLESDevice::CompileStage(unsigned int stage, const std::string& source,
+                                       std::string& log)
 {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const GLuint shader = glCreateShader(stage);
+  if (!shader)
+    return 0;
+  const char* text = source.c_str();
+  const GLint length = static_cast<GLint>(source.size());
+  glShaderSource(shader, 1, &text, &length);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (compiled != GL_TRUE)
-  {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  if (compiled == GL_TRUE)
+    return shader;
+  GLint logLength = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+  log.assign(static_cast<std::size_t>(std::max(logLength, 1)), '\0');
+  glGetShaderInfoLog(shader, logLength, nullptr, log.data());
+  log.resize(std::strlen(log.c_str()));
+  glDeleteShader(shader);
+  return 0;
 }
-} // namespace
 
 // A blit between framebuffers of different formats costs a driver such as
 // llvmpipe its own blit shaders, built on the first present (50-70 ms at
@@ -568,8 +577,9 @@ bool CGLESDevice::CopyBackBufferToWindow()
     return false;
   if (!m_copyProgram)
   {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, g_copyVertex);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, g_copyFragment);
+    std::string errors;
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, g_copyVertex, errors);
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, g_copyFragment, errors);
     GLint linked = GL_FALSE;
     if (vertex && fragment)
     {

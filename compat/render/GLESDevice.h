@@ -43,6 +43,10 @@ public:
   // on X11; other calls do nothing.
   static void PrepareWindowDisplay();
 
+  // Compiles one shader stage on the current context: the shader object, or
+  // 0 on failure with the compiler's text in `log`.
+  static unsigned int CompileStage(unsigned int stage, const std::string& source, std::string& log);
+
   ~CGLESDevice();
   CGLESDevice(const CGLESDevice&) = delete;
   CGLESDevice& operator=(const CGLESDevice&) = delete;

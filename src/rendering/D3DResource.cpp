@@ -251,29 +251,6 @@ void DeleteBuffer(unsigned int& buffer)
   buffer = 0;
 }
 
-// Compiles one stage; 0 on failure with the compiler's text in log.
-unsigned int CompileStage(GLenum stage, const std::string& source, std::string& log)
-{
-  const GLuint shader = glCreateShader(stage);
-  if (!shader)
-    return 0;
-  const char* text = source.c_str();
-  const GLint length = static_cast<GLint>(source.size());
-  glShaderSource(shader, 1, &text, &length);
-  glCompileShader(shader);
-  GLint compiled = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (compiled == GL_TRUE)
-    return shader;
-  GLint logLength = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-  log.assign(static_cast<std::size_t>(std::max(logLength, 1)), '\0');
-  glGetShaderInfoLog(shader, logLength, nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  glDeleteShader(shader);
-  return 0;
-}
-
 // A shader object's stage from its source; on failure the compiler's text
 // is logged and the source dropped.
 bool CreateStage(GLenum stage, std::string& source, unsigned int& shader, const char* creating,
@@ -281,7 +258,7 @@ bool CreateStage(GLenum stage, std::string& source, unsigned int& shader, const 
 {
   CLog::Log(LOGDEBUG, "%s", creating);
   std::string errors;
-  OnDeviceThread([&] { shader = CompileStage(stage, source, errors); });
+  OnDeviceThread([&] { shader = CGLESDevice::CompileStage(stage, source, errors); });
   if (shader)
     return true;
   CLog::Log(LOGERROR, "%s", failed);
@@ -898,12 +875,12 @@ bool CD3DEffect::CreateEffect()
   std::string errors;
   bool compiled = false;
   const bool ran = OnDeviceThread([&] {
-    const GLuint vertex = CompileStage(
+    const GLuint vertex = CGLESDevice::CompileStage(
         GL_VERTEX_SHADER, version + "#define VERTEX_SHADER\n" + defines + body, errors);
     if (!vertex)
       return;
-    const GLuint pixel = CompileStage(GL_FRAGMENT_SHADER,
-                                      version + "#define PIXEL_SHADER\n" + defines + body, errors);
+    const GLuint pixel = CGLESDevice::CompileStage(
+        GL_FRAGMENT_SHADER, version + "#define PIXEL_SHADER\n" + defines + body, errors);
     if (!pixel)
     {
       glDeleteShader(vertex);
