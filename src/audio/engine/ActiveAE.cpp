@@ -1078,7 +1078,7 @@ bool CActiveAE::HandleTop(int signal, Actor::Protocol* port, Actor::Message* msg
           stream->m_drain = true;
           if (stream->processingBuffers)
             stream->processingBuffers->m_draining = true;
-          stream->m_streamPort->SendInMessage(CActiveAEDataProtocol::STREAMDRAINED);
+          SignalDrained(stream);
         }
         return true;
       }
@@ -2266,11 +2266,7 @@ bool CActiveAE::RunStages()
       if (m_stats.IsOut(stream->m_drainMark))
       {
         stream->m_drainLeaving = false;
-        stream->m_streamPort->SendInMessage(CActiveAEDataProtocol::STREAMDRAINED);
-        CScopedLock lock(stream->m_streamLock);
-        stream->m_streamDrained = true;
-        stream->m_streamDraining = false;
-        stream->m_streamFading = false;
+        SignalDrained(stream);
       }
     }
     else
@@ -2460,6 +2456,19 @@ void CActiveAE::DiscardStream(CActiveAEStream* stream)
   m_streams.erase(it);
   delete stream;
   ClearDiscardedBuffers();
+}
+
+// The flags are set before the message goes: the stream's Drain returns on
+// the message, and its caller asks IsDrained next.
+void CActiveAE::SignalDrained(CActiveAEStream* stream)
+{
+  {
+    CScopedLock lock(stream->m_streamLock);
+    stream->m_streamDrained = true;
+    stream->m_streamDraining = false;
+    stream->m_streamFading = false;
+  }
+  stream->m_streamPort->SendInMessage(CActiveAEDataProtocol::STREAMDRAINED);
 }
 
 void CActiveAE::SFlushStream(CActiveAEStream* stream)

@@ -296,6 +296,7 @@ protected:
   CActiveAEStream* CreateStream(const MsgStreamNew& streamMsg);
   void DiscardStream(CActiveAEStream* stream);
   void SFlushStream(CActiveAEStream* stream);
+  void SignalDrained(CActiveAEStream* stream);
   void ClearDiscardedBuffers();
   std::list<AEStreamTimes*> StreamTimes() const;
   bool IsKnownStream(const CActiveAEStream* stream) const;

@@ -857,16 +857,16 @@ TEST_F(AudioDSPSettingsTest, TheChainOfAnEngineStreamFollowsTheDialogUntilTheStr
       }
     }
   });
+  const auto stopFeeding = [&] {
+    feeding = false;
+    if (feeder.joinable())
+      feeder.join();
+  };
   struct CJoin
   {
-    std::atomic<bool>& feeding;
-    std::thread& feeder;
-    ~CJoin()
-    {
-      feeding = false;
-      feeder.join();
-    }
-  } join{feeding, feeder};
+    const decltype(stopFeeding)& stop;
+    ~CJoin() { stop(); }
+  } join{stopFeeding};
 
   ASSERT_TRUE(testsupport::Eventually([] { return Dsp().GetActiveStreamId() >= 0; }));
   const CActiveAEDSPProcessPtr chain = Dsp().GetDSPProcess(Dsp().GetActiveStreamId());
@@ -891,8 +891,9 @@ TEST_F(AudioDSPSettingsTest, TheChainOfAnEngineStreamFollowsTheDialogUntilTheStr
   EXPECT_EQ("48000 Hz", dialog.Value("audiodsp.info.outputsamplerate"));
   EXPECT_EQ("adsp.test#30002", dialog.Label("audiodsp.info.modecpuusage_0"));
 
-  // The stream ends: the next frames close the dialog.
-  feeding = false;
+  // The stream ends: the next frames close the dialog. The feeder may be
+  // inside AddData, so it is joined before the stream goes.
+  stopFeeding();
   CAEEngineAccess::GetEngine()->FreeStream(stream);
   EXPECT_TRUE(RunUntil([&] { return !dialog.IsDialogRunning(); }));
 }
