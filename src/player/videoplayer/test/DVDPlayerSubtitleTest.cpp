@@ -16,6 +16,7 @@
 #include "testsupport/LogCapture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <libavcodec/codec_id.h>
@@ -268,7 +269,7 @@ TEST_F(DVDPlayerSubtitleTest, OverlaysLiveOnWhereverTheirLastHolderDropsThem)
 
   // The video side copies what waits and drops it while the player adds.
   std::atomic<bool> done{false};
-  CDVDOverlay* kept = nullptr;
+  std::atomic<CDVDOverlay*> kept{nullptr};
   std::thread video([&] {
     while (!done)
     {
@@ -288,7 +289,10 @@ TEST_F(DVDPlayerSubtitleTest, OverlaysLiveOnWhereverTheirLastHolderDropsThem)
       }
     }
   });
-  for (int i = 0; i < 200; ++i)
+  // On a loaded machine the video side may get no turn in 200 rounds, so
+  // the player goes on until it has copied one.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int i = 0; i < 200 || (kept == nullptr && std::chrono::steady_clock::now() < until); ++i)
   {
     m_subtitle->Process(0.0, 0.0);
     m_subtitle->SendMessage(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 0);
@@ -297,8 +301,9 @@ TEST_F(DVDPlayerSubtitleTest, OverlaysLiveOnWhereverTheirLastHolderDropsThem)
   done = true;
   video.join();
   // The parser and its track are gone; a copy still draws from its own reference.
-  ASSERT_NE(nullptr, kept);
-  ASSERT_TRUE(kept->IsOverlayType(OverlayType::Ssa));
-  EXPECT_EQ(20, static_cast<CDVDOverlaySSA*>(kept)->libass->GetEventCount());
-  std::thread([kept] { kept->Release(); }).join();
+  CDVDOverlay* const copy = kept;
+  ASSERT_NE(nullptr, copy);
+  ASSERT_TRUE(copy->IsOverlayType(OverlayType::Ssa));
+  EXPECT_EQ(20, static_cast<CDVDOverlaySSA*>(copy)->libass->GetEventCount());
+  std::thread([copy] { copy->Release(); }).join();
 }
