@@ -732,11 +732,47 @@ bool CYUV2RGBShader::Create(unsigned int sourceWidth, unsigned int sourceHeight,
   return true;
 }
 
+namespace
+{
+bool Whole(float value)
+{
+  return std::floor(value) == value;
+}
+
+// Each target pixel lands on the centre of one source texel: an upright
+// quad the source rectangle's size, on whole pixels of both.
+bool OneToOne(const CRect& source, const CPoint dest[4])
+{
+  return dest[0].y == dest[1].y && dest[1].x == dest[2].x && dest[2].y == dest[3].y &&
+         dest[3].x == dest[0].x && dest[1].x - dest[0].x == source.Width() &&
+         dest[3].y - dest[0].y == source.Height() && Whole(dest[0].x) && Whole(dest[0].y) &&
+         Whole(source.x1) && Whole(source.y1) && Whole(source.Width()) && Whole(source.Height());
+}
+
+void SetTextureFilter(unsigned int texture, GLint filter)
+{
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+} // namespace
+
 void CYUV2RGBShader::Render(const CRect& sourceRect, const CPoint dest[4], float contrast,
                             float brightness, unsigned int flags, YUVBuffer* yuvBuffer)
 {
   PrepareParameters(sourceRect, dest, contrast, brightness, flags);
   SetShaderParameters(yuvBuffer);
+  // Drawn 1:1, a luma texel is the pixel: filtering it gives the same value
+  // at best, and costs a software rasterizer most of a sample per pixel.
+  // The chroma planes are half size and stay filtered.
+  const bool planarLuma = m_format == RENDER_FMT_YUV420P || m_format == RENDER_FMT_YUV420P10 ||
+                          m_format == RENDER_FMT_YUV420P16 || m_format == RENDER_FMT_NV12;
+  if (yuvBuffer && planarLuma)
+    if (const unsigned int luma = yuvBuffer->planes[0].texture.GetShaderResource())
+      SetTextureFilter(luma, OneToOne(sourceRect, dest) ? GL_NEAREST : GL_LINEAR);
   Execute(nullptr, 4);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using videotest::VideoRenderTest;
 
 namespace
@@ -469,4 +471,54 @@ TEST_F(YUV2RGBShaderTest, FailedVertexWriteIsRetried)
   ASSERT_EQ(pixels.size(), width * height);
   EXPECT_EQ(pixels[16 * width + 8] & 0xFFFFFF, 0u);
   EXPECT_EQ(pixels[16 * width + 48] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(YUV2RGBShaderTest, LumaIsExactOneToOneAndFilteredOtherwise)
+{
+  constexpr unsigned int width = 64, height = 32;
+  ASSERT_TRUE(OpenDevice(width * 2, height * 2));
+  // A luma checkerboard of single texels over neutral chroma, full range:
+  // each pixel's grey is its luma.
+  std::vector<std::uint8_t> frame(width * height * 3 / 2, 128);
+  for (unsigned int y = 0; y < height; ++y)
+    for (unsigned int x = 0; x < width; ++x)
+      frame[y * width + x] = static_cast<std::uint8_t>(((x + y) & 1) ? 230 : 20 + x + y);
+  YUVBuffer buffer;
+  ASSERT_TRUE(buffer.Create(RENDER_FMT_YUV420P, width, height, true));
+  buffer.StartDecode();
+  ASSERT_TRUE(videotest::UploadFrame(buffer, frame));
+  buffer.StartRender();
+  CYUV2RGBShader shader;
+  ASSERT_TRUE(shader.Create(width, height, RENDER_FMT_YUV420P));
+
+  struct Case
+  {
+    float x, y, scale;
+    bool exact; // every pixel the grey of its own texel; else filtered greys
+  };
+  const Case cases[] = {{0, 0, 1, true}, {0, 0, 2, false}, {0.5f, 0, 1, false}, {0, 0, 1, true}};
+  for (const Case& c : cases)
+  {
+    ASSERT_TRUE(m_rs->ClearBuffers(0xFF000000));
+    const float w = width * c.scale, h = height * c.scale;
+    const CPoint corners[4] = {{c.x, c.y}, {c.x + w, c.y}, {c.x + w, c.y + h}, {c.x, c.y + h}};
+    shader.Render(CRect(0, 0, width, height), corners, 50, 50,
+                  RenderFlagYuvCoefBt601 | RenderFlagYuvFullRange, &buffer);
+    m_rs->ApplyStateBlock();
+    const auto pixels = ReadBack(width * 2, height * 2);
+    ASSERT_EQ(pixels.size(), width * height * 4);
+    int wrong = 0, between = 0;
+    for (unsigned int y = 0; y < height; ++y)
+      for (unsigned int x = 1; x + 1 < width; ++x)
+      {
+        const int grey = static_cast<int>(pixels[y * width * 2 + x] & 0xFF);
+        const int luma = frame[y * width + x];
+        wrong += std::abs(grey - luma) > 1;
+        between += grey > 60 && grey < 200;
+      }
+    if (c.exact)
+      EXPECT_EQ(wrong, 0) << c.x << " " << c.scale;
+    else
+      EXPECT_GT(between, static_cast<int>(width * height / 4)) << c.x << " " << c.scale;
+  }
 }
