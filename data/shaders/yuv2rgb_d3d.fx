@@ -69,7 +69,10 @@ vec3 Packed()
 void main()
 {
   vec3 yuv;
-#if defined(VRIN_YV12)
+#if defined(VRIN_YV12) && defined(VRIN_UV_PAIRS)
+  // 8-bit chroma as U, V pairs: one filtered sample for both.
+  yuv = vec3(texture(g_Texture[0], lumaCoord).r, texture(g_Texture[1], chromaCoord).rg);
+#elif defined(VRIN_YV12)
   yuv = vec3(Word(texture(g_Texture[0], lumaCoord)), Word(texture(g_Texture[1], chromaCoord)),
              Word(texture(g_Texture[2], chromaCoord)));
 #elif defined(VRIN_NV12)

@@ -34,8 +34,29 @@ YUVBuffer::~YUVBuffer()
   Release();
 }
 
+bool YUVBuffer::PairsChroma(int format)
+{
+  return format == RENDER_FMT_YUV420P &&
+         FormatUsable(DXGI_FORMAT_R8G8_UNORM, D3D11_FORMAT_SUPPORT_SHADER_SAMPLE);
+}
+
+CD3DTexture& YUVBuffer::PlaneTexture(unsigned int p)
+{
+  return m_pairedChroma && (p == 1 || p == 2) ? m_chroma : planes[p].texture;
+}
+
+std::vector<unsigned int> YUVBuffer::ShaderViews()
+{
+  std::vector<unsigned int> views;
+  for (unsigned int i = 0; i < m_activePlanes; ++i)
+    if (!(m_pairedChroma && i == 2))
+      views.push_back(PlaneTexture(i).GetShaderResource());
+  return views;
+}
+
 bool YUVBuffer::Create(int format, unsigned int width, unsigned int height, bool dynamic)
 {
+  Release();
   m_format = format;
   m_width = width;
   m_height = height;
@@ -58,9 +79,21 @@ bool YUVBuffer::Create(int format, unsigned int width, unsigned int height, bool
       break;
     }
     case RENDER_FMT_YUV420P:
-      if (!planes[0].texture.Create(width, height, 1, usage, DXGI_FORMAT_R8_UNORM) ||
-          !planes[1].texture.Create(width / 2, height / 2, 1, usage, DXGI_FORMAT_R8_UNORM) ||
-          !planes[2].texture.Create(width / 2, height / 2, 1, usage, DXGI_FORMAT_R8_UNORM))
+      m_pairedChroma = dynamic && PairsChroma(format);
+      if (!planes[0].texture.Create(width, height, 1, usage, DXGI_FORMAT_R8_UNORM))
+        return false;
+      if (m_pairedChroma)
+      {
+        // Written from memory when the buffer goes to render.
+        if (!m_chroma.Create(width / 2, height / 2, 1, D3D11_USAGE_DEFAULT, DXGI_FORMAT_R8G8_UNORM))
+          return false;
+        const std::size_t texels = static_cast<std::size_t>(width / 2) * (height / 2);
+        for (std::vector<std::uint8_t>& plane : m_chromaPlanes)
+          plane.assign(texels, 0);
+        m_pairs.assign(texels * 2, 0);
+      }
+      else if (!planes[1].texture.Create(width / 2, height / 2, 1, usage, DXGI_FORMAT_R8_UNORM) ||
+               !planes[2].texture.Create(width / 2, height / 2, 1, usage, DXGI_FORMAT_R8_UNORM))
         return false;
       m_activePlanes = 3;
       break;
@@ -92,6 +125,12 @@ void YUVBuffer::Release()
     plane.texture.Release();
     plane.rect = {};
   }
+  m_chroma.Release();
+  for (std::vector<std::uint8_t>& plane : m_chromaPlanes)
+    plane = {};
+  m_pairs = {};
+  m_pairedChroma = false;
+  m_chromaPending = false;
 }
 
 void YUVBuffer::StartDecode()
@@ -102,6 +141,14 @@ void YUVBuffer::StartDecode()
   for (unsigned int i = 0; i < m_activePlanes; ++i)
   {
     SVideoPlane& plane = planes[i];
+    if (m_pairedChroma && (i == 1 || i == 2))
+    {
+      std::vector<std::uint8_t>& memory = m_chromaPlanes[i - 1];
+      plane.rect.pData = memory.data();
+      plane.rect.RowPitch = m_width / 2;
+      plane.rect.DepthPitch = static_cast<unsigned int>(memory.size());
+      continue;
+    }
     if (!plane.texture.Get())
       continue;
     if (!plane.texture.Lock(0, &plane.rect, m_mapType))
@@ -111,6 +158,13 @@ void YUVBuffer::StartDecode()
       m_locked = false;
     }
   }
+  m_chromaPending = m_pairedChroma;
+}
+
+void YUVBuffer::FinishDecode()
+{
+  if (m_locked && m_chromaPending)
+    PairChroma();
 }
 
 void YUVBuffer::StartRender()
@@ -118,12 +172,30 @@ void YUVBuffer::StartRender()
   if (!m_locked)
     return;
   m_locked = false;
+  if (m_chromaPending)
+    PairChroma();
+  if (m_pairedChroma && m_chroma.Get() &&
+      !m_chroma.UpdateSubresource(nullptr, m_pairs.data(), m_width / 2 * 2))
+    CLog::Log(LOGERROR, "YUVBuffer::StartRender - failed to update the chroma texture");
   for (unsigned int i = 0; i < m_activePlanes; ++i)
   {
     SVideoPlane& plane = planes[i];
     if (plane.texture.Get() && plane.rect.pData)
       plane.texture.Unlock(0);
     plane.rect = {};
+  }
+}
+
+void YUVBuffer::PairChroma()
+{
+  m_chromaPending = false;
+  const std::uint8_t* u = m_chromaPlanes[0].data();
+  const std::uint8_t* v = m_chromaPlanes[1].data();
+  std::uint8_t* pairs = m_pairs.data();
+  for (std::size_t i = 0, count = m_chromaPlanes[0].size(); i < count; ++i)
+  {
+    pairs[2 * i] = u[i];
+    pairs[2 * i + 1] = v[i];
   }
 }
 
@@ -173,6 +245,7 @@ void YUVBuffer::Clear()
     default:
       break;
   }
+  m_chromaPending = m_pairedChroma;
 }
 
 void YUVBuffer::FillImage(RenderBufferImage& image) const

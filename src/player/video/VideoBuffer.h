@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace DXVA
 {
@@ -40,7 +41,10 @@ struct SVideoPlane
 // The planes of one picture as textures the decoding side writes while the
 // buffer is in decode (mapped) and the GPU samples once it is in render.
 // 16-bit planes are R16 where the driver has normalised 16-bit textures, else
-// RG8 texels of the same bytes that the shader joins again.
+// RG8 texels of the same bytes that the shader joins again. The decoding
+// side writes 8-bit 4:2:0 chroma as two planes in memory; the GPU samples
+// them as one RG8 texture of U, V pairs (one filtered sample a pixel, not
+// two), filled once the picture is written.
 struct YUVBuffer : SVideoBuffer
 {
   ~YUVBuffer() override;
@@ -48,10 +52,21 @@ struct YUVBuffer : SVideoBuffer
   void Release() override;
   void StartDecode() override;
   void StartRender() override;
+  // The decoding side has written the picture: paired chroma is filled now,
+  // on its thread, rather than when the buffer goes to render.
+  void FinishDecode();
   void Clear() override;
   bool IsReadyToRender() override { return !m_locked; }
 
   unsigned int GetActivePlanes() const { return m_activePlanes; }
+  // Whether dynamic buffers of the format sample their chroma as pairs.
+  static bool PairsChroma(int format);
+  bool HasPairedChroma() const { return m_pairedChroma; }
+  // The texture the GPU samples plane p from: the pair texture for both
+  // chroma planes when they are paired.
+  CD3DTexture& PlaneTexture(unsigned int p);
+  // The textures to sample, in the shader's order.
+  std::vector<unsigned int> ShaderViews();
   // The 16-bit planes are RG8 byte pairs.
   bool HasSplitWords() const { return m_splitWords; }
   void FillImage(RenderBufferImage& image) const;
@@ -68,4 +83,11 @@ struct YUVBuffer : SVideoBuffer
   bool m_locked = false;
   D3D11_MAP m_mapType = D3D11_MAP_WRITE_DISCARD;
   bool m_splitWords = false;
+  void PairChroma();
+
+  bool m_pairedChroma = false;
+  bool m_chromaPending = false; // the planes were written since they were paired
+  CD3DTexture m_chroma; // U, V pairs
+  std::vector<std::uint8_t> m_pairs; // its texels, tightly packed
+  std::vector<std::uint8_t> m_chromaPlanes[2]; // U and V as the decoder writes them
 };

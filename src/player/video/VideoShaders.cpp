@@ -690,6 +690,8 @@ bool CYUV2RGBShader::Create(unsigned int sourceWidth, unsigned int sourceHeight,
     case RENDER_FMT_YUV420P10:
     case RENDER_FMT_YUV420P16:
       defines["VRIN_YV12"] = "";
+      if (YUVBuffer::PairsChroma(format))
+        defines["VRIN_UV_PAIRS"] = "";
       if (format != RENDER_FMT_YUV420P &&
           !FormatUsable(DXGI_FORMAT_R16_UNORM, D3D11_FORMAT_SUPPORT_SHADER_SAMPLE))
         defines["R16_AS_RG8"] = "";
@@ -830,11 +832,7 @@ void CYUV2RGBShader::PrepareParameters(const CRect& sourceRect, const CPoint des
 void CYUV2RGBShader::SetShaderParameters(YUVBuffer* yuvBuffer)
 {
   SetTechnique("YUV2RGB_T");
-  std::vector<unsigned int> views;
-  if (yuvBuffer)
-    for (unsigned int i = 0; i < yuvBuffer->GetActivePlanes(); ++i)
-      views.push_back(yuvBuffer->planes[i].texture.GetShaderResource());
-  SetTextures("g_Texture", views);
+  SetTextures("g_Texture", yuvBuffer ? yuvBuffer->ShaderViews() : std::vector<unsigned int>());
   SetMatrix("g_ColorMatrix", m_matrix.GetMatrix());
   SetFloatArray("g_StepXY", m_texSteps, 2);
 }

@@ -442,8 +442,9 @@ int CWinRenderer::GetImage(RenderBufferImage* image, int source, bool readonly)
 
 void CWinRenderer::ReleaseImage(int source, bool preserve)
 {
-  (void)source;
   (void)preserve;
+  if (auto* buffer = dynamic_cast<YUVBuffer*>(GetBuffer(source)))
+    buffer->FinishDecode();
 }
 
 void CWinRenderer::FlipPage(int source)

@@ -26,19 +26,20 @@ TEST_F(VideoBufferTest, PlaneLayoutsAndBlack)
     std::vector<std::uint8_t> firstBytes; // of each plane after Clear
   };
   const Case cases[] = {
+      // The chroma planes are sampled from one texture of U, V pairs.
       {RENDER_FMT_YUV420P,
        1920,
        1080,
        {{1920, 1080, DXGI_FORMAT_R8_UNORM},
-        {960, 540, DXGI_FORMAT_R8_UNORM},
-        {960, 540, DXGI_FORMAT_R8_UNORM}},
+        {960, 540, DXGI_FORMAT_R8G8_UNORM},
+        {960, 540, DXGI_FORMAT_R8G8_UNORM}},
        {0, 128, 128}},
       {RENDER_FMT_YUV420P,
        721,
        481,
        {{721, 481, DXGI_FORMAT_R8_UNORM},
-        {360, 240, DXGI_FORMAT_R8_UNORM},
-        {360, 240, DXGI_FORMAT_R8_UNORM}},
+        {360, 240, DXGI_FORMAT_R8G8_UNORM},
+        {360, 240, DXGI_FORMAT_R8G8_UNORM}},
        {0, 128, 128}},
       {RENDER_FMT_YUV420P10,
        64,
@@ -66,7 +67,7 @@ TEST_F(VideoBufferTest, PlaneLayoutsAndBlack)
     buffer.Clear();
     for (std::size_t p = 0; p < c.planes.size(); ++p)
     {
-      const CD3DTexture& texture = buffer.planes[p].texture;
+      const CD3DTexture& texture = buffer.PlaneTexture(static_cast<unsigned int>(p));
       EXPECT_EQ(texture.GetWidth(), c.planes[p].w) << c.format << " plane " << p;
       EXPECT_EQ(texture.GetHeight(), c.planes[p].h) << c.format << " plane " << p;
       EXPECT_EQ(texture.GetFormat(), c.planes[p].format) << c.format << " plane " << p;

@@ -522,3 +522,38 @@ TEST_F(YUV2RGBShaderTest, LumaIsExactOneToOneAndFilteredOtherwise)
       EXPECT_GT(between, static_cast<int>(width * height / 4)) << c.x << " " << c.scale;
   }
 }
+
+TEST_F(YUV2RGBShaderTest, PairedChromaFollowsEachPicture)
+{
+  constexpr unsigned int width = 64, height = 32;
+  ASSERT_TRUE(OpenDevice(width, height));
+  YUVBuffer buffer;
+  ASSERT_TRUE(buffer.Create(RENDER_FMT_YUV420P, width, height, true));
+  CYUV2RGBShader shader;
+  ASSERT_TRUE(shader.Create(width, height, RENDER_FMT_YUV420P));
+  const float w = width, h = height;
+  const CPoint corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  // Mid grey luma; U high then V high: blue, then red, then blue again.
+  struct Case
+  {
+    std::uint8_t u, v;
+    bool red;
+  };
+  for (const Case c : {Case{240, 128, false}, Case{128, 240, true}, Case{240, 128, false}})
+  {
+    std::vector<std::uint8_t> frame(width * height * 3 / 2, c.u);
+    std::fill(frame.begin(), frame.begin() + width * height, 128);
+    std::fill(frame.begin() + width * height * 5 / 4, frame.end(), c.v);
+    buffer.StartDecode();
+    ASSERT_TRUE(videotest::UploadFrame(buffer, frame));
+    buffer.StartRender();
+    shader.Render(CRect(0, 0, w, h), corners, 50, 50, RenderFlagYuvCoefBt709, &buffer);
+    m_rs->ApplyStateBlock();
+    const auto pixels = ReadBack(width, height);
+    ASSERT_EQ(pixels.size(), width * height);
+    const std::uint32_t pixel = pixels[(height / 2) * width + width / 2];
+    const int red = static_cast<int>((pixel >> 16) & 0xFF), blue = static_cast<int>(pixel & 0xFF);
+    EXPECT_EQ(red > blue + 100, c.red) << std::hex << pixel;
+    EXPECT_EQ(blue > red + 100, !c.red) << std::hex << pixel;
+  }
+}
