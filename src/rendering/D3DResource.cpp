@@ -641,6 +641,10 @@ bool CD3DTexture::UpdateSubresource(const D3D11_BOX* box, const void* data, unsi
   if (pitch < tight)
     return false;
   const auto* source = static_cast<const unsigned char*>(data);
+  // Tight rows the device takes as they are go up without a copy.
+  if (pitch == tight && !glFormat->opaque && !glFormat->swapRedBlue && m_shadow.empty())
+    return UploadRegion(m_texture, *glFormat, region.left, region.top, width, height, source,
+                        static_cast<std::size_t>(tight) * height);
   std::vector<unsigned char> texels(static_cast<std::size_t>(tight) * height);
   for (unsigned int row = 0; row < height; ++row)
     std::memcpy(texels.data() + static_cast<std::size_t>(row) * tight,
