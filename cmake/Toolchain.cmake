@@ -38,5 +38,6 @@ if(PEMTAR_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Crash reports resolve symbols from the binary itself.
-add_link_options(-rdynamic)
+# Crash reports name functions from the binary's symbol table through libdw,
+# so nothing is exported with -rdynamic: the exported table and its names
+# (1.6 MB) were paged in at every start.
