@@ -286,10 +286,20 @@ bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)
   return true;
 }
 
-bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
+bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor,
+                         const std::function<void(const CFileItem&)>& copied)
 {
   if (&other == this || &donor == this || &donor == &other)
-    return Copy(other);
+  {
+    Copy(other);
+    if (copied)
+    {
+      CScopedLock lock(other.m_lock);
+      for (const CFileItemPtr& item : other.m_items)
+        copied(*item);
+    }
+    return true;
+  }
   std::scoped_lock lock(m_lock, other.m_lock, donor.m_lock);
   std::vector<CFileItemPtr> spare;
   spare.swap(donor.m_items);
@@ -313,6 +323,8 @@ bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
       m_items.push_back(std::make_shared<CFileItem>(source));
     }
     AddToLookup(m_items.back());
+    if (copied)
+      copied(source);
   }
   return true;
 }
