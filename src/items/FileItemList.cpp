@@ -76,7 +76,7 @@ void ArchiveSortDescription(CArchive& ar, SortDescription& description)
 // Copying and freeing a whole listing go from item to item, each in a block
 // of its own and all of it touched: fetching the blocks a few items ahead
 // keeps the pass from waiting on memory one item at a time.
-constexpr size_t PrefetchDistance = 6;
+constexpr size_t PrefetchDistance = 12;
 
 void PrefetchItem(const std::vector<CFileItemPtr>& items, size_t index, bool forWriting)
 {
