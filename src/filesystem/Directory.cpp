@@ -15,6 +15,7 @@
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -173,25 +174,97 @@ bool MayBeFileFolder(const CFileItem& item)
   return !item.m_bIsFolder && CFileDirectoryFactory::IsFileFolder(item, FileFolderAlways);
 }
 
-// The mask and hidden-file steps in place, and the positions of the file
-// folders among the items kept, in one pass over the list: a large listing
+// The mask and hidden-file steps and the file folder test, decided item by
+// item where the items are at hand anyway (while the cache copies them), and
+// then applied to the list in one pass over its pointers: a large listing
 // does not fit the caches twice.
-std::vector<int> FilterItems(CFileItemList& items, IDirectory* maskTest, bool hideHidden,
-                             bool fileFolders)
+class CListingFilter
 {
-  if (!maskTest && !hideHidden)
-    return fileFolders ? items.FindIndices(MayBeFileFolder) : std::vector<int>();
-  std::vector<int> candidates;
-  int kept = 0;
-  items.RemoveIf([&](const CFileItem& item) {
-    if (IsFilteredOut(item, maskTest, hideHidden))
-      return true;
-    if (fileFolders && MayBeFileFolder(item))
-      candidates.push_back(kept);
-    ++kept;
-    return false;
-  });
-  return candidates;
+public:
+  CListingFilter(IDirectory* maskTest, bool hideHidden, bool fileFolders, int expected)
+      : m_maskTest(maskTest), m_hideHidden(hideHidden), m_fileFolders(fileFolders)
+  {
+    if (Needed())
+      m_decisions.reserve(static_cast<size_t>(expected));
+  }
+
+  bool Needed() const { return m_maskTest || m_hideHidden || m_fileFolders; }
+
+  void Decide(const CFileItem& item)
+  {
+    Decision decision = Decision::Keep;
+    if (IsFilteredOut(item, m_maskTest, m_hideHidden))
+      decision = Decision::Drop;
+    else if (m_fileFolders && MayBeFileFolder(item))
+      decision = Decision::FileFolder;
+    m_decisions.push_back(decision);
+  }
+
+  // Drops the items filtered out and returns the positions of the file
+  // folders among the rest; items not decided yet are decided here.
+  std::vector<int> Apply(CFileItemList& items)
+  {
+    if (!Needed())
+      return {};
+    if (m_decisions.size() != static_cast<size_t>(items.Size()))
+    {
+      m_decisions.clear();
+      m_decisions.reserve(static_cast<size_t>(items.Size()));
+      items.FindIndices([this](const CFileItem& item) {
+        Decide(item);
+        return false;
+      });
+    }
+    std::vector<int> candidates;
+    int kept = 0;
+    size_t next = 0;
+    const bool drops = m_maskTest || m_hideHidden;
+    const auto take = [&](const CFileItem&) {
+      const Decision decision = m_decisions[next++];
+      if (decision == Decision::Drop)
+        return true;
+      if (decision == Decision::FileFolder)
+        candidates.push_back(kept);
+      ++kept;
+      return false;
+    };
+    if (drops)
+      items.RemoveIf(take);
+    else
+      items.FindIndices(take);
+    return candidates;
+  }
+
+private:
+  enum class Decision : unsigned char
+  {
+    Keep,
+    Drop,
+    FileFolder,
+  };
+
+  IDirectory* m_maskTest;
+  bool m_hideHidden;
+  bool m_fileFolders;
+  std::vector<Decision> m_decisions;
+};
+
+CListingFilter MakeFilter(const DirectoryServices& services, IDirectory& directory,
+                          const CFileItemList& items, const CDirectory::CListingHints& hints)
+{
+  // With an empty mask the mask test lets every file pass; skipping it
+  // saves parsing a URL per item on large folders.
+  IDirectory* maskTest = nullptr;
+  if (!directory.AllowAll())
+  {
+    directory.SetMask(hints.mask);
+    if (!hints.mask.empty())
+      maskTest = &directory;
+  }
+  const bool hideHidden = !services.showHiddenFiles() && (hints.flags & LIST_KEEP_HIDDEN) == 0;
+  const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() &&
+                           !items.IsVideoDb() && !items.IsSmartPlayList();
+  return CListingFilter(maskTest, hideHidden, fileFolders, items.Size());
 }
 
 void ListingFailed(const CURL& url)
@@ -252,6 +325,7 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
     // nothing stale, and then lends its items to the copy of the new one
     // instead of being freed while as many items are allocated again.
     std::unique_ptr<CDirectoryCache::CDir> replaced;
+    std::optional<CListingFilter> filter;
     if (cache.GetDirectory(realPath, items, (hints.flags & LIST_READ_CACHE) != 0))
     {
       items.SetPath(path);
@@ -287,25 +361,20 @@ bool CDirectory::GetDirectory(const CURL& url, CFileItemList& items, const CList
         return false;
       }
 
+      filter.emplace(MakeFilter(*services, *pDirectory, items, hints));
       if ((hints.flags & LIST_BYPASS_CACHE) == 0)
-        cache.SetDirectory(realPath, items, pDirectory->GetCacheType(url), std::move(replaced));
+      {
+        std::function<void(const CFileItem&)> decide;
+        if (filter->Needed())
+          decide = [&filter](const CFileItem& item) { filter->Decide(item); };
+        cache.SetDirectory(realPath, items, pDirectory->GetCacheType(url), std::move(replaced),
+                           decide);
+      }
     }
 
-    // With an empty mask the mask test lets every file pass; skipping it
-    // saves parsing a URL per item on large folders.
-    IDirectory* maskTest = nullptr;
-    if (!pDirectory->AllowAll())
-    {
-      pDirectory->SetMask(hints.mask);
-      if (!hints.mask.empty())
-        maskTest = pDirectory.get();
-    }
-    const bool showHidden = services->showHiddenFiles();
-    const bool fileFolders = (hints.flags & LIST_NO_FILE_FOLDERS) == 0 && !items.IsMusicDb() &&
-                             !items.IsVideoDb() && !items.IsSmartPlayList();
-    const std::vector<int> candidates = FilterItems(
-        items, maskTest, !showHidden && (hints.flags & LIST_KEEP_HIDDEN) == 0, fileFolders);
-    OpenFileFolders(items, candidates, hints.mask);
+    if (!filter)
+      filter.emplace(MakeFilter(*services, *pDirectory, items, hints));
+    OpenFileFolders(items, filter->Apply(items), hints.mask);
 
     if (path != realPath)
     {

@@ -60,11 +60,12 @@ bool CDirectoryCache::GetDirectory(const std::string& path, CFileItemList& items
   return true;
 }
 
-void CDirectoryCache::SetDirectory(const std::string& path, const CFileItemList& items,
-                                   int cacheType, std::unique_ptr<CDir> replacedEntry)
+bool CDirectoryCache::SetDirectory(const std::string& path, const CFileItemList& items,
+                                   int cacheType, std::unique_ptr<CDir> replacedEntry,
+                                   const std::function<void(const CFileItem&)>& copied)
 {
   if (cacheType == LISTING_CACHE_NONE)
-    return;
+    return false;
 
   const std::string stored = StoredPath(path);
   // Built, and the replaced listing freed, outside the lock: both touch
@@ -72,9 +73,14 @@ void CDirectoryCache::SetDirectory(const std::string& path, const CFileItemList&
   // items of its old listing take the copies with their strings still fitting.
   auto dir = std::make_unique<CDir>(cacheType);
   if (replacedEntry)
-    dir->m_Items->Copy(items, *replacedEntry->m_Items);
+  {
+    dir->m_Items->Copy(items, *replacedEntry->m_Items, copied);
+  }
   else
-    dir->m_Items->Copy(items);
+  {
+    CFileItemList noDonor;
+    dir->m_Items->Copy(items, noDonor, copied);
+  }
   replacedEntry.reset();
   std::unique_ptr<CDir> replaced;
 
@@ -88,6 +94,7 @@ void CDirectoryCache::SetDirectory(const std::string& path, const CFileItemList&
   EvictOne();
   dir->SetLastAccess(m_accessCounter);
   m_cache.emplace(stored, std::move(dir));
+  return true;
 }
 
 // Removes at most one entry per store: the least recently used evictable one,

@@ -3,10 +3,12 @@
 #include "core/CriticalSection.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+class CFileItem;
 class CFileItemList;
 
 namespace XFILE
@@ -56,8 +58,11 @@ public:
   bool GetDirectory(const std::string& path, CFileItemList& items, bool retrieveAll = false);
   // Type LISTING_CACHE_NONE stores nothing and leaves an existing entry.
   // `replaced`, an entry detached before, lends its items to the copy.
-  void SetDirectory(const std::string& path, const CFileItemList& items, int cacheType,
-                    std::unique_ptr<CDir> replaced = nullptr);
+  // `copied` sees each item in order as it is copied, while it is still in
+  // the caches; false when nothing was stored (and `copied` saw nothing).
+  bool SetDirectory(const std::string& path, const CFileItemList& items, int cacheType,
+                    std::unique_ptr<CDir> replaced = nullptr,
+                    const std::function<void(const CFileItem&)>& copied = nullptr);
   void ClearDirectory(const std::string& path);
   // ClearDirectory that hands the dropped listing to the caller, who chooses
   // when its items are freed; null when none was stored.

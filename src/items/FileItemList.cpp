@@ -73,6 +73,25 @@ void ArchiveSortDescription(CArchive& ar, SortDescription& description)
   description.sortAttributes = static_cast<SortAttribute>(attributes);
 }
 
+// Copying and freeing a whole listing go from item to item, each in a block
+// of its own and all of it touched: fetching the blocks a few items ahead
+// keeps the pass from waiting on memory one item at a time.
+constexpr size_t PrefetchDistance = 12;
+
+void PrefetchItem(const std::vector<CFileItemPtr>& items, size_t index, bool forWriting)
+{
+  if (index >= items.size() || !items[index])
+    return;
+  const char* item = reinterpret_cast<const char*>(items[index].get());
+  for (size_t offset = 0; offset < sizeof(CFileItem); offset += 64)
+  {
+    if (forWriting)
+      __builtin_prefetch(item + offset, 1);
+    else
+      __builtin_prefetch(item + offset, 0);
+  }
+}
+
 } // namespace
 
 CFileItemList::CFileItemList(const std::string& path) : CFileItem(path, true) {}
@@ -267,10 +286,20 @@ bool CFileItemList::Copy(const CFileItemList& other, bool copyItems)
   return true;
 }
 
-bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
+bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor,
+                         const std::function<void(const CFileItem&)>& copied)
 {
   if (&other == this || &donor == this || &donor == &other)
-    return Copy(other);
+  {
+    Copy(other);
+    if (copied)
+    {
+      CScopedLock lock(other.m_lock);
+      for (const CFileItemPtr& item : other.m_items)
+        copied(*item);
+    }
+    return true;
+  }
   std::scoped_lock lock(m_lock, other.m_lock, donor.m_lock);
   std::vector<CFileItemPtr> spare;
   spare.swap(donor.m_items);
@@ -279,6 +308,8 @@ bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
   m_items.reserve(other.m_items.size());
   for (size_t i = 0; i < other.m_items.size(); ++i)
   {
+    PrefetchItem(other.m_items, i + PrefetchDistance, false);
+    PrefetchItem(spare, i + PrefetchDistance, true);
     const CFileItem& source = *other.m_items[i];
     // A derived item would keep its own part; the copies are plain items.
     const bool unshared = i < spare.size() && spare[i].use_count() == 1;
@@ -292,6 +323,8 @@ bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor)
       m_items.push_back(std::make_shared<CFileItem>(source));
     }
     AddToLookup(m_items.back());
+    if (copied)
+      copied(source);
   }
   return true;
 }
@@ -389,10 +422,11 @@ void CFileItemList::ClearItems()
   CScopedLock lock(m_lock);
   // The layouts of the items go with the screen they were made for. One
   // pass: a large listing does not fit the caches twice.
-  for (CFileItemPtr& item : m_items)
+  for (size_t i = 0; i < m_items.size(); ++i)
   {
-    item->FreeMemory();
-    item.reset();
+    PrefetchItem(m_items, i + PrefetchDistance, true);
+    m_items[i]->FreeMemory();
+    m_items[i].reset();
   }
   m_items.clear();
   m_map.clear();

@@ -87,7 +87,10 @@ public:
   bool Copy(const CFileItemList& other, bool copyItems = true);
   // Copy, writing the copies over the donor's items where nothing else holds
   // them rather than allocating new ones. The donor is left without items.
-  bool Copy(const CFileItemList& other, CFileItemList& donor);
+  // `copied`, when set, sees each item of the other list in order, right
+  // after its copy is made.
+  bool Copy(const CFileItemList& other, CFileItemList& donor,
+            const std::function<void(const CFileItem&)>& copied = nullptr);
   // Ignored out of range.
   void Remove(int index);
   // Drops every item the test picks in one pass, the rest keeping their order.

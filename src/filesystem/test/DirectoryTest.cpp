@@ -216,6 +216,8 @@ TEST_F(DirectoryTest, MasksAndHiddenRulesOnARealFolder)
       {"", 0, false, {"a.avi", "b.MKV", "c.txt", "sub"}},
       // Folders pass any mask; the mask's case and final "|" do not matter.
       {".avi|.mkv", 0, false, {"a.avi", "b.MKV", "sub"}},
+      // The same rules where no copy is stored on the way.
+      {".avi|.mkv", XFILE::LIST_BYPASS_CACHE, false, {"a.avi", "b.MKV", "sub"}},
       {".AVI", XFILE::LIST_KEEP_HIDDEN, false, {"a.avi", ".secret.avi", "sub", ".hidden"}},
       {"", 0, true, {"a.avi", "b.MKV", "c.txt", ".secret.avi", "sub", ".hidden"}},
   };
