@@ -372,6 +372,8 @@ private:
   std::atomic<std::thread::id> m_threadID{};
   // The removable-storage scan Create starts and Initialize waits for.
   std::thread m_mediaStart;
+  // Opens FFmpeg once the first frame is shown; joined when it goes.
+  std::jthread m_ffmpegOpen;
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;
   bool m_bTestMode = false;
