@@ -810,6 +810,14 @@ bool CApplication::InitWindow()
 
 // ------------------------------------------------------------ Initialize --
 
+void CApplication::JoinStartupThreads()
+{
+  if (m_mediaStart.joinable())
+    m_mediaStart.join();
+  if (m_ffmpegOpen.joinable())
+    m_ffmpegOpen.join();
+}
+
 bool CApplication::FinishStartupWork()
 {
   if (m_mediaStart.joinable())
