@@ -810,12 +810,15 @@ bool CApplication::InitWindow()
 
 // ------------------------------------------------------------ Initialize --
 
-void CApplication::JoinStartupThreads()
+void CApplication::StopStartupWork()
 {
   if (m_mediaStart.joinable())
     m_mediaStart.join();
   if (m_ffmpegOpen.joinable())
     m_ffmpegOpen.join();
+  const auto services = GetServices<ApplicationServices>();
+  services->awaitAudioEngine();
+  services->stopAudioEngine();
 }
 
 bool CApplication::FinishStartupWork()

@@ -139,10 +139,10 @@ public:
   bool CreateGUI();
   bool InitWindow();
   bool Initialize() override;
-  // Waits for the threads the stages started (the removable-storage scan,
-  // the opening of FFmpeg): a start that ends early must not leave them
-  // running into the objects the exit destroys.
-  void JoinStartupThreads();
+  // Ends what the stages started on other threads (the removable-storage
+  // scan, the opening of FFmpeg, the audio engine): a start that ends early
+  // must not leave them running into the objects the exit destroys.
+  void StopStartupWork();
 
   // The main loop's steps.
   void Process() override;
