@@ -97,11 +97,13 @@ int RunApplication(const std::vector<std::string>& complaints)
   if (!app.CreateGUI())
   {
     ShowError("Unable to create GUI. Exiting");
+    app.StopStartupWork();
     return -1;
   }
   if (!app.Initialize())
   {
     ShowError("Unable to Initialize. Exiting");
+    app.StopStartupWork();
     return -1;
   }
 

@@ -23,6 +23,7 @@
 #include "core/Environment.h"
 #include "core/FrameClock.h"
 #include "core/LanguageCodes.h"
+#include "core/LazyFFmpeg.h"
 #include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "core/Observer.h"
@@ -759,6 +760,11 @@ bool CApplication::CreateGUI()
 
   if (CAdvancedSettings::GetInstance().splashImage)
     CSplash::GetInstance().Show();
+  // FFmpeg's libraries load behind the first frame, not before it; the
+  // graphics driver is loaded by now, so the loader's lock is free. A call
+  // that comes first opens its library at once.
+  if (!m_ffmpegOpen.joinable())
+    m_ffmpegOpen = std::jthread([] { OpenFFmpegLibraries(); });
 
   CLog::Log(LOGINFO, "load keymapping");
   if (!CButtonTranslator::GetInstance().Load())
@@ -803,6 +809,17 @@ bool CApplication::InitWindow()
 }
 
 // ------------------------------------------------------------ Initialize --
+
+void CApplication::StopStartupWork()
+{
+  if (m_mediaStart.joinable())
+    m_mediaStart.join();
+  if (m_ffmpegOpen.joinable())
+    m_ffmpegOpen.join();
+  const auto services = GetServices<ApplicationServices>();
+  services->awaitAudioEngine();
+  services->stopAudioEngine();
+}
 
 bool CApplication::FinishStartupWork()
 {
@@ -1328,6 +1345,8 @@ bool CApplication::Stop(int exitCode)
 
     if (m_mediaStart.joinable())
       m_mediaStart.join();
+    if (m_ffmpegOpen.joinable())
+      m_ffmpegOpen.join();
     CMediaManager::GetInstance().Stop();
 
     services->stopServiceAddons();

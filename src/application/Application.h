@@ -139,6 +139,10 @@ public:
   bool CreateGUI();
   bool InitWindow();
   bool Initialize() override;
+  // Ends what the stages started on other threads (the removable-storage
+  // scan, the opening of FFmpeg, the audio engine): a start that ends early
+  // must not leave them running into the objects the exit destroys.
+  void StopStartupWork();
 
   // The main loop's steps.
   void Process() override;
@@ -372,6 +376,8 @@ private:
   std::atomic<std::thread::id> m_threadID{};
   // The removable-storage scan Create starts and Initialize waits for.
   std::thread m_mediaStart;
+  // Opens FFmpeg once the first frame is shown; joined when it goes.
+  std::jthread m_ffmpegOpen;
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;
   bool m_bTestMode = false;

@@ -16,8 +16,15 @@
 class CLazyLibrary
 {
 public:
-  // `file` is the library's SONAME, `what` names it in the log.
-  CLazyLibrary(const char* file, const char* what) : m_file(file), m_what(what) {}
+  // `file` is the library's SONAME, `what` names it in the log. `opened`,
+  // when given, runs once with the handle as the library opens, before any
+  // caller gets one of its functions.
+  CLazyLibrary(const char* file, const char* what, void (*opened)(void* handle) = nullptr)
+      : m_file(file), m_what(what), m_opened(opened)
+  {}
+
+  // Opens the library now if it is not open yet; false if it cannot be.
+  bool Open() { return Handle() != nullptr; }
 
   template<typename Function>
   Function Resolve(const char* name)
@@ -40,12 +47,15 @@ private:
         CLog::Log(LOGERROR, "%s: cannot load %s (%s)", m_what, m_file,
                   error != nullptr ? error : "unknown error");
       }
+      else if (m_opened != nullptr)
+        m_opened(m_handle);
     });
     return m_handle;
   }
 
   const char* m_file;
   const char* m_what;
+  void (*m_opened)(void* handle);
   std::once_flag m_once;
   void* m_handle = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -460,7 +461,7 @@ TEST_F(ProcessEntryTest, FailingStageShowsItsErrorAndEnds)
 
     CProgram program({}, env, m_root.Root(), "failing");
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(255, program.Wait());
+    EXPECT_EQ(255, program.Wait()) << program.Err();
     EXPECT_NE(std::string::npos, program.Err().find(c.error)) << program.Err();
     const std::string seen = program.Err() + Log();
     EXPECT_NE(std::string::npos, seen.find(c.detail)) << seen;
@@ -1018,6 +1019,49 @@ TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
                                          .count()));
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// FFmpeg is opened at run time: with none of its libraries loadable (each
+// name found first in a folder of files that are no libraries), the program
+// still comes up on Home, names the libraries in ERROR lines and stops
+// cleanly; the sounds and the audio engine's buffers fail as they fail.
+TEST_F(ProcessOnDisplayTest, WithoutFFmpegTheProgramStillStartsOnHome)
+{
+  std::string cache;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/sbin/ldconfig", "-p"}, cache, true));
+  const fs::path broken = m_root / "no-ffmpeg";
+  fs::create_directories(broken);
+  std::istringstream lines(cache);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(lines, line))
+  {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    for (const char* stem : {"libavutil.so.", "libswresample.so.", "libswscale.so.",
+                             "libpostproc.so.", "libavcodec.so.", "libavformat.so."})
+      if (name.rfind(stem, 0) == 0 && name.find('.', std::strlen(stem)) == std::string::npos)
+        names.push_back(name);
+  }
+  ASSERT_GE(names.size(), 6u) << cache;
+  for (const std::string& name : names)
+    testsupport::WriteFile(broken / name, "not a library");
+
+  std::vector<std::string> env = Environment(m_xvfb.Display());
+  env.push_back("LD_LIBRARY_PATH=" + broken.string());
+  CProgram program({}, env, m_root.Root(), "no-ffmpeg");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    return Log().find("ERROR: FFmpeg: cannot load libavformat.so.") != std::string::npos;
+  })) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("ERROR: FFmpeg: cannot load libavutil.so.")) << log;
+  EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
+  EXPECT_EQ(std::string::npos, program.Err().find("ERROR: AddressSanitizer")) << program.Err();
 }
 
 // The skin's pictures come from its texture bundle in the loaded skin's

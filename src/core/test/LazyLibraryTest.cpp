@@ -56,3 +56,34 @@ TEST(LazyLibraryTest, APresentLibraryResolvesItsOwnFunctionsAndNamesMissingOnes)
   EXPECT_EQ(1u, log.Count("ERROR: zlib: libz.so.1 has no pemtar_no_such_function")) << log.Text();
   EXPECT_FALSE(log.Has("cannot load")) << log.Text();
 }
+
+namespace
+{
+
+int openedCalls = 0;
+void* openedHandle = nullptr;
+
+void Opened(void* handle)
+{
+  ++openedCalls;
+  openedHandle = handle;
+}
+
+} // namespace
+
+// The open hook runs once, with the handle, before the first function is
+// handed out; a library that cannot be opened never runs it.
+TEST(LazyLibraryTest, TheOpenHookRunsOnceBeforeTheFirstFunction)
+{
+  CLazyLibrary absent("libpemtar-absent.so.2", "Absent", Opened);
+  EXPECT_FALSE(absent.Open());
+  EXPECT_EQ(0, openedCalls);
+
+  CLazyLibrary zlib("libz.so.1", "zlib", Opened);
+  using Version = const char* (*)();
+  EXPECT_NE(nullptr, zlib.Resolve<Version>("zlibVersion"));
+  EXPECT_EQ(1, openedCalls);
+  EXPECT_NE(nullptr, openedHandle);
+  EXPECT_TRUE(zlib.Open());
+  EXPECT_EQ(1, openedCalls);
+}

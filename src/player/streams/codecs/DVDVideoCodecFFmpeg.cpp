@@ -120,6 +120,7 @@ bool CDVDVideoCodecFFmpeg::Open(const CDVDStreamHints& hints, CDVDDecoderOptions
   m_pCodecContext = avcodec_alloc_context3(codec);
   if (!m_pCodecContext)
     return false;
+  m_defaultGetBuffer = m_pCodecContext->get_buffer2;
   m_pCodecContext->opaque = this;
   m_pCodecContext->debug = 0;
   m_pCodecContext->workaround_bugs = FF_BUG_AUTODETECT;
@@ -245,7 +246,7 @@ int CDVDVideoCodecFFmpeg::NegotiateFormat(AVCodecContext* avctx, const int* form
     m_pHardware->Release();
     m_pHardware = nullptr;
     UpdateName();
-    avctx->get_buffer2 = avcodec_default_get_buffer2;
+    avctx->get_buffer2 = m_defaultGetBuffer;
     avctx->slice_flags = 0;
     avctx->hwaccel_context = nullptr;
   }

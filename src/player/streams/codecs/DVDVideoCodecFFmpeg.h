@@ -115,6 +115,10 @@ private:
   std::string m_name = "ffmpeg";
   int m_decoderState = DECODER_STATE_NONE;
   IHardwareDecoder* m_pHardware = nullptr;
+  // The context's own picture allocator, put back when a hardware decoder
+  // lets go: FFmpeg tells its default apart by its address, which a
+  // forwarder of the same name does not have.
+  int (*m_defaultGetBuffer)(AVCodecContext*, AVFrame*, int) = nullptr;
   int m_iLastKeyframe = 0;
   double m_dts = NOPTS_VALUE;
   bool m_started = false;

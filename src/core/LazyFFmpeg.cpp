@@ -1,0 +1,171 @@
+// FFmpeg, opened privately (RTLD_LOCAL) library by library on first use: the
+// audio engine needs only libavutil and libswresample to open its sink, the
+// demuxers and decoders the large trees behind libavformat and libavcodec.
+// LazyFFmpegForwarders.inl defines the entry points.
+
+#include "core/LazyFFmpeg.h"
+
+#include "core/LazyLibrary.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <mutex>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+#include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/crc.h>
+#include <libavutil/dict.h>
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libpostproc/postprocess.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+
+using LogCallback = void (*)(void*, int, const char*, va_list);
+using NetworkCall = int (*)(void);
+
+// The log callback and the network set-up change only FFmpeg's own state,
+// and the start-up makes both before its first frame: made while the library
+// is not loaded, the call is kept and made as the library opens.
+struct PendingSetup
+{
+  std::mutex lock;
+  bool utilOpen = false;
+  bool formatOpen = false;
+  bool hasCallback = false;
+  LogCallback callback = nullptr;
+  int networkInits = 0;
+};
+
+PendingSetup& Pending()
+{
+  static PendingSetup pending;
+  return pending;
+}
+
+// Loaded by someone else (a binary that links FFmpeg): calls take effect now.
+bool AlreadyLoaded(const char* file)
+{
+  void* handle = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr)
+    return false;
+  dlclose(handle);
+  return true;
+}
+
+void UtilOpened(void* handle)
+{
+  PendingSetup& pending = Pending();
+  const std::lock_guard<std::mutex> lock(pending.lock);
+  pending.utilOpen = true;
+  using SetCallback = void (*)(LogCallback);
+  const auto set = reinterpret_cast<SetCallback>(dlsym(handle, "av_log_set_callback"));
+  if (pending.hasCallback && set != nullptr)
+    set(pending.callback);
+}
+
+void FormatOpened(void* handle)
+{
+  PendingSetup& pending = Pending();
+  const std::lock_guard<std::mutex> lock(pending.lock);
+  pending.formatOpen = true;
+  const auto init = reinterpret_cast<NetworkCall>(dlsym(handle, "avformat_network_init"));
+  for (; pending.networkInits > 0 && init != nullptr; --pending.networkInits)
+    init();
+}
+
+CLazyLibrary& Util()
+{
+  static CLazyLibrary library(PEMTAR_AVUTIL_LIBRARY, "FFmpeg", UtilOpened);
+  return library;
+}
+
+CLazyLibrary& Format()
+{
+  static CLazyLibrary library(PEMTAR_AVFORMAT_LIBRARY, "FFmpeg", FormatOpened);
+  return library;
+}
+
+} // namespace
+
+LAZY_LIBRARY(Resample, PEMTAR_SWRESAMPLE_LIBRARY, "FFmpeg")
+LAZY_LIBRARY(Scale, PEMTAR_SWSCALE_LIBRARY, "FFmpeg")
+LAZY_LIBRARY(PostProc, PEMTAR_POSTPROC_LIBRARY, "FFmpeg")
+LAZY_LIBRARY(Codec, PEMTAR_AVCODEC_LIBRARY, "FFmpeg")
+
+bool OpenFFmpegLibraries()
+{
+  bool opened = true;
+  for (CLazyLibrary* library : {&Util(), &Resample(), &Scale(), &PostProc(), &Codec(), &Format()})
+    opened = library->Open() && opened;
+  return opened;
+}
+
+extern "C" void av_log_set_callback(LogCallback callback)
+{
+  {
+    PendingSetup& pending = Pending();
+    const std::lock_guard<std::mutex> lock(pending.lock);
+    if (!pending.utilOpen && !AlreadyLoaded(PEMTAR_AVUTIL_LIBRARY))
+    {
+      pending.hasCallback = true;
+      pending.callback = callback;
+      return;
+    }
+  }
+  using Function = void (*)(LogCallback);
+  static const Function real = Util().Resolve<Function>("av_log_set_callback");
+  if (real != nullptr)
+    real(callback);
+}
+
+// Without the library the real call's answer: FFmpeg's network set-up
+// cannot fail on this system.
+extern "C" int avformat_network_init(void)
+{
+  {
+    PendingSetup& pending = Pending();
+    const std::lock_guard<std::mutex> lock(pending.lock);
+    if (!pending.formatOpen && !AlreadyLoaded(PEMTAR_AVFORMAT_LIBRARY))
+    {
+      ++pending.networkInits;
+      return 0;
+    }
+  }
+  static const NetworkCall real = Format().Resolve<NetworkCall>("avformat_network_init");
+  return real != nullptr ? real() : AVERROR(ENOSYS);
+}
+
+extern "C" int avformat_network_deinit(void)
+{
+  {
+    PendingSetup& pending = Pending();
+    const std::lock_guard<std::mutex> lock(pending.lock);
+    if (!pending.formatOpen && !AlreadyLoaded(PEMTAR_AVFORMAT_LIBRARY))
+    {
+      if (pending.networkInits > 0)
+        --pending.networkInits;
+      return 0;
+    }
+  }
+  static const NetworkCall real = Format().Resolve<NetworkCall>("avformat_network_deinit");
+  return real != nullptr ? real() : AVERROR(ENOSYS);
+}
+
+#include "core/LazyFFmpegForwarders.inl"
