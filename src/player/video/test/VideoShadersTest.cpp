@@ -183,18 +183,27 @@ struct MatrixCase
 class YUV2RGBShaderTest : public VideoRenderTest
 {
 protected:
+  // A buffer holding the picture, ready to render.
+  static bool Fill(YUVBuffer& buffer, const std::vector<std::uint8_t>& frame, int format,
+                   unsigned int width, unsigned int height)
+  {
+    if (!buffer.Create(format, width, height, true))
+      return false;
+    buffer.StartDecode();
+    if (!videotest::UploadFrame(buffer, frame))
+      return false;
+    buffer.StartRender();
+    return true;
+  }
+
   // The picture converted 1:1 into the back buffer.
   std::vector<std::uint32_t> Convert(const std::vector<std::uint8_t>& frame, int format,
                                      unsigned int width, unsigned int height, unsigned int flags,
                                      float contrast = 50.0f, float brightness = 50.0f)
   {
     YUVBuffer buffer;
-    if (!buffer.Create(format, width, height, true))
+    if (!Fill(buffer, frame, format, width, height))
       return {};
-    buffer.StartDecode();
-    if (!videotest::UploadFrame(buffer, frame))
-      return {};
-    buffer.StartRender();
     CYUV2RGBShader shader;
     if (!shader.Create(width, height, format))
       return {};
@@ -450,10 +459,7 @@ TEST_F(YUV2RGBShaderTest, FailedVertexWriteIsRetried)
   std::vector<std::uint8_t> frame(width * height * 3 / 2, 128);
   std::fill(frame.begin(), frame.begin() + width * height, 235);
   YUVBuffer buffer;
-  ASSERT_TRUE(buffer.Create(RENDER_FMT_YUV420P, width, height, true));
-  buffer.StartDecode();
-  ASSERT_TRUE(videotest::UploadFrame(buffer, frame));
-  buffer.StartRender();
+  ASSERT_TRUE(Fill(buffer, frame, RENDER_FMT_YUV420P, width, height));
   CFailingWriteShader shader;
   ASSERT_TRUE(shader.Create(width, height, RENDER_FMT_YUV420P));
   const CRect source(0, 0, width, height);
@@ -484,10 +490,7 @@ TEST_F(YUV2RGBShaderTest, LumaIsExactOneToOneAndFilteredOtherwise)
     for (unsigned int x = 0; x < width; ++x)
       frame[y * width + x] = static_cast<std::uint8_t>(((x + y) & 1) ? 230 : 20 + x + y);
   YUVBuffer buffer;
-  ASSERT_TRUE(buffer.Create(RENDER_FMT_YUV420P, width, height, true));
-  buffer.StartDecode();
-  ASSERT_TRUE(videotest::UploadFrame(buffer, frame));
-  buffer.StartRender();
+  ASSERT_TRUE(Fill(buffer, frame, RENDER_FMT_YUV420P, width, height));
   CYUV2RGBShader shader;
   ASSERT_TRUE(shader.Create(width, height, RENDER_FMT_YUV420P));
 
