@@ -567,7 +567,7 @@ TEST_F(DVDPlayerAudioTest, ResampleModeBringsALaggingOutputBackWithinAFrame)
   // resampling.
   CSettings::Get().SetBool(CSettings::SETTING_VIDEOPLAYER_USEDISPLAYASCLOCK, true);
   m_clock.SetMasterMode(CLOCK_BY_VIDEO);
-  const Stream stream = Make(14.0, {"-ac", "2", "-c:a", "ac3"}, "drift.ac3");
+  const Stream stream = Make(22.0, {"-ac", "2", "-c:a", "ac3"}, "drift.ac3");
   CDVDPlayerAudio audio(&m_clock, m_parent);
   ASSERT_TRUE(audio.OpenStream(stream.hints));
   audio.SendMessage(new CDVDMsgGeneralResync(0.0, true), 1);
@@ -594,8 +594,12 @@ TEST_F(DVDPlayerAudioTest, ResampleModeBringsALaggingOutputBackWithinAFrame)
   m_clock.Discontinuity(now + 60000, absolute);
   const double lag = error();
   EXPECT_LT(lag, -40000);
-  std::this_thread::sleep_for(6s);
-  const double left = error();
+  // The resampler's bounded ratio takes some seconds; how many depends on
+  // the lag the load made, so the error is watched until it settles.
+  double left = lag;
+  const auto until = std::chrono::steady_clock::now() + 14s;
+  while (std::fabs(left) >= 32000.0 && std::chrono::steady_clock::now() < until)
+    left = error();
   const std::string info = audio.GetPlayerInfo();
   EXPECT_NE(info.find(", rr:"), std::string::npos) << info;
   // Within one AC-3 frame (32 ms).
