@@ -369,3 +369,52 @@ TEST_F(SFTPTest, AProcessWithALiveSessionEndsCleanly)
                                           "", "", true, std::chrono::seconds(60));
   EXPECT_EQ(result, 0);
 }
+
+// Run by the test below with libssh's name found first in a folder where it
+// is no library: sessions, folders and files fail as they fail without a
+// server, after one ERROR naming the library.
+TEST(SFTPWithoutLibsshTest, FailsAsWithoutAServer)
+{
+  if (std::getenv("PEMTAR_SFTP_NO_LIBSSH_CHILD") == nullptr)
+    GTEST_SKIP() << "run by SFTPWithoutLibsshTest.AProcessWithoutLibsshFailsEachCall";
+  testsupport::WireVfs();
+  testsupport::CLogCapture log;
+  const std::string url = "sftp://user@127.0.0.1:1/";
+  EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
+  CSFTPSessionManager::DropAllSessions();
+  EXPECT_FALSE(CSFTPSessionManager::AcquireSession(CURL(url))->IsConnected());
+  XFILE::CSFTPDirectory dir;
+  CFileItemList items;
+  EXPECT_FALSE(dir.GetDirectory(CURL(url), items));
+  XFILE::CSFTPFile file;
+  EXPECT_FALSE(file.Open(CURL(url + "film.avi")));
+  EXPECT_EQ(log.Count("ERROR: SFTP: cannot load libssh.so."), 1u) << log.Text();
+  CSFTPSessionManager::DropAllSessions();
+  std::exit(::testing::Test::HasFailure() ? 3 : 0);
+}
+
+TEST(SFTPWithoutLibsshTest, AProcessWithoutLibsshFailsEachCall)
+{
+  std::string cache;
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"/sbin/ldconfig", "-p"}, cache, true));
+  std::string name;
+  std::istringstream lines(cache);
+  for (std::string line; std::getline(lines, line) && name.empty();)
+  {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word.rfind("libssh.so.", 0) == 0 && word.find('.', 10) == std::string::npos)
+      name = word;
+  }
+  ASSERT_FALSE(name.empty()) << cache;
+  const testsupport::CTempFolder broken("pemtar-no-libssh");
+  ASSERT_TRUE(broken.IsValid());
+  testsupport::WriteFile(broken.Path(name), "not a library");
+  const int result = testsupport::RunTool(
+      {"env", "PEMTAR_SFTP_NO_LIBSSH_CHILD=1", "LD_LIBRARY_PATH=" + broken.Folder(),
+       std::filesystem::read_symlink("/proc/self/exe").string(),
+       "--gtest_filter=SFTPWithoutLibsshTest.FailsAsWithoutAServer"},
+      "", "", false, std::chrono::seconds(60));
+  EXPECT_EQ(result, 0);
+}
