@@ -6,11 +6,6 @@
 
 DllLibbluray::~DllLibbluray() = default;
 
-bool DllLibbluray::Load()
-{
-  return true;
-}
-
 void DllLibbluray::bd_register_dir(DirOpener opener)
 {
   ::bd_register_dir(opener);

@@ -34,8 +34,9 @@ struct DllBlurayDiscInfo
 };
 
 // The calls of libbluray that the Blu-ray folder and the Blu-ray input stream
-// make, one object per listing or stream. The program links the library
-// directly; each call is virtual so that tests can stand in for a disc.
+// make, one object per listing or stream. The library is opened on first use
+// (BlurayLibrary.cpp); each call is virtual so that tests can stand in for a
+// disc.
 class DllLibbluray
 {
 public:
@@ -49,7 +50,8 @@ public:
   DllLibbluray(const DllLibbluray&) = delete;
   DllLibbluray& operator=(const DllLibbluray&) = delete;
 
-  // Whether the library can be used; linked directly, it always can.
+  // Whether the library can be used: false when it cannot be opened (the log
+  // names it).
   virtual bool Load();
 
   virtual void bd_register_dir(DirOpener opener);
