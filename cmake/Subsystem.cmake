@@ -81,3 +81,10 @@ function(pemtar_library_soname out name hints)
   endif()
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
+
+# The SONAME of library <name> as the string macro <define> of <target>: the
+# name a library opened on first use is loaded by.
+function(pemtar_soname_definition target define name hints)
+  pemtar_library_soname(_soname ${name} "${hints}")
+  target_compile_definitions(${target} PRIVATE ${define}="${_soname}")
+endfunction()
