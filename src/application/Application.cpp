@@ -810,12 +810,17 @@ bool CApplication::InitWindow()
 
 // ------------------------------------------------------------ Initialize --
 
-void CApplication::StopStartupWork()
+void CApplication::JoinStartupThreads()
 {
   if (m_mediaStart.joinable())
     m_mediaStart.join();
   if (m_ffmpegOpen.joinable())
     m_ffmpegOpen.join();
+}
+
+void CApplication::StopStartupWork()
+{
+  JoinStartupThreads();
   const auto services = GetServices<ApplicationServices>();
   services->awaitAudioEngine();
   services->stopAudioEngine();
@@ -1343,10 +1348,7 @@ bool CApplication::Stop(int exitCode)
     CLog::Log(LOGNOTICE, "unload skin");
     UnloadSkin();
 
-    if (m_mediaStart.joinable())
-      m_mediaStart.join();
-    if (m_ffmpegOpen.joinable())
-      m_ffmpegOpen.join();
+    JoinStartupThreads();
     CMediaManager::GetInstance().Stop();
 
     services->stopServiceAddons();

@@ -378,6 +378,8 @@ private:
   std::thread m_mediaStart;
   // Opens FFmpeg once the first frame is shown; joined when it goes.
   std::jthread m_ffmpegOpen;
+  // Waits for the removable-storage scan and the opening of FFmpeg.
+  void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;
   bool m_bTestMode = false;

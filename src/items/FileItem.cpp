@@ -137,35 +137,40 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
     m_pictureInfoTag.reset();
 }
 
+namespace
+{
 // No PVR or guide record reaches an item until those libraries come.
+template<class Tag>
+const std::shared_ptr<Tag>& NoTag()
+{
+  static const std::shared_ptr<Tag> none;
+  return none;
+}
+} // namespace
+
 const std::shared_ptr<PVR::CPVRChannel>& CFileItem::GetPVRChannelInfoTag() const
 {
-  static const std::shared_ptr<PVR::CPVRChannel> none;
-  return none;
+  return NoTag<PVR::CPVRChannel>();
 }
 
 const std::shared_ptr<PVR::CPVRRecording>& CFileItem::GetPVRRecordingInfoTag() const
 {
-  static const std::shared_ptr<PVR::CPVRRecording> none;
-  return none;
+  return NoTag<PVR::CPVRRecording>();
 }
 
 const std::shared_ptr<PVR::CPVRTimerInfoTag>& CFileItem::GetPVRTimerInfoTag() const
 {
-  static const std::shared_ptr<PVR::CPVRTimerInfoTag> none;
-  return none;
+  return NoTag<PVR::CPVRTimerInfoTag>();
 }
 
 const std::shared_ptr<PVR::CPVRRadioRDSInfoTag>& CFileItem::GetRadioRDSTag() const
 {
-  static const std::shared_ptr<PVR::CPVRRadioRDSInfoTag> none;
-  return none;
+  return NoTag<PVR::CPVRRadioRDSInfoTag>();
 }
 
 const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
 {
-  static const std::shared_ptr<EPG::CEpgInfoTag> none;
-  return none;
+  return NoTag<EPG::CEpgInfoTag>();
 }
 
 void CFileItem::Reset()
