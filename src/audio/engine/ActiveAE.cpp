@@ -370,7 +370,8 @@ IAESound* CActiveAE::MakeSound(const std::string& file)
     dec.format = nullptr;
     return nullptr;
   }
-  dec.format->flags |= AVFMT_FLAG_NOPARSE;
+  // Parsing stays on: raw formats such as FLAC and MP3 read in blocks that
+  // only the parser splits into the frames their decoders take.
   if (avformat_find_stream_info(dec.format, nullptr) < 0 || dec.format->nb_streams < 1)
     return nullptr;
 

@@ -56,10 +56,11 @@ protected:
   testsupport::CTempFolder m_sounds{"pemtar-sounds"};
 };
 
-TEST_F(EngineSoundTest, WavAndOggDecodeWhole)
+// FLAC frames reach the decoder only through the format's parser.
+TEST_F(EngineSoundTest, WavOggAndFlacDecodeWhole)
 {
   Start("load.raw");
-  for (const char* name : {"click.wav", "click.ogg"})
+  for (const char* name : {"click.wav", "click.ogg", "click.flac"})
   {
     SCOPED_TRACE(name);
     IAESound* sound = Engine().MakeSound(MakeFile(name, 0.5, 1000));
