@@ -194,9 +194,15 @@ public:
   {
     Decision decision = Decision::Keep;
     if (IsFilteredOut(item, m_maskTest, m_hideHidden))
+    {
       decision = Decision::Drop;
+      ++m_drops;
+    }
     else if (m_fileFolders && MayBeFileFolder(item))
+    {
       decision = Decision::FileFolder;
+      ++m_candidates;
+    }
     m_decisions.push_back(decision);
   }
 
@@ -209,16 +215,31 @@ public:
     if (m_decisions.size() != static_cast<size_t>(items.Size()))
     {
       m_decisions.clear();
+      m_drops = 0;
+      m_candidates = 0;
       m_decisions.reserve(static_cast<size_t>(items.Size()));
       items.FindIndices([this](const CFileItem& item) {
         Decide(item);
         return false;
       });
     }
+    // Most listings drop nothing and hold no file folder: no pass over
+    // the items for them.
+    if (m_drops == 0 && m_candidates == 0)
+      return {};
     std::vector<int> candidates;
+    candidates.reserve(m_candidates);
+    if (m_drops == 0)
+    {
+      for (size_t i = 0; i < m_decisions.size(); ++i)
+      {
+        if (m_decisions[i] == Decision::FileFolder)
+          candidates.push_back(static_cast<int>(i));
+      }
+      return candidates;
+    }
     int kept = 0;
     size_t next = 0;
-    const bool drops = m_maskTest || m_hideHidden;
     const auto take = [&](const CFileItem&) {
       const Decision decision = m_decisions[next++];
       if (decision == Decision::Drop)
@@ -228,10 +249,7 @@ public:
       ++kept;
       return false;
     };
-    if (drops)
-      items.RemoveIf(take);
-    else
-      items.FindIndices(take);
+    items.RemoveIf(take);
     return candidates;
   }
 
@@ -247,6 +265,8 @@ private:
   bool m_hideHidden;
   bool m_fileFolders;
   std::vector<Decision> m_decisions;
+  size_t m_drops = 0;
+  size_t m_candidates = 0;
 };
 
 CListingFilter MakeFilter(const DirectoryServices& services, IDirectory& directory,

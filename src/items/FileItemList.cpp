@@ -204,13 +204,15 @@ void CFileItemList::AddItems(std::vector<CFileItemPtr>& batch)
   const size_t needed = m_items.size() + batch.size();
   if (needed > m_items.capacity())
     m_items.reserve(std::max(needed, 2 * m_items.capacity()));
-  for (CFileItemPtr& item : batch)
+  // Moved as one block rather than pushed one by one.
+  const auto end = std::remove(batch.begin(), batch.end(), nullptr);
+  const size_t first = m_items.size();
+  m_items.insert(m_items.end(), std::make_move_iterator(batch.begin()),
+                 std::make_move_iterator(end));
+  if (m_fastLookup)
   {
-    if (!item)
-      continue;
-    m_items.push_back(std::move(item));
-    if (m_fastLookup)
-      AddToLookup(m_items.back());
+    for (size_t i = first; i < m_items.size(); ++i)
+      AddToLookup(m_items[i]);
   }
   batch.clear();
 }
@@ -322,7 +324,8 @@ bool CFileItemList::Copy(const CFileItemList& other, CFileItemList& donor,
     {
       m_items.push_back(std::make_shared<CFileItem>(source));
     }
-    AddToLookup(m_items.back());
+    if (m_fastLookup)
+      AddToLookup(m_items.back());
     if (copied)
       copied(source);
   }
