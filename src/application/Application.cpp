@@ -816,6 +816,8 @@ void CApplication::JoinStartupThreads()
     m_mediaStart.join();
   if (m_ffmpegOpen.joinable())
     m_ffmpegOpen.join();
+  if (m_curlOpen.joinable())
+    m_curlOpen.join();
 }
 
 void CApplication::StopStartupWork()
@@ -850,9 +852,6 @@ bool CApplication::Initialize()
     return false;
   services->addStartupEvent();
   services->initializePeripherals();
-  // The HTTP library's load time is paid now rather than at the first fetch.
-  XCURL::g_curlInterface.Load();
-  XCURL::g_curlInterface.Unload();
   CDatabaseManager::GetInstance().Initialize(false);
   CApplicationPowerHandling::GetInstance().InitializeDPMS();
 
@@ -1206,6 +1205,17 @@ bool CApplication::SlowPassHasWork()
 
 void CApplication::WaitWhileNothingDrawn()
 {
+  // The HTTP library's load is paid once the first picture stands rather
+  // than at the first fetch. Sooner, it would hold the loader's lock, which
+  // this thread takes to resolve FFmpeg's calls and to compile shaders.
+  if (!m_curlOpenStarted)
+  {
+    m_curlOpenStarted = true;
+    m_curlOpen = std::jthread([] {
+      XCURL::g_curlInterface.Load();
+      XCURL::g_curlInterface.Unload();
+    });
+  }
   const unsigned int now = VrinThreads::SystemClockMillis();
   unsigned int due = m_lastFrameTime + NothingPresentedFrameMs;
   if (!NeedsFramePace())

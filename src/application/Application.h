@@ -378,7 +378,11 @@ private:
   std::thread m_mediaStart;
   // Opens FFmpeg once the first frame is shown; joined when it goes.
   std::jthread m_ffmpegOpen;
-  // Waits for the removable-storage scan and the opening of FFmpeg.
+  // Opens libcurl the first time the loop has nothing to draw; joined when
+  // it goes.
+  std::jthread m_curlOpen;
+  bool m_curlOpenStarted = false;
+  // Waits for the removable-storage scan and the opening of FFmpeg and libcurl.
   void JoinStartupThreads();
   bool m_bPlatformDirectories = true;
   bool m_bStandalone = false;

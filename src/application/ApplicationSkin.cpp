@@ -158,8 +158,6 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     if (XFILE::CFile::Exists(skin->GetSkinPath("DialogFullScreenInfo.xml")))
       windows.Add(new CGUIDialogFullScreenInfo());
 
-    CGUIAudioManager::GetInstance().LoadSoundSkin();
-
     CLog::Log(LOGINFO, "  load new skin...");
     CElapsedTimer timer;
     timer.Start();
@@ -175,6 +173,9 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     windows.AddMsgTarget(&PLAYLIST::CPlayListPlayer::GetInstance());
     windows.SetCallback(this);
     windows.Initialize();
+    // Last: decoding the sounds waits for FFmpeg, which opens behind the
+    // first frame, and no window needs them before it opens.
+    CGUIAudioManager::GetInstance().LoadSoundSkin();
     CLog::Log(LOGINFO, "  skin loaded...");
   }
 

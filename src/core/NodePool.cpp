@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -286,20 +287,24 @@ void Trim(Cache& cache, uint32_t keep)
   }
 }
 
-struct CacheOwner
+void GiveBackCache(void*)
 {
-  ~CacheOwner()
-  {
-    Trim(t_cache, 0);
-    t_cache.state = CacheGone;
-  }
-};
+  Trim(t_cache, 0);
+  t_cache.state = CacheGone;
+}
 
-// Makes the cache give its blocks back when the thread ends.
+// Makes the cache give its blocks back when the thread ends. A key's
+// destructor rather than a thread_local object's: registering one of those
+// takes the loader's lock, which a library opening on another thread holds
+// for long.
 void Activate(Cache& cache)
 {
-  static thread_local CacheOwner owner;
-  (void)owner;
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    pthread_key_create(&created, GiveBackCache);
+    return created;
+  }();
+  pthread_setspecific(key, &cache);
   cache.state = CacheActive;
 }
 

@@ -104,3 +104,20 @@ TEST(NodePoolTest, TreesCrossThreadsThatEnd)
     freer.join();
   EXPECT_EQ(Record(Records - 1), more[Records - 1u]);
 }
+
+// What a thread's cache still holds goes back to the slabs when the thread
+// ends: the slab its last blocks came from is then empty and kept.
+TEST(NodePoolTest, AnEndingThreadGivesItsCacheBack)
+{
+  size_t whileCached = 0;
+  std::thread worker([&whileCached] {
+    std::vector<void*> blocks(3 * (size_t{1} << 20) / CNodePool::BlockSize);
+    for (void*& block : blocks)
+      block = CNodePool::Allocate();
+    for (void* block : blocks)
+      CNodePool::Free(block);
+    whileCached = CNodePool::RetainedBytes();
+  });
+  worker.join();
+  EXPECT_GT(CNodePool::RetainedBytes(), whileCached);
+}
