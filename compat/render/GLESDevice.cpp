@@ -75,12 +75,34 @@ EGLDisplay PlatformDisplay(EGLenum platform, void* native)
   return getDisplay(platform, native, nullptr);
 }
 
+// What the first window device needs before it has a window: the display
+// and a context, made while the window opens.
+struct PreparedEGL
+{
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  EGLContext context = EGL_NO_CONTEXT;
+};
+
 struct PreparedDisplay
 {
   std::mutex lock;
   bool started = false;
-  std::future<EGLDisplay> display;
+  std::future<PreparedEGL> display;
 };
+
+constexpr EGLint WindowConfig[] = {EGL_RENDERABLE_TYPE,
+                                   EGL_OPENGL_ES3_BIT,
+                                   EGL_SURFACE_TYPE,
+                                   EGL_WINDOW_BIT,
+                                   EGL_RED_SIZE,
+                                   8,
+                                   EGL_GREEN_SIZE,
+                                   8,
+                                   EGL_BLUE_SIZE,
+                                   8,
+                                   EGL_NONE};
+constexpr EGLint ContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
 
 PreparedDisplay& Prepared()
 {
@@ -88,17 +110,17 @@ PreparedDisplay& Prepared()
   return prepared;
 }
 
-// The display PrepareWindowDisplay made, once; EGL_NO_DISPLAY when there is
-// none or it could not be initialised.
-EGLDisplay TakePreparedDisplay()
+// What PrepareWindowDisplay made, once; no display when there is none or it
+// could not be initialised, no context when none could be made.
+PreparedEGL TakePreparedDisplay()
 {
-  std::future<EGLDisplay> display;
+  std::future<PreparedEGL> display;
   {
     PreparedDisplay& prepared = Prepared();
     const std::lock_guard<std::mutex> lock(prepared.lock);
     display = std::move(prepared.display);
   }
-  return display.valid() ? display.get() : EGL_NO_DISPLAY;
+  return display.valid() ? display.get() : PreparedEGL{};
 }
 
 DXGI_MODE_DESC ModeOf(const SDL_DisplayMode& mode)
@@ -176,10 +198,19 @@ void CGLESDevice::PrepareWindowDisplay()
   // EGL opens a connection of its own to the default X display: the window
   // system's connection stays with the thread that makes the window.
   prepared.display = std::async(std::launch::async, [] {
+    PreparedEGL made;
     const EGLDisplay display = PlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY || !AcquireDisplay(display))
-      return EGL_NO_DISPLAY;
-    return display;
+      return made;
+    made.display = display;
+    // The driver's context (its rasteriser threads and state) is made here
+    // too, in the first configuration, the one a window usually takes.
+    EGLint count = 0;
+    if (eglBindAPI(EGL_OPENGL_ES_API) &&
+        eglChooseConfig(display, WindowConfig, &made.config, 1, &count) && count == 1)
+      made.context = eglCreateContext(display, made.config, EGL_NO_CONTEXT, ContextAttributes);
+    eglReleaseThread();
+    return made;
   });
 }
 
@@ -189,6 +220,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   impl->window = window;
 
   void* nativeWindow = nullptr;
+  PreparedEGL prepared;
   if (window)
   {
     SDL_SysWMinfo info;
@@ -209,7 +241,10 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     }
     else
     {
-      impl->display = TakePreparedDisplay();
+      prepared = TakePreparedDisplay();
+      impl->display = prepared.display;
+      // Freed with the device if it is not made.
+      impl->context = prepared.context;
       if (impl->display == EGL_NO_DISPLAY)
         impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
       nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
@@ -241,18 +276,18 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     return nullptr;
   }
 
-  const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
-  const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
-                               EGL_OPENGL_ES3_BIT,
-                               EGL_SURFACE_TYPE,
-                               surfaceType,
-                               EGL_RED_SIZE,
-                               8,
-                               EGL_GREEN_SIZE,
-                               8,
-                               EGL_BLUE_SIZE,
-                               8,
-                               EGL_NONE};
+  const EGLint pbufferConfig[] = {EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES3_BIT,
+                                  EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
+  const EGLint* attributes = window ? WindowConfig : pbufferConfig;
   EGLint count = 0;
   eglChooseConfig(impl->display, attributes, nullptr, 0, &count);
   std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
@@ -263,7 +298,6 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     return nullptr;
   }
 
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
   for (EGLConfig config : configs)
   {
     if (window)
@@ -282,7 +316,15 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     error = EglErrorText("eglCreateWindowSurface");
     return nullptr;
   }
-  impl->context = eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT, contextAttributes);
+  // The prepared context fits only a window of the configuration it was made in.
+  if (impl->context != EGL_NO_CONTEXT && prepared.config != impl->config)
+  {
+    eglDestroyContext(impl->display, impl->context);
+    impl->context = EGL_NO_CONTEXT;
+  }
+  if (impl->context == EGL_NO_CONTEXT)
+    impl->context = eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT,
+                                     ContextAttributes);
   if (impl->context == EGL_NO_CONTEXT)
   {
     error = EglErrorText("eglCreateContext");
