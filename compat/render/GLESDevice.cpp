@@ -50,9 +50,10 @@ std::string EglErrorText(const char* what)
   return text.str();
 }
 
-bool ClientHasExtension(const char* name)
+// EGL_NO_DISPLAY asks for the client's extensions.
+bool EglHasExtension(EGLDisplay display, const char* name)
 {
-  const char* list = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const char* list = eglQueryString(display, EGL_EXTENSIONS);
   if (!list)
     return false;
   std::istringstream words(list);
@@ -75,12 +76,88 @@ EGLDisplay PlatformDisplay(EGLenum platform, void* native)
   return getDisplay(platform, native, nullptr);
 }
 
+// Every window pixel takes the back buffer's texel at the same place.
+constexpr const char* g_copyVertex = R"(#version 300 es
+void main()
+{
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+constexpr const char* g_copyFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D back;
+out vec4 colour;
+void main() { colour = texelFetch(back, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+// The program that copies the back buffer into the window, and the vertex
+// array it draws with, in the current context; false if it does not link.
+bool BuildCopyProgram(GLuint& program, GLuint& array)
+{
+  std::string errors;
+  const GLuint vertex = CGLESDevice::CompileStage(GL_VERTEX_SHADER, g_copyVertex, errors);
+  const GLuint fragment = CGLESDevice::CompileStage(GL_FRAGMENT_SHADER, g_copyFragment, errors);
+  GLint linked = GL_FALSE;
+  if (vertex && fragment)
+  {
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  }
+  if (vertex)
+    glDeleteShader(vertex);
+  if (fragment)
+    glDeleteShader(fragment);
+  if (linked != GL_TRUE)
+  {
+    if (program)
+      glDeleteProgram(program);
+    program = 0;
+    return false;
+  }
+  glGenVertexArrays(1, &array);
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "back"), 0);
+  glUseProgram(static_cast<GLuint>(current));
+  return true;
+}
+
+// What the first window device needs before it has a window: the display
+// and a context, made while the window opens.
+struct PreparedEGL
+{
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  EGLContext context = EGL_NO_CONTEXT;
+  // In the context; 0 when it could not be made there.
+  GLuint copyProgram = 0;
+  GLuint copyArray = 0;
+};
+
 struct PreparedDisplay
 {
   std::mutex lock;
   bool started = false;
-  std::future<EGLDisplay> display;
+  std::future<PreparedEGL> display;
 };
+
+constexpr EGLint WindowConfig[] = {EGL_RENDERABLE_TYPE,
+                                   EGL_OPENGL_ES3_BIT,
+                                   EGL_SURFACE_TYPE,
+                                   EGL_WINDOW_BIT,
+                                   EGL_RED_SIZE,
+                                   8,
+                                   EGL_GREEN_SIZE,
+                                   8,
+                                   EGL_BLUE_SIZE,
+                                   8,
+                                   EGL_NONE};
+constexpr EGLint ContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
 
 PreparedDisplay& Prepared()
 {
@@ -88,17 +165,17 @@ PreparedDisplay& Prepared()
   return prepared;
 }
 
-// The display PrepareWindowDisplay made, once; EGL_NO_DISPLAY when there is
-// none or it could not be initialised.
-EGLDisplay TakePreparedDisplay()
+// What PrepareWindowDisplay made, once; no display when there is none or it
+// could not be initialised, no context when none could be made.
+PreparedEGL TakePreparedDisplay()
 {
-  std::future<EGLDisplay> display;
+  std::future<PreparedEGL> display;
   {
     PreparedDisplay& prepared = Prepared();
     const std::lock_guard<std::mutex> lock(prepared.lock);
     display = std::move(prepared.display);
   }
-  return display.valid() ? display.get() : EGL_NO_DISPLAY;
+  return display.valid() ? display.get() : PreparedEGL{};
 }
 
 DXGI_MODE_DESC ModeOf(const SDL_DisplayMode& mode)
@@ -176,10 +253,28 @@ void CGLESDevice::PrepareWindowDisplay()
   // EGL opens a connection of its own to the default X display: the window
   // system's connection stays with the thread that makes the window.
   prepared.display = std::async(std::launch::async, [] {
+    PreparedEGL made;
     const EGLDisplay display = PlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY || !AcquireDisplay(display))
-      return EGL_NO_DISPLAY;
-    return display;
+      return made;
+    made.display = display;
+    // The driver's context (its rasteriser threads and state) is made here
+    // too, in the first configuration, the one a window usually takes.
+    EGLint count = 0;
+    if (eglBindAPI(EGL_OPENGL_ES_API) &&
+        eglChooseConfig(display, WindowConfig, &made.config, 1, &count) && count == 1)
+      made.context = eglCreateContext(display, made.config, EGL_NO_CONTEXT, ContextAttributes);
+    // Current without a surface, the context gets the program of the first
+    // present: the driver's shader compiler starts up here, not after the
+    // window has opened.
+    if (made.context != EGL_NO_CONTEXT && EglHasExtension(display, "EGL_KHR_surfaceless_context") &&
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, made.context))
+    {
+      BuildCopyProgram(made.copyProgram, made.copyArray);
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglReleaseThread();
+    return made;
   });
 }
 
@@ -189,6 +284,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   impl->window = window;
 
   void* nativeWindow = nullptr;
+  PreparedEGL prepared;
   if (window)
   {
     SDL_SysWMinfo info;
@@ -209,7 +305,10 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     }
     else
     {
-      impl->display = TakePreparedDisplay();
+      prepared = TakePreparedDisplay();
+      impl->display = prepared.display;
+      // Freed with the device if it is not made.
+      impl->context = prepared.context;
       if (impl->display == EGL_NO_DISPLAY)
         impl->display = PlatformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
       nativeWindow = reinterpret_cast<void*>(info.info.x11.window);
@@ -217,7 +316,7 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   }
   if (!window)
   {
-    if (!ClientHasExtension("EGL_MESA_platform_surfaceless"))
+    if (!EglHasExtension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
     {
       error = "EGL has no surfaceless platform";
       return nullptr;
@@ -241,18 +340,18 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     return nullptr;
   }
 
-  const EGLint surfaceType = window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
-  const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
-                               EGL_OPENGL_ES3_BIT,
-                               EGL_SURFACE_TYPE,
-                               surfaceType,
-                               EGL_RED_SIZE,
-                               8,
-                               EGL_GREEN_SIZE,
-                               8,
-                               EGL_BLUE_SIZE,
-                               8,
-                               EGL_NONE};
+  const EGLint pbufferConfig[] = {EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES3_BIT,
+                                  EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_NONE};
+  const EGLint* attributes = window ? WindowConfig : pbufferConfig;
   EGLint count = 0;
   eglChooseConfig(impl->display, attributes, nullptr, 0, &count);
   std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
@@ -263,7 +362,6 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     return nullptr;
   }
 
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
   for (EGLConfig config : configs)
   {
     if (window)
@@ -282,7 +380,16 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     error = EglErrorText("eglCreateWindowSurface");
     return nullptr;
   }
-  impl->context = eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT, contextAttributes);
+  // The prepared context fits only a window of the configuration it was made in.
+  if (impl->context != EGL_NO_CONTEXT && prepared.config != impl->config)
+  {
+    eglDestroyContext(impl->display, impl->context);
+    impl->context = EGL_NO_CONTEXT;
+  }
+  const bool preparedContext = impl->context != EGL_NO_CONTEXT;
+  if (impl->context == EGL_NO_CONTEXT)
+    impl->context = eglCreateContext(impl->display, impl->config, EGL_NO_CONTEXT,
+                                     ContextAttributes);
   if (impl->context == EGL_NO_CONTEXT)
   {
     error = EglErrorText("eglCreateContext");
@@ -295,6 +402,11 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
   }
 
   std::unique_ptr<CGLESDevice> device(new CGLESDevice(std::move(impl)));
+  if (preparedContext)
+  {
+    device->m_copyProgram = prepared.copyProgram;
+    device->m_copyArray = prepared.copyArray;
+  }
   if (!device->InitGL())
   {
     error = "the context is not GLES 3";
@@ -525,25 +637,6 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
   return S_OK;
 }
 
-namespace
-{
-// Every window pixel takes the back buffer's texel at the same place.
-constexpr const char* g_copyVertex = R"(#version 300 es
-void main()
-{
-  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-  gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-constexpr const char* g_copyFragment = R"(#version 300 es
-precision highp float;
-uniform highp sampler2D back;
-out vec4 colour;
-void main() { colour = texelFetch(back, ivec2(gl_FragCoord.xy), 0); }
-)";
-
-} // namespace
-
 unsigned int CGLESDevice::CompileStage(unsigned int stage, const std::string& source,
                                        std::string& log)
 {
@@ -575,38 +668,10 @@ bool CGLESDevice::CopyBackBufferToWindow()
 {
   if (m_copyFailed)
     return false;
-  if (!m_copyProgram)
+  if (!m_copyProgram && !BuildCopyProgram(m_copyProgram, m_copyArray))
   {
-    std::string errors;
-    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, g_copyVertex, errors);
-    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, g_copyFragment, errors);
-    GLint linked = GL_FALSE;
-    if (vertex && fragment)
-    {
-      m_copyProgram = glCreateProgram();
-      glAttachShader(m_copyProgram, vertex);
-      glAttachShader(m_copyProgram, fragment);
-      glLinkProgram(m_copyProgram);
-      glGetProgramiv(m_copyProgram, GL_LINK_STATUS, &linked);
-    }
-    if (vertex)
-      glDeleteShader(vertex);
-    if (fragment)
-      glDeleteShader(fragment);
-    if (linked != GL_TRUE)
-    {
-      if (m_copyProgram)
-        glDeleteProgram(m_copyProgram);
-      m_copyProgram = 0;
-      m_copyFailed = true;
-      return false;
-    }
-    glGenVertexArrays(1, &m_copyArray);
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    glUseProgram(m_copyProgram);
-    glUniform1i(glGetUniformLocation(m_copyProgram, "back"), 0);
-    glUseProgram(static_cast<GLuint>(current));
+    m_copyFailed = true;
+    return false;
   }
 
   GLint program = 0;

@@ -44,7 +44,6 @@ bool CWin32Log::OpenLogFile(const std::string& logFile, const std::string& oldLo
   static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
   if (write(m_file, bom, sizeof(bom)) != static_cast<ssize_t>(sizeof(bom)))
     ReportFailure(errno);
-  fsync(m_file);
   return true;
 }
 
