@@ -84,13 +84,16 @@ TEST_F(PlaybackStackOnDisplayTest, TwoPartsListAndPlayAsOneFilm)
   ASSERT_NO_FATAL_FAILURE(TwoPartFilm(3));
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(OpenTheSource(program));
-  // The parent entry and one row under it, none below.
+  // The parent entry and one row under it, none below. The list before it
+  // (the sources, with rows below the first) can still be on screen when
+  // the listing is logged, so the wait is for the whole picture.
   const auto rowHasText = [](const CScreen& screen, int row) {
     const double top = (121.0 + 50.0 * row) / 720.0;
     return screen.WhiteIn(0.06, top + 0.01, 0.5, top + 0.06);
   };
-  EXPECT_TRUE(Shows([&](const CScreen& screen) { return rowHasText(screen, 1); }, 10s)) << Log();
-  EXPECT_FALSE(rowHasText(m_screen, 2));
+  EXPECT_TRUE(Shows(
+      [&](const CScreen& screen) { return rowHasText(screen, 1) && !rowHasText(screen, 2); }, 10s))
+      << Log();
 
   ASSERT_NO_FATAL_FAILURE(PlayTheFilm());
   EXPECT_TRUE(CentreIs("red")) << Centre() << Log();
