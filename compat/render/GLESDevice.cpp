@@ -8,6 +8,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -146,17 +147,23 @@ struct PreparedDisplay
   std::future<PreparedEGL> display;
 };
 
-constexpr EGLint WindowConfig[] = {EGL_RENDERABLE_TYPE,
-                                   EGL_OPENGL_ES3_BIT,
-                                   EGL_SURFACE_TYPE,
-                                   EGL_WINDOW_BIT,
-                                   EGL_RED_SIZE,
-                                   8,
-                                   EGL_GREEN_SIZE,
-                                   8,
-                                   EGL_BLUE_SIZE,
-                                   8,
-                                   EGL_NONE};
+// The configurations the device asks for: 8-bit RGB, GLES 3, on a window
+// or on a pbuffer.
+constexpr std::array<EGLint, 11> ConfigFor(EGLint surfaceType)
+{
+  return {EGL_RENDERABLE_TYPE,
+          EGL_OPENGL_ES3_BIT,
+          EGL_SURFACE_TYPE,
+          surfaceType,
+          EGL_RED_SIZE,
+          8,
+          EGL_GREEN_SIZE,
+          8,
+          EGL_BLUE_SIZE,
+          8,
+          EGL_NONE};
+}
+constexpr std::array<EGLint, 11> WindowConfig = ConfigFor(EGL_WINDOW_BIT);
 constexpr EGLint ContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
 
 PreparedDisplay& Prepared()
@@ -262,7 +269,7 @@ void CGLESDevice::PrepareWindowDisplay()
     // too, in the first configuration, the one a window usually takes.
     EGLint count = 0;
     if (eglBindAPI(EGL_OPENGL_ES_API) &&
-        eglChooseConfig(display, WindowConfig, &made.config, 1, &count) && count == 1)
+        eglChooseConfig(display, WindowConfig.data(), &made.config, 1, &count) && count == 1)
       made.context = eglCreateContext(display, made.config, EGL_NO_CONTEXT, ContextAttributes);
     // Current without a surface, the context gets the program of the first
     // present: the driver's shader compiler starts up here, not after the
@@ -340,18 +347,8 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     return nullptr;
   }
 
-  const EGLint pbufferConfig[] = {EGL_RENDERABLE_TYPE,
-                                  EGL_OPENGL_ES3_BIT,
-                                  EGL_SURFACE_TYPE,
-                                  EGL_PBUFFER_BIT,
-                                  EGL_RED_SIZE,
-                                  8,
-                                  EGL_GREEN_SIZE,
-                                  8,
-                                  EGL_BLUE_SIZE,
-                                  8,
-                                  EGL_NONE};
-  const EGLint* attributes = window ? WindowConfig : pbufferConfig;
+  constexpr std::array<EGLint, 11> pbufferConfig = ConfigFor(EGL_PBUFFER_BIT);
+  const EGLint* attributes = window ? WindowConfig.data() : pbufferConfig.data();
   EGLint count = 0;
   eglChooseConfig(impl->display, attributes, nullptr, 0, &count);
   std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
