@@ -37,7 +37,9 @@ std::string FindIgnoringCase(const std::string& path)
     return path;
   const std::string folder = PathUtils::GetDirectory(path);
   const std::string name = PathUtils::GetFileName(path);
-  if (folder.empty() || name.empty())
+  // A folder that is not there (a profile without fonts of its own) is no
+  // error worth logging.
+  if (folder.empty() || name.empty() || !XFILE::CDirectory::Exists(folder))
     return path;
   CFileItemList items;
   if (!XFILE::CDirectory::GetDirectory(folder, items, "", XFILE::LIST_NO_FILE_FOLDERS))
@@ -137,6 +139,11 @@ CGUIFont* GUIFontManager::LoadFont(const std::string& fontName, const std::strin
       path = found;
     else
       path = FindIgnoringCase(PathUtils::AddFileToFolder("special://vrin/media/Fonts", name));
+    // No Arial ships with the program: its own font stands in, so that the
+    // default subtitle font is no failure.
+    if (TextUtils::EqualsNoCase(name, "arial.ttf") && !XFILE::CFile::Exists(path))
+      path = FindIgnoringCase(
+          PathUtils::AddFileToFolder("special://vrin/media/Fonts", ShippedFont));
   }
 
   const std::string key = FontFileKey(fileName, newSize, newAspect, border);
@@ -154,7 +161,7 @@ CGUIFont* GUIFontManager::LoadFont(const std::string& fontName, const std::strin
         return LoadFont(fontName, "arial.ttf", textColor, shadowColor, size, style, border,
                         lineSpacing, aspect, nullptr, false);
       }
-      // No Arial ships with the program: its own font in media/Fonts stands in.
+      // An Arial that is there but cannot be read: the program's own font.
       if (fileName == "arial.ttf")
         return LoadFont(fontName, ShippedFont, textColor, shadowColor, size, style, border,
                         lineSpacing, aspect, nullptr, false);

@@ -1,12 +1,14 @@
 #include "rendering/gui/GUIFontManager.h"
 
 #include "core/VRINTinyXML.h"
+#include "filesystem/DirectoryCache.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GraphicContextServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontTTF.h"
+#include "rendering/gui/SubtitleTextLayout.h"
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
@@ -171,11 +173,19 @@ TEST_F(FontManagerTest, FontsetChoiceAndBrokenFiles)
     EXPECT_NE(std::string::npos, LogText().find(c.logged)) << c.logged;
   }
 
-  // Without Arial the program's own font stands in; without either the
-  // font is not made.
+  // Without Arial the program's own font stands in, for the default
+  // subtitle font without an error, and without the profile's own fonts
+  // folder; without either the font is not made.
   Manager().Clear();
   std::filesystem::rename(Path("vrin/media/Fonts/arial.ttf"),
                           Path("vrin/media/Fonts/DejaVuSans.ttf"));
+  XFILE::CDirectoryCache::GetInstance().Clear();
+  ASSERT_FALSE(std::filesystem::exists(CSpecialPaths::TranslatePath("special://home/media/Fonts")));
+  CaptureLog();
+  EXPECT_NE(nullptr, Manager().LoadFont("__subtitle__", "special://vrin/media/Fonts/arial.ttf", 0,
+                                        0, 20, 0));
+  EXPECT_EQ(std::string::npos, LogText().find("Couldn't load font")) << LogText();
+  EXPECT_EQ(std::string::npos, LogText().find("Error getting")) << LogText();
   EXPECT_NE(nullptr, Manager().LoadFont("shipped", "nothere.ttf", 0, 0, 20, 0));
   Manager().Clear();
   std::filesystem::remove(Path("vrin/media/Fonts/DejaVuSans.ttf"));
@@ -184,6 +194,31 @@ TEST_F(FontManagerTest, FontsetChoiceAndBrokenFiles)
   EXPECT_EQ(nullptr, Manager().LoadFont("lost", "nothere.ttf", 0, 0, 20, 0));
   EXPECT_EQ(nullptr, Manager().GetFont("lost", false));
   EXPECT_NE(std::string::npos, LogText().find("Couldn't load font name:lost file:"));
+}
+
+// Subtitle sizes are meant for a PAL frame. The default subtitle font is
+// Arial, which does not ship: the program's own font stands in at the same
+// size, not at the size of a substitute made for the skin.
+TEST_F(FontManagerTest, TheDefaultSubtitleFontKeepsItsSizeWithoutArial)
+{
+  const auto lineHeight = [] {
+    const std::unique_ptr<ISubtitleTextLayout> layout = CSubtitleTextLayout::Create(
+        "special://vrin/media/Fonts/arial.ttf", 28, 0, 0xFFFFFFFF);
+    CGUIFont* font = Manager().GetFont("__subtitle__", false);
+    const float height = layout && font ? font->GetLineHeight() : 0.0f;
+    CSubtitleTextLayout::UnloadFonts();
+    return height;
+  };
+  SetScreen(1920, 1080);
+  const float withArial = lineHeight();
+  ASSERT_GT(withArial, 0.0f);
+
+  std::filesystem::rename(Path("vrin/media/Fonts/arial.ttf"),
+                          Path("vrin/media/Fonts/DejaVuSans.ttf"));
+  XFILE::CDirectoryCache::GetInstance().Clear();
+  CaptureLog();
+  EXPECT_FLOAT_EQ(withArial, lineHeight());
+  EXPECT_EQ(std::string::npos, LogText().find("Couldn't load font")) << LogText();
 }
 
 TEST_F(FontManagerTest, FontsAreFoundByNameWithTheDefaultAsFallback)
