@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sched.h>
 #include <thread>
 
@@ -28,6 +29,7 @@ bool CAESinkNULL::Initialize(AEAudioFormat& format, std::string& /*device*/)
   const double bytesPerSecond = static_cast<double>(m_frameBytes) * format.m_sampleRate;
   m_secondsPerByte = bytesPerSecond > 0 ? 1.0 / bytesPerSecond : 0.0;
   m_bufferLevel = 0;
+  m_stepEnd = 0;
 
   m_draining = false;
   m_wake.Reset();
@@ -70,7 +72,12 @@ unsigned int CAESinkNULL::AddPackets(uint8_t** /*data*/, unsigned int frames,
 
 void CAESinkNULL::GetDelay(AEDelayInfo& status)
 {
-  const double delay = m_bufferLevel.load() * m_secondsPerByte;
+  // The step taken off the counter is still playing until its end.
+  const auto playing = std::chrono::steady_clock::time_point(
+                           std::chrono::steady_clock::duration(m_stepEnd.load())) -
+                       std::chrono::steady_clock::now();
+  const double delay = m_bufferLevel.load() * m_secondsPerByte +
+                       std::max(0.0, std::chrono::duration<double>(playing).count());
   status.delay = delay;
   status.maxCorrection = delay;
   status.tick = AEPerformanceCounter();
@@ -81,20 +88,30 @@ void CAESinkNULL::Drain()
   // Empty at once, so that the delay says so; the thread only ever takes
   // off what is still there.
   m_bufferLevel = 0;
+  m_stepEnd = 0;
   m_draining = true;
   m_wake.Set();
 }
 
 void CAESinkNULL::Process()
 {
+  using Clock = std::chrono::steady_clock;
   CLog::Log(LOGDEBUG, "CAESinkNULL::Process");
   m_inited.Set();
   sched_yield();
   SetPriority(THREAD_PRIORITY_ABOVE_NORMAL);
+  // The steps follow each other on one time line, as a device plays them:
+  // sleeping each step's playing time in whole milliseconds, late wake-ups
+  // aside, would let the data go faster than real time.
+  Clock::time_point due;
+  bool playing = false;
   while (!m_bStop)
   {
     if (m_draining.exchange(false))
+    {
       m_bufferLevel = 0;
+      m_stepEnd = 0;
+    }
 
     unsigned int level = m_bufferLevel.load();
     if (level)
@@ -105,15 +122,25 @@ void CAESinkNULL::Process()
       unsigned int current = m_bufferLevel.load();
       while (!m_bufferLevel.compare_exchange_weak(current, current > chunk ? current - chunk : 0))
       {}
-      const unsigned int ms = static_cast<unsigned int>((chunk / m_frameBytes) * 1000.0 /
-                                                        std::max(1u, m_format.m_sampleRate));
-      if (ms <= 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      else
-        Sleep(ms);
+      const Clock::time_point now = Clock::now();
+      // After a stall longer than the queue a device would have run dry.
+      if (!playing || now - due > std::chrono::milliseconds(500))
+        due = now;
+      playing = true;
+      due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+          static_cast<double>(chunk / m_frameBytes) / std::max(1u, m_format.m_sampleRate)));
+      m_stepEnd = due.time_since_epoch().count();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      if (ms > 10)
+        Sleep(static_cast<unsigned int>(ms));
+      if (!m_bStop && !m_draining)
+        std::this_thread::sleep_until(due);
     }
     if (m_bufferLevel.load() == 0)
+    {
+      playing = false;
       m_wake.WaitMSec(250);
+    }
   }
   SetPriority(THREAD_PRIORITY_NORMAL);
 }

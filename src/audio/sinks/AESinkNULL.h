@@ -5,6 +5,7 @@
 #include "core/Thread.h"
 
 #include <atomic>
+#include <cstdint>
 
 // The sink of last resort: takes any format, plays nothing, and lets the
 // data go at the real-time rate on a thread of its own ("AESinkNull"), so
@@ -35,4 +36,6 @@ private:
   unsigned int m_bufferSize = 0;
   std::atomic<unsigned int> m_bufferLevel{0};
   double m_secondsPerByte = 0.0;
+  // When the step being played ends, in steady-clock ticks; 0: none.
+  std::atomic<int64_t> m_stepEnd{0};
 };

@@ -117,6 +117,19 @@ TEST(NullSink, FormatsAndPacing)
   sink.Drain();
   sink.GetDelay(delay);
   EXPECT_EQ(delay.delay, 0.0);
+
+  // The step being played still counts in the delay: what was added less
+  // the time since, not less a whole step at once. The thread has ended the
+  // step it slept in and waits for data.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  const auto added = std::chrono::steady_clock::now();
+  ASSERT_EQ(sink.AddPackets(planes, 24000, 0), 24000u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  sink.GetDelay(delay);
+  const double since =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - added).count();
+  EXPECT_LE(delay.delay, 0.5);
+  EXPECT_GE(delay.delay, 0.5 - since - 0.005);
   sink.Deinitialize();
 }
 
