@@ -18,6 +18,35 @@ constexpr int FirstTagInfo = 905;
 constexpr int LastTagInfo = 980;
 constexpr int WideCommentInfo = 944;
 
+// The IPTC fields in the order the archive holds them.
+using IptcField = char (IPTCInfo::*)[IptcFieldSize];
+constexpr IptcField IptcArchiveOrder[] = {
+    &IPTCInfo::Author,
+    &IPTCInfo::Byline,
+    &IPTCInfo::BylineTitle,
+    &IPTCInfo::Caption,
+    &IPTCInfo::Category,
+    &IPTCInfo::City,
+    &IPTCInfo::Urgency,
+    &IPTCInfo::CopyrightNotice,
+    &IPTCInfo::Country,
+    &IPTCInfo::CountryCode,
+    &IPTCInfo::Credit,
+    &IPTCInfo::Date,
+    &IPTCInfo::Headline,
+    &IPTCInfo::Keywords,
+    &IPTCInfo::ObjectName,
+    &IPTCInfo::ReferenceService,
+    &IPTCInfo::Source,
+    &IPTCInfo::SpecialInstructions,
+    &IPTCInfo::State,
+    &IPTCInfo::SupplementalCategories,
+    &IPTCInfo::TransmissionReference,
+    &IPTCInfo::TimeCreated,
+    &IPTCInfo::SubLocation,
+    &IPTCInfo::ImageType,
+};
+
 // Cuts to the field and terminates; the records never hold a full field.
 void SetField(char* field, size_t capacity, const std::string& value)
 {
@@ -275,31 +304,8 @@ void CPictureInfoTag::Archive(CArchive& ar)
     ar << m_exifInfo.Whitebalance;
     ar << m_exifInfo.Width;
     ar << m_dateTimeTaken;
-    for (const char* field : {m_iptcInfo.Author,
-                              m_iptcInfo.Byline,
-                              m_iptcInfo.BylineTitle,
-                              m_iptcInfo.Caption,
-                              m_iptcInfo.Category,
-                              m_iptcInfo.City,
-                              m_iptcInfo.Urgency,
-                              m_iptcInfo.CopyrightNotice,
-                              m_iptcInfo.Country,
-                              m_iptcInfo.CountryCode,
-                              m_iptcInfo.Credit,
-                              m_iptcInfo.Date,
-                              m_iptcInfo.Headline,
-                              m_iptcInfo.Keywords,
-                              m_iptcInfo.ObjectName,
-                              m_iptcInfo.ReferenceService,
-                              m_iptcInfo.Source,
-                              m_iptcInfo.SpecialInstructions,
-                              m_iptcInfo.State,
-                              m_iptcInfo.SupplementalCategories,
-                              m_iptcInfo.TransmissionReference,
-                              m_iptcInfo.TimeCreated,
-                              m_iptcInfo.SubLocation,
-                              m_iptcInfo.ImageType})
-      ar << std::string(field);
+    for (const IptcField field : IptcArchiveOrder)
+      ar << std::string(m_iptcInfo.*field);
     return;
   }
   // A short archive fails and reads zeros from there on; what came before
@@ -349,34 +355,11 @@ void CPictureInfoTag::Archive(CArchive& ar)
   ar >> m_exifInfo.Whitebalance;
   ar >> m_exifInfo.Width;
   ar >> m_dateTimeTaken;
-  for (char* field : {m_iptcInfo.Author,
-                      m_iptcInfo.Byline,
-                      m_iptcInfo.BylineTitle,
-                      m_iptcInfo.Caption,
-                      m_iptcInfo.Category,
-                      m_iptcInfo.City,
-                      m_iptcInfo.Urgency,
-                      m_iptcInfo.CopyrightNotice,
-                      m_iptcInfo.Country,
-                      m_iptcInfo.CountryCode,
-                      m_iptcInfo.Credit,
-                      m_iptcInfo.Date,
-                      m_iptcInfo.Headline,
-                      m_iptcInfo.Keywords,
-                      m_iptcInfo.ObjectName,
-                      m_iptcInfo.ReferenceService,
-                      m_iptcInfo.Source,
-                      m_iptcInfo.SpecialInstructions,
-                      m_iptcInfo.State,
-                      m_iptcInfo.SupplementalCategories,
-                      m_iptcInfo.TransmissionReference,
-                      m_iptcInfo.TimeCreated,
-                      m_iptcInfo.SubLocation,
-                      m_iptcInfo.ImageType})
+  for (const IptcField field : IptcArchiveOrder)
   {
     std::string text;
     ar >> text;
-    SetField(field, IptcFieldSize, text);
+    SetField(m_iptcInfo.*field, text);
   }
 }
 
