@@ -4,90 +4,48 @@
 #include "core/CharsetConverter.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "gui/lib/SlideshowInfoNames.h"
 #include "items/Field.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <string_view>
 
 namespace
 {
 
-// The picture labels of the GUI info manager's "slideshow" group (900-904
-// describe the slide's file and are answered by the info manager itself).
-struct InfoName
-{
-  std::string_view name;
-  int id;
-};
-
-constexpr InfoName InfoNames[] = {
-    {"filename", 900},
-    {"path", 901},
-    {"filesize", 902},
-    {"filedate", 903},
-    {"slideindex", 904},
-    {"resolution", 905},
-    {"slidecomment", 906},
-    {"colour", 907},
-    {"process", 908},
-    {"longexifdate", 917},
-    {"longexiftime", 918},
-    {"exifdate", 919},
-    {"exiftime", 920},
-    {"exifdescription", 921},
-    {"cameramake", 922},
-    {"cameramodel", 923},
-    {"exifcomment", 924},
-    {"exifsoftware", 925},
-    {"aperture", 926},
-    {"focallength", 927},
-    {"focusdistance", 928},
-    {"exposure", 929},
-    {"exposuretime", 930},
-    {"exposurebias", 931},
-    {"exposuremode", 932},
-    {"flashused", 933},
-    {"whitebalance", 934},
-    {"lightsource", 935},
-    {"meteringmode", 936},
-    {"isoequivalence", 937},
-    {"digitalzoom", 938},
-    {"ccdwidth", 939},
-    {"latitude", 940},
-    {"longitude", 941},
-    {"altitude", 942},
-    {"orientation", 943},
-    {"sublocation", 957},
-    {"imagetype", 958},
-    {"timecreated", 959},
-    {"supplementalcategories", 960},
-    {"keywords", 961},
-    {"caption", 962},
-    {"author", 963},
-    {"headline", 964},
-    {"specialinstructions", 965},
-    {"category", 966},
-    {"byline", 967},
-    {"bylinetitle", 968},
-    {"credit", 969},
-    {"source", 970},
-    {"copyrightnotice", 971},
-    {"objectname", 972},
-    {"city", 973},
-    {"state", 974},
-    {"country", 975},
-    {"transmissionreference", 976},
-    {"iptcdate", 977},
-    {"urgency", 978},
-    {"countrycode", 979},
-    {"referenceservice", 980},
-};
-
 constexpr int FirstTagInfo = 905;
 constexpr int LastTagInfo = 980;
 constexpr int WideCommentInfo = 944;
+
+// The IPTC fields in the order the archive holds them.
+using IptcField = char (IPTCInfo::*)[IptcFieldSize];
+constexpr IptcField IptcArchiveOrder[] = {
+    &IPTCInfo::Author,
+    &IPTCInfo::Byline,
+    &IPTCInfo::BylineTitle,
+    &IPTCInfo::Caption,
+    &IPTCInfo::Category,
+    &IPTCInfo::City,
+    &IPTCInfo::Urgency,
+    &IPTCInfo::CopyrightNotice,
+    &IPTCInfo::Country,
+    &IPTCInfo::CountryCode,
+    &IPTCInfo::Credit,
+    &IPTCInfo::Date,
+    &IPTCInfo::Headline,
+    &IPTCInfo::Keywords,
+    &IPTCInfo::ObjectName,
+    &IPTCInfo::ReferenceService,
+    &IPTCInfo::Source,
+    &IPTCInfo::SpecialInstructions,
+    &IPTCInfo::State,
+    &IPTCInfo::SupplementalCategories,
+    &IPTCInfo::TransmissionReference,
+    &IPTCInfo::TimeCreated,
+    &IPTCInfo::SubLocation,
+    &IPTCInfo::ImageType,
+};
 
 // Cuts to the field and terminates; the records never hold a full field.
 void SetField(char* field, size_t capacity, const std::string& value)
@@ -346,31 +304,8 @@ void CPictureInfoTag::Archive(CArchive& ar)
     ar << m_exifInfo.Whitebalance;
     ar << m_exifInfo.Width;
     ar << m_dateTimeTaken;
-    for (const char* field : {m_iptcInfo.Author,
-                              m_iptcInfo.Byline,
-                              m_iptcInfo.BylineTitle,
-                              m_iptcInfo.Caption,
-                              m_iptcInfo.Category,
-                              m_iptcInfo.City,
-                              m_iptcInfo.Urgency,
-                              m_iptcInfo.CopyrightNotice,
-                              m_iptcInfo.Country,
-                              m_iptcInfo.CountryCode,
-                              m_iptcInfo.Credit,
-                              m_iptcInfo.Date,
-                              m_iptcInfo.Headline,
-                              m_iptcInfo.Keywords,
-                              m_iptcInfo.ObjectName,
-                              m_iptcInfo.ReferenceService,
-                              m_iptcInfo.Source,
-                              m_iptcInfo.SpecialInstructions,
-                              m_iptcInfo.State,
-                              m_iptcInfo.SupplementalCategories,
-                              m_iptcInfo.TransmissionReference,
-                              m_iptcInfo.TimeCreated,
-                              m_iptcInfo.SubLocation,
-                              m_iptcInfo.ImageType})
-      ar << std::string(field);
+    for (const IptcField field : IptcArchiveOrder)
+      ar << std::string(m_iptcInfo.*field);
     return;
   }
   // A short archive fails and reads zeros from there on; what came before
@@ -420,34 +355,11 @@ void CPictureInfoTag::Archive(CArchive& ar)
   ar >> m_exifInfo.Whitebalance;
   ar >> m_exifInfo.Width;
   ar >> m_dateTimeTaken;
-  for (char* field : {m_iptcInfo.Author,
-                      m_iptcInfo.Byline,
-                      m_iptcInfo.BylineTitle,
-                      m_iptcInfo.Caption,
-                      m_iptcInfo.Category,
-                      m_iptcInfo.City,
-                      m_iptcInfo.Urgency,
-                      m_iptcInfo.CopyrightNotice,
-                      m_iptcInfo.Country,
-                      m_iptcInfo.CountryCode,
-                      m_iptcInfo.Credit,
-                      m_iptcInfo.Date,
-                      m_iptcInfo.Headline,
-                      m_iptcInfo.Keywords,
-                      m_iptcInfo.ObjectName,
-                      m_iptcInfo.ReferenceService,
-                      m_iptcInfo.Source,
-                      m_iptcInfo.SpecialInstructions,
-                      m_iptcInfo.State,
-                      m_iptcInfo.SupplementalCategories,
-                      m_iptcInfo.TransmissionReference,
-                      m_iptcInfo.TimeCreated,
-                      m_iptcInfo.SubLocation,
-                      m_iptcInfo.ImageType})
+  for (const IptcField field : IptcArchiveOrder)
   {
     std::string text;
     ar >> text;
-    SetField(field, IptcFieldSize, text);
+    SetField(m_iptcInfo.*field, text);
   }
 }
 
@@ -734,7 +646,7 @@ void CPictureInfoTag::SetInfo(int info, const std::string& value)
 
 int CPictureInfoTag::TranslateString(const std::string& name)
 {
-  for (const InfoName& entry : InfoNames)
+  for (const GUIINFO::InfoName& entry : GUIINFO::SlideshowPictureLabels)
     if (TextUtils::EqualsNoCase(name, std::string(entry.name)))
       return entry.id;
   return 0;

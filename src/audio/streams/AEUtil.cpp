@@ -174,6 +174,35 @@ int CAEUtil::ToFFmpegSampleFormat(AEDataFormat format)
   }
 }
 
+AEDataFormat CAEUtil::FromFFmpegSampleFormat(int format)
+{
+  switch (static_cast<AVSampleFormat>(format))
+  {
+    case AV_SAMPLE_FMT_U8:
+      return AE_FMT_U8;
+    case AV_SAMPLE_FMT_S16:
+      return AE_FMT_S16NE;
+    case AV_SAMPLE_FMT_S32:
+      return AE_FMT_S32NE;
+    case AV_SAMPLE_FMT_FLT:
+      return AE_FMT_FLOAT;
+    case AV_SAMPLE_FMT_DBL:
+      return AE_FMT_DOUBLE;
+    case AV_SAMPLE_FMT_U8P:
+      return AE_FMT_U8P;
+    case AV_SAMPLE_FMT_S16P:
+      return AE_FMT_S16NEP;
+    case AV_SAMPLE_FMT_S32P:
+      return AE_FMT_S32NEP;
+    case AV_SAMPLE_FMT_FLTP:
+      return AE_FMT_FLOATP;
+    case AV_SAMPLE_FMT_DBLP:
+      return AE_FMT_DOUBLEP;
+    default:
+      return AE_FMT_INVALID;
+  }
+}
+
 CAEChannelInfo CAEUtil::GuessChLayout(unsigned channels)
 {
   CLog::Log(LOGWARNING, "CAEUtil::GuessChLayout - This method should really never be used, "

@@ -21,6 +21,9 @@ public:
   static CAEChannelInfo FromFFmpegChannelMask(uint64_t mask);
   // An FFmpeg sample format number (enum AVSampleFormat).
   static int ToFFmpegSampleFormat(AEDataFormat format);
+  // The engine's format of an FFmpeg sample format number; invalid for one
+  // the engine has no format for.
+  static AEDataFormat FromFFmpegSampleFormat(int format);
 
   // A default layout for a bare channel count; empty outside 1 to 8.
   static CAEChannelInfo GuessChLayout(unsigned channels);

@@ -6,6 +6,7 @@
 #include "gui/InfoLabelText.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIInfoLabels.h"
+#include "gui/lib/SlideshowInfoNames.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "settings/SkinSettings.h"
@@ -18,14 +19,8 @@ using namespace GUIINFO;
 namespace
 {
 
-struct InfoMap
-{
-  std::string_view name;
-  int id;
-};
-
 // Groups answered once their subsystems exist; the names keep their ids.
-constexpr InfoMap PlayerLabels[] = {
+constexpr InfoName PlayerLabels[] = {
     {"hasmedia", PLAYER_HAS_MEDIA},
     {"hasaudio", PLAYER_HAS_AUDIO},
     {"hasvideo", PLAYER_HAS_VIDEO},
@@ -54,7 +49,7 @@ constexpr InfoMap PlayerLabels[] = {
     {"hasduration", PLAYER_HAS_DURATION},
 };
 
-constexpr InfoMap MusicPlayerLabels[] = {
+constexpr InfoName MusicPlayerLabels[] = {
     {"title", MUSICPLAYER_TITLE},
     {"album", MUSICPLAYER_ALBUM},
     {"artist", MUSICPLAYER_ARTIST},
@@ -71,7 +66,7 @@ constexpr InfoMap MusicPlayerLabels[] = {
     {"cover", MUSICPLAYER_COVER},
 };
 
-constexpr InfoMap VideoPlayerLabels[] = {
+constexpr InfoName VideoPlayerLabels[] = {
     {"title", VIDEOPLAYER_TITLE},
     {"genre", VIDEOPLAYER_GENRE},
     {"director", VIDEOPLAYER_DIRECTOR},
@@ -93,13 +88,13 @@ constexpr InfoMap VideoPlayerLabels[] = {
     {"hassubtitles", VIDEOPLAYER_HAS_SUBTITLES},
 };
 
-constexpr InfoMap LibraryContent[] = {
+constexpr InfoName LibraryContent[] = {
     {"music", LIBRARY_HAS_MUSIC},     {"movies", LIBRARY_HAS_MOVIES},
     {"tvshows", LIBRARY_HAS_TVSHOWS}, {"musicvideos", LIBRARY_HAS_MUSICVIDEOS},
     {"video", LIBRARY_HAS_VIDEO},
 };
 
-constexpr InfoMap WeatherLabels[] = {
+constexpr InfoName WeatherLabels[] = {
     {"conditions", WEATHER_CONDITIONS},
     {"temperature", WEATHER_TEMPERATURE},
     {"location", WEATHER_LOCATION},
@@ -107,21 +102,21 @@ constexpr InfoMap WeatherLabels[] = {
     {"conditionsicon", WEATHER_CONDITIONS_ICON},
 };
 
-constexpr InfoMap NetworkLabels[] = {
+constexpr InfoName NetworkLabels[] = {
     {"ipaddress", NETWORK_IP_ADDRESS},     {"macaddress", NETWORK_MAC_ADDRESS},
     {"isdhcp", NETWORK_IS_DHCP},           {"linkstate", NETWORK_LINK_STATE},
     {"subnetmask", NETWORK_SUBNET_MASK},   {"gatewayaddress", NETWORK_GATEWAY_ADDRESS},
     {"dns1address", NETWORK_DNS1_ADDRESS}, {"dns2address", NETWORK_DNS2_ADDRESS},
 };
 
-constexpr InfoMap VisualisationLabels[] = {
+constexpr InfoName VisualisationLabels[] = {
     {"locked", VISUALISATION_LOCKED},
     {"preset", VISUALISATION_PRESET},
     {"name", VISUALISATION_NAME},
     {"enabled", VISUALISATION_ENABLED},
 };
 
-constexpr InfoMap AdspLabels[] = {
+constexpr InfoName AdspLabels[] = {
     {"isactive", ADSP_IS_ACTIVE},
     {"hasinputresample", ADSP_HAS_INPUT_RESAMPLE},
     {"haspreprocess", ADSP_HAS_PRE_PROCESS},
@@ -137,73 +132,14 @@ constexpr InfoMap AdspLabels[] = {
     {"masteroverrideicon", ADSP_MASTER_OVERRIDE_ICON},
 };
 
-constexpr InfoMap SlideshowLabels[] = {
-    {"filename", 900},
-    {"path", 901},
-    {"filesize", 902},
-    {"filedate", 903},
-    {"slideindex", 904},
-    {"resolution", 905},
-    {"slidecomment", 906},
-    {"colour", 907},
-    {"process", 908},
-    {"longexifdate", 917},
-    {"longexiftime", 918},
-    {"exifdate", 919},
-    {"exiftime", 920},
-    {"exifdescription", 921},
-    {"cameramake", 922},
-    {"cameramodel", 923},
-    {"exifcomment", 924},
-    {"exifsoftware", 925},
-    {"aperture", 926},
-    {"focallength", 927},
-    {"focusdistance", 928},
-    {"exposure", 929},
-    {"exposuretime", 930},
-    {"exposurebias", 931},
-    {"exposuremode", 932},
-    {"flashused", 933},
-    {"whitebalance", 934},
-    {"lightsource", 935},
-    {"meteringmode", 936},
-    {"isoequivalence", 937},
-    {"digitalzoom", 938},
-    {"ccdwidth", 939},
-    {"latitude", 940},
-    {"longitude", 941},
-    {"altitude", 942},
-    {"orientation", 943},
-    {"sublocation", 957},
-    {"imagetype", 958},
-    {"timecreated", 959},
-    {"supplementalcategories", 960},
-    {"keywords", 961},
-    {"caption", 962},
-    {"author", 963},
-    {"headline", 964},
-    {"specialinstructions", 965},
-    {"category", 966},
-    {"byline", 967},
-    {"bylinetitle", 968},
-    {"credit", 969},
-    {"source", 970},
-    {"copyrightnotice", 971},
-    {"objectname", 972},
-    {"city", 973},
-    {"state", 974},
-    {"country", 975},
-    {"transmissionreference", 976},
-    {"iptcdate", 977},
-    {"urgency", 978},
-    {"countrycode", 979},
-    {"referenceservice", 980},
+// The slideshow's own state; its picture labels are shared with the tag.
+constexpr InfoName SlideshowLabels[] = {
     {"isactive", SLIDESHOW_IS_ACTIVE},
     {"ispaused", SLIDESHOW_IS_PAUSED},
     {"israndom", SLIDESHOW_IS_RANDOM},
 };
 
-constexpr InfoMap PvrLabels[] = {
+constexpr InfoName PvrLabels[] = {
     {"isrecording", 1100},
     {"hastimer", 1101},
     {"hasnonrecordingtimer", 1102},
@@ -262,7 +198,7 @@ constexpr InfoMap PvrLabels[] = {
     {"timeshiftprogress", 1242},
 };
 
-constexpr InfoMap AddonLabels[] = {
+constexpr InfoName AddonLabels[] = {
     {"setting", ADDON_SETTING_STRING},
     {"isenabled", ADDON_IS_ENABLED},
 };
@@ -270,12 +206,12 @@ constexpr InfoMap AddonLabels[] = {
 struct PendingGroup
 {
   std::string_view group;
-  const InfoMap* begin;
-  const InfoMap* end;
+  const InfoName* begin;
+  const InfoName* end;
 };
 
 template<std::size_t N>
-constexpr PendingGroup Group(std::string_view name, const InfoMap (&table)[N])
+constexpr PendingGroup Group(std::string_view name, const InfoName (&table)[N])
 {
   return {name, table, table + N};
 }
@@ -287,6 +223,7 @@ constexpr PendingGroup PendingGroups[] = {
     Group("weather", WeatherLabels),
     Group("network", NetworkLabels),
     Group("visualisation", VisualisationLabels),
+    Group("slideshow", SlideshowPictureLabels),
     Group("slideshow", SlideshowLabels),
     Group("pvr", PvrLabels),
     Group("addon", AddonLabels),
@@ -299,7 +236,7 @@ bool AnsweredHere(int id)
          CGUIInfoManager::IsPlayerStateInfo(id);
 }
 
-constexpr InfoMap SystemLabels[] = {
+constexpr InfoName SystemLabels[] = {
     {"time", SYSTEM_TIME},
     {"date", SYSTEM_DATE},
     {"currentwindow", SYSTEM_CURRENT_WINDOW},
@@ -322,7 +259,7 @@ constexpr InfoMap SystemLabels[] = {
     {"cpuusage", SYSTEM_CPU_USAGE},
 };
 
-constexpr InfoMap ContainerInfos[] = {
+constexpr InfoName ContainerInfos[] = {
     {"hasparent", CONTAINER_HAS_PARENT_ITEM},
     {"onnext", CONTAINER_ON_NEXT},
     {"onprevious", CONTAINER_ON_PREVIOUS},
@@ -356,7 +293,7 @@ constexpr ListItemPrefix ListItemPrefixes[] = {
     {"listitemnowrap", INFOFLAG_LISTITEM_NOWRAP},
 };
 
-constexpr InfoMap ListItemLabels[] = {
+constexpr InfoName ListItemLabels[] = {
     {"label", LISTITEM_LABEL},
     {"label2", LISTITEM_LABEL2},
     {"icon", LISTITEM_ICON},
@@ -377,9 +314,9 @@ bool TakesKey(int id)
 }
 
 template<std::size_t N>
-int Find(const InfoMap (&table)[N], const std::string& name)
+int Find(const InfoName (&table)[N], const std::string& name)
 {
-  for (const InfoMap& entry : table)
+  for (const InfoName& entry : table)
   {
     if (entry.name == name)
       return entry.id;
@@ -576,7 +513,7 @@ int CGUIInfoManager::TranslatePending(const std::string& group, const std::strin
   {
     if (pending.group != group)
       continue;
-    for (const InfoMap* entry = pending.begin; entry != pending.end; ++entry)
+    for (const InfoName* entry = pending.begin; entry != pending.end; ++entry)
     {
       if (entry->name == name)
         id = entry->id;
@@ -677,7 +614,7 @@ int CGUIInfoManager::TranslateWindow(const std::vector<Segment>& segments)
     return AddMultiInfo(CGUIInfo(WINDOW_PROPERTY, window, 0, 0, key));
   }
 
-  static constexpr InfoMap WindowTests[] = {
+  static constexpr InfoName WindowTests[] = {
       {"isactive", WINDOW_IS_ACTIVE},   {"isvisible", WINDOW_IS_VISIBLE},
       {"istopmost", WINDOW_IS_TOPMOST}, {"next", WINDOW_NEXT},
       {"previous", WINDOW_PREVIOUS},
@@ -698,7 +635,7 @@ int CGUIInfoManager::TranslateControl(const std::vector<Segment>& segments)
 {
   if (segments.size() != 2)
     return 0;
-  static constexpr InfoMap ControlTests[] = {
+  static constexpr InfoName ControlTests[] = {
       {"hasfocus", CONTROL_HAS_FOCUS},
       {"isvisible", CONTROL_IS_VISIBLE},
       {"isenabled", CONTROL_IS_ENABLED},
@@ -773,12 +710,12 @@ int CGUIInfoManager::TranslateTest(const std::vector<Segment>& segments, bool& l
     return 0;
   const bool integer = segments[0].name == "integer";
   const Segment& test = segments[1];
-  static constexpr InfoMap StringTests[] = {
+  static constexpr InfoName StringTests[] = {
       {"isempty", STRING_IS_EMPTY},       {"isequal", STRING_IS_EQUAL},
       {"startswith", STRING_STARTS_WITH}, {"endswith", STRING_ENDS_WITH},
       {"contains", STRING_CONTAINS},
   };
-  static constexpr InfoMap IntegerTests[] = {
+  static constexpr InfoName IntegerTests[] = {
       {"isequal", INTEGER_IS_EQUAL},
       {"isgreater", INTEGER_GREATER_THAN},
       {"isgreaterorequal", INTEGER_GREATER_OR_EQUAL},

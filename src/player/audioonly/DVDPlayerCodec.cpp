@@ -118,34 +118,7 @@ public:
     return m_frame->nb_samples * channels * bytes;
   }
 
-  AEDataFormat Format() const
-  {
-    switch (m_context->sample_fmt)
-    {
-      case AV_SAMPLE_FMT_U8:
-        return AE_FMT_U8;
-      case AV_SAMPLE_FMT_S16:
-        return AE_FMT_S16NE;
-      case AV_SAMPLE_FMT_S32:
-        return AE_FMT_S32NE;
-      case AV_SAMPLE_FMT_FLT:
-        return AE_FMT_FLOAT;
-      case AV_SAMPLE_FMT_DBL:
-        return AE_FMT_DOUBLE;
-      case AV_SAMPLE_FMT_U8P:
-        return AE_FMT_U8P;
-      case AV_SAMPLE_FMT_S16P:
-        return AE_FMT_S16NEP;
-      case AV_SAMPLE_FMT_S32P:
-        return AE_FMT_S32NEP;
-      case AV_SAMPLE_FMT_FLTP:
-        return AE_FMT_FLOATP;
-      case AV_SAMPLE_FMT_DBLP:
-        return AE_FMT_DOUBLEP;
-      default:
-        return AE_FMT_INVALID;
-    }
-  }
+  AEDataFormat Format() const { return CAEUtil::FromFFmpegSampleFormat(m_context->sample_fmt); }
 
   int SampleRate() const { return m_context->sample_rate; }
   int Channels() const { return m_context->ch_layout.nb_channels; }

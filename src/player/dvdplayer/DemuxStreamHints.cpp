@@ -1,6 +1,9 @@
 #include "player/dvdplayer/DemuxStreamHints.h"
 
+#include "player/core/DVDStreamHints.h"
 #include "player/streams/demuxers/DVDDemux.h"
+
+#include <algorithm>
 
 DemuxStreamHints::DemuxStreamHints(const CDemuxStream& stream, bool withExtraData)
     : codec(stream.codec), type(stream.type), flags(stream.flags)
@@ -39,4 +42,18 @@ bool DemuxStreamHints::operator==(const DemuxStreamHints& other) const
          sampleRate == other.sampleRate && blockAlign == other.blockAlign &&
          bitRate == other.bitRate && bitsPerSample == other.bitsPerSample &&
          extraData == other.extraData;
+}
+
+void DemuxStreamHints::FillCommon(CDVDStreamHints& hints) const
+{
+  hints.codec = codec;
+  hints.type = type;
+  hints.flags = flags;
+  hints.filename = fileName;
+  if (!extraData.empty())
+  {
+    hints.extraSize = static_cast<unsigned int>(extraData.size());
+    hints.extraData = new unsigned char[hints.extraSize];
+    std::copy(extraData.begin(), extraData.end(), hints.extraData);
+  }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CDemuxStream;
+class CDVDStreamHints;
 
 // Attached picture (cover art), the demuxer's disposition bit.
 constexpr int StreamFlagAttachedPicture = 0x400;
@@ -19,6 +20,9 @@ struct DemuxStreamHints
   bool operator==(const DemuxStreamHints& other) const;
   bool operator!=(const DemuxStreamHints& other) const { return !(*this == other); }
   void Clear() { *this = DemuxStreamHints(); }
+  // Into fresh decoder hints, what every stream player hands on: codec,
+  // type, flags, file name and extra data. Each copies the rest of its kind.
+  void FillCommon(CDVDStreamHints& hints) const;
 
   int codec = 0;
   int type = 0;

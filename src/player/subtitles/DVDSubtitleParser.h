@@ -45,6 +45,9 @@ public:
 
 protected:
   bool OpenStream();
+  // Reads the cues of a format whose lines begin with their start and stop
+  // frame in the pattern's two groups; the text after the match is the cue.
+  bool ReadFrameCues(const char* pattern, double frameDuration);
 
   std::unique_ptr<CDVDSubtitleStream> m_stream;
 };

@@ -1,14 +1,7 @@
 #include "player/subtitles/DVDSubtitleParserMicroDVD.h"
 
 #include "core/Log.h"
-#include "core/RegExp.h"
 #include "player/core/DVDStreamHints.h"
-#include "player/subtitles/DVDOverlay.h"
-#include "player/subtitles/DVDSubtitleStream.h"
-#include "player/subtitles/DVDSubtitleTagBraces.h"
-
-#include <cstdlib>
-#include <cstring>
 
 bool CDVDSubtitleParserMicroDVD::Open(CDVDStreamHints& hints)
 {
@@ -21,26 +14,5 @@ bool CDVDSubtitleParserMicroDVD::Open(CDVDStreamHints& hints)
   else
     m_frameDuration = 1000000.0 * hints.fpsScale / hints.fpsRate;
 
-  CRegExp frames;
-  if (!frames.RegComp("\\{([0-9]+)\\}\\{([0-9]+)\\}"))
-    return false;
-  CDVDSubtitleTagBraces converter;
-
-  char line[1024];
-  while (m_stream->ReadLine(line, sizeof(line)))
-  {
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\r')
-      line[--length] = '\0';
-    const int pos = frames.RegFind(line);
-    if (pos < 0)
-      continue;
-    auto* overlay = new CDVDOverlayText();
-    overlay->startTime = m_frameDuration * std::atoi(frames.GetMatch(1).c_str());
-    overlay->stopTime = m_frameDuration * std::atoi(frames.GetMatch(2).c_str());
-    const size_t textStart = static_cast<size_t>(pos) + frames.GetMatch(0).size();
-    converter.AppendLine(overlay, line + textStart, static_cast<int>(length - textStart));
-    m_collection.Add(overlay);
-  }
-  return true;
+  return ReadFrameCues("\\{([0-9]+)\\}\\{([0-9]+)\\}", m_frameDuration);
 }

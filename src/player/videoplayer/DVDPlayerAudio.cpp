@@ -158,21 +158,12 @@ CDVDPlayerAudio::~CDVDPlayerAudio()
 bool CDVDPlayerAudio::OpenStream(const DemuxStreamHints& demuxHints)
 {
   CDVDStreamHints hints;
-  hints.codec = demuxHints.codec;
-  hints.type = demuxHints.type;
-  hints.flags = demuxHints.flags;
-  hints.filename = demuxHints.fileName;
+  demuxHints.FillCommon(hints);
   hints.channels = demuxHints.channels;
   hints.sampleRate = demuxHints.sampleRate;
   hints.bitRate = demuxHints.bitRate;
   hints.blockAlign = demuxHints.blockAlign;
   hints.bitsPerSample = demuxHints.bitsPerSample;
-  if (!demuxHints.extraData.empty())
-  {
-    hints.extraSize = static_cast<unsigned int>(demuxHints.extraData.size());
-    hints.extraData = new unsigned char[hints.extraSize];
-    std::copy(demuxHints.extraData.begin(), demuxHints.extraData.end(), hints.extraData);
-  }
   return OpenStream(hints);
 }
 

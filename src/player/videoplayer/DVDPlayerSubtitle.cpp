@@ -12,8 +12,6 @@
 #include "player/subtitles/DVDSubtitleParserFactory.h"
 #include "player/videoplayer/DVDFactoryCodec.h"
 
-#include <algorithm>
-
 namespace
 {
 
@@ -37,20 +35,11 @@ CDVDPlayerSubtitle::~CDVDPlayerSubtitle()
 bool CDVDPlayerSubtitle::OpenStream(const DemuxStreamHints& demuxHints)
 {
   CDVDStreamHints hints;
-  hints.codec = demuxHints.codec;
-  hints.type = demuxHints.type;
-  hints.flags = demuxHints.flags;
-  hints.filename = demuxHints.fileName;
+  demuxHints.FillCommon(hints);
   hints.fpsScale = demuxHints.fpsScale;
   hints.fpsRate = demuxHints.fpsRate;
   hints.width = demuxHints.width;
   hints.height = demuxHints.height;
-  if (!demuxHints.extraData.empty())
-  {
-    hints.extraSize = static_cast<unsigned int>(demuxHints.extraData.size());
-    hints.extraData = new unsigned char[hints.extraSize];
-    std::copy(demuxHints.extraData.begin(), demuxHints.extraData.end(), hints.extraData);
-  }
   return OpenStream(hints, hints.filename);
 }
 

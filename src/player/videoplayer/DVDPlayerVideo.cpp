@@ -91,10 +91,7 @@ CDVDPlayerVideo::~CDVDPlayerVideo()
 bool CDVDPlayerVideo::OpenStream(const DemuxStreamHints& demuxHints)
 {
   CDVDStreamHints hints;
-  hints.codec = demuxHints.codec;
-  hints.type = demuxHints.type;
-  hints.flags = demuxHints.flags;
-  hints.filename = demuxHints.fileName;
+  demuxHints.FillCommon(hints);
   hints.fpsScale = demuxHints.fpsScale;
   hints.fpsRate = demuxHints.fpsRate;
   hints.width = demuxHints.width;
@@ -105,12 +102,6 @@ bool CDVDPlayerVideo::OpenStream(const DemuxStreamHints& demuxHints)
   hints.stills = demuxHints.stillFrames;
   hints.stereoMode = demuxHints.stereoMode;
   hints.orientation = demuxHints.orientation;
-  if (!demuxHints.extraData.empty())
-  {
-    hints.extraSize = static_cast<unsigned int>(demuxHints.extraData.size());
-    hints.extraData = new unsigned char[hints.extraSize];
-    std::copy(demuxHints.extraData.begin(), demuxHints.extraData.end(), hints.extraData);
-  }
   return OpenStream(hints);
 }
 

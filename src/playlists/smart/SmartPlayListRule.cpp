@@ -8,6 +8,7 @@
 #include "items/MediaTypes.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "playlists/smart/SmartPlaylistServices.h"
+#include "video/database/VideoDbNode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,10 @@ enum Validator
 };
 
 using Kind = CDatabaseQueryRule::FIELD_KIND;
+// The group names are the library listings' own.
+using XFILE::VIDEODATABASEDIRECTORY::GroupByField;
+using XFILE::VIDEODATABASEDIRECTORY::GroupName;
+using XFILE::VIDEODATABASEDIRECTORY::GroupNames;
 
 struct FieldEntry
 {
@@ -115,43 +120,9 @@ const FieldEntry FieldRows[] = {
 
 constexpr uint32_t UnknownFieldLabel = 16018;
 
-struct GroupRow
-{
-  const char* name;
-  Field field;
-  bool canMix;
-  uint32_t label;
-};
-
-const GroupRow GroupRows[] = {
-    {"", FieldUnknown, false, 571},
-    {"none", FieldNone, false, 231},
-    {"sets", FieldSet, true, 20434},
-    {"genres", FieldGenre, false, 135},
-    {"years", FieldYear, false, 652},
-    {"actors", FieldActor, false, 344},
-    {"directors", FieldDirector, false, 20348},
-    {"writers", FieldWriters, false, 20418},
-    {"studios", FieldStudio, false, 20388},
-    {"countries", FieldCountry, false, 20451},
-    {"artists", FieldArtist, false, 133},
-    {"albums", FieldAlbum, false, 132},
-    {"tags", FieldTag, false, 20459},
-};
-
 const FieldEntry* FindField(Field field)
 {
   for (const FieldEntry& row : FieldRows)
-  {
-    if (row.field == field)
-      return &row;
-  }
-  return nullptr;
-}
-
-const GroupRow* FindGroup(Field field)
-{
-  for (const GroupRow& row : GroupRows)
   {
     if (row.field == field)
       return &row;
@@ -478,30 +449,27 @@ std::string CSmartPlaylistRule::TranslateOrder(SortBy order)
 
 Field CSmartPlaylistRule::TranslateGroup(const std::string& group)
 {
-  for (const GroupRow& row : GroupRows)
+  for (const GroupName& row : GroupNames())
   {
     if (TextUtils::EqualsNoCase(group, row.name))
-      return row.field;
+      return static_cast<Field>(row.field);
   }
   return FieldUnknown;
 }
 
 std::string CSmartPlaylistRule::TranslateGroup(Field group)
 {
-  const GroupRow* row = FindGroup(group);
-  return row != nullptr ? row->name : "";
+  return GroupByField(group).name;
 }
 
 std::string CSmartPlaylistRule::GetLocalizedGroup(Field group)
 {
-  const GroupRow* row = FindGroup(group);
-  return Localized(row != nullptr ? row->label : GroupRows[0].label);
+  return Localized(GroupByField(group).label);
 }
 
 bool CSmartPlaylistRule::CanGroupMix(Field group)
 {
-  const GroupRow* row = FindGroup(group);
-  return row != nullptr && row->canMix;
+  return GroupByField(group).canMix;
 }
 
 bool CSmartPlaylistRule::Validate(const std::string& input, const CSmartPlaylistRule& rule)

@@ -148,6 +148,14 @@ TEST(AEUtil, FFmpegMapsBothWays)
   };
   for (const Case& c : formats)
     EXPECT_EQ(CAEUtil::ToFFmpegSampleFormat(c.format), c.expected) << FormatName(c.format);
+  // Back from FFmpeg: the formats it has an engine format for, the rest invalid.
+  for (AEDataFormat format :
+       {AE_FMT_U8, AE_FMT_S16NE, AE_FMT_S32NE, AE_FMT_FLOAT, AE_FMT_DOUBLE, AE_FMT_U8P,
+        AE_FMT_S16NEP, AE_FMT_S32NEP, AE_FMT_FLOATP, AE_FMT_DOUBLEP})
+    EXPECT_EQ(CAEUtil::FromFFmpegSampleFormat(CAEUtil::ToFFmpegSampleFormat(format)), format)
+        << FormatName(format);
+  for (AVSampleFormat other : {AV_SAMPLE_FMT_NONE, AV_SAMPLE_FMT_S64, AV_SAMPLE_FMT_S64P})
+    EXPECT_EQ(CAEUtil::FromFFmpegSampleFormat(other), AE_FMT_INVALID) << other;
 }
 
 } // namespace

@@ -1003,6 +1003,21 @@ TEST_F(PlayerInfoTest, TitleFallsBackToTheCurrentItem)
 
 } // namespace
 
+TEST_F(GUIInfoManagerTest, SlideshowGroupNamesBothThePictureAndTheShowState)
+{
+  const std::vector<std::pair<std::string, int>> names = {
+      {"slideshow.filename", 900},
+      {"slideshow.resolution", 905},
+      {"slideshow.referenceservice", 980},
+      {"slideshow.isactive", SLIDESHOW_IS_ACTIVE},
+      {"slideshow.ispaused", SLIDESHOW_IS_PAUSED},
+      {"slideshow.israndom", SLIDESHOW_IS_RANDOM},
+  };
+  for (const auto& [name, id] : names)
+    EXPECT_EQ(id, m_manager.TranslateString(name)) << name;
+  EXPECT_EQ(0, m_manager.TranslateString("slideshow.nosuchinfo"));
+}
+
 TEST_F(GUIInfoManagerTest, AudioDspInfosAreFalseAndEmptyWhileTheSystemIsOff)
 {
   const std::vector<std::pair<std::string, int>> conditions = {

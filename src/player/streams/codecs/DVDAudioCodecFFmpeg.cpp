@@ -1,5 +1,6 @@
 #include "player/streams/codecs/DVDAudioCodecFFmpeg.h"
 
+#include "audio/streams/AEUtil.h"
 #include "core/Log.h"
 #include "player/core/DVDStreamHints.h"
 #include "settings/AdvancedSettings.h"
@@ -248,32 +249,10 @@ AEDataFormat CDVDAudioCodecFFmpeg::GetDataFormat()
 {
   if (m_context == nullptr)
     return AE_FMT_INVALID;
-  switch (m_context->sample_fmt)
-  {
-    case AV_SAMPLE_FMT_U8:
-      return AE_FMT_U8;
-    case AV_SAMPLE_FMT_S16:
-      return AE_FMT_S16NE;
-    case AV_SAMPLE_FMT_S32:
-      return AE_FMT_S32NE;
-    case AV_SAMPLE_FMT_FLT:
-      return AE_FMT_FLOAT;
-    case AV_SAMPLE_FMT_DBL:
-      return AE_FMT_DOUBLE;
-    case AV_SAMPLE_FMT_U8P:
-      return AE_FMT_U8P;
-    case AV_SAMPLE_FMT_S16P:
-      return AE_FMT_S16NEP;
-    case AV_SAMPLE_FMT_S32P:
-      return AE_FMT_S32NEP;
-    case AV_SAMPLE_FMT_FLTP:
-      return AE_FMT_FLOATP;
-    case AV_SAMPLE_FMT_DBLP:
-      return AE_FMT_DOUBLEP;
-    default:
-      CLog::Log(LOGERROR, "CDVDAudioCodecFFmpeg::GetDataFormat - invalid data format");
-      return AE_FMT_INVALID;
-  }
+  const AEDataFormat format = CAEUtil::FromFFmpegSampleFormat(m_context->sample_fmt);
+  if (format == AE_FMT_INVALID)
+    CLog::Log(LOGERROR, "CDVDAudioCodecFFmpeg::GetDataFormat - invalid data format");
+  return format;
 }
 
 CAEChannelInfo CDVDAudioCodecFFmpeg::GetChannelMap()
