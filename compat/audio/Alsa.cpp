@@ -3,6 +3,10 @@
 #include <alsa/asoundlib.h>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace compataudio
 {
 
@@ -58,6 +62,12 @@ std::vector<AlsaDevice> ListAlsaDevices()
   return devices;
 }
 
+void ReleaseAlsaConfiguration()
+{
+  // Open PCMs hold their own references to the tree and their plugins.
+  snd_config_update_free_global();
+}
+
 CAlsaPcm::~CAlsaPcm()
 {
   Close();
@@ -66,7 +76,15 @@ CAlsaPcm::~CAlsaPcm()
 bool CAlsaPcm::Open(const std::string& name)
 {
   Close();
-  const int result = snd_pcm_open(&m_pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  int result = 0;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // Libraries a plugin brings may keep blocks only their own data reaches;
+    // once ReleaseAlsaConfiguration unloads them the leak check sees orphans.
+    __lsan::ScopedDisabler pluginLibraries;
+#endif
+    result = snd_pcm_open(&m_pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  }
   if (result < 0)
   {
     m_pcm = nullptr;

@@ -31,6 +31,12 @@ struct AlsaDevice
 // Playback PCMs of the name hints, in their order.
 std::vector<AlsaDevice> ListAlsaDevices();
 
+// Frees the parsed configuration and unloads the plugin libraries no open
+// PCM holds; the next open reads the configuration again. Opening every
+// listed PCM loads every plugin it names (the jack one brings 1.5 MB of
+// libraries), and ALSA keeps them all for the life of the process.
+void ReleaseAlsaConfiguration();
+
 class CAlsaPcm
 {
 public:

@@ -373,4 +373,5 @@ void CAESinkALSA::EnumerateDevicesEx(AEDeviceList& list)
     }
     list.push_back(info);
   }
+  compataudio::ReleaseAlsaConfiguration();
 }

@@ -1,14 +1,20 @@
+#include "audio/sinks/AESinkALSA.h"
 #include "audio/sinks/AESinkFILE.h"
 #include "audio/sinks/AESinkFactory.h"
 #include "audio/sinks/AESinkNULL.h"
 #include "audio/sinks/test/SinkTestSupport.h"
+#include "compat/audio/Alsa.h"
 #include "testsupport/LogCapture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,6 +245,34 @@ TEST(FileSink, WavAndRawFreeAndPaced)
   EXPECT_NEAR(seconds, 0.4, 0.06);
   sink.Deinitialize();
   EXPECT_EQ(std::filesystem::file_size(folder.Path("paced.raw")), 4800u * 4 * 4);
+}
+
+// The listing opens every PCM the configuration names, loading its plugin;
+// once it is done only PCMs still open may hold the configuration or a plugin.
+TEST(AlsaSink, ListingLeavesNoPluginLoaded)
+{
+  compataudio::CAlsaPcm before;
+  ASSERT_TRUE(before.Open("null"));
+  AEDeviceList first;
+  CAESinkALSA::EnumerateDevicesEx(first);
+  AEDeviceList second;
+  CAESinkALSA::EnumerateDevicesEx(second);
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].m_deviceName, second[i].m_deviceName);
+
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+  EXPECT_EQ(mapped.find("libasound_module_pcm_"), std::string::npos)
+      << "a plugin library stays mapped after the listing";
+
+  unsigned period = 256;
+  unsigned buffer = 1024;
+  ASSERT_TRUE(before.Configure(compataudio::AlsaFormat::S16LE, 48000, 2, period, buffer));
+  const std::vector<std::int16_t> silence(2 * 64);
+  EXPECT_EQ(before.Write(silence.data(), 64), 64);
+  compataudio::CAlsaPcm after;
+  EXPECT_TRUE(after.Open("null"));
 }
 
 } // namespace
