@@ -334,7 +334,8 @@ bool CGUIDialogFileBrowser::OnMessage(CGUIMessage& message)
       std::string folder = m_selectedPath;
       if (m_browsingForFolders == 0 && !PathUtils::HasSlashAtEnd(folder))
         folder = PathUtils::GetParentPath(folder);
-      CGUIDialog::OnMessage(message);
+      // The folder is shown before the base opens the dialog, so that the
+      // view has entries when the base gives it the focus.
       Update(folder);
       if (!m_selectedPath.empty())
       {
@@ -347,6 +348,7 @@ bool CGUIDialogFileBrowser::OnMessage(CGUIMessage& message)
           }
         }
       }
+      CGUIDialog::OnMessage(message);
       return true;
     }
     case GuiMsgClicked:

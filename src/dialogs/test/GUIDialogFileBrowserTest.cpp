@@ -139,16 +139,20 @@ TEST_F(FileBrowserTest, TheStartPathOpensItsFolderOrTheRoot)
   for (const Case& c : cases)
   {
     std::string selected, first;
+    int focused = 0;
     Look([&](CGUIWindow& w) {
       auto& browser = static_cast<CGUIDialogFileBrowser&>(w);
       selected = browser.GetCurrentListItem()->GetLabel();
       first = Rows(w).front();
+      focused = w.GetFocusedControlID();
       Press(w, 414);
     });
     std::string path = c.start;
     EXPECT_FALSE(CGUIDialogFileBrowser::ShowAndGetFile({m_source}, "", "pick", path));
     EXPECT_EQ(c.selected, selected) << c.start;
     EXPECT_EQ(c.firstRow, first) << c.start;
+    // The list is filled before the dialog takes the focus to it.
+    EXPECT_EQ(450, focused) << c.start;
     EXPECT_EQ(c.start, path);
   }
 }
