@@ -20,7 +20,9 @@ namespace
 // Trailing separators go; a DOS path takes backslashes throughout.
 std::string Comparable(std::string path)
 {
-  while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+  // The root folder "/" keeps its slash: without it, it would be the empty
+  // path of the list of sources itself.
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
     path.pop_back();
   if (PathUtils::IsDOSPath(path))
     std::replace(path.begin(), path.end(), '/', '\\');

@@ -172,7 +172,7 @@ TEST_F(SourcesDirectoryTest, OpticalDrivesShowTheirDisc)
 TEST_F(SourcesDirectoryTest, IsSourceComparesPathsWithoutTheirEndings)
 {
   const std::vector<CMediaSource> sources = {Source("Movies", "C:\\Movies"),
-                                             Source("Shows", "/srv/shows/")};
+                                             Source("Shows", "/srv/shows/"), Source("Root", "/")};
   CVirtualDirectory directory;
   const struct
   {
@@ -180,10 +180,16 @@ TEST_F(SourcesDirectoryTest, IsSourceComparesPathsWithoutTheirEndings)
     bool source;
     const char* name;
   } cases[] = {
-      {"C:/Movies/", true, "Movies"}, {"C:\\Movies", true, "Movies"},
+      {"C:/Movies/", true, "Movies"},
+      {"C:\\Movies", true, "Movies"},
       {"C:/movies/", false, ""}, // case counts
-      {"/srv/shows", true, "Shows"},  {"/srv/shows//", true, "Shows"},
-      {"/srv/show", false, ""},       {"/srv/shows/season1", false, ""},
+      {"/srv/shows", true, "Shows"},
+      {"/srv/shows//", true, "Shows"},
+      {"/srv/show", false, ""},
+      {"/srv/shows/season1", false, ""},
+      {"/", true, "Root"},
+      {"//", true, "Root"},
+      {"", false, ""}, // the list of sources is none of them
   };
   for (const auto& c : cases)
   {
