@@ -81,7 +81,9 @@
 #include "profiles/ProfilesManager.h"
 #include "rendering/XImage.h"
 #include "rendering/gui/FontManagerServices.h"
+#include "rendering/gui/GUIFont.h"
 #include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/GUITextLayout.h"
 #include "rendering/gui/TextureManager.h"
 #include "rendering/gui/TextureManagerServices.h"
 #include "rendering/lib/TextureFormat.h"
@@ -735,6 +737,67 @@ protected:
 };
 
 testsupport::CXvfbVideo DefaultSkinScreenTest::s_video;
+
+// Every fixed label of a button or a toggle fits the button in the font it
+// is drawn in: a label longer than its room is cut short with an ellipsis.
+TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
+  const auto number = [](const TiXmlElement& control, const char* name, float otherwise) {
+    const TiXmlElement* child = control.FirstChildElement(name);
+    const std::string text = child != nullptr ? Text(*child) : "";
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    return !text.empty() && *end == '\0' ? value : otherwise;
+  };
+  // The text a label shows; empty when it is only known at run time.
+  const auto shown = [](std::string label) -> std::string {
+    if (!label.empty() && std::all_of(label.begin(), label.end(), ::isdigit))
+      return CLocalizeStrings::GetApplicationStrings().Get(std::stoul(label));
+    for (unsigned long id : LocalizeReferences(label))
+    {
+      const std::string reference = "$LOCALIZE[" + std::to_string(id) + "]";
+      label.replace(label.find(reference), reference.size(),
+                    CLocalizeStrings::GetApplicationStrings().Get(id));
+    }
+    return label.find('$') == std::string::npos ? label : "";
+  };
+  std::vector<std::string> cut;
+  for (const auto& entry : fs::directory_iterator(kWindows))
+  {
+    const std::string file = entry.path().filename().string();
+    if (file == "Includes.xml" || file == "Font.xml")
+      continue;
+    const auto document = m_skin.Resolved(file);
+    ASSERT_NE(nullptr, document) << file;
+    Walk(document->RootElement(), [&](const TiXmlElement& control) {
+      const char* type = control.Attribute("type");
+      if (control.ValueStr() != "control" || type == nullptr ||
+          (std::string(type) != "button" && std::string(type) != "togglebutton"))
+        return;
+      const float width = number(control, "width", 0.0f);
+      const float room = width - 2.0f * number(control, "textoffsetx", 0.0f);
+      const TiXmlElement* fontName = control.FirstChildElement("font");
+      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+      if (width <= 0.0f || font == nullptr)
+        return;
+      for (const char* name : {"label", "altlabel"})
+      {
+        const TiXmlElement* label = control.FirstChildElement(name);
+        const std::string text = label != nullptr ? shown(Text(*label)) : "";
+        if (text.empty())
+          continue;
+        StyledText styled;
+        CGUITextLayout::AppendStyled(text, 0, styled);
+        const float needed = font->GetTextWidth(styled);
+        if (needed > room)
+          cut.push_back(file + ": \"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
+                        std::to_string(int(room)));
+      }
+    });
+  }
+  EXPECT_EQ("", Joined(cut));
+}
 
 TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
 {
