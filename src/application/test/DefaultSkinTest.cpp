@@ -436,6 +436,39 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
   EXPECT_EQ("", Joined(missing));
 }
 
+// A colour left out is 0, which draws nothing: every control that draws
+// text names a text colour, and every one that can be disabled a colour
+// for that too, itself or through the skin's defaults.
+TEST_F(DefaultSkinFilesTest, EveryControlThatDrawsTextHasItsColours)
+{
+  const std::set<std::string> drawsText = {
+      "label",         "fadelabel", "button",   "togglebutton", "radiobutton", "edit",
+      "spincontrolex", "textbox",   "sliderex", "selectbutton", "spincontrol"};
+  const std::set<std::string> canBeDisabled = {"button", "togglebutton", "radiobutton", "edit",
+                                               "spincontrolex"};
+  std::vector<std::string> missing;
+  for (const auto& entry : fs::directory_iterator(kWindows))
+  {
+    const std::string file = entry.path().filename().string();
+    if (file == "Includes.xml" || file == "Font.xml")
+      continue;
+    const auto document = m_skin.Resolved(file);
+    ASSERT_NE(nullptr, document) << file;
+    Walk(document->RootElement(), [&](const TiXmlElement& control) {
+      const char* type = control.Attribute("type");
+      if (control.ValueStr() != "control" || type == nullptr || drawsText.count(type) == 0)
+        return;
+      const char* id = control.Attribute("id");
+      const std::string where = file + ": " + type + " " + (id != nullptr ? id : "-");
+      if (control.FirstChildElement("textcolor") == nullptr)
+        missing.push_back(where + " textcolor");
+      if (canBeDisabled.count(type) != 0 && control.FirstChildElement("disabledcolor") == nullptr)
+        missing.push_back(where + " disabledcolor");
+    });
+  }
+  EXPECT_EQ("", Joined(missing));
+}
+
 TEST_F(DefaultSkinFilesTest, TheSecondThemeOnlyRecoloursNamesTheSkinDefines)
 {
   CVRINTinyXML defaults;
