@@ -1,0 +1,45 @@
+// The two sides of the video library benchmarks: the program's database
+// and a plain SQLite handle on a library of the same schema, each in a
+// folder of its own.
+#pragma once
+
+#include "settings/AdvancedSettings.h"
+#include "testsupport/TempFolder.h"
+#include "video/database/VideoDatabase.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace bench
+{
+
+template<class Database>
+struct VideoLibraries
+{
+  testsupport::CTempFolder videoFolder;
+  testsupport::CTempFolder rawFolder;
+  Database video;
+  sqlite3* raw = nullptr;
+
+  explicit VideoLibraries(const std::string& prefix)
+      : videoFolder(prefix), rawFolder(prefix + "-raw")
+  {
+    CDbConnectionSettings settings;
+    settings.host = videoFolder.Folder();
+    if (!video.Update(settings))
+      abort();
+    // The raw side gets the same schema, made by the same class.
+    CVideoDatabase schema;
+    settings.host = rawFolder.Folder();
+    if (!schema.Update(settings))
+      abort();
+    schema.Close();
+    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
+      abort();
+  }
+  ~VideoLibraries() { sqlite3_close(raw); }
+};
+
+} // namespace bench
