@@ -15,6 +15,7 @@
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "testsupport/FakeAddonManager.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
@@ -77,16 +78,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::filesystem::create_directories(m_data / "vrin/system");
-    std::filesystem::create_directories(m_data / "master");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_data / "vrin/system/settings");
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("master") + "/");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "master");
+    if (HasFatalFailure())
+      return;
 
     Scraper("metadata.films", "Films", 11);
     Scraper("metadata.cinema", "Cinema", 11, true);

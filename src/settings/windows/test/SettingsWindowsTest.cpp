@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -57,16 +58,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::filesystem::create_directories(m_data / "vrin/system");
-    std::filesystem::create_directories(m_data / "master");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_data / "vrin/system/settings");
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("master") + "/");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "master");
+    if (HasFatalFailure())
+      return;
 
     m_password.Update([this](GUIPasswordServices& table) {
       table.getSettingLevel = [this] { return m_level; };
