@@ -21,10 +21,12 @@
 namespace videodbtest
 {
 
-class VideoLibraryTest : public testsupport::LoadedSettingsTest
+// The database manager wired and started over a folder of the test's own,
+// with the settings loaded as the program reads them; no library yet.
+class VideoDatabaseTest : public testsupport::LoadedSettingsTest
 {
 protected:
-  explicit VideoLibraryTest(const char* folder) : m_folder{folder} {}
+  explicit VideoDatabaseTest(const char* folder) : m_folder{folder} {}
 
   void SetUp() override
   {
@@ -36,13 +38,9 @@ protected:
     WireVideo();
     WireVideoDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(m_db.Open());
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
   }
   void TearDown() override
   {
-    m_db.Close();
     CDatabaseManager::GetInstance().Deinitialize();
     LoadedSettingsTest::TearDown();
   }
@@ -51,9 +49,37 @@ protected:
   {
     return dbtest::Sqlite3Rows(File(), sql);
   }
+  // The fixture library, written into the database file.
+  void LoadLibrary()
+  {
+    std::string output;
+    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
+  }
 
   testsupport::CTempFolder m_folder;
   dbtest::CScopedDatabaseFolder m_databases{m_folder};
+};
+
+// The same with the fixture library loaded and open.
+class VideoLibraryTest : public VideoDatabaseTest
+{
+protected:
+  using VideoDatabaseTest::VideoDatabaseTest;
+
+  void SetUp() override
+  {
+    VideoDatabaseTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(m_db.Open());
+    LoadLibrary();
+  }
+  void TearDown() override
+  {
+    m_db.Close();
+    VideoDatabaseTest::TearDown();
+  }
+
   CVideoDatabase m_db;
 };
 
