@@ -14,6 +14,7 @@
 #include "settings/lib/Setting.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
+#include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
@@ -31,7 +32,8 @@
 
 namespace
 {
-const char* const ContentFile = R"(<defaultcontrol>20</defaultcontrol><controls>
+const std::string ContentFile =
+    R"(<defaultcontrol>20</defaultcontrol><controls>
   <control type="label" id="2"><width>400</width><height>40</height></control>
   <control type="spincontrolex" id="20"><width>400</width><height>40</height></control>
   <control type="list" id="21"><width>400</width><height>600</height>
@@ -43,13 +45,8 @@ const char* const ContentFile = R"(<defaultcontrol>20</defaultcontrol><controls>
   <control type="button" id="30"><width>200</width><height>40</height></control>
   <control type="grouplist" id="3"><width>300</width><height>600</height></control>
   <control type="grouplist" id="5"><width>800</width><height>600</height></control>
-  <control type="button" id="7"><width>800</width><height>40</height></control>
-  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
-  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
-  <control type="button" id="10"><width>300</width><height>40</height></control>
-  <control type="image" id="11"><width>800</width><height>4</height></control>
-  <control type="edit" id="12"><width>800</width><height>40</height></control>
-  <control type="button" id="28"><width>100</width><height>40</height></control>
+)" + settingswindowtest::RowTemplates() +
+    R"(  <control type="button" id="28"><width>100</width><height>40</height></control>
   <control type="button" id="29"><width>100</width><height>40</height></control>
 </controls>)";
 

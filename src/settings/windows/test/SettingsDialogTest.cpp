@@ -44,7 +44,7 @@ namespace
 constexpr int TestWindow = 13900;
 
 const std::string WindowFile =
-    std::string(settingswindowtest::SettingsControls) +
+    settingswindowtest::SettingsControls() +
     R"(  <control type="button" id="28"><width>100</width><height>40</height></control>
   <control type="button" id="29"><width>100</width><height>40</height></control>
 </controls>)";

@@ -30,7 +30,7 @@
 namespace
 {
 const std::string CategoryFile =
-    std::string(settingswindowtest::SettingsControls) +
+    settingswindowtest::SettingsControls() +
     R"(  <control type="label" id="20"><width>400</width><height>40</height></control>
 </controls>)";
 
