@@ -15,6 +15,16 @@
 namespace bench
 {
 
+// The program's library in the folder, its schema made or brought up to
+// date; a failure ends the run.
+inline void MakeVideoLibrary(CVideoDatabase& db, const testsupport::CTempFolder& folder)
+{
+  CDbConnectionSettings settings;
+  settings.host = folder.Folder();
+  if (!db.Update(settings))
+    abort();
+}
+
 template<class Database>
 struct VideoLibraries
 {
@@ -26,15 +36,10 @@ struct VideoLibraries
   explicit VideoLibraries(const std::string& prefix)
       : videoFolder(prefix), rawFolder(prefix + "-raw")
   {
-    CDbConnectionSettings settings;
-    settings.host = videoFolder.Folder();
-    if (!video.Update(settings))
-      abort();
+    MakeVideoLibrary(video, videoFolder);
     // The raw side gets the same schema, made by the same class.
     CVideoDatabase schema;
-    settings.host = rawFolder.Folder();
-    if (!schema.Update(settings))
-      abort();
+    MakeVideoLibrary(schema, rawFolder);
     schema.Close();
     if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
