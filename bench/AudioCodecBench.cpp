@@ -3,6 +3,7 @@
 // records the engine takes, against `ffmpeg -i f -f f32le -y /dev/null` in
 // the same run.
 
+#include "bench/FFmpegSample.h"
 #include "player/audiooutput/DecodedAudioFrame.h"
 #include "player/core/DVDStreamHints.h"
 #include "player/streams/codecs/DVDAudioCodecFFmpeg.h"
@@ -31,29 +32,13 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-struct Fixture
-{
-  std::unique_ptr<testsupport::CTempFolder> folder;
-  std::string path;
-  bool ok = false;
-};
+using Fixture = bench::SampleFile;
 
 const Fixture& File()
 {
-  static Fixture fixture = [] {
-    Fixture f;
-    testsupport::WireVfs();
-    WireSettings();
-    CAdvancedSettings::GetInstance().Initialize();
-    CFFmpegRegistration::Register();
-    f.folder = std::make_unique<testsupport::CTempFolder>("pemtar-audiobench");
-    f.path = f.folder->Path("5.1.ac3");
-    f.ok = testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "sine=f=440:r=48000:d=600", "-ac", "6", "-c:a", "ac3", "-b:a",
-                                 "448k", f.path},
-                                "", "", false, std::chrono::minutes(10)) == 0;
-    return f;
-  }();
+  static const Fixture fixture = bench::MakeSampleFile(
+      "pemtar-audiobench", "5.1.ac3",
+      {"sine=f=440:r=48000:d=600", "-ac", "6", "-c:a", "ac3", "-b:a", "448k"});
   return fixture;
 }
 

@@ -104,6 +104,105 @@ inline CFileItem BenchItem(int i)
   return item;
 }
 
+// What the window manager's frames run on: the VFS and the GUI wired with
+// this thread as the application's, the 1920x1080 desktop and its render
+// system, a folder with one texture and the frames' font.
+class CWindowScreen
+{
+public:
+  explicit CWindowScreen(const std::string& folder) : m_folder(folder) {}
+
+  void Wire()
+  {
+    testsupport::WireVfs();
+    WireGui();
+    const std::thread::id gui = std::this_thread::get_id();
+    m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
+      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
+    });
+  }
+
+  // The desktop, its render system and the texture; false when any fails.
+  bool Open(const std::string& texture, const std::vector<std::uint32_t>& texels)
+  {
+    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
+    mode.overscan = {0, 0, kWidth, kHeight};
+    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
+    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
+    m_rs.SetBackBufferSize(kWidth, kHeight);
+    m_rs.SetWindowedDX(true);
+    if (!m_rs.InitRenderSystem())
+      return false;
+    GraphicContextServices services;
+    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
+    m_contextServices.emplace(std::move(services));
+    m_rs.SetVSync(false);
+
+    std::filesystem::create_directories(m_folder.Root() / "media");
+    if (!texturetest::WritePng(m_folder.Folder() + "media/" + texture, kTextureSize, kTextureSize,
+                               texels))
+      return false;
+    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
+    return true;
+  }
+
+  // font13 from the file, which the font then owns; false, with the file
+  // deleted, when it does not load.
+  bool LoadFont(CGUIFontTTFDX* file)
+  {
+    if (!file->Load(kFontPath, 20.0f, 1.0f, false))
+    {
+      delete file;
+      return false;
+    }
+    m_font = std::make_unique<CGUIFont>("font13", 0, 0xFFFFFFFF, 0, 1.0f, 20.0f, file);
+    return true;
+  }
+
+  // The windows first, then the font, the textures and the render system.
+  void Close()
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.DeInitialize();
+    manager.DestroyWindows();
+    manager.ClearWindowHistory();
+    m_font.reset();
+    CGUITextureManager::GetInstance().Cleanup();
+    m_contextServices.reset();
+    m_rs.DestroyRenderSystem();
+  }
+
+  // A frame as the application runs one, 20 ms after the last.
+  void Frame()
+  {
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.MarkDirty();
+    m_time += 20;
+    manager.Process(m_time);
+    manager.FrameMove();
+    m_rs.BeginRender();
+    m_rs.ClearBuffers(0xFF000000);
+    manager.Render();
+    manager.AfterRender();
+    m_rs.EndRender();
+    m_rs.PresentRender({});
+    m_rs.GetD3DDevice()->Finish();
+  }
+
+  CRenderSystemDX& RenderSystem() { return m_rs; }
+  CGUIFont* Font() const { return m_font.get(); }
+
+private:
+  testsupport::CTempFolder m_folder;
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+  CRenderSystemDX m_rs;
+  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
+  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+  std::unique_ptr<CGUIFont> m_font;
+  unsigned int m_time = 0;
+};
+
 // The window manager's path: a window holding the list, a frame as the
 // application runs one.
 class CListFrames
@@ -113,14 +212,9 @@ public:
   // items: a window or a dialog around it, through the window manager.
   using Host = std::function<void(CGUIListContainer& list, CGUIWindowManager& manager)>;
 
-  CListFrames(int windowId, int controlId, const char* folder, const Host& host) : m_folder(folder)
+  CListFrames(int windowId, int controlId, const char* folder, const Host& host) : m_screen(folder)
   {
-    testsupport::WireVfs();
-    WireGui();
-    const std::thread::id gui = std::this_thread::get_id();
-    m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
-    });
+    m_screen.Wire();
     m_items.Update(
         [](GUIListItemServices& items) { CGUIListItemLayout::WireListItemServices(items); });
     const int label = m_info.AddInfo("ListItem.Label");
@@ -128,36 +222,18 @@ public:
     m_info.SetItemLabel(label, [](const CFileItem& item) { return item.GetLabel(); });
     m_info.SetItemLabel(label2, [](const CFileItem& item) { return item.GetLabel2(); });
 
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-    m_rs.SetBackBufferSize(kWidth, kHeight);
-    m_rs.SetWindowedDX(true);
-    if (!m_rs.InitRenderSystem())
+    if (!m_screen.Open("row.png", Checker(kTextureSize)))
       return;
-    GraphicContextServices services;
-    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
-    m_contextServices.emplace(std::move(services));
-    m_rs.SetVSync(false);
-
-    std::filesystem::create_directories(m_folder.Root() / "media");
-    if (!texturetest::WritePng(m_folder.Folder() + "media/row.png", kTextureSize, kTextureSize,
-                               Checker(kTextureSize)))
-      return;
-    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
 
     m_file = new CCapturingFontFile("bench");
-    if (!m_file->Load(kFontPath, 20.0f, 1.0f, false))
+    if (!m_screen.LoadFont(m_file))
     {
-      delete m_file;
       m_file = nullptr;
       return;
     }
-    m_font = std::make_unique<CGUIFont>("font13", 0, 0xFFFFFFFF, 0, 1.0f, 20.0f, m_file);
 
     CTextStyle first;
-    first.font = m_font.get();
+    first.font = m_screen.Font();
     first.textColor = CInfoColor(0xFFFFFFFF);
     CTextStyle second = first;
     second.align = 1; // right
@@ -183,17 +259,7 @@ public:
       Frame();
     m_ok = true;
   }
-  ~CListFrames()
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    manager.DeInitialize();
-    manager.DestroyWindows();
-    manager.ClearWindowHistory();
-    m_font.reset();
-    CGUITextureManager::GetInstance().Cleanup();
-    m_contextServices.reset();
-    m_rs.DestroyRenderSystem();
-  }
+  ~CListFrames() { m_screen.Close(); }
   bool Ok() const { return m_ok; }
 
   // One row further, then the frame.
@@ -230,34 +296,13 @@ public:
   }
 
 private:
-  void Frame()
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    manager.MarkDirty();
-    m_time += 20;
-    manager.Process(m_time);
-    manager.FrameMove();
-    m_rs.BeginRender();
-    m_rs.ClearBuffers(0xFF000000);
-    manager.Render();
-    manager.AfterRender();
-    m_rs.EndRender();
-    m_rs.PresentRender({});
-    m_rs.GetD3DDevice()->Finish();
-  }
+  void Frame() { m_screen.Frame(); }
 
-  testsupport::CTempFolder m_folder;
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
+  CWindowScreen m_screen;
   testsupport::CScopedServices<GUIListItemServices> m_items;
   testsupport::CScriptedInfoManager m_info;
-  CRenderSystemDX m_rs;
-  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
-  std::unique_ptr<CGUIFont> m_font;
   CGUIListContainer* m_list = nullptr; // owned by its window or dialog
-  unsigned int m_time = 0;
   bool m_ok = false;
 };
 

@@ -124,39 +124,17 @@ protected:
 class CDialogFrames
 {
 public:
-  CDialogFrames() : m_folder("pemtar-settingsbench")
+  CDialogFrames() : m_screen("pemtar-settingsbench")
   {
-    testsupport::WireVfs();
-    WireGui();
-    const std::thread::id gui = std::this_thread::get_id();
-    m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
-    });
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-    m_rs.SetBackBufferSize(kWidth, kHeight);
-    m_rs.SetWindowedDX(true);
-    if (!m_rs.InitRenderSystem())
+    m_screen.Wire();
+    if (!m_screen.Open("row.png", Checker(kTextureSize)))
       return;
-    GraphicContextServices services;
-    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
-    m_contextServices.emplace(std::move(services));
-    m_rs.SetVSync(false);
-    std::filesystem::create_directories(m_folder.Root() / "media");
-    if (!texturetest::WritePng(m_folder.Folder() + "media/row.png", kTextureSize, kTextureSize,
-                               Checker(kTextureSize)))
-      return;
-    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
     m_file = new CCapturingFontFile("bench");
-    if (!m_file->Load(kFontPath, 20.0f, 1.0f, false))
+    if (!m_screen.LoadFont(m_file))
     {
-      delete m_file;
       m_file = nullptr;
       return;
     }
-    m_font = std::make_unique<CGUIFont>("font13", 0, 0xFFFFFFFF, 0, 1.0f, 20.0f, m_file);
 
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
     manager.Initialize();
@@ -164,22 +142,12 @@ public:
     window->SetLoadType(CGUIWindow::KEEP_IN_MEMORY);
     manager.Add(window);
     manager.ActivateWindow(10000);
-    m_dialog = new CBenchSettingsDialog(m_font.get());
+    m_dialog = new CBenchSettingsDialog(m_screen.Font());
     manager.Add(m_dialog);
     m_ok = true;
   }
 
-  ~CDialogFrames()
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    manager.DeInitialize();
-    manager.DestroyWindows();
-    manager.ClearWindowHistory();
-    m_font.reset();
-    CGUITextureManager::GetInstance().Cleanup();
-    m_contextServices.reset();
-    m_rs.DestroyRenderSystem();
-  }
+  ~CDialogFrames() { m_screen.Close(); }
 
   bool Ok() const { return m_ok; }
 
@@ -234,32 +202,11 @@ public:
   }
 
 private:
-  void Frame()
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    CScopedLock lock(CGraphicContext::GetInstance());
-    manager.MarkDirty();
-    m_time += 20;
-    manager.Process(m_time);
-    manager.FrameMove();
-    m_rs.BeginRender();
-    m_rs.ClearBuffers(0xFF000000);
-    manager.Render();
-    manager.AfterRender();
-    m_rs.EndRender();
-    m_rs.PresentRender({});
-    m_rs.GetD3DDevice()->Finish();
-  }
+  void Frame() { m_screen.Frame(); }
 
-  testsupport::CTempFolder m_folder;
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
-  CRenderSystemDX m_rs;
-  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+  CWindowScreen m_screen;
   CCapturingFontFile* m_file = nullptr; // owned through the font's reference
-  std::unique_ptr<CGUIFont> m_font;
   CBenchSettingsDialog* m_dialog = nullptr; // owned by the window manager
-  unsigned int m_time = 0;
   int m_category = 0;
   bool m_ok = false;
 };

@@ -5,6 +5,7 @@
 // starts from empty tables. Prints the time ratio of the two.
 
 #include "BenchMain.h"
+#include "VideoLibraries.h"
 #include "database/Dataset.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
@@ -45,30 +46,7 @@ std::string FileName(int file)
   return "film number " + std::to_string(file) + ".mkv";
 }
 
-struct Libraries
-{
-  testsupport::CTempFolder videoFolder{"pemtar-videobench"};
-  testsupport::CTempFolder rawFolder{"pemtar-videobench-raw"};
-  CBenchVideoDatabase video;
-  sqlite3* raw = nullptr;
-
-  Libraries()
-  {
-    CDbConnectionSettings settings;
-    settings.host = videoFolder.Folder();
-    if (!video.Update(settings))
-      abort();
-    // The raw side gets the same schema, made by the same class.
-    CVideoDatabase schema;
-    settings.host = rawFolder.Folder();
-    if (!schema.Update(settings))
-      abort();
-    schema.Close();
-    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-  }
-  ~Libraries() { sqlite3_close(raw); }
-};
+using Libraries = bench::VideoLibraries<CBenchVideoDatabase>;
 
 long long FileVideo(CBenchVideoDatabase& db)
 {
@@ -172,7 +150,7 @@ double g_ratio = 0;
 void BM_FilingAgainstRawSqlite(benchmark::State& state)
 {
   using Clock = std::chrono::steady_clock;
-  static Libraries libraries;
+  static Libraries libraries{"pemtar-videobench"};
   Clock::duration rawTime{};
   Clock::duration videoTime{};
   for (auto _ : state)

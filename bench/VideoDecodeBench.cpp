@@ -3,6 +3,7 @@
 // threads, against `ffmpeg -threads N -i f -f null -` in the same run. The
 // second line adds the plane copy of every picture into a render image.
 
+#include "bench/FFmpegSample.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "player/core/DVDStreamHints.h"
 #include "player/streams/codecs/DVDCodecUtils.h"
@@ -33,29 +34,14 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-struct Fixture
-{
-  std::unique_ptr<testsupport::CTempFolder> folder;
-  std::string path;
-  bool ok = false;
-};
+using Fixture = bench::SampleFile;
 
 const Fixture& File()
 {
-  static Fixture fixture = [] {
-    Fixture f;
-    testsupport::WireVfs();
-    WireSettings();
-    CAdvancedSettings::GetInstance().Initialize();
-    CFFmpegRegistration::Register();
-    f.folder = std::make_unique<testsupport::CTempFolder>("pemtar-videobench");
-    f.path = f.folder->Path("1080p.mp4");
-    f.ok = testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "testsrc2=size=1920x1080:rate=25", "-t", "30", "-c:v", "libx264",
-                                 "-preset", "veryfast", "-bf", "3", "-pix_fmt", "yuv420p", f.path},
-                                "", "", false, std::chrono::minutes(10)) == 0;
-    return f;
-  }();
+  static const Fixture fixture = bench::MakeSampleFile(
+      "pemtar-videobench", "1080p.mp4",
+      {"testsrc2=size=1920x1080:rate=25", "-t", "30", "-c:v", "libx264", "-preset", "veryfast",
+       "-bf", "3", "-pix_fmt", "yuv420p"});
   return fixture;
 }
 

@@ -5,6 +5,7 @@
 // the same run. Prints the time ratio of the two.
 
 #include "BenchMain.h"
+#include "VideoLibraries.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
@@ -38,10 +39,7 @@ struct Library
 
   Library()
   {
-    CDbConnectionSettings settings;
-    settings.host = folder.Folder();
-    if (!video.Update(settings))
-      abort();
+    bench::MakeVideoLibrary(video, folder);
     video.Close();
     if (sqlite3_open(folder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
       abort();
@@ -73,8 +71,7 @@ struct Library
                     id + ", 2, 'fre')");
     }
     Exec(raw, "commit");
-    if (!video.Update(settings))
-      abort();
+    bench::MakeVideoLibrary(video, folder);
   }
   ~Library()
   {

@@ -6,6 +6,7 @@
 // ratio of the two.
 
 #include "BenchMain.h"
+#include "VideoLibraries.h"
 #include "database/Dataset.h"
 #include "items/StreamDetails.h"
 #include "settings/AdvancedSettings.h"
@@ -89,30 +90,7 @@ const std::map<std::string, std::string>& Art(int movie)
   return art;
 }
 
-struct Libraries
-{
-  testsupport::CTempFolder videoFolder{"pemtar-itemsbench"};
-  testsupport::CTempFolder rawFolder{"pemtar-itemsbench-raw"};
-  CBenchVideoDatabase video;
-  sqlite3* raw = nullptr;
-
-  Libraries()
-  {
-    CDbConnectionSettings settings;
-    settings.host = videoFolder.Folder();
-    if (!video.Update(settings))
-      abort();
-    // The raw side gets the same schema, made by the same class.
-    CVideoDatabase schema;
-    settings.host = rawFolder.Folder();
-    if (!schema.Update(settings))
-      abort();
-    schema.Close();
-    if (sqlite3_open(rawFolder.Path("ZeVozora99.db").c_str(), &raw) != SQLITE_OK)
-      abort();
-  }
-  ~Libraries() { sqlite3_close(raw); }
-};
+using Libraries = bench::VideoLibraries<CBenchVideoDatabase>;
 
 long long WriteVideo(CBenchVideoDatabase& db, const std::vector<CVideoInfoTag>& tags)
 {
@@ -248,7 +226,7 @@ double g_ratio = 0;
 void BM_MoviesAgainstRawSqlite(benchmark::State& state)
 {
   using Clock = std::chrono::steady_clock;
-  static Libraries libraries;
+  static Libraries libraries{"pemtar-itemsbench"};
   std::vector<CVideoInfoTag> tags;
   for (int m = 0; m < Movies; ++m)
     tags.push_back(MovieTag(m));

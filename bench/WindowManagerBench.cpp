@@ -8,6 +8,7 @@
 
 #include "application/lib/MessengerServices.h"
 #include "bench/BareQuadFrames.h"
+#include "bench/ListScrollFrames.h"
 #include "core/Log.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/GraphicContext.h"
@@ -92,31 +93,9 @@ class CWindowFrames
 public:
   CWindowFrames(int count, int algorithm) : m_quads(MakeQuads(count))
   {
-    testsupport::WireVfs();
-    WireGui();
-    const std::thread::id gui = std::this_thread::get_id();
-    m_messenger.Update([gui](MIVO::MESSAGING::MessengerServices& table) {
-      table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
-    });
-    CDisplayResolution mode(0.0f, kWidth, kHeight, "1920x1080");
-    mode.overscan = {0, 0, kWidth, kHeight};
-    CDisplaySettings::Get().SetResolutionInfo(ResDesktop, mode);
-    CGraphicContext::GetInstance().SetVideoResolutionInternal(ResDesktop, true);
-
-    m_rs.SetBackBufferSize(kWidth, kHeight);
-    m_rs.SetWindowedDX(true);
-    if (!m_rs.InitRenderSystem())
+    m_screen.Wire();
+    if (!m_screen.Open("checker.png", MakeTexels()))
       return;
-    GraphicContextServices services;
-    services.getRenderSystem = [this]() -> CRenderSystemBase* { return &m_rs; };
-    m_contextServices.emplace(std::move(services));
-    m_rs.SetVSync(false);
-
-    std::filesystem::create_directories(m_folder.Root() / "media");
-    if (!texturetest::WritePng(m_folder.Folder() + "media/checker.png", kTextureSize, kTextureSize,
-                               MakeTexels()))
-      return;
-    CGUITextureManager::GetInstance().SetTexturePath(m_folder.Folder());
 
     CAdvancedSettings::GetInstance().guiAlgorithmDirtyRegions = algorithm;
     CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -141,16 +120,7 @@ public:
     for (int frame = 0; frame < 5; ++frame)
       Frame(true);
   }
-  ~CWindowFrames()
-  {
-    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-    manager.DeInitialize();
-    manager.DestroyWindows();
-    manager.ClearWindowHistory();
-    CGUITextureManager::GetInstance().Cleanup();
-    m_contextServices.reset();
-    m_rs.DestroyRenderSystem();
-  }
+  ~CWindowFrames() { m_screen.Close(); }
   bool Ok() const { return m_ok; }
 
   // Returns whether anything was drawn.
@@ -162,25 +132,22 @@ public:
       manager.MarkDirty();
     manager.Process(++m_time);
     manager.FrameMove();
-    m_rs.BeginRender();
+    CRenderSystemDX& rs = m_screen.RenderSystem();
+    rs.BeginRender();
     const bool drawn = manager.Render();
     manager.AfterRender();
-    m_rs.EndRender();
+    rs.EndRender();
     if (drawn)
     {
-      m_rs.PresentRender({});
-      m_rs.GetD3DDevice()->Finish();
+      rs.PresentRender({});
+      rs.GetD3DDevice()->Finish();
     }
     return drawn;
   }
 
 private:
   std::vector<Quad> m_quads;
-  testsupport::CTempFolder m_folder{"pemtar-wmbench"};
-  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> m_messenger;
-  CRenderSystemDX m_rs;
-  testsupport::CScopedD3DRenderSystem m_wiredRenderSystem{m_rs};
-  std::optional<testsupport::CScopedServices<GraphicContextServices>> m_contextServices;
+  listbench::CWindowScreen m_screen{"pemtar-wmbench"};
   unsigned int m_time = 0;
   bool m_ok = false;
 };

@@ -384,7 +384,14 @@ std::string CDatabaseQueryRule::BuildCondition(const std::string& negation,
   const std::string formatted = FormatValue(operatorFormat, value, db, mediaType);
   if (m_field == 0)
     return "1";
+  return ColumnCondition(negation, formatted, value, mediaType);
+}
 
+std::string CDatabaseQueryRule::ColumnCondition(const std::string& negation,
+                                                const std::string& formatted,
+                                                const std::string& value,
+                                                const std::string& mediaType) const
+{
   const std::string column = ColumnFor(m_field, mediaType);
   std::string condition;
   switch (KindOfField(m_field))

@@ -94,6 +94,10 @@ protected:
   virtual std::string BuildCondition(const std::string& negation, const std::string& operatorFormat,
                                      const std::string& value, CDatabase& db,
                                      const std::string& mediaType) const;
+  // The field's column, cast for comparison, followed by the negation and
+  // the formatted operator.
+  std::string ColumnCondition(const std::string& negation, const std::string& formatted,
+                              const std::string& value, const std::string& mediaType) const;
   virtual int OperatorFor(const std::string& mediaType) const;
   // The SQL that follows the column, with "%s" for the value.
   virtual std::string OperatorFormat(int op) const;

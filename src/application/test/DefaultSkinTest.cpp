@@ -609,6 +609,50 @@ bool ReadPng(const std::string& path, int width, int height, Pixels& pixels)
                         FMT_A8R8G8B8);
 }
 
+// What a frame's half differs by from its reference.
+struct Difference
+{
+  int off = 0; // pixels further than 12 in any channel
+  int worst = 0;
+};
+
+// The half (960 x 540) of a frame against its reference, which
+// PEMTAR_UPDATE_REFERENCES draws from the half first.
+void CompareWithReference(const Pixels& half, const std::string& reference, Difference& d)
+{
+  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
+  {
+    ASSERT_TRUE(WritePng(reference, 960, 540, half));
+  }
+  Pixels expected;
+  ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
+      << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
+  for (size_t i = 0; i < half.size(); ++i)
+  {
+    int difference = 0;
+    for (int shift : {16, 8, 0})
+      difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
+                                                 int((expected[i] >> shift) & 0xFF)));
+    d.worst = std::max(d.worst, difference);
+    d.off += difference > 12;
+  }
+}
+
+// Three films of 1999 in the video library, their files in the folder.
+void AddThreeFilms(const testsupport::CTempFolder& folder)
+{
+  CVideoDatabase db;
+  ASSERT_TRUE(db.Open());
+  for (const char* title : {"Cold Harbour", "Avalanche", "Bright Lake"})
+  {
+    CVideoInfoTag tag;
+    tag.m_strTitle = title;
+    tag.m_iYear = 1999;
+    ASSERT_GT(db.SetDetailsForMovie(folder.Path(std::string(title) + ".mkv"), tag, {}), 0);
+  }
+  db.Close();
+}
+
 class DefaultSkinScreenTest : public ::testing::Test
 {
 protected:
@@ -983,25 +1027,9 @@ TEST_F(DefaultSkinScreenTest, MediaViewsLookLikeTheirReferences)
     const Pixels half = Half(frame, 1920, 1080);
     const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/views-" + c.name +
                                   "-1920x1080.png";
-    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-    {
-      ASSERT_TRUE(WritePng(reference, 960, 540, half));
-    }
-    Pixels expected;
-    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
-        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
-    int off = 0;
-    int worst = 0;
-    for (size_t i = 0; i < half.size(); ++i)
-    {
-      int difference = 0;
-      for (int shift : {16, 8, 0})
-        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
-                                                   int((expected[i] >> shift) & 0xFF)));
-      worst = std::max(worst, difference);
-      off += difference > 12;
-    }
-    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << worst;
+    Difference d;
+    ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
+    EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << "pixels off; worst " << d.worst;
   }
   EXPECT_EQ("", Joined(Complaints(m_log.Text())));
 }
@@ -1438,23 +1466,9 @@ TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
     const Pixels half = Half(frame, 1920, 1080);
     const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/programs-" + step +
                                   "-1920x1080.png";
-    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-    {
-      ASSERT_TRUE(WritePng(reference, 960, 540, half));
-    }
-    Pixels expected;
-    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
-        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
-    int off = 0;
-    for (size_t i = 0; i < half.size(); ++i)
-    {
-      int difference = 0;
-      for (int shift : {16, 8, 0})
-        difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
-                                                   int((expected[i] >> shift) & 0xFF)));
-      off += difference > 12;
-    }
-    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << step << ": pixels off";
+    Difference d;
+    ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
+    EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << step << ": pixels off";
   };
   const auto keys = [](const std::vector<std::string>& names) {
     std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
@@ -1547,18 +1561,7 @@ TEST_F(DefaultSkinScreenTest, VideosFromHomeListTheLibrary)
     std::string master;
     std::string user;
   } restore{masterProfile, userProfile};
-  {
-    CVideoDatabase db;
-    ASSERT_TRUE(db.Open());
-    for (const char* title : {"Cold Harbour", "Avalanche", "Bright Lake"})
-    {
-      CVideoInfoTag tag;
-      tag.m_strTitle = title;
-      tag.m_iYear = 1999;
-      ASSERT_GT(db.SetDetailsForMovie(profile.Path(std::string(title) + ".mkv"), tag, {}), 0);
-    }
-    db.Close();
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThreeFilms(profile));
 
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -1600,23 +1603,9 @@ TEST_F(DefaultSkinScreenTest, VideosFromHomeListTheLibrary)
   ASSERT_TRUE(WritePng("skin-videos-titles.png", 1920, 1080, frame));
   const Pixels half = Half(frame, 1920, 1080);
   const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/videos-titles-1920x1080.png";
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    ASSERT_TRUE(WritePng(reference, 960, 540, half));
-  }
-  Pixels expected;
-  ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
-      << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
-  int off = 0;
-  for (size_t i = 0; i < half.size(); ++i)
-  {
-    int difference = 0;
-    for (int shift : {16, 8, 0})
-      difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
-                                                 int((expected[i] >> shift) & 0xFF)));
-    off += difference > 12;
-  }
-  EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off";
+  Difference d;
+  ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
+  EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << "pixels off";
   // The library's video node files do not ship yet, so the window's own
   // root (library://video/) cannot be listed; nothing else may complain.
   std::vector<std::string> others;
@@ -1656,18 +1645,7 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
     std::string master;
     std::string user;
   } restore{masterProfile, userProfile};
-  {
-    CVideoDatabase db;
-    ASSERT_TRUE(db.Open());
-    for (const char* title : {"Cold Harbour", "Avalanche", "Bright Lake"})
-    {
-      CVideoInfoTag tag;
-      tag.m_strTitle = title;
-      tag.m_iYear = 1999;
-      ASSERT_GT(db.SetDetailsForMovie(profile.Path(std::string(title) + ".mkv"), tag, {}), 0);
-    }
-    db.Close();
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThreeFilms(profile));
 
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -1721,23 +1699,9 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
   const Pixels half = Half(frame, 1920, 1080);
   const std::string reference = std::string(PEMTAR_TEST_DATA) +
                                 "/skin/video-playlist-1920x1080.png";
-  if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-  {
-    ASSERT_TRUE(WritePng(reference, 960, 540, half));
-  }
-  Pixels expected;
-  ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
-      << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
-  int off = 0;
-  for (size_t i = 0; i < half.size(); ++i)
-  {
-    int difference = 0;
-    for (int shift : {16, 8, 0})
-      difference = std::max(difference, std::abs(int((half[i] >> shift) & 0xFF) -
-                                                 int((expected[i] >> shift) & 0xFF)));
-    off += difference > 12;
-  }
-  EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << "pixels off";
+  Difference d;
+  ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
+  EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << "pixels off";
 }
 
 TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
@@ -2870,22 +2834,9 @@ TEST_F(DefaultSkinScreenTest, TheVideoInfoDialogShowsPlotThenCastAndTakesARating
     const Pixels half = Half(frame, 1920, 1080);
     const std::string reference = std::string(PEMTAR_TEST_DATA) + "/skin/videoinfo-" + name +
                                   "-1920x1080.png";
-    if (std::getenv("PEMTAR_UPDATE_REFERENCES") != nullptr)
-    {
-      ASSERT_TRUE(WritePng(reference, 960, 540, half));
-    }
-    Pixels expected;
-    ASSERT_TRUE(ReadPng(reference, 960, 540, expected))
-        << reference << " is missing: run with PEMTAR_UPDATE_REFERENCES=1 to draw it";
-    int off = 0;
-    for (size_t i = 0; i < half.size(); ++i)
-      for (int shift : {16, 8, 0})
-        if (std::abs(int((half[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) > 12)
-        {
-          ++off;
-          break;
-        }
-    EXPECT_LE(off, static_cast<int>(half.size() / 1000)) << name << ": pixels off";
+    Difference d;
+    ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
+    EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << name << ": pixels off";
   };
   looksLike("plot");
   EXPECT_TRUE(info->GetControl(CGUIDialogVideoInfo::ControlPlot)->IsVisible());

@@ -17,6 +17,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/TwoToneFilm.h"
 #include "video/windows/GUIDialogAudioSubtitleSettings.h"
 #include "video/windows/PlaybackSettingsServices.h"
 
@@ -52,53 +53,13 @@ protected:
     ASSERT_TRUE(m_media.IsValid());
     std::ofstream(m_media.Path("subs.srt")) << "1\n00:00:00,200 --> 00:00:09,000\nhello\n";
     m_file = m_media.Path("film.mkv");
-    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "testsrc=size=64x48:rate=25",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:sample_rate=48000",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=220:sample_rate=48000",
-                                       "-i",
-                                       m_media.Path("subs.srt"),
-                                       "-t",
-                                       "10",
-                                       "-map",
-                                       "0",
-                                       "-map",
-                                       "1",
-                                       "-map",
-                                       "2",
-                                       "-map",
-                                       "3",
-                                       "-map",
-                                       "3",
-                                       "-c:v",
-                                       "mpeg4",
-                                       "-c:a",
-                                       "ac3",
-                                       "-c:s",
-                                       "srt",
-                                       "-metadata:s:a:0",
-                                       "language=eng",
-                                       "-metadata:s:a:0",
-                                       "title=Commentary",
-                                       "-metadata:s:a:1",
-                                       "language=qqx",
-                                       "-metadata:s:s:0",
-                                       "language=eng",
-                                       "-metadata:s:s:1",
-                                       "language=fre",
-                                       m_file}));
+    std::vector<std::string> command = testsupport::TwoToneFilmCommand(m_media.Path("subs.srt"),
+                                                                       "10");
+    command.insert(command.end(), {"-c:v", "mpeg4", "-c:a", "ac3", "-c:s", "srt", "-metadata:s:a:0",
+                                   "language=eng", "-metadata:s:a:0", "title=Commentary",
+                                   "-metadata:s:a:1", "language=qqx", "-metadata:s:s:0",
+                                   "language=eng", "-metadata:s:s:1", "language=fre", m_file});
+    ASSERT_EQ(0, testsupport::RunTool(command));
   }
 
   void TearDown() override

@@ -158,6 +158,9 @@ protected:
   void NoteLaidOut(int index);
   void ForgetLaidOut();
   bool InsideLayout(const CGUIListItemLayout* layout, const CPoint& point) const;
+  // Brings the offset and the scroller, unless it is moving, into 0 to
+  // maxOffset; needs a layout.
+  void ClampOffset(int maxOffset);
   float ItemSize() const { return m_layout != nullptr ? m_layout->Size(m_orientation) : 10.0f; }
   bool FirstIsParentFolder() const;
 

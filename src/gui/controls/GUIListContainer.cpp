@@ -184,23 +184,7 @@ void CGUIListContainer::ValidateOffset()
   int minOffset = 0;
   int maxOffset = 0;
   GetOffsetRange(minOffset, maxOffset);
-  const float size = m_layout->Size(m_orientation);
-  if (m_offset > maxOffset ||
-      (!m_scroller.IsScrolling() && m_scroller.GetValue() > maxOffset * size))
-  {
-    const int offset = std::max(maxOffset, 0);
-    if (offset != m_offset)
-      MarkDirtyRegion();
-    m_offset = offset;
-    m_scroller.SetValue(m_offset * size);
-  }
-  if (m_offset < 0 || (!m_scroller.IsScrolling() && m_scroller.GetValue() < 0.0f))
-  {
-    if (m_offset != 0)
-      MarkDirtyRegion();
-    m_offset = 0;
-    m_scroller.SetValue(0.0f);
-  }
+  ClampOffset(maxOffset);
 }
 
 void CGUIListContainer::SelectItem(int item)

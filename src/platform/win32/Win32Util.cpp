@@ -5,6 +5,7 @@
 #include "core/Environment.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "core/QuotedWords.h"
 #include "core/TextUtils.h"
 #include "core/Thread.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -611,32 +612,7 @@ bool CWIN32Util::SplitCommandLine(const std::string& commandLine, std::string& p
 
 std::vector<std::string> CWIN32Util::SplitParameters(const std::string& parameters)
 {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false;
-  bool inWord = false;
-  for (const char c : parameters)
-  {
-    if (c == '"')
-    {
-      quoted = !quoted;
-      inWord = true;
-      continue;
-    }
-    if (!quoted && (c == ' ' || c == '\t'))
-    {
-      if (inWord)
-        words.push_back(word);
-      word.clear();
-      inWord = false;
-      continue;
-    }
-    word += c;
-    inWord = true;
-  }
-  if (inWord)
-    words.push_back(word);
-  return words;
+  return SplitQuotedWords(parameters, " \t");
 }
 
 bool CWIN32Util::ShellExecute(const std::string& commandLine, bool wait)

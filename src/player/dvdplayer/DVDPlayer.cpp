@@ -1079,21 +1079,7 @@ void CDVDPlayer::FlushStreams(bool queued, bool accurate, bool sync, double pts)
   }
   if (m_playSpeed == 1000 || m_playSpeed == 0)
   {
-    auto* message = new CDVDMsgGeneralSynchronize(1000, 0);
-    message->AddRef();
-    if (m_players.audio)
-    {
-      message->AddRef();
-      m_players.audio->SendMessage(message, 1);
-    }
-    if (m_players.video)
-    {
-      message->AddRef();
-      m_players.video->SendMessage(message, 1);
-    }
-    message->Release();
-    message->WaitWithAbort(&m_bStop, SYNC_BY_OWNER);
-    message->Release();
+    WaitForStreamPlayers();
     m_messenger.Flush(CDVDMsg::PLAYER_STREAM_STARTED);
     SetCaching(CACHING_PICK);
     for (ActiveStream* current : streams)
@@ -1105,6 +1091,25 @@ void CDVDPlayer::FlushStreams(bool queued, bool accurate, bool sync, double pts)
 
   RefreshPlayerState(0);
   PublishState();
+}
+
+void CDVDPlayer::WaitForStreamPlayers()
+{
+  auto* message = new CDVDMsgGeneralSynchronize(1000, 0);
+  message->AddRef();
+  if (m_players.audio)
+  {
+    message->AddRef();
+    m_players.audio->SendMessage(message, 1);
+  }
+  if (m_players.video)
+  {
+    message->AddRef();
+    m_players.video->SendMessage(message, 1);
+  }
+  message->Release();
+  message->WaitWithAbort(&m_bStop, SYNC_BY_OWNER);
+  message->Release();
 }
 
 void CDVDPlayer::SyncStreamPlayers(unsigned int sources)
@@ -2042,21 +2047,7 @@ void CDVDPlayer::RestartStreamStartup()
     if (IDVDStreamPlayer* player = StreamPlayerFor(current->playerNumber))
       player->FlushMessages();
   }
-  auto* message = new CDVDMsgGeneralSynchronize(1000, 0);
-  message->AddRef();
-  if (m_players.audio)
-  {
-    message->AddRef();
-    m_players.audio->SendMessage(message, 1);
-  }
-  if (m_players.video)
-  {
-    message->AddRef();
-    m_players.video->SendMessage(message, 1);
-  }
-  message->Release();
-  message->WaitWithAbort(&m_bStop, SYNC_BY_OWNER);
-  message->Release();
+  WaitForStreamPlayers();
 }
 
 bool CDVDPlayer::CheckPlayerInit(ActiveStream& current)

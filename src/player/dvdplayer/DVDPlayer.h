@@ -237,6 +237,8 @@ private:
   void ChooseClockMaster();
   double QueueTimeMs() const;
   void SyncStreamPlayers(unsigned int sources);
+  // Until the audio and video players have taken every message before this.
+  void WaitForStreamPlayers();
   void ShowSeekInfo(unsigned int timeout, int offset = 0);
   void QueueToast(uint32_t title, uint32_t text);
   void ShowChannelInfo();

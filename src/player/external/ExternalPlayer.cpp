@@ -3,6 +3,7 @@
 #include "audio/engine/AEEngineAccess.h"
 #include "audio/engine/IAE.h"
 #include "core/Log.h"
+#include "core/QuotedWords.h"
 #include "core/RegExp.h"
 #include "core/SystemClock.h"
 #include "core/TextUtils.h"
@@ -52,32 +53,7 @@ std::string Escape(std::string text)
 // The template split at blanks, with double quotes grouping and removed.
 std::vector<std::string> SplitTemplate(const std::string& text)
 {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false;
-  bool inWord = false;
-  for (char c : text)
-  {
-    if (c == '"')
-    {
-      quoted = !quoted;
-      inWord = true;
-      continue;
-    }
-    if (c == ' ' && !quoted)
-    {
-      if (inWord)
-        words.push_back(word);
-      word.clear();
-      inWord = false;
-      continue;
-    }
-    word += c;
-    inWord = true;
-  }
-  if (inWord)
-    words.push_back(word);
-  return words;
+  return SplitQuotedWords(text, " ");
 }
 
 std::string Joined(const std::vector<std::string>& args)

@@ -641,24 +641,7 @@ std::string CSmartPlaylistRule::BaseCondition(const std::string& negation,
                                               const std::string& value,
                                               const std::string& type) const
 {
-  const std::string column = ColumnFor(m_field, type);
-  std::string condition;
-  switch (KindOfField(m_field))
-  {
-    case FIELD_KIND_NUMBER:
-      condition = "CAST(" + column + " as DECIMAL(5,1))";
-      break;
-    case FIELD_KIND_DURATION:
-      condition = "CAST(" + column + " as INTEGER)";
-      break;
-    default:
-      condition = column;
-      break;
-  }
-  condition += negation + parameter;
-  // A negated match also keeps missing values; an empty value matches them.
-  if (value.empty() == negation.empty())
-    condition += " OR " + column + " IS NULL";
+  const std::string condition = ColumnCondition(negation, parameter, value, type);
   // No column for the type: the rule selects everything.
   if (condition == negation + parameter)
     return "1";

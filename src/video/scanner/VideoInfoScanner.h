@@ -99,6 +99,10 @@ public:
   InfoResult RetrieveTvShowInfo(CFileItem& item, bool useFolderNames, ADDON::ScraperPtr& scraper,
                                 bool useLocal, CScraperUrl* url, bool fetchEpisodes,
                                 CGUIDialogProgress* progress);
+  // The given URL, else the match a search finds; InfoAdded when found holds one.
+  InfoResult ChooseScraperUrl(const CFileItem& item, bool useFolderNames,
+                              const ADDON::ScraperPtr& scraper, const CScraperUrl* url,
+                              CScraperUrl& found, CGUIDialogProgress* progress);
   // 1 a match was put into url, 0 nothing found, -1 the run must stop.
   int SearchScraper(const std::string& title, const ADDON::ScraperPtr& scraper, CScraperUrl& url,
                     CGUIDialogProgress* progress);

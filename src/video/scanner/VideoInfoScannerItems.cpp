@@ -68,16 +68,10 @@ InfoResult CVideoInfoScanner::RetrieveFileInfo(CFileItem& item, bool useFolderNa
     url = &nfoUrl;
 
   CScraperUrl found;
-  if (url != nullptr)
-    found = *url;
-  else
-  {
-    const int searched = SearchScraper(LookupTitle(item, useFolderNames), scraper, found, progress);
-    if (searched < 0)
-      return InfoCancelled;
-    if (searched == 0)
-      return InfoNotFound;
-  }
+  if (const InfoResult chosen = ChooseScraperUrl(item, useFolderNames, scraper, url, found,
+                                                 progress);
+      chosen != InfoAdded)
+    return chosen;
   if (!FetchItemDetails(item, found, scraper, nfo == NfoCombined ? &m_nfoReader : nullptr,
                         progress))
     return InfoNotFound;
@@ -138,16 +132,10 @@ InfoResult CVideoInfoScanner::RetrieveTvShowInfo(CFileItem& item, bool useFolder
     url = &nfoUrl;
 
   CScraperUrl found;
-  if (url != nullptr)
-    found = *url;
-  else
-  {
-    const int searched = SearchScraper(LookupTitle(item, useFolderNames), scraper, found, progress);
-    if (searched < 0)
-      return InfoCancelled;
-    if (searched == 0)
-      return InfoNotFound;
-  }
+  if (const InfoResult chosen = ChooseScraperUrl(item, useFolderNames, scraper, url, found,
+                                                 progress);
+      chosen != InfoAdded)
+    return chosen;
 
   long id = -1;
   if (FetchItemDetails(item, found, scraper, nfo == NfoCombined ? &m_nfoReader : nullptr, progress))
@@ -158,6 +146,24 @@ InfoResult CVideoInfoScanner::RetrieveTvShowInfo(CFileItem& item, bool useFolder
   }
   if (fetchEpisodes)
     storeHash(RetrieveEpisodesInfo(item, static_cast<int>(id), scraper, useLocal, progress));
+  return InfoAdded;
+}
+
+InfoResult CVideoInfoScanner::ChooseScraperUrl(const CFileItem& item, bool useFolderNames,
+                                               const ADDON::ScraperPtr& scraper,
+                                               const CScraperUrl* url, CScraperUrl& found,
+                                               CGUIDialogProgress* progress)
+{
+  if (url != nullptr)
+  {
+    found = *url;
+    return InfoAdded;
+  }
+  const int searched = SearchScraper(LookupTitle(item, useFolderNames), scraper, found, progress);
+  if (searched < 0)
+    return InfoCancelled;
+  if (searched == 0)
+    return InfoNotFound;
   return InfoAdded;
 }
 

@@ -14,7 +14,9 @@
 #include "settings/lib/Setting.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
+#include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/FakeAddonManager.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "video/database/VideoDatabase.h"
@@ -30,7 +32,8 @@
 
 namespace
 {
-const char* const ContentFile = R"(<defaultcontrol>20</defaultcontrol><controls>
+const std::string ContentFile =
+    R"(<defaultcontrol>20</defaultcontrol><controls>
   <control type="label" id="2"><width>400</width><height>40</height></control>
   <control type="spincontrolex" id="20"><width>400</width><height>40</height></control>
   <control type="list" id="21"><width>400</width><height>600</height>
@@ -42,13 +45,8 @@ const char* const ContentFile = R"(<defaultcontrol>20</defaultcontrol><controls>
   <control type="button" id="30"><width>200</width><height>40</height></control>
   <control type="grouplist" id="3"><width>300</width><height>600</height></control>
   <control type="grouplist" id="5"><width>800</width><height>600</height></control>
-  <control type="button" id="7"><width>800</width><height>40</height></control>
-  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
-  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
-  <control type="button" id="10"><width>300</width><height>40</height></control>
-  <control type="image" id="11"><width>800</width><height>4</height></control>
-  <control type="edit" id="12"><width>800</width><height>40</height></control>
-  <control type="button" id="28"><width>100</width><height>40</height></control>
+)" + settingswindowtest::RowTemplates() +
+    R"(  <control type="button" id="28"><width>100</width><height>40</height></control>
   <control type="button" id="29"><width>100</width><height>40</height></control>
 </controls>)";
 
@@ -77,16 +75,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::filesystem::create_directories(m_data / "vrin/system");
-    std::filesystem::create_directories(m_data / "master");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_data / "vrin/system/settings");
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("master") + "/");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "master");
+    if (HasFatalFailure())
+      return;
 
     Scraper("metadata.films", "Films", 11);
     Scraper("metadata.cinema", "Cinema", 11, true);

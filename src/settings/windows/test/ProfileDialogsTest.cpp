@@ -13,6 +13,7 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsProfile.h"
+#include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -24,17 +25,13 @@
 
 namespace
 {
-const char* const LockFile = R"(<defaultcontrol>5</defaultcontrol><controls>
+const std::string LockFile =
+    R"(<defaultcontrol>5</defaultcontrol><controls>
   <control type="label" id="2"><width>400</width><height>40</height></control>
   <control type="grouplist" id="3"><width>300</width><height>600</height></control>
   <control type="grouplist" id="5"><width>800</width><height>600</height></control>
-  <control type="button" id="7"><width>800</width><height>40</height></control>
-  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
-  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
-  <control type="button" id="10"><width>300</width><height>40</height></control>
-  <control type="image" id="11"><width>800</width><height>4</height></control>
-  <control type="edit" id="12"><width>800</width><height>40</height></control>
-  <control type="button" id="28"><width>100</width><height>40</height></control>
+)" + settingswindowtest::RowTemplates() +
+    R"(  <control type="button" id="28"><width>100</width><height>40</height></control>
   <control type="button" id="29"><width>100</width><height>40</height></control>
 </controls>)";
 

@@ -27,6 +27,7 @@
 #include "settings/windows/GUIControlSettings.h"
 #include "settings/windows/GUIDialogSettingsManagerBase.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
+#include "settings/windows/test/SettingsWindowsTestSupport.h"
 
 #include <chrono>
 #include <map>
@@ -42,20 +43,9 @@ namespace
 
 constexpr int TestWindow = 13900;
 
-const char* const WindowFile = R"(<defaultcontrol>3</defaultcontrol><controls>
-  <control type="label" id="2"><width>400</width><height>40</height></control>
-  <control type="grouplist" id="3"><width>300</width><height>600</height></control>
-  <control type="grouplist" id="5"><width>800</width><height>600</height></control>
-  <control type="label" id="6"><width>400</width><height>40</height></control>
-  <control type="button" id="7"><width>800</width><height>40</height></control>
-  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
-  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
-  <control type="button" id="10"><width>300</width><height>40</height></control>
-  <control type="image" id="11"><width>800</width><height>4</height></control>
-  <control type="edit" id="12"><width>800</width><height>40</height></control>
-  <control type="sliderex" id="13"><width>800</width><height>40</height></control>
-  <control type="label" id="14"><width>800</width><height>40</height></control>
-  <control type="button" id="28"><width>100</width><height>40</height></control>
+const std::string WindowFile =
+    settingswindowtest::SettingsControls() +
+    R"(  <control type="button" id="28"><width>100</width><height>40</height></control>
   <control type="button" id="29"><width>100</width><height>40</height></control>
 </controls>)";
 

@@ -12,6 +12,8 @@
 #include "settings/Settings.h"
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
+#include "settings/windows/test/SettingsWindowsTestSupport.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
@@ -27,20 +29,9 @@
 
 namespace
 {
-const char* const CategoryFile = R"(<defaultcontrol>3</defaultcontrol><controls>
-  <control type="label" id="2"><width>400</width><height>40</height></control>
-  <control type="grouplist" id="3"><width>300</width><height>600</height></control>
-  <control type="grouplist" id="5"><width>800</width><height>600</height></control>
-  <control type="label" id="6"><width>400</width><height>40</height></control>
-  <control type="button" id="7"><width>800</width><height>40</height></control>
-  <control type="radiobutton" id="8"><width>800</width><height>40</height></control>
-  <control type="spincontrolex" id="9"><width>800</width><height>40</height></control>
-  <control type="button" id="10"><width>300</width><height>40</height></control>
-  <control type="image" id="11"><width>800</width><height>4</height></control>
-  <control type="edit" id="12"><width>800</width><height>40</height></control>
-  <control type="sliderex" id="13"><width>800</width><height>40</height></control>
-  <control type="label" id="14"><width>800</width><height>40</height></control>
-  <control type="label" id="20"><width>400</width><height>40</height></control>
+const std::string CategoryFile =
+    settingswindowtest::SettingsControls() +
+    R"(  <control type="label" id="20"><width>400</width><height>40</height></control>
 </controls>)";
 
 class CCategoryWindow : public CGUIWindowSettingsCategory
@@ -57,16 +48,9 @@ protected:
   void SetUp() override
   {
     DialogTest::SetUp();
-    std::filesystem::create_directories(m_data / "vrin/system");
-    std::filesystem::create_directories(m_data / "master");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_data / "vrin/system/settings");
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("master") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("master") + "/");
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "master");
+    if (HasFatalFailure())
+      return;
 
     m_password.Update([this](GUIPasswordServices& table) {
       table.getSettingLevel = [this] { return m_level; };

@@ -3,7 +3,7 @@
 // textures are a set the test chooses.
 
 #include "video/database/VideoDatabaseDirectory.h"
-#include "VideoLibraryFixture.h"
+#include "VideoLibraryTest.h"
 #include "core/LocalizedStringServices.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
@@ -55,20 +55,17 @@ std::vector<std::string> Paths(const CFileItemList& items)
   return paths;
 }
 
-class VideoDatabaseDirectoryTest : public testsupport::LoadedSettingsTest
+class VideoDatabaseDirectoryTest : public videodbtest::VideoDatabaseTest
 {
 protected:
+  VideoDatabaseDirectoryTest() : VideoDatabaseTest("pemtar-videodbdir") {}
+
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    VideoDatabaseTest::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_TRUE(m_folder.IsValid());
-    testsupport::WireVfs();
-    WireVideo();
-    WireVideoDatabase();
     CVideoDatabaseDirectory::Register();
-    CDatabaseManager::GetInstance().Initialize(false);
     m_strings.Update([](LocalizedStringServices& s) {
       s.getLocalizedString = [](uint32_t id) { return "#" + std::to_string(id); };
     });
@@ -76,20 +73,8 @@ protected:
       s.hasTexture = [this](const std::string& name) { return m_textures.count(name) > 0; };
     });
   }
-  void TearDown() override
-  {
-    CDatabaseManager::GetInstance().Deinitialize();
-    LoadedSettingsTest::TearDown();
-  }
-  void LoadLibrary()
-  {
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(m_folder.Path("ZeVozora99.db"), output)) << output;
-  }
 
   std::set<std::string> m_textures;
-  testsupport::CTempFolder m_folder{"pemtar-videodbdir"};
-  dbtest::CScopedDatabaseFolder m_databases{m_folder};
   testsupport::CScopedServices<LocalizedStringServices> m_strings{
       LocalizedStringServices(*CServiceStore<LocalizedStringServices>::Get())};
   testsupport::CScopedServices<VideoDatabaseServices> m_videos{

@@ -1,5 +1,5 @@
 #include "video/database/VideoDbNode.h"
-#include "VideoLibraryFixture.h"
+#include "VideoLibraryTest.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "items/FileItem.h"
@@ -53,30 +53,11 @@ std::vector<std::string> Paths(const CFileItemList& items)
   return paths;
 }
 
-class VideoDbNodeTest : public testsupport::LoadedSettingsTest
+class VideoDbNodeTest : public videodbtest::VideoDatabaseTest
 {
 protected:
-  void SetUp() override
-  {
-    LoadedSettingsTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_TRUE(m_folder.IsValid());
-    testsupport::WireVfs();
-    WireVideo();
-    WireVideoDatabase();
-    CDatabaseManager::GetInstance().Initialize(false);
-  }
-  void TearDown() override
-  {
-    CDatabaseManager::GetInstance().Deinitialize();
-    LoadedSettingsTest::TearDown();
-  }
-  void LoadLibrary()
-  {
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(m_folder.Path("ZeVozora99.db"), output)) << output;
-  }
+  VideoDbNodeTest() : VideoDatabaseTest("pemtar-videodbnode") {}
+
   // Lists a path as the videodb:// folder does: parse, then the children.
   static bool List(const std::string& path, CFileItemList& items)
   {
@@ -86,9 +67,6 @@ protected:
     items.SetPath(path);
     return node->GetChildren(items);
   }
-
-  testsupport::CTempFolder m_folder{"pemtar-videodbnode"};
-  dbtest::CScopedDatabaseFolder m_databases{m_folder};
 };
 
 TEST_F(VideoDbNodeTest, PathsParseIntoChainsAndQueries)

@@ -1,4 +1,4 @@
-#include "VideoLibraryFixture.h"
+#include "VideoLibraryTest.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "items/FileItem.h"
@@ -24,32 +24,10 @@ namespace
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The fixture library with the settings loaded, as the program reads them.
-class VideoListingsTest : public testsupport::LoadedSettingsTest
+class VideoListingsTest : public videodbtest::VideoLibraryTest
 {
 protected:
-  void SetUp() override
-  {
-    LoadedSettingsTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_TRUE(m_folder.IsValid());
-    testsupport::WireVfs();
-    WireVideo();
-    WireVideoDatabase();
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(m_db.Open());
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
-  }
-  void TearDown() override
-  {
-    m_db.Close();
-    CDatabaseManager::GetInstance().Deinitialize();
-    LoadedSettingsTest::TearDown();
-  }
-  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
-  Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(File(), sql); }
+  VideoListingsTest() : VideoLibraryTest("pemtar-videodb") {}
 
   // The ids behind the items' tags, in list order.
   static Rows Ids(const CFileItemList& items)
@@ -63,10 +41,6 @@ protected:
   {
     return static_cast<int>(items.GetProperty("total").asInteger(-1));
   }
-
-  testsupport::CTempFolder m_folder{"pemtar-videodb"};
-  dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  CVideoDatabase m_db;
 };
 
 SortRequest Range(SortBy by, int start, int end)

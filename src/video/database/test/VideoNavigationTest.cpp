@@ -1,4 +1,4 @@
-#include "VideoLibraryFixture.h"
+#include "VideoLibraryTest.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "items/FileItem.h"
@@ -43,35 +43,10 @@ Rows Described(const CFileItemList& items)
   return rows;
 }
 
-class VideoNavigationTest : public testsupport::LoadedSettingsTest
+class VideoNavigationTest : public videodbtest::VideoLibraryTest
 {
 protected:
-  void SetUp() override
-  {
-    LoadedSettingsTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_TRUE(m_folder.IsValid());
-    testsupport::WireVfs();
-    WireVideo();
-    WireVideoDatabase();
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(m_db.Open());
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
-  }
-  void TearDown() override
-  {
-    m_db.Close();
-    CDatabaseManager::GetInstance().Deinitialize();
-    LoadedSettingsTest::TearDown();
-  }
-  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
-  Rows Sql(const std::string& sql) const { return dbtest::Sqlite3Rows(File(), sql); }
-
-  testsupport::CTempFolder m_folder{"pemtar-videonav"};
-  dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  CVideoDatabase m_db;
+  VideoNavigationTest() : VideoLibraryTest("pemtar-videonav") {}
 };
 
 // Each grouping listing of the tree against the same selection made by

@@ -1,4 +1,4 @@
-#include "VideoLibraryFixture.h"
+#include "VideoLibraryTest.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "items/FileItem.h"
@@ -22,22 +22,15 @@ namespace
 
 using SearchFn = void (CVideoDatabase::*)(const std::string&, CFileItemList&);
 
-class VideoSearchTest : public testsupport::LoadedSettingsTest
+class VideoSearchTest : public videodbtest::VideoLibraryTest
 {
 protected:
+  VideoSearchTest() : VideoLibraryTest("pemtar-videosearch") {}
   void SetUp() override
   {
-    LoadedSettingsTest::SetUp();
+    VideoLibraryTest::SetUp();
     if (HasFatalFailure())
       return;
-    ASSERT_TRUE(m_folder.IsValid());
-    testsupport::WireVfs();
-    WireVideo();
-    WireVideoDatabase();
-    CDatabaseManager::GetInstance().Initialize(false);
-    ASSERT_TRUE(m_db.Open());
-    std::string output;
-    ASSERT_EQ(0, videodbtest::LoadLibrary(File(), output)) << output;
     ASSERT_EQ("",
               dbtest::Sqlite3(File(), "UPDATE movie SET c01 = 'A 100% true story' WHERE "
                                       "idMovie = 2;"
@@ -47,17 +40,6 @@ protected:
                                       "UPDATE episode SET c01 = 'harass' WHERE idEpisode = 4;"
                                       "INSERT INTO director_link VALUES (1, 1, 'musicvideo');"));
   }
-  void TearDown() override
-  {
-    m_db.Close();
-    CDatabaseManager::GetInstance().Deinitialize();
-    LoadedSettingsTest::TearDown();
-  }
-  std::string File() const { return m_folder.Path("ZeVozora99.db"); }
-
-  testsupport::CTempFolder m_folder{"pemtar-videosearch"};
-  dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  CVideoDatabase m_db;
 };
 
 TEST_F(VideoSearchTest, SearchesFindWhatTheyNameAndAppend)

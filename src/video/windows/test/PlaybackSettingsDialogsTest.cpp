@@ -23,6 +23,7 @@
 #include "settings/lib/SettingControl.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/windows/GUIControlSettings.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ToolRunner.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
@@ -150,17 +151,11 @@ protected:
   {
     DialogTest::SetUp();
     ASSERT_TRUE(m_data.IsValid());
-    for (const char* dir : {"vrin/system", "profile", "temp"})
-      std::filesystem::create_directories(m_data.Path(dir));
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("profile") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("profile") + "/");
+    std::filesystem::create_directories(m_data.Path("temp"));
     CSpecialPaths::SetTempPath(m_data.Path("temp") + "/");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
-                                              m_data.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "profile");
+    if (HasFatalFailure())
+      return;
     CAdvancedSettings::GetInstance().videoAudioDelayRange = 10.0f;
     CAdvancedSettings::GetInstance().videoSubsDelayRange = 60.0f;
     WireVideoDatabase();

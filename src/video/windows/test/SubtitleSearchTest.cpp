@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
 #include "testsupport/FakeAddonManager.h"
+#include "testsupport/ProgramSettings.h"
 #include "testsupport/ToolRunner.h"
 #include "video/windows/GUIDialogSubtitles.h"
 #include "video/windows/PlaybackSettingsServices.h"
@@ -171,17 +172,12 @@ protected:
   {
     DialogTest::SetUp();
     ASSERT_TRUE(m_data.IsValid());
-    for (const char* dir : {"vrin/system", "profile", "temp", "films", "readonly", "offered"})
+    for (const char* dir : {"temp", "films", "readonly", "offered"})
       fs::create_directories(m_data.Path(dir));
-    CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
-    CSpecialPaths::SetMasterProfilePath(m_data.Path("profile") + "/");
-    CSpecialPaths::SetProfilePath(m_data.Path("profile") + "/");
     CSpecialPaths::SetTempPath(m_data.Path("temp") + "/");
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                                 m_data.Path("vrin/system/settings"));
-    CSettings::SetComponents({});
-    ASSERT_TRUE(CSettings::Get().Initialize());
-    CSettings::Get().SetLoaded();
+    testsupport::LoadProgramSettings(m_data, "profile");
+    if (HasFatalFailure())
+      return;
     ASSERT_TRUE(CSettings::Get().SetBool("subtitles.pauseonsearch", true));
     CAdvancedSettings::GetInstance().Initialize();
     WireSettings();
