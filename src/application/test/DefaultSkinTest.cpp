@@ -349,6 +349,25 @@ std::string ActivatedWindow(const std::string& action)
   return action.substr(prefix.size(), action.size() - prefix.size() - 1);
 }
 
+// Each element of every window file, includes and defaults resolved.
+void WalkWindows(CLoadedSkin& skin,
+                 const std::function<void(const std::string&, const TiXmlElement&)>& visit)
+{
+  for (const auto& entry : fs::directory_iterator(kWindows))
+  {
+    const std::string file = entry.path().filename().string();
+    if (file == "Includes.xml" || file == "Font.xml")
+      continue;
+    const auto document = skin.Resolved(file);
+    if (document == nullptr)
+    {
+      ADD_FAILURE() << file << " cannot be read";
+      continue;
+    }
+    Walk(document->RootElement(), [&](const TiXmlElement& element) { visit(file, element); });
+  }
+}
+
 class DefaultSkinFilesTest : public ::testing::Test
 {
 protected:
@@ -367,44 +386,36 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
   const auto miss = [&missing](const std::string& file, const std::string& what) {
     missing.push_back(file + ": " + what);
   };
-  for (const auto& entry : fs::directory_iterator(kWindows))
-  {
-    const std::string file = entry.path().filename().string();
-    if (file == "Includes.xml" || file == "Font.xml")
-      continue;
-    const auto document = m_skin.Resolved(file);
-    ASSERT_NE(nullptr, document) << file;
-    Walk(document->RootElement(), [&](const TiXmlElement& element) {
-      const std::string name = element.ValueStr();
-      const std::string text = Text(element);
-      if (name == "include")
-        miss(file, "include left unexpanded: " + text);
-      // A texture taken from the item shown ("$INFO[...]") is named at run time.
-      if (name.rfind("texture", 0) == 0 && !text.empty() && text.rfind("$INFO[", 0) != 0 &&
-          !CGUITextureManager::GetInstance().HasTexture(text))
-        miss(file, "texture " + text);
-      if (name == "font")
-        fontsNamed.insert(text);
-      if (name == "label" && !text.empty() && std::all_of(text.begin(), text.end(), ::isdigit) &&
-          CLocalizeStrings::GetApplicationStrings().Get(std::stoul(text)).empty())
-        miss(file, "string " + text);
-      for (unsigned long id : LocalizeReferences(text))
-        if (CLocalizeStrings::GetApplicationStrings().Get(id).empty())
-          miss(file, "string " + std::to_string(id));
-      const std::string target = name == "onclick" ? ActivatedWindow(text) : "";
-      if (!target.empty() && CButtonTranslator::TranslateWindow(target) == WindowInvalid)
-        miss(file, "window " + target);
-      std::vector<std::string> colours;
-      if (IsColourElement(name))
-        colours.push_back(text);
-      if (const char* attribute = element.Attribute("colordiffuse"))
-        colours.push_back(attribute);
-      for (const std::string& colour : colours)
-        if (!IsHexColour(colour) && CGUIColorManager::GetInstance().GetColor(colour) ==
-                                        CGUIColorManager::GetInstance().GetColor("no such name"))
-          miss(file, "colour " + colour);
-    });
-  }
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& element) {
+    const std::string name = element.ValueStr();
+    const std::string text = Text(element);
+    if (name == "include")
+      miss(file, "include left unexpanded: " + text);
+    // A texture taken from the item shown ("$INFO[...]") is named at run time.
+    if (name.rfind("texture", 0) == 0 && !text.empty() && text.rfind("$INFO[", 0) != 0 &&
+        !CGUITextureManager::GetInstance().HasTexture(text))
+      miss(file, "texture " + text);
+    if (name == "font")
+      fontsNamed.insert(text);
+    if (name == "label" && !text.empty() && std::all_of(text.begin(), text.end(), ::isdigit) &&
+        CLocalizeStrings::GetApplicationStrings().Get(std::stoul(text)).empty())
+      miss(file, "string " + text);
+    for (unsigned long id : LocalizeReferences(text))
+      if (CLocalizeStrings::GetApplicationStrings().Get(id).empty())
+        miss(file, "string " + std::to_string(id));
+    const std::string target = name == "onclick" ? ActivatedWindow(text) : "";
+    if (!target.empty() && CButtonTranslator::TranslateWindow(target) == WindowInvalid)
+      miss(file, "window " + target);
+    std::vector<std::string> colours;
+    if (IsColourElement(name))
+      colours.push_back(text);
+    if (const char* attribute = element.Attribute("colordiffuse"))
+      colours.push_back(attribute);
+    for (const std::string& colour : colours)
+      if (!IsHexColour(colour) && CGUIColorManager::GetInstance().GetColor(colour) ==
+                                      CGUIColorManager::GetInstance().GetColor("no such name"))
+        miss(file, "colour " + colour);
+  });
   // The pictures come from the bundle, which answers for its own names only.
   EXPECT_TRUE(CGUITextureManager::GetInstance().HasTexture("icons/weather.png"));
   EXPECT_FALSE(CGUITextureManager::GetInstance().HasTexture("icons/nothing.png"));
@@ -447,25 +458,17 @@ TEST_F(DefaultSkinFilesTest, EveryControlThatDrawsTextHasItsColours)
   const std::set<std::string> canBeDisabled = {"button", "togglebutton", "radiobutton", "edit",
                                                "spincontrolex"};
   std::vector<std::string> missing;
-  for (const auto& entry : fs::directory_iterator(kWindows))
-  {
-    const std::string file = entry.path().filename().string();
-    if (file == "Includes.xml" || file == "Font.xml")
-      continue;
-    const auto document = m_skin.Resolved(file);
-    ASSERT_NE(nullptr, document) << file;
-    Walk(document->RootElement(), [&](const TiXmlElement& control) {
-      const char* type = control.Attribute("type");
-      if (control.ValueStr() != "control" || type == nullptr || drawsText.count(type) == 0)
-        return;
-      const char* id = control.Attribute("id");
-      const std::string where = file + ": " + type + " " + (id != nullptr ? id : "-");
-      if (control.FirstChildElement("textcolor") == nullptr)
-        missing.push_back(where + " textcolor");
-      if (canBeDisabled.count(type) != 0 && control.FirstChildElement("disabledcolor") == nullptr)
-        missing.push_back(where + " disabledcolor");
-    });
-  }
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& control) {
+    const char* type = control.Attribute("type");
+    if (control.ValueStr() != "control" || type == nullptr || drawsText.count(type) == 0)
+      return;
+    const char* id = control.Attribute("id");
+    const std::string where = file + ": " + type + " " + (id != nullptr ? id : "-");
+    if (control.FirstChildElement("textcolor") == nullptr)
+      missing.push_back(where + " textcolor");
+    if (canBeDisabled.count(type) != 0 && control.FirstChildElement("disabledcolor") == nullptr)
+      missing.push_back(where + " disabledcolor");
+  });
   EXPECT_EQ("", Joined(missing));
 }
 
@@ -840,39 +843,31 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
     return label.find('$') == std::string::npos ? label : "";
   };
   std::vector<std::string> cut;
-  for (const auto& entry : fs::directory_iterator(kWindows))
-  {
-    const std::string file = entry.path().filename().string();
-    if (file == "Includes.xml" || file == "Font.xml")
-      continue;
-    const auto document = m_skin.Resolved(file);
-    ASSERT_NE(nullptr, document) << file;
-    Walk(document->RootElement(), [&](const TiXmlElement& control) {
-      const char* type = control.Attribute("type");
-      if (control.ValueStr() != "control" || type == nullptr ||
-          (std::string(type) != "button" && std::string(type) != "togglebutton"))
-        return;
-      const float width = number(control, "width", 0.0f);
-      const float room = width - 2.0f * number(control, "textoffsetx", 0.0f);
-      const TiXmlElement* fontName = control.FirstChildElement("font");
-      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
-      if (width <= 0.0f || font == nullptr)
-        return;
-      for (const char* name : {"label", "altlabel"})
-      {
-        const TiXmlElement* label = control.FirstChildElement(name);
-        const std::string text = label != nullptr ? shown(Text(*label)) : "";
-        if (text.empty())
-          continue;
-        StyledText styled;
-        CGUITextLayout::AppendStyled(text, 0, styled);
-        const float needed = font->GetTextWidth(styled);
-        if (needed > room)
-          cut.push_back(file + ": \"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
-                        std::to_string(int(room)));
-      }
-    });
-  }
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& control) {
+    const char* type = control.Attribute("type");
+    if (control.ValueStr() != "control" || type == nullptr ||
+        (std::string(type) != "button" && std::string(type) != "togglebutton"))
+      return;
+    const float width = number(control, "width", 0.0f);
+    const float room = width - 2.0f * number(control, "textoffsetx", 0.0f);
+    const TiXmlElement* fontName = control.FirstChildElement("font");
+    CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+    if (width <= 0.0f || font == nullptr)
+      return;
+    for (const char* name : {"label", "altlabel"})
+    {
+      const TiXmlElement* label = control.FirstChildElement(name);
+      const std::string text = label != nullptr ? shown(Text(*label)) : "";
+      if (text.empty())
+        continue;
+      StyledText styled;
+      CGUITextLayout::AppendStyled(text, 0, styled);
+      const float needed = font->GetTextWidth(styled);
+      if (needed > room)
+        cut.push_back(file + ": \"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
+                      std::to_string(int(room)));
+    }
+  });
   EXPECT_EQ("", Joined(cut));
 }
 
