@@ -29,8 +29,7 @@ enum Validator
 using Kind = CDatabaseQueryRule::FIELD_KIND;
 // The group names are the library listings' own.
 using XFILE::VIDEODATABASEDIRECTORY::GroupByField;
-using XFILE::VIDEODATABASEDIRECTORY::GroupName;
-using XFILE::VIDEODATABASEDIRECTORY::GroupNames;
+using XFILE::VIDEODATABASEDIRECTORY::GroupByName;
 
 struct FieldEntry
 {
@@ -449,12 +448,7 @@ std::string CSmartPlaylistRule::TranslateOrder(SortBy order)
 
 Field CSmartPlaylistRule::TranslateGroup(const std::string& group)
 {
-  for (const GroupName& row : GroupNames())
-  {
-    if (TextUtils::EqualsNoCase(group, row.name))
-      return static_cast<Field>(row.field);
-  }
-  return FieldUnknown;
+  return static_cast<Field>(GroupByName(group).field);
 }
 
 std::string CSmartPlaylistRule::TranslateGroup(Field group)

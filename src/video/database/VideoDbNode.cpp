@@ -737,16 +737,11 @@ void CDirectoryNode::AddAllItemsFolder(CFileItemList& items) const
   items.Add(all);
 }
 
-std::span<const GroupName> GroupNames()
-{
-  return Groups;
-}
-
 const GroupName& GroupByName(const std::string& name)
 {
   for (const GroupName& group : Groups)
   {
-    if (TextUtils::EqualsNoCase(name.c_str(), group.name))
+    if (TextUtils::EqualsNoCase(name, group.name))
       return group;
   }
   return Groups[0];

@@ -3,7 +3,6 @@
 #include "paths/UrlOptions.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 class CFileItemList;
@@ -128,8 +127,6 @@ struct GroupName
   bool canMix;
   uint32_t label;
 };
-// Every row, the unknown one first.
-std::span<const GroupName> GroupNames();
 // By name in any letter case; the unknown row for an unknown name.
 const GroupName& GroupByName(const std::string& name);
 // The unknown row (name "", label 571) for a field not in the table.
