@@ -94,6 +94,8 @@ void PrefetchItem(const std::vector<CFileItemPtr>& items, size_t index, bool for
 
 } // namespace
 
+CFileItemList::CFileItemList() : CFileItem("", true) {}
+
 CFileItemList::CFileItemList(const std::string& path) : CFileItem(path, true) {}
 
 CFileItemList::~CFileItemList()

@@ -54,7 +54,8 @@ public:
     Always = 2,
   };
 
-  CFileItemList() = default;
+  // A list is a folder's listing: with no path it is the root of the sources.
+  CFileItemList();
   explicit CFileItemList(const std::string& path);
   ~CFileItemList() override;
   CFileItemList(const CFileItemList&) = delete;

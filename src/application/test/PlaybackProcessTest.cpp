@@ -414,7 +414,7 @@ TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
   Key("Return");
   ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
   // Movies, then Titles, then the film: each listing loads before the key.
-  for (const char* step : {"Down", "Return", "Down", "Return", "Down"})
+  for (const char* step : {"Return", "Down", "Return", "Down"})
   {
     std::this_thread::sleep_for(700ms);
     Key(step);

@@ -36,8 +36,8 @@ protected:
   }
   std::string Films() const { return m_root.Path("films") + "/"; }
 
-  // From Home: Videos, Files, the source; each listing loads before the
-  // next key.
+  // From Home: Videos, Files (the last of its entries), the source; each
+  // listing loads before the next key.
   void OpenTheSource(std::optional<CRunning>& program)
   {
     program.emplace(Command({"--debug"}, m_xvfb.Display()));
@@ -46,7 +46,7 @@ protected:
     ASSERT_TRUE(FindWindow());
     Key("Return");
     ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
-    for (const char* step : {"Return", "Down", "Return"})
+    for (const char* step : {"Up", "Return", "Down", "Return"})
     {
       std::this_thread::sleep_for(1s);
       Key(step);
