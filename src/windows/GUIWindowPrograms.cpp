@@ -2,6 +2,7 @@
 
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
+#include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -103,9 +104,8 @@ void CGUIWindowPrograms::GetContextButtons(int index, CContextMenuButtons& butto
 
   if (!item->GetProperty("pluginreplacecontextitems").asBoolean())
   {
-    const auto services = GetServices<MediaWindowServices>();
     if (m_vecItems->IsVirtualDirectoryRoot() || m_vecItems->GetPath() == "sources://programs/")
-      services->getSourceContextButtons("programs", item.get(), buttons);
+      CGUIDialogContextMenu::GetContextButtons("programs", item, buttons);
     else
     {
       const bool addon = item->IsPlugin() || item->IsScript();
@@ -126,7 +126,7 @@ bool CGUIWindowPrograms::OnContextButton(int index, int button)
 {
   const CFileItemPtr item = index >= 0 && index < m_vecItems->Size() ? m_vecItems->Get(index)
                                                                      : nullptr;
-  if (GetServices<MediaWindowServices>()->onSourceContextButton("programs", item.get(), button))
+  if (CGUIDialogContextMenu::OnContextButton("programs", item, button))
   {
     CGUIMediaWindow::Update("", true);
     return true;

@@ -6,7 +6,6 @@
 
 class CFileItem;
 class CFileItemList;
-class CContextMenuButtons;
 class CSmartPlaylist;
 
 // What the media windows ask of dialogs, players and services not built yet.
@@ -50,15 +49,6 @@ struct MediaWindowServices
   // Whether a network interface is up. Empty: true: with no network object
   // to ask, the listing itself reports an unreachable host.
   CServiceSlot<bool()> isNetworkUp{[] { return true; }};
-  // Waits for: the source context menu.
-  // Adds the entries of a source (type "programs", "video", ...) for the
-  // item (null: none). Empty: no entries.
-  CServiceSlot<void(const std::string& type, const CFileItem* item, CContextMenuButtons& buttons)>
-      getSourceContextButtons;
-  // Waits for: the source context menu.
-  // Runs a source entry; false for ids it does not know. Empty: false.
-  CServiceSlot<bool(const std::string& type, const CFileItem* item, int button)>
-      onSourceContextButton;
   // Filled by: application (WireApplication).
   // Plays the disc at path, asking whether to resume; false when nothing
   // plays. Empty: false.

@@ -408,7 +408,7 @@ void CGUIWindowPictures::GetContextButtons(int index, CContextMenuButtons& butto
   if (item && !item->GetProperty("pluginreplacecontextitems").asBoolean())
   {
     if (m_vecItems->IsVirtualDirectoryRoot() || m_vecItems->GetPath() == "sources://pictures/")
-      GetServices<MediaWindowServices>()->getSourceContextButtons("pictures", item.get(), buttons);
+      CGUIDialogContextMenu::GetContextButtons("pictures", item, buttons);
     else
     {
       const bool more = TextUtils::StartsWithNoCase(item->GetPath(), "addons://more/");
@@ -450,7 +450,7 @@ bool CGUIWindowPictures::OnContextButton(int index, int button)
 {
   const CFileItemPtr item = index >= 0 && index < m_vecItems->Size() ? m_vecItems->Get(index)
                                                                      : nullptr;
-  if (GetServices<MediaWindowServices>()->onSourceContextButton("pictures", item.get(), button))
+  if (CGUIDialogContextMenu::OnContextButton("pictures", item, button))
   {
     Update("");
     return true;

@@ -2,15 +2,21 @@
 // folders made at test time, in windows loaded by the window manager.
 #include "pictures/windows/test/PicturesWindowsFixture.h"
 
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogContextMenu.h"
+#include "dialogs/GUIDialogMediaSource.h"
 #include "input/lib/Action.h"
 #include "items/FileItemList.h"
+#include "items/MediaSource.h"
 #include "pictures/windows/GUIViewStateWindowPictures.h"
 #include "pictures/windows/SlideshowInfo.h"
+#include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "windows/GUIViewState.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -161,6 +167,60 @@ TEST_F(PicturesWindowTest, AComicArchiveOpensAsAStoppedSlideshowOfItsPages)
   EXPECT_EQ(WindowSlideshow, CGUIWindowManager::GetInstance().GetActiveWindow());
   EXPECT_EQ(2, slideshow->NumSlides());
   EXPECT_FALSE(slideshow->IsPlaying());
+}
+
+// The media source dialog, counting its openings; the test's frames close it.
+class CCountedMediaSource : public CGUIDialogMediaSource
+{
+public:
+  int opened = 0;
+
+protected:
+  void OnInitWindow() override
+  {
+    CGUIDialogMediaSource::OnInitWindow();
+    ++opened;
+  }
+};
+
+// The list of sources takes its entries from the source menu: "Add
+// pictures..." opens the media source dialog, a source offers its edit and
+// removal.
+TEST_F(PicturesWindowTest, TheSourceListAddsAndEditsThroughTheSourceMenu)
+{
+  Write("skin/DialogMediaSource.xml",
+        "<window><defaultcontrol>10</defaultcontrol><controls><control type=\"list\" "
+        "id=\"10\"><width>400</width><height>400</height></control></controls></window>");
+  auto* dialog = new CCountedMediaSource();
+  CGUIWindowManager::GetInstance().Add(dialog);
+  frames.onFrame = [dialog](int) {
+    if (dialog->IsDialogRunning())
+      dialog->Close(true);
+  };
+  testsupport::CScopedServices<DialogsServices> profile;
+  profile.Update([](DialogsServices& dialogs) { dialogs.canWriteSources = [] { return true; }; });
+  CMediaSourceSettings::Get().Clear();
+  CMediaSource share;
+  share.FromNameAndPaths("pictures", "Holidays", {Path("pictures/")});
+  CMediaSourceSettings::Get().AddShare("pictures", share);
+
+  Show("");
+  const int add = pictures->IndexOf("#997");
+  const int holidays = pictures->IndexOf("Holidays");
+  ASSERT_GE(add, 0);
+  ASSERT_GE(holidays, 0);
+  EXPECT_TRUE(pictures->OnClick(add));
+  EXPECT_EQ(1, dialog->opened);
+
+  CContextMenuButtons buttons;
+  pictures->GetContextButtons(holidays, buttons);
+  std::vector<int> ids;
+  for (const auto& button : buttons)
+    ids.push_back(static_cast<int>(button.first));
+  for (const int wanted :
+       {CGUIDialogContextMenu::ButtonEditSource, CGUIDialogContextMenu::ButtonRemoveSource})
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), wanted)) << wanted;
+  CMediaSourceSettings::Get().Clear();
 }
 
 TEST_F(PicturesWindowTest, StartFolderNamesOfAddOnsInAnyCase)
