@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace
@@ -144,6 +146,20 @@ TEST_F(EditFieldXvfbTest, TypedKeysEditTheText)
   ASSERT_TRUE(TypeUntil({"key", "--delay", "20", "End", "BackSpace", "BackSpace"}, "Hel"));
   ASSERT_TRUE(TypeUntil({"type", "--delay", "20", "p me"}, "Help me"));
   EXPECT_EQ(7u, m_edit->GetCursorPosition());
+}
+
+// The shipped key map sends Backspace back everywhere else; while typing
+// it still deletes.
+TEST_F(EditFieldXvfbTest, WithTheShippedKeyMapBackspaceDeletes)
+{
+  std::ifstream shipped(std::string(PEMTAR_DATA_DIR) + "/keymaps/keyboard.xml");
+  std::stringstream map;
+  map << shipped.rdbuf();
+  ASSERT_FALSE(map.str().empty());
+  Write("vrin/system/keymaps/keyboard.xml", map.str());
+  ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+  ASSERT_TRUE(TypeUntil({"type", "--delay", "20", "helo"}, "helo"));
+  ASSERT_TRUE(TypeUntil({"key", "--delay", "20", "BackSpace"}, "hel"));
 }
 
 TEST_F(EditFieldXvfbTest, CtrlVPastesTheClipboardAtTheCursor)
