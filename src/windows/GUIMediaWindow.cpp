@@ -875,7 +875,7 @@ bool CGUIMediaWindow::UpdateListing(const std::string& path, bool updateFilterPa
   {
     auto add = std::make_shared<CFileItem>(Localized(label));
     add->SetPath("add");
-    add->SetArt("icon", "DefaultAddSource.png");
+    add->SetIconImage("DefaultAddSource.png");
     add->SetLabelPreformatted(true);
     add->m_bIsFolder = true;
     add->m_specialSort = SortSpecialOnBottom;

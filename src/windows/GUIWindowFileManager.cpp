@@ -437,7 +437,7 @@ bool CGUIWindowFileManager::Update(int pane, const std::string& newPath)
   {
     auto add = std::make_shared<CFileItem>("add", true);
     add->SetLabel(Localized(1026));
-    add->SetArt("icon", "DefaultAddSource.png");
+    add->SetIconImage("DefaultAddSource.png");
     add->SetLabelPreformatted(true);
     add->m_specialSort = SortSpecialOnBottom;
     m_vecItems[pane]->Add(add);

@@ -358,6 +358,7 @@ TEST_F(GUIWindowFileManagerTest, StartPaths)
   EXPECT_EQ((std::vector<std::string>{"#20070", "Empty", "Local", "ReadOnly", "Target", "#1026"}),
             root)
       << "by label, the add-source item last";
+  EXPECT_EQ("DefaultAddSource.png", m_window->Listing(1).Get(IndexOf(1, "#1026"))->GetIconImage());
   EXPECT_EQ("#20108", Text(101));
   EXPECT_EQ("6 #127", Text(13));
 

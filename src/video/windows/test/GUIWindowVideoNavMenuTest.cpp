@@ -603,6 +603,7 @@ TEST_F(GUIWindowVideoNavSourcesTest, ContentAndScanEntriesByScraperAndRights)
     if (m_window->Listing().Get(i)->GetPath() == "add")
       add = i;
   ASSERT_GE(add, 0);
+  EXPECT_EQ("DefaultAddSource.png", m_window->Listing().Get(add)->GetIconImage());
   EXPECT_EQ("", Label(add, 58));
   // A running scan offers its stop.
   updating = true;
