@@ -447,6 +447,43 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
   EXPECT_EQ("", Joined(missing));
 }
 
+// The program gives items icons by name ("DefaultFolder.png" ...) from its
+// code and its library nodes; the skin draws every one, or the views show
+// an empty frame. The names are read from the sources, so a new one is held
+// here without a list to keep.
+TEST_F(DefaultSkinFilesTest, EveryDefaultIconTheProgramNamesIsDrawn)
+{
+  const std::set<std::string> shippedKinds = {".cpp", ".h", ".xml"};
+  const std::set<std::string> notShipped = {"test", "fuzz", "testsupport"};
+  std::set<std::string> names;
+  for (const fs::path& root :
+       {fs::path(PEMTAR_SOURCE_DIR) / "src", fs::path(PEMTAR_DATA_DIR) / "library"})
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it)
+    {
+      if (it->is_directory() && notShipped.count(it->path().filename().string()) != 0)
+        it.disable_recursion_pending();
+      if (!it->is_regular_file() || shippedKinds.count(it->path().extension().string()) == 0)
+        continue;
+      const std::string text = ReadFile(it->path().string());
+      for (size_t at = text.find("Default"); at != std::string::npos;
+           at = text.find("Default", at + 1))
+      {
+        size_t end = at + 7;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+          ++end;
+        if (end > at + 7 && text.compare(end, 4, ".png") == 0)
+          names.insert(text.substr(at, end + 4 - at));
+      }
+    }
+  ASSERT_EQ(1u, names.count("DefaultFolder.png"));
+  std::vector<std::string> missing;
+  for (const std::string& name : names)
+    if (!CGUITextureManager::GetInstance().HasTexture(name))
+      missing.push_back(name);
+  EXPECT_EQ("", Joined(missing));
+}
+
 // A colour left out is 0, which draws nothing: every control that draws
 // text names a text colour, and every one that can be disabled a colour
 // for that too, itself or through the skin's defaults.

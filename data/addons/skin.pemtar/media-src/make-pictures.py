@@ -201,6 +201,272 @@ TOAST_ICONS = {
 }
 
 
+# The items' default icons, 128 x 128 like the menu's: the program names
+# them by what an item is (a folder, a kind of file, a drive, a library
+# node), and several names share one picture.
+CLEAR = (0, 0, 0, 0)
+
+
+def path(draw, points, width=8, fill=WHITE):
+    """A closed outline with round joints."""
+    xy = [(x * SCALE, y * SCALE) for x, y in points]
+    draw.line(xy + xy[:2], fill=fill, width=width * SCALE, joint="curve")
+
+
+def polyline(draw, points, width=8, fill=WHITE):
+    draw.line([(x * SCALE, y * SCALE) for x, y in points], fill=fill, width=width * SCALE,
+              joint="curve")
+
+
+def folder_shape(draw):
+    draw.rounded_rectangle(s(12, 22, 58, 46), 6 * SCALE, fill=WHITE)
+    draw.rounded_rectangle(s(12, 36, 116, 106), 8 * SCALE, outline=WHITE, width=8 * SCALE)
+
+
+def item_folder(draw):
+    folder_shape(draw)
+
+
+def item_folder_back(draw):
+    folder_shape(draw)
+    draw.polygon(s(64, 48, 90, 76, 38, 76), fill=WHITE)
+    draw.line(s(64, 72, 64, 96), fill=WHITE, width=12 * SCALE)
+
+
+def item_add_source(draw):
+    folder_shape(draw)
+    draw.line(s(64, 54, 64, 92), fill=WHITE, width=8 * SCALE)
+    draw.line(s(45, 73, 83, 73), fill=WHITE, width=8 * SCALE)
+
+
+def item_file(draw):
+    path(draw, [(28, 12), (76, 12), (100, 36), (100, 116), (28, 116)])
+    polyline(draw, [(76, 12), (76, 36), (100, 36)], width=6)
+
+
+def item_song(draw):
+    draw.line(s(74, 18, 74, 90), fill=WHITE, width=8 * SCALE)
+    draw.polygon(s(70, 14, 100, 32, 100, 52, 78, 40), fill=WHITE)
+    draw.ellipse(s(36, 76, 78, 108), fill=WHITE)
+
+
+def item_program(draw):
+    draw.rounded_rectangle(s(10, 20, 118, 46), 8 * SCALE, fill=WHITE)
+    draw.rounded_rectangle(s(10, 20, 118, 108), 8 * SCALE, outline=WHITE, width=8 * SCALE)
+    polyline(draw, [(30, 60), (48, 73), (30, 86)])
+    draw.line(s(58, 88, 86, 88), fill=WHITE, width=8 * SCALE)
+
+
+def item_playlist(draw):
+    for y, right in ((30, 96), (56, 96), (82, 58)):
+        draw.line(s(14, y, right, y), fill=WHITE, width=8 * SCALE)
+    draw.polygon(s(74, 70, 74, 112, 110, 91), fill=WHITE)
+
+
+def item_hard_disk(draw):
+    draw.rounded_rectangle(s(12, 28, 116, 100), 10 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.line(s(12, 70, 116, 70), fill=WHITE, width=6 * SCALE)
+    draw.ellipse(s(84, 77, 98, 91), fill=WHITE)
+    draw.line(s(30, 84, 66, 84), fill=WHITE, width=6 * SCALE)
+
+
+def item_removable_disk(draw):
+    draw.rounded_rectangle(s(44, 10, 84, 50), 4 * SCALE, outline=WHITE, width=7 * SCALE)
+    draw.rectangle(s(54, 22, 60, 30), fill=WHITE)
+    draw.rectangle(s(68, 22, 74, 30), fill=WHITE)
+    draw.rounded_rectangle(s(34, 46, 94, 118), 12 * SCALE, fill=WHITE)
+
+
+def item_optical_drive(draw):
+    draw.rounded_rectangle(s(10, 30, 118, 100), 10 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.line(s(26, 50, 102, 50), fill=WHITE, width=6 * SCALE)
+    draw.polygon(s(48, 76, 80, 76, 64, 60), fill=WHITE)
+    draw.rectangle(s(48, 80, 80, 86), fill=WHITE)
+
+
+def item_disc(draw):
+    draw.ellipse(s(10, 10, 118, 118), outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(48, 48, 80, 80), outline=WHITE, width=7 * SCALE)
+    draw.arc(s(28, 28, 100, 100), 195, 255, fill=WHITE, width=6 * SCALE)
+
+
+def item_network(draw):
+    for box in ((46, 10, 82, 40), (10, 88, 46, 118), (82, 88, 118, 118)):
+        draw.rounded_rectangle(s(*box), 6 * SCALE, fill=WHITE)
+    draw.line(s(64, 40, 64, 64), fill=WHITE, width=6 * SCALE)
+    polyline(draw, [(28, 88), (28, 64), (100, 64), (100, 88)], width=6)
+
+
+def item_look_and_feel(draw):
+    """A painter's palette."""
+    draw.ellipse(s(10, 16, 118, 112), outline=WHITE, width=8 * SCALE)
+    for x, y in ((38, 44), (64, 34), (90, 44), (36, 72)):
+        draw.ellipse(s(x - 8, y - 8, x + 8, y + 8), fill=WHITE)
+    draw.ellipse(s(66, 66, 92, 92), outline=WHITE, width=7 * SCALE)
+
+
+def item_info_provider(draw):
+    draw.ellipse(s(14, 14, 84, 84), outline=WHITE, width=10 * SCALE)
+    draw.line(s(76, 76, 112, 112), fill=WHITE, width=14 * SCALE)
+
+
+def item_movies(draw):
+    """A strip of film."""
+    draw.rounded_rectangle(s(18, 10, 110, 118), 6 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.line(s(42, 10, 42, 118), fill=WHITE, width=6 * SCALE)
+    draw.line(s(86, 10, 86, 118), fill=WHITE, width=6 * SCALE)
+    for y in (22, 46, 70, 94):
+        draw.rectangle(s(26, y, 34, y + 12), fill=WHITE)
+        draw.rectangle(s(94, y, 102, y + 12), fill=WHITE)
+
+
+def item_music_videos(draw):
+    icon_tv(draw)
+    draw.line(s(70, 36, 70, 72), fill=WHITE, width=6 * SCALE)
+    draw.polygon(s(67, 33, 86, 43, 86, 55, 72, 48), fill=WHITE)
+    draw.ellipse(s(48, 62, 73, 82), fill=WHITE)
+
+
+def item_genre(draw):
+    """Shapes of several kinds: things sorted into kinds."""
+    draw.ellipse(s(12, 12, 58, 58), fill=WHITE)
+    draw.polygon(s(93, 12, 118, 58, 68, 58), fill=WHITE)
+    draw.rounded_rectangle(s(12, 70, 58, 116), 6 * SCALE, fill=WHITE)
+    draw.ellipse(s(70, 70, 116, 116), outline=WHITE, width=8 * SCALE)
+
+
+def item_year(draw):
+    """A calendar page."""
+    draw.rounded_rectangle(s(14, 22, 114, 112), 10 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.rounded_rectangle(s(14, 22, 114, 48), 10 * SCALE, fill=WHITE)
+    for x in (40, 88):
+        draw.line(s(x, 8, x, 36), fill=CLEAR, width=16 * SCALE)
+        draw.line(s(x, 10, x, 32), fill=WHITE, width=8 * SCALE)
+    for x in (30, 58, 86):
+        for y in (60, 84):
+            draw.rectangle(s(x, y, x + 12, y + 12), fill=WHITE)
+
+
+def item_director(draw):
+    """A clapperboard."""
+    draw.rounded_rectangle(s(12, 52, 116, 114), 8 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.rectangle(s(12, 52, 116, 70), fill=WHITE)
+    draw.polygon(s(12, 34, 108, 10, 113, 28, 17, 52), fill=WHITE)
+    for x in (36, 64, 92):
+        draw.line(s(x, 52, x + 14, 70), fill=CLEAR, width=7 * SCALE)
+    for x in (34, 62, 90):
+        draw.line(s(x, 24, x + 14, 38), fill=CLEAR, width=7 * SCALE)
+
+
+def item_studio(draw):
+    """A film camera."""
+    draw.ellipse(s(14, 8, 54, 48), outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(58, 8, 98, 48), outline=WHITE, width=8 * SCALE)
+    draw.rounded_rectangle(s(10, 56, 88, 110), 8 * SCALE, fill=WHITE)
+    draw.polygon(s(92, 74, 118, 58, 118, 108, 92, 92), fill=WHITE)
+
+
+def item_country(draw):
+    """A globe."""
+    draw.ellipse(s(12, 12, 116, 116), outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(42, 12, 86, 116), outline=WHITE, width=6 * SCALE)
+    draw.line(s(14, 64, 114, 64), fill=WHITE, width=6 * SCALE)
+    draw.line(s(22, 38, 106, 38), fill=WHITE, width=6 * SCALE)
+    draw.line(s(22, 90, 106, 90), fill=WHITE, width=6 * SCALE)
+
+
+def item_tag(draw):
+    path(draw, [(10, 64), (42, 24), (114, 24), (114, 104), (42, 104)])
+    draw.ellipse(s(38, 56, 54, 72), fill=WHITE)
+
+
+def item_set(draw):
+    """Cases stacked: a collection."""
+    draw.line(s(36, 14, 92, 14), fill=WHITE, width=7 * SCALE)
+    draw.line(s(24, 30, 104, 30), fill=WHITE, width=7 * SCALE)
+    draw.rounded_rectangle(s(12, 44, 116, 114), 10 * SCALE, outline=WHITE, width=8 * SCALE)
+
+
+def item_album(draw):
+    """A sleeve with its record half out."""
+    draw.ellipse(s(40, 26, 120, 106), fill=WHITE)
+    draw.rectangle(s(4, 14, 94, 114), fill=CLEAR)
+    draw.rounded_rectangle(s(10, 20, 88, 108), 6 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.ellipse(s(34, 49, 64, 79), outline=WHITE, width=6 * SCALE)
+
+
+def item_recently_added(draw):
+    """Something dropped into a tray."""
+    polyline(draw, [(12, 74), (12, 112), (116, 112), (116, 74)])
+    draw.line(s(64, 10, 64, 62), fill=WHITE, width=10 * SCALE)
+    draw.polygon(s(40, 56, 88, 56, 64, 90), fill=WHITE)
+
+
+def item_recently_played(draw):
+    """A clock with an arrow running back."""
+    draw.arc(s(14, 14, 114, 114), 215, 165, fill=WHITE, width=8 * SCALE)
+    angle = math.radians(215)
+    x, y = 64 + 46 * math.cos(angle), 64 + 46 * math.sin(angle)
+    tx, ty = math.sin(angle), -math.cos(angle)
+    nx, ny = math.cos(angle), math.sin(angle)
+    draw.polygon(s(x + 16 * tx, y + 16 * ty, x + 13 * nx, y + 13 * ny,
+                   x - 13 * nx, y - 13 * ny), fill=WHITE)
+    polyline(draw, [(64, 34), (64, 64), (86, 78)])
+
+
+DEFAULT_ICONS = {
+    "DefaultFolder.png": item_folder,
+    "DefaultFolderBack.png": item_folder_back,
+    "DefaultAddSource.png": item_add_source,
+    "DefaultFile.png": item_file,
+    "DefaultVideo.png": icon_videos,
+    "DefaultAudio.png": item_song,
+    "DefaultMusicSongs.png": item_song,
+    "DefaultMusic.png": icon_music,
+    "DefaultPicture.png": icon_pictures,
+    "DefaultProgram.png": item_program,
+    "DefaultAddonProgram.png": item_program,
+    "DefaultVideoPlaylists.png": item_playlist,
+    "DefaultHardDisk.png": item_hard_disk,
+    "DefaultRemovableDisk.png": item_removable_disk,
+    "DefaultDVDEmpty.png": item_optical_drive,
+    "DefaultDVDRom.png": item_disc,
+    "DefaultDVDFull.png": item_disc,
+    "DefaultVCD.png": item_disc,
+    "DefaultCDDA.png": item_disc,
+    "DefaultNetwork.png": item_network,
+    "DefaultAddon.png": icon_addons,
+    "DefaultAddonPicture.png": icon_addons,
+    "DefaultAddonLookAndFeel.png": item_look_and_feel,
+    "DefaultAddonInfoProvider.png": item_info_provider,
+    "DefaultMovies.png": item_movies,
+    "DefaultMovieTitle.png": item_movies,
+    "DefaultTVShows.png": icon_tv,
+    "DefaultTVShowTitle.png": icon_tv,
+    "DefaultMusicVideos.png": item_music_videos,
+    "DefaultMusicVideoTitle.png": item_music_videos,
+    "DefaultGenre.png": item_genre,
+    "DefaultMusicGenres.png": item_genre,
+    "DefaultYear.png": item_year,
+    "DefaultMusicYears.png": item_year,
+    "DefaultActor.png": unknown_user,
+    "DefaultArtist.png": unknown_user,
+    "DefaultMusicArtists.png": unknown_user,
+    "DefaultDirector.png": item_director,
+    "DefaultStudios.png": item_studio,
+    "DefaultCountry.png": item_country,
+    "DefaultTags.png": item_tag,
+    "DefaultSets.png": item_set,
+    "DefaultMusicCompilations.png": item_set,
+    "DefaultMusicAlbums.png": item_album,
+    "DefaultRecentlyAddedMovies.png": item_recently_added,
+    "DefaultRecentlyAddedEpisodes.png": item_recently_added,
+    "DefaultRecentlyAddedMusicVideos.png": item_recently_added,
+    "DefaultMusicRecentlyAdded.png": item_recently_added,
+    "DefaultMusicRecentlyPlayed.png": item_recently_played,
+}
+
+
 def icon(draw_function):
     image, draw = canvas(128, 128)
     draw_function(draw)
@@ -223,7 +489,7 @@ def main():
     }
     for name, draw_function in ICONS.items():
         pictures["icons/%s.png" % name] = icon(draw_function)
-    for name, draw_function in TOAST_ICONS.items():
+    for name, draw_function in list(TOAST_ICONS.items()) + list(DEFAULT_ICONS.items()):
         pictures[name] = icon(draw_function)
     for name, image in pictures.items():
         image.save(os.path.join(out, name), optimize=True)
