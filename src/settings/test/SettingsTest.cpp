@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -168,6 +170,39 @@ TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
   settings.Uninitialize();
   settings.Uninitialize();
   EXPECT_EQ(settings.GetSetting(CSettings::SETTING_LOOKANDFEEL_SKIN), nullptr);
+}
+
+// A choice whose options lack its default cannot be reset, and an option read
+// without its label or value is dropped without a word.
+TEST_F(SettingsTest, ShippedChoicesOfferTheirDefaultOnce)
+{
+  TestSettings settings;
+  ASSERT_TRUE(settings.Initialize());
+  std::ifstream file(std::filesystem::path(PEMTAR_DATA_DIR) / "settings/settings.xml");
+  const std::string definitions{std::istreambuf_iterator<char>(file), {}};
+  size_t written = 0;
+  for (size_t at = definitions.find("<option "); at != std::string::npos;
+       at = definitions.find("<option ", at + 1))
+    ++written;
+
+  size_t read = 0;
+  for (const std::string& key : CSettings::GetSettingKeys())
+  {
+    const auto* setting = dynamic_cast<const CSettingInt*>(settings.GetSetting(key));
+    if (setting == nullptr || setting->GetOptionsType() != SettingOptionsTypeStatic)
+      continue;
+    std::set<int> values;
+    for (const auto& [label, value] : setting->GetTranslatableOptions())
+    {
+      EXPECT_TRUE(values.insert(value).second) << key << " offers " << value << " twice";
+      ++read;
+    }
+    EXPECT_EQ(values.count(setting->GetDefault()), 1u) << key;
+    EXPECT_TRUE(setting->CheckValidity(setting->GetDefault())) << key;
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_EQ(read, written);
+  settings.Uninitialize();
 }
 
 TEST_F(SettingsTest, StandaloneShutsDownByDefault)

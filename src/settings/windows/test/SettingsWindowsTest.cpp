@@ -6,11 +6,13 @@
 #include "core/VRINTinyXML.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/controls/GUISpinControlEx.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
 #include "settings/Settings.h"
 #include "settings/lib/SettingSection.h"
+#include "settings/windows/GUIControlSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
 #include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/ProgramSettings.h"
@@ -154,6 +156,20 @@ TEST_F(SettingsWindowsTest, TheLevelWrapsKeepsTheCategoryAndTheLockRefusesIt)
   EXPECT_EQ(Text(*m_window, 20), "#10037");
 }
 
+// A choice stored as a number is shown by its name.
+TEST_F(SettingsWindowsTest, AChoiceShowsItsNameNotItsNumber)
+{
+  CSetting* setting = CSettings::Get().GetSetting("audiooutput.guisoundmode");
+  ASSERT_NE(setting, nullptr);
+  CGUISpinControlEx spin(0, 1, 0, 0, 600, 40, 16, 16, CTextStyle(), CTextureInfo(), CTextureInfo(),
+                         CTextureInfo(), CTextureInfo(), CTextureInfo(), CTextureInfo(),
+                         CTextureInfo(), CTextureInfo(), CTextStyle(),
+                         CGUISpinControl::SPIN_CONTROL_TYPE_TEXT);
+  CGUIControlSpinExSetting row(&spin, 1, setting);
+  EXPECT_EQ(spin.GetLabel(), "#39441");
+  EXPECT_EQ(spin.GetMaximum(), 3) << "three choices";
+}
+
 TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
 {
   Open(WindowSettingsSystem);
@@ -166,7 +182,8 @@ TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
 
 namespace
 {
-// Every label and help id of the shipped settings, and every fixed label of
+// Every label, option label, format label and help id of the shipped
+// settings, and every fixed label of
 // the settings windows' skin files, has an English text.
 TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
 {
@@ -194,7 +211,8 @@ TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
   std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
     need(element->Attribute("label"));
     need(element->Attribute("help"));
-    if (element->ValueStr() == "label" && element->GetText() != nullptr)
+    if ((element->ValueStr() == "label" || element->ValueStr() == "formatlabel") &&
+        element->GetText() != nullptr)
       need(element->GetText());
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement())
