@@ -296,27 +296,47 @@ TEST_F(PlaybackOnDisplayTest, AnAssLineShowsItsColourAtItsPosition)
 // The media keyboard's fast forward and rewind keys: twice forward runs the
 // film at four times its speed (its last colour comes long before its
 // time), twice back returns to normal speed, once more rewinds it to an
-// earlier colour and forward ends the rewind.
+// earlier colour and forward ends the rewind. The last colour lasts three
+// times as long as the others: at four times the speed it stays on the
+// screen long enough for the screenshots and the keys that follow it on a
+// busy machine. While the player buffers, at the start and again after its
+// return to normal speed, it counts as paused and takes no speed key: a key
+// that starts a change of speed waits for the buffering to end, as a user
+// waits for the film to move.
 TEST_F(PlaybackOnDisplayTest, MediaKeysFastForwardAndRewind)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  const std::string film = ColourFilm("speeds.mkv", {"red", "lime", "blue", "yellow"}, 8);
+  const std::string film = ColourFilm("speeds.mkv",
+                                      {"red", "lime", "blue", "yellow", "yellow", "yellow"}, 8);
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Start(program, film));
   ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
 
   const auto speedChanges = [&] { return CountOf(Log(), "Announcement: OnSpeedChanged"); };
+  const std::string caching = "CDVDPlayer::SetCaching - caching state ";
+  // The buffering has ended `times` times and has not started again.
+  const auto buffered = [&](size_t times) {
+    return testsupport::Eventually([&] {
+      const std::string log = Log();
+      const size_t last = log.rfind(caching);
+      return CountOf(log, caching + "0") >= times && last != std::string::npos &&
+             log.compare(last + caching.size(), 1, "0") == 0;
+    });
+  };
+  ASSERT_TRUE(buffered(1)) << Log();
   Key("XF86AudioForward");
   Key("XF86AudioForward");
   EXPECT_TRUE(LogShows("appcommand 49, trying action FastForward", 2)) << Log();
   EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 2)) << Log();
   // At normal speed yellow would be 20 s away.
   EXPECT_TRUE(CentreIs("yellow")) << Centre() << Log();
+  const size_t ended = CountOf(Log(), caching + "0");
   Key("XF86AudioRewind");
   Key("XF86AudioRewind");
   EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 4)) << Log();
   EXPECT_TRUE(CentreIs("yellow")) << Centre();
 
+  EXPECT_TRUE(buffered(ended + 1)) << Log();
   Key("XF86AudioRewind");
   EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 5)) << Log();
   EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "blue" || Centre() == "lime"; }, 20s))
