@@ -473,6 +473,14 @@ def icon(draw_function):
     return finish(image, 128, 128)
 
 
+def chevron(pointing_right):
+    """A value spinner's arrow: the previous value left, the next right."""
+    image, draw = canvas(24, 24)
+    points = [(9, 4), (17, 12), (9, 20)] if pointing_right else [(15, 4), (7, 12), (15, 20)]
+    polyline(draw, points, width=3)
+    return finish(image, 24, 24)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -486,6 +494,8 @@ def main():
         "button-nofocus.png": rounded_frame(48, 12, 20, 36, 2),
         "panel.png": rounded_frame(48, 16, 255, 0, 1),
         "white.png": Image.new("RGBA", (8, 8), WHITE),
+        "spin-up.png": chevron(True),
+        "spin-down.png": chevron(False),
     }
     for name, draw_function in ICONS.items():
         pictures["icons/%s.png" % name] = icon(draw_function)
