@@ -340,10 +340,9 @@ TEST_F(DVDInputStreamBlurayTest, MenusNeedAFirstPlayTitle)
 
 TEST_F(DVDInputStreamBlurayTest, NavigationModeSetsThePlayer)
 {
-  CSettings::Get().SetInt("bluray.playerregion", 3);
-  testsupport::CLogCapture log;
+  // 3 names no region: the setting refuses it and region A stays.
+  EXPECT_FALSE(CSettings::Get().SetInt("bluray.playerregion", 3));
   ASSERT_TRUE(OpenMenus());
-  EXPECT_TRUE(log.Has("Blu-ray region must be set in setting, assuming region A"));
   EXPECT_EQ(dll->settings[BLURAY_PLAYER_SETTING_REGION_CODE], 1u);
   EXPECT_EQ(dll->settings[BLURAY_PLAYER_SETTING_PARENTAL], 99u);
   EXPECT_EQ(dll->settings[BLURAY_PLAYER_SETTING_PLAYER_PROFILE], 0x30200u);
