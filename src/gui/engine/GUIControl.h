@@ -117,6 +117,9 @@ public:
   virtual float GetHeight() const { return m_height; }
   virtual CRect CalcRenderRegion() const;
   virtual void SetFocus(bool focus);
+  // The focus flag alone, with no focus animation and no redraw: for a
+  // control drawn as focused for a pass while another one has the focus.
+  void SetFocusFlag(bool focus) { m_bHasFocus = focus; }
   virtual void SetWidth(float width);
   virtual void SetHeight(float height);
   // visible false hides the control from code whatever its condition says;

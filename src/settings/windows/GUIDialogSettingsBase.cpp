@@ -87,6 +87,7 @@ CGUIDialogSettingsBase::~CGUIDialogSettingsBase()
   m_timer.Stop(true);
   if (auto* categories = dynamic_cast<CGUIControlGroupList*>(GetControl(ControlCategories)))
     categories->ClearAll();
+  m_markedButton = nullptr;
   m_categories.clear();
   CGUIDialogSettingsBase::ReleaseSettingControls();
   CGUIDialogSettingsBase::DeleteOwnedObjects();
@@ -278,30 +279,40 @@ bool CGUIDialogSettingsBase::OnBackAction()
 
 void CGUIDialogSettingsBase::DoProcess(unsigned int currentTime, CDirtyRegionList& dirtyregions)
 {
-  // The current category stays marked while the focus is in the rows.
+  // The current category stays marked while the focus is in the rows. The
+  // mark's look is set and taken away when the mark moves, and the focus
+  // flag alone is lent for the pass, so a page that does not change draws
+  // nothing.
   CGUIControl* control = GetFirstFocusableControl(CategoryStart + m_iCategory);
   auto* button = dynamic_cast<CGUIButtonControl*>(control);
-  const bool mark = button != nullptr && !button->HasFocus();
-  auto* toggle = dynamic_cast<CGUIToggleButtonControl*>(button);
-  if (mark)
+  CGUIButtonControl* marked = button != nullptr && !button->HasFocus() ? button : nullptr;
+  if (marked != m_markedButton)
   {
-    button->SetFocus(true);
-    if (toggle != nullptr)
-      toggle->SetSelected(true);
-    else
-      button->SetAlpha(0x80);
-    button->SetInvalid();
+    auto* list = dynamic_cast<CGUIControlGroupList*>(GetControl(ControlCategories));
+    if (m_markedButton != nullptr && list != nullptr)
+    {
+      for (CGUIControl* child : list->GetChildren())
+        if (child == m_markedButton)
+          ShowMarked(*static_cast<CGUIButtonControl*>(child), false);
+    }
+    if (marked != nullptr)
+      ShowMarked(*marked, true);
+    m_markedButton = marked;
   }
+  if (marked != nullptr)
+    marked->SetFocusFlag(true);
   CGUIDialog::DoProcess(currentTime, dirtyregions);
-  if (mark)
-  {
-    button->SetFocus(false);
-    if (toggle != nullptr)
-      toggle->SetSelected(false);
-    else
-      button->SetAlpha(0xFF);
-    button->SetInvalid();
-  }
+  if (marked != nullptr)
+    marked->SetFocusFlag(false);
+}
+
+void CGUIDialogSettingsBase::ShowMarked(CGUIButtonControl& button, bool marked)
+{
+  if (auto* toggle = dynamic_cast<CGUIToggleButtonControl*>(&button))
+    toggle->SetSelected(marked);
+  else
+    button.SetAlpha(marked ? 0x80 : 0xFF);
+  button.SetInvalid();
 }
 
 void CGUIDialogSettingsBase::OnInitWindow()
@@ -705,6 +716,7 @@ void CGUIDialogSettingsBase::ReleaseDialogControls()
 {
   if (auto* categories = dynamic_cast<CGUIControlGroupList*>(GetControl(ControlCategories)))
     categories->ClearAll();
+  m_markedButton = nullptr;
   m_categories.clear();
   ReleaseSettingControls();
 }

@@ -114,6 +114,7 @@ protected:
 
 private:
   int DelayedRowId() const;
+  void ShowMarked(CGUIButtonControl& button, bool marked);
   void PostUpdate(int controlId, int param1);
 
   // Taken by the timer's and the callbacks' threads as well as the GUI
@@ -123,4 +124,7 @@ private:
   std::map<std::string, int> m_rowIds;
 
   CTimer m_timer;
+  // The category button shown as current while the rows have the focus;
+  // compared only, never used once the buttons are rebuilt.
+  const CGUIButtonControl* m_markedButton = nullptr;
 };

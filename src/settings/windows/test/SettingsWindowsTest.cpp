@@ -6,7 +6,9 @@
 #include "core/VRINTinyXML.h"
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUISpinControlEx.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
@@ -31,8 +33,18 @@
 
 namespace
 {
+// The category buttons do not pulse, as in the shipped skin: a pulse is a
+// change at every frame of its own.
+std::string WithoutPulse(std::string controls)
+{
+  const std::string category = R"(<control type="button" id="10">)";
+  controls.insert(controls.find(category) + category.size(),
+                  "<pulseonselect>false</pulseonselect>");
+  return controls;
+}
+
 const std::string CategoryFile =
-    settingswindowtest::SettingsControls() +
+    WithoutPulse(settingswindowtest::SettingsControls()) +
     R"(  <control type="label" id="20"><width>400</width><height>40</height></control>
 </controls>)";
 
@@ -168,6 +180,44 @@ TEST_F(SettingsWindowsTest, AChoiceShowsItsNameNotItsNumber)
   CGUIControlSpinExSetting row(&spin, 1, setting);
   EXPECT_EQ(spin.GetLabel(), "#39441");
   EXPECT_EQ(spin.GetMaximum(), 3) << "three choices";
+}
+
+// With the focus in the rows the current category stays marked, and the
+// mark is no change of its own at every frame: a still page draws nothing.
+TEST_F(SettingsWindowsTest, AStillPageWithTheFocusInTheRowsDrawsNothing)
+{
+  Open(WindowSettingsSystem);
+  CScopedLock lock(CGraphicContext::GetInstance());
+  int row = -80;
+  while (row < -60 &&
+         (m_window->GetControl(row) == nullptr || !m_window->GetControl(row)->CanFocus()))
+    ++row;
+  CGUIMessage intoRows(GuiMsgSetfocus, WindowSettingsSystem, row);
+  m_window->OnMessage(intoRows);
+  Frames(3);
+  ASSERT_EQ(m_window->GetFocusedControlID(), row);
+  auto* category = dynamic_cast<CGUIButtonControl*>(
+      m_window->GetControl(-100 + m_window->m_iCategory));
+  ASSERT_NE(category, nullptr);
+  // The focused row may pulse; the marked category, once shown, stays
+  // still.
+  for (unsigned int frame = 0; frame < 5; ++frame)
+  {
+    CDirtyRegionList regions;
+    m_window->DoProcess(100000 + frame * 16, regions);
+    for (const CDirtyRegion& region : regions)
+      if (frame > 1)
+      {
+        CRect overlap = region;
+        EXPECT_TRUE(overlap.Intersect(category->GetRenderRegion()).IsEmpty())
+            << "frame " << frame << ": " << region.x1 << "," << region.y1 << "," << region.x2 << ","
+            << region.y2;
+      }
+  }
+  EXPECT_FALSE(category->HasFocus());
+  CGUIMessage back(GuiMsgSetfocus, WindowSettingsSystem, category->GetID());
+  m_window->OnMessage(back);
+  EXPECT_TRUE(category->HasFocus());
 }
 
 TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
