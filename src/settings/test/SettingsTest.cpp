@@ -10,14 +10,14 @@
 #include "settings/lib/SettingList.h"
 #include "settings/lib/SettingsManager.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -178,12 +178,9 @@ TEST_F(SettingsTest, ShippedChoicesOfferTheirDefaultOnce)
 {
   TestSettings settings;
   ASSERT_TRUE(settings.Initialize());
-  std::ifstream file(std::filesystem::path(PEMTAR_DATA_DIR) / "settings/settings.xml");
-  const std::string definitions{std::istreambuf_iterator<char>(file), {}};
-  size_t written = 0;
-  for (size_t at = definitions.find("<option "); at != std::string::npos;
-       at = definitions.find("<option ", at + 1))
-    ++written;
+  const size_t written = testsupport::CountOf(
+      testsupport::ReadFile(std::filesystem::path(PEMTAR_DATA_DIR) / "settings/settings.xml"),
+      "<option ");
 
   size_t read = 0;
   for (const std::string& key : CSettings::GetSettingKeys())

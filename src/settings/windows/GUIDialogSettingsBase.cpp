@@ -288,13 +288,8 @@ void CGUIDialogSettingsBase::DoProcess(unsigned int currentTime, CDirtyRegionLis
   CGUIButtonControl* marked = button != nullptr && !button->HasFocus() ? button : nullptr;
   if (marked != m_markedButton)
   {
-    auto* list = dynamic_cast<CGUIControlGroupList*>(GetControl(ControlCategories));
-    if (m_markedButton != nullptr && list != nullptr)
-    {
-      for (CGUIControl* child : list->GetChildren())
-        if (child == m_markedButton)
-          ShowMarked(*static_cast<CGUIButtonControl*>(child), false);
-    }
+    if (m_markedButton != nullptr)
+      ShowMarked(*m_markedButton, false);
     if (marked != nullptr)
       ShowMarked(*marked, true);
     m_markedButton = marked;

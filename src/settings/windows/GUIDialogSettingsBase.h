@@ -125,6 +125,6 @@ private:
 
   CTimer m_timer;
   // The category button shown as current while the rows have the focus;
-  // compared only, never used once the buttons are rebuilt.
-  const CGUIButtonControl* m_markedButton = nullptr;
+  // forgotten whenever the category buttons go.
+  CGUIButtonControl* m_markedButton = nullptr;
 };

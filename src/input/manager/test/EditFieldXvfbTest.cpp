@@ -16,15 +16,15 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/HttpTestServers.h"
 #include "testsupport/MessageWindow.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/XvfbVideo.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace
@@ -152,11 +152,10 @@ TEST_F(EditFieldXvfbTest, TypedKeysEditTheText)
 // it still deletes.
 TEST_F(EditFieldXvfbTest, WithTheShippedKeyMapBackspaceDeletes)
 {
-  std::ifstream shipped(std::string(PEMTAR_DATA_DIR) + "/keymaps/keyboard.xml");
-  std::stringstream map;
-  map << shipped.rdbuf();
-  ASSERT_FALSE(map.str().empty());
-  Write("vrin/system/keymaps/keyboard.xml", map.str());
+  const std::string map = testsupport::ReadFile(std::filesystem::path(PEMTAR_DATA_DIR) /
+                                                "keymaps/keyboard.xml");
+  ASSERT_FALSE(map.empty());
+  Write("vrin/system/keymaps/keyboard.xml", map);
   ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
   ASSERT_TRUE(TypeUntil({"type", "--delay", "20", "helo"}, "helo"));
   ASSERT_TRUE(TypeUntil({"key", "--delay", "20", "BackSpace"}, "hel"));
