@@ -128,6 +128,15 @@ bool BuildCopyProgram(GLuint& program, GLuint& array)
   return true;
 }
 
+// Whether window surfaces of the configuration can keep their pixels from
+// one present to the next.
+bool KeepsFrames(EGLDisplay display, EGLConfig config)
+{
+  EGLint types = 0;
+  return eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &types) &&
+         (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) != 0;
+}
+
 // What the first window device needs before it has a window: the display
 // and a context, made while the window opens.
 struct PreparedEGL
@@ -225,6 +234,8 @@ struct CGLESDevice::Impl
   EGLConfig config = nullptr;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
+  // The window's surface keeps its pixels across presents.
+  bool keepsFrames = false;
 
   ~Impl()
   {
@@ -273,8 +284,10 @@ void CGLESDevice::PrepareWindowDisplay()
       made.context = eglCreateContext(display, made.config, EGL_NO_CONTEXT, ContextAttributes);
     // Current without a surface, the context gets the program of the first
     // present: the driver's shader compiler starts up here, not after the
-    // window has opened.
-    if (made.context != EGL_NO_CONTEXT && EglHasExtension(display, "EGL_KHR_surfaceless_context") &&
+    // window has opened. A window that keeps its frames is drawn into
+    // directly and needs no copy.
+    if (made.context != EGL_NO_CONTEXT && !KeepsFrames(display, made.config) &&
+        EglHasExtension(display, "EGL_KHR_surfaceless_context") &&
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, made.context))
     {
       BuildCopyProgram(made.copyProgram, made.copyArray);
@@ -397,6 +410,11 @@ std::unique_ptr<CGLESDevice> CGLESDevice::Create(HWND window, std::string& error
     error = EglErrorText("eglMakeCurrent");
     return nullptr;
   }
+  // The GUI redraws only what changed: a window it draws into directly must
+  // keep the rest of the last frame.
+  impl->keepsFrames = window && KeepsFrames(impl->display, impl->config) &&
+                      eglSurfaceAttrib(impl->display, impl->surface, EGL_SWAP_BEHAVIOR,
+                                       EGL_BUFFER_PRESERVED);
 
   std::unique_ptr<CGLESDevice> device(new CGLESDevice(std::move(impl)));
   if (preparedContext)
@@ -539,6 +557,7 @@ void CGLESDevice::ReleaseBackBuffer()
   m_backTexture = 0;
   m_backWidth = 0;
   m_backHeight = 0;
+  m_drawsIntoWindow = false;
 }
 
 bool CGLESDevice::ResizeBuffers(unsigned int width, unsigned int height)
@@ -546,6 +565,27 @@ bool CGLESDevice::ResizeBuffers(unsigned int width, unsigned int height)
   if (width == 0 || height == 0 || width > static_cast<unsigned int>(m_maxTextureSize) ||
       height > static_cast<unsigned int>(m_maxTextureSize))
     return false;
+  // A buffer of its own would cost its memory and a full-screen copy at
+  // every present. The driver takes a window's new size only after a
+  // present, so a window that changed size is not drawn into directly: its
+  // first frame would be cut to the old size.
+  const bool firstBuffers = !m_drawsIntoWindow && m_backFramebuffer == 0;
+  const bool sameSize = width == m_backWidth && height == m_backHeight;
+  if (m_impl->keepsFrames && (firstBuffers || (m_drawsIntoWindow && sameSize)))
+  {
+    EGLint surfaceWidth = 0;
+    EGLint surfaceHeight = 0;
+    eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
+    eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
+    if (surfaceWidth == static_cast<EGLint>(width) && surfaceHeight == static_cast<EGLint>(height))
+    {
+      ReleaseBackBuffer();
+      m_drawsIntoWindow = true;
+      m_backWidth = width;
+      m_backHeight = height;
+      return true;
+    }
+  }
   GLuint texture = 0;
   GLuint framebuffer = 0;
   glGenTextures(1, &texture);
@@ -585,7 +625,7 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
     return DXGI_STATUS_OCCLUDED;
   if (flags & DXGI_PRESENT_TEST)
     return S_OK;
-  if (!m_backFramebuffer)
+  if (!HasBackBuffer())
     return DXGI_ERROR_INVALID_CALL;
 
   if (!m_impl->window)
@@ -594,16 +634,31 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
     return S_OK;
   }
 
-  EGLint surfaceWidth = 0;
-  EGLint surfaceHeight = 0;
-  eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
-  eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
   if (static_cast<int>(syncInterval) != m_swapInterval)
   {
     eglSwapInterval(m_impl->display, static_cast<EGLint>(syncInterval));
     m_swapInterval = static_cast<int>(syncInterval);
   }
+  if (!m_drawsIntoWindow)
+    CopyToWindow();
+  if (!eglSwapBuffers(m_impl->display, m_impl->surface))
+  {
+    const EGLint error = eglGetError();
+    if (error == EGL_CONTEXT_LOST)
+      return DXGI_ERROR_DEVICE_REMOVED;
+    if (error == EGL_BAD_SURFACE || error == EGL_BAD_NATIVE_WINDOW)
+      return DXGI_ERROR_INVALID_CALL;
+    return E_FAIL;
+  }
+  return S_OK;
+}
 
+void CGLESDevice::CopyToWindow()
+{
+  EGLint surfaceWidth = 0;
+  EGLint surfaceHeight = 0;
+  eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
+  eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
   GLint drawFramebuffer = 0;
   GLint readFramebuffer = 0;
   GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -622,16 +677,6 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
   if (scissor)
     glEnable(GL_SCISSOR_TEST);
-  if (!eglSwapBuffers(m_impl->display, m_impl->surface))
-  {
-    const EGLint error = eglGetError();
-    if (error == EGL_CONTEXT_LOST)
-      return DXGI_ERROR_DEVICE_REMOVED;
-    if (error == EGL_BAD_SURFACE || error == EGL_BAD_NATIVE_WINDOW)
-      return DXGI_ERROR_INVALID_CALL;
-    return E_FAIL;
-  }
-  return S_OK;
 }
 
 unsigned int CGLESDevice::CompileStage(unsigned int stage, const std::string& source,

@@ -75,9 +75,12 @@ public:
   unsigned int FormatSupport(DXGI_FORMAT format) const;
 
   // Swap chain: (re)makes the back buffer, width x height RGBA8. False and
-  // nothing changed when the framebuffer cannot be completed.
+  // nothing changed when the framebuffer cannot be completed. A window of
+  // that size whose surface keeps its pixels across presents is itself the
+  // back buffer (framebuffer 0, DrawsIntoWindow).
   bool ResizeBuffers(unsigned int width, unsigned int height);
-  bool HasBackBuffer() const { return m_backFramebuffer != 0; }
+  bool HasBackBuffer() const { return m_backFramebuffer != 0 || m_drawsIntoWindow; }
+  bool DrawsIntoWindow() const { return m_drawsIntoWindow; }
   unsigned int BackBufferWidth() const { return m_backWidth; }
   unsigned int BackBufferHeight() const { return m_backHeight; }
   unsigned int BackBufferFramebuffer() const { return m_backFramebuffer; }
@@ -125,6 +128,9 @@ private:
   explicit CGLESDevice(std::unique_ptr<Impl> impl);
   bool InitGL();
   void ReleaseBackBuffer();
+  // Puts the back buffer into the window's surface, stretched when the sizes
+  // differ.
+  void CopyToWindow();
   // Draws the back buffer into the window's surface of the same size; false
   // when the program for it cannot be made.
   bool CopyBackBufferToWindow();
@@ -143,6 +149,7 @@ private:
   unsigned int m_backTexture = 0;
   unsigned int m_backWidth = 0;
   unsigned int m_backHeight = 0;
+  bool m_drawsIntoWindow = false;
   int m_swapInterval = -1;
   unsigned int m_copyProgram = 0;
   unsigned int m_copyArray = 0;

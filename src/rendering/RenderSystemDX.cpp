@@ -1649,7 +1649,8 @@ std::vector<std::uint32_t> CRenderSystemDX::ReadBackBuffer(int x, int y, int wid
   if (!m_impl->m_device)
     return {};
   const unsigned int framebuffer = rightEye ? m_impl->m_rightEyeTarget : m_impl->m_renderTarget;
-  if (!framebuffer)
+  // Framebuffer 0 is the swap chain's only while it draws into the window.
+  if (!framebuffer && (rightEye || !m_impl->m_device->DrawsIntoWindow()))
     return {};
   return m_impl->m_device->ReadPixels(framebuffer, TargetHeight(), x, y, width, height);
 }

@@ -204,7 +204,11 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
     ASSERT_FALSE(outputs.empty());
     EXPECT_EQ(1920u, outputs[0].desktop.Width);
 
+    // A window of the buffers' size is drawn into directly.
     ASSERT_TRUE(device->ResizeBuffers(320, 200));
+    EXPECT_TRUE(device->DrawsIntoWindow());
+    EXPECT_TRUE(device->HasBackBuffer());
+    EXPECT_EQ(0u, device->BackBufferFramebuffer());
     ClearRect(device->BackBufferFramebuffer(), 200, 0, 0, 320, 200, 1.0f, 0.0f, 0.0f);
     ClearRect(device->BackBufferFramebuffer(), 200, 160, 0, 160, 100, 0.0f, 1.0f, 0.0f);
     ClearRect(device->BackBufferFramebuffer(), 200, 0, 100, 160, 100, 0.0f, 0.0f, 1.0f);
@@ -249,6 +253,27 @@ TEST(GLESDeviceTest, WindowDeviceUnderXvfbPresents)
       ASSERT_EQ(1u, read.size());
       EXPECT_EQ(pixel.rgb, read[0] & 0x00FFFFFFu) << pixel.x << "," << pixel.y;
     }
+    // A frame that draws only what changed keeps the rest of the last one.
+    ClearRect(0, 200, 0, 0, 10, 10, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(S_OK, device->Present(0, 0));
+    EXPECT_EQ(0xFFFFFFu, device->ReadPixels(0, 200, 5, 5, 1, 1)[0] & 0x00FFFFFFu);
+    EXPECT_EQ(0x00FF00u, device->ReadPixels(0, 200, 240, 50, 1, 1)[0] & 0x00FFFFFFu);
+    EXPECT_EQ(0x0000FFu, device->ReadPixels(0, 200, 80, 150, 1, 1)[0] & 0x00FFFFFFu);
+
+    // Buffers of another size are the device's own, stretched over the window.
+    ASSERT_TRUE(device->ResizeBuffers(160, 100));
+    EXPECT_FALSE(device->DrawsIntoWindow());
+    ASSERT_NE(0u, device->BackBufferFramebuffer());
+    ClearRect(device->BackBufferFramebuffer(), 100, 0, 0, 160, 100, 0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(S_OK, device->Present(0, 0));
+    for (const auto& pixel : shown)
+      EXPECT_EQ(0x00FF00u, device->ReadPixels(0, 200, pixel.x, pixel.y, 1, 1)[0] & 0x00FFFFFFu)
+          << pixel.x << "," << pixel.y;
+    // Once the size changed, the device keeps buffers of its own: the driver
+    // would cut the next frame to the window's old size.
+    ASSERT_TRUE(device->ResizeBuffers(320, 200));
+    EXPECT_FALSE(device->DrawsIntoWindow());
+    EXPECT_NE(0u, device->BackBufferFramebuffer());
 
     // A window over the whole desktop keeps a windowed swap chain; only the
     // exclusive mode is the swap chain's full screen.

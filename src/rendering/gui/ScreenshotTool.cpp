@@ -184,7 +184,8 @@ bool CScreenshotSurface::CaptureOnRenderThread()
   GLint bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   const auto target = static_cast<unsigned int>(bound);
-  if (target == 0)
+  // Framebuffer 0 is the window, the swap chain's own only when drawn into.
+  if (target == 0 && !device->DrawsIntoWindow())
     return false;
   // Only the targets of the swap chain have a size known here.
   if (target != renderSystem->GetRenderTarget() &&
