@@ -50,7 +50,14 @@ protected:
     CAdvancedSettings::GetInstance().Initialize();
   }
 
-  void TearDown() override { CAdvancedSettings::GetInstance().Initialize(); }
+  // The expert settings a test changed go back to their defaults; they are
+  // made again only once the settings were unloaded.
+  void TearDown() override
+  {
+    CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+    advanced.OnSettingsUnloaded();
+    advanced.Initialize();
+  }
 
   // A media file with one side file beside it.
   std::string Media(const std::string& sideName, const std::string& content)

@@ -103,6 +103,9 @@ protected:
       };
     });
     decoder.buffer.assign(PageWidth * PageHeight, 0xFF0000FF);
+    // The toast queue is the process's: what tests before this one queued
+    // is not this test's to count.
+    videowindowstest::TakeToasts(m_frames);
   }
 
   void TearDown() override
