@@ -11,6 +11,7 @@
 #include "application/GUIBuiltins.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
+#include "application/SectionLoader.h"
 #include "application/Splash.h"
 #include "application/StopSignals.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -81,6 +82,7 @@
 #include "profiles/ProfilesManager.h"
 #include "rendering/RenderSystemDX.h"
 #include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/DisplaySettings.h"
 #include "settings/Settings.h"
@@ -115,6 +117,8 @@ constexpr unsigned int NothingPresentedFrameMs = 40;
 constexpr unsigned int MaxIdleWaitMs = 60000;
 // The power timers compare with "more than": wake a little after them.
 constexpr unsigned int PowerTimerSlackMs = 10;
+// Released GUI textures stay this long for a window that takes them back.
+constexpr unsigned int UnusedTextureMs = 5000;
 constexpr unsigned int LowFrameRateFrameMs = 200;
 constexpr unsigned int ExternalPlayerFrameMs = 1000;
 constexpr unsigned int VideoFrameWaitMs = 100;
@@ -972,9 +976,13 @@ void CApplication::ProcessSlow()
   CSFTPSessionManager::PruneIdleSessions();
   CNfsConnection::Get().CheckIdle();
   // During video the freeing waits, so that it costs the frames nothing.
+  const bool playingVideo = m_pPlayer->IsPlayingVideo();
+  if (!playingVideo)
+    CSectionLoader::GetInstance().UnloadDelayed();
   if (CGUILargeTextureManager* largeTextures = CGUILargeTextureManager::GetIfExists();
-      largeTextures != nullptr && !m_pPlayer->IsPlayingVideo())
+      largeTextures != nullptr && !playingVideo)
     largeTextures->PurgeUnreferencedImages(false);
+  CGUITextureManager::GetInstance().FreeUnusedTextures(UnusedTextureMs);
 }
 
 void CApplication::ClearCachedFiles()
@@ -1228,6 +1236,11 @@ void CApplication::WaitWhileNothingDrawn()
     const unsigned int power = CApplicationPowerHandling::GetInstance().MillisUntilDue();
     if (power < wait)
       wait = std::max(power + PowerTimerSlackMs, toSlowPass);
+    // The slow pass frees released textures once they are due.
+    const unsigned int textures = CGUITextureManager::GetInstance().MillisUntilUnusedFreed(
+        UnusedTextureMs);
+    if (textures < wait)
+      wait = std::max(textures + PowerTimerSlackMs, toSlowPass);
     due = VrinThreads::CMainLoopWake::TakeDeadline(now + wait);
     // What start-up or the last screen freed goes back to the system before
     // a long sleep, instead of staying resident in the heap.

@@ -136,8 +136,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1024,6 +1027,37 @@ TEST(ServiceWiring, NetworkSharesAnswerFromThePasswordManagerAndTheApplicationSt
   CPasswordManager::GetInstance().Clear();
   CSpecialPaths::SetProfilePath(oldProfile);
   CSpecialPaths::SetMasterProfilePath(oldMaster);
+}
+
+// The slow pass frees the GUI textures released more than 5 s ago, and the
+// idle wait wakes for the first of them.
+TEST(ServiceWiring, TheSlowPassFreesTexturesReleasedFiveSecondsAgo)
+{
+  testsupport::WireVfs();
+  WireServices();
+  const testsupport::CTempFolder folder("pemtar-wiring-textures");
+  ASSERT_TRUE(folder.IsValid());
+  // One pixel, as PNG.
+  constexpr unsigned char Png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+      0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9c, 0x63, 0x10, 0x50, 0x30, 0xf8, 0x0f, 0x00, 0x02, 0x04, 0x01, 0x60, 0x8d, 0xbc,
+      0xbb, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  const std::string picture = folder.Folder() + "released.png";
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(Png), sizeof(Png));
+
+  CGUITextureManager& textures = CGUITextureManager::GetInstance();
+  constexpr unsigned int None = std::numeric_limits<unsigned int>::max();
+  ASSERT_EQ(textures.Load(picture).size(), 1u);
+  textures.ReleaseTexture(picture);
+  CApplication& application = CApplication::GetInstance();
+  application.ProcessSlow();
+  EXPECT_NE(textures.MillisUntilUnusedFreed(5000), None) << "freed before its time";
+  VrinThreads::test::SetSystemClockOffset(5001);
+  application.ProcessSlow();
+  VrinThreads::test::SetSystemClockOffset(0);
+  EXPECT_EQ(textures.MillisUntilUnusedFreed(5000), None) << "still held";
 }
 
 // The engine's labels and conditions reach the info manager once the

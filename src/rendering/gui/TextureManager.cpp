@@ -14,6 +14,7 @@
 #include "rendering/gui/TextureManagerServices.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace
@@ -342,6 +343,21 @@ void CGUITextureManager::FreeUnusedTextures(unsigned int timeDelay)
     delete it->map;
     it = m_unusedTextures.erase(it);
   }
+}
+
+unsigned int CGUITextureManager::MillisUntilUnusedFreed(unsigned int timeDelay)
+{
+  const unsigned int now = VrinThreads::SystemClockMillis();
+  CScopedLock lock(CGraphicContext::GetInstance());
+  unsigned int due = std::numeric_limits<unsigned int>::max();
+  for (const UnusedTexture& unused : m_unusedTextures)
+  {
+    const unsigned int waited = now - unused.releasedAt;
+    if (unused.immediately || waited >= timeDelay)
+      return 0;
+    due = std::min(due, timeDelay - waited);
+  }
+  return due;
 }
 
 void CGUITextureManager::Cleanup()

@@ -93,6 +93,9 @@ public:
                   int* bundle = nullptr, int* size = nullptr);
   static bool CanLoad(const std::string& texturePath);
   void FreeUnusedTextures(unsigned int timeDelay = 0);
+  // Milliseconds until FreeUnusedTextures(timeDelay) would free a texture:
+  // 0 when one is due, the largest value when none waits.
+  unsigned int MillisUntilUnusedFreed(unsigned int timeDelay);
   void Cleanup();
 
   void SetTexturePath(const std::string& texturePath);

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,12 +154,18 @@ TEST_F(TextureManagerTest, ReleasedTexturesComeBackUntilTheyAreFreed)
   EXPECT_EQ(FirstPixel(again.m_textures[0]), 0xFF102030u);
 
   // The housekeeping delay keeps it; once it has passed, it is freed.
+  constexpr unsigned int None = std::numeric_limits<unsigned int>::max();
+  EXPECT_EQ(m_manager->MillisUntilUnusedFreed(5000), None);
   m_manager->ReleaseTexture("a.png");
+  EXPECT_GT(m_manager->MillisUntilUnusedFreed(5000), 4000u);
+  EXPECT_LE(m_manager->MillisUntilUnusedFreed(5000), 5000u);
   m_manager->FreeUnusedTextures(5000);
   ASSERT_EQ(FirstPixel(m_manager->Load("a.png").m_textures.at(0)), 0xFF102030u);
   m_manager->ReleaseTexture("a.png");
   VrinThreads::test::SetSystemClockOffset(6000);
+  EXPECT_EQ(m_manager->MillisUntilUnusedFreed(5000), 0u);
   m_manager->FreeUnusedTextures(5000);
+  EXPECT_EQ(m_manager->MillisUntilUnusedFreed(5000), None);
   EXPECT_EQ(FirstPixel(m_manager->Load("a.png").m_textures.at(0)), 0xFF203040u);
 
   // Released at once: never taken back, read again.
