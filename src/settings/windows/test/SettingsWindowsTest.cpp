@@ -13,6 +13,8 @@
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "input/lib/Action.h"
 #include "settings/Settings.h"
+#include "settings/lib/Setting.h"
+#include "settings/lib/SettingControl.h"
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIControlSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -33,6 +36,23 @@
 
 namespace
 {
+// The English texts of the shipped language file by id.
+std::map<uint32_t, std::string> EnglishTexts()
+{
+  std::map<uint32_t, std::string> texts;
+  CPODocument strings;
+  if (!strings.LoadFile(std::string(PEMTAR_DATA_DIR) +
+                        "/addons/resource.language.en_gb/resources/strings.po"))
+    return texts;
+  while (strings.GetNextEntry())
+  {
+    strings.ParseEntry(true);
+    if (strings.GetEntryType() == POEntryType::NumericId)
+      texts[static_cast<uint32_t>(strings.GetEntryID())] = strings.GetMsgid();
+  }
+  return texts;
+}
+
 // The category buttons do not pulse, as in the shipped skin: a pulse is a
 // change at every frame of its own.
 std::string WithoutPulse(std::string controls)
@@ -182,6 +202,48 @@ TEST_F(SettingsWindowsTest, AChoiceShowsItsNameNotItsNumber)
   EXPECT_EQ(spin.GetMaximum(), 3) << "three choices";
 }
 
+// In English, every integer spinner of the shipped settings shows its value:
+// never nothing (a range too long to list), and never the bare number where
+// it has named choices, a unit, or a name for its minimum.
+TEST_F(SettingsWindowsTest, EveryIntegerSpinnerShowsItsValueInWords)
+{
+  const std::map<uint32_t, std::string> english = EnglishTexts();
+  ASSERT_FALSE(english.empty());
+  LocalizedStringServices table;
+  table.getLocalizedString = [&english](uint32_t id) {
+    const auto found = english.find(id);
+    return found != english.end() ? found->second : std::string();
+  };
+  const testsupport::CScopedServices<LocalizedStringServices> strings(std::move(table));
+
+  size_t shown = 0;
+  for (const std::string& key : CSettings::GetSettingKeys())
+  {
+    auto* setting = dynamic_cast<CSettingInt*>(CSettings::Get().GetSetting(key));
+    if (setting == nullptr || setting->GetControl() == nullptr ||
+        setting->GetControl()->GetType() != "spinner")
+      continue;
+    CGUISpinControlEx spin(0, 1, 0, 0, 600, 40, 16, 16, CTextStyle(), CTextureInfo(),
+                           CTextureInfo(), CTextureInfo(), CTextureInfo(), CTextureInfo(),
+                           CTextureInfo(), CTextureInfo(), CTextureInfo(), CTextStyle(),
+                           CGUISpinControl::SPIN_CONTROL_TYPE_TEXT);
+    CGUIControlSpinExSetting row(&spin, 1, setting);
+    const std::string label = spin.GetLabel();
+    EXPECT_FALSE(label.empty()) << key;
+    const auto* control = dynamic_cast<const CSettingControlSpinner*>(setting->GetControl());
+    const bool named = setting->GetOptionsType() == SettingOptionsTypeStatic ||
+                       (control != nullptr && control->GetFormatLabel() >= 0) ||
+                       (control != nullptr && control->GetMinimumLabel() >= 0 &&
+                        setting->GetValue() == setting->GetMinimum());
+    if (named)
+    {
+      EXPECT_NE(label, std::to_string(setting->GetValue())) << key;
+    }
+    ++shown;
+  }
+  EXPECT_GT(shown, 0u);
+}
+
 // With the focus in the rows the current category stays marked, and the
 // mark is no change of its own at every frame: a still page draws nothing.
 TEST_F(SettingsWindowsTest, AStillPageWithTheFocusInTheRowsDrawsNothing)
@@ -240,14 +302,9 @@ TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
   testsupport::WireVfs();
   const std::string data = PEMTAR_DATA_DIR;
   std::set<int> texts;
-  CPODocument strings;
-  ASSERT_TRUE(strings.LoadFile(data + "/addons/resource.language.en_gb/resources/strings.po"));
-  while (strings.GetNextEntry())
-  {
-    strings.ParseEntry(true);
-    if (strings.GetEntryType() == POEntryType::NumericId)
-      texts.insert(strings.GetEntryID());
-  }
+  for (const auto& [id, text] : EnglishTexts())
+    texts.insert(static_cast<int>(id));
+  ASSERT_FALSE(texts.empty());
 
   std::set<int> missing;
   const auto need = [&](const char* value) {
@@ -264,6 +321,16 @@ TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
     if ((element->ValueStr() == "label" || element->ValueStr() == "formatlabel") &&
         element->GetText() != nullptr)
       need(element->GetText());
+    // A spinner of format "integer" reads no format label: its unit would
+    // silently not show.
+    if (element->ValueStr() == "control" && element->Attribute("type") != nullptr &&
+        std::string(element->Attribute("type")) == "spinner" &&
+        element->Attribute("format") != nullptr &&
+        std::string(element->Attribute("format")) == "integer")
+    {
+      EXPECT_EQ(element->FirstChildElement("formatlabel"), nullptr)
+          << "a format label under an integer format, line " << element->Row();
+    }
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement())
       walk(child);
