@@ -427,6 +427,7 @@ DEFAULT_ICONS = {
     "DefaultProgram.png": item_program,
     "DefaultAddonProgram.png": item_program,
     "DefaultVideoPlaylists.png": item_playlist,
+    "DefaultPlaylist.png": item_playlist,
     "DefaultHardDisk.png": item_hard_disk,
     "DefaultRemovableDisk.png": item_removable_disk,
     "DefaultDVDEmpty.png": item_optical_drive,
