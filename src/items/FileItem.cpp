@@ -32,6 +32,23 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
   return TextUtils::StartsWithNoCase(text, prefix);
 }
 
+// The playlist readers' own test, by extension or by MIME type (their
+// library builds on this one, so the test is held here as well), and smart
+// playlists. A live stream's ".m3u8" is a video, not a list.
+bool IsPlaylistFile(const CFileItem& item)
+{
+  static const std::string extensions = ".m3u|.b4s|.pls|.strm|.wpl|.asx|.ram|.url|.pxml|.xsp";
+  static const std::string liveStream = ".m3u8";
+  if (PathUtils::HasExtension(item.GetPath(), extensions))
+    return true;
+  const std::string& mime = item.GetMimeType();
+  if (!TextUtils::EqualsNoCase(mime.c_str(), "audio/x-pn-realaudio") &&
+      !TextUtils::EqualsNoCase(mime.c_str(), "playlist") &&
+      !TextUtils::EqualsNoCase(mime.c_str(), "audio/x-mpegurl"))
+    return false;
+  return !PathUtils::HasExtension(item.GetPath(), liveStream) || !item.IsInternetStream();
+}
+
 // Most text fields of a listed item are empty, and an assignment costs more
 // than a clear even then: listings copy every item into the cache.
 void AssignText(std::string& to, const std::string& from)
@@ -297,6 +314,10 @@ void CFileItem::FillInDefaultIcon()
     SetIconImage("DefaultFolderBack.png");
   else if (m_bIsFolder)
     SetIconImage("DefaultFolder.png");
+  // Before the media kinds: playlist extensions are in the music and video
+  // lists, and ".m3u" has an audio MIME type.
+  else if (IsPlaylistFile(*this))
+    SetIconImage("DefaultPlaylist.png");
   else if (IsPicture())
     SetIconImage("DefaultPicture.png");
   else if (IsAudio())

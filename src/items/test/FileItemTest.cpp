@@ -404,12 +404,32 @@ TEST(FileItemTest, LabelHelpers)
   sized.SetFileSizeLabel();
   EXPECT_FALSE(sized.GetLabel2().empty());
 
-  CFileItem icons[] = {CFileItem(".."), CFileItem("/m/", true), CFileItem("/m/a.bin", false)};
-  const char* expected[] = {"DefaultFolderBack.png", "DefaultFolder.png", "DefaultFile.png"};
-  for (size_t i = 0; i < 3; ++i)
+  // Playlists are in the media lists and may carry a media MIME type; they
+  // still show as playlists.
+  ExtensionLists lists;
+  struct IconCase
   {
-    icons[i].FillInDefaultIcon();
-    EXPECT_EQ(expected[i], icons[i].GetIconImage());
+    CFileItem item;
+    const char* mime;
+    const char* icon;
+  };
+  IconCase icons[] = {
+      {CFileItem(".."), nullptr, "DefaultFolderBack.png"},
+      {CFileItem("/m/", true), nullptr, "DefaultFolder.png"},
+      {CFileItem("/m/a.bin", false), nullptr, "DefaultFile.png"},
+      {CFileItem("/m/a.mp3", false), nullptr, "DefaultAudio.png"},
+      {CFileItem("/m/a.m3u", false), nullptr, "DefaultPlaylist.png"},
+      {CFileItem("/m/a.PLS", false), "audio/x-scpls", "DefaultPlaylist.png"},
+      {CFileItem("/m/a.asx", false), nullptr, "DefaultPlaylist.png"},
+      {CFileItem("/m/a.xsp", false), nullptr, "DefaultPlaylist.png"},
+      {CFileItem("/m/list.m3u/", true), nullptr, "DefaultFolder.png"},
+  };
+  for (IconCase& c : icons)
+  {
+    if (c.mime != nullptr)
+      c.item.SetMimeType(c.mime);
+    c.item.FillInDefaultIcon();
+    EXPECT_EQ(c.icon, c.item.GetIconImage()) << c.item.GetPath();
   }
   CFileItem own("/m/a.bin", false);
   own.SetIconImage("mine.png");

@@ -91,6 +91,12 @@ TEST(PlaylistLoaderFactoryTest, ChoosesByMimeTypeThenExtension)
     item.SetPath(c.path);
     item.SetMimeType(c.mime);
     EXPECT_EQ(CPlaylistLoaderFactory::IsPlaylist(item), c.isPlaylist);
+    // Listings give the same items the playlist icon: the item model holds
+    // its own copy of this test.
+    CFileItem listed(item);
+    listed.FillInDefaultIcon();
+    EXPECT_EQ(listed.GetIconImage() == "DefaultPlaylist.png", c.isPlaylist)
+        << listed.GetIconImage();
     EXPECT_EQ(KindOf(CPlaylistLoaderFactory::Create(item)), c.kind);
   }
   EXPECT_TRUE(CPlaylistLoaderFactory::IsPlaylist(std::string("/x/list.PXML")));
