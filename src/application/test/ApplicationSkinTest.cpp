@@ -1,6 +1,7 @@
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/Autorun.h"
 #include "application/LangInfo.h"
 #include "application/LanguageResource.h"
 #include "application/ServiceWiring.h"
@@ -23,6 +24,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
+#include "items/SortUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinBuiltins.h"
 #include "settings/SkinSettings.h"
@@ -253,7 +255,16 @@ TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
 
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(CDatabaseQueryRule::OPERATOR_STARTS_WITH),
             "starts with");
-  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(0), "Unknown operator");
+  // 16018 is the one "none" label: an operator outside the table, a list
+  // without a sort method and the audio CD's "no action" all show it.
+  EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(0), "None");
+  EXPECT_EQ(CLocalizeStrings::GetApplicationStrings().Get(SortUtils::GetSortLabel(SortByNone)),
+            "None");
+  IntegerSettingOptions actions;
+  int current = 0;
+  MEDIA_DETECT::CAutorun::SettingOptionAudioCdActionsFiller(nullptr, actions, current, nullptr);
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front().first, "None");
 }
 
 // The preferred stream languages come with the interface language; "original"
