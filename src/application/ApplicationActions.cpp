@@ -520,9 +520,8 @@ bool CApplication::ActionSteps::Mute(CApplication& app, Context& c)
 {
   if (c.id != ActionMute)
     return false;
+  // The mute indicator shows the state; the volume bar is for volume steps.
   app.m_appVolume.ToggleMute();
-  const auto services = GetServices<ApplicationServices>();
-  services->showVolumeBar(c.action);
   return true;
 }
 

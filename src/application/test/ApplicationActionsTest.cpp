@@ -231,6 +231,28 @@ TEST_F(ApplicationActionsTest, SpeedPauseAndVolumeActionsDriveThePlayer)
   EXPECT_EQ(m_calls, (std::vector<std::string>{"rating 1", "rating -1"}));
 }
 
+// Mute only toggles, and the mute indicator shows the state; the volume bar
+// follows volume steps alone. One opened by mute never closed again, as only
+// volume actions rearm its timer.
+TEST_F(ApplicationActionsTest, MuteTogglesWithoutTheVolumeBar)
+{
+  std::vector<int> shown;
+  m_application.Update([&shown](ApplicationServices& table) {
+    table.showVolumeBar = [&shown](const CAction& action) { shown.push_back(action.GetID()); };
+  });
+  CApplicationVolumeHandling& volume = App().GetAppVolume();
+  volume.SetVolume(0.5f, false);
+
+  EXPECT_TRUE(App().OnAction(CAction(ActionMute)));
+  EXPECT_TRUE(volume.IsMuted());
+  EXPECT_TRUE(App().OnAction(CAction(ActionMute)));
+  EXPECT_FALSE(volume.IsMuted());
+  EXPECT_TRUE(shown.empty());
+
+  EXPECT_TRUE(App().OnAction(CAction(ActionVolumeUp, 1.0f)));
+  EXPECT_EQ(shown, std::vector<int>{ActionVolumeUp});
+}
+
 // The steps after the windows, in their order: "next" and an early
 // "previous" go to the playlist player, a late "previous" restarts the item,
 // "stop" stops unless a listener claims it first.
