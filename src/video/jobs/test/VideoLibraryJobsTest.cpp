@@ -135,6 +135,8 @@ protected:
   void TearDown() override
   {
     m_db.Close();
+    // A profile a test added would decide the next test's rights.
+    CProfilesManager::GetInstance().Clear();
     VideoDatabaseFixture::TearDown();
   }
 
