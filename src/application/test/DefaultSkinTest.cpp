@@ -447,6 +447,51 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
   EXPECT_EQ("", Joined(missing));
 }
 
+// A text with its $WORD[...] references taken out, nested ones included.
+std::string WithoutReferences(const std::string& text)
+{
+  std::string rest;
+  int depth = 0;
+  for (size_t at = 0; at < text.size(); ++at)
+  {
+    if (depth == 0 && text[at] == '$')
+    {
+      const size_t open = text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", at + 1);
+      if (open != std::string::npos && open > at + 1 && text[open] == '[')
+      {
+        depth = 1;
+        at = open;
+        continue;
+      }
+    }
+    if (depth > 0)
+      depth += text[at] == '[' ? 1 : text[at] == ']' ? -1 : 0;
+    else
+      rest += text[at];
+  }
+  return rest;
+}
+
+// Words the user reads come from the strings, so a language change reaches
+// every window; the layout holds only string ids, info labels and marks.
+TEST_F(DefaultSkinFilesTest, NoWindowWritesItsWordsInTheLayout)
+{
+  EXPECT_EQ(" / ", WithoutReferences("$INFO[Player.Time] / $INFO[Player.Duration]"));
+  EXPECT_EQ(" ", WithoutReferences("$LOCALIZE[31021] $INFO[Skin.Font,[$LOCALIZE[1]]]"));
+  EXPECT_EQ("Back", WithoutReferences("Back"));
+
+  const std::set<std::string> textElements = {"label", "label2", "altlabel"};
+  std::vector<std::string> written;
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& element) {
+    if (textElements.count(element.ValueStr()) == 0)
+      return;
+    const std::string rest = WithoutReferences(Text(element));
+    if (std::any_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isalpha(c); }))
+      written.push_back(file + ": " + Text(element));
+  });
+  EXPECT_EQ("", Joined(written));
+}
+
 // The program gives items icons by name ("DefaultFolder.png" ...) from its
 // code and its library nodes; the skin draws every one, or the views show
 // an empty frame. The names are read from the sources, so a new one is held
