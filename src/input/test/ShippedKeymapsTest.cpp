@@ -2,6 +2,7 @@
 // program's system folder holds them.
 
 #include "core/VRINTinyXML.h"
+#include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
@@ -155,6 +156,29 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(100, action);
   EXPECT_TRUE(m_translator.TranslateTouchAction(10000, 411, 1, action, text));
   EXPECT_EQ(117, action);
+}
+
+// The settings windows have no context menu; their menu keys step through
+// the settings levels, while elsewhere the same keys keep the context menu.
+TEST_F(ShippedKeymapsTest, TheMenuKeysChangeTheSettingsLevelInEverySettingsWindow)
+{
+  const uint32_t menuKey = Key("menu");
+  const uint32_t remoteMenu = CButtonTranslator::TranslateRemoteString("menu");
+  const uint32_t remoteTitle = CButtonTranslator::TranslateRemoteString("title");
+  for (const char* name : {"picturessettings", "programssettings", "weathersettings",
+                           "musicsettings", "systemsettings", "videossettings", "servicesettings",
+                           "networksettings", "appearancesettings", "pvrsettings", "tvsettings"})
+  {
+    const int window = CButtonTranslator::TranslateWindow(name);
+    ASSERT_NE(WindowInvalid, window) << name;
+    for (const uint32_t code : {menuKey, remoteMenu, remoteTitle})
+      EXPECT_EQ(ActionSettingsLevelChange, Action(window, code)) << name << " " << code;
+  }
+  for (const uint32_t code : {menuKey, remoteMenu, remoteTitle})
+  {
+    EXPECT_EQ(ActionContextMenu, Action(WindowHome, code)) << code;
+    EXPECT_EQ(ActionContextMenu, Action(WindowVideoLibrary, code)) << code;
+  }
 }
 
 TEST_F(ShippedKeymapsTest, AnyControllerGetsTheStandardLayout)
