@@ -531,7 +531,12 @@ void CGUIWindowVideoNav::UpdateButtons()
   else if (TextUtils::StartsWithNoCase(path, "videodb://"))
     folder = LibraryLabel(path);
   else
-    folder = PathUtils::GetFileName(path);
+  {
+    // A folder's path ends in a slash, after which no name is left.
+    std::string folderPath = path;
+    PathUtils::RemoveSlashAtEnd(folderPath);
+    folder = PathUtils::GetFileName(folderPath);
+  }
   send(GuiMsgLabelSet, ControlFolderLabel, &folder);
 
   const int mode = WatchedMode(m_vecItems->GetContent());

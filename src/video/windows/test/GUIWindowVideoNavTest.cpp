@@ -322,6 +322,20 @@ TEST_F(GUIWindowVideoNavTest, CountAndFolderLabels)
   EXPECT_EQ("10 items", Text(*m_window, 12));
   EXPECT_FALSE(Text(*m_window, 15).empty());
   EXPECT_EQ(Text(*m_window, 10), "#16100");
+
+  // A folder of a source is named by its last component, though its path
+  // ends in a slash.
+  MakeFile("films/sub/one.mkv");
+  const std::pair<std::string, std::string> folders[] = {
+      {Path("films") + "/", "films"},
+      {Path("films/sub") + "/", "sub"},
+  };
+  for (const auto& [path, name] : folders)
+  {
+    Open(path);
+    Frames(1);
+    EXPECT_EQ(name, Text(*m_window, 15)) << path;
+  }
 }
 
 TEST_F(GUIWindowVideoNavTest, TheCountLeavesOutTheParentAndTheAllItemsEntries)
