@@ -316,6 +316,12 @@ TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
       missing.insert(static_cast<int>(id));
   };
   std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
+    // A setting that shows a row names it; without a label the row is blank.
+    if (element->ValueStr() == "setting" && element->FirstChildElement("control") != nullptr)
+    {
+      EXPECT_NE(element->Attribute("label"), nullptr)
+          << element->Attribute("id") << ", line " << element->Row();
+    }
     need(element->Attribute("label"));
     need(element->Attribute("help"));
     if ((element->ValueStr() == "label" || element->ValueStr() == "formatlabel") &&
@@ -335,11 +341,12 @@ TEST(SettingsStringsTest, EveryLabelOfTheSettingsHasAnEnglishText)
          child = child->NextSiblingElement())
       walk(child);
   };
-  for (const char* file : {"/settings/settings.xml", "/addons/skin.pemtar/1080i/Settings.xml",
-                           "/addons/skin.pemtar/1080i/SettingsCategory.xml",
-                           "/addons/skin.pemtar/1080i/SettingsProfile.xml",
-                           "/addons/skin.pemtar/1080i/ProfileSettings.xml",
-                           "/addons/skin.pemtar/1080i/LockSettings.xml"})
+  for (const char* file :
+       {"/settings/settings.xml", "/settings/win32.xml", "/addons/skin.pemtar/1080i/Settings.xml",
+        "/addons/skin.pemtar/1080i/SettingsCategory.xml",
+        "/addons/skin.pemtar/1080i/SettingsProfile.xml",
+        "/addons/skin.pemtar/1080i/ProfileSettings.xml",
+        "/addons/skin.pemtar/1080i/LockSettings.xml"})
   {
     CVRINTinyXML document;
     ASSERT_TRUE(document.LoadFile(data + file)) << file;
