@@ -9,6 +9,7 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/ScopedServices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -554,6 +555,16 @@ TEST_F(DisplaySettingsTest, OptionLists)
   const IntegerSettingOptions expectedPreferred = {
       {"mode 100", 100}, {"mode 2", 2}, {"mode 4", 4}, {"mode 6", 6}, {"mode 8", 8}};
   EXPECT_EQ(preferred, expectedPreferred);
+
+  // The shipped vertical-sync default is one of the choices the row shows.
+  IntegerSettingOptions syncs;
+  CDisplaySettings::SettingOptionsVerticalSyncsFiller(nullptr, syncs, unused, nullptr);
+  const auto* vsync = dynamic_cast<const CSettingInt*>(
+      CSettings::Get().GetSetting("videoscreen.vsync"));
+  ASSERT_NE(vsync, nullptr);
+  EXPECT_TRUE(std::any_of(syncs.begin(), syncs.end(), [vsync](const auto& option) {
+    return option.second == vsync->GetDefault();
+  })) << vsync->GetDefault();
 
   // Language texts are filled in, never used as formats.
   TestStrings strings;
