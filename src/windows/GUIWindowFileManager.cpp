@@ -14,6 +14,7 @@
 #include "filesystem/IDirectory.h"
 #include "filesystem/library/Favourites.h"
 #include "filesystem/protocols/ScriptInvocationServices.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/protocols/ZipManager.h"
 #include "filesystem/util/Util.h"
 #include "gui/engine/GUIWindowManager.h"
@@ -95,11 +96,13 @@ bool IsReadOnlyFolder(const CFileItem& folder)
   if (PathUtils::IsHD(path))
   {
     // The mode bits too: root may write anywhere, yet a folder nobody may
-    // write is meant to stay as it is.
+    // write is meant to stay as it is. A special:// folder is asked about
+    // where it really lies.
+    const std::string local = CSpecialPaths::TranslatePath(path);
     struct stat info = {};
-    if (stat(path.c_str(), &info) != 0)
+    if (stat(local.c_str(), &info) != 0)
       return true;
-    return (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+    return (info.st_mode & 0222) == 0 || access(local.c_str(), W_OK) != 0;
   }
   return !CUtil::SupportsWriteFileOperations(path);
 }

@@ -432,6 +432,9 @@ TEST_F(GUIWindowFileManagerTest, PermissionsAsATable)
       {Path("target"), Path("local"), true, true, true, true},
       {Path("local"), Path("readonly"), true, false, true, false},
       {Path("readonly"), Path("local"), true, true, false, true},
+      // A special:// folder is judged by the folder it stands for.
+      {Path("local"), "special://profile/", true, true, true, true},
+      {"special://profile/", Path("readonly"), true, false, true, false},
       {"videodb://movies/titles/", Path("target"), false, false, false, false},
   };
   Open("$root");
