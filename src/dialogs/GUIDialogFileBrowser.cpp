@@ -882,7 +882,12 @@ bool CGUIDialogFileBrowser::ShowAndGetImage(const CFileItemList& items,
       result = browser.m_selectedPath;
   }
   if (confirmed && result == ImageBrowse)
+  {
+    // The browse entry names no place: the browsing starts at the sources
+    // rather than asking the file system about "image://Browse".
+    result.clear();
     return ShowAndGetImage(sources, Localized(label), result);
+  }
   if (confirmed && flip != nullptr)
     *flip = flipped;
   return confirmed;

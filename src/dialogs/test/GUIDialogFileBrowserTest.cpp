@@ -14,6 +14,7 @@
 #include "items/MediaSource.h"
 #include "platform/win32/MediaManager.h"
 #include "testsupport/FtpTestServers.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -190,6 +191,28 @@ TEST_F(FileBrowserTest, OkIsOffOnFoldersWhenFilesAreWanted)
   EXPECT_TRUE(CGUIDialogFileBrowser::ShowAndGetImage(candidates, {m_source}, "thumb", result));
   EXPECT_EQ("thumb://None", result);
   EXPECT_TRUE(onBrowse);
+}
+
+TEST_F(FileBrowserTest, BrowsingForAnImageStartsAtTheSourcesWithoutAnError)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  CFileItemList candidates;
+  auto none = std::make_shared<CFileItem>("none");
+  none->SetPath("thumb://None");
+  candidates.Add(none);
+  std::vector<std::string> rows;
+  // The browse entry follows the candidates.
+  Look([&](CGUIWindow& w) { ClickRow(w, 451, 1); });
+  Look([&](CGUIWindow& w) { rows = Rows(w); });
+  Open("Tree");
+  Open("Bilder");
+  Look([&](CGUIWindow& w) { ClickRow(w, 451, RowOf(w, "b.png")); });
+  std::string result;
+  EXPECT_TRUE(CGUIDialogFileBrowser::ShowAndGetImage(candidates, {m_source}, "thumb", result));
+  EXPECT_EQ(m_root + "Bilder/b.png", result);
+  EXPECT_EQ(std::vector<std::string>{"Tree"}, rows);
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
 }
 
 TEST_F(FileBrowserTest, AWritableFolderIsProbedWithoutTouchingTheUsersFiles)
