@@ -227,6 +227,8 @@ void CGUIWindowManager::Remove(int id)
   const CGUIWindow* window = found->second;
   std::erase(m_runningDialogs, window);
   m_windowsById.erase(found);
+  // A window that is gone cannot be gone back to.
+  std::erase(m_historyStack, id);
 }
 
 void CGUIWindowManager::Delete(int id)

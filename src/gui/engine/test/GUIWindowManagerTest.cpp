@@ -320,6 +320,19 @@ TEST_F(GUIWindowManagerTest, HistoryAndPreviousWindow)
   m_manager.ActivateWindow(10004);
   m_manager.PreviousWindow();
   EXPECT_EQ(m_manager.GetActiveWindow(), 10003);
+
+  // A window that opened before home and then went away, as the start-up
+  // splash does, is not gone back to: going back from home does nothing.
+  m_manager.ClearWindowHistory();
+  AddWindow(12997);
+  m_manager.ActivateWindow(12997);
+  m_manager.ActivateWindow(10000);
+  m_manager.Delete(12997);
+  m_manager.FrameMove();
+  EXPECT_EQ(m_manager.GetHistory(), std::deque<int>{10000});
+  m_manager.PreviousWindow();
+  EXPECT_EQ(m_manager.GetActiveWindow(), 10000);
+  EXPECT_FALSE(m_log.Has("Unable to activate the previous window"));
 }
 
 TEST_F(GUIWindowManagerTest, ModalDialogsAndActivation)
