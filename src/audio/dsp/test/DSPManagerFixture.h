@@ -111,6 +111,7 @@ protected:
     if (HasFatalFailure())
       return;
     CAppMessenger::Get().Cleanup();
+    m_audioSettings = CMediaSettings::Get().GetCurrentAudioSettings();
     for (CRecorder* recorder : {s_application, s_playlist, s_windows})
       recorder->messages.clear();
     // Sends are carried out on the sending thread, as on the main thread.
@@ -135,6 +136,9 @@ protected:
 
   void TearDown() override
   {
+    // The audio settings are the process's: a master mode a test chose
+    // would join the next test's chains.
+    CMediaSettings::Get().SetCurrentAudioSettings(m_audioSettings);
     Manager().Deactivate();
     CDatabaseManager::GetInstance().Deinitialize();
     CAppMessenger::Get().Cleanup();
@@ -219,6 +223,7 @@ protected:
   CScopedLoader m_loader;
   testsupport::CLogCapture m_log;
   AddonRecordPtr m_record;
+  CAudioSettings m_audioSettings;
   std::mutex m_mutex;
   std::vector<int> m_okDialogs;
   std::vector<std::pair<int, std::vector<std::string>>> m_windows;
