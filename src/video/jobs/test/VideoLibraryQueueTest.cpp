@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -202,9 +203,15 @@ TEST_F(VideoLibraryQueueTest, RefreshesAndMarksDoNotCountAsUpdatingTheLibrary)
 
 TEST_F(VideoLibraryQueueTest, StopScansCancelsTheScansAndTellsTheWindows)
 {
-  // No scan was ever asked for: nothing to stop, nobody to tell.
-  Queue().StopScans();
-  EXPECT_EQ(TakeNotifications(), 0);
+  // No scan was ever asked for: nothing to stop, nobody to tell. Only a
+  // fresh process has never asked for one; earlier tests here did.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Queue().StopScans();
+        std::_Exit(TakeNotifications() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 
   {
     CGate done;
