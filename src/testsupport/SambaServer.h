@@ -11,6 +11,7 @@
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -38,6 +39,12 @@ public:
       WriteConfig();
       m_ready = Start();
     }
+  }
+
+  ~CSambaServer()
+  {
+    m_process.Stop();
+    StopHelpers();
   }
 
   CSambaServer(const CSambaServer&) = delete;
@@ -70,12 +77,14 @@ public:
   void Stop()
   {
     m_process.Stop();
+    StopHelpers();
     m_ready = false;
   }
   // Kills it and its workers at once, as a crash would.
   void Kill()
   {
     m_process.Kill();
+    StopHelpers();
     m_ready = false;
   }
   bool Start()
@@ -106,6 +115,24 @@ public:
   }
 
 private:
+  // smbd starts its RPC helpers on demand, and they make sessions of their
+  // own: they would outlive the server. They are known by its configuration.
+  void StopHelpers() const
+  {
+    const std::string mark = "--configfile=" + Config();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      std::string line = ReadFile(entry.path() / "cmdline");
+      for (char& c : line)
+        c = c == '\0' ? ' ' : c;
+      if (line.find(mark + " ") != std::string::npos)
+        kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+    }
+  }
+
   static std::string Smbd()
   {
     return access("/usr/sbin/smbd", X_OK) == 0 ? "/usr/sbin/smbd" : "smbd";
