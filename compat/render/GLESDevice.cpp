@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -249,6 +250,15 @@ struct CGLESDevice::Impl
     if (context != EGL_NO_CONTEXT)
       eglDestroyContext(display, context);
     eglReleaseThread();
+  }
+
+  std::pair<EGLint, EGLint> SurfaceSize() const
+  {
+    EGLint width = 0;
+    EGLint height = 0;
+    eglQuerySurface(display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &height);
+    return {width, height};
   }
 
   bool MakeCurrent() const
@@ -573,10 +583,7 @@ bool CGLESDevice::ResizeBuffers(unsigned int width, unsigned int height)
   const bool sameSize = width == m_backWidth && height == m_backHeight;
   if (m_impl->keepsFrames && (firstBuffers || (m_drawsIntoWindow && sameSize)))
   {
-    EGLint surfaceWidth = 0;
-    EGLint surfaceHeight = 0;
-    eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
-    eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
+    const auto [surfaceWidth, surfaceHeight] = m_impl->SurfaceSize();
     if (surfaceWidth == static_cast<EGLint>(width) && surfaceHeight == static_cast<EGLint>(height))
     {
       ReleaseBackBuffer();
@@ -655,10 +662,7 @@ HRESULT CGLESDevice::Present(unsigned int syncInterval, unsigned int flags)
 
 void CGLESDevice::CopyToWindow()
 {
-  EGLint surfaceWidth = 0;
-  EGLint surfaceHeight = 0;
-  eglQuerySurface(m_impl->display, m_impl->surface, EGL_WIDTH, &surfaceWidth);
-  eglQuerySurface(m_impl->display, m_impl->surface, EGL_HEIGHT, &surfaceHeight);
+  const auto [surfaceWidth, surfaceHeight] = m_impl->SurfaceSize();
   GLint drawFramebuffer = 0;
   GLint readFramebuffer = 0;
   GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);

@@ -1233,14 +1233,14 @@ void CApplication::WaitWhileNothingDrawn()
     unsigned int wait = MaxIdleWaitMs;
     if (SlowPassHasWork())
       wait = toSlowPass;
-    const unsigned int power = CApplicationPowerHandling::GetInstance().MillisUntilDue();
-    if (power < wait)
-      wait = std::max(power + PowerTimerSlackMs, toSlowPass);
+    // A timer of the slow pass wakes the loop a little after it is due.
+    const auto wakeFor = [&wait, toSlowPass](unsigned int due) {
+      if (due < wait)
+        wait = std::max(due + PowerTimerSlackMs, toSlowPass);
+    };
+    wakeFor(CApplicationPowerHandling::GetInstance().MillisUntilDue());
     // The slow pass frees released textures once they are due.
-    const unsigned int textures = CGUITextureManager::GetInstance().MillisUntilUnusedFreed(
-        UnusedTextureMs);
-    if (textures < wait)
-      wait = std::max(textures + PowerTimerSlackMs, toSlowPass);
+    wakeFor(CGUITextureManager::GetInstance().MillisUntilUnusedFreed(UnusedTextureMs));
     due = VrinThreads::CMainLoopWake::TakeDeadline(now + wait);
     // What start-up or the last screen freed goes back to the system before
     // a long sleep, instead of staying resident in the heap.

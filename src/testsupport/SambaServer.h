@@ -120,16 +120,13 @@ private:
   void StopHelpers() const
   {
     const std::string mark = "--configfile=" + Config();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    for (const pid_t pid : ProcessIds())
     {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      std::string line = ReadFile(entry.path() / "cmdline");
+      std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
       for (char& c : line)
         c = c == '\0' ? ' ' : c;
       if (line.find(mark + " ") != std::string::npos)
-        kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+        kill(pid, SIGKILL);
     }
   }
 

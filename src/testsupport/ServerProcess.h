@@ -26,6 +26,19 @@
 namespace testsupport
 {
 
+// The ids of the processes running now.
+inline std::vector<pid_t> ProcessIds()
+{
+  std::vector<pid_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+  {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+      ids.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return ids;
+}
+
 inline int FreeLoopbackPort()
 {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -194,14 +207,8 @@ private:
   {
     std::vector<pid_t> found = {root};
     std::vector<std::pair<pid_t, pid_t>> all;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-    {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      const pid_t pid = static_cast<pid_t>(std::stol(name));
+    for (const pid_t pid : ProcessIds())
       all.emplace_back(pid, ParentOf(pid));
-    }
     for (size_t i = 0; i < found.size(); ++i)
     {
       for (const auto& [pid, parent] : all)

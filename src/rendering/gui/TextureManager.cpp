@@ -329,13 +329,20 @@ void CGUITextureManager::ReleaseTexture(const std::string& strTextureName, bool 
   m_vecTextures.erase(it);
 }
 
+unsigned int CGUITextureManager::MillisUntilFreed(const UnusedTexture& unused, unsigned int now,
+                                                  unsigned int timeDelay)
+{
+  const unsigned int waited = now - unused.releasedAt;
+  return unused.immediately || waited >= timeDelay ? 0 : timeDelay - waited;
+}
+
 void CGUITextureManager::FreeUnusedTextures(unsigned int timeDelay)
 {
   const unsigned int now = VrinThreads::SystemClockMillis();
   CScopedLock lock(CGraphicContext::GetInstance());
   for (auto it = m_unusedTextures.begin(); it != m_unusedTextures.end();)
   {
-    if (!it->immediately && now - it->releasedAt < timeDelay)
+    if (MillisUntilFreed(*it, now, timeDelay) > 0)
     {
       ++it;
       continue;
@@ -351,12 +358,7 @@ unsigned int CGUITextureManager::MillisUntilUnusedFreed(unsigned int timeDelay)
   CScopedLock lock(CGraphicContext::GetInstance());
   unsigned int due = std::numeric_limits<unsigned int>::max();
   for (const UnusedTexture& unused : m_unusedTextures)
-  {
-    const unsigned int waited = now - unused.releasedAt;
-    if (unused.immediately || waited >= timeDelay)
-      return 0;
-    due = std::min(due, timeDelay - waited);
-  }
+    due = std::min(due, MillisUntilFreed(unused, now, timeDelay));
   return due;
 }
 

@@ -118,6 +118,9 @@ private:
     unsigned int releasedAt;
     bool immediately;
   };
+  // 0 when the texture may be freed with timeDelay.
+  static unsigned int MillisUntilFreed(const UnusedTexture& unused, unsigned int now,
+                                       unsigned int timeDelay);
   std::list<UnusedTexture> m_unusedTextures;
   CTextureBundle m_TexBundle[2];
   std::vector<std::string> m_texturePaths;
