@@ -3,6 +3,7 @@
 #include "compat/window/VirtualKeys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstring>
 
@@ -400,6 +401,30 @@ void AttachText(Event& event)
   event.unicode = ControlCharacter(event.virtualKey);
 }
 
+// When the active window closes, the desktop activates the one beneath it.
+// An X session without a window manager leaves the input focus to no one
+// instead, and a full-screen window that stopped drawing when it lost the
+// focus would stay dark. Ours, shown again while no window holds the focus,
+// takes it back.
+void TakeAbandonedFocus(SDL_Window* window)
+{
+  if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0)
+    return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr)
+    return;
+  Display* display = info.info.x11.display;
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == DefaultRootWindow(display))
+    SDL_SetWindowInputFocus(window);
+#endif
+}
+
 bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
 {
   event.window = WindowOf(window.windowID);
@@ -430,6 +455,7 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
       event.kind = EventKind::WindowHidden;
       return true;
     case SDL_WINDOWEVENT_EXPOSED:
+      TakeAbandonedFocus(event.window);
       event.kind = EventKind::WindowExposed;
       return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -269,6 +269,39 @@ TEST_F(CompatWindowTest, TheIdleWaitEndsOnAWakeOrAnEventAndElseSleeps)
   DestroyWindow(window);
 }
 
+// Without a window manager nobody hands the focus on when the window that
+// took it closes; the window shown again beneath it takes it back.
+TEST_F(CompatWindowTest, TheFocusAbandonedByAClosedWindowReturns)
+{
+  HWND below = CreateWindow("below", 0, 0, 400, 300, false);
+  ASSERT_NE(nullptr, below);
+  ShowWindow(below);
+  const std::string belowId = WindowId("below");
+  ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", belowId}));
+  CollectUntil([&](const std::vector<Event>&) { return HasInputFocus(below); });
+  ASSERT_TRUE(HasInputFocus(below));
+
+  HWND above = CreateWindow("above", 0, 0, 400, 300, false);
+  ASSERT_NE(nullptr, above);
+  ShowWindow(above);
+  ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", WindowId("above")}));
+  CollectUntil([&](const std::vector<Event>&) { return !HasInputFocus(below); });
+  ASSERT_FALSE(HasInputFocus(below));
+
+  DestroyWindow(above);
+  const std::vector<Event> events = CollectUntil([&](const std::vector<Event>& all) {
+    return std::any_of(all.begin(), all.end(), [&](const Event& e) {
+      return e.kind == EventKind::FocusGained && e.window == below;
+    });
+  });
+  EXPECT_TRUE(HasInputFocus(below));
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const Event& e) {
+    return e.kind == EventKind::WindowExposed && e.window == below;
+  }));
+
+  DestroyWindow(below);
+}
+
 // Fast forward and rewind have no virtual key: they arrive as the window's
 // application commands, one a press, and no key event of their own.
 TEST_F(CompatWindowTest, MediaKeysWithoutVirtualKeyArriveAsCommands)
