@@ -1806,6 +1806,13 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
   ASSERT_EQ(0,
             testsupport::RunTool({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
                                   "-DateTimeOriginal=2016:10:28 12:34:56", media.Path(names[0])}));
+  // A picture no decoder can read, and a folder without pictures: each
+  // still shows a picture of its own.
+  {
+    std::ofstream broken(media.Path("broken.jpg"));
+    broken << "not a picture";
+  }
+  fs::create_directory(media.Path("empty"));
 
   // The settings as the program loads them; a second's stay, no effects.
   const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
@@ -1890,7 +1897,7 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
   ASSERT_TRUE(FramesUntil([&] { return selected() == "Test pictures"; })) << selected();
   ASSERT_EQ(keys({"Return"}), 0);
   auto& pictures = static_cast<CGUIMediaWindow&>(*manager.GetWindow(WindowPictures));
-  ASSERT_TRUE(FramesUntil([&] { return pictures.CurrentDirectory().GetFileCount() == 12; }))
+  ASSERT_TRUE(FramesUntil([&] { return pictures.CurrentDirectory().GetFileCount() == 13; }))
       << pictures.CurrentDirectory().GetPath() << " " << pictures.CurrentDirectory().Size() << " "
       << manager.GetActiveWindow() << " " << selected() << "\n"
       << Joined(Complaints(m_log.Text()));
@@ -1901,6 +1908,28 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
         return false;
     return true;
   })) << "every picture gets its thumbnail";
+
+  // The icon view's cells, six to a row: "..", "empty", the twelve pictures,
+  // then "broken.jpg" on the third row. Each picture area holds more than
+  // the dark background.
+  const auto drawnIn = [&](int index) {
+    const int left = 96 + (index % 6) * 288 + 64;
+    const int top = 180 + (index / 6) * 278 + 24;
+    int bright = 0;
+    for (int y = top; y < top + 160; ++y)
+      for (int x = left; x < left + 160; ++x)
+      {
+        const uint32_t pixel = at(x, y);
+        if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 3 * 0x90)
+          ++bright;
+      }
+    return bright;
+  };
+  EXPECT_TRUE(FramesUntil([&] {
+    shot();
+    return drawnIn(1) > 200 && drawnIn(14) > 200;
+  })) << "empty folder "
+      << (shot(), drawnIn(1)) << ", broken picture " << drawnIn(14);
 
   // Return on the first picture shows it, turned upright and red.
   // The pictures show as icons: one step right from the parent item.
