@@ -2028,18 +2028,33 @@ TEST_F(DefaultSkinScreenTest, KeysMouseAndPadMoveThroughTheMenu)
         << step.keys.front() << " gave " << Focused();
   }
 
-  // Select on Videos opens the video library; Back returns to Home.
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
-  EXPECT_TRUE(FramesUntil(
-      [] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowVideoLibrary; }));
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "BackSpace"}), 0);
-  EXPECT_TRUE(
-      FramesUntil([] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowHome; }));
-  EXPECT_TRUE(FramesUntil([&] { return Focused() == 101; })) << Focused();
+  // Select on Videos opens the video library, on Pictures the pictures;
+  // Back returns to Home on the entry it left from.
+  const struct
+  {
+    int entry;
+    int window;
+    const char* move;
+  } opens[] = {{101, WindowVideoLibrary, nullptr}, {103, WindowPictures, "Down"}};
+  for (const auto& open : opens)
+  {
+    if (open.move != nullptr)
+    {
+      ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--delay", "60", open.move, open.move}), 0);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return Focused() == open.entry; })) << Focused();
+    ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(FramesUntil(
+        [&] { return CGUIWindowManager::GetInstance().GetActiveWindow() == open.window; }));
+    ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "BackSpace"}), 0);
+    EXPECT_TRUE(FramesUntil(
+        [] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowHome; }));
+    EXPECT_TRUE(FramesUntil([&] { return Focused() == open.entry; })) << Focused();
+  }
 
   // Select on an entry whose window does not exist yet (Music): Home stays,
   // and the log says why once.
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Down"}), 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Up"}), 0);
   EXPECT_TRUE(FramesUntil([&] { return Focused() == 102; })) << Focused();
   m_log.TakeText();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "Return"}), 0);
