@@ -395,6 +395,11 @@ TEST_F(DefaultSkinFilesTest, EveryTextureFontColourStringAndWindowNamedExists)
     if (name.rfind("texture", 0) == 0 && !text.empty() && text.rfind("$INFO[", 0) != 0 &&
         !CGUITextureManager::GetInstance().HasTexture(text))
       miss(file, "texture " + text);
+    // So is each picture shown where the item's own cannot be read.
+    if (const char* fallback = element.Attribute("fallback");
+        fallback != nullptr && name.rfind("texture", 0) == 0 &&
+        !CGUITextureManager::GetInstance().HasTexture(fallback))
+      miss(file, "fallback texture " + std::string(fallback));
     if (name == "font")
       fontsNamed.insert(text);
     if (name == "label" && !text.empty() && std::all_of(text.begin(), text.end(), ::isdigit) &&
