@@ -125,23 +125,11 @@ bool CGUIDialogSettingsBase::OnMessage(CGUIMessage& message)
     }
 
     case GuiMsgWindowDeinit:
-    {
-      std::shared_ptr<CGUIControlBaseSetting> delayed;
-      {
-        std::lock_guard<std::mutex> lock(m_delayedLock);
-        delayed = m_delayedSetting;
-      }
-      if (delayed)
-      {
-        // The pending change is applied before the rows go.
-        m_timer.Stop(false);
-        CGUIMessage update(GuiMsgUpdateItem, GetID(), delayed->GetID(), 0);
-        OnMessage(update);
-      }
+      // The pending change is applied before the rows go.
+      ApplyDelayedSetting();
       CGUIDialog::OnMessage(message);
       ReleaseDialogControls();
       return true;
-    }
 
     case GuiMsgClicked:
     {
@@ -340,6 +328,20 @@ void CGUIDialogSettingsBase::OnTimeout()
   const int id = DelayedRowId();
   if (id != 0)
     PostUpdate(id, 0);
+}
+
+void CGUIDialogSettingsBase::ApplyDelayedSetting()
+{
+  std::shared_ptr<CGUIControlBaseSetting> delayed;
+  {
+    std::lock_guard<std::mutex> lock(m_delayedLock);
+    delayed = m_delayedSetting;
+  }
+  if (!delayed)
+    return;
+  m_timer.Stop(false);
+  CGUIMessage update(GuiMsgUpdateItem, GetID(), delayed->GetID(), 0);
+  OnMessage(update);
 }
 
 int CGUIDialogSettingsBase::DelayedRowId() const

@@ -83,6 +83,8 @@ protected:
 
   // ITimerCallback, on the timer's thread.
   void OnTimeout() override;
+  // GUI thread: a change still waiting for its timer is applied now.
+  void ApplyDelayedSetting();
 
   void SetControlLabel(int controlId, const CVariant& label);
   std::shared_ptr<CGUIControlBaseSetting> GetSettingControlAt(int controlId) const;

@@ -111,6 +111,9 @@ bool CGUIWindowSettingsCategory::OnAction(const CAction& action)
 
 bool CGUIWindowSettingsCategory::OnBackAction()
 {
+  // An edit still waiting for its timer would otherwise reach the settings
+  // only after the save, when the window closes.
+  ApplyDelayedSetting();
   Save();
   m_focusOnClose = 0;
   // A window, not a dialog: back leads to the window before it.

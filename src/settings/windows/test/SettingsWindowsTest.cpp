@@ -7,6 +7,7 @@
 #include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/GUIButtonControl.h"
+#include "gui/controls/GUIEditControl.h"
 #include "gui/controls/GUISpinControlEx.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -71,6 +72,7 @@ const std::string CategoryFile =
 class CCategoryWindow : public CGUIWindowSettingsCategory
 {
 public:
+  using CGUIWindowSettingsCategory::GetSettingControl;
   using CGUIWindowSettingsCategory::GetSettingsSection;
   using CGUIWindowSettingsCategory::m_categories;
   using CGUIWindowSettingsCategory::m_iCategory;
@@ -289,6 +291,27 @@ TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
   EXPECT_TRUE(Act(WindowSettingsSystem, ActionNavBack));
   const std::string saved = testsupport::ReadFile(m_data / "master/guisettings.xml");
   EXPECT_NE(saved.find("<showloginfo>true</showloginfo>"), std::string::npos) << saved;
+}
+
+// An edit still waiting for its delay when back is pressed is in the saved
+// file, not only in memory until some later save.
+TEST_F(SettingsWindowsTest, BackSavesAnEditStillWaitingForItsDelay)
+{
+  m_level = 1; // standard, where the device name is shown
+  Open(WindowSettingsServices);
+  const auto row = m_window->GetSettingControl(CSettings::SETTING_SERVICES_DEVICENAME);
+  ASSERT_NE(row, nullptr);
+  auto* edit = dynamic_cast<CGUIEditControl*>(m_window->GetControl(row->GetID()));
+  ASSERT_NE(edit, nullptr);
+  edit->SetLabel2("Living room");
+  Click(WindowSettingsServices, row->GetID());
+  ASSERT_NE(CSettings::Get().GetString(CSettings::SETTING_SERVICES_DEVICENAME), "Living room")
+      << "the change waits for its delay";
+
+  EXPECT_TRUE(Act(WindowSettingsServices, ActionNavBack));
+  EXPECT_EQ(CSettings::Get().GetString(CSettings::SETTING_SERVICES_DEVICENAME), "Living room");
+  const std::string saved = testsupport::ReadFile(m_data / "master/guisettings.xml");
+  EXPECT_NE(saved.find("<devicename>Living room</devicename>"), std::string::npos) << saved;
 }
 } // namespace
 
