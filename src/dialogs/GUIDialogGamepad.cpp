@@ -10,6 +10,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
+#include "input/lib/HiddenEntry.h"
 
 namespace
 {
@@ -193,7 +194,10 @@ bool CGUIDialogGamepad::ShowAndVerifyInput(std::string& value, const std::string
 
   // The presses of a lock code make no sound.
   CGUIAudioManager::GetInstance().Enable(false);
-  dialog->Open();
+  {
+    const CHiddenEntry hidden;
+    dialog->Open();
+  }
   CGUIAudioManager::GetInstance().Enable(true);
 
   const bool matched = dialog->IsConfirmed() && !dialog->IsCanceled();

@@ -15,8 +15,11 @@
 #include "input/keyboard/InputCodingTable.h"
 #include "input/keyboard/KeyboardLayoutManager.h"
 #include "input/lib/Action.h"
+#include "input/lib/HiddenEntry.h"
 #include "rendering/gui/GUIFont.h"
 #include "settings/Settings.h"
+
+#include <optional>
 
 namespace
 {
@@ -201,8 +204,13 @@ bool CGUIDialogKeyboardGeneric::RunInput(OnKeyTypedCallback callback, const std:
   dialog->m_strHeading = heading;
   dialog->m_hiddenInput = hiddenInput;
   dialog->m_text = initial;
-  dialog->Open();
-  dialog->Close();
+  {
+    std::optional<CHiddenEntry> hidden;
+    if (hiddenInput)
+      hidden.emplace();
+    dialog->Open();
+    dialog->Close();
+  }
 
   const bool confirmed = dialog->m_bIsConfirmed;
   if (confirmed)

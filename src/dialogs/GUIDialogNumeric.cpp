@@ -13,10 +13,12 @@
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
+#include "input/lib/HiddenEntry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace
 {
@@ -644,6 +646,9 @@ CGUIDialogNumeric* CGUIDialogNumeric::Prepare(const std::string& heading)
 
 bool CGUIDialogNumeric::RunModal()
 {
+  std::optional<CHiddenEntry> hidden;
+  if (m_mode == InputPassword)
+    hidden.emplace();
   Open();
   return m_bConfirmed && !m_bCanceled;
 }

@@ -128,6 +128,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -2396,6 +2397,61 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
   EXPECT_EQ(8, answers.time.wHour);
   EXPECT_EQ(30, answers.time.wMinute);
   EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// The keys typed into a password leave no trace of themselves in the log;
+// typed into a plain entry, they are logged as they come.
+TEST_F(DefaultSkinDialogsTest, KeysTypedIntoAPasswordStayOutOfTheLog)
+{
+  std::error_code error;
+  for (const char* folder : {"settings", "keyboardlayouts"})
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / folder,
+                                 m_vrin.Root() / "system" / folder, error);
+  CSettings::SetComponents({});
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load());
+  struct Cleanup
+  {
+    ~Cleanup()
+    {
+      CKeyboardLayoutManager::GetInstance().Unload();
+      CSettings::Get().Uninitialize();
+    }
+  } cleanup;
+
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  // From the key "1" where the focus starts, done is four rows down.
+  const std::vector<std::string> done = {"Down", "Down", "Down", "Down", "Return"};
+  const auto typing = [&](std::vector<std::string> keys) {
+    keys.insert(keys.end(), done.begin(), done.end());
+    return [this, keys] { Keys(keys); };
+  };
+  m_steps.push_back({WindowDialogKeyboard, typing({"q", "z", "j"})});
+  m_steps.push_back({WindowDialogKeyboard, typing({"w", "k", "v"})});
+
+  auto worker = std::async(std::launch::async, [] {
+    std::string password;
+    std::string name;
+    const bool hidden = CKeyboardDialogs::ShowAndGetInput(password, CVariant("Password"), false,
+                                                          true);
+    const bool plain = CKeyboardDialogs::ShowAndGetInput(name, CVariant("Name"), false, false);
+    return std::make_tuple(hidden, password, plain, name);
+  });
+  const auto [hidden, password, plain, name] = Await(worker);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ("qzj", password);
+  EXPECT_TRUE(plain);
+  EXPECT_EQ("wkv", name);
+  EXPECT_EQ(m_steps.size(), m_next);
+
+  const std::string log = m_log.Text();
+  for (const char* trace : {"unicode: 0x0071", "unicode: 0x007a", "unicode: 0x006a", "OnKey: q (",
+                            "OnKey: z (", "OnKey: j ("})
+    EXPECT_EQ(std::string::npos, log.find(trace)) << trace;
+  EXPECT_NE(std::string::npos, log.find("Keyboard: a key of a hidden entry"));
+  for (const char* trace : {"unicode: 0x0077", "OnKey: w ("})
+    EXPECT_NE(std::string::npos, log.find(trace)) << trace;
 }
 
 TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)

@@ -12,6 +12,7 @@
 #include "gui/lib/WindowIDs.h"
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
+#include "input/lib/HiddenEntry.h"
 #include "input/manager/InputManagerServices.h"
 #include "platform/win32/WinEvent.h"
 #include "settings/Settings.h"
@@ -310,7 +311,9 @@ bool CInputManager::OnKey(const CKey& key)
   const auto services = GetServices<InputManagerServices>();
   services->resetIdleTimer();
   const bool power = IsPowerCommand(action);
-  const std::string keyName = CKeyboardStat::GetKeyName(key.GetButtonCode());
+  // The keys of a hidden entry are its characters.
+  const bool hidden = CHiddenEntry::Active();
+  const std::string keyName = hidden ? "a key" : CKeyboardStat::GetKeyName(key.GetButtonCode());
 
   if (StartsWithNoCase(action.GetName(), "CECToggleState"))
   {
@@ -370,8 +373,12 @@ bool CInputManager::OnKey(const CKey& key)
         else
           typed = CAction(key.GetVKey() | ActionVirtualKey);
       }
-      CLog::Log(LOGDEBUG, "CInputManager::OnKey: %s pressed, trying keyboard action %x",
-                keyName.c_str(), static_cast<unsigned int>(typed.GetID()));
+      if (hidden)
+        CLog::Log(LOGDEBUG, "CInputManager::OnKey: %s pressed, trying its keyboard action",
+                  keyName.c_str());
+      else
+        CLog::Log(LOGDEBUG, "CInputManager::OnKey: %s pressed, trying keyboard action %x",
+                  keyName.c_str(), static_cast<unsigned int>(typed.GetID()));
       if (services->onAction(typed))
         return true;
     }
@@ -379,7 +386,7 @@ bool CInputManager::OnKey(const CKey& key)
 
   if (!IsAnalogButton(key.GetButtonCode()))
     CLog::Log(LOGDEBUG, "CInputManager::OnKey: %s pressed, action is %s", keyName.c_str(),
-              action.GetName().c_str());
+              hidden ? "hidden" : action.GetName().c_str());
   return ExecuteInputAction(action);
 }
 

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "input/ButtonTranslator.h"
+#include "input/lib/HiddenEntry.h"
 #include "settings/AdvancedSettings.h"
 
 #include <algorithm>
@@ -230,13 +231,15 @@ void CJoystick::Update()
   if (buttonId == -1 && m_ButtonIdx != -1)
   {
     MapButton(m_ButtonIdx, controller, local);
-    CLog::Log(LOGDEBUG, "Joystick %d button %d Up", controller, local + 1);
+    if (!CHiddenEntry::Active())
+      CLog::Log(LOGDEBUG, "Joystick %d button %d Up", controller, local + 1);
     m_pressTicksButton = 0;
   }
   else if (buttonId != -1 && buttonId != m_ButtonIdx)
   {
     MapButton(buttonId, controller, local);
-    CLog::Log(LOGDEBUG, "Joystick %d button %d Down", controller, local + 1);
+    if (!CHiddenEntry::Active())
+      CLog::Log(LOGDEBUG, "Joystick %d button %d Down", controller, local + 1);
     m_pressTicksButton = m_clock();
   }
   m_ButtonIdx = buttonId;

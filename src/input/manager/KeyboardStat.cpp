@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SystemClock.h"
 #include "input/KeyboardTable.h"
+#include "input/lib/HiddenEntry.h"
 #include "input/lib/Key.h"
 
 #include <cstdio>
@@ -68,8 +69,11 @@ CKey CKeyboardStat::TranslateKey(const WinKeySym& keysym) const
   if (mod & (ModLMeta | ModRMeta))
     modifiers |= CKey::ModifierMeta;
 
-  CLog::Log(LOGDEBUG, "Keyboard: scancode: 0x%02x, sym: 0x%04x, unicode: 0x%04x, modifier: 0x%x",
-            keysym.scancode, static_cast<unsigned int>(keysym.sym), keysym.unicode, mod);
+  if (CHiddenEntry::Active())
+    CLog::Log(LOGDEBUG, "Keyboard: a key of a hidden entry");
+  else
+    CLog::Log(LOGDEBUG, "Keyboard: scancode: 0x%02x, sym: 0x%04x, unicode: 0x%04x, modifier: 0x%x",
+              keysym.scancode, static_cast<unsigned int>(keysym.sym), keysym.unicode, mod);
 
   uint16_t unicode = keysym.unicode;
   uint8_t vkey = 0;

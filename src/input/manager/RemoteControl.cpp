@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MainLoopWake.h"
 #include "input/ButtonTranslator.h"
+#include "input/lib/HiddenEntry.h"
 
 #include <cerrno>
 #include <cstring>
@@ -437,5 +438,8 @@ void CRemoteControl::HandleRemoteEvent(const Message& message)
 
   m_button = static_cast<uint16_t>(
       CButtonTranslator::GetInstance().TranslateDeviceRemoteString(device, keyCode));
-  CLog::Log(LOGDEBUG, "IRServerSuite, RemoteEvent: %s %s", device.c_str(), keyCode.c_str());
+  if (CHiddenEntry::Active())
+    CLog::Log(LOGDEBUG, "IRServerSuite, RemoteEvent: %s, a key of a hidden entry", device.c_str());
+  else
+    CLog::Log(LOGDEBUG, "IRServerSuite, RemoteEvent: %s %s", device.c_str(), keyCode.c_str());
 }
