@@ -175,6 +175,7 @@ public:
 
   virtual bool SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& /*channel*/) { return false; }
 
-  virtual void GetAudioCapabilities(std::vector<int>& /*capabilities*/) {}
-  virtual void GetSubtitleCapabilities(std::vector<int>& /*capabilities*/) {}
+  // 0 stands for every feature; a player that lacks some lists the ones it has.
+  virtual void GetAudioCapabilities(std::vector<int>& capabilities) { capabilities.assign({0}); }
+  virtual void GetSubtitleCapabilities(std::vector<int>& capabilities) { capabilities.assign({0}); }
 };

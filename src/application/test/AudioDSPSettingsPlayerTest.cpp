@@ -224,10 +224,10 @@ TEST_F(AudioDSPSettingsPlayerTest, TheVolumeReachesTheEngineAndThePlayedStreamIs
   Frames(2);
   EXPECT_EQ(0.25, std::stod(m_dialog->Value("audiodsp.main.volume")));
 
-  // The players report no audio capabilities yet: no amplification or
-  // delay rows.
-  EXPECT_EQ(nullptr, m_dialog->FindSetting("audiodsp.main.volumeamplification"));
-  EXPECT_EQ(nullptr, m_dialog->FindSetting("audiodsp.postproc.delay"));
+  // The demux player offers every audio feature: the amplification and
+  // delay rows are there.
+  EXPECT_NE(nullptr, m_dialog->FindSetting("audiodsp.main.volumeamplification"));
+  EXPECT_NE(nullptr, m_dialog->FindSetting("audiodsp.postproc.delay"));
 
   // The information page shows the played stream.
   {

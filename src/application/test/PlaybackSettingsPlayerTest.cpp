@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -84,6 +85,11 @@ TEST_F(PlaybackSettingsPlayerTest, StreamsAndChangesGoThroughThePlayerWrapper)
     return settings->hasPlayer() && settings->getAudioStreamCount() == 2 &&
            settings->getSubtitleCount() == 2;
   }));
+
+  // The demux player offers every audio and subtitle feature, so the dialog
+  // shows the stream lists, the delays and the subtitle browser.
+  EXPECT_EQ(std::vector<int>{0}, settings->getAudioCapabilities());
+  EXPECT_EQ(std::vector<int>{0}, settings->getSubtitleCapabilities());
 
   // The player adds the codec to a stream's name.
   IntegerSettingOptions audio;
