@@ -158,6 +158,22 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(117, action);
 }
 
+// The information over full-screen video is a dialog of its own: the key that
+// opened it closes it, and the arrows still seek while it shows.
+TEST_F(ShippedKeymapsTest, TheVideoInformationClosesAndSeeksAsFullScreenVideoDoes)
+{
+  for (const char* key : {"i", "left", "right", "up", "down"})
+    EXPECT_EQ(Action(WindowFullScreenVideo, Key(key)), Action(WindowDialogFullScreenInfo, Key(key)))
+        << key;
+  for (const char* button : {"info", "left", "right", "up", "down"})
+  {
+    const uint32_t code = CButtonTranslator::TranslateRemoteString(button);
+    EXPECT_EQ(Action(WindowFullScreenVideo, code), Action(WindowDialogFullScreenInfo, code))
+        << "remote " << button;
+  }
+  EXPECT_EQ(ActionShowInfo, Action(WindowDialogFullScreenInfo, Key("i")));
+}
+
 // The settings windows have no context menu; their menu keys step through
 // the settings levels, while elsewhere the same keys keep the context menu.
 TEST_F(ShippedKeymapsTest, TheMenuKeysChangeTheSettingsLevelInEverySettingsWindow)
