@@ -959,6 +959,63 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
   EXPECT_EQ("", Joined(cut));
 }
 
+// A slider row of the playback settings draws the setting's name on its
+// left and the value right-aligned just left of the slider: the widest
+// value of every such row leaves the whole name in view.
+TEST_F(DefaultSkinScreenTest, PlaybackSliderRowsKeepTheNameClearOfTheValue)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
+  const CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
+  const auto format = [&](unsigned id, double value) {
+    return TextUtils::Format(strings.Get(id).c_str(), value);
+  };
+  // The rows of the audio, subtitle and audio DSP settings, with their
+  // widest values at the default ranges.
+  const std::pair<unsigned, std::string> rows[] = {
+      {13376, format(14054, -60.0)},
+      {660, format(14054, 60.0)},
+      {297, format(22005, 10.0)},
+      {22006, format(22005, 60.0)},
+  };
+  std::vector<std::string> hidden;
+  for (const char* file : {"VideoOSDSettings.xml", "DialogAudioDSPSettings.xml"})
+  {
+    const auto document = m_skin.Resolved(file);
+    ASSERT_NE(nullptr, document) << file;
+    Walk(document->RootElement(), [&](const TiXmlElement& control) {
+      const char* type = control.Attribute("type");
+      if (control.ValueStr() != "control" || type == nullptr || std::string(type) != "sliderex")
+        return;
+      const auto number = [&](const char* name) {
+        const TiXmlElement* child = control.FirstChildElement(name);
+        return child != nullptr ? std::stof(Text(*child)) : 0.0f;
+      };
+      const TiXmlElement* fontName = control.FirstChildElement("font");
+      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+      ASSERT_NE(nullptr, font) << file;
+      // The name starts one offset in, the value ends one offset before the
+      // slider, and the slider ends one offset before the row's end.
+      const float offset = number("textoffsetx");
+      const float room = number("width") - number("sliderwidth") - 3.0f * offset;
+      const auto width = [&](const std::string& text) {
+        StyledText styled;
+        CGUITextLayout::AppendStyled(text, 0, styled);
+        return font->GetTextWidth(styled);
+      };
+      for (const auto& [label, value] : rows)
+      {
+        const std::string name = strings.Get(label);
+        // A blank's width keeps the two apart.
+        const float needed = width(name + " " + value);
+        if (needed > room)
+          hidden.push_back(std::string(file) + ": \"" + name + "\" and \"" + value + "\" need " +
+                           std::to_string(int(needed)) + " of " + std::to_string(int(room)));
+      }
+    });
+  }
+  EXPECT_EQ("", Joined(hidden));
+}
+
 TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
 {
   for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1280, 720}})
