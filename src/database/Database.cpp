@@ -230,6 +230,17 @@ bool CDatabase::Connect(const std::string& name, const CDbConnectionSettings& se
   {
     if (create && !m_connection->Exists())
     {
+      // A file that could not even be asked for its tables is damaged, not
+      // new: it stays for the user instead of being made over or removed.
+      if (settings.type == "sqlite3" &&
+          static_cast<dbiplus::SqliteDatabase&>(*m_connection).GetLastResult() != 0)
+      {
+        CLog::Log(LOGERROR, "CDatabase::Connect: %s is not a readable database; it is kept",
+                  name.c_str());
+        m_openCount = 1;
+        Close();
+        return false;
+      }
       // The page size applies only outside a transaction; the stored cache
       // size is written by CreateDatabase (see there).
       if (m_sqlite)

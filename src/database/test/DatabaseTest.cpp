@@ -208,6 +208,35 @@ TEST_F(Database, FailedCreationLeavesNoDatabase)
                                  "0\x1e");
 }
 
+// A damaged file under the current name may be the user's whole library: it
+// is reported and left as it is, never removed to make room for a new one.
+TEST_F(Database, DamagedFileIsKept)
+{
+  Leave(m_folder, "ZeVozora", 99, 99);
+  const std::string whole = testsupport::ReadFile(File("ZeVozora99"));
+  struct Case
+  {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"truncated", whole.substr(0, whole.size() / 2)},
+      {"garbage", std::string(3000, '\x5a')},
+      {"header only", whole.substr(0, 100)},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(File("ZeVozora99"), c.content);
+    testsupport::CLogCapture log;
+    CMovieDatabase db("ZeVozora", 99, 75);
+    EXPECT_FALSE(db.Update(dbtest::SqliteIn(m_folder)));
+    EXPECT_TRUE(log.Has("Unable to create new database"));
+    ASSERT_TRUE(Exists("ZeVozora99"));
+    EXPECT_EQ(testsupport::ReadFile(File("ZeVozora99")), c.content);
+  }
+}
+
 // A new file gets its page settings and its tables in one write transaction:
 // each commit on a new file waits for the disk several times.
 TEST_F(Database, CreationWritesTheNewFileOnce)
