@@ -152,6 +152,22 @@ CAtomicFileWriter::~CAtomicFileWriter()
   Abandon();
 }
 
+std::string CAtomicFileWriter::SetAside(const std::string& path)
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".unreadable-" + stamp;
+  std::string name = base;
+  for (int n = 1; CFile::Exists(name, false) && n < 1000; ++n)
+    name = base + "-" + std::to_string(n);
+  if (!CFile::Rename(path, name))
+    return {};
+  return name;
+}
+
 bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& content,
                                   mode_t newFileMode, ExistingMode existing)
 {

@@ -66,6 +66,12 @@ public:
     return WriteFile(path, content, 0600, ExistingMode::Replace);
   }
 
+  // Renames a stored file that could not be read to a free name beside it
+  // ("<path>.unreadable-<date>-<time>"), so that writing the file again does
+  // not destroy what the user may still recover. The new name, or "" when
+  // the file could not be moved.
+  static std::string SetAside(const std::string& path);
+
 private:
   bool OpenLocal();
   bool OpenThroughFile();

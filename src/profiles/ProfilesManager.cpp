@@ -126,6 +126,16 @@ bool CProfilesManager::Load(const std::string& file)
     }
   }
 
+  // The next save writes the master profile alone over the file; the
+  // profiles it held stay beside it for the user.
+  if (!result)
+  {
+    const std::string aside = XFILE::CAtomicFileWriter::SetAside(file);
+    if (!aside.empty())
+      CLog::Log(LOGWARNING, "CProfilesManager: kept the unreadable profiles file as %s",
+                aside.c_str());
+  }
+
   if (m_profiles.empty())
     m_profiles.emplace_back(MasterProfileFolder, "Master user", 0);
 

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -241,21 +240,6 @@ std::vector<ISubSettings*> SubSettingsTable(const SettingsComponents& c)
           &CSkinSettings::GetInstance(),
           c.sysInfo,
           c.viewStateSettings};
-}
-
-// A free name beside the file, so that an unreadable file is kept for the user.
-std::string SetAsideName(const std::string& file)
-{
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-  const std::string base = file + ".unreadable-" + stamp;
-  std::string name = base;
-  for (int n = 1; XFILE::CFile::Exists(name, false) && n < 1000; ++n)
-    name = base + "-" + std::to_string(n);
-  return name;
 }
 
 // The skin settings save through the application settings.
@@ -940,8 +924,8 @@ bool CSettings::Reset()
   // settings the user wants back.
   if (XFILE::CFile::Exists(settingsFile, false))
   {
-    const std::string aside = SetAsideName(settingsFile);
-    if (XFILE::CFile::Rename(settingsFile, aside))
+    const std::string aside = XFILE::CAtomicFileWriter::SetAside(settingsFile);
+    if (!aside.empty())
       CLog::Log(LOGWARNING, "CSettings: kept the unreadable settings file as %s", aside.c_str());
     else
       CLog::Log(LOGWARNING, "Unable to set aside old settings file at %s", settingsFile.c_str());

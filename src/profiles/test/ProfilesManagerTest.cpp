@@ -98,6 +98,55 @@ TEST_F(ProfilesFileTest, ReadsEachCaseOfTheFile)
   EXPECT_EQ(m_manager.GetProfile(2)->getId(), 8);
 }
 
+// An unreadable file leaves the master profile alone, which the next save
+// writes over it: the profiles the file held are kept beside it.
+TEST_F(ProfilesFileTest, UnreadableFileIsKeptBesideTheNewOne)
+{
+  const std::string whole = "<profiles><lastloaded>1</lastloaded>" +
+                            Named(0, "Master user", "special://masterprofile/") +
+                            Named(1, "Kids", "profiles/kids/") + "</profiles>";
+  struct Case
+  {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"truncated", whole.substr(0, whole.size() / 2)},
+      {"wrong root", "<settings>" + whole + "</settings>"},
+      {"binary", std::string("\x00\xff\x13garbage\x80", 12)},
+      {"empty", ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    std::filesystem::remove_all(Path("master"), ignored);
+    Fixture(c.content);
+    CaptureLog();
+    EXPECT_FALSE(m_manager.Load());
+    EXPECT_TRUE(m_manager.Save());
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+    {
+      if (entry.path().filename().string().rfind("profiles.xml.unreadable-", 0) == 0)
+        aside.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Read("master/" + aside[0]), c.content);
+    EXPECT_NE(LogText().find("kept the unreadable profiles file as"), std::string::npos);
+    EXPECT_NE(Read("master/profiles.xml").find("<name>Master user</name>"), std::string::npos);
+  }
+
+  // A file that reads well stays where it is.
+  std::error_code ignored;
+  std::filesystem::remove_all(Path("master"), ignored);
+  Fixture(whole);
+  EXPECT_TRUE(m_manager.Load());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("master")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(ProfilesFileTest, ReadsFieldsAsStoredAndKeepsModesInRange)
 {
   Fixture("<profiles>" +
