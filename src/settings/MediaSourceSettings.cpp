@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
+#include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
@@ -66,6 +67,7 @@ bool CMediaSourceSettings::Load()
 bool CMediaSourceSettings::Load(const std::string& file)
 {
   Clear();
+  m_unreadableFile.clear();
 
   if (!XFILE::CFile::Exists(file))
     return false;
@@ -77,12 +79,16 @@ bool CMediaSourceSettings::Load(const std::string& file)
   {
     CLog::Log(LOGERROR, "CMediaSourceSettings: error loading %s: Line %d, %s", file.c_str(),
               document.ErrorRow(), document.ErrorDesc());
+    m_unreadableFile = file;
     return false;
   }
 
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr || !TextUtils::EqualsNoCase(root->ValueStr(), "sources"))
+  {
     CLog::Log(LOGERROR, "CMediaSourceSettings: sources.xml file does not contain <sources>");
+    m_unreadableFile = file;
+  }
   if (root == nullptr)
     return true;
 
@@ -116,6 +122,21 @@ bool CMediaSourceSettings::Save(const std::string& file) const
     return false;
 
   GetServices<MediaSourceSettingsServices>()->queueMACDiscoveryForAllRemotes();
+
+  // The sources of a file that did not read would be lost with it.
+  if (!m_unreadableFile.empty() && m_unreadableFile == file)
+  {
+    const std::string aside = XFILE::CAtomicFileWriter::SetAside(file);
+    if (aside.empty())
+    {
+      CLog::Log(LOGERROR, "CMediaSourceSettings: not saving over the unreadable file %s",
+                file.c_str());
+      return false;
+    }
+    CLog::Log(LOGWARNING, "CMediaSourceSettings: kept the unreadable sources file as %s",
+              aside.c_str());
+    m_unreadableFile.clear();
+  }
 
   return document.SaveFile(file);
 }

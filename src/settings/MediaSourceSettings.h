@@ -66,4 +66,8 @@ private:
   std::string m_defaultMusicSource;
   std::string m_defaultPictureSource;
   std::string m_defaultFileSource;
+
+  // The file the last load could not read as a whole; set aside before the
+  // first save over it.
+  mutable std::string m_unreadableFile;
 };

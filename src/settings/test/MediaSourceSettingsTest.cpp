@@ -6,6 +6,8 @@
 #include "testsupport/ScopedServices.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -197,6 +199,55 @@ TEST_F(MediaSourceSettingsTest, MissingAndMalformedFiles)
   EXPECT_NE(log.find("CMediaSourceSettings: error loading"), std::string::npos);
   EXPECT_NE(log.find("does not contain <sources>"), std::string::npos);
   EXPECT_EQ(m.GetSources("music")->size(), 1u);
+}
+
+// Adding a source after a start that could not read the file writes the
+// new list: the sources of the old file are kept beside it, once.
+TEST_F(MediaSourceSettingsTest, UnreadableFileIsKeptBeforeTheFirstSave)
+{
+  const std::string whole = kSources;
+  const std::string cases[] = {
+      whole.substr(0, whole.size() / 2),
+      "<other>" + whole + "</other>",
+      std::string("\x00\x9c\xffjunk", 7),
+  };
+  for (const std::string& content : cases)
+  {
+    SCOPED_TRACE(content.substr(0, 20));
+    std::error_code ignored;
+    std::filesystem::remove_all(Path("master"), ignored);
+    Write("master/sources.xml", content);
+    CaptureLog();
+    m.Load();
+    CMediaSource home;
+    home.FromNameAndPaths("Home", {"/movies/"});
+    ASSERT_TRUE(m.AddShare("video", home));
+    ASSERT_TRUE(m.AddShare("music", home));
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("master")))
+    {
+      if (entry.path().filename() != "sources.xml")
+        aside.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(aside.size(), 1u) << "set aside once, not at every save";
+    EXPECT_EQ(aside[0].rfind("sources.xml.unreadable-", 0), 0u) << aside[0];
+    EXPECT_EQ(Read("master/" + aside[0]), content);
+    EXPECT_NE(LogText().find("kept the unreadable sources file as"), std::string::npos);
+    EXPECT_NE(Read("master/sources.xml").find("<name>Home</name>"), std::string::npos);
+  }
+
+  // A file that reads well is saved over in place.
+  std::error_code ignored;
+  std::filesystem::remove_all(Path("master"), ignored);
+  Write("master/sources.xml", kSources);
+  m.Load();
+  CMediaSource home;
+  home.FromNameAndPaths("Home", {"/movies/"});
+  ASSERT_TRUE(m.AddShare("video", home));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("master")),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 } // namespace
