@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "filesystem/AtomicFileWriter.h"
 #include "filesystem/File.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/util/Util.h"
@@ -53,12 +54,19 @@ int FindPath(const CFileItemList& items, const std::string& path)
 
 bool CFavourites::Load(CFileItemList& items)
 {
+  bool profileRead = true;
+  return Load(items, profileRead);
+}
+
+bool CFavourites::Load(CFileItemList& items, bool& profileRead)
+{
   items.Clear();
+  profileRead = true;
   // Once the profile has its own file, that file is the whole list: a system
   // favourite the user removed stays removed.
   if (XFILE::CFile::Exists(ProfileFile))
   {
-    LoadFile(ProfileFile, items);
+    profileRead = LoadFile(ProfileFile, items);
     return true;
   }
   CLog::Log(LOGDEBUG, "CFavourites::Load - no userdata favourites found, skipping");
@@ -130,7 +138,20 @@ bool CFavourites::AddOrRemove(const CFileItem* item, int windowId)
     return false;
   std::scoped_lock lock(ChangeLock());
   CFileItemList items;
-  Load(items);
+  bool profileRead = true;
+  Load(items, profileRead);
+  // The change is saved over the profile's file: one that did not read
+  // still holds the user's favourites and is kept beside it.
+  if (!profileRead)
+  {
+    const std::string aside = XFILE::CAtomicFileWriter::SetAside(ProfileFile);
+    if (aside.empty())
+    {
+      CLog::Log(LOGERROR, "CFavourites: not saving over the unreadable file %s", ProfileFile);
+      return false;
+    }
+    CLog::Log(LOGWARNING, "CFavourites: kept the unreadable favourites file as %s", aside.c_str());
+  }
   const std::string execute = MakeExecuteString(*item, windowId);
   const int found = FindPath(items, execute);
   if (found >= 0)

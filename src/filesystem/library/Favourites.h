@@ -31,4 +31,8 @@ public:
   static std::string MakeExecuteString(const CFileItem& item, int windowId);
   // An empty window text gives folders no execute string.
   static std::string MakeExecuteString(const CFileItem& item, const std::string& window);
+
+private:
+  // profileRead: false when the profile's file exists but did not read.
+  static bool Load(CFileItemList& items, bool& profileRead);
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,47 @@ TEST_F(FavouritesTest, BrokenFilesCostOnlyThemselves)
   WriteProfile("<favourites><favourite name=");
   EXPECT_TRUE(CFavourites::Load(items));
   EXPECT_EQ(items.Size(), 0);
+}
+
+// A change after the profile's file failed to read writes the new list
+// over it: the favourites the file held are kept beside it.
+TEST_F(FavouritesTest, ChangeKeepsAnUnreadableProfileFile)
+{
+  const std::string whole = "<favourites><favourite name=\"A\">PlayMedia(\"/a.mkv\")"
+                            "</favourite><favourite name=\"B\">PlayMedia(\"/b.mkv\")"
+                            "</favourite></favourites>";
+  const std::string cases[] = {
+      whole.substr(0, whole.size() / 2),
+      "<shortcuts>" + whole + "</shortcuts>",
+      std::string("\x00\x9c\xffjunk", 7),
+  };
+  for (const std::string& content : cases)
+  {
+    SCOPED_TRACE(content.substr(0, 20));
+    std::error_code ignored;
+    std::filesystem::remove_all(m_tree.Path("profile"), ignored);
+    WriteProfile(content);
+    testsupport::CLogCapture log;
+    CFileItem song("/music/song.mp3", false);
+    song.SetLabel("Song");
+    ASSERT_TRUE(CFavourites::AddOrRemove(&song, 10502));
+    CFileItem other("/music/other.mp3", false);
+    ASSERT_TRUE(CFavourites::AddOrRemove(&other, 10502));
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_tree.Path("profile")))
+    {
+      if (entry.path().filename() != "favourites.xml")
+        aside.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(aside.size(), 1u) << "set aside once, not at every change";
+    EXPECT_EQ(aside[0].rfind("favourites.xml.unreadable-", 0), 0u) << aside[0];
+    EXPECT_EQ(testsupport::ReadFile(m_tree.Path("profile/" + aside[0])), content);
+    EXPECT_TRUE(log.Has("kept the unreadable favourites file as"));
+    CFileItemList items;
+    ASSERT_TRUE(CFavourites::Load(items));
+    EXPECT_EQ(Labels(items), (std::vector<std::string>{"Song", "other.mp3"}));
+  }
 }
 
 TEST_F(FavouritesTest, ExecuteStrings)
