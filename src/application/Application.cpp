@@ -725,6 +725,9 @@ bool CApplication::CreateGUI()
   CRenderSystemDX::PrepareDevice();
 
   CDisplaySettings& display = CDisplaySettings::Get();
+  // The stored screen mode, now that the window system has listed its modes:
+  // a user who left the program windowed finds it windowed again.
+  display.SetCurrentResolution(display.GetDisplayResolution());
   if (display.GetCurrentResolution() == ResWindow && !winSystem.CanDoWindowed())
     display.SetCurrentResolution(ResDesktop);
 

@@ -795,6 +795,57 @@ TEST_F(ProcessOnDisplayTest, SecondStartRaisesTheFirstWindowAndEndsWithZero)
   EXPECT_EQ(0, first.Wait());
 }
 
+// Left windowed at a size of the user's, the program starts the next time
+// in that window, not full screen over the stored choice.
+TEST_F(ProcessOnDisplayTest, WindowedModeAndSizeOutliveARestart)
+{
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const auto geometry = [&](unsigned long window) {
+    std::string output;
+    testsupport::RunToolForOutput(
+        {"env", display, "xdotool", "getwindowgeometry", std::to_string(window)}, output, true);
+    const size_t at = output.find("Geometry: ");
+    return at == std::string::npos ? output
+                                   : output.substr(at + 10, output.find('\n', at) - at - 10);
+  };
+
+  CProgram first({}, Environment(m_xvfb.Display()), m_root.Root(), "first");
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << first.Err() << Log();
+  std::vector<unsigned long> windows = FindWindows(m_xvfb.Display(), true);
+  ASSERT_EQ(1u, windows.size());
+  const std::string window = std::to_string(windows[0]);
+  testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "", true);
+  // The window's default size is this display's: the switch shows only in
+  // the stored mode, checked below.
+  testsupport::RunTool({"env", display, "xdotool", "key", "F11"}, "", "", true);
+  std::this_thread::sleep_for(1s);
+  testsupport::RunTool({"env", display, "xdotool", "windowsize", window, "640", "360"}, "", "",
+                       true);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    std::this_thread::sleep_for(50ms);
+    return geometry(windows[0]) == "640x360";
+  })) << Log();
+  // The resize reaches the program as an event of its own.
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(0, kill(first.Pid(), SIGTERM));
+  ASSERT_EQ(0, first.Wait()) << first.Err() << Log();
+  const std::string stored = ReadFile(UserFolder() / "userdata/guisettings.xml");
+  ASSERT_NE(std::string::npos, stored.find("<screenmode>WINDOW</screenmode>")) << stored;
+
+  CProgram second({}, Environment(m_xvfb.Display()), m_root.Root(), "second");
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << second.Err() << Log();
+  windows = FindWindows(m_xvfb.Display(), true);
+  ASSERT_EQ(1u, windows.size());
+  EXPECT_EQ("640x360", geometry(windows[0])) << Log();
+  ASSERT_EQ(0, kill(second.Pid(), SIGTERM));
+  ASSERT_EQ(0, second.Wait()) << second.Err() << Log();
+  EXPECT_NE(
+      std::string::npos,
+      ReadFile(UserFolder() / "userdata/guisettings.xml").find("<screenmode>WINDOW</screenmode>"));
+}
+
 // Settled on Home, the main thread sleeps instead of pacing empty frames,
 // and still answers at once what another thread or the user asks of it.
 TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
