@@ -2382,24 +2382,38 @@ TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
   EXPECT_EQ("", Joined(complaints));
 }
 
+// The shipped settings with their list of keyboard layouts, and the shipped
+// layouts, for the life of the object.
+class CShippedLayouts
+{
+public:
+  explicit CShippedLayouts(const fs::path& root)
+  {
+    std::error_code error;
+    for (const char* folder : {"settings", "keyboardlayouts"})
+      fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / folder, root / "system" / folder,
+                                   error);
+    CSettings::SetComponents({});
+    m_loaded = CSettings::Get().Initialize() && CKeyboardLayoutManager::GetInstance().Load();
+  }
+  ~CShippedLayouts()
+  {
+    CKeyboardLayoutManager::GetInstance().Unload();
+    CSettings::Get().Uninitialize();
+  }
+  CShippedLayouts(const CShippedLayouts&) = delete;
+  CShippedLayouts& operator=(const CShippedLayouts&) = delete;
+
+  bool Loaded() const { return m_loaded; }
+
+private:
+  bool m_loaded = false;
+};
+
 TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
 {
-  // The layouts list of the shipped settings, and the shipped layouts.
-  std::error_code error;
-  for (const char* folder : {"settings", "keyboardlayouts"})
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / folder,
-                                 m_vrin.Root() / "system" / folder, error);
-  CSettings::SetComponents({});
-  ASSERT_TRUE(CSettings::Get().Initialize());
-  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load());
-  struct Cleanup
-  {
-    ~Cleanup()
-    {
-      CKeyboardLayoutManager::GetInstance().Unload();
-      CSettings::Get().Uninitialize();
-    }
-  } cleanup;
+  const CShippedLayouts layouts(m_vrin.Root());
+  ASSERT_TRUE(layouts.Loaded());
 
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -2460,21 +2474,8 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
 // typed into a plain entry, they are logged as they come.
 TEST_F(DefaultSkinDialogsTest, KeysTypedIntoAPasswordStayOutOfTheLog)
 {
-  std::error_code error;
-  for (const char* folder : {"settings", "keyboardlayouts"})
-    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / folder,
-                                 m_vrin.Root() / "system" / folder, error);
-  CSettings::SetComponents({});
-  ASSERT_TRUE(CSettings::Get().Initialize());
-  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load());
-  struct Cleanup
-  {
-    ~Cleanup()
-    {
-      CKeyboardLayoutManager::GetInstance().Unload();
-      CSettings::Get().Uninitialize();
-    }
-  } cleanup;
+  const CShippedLayouts layouts(m_vrin.Root());
+  ASSERT_TRUE(layouts.Loaded());
 
   OpenScreen();
   TakeStepsAsTheDialogsShow();
