@@ -2668,15 +2668,14 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
     const auto* control = dynamic_cast<const CGUISpinControl*>(dialog->GetControl(20));
     return control != nullptr ? control->GetValue() : -1;
   };
-  m_steps.push_back(
-      {WindowDialogContentSettings, [&] {
-         ASSERT_TRUE(WritePng("content-dialog.png", m_width, m_height, m_last));
-         EXPECT_EQ(20, dialog->GetFocusedControlID());
-         EXPECT_EQ(0, spinner());
-         EXPECT_EQ("This folder holds (Movies)", dialog->GetControl(20)->GetDescription())
-             << "the spinner says what it chooses";
-         Keys({"Right", "Return"});
-       }});
+  m_steps.push_back({WindowDialogContentSettings, [&] {
+                       ASSERT_TRUE(WritePng("content-dialog.png", m_width, m_height, m_last));
+                       EXPECT_EQ(20, dialog->GetFocusedControlID());
+                       EXPECT_EQ(0, spinner());
+                       EXPECT_EQ("Content (Movies)", dialog->GetControl(20)->GetDescription())
+                           << "the spinner says what it chooses";
+                       Keys({"Right", "Return"});
+                     }});
   m_steps.push_back({WindowDialogContentSettings, [&] {
                        EXPECT_EQ(1, spinner()) << "the kind is TV shows";
                        Keys({"Down", "Return"});
