@@ -94,8 +94,12 @@ void CGUIDialogContextMenu::OnDeinitWindow(int nextWindowID)
   const int count = static_cast<int>(m_buttons.size());
   for (int i = 0; i < count; ++i)
   {
+    // The copies took texture references of their own when drawn.
     if (CGUIControl* button = GetControl(ControlFirstButton + i); button && RemoveControl(button))
+    {
+      button->FreeResources(true);
       delete button;
+    }
   }
   m_buttons.clear();
   CGUIDialog::OnDeinitWindow(nextWindowID);
