@@ -31,6 +31,7 @@
 #include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogGamepad.h"
 #include "dialogs/GUIDialogKaiToast.h"
+#include "dialogs/GUIDialogMediaSource.h"
 #include "dialogs/GUIDialogNumeric.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
@@ -2891,6 +2892,46 @@ TEST_F(DefaultSkinDialogsTest, TheContextMenuGivesBackTheTexturesOfItsButtons)
     EXPECT_TRUE(textures.HasTexture(name, nullptr, nullptr, &loaded)) << name;
     EXPECT_EQ(0, loaded) << name << " is still held";
   }
+}
+
+// The file browser opened from the source dialog hides that dialog's texts:
+// where the heading beneath lies, only the browser's own panel is drawn.
+TEST_F(DefaultSkinDialogsTest, TheFileBrowserHidesTheSourceDialogBeneathIt)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
+  CRect heading;
+  m_steps.push_back(
+      {WindowDialogMediaSource, [&] {
+         heading = manager.GetWindow(WindowDialogMediaSource)->GetControl(2)->GetRenderRegion();
+         EXPECT_GT(Lit(WindowDialogMediaSource, 2), 100) << "the heading is drawn";
+         Keys({"Right", "Return"});
+       }});
+  m_steps.push_back(
+      {WindowDialogFileBrowser, [&] {
+         ASSERT_TRUE(WritePng("filebrowser-over-source.png", m_width, m_height, m_last));
+         // Down to the browser's list, which starts just above the heading's foot.
+         const float listTop =
+             manager.GetWindow(WindowDialogFileBrowser)->GetControl(450)->GetRenderRegion().y1;
+         const int x1 = int(heading.x1);
+         const int y1 = int(heading.y1);
+         const uint32_t ground = m_last[static_cast<size_t>(y1) * m_width + x1];
+         std::set<uint32_t> seen;
+         for (int y = y1; y < int(std::min(heading.y2, listTop)); ++y)
+           for (int x = x1; x < int(heading.x2); ++x)
+             if (const uint32_t pixel = m_last[static_cast<size_t>(y) * m_width + x];
+                 pixel != ground)
+               seen.insert(pixel);
+         EXPECT_TRUE(seen.empty()) << "the heading beneath shows through";
+         Keys({"Escape"});
+       }});
+  m_steps.push_back({WindowDialogMediaSource, [&] { Keys({"Escape"}); }});
+  auto worker = std::async(std::launch::async,
+                           [] { return CGUIDialogMediaSource::ShowAndAddMediaSource("video"); });
+  EXPECT_FALSE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
