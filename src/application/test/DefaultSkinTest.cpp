@@ -37,6 +37,7 @@
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/PlayerOsdServices.h"
 #include "filesystem/library/LibraryDirectory.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
@@ -108,6 +109,7 @@
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/windows/GUIDialogVideoInfo.h"
+#include "video/windows/GUIDialogVideoOSD.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 #include "windows/GUIWindowDebugInfo.h"
@@ -2931,6 +2933,81 @@ TEST_F(DefaultSkinDialogsTest, TheFileBrowserHidesTheSourceDialogBeneathIt)
   auto worker = std::async(std::launch::async,
                            [] { return CGUIDialogMediaSource::ShowAndAddMediaSource("video"); });
   EXPECT_FALSE(Await(worker));
+  EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// Over full-screen video the info panel and the OSD show the time and the
+// progress themselves: neither the after-seek row nor the seek bar draws
+// inside their panels.
+TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
+{
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  player.Update([](PlayerOsdServices& table) {
+    table.hasPlayer = [] { return true; };
+    table.isPlaying = [] { return true; };
+    table.getTime = [] { return 42.0; };
+    table.getTotalTime = [] { return 120.0; };
+  });
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    // As the application adds it for a skin that has its file.
+    manager.Add(new CGUIDialogFullScreenInfo());
+    manager.ActivateWindow(WindowFullScreenVideo);
+    manager.GetWindow<CGUIDialog>(WindowDialogSeekBar)->Open();
+  }
+  CGUIInfoManager::GetInstance().SetDisplayAfterSeek(600000);
+  for (int i = 0; i < 8; ++i)
+    FrameMove(true, true);
+  CGUIWindow* fullScreen = manager.GetWindow(WindowFullScreenVideo);
+  ASSERT_TRUE(manager.IsWindowActive(WindowFullScreenVideo));
+  ASSERT_TRUE(fullScreen->GetControl(22)->IsVisible()) << "the after-seek row is up";
+  ASSERT_TRUE(manager.IsWindowActive(WindowDialogSeekBar));
+
+  // What of the two draws inside the dialog's panel, its first control.
+  const auto intruders = [&](int dialog) {
+    const CRect panel = manager.GetWindow(dialog)->GetChildren().front()->GetRenderRegion();
+    std::vector<std::string> found;
+    std::function<void(const CGUIControl&, const std::string&)> walk =
+        [&](const CGUIControl& control, const std::string& owner) {
+          if (!control.IsVisible())
+            return;
+          if (const auto* group = dynamic_cast<const CGUIControlGroup*>(&control))
+          {
+            for (const CGUIControl* child : group->GetChildren())
+              walk(*child, owner);
+            return;
+          }
+          CRect region = control.GetRenderRegion();
+          if (!region.Intersect(panel).IsEmpty())
+            found.push_back(owner + " control " + std::to_string(control.GetID()));
+        };
+    walk(*fullScreen, "full-screen");
+    walk(*manager.GetWindow(WindowDialogSeekBar), "seek bar");
+    return Joined(found);
+  };
+  TakeStepsAsTheDialogsShow();
+  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
+  m_steps.push_back({WindowDialogFullScreenInfo, [&] {
+                       ASSERT_TRUE(WritePng("fullscreen-info.png", m_width, m_height, m_last));
+                       EXPECT_EQ("", intruders(WindowDialogFullScreenInfo));
+                       Keys({"i"});
+                     }});
+  m_steps.push_back({WindowVideoOsd, [&] {
+                       ASSERT_TRUE(WritePng("fullscreen-osd.png", m_width, m_height, m_last));
+                       EXPECT_EQ("", intruders(WindowVideoOsd));
+                       Keys({"Escape"});
+                     }});
+  for (const char* key : {"i", "Return"})
+  {
+    Keys({key});
+    const std::size_t step = m_next + 1;
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      FrameMove(true, true);
+      return m_next >= step && !manager.HasModalDialog();
+    })) << key;
+  }
   EXPECT_EQ(m_steps.size(), m_next);
 }
 
