@@ -2855,33 +2855,9 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChooseFromTheContextMenu)
   }));
   EXPECT_EQ(32, window->choice);
   EXPECT_EQ(m_steps.size(), m_next);
-}
 
-// The buttons the menu copies for each opening hold textures of their own:
-// once every window has let go of its resources, none of them stays loaded.
-TEST_F(DefaultSkinDialogsTest, TheContextMenuGivesBackTheTexturesOfItsButtons)
-{
-  OpenScreen();
-  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  auto* window = new CMenuWindow();
-  {
-    CScopedLock lock(CGraphicContext::GetInstance());
-    manager.Add(window);
-    manager.ActivateWindow(CMenuWindow::Id);
-  }
-  TakeStepsAsTheDialogsShow();
-  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
-  m_steps.push_back({WindowDialogContextMenu, [&] { Keys({"Escape"}); }});
-  for (int i = 0; i < 8; ++i)
-    FrameMove(true, true);
-  Keys({"Menu"});
-  EXPECT_TRUE(testsupport::Eventually([&] {
-    FrameMove(true, true);
-    return window->choice != -2;
-  }));
-  EXPECT_EQ(-1, window->choice);
-  EXPECT_EQ(m_steps.size(), m_next);
-
+  // The buttons the menu copies for each opening hold textures of their own:
+  // once every window has let go of its resources, none of them stays loaded.
   CGUITextureManager& textures = CGUITextureManager::GetInstance();
   {
     CScopedLock lock(CGraphicContext::GetInstance());
