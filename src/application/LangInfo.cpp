@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -909,19 +910,30 @@ void AppendAll(CLangInfo::Options& list, const CLangInfo::Options& more)
 
 } // namespace
 
-void CLangInfo::FillLanguageNameOptions(const CSetting*, Options& list, std::string&, void*)
+namespace
 {
-  std::vector<std::string> names;
+// The installed interface languages by name, ASCII letter case ignored.
+std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> SortedLanguageAddons()
+{
+  std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> addons;
   for (const auto& addon : ADDON::CLanguageResource::Installed())
   {
     if (addon != nullptr)
-      names.push_back(addon->name);
+      addons.push_back(addon);
   }
-  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return AsciiLower(a) < AsciiLower(b);
+  std::stable_sort(addons.begin(), addons.end(), [](const auto& a, const auto& b) {
+    return AsciiLower(a->name) < AsciiLower(b->name);
   });
-  for (const std::string& name : names)
-    list.emplace_back(name, name);
+  return addons;
+}
+} // namespace
+
+void CLangInfo::FillLanguageNameOptions(const CSetting*, Options& list, std::string&, void*)
+{
+  // The setting holds the add-on's id, as the language is loaded by; the
+  // list shows its name.
+  for (const auto& addon : SortedLanguageAddons())
+    list.emplace_back(addon->name, addon->id);
 }
 
 void CLangInfo::FillRegionOptions(const CSetting*, Options& list, std::string& current, void*)
@@ -1019,7 +1031,8 @@ void CLangInfo::AddLanguages(Options& list)
   Options names;
   std::string unused;
   FillISO6391LanguageOptions(nullptr, names, unused, nullptr);
-  FillLanguageNameOptions(nullptr, names, unused, nullptr);
+  for (const auto& addon : SortedLanguageAddons())
+    names.emplace_back(addon->name, addon->name);
   const std::set<std::pair<std::string, std::string>> unique(names.begin(), names.end());
   list.insert(list.end(), unique.begin(), unique.end());
 }

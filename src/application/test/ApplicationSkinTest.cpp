@@ -227,6 +227,13 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
   EXPECT_TRUE(addon->forceUnicodeFont);
   EXPECT_EQ(addon->dvdMenuLanguage, "de");
   EXPECT_EQ(ADDON::CLanguageResource::Installed().size(), 2u);
+  // The language list shows each add-on's name and stores its id, as the
+  // setting holds it.
+  CLangInfo::Options languages;
+  std::string current;
+  CLangInfo::FillLanguageNameOptions(nullptr, languages, current, nullptr);
+  EXPECT_EQ(languages, (CLangInfo::Options{{"Language de_DE", "resource.language.de_de"},
+                                           {"Language en_GB", "resource.language.en_gb"}}));
 
   ASSERT_TRUE(
       CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.de_de"));
