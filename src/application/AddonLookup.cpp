@@ -112,6 +112,8 @@ std::string CAddonFolderLookup::ExtensionPoint(int type)
       return "vrin.metadata.scraper.musicvideos";
     case ADDON_SCRAPER_TVSHOWS:
       return "vrin.metadata.scraper.tvshows";
+    case ADDON_SCREENSAVER:
+      return "vrin.ui.screensaver";
     case ADDON_RESOURCE_LANGUAGE:
       return "mivo.resource.language";
     case ADDON_RESOURCE_UISOUNDS:

@@ -10,6 +10,7 @@
 #include "player/dvdplayer/DVDPlayer.h"
 #include "player/selection/PlayerCoreFactory.h"
 
+#include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
@@ -639,6 +640,25 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   EXPECT_TRUE(GetServices<VideoDatabaseServices>()->hasTexture.IsFilled());
   EXPECT_EQ(GetServices<VideoDatabaseServices>()->hasTexture("DefaultGenre.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultGenre.png"));
+}
+
+// The built-in screensavers are named as the shipped add-ons name them, so
+// the screensaver setting shows which one is in use.
+TEST(ServiceWiring, TheBuiltInScreensaversHaveTheirNames)
+{
+  const auto previous = ADDON::GetAddonLookup();
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+      std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
+  WireServices();
+  const auto addons = GetServices<AddonServices>();
+  for (const auto& [id, name] : {std::pair{"screensaver.vrin.builtin.dim", "Dim"},
+                                 std::pair{"screensaver.vrin.builtin.black", "Black"}})
+  {
+    const AddonRecordPtr addon = addons->getAddon(id, ADDON::ADDON_SCREENSAVER, true);
+    ASSERT_NE(addon, nullptr) << id;
+    EXPECT_EQ(name, addon->name);
+  }
+  ADDON::SetAddonLookup(previous);
 }
 
 // Video thumbnails for the picture loader, the bookmarks and the file
