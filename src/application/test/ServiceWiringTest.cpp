@@ -644,12 +644,12 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
 
 // The built-in screensavers are named as the shipped add-ons name them, so
 // the screensaver setting shows which one is in use.
-TEST(ServiceWiring, TheBuiltInScreensaversHaveTheirNames)
+TEST_F(ServiceWiringSettings, TheBuiltInScreensaversHaveTheirNames)
 {
+  WireServices();
   const auto previous = ADDON::GetAddonLookup();
   ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
-  WireServices();
   const auto addons = GetServices<AddonServices>();
   for (const auto& [id, name] : {std::pair{"screensaver.vrin.builtin.dim", "Dim"},
                                  std::pair{"screensaver.vrin.builtin.black", "Black"}})
