@@ -962,6 +962,41 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
   EXPECT_EQ("", Joined(cut));
 }
 
+// The code prompts differ only at their ends ("the new password" and "the new
+// password again"), so the digit dialog's heading shows each of them whole.
+TEST_F(DefaultSkinScreenTest, TheDigitDialogHeadingShowsEveryCodePromptWhole)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
+  float room = 0.0f;
+  std::string fontName = "font13";
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& control) {
+    const char* id = control.Attribute("id");
+    if (file != "DialogNumeric.xml" || control.ValueStr() != "control" || id == nullptr ||
+        std::string(id) != "1")
+      return;
+    if (const TiXmlElement* width = control.FirstChildElement("width"))
+      room = std::strtof(Text(*width).c_str(), nullptr);
+    if (const TiXmlElement* font = control.FirstChildElement("font"))
+      fontName = Text(*font);
+  });
+  CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName);
+  ASSERT_NE(font, nullptr);
+  ASSERT_GT(room, 0.0f);
+  // Master, profile, folder, item, password, new password and its repeat.
+  std::vector<std::string> cut;
+  for (uint32_t id : {20075u, 20095u, 12325u, 12348u, 12326u, 12340u, 12341u})
+  {
+    const std::string text = CLocalizeStrings::GetApplicationStrings().Get(id);
+    StyledText styled;
+    CGUITextLayout::AppendStyled(text, 0, styled);
+    const float needed = font->GetTextWidth(styled);
+    if (needed > room)
+      cut.push_back("\"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
+                    std::to_string(int(room)));
+  }
+  EXPECT_EQ("", Joined(cut));
+}
+
 // A slider row of the playback settings draws the setting's name on its
 // left and the value right-aligned just left of the slider: the widest
 // value of every such row leaves the whole name in view.
