@@ -305,6 +305,22 @@ TEST_F(GUIPasswordTest, MasterLockCountsDownAndLocksOut)
   EXPECT_TRUE(g_passwordManager.IsMasterLockUnlocked(false));
 }
 
+// In the shipped words, a wrong code with tries left says so; only the last
+// one locks out.
+TEST_F(GUIPasswordTest, AWrongCodeWithTriesLeftIsNotCalledALockOut)
+{
+  CLocalizeStrings::GetApplicationStrings().RemoveAll();
+  ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+  bool cancelled = false;
+  Enter({"1", "2", "3"});
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(g_passwordManager.IsMasterLockUnlocked(true, cancelled));
+  EXPECT_EQ(m_ok, (std::vector<OK>{{"Enter the master code", "Wrong code", "2 tries left"},
+                                   {"Enter the master code", "Wrong code", "1 tries left"},
+                                   {"Wrong code", "Too many wrong codes were entered", ""}}));
+}
+
 TEST_F(GUIPasswordTest, StartUpLockAsksTheRetriesAndThenRefuses)
 {
   Enter({"1", "2", "3"});
