@@ -962,37 +962,57 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
   EXPECT_EQ("", Joined(cut));
 }
 
-// The code prompts differ only at their ends ("the new password" and "the new
-// password again"), so the digit dialog's heading shows each of them whole.
-TEST_F(DefaultSkinScreenTest, TheDigitDialogHeadingShowsEveryCodePromptWhole)
+// Texts the program hands a dialog at run time show whole in the control
+// that draws them. The code prompts differ only at their ends ("the new
+// password" and "the new password again"); the new profile's choice names
+// what it copies.
+TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
 {
   ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
-  float room = 0.0f;
-  std::string fontName = "font13";
-  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& control) {
-    const char* id = control.Attribute("id");
-    if (file != "DialogNumeric.xml" || control.ValueStr() != "control" || id == nullptr ||
-        std::string(id) != "1")
-      return;
-    if (const TiXmlElement* width = control.FirstChildElement("width"))
-      room = std::strtof(Text(*width).c_str(), nullptr);
-    if (const TiXmlElement* font = control.FirstChildElement("font"))
-      fontName = Text(*font);
-  });
-  CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName);
-  ASSERT_NE(font, nullptr);
-  ASSERT_GT(room, 0.0f);
-  // Master, profile, folder, item, password, new password and its repeat.
-  std::vector<std::string> cut;
-  for (uint32_t id : {20075u, 20095u, 12325u, 12348u, 12326u, 12340u, 12341u})
+  struct Case
   {
-    const std::string text = CLocalizeStrings::GetApplicationStrings().Get(id);
-    StyledText styled;
-    CGUITextLayout::AppendStyled(text, 0, styled);
-    const float needed = font->GetTextWidth(styled);
-    if (needed > room)
-      cut.push_back("\"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
-                    std::to_string(int(room)));
+    const char* file;
+    const char* control;
+    std::vector<uint32_t> texts;
+  };
+  const Case cases[] = {
+      // Master, profile, folder, item, password, new password and its repeat.
+      {"DialogNumeric.xml", "1", {20075, 20095, 12325, 12348, 12326, 12340, 12341}},
+      // Start fresh or copy from the master.
+      {"DialogYesNo.xml", "10", {20044, 20064}},
+      {"DialogYesNo.xml", "11", {20044, 20064}},
+  };
+  std::vector<std::string> cut;
+  for (const Case& c : cases)
+  {
+    float room = 0.0f;
+    std::string fontName = "font13";
+    WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& control) {
+      const char* id = control.Attribute("id");
+      if (file != c.file || control.ValueStr() != "control" || id == nullptr ||
+          std::string(id) != c.control)
+        return;
+      float offset = 0.0f;
+      if (const TiXmlElement* x = control.FirstChildElement("textoffsetx"))
+        offset = std::strtof(Text(*x).c_str(), nullptr);
+      if (const TiXmlElement* width = control.FirstChildElement("width"))
+        room = std::strtof(Text(*width).c_str(), nullptr) - 2.0f * offset;
+      if (const TiXmlElement* font = control.FirstChildElement("font"))
+        fontName = Text(*font);
+    });
+    CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName);
+    ASSERT_NE(font, nullptr) << c.file;
+    ASSERT_GT(room, 0.0f) << c.file << " " << c.control;
+    for (uint32_t id : c.texts)
+    {
+      const std::string text = CLocalizeStrings::GetApplicationStrings().Get(id);
+      StyledText styled;
+      CGUITextLayout::AppendStyled(text, 0, styled);
+      const float needed = font->GetTextWidth(styled);
+      if (needed > room)
+        cut.push_back(std::string(c.file) + ": \"" + text + "\" needs " +
+                      std::to_string(int(needed)) + " of " + std::to_string(int(room)));
+    }
   }
   EXPECT_EQ("", Joined(cut));
 }
