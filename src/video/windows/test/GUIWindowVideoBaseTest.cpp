@@ -14,6 +14,7 @@
 #include "settings/MediaSettings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseServices.h"
+#include "video/windows/test/ShippedStrings.h"
 #include "video/windows/test/VideoWindowTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -634,6 +635,17 @@ protected:
   std::vector<std::string> questions;
 };
 
+// The questions stand as "#id"; the shipped language file must give each a
+// text, or the dialog opens with an empty body.
+void ExpectEnglishTexts(const std::vector<std::string>& asked)
+{
+  for (const std::string& question : asked)
+  {
+    ASSERT_EQ('#', question.at(0)) << question;
+    EXPECT_NE("", testsupport::ShippedEnglish(std::stoul(question.substr(1)))) << question;
+  }
+}
+
 TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
 {
   const std::string folder = Path("films") + "/";
@@ -653,6 +665,7 @@ TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
   chosen = Films();
   Assign(folder, 10);
   EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
+  ExpectEnglishTexts(questions);
   EXPECT_TRUE(scans.empty());
   EXPECT_EQ(Sql(content), (Rows{{"movies", "metadata.films", "0"}}));
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"1"}}));
@@ -661,6 +674,7 @@ TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
   chosen = nullptr;
   Assign(folder, 11);
   EXPECT_EQ((std::vector<std::string>{"#20372"}), questions);
+  ExpectEnglishTexts(questions);
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), (Rows{{"0"}}));
   EXPECT_TRUE(scans.empty());
 

@@ -11,6 +11,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
 #include "video/windows/VideoViewStatesWiring.h"
+#include "video/windows/test/ShippedStrings.h"
 #include "windows/GUIViewState.h"
 #include "windows/ViewState.h"
 #include "windows/ViewStateSettings.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -47,6 +49,13 @@ public:
                         std::to_string(sort.sortOrder));
     }
     return methods;
+  }
+  static std::vector<int> ButtonLabels(const CGUIViewState& state)
+  {
+    std::vector<int> labels;
+    for (const ViewSortEntry& entry : state.*(&CPeek::m_sortMethods))
+      labels.push_back(entry.buttonLabel);
+    return labels;
   }
 };
 
@@ -241,6 +250,27 @@ TEST_F(VideoViewStatesTest, EachListingOffersItsMethods)
   const auto playlist = State(WindowVideoPlaylist, queue);
   EXPECT_TRUE(playlist->HideExtensions());
   EXPECT_TRUE(playlist->HideParentDirItems());
+}
+
+// The sort button shows the method's text from the shipped language file;
+// a method without one leaves the button blank.
+TEST_F(VideoViewStatesTest, SortButtonsHaveEnglishTexts)
+{
+  const std::pair<const char*, const char*> listings[] = {
+      {"videodb://movies/titles/", "movies"},
+      {"videodb://tvshows/titles/", "tvshows"},
+      {"videodb://tvshows/titles/5/2/", "episodes"},
+      {"videodb://musicvideos/titles/", "musicvideos"},
+      {"videodb://recentlyaddedmovies/", "movies"},
+      {"/media/films/", ""},
+  };
+  for (const auto& [path, content] : listings)
+  {
+    CFileItemList items(path);
+    items.SetContent(content);
+    for (const int label : CPeek::ButtonLabels(*State(WindowVideoLibrary, items)))
+      EXPECT_NE("", testsupport::ShippedEnglish(label)) << path << " " << label;
+  }
 }
 
 TEST_F(VideoViewStatesTest, WatchedModesAndArticlesChangeTheMethods)
