@@ -600,11 +600,11 @@ void WireSkinsAndLanguages()
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
     addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
       const auto lookup = ADDON::GetAddonLookup();
-      for (int kind : {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN,
-                       ADDON::ADDON_RESOURCE_UISOUNDS, ADDON::ADDON_SCRAPER_MOVIES,
-                       ADDON::ADDON_SCRAPER_TVSHOWS, ADDON::ADDON_SCRAPER_MUSICVIDEOS,
-                       ADDON::ADDON_SCRAPER_ALBUMS, ADDON::ADDON_SCRAPER_ARTISTS,
-                       ADDON::ADDON_SCREENSAVER})
+      for (int kind :
+           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS,
+            ADDON::ADDON_SCRAPER_MOVIES, ADDON::ADDON_SCRAPER_TVSHOWS,
+            ADDON::ADDON_SCRAPER_MUSICVIDEOS, ADDON::ADDON_SCRAPER_ALBUMS,
+            ADDON::ADDON_SCRAPER_ARTISTS, ADDON::ADDON_SCREENSAVER})
         if (type == 0 || type == kind)
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
