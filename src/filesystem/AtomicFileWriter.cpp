@@ -168,6 +168,18 @@ std::string CAtomicFileWriter::SetAside(const std::string& path)
   return name;
 }
 
+bool CAtomicFileWriter::KeepUnreadable(const std::string& path, const char* owner, const char* what)
+{
+  const std::string aside = SetAside(path);
+  if (aside.empty())
+  {
+    CLog::Log(LOGERROR, "%s: not saving over the unreadable file %s", owner, path.c_str());
+    return false;
+  }
+  CLog::Log(LOGWARNING, "%s: kept the unreadable %s file as %s", owner, what, aside.c_str());
+  return true;
+}
+
 bool CAtomicFileWriter::WriteFile(const std::string& path, const std::string& content,
                                   mode_t newFileMode, ExistingMode existing)
 {

@@ -71,6 +71,10 @@ public:
   // not destroy what the user may still recover. The new name, or "" when
   // the file could not be moved.
   static std::string SetAside(const std::string& path);
+  // SetAside before the file is written again, said in the log as `owner`
+  // keeping its `what` file; false, logged, when the file could not be moved
+  // and must not be written over.
+  static bool KeepUnreadable(const std::string& path, const char* owner, const char* what);
 
 private:
   bool OpenLocal();

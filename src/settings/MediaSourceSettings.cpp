@@ -126,15 +126,8 @@ bool CMediaSourceSettings::Save(const std::string& file) const
   // The sources of a file that did not read would be lost with it.
   if (!m_unreadableFile.empty() && m_unreadableFile == file)
   {
-    const std::string aside = XFILE::CAtomicFileWriter::SetAside(file);
-    if (aside.empty())
-    {
-      CLog::Log(LOGERROR, "CMediaSourceSettings: not saving over the unreadable file %s",
-                file.c_str());
+    if (!XFILE::CAtomicFileWriter::KeepUnreadable(file, "CMediaSourceSettings", "sources"))
       return false;
-    }
-    CLog::Log(LOGWARNING, "CMediaSourceSettings: kept the unreadable sources file as %s",
-              aside.c_str());
     m_unreadableFile.clear();
   }
 

@@ -142,16 +142,9 @@ bool CFavourites::AddOrRemove(const CFileItem* item, int windowId)
   Load(items, profileRead);
   // The change is saved over the profile's file: one that did not read
   // still holds the user's favourites and is kept beside it.
-  if (!profileRead)
-  {
-    const std::string aside = XFILE::CAtomicFileWriter::SetAside(ProfileFile);
-    if (aside.empty())
-    {
-      CLog::Log(LOGERROR, "CFavourites: not saving over the unreadable file %s", ProfileFile);
-      return false;
-    }
-    CLog::Log(LOGWARNING, "CFavourites: kept the unreadable favourites file as %s", aside.c_str());
-  }
+  if (!profileRead &&
+      !XFILE::CAtomicFileWriter::KeepUnreadable(ProfileFile, "CFavourites", "favourites"))
+    return false;
   const std::string execute = MakeExecuteString(*item, windowId);
   const int found = FindPath(items, execute);
   if (found >= 0)

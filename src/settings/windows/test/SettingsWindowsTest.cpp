@@ -22,6 +22,7 @@
 #include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/ProgramSettings.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/VfsWiring.h"
 
@@ -42,8 +43,7 @@ std::map<uint32_t, std::string> EnglishTexts()
 {
   std::map<uint32_t, std::string> texts;
   CPODocument strings;
-  if (!strings.LoadFile(std::string(PEMTAR_DATA_DIR) +
-                        "/addons/resource.language.en_gb/resources/strings.po"))
+  if (!strings.LoadFile(testsupport::ShippedEnglishFile()))
     return texts;
   while (strings.GetNextEntry())
   {

@@ -19,6 +19,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -321,7 +322,7 @@ TEST_F(VideoInfoScannerTest, AnItemNothingIsFoundForIsReportedAndTheRunGoesOn)
 {
   CAdvancedSettings::GetInstance().videoScannerIgnoreErrors = true;
   ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
-      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+      testsupport::ShippedEnglishFile(), true));
   std::vector<std::vector<std::string>> events;
   m_scanner.Update([&events](VideoScannerServices& table) {
     table.addLibraryEvent = [&events](const std::string& mediaType, const std::string& path,

@@ -12,9 +12,9 @@
 #include "paths/PathUtils.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "settings/MediaSettings.h"
+#include "testsupport/ShippedStrings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseServices.h"
-#include "video/windows/test/ShippedStrings.h"
 #include "video/windows/test/VideoWindowTestFixture.h"
 
 #include <gtest/gtest.h>

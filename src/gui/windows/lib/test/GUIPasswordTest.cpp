@@ -16,6 +16,7 @@
 #include "testsupport/BareWindow.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ShippedStrings.h"
 
 #include <deque>
 #include <fstream>
@@ -311,7 +312,7 @@ TEST_F(GUIPasswordTest, AWrongCodeWithTriesLeftIsNotCalledALockOut)
 {
   CLocalizeStrings::GetApplicationStrings().RemoveAll();
   ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
-      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+      testsupport::ShippedEnglishFile(), true));
   bool cancelled = false;
   Enter({"1", "2", "3"});
   for (int i = 0; i < 3; ++i)
