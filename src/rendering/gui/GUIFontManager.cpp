@@ -410,8 +410,10 @@ void GUIFontManager::ListFontFileOptions(const CSetting*, StringSettingOptions& 
 {
   CFileItemList userFonts;
   CFileItemList items;
-  XFILE::CDirectory::GetDirectory("special://home/media/Fonts/", userFonts, "",
-                                  XFILE::LIST_NO_FILE_FOLDERS);
+  // The user's own font folder is optional: a missing one is no error.
+  if (XFILE::CDirectory::Exists("special://home/media/Fonts/"))
+    XFILE::CDirectory::GetDirectory("special://home/media/Fonts/", userFonts, "",
+                                    XFILE::LIST_NO_FILE_FOLDERS);
   if (!XFILE::CDirectory::GetDirectory("special://vrin/media/Fonts/", items, "",
                                        XFILE::LIST_NO_FILE_FOLDERS))
     return;

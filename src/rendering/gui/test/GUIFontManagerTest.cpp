@@ -12,6 +12,7 @@
 #include "rendering/gui/test/GUIFontTestSupport.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,17 @@ TEST_F(FontManagerTest, FontOptionsListInstalledThenUserFonts)
   const std::set<std::string> installed{options[0].first, options[1].first};
   EXPECT_EQ((std::set<std::string>{"arial.ttf", "Second.TTF"}), installed);
   EXPECT_EQ(StringSettingOption("user.ttf", "user.ttf"), options[2]);
+}
+
+TEST_F(FontManagerTest, FontOptionsWithoutAUserFontFolderLogNoError)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  StringSettingOptions options;
+  std::string current;
+  GUIFontManager::ListFontFileOptions(nullptr, options, current, nullptr);
+  EXPECT_EQ(1u, options.size());
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
 }
 
 } // namespace
