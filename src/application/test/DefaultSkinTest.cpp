@@ -3124,6 +3124,33 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
   settings.Uninitialize();
 }
 
+// Home's Favourites entry with no favourites saved: the dialog says so
+// rather than showing an empty panel.
+TEST_F(DefaultSkinDialogsTest, HomeOpensFavouritesThatSayWhenThereAreNone)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  // Up from the first entry wraps round to the last ones; the fourth is Favourites.
+  Keys({"Up", "Up", "Up", "Up"});
+  ASSERT_TRUE(FramesUntil([&] { return Focused() == 107; }));
+  TakeStepsAsTheDialogsShow();
+  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
+  m_steps.push_back(
+      {WindowDialogFavourites, [&] {
+         ASSERT_TRUE(WritePng("dialog-favourites-empty.png", m_width, m_height, m_last));
+         EXPECT_TRUE(manager.GetWindow(WindowDialogFavourites)->GetControl(20)->IsVisible());
+         EXPECT_GT(Lit(WindowDialogFavourites, 20), 100) << "the empty list's text is drawn";
+         Keys({"Escape"});
+       }});
+  Keys({"Return"});
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return m_next == m_steps.size() && manager.GetActiveWindow() == WindowHome &&
+           !manager.IsWindowActive(WindowDialogFavourites);
+  }));
+  EXPECT_EQ(m_steps.size(), m_next);
+}
+
 // Two files marked with the space bar in the left pane, copied with "c" to
 // the right pane's folder and confirmed; each step against its picture.
 TEST_F(DefaultSkinDialogsTest, TheFileManagerCopiesMarkedFilesWithRealKeys)
