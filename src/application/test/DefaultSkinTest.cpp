@@ -3151,6 +3151,25 @@ TEST_F(DefaultSkinDialogsTest, HomeOpensFavouritesThatSayWhenThereAreNone)
   EXPECT_EQ(m_steps.size(), m_next);
 }
 
+// Home's Weather entry before any weather has come: a line says so instead
+// of captions with no values beside them.
+TEST_F(DefaultSkinDialogsTest, HomeOpensWeatherThatSaysWhenItHasNone)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  Keys({"Up", "Up", "Up"});
+  ASSERT_TRUE(FramesUntil([&] { return Focused() == 108; }));
+  Keys({"Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowWeather; }));
+  for (int frame = 0; frame < 12; ++frame)
+    FrameMove(true, true);
+  ASSERT_TRUE(WritePng("weather-none.png", m_width, m_height, m_last));
+  CGUIWindow* weather = manager.GetWindow(WindowWeather);
+  EXPECT_GT(Lit(WindowWeather, 20), 100) << "the line saying there is no weather is drawn";
+  EXPECT_FALSE(weather->GetControl(223)->GetParentControl()->IsVisible())
+      << "a caption without its value";
+}
+
 // Two files marked with the space bar in the left pane, copied with "c" to
 // the right pane's folder and confirmed; each step against its picture.
 TEST_F(DefaultSkinDialogsTest, TheFileManagerCopiesMarkedFilesWithRealKeys)
