@@ -3066,7 +3066,7 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
   ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
   Keys({"Return"});
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
-  Keys({"Down", "Down", "Down", "Down", "Return"});
+  Keys({"Up", "Up", "Return"});
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettingsSystem; }));
 
   CGUIWindow* system = manager.GetWindow(WindowSettingsSystem);
@@ -3168,6 +3168,36 @@ TEST_F(DefaultSkinDialogsTest, HomeOpensWeatherThatSaysWhenItHasNone)
   EXPECT_GT(Lit(WindowWeather, 20), 100) << "the line saying there is no weather is drawn";
   EXPECT_FALSE(weather->GetControl(223)->GetParentControl()->IsVisible())
       << "a caption without its value";
+}
+
+// The system information and the file manager are reached from the
+// settings menu: Right goes across to them, Left comes back, and Back from
+// either returns to its entry.
+TEST_F(DefaultSkinDialogsTest, TheSettingsMenuLeadsToTheSystemsTools)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  Keys({"Up", "Up"});
+  ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
+  Keys({"Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+  CGUIWindow* settings = manager.GetWindow(WindowSettings);
+  Keys({"Right"});
+  ASSERT_TRUE(FramesUntil([&] { return settings->GetFocusedControlID() == 111; }));
+  Keys({"Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSystemInfo; }));
+  // Back on the entry it was left from.
+  Keys({"Escape"});
+  ASSERT_TRUE(FramesUntil([&] {
+    return manager.GetActiveWindow() == WindowSettings && settings->GetFocusedControlID() == 111;
+  }));
+  Keys({"Down", "Return"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowFileManager; }));
+  Keys({"Escape"});
+  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+  Keys({"Left"});
+  ASSERT_TRUE(FramesUntil([&] { return settings->GetFocusedControlID() == 101; }));
+  ASSERT_TRUE(WritePng("settings-menu.png", m_width, m_height, m_last));
 }
 
 // Two files marked with the space bar in the left pane, copied with "c" to
