@@ -2296,6 +2296,16 @@ protected:
     int dialog;
     std::function<void()> act;
   };
+  void OpenSettingsFromHome()
+  {
+    // Home's menu wraps: up from the first entry twice is "Settings".
+    Keys({"Up", "Up"});
+    ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
+    Keys({"Return"});
+    ASSERT_TRUE(FramesUntil(
+        [&] { return CGUIWindowManager::GetInstance().GetActiveWindow() == WindowSettings; }));
+  }
+
   void TakeStepsAsTheDialogsShow()
   {
     m_onFrame = [this] {
@@ -3061,11 +3071,7 @@ TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
 
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  // Home's menu wraps: up from the first entry twice is "Settings".
-  Keys({"Up", "Up"});
-  ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
-  Keys({"Return"});
-  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+  ASSERT_NO_FATAL_FAILURE(OpenSettingsFromHome());
   Keys({"Up", "Up", "Return"});
   ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettingsSystem; }));
 
@@ -3177,10 +3183,7 @@ TEST_F(DefaultSkinDialogsTest, TheSettingsMenuLeadsToTheSystemsTools)
 {
   OpenScreen();
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  Keys({"Up", "Up"});
-  ASSERT_TRUE(FramesUntil([&] { return Focused() == 109; }));
-  Keys({"Return"});
-  ASSERT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() == WindowSettings; }));
+  ASSERT_NO_FATAL_FAILURE(OpenSettingsFromHome());
   CGUIWindow* settings = manager.GetWindow(WindowSettings);
   Keys({"Right"});
   ASSERT_TRUE(FramesUntil([&] { return settings->GetFocusedControlID() == 111; }));
