@@ -438,7 +438,11 @@ bool CGUIWindowFileManager::Update(int pane, const std::string& newPath)
   if (path.empty() && (m_vecItems[pane]->IsEmpty() ||
                        settings.GetBool(CSettings::SETTING_FILELISTS_SHOWADDSOURCEBUTTONS)))
   {
-    auto add = std::make_shared<CFileItem>("add", true);
+    // Set as is: the folder constructor's separator would make the path
+    // "add/", which a click no longer knows and tries to list.
+    auto add = std::make_shared<CFileItem>();
+    add->SetPath("add");
+    add->m_bIsFolder = true;
     add->SetLabel(Localized(1026));
     add->SetIconImage("DefaultAddSource.png");
     add->SetLabelPreformatted(true);

@@ -9,6 +9,7 @@
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "dialogs/DialogsWiring.h"
+#include "dialogs/GUIDialogMediaSource.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
@@ -369,6 +370,34 @@ TEST_F(GUIWindowFileManagerTest, StartPaths)
   const double avail = std::stod(df.substr(df.find('\n') + 1));
   EXPECT_NEAR(avail, static_cast<double>(local.m_dwSize), avail / 100 + 1e6);
   EXPECT_EQ(TextUtils::SizeToString(local.m_dwSize), local.GetLabel2());
+}
+
+TEST_F(GUIWindowFileManagerTest, TheAddSourceItemAsksForASource)
+{
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  manager.Add(new CGUIDialogMediaSource());
+  int asked = 0;
+  const std::function<void()> answer = m_frames.onFrame;
+  m_frames.onFrame = [&] {
+    answer();
+    CGUIWindow* dialog = manager.GetWindow(WindowDialogMediaSource);
+    if (dialog != nullptr && dialog->IsDialogRunning() && !dialog->IsClosing())
+    {
+      ++asked;
+      dialog->Close(true);
+    }
+  };
+  testsupport::CLogCapture log;
+  Open("$root");
+  const int add = IndexOf(1, "#1026");
+  ASSERT_GE(add, 0);
+  Focus(1, add);
+  CGUIMessage select(GuiMsgClicked, 21, WindowFileManager, ActionSelectItem);
+  m_window->OnMessage(select);
+  EXPECT_EQ(1, asked) << "the source dialog opened";
+  EXPECT_EQ(std::vector<std::string>(), okTexts) << "no listing error";
+  EXPECT_EQ("", m_window->Folder(1).GetPath());
+  EXPECT_FALSE(log.Has("ERROR")) << log.Text();
 }
 
 TEST_F(GUIWindowFileManagerTest, AStartPathInNoSourceIsLoggedWithoutItsPassword)
