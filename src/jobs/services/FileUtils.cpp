@@ -42,6 +42,14 @@ constexpr const char* RemoteRoots[] = {
 
 constexpr const char* SharedSourceTypes[] = {"programs", "files", "video", "music", "pictures"};
 
+// A typed new name renames in place: a separator or a dot folder would carry
+// the item into another folder, out of its source even.
+bool IsOneName(const std::string& name)
+{
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
 bool IsInsideArchive(const CURL& url)
 {
   return (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
@@ -97,6 +105,12 @@ bool CFileUtils::RenameFile(const std::string& path)
   if (!::GetServices<FileUtilsServices>()->showKeyboardInput(
           newName, ::GetServices<LocalizedStringServices>()->getLocalizedString(16013), false))
     return false;
+  if (!IsOneName(newName))
+  {
+    CLog::Log(LOGWARNING, "FileUtils: refused the new name \"%s\" for %s", newName.c_str(),
+              CURL::GetRedacted(oldPath).c_str());
+    return false;
+  }
 
   const std::string newPath = PathUtils::AddFileToFolder(folder, newName);
   CLog::Log(LOGINFO, "FileUtils: rename %s->%s\n", CURL::GetRedacted(oldPath).c_str(),

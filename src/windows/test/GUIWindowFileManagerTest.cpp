@@ -676,7 +676,7 @@ TEST_F(GUIWindowFileManagerTest, TypedNamesMakeAndRenameInsideThePane)
   Open("$root");
   ASSERT_TRUE(m_window->Update(0, Path("local")));
 
-  keyboard->answers = {"photos", "../escaped", "..", "b.txt"};
+  keyboard->answers = {"photos", "../escaped", "..", "b.txt", "../out.txt", "sub/in.txt", ".."};
   m_window->CreateFolder(0);
   EXPECT_TRUE(fs::is_directory(Path("local/photos")));
   EXPECT_EQ(IndexOf(0, "photos"), m_window->GetCursor(0)) << "the cursor on the new folder";
@@ -690,6 +690,16 @@ TEST_F(GUIWindowFileManagerTest, TypedNamesMakeAndRenameInsideThePane)
   EXPECT_TRUE(fs::exists(Path("local/b.txt")));
   EXPECT_FALSE(fs::exists(Path("local/a.txt")));
   EXPECT_GE(IndexOf(0, "b.txt"), 0) << "the pane lists the new name";
+
+  // A new name is one name: a path would carry the file out of the pane.
+  for (int i = 0; i < 3; ++i)
+  {
+    m_window->ToggleMark(0, IndexOf(0, "b.txt"));
+    m_window->RenameMarked(0);
+  }
+  EXPECT_TRUE(fs::exists(Path("local/b.txt")));
+  EXPECT_FALSE(fs::exists(Path("out.txt")));
+  EXPECT_FALSE(fs::exists(Path("local/sub/in.txt")));
 }
 
 TEST_F(GUIWindowFileManagerTest, NewFolderNamesStayInTheirFolder)
