@@ -16,6 +16,7 @@
 #include "filesystem/protocols/ScriptInvocationServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GuiWiring.h"
+#include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIListItemLayout.h"
@@ -58,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -505,6 +507,29 @@ TEST_F(GUIWindowFileManagerTest, TheMenuOffersWhatThePanesAllow)
   // Into a read-only folder nothing is copied or moved, from either side.
   ASSERT_TRUE(m_window->Update(1, Path("readonly")));
   EXPECT_EQ((std::vector<unsigned int>{1, 2, 4, 5, 8, 11, 12}), buttons(0, "a.txt"));
+}
+
+// The menu names what each button does, in the shipped English texts.
+TEST_F(GUIWindowFileManagerTest, TheMenuNamesItsActions)
+{
+  CLocalizeStrings english;
+  ASSERT_TRUE(english.LoadPoFile(
+      std::string(PEMTAR_DATA_DIR) + "/addons/resource.language.en_gb/resources/strings.po", true));
+  m_strings.Update([&english](LocalizedStringServices& table) {
+    table.getLocalizedString = [&english](uint32_t id) { return english.Get(id); };
+  });
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  ASSERT_TRUE(m_window->Update(1, Path("target")));
+  CContextMenuButtons menu;
+  m_window->GetContextButtons(0, *m_window->Listing(0).Get(IndexOf(0, "a.txt")), menu);
+  std::map<unsigned int, std::string> labels;
+  for (const auto& [id, text] : menu)
+    labels[id] = text;
+  EXPECT_EQ("Rename", labels[4]);
+  EXPECT_EQ("Delete", labels[5]);
+  EXPECT_EQ("Copy", labels[6]);
+  EXPECT_EQ("Move", labels[7]);
 }
 
 TEST_F(GUIWindowFileManagerTest, CopyMoveAndDeleteRunAsJobs)
