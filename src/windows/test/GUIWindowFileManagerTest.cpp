@@ -129,6 +129,13 @@ public:
   using CGUIDialogOK::GetText;
 };
 
+class CYesNoDialog : public CGUIDialogYesNo
+{
+public:
+  using CGUIDialogYesNo::GetHeading;
+  using CGUIDialogYesNo::GetText;
+};
+
 class GUIWindowFileManagerTest : public testsupport::LoadedSettingsTest
 {
 protected:
@@ -186,7 +193,7 @@ protected:
     manager.Initialize();
     manager.SetCallback(&m_frames);
     manager.Add(m_window = new CGUIWindowFileManager());
-    manager.Add(new CGUIDialogYesNo());
+    manager.Add(new CYesNoDialog());
     manager.Add(new COkDialog());
     manager.Add(new testsupport::CBareWindow(WindowHome, ""));
     manager.ActivateWindow(WindowHome);
@@ -273,7 +280,11 @@ protected:
           okTexts.push_back(ok->GetHeading() + "|" + ok->GetText());
         }
         else
+        {
           ++questions;
+          const auto* yesNo = static_cast<const CYesNoDialog*>(box);
+          askedTexts.push_back(yesNo->GetHeading() + "|" + yesNo->GetText());
+        }
         CGUIMessage click(GuiMsgClicked, dialog == WindowDialogYesNo ? 11 : 10, dialog);
         box->OnMessage(click);
         // The skin's closing animation would outlast the test's frames.
@@ -325,6 +336,7 @@ protected:
   CFrames m_frames;
   CGUIWindowFileManager* m_window = nullptr;
   int questions = 0;
+  std::vector<std::string> askedTexts;
   std::vector<std::string> okTexts;
 };
 
@@ -530,6 +542,28 @@ TEST_F(GUIWindowFileManagerTest, TheMenuNamesItsActions)
   EXPECT_EQ("Delete", labels[5]);
   EXPECT_EQ("Copy", labels[6]);
   EXPECT_EQ("Move", labels[7]);
+
+  // Each confirmation: its heading, then its question.
+  struct Case
+  {
+    int action;
+    std::string item;
+    std::string asked;
+  };
+  const Case cases[] = {
+      {ActionCopyItem, "a.txt", "Confirm|Copy these items to the other pane?"},
+      {ActionMoveItem, "sub", "Move|Move these items to the other pane?"},
+      {ActionDeleteItem, "a.txt", "Delete|Delete this item for good?"},
+  };
+  for (const Case& c : cases)
+  {
+    askedTexts.clear();
+    Focus(0, IndexOf(0, c.item));
+    m_window->OnAction(CAction(c.action));
+    EXPECT_EQ(std::vector<std::string>{c.asked}, askedTexts);
+    ASSERT_TRUE(RunJobs());
+  }
+  EXPECT_EQ(std::vector<std::string>(), okTexts) << "every job done";
 }
 
 TEST_F(GUIWindowFileManagerTest, CopyMoveAndDeleteRunAsJobs)
