@@ -154,6 +154,12 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind, const CFileItemList& i
       continue;
     }
 
+    // A folder moved onto itself is in place already; taking it apart would
+    // remove its empty folders, and the folder itself when nothing else is
+    // in it.
+    if (kind == Move && IsSameLocalEntry(item->GetPath(), target))
+      continue;
+
     const bool deleting = kind == Delete || kind == DeleteFolder;
     if (!deleting)
     {

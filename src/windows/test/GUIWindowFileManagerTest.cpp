@@ -602,6 +602,26 @@ TEST_F(GUIWindowFileManagerTest, CopyMoveAndDeleteRunAsJobs)
   EXPECT_EQ(std::vector<std::string>(), okTexts);
 }
 
+// Both panes on one folder: a move leaves the marked folders as they are,
+// empty folders in them too.
+TEST_F(GUIWindowFileManagerTest, AMoveOntoItselfKeepsEveryFolder)
+{
+  fs::create_directories(Path("local/tree/a"));
+  fs::create_directories(Path("local/tree/b"));
+  fs::create_directories(Path("local/sub/empty"));
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  ASSERT_TRUE(m_window->Update(1, Path("local")));
+  Mark(0, "tree");
+  Mark(0, "sub");
+  Mark(0, "a.txt");
+  EXPECT_TRUE(m_window->MoveMarked(0));
+  ASSERT_TRUE(RunJobs());
+  for (const char* kept : {"tree/a", "tree/b", "sub/empty", "sub/deeper/c.bin", "a.txt"})
+    EXPECT_TRUE(fs::exists(Path("local/") + kept)) << kept;
+  EXPECT_EQ(std::vector<std::string>(), okTexts) << "nothing to do is no failure";
+}
+
 TEST_F(GUIWindowFileManagerTest, AFailedJobSaysSoOnTheGuiThread)
 {
   Open("$root");
