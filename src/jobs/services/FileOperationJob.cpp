@@ -61,6 +61,34 @@ bool IsSameLocalEntry(const std::string& source, const std::string& target)
     return false;
   return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+// Copies over a file of the same name through a sibling first: the copy
+// deletes what it writes to before it starts and again when it fails or is
+// cancelled, which would lose the older file with the new one unfinished.
+bool CopyKeepingTarget(const std::string& source, const std::string& target,
+                       XFILE::IFileCallback* callback, void* context)
+{
+  if (!XFILE::CFile::Exists(target, false))
+    return XFILE::CFile::Copy(source, target, callback, context);
+  std::string partial;
+  for (int i = 0; i < 100 && partial.empty(); ++i)
+  {
+    const std::string candidate = target + ".partial" + (i > 0 ? std::to_string(i) : "");
+    if (!XFILE::CFile::Exists(candidate, false))
+      partial = candidate;
+  }
+  if (partial.empty() || !XFILE::CFile::Copy(source, partial, callback, context))
+    return false;
+  if (!XFILE::CFile::Delete(target))
+  {
+    XFILE::CFile::Delete(partial);
+    return false;
+  }
+  if (XFILE::CFile::Rename(partial, target))
+    return true;
+  CLog::Log(LOGERROR, "FileManager: the copy of %s was kept as %s",
+            CURL::GetRedacted(source).c_str(), CURL::GetRedacted(partial).c_str());
+  return false;
+}
 } // namespace
 
 CFileOperationJob::CFileOperationJob(FileOperationKind kind, const CFileItemList& items,
@@ -310,7 +338,7 @@ bool CFileOperationJob::CFileOperation::ExecuteOperation(CFileOperationJob* job,
     case Copy:
     case Replace:
       success = IsSameLocalEntry(m_source, m_target) ||
-                XFILE::CFile::Copy(m_source, m_target, this, &context);
+                CopyKeepingTarget(m_source, m_target, this, &context);
       break;
     case Move:
       if (IsSameLocalEntry(m_source, m_target))
@@ -318,7 +346,7 @@ bool CFileOperationJob::CFileOperation::ExecuteOperation(CFileOperationJob* job,
       else if (CanRename(m_source, m_target))
         success = XFILE::CFile::Rename(m_source, m_target);
       else
-        success = XFILE::CFile::Copy(m_source, m_target, this, &context) &&
+        success = CopyKeepingTarget(m_source, m_target, this, &context) &&
                   XFILE::CFile::Delete(m_source);
       break;
     case Delete:

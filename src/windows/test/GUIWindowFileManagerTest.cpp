@@ -54,7 +54,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -620,6 +626,57 @@ TEST_F(GUIWindowFileManagerTest, AMoveOntoItselfKeepsEveryFolder)
   for (const char* kept : {"tree/a", "tree/b", "sub/empty", "sub/deeper/c.bin", "a.txt"})
     EXPECT_TRUE(fs::exists(Path("local/") + kept)) << kept;
   EXPECT_EQ(std::vector<std::string>(), okTexts) << "nothing to do is no failure";
+}
+
+// A copy over a file of the same name, cancelled half-way from the menu:
+// the file it would have replaced is still there, and nothing else is.
+TEST_F(GUIWindowFileManagerTest, ACancelledCopyKeepsTheFileItWouldReplace)
+{
+  std::ofstream(Path("target/slow")) << "the older file";
+  ASSERT_EQ(0, mkfifo(Path("local/slow").c_str(), 0644));
+  // The source trickles in, for as long as the copy reads it.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::atomic<int> written{0};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    int fd = -1;
+    while (fd < 0 && !stop)
+    {
+      fd = ::open(Path("local/slow").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string chunk(1024, 'n');
+    while (fd >= 0 && !stop && ::write(fd, chunk.data(), chunk.size()) > 0)
+    {
+      ++written;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fd >= 0)
+      ::close(fd);
+  });
+
+  Open("$root");
+  ASSERT_TRUE(m_window->Update(0, Path("local")));
+  ASSERT_TRUE(m_window->Update(1, Path("target")));
+  Mark(0, "slow");
+  EXPECT_TRUE(m_window->CopyMarked(0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (written < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(written, 20) << "the copy reads";
+  m_window->CancelJobs();
+  const bool done = RunJobs();
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(done);
+
+  std::ifstream kept(Path("target/slow"));
+  EXPECT_EQ("the older file", std::string(std::istreambuf_iterator<char>(kept), {}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Path("target")))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{"slow"}, names);
 }
 
 TEST_F(GUIWindowFileManagerTest, AFailedJobSaysSoOnTheGuiThread)
