@@ -1373,6 +1373,55 @@ TEST_P(DefaultSkinDirtyModeTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
   }
 }
 
+// The start-up screen goes on to the start-up window the settings name;
+// one this build has no window for (live TV) gives Home, not a screen that
+// stays empty.
+TEST_F(DefaultSkinScreenTest, TheStartUpScreenOpensTheChosenStartUpWindow)
+{
+  testsupport::CTempFolder profile{"pemtar-startwindow-profile"};
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  std::error_code ignored;
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                               m_vrin.Root() / "system" / "settings", ignored);
+  CSettings::SetComponents({});
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  CSettings::Get().SetLoaded();
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      if (CSettings::Get().IsInitialized())
+        CSettings::Get().Uninitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  const auto skin = ADDON::CurrentSkin();
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->GetFirstWindow(), WindowStartup);
+  for (const auto& [chosen, shown] :
+       {std::pair{WindowSettings, WindowSettings}, std::pair{WindowTvChannels, WindowHome}})
+  {
+    SCOPED_TRACE(chosen);
+    ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_LOOKANDFEEL_STARTUPWINDOW, chosen));
+    {
+      CScopedLock lock(CGraphicContext::GetInstance());
+      manager.ActivateWindow(skin->GetFirstWindow());
+    }
+    EXPECT_TRUE(FramesUntil([&] { return manager.GetActiveWindow() != WindowStartup; }));
+    EXPECT_EQ(manager.GetActiveWindow(), shown);
+  }
+  EXPECT_FALSE(m_log.Has("Unable to locate window"));
+}
+
 TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
 {
   Open(1280, 720);

@@ -472,7 +472,16 @@ void CGUIWindowManager::ActivateWindow_Internal(int id, const std::vector<std::s
   else if (id == WindowScripts)
     id = WindowPrograms;
   else if (id == WindowStartWindow)
+  {
     id = services->getStartWindow();
+    // The start-up window on offer may be one this build has no window for;
+    // the start would then stop on the empty start-up screen.
+    if (GetWindow(id) == nullptr)
+    {
+      CLog::Log(LOGWARNING, "Start window %d does not exist, starting with the home window", id);
+      id = WindowHome;
+    }
+  }
 
   CLog::Log(LOGDEBUG, "Activating window ID: %i", id);
 
