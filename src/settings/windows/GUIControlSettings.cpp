@@ -815,7 +815,11 @@ CGUIControlSliderSetting::CGUIControlSliderSetting(CGUISettingsSliderControl* sl
   if (setting->GetType() == SettingTypeInteger)
   {
     const auto* value = static_cast<const CSettingInt*>(setting);
-    if (control != nullptr && control->GetFormat() == "percentage")
+    // A percentage slider runs from 0 to 100; a percentage of another range
+    // (the zoom, -20 to 20) needs the integer slider over that range, or
+    // its lower part could not be reached and the nib would sit wrong.
+    if (control != nullptr && control->GetFormat() == "percentage" && value->GetMinimum() == 0 &&
+        value->GetMaximum() == 100)
       m_pSlider->SetType(CGUISliderControl::SLIDER_CONTROL_TYPE_PERCENTAGE);
     else
     {

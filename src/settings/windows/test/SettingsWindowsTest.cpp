@@ -8,6 +8,7 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIEditControl.h"
+#include "gui/controls/GUISliderControl.h"
 #include "gui/controls/GUISpinControlEx.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -282,6 +283,40 @@ TEST_F(SettingsWindowsTest, AStillPageWithTheFocusInTheRowsDrawsNothing)
   CGUIMessage back(GuiMsgSetfocus, WindowSettingsSystem, category->GetID());
   m_window->OnMessage(back);
   EXPECT_TRUE(category->HasFocus());
+}
+
+// The zoom is a percentage from -20 to 20: its slider starts in the middle
+// and the arrows reach both ends.
+TEST_F(SettingsWindowsTest, TheZoomSliderCoversTheZoomsWholeRange)
+{
+  m_level = 2; // advanced, where the zoom is shown
+  Open(WindowSettingsAppearance);
+  const auto row = m_window->GetSettingControl(CSettings::SETTING_LOOKANDFEEL_SKINZOOM);
+  ASSERT_NE(row, nullptr);
+  auto* slider = dynamic_cast<CGUISliderControl*>(m_window->GetControl(row->GetID()));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_FLOAT_EQ(slider->GetProportion(), 0.5f);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage focus(GuiMsgSetfocus, WindowSettingsAppearance, row->GetID());
+    m_window->OnMessage(focus);
+  }
+  ASSERT_EQ(m_window->GetFocusedControlID(), row->GetID());
+
+  struct Case
+  {
+    int action;
+    int presses;
+    int zoom;
+  };
+  for (const Case& c :
+       {Case{ActionMoveLeft, 1, -2}, Case{ActionMoveLeft, 20, -20}, Case{ActionMoveRight, 30, 20}})
+  {
+    for (int i = 0; i < c.presses; ++i)
+      Act(WindowSettingsAppearance, c.action);
+    EXPECT_EQ(CSettings::Get().GetInt(CSettings::SETTING_LOOKANDFEEL_SKINZOOM), c.zoom);
+    EXPECT_FLOAT_EQ(slider->GetProportion(), (c.zoom + 20) / 40.0f);
+  }
 }
 
 TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
