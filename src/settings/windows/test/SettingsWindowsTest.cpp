@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingControl.h"
+#include "settings/lib/SettingPath.h"
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIControlSettings.h"
 #include "settings/windows/GUIWindowSettingsCategory.h"
@@ -317,6 +318,24 @@ TEST_F(SettingsWindowsTest, TheZoomSliderCoversTheZoomsWholeRange)
     EXPECT_EQ(CSettings::Get().GetInt(CSettings::SETTING_LOOKANDFEEL_SKINZOOM), c.zoom);
     EXPECT_FLOAT_EQ(slider->GetProportion(), (c.zoom + 20) / 40.0f);
   }
+}
+
+// The folder browser a folder row opens is headed with what it chooses.
+TEST_F(SettingsWindowsTest, EveryFolderRowHeadsItsBrowser)
+{
+  size_t folders = 0;
+  for (const std::string& key : CSettings::GetSettingKeys())
+  {
+    const CSetting* setting = CSettings::Get().GetSetting(key);
+    if (dynamic_cast<const CSettingPath*>(setting) == nullptr)
+      continue;
+    const auto* button = dynamic_cast<const CSettingControlButton*>(setting->GetControl());
+    ASSERT_NE(button, nullptr) << key;
+    EXPECT_FALSE(testsupport::ShippedEnglish(static_cast<uint32_t>(button->GetHeading())).empty())
+        << key;
+    ++folders;
+  }
+  EXPECT_GT(folders, 0u);
 }
 
 TEST_F(SettingsWindowsTest, BackSavesTheSettingsFile)
