@@ -880,8 +880,9 @@ void FillDateFormats(const std::array<const char*, N>& formats, const std::strin
   const CDateTime today = CDateTime::GetCurrentDateTime();
   COptionsBuilder builder(list, current);
   builder.Add(Regional(today.GetAsLocalizedDate(regionFormat)), "regional");
+  // As a string: a bare pointer would choose the long-or-short overload.
   for (const char* format : formats)
-    builder.Add(today.GetAsLocalizedDate(format), format);
+    builder.Add(today.GetAsLocalizedDate(std::string(format)), format);
 }
 
 template<size_t N>

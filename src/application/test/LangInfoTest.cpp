@@ -608,3 +608,23 @@ TEST_F(LangInfoTest, ShippedDefaultsAreAmongTheShippedLanguagesChoices)
   }
   EXPECT_EQ(info.GetTimeFormat(), "H:mm:ss"); // 24-hour
 }
+
+// Each fixed entry of the date format lists shows today in its own format.
+TEST_F(LangInfoTest, EachDateFormatEntryShowsTodayInThatFormat)
+{
+  using Filler = void (*)(const CSetting*, CLangInfo::Options&, std::string&, void*);
+  for (const Filler fill :
+       {&CLangInfo::FillShortDateFormatOptions, &CLangInfo::FillLongDateFormatOptions})
+  {
+    CLangInfo::Options options;
+    std::string current = "regional";
+    fill(nullptr, options, current, nullptr);
+    ASSERT_GT(options.size(), 2u);
+    const CDateTime today = CDateTime::GetCurrentDateTime();
+    for (size_t i = 1; i < options.size(); ++i)
+    {
+      const auto& [label, format] = options[i];
+      EXPECT_EQ(label, today.GetAsLocalizedDate(format)) << format;
+    }
+  }
+}
