@@ -18,6 +18,7 @@
 #include "settings/lib/Setting.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ShippedStrings.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -626,5 +627,43 @@ TEST_F(LangInfoTest, EachDateFormatEntryShowsTodayInThatFormat)
       const auto& [label, format] = options[i];
       EXPECT_EQ(label, today.GetAsLocalizedDate(format)) << format;
     }
+  }
+}
+
+// In the shipped English, the regional entry of each format and unit list
+// reads differently from the fixed entry it equals, so the user can tell
+// which one the setting holds.
+TEST_F(LangInfoTest, TheRegionalEntryStandsApartInTheShippedLanguage)
+{
+  std::ifstream shipped(std::string(PEMTAR_DATA_DIR) +
+                        "/addons/resource.language.en_gb/langinfo.xml");
+  std::stringstream text;
+  text << shipped.rdbuf();
+  AddLanguage("en_gb", text.str())->name = "English";
+  ASSERT_TRUE(CLangInfo::GetInstance().Load("en_gb"));
+  LocalizedStringServices english;
+  english.getLocalizedString = [](uint32_t id) { return testsupport::ShippedEnglish(id); };
+  m_strings.reset();
+  m_strings.emplace(std::move(english));
+
+  using Filler = void (*)(const CSetting*, CLangInfo::Options&, std::string&, void*);
+  const std::pair<const char*, Filler> lists[] = {
+      {"short date", &CLangInfo::FillShortDateFormatOptions},
+      {"long date", &CLangInfo::FillLongDateFormatOptions},
+      {"time", &CLangInfo::FillTimeFormatOptions},
+      {"clock", &CLangInfo::Fill24HourClockFormatOptions},
+      {"temperature", &CLangInfo::FillTemperatureUnitOptions},
+      {"speed", &CLangInfo::FillSpeedUnitOptions},
+  };
+  for (const auto& [name, fill] : lists)
+  {
+    SCOPED_TRACE(name);
+    CLangInfo::Options options;
+    std::string current = "regional";
+    fill(nullptr, options, current, nullptr);
+    ASSERT_GT(options.size(), 1u);
+    EXPECT_EQ(options.front().second, "regional");
+    for (size_t i = 1; i < options.size(); ++i)
+      EXPECT_NE(options[i].first, options.front().first) << options[i].second;
   }
 }
