@@ -17,6 +17,7 @@ namespace
 constexpr int LevelLabelControl = 20;
 constexpr int LevelLabelBase = 10036;
 constexpr int HighestLevel = 3;
+constexpr int CategoryButtonStart = -100;
 } // namespace
 
 CGUIWindowSettingsCategory::CGUIWindowSettingsCategory()
@@ -106,6 +107,10 @@ bool CGUIWindowSettingsCategory::OnAction(const CAction& action)
     }
   }
   BuildSettingControls();
+  // The focused button or row went with the rebuild; without this the next
+  // key would only find the focus again.
+  CGUIMessage focus(GuiMsgSetfocus, GetID(), CategoryButtonStart + m_iCategory);
+  OnMessage(focus);
   return true;
 }
 

@@ -179,6 +179,9 @@ TEST_F(SettingsWindowsTest, TheLevelWrapsKeepsTheCategoryAndTheLockRefusesIt)
   EXPECT_TRUE(Act(WindowSettingsSystem, ActionSettingsLevelChange));
   EXPECT_EQ(m_level, 1);
   EXPECT_EQ(ShownCategory(), last);
+  // The shown category's button has the focus, so the next key moves on
+  // from there.
+  EXPECT_EQ(m_window->GetFocusedControlID(), -100 + m_window->m_iCategory);
 
   // The master lock holds the expert level: a cancelled code changes nothing.
   m_locked = true;
