@@ -1422,6 +1422,38 @@ TEST_F(DefaultSkinScreenTest, TheStartUpScreenOpensTheChosenStartUpWindow)
   EXPECT_FALSE(m_log.Has("Unable to locate window"));
 }
 
+// The lines of the system information keep to their own places: a long
+// one (the usage of many cores, a long system name) scrolls instead of
+// running over the line below, which another page writes.
+TEST_F(DefaultSkinScreenTest, TheSystemInformationLinesKeepToTheirPlaces)
+{
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowSystemInfo);
+  }
+  Frame();
+  CGUIWindow* info = manager.GetWindow(WindowSystemInfo);
+  ASSERT_NE(info, nullptr);
+  const auto place = [info](int id) {
+    const CGUIControl* line = info->GetControl(id);
+    return line == nullptr ? CRect()
+                           : CRect(line->GetXPosition(), line->GetYPosition(),
+                                   line->GetXPosition() + line->GetWidth(),
+                                   line->GetYPosition() + line->GetHeight());
+  };
+  for (int upper = 2; upper <= 11; ++upper)
+  {
+    ASSERT_FALSE(place(upper).IsEmpty()) << upper;
+    for (int lower = upper + 1; lower <= 11; ++lower)
+    {
+      CRect overlap = place(upper);
+      EXPECT_TRUE(overlap.Intersect(place(lower)).IsEmpty()) << upper << " and " << lower;
+    }
+  }
+}
+
 TEST_F(DefaultSkinScreenTest, TheBuiltInScreensaverDarkensHomeUntilAKey)
 {
   Open(1280, 720);
