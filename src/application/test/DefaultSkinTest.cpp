@@ -981,6 +981,8 @@ TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
       // Start fresh or copy from the master.
       {"DialogYesNo.xml", "10", {20044, 20064}},
       {"DialogYesNo.xml", "11", {20044, 20064}},
+      // The description of the reset row and of a section without settings.
+      {"SettingsCategory.xml", "6", {10045, 10047}},
   };
   std::vector<std::string> cut;
   for (const Case& c : cases)
