@@ -112,6 +112,7 @@
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
+#include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/AdvancedSettingsServices.h"
@@ -121,6 +122,7 @@
 #include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
+#include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/ImageDriveProvider.h"
@@ -659,6 +661,27 @@ TEST_F(ServiceWiringSettings, TheBuiltInScreensaversHaveTheirNames)
     EXPECT_EQ(name, addon->name);
   }
   ADDON::SetAddonLookup(previous);
+}
+
+// The subtitle font row shows its default: the default names one of the
+// fonts that ship, as the font list finds them.
+TEST_F(ServiceWiringSettings, TheSubtitleFontDefaultIsAFontThatShips)
+{
+  WireServices();
+  // The build puts the shipped media beside the add-ons' share folder.
+  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_ADDONS_DIR).parent_path() /
+                                                "share/pemtar/media",
+                                            Path("vrin/media"));
+  const auto* font = static_cast<const CSettingString*>(
+      CSettings::Get().GetSetting("subtitles.font"));
+  ASSERT_NE(font, nullptr);
+  StringSettingOptions options;
+  std::string current;
+  GUIFontManager::ListFontFileOptions(font, options, current, nullptr);
+  EXPECT_NE(std::find(options.begin(), options.end(),
+                      StringSettingOption(font->GetDefault(), font->GetDefault())),
+            options.end())
+      << font->GetDefault();
 }
 
 // Video thumbnails for the picture loader, the bookmarks and the file
