@@ -24,6 +24,7 @@
 #include "playlists/PlayListPlayer.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
+#include "video/VideoInfoTag.h"
 
 namespace
 {
@@ -221,8 +222,11 @@ void CApplication::OnPlaybackEndedOrStopped(int message)
   if (message == GuiMsgPlaybackEnded && m_progressPlayed &&
       CAdvancedSettings::GetInstance().videoIgnorePercentAtEnd > 0)
     m_progressTime = -1.0;
-  // The stop and end save the progress of what played.
+  // The stop and end save the progress of what played, once: a second stop
+  // message, the slow pass and the next start find nothing left to count.
   SaveFileState();
+  *m_progressItem = CFileItem();
+  m_progressTag.reset();
 
   *m_itemCurrentFile = CFileItem();
   if (CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance())

@@ -98,8 +98,10 @@ protected:
     CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
     m_secondsAtStart = advanced.videoIgnoreSecondsAtStart;
     m_percentAtEnd = advanced.videoIgnorePercentAtEnd;
+    m_playedPercent = advanced.videoPlayCountMinimumPercent;
     advanced.videoIgnoreSecondsAtStart = 10;
     advanced.videoIgnorePercentAtEnd = 8.0f;
+    advanced.videoPlayCountMinimumPercent = 90.0f;
   }
 
   void TearDown() override
@@ -107,6 +109,7 @@ protected:
     CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
     advanced.videoIgnoreSecondsAtStart = m_secondsAtStart;
     advanced.videoIgnorePercentAtEnd = m_percentAtEnd;
+    advanced.videoPlayCountMinimumPercent = m_playedPercent;
     // The application outlives the test: it stops and forgets the file it
     // tracks, so the next test starts from nothing.
     CGUIMessage stopped(GuiMsgPlaybackStopped, 0, 0);
@@ -133,6 +136,7 @@ protected:
   std::shared_ptr<CStatefulPlayer> m_player;
   int m_secondsAtStart = 0;
   float m_percentAtEnd = 0.0f;
+  float m_playedPercent = 0.0f;
 };
 
 TEST_F(ApplicationFileStateTest, AStopAt40SecondsResumesThereWithTheSettingsChosen)
@@ -201,6 +205,39 @@ TEST_F(ApplicationFileStateTest, DefaultSettingsAndAFinishedFileLeaveNothingToRe
   EXPECT_DOUBLE_EQ(0.0, m_player->lastOptions.starttime);
   EXPECT_TRUE(CMediaSettings::Get().GetCurrentVideoSettings() ==
               CMediaSettings::Get().GetDefaultVideoSettings());
+}
+
+// A stop reaches the application twice (the player's and the playlist
+// player's message) and the slow pass comes after both; a watched file still
+// counts as played once.
+TEST_F(ApplicationFileStateTest, AWatchedFileCountsOncePerPlay)
+{
+  struct Case
+  {
+    const char* file;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"stopped.mkv", {GuiMsgPlaybackStopped, GuiMsgPlaylistplayerStopped}},
+      {"ended.mkv", {GuiMsgPlaybackEnded}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(1, App().PlayFile(CFileItem(m_folder.Folder() + c.file, false)));
+    m_player->totalMs = 120000;
+    m_player->timeMs = 118000;
+    App().UpdateFileState();
+    for (const int id : c.messages)
+    {
+      CGUIMessage message(id, 0, 0);
+      ASSERT_TRUE(App().OnMessage(message));
+    }
+    App().UpdateFileState();
+    ASSERT_TRUE(CSaveFileStateQueue::GetInstance().WaitUntilIdle());
+    EXPECT_EQ((Rows{{"1"}}),
+              Sql("SELECT playCount FROM files WHERE strFilename='" + std::string(c.file) + "'"));
+  }
 }
 
 } // namespace
