@@ -1019,8 +1019,11 @@ void WireVideoWindows()
         wrapper->GetChapterName(name, chapter);
       return name;
     };
+    // The player counts chapter starts in milliseconds; the dialogs list
+    // them in seconds.
     video.getChapterPos = [player](int chapter) {
-      return player() != nullptr ? static_cast<double>(player()->GetChapterPos(chapter)) : 0.0;
+      return player() != nullptr ? static_cast<double>(player()->GetChapterPos(chapter)) / 1000.0
+                                 : 0.0;
     };
     video.seekChapter = [player](int chapter) {
       if (CApplicationPlayer* wrapper = player())

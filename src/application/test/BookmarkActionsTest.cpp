@@ -44,7 +44,8 @@ public:
   {
     name = chapter == 1 ? "" : "Finale";
   }
-  int64_t GetChapterPos(int chapter) override { return chapter == 1 ? 0 : 90; }
+  // Milliseconds, as the demux player counts them.
+  int64_t GetChapterPos(int chapter) override { return chapter == 1 ? 0 : 90000; }
 };
 
 class BookmarkActionsTest : public testsupport::LoadedSettingsTest
@@ -103,7 +104,8 @@ TEST_F(BookmarkActionsTest, CreateBookmarkStoresThePlayingPosition)
   EXPECT_EQ((Rows{{"1"}}),
             dbtest::Sqlite3Rows(m_folder.Path("ZeVozora99.db"), "SELECT count(*) FROM bookmark"));
 
-  // The chapters the dialog lists come from the player through the wiring.
+  // The chapters the dialog lists come from the player through the wiring,
+  // their starts in seconds.
   const auto video = GetServices<VideoWindowsServices>();
   EXPECT_EQ(video->getChapterCount(), 2);
   EXPECT_EQ(video->getChapterName(2), "Finale");
