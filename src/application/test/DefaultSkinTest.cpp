@@ -1076,6 +1076,46 @@ TEST_F(DefaultSkinScreenTest, PlaybackSliderRowsKeepTheNameClearOfTheValue)
   EXPECT_EQ("", Joined(hidden));
 }
 
+// Select on such a row opens the slider dialog, which shows the name in its
+// heading and the widest value whole beside it.
+TEST_F(DefaultSkinScreenTest, TheSliderDialogShowsTheNameAndTheWidestValueWhole)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(1920, 1080));
+  const CLocalizeStrings& strings = CLocalizeStrings::GetApplicationStrings();
+  const auto format = [&](unsigned id, double value) {
+    return TextUtils::Format(strings.Get(id).c_str(), value);
+  };
+  const std::pair<const char*, std::vector<std::string>> labels[] = {
+      {"10", {strings.Get(13376), strings.Get(660), strings.Get(297), strings.Get(22006)}},
+      {"12", {format(14054, -60.0), format(22005, 10.0), format(22004, 10.0)}},
+  };
+  const auto document = m_skin.Resolved("DialogSlider.xml");
+  ASSERT_NE(nullptr, document);
+  std::vector<std::string> cut;
+  for (const auto& [id, texts] : labels)
+  {
+    Walk(document->RootElement(), [&](const TiXmlElement& control) {
+      const char* controlId = control.Attribute("id");
+      if (control.ValueStr() != "control" || controlId == nullptr || std::string(controlId) != id)
+        return;
+      const TiXmlElement* fontName = control.FirstChildElement("font");
+      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+      ASSERT_NE(nullptr, font);
+      const float room = std::stof(Text(*control.FirstChildElement("width")));
+      for (const std::string& text : texts)
+      {
+        StyledText styled;
+        CGUITextLayout::AppendStyled(text, 0, styled);
+        const float needed = font->GetTextWidth(styled);
+        if (needed > room)
+          cut.push_back(std::string(id) + ": \"" + text + "\" needs " +
+                        std::to_string(int(needed)) + " of " + std::to_string(int(room)));
+      }
+    });
+  }
+  EXPECT_EQ("", Joined(cut));
+}
+
 TEST_F(DefaultSkinScreenTest, HomeLooksLikeItsReferenceAtBothSizes)
 {
   for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1280, 720}})
