@@ -10,9 +10,11 @@
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "core/TextUtils.h"
 #include "database/DatabaseQueryRule.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
+#include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -272,6 +274,21 @@ TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
   MEDIA_DETECT::CAutorun::SettingOptionAudioCdActionsFiller(nullptr, actions, current, nullptr);
   ASSERT_FALSE(actions.empty());
   EXPECT_EQ(actions.front().first, "None");
+}
+
+// A subtitle or audio file beside the video is named as one in the stream
+// lists, in the loaded language.
+TEST_F(ApplicationSkinTest, StreamsFromFilesBesideTheVideoAreNamedSo)
+{
+  fs::create_directories(Addons());
+  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
+           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+  ASSERT_TRUE(
+      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
+  ASSERT_TRUE(App().LoadLanguage(false));
+  const std::string name =
+      CUtil::GetExternalStreamDetailsFromFilename("/v/film.mkv", "/v/film.srt").name;
+  EXPECT_TRUE(TextUtils::EndsWith(name, " (External)")) << name;
 }
 
 // The preferred stream languages come with the interface language; "original"
