@@ -622,6 +622,37 @@ TEST_F(DefaultSkinFilesTest, DescriptorsNameTheSkinAndTheLanguage)
   EXPECT_TRUE(fs::exists(kSkin + "fonts/LICENSE"));
 }
 
+// The on-screen display over a playing video opens the dialogs that belong
+// to it: the audio and subtitle settings, the video settings and the
+// bookmarks with the chapters. Its row of buttons holds them all, with the
+// gaps between them, so that none is cut at the row's end.
+TEST_F(DefaultSkinFilesTest, TheVideoOsdOpensItsDialogs)
+{
+  std::set<int> opened;
+  float row = 0.0f;
+  float buttons = 0.0f;
+  WalkWindows(m_skin, [&](const std::string& file, const TiXmlElement& element) {
+    if (file != "VideoOSD.xml")
+      return;
+    if (element.ValueStr() == "onclick")
+      opened.insert(CButtonTranslator::TranslateWindow(ActivatedWindow(Text(element))));
+    const char* type = element.Attribute("type");
+    if (element.ValueStr() != "control" || type == nullptr || std::string(type) != "grouplist")
+      return;
+    row = std::stof(Text(*element.FirstChildElement("width")));
+    const TiXmlElement* gap = element.FirstChildElement("itemgap");
+    int count = 0;
+    for (const TiXmlElement* button = element.FirstChildElement("control"); button != nullptr;
+         button = button->NextSiblingElement("control"), ++count)
+      buttons += std::stof(Text(*button->FirstChildElement("width")));
+    buttons += static_cast<float>(count - 1) * (gap != nullptr ? std::stof(Text(*gap)) : 5.0f);
+  });
+  for (const int window :
+       {WindowDialogAudioOsdSettings, WindowDialogVideoOsdSettings, WindowDialogVideoBookmarks})
+    EXPECT_EQ(1u, opened.count(window)) << window;
+  EXPECT_LE(buttons, row);
+}
+
 // The desktop entry names the icon the build draws beside the add-ons, at
 // the sizes a desktop looks for.
 TEST_F(DefaultSkinFilesTest, TheDesktopEntryNamesTheDrawnIcon)
