@@ -347,6 +347,21 @@ protected:
     return film;
   }
 
+  // Three chapters of twenty seconds, "Part 1" to "Part 3", red, lime and
+  // blue (ffmetadata chapters).
+  std::string ChapterFilm()
+  {
+    std::string chapters = ";FFMETADATA1\n";
+    for (int i = 0; i < 3; ++i)
+      chapters += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(i * 20000) +
+                  "\nEND=" + std::to_string((i + 1) * 20000) + "\ntitle=Part " +
+                  std::to_string(i + 1) + "\n";
+    m_root.Write("chapters.txt", chapters);
+    return ColourFilm(
+        "chapters.mkv", {"red", "lime", "blue"}, 20,
+        {"-f", "ffmetadata", "-i", m_root.Path("chapters.txt"), "-map_chapters", "4"});
+  }
+
   // The program started on the film, its window found.
   void Start(std::optional<CRunning>& program, const std::string& film)
   {

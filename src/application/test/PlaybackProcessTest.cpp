@@ -198,20 +198,12 @@ TEST_F(PlaybackOnDisplayTest, KeysDriveAFilmOnTheScreen)
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
-// Three chapters of twenty seconds, one colour each (ffmetadata
-// chapters): Ctrl+. goes on to the next chapter's start, Ctrl+, back.
+// Three chapters of twenty seconds, one colour each: Ctrl+. goes on to the
+// next chapter's start, Ctrl+, back.
 TEST_F(PlaybackOnDisplayTest, ChapterKeysJumpBetweenChapters)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  std::string chapters = ";FFMETADATA1\n";
-  for (int i = 0; i < 3; ++i)
-    chapters += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(i * 20000) +
-                "\nEND=" + std::to_string((i + 1) * 20000) + "\ntitle=Part " +
-                std::to_string(i + 1) + "\n";
-  m_root.Write("chapters.txt", chapters);
-  const std::string film = ColourFilm(
-      "chapters.mkv", {"red", "lime", "blue"}, 20,
-      {"-f", "ffmetadata", "-i", m_root.Path("chapters.txt"), "-map_chapters", "4"});
+  const std::string film = ChapterFilm();
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(Start(program, film));
 
@@ -225,6 +217,35 @@ TEST_F(PlaybackOnDisplayTest, ChapterKeysJumpBetweenChapters)
   Key("ctrl+comma");
   EXPECT_TRUE(CentreIs("lime")) << Centre() << Log();
   EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("Announcement: OnStop")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The on-screen display's Bookmarks button lists the chapters with the one
+// playing chosen: the first key already moves on to the next chapter, and
+// Select jumps there.
+TEST_F(PlaybackOnDisplayTest, TheOnScreenDisplayListsTheChaptersToJumpTo)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ChapterFilm();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  EXPECT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  Key("Return");
+  ASSERT_TRUE(LogShows("Window Init (VideoOSD.xml)")) << Log();
+  // From Pause past Stop, Next, Audio, Picture and Subtitles.
+  for (int i = 0; i < 6; ++i)
+    Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("Window Init (VideoOSDBookmarks.xml)")) << Log();
+  Key("Right");
+  Key("Return");
+  // Long before the red chapter would end by itself.
+  EXPECT_TRUE(Shows([&](const CScreen&) { return Centre() == "lime"; }, 6s)) << Centre() << Log();
 
   Key("ctrl+x");
   EXPECT_TRUE(LogShows("Announcement: OnStop")) << Log();

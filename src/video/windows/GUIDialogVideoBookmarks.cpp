@@ -149,6 +149,10 @@ bool CGUIDialogVideoBookmarks::OnMessage(CGUIMessage& message)
         return false;
       CGUIDialog::OnMessage(message);
       Update();
+      // The view had no entries to take the default focus when the window
+      // opened; without this the first key only focused it.
+      if (GetFocusedControlID() <= 0 && !m_vecItems->IsEmpty())
+        m_viewControl.SetFocused();
       return true;
     case GuiMsgWindowDeinit:
       CUtil::DeleteVideoDatabaseDirectoryCache();

@@ -324,6 +324,7 @@ TEST_F(VideoBookmarksTest, BookmarksAndChaptersAreListedByTime)
   EXPECT_EQ(items[6]->GetProperty("ischapter").asString(), "true");
   // The last entry not after the playing time (60 s).
   EXPECT_EQ(m_dialog->GetSelectedEntry(), 2);
+  EXPECT_EQ(m_dialog->GetFocusedControlID(), 11);
 }
 
 TEST_F(VideoBookmarksTest, SelectionBeforeTheFirstEntryAndWithoutPlayback)
