@@ -29,6 +29,7 @@
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "dialogs/DialogsServices.h"
+#include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogVolumeBar.h"
@@ -1222,6 +1223,10 @@ void WirePlaybackSettings()
     settings.skinHasFile = [](const std::string& file) {
       const std::shared_ptr<ADDON::CSkinInfo> skin = ADDON::CurrentSkin();
       return skin != nullptr && skin->HasSkinFile(file);
+    };
+    settings.browseForFile = [](const MediaSourceList& sources, const std::string& mask,
+                                const std::string& heading, std::string& path) {
+      return CGUIDialogFileBrowser::ShowAndGetFile(sources, mask, heading, path, false, true);
     };
   });
 }

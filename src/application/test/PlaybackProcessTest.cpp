@@ -253,6 +253,33 @@ TEST_F(PlaybackOnDisplayTest, TheOnScreenDisplayListsTheChaptersToJumpTo)
   EXPECT_EQ(0, program->Wait()) << Log();
 }
 
+// The audio and subtitle settings' "Browse for subtitle..." opens the file
+// browser.
+TEST_F(PlaybackOnDisplayTest, BrowseForSubtitleOpensTheFileBrowser)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ColourFilm("plain.mkv", {"red"}, 20);
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  EXPECT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  Key("Return");
+  ASSERT_TRUE(LogShows("Window Init (VideoOSD.xml)")) << Log();
+  // From Pause past Stop and Next to Audio.
+  for (int i = 0; i < 3; ++i)
+    Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("Window Init (VideoOSDSettings.xml)")) << Log();
+  // Up from the first row goes round to the last two.
+  Key("Up");
+  Key("Up");
+  Key("Return");
+  EXPECT_TRUE(LogShows("Window Init (FileBrowser.xml)", 1, 10s)) << Log();
+
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
 // Red, lime, blue and yellow for three seconds each, and a ".edl" beside
 // the film that cuts the lime part out: it never reaches the screen, the
 // colours around it do, in order.

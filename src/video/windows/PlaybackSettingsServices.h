@@ -104,7 +104,7 @@ struct PlaybackSettingsServices
   // The name of the language add-on of a locale ("" the interface's).
   // Empty: "".
   CServiceSlot<std::string(const std::string& locale)> getLanguageAddonName;
-  // Waits for: the file browser dialog.
+  // Filled by: application (WireApplication).
   // Lets the user choose a file matching mask among the sources, starting
   // at path (in and out), file folders enabled, no thumbnails; true when one
   // was chosen. Empty: false, as when cancelled.
