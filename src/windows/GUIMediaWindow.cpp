@@ -291,6 +291,8 @@ std::shared_ptr<CFileItem> CGUIMediaWindow::GetCurrentListItem(int offset)
 
 void CGUIMediaWindow::OnInitWindow()
 {
+  // The window is not shown yet: no busy dialog over it.
+  m_rootDir.SetAllowThreads(false);
   const bool sameAsStart = PathUtils::PathEquals(m_vecItems->GetPath(), m_startDirectory, true);
   Refresh(false);
   if (sameAsStart)
@@ -298,6 +300,7 @@ void CGUIMediaWindow::OnInitWindow()
     m_startDirectory = m_vecItems->GetPath();
     RebuildHistoryForPath(m_startDirectory);
   }
+  m_rootDir.SetAllowThreads(true);
   if (m_iSelectedItem >= 0)
     m_viewControl.SetSelectedItem(m_iSelectedItem);
   CGUIWindow::OnInitWindow();

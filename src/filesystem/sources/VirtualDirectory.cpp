@@ -52,13 +52,9 @@ bool CVirtualDirectory::GetDirectory(const CURL& url, CFileItemList& items, bool
   int flags = m_flags;
   if (!useFileDirectories)
     flags |= LIST_NO_FILE_FOLDERS;
-  if (m_allowPrompting)
-    flags |= LIST_ALLOW_PROMPT;
-  else
-    flags &= ~LIST_ALLOW_PROMPT;
 
   if (!path.empty() && path != "files://")
-    return CDirectory::GetDirectory(path, items, m_strFileMask, flags);
+    return CDirectory::GetDirectory(path, items, m_strFileMask, flags, m_allowThreads);
 
   if (path.empty())
     items.Clear();

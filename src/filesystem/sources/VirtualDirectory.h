@@ -33,12 +33,14 @@ public:
   bool IsInSource(const std::string& path) const;
 
   void SetAddRemovableDrives(bool add) { m_addRemovableDrives = add; }
-  void SetAllowPrompting(bool allow) { m_allowPrompting = allow; }
+  // Whether a listing on the GUI thread may run as a background job behind
+  // the busy dialog, so that a slow or stalled server can be cancelled.
+  void SetAllowThreads(bool allow) { m_allowThreads = allow; }
 
 private:
   std::vector<CMediaSource> m_sources;
   bool m_addRemovableDrives = true;
-  bool m_allowPrompting = true;
+  bool m_allowThreads = true;
 };
 
 } // namespace XFILE

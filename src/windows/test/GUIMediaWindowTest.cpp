@@ -4,7 +4,10 @@
 #include "windows/GUIMediaWindow.h"
 #include "application/lib/MessengerServices.h"
 #include "commands/Builtins.h"
+#include "core/FrameClock.h"
 #include "core/LocalizedStringServices.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/GUIDialogBusy.h"
 #include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -13,6 +16,8 @@
 #include "gui/controls/lib/GUIListItemServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/engine/GuiEngineWiring.h"
+#include "gui/engine/IWindowManagerCallback.h"
 #include "gui/info/GUIInfoWindowServices.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -41,11 +46,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -860,6 +873,126 @@ TEST_F(GUIMediaWindowTest, DeleteWaitsForTheMasterCodeWhenFilesAreLocked)
   Open({Media("Films/")});
   m_window->OnDeleteItem(IndexOf("Alpha.mkv"));
   EXPECT_TRUE(std::filesystem::exists(Media("Films/Alpha.mkv")));
+}
+
+// A server that stopped answering while its kernel still takes connections:
+// a socket that listens and never accepts, closed after hold.
+class CStalledServer
+{
+public:
+  explicit CStalledServer(std::chrono::milliseconds hold)
+  {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(m_socket, 8) == 0 &&
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      m_port = ntohs(address.sin_port);
+    m_closer = std::thread([this, hold] {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_wake.wait_for(lock, hold, [this] { return m_done; });
+      close(m_socket);
+    });
+  }
+  ~CStalledServer()
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_wake.notify_one();
+    m_closer.join();
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+  int m_socket = -1;
+  int m_port = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_done = false;
+  std::thread m_closer;
+};
+
+// The application's frame as the windows see it; onFrame runs first, as
+// input would.
+class CFrames : public IWindowManagerCallback
+{
+public:
+  void Process() override { CGUIWindowManager::GetInstance().DispatchThreadMessages(); }
+  void FrameMove(bool, bool) override
+  {
+    now += 20;
+    CFrameClock::AdvanceFrameClock(false, true, 0.0f, now);
+    if (onFrame)
+      onFrame();
+    CGUIWindowManager::GetInstance().Process(CFrameClock::GetFrameTime());
+    CGUIWindowManager::GetInstance().FrameMove();
+  }
+  void Render() override {}
+
+  std::function<void()> onFrame;
+  unsigned int now = CFrameClock::GetFrameTime() + 100000;
+};
+
+// With the busy dialog and the frames of the running program.
+class GUIMediaWindowBusyTest : public GUIMediaWindowTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    GUIMediaWindowTest::SetUpTestSuite();
+    WireGuiEngine();
+    WireDialogs();
+  }
+
+  void SetUp() override
+  {
+    GUIMediaWindowTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    Write("skin/DialogBusy.xml", "<window><controls/></window>");
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Add(new CGUIDialogBusy());
+    manager.SetCallback(&m_frames);
+  }
+
+  void TearDown() override
+  {
+    m_frames.onFrame = nullptr;
+    CGUIWindowManager::GetInstance().SetCallback(nullptr);
+    GUIMediaWindowTest::TearDown();
+  }
+
+  CFrames m_frames;
+};
+
+TEST_F(GUIMediaWindowBusyTest, AStalledServerCanBeCancelled)
+{
+  using namespace std::chrono_literals;
+  CStalledServer server(8s);
+  Open({Media("Films/")});
+  ASSERT_EQ(Media("Films/"), m_window->Listing().GetPath());
+
+  // The user gives up as soon as the busy dialog shows.
+  int busyFrames = 0;
+  m_frames.onFrame = [&busyFrames] {
+    CGUIWindow* busy = CGUIWindowManager::GetInstance().GetWindow(WindowDialogBusy);
+    if (busy != nullptr && busy->IsDialogRunning())
+    {
+      ++busyFrames;
+      busy->OnAction(CAction(ActionNavBack));
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(m_window->Update(server.Url()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "cancelled, not waited out";
+  EXPECT_GT(busyFrames, 0) << "the GUI kept drawing behind the busy dialog";
+  EXPECT_EQ(Media("Films/"), m_window->Listing().GetPath());
 }
 
 } // namespace
