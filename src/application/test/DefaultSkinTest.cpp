@@ -1014,6 +1014,8 @@ TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
       {"DialogYesNo.xml", "11", {20044, 20064}},
       // The description of the reset row and of a section without settings.
       {"SettingsCategory.xml", "6", {10045, 10047}},
+      // A network location that could not be listed; a new SSH server.
+      {"DialogYesNo.xml", "1", {1001, 36700}},
   };
   std::vector<std::string> cut;
   for (const Case& c : cases)
