@@ -12,6 +12,7 @@
 #include "application/GUIBuiltins.h"
 #include "application/GUIWindowSettingsScreenCalibration.h"
 #include "application/LangInfo.h"
+#include "application/PasswordManager.h"
 #include "application/ServiceWiring.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -71,6 +72,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
+#include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/windows/GUIDialogPictureInfo.h"
@@ -2734,6 +2736,33 @@ TEST_F(DefaultSkinDialogsTest, KeysTypedIntoAPasswordStayOutOfTheLog)
   EXPECT_NE(std::string::npos, log.find("Keyboard: a key of a hidden entry"));
   for (const char* trace : {"unicode: 0x0077", "OnKey: w ("})
     EXPECT_NE(std::string::npos, log.find(trace)) << trace;
+}
+
+// A share's login prompt has one unnamed category: it opens on the user
+// name's row, with no empty category button beside the rows.
+TEST_F(DefaultSkinDialogsTest, TheLoginPromptOpensOnTheUserName)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  int focused = 0;
+  bool categoriesShown = true;
+  m_steps.push_back({WindowDialogLockSettings, [&] {
+                       CGUIWindow* prompt = manager.GetWindow(WindowDialogLockSettings);
+                       focused = prompt->GetFocusedControlID();
+                       const CGUIControl* categories = prompt->GetControl(3);
+                       categoriesShown = categories != nullptr && categories->IsVisible();
+                       Keys({"Escape"});
+                     }});
+
+  auto worker = std::async(std::launch::async, [] {
+    CURL share("smb://127.0.0.1/private/");
+    return CPasswordManager::GetInstance().PromptToAuthenticateURL(share);
+  });
+  EXPECT_FALSE(Await(worker)) << "cancelled";
+  EXPECT_EQ(m_steps.size(), m_next);
+  EXPECT_EQ(-80, focused) << "the first row, the user name";
+  EXPECT_FALSE(categoriesShown);
 }
 
 TEST_F(DefaultSkinDialogsTest, AVirtualGamePadEntersALockCode)
