@@ -396,9 +396,11 @@ void CGUIDialogMediaSource::OnOK()
   bool accepted = plugin;
   if (!accepted)
   {
+    // Behind the busy dialog: a server that stopped answering can be given
+    // up at once instead of holding the whole program for its time-outs.
     CFileItemList items;
     accepted = XFILE::CDirectory::GetDirectory(
-        share.path, items, "", XFILE::LIST_NO_FILE_FOLDERS | XFILE::LIST_ALLOW_PROMPT);
+        share.path, items, "", XFILE::LIST_NO_FILE_FOLDERS | XFILE::LIST_ALLOW_PROMPT, true);
   }
   if (!accepted)
     accepted = CGUIDialogYesNo::ShowAndGetInput(CVariant(1001), CVariant(1025));

@@ -3,14 +3,19 @@
 
 #include "dialogs/GUIDialogMediaSource.h"
 #include "dialogs/DialogsServices.h"
+#include "dialogs/GUIDialogBusy.h"
 #include "dialogs/test/PlaceDialogsFixture.h"
+#include "filesystem/DirectoryServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/engine/GuiEngineWiring.h"
 #include "items/MediaSource.h"
 #include "settings/MediaSourceSettings.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/StalledServer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -180,6 +185,29 @@ TEST_F(MediaSourceTest, ShareCredentialsGoToThePasswordManagerNotTheFile)
   EXPECT_EQ("0", Saved("count(//*[contains(., 's3cret')])"));
   ASSERT_FALSE(m_saved.empty());
   EXPECT_EQ("smb://reader:s3cret@127.0.0.1:1/media/", m_saved.back());
+}
+
+TEST_F(MediaSourceTest, AServerThatStoppedAnsweringIsGivenUpBehindTheBusyDialog)
+{
+  using namespace std::chrono_literals;
+  // The frames behind the busy dialog, as the program draws them.
+  testsupport::CScopedServices<DirectoryServices> directories{
+      *CServiceStore<DirectoryServices>::Get()};
+  WireGuiEngine();
+  WriteWindow("DialogBusy.xml", "<controls></controls>");
+  CGUIWindowManager::GetInstance().Add(new CGUIDialogBusy());
+
+  testsupport::CStalledServer server(8s);
+  AddWithPath(server.Url());
+  When(WindowDialogBusy, [](CGUIWindow& busy) { busy.OnAction(CAction(ActionNavBack)); });
+  // Not added after all: back in the dialog, cancelled.
+  When(WindowDialogYesNo, [](CGUIWindow& box) { Press(box, 10); });
+  When(WindowDialogMediaSource, [](CGUIWindow& w) { Press(w, 19); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(CGUIDialogMediaSource::ShowAndAddMediaSource("video"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "given up, not waited out";
+  EXPECT_TRUE(AllStepsRan());
+  EXPECT_TRUE(Names("video").empty());
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedBuiltins.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/StalledServer.h"
 #include "windows/GUIViewState.h"
 #include "windows/MediaWindowServices.h"
 #include "windows/ViewState.h"
@@ -46,19 +47,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -875,49 +869,6 @@ TEST_F(GUIMediaWindowTest, DeleteWaitsForTheMasterCodeWhenFilesAreLocked)
   EXPECT_TRUE(std::filesystem::exists(Media("Films/Alpha.mkv")));
 }
 
-// A server that stopped answering while its kernel still takes connections:
-// a socket that listens and never accepts, closed after hold.
-class CStalledServer
-{
-public:
-  explicit CStalledServer(std::chrono::milliseconds hold)
-  {
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        listen(m_socket, 8) == 0 &&
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      m_port = ntohs(address.sin_port);
-    m_closer = std::thread([this, hold] {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_wake.wait_for(lock, hold, [this] { return m_done; });
-      close(m_socket);
-    });
-  }
-  ~CStalledServer()
-  {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
-    }
-    m_wake.notify_one();
-    m_closer.join();
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-
-private:
-  int m_socket = -1;
-  int m_port = 0;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_done = false;
-  std::thread m_closer;
-};
-
 // The application's frame as the windows see it; onFrame runs first, as
 // input would.
 class CFrames : public IWindowManagerCallback
@@ -974,7 +925,7 @@ protected:
 TEST_F(GUIMediaWindowBusyTest, AStalledServerCanBeCancelled)
 {
   using namespace std::chrono_literals;
-  CStalledServer server(8s);
+  testsupport::CStalledServer server(8s);
   Open({Media("Films/")});
   ASSERT_EQ(Media("Films/"), m_window->Listing().GetPath());
 
