@@ -172,9 +172,9 @@ TEST_F(EngineDSPTest, TheChainsDelayShowsInTheStreamsDelay)
     CAEEngineAccess::GetEngine()->FreeStream(stream);
     CAEEngineAccess::UnloadEngine();
   }
-  // The two engines' own buffering differs by up to a period or two on a
-  // loaded machine; the chain's half second stands out of it.
-  EXPECT_NEAR(0.501, delays[1] - delays[0], 0.03);
+  // The two engines' own buffering differs by a few periods on a loaded
+  // machine (up to 60 ms seen); the chain's half second stands out of it.
+  EXPECT_NEAR(0.501, delays[1] - delays[0], 0.1);
 }
 
 TEST_F(EngineDSPTest, TheNinthStreamPlaysWithoutAChain)
