@@ -3,6 +3,8 @@
 // A stand-in for the web pinyin service on 127.0.0.1 and a free port, for
 // the tests of the coding table and of the keyboard that drives it.
 
+#include "testsupport/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
@@ -30,15 +32,7 @@ public:
 
   explicit CFakePinyinService(Handler handler) : m_handler(std::move(handler))
   {
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        listen(m_socket, 8) == 0 &&
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      m_port = ntohs(address.sin_port);
+    m_socket = ListenOnLoopback(m_port);
     m_thread = std::thread([this] { Serve(); });
   }
   ~CFakePinyinService()

@@ -4,6 +4,8 @@
 // a socket on 127.0.0.1 that listens and never accepts. It closes after
 // hold, or with the object, so that a client still waiting gets an answer.
 
+#include "testsupport/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
@@ -22,15 +24,7 @@ class CStalledServer
 public:
   explicit CStalledServer(std::chrono::milliseconds hold)
   {
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        listen(m_socket, 8) == 0 &&
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      m_port = ntohs(address.sin_port);
+    m_socket = ListenOnLoopback(m_port);
     m_closer = std::thread([this, hold] {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_wake.wait_for(lock, hold, [this] { return m_done; });
