@@ -780,6 +780,42 @@ void AddThreeFilms(const testsupport::CTempFolder& folder)
   db.Close();
 }
 
+// The shipped settings, loaded as the program loads them, in a profile
+// folder of the test's own; the profile paths are put back at the end.
+class CShippedSettingsProfile
+{
+public:
+  CShippedSettingsProfile(const fs::path& vrin, const std::string& folder)
+      : m_master(CSpecialPaths::GetPath("masterprofile")), m_user(CSpecialPaths::GetPath("profile"))
+  {
+    CSpecialPaths::SetMasterProfilePath(folder);
+    CSpecialPaths::SetProfilePath(folder);
+    std::error_code ignored;
+    fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
+                                 vrin / "system" / "settings", ignored);
+    CSettings::SetComponents({});
+    m_loaded = CSettings::Get().Initialize();
+    if (m_loaded)
+      CSettings::Get().SetLoaded();
+  }
+  ~CShippedSettingsProfile()
+  {
+    if (CSettings::Get().IsInitialized())
+      CSettings::Get().Uninitialize();
+    CSpecialPaths::SetMasterProfilePath(m_master);
+    CSpecialPaths::SetProfilePath(m_user);
+  }
+  CShippedSettingsProfile(const CShippedSettingsProfile&) = delete;
+  CShippedSettingsProfile& operator=(const CShippedSettingsProfile&) = delete;
+
+  bool Loaded() const { return m_loaded; }
+
+private:
+  std::string m_master;
+  std::string m_user;
+  bool m_loaded = false;
+};
+
 class DefaultSkinScreenTest : public ::testing::Test
 {
 protected:
@@ -1456,28 +1492,8 @@ TEST_P(DefaultSkinDirtyModeTest, AChangeDrawnOnceLeavesWhatAWholeFrameDraws)
 TEST_F(DefaultSkinScreenTest, TheStartUpScreenOpensTheChosenStartUpWindow)
 {
   testsupport::CTempFolder profile{"pemtar-startwindow-profile"};
-  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
-  const std::string userProfile = CSpecialPaths::GetPath("profile");
-  CSpecialPaths::SetMasterProfilePath(profile.Folder());
-  CSpecialPaths::SetProfilePath(profile.Folder());
-  std::error_code ignored;
-  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                               m_vrin.Root() / "system" / "settings", ignored);
-  CSettings::SetComponents({});
-  ASSERT_TRUE(CSettings::Get().Initialize());
-  CSettings::Get().SetLoaded();
-  struct CRestore
-  {
-    ~CRestore()
-    {
-      if (CSettings::Get().IsInitialized())
-        CSettings::Get().Uninitialize();
-      CSpecialPaths::SetMasterProfilePath(master);
-      CSpecialPaths::SetProfilePath(user);
-    }
-    std::string master;
-    std::string user;
-  } restore{masterProfile, userProfile};
+  const CShippedSettingsProfile settings(m_vrin.Root(), profile.Folder());
+  ASSERT_TRUE(settings.Loaded());
 
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
@@ -2094,18 +2110,10 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
   fs::create_directory(media.Path("empty"));
 
   // The settings as the program loads them; a second's stay, no effects.
-  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
-  const std::string userProfile = CSpecialPaths::GetPath("profile");
-  CSpecialPaths::SetMasterProfilePath(profile.Folder());
-  CSpecialPaths::SetProfilePath(profile.Folder());
   fs::create_directories(profile.Path("Database"));
-  std::error_code ignored;
-  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "settings",
-                               m_vrin.Root() / "system" / "settings", ignored);
   CAdvancedSettings::GetInstance().Initialize();
-  CSettings::SetComponents({});
-  ASSERT_TRUE(CSettings::Get().Initialize());
-  CSettings::Get().SetLoaded();
+  const CShippedSettingsProfile settings(m_vrin.Root(), profile.Folder());
+  ASSERT_TRUE(settings.Loaded());
   CSettings::Get().SetInt(CSettings::SETTING_SLIDESHOW_STAYTIME, 1);
   CSettings::Get().SetBool(CSettings::SETTING_SLIDESHOW_DISPLAYEFFECTS, false);
   CSettings::Get().SetBool(CSettings::SETTING_SLIDESHOW_SHUFFLE, false);
@@ -2127,14 +2135,8 @@ TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
       CTextureCache::GetInstance().Deinitialize();
       CDatabaseManager::GetInstance().Deinitialize();
       CMediaSourceSettings::Get().Clear();
-      if (CSettings::Get().IsInitialized())
-        CSettings::Get().Uninitialize();
-      CSpecialPaths::SetMasterProfilePath(master);
-      CSpecialPaths::SetProfilePath(user);
     }
-    std::string master;
-    std::string user;
-  } restore{masterProfile, userProfile};
+  } restore;
 
   Open(1920, 1080);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
