@@ -42,6 +42,7 @@
 #include "windows/MediaWindowServices.h"
 #include "windows/ViewState.h"
 #include "windows/WindowsWiring.h"
+#include "windows/test/WindowFrames.h"
 #include "windows/test/WindowSkinServices.h"
 
 #include <gtest/gtest.h>
@@ -868,27 +869,6 @@ TEST_F(GUIMediaWindowTest, DeleteWaitsForTheMasterCodeWhenFilesAreLocked)
   m_window->OnDeleteItem(IndexOf("Alpha.mkv"));
   EXPECT_TRUE(std::filesystem::exists(Media("Films/Alpha.mkv")));
 }
-
-// The application's frame as the windows see it; onFrame runs first, as
-// input would.
-class CFrames : public IWindowManagerCallback
-{
-public:
-  void Process() override { CGUIWindowManager::GetInstance().DispatchThreadMessages(); }
-  void FrameMove(bool, bool) override
-  {
-    now += 20;
-    CFrameClock::AdvanceFrameClock(false, true, 0.0f, now);
-    if (onFrame)
-      onFrame();
-    CGUIWindowManager::GetInstance().Process(CFrameClock::GetFrameTime());
-    CGUIWindowManager::GetInstance().FrameMove();
-  }
-  void Render() override {}
-
-  std::function<void()> onFrame;
-  unsigned int now = CFrameClock::GetFrameTime() + 100000;
-};
 
 // With the busy dialog and the frames of the running program.
 class GUIMediaWindowBusyTest : public GUIMediaWindowTest

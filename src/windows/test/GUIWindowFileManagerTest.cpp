@@ -51,6 +51,7 @@
 #include "testsupport/ToolRunner.h"
 #include "windows/FileManagerServices.h"
 #include "windows/WindowsWiring.h"
+#include "windows/test/WindowFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -76,33 +77,6 @@ namespace
 namespace fs = std::filesystem;
 
 const std::string SkinWindows = std::string(PEMTAR_DATA_DIR) + "/addons/skin.pemtar/1080i/";
-
-// The application's frame as far as the windows see it: the messenger's
-// queues, then the windows; `onFrame` runs first, as input would.
-class CFrames : public IWindowManagerCallback
-{
-public:
-  void Process() override
-  {
-    CGUIWindowManager::GetInstance().DispatchThreadMessages();
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessWindowMessages();
-    MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
-  }
-  void FrameMove(bool, bool) override
-  {
-    now += 20;
-    CFrameClock::AdvanceFrameClock(false, true, 0.0f, now);
-    if (onFrame)
-      onFrame();
-    CGUIWindowManager::GetInstance().Process(CFrameClock::GetFrameTime());
-    CGUIWindowManager::GetInstance().FrameMove();
-  }
-  void Render() override {}
-
-  std::function<void()> onFrame;
-  // Later than any frame time of an earlier test.
-  unsigned int now = CFrameClock::GetFrameTime() + 100000;
-};
 
 // A keyboard that answers each input with the next text of its script.
 class CScriptedKeyboard : public CGUIDialog, public CGUIKeyboard
