@@ -159,7 +159,7 @@ bool IsLaterRarVolume(const CURL& url, const std::vector<std::string>& tokens)
 
 bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
 {
-  // Only the browsing kinds go by more than the name: disc images.
+  // Only the browsing kind goes by more than the name: disc images.
   if ((kinds & FileFolderOnBrowse) == 0 &&
       item.GetMimeType() != std::string_view("application/rss+xml") &&
       !HasRssScheme(item.GetPath()) && !MayEndInFolderExtension(item.GetPath()))
@@ -171,7 +171,7 @@ bool CFileDirectoryFactory::IsFileFolder(const CFileItem& item, int kinds)
                           url.IsFileType("001") || url.IsFileType("tpk") || url.IsFileType("xsp") ||
                           PathUtils::HasExtension(url.GetFileName(), PlaylistExtensions);
   if (folderKind)
-    return (kinds & (item.IsInternetStream() ? FileFolderOnBrowse : FileFolderAlways)) != 0;
+    return (kinds & (item.IsInternetStream() ? FileFolderOnClick : FileFolderAlways)) != 0;
   return (kinds & FileFolderOnBrowse) != 0 && item.IsDiscImage();
 }
 

@@ -16,10 +16,13 @@ enum FileFolderKind : int
   // Offered as a folder when its folder is listed: archives, feeds and
   // playlists on a local or shared file system.
   FileFolderAlways = 1,
-  // Only when the user opens it: disc images, and the kinds above on an
-  // internet stream, which a listing would have to fetch.
-  FileFolderOnBrowse = 2,
-  FileFolderAll = FileFolderAlways | FileFolderOnBrowse,
+  // When the user opens it: the kinds above on an internet stream, which a
+  // listing would have to fetch.
+  FileFolderOnClick = 2,
+  // Only when the user asks to browse into it: disc images, which a click
+  // plays as a disc.
+  FileFolderOnBrowse = 4,
+  FileFolderAll = FileFolderAlways | FileFolderOnClick | FileFolderOnBrowse,
 };
 
 // Offers a file item as a folder: archives, playlists, disc images, feeds and

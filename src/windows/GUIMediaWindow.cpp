@@ -1433,7 +1433,9 @@ bool CGUIMediaWindow::OnClick(int index)
     return true;
   }
 
-  if (!item->m_bIsFolder && XFILE::CFileDirectoryFactory::IsFileFolder(*item, XFILE::FileFolderAll))
+  // A disc image is played on a click; the context entry browses into it.
+  if (!item->m_bIsFolder && XFILE::CFileDirectoryFactory::IsFileFolder(
+                                *item, XFILE::FileFolderAlways | XFILE::FileFolderOnClick))
   {
     std::unique_ptr<XFILE::IFileDirectory> directory(
         XFILE::CFileDirectoryFactory::Create(item->GetURL(), item.get(), ""));

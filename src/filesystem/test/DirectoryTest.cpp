@@ -417,47 +417,52 @@ TEST_F(DirectoryTest, ResultsCarryTheCallersPaths)
   EXPECT_EQ(items.GetPath(), "/virtual/videos/");
 }
 
-// A listing opens local archives, feeds and playlists as folders; disc
-// images and what lies on an internet stream wait for the user to open them.
+// A listing opens local archives, feeds and playlists as folders; what lies
+// on an internet stream waits for the user to open it, and a disc image for
+// the user to browse into it (a click plays it).
 TEST(FileFolderKinds, ListingsOpenWhatNeedsNoFetch)
 {
   struct Case
   {
     const char* path;
     bool listed; // FileFolderAlways
+    bool clicked; // FileFolderAlways | FileFolderOnClick
     bool opened; // FileFolderAll
   };
   const Case cases[] = {
-      {"/music/album.zip", true, true},
-      {"/music/set.part01.rar", true, true},
-      {"/music/set.001", true, true},
-      {"smb://host/share/news.rss", true, true},
-      {"/music/party.m3u", true, true},
-      {"/music/mix.xsp", true, true},
-      {"/skin/media/Textures.tpk", true, true},
-      {"/films/disc.iso", false, true},
-      {"http://host/album.zip", false, true},
-      {"/music/song.mp3", false, false},
-      {"/music/", false, false},
+      {"/music/album.zip", true, true, true},
+      {"/music/set.part01.rar", true, true, true},
+      {"/music/set.001", true, true, true},
+      {"smb://host/share/news.rss", true, true, true},
+      {"/music/party.m3u", true, true, true},
+      {"/music/mix.xsp", true, true, true},
+      {"/skin/media/Textures.tpk", true, true, true},
+      {"/films/disc.iso", false, false, true},
+      {"http://host/album.zip", false, true, true},
+      {"/music/song.mp3", false, false, false},
+      {"/music/", false, false, false},
       // Types in any case, behind options, and feeds by their protocol.
-      {"/music/PARTY.M3U", true, true},
-      {"/music/Album.Zip", true, true},
-      {"/films/Show.STRM", true, true},
-      {"ftp://host/list.pls|utf8=0", true, true},
-      {"rss://host/feed", false, true},
-      {"/music.zip/song.mp3", false, false},
-      {"/films/DISC.ISO", false, true},
+      {"/music/PARTY.M3U", true, true, true},
+      {"/music/Album.Zip", true, true, true},
+      {"/films/Show.STRM", true, true, true},
+      {"ftp://host/list.pls|utf8=0", true, true, true},
+      {"rss://host/feed", false, true, true},
+      {"/music.zip/song.mp3", false, false, false},
+      {"/films/DISC.ISO", false, false, true},
       // Near misses of the types: cut short, longer, or a bare dot.
-      {"/music/album.zi", false, false},
-      {"/music/album.zipx", false, false},
-      {"/music/name.", false, false},
-      {"/music/list.PXML", true, true},
-      {"/music.m3u8", false, false},
+      {"/music/album.zi", false, false, false},
+      {"/music/album.zipx", false, false, false},
+      {"/music/name.", false, false, false},
+      {"/music/list.PXML", true, true, true},
+      {"/music.m3u8", false, false, false},
   };
   for (const Case& c : cases)
   {
     const CFileItem item(c.path, false);
     EXPECT_EQ(c.listed, XFILE::CFileDirectoryFactory::IsFileFolder(item, XFILE::FileFolderAlways))
+        << c.path;
+    EXPECT_EQ(c.clicked, XFILE::CFileDirectoryFactory::IsFileFolder(
+                             item, XFILE::FileFolderAlways | XFILE::FileFolderOnClick))
         << c.path;
     EXPECT_EQ(c.opened, XFILE::CFileDirectoryFactory::IsFileFolder(item, XFILE::FileFolderAll))
         << c.path;

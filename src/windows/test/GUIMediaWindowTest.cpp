@@ -695,6 +695,7 @@ TEST_F(GUIMediaWindowTest, ClickOrder)
                              commands.push_back(p.size() > 1 ? p[1] : p[0]);
                              return 0;
                            }}}});
+  Touch("Films/image.iso");
   Open({Media("Films/")});
 
   // Out of range: handled, nothing happens.
@@ -715,6 +716,13 @@ TEST_F(GUIMediaWindowTest, ClickOrder)
   // A playable file goes to the application.
   EXPECT_TRUE(m_window->OnClick(IndexOf("Bravo.mkv")));
   EXPECT_EQ((std::vector<std::string>{Media("Films/Bravo.mkv")}), played);
+
+  // A disc image plays as a disc; only its context entry browses into it.
+  played.clear();
+  EXPECT_TRUE(m_window->OnClick(IndexOf("image.iso")));
+  EXPECT_EQ(Media("Films/"), m_window->Listing().GetPath());
+  EXPECT_EQ((std::vector<std::string>{Media("Films/image.iso")}), played);
+  played.clear();
 
   // Links with a meaning of their own.
   struct Case
