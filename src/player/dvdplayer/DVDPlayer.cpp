@@ -317,6 +317,8 @@ void CDVDPlayer::FillSelection(CDVDDemux* demuxer, bool withInput, const std::st
       entry.id = demuxed->id;
       entry.language = demuxed->language;
       entry.flags = demuxed->flags;
+      // A navigator's selection leaves the demuxer's own sources as they are.
+      entry.source = demuxed->source;
       demuxed->GetStreamName(entry.name);
       demuxer->GetStreamCodecName(demuxed->id, entry.codec);
       if (const auto* audio = dynamic_cast<const CDemuxStreamAudio*>(demuxed))

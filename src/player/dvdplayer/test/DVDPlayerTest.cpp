@@ -857,6 +857,50 @@ TEST_F(DVDPlayerTest, CoverArtIsNeverOpenedAsVideo)
   EXPECT_FALSE(Only(entries, StreamPlayerNumber::Audio, CDVDMsg::DEMUXER_DATA).empty());
 }
 
+// A DVD folder and its image play through the navigator: the demuxer's
+// streams open with their own codecs (the navigator only numbers the audio
+// and subpicture streams for the selection).
+TEST_F(DVDPlayerTest, ADvdOpensTheDemuxedStreamsWithTheirCodecs)
+{
+  if (!testsupport::HaveTool("dvdauthor") || !testsupport::HaveTool("genisoimage"))
+    GTEST_SKIP() << "dvdauthor and genisoimage are needed";
+  ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=48000", "-t", "2", "-target", "pal-dvd",
+                      Path("dvd.mpg")}));
+  const std::string xml = Path("dvd.xml");
+  testsupport::WriteFile(xml, "<dvdauthor dest=\"" + Path("dvd") +
+                                  "\"><vmgm /><titleset><titles><pgc><vob file=\"" +
+                                  Path("dvd.mpg") + "\"/></pgc></titles></titleset></dvdauthor>");
+  ASSERT_EQ(testsupport::RunTool({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-x", xml}, "", "", true),
+            0);
+  ASSERT_EQ(testsupport::RunTool(
+                {"genisoimage", "-quiet", "-dvd-video", "-o", Path("dvd.iso"), Path("dvd")}, "", "",
+                true),
+            0);
+  constexpr int CodecMpeg2Video = 2;
+  for (const std::string& path : {Path("dvd/VIDEO_TS/VIDEO_TS.IFO"), Path("dvd.iso")})
+  {
+    SCOPED_TRACE(path);
+    m_journal.Clear();
+    CRecordingCallback callback;
+    {
+      CDVDPlayer player(callback);
+      CFileItem item(path, false);
+      item.SetContentLookup(false);
+      ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+      ASSERT_TRUE(testsupport::Eventually(
+          [this] { return !Only(m_journal.Copy(), StreamPlayerNumber::Audio, 0).empty(); }));
+    }
+    const std::vector<Entry> entries = m_journal.Copy();
+    const std::vector<Entry> video = Only(entries, StreamPlayerNumber::Video, 0);
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.front().codec, CodecMpeg2Video);
+    const std::vector<Entry> audio = Only(entries, StreamPlayerNumber::Audio, 0);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_EQ(audio.front().codec, CodecAc3);
+  }
+}
+
 TEST_F(DVDPlayerTest, LeavingFastForwardSeeksBackToTheShownPicture)
 {
   const struct
