@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -71,6 +72,12 @@ protected:
   std::string Profile(const std::string& relative, const std::string& xml)
   {
     return m_tree.Write("master/library/" + relative, xml);
+  }
+  void UseShippedNodes()
+  {
+    std::filesystem::create_directories(m_tree.Path("vrin/system"));
+    std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "library",
+                                              m_tree.Path("vrin/system/library"));
   }
 
   static std::vector<std::string> Labels(const CFileItemList& items)
@@ -214,9 +221,7 @@ TEST_F(LibraryDirectoryTest, TheProfilesNodesReplaceTheShippedOnesOfALibrary)
 // Every menu the program ships lists, and every node file in it reads.
 TEST_F(LibraryDirectoryTest, ShippedNodesLoad)
 {
-  std::filesystem::create_directories(m_tree.Path("vrin/system"));
-  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "library",
-                                            m_tree.Path("vrin/system/library"));
+  UseShippedNodes();
   m_true.clear();
   m_library.Update([](LibraryServices& library) { library.evaluateCondition.Reset(); });
 
@@ -252,6 +257,30 @@ TEST_F(LibraryDirectoryTest, ShippedNodesLoad)
   EXPECT_GT(nodes, 20);
   EXPECT_EQ(log.Count("WARNING"), 0u) << log.Text();
   EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();
+}
+
+// The playlists folder holds the saved and smart playlists and the entry that
+// makes a new one: the video menu is the way a user gets there.
+TEST_F(LibraryDirectoryTest, TheShippedVideoMenuLeadsToThePlaylists)
+{
+  UseShippedNodes();
+  CFileItemList items;
+  ASSERT_TRUE(XFILE::CDirectory::GetDirectory("library://video/", items));
+  std::vector<std::string> targets;
+  for (int i = 0; i < items.Size(); ++i)
+  {
+    XFILE::CLibraryDirectory directory;
+    const TiXmlElement* node = directory.LoadNode(directory.GetNode(CURL(items[i]->GetPath())));
+    const TiXmlElement* path = node != nullptr ? node->FirstChildElement("path") : nullptr;
+    if (path != nullptr && path->GetText() != nullptr)
+      targets.emplace_back(path->GetText());
+  }
+  EXPECT_TRUE(std::find(targets.begin(), targets.end(), "special://videoplaylists/") !=
+              targets.end())
+      << ::testing::PrintToString(targets);
+  // The sources stay the last entry, after the playlists.
+  ASSERT_FALSE(targets.empty());
+  EXPECT_EQ(targets.back(), "sources://video/");
 }
 
 } // namespace
