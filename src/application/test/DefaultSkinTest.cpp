@@ -2074,6 +2074,16 @@ TEST_F(DefaultSkinScreenTest, AVideoQueueIsBuiltAndReordered)
   Difference d;
   ASSERT_NO_FATAL_FAILURE(CompareWithReference(half, reference, d));
   EXPECT_LE(d.off, static_cast<int>(half.size() / 1000)) << "pixels off";
+
+  // Shuffle, save and the rest are reached from the entries with keys alone:
+  // left to the view-as button, down to the playlist's row, down back.
+  const auto focusAfter = [this, &playlist](const char* key, int control) {
+    EXPECT_EQ(testsupport::RunTool({"xdotool", "key", key}), 0);
+    return FramesUntil([&] { return playlist.GetFocusedControlID() == control; });
+  };
+  EXPECT_TRUE(focusAfter("Left", 2)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Down", 20)) << playlist.GetFocusedControlID();
+  EXPECT_TRUE(focusAfter("Down", 50)) << playlist.GetFocusedControlID();
 }
 
 TEST_F(DefaultSkinScreenTest, PicturesFromHomeThroughASlideshowAndBack)
