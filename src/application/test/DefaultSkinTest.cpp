@@ -23,6 +23,7 @@
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
 #include "compat/joystick/Joysticks.h"
 #include "core/FrameClock.h"
+#include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/PasswordHash.h"
 #include "core/TextUtils.h"
@@ -72,6 +73,7 @@
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
+#include "items/SortUtils.h"
 #include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/TextureCache.h"
@@ -82,6 +84,7 @@
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistDirectory.h"
+#include "playlists/smart/SmartPlayListRule.h"
 #include "profiles/ProfilesManager.h"
 #include "rendering/XImage.h"
 #include "rendering/gui/FontManagerServices.h"
@@ -507,6 +510,30 @@ TEST_F(DefaultSkinFilesTest, NoWindowWritesItsWordsInTheLayout)
 // code and its library nodes; the skin draws every one, or the views show
 // an empty frame. The names are read from the sources, so a new one is held
 // here without a list to keep.
+// The smart playlist editor and its rule dialog fill their spins with the
+// names of the fields, sort orders and groups of each playlist type.
+TEST_F(DefaultSkinFilesTest, EverySmartPlaylistChoiceHasAName)
+{
+  const auto& strings = *GetServices<LocalizedStringServices>();
+  std::vector<std::string> unnamed;
+  for (const char* type :
+       {"songs", "albums", "artists", "mixed", "musicvideos", "movies", "tvshows", "episodes"})
+  {
+    for (Field field : CSmartPlaylistRule::GetFields(type))
+      if (CSmartPlaylistRule::GetLocalizedField(field).empty())
+        unnamed.push_back(std::string(type) + " field " + CSmartPlaylistRule::FieldToName(field));
+    for (SortBy order : CSmartPlaylistRule::GetOrders(type))
+      if (strings.getLocalizedString(SortUtils::GetSortLabel(order)).empty())
+        unnamed.push_back(std::string(type) + " order " +
+                          CSmartPlaylistRule::TranslateOrder(order));
+    for (Field group : CSmartPlaylistRule::GetGroups(type))
+      if (CSmartPlaylistRule::GetLocalizedGroup(group).empty())
+        unnamed.push_back(std::string(type) + " group " +
+                          CSmartPlaylistRule::TranslateGroup(group));
+  }
+  EXPECT_EQ("", Joined(unnamed));
+}
+
 TEST_F(DefaultSkinFilesTest, EveryDefaultIconTheProgramNamesIsDrawn)
 {
   const std::set<std::string> shippedKinds = {".cpp", ".h", ".xml"};
