@@ -130,6 +130,16 @@ void CVideoThumbLoader::ApplyArt(CFileItem& item, const ArtMap& art)
     item.SetArtFallback("thumb", "banner");
 }
 
+// The entries that add a source or make a new playlist or tag stand for no
+// file: the library window gives them empty video details like any item, and
+// a thumbnail taken from them would only fail to open.
+bool CVideoThumbLoader::IsMakeNewEntry(const CFileItem& item)
+{
+  const std::string& path = item.GetPath();
+  return path == "add" || TextUtils::StartsWith(path, "newsmartplaylist://") ||
+         TextUtils::StartsWith(path, "newplaylist://") || TextUtils::StartsWith(path, "newtag://");
+}
+
 bool CVideoThumbLoader::IsOtherLibraryItem(const CFileItem& item)
 {
   if (!item.HasVideoInfoTag())
@@ -206,7 +216,7 @@ void CVideoThumbLoader::QueueExtraction(const CFileItem& item, bool thumb,
 
 bool CVideoThumbLoader::LoadItemLookup(CFileItem* item)
 {
-  if (item->m_bIsShareOrDrive || item->IsParentFolder() || item->GetPath() == "add" ||
+  if (item->m_bIsShareOrDrive || item->IsParentFolder() || IsMakeNewEntry(*item) ||
       IsOtherLibraryItem(*item))
     return false;
 

@@ -89,6 +89,7 @@ protected:
 private:
   // A library item of a kind other than movie, show, episode, music video.
   static bool IsOtherLibraryItem(const CFileItem& item);
+  static bool IsMakeNewEntry(const CFileItem& item);
   void QueueExtraction(const CFileItem& item, bool thumb, const std::string& target);
 
   std::unique_ptr<CVideoDatabase> m_videoDatabase;

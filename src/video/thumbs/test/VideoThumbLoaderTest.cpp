@@ -21,6 +21,7 @@
 #include "settings/SettingsWiring.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -480,6 +481,25 @@ TEST_F(VideoThumbLoaderTest, ExtractionsArePausableAndRunNewestFirst)
   EXPECT_EQ(movies[0], reported[0].GetPath());
   EXPECT_EQ(movies[2], reported[1].GetPath());
   EXPECT_EQ(movies[1], reported[2].GetPath());
+}
+
+// The library window gives every entry of a listing outside the library
+// empty video details, the entries that make something new too: the loader
+// takes no thumbnail from them, which could only fail to open.
+TEST_F(VideoThumbLoaderTest, EntriesThatMakeSomethingNewAreNotExtracted)
+{
+  SetExtraction(true, true);
+  testsupport::CLogCapture log;
+  CVideoThumbLoader loader;
+  for (const char* path : {"newsmartplaylist://video", "newplaylist://", "newtag://movies", "add"})
+  {
+    CFileItem item(path, false);
+    item.GetVideoInfoTag();
+    ASSERT_TRUE(item.IsVideo()) << path;
+    EXPECT_FALSE(loader.LoadItemLookup(&item)) << path;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(0u, log.Count("ERROR")) << log.Text();
 }
 
 TEST_F(VideoThumbLoaderTest, ExtractorRefusesWhatItCannotRead)
