@@ -8,6 +8,7 @@
 #include "core/LocalizedStringServices.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/GUIDialogBusy.h"
+#include "dialogs/test/DialogTestFixture.h"
 #include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
@@ -42,7 +43,6 @@
 #include "windows/MediaWindowServices.h"
 #include "windows/ViewState.h"
 #include "windows/WindowsWiring.h"
-#include "windows/test/WindowFrames.h"
 #include "windows/test/WindowSkinServices.h"
 
 #include <gtest/gtest.h>
@@ -907,7 +907,7 @@ protected:
     GUIMediaWindowTest::TearDown();
   }
 
-  CFrames m_frames;
+  dialogtest::CFrames m_frames;
 };
 
 TEST_F(GUIMediaWindowBusyTest, AStalledServerCanBeCancelled)
@@ -919,7 +919,7 @@ TEST_F(GUIMediaWindowBusyTest, AStalledServerCanBeCancelled)
 
   // The user gives up as soon as the busy dialog shows.
   int busyFrames = 0;
-  m_frames.onFrame = [&busyFrames] {
+  m_frames.onFrame = [&busyFrames](int) {
     CGUIWindow* busy = CGUIWindowManager::GetInstance().GetWindow(WindowDialogBusy);
     if (busy != nullptr && busy->IsDialogRunning())
     {

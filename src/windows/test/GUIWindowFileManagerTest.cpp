@@ -13,6 +13,7 @@
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogProgress.h"
 #include "dialogs/GUIDialogYesNo.h"
+#include "dialogs/test/DialogTestFixture.h"
 #include "filesystem/protocols/ScriptInvocationServices.h"
 #include "gui/GraphicContext.h"
 #include "gui/GuiWiring.h"
@@ -51,7 +52,6 @@
 #include "testsupport/ToolRunner.h"
 #include "windows/FileManagerServices.h"
 #include "windows/WindowsWiring.h"
-#include "windows/test/WindowFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +247,7 @@ protected:
   // Answers every yes/no question with yes (button 11), counted.
   void AnswerYes()
   {
-    m_frames.onFrame = [this] {
+    m_frames.onFrame = [this](int) {
       CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
       for (int dialog : {WindowDialogYesNo, WindowDialogOk})
       {
@@ -313,7 +313,7 @@ protected:
   testsupport::CScopedServices<LocalizedStringServices> m_strings{
       testsupport::NumberedStrings("#")};
   CSkinIncludes m_includes;
-  CFrames m_frames;
+  dialogtest::CFrames m_frames;
   CGUIWindowFileManager* m_window = nullptr;
   int questions = 0;
   std::vector<std::string> askedTexts;
@@ -371,9 +371,9 @@ TEST_F(GUIWindowFileManagerTest, TheAddSourceItemAsksForASource)
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   manager.Add(new CGUIDialogMediaSource());
   int asked = 0;
-  const std::function<void()> answer = m_frames.onFrame;
-  m_frames.onFrame = [&] {
-    answer();
+  const std::function<void(int)> answer = m_frames.onFrame;
+  m_frames.onFrame = [&](int frame) {
+    answer(frame);
     CGUIWindow* dialog = manager.GetWindow(WindowDialogMediaSource);
     if (dialog != nullptr && dialog->IsDialogRunning() && !dialog->IsClosing())
     {
