@@ -6,6 +6,8 @@
 // scripts for answers nginx does not give. Each lives as long as its object;
 // a test binary keeps one of each for its run.
 
+#include "testsupport/LoopbackListener.h"
+
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -34,17 +36,10 @@ namespace testsupport
 // A port nobody listens on at this moment.
 inline int FreeLoopbackPort()
 {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int s = ListenOnLoopback(port);
   if (s < 0)
     return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  int port = -1;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
   close(s);
   return port;
 }

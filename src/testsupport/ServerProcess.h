@@ -5,6 +5,8 @@
 // crashed test leaves none behind), waiting for a port to accept, and the
 // Unix accounts that tests log in with.
 
+#include "testsupport/LoopbackListener.h"
+
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -41,17 +43,10 @@ inline std::vector<pid_t> ProcessIds()
 
 inline int FreeLoopbackPort()
 {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int s = ListenOnLoopback(port);
   if (s < 0)
     return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
   close(s);
   return port;
 }
