@@ -109,6 +109,16 @@ protected:
   }
 
   fs::path Addons() const { return Path("vrin/addons"); }
+  // The shipped English add-on installed and loaded as the interface language.
+  void LoadShippedEnglish()
+  {
+    fs::create_directories(Addons());
+    fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
+             Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+    ASSERT_TRUE(
+        CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
+    ASSERT_TRUE(App().LoadLanguage(false));
+  }
   fs::path UserAddons() const { return Path("home/addons"); }
   static CApplication& App() { return CApplication::GetInstance(); }
 
@@ -255,12 +265,7 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
 // loaded, through the program's own wiring: the shipped English add-on.
 TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
 {
-  fs::create_directories(Addons());
-  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
-           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
-  ASSERT_TRUE(
-      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
-  ASSERT_TRUE(App().LoadLanguage(false));
+  ASSERT_NO_FATAL_FAILURE(LoadShippedEnglish());
 
   EXPECT_EQ(CDatabaseQueryRule::OperatorLabel(CDatabaseQueryRule::OPERATOR_STARTS_WITH),
             "starts with");
@@ -280,12 +285,7 @@ TEST_F(ApplicationSkinTest, DatabaseLabelsReadTheLoadedLanguage)
 // lists, in the loaded language.
 TEST_F(ApplicationSkinTest, StreamsFromFilesBesideTheVideoAreNamedSo)
 {
-  fs::create_directories(Addons());
-  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
-           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
-  ASSERT_TRUE(
-      CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
-  ASSERT_TRUE(App().LoadLanguage(false));
+  ASSERT_NO_FATAL_FAILURE(LoadShippedEnglish());
   const std::string name =
       CUtil::GetExternalStreamDetailsFromFilename("/v/film.mkv", "/v/film.srt").name;
   EXPECT_TRUE(TextUtils::EndsWith(name, " (External)")) << name;
@@ -295,14 +295,10 @@ TEST_F(ApplicationSkinTest, StreamsFromFilesBesideTheVideoAreNamedSo)
 // prefers none, and subtitles then follow the interface language.
 TEST_F(ApplicationSkinTest, LoadLanguageAlsoSetsTheStreamLanguages)
 {
-  fs::create_directories(Addons());
-  fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
-           Addons() / "resource.language.en_gb", fs::copy_options::recursive);
   CSettings& settings = CSettings::Get();
-  ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_AUDIOLANGUAGE, "German"));
   ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOCALE_SUBTITLELANGUAGE, "French"));
-  ASSERT_TRUE(App().LoadLanguage(false));
+  ASSERT_NO_FATAL_FAILURE(LoadShippedEnglish());
   const CLangInfo& info = CLangInfo::GetInstance();
   EXPECT_EQ(info.GetAudioLanguage(), "ger");
   EXPECT_EQ(info.GetSubtitleLanguage(), "fre");
