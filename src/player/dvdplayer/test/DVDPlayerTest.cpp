@@ -888,8 +888,12 @@ TEST_F(DVDPlayerTest, ADvdOpensTheDemuxedStreamsWithTheirCodecs)
       CFileItem item(path, false);
       item.SetContentLookup(false);
       ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
-      ASSERT_TRUE(testsupport::Eventually(
-          [this] { return !Only(m_journal.Copy(), StreamPlayerNumber::Audio, 0).empty(); }));
+      // The two stream players open in either order.
+      ASSERT_TRUE(testsupport::Eventually([this] {
+        const std::vector<Entry> entries = m_journal.Copy();
+        return !Only(entries, StreamPlayerNumber::Audio, 0).empty() &&
+               !Only(entries, StreamPlayerNumber::Video, 0).empty();
+      }));
     }
     const std::vector<Entry> entries = m_journal.Copy();
     const std::vector<Entry> video = Only(entries, StreamPlayerNumber::Video, 0);
