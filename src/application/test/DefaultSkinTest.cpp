@@ -325,6 +325,28 @@ std::string Text(const TiXmlElement& element)
   return text != nullptr ? text : "";
 }
 
+// The font a skin control names, else the skin's default one.
+CGUIFont* ControlFont(const TiXmlElement& control)
+{
+  const TiXmlElement* name = control.FirstChildElement("font");
+  return GUIFontManager::GetInstance().GetFont(name != nullptr ? Text(*name) : "font13");
+}
+
+// The width a text takes in a font, with its style tags applied.
+float TextWidth(CGUIFont& font, const std::string& text)
+{
+  StyledText styled;
+  CGUITextLayout::AppendStyled(text, 0, styled);
+  return font.GetTextWidth(styled);
+}
+
+// A text that needs more room than it has, as the text-fit checks list it.
+std::string TooWide(const std::string& where, const std::string& text, float needed, float room)
+{
+  return where + ": \"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
+         std::to_string(int(room));
+}
+
 bool IsColourElement(const std::string& name)
 {
   static const std::set<std::string> names = {
@@ -1037,8 +1059,7 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
       return;
     const float width = number(control, "width", 0.0f);
     const float room = width - 2.0f * number(control, "textoffsetx", 0.0f);
-    const TiXmlElement* fontName = control.FirstChildElement("font");
-    CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+    CGUIFont* font = ControlFont(control);
     if (width <= 0.0f || font == nullptr)
       return;
     for (const char* name : {"label", "altlabel"})
@@ -1047,12 +1068,9 @@ TEST_F(DefaultSkinScreenTest, EveryButtonLabelFitsItsButton)
       const std::string text = label != nullptr ? shown(Text(*label)) : "";
       if (text.empty())
         continue;
-      StyledText styled;
-      CGUITextLayout::AppendStyled(text, 0, styled);
-      const float needed = font->GetTextWidth(styled);
+      const float needed = TextWidth(*font, text);
       if (needed > room)
-        cut.push_back(file + ": \"" + text + "\" needs " + std::to_string(int(needed)) + " of " +
-                      std::to_string(int(room)));
+        cut.push_back(TooWide(file, text, needed, room));
     }
   });
   EXPECT_EQ("", Joined(cut));
@@ -1106,12 +1124,9 @@ TEST_F(DefaultSkinScreenTest, RunTimeTextsOfTheCodeAndProfileDialogsShowWhole)
     for (uint32_t id : c.texts)
     {
       const std::string text = CLocalizeStrings::GetApplicationStrings().Get(id);
-      StyledText styled;
-      CGUITextLayout::AppendStyled(text, 0, styled);
-      const float needed = font->GetTextWidth(styled);
+      const float needed = TextWidth(*font, text);
       if (needed > room)
-        cut.push_back(std::string(c.file) + ": \"" + text + "\" needs " +
-                      std::to_string(int(needed)) + " of " + std::to_string(int(room)));
+        cut.push_back(TooWide(c.file, text, needed, room));
     }
   }
   EXPECT_EQ("", Joined(cut));
@@ -1148,23 +1163,17 @@ TEST_F(DefaultSkinScreenTest, PlaybackSliderRowsKeepTheNameClearOfTheValue)
         const TiXmlElement* child = control.FirstChildElement(name);
         return child != nullptr ? std::stof(Text(*child)) : 0.0f;
       };
-      const TiXmlElement* fontName = control.FirstChildElement("font");
-      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+      CGUIFont* font = ControlFont(control);
       ASSERT_NE(nullptr, font) << file;
       // The name starts one offset in, the value ends one offset before the
       // slider, and the slider ends one offset before the row's end.
       const float offset = number("textoffsetx");
       const float room = number("width") - number("sliderwidth") - 3.0f * offset;
-      const auto width = [&](const std::string& text) {
-        StyledText styled;
-        CGUITextLayout::AppendStyled(text, 0, styled);
-        return font->GetTextWidth(styled);
-      };
       for (const auto& [label, value] : rows)
       {
         const std::string name = strings.Get(label);
         // A blank's width keeps the two apart.
-        const float needed = width(name + " " + value);
+        const float needed = TextWidth(*font, name + " " + value);
         if (needed > room)
           hidden.push_back(std::string(file) + ": \"" + name + "\" and \"" + value + "\" need " +
                            std::to_string(int(needed)) + " of " + std::to_string(int(room)));
@@ -1196,18 +1205,14 @@ TEST_F(DefaultSkinScreenTest, TheSliderDialogShowsTheNameAndTheWidestValueWhole)
       const char* controlId = control.Attribute("id");
       if (control.ValueStr() != "control" || controlId == nullptr || std::string(controlId) != id)
         return;
-      const TiXmlElement* fontName = control.FirstChildElement("font");
-      CGUIFont* font = GUIFontManager::GetInstance().GetFont(fontName ? Text(*fontName) : "font13");
+      CGUIFont* font = ControlFont(control);
       ASSERT_NE(nullptr, font);
       const float room = std::stof(Text(*control.FirstChildElement("width")));
       for (const std::string& text : texts)
       {
-        StyledText styled;
-        CGUITextLayout::AppendStyled(text, 0, styled);
-        const float needed = font->GetTextWidth(styled);
+        const float needed = TextWidth(*font, text);
         if (needed > room)
-          cut.push_back(std::string(id) + ": \"" + text + "\" needs " +
-                        std::to_string(int(needed)) + " of " + std::to_string(int(room)));
+          cut.push_back(TooWide(id, text, needed, room));
       }
     });
   }
