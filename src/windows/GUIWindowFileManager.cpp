@@ -869,19 +869,13 @@ void CGUIWindowFileManager::RenameMarked(int pane)
   RefreshPane(pane);
 }
 
-bool CGUIWindowFileManager::IsSafeFolderName(const std::string& name)
-{
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
 void CGUIWindowFileManager::CreateFolder(int pane)
 {
   std::string name;
   if (!CKeyboardDialogs::ShowAndGetInput(name, CVariant(16014), false, false))
     return;
   // The name is typed: it must stay one folder inside the pane's folder.
-  if (!IsSafeFolderName(name))
+  if (!CFileUtils::IsSingleName(name))
   {
     CLog::Log(LOGWARNING, "file manager: refused the folder name \"%s\"", name.c_str());
     return;

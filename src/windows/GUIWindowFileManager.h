@@ -59,8 +59,6 @@ public:
   int64_t FolderSize(const std::string& path, CGUIDialogProgress* dialog);
 
   static std::string HistoryKey(const CFileItem& item);
-  // Whether a typed folder name names one folder inside its parent.
-  static bool IsSafeFolderName(const std::string& name);
 
 protected:
   void OnInitWindow() override;

@@ -42,14 +42,6 @@ constexpr const char* RemoteRoots[] = {
 
 constexpr const char* SharedSourceTypes[] = {"programs", "files", "video", "music", "pictures"};
 
-// A typed new name renames in place: a separator or a dot folder would carry
-// the item into another folder, out of its source even.
-bool IsOneName(const std::string& name)
-{
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
 bool IsInsideArchive(const CURL& url)
 {
   return (url.IsProtocol("zip") || url.IsProtocol("rar") || url.IsProtocol("apk")) &&
@@ -94,6 +86,12 @@ bool CFileUtils::DeleteItem(const std::string& path, bool force)
   return DeleteItem(item, force);
 }
 
+bool CFileUtils::IsSingleName(const std::string& name)
+{
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
 bool CFileUtils::RenameFile(const std::string& path)
 {
   std::string oldPath = path;
@@ -105,7 +103,7 @@ bool CFileUtils::RenameFile(const std::string& path)
   if (!::GetServices<FileUtilsServices>()->showKeyboardInput(
           newName, ::GetServices<LocalizedStringServices>()->getLocalizedString(16013), false))
     return false;
-  if (!IsOneName(newName))
+  if (!IsSingleName(newName))
   {
     CLog::Log(LOGWARNING, "FileUtils: refused the new name \"%s\" for %s", newName.c_str(),
               CURL::GetRedacted(oldPath).c_str());

@@ -38,6 +38,9 @@ public:
   static bool DeleteItem(const std::string& path, bool force = false);
   // Asks for a new name and renames the file or folder; false when cancelled.
   static bool RenameFile(const std::string& path);
+  // Whether a typed name names one file or folder inside its parent: a
+  // separator or a dot folder would carry it into another folder.
+  static bool IsSingleName(const std::string& name);
   // Whether a path may be handed to remote clients.
   static bool RemoteAccessAllowed(const std::string& path);
   // Local time; invalid when the date cannot be determined.

@@ -38,6 +38,7 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "jobs/JobManager.h"
+#include "jobs/services/FileUtils.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "settings/AdvancedSettings.h"
@@ -824,7 +825,7 @@ TEST_F(GUIWindowFileManagerTest, NewFolderNamesStayInTheirFolder)
       {"..", false},    {"../up", false},    {"a/b", false},    {"a\\b", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.safe, CGUIWindowFileManager::IsSafeFolderName(c.name)) << c.name;
+    EXPECT_EQ(c.safe, CFileUtils::IsSingleName(c.name)) << c.name;
 }
 
 TEST_F(GUIWindowFileManagerTest, HistoryKeys)
