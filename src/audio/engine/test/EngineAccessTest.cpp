@@ -127,6 +127,45 @@ TEST_F(EngineAccessTest, AStartNobodyAwaitedEndsWithTheEngine)
   EXPECT_FALSE(CAEEngineAccess::FinishStartEngine());
 }
 
+// The rows of the audio settings as the shipped definitions show them: the
+// engine decides on the device-bound ones, the rest are always there.
+TEST_F(EngineAccessTest, TheAudioSettingsRowsShowAsTheEngineDecides)
+{
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  CSettings& s = CSettings::Get();
+  struct Row
+  {
+    int config;
+    int channels;
+    const char* key;
+    bool visible;
+  };
+  const Row rows[] = {
+      {2, 1, "audiooutput.channels", true},
+      {2, 1, "audiooutput.samplerate", false},
+      {1, 1, "audiooutput.samplerate", true},
+      {2, 1, "audiooutput.stereoupmix", false},
+      {2, 3, "audiooutput.stereoupmix", true},
+      {2, 1, "audiooutput.dspaddonsenabled", true},
+      {2, 1, "audiooutput.passthrough", false},
+      {2, 1, "audiooutput.config", true},
+      {1, 1, "audiooutput.config", true},
+      {2, 1, "audiooutput.maintainoriginalvolume", true},
+      {2, 1, "audiooutput.processquality", true},
+      {2, 1, "audiooutput.streamsilence", true},
+  };
+  for (const Row& row : rows)
+  {
+    ASSERT_TRUE(s.SetInt(CSettings::SETTING_AUDIOOUTPUT_CONFIG, row.config));
+    ASSERT_TRUE(s.SetInt(CSettings::SETTING_AUDIOOUTPUT_CHANNELS, row.channels));
+    const auto setting = s.GetSetting(row.key);
+    ASSERT_NE(setting, nullptr) << row.key;
+    EXPECT_EQ(setting->IsVisible(), row.visible)
+        << row.key << " with config " << row.config << ", channels " << row.channels;
+  }
+}
+
 TEST_F(EngineAccessTest, RawFormatsNeedTheirSettingsAndADevice)
 {
   ASSERT_TRUE(CAEEngineAccess::LoadEngine());
