@@ -2,6 +2,7 @@
 
 #include "audio/engine/ActiveAE.h"
 #include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
 #include "settings/Settings.h"
 
 #include <atomic>
@@ -30,15 +31,29 @@ std::string WithNumber(std::string text, int number)
   return text;
 }
 
-void FillDevices(StringSettingOptions& list, bool passthrough)
+// A stored device that is not offered (the first-run "DEFAULT", a device
+// unplugged) becomes the first one, so the row shows what is used.
+void FillDevices(StringSettingOptions& list, std::string& current, bool passthrough)
 {
   IAE* engine = g_engine.load();
   if (!engine)
     return;
   AEDeviceLabels devices;
   engine->EnumerateOutputDevices(devices, passthrough);
+  if (devices.empty())
+  {
+    list.emplace_back("Error - no devices found", "error");
+    current.clear();
+    return;
+  }
+  bool found = false;
   for (const auto& [label, device] : devices)
+  {
     list.emplace_back(label, device);
+    found = found || TextUtils::EqualsNoCase(device, current);
+  }
+  if (!found)
+    current = devices.front().second;
 }
 
 } // namespace
@@ -192,13 +207,13 @@ void CAEEngineAccess::FillStreamSilenceOptions(const CSetting*, IntegerSettingOp
 }
 
 void CAEEngineAccess::FillAudioDeviceOptions(const CSetting*, StringSettingOptions& list,
-                                             std::string&, void*)
+                                             std::string& current, void*)
 {
-  FillDevices(list, false);
+  FillDevices(list, current, false);
 }
 
 void CAEEngineAccess::FillPassthroughDeviceOptions(const CSetting*, StringSettingOptions& list,
-                                                   std::string&, void*)
+                                                   std::string& current, void*)
 {
-  FillDevices(list, true);
+  FillDevices(list, current, true);
 }

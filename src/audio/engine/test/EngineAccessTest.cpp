@@ -98,7 +98,38 @@ TEST_F(EngineAccessTest, FillersAndConditionsOverTheDevices)
   });
   ASSERT_NE(pulse, devices.end());
   EXPECT_NE(pulse->first.find("Pemtar-Null"), std::string::npos);
-  EXPECT_TRUE(passthrough.empty()) << "PCM devices are not pass-through devices";
+  // PCM devices are not pass-through devices.
+  EXPECT_EQ(passthrough, (StringSettingOptions{{"Error - no devices found", "error"}}));
+}
+
+// A stored device the list does not hold (the first-run "DEFAULT", a device
+// gone) is shown and used as the first device; one the list holds stays,
+// whatever its letter case.
+TEST_F(EngineAccessTest, TheDeviceChoiceFallsBackToTheFirstDevice)
+{
+  ASSERT_TRUE(CAEEngineAccess::LoadEngine());
+  ASSERT_TRUE(CAEEngineAccess::StartEngine());
+  struct Case
+  {
+    bool passthrough;
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {{false, "DEFAULT", nullptr},
+                        {false, "PULSE:gone", nullptr},
+                        {false, "pulse:PEMTAR_NULL", "pulse:PEMTAR_NULL"},
+                        {true, "DEFAULT", ""}};
+  for (const Case& c : cases)
+  {
+    StringSettingOptions list;
+    std::string current = c.stored;
+    if (c.passthrough)
+      CAEEngineAccess::FillPassthroughDeviceOptions(nullptr, list, current, nullptr);
+    else
+      CAEEngineAccess::FillAudioDeviceOptions(nullptr, list, current, nullptr);
+    ASSERT_FALSE(list.empty()) << c.stored;
+    EXPECT_EQ(current, c.shown ? std::string(c.shown) : list.front().second) << c.stored;
+  }
 }
 
 TEST_F(EngineAccessTest, TheStartIsAwaitedLaterAndOnlyOnce)
