@@ -3,6 +3,7 @@
 #include "audio/streams/AEDeviceInfo.h"
 #include "compat/audio/Alsa.h"
 #include "core/Log.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -159,7 +160,8 @@ CAESinkALSA::~CAESinkALSA()
 bool CAESinkALSA::Initialize(AEAudioFormat& format, std::string& device)
 {
   Deinitialize();
-  if (device.empty())
+  // The settings' "DEFAULT" (any letter case) is ALSA's default PCM.
+  if (device.empty() || TextUtils::EqualsNoCase(device, "default"))
     device = "default";
   if (!IsListed(device))
   {

@@ -3,6 +3,7 @@
 #include "audio/streams/AEUtil.h"
 #include "compat/audio/PulseAudio.h"
 #include "core/Log.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 
@@ -53,7 +54,8 @@ bool CAESinkPULSE::Initialize(AEAudioFormat& format, std::string& device)
     CLog::Log(LOGERROR, "CAESinkPULSE::Initialize - no PulseAudio server answers");
     return false;
   }
-  const bool byDefault = device.empty() || device == "default";
+  // The settings' "DEFAULT" (any letter case) is the server's default sink.
+  const bool byDefault = device.empty() || TextUtils::EqualsNoCase(device, "default");
   if (!byDefault && std::none_of(sinks.begin(), sinks.end(),
                                  [&device](const auto& sink) { return sink.name == device; }))
   {

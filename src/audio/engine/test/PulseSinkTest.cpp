@@ -2,6 +2,7 @@
 #include "audio/engine/EngineStats.h"
 #include "audio/sinks/AESinkFactory.h"
 #include "audio/sinks/ActiveAESink.h"
+#include "audio/sinks/IAESink.h"
 #include "audio/streams/AESampleBuffer.h"
 #include "audio/streams/ActiveAEBufferPool.h"
 #include "testsupport/LogCapture.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -128,6 +130,40 @@ TEST_F(PulseSinkTest, DevicesAndQueriesOverTheServer)
   std::string passthrough = "PULSE:default";
   AEAudioFormat ac3 = Stereo(AE_FMT_AC3, 48000);
   EXPECT_EQ(CAESinkFactory::Create(passthrough, ac3), nullptr);
+}
+
+// The settings' first-run device, "DEFAULT", is the server's default sink:
+// opened again over an open sink (the sink's driver prefixed), it is found
+// rather than refused.
+TEST_F(PulseSinkTest, TheDefaultDeviceOpensAgainWithoutAnError)
+{
+  CEvent event;
+  CActiveAESink sink(&event);
+  sink.Create();
+  sink.EnumerateSinkList(true);
+  CEngineStats stats;
+  std::string device = "DEFAULT";
+  testsupport::CLogCapture log;
+  for (unsigned rate : {44100u, 48000u})
+  {
+    SinkConfig config;
+    config.format = Stereo(AE_FMT_FLOAT, rate);
+    config.stats = &stats;
+    config.device = &device;
+    Actor::Message* answer = nullptr;
+    ASSERT_TRUE(sink.m_controlPort.SendOutMessageSync(CSinkControlProtocol::CONFIGURE, &answer,
+                                                      5000, &config, sizeof(config)));
+    EXPECT_EQ(answer->signal, CSinkControlProtocol::ACC) << rate;
+    answer->Release();
+  }
+  sink.Dispose();
+  EXPECT_FALSE(log.Has("no sink DEFAULT")) << log.Text();
+
+  std::string named = "PULSE:Default";
+  AEAudioFormat format = Stereo(AE_FMT_FLOAT, 48000);
+  std::unique_ptr<IAESink> opened(CAESinkFactory::Create(named, format));
+  ASSERT_NE(opened, nullptr);
+  opened->Deinitialize();
 }
 
 TEST_F(PulseSinkTest, TheSinkThreadPlaysASineInRealTime)
