@@ -614,7 +614,8 @@ bool CApplication::Create()
     return false;
   }
   services->applyAudioSettings(std::clamp(m_appVolume.GetVolumeRatio(), 0.0f, 1.0f),
-                               m_appVolume.IsMuted(), settings.GetInt("audiooutput.guisoundmode"));
+                               m_appVolume.GetMutedFlag(),
+                               settings.GetInt("audiooutput.guisoundmode"));
   m_replayGain.type = settings.GetInt("musicplayer.replaygaintype");
   m_replayGain.preAmp = settings.GetInt("musicplayer.replaygainpreamp");
   m_replayGain.noGainPreAmp = settings.GetInt("musicplayer.replaygainnogainpreamp");

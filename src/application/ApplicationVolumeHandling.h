@@ -25,6 +25,9 @@ public:
   void UnMute();
   void ToggleMute();
   bool IsMuted() const;
+  // The flag as loaded and last set, whatever the engine says: start-up
+  // hands it to the engine, which begins unmuted.
+  bool GetMutedFlag() const { return m_muted; }
 
 private:
   void StoreLevel(float level);

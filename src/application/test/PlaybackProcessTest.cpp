@@ -87,6 +87,49 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   EXPECT_NEAR(film.Frequency(onset + 0.2, end - 0.2), 1000.0, 5.0);
 }
 
+// The mute saved by the last session holds from the start of the next one:
+// a song played at once stays silent, and the mute is saved again.
+TEST_F(PlaybackProcessTest, TheSavedMuteHoldsFromTheStart)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string song = m_root.Path("song.wav");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=1000:sample_rate=48000:duration=2", "-ac", "2",
+                                     "-y", song}));
+  const std::string saved = ReadFile(UserData() / "guisettings.xml");
+  const size_t from = saved.find("<audio>");
+  const size_t to = saved.find("</audio>", from);
+  ASSERT_NE(std::string::npos, to) << saved;
+  struct Case
+  {
+    const char* mute;
+    bool heard;
+  };
+  const Case cases[] = {{"true", false}, {"false", true}};
+  for (const Case& c : cases)
+  {
+    std::string settings = saved;
+    settings.replace(from, to - from,
+                     std::string("<audio><mute>") + c.mute +
+                         "</mute><fvolumelevel>1.000000</fvolumelevel>");
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", song}), "", "", true, 60s)) << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_GT(recording.rate, 0u) << Log();
+    float peak = 0.0f;
+    for (float sample : recording.left)
+      peak = std::max(peak, std::fabs(sample));
+    EXPECT_EQ(peak > 0.05f, c.heard) << "mute " << c.mute << ", peak " << peak;
+    EXPECT_NE(
+        std::string::npos,
+        ReadFile(UserData() / "guisettings.xml").find(std::string("<mute>") + c.mute + "</mute>"))
+        << "the mute outlives the session";
+  }
+}
+
 // Four seconds each of red, lime and blue, then eight of yellow, key frames
 // ten seconds apart and an SRT cue from 5 to 7 s: the screen shows the
 // film's colours in order with the cue's text under them, and Space, the
