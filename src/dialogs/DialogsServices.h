@@ -19,7 +19,7 @@ struct DialogsServices
   // Whether a network interface is connected. Empty: true; nothing knows
   // otherwise, and a listing that cannot reach its server fails by itself.
   CServiceSlot<bool()> isNetworkConnected{[] { return true; }};
-  // Waits for: the lock settings dialog.
+  // Filled by: settings/windows (WireSettingsWindows).
   // A lock mode and code (CPasswordHash's form); false when cancelled.
   // Empty: false, cancelled.
   CServiceSlot<bool(int& lockMode, std::string& lockCode)> showAndGetLock;

@@ -1,6 +1,7 @@
 #include "settings/windows/SettingsWindowsWiring.h"
 
 #include "core/LocalizedStringServices.h"
+#include "dialogs/DialogsServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
@@ -30,6 +31,12 @@ void WireSettingsWindows()
     video.isScraperEnabled = [](const std::string& addonId) {
       const ADDON::ScraperPtr scraper = ADDON::CScraper::FromAddon(addonId);
       return scraper != nullptr && scraper->Enabled();
+    };
+  });
+  // A source's lock is chosen in the same dialog as a profile's.
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.showAndGetLock = [](int& lockMode, std::string& lockCode) {
+      return CGUIDialogLockSettings::ShowAndGetLock(lockMode, lockCode);
     };
   });
   CServiceStore<GUIPasswordServices>::Update([](GUIPasswordServices& password) {

@@ -1,6 +1,7 @@
 // The lock dialog, the profile dialog's folder names and the profiles
 // window, over the profiles manager on a temporary master folder.
 
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
@@ -13,6 +14,7 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsProfile.h"
+#include "settings/windows/SettingsWindowsWiring.h"
 #include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -165,6 +167,38 @@ TEST_F(ProfileDialogsTest, NoLockChosenForASourceLeavesModeZeroAndNoCode)
   code = "$argon2id$stored";
   EXPECT_FALSE(CGUIDialogLockSettings::ShowAndGetLock(mode, code));
   EXPECT_EQ(mode, 1);
+  EXPECT_EQ(code, "$argon2id$stored");
+}
+
+// The source menu's "add lock" and "change lock" ask through the program's
+// wiring; unwired, they gave up after the master code without a dialog.
+TEST_F(ProfileDialogsTest, TheSourceMenusLockIsAskedInTheLockDialog)
+{
+  testsupport::CScopedServices<DialogsServices> dialogs;
+  WireSettingsWindows();
+  const auto showAndGetLock = [](int& mode, std::string& code) {
+    return GetServices<DialogsServices>()->showAndGetLock(mode, code);
+  };
+
+  m_choice = 1;
+  ChooseCodeThenOk();
+  int mode = 2;
+  std::string code = "$argon2id$stored";
+  EXPECT_TRUE(showAndGetLock(mode, code));
+  EXPECT_EQ(m_offered, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(code, "-");
+
+  m_offered.clear();
+  m_frames.onFrame = [this](int) {
+    if (m_lock->IsDialogRunning())
+      Click(WindowDialogLockSettings, 29);
+  };
+  mode = 2;
+  code = "$argon2id$stored";
+  EXPECT_FALSE(showAndGetLock(mode, code));
+  EXPECT_TRUE(m_offered.empty());
+  EXPECT_EQ(mode, 2);
   EXPECT_EQ(code, "$argon2id$stored");
 }
 
