@@ -23,7 +23,7 @@ struct DialogsServices
   // A lock mode and code (CPasswordHash's form); false when cancelled.
   // Empty: false, cancelled.
   CServiceSlot<bool(int& lockMode, std::string& lockCode)> showAndGetLock;
-  // Waits for: the profiles manager.
+  // Filled by: profiles (WireProfiles).
   // Whether the current profile may change the sources. Empty: true, the
   // master profile's right; it is the only profile while none is managed.
   CServiceSlot<bool()> canWriteSources{[] { return true; }};

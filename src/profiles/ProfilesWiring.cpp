@@ -1,6 +1,7 @@
 #include "profiles/ProfilesWiring.h"
 
 #include "database/DatabaseServices.h"
+#include "dialogs/DialogsServices.h"
 #include "filesystem/library/LibraryServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
@@ -87,6 +88,13 @@ void WireProfileQuestions()
       const CProfilesManager* manager = CProfilesManager::Created();
       return manager != nullptr && manager->GetCurrentProfileIndex() != 0 &&
              manager->GetCurrentProfile().hasSources();
+    };
+  });
+  // A profile whose sources are read-only is offered no way to change them.
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.canWriteSources = [] {
+      const CProfilesManager* manager = CProfilesManager::Created();
+      return manager == nullptr || manager->GetCurrentProfile().canWriteSources();
     };
   });
   CServiceStore<SourcesDirectoryServices>::Update([](SourcesDirectoryServices& sources) {

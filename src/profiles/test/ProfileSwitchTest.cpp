@@ -1,3 +1,4 @@
+#include "dialogs/DialogsServices.h"
 #include "profiles/ProfilesManager.h"
 #include "profiles/ProfilesServices.h"
 #include "profiles/ProfilesWiring.h"
@@ -97,6 +98,24 @@ TEST_F(ProfileSwitchTest, SwitchLoadsTheProfilesSettingsKeepingTheMastersLock)
   ASSERT_TRUE(Manager().LoadProfile(0));
   EXPECT_FALSE(Manager().LoadProfile(2));
   EXPECT_EQ(Manager().GetCurrentProfileIndex(), 0u);
+}
+
+// The source menus ask the current profile whether it may change the
+// sources; a profile with read-only sources gets no edit or remove entry.
+TEST_F(ProfileSwitchTest, SourceMenusFollowTheCurrentProfilesWriteRight)
+{
+  Write("master/profiles.xml",
+        "<profiles><profile><id>0</id><name>Master user</name>"
+        "<directory>special://masterprofile/</directory></profile>"
+        "<profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory>"
+        "<canwritesources>false</canwritesources></profile></profiles>");
+  ASSERT_TRUE(Manager().Load());
+  const auto canWriteSources = [] { return GetServices<DialogsServices>()->canWriteSources(); };
+  EXPECT_TRUE(canWriteSources());
+  ASSERT_TRUE(Manager().LoadProfile(1));
+  EXPECT_FALSE(canWriteSources());
+  ASSERT_TRUE(Manager().LoadProfile(0));
+  EXPECT_TRUE(canWriteSources());
 }
 
 TEST_F(ProfileSwitchTest, SettingsThatCannotLoadFailTheSwitch)
