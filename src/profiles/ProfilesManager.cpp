@@ -136,8 +136,9 @@ bool CProfilesManager::Load(const std::string& file)
                 aside.c_str());
   }
 
+  // Added as any other, so the next new profile takes an id of its own.
   if (m_profiles.empty())
-    m_profiles.emplace_back(MasterProfileFolder, "Master user", 0);
+    AddProfile(CProfile(MasterProfileFolder, "Master user", 0));
 
   m_lastUsedProfile = lastLoaded >= 0 && static_cast<size_t>(lastLoaded) < m_profiles.size()
                           ? static_cast<size_t>(lastLoaded)

@@ -53,10 +53,11 @@ TEST_F(ProfilesFileTest, ReadsEachCaseOfTheFile)
     int autoLogin;
     int nextId;
   };
+  // The master profile made in place of a file holds id 0, so the next is 1.
   const Case cases[] = {
-      {"missing file", nullptr, "", true, 1, 0, -1, 0},
-      {"unparseable", "<profiles><profile>", "", false, 1, 0, -1, 0},
-      {"wrong root", "<settings/>", "", false, 1, 0, -1, 0},
+      {"missing file", nullptr, "", true, 1, 0, -1, 1},
+      {"unparseable", "<profiles><profile>", "", false, 1, 0, -1, 1},
+      {"wrong root", "<settings/>", "", false, 1, 0, -1, 1},
       {"lastloaded out of range", "", "<lastloaded>5</lastloaded>" + two, true, 2, 0, -1, 2},
       {"lastloaded negative", "", "<lastloaded>-1</lastloaded>" + two, true, 2, 0, -1, 2},
       {"lastloaded in range", "", "<lastloaded>1</lastloaded>" + two, true, 2, 1, -1, 2},
