@@ -440,6 +440,9 @@ bool CGUIPassword::EditMasterLock(bool details)
   Profile master = GetProfile(0);
   if (!master.exists)
     return false;
+  // Only someone who knows the master code may change or remove it.
+  if (!IsMasterLockUnlocked(true))
+    return false;
   ProfileLocks edited = master.locks;
   if (!services->showLockSettings(edited, Localized(12360), true, details))
     return false;

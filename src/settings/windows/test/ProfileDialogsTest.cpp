@@ -1,6 +1,7 @@
 // The lock dialog, the profile dialog's folder names and the profiles
 // window, over the profiles manager on a temporary master folder.
 
+#include "core/PasswordHash.h"
 #include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
@@ -10,7 +11,10 @@
 #include "gui/lib/WindowIDs.h"
 #include "gui/windows/lib/ContextMenuManager.h"
 #include "gui/windows/lib/ContextMenuServices.h"
+#include "gui/windows/lib/GUIPassword.h"
+#include "gui/windows/lib/GUIPasswordServices.h"
 #include "profiles/ProfilesManager.h"
+#include "profiles/ProfilesWiring.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsProfile.h"
@@ -200,6 +204,40 @@ TEST_F(ProfileDialogsTest, TheSourceMenusLockIsAskedInTheLockDialog)
   EXPECT_TRUE(m_offered.empty());
   EXPECT_EQ(mode, 2);
   EXPECT_EQ(code, "$argon2id$stored");
+}
+
+// The master lock's setting asks the code it has before the lock dialog
+// opens; a cancelled code leaves the lock as it was.
+TEST_F(ProfileDialogsTest, TheMasterLockChangesOnlyWithItsCode)
+{
+  testsupport::CScopedServices<GUIPasswordServices> password;
+  WireProfiles();
+  WireSettingsWindows();
+  g_passwordManager.bMasterUser = false;
+  g_passwordManager.iMasterLockRetriesLeft = -1;
+  bool opened = false;
+  m_frames.onFrame = [this, &opened](int) {
+    if (!m_lock->IsDialogRunning())
+      return;
+    opened = true;
+    Click(WindowDialogLockSettings, 29);
+  };
+
+  EXPECT_FALSE(g_passwordManager.EditMasterLock(true));
+  EXPECT_TRUE(opened) << "no master lock yet: nothing to ask";
+
+  const std::string code = CPasswordHash::Create("1234");
+  ASSERT_TRUE(Manager().SetProfileLocks(0, CProfile::CLock(LockModeNumeric, code)));
+  opened = false;
+  EXPECT_FALSE(g_passwordManager.EditMasterLock(true));
+  EXPECT_FALSE(opened) << "the code prompt was cancelled";
+  EXPECT_EQ(Manager().GetMasterProfile().getLockMode(), LockModeNumeric);
+  EXPECT_EQ(Manager().GetMasterProfile().getLockCode(), code);
+
+  g_passwordManager.bMasterUser = true;
+  EXPECT_FALSE(g_passwordManager.EditMasterLock(true));
+  EXPECT_TRUE(opened) << "master mode opens it";
+  g_passwordManager.bMasterUser = false;
 }
 
 TEST_F(ProfileDialogsTest, ConditionalSectionTogglesFollowTheMode)
