@@ -343,6 +343,20 @@ TEST_F(GUIPasswordTest, StartUpLockAsksTheRetriesAndThenRefuses)
   EXPECT_EQ(m_asked.size(), 1u);
 }
 
+// In the shipped words, a wrong code at start-up with tries left does not
+// say that the program is closing.
+TEST_F(GUIPasswordTest, AStartUpTryWithTriesLeftDoesNotSayTheProgramCloses)
+{
+  CLocalizeStrings::GetApplicationStrings().RemoveAll();
+  ASSERT_TRUE(CLocalizeStrings::GetApplicationStrings().LoadPoFile(
+      testsupport::ShippedEnglishFile(), true));
+  Enter({"1", "0000"});
+  EXPECT_TRUE(g_passwordManager.CheckStartUpLock());
+  EXPECT_EQ(m_ok, (std::vector<OK>{{"Master lock",
+                                    "Wrong master code; the program closes when no tries are left",
+                                    "2 tries left"}}));
+}
+
 TEST_F(GUIPasswordTest, ProfileLocks)
 {
   StoredProfile coded;
