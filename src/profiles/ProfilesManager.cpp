@@ -212,6 +212,11 @@ void CProfilesManager::OnSettingsLoaded()
   XFILE::CDirectory::Create(path);
   for (const char* kind : {"music", "video", "mixed"})
     XFILE::CDirectory::Create(PathUtils::AddFileToFolder(path, kind));
+
+  // A profile's own file may hold older copies of the master's two lock
+  // settings; they follow the master at start-up as after a switch.
+  if (m_currentProfile != 0)
+    LoadMasterLockSettings();
 }
 
 void CProfilesManager::OnSettingsSaved() const

@@ -100,6 +100,33 @@ TEST_F(ProfileSwitchTest, SwitchLoadsTheProfilesSettingsKeepingTheMastersLock)
   EXPECT_EQ(Manager().GetCurrentProfileIndex(), 0u);
 }
 
+// Started in another profile, the master's start-up lock and retries hold
+// all the same, whatever the profile's own file kept of them.
+TEST_F(ProfileSwitchTest, StartingInAProfileKeepsTheMastersLockSettings)
+{
+  CSettings& settings = CSettings::Get();
+  settings.SetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES, 5);
+  settings.SetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK, true);
+  ASSERT_TRUE(settings.Save());
+  settings.SetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES, 1);
+  settings.SetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK, false);
+  ASSERT_TRUE(settings.Save(Path("master/profiles/kids/guisettings.xml")));
+
+  // The start-up's order: the profiles file, then the current profile's settings.
+  Write("master/profiles.xml",
+        "<profiles><lastloaded>1</lastloaded><profile><id>0</id><name>Master user</name>"
+        "<directory>special://masterprofile/</directory></profile>"
+        "<profile><id>1</id><name>Kids</name><directory>profiles/kids/</directory></profile>"
+        "</profiles>");
+  settings.Unload();
+  ASSERT_TRUE(Manager().Load());
+  ASSERT_EQ(Manager().GetCurrentProfileIndex(), 1u);
+  ASSERT_TRUE(settings.Load());
+  settings.SetLoaded();
+  EXPECT_TRUE(settings.GetBool(CSettings::SETTING_MASTERLOCK_STARTUPLOCK));
+  EXPECT_EQ(settings.GetInt(CSettings::SETTING_MASTERLOCK_MAXRETRIES), 5);
+}
+
 // The source menus ask the current profile whether it may change the
 // sources; a profile with read-only sources gets no edit or remove entry.
 TEST_F(ProfileSwitchTest, SourceMenusFollowTheCurrentProfilesWriteRight)
