@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "gui/engine/GUIWindowManager.h"
+#include "gui/engine/GUIWindowManagerServices.h"
 #include "profiles/ProfilesManager.h"
 
 #include <string>
@@ -30,14 +32,19 @@ struct SettingsWindowsServices
   CServiceSlot<void()> stopNetworkServices;
   // Waits for: the login screen.
   // Logs in to the profile at index as a choice on the login screen does.
-  // Empty: the switch itself, its date and the saved list, without the
-  // login screen's start of the profile's services.
+  // Empty: the switch itself, its date, the saved list and the start window
+  // in place of the profiles window, without the login screen's start of the
+  // profile's services.
   CServiceSlot<void(int index)> loadProfileAsAtLogin{[](int index) {
     CProfilesManager& manager = CProfilesManager::GetInstance();
     if (index < 0 || !manager.LoadProfile(static_cast<size_t>(index)))
       return;
     manager.UpdateCurrentProfileDate();
     manager.Save();
+    // Left in the profiles window, which only the master code opens, the
+    // profile loaded could edit every profile and the master's lock.
+    CGUIWindowManager::GetInstance().ReplaceWindow(
+        GetServices<GUIWindowManagerServices>()->getStartWindow());
   }};
   // Waits for: the add-on settings dialog.
   // Edits the scraper's own settings (saved to disk only with the flag);

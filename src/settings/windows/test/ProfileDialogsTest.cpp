@@ -15,11 +15,13 @@
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "profiles/ProfilesManager.h"
 #include "profiles/ProfilesWiring.h"
+#include "settings/Settings.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsProfile.h"
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "settings/windows/test/SettingsWindowsTestSupport.h"
+#include "testsupport/BareWindow.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -292,6 +294,44 @@ TEST_F(ProfileDialogsTest, TheProfilesWindowsSwitchesSaveAtOnce)
   EXPECT_EQ(Manager().GetAutoLoginProfileId(), -1);
   EXPECT_NE(testsupport::ReadFile(m_data / "master/profiles.xml").find("<autologin>-1</autologin>"),
             std::string::npos);
+}
+
+// Loading a profile from the profiles window ends in the start window: left
+// in a window that only the master code opens, the profile loaded could
+// edit every profile and the master's lock.
+TEST_F(ProfileDialogsTest, LoadingAProfileLeavesTheProfilesWindow)
+{
+  std::filesystem::create_directories(m_data / "vrin/system");
+  std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
+                                            m_data / "vrin/system/settings");
+  CSpecialPaths::SetVrinPath(m_data.Path("vrin") + "/");
+  SettingsComponents components;
+  components.profilesManager = &Manager();
+  CSettings::SetComponents(components);
+  ASSERT_TRUE(CSettings::Get().Initialize());
+  struct Uninitialize
+  {
+    ~Uninitialize() { CSettings::Get().Uninitialize(); }
+  } uninitialize;
+  ASSERT_TRUE(CSettings::Get().Load());
+  CSettings::Get().SetLoaded();
+  ASSERT_EQ(Manager().GetCurrentProfileIndex(), 1u) << "the file logs in to Kids";
+
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  windows.Add(new testsupport::CBareWindow(WindowHome, ""));
+  windows.ActivateWindow(WindowHome);
+  windows.ActivateWindow(WindowProfiles);
+  Frames(2);
+  m_choice = 1;
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIMessage select(GuiMsgItemSelect, WindowProfiles, 2, 0);
+    m_profiles->OnMessage(select);
+    CGUIMessage menu(GuiMsgClicked, 2, WindowProfiles, ActionContextMenu);
+    EXPECT_TRUE(m_profiles->OnMessage(menu));
+  }
+  EXPECT_EQ(Manager().GetCurrentProfileIndex(), 0u);
+  EXPECT_EQ(windows.GetActiveWindow(), WindowHome);
 }
 
 TEST_F(ProfileDialogsTest, DeletingAProfileAsksTwiceAndRemovesOnlyItsOwnFolder)
