@@ -94,6 +94,9 @@ void CGUIDialogGamepad::OnInitWindow()
 {
   CGUIMessage hide(GuiMsgHidden, GetID(), ControlOk);
   OnMessage(hide);
+  // With the skin's only button hidden nothing here takes the focus; asking
+  // the hidden button for it logged an error at every prompt.
+  SetDefaultControl(0, true);
   CGUIDialogBoxBase::OnInitWindow();
 }
 

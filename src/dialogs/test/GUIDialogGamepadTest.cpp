@@ -9,6 +9,8 @@
 #include "dialogs/test/DialogTestFixture.h"
 #include "input/lib/Key.h"
 
+#include "testsupport/LogCapture.h"
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,20 @@ TEST_F(GamepadTest, EachPressShowsOneMoreMask)
   m_frames.onFrame = nullptr;
   // The mask is the first character of string 12322 ("#12322" here).
   EXPECT_EQ((std::vector<std::string>{"#", "##", "###", "####", "#####"}), masks);
+}
+
+// The skin's OK button is hidden while a code is entered; the opening asks
+// nothing of it, so a prompt leaves no error in the log.
+TEST_F(GamepadTest, APromptLogsNoFocusError)
+{
+  WriteWindow("DialogOK.xml",
+              std::string(OkBody).replace(0, 16, "<defaultcontrol always=\"true\">"));
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  std::string stored = CPasswordHash::Create("U");
+  EXPECT_EQ(0, Drive([&] { return CGUIDialogGamepad::ShowAndVerifyPassword(stored, "Code"); },
+                     {{Up, Start}}));
+  EXPECT_FALSE(log.Has("has been asked to focus")) << log.Text();
 }
 
 TEST_F(GamepadTest, NewSequenceIsEnteredTwiceAndHandedOutHashed)
