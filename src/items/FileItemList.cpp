@@ -392,14 +392,18 @@ bool CFileItemList::ReplaceItem(CFileItemPtr item)
   if (!item)
     return false;
   CScopedLock lock(m_lock);
-  for (CFileItemPtr& entry : m_items)
+  for (const CFileItemPtr& entry : m_items)
   {
     if (!entry->IsPath(item->GetPath()))
       continue;
-    const bool mapped = m_fastLookup && m_map[item->GetPath()] == entry;
-    entry = item;
-    if (mapped)
-      m_map[item->GetPath()] = item;
+    if (entry != item)
+    {
+      // The listed path stays, and with it the fast look-up's key.
+      const std::string path = entry->GetPath();
+      *entry = *item;
+      entry->SetPath(path);
+      entry->SetInvalid();
+    }
     return true;
   }
   return false;

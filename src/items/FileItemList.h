@@ -100,7 +100,9 @@ public:
   // The positions of the items the test picks, in order; one lock for all.
   std::vector<int> FindIndices(const std::function<bool(const CFileItem&)>& pick) const;
   void Remove(const CFileItem* item);
-  // Replaces the item with the same path; false when there is none.
+  // The item with the same path takes the item's content (its own path
+  // stays); false when there is none. The listed object stays, so whoever
+  // shows it (a view) sees the change.
   bool ReplaceItem(CFileItemPtr item);
   // Ignored when equal or out of range.
   void Swap(int index1, int index2);

@@ -11,6 +11,7 @@
 #include "dialogs/test/DialogTestFixture.h"
 #include "gui/GuiWiring.h"
 #include "gui/SkinIncludes.h"
+#include "gui/controls/GUIBaseContainer.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/GuiControlsWiring.h"
@@ -478,6 +479,33 @@ TEST_F(GUIMediaWindowTest, Notifications)
   CGUIWindowManager::GetInstance().ActivateWindow(WindowHome);
   Open({});
   EXPECT_EQ("", m_window->Listing().GetPath());
+}
+
+// Loaders post a changed item from their own threads, as thumbnail and
+// detail extraction do; the item the view shows is the one that changes,
+// whether or not the sender asks for a new sort.
+TEST_F(GUIMediaWindowTest, AChangedItemShowsInTheView)
+{
+  for (const int resort : {0, 1})
+  {
+    Open({Media("Films/")});
+    const int index = IndexOf("Charlie.mkv");
+    ASSERT_GE(index, 0);
+    auto changed = std::make_shared<CFileItem>(*m_window->Listing().Get(index));
+    changed->SetArt("thumb", "image://video@charlie/");
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.SendThreadMessage(
+        CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateItem, resort, changed));
+    manager.DispatchThreadMessages();
+
+    m_window->View().SetSelectedItem(index);
+    const auto* view = dynamic_cast<const CGUIBaseContainer*>(m_window->GetControl(50));
+    ASSERT_NE(nullptr, view);
+    const auto shown = std::static_pointer_cast<CFileItem>(view->GetListItem(0));
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(Media("Films/Charlie.mkv"), shown->GetPath()) << resort;
+    EXPECT_EQ("image://video@charlie/", shown->GetArt("thumb")) << resort;
+  }
 }
 
 TEST_F(GUIMediaWindowTest, GoingBackToTheWindowKeepsItsStart)
