@@ -200,7 +200,8 @@ bool CFileOperationJob::DoProcess(FileOperationKind kind, const CFileItemList& i
     if (!DoProcessFolder(kind == Replace ? Copy : kind, item->GetPath(), target, operations,
                          totalWeight))
       return false;
-    if (deleting)
+    // A stack lists its parts; with them gone there is no folder to remove.
+    if (deleting && !PathUtils::IsStack(item->GetPath()))
     {
       operations.emplace_back(DeleteFolder, item->GetPath(), std::string(), 1);
       totalWeight += 1;

@@ -11,6 +11,7 @@
 #include "profiles/ProfilesManager.h"
 #include "settings/MediaSettings.h"
 #include "settings/MediaSourceSettings.h"
+#include "testsupport/LogCapture.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/database/VideoDatabaseServices.h"
@@ -419,6 +420,34 @@ TEST_F(GUIWindowVideoNavMenuTest, PlaylistsFolderDeletesPlaylistsButNotPartyMode
   EXPECT_EQ(1u, boxes.size());
   EXPECT_FALSE(std::filesystem::exists(folder + "/mine.m3u"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/PartyMode-Video.xsp"));
+}
+
+// A stacked film is deleted as its parts: the stack is no folder on disc,
+// so nothing is left to remove after them and the deletion succeeds.
+TEST_F(GUIWindowVideoNavMenuTest, DeletingAStackedFilmRemovesItsParts)
+{
+  const std::string first = MakeFile("stacked/film-cd1.mkv");
+  const std::string second = MakeFile("stacked/film-cd2.mkv");
+  MakeFile("stacked/other.mkv");
+  CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_STACKVIDEOS, true);
+  CSettings::Get().SetBool("filelists.allowfiledeletion", true);
+  Open(Path("stacked") + "/");
+  int stack = -1;
+  for (int i = 0; i < m_window->Listing().Size(); ++i)
+    if (PathUtils::IsStack(m_window->Listing().Get(i)->GetPath()))
+      stack = i;
+  ASSERT_GE(stack, 0);
+
+  testsupport::CLogCapture log;
+  answer = 11;
+  EXPECT_TRUE(m_window->OnDeleteItem(m_window->Listing().Get(stack)));
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_TRUE(std::filesystem::exists(Path("stacked/other.mkv")));
+  EXPECT_FALSE(log.Has("Error removing")) << log.Text();
+  CSettings::Get().SetBool("filelists.allowfiledeletion", false);
+  CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_STACKVIDEOS, false);
 }
 
 TEST_F(GUIWindowVideoNavMenuTest, MissingLibraryFileIsNeverPlayed)
