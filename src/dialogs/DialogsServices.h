@@ -38,7 +38,7 @@ struct DialogsServices
   CServiceSlot<std::string(const CFileItem& item)> getResumeString;
   // Waits for: the video windows.
   CServiceSlot<int64_t(const CFileItem& item)> getResumeItemOffset;
-  // Waits for: the video windows.
+  // Filled by: video/windows (WireVideoInfo).
   // The content and scraper assignment of a new video source's path.
   // Empty: none is asked.
   CServiceSlot<void(const std::string& path)> assignVideoContent;

@@ -1,5 +1,6 @@
 #include "video/windows/VideoInfoWiring.h"
 
+#include "dialogs/DialogsServices.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
@@ -11,6 +12,7 @@
 #include "video/scanner/VideoScraperServices.h"
 #include "video/thumbs/VideoThumbLoader.h"
 #include "video/windows/GUIDialogVideoInfo.h"
+#include "video/windows/GUIWindowVideoBase.h"
 #include "video/windows/VideoWindowsServices.h"
 
 namespace
@@ -80,6 +82,12 @@ void WireVideoInfo()
       scraper = stored;
       return true;
     };
+  });
+
+  // A video source the media-source dialog added or changed goes on to the
+  // content of its path.
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.assignVideoContent = &CGUIWindowVideoBase::OnAssignContent;
   });
 
   // The scanner reaches the installed add-on a folder's assignment names;

@@ -1,4 +1,5 @@
 #pragma once
 
-// The library windows open the information dialog through their services.
+// The library windows open the information dialog through their services;
+// a new video source goes on to its content settings.
 void WireVideoInfo();

@@ -2,6 +2,7 @@
 // written by the video library's own writers, read back with sqlite3.
 #include "video/windows/GUIWindowVideoBase.h"
 
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogSelect.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "filesystem/protocols/SpecialPathServices.h"
@@ -15,12 +16,14 @@
 #include "testsupport/ShippedStrings.h"
 #include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabaseServices.h"
+#include "video/windows/VideoInfoWiring.h"
 #include "video/windows/test/VideoWindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -605,7 +608,9 @@ protected:
   }
 
   // Runs the assignment from the GUI thread, answering its question.
-  void Assign(const std::string& folder, int button)
+  void Assign(
+      const std::string& folder, int button,
+      const std::function<void(const std::string&)>& assign = &CGUIWindowVideoBase::OnAssignContent)
   {
     questions.clear();
     m_frames.onFrame = [this, button](int) {
@@ -615,7 +620,7 @@ protected:
         Click(m_yesNo->GetID(), button);
       }
     };
-    CGUIWindowVideoBase::OnAssignContent(folder);
+    assign(folder);
     m_frames.onFrame = nullptr;
   }
 
@@ -692,6 +697,31 @@ TEST_F(GUIWindowVideoBaseContentTest, AssigningContentAsksAndRescans)
   ASSERT_GE(index, 0);
   EXPECT_TRUE(m_window->OnContextButton(index, 51));
   EXPECT_EQ((std::vector<std::string>{folder + " all"}), scans);
+}
+
+// The media-source dialog hands a video source it has just added or
+// changed to the video windows, as the program wires them, to set the
+// content of its path.
+TEST_F(GUIWindowVideoBaseContentTest, ANewSourceLeadsIntoItsContent)
+{
+  testsupport::CScopedServices<DialogsServices> dialogs{
+      DialogsServices(*CServiceStore<DialogsServices>::Get())};
+  WireVideoInfo();
+  m_video.Update([this](VideoWindowsServices& s) {
+    s.showContentSettings = [this](std::shared_ptr<PathScraper>& scraper, ScanSettings&) {
+      scraper = chosen;
+      return true;
+    };
+  });
+  MakeFile("fresh/film.mkv");
+  const std::string folder = Path("fresh") + "/";
+
+  chosen = Films();
+  Assign(folder, 10,
+         [](const std::string& path) { GetServices<DialogsServices>()->assignVideoContent(path); });
+  EXPECT_EQ((std::vector<std::string>{"#20443"}), questions);
+  EXPECT_EQ(Sql("SELECT strContent, strScraper FROM path WHERE strPath = '" + folder + "'"),
+            (Rows{{"movies", "metadata.films"}}));
 }
 
 } // namespace
