@@ -1245,6 +1245,7 @@ void CGUIMediaWindow::ApplyTextFilter(const std::string& filter)
   m_viewControl.SetItems(*m_vecItems);
   m_viewControl.SetSelectedItem(selectedPath);
   UpdateButtons();
+  OnListingReady(*m_vecItems);
 }
 
 bool CGUIMediaWindow::GetFilteredItems(const std::string& filter, CFileItemList& items)

@@ -66,6 +66,9 @@ protected:
   virtual void OnPrepareFileItems(CFileItemList& items);
   virtual void OnCacheFileItems(CFileItemList& items);
   virtual void GetGroupedItems(CFileItemList&) {}
+  // The filtered listing is grouped, labelled, sorted and in the view: work
+  // on its items from other threads may start now, not before.
+  virtual void OnListingReady(CFileItemList&) {}
   virtual void SortItems(CFileItemList& items);
   virtual bool CheckFilterAdvanced(CFileItemList&) { return false; }
   virtual bool CanContainFilter(const std::string&) const { return false; }

@@ -1293,6 +1293,13 @@ void CGUIWindowVideoBase::GetGroupedItems(CFileItemList& items)
       }
     }
   }
+  // The art is loaded again once the grouped items carry their labels: the
+  // loader copies items on its own thread.
+  StopThumbs();
+}
+
+void CGUIWindowVideoBase::OnListingReady(CFileItemList& items)
+{
   StopThumbs();
   StartThumbs(items);
 }

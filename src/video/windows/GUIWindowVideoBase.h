@@ -69,6 +69,7 @@ protected:
   bool GetDirectory(const std::string& path, CFileItemList& items) override;
   bool Update(const std::string& path, bool updateFilterPath = true) override;
   void GetGroupedItems(CFileItemList& items) override;
+  void OnListingReady(CFileItemList& items) override;
   bool CheckFilterAdvanced(CFileItemList& items) override;
   bool CanContainFilter(const std::string& path) const override;
   bool OnPlayMedia(int item) override;

@@ -46,6 +46,17 @@ public:
 
   CFileItemList& Listing() { return *m_vecItems; }
   CGUIViewControl& View() { return m_viewControl; }
+
+  // Whether the thumbnail loader ran while a listing was still being
+  // labelled and sorted on this thread.
+  bool loadedWhileFormatting = false;
+
+protected:
+  void FormatAndSort(CFileItemList& items) override
+  {
+    loadedWhileFormatting |= m_thumbLoader.IsLoading();
+    CGUIWindowVideoNav::FormatAndSort(items);
+  }
 };
 
 class GUIWindowVideoNavMenuTest : public VideoWindowTest
@@ -448,6 +459,27 @@ TEST_F(GUIWindowVideoNavMenuTest, DeletingAStackedFilmRemovesItsParts)
   EXPECT_FALSE(log.Has("Error removing")) << log.Text();
   CSettings::Get().SetBool("filelists.allowfiledeletion", false);
   CSettings::Get().SetBool(CSettings::SETTING_ZEVOZORA_STACKVIDEOS, false);
+}
+
+// The loader works on the listed items from its own thread, so it starts
+// only once the listing is labelled and sorted: copies it takes for
+// thumbnail and detail extraction then carry the labels the view shows.
+TEST_F(GUIWindowVideoNavMenuTest, ItemsLoadOnlyOnceTheListingIsLabelled)
+{
+  for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+    MakeFile(std::string("labelled/") + name);
+  m_window->loadedWhileFormatting = false;
+  Open(Path("labelled") + "/");
+  EXPECT_FALSE(m_window->loadedWhileFormatting);
+  // Filtering lists the items again, and the loader follows.
+  CGUIMessage filter(GuiMsgNotifyAll, WindowVideoLibrary, 0, GuiMsgFilterItems, 0);
+  filter.SetStringParam("b");
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    m_window->OnMessage(filter);
+  }
+  EXPECT_FALSE(m_window->loadedWhileFormatting);
+  EXPECT_EQ(2, m_window->Listing().Size()); // the parent item and b.mkv
 }
 
 TEST_F(GUIWindowVideoNavMenuTest, MissingLibraryFileIsNeverPlayed)
