@@ -3281,6 +3281,66 @@ TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
   EXPECT_EQ(m_steps.size(), m_next);
 }
 
+// The time and progress shown for a moment after a seek sit on their panel,
+// while the diagnostic rows, hidden as the window hides them, stay away.
+TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
+{
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  player.Update([](PlayerOsdServices& table) {
+    table.hasPlayer = [] { return true; };
+    table.isPlaying = [] { return true; };
+    table.getTime = [] { return 42.0; };
+    table.getTotalTime = [] { return 120.0; };
+  });
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    // As the application adds it for a skin that has its file.
+    manager.Add(new CGUIDialogFullScreenInfo());
+    manager.ActivateWindow(WindowFullScreenVideo);
+  }
+  // A seek, as the player reports it; the application drops the cached
+  // conditions after every frame.
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  info.SetDisplayAfterSeek(600000);
+  for (int i = 0; i < 8; ++i)
+  {
+    FrameMove(true, true);
+    info.ResetCache();
+  }
+  CGUIWindow* fullScreen = manager.GetWindow(WindowFullScreenVideo);
+
+  // The visible pictures a control's drawn rectangle lies on.
+  const auto panelsUnder = [&](int id) {
+    const CGUIControl* control = fullScreen->GetControl(id);
+    EXPECT_NE(nullptr, control) << id;
+    if (control == nullptr || !control->IsVisible())
+      return 0;
+    const CRect region = control->GetRenderRegion();
+    int panels = 0;
+    std::function<void(const CGUIControl&)> walk = [&](const CGUIControl& each) {
+      if (!each.IsVisible())
+        return;
+      if (const auto* group = dynamic_cast<const CGUIControlGroup*>(&each))
+      {
+        for (const CGUIControl* child : group->GetChildren())
+          walk(*child);
+        return;
+      }
+      CRect covered = each.GetRenderRegion();
+      covered.Intersect(region);
+      if (dynamic_cast<const CGUIImage*>(&each) != nullptr && covered == region)
+        ++panels;
+    };
+    walk(*fullScreen);
+    return panels;
+  };
+  EXPECT_EQ(1, panelsUnder(23)) << "the progress";
+  EXPECT_EQ(1, panelsUnder(22)) << "the time";
+  EXPECT_FALSE(fullScreen->GetControl(10)->IsVisible()) << "the codec rows are off";
+}
+
 TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
 {
   testsupport::CTempFolder userData{"pemtar-userdata"};
