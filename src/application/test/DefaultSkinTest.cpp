@@ -51,6 +51,7 @@
 #include "gui/SkinIncludes.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIImage.h"
+#include "gui/controls/GUILabelControl.h"
 #include "gui/controls/GUIRadioButtonControl.h"
 #include "gui/controls/GUISpinControl.h"
 #include "gui/controls/IGUIContainer.h"
@@ -115,6 +116,7 @@
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIDialogVideoOSD.h"
+#include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
 #include "windows/GUIWindowDebugInfo.h"
@@ -3339,6 +3341,67 @@ TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
   EXPECT_EQ(1, panelsUnder(23)) << "the progress";
   EXPECT_EQ(1, panelsUnder(22)) << "the time";
   EXPECT_FALSE(fullScreen->GetControl(10)->IsVisible()) << "the codec rows are off";
+}
+
+// The codec rows hold the player's two-line texts and the general line
+// one under the other, each on the panel and clear of the next.
+TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
+{
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  player.Update([](PlayerOsdServices& table) {
+    table.hasPlayer = [] { return true; };
+    table.isPlaying = [] { return true; };
+    table.getTime = [] { return 42.0; };
+    table.getTotalTime = [] { return 120.0; };
+  });
+  testsupport::CScopedServices<VideoWindowsServices> video;
+  video.Update([](VideoWindowsServices& table) {
+    table.getAudioInfo = [] { return std::string("D(5.1)\nP(aq:96%, Kb/s:273.36, att:0.0 dB)"); };
+    table.getVideoInfo = [] {
+      return std::string("D(Video: h264, yuv420p(progressive), 1280x720)\n"
+                         "P(fr:25.000, vq:99%, dc:ff-h264, Mb/s:2.49, drop:1, skip:0, pc:1)");
+    };
+    table.getGeneralInfo = [] {
+      return std::string("C( ad: 0.000, a/v: 0.000, edl:, dcpu: 3% acpu: 0% vcpu: 0% )");
+    };
+  });
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.Add(new CGUIDialogFullScreenInfo());
+    manager.ActivateWindow(WindowFullScreenVideo);
+  }
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  info.SetShowCodec(true);
+  for (int i = 0; i < 8; ++i)
+  {
+    FrameMove(true, true);
+    info.ResetCache();
+  }
+  CGUIWindow* fullScreen = manager.GetWindow(WindowFullScreenVideo);
+  ASSERT_TRUE(manager.IsWindowActive(WindowFullScreenVideo));
+  ASSERT_TRUE(WritePng("fullscreen-codec.png", m_width, m_height, m_last));
+
+  // In the rows' group, whose origin their positions and texts share.
+  const CGUIControl* first = fullScreen->GetControl(10);
+  ASSERT_NE(nullptr, first);
+  const auto* group = dynamic_cast<const CGUIControlGroup*>(first->GetParentControl());
+  ASSERT_NE(nullptr, group);
+  const CGUIControl* panel = group->GetChildren().front();
+  float below = 0.0f;
+  for (int id : {10, 11, 12})
+  {
+    const auto* label = dynamic_cast<const CGUILabelControl*>(fullScreen->GetControl(id));
+    ASSERT_NE(nullptr, label) << id;
+    ASSERT_TRUE(label->IsVisible()) << id;
+    EXPECT_GT(Lit(WindowFullScreenVideo, id), 0) << "row " << id << " is drawn";
+    const CRect text = label->GetLabelComponent().GetRenderRect();
+    EXPECT_GE(text.y1, std::max(below, label->GetYPosition())) << "row " << id << " top";
+    EXPECT_LE(text.y2, label->GetYPosition() + label->GetHeight()) << "row " << id << " bottom";
+    below = label->GetYPosition() + label->GetHeight();
+  }
+  EXPECT_LE(below, panel->GetHeight()) << "the rows on the panel";
 }
 
 TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
