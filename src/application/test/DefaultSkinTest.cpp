@@ -41,6 +41,7 @@
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "filesystem/library/LibraryDirectory.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "gui/GUIColorManager.h"
 #include "gui/GUIColorManagerServices.h"
@@ -116,6 +117,7 @@
 #include "video/database/VideoDatabaseDirectory.h"
 #include "video/windows/GUIDialogVideoInfo.h"
 #include "video/windows/GUIDialogVideoOSD.h"
+#include "video/windows/PlaybackSettingsServices.h"
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/GUIMediaWindow.h"
 #include "windows/GUIViewControl.h"
@@ -3402,6 +3404,43 @@ TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
     below = label->GetYPosition() + label->GetHeight();
   }
   EXPECT_LE(below, panel->GetHeight()) << "the rows on the panel";
+}
+
+// The subtitle search over a video without subtitles, with no services to
+// ask, does not claim that the video has subtitles.
+TEST_F(DefaultSkinDialogsTest, TheSubtitleSearchClaimsNoSubtitlesAVideoLacks)
+{
+  testsupport::CScopedServices<AddonServices> noServices;
+  testsupport::CScopedServices<PlaybackSettingsServices> player;
+  player.Update([](PlaybackSettingsServices& table) {
+    table.hasPlayer = [] { return true; };
+    table.getSubtitleCount = [] { return 0; };
+    table.isPaused = [] { return true; };
+    table.togglePause = [] {};
+  });
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  GuardSteps(m_onFrame, [&](const char* file) { WritePng(file, m_width, m_height, m_last); });
+  m_steps.push_back(
+      {WindowDialogSubtitles, [&] {
+         ASSERT_TRUE(WritePng("subtitle-search.png", m_width, m_height, m_last));
+         const CGUIControl* claim = manager.GetWindow(WindowDialogSubtitles)->GetControl(130);
+         ASSERT_NE(nullptr, claim);
+         EXPECT_FALSE(claim->IsVisible());
+         // A chosen service shows it for a video that has some.
+         CGUIMessage shown(GuiMsgVisible, WindowDialogSubtitles, 130);
+         manager.GetWindow(WindowDialogSubtitles)->OnMessage(shown);
+         EXPECT_TRUE(claim->IsVisible());
+         Keys({"Escape"});
+       }});
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    // As the OSD's button opens it.
+    manager.ActivateWindow(WindowDialogSubtitles);
+  }
+  EXPECT_TRUE(FramesUntil([&] { return !manager.IsWindowActive(WindowDialogSubtitles); }));
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 TEST_F(DefaultSkinDialogsTest, RealKeysChangeASettingFromHomeAndBackSavesIt)
