@@ -3390,7 +3390,17 @@ TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
   ASSERT_NE(nullptr, first);
   const auto* group = dynamic_cast<const CGUIControlGroup*>(first->GetParentControl());
   ASSERT_NE(nullptr, group);
-  const CGUIControl* panel = group->GetChildren().front();
+  // The group's one visible picture, the panel under the rows.
+  const auto panelOf = [&] {
+    std::vector<const CGUIControl*> shown;
+    for (const CGUIControl* child : group->GetChildren())
+      if (dynamic_cast<const CGUIImage*>(child) != nullptr && child->IsVisible())
+        shown.push_back(child);
+    EXPECT_EQ(1u, shown.size());
+    return shown.empty() ? nullptr : shown.front();
+  };
+  const CGUIControl* panel = panelOf();
+  ASSERT_NE(nullptr, panel);
   float below = 0.0f;
   for (int id : {10, 11, 12})
   {
@@ -3404,6 +3414,25 @@ TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
     below = label->GetYPosition() + label->GetHeight();
   }
   EXPECT_LE(below, panel->GetHeight()) << "the rows on the panel";
+
+  // A typed time shows on the first row alone, on a panel that ends above
+  // the rows it leaves out.
+  info.SetShowCodec(false);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    fullScreen->OnAction(CAction(ActionNumber4));
+  }
+  for (int i = 0; i < 8; ++i)
+  {
+    FrameMove(true, true);
+    info.ResetCache();
+  }
+  ASSERT_TRUE(first->IsVisible());
+  ASSERT_FALSE(fullScreen->GetControl(11)->IsVisible());
+  panel = panelOf();
+  ASSERT_NE(nullptr, panel);
+  EXPECT_GE(panel->GetHeight(), first->GetYPosition() + first->GetHeight());
+  EXPECT_LE(panel->GetHeight(), fullScreen->GetControl(11)->GetYPosition() + 20.0f);
 }
 
 // The subtitle search over a video without subtitles, with no services to
