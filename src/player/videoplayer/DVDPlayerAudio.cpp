@@ -892,7 +892,7 @@ std::string CDVDPlayerAudio::FormatInfo(int level, double cacheSeconds, int bitr
 void CDVDPlayerAudio::UpdatePlayerInfo()
 {
   m_bitstreamStats.UpdateRate();
-  m_bitrate = m_bitstreamStats.CurrentRate() * 8.0;
+  m_bitrate = m_bitstreamStats.CurrentRate();
   const std::string text = FormatInfo(m_messageQueue.FillLevel(), m_dvdAudio.BufferedSeconds(),
                                       GetAudioBitrate(), m_syncType, m_resampleRatio,
                                       m_dvdAudio.VolumeFactor());

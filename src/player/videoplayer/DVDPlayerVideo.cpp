@@ -612,7 +612,7 @@ void CDVDPlayerVideo::DecodePacket(CDVDMsgDemuxerPacket* message, int priority, 
   }
   m_bitstreamStats.AddBytes(static_cast<unsigned int>(packet->iSize));
   m_bitstreamStats.UpdateRate();
-  m_bitrate = m_bitstreamStats.CurrentRate() * 8.0;
+  m_bitrate = m_bitstreamStats.CurrentRate();
 
   while (!m_bStop)
   {

@@ -17,6 +17,7 @@
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsWiring.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
@@ -388,6 +389,26 @@ TEST_F(DVDPlayerAudioTest, PlaysAFileOutAndReportsItsStart)
   const double sound = SoundSeconds();
   EXPECT_GT(sound, 1.3);
   EXPECT_LT(sound, 2.05);
+}
+
+// The rate shown is the packets' bits over the time they took: one packet
+// measured over the two seconds or a little more that a measure lasts.
+TEST_F(DVDPlayerAudioTest, TheBitRateIsThePacketsBitsASecond)
+{
+  const Stream stream = Make(0.5, {"-ac", "2", "-c:a", "ac3", "-b:a", "192k"}, "rate.ac3");
+  ASSERT_FALSE(stream.packets.empty());
+  CDVDPlayerAudio audio(&m_clock, m_parent);
+  ASSERT_TRUE(audio.OpenStream(stream.hints));
+  DemuxPacket* first = stream.packets.front();
+  const int bits = first->iSize * 8;
+  audio.SendMessage(new CDVDMsgGeneralResync(0.0, true), 1);
+  audio.SendMessage(new CDVDMsgDemuxerPacket(first), 0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return audio.GetAudioBitrate() > 0; }));
+  EXPECT_GT(audio.GetAudioBitrate(), bits / 4);
+  EXPECT_LE(audio.GetAudioBitrate(), bits / 2);
+  audio.CloseStream(false);
+  for (std::size_t i = 1; i < stream.packets.size(); ++i)
+    CDVDDemuxUtils::FreeDemuxPacket(stream.packets[i]);
 }
 
 TEST_F(DVDPlayerAudioTest, ClosingWithoutWaitingDropsWhatIsQueued)

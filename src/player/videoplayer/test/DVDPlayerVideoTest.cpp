@@ -1,5 +1,6 @@
 #include "player/videoplayer/DVDPlayerVideo.h"
 
+#include "core/BitstreamStats.h"
 #include "player/core/DVDClock.h"
 #include "player/core/DVDMessageQueue.h"
 #include "player/streams/demuxers/DVDDemuxUtils.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -111,5 +113,27 @@ TEST_F(DVDPlayerVideoTest, PausingClearsTheUndroppableCountAndNoSkipSetsItAgain)
   EXPECT_TRUE(testsupport::Eventually([&] { return video.GetPicturesNotToSkip() == 0; }));
   video.SendMessage(new CDVDMsg(CDVDMsg::VIDEO_KEEP_FRAMES), 0);
   EXPECT_TRUE(testsupport::Eventually([&] { return video.GetPicturesNotToSkip() == 5; }));
+  video.CloseStream(false);
+}
+
+// The rate shown is the packets' bits over the time they took: 10000 bytes
+// over four seconds are 20000 bits a second.
+TEST_F(DVDPlayerVideoTest, TheBitRateIsThePacketsBitsASecond)
+{
+  testsupport::CLogCapture log;
+  CDVDPlayerVideo video(&m_clock, nullptr, m_parent, &m_manager);
+  ASSERT_TRUE(video.OpenStream(H264(25, 1)));
+  ASSERT_TRUE(testsupport::Eventually([&] { return log.Has("running thread: video_thread"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  test::SetBitstreamCounterOffset(4000000000LL);
+  DemuxPacket* packet = CDVDDemuxUtils::AllocateDemuxPacket(10000);
+  packet->iSize = 10000;
+  video.SendMessage(new CDVDMsgDemuxerPacket(packet), 0);
+  EXPECT_TRUE(testsupport::Eventually([&] { return video.GetVideoBitrate() > 0; }));
+  test::SetBitstreamCounterOffset(0);
+  EXPECT_GT(video.GetVideoBitrate(), 17000);
+  EXPECT_LE(video.GetVideoBitrate(), 20000);
+  const std::string info = video.GetPlayerInfo();
+  EXPECT_NE(std::string::npos, info.find(", Mb/s:0.02,")) << info;
   video.CloseStream(false);
 }
