@@ -50,6 +50,7 @@
 #include "gui/GraphicContextServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/SkinIncludes.h"
+#include "gui/controls/GUIButtonControl.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIImage.h"
 #include "gui/controls/GUILabelControl.h"
@@ -65,6 +66,7 @@
 #include "gui/engine/IWindowManagerCallback.h"
 #include "gui/engine/KeyboardDialogs.h"
 #include "gui/info/GUIInfoManager.h"
+#include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/SkinVariableString.h"
 #include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
@@ -3343,6 +3345,52 @@ TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
   EXPECT_EQ(1, panelsUnder(23)) << "the progress";
   EXPECT_EQ(1, panelsUnder(22)) << "the time";
   EXPECT_FALSE(fullScreen->GetControl(10)->IsVisible()) << "the codec rows are off";
+}
+
+// The OSD's play button names what a press does: Pause while the film
+// plays, Play while it is paused.
+TEST_F(DefaultSkinDialogsTest, TheOSDPlayButtonNamesWhatAPressDoes)
+{
+  bool paused = false;
+  testsupport::CScopedServices<GUIInfoPlayerServices> state;
+  state.Update([&paused](GUIInfoPlayerServices& table) {
+    table.playerState = [&paused](PlayerInfoState& player) {
+      player.paused = paused;
+      return true;
+    };
+  });
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  player.Update([](PlayerOsdServices& table) {
+    table.hasPlayer = [] { return true; };
+    table.isPlaying = [] { return true; };
+  });
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowFullScreenVideo);
+  }
+  const auto label = [&] {
+    const auto* button = dynamic_cast<const CGUIButtonControl*>(
+        manager.GetWindow(WindowVideoOsd)->GetControl(602));
+    return button ? button->GetLabel() : std::string("no button 602");
+  };
+  TakeStepsAsTheDialogsShow();
+  // As the application does, the conditions are asked afresh every frame.
+  m_onFrame = [steps = m_onFrame] {
+    CGUIInfoManager::GetInstance().ResetCache();
+    steps();
+  };
+  m_steps.push_back({WindowVideoOsd, [&] {
+                       EXPECT_EQ("Pause", label());
+                       paused = true;
+                     }});
+  m_steps.push_back({WindowVideoOsd, [&] {
+                       EXPECT_EQ("Play", label());
+                       Keys({"Escape"});
+                     }});
+  manager.GetWindow<CGUIDialog>(WindowVideoOsd)->Open();
+  EXPECT_EQ(m_steps.size(), m_next);
 }
 
 // The codec rows hold the player's two-line texts and the general line
