@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 
 #include <cstring>
+#include <deque>
 
 namespace compatwindow
 {
@@ -352,6 +353,61 @@ HWND WindowOf(Uint32 id)
   return id != 0 ? SDL_GetWindowFromID(id) : nullptr;
 }
 
+// Text that arrives without a key: a letter composed with a dead key or the
+// compose key, or what an input method commits. Each character is typed as a
+// packet key, a press and a release that stand for that character alone.
+std::deque<Event> s_textKeys;
+
+void QueueTextKeys(const SDL_TextInputEvent& text)
+{
+  const HWND window = WindowOf(text.windowID);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.text);
+  while (*p != 0)
+  {
+    int more = 0;
+    uint32_t cp = 0;
+    if (*p < 0x80)
+      cp = *p;
+    else if ((*p & 0xE0) == 0xC0)
+    {
+      cp = *p & 0x1F;
+      more = 1;
+    }
+    else if ((*p & 0xF0) == 0xE0)
+    {
+      cp = *p & 0x0F;
+      more = 2;
+    }
+    else if ((*p & 0xF8) == 0xF0)
+    {
+      cp = *p & 0x07;
+      more = 3;
+    }
+    else
+      return;
+    ++p;
+    for (int i = 0; i < more; ++i, ++p)
+    {
+      if ((*p & 0xC0) != 0x80)
+        return;
+      cp = (cp << 6) | (*p & 0x3F);
+    }
+    // A key carries one UTF-16 unit: a character beyond it cannot be typed.
+    if (cp < 0x20 || cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      continue;
+    Event down;
+    down.kind = EventKind::KeyDown;
+    down.window = window;
+    down.virtualKey = VK_PACKET;
+    down.unicode = static_cast<uint16_t>(cp);
+    Event up = down;
+    up.kind = EventKind::KeyUp;
+    up.unicode = 0;
+    s_textKeys.push_back(down);
+    s_textKeys.push_back(up);
+  }
+}
+
 // Fast forward and rewind have no virtual key: a press of either reaches
 // the window as an application command, as media keyboards send them.
 int AppCommandOfKey(SDL_Scancode sdl)
@@ -510,6 +566,10 @@ bool Translate(const SDL_Event& sdl, Event& event)
       return true;
     case SDL_KEYUP:
       return TranslateKey(sdl.key, event);
+    case SDL_TEXTINPUT:
+      // Text behind a key the layout knows was taken with that key.
+      QueueTextKeys(sdl.text);
+      return false;
     case SDL_MOUSEMOTION:
       // A touch screen also reports its fingers as a mouse: the touch
       // events carry them already.
@@ -577,12 +637,19 @@ bool PollEvent(Event& event)
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
     return false;
   SDL_Event sdl;
-  while (SDL_PollEvent(&sdl) == 1)
+  while (true)
   {
+    if (!s_textKeys.empty())
+    {
+      event = s_textKeys.front();
+      s_textKeys.pop_front();
+      return true;
+    }
+    if (SDL_PollEvent(&sdl) != 1)
+      return false;
     if (Translate(sdl, event))
       return true;
   }
-  return false;
 }
 
 bool PushTouchEvent(EventKind kind, HWND window, int64_t finger, float x, float y)
@@ -633,6 +700,8 @@ bool HasPendingEvents()
 {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
     return false;
+  if (!s_textKeys.empty())
+    return true;
   SDL_PumpEvents();
   return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }

@@ -94,6 +94,8 @@ enum VirtualKey : int
   VK_OEM_7 = 0xDE,
   VK_OEM_8 = 0xDF,
   VK_OEM_102 = 0xE2,
+  // A character typed without a key of its own.
+  VK_PACKET = 0xE7,
 };
 
 // Application commands of the media keys that the desktop reports as

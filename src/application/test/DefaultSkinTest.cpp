@@ -2788,6 +2788,35 @@ TEST_F(DefaultSkinDialogsTest, KeysTypedIntoAPasswordStayOutOfTheLog)
     EXPECT_NE(std::string::npos, log.find(trace)) << trace;
 }
 
+// A letter that comes as text alone, with no key of the layout's positions
+// (a letter composed with a dead key, what an input method commits, a key of
+// its own on a national keyboard), is typed like any other.
+TEST_F(DefaultSkinDialogsTest, LettersThatComeWithoutAKnownKeyAreTyped)
+{
+  const CShippedLayouts layouts(m_vrin.Root());
+  ASSERT_TRUE(layouts.Loaded());
+  // A key code that the server leaves empty now types accented letters.
+  ASSERT_EQ(0, testsupport::RunTool({"xmodmap", "-e", "keycode 93 = eacute Eacute"}));
+  ASSERT_EQ(0, testsupport::RunTool({"xmodmap", "-e", "keycode 97 = udiaeresis Udiaeresis"}));
+
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogKeyboard, [&] {
+                       Keys({"c", "eacute", "udiaeresis", "shift+eacute", "x", "BackSpace", "Down",
+                             "Down", "Down", "Down", "Return"});
+                     }});
+  auto worker = std::async(std::launch::async, [] {
+    std::string text = "Caf";
+    const bool typed = CKeyboardDialogs::ShowAndGetInput(text, CVariant("Name"), false, false);
+    return std::make_pair(typed, text);
+  });
+  const auto [typed, text] = Await(worker);
+  testsupport::RunTool({"xmodmap", "-e", "keycode 93 =", "-e", "keycode 97 ="});
+  EXPECT_TRUE(typed);
+  EXPECT_EQ("Cafc\xc3\xa9\xc3\xbc\xc3\x89", text);
+  EXPECT_EQ(m_steps.size(), m_next);
+}
+
 // A share's login prompt has one unnamed category: it opens on the user
 // name's row, with no empty category button beside the rows.
 TEST_F(DefaultSkinDialogsTest, TheLoginPromptOpensOnTheUserName)
