@@ -2817,6 +2817,47 @@ TEST_F(DefaultSkinDialogsTest, LettersThatComeWithoutAKnownKeyAreTyped)
   EXPECT_EQ(m_steps.size(), m_next);
 }
 
+// The numeric dialog shows the whole value while one block of it is edited:
+// the blocks beside the first one are drawn too.
+TEST_F(DefaultSkinDialogsTest, TheNumericDialogShowsTheBlocksNotBeingEdited)
+{
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  // Lit pixels of the value's right half, where the first block is not.
+  std::vector<int> litBeside;
+  const auto look = [&] {
+    const CRect rect = manager.GetWindow(WindowDialogNumeric)->GetControl(4)->GetRenderRegion();
+    int lit = 0;
+    for (int y = std::max(0, int(rect.y1)); y < std::min(m_height, int(rect.y2)); ++y)
+      for (int x = std::max(0, int((rect.x1 + rect.x2) / 2)); x < std::min(m_width, int(rect.x2));
+           ++x)
+        lit += ((m_last[static_cast<size_t>(y) * m_width + x] >> 8) & 0xFF) > 140;
+    litBeside.push_back(lit);
+    Keys({"Escape"});
+  };
+  for (int i = 0; i < 3; ++i)
+    m_steps.push_back({WindowDialogNumeric, look});
+
+  auto worker = std::async(std::launch::async, [] {
+    std::string address = "10.0.0.7";
+    SystemTime time;
+    time.wHour = 23;
+    time.wMinute = 58;
+    SystemTime date;
+    date.wDay = 24;
+    date.wMonth = 12;
+    date.wYear = 2026;
+    return !CGUIDialogNumeric::ShowAndGetIPAddress(address, "Address") &&
+           !CGUIDialogNumeric::ShowAndGetTime(time, "Alarm") &&
+           !CGUIDialogNumeric::ShowAndGetDate(date, "Day");
+  });
+  EXPECT_TRUE(Await(worker)) << "each one is cancelled";
+  ASSERT_EQ(3u, litBeside.size());
+  for (std::size_t i = 0; i < litBeside.size(); ++i)
+    EXPECT_GT(litBeside[i], 100) << "value " << i;
+}
+
 // A share's login prompt has one unnamed category: it opens on the user
 // name's row, with no empty category button beside the rows.
 TEST_F(DefaultSkinDialogsTest, TheLoginPromptOpensOnTheUserName)
