@@ -1,5 +1,8 @@
 #include "compat/joystick/Joysticks.h"
+#include "core/VRINTinyXML.h"
+#include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
+#include "input/lib/Key.h"
 #include "input/manager/InputManager.h"
 #include "input/manager/InputManagerServices.h"
 #include "input/test/KeymapTestSupport.h"
@@ -14,15 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
 {
 CInputManager* g_manager = nullptr;
 std::vector<int> g_ran;
+int g_window = 10000;
 
 // The application's part of the road: key and mouse records go on to the
 // input manager.
@@ -68,7 +74,7 @@ protected:
     };
     m_services.emplace(services);
     m_manager = std::make_unique<CInputManager>();
-    m_manager->SetWindowSource([] { return 10000; });
+    m_manager->SetWindowSource([] { return g_window; });
     m_manager->Mouse().SetResolution(640, 400);
     g_manager = m_manager.get();
 
@@ -96,6 +102,7 @@ protected:
     CDisplaySettings::Get().Clear();
     CButtonTranslator::GetInstance().Clear();
     g_ran.clear();
+    g_window = 10000;
     KeymapTreeTest::TearDown();
   }
 
@@ -145,6 +152,72 @@ TEST_F(InputXvfbTest, RealMouseClicksAndWheel)
   ASSERT_TRUE(PumpUntil([] { return !g_ran.empty(); }));
   EXPECT_EQ(g_ran, std::vector<int>{4});
   EXPECT_FALSE(m_manager->IsMouseActive()) << "a wheel mapped to a non-pointer action hides it";
+}
+// Every key that the shipped map binds with modifiers, pressed as a real key
+// with them, runs the action the map names for it.
+TEST_F(InputXvfbTest, TheShippedKeysWithModifiersRunTheirActions)
+{
+  const std::filesystem::path file = std::filesystem::path(PEMTAR_DATA_DIR) /
+                                     "keymaps/keyboard.xml";
+  // The commands the map runs, as the registry will know them.
+  const inputtest::CRegisteredCommands registry{{"activatewindow", "quit"}};
+  Write("vrin/system/keymaps/keyboard.xml", testsupport::ReadFile(file));
+  ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+  CVRINTinyXML map;
+  ASSERT_TRUE(map.LoadFile(file.string()));
+
+  // Key-map names that the X server spells otherwise.
+  const auto xname = [](std::string name) -> std::string {
+    if (name == "pageup")
+      return "Prior";
+    if (name == "pagedown")
+      return "Next";
+    if (name.size() > 1 && name != "period" && name != "comma")
+      name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+  };
+  int pressed = 0;
+  for (const TiXmlElement* section = map.RootElement()->FirstChildElement(); section != nullptr;
+       section = section->NextSiblingElement())
+  {
+    const std::string window = section->ValueStr();
+    const TiXmlElement* keyboard = section->FirstChildElement("keyboard");
+    for (const TiXmlElement* key = keyboard ? keyboard->FirstChildElement() : nullptr;
+         key != nullptr; key = key->NextSiblingElement())
+    {
+      const char* mod = key->Attribute("mod");
+      // Alt with F4 closes the window before any key map sees it.
+      if (mod == nullptr || std::string(mod).find("alt") != std::string::npos)
+        continue;
+      SCOPED_TRACE(window + ": " + mod + " " + key->ValueStr());
+      g_window = window == "global" ? 10000 : CButtonTranslator::TranslateWindow(window);
+      uint32_t modifiers = 0;
+      std::string chord;
+      for (const char* name : {"ctrl", "shift"})
+        if (std::string(mod).find(name) != std::string::npos)
+        {
+          modifiers |= std::string(name) == "ctrl" ? CKey::ModifierCtrl : CKey::ModifierShift;
+          chord += std::string(name) + "+";
+        }
+      const uint32_t code = CButtonTranslator::TranslateKeyboardString(key->ValueStr()) | modifiers;
+      const int expected =
+          CButtonTranslator::GetInstance().GetAction(g_window, CKey(code, 0)).GetID();
+      ASSERT_NE(0, expected);
+
+      g_ran.clear();
+      ASSERT_TRUE(Tool({"xdotool", "key", chord + xname(key->ValueStr())}));
+      int ran = 0;
+      PumpUntil([&ran] {
+        for (const int id : g_ran)
+          if (id != 0)
+            ran = id;
+        return ran != 0;
+      });
+      EXPECT_EQ(expected, ran);
+      ++pressed;
+    }
+  }
+  EXPECT_GT(pressed, 0) << "the map binds keys with modifiers";
 }
 } // namespace
 
