@@ -296,4 +296,32 @@ TEST_F(KeyboardLayoutTest, ShippedLayoutsLoadFromTheSystemFolder)
   EXPECT_EQ("English (QWERTY)", options[1].first);
 }
 
+// The keyboard dialog has a key for rows 0 to 3 and columns 0 to 19 only:
+// every character of a shipped layout sits there, or no one could type it.
+TEST_F(KeyboardLayoutTest, ShippedLayoutsFitTheKeyboardDialog)
+{
+  SetNameFormat("%s %s");
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().Load(std::string(PEMTAR_DATA_DIR) +
+                                                         "/keyboardlayouts"));
+  for (const auto& [identifier, layout] : CKeyboardLayoutManager::GetInstance().GetLayouts())
+  {
+    for (unsigned set : {0u, 1u, 2u, 3u})
+      for (unsigned row = 0; row < 12; ++row)
+        for (unsigned column = row < 4 ? 20 : 0; column < 40; ++column)
+          EXPECT_EQ("", layout.GetCharAt(row, column, set))
+              << identifier << " set " << set << " row " << row << " column " << column;
+  }
+
+  // French types its accented letters from the dialog.
+  CKeyboardLayout french;
+  ASSERT_TRUE(CKeyboardLayoutManager::GetInstance().GetLayout("French AZERTY", french));
+  std::string keys;
+  for (unsigned set : {0u, 1u})
+    for (unsigned row = 0; row < 4; ++row)
+      for (unsigned column = 0; column < 20; ++column)
+        keys += french.GetCharAt(row, column, set);
+  for (const char* letter : {"\xc3\xa9", "\xc3\xa0", "\xc3\xa7", "\xc3\x89"})
+    EXPECT_NE(std::string::npos, keys.find(letter)) << letter;
+}
+
 } // namespace
