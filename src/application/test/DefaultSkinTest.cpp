@@ -2858,6 +2858,35 @@ TEST_F(DefaultSkinDialogsTest, TheNumericDialogShowsTheBlocksNotBeingEdited)
     EXPECT_GT(litBeside[i], 100) << "value " << i;
 }
 
+// The keypad's Enter confirms what was typed, in the numeric dialog and in
+// the on-screen keyboard, instead of pressing the key under the focus.
+TEST_F(DefaultSkinDialogsTest, TheKeypadEnterConfirmsTheTypedValue)
+{
+  const CShippedLayouts layouts(m_vrin.Root());
+  ASSERT_TRUE(layouts.Loaded());
+  OpenScreen();
+  TakeStepsAsTheDialogsShow();
+  m_steps.push_back({WindowDialogNumeric, [&] { Keys({"4", "2", "KP_Enter"}); }});
+  m_steps.push_back({WindowDialogKeyboard, [&] { Keys({"o", "k", "KP_Enter"}); }});
+
+  // Both close by themselves in the end, so a key that does not confirm
+  // fails the test rather than holding it.
+  auto worker = std::async(std::launch::async, [] {
+    std::string number;
+    std::string text;
+    const bool numbered = CGUIDialogNumeric::ShowAndGetNumber(number, "Number", 6000);
+    const bool typed = CKeyboardDialogs::ShowAndGetInput(text, CVariant("Name"), false, false,
+                                                         6000);
+    return std::make_tuple(numbered, number, typed, text);
+  });
+  const auto [numbered, number, typed, text] = Await(worker);
+  EXPECT_TRUE(numbered);
+  EXPECT_EQ("42", number);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ("ok", text);
+  EXPECT_EQ(m_steps.size(), m_next);
+}
+
 // A share's login prompt has one unnamed category: it opens on the user
 // name's row, with no empty category button beside the rows.
 TEST_F(DefaultSkinDialogsTest, TheLoginPromptOpensOnTheUserName)
