@@ -129,6 +129,7 @@ TEST_F(ShippedKeymapsTest, HomeAndListsCanBeDrivenByKeyboardMouseAndRemote)
   EXPECT_EQ(21, Action(10614, Key("left"))) << "and so does live TV";
   EXPECT_EQ(58, Action(12005, 207)) << "digits enter numbers there";
   EXPECT_EQ(96, Action(12005, Key("b"))) << "a bookmark at the playing time";
+  EXPECT_EQ(27, Action(12005, Key("o"))) << "the codec rows";
   for (const uint32_t code : {Key("v"), CButtonTranslator::TranslateRemoteString("teletext")})
   {
     const CAction teletext = m_translator.GetAction(12005, CKey(code, 0));
