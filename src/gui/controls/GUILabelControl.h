@@ -27,6 +27,13 @@ public:
   std::string GetDescription() const override;
   void UpdateInfo(const CGUIListItem* item = nullptr) override;
   bool UpdateColors() override;
+  // New fonts or a new screen shape: the unchanged text is laid out again,
+  // or its measure stays that of the old font.
+  void SetInvalid() override
+  {
+    CGUIControl::SetInvalid();
+    m_label.SetInvalid();
+  }
 
   void SetLabel(const std::string& label);
   void SetInfo(const CInfoLabelText& labelInfo) { m_infoLabel = labelInfo; }

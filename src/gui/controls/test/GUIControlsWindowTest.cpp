@@ -4,9 +4,12 @@
 #include "gui/GraphicContext.h"
 #include "gui/controls/GUIControlRegistration.h"
 #include "gui/controls/GUIEditControl.h"
+#include "gui/controls/GUILabelControl.h"
 #include "gui/controls/test/HeadlessScreen.h"
 #include "gui/engine/test/WindowTestFixture.h"
+#include "gui/lib/GUIMessage.h"
 #include "rendering/gui/GUIFontManager.h"
+#include "rendering/gui/test/GUIFontTestSupport.h"
 #include "testsupport/TextureTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +136,42 @@ TEST_F(GUIControlsWindowTest, EditFieldsLoadWithTheirSettings)
   EXPECT_EQ(L"******", password->GetDisplayedText());
   EXPECT_GT(Count(pixels, CRect(75, 75, 975, 150), 0xFFFFFFFF), 50) << "caption and hint";
   EXPECT_GT(Count(pixels, CRect(75, 225, 975, 300), 0xFFFFFFFF), 20) << "stars";
+}
+
+TEST_F(GUIControlsWindowTest, LabelsLayOutAgainWhenTheWindowChangesShape)
+{
+  WriteWindow("Home.xml", R"(<controls>
+      <control type="label" id="1"><left>100</left><top>100</top><width>1000</width><height>60</height>
+        <font>font13</font><align>right</align><label>Wednesday, 30 December 2026</label></control>
+    </controls>)");
+  CGUIWindow* window = OpenHome();
+  ASSERT_NE(nullptr, window);
+  auto* label = dynamic_cast<CGUILabelControl*>(window->GetControl(1));
+  ASSERT_NE(nullptr, label);
+  Frame(0);
+
+  // A window dragged to another shape: the program's own switch to the
+  // windowed mode, whose broadcast reloads the fonts and reaches the windows.
+  CGUIWindowManager::GetInstance().AddMsgTarget(&GUIFontManager::GetInstance());
+  m_contextServices->Update([](GraphicContextServices& table) {
+    table.notifyAllWindows = [](int param1) {
+      CGUIWindowManager::GetInstance().SendMessage(GuiMsgNotifyAll, 0, 0, param1);
+    };
+  });
+  CDisplayResolution windowed(0.0f, 900, 600, "Windowed");
+  windowed.overscan = {0, 0, 900, 600};
+  CDisplaySettings::Get().SetResolutionInfo(ResWindow, windowed);
+  CGraphicContext::GetInstance().SetVideoResolutionInternal(ResWindow, true);
+  Frame(16);
+
+  // The text is measured with the font it is now drawn with, so that its
+  // region covers every glyph.
+  CGUIFont* font = GUIFontManager::GetInstance().GetFont("font13");
+  ASSERT_NE(nullptr, font);
+  CGraphicContext::GetInstance().SetScalingResolution(window->GetSkinResolution(), true);
+  const float width = font->GetTextWidth(fonttest::Styled(L"Wednesday, 30 December 2026"));
+  EXPECT_NEAR(width, label->GetLabelComponent().GetTextWidth(), 0.01f);
+  EXPECT_NEAR(1100 - width, label->GetLabelComponent().GetRenderRect().x1, 0.01f);
 }
 
 } // namespace
