@@ -152,11 +152,15 @@ std::string CMediaManager::SourcesFile()
 bool CMediaManager::LoadSources()
 {
   m_locations.clear();
+  m_unreadableSources = false;
 
   const std::string file = SourcesFile();
   CVRINTinyXML document;
   if (!document.LoadFile(file))
+  {
+    m_unreadableSources = XFILE::CFile::Exists(file, false);
     return false;
+  }
 
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr || !TextUtils::EqualsNoCase(root->Value(), "mediasources"))
@@ -164,6 +168,7 @@ bool CMediaManager::LoadSources()
     // TinyXML counts rows from 1 already.
     CLog::Log(LOGERROR, "Error loading %s, Line %d (%s)", file.c_str(), document.ErrorRow(),
               document.ErrorDesc());
+    m_unreadableSources = true;
     return false;
   }
 
@@ -201,6 +206,16 @@ bool CMediaManager::SaveSources()
       location.InsertEndChild(TiXmlText(entry.path));
       network->InsertEndChild(location);
     }
+  }
+
+  // The list came from a file that did not read: saving it alone would lose
+  // the locations that file still holds.
+  if (m_unreadableSources)
+  {
+    if (!XFILE::CAtomicFileWriter::KeepUnreadable(SourcesFile(), "CMediaManager",
+                                                  "network locations"))
+      return false;
+    m_unreadableSources = false;
   }
 
   TiXmlPrinter printer;

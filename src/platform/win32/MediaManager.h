@@ -104,6 +104,7 @@ private:
   std::string TranslateDevicePathLocked(const std::string& devicePath, bool asDevice) const;
 
   std::vector<Location> m_locations;
+  bool m_unreadableSources = false; // the last load found a file it could not read
   mutable CCriticalSection m_autoSourceLock;
   CCriticalSection m_providerLock;
   std::map<std::string, std::shared_ptr<MEDIA_DETECT::CDiscInfo>> m_discInfoCache;

@@ -248,6 +248,68 @@ TEST_F(MediaManagerTest, UnreadableLocationFiles)
   }
 }
 
+// The file browser lists the locations and then adds one: a file that did not
+// read must not be replaced by a list holding only the new location.
+TEST_F(MediaManagerTest, AddingALocationKeepsAFileThatDidNotRead)
+{
+  const std::string good =
+      "<mediasources><network><location id=\"0\">smb://nas/films/</location>"
+      "<location id=\"1\">nfs://server/music/</location></network></mediasources>";
+  const struct
+  {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"not xml", "films and music {"},
+      {"wrong root", "<sources><network><location>smb://a/</location></network></sources>"},
+      {"binary", std::string("\x00\xff\x13<\x80\x7f", 6)},
+      {"empty", ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_folder / "profile");
+    std::filesystem::create_directories(m_folder / "profile");
+    m_folder.Write("profile/mediasources.xml", c.content);
+
+    std::vector<CMediaSource> listed;
+    m_manager.GetNetworkLocations(listed);
+    ASSERT_TRUE(m_manager.AddNetworkLocation("smb://new/"));
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder / "profile"))
+    {
+      if (entry.path().filename().string().starts_with("mediasources.xml.unreadable-"))
+        aside.push_back(entry.path().string());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(aside[0]), c.content);
+
+    CMediaManager reader;
+    ASSERT_TRUE(reader.LoadSources());
+    ASSERT_EQ(reader.GetLocations().size(), 1u);
+    EXPECT_EQ(reader.GetLocations()[0].path, "smb://new/");
+
+    // Once saved, the new file is the one that is read and written.
+    m_manager.GetNetworkLocations(listed);
+    ASSERT_TRUE(m_manager.AddNetworkLocation("smb://other/"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "profile"),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+
+  // A file that is simply missing has nothing to keep.
+  std::filesystem::remove_all(m_folder / "profile");
+  std::filesystem::create_directories(m_folder / "profile");
+  std::vector<CMediaSource> listed;
+  m_manager.GetNetworkLocations(listed);
+  ASSERT_TRUE(m_manager.AddNetworkLocation("smb://new/"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "profile"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(MediaManagerTest, NetworkLocationsEndWithTheAutomaticRoots)
 {
   m_folder.Write("profile/mediasources.xml",
