@@ -379,11 +379,17 @@ void CApplication::CreateUserDirs() const
         "special://home/media", "special://home/system", "special://masterprofile/",
         "special://temp/", "special://temp/temp"})
     XFILE::CDirectory::Create(folder);
-  // The profile holds the log, the settings and their secrets: its owner's alone.
+  // The profile holds the log, the settings and their secrets: its owner's
+  // alone. The owner's own bits stay as they are: a folder its owner made
+  // read-only is not made writable behind their back.
   for (const char* folder : {"special://home/", "special://masterprofile/"})
   {
     const std::string local = CSpecialPaths::TranslatePath(folder);
-    if (!local.empty() && local[0] == '/' && chmod(local.c_str(), 0700) != 0)
+    if (local.empty() || local[0] != '/')
+      continue;
+    struct stat status;
+    if (stat(local.c_str(), &status) != 0 || ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+                                              chmod(local.c_str(), status.st_mode & S_IRWXU) != 0))
       CLog::Log(LOGWARNING, "CApplication: cannot close %s to other users", local.c_str());
   }
 }

@@ -627,6 +627,40 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
+// Closing the profile to others takes nothing from its owner: a folder the
+// owner made read-only stays read-only.
+TEST_F(ProcessEntryTest, AProfileItsOwnerMadeReadOnlyStaysReadOnly)
+{
+  const auto start = [this] {
+    CProgram program({}, Environment(), m_root.Root(), "readonly");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+  };
+  start(); // makes the profile
+
+  const struct
+  {
+    fs::perms before;
+    fs::perms after;
+  } cases[] = {
+      {fs::perms(0555), fs::perms(0500)},
+      {fs::perms(0500), fs::perms(0500)},
+      {fs::perms(0775), fs::perms(0700)},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    fs::permissions(UserFolder(), fs::perms(0755));
+    fs::permissions(UserFolder() / "userdata", c.before);
+    start();
+    EXPECT_EQ(fs::perms(0700), PermissionsOf(UserFolder()));
+    EXPECT_EQ(c.after, PermissionsOf(UserFolder() / "userdata"));
+  }
+  fs::permissions(UserFolder() / "userdata", fs::perms(0755));
+}
+
 // An option the program does not know is named on the terminal and, once the
 // log is open, in the log; the start goes on.
 TEST_F(ProcessEntryTest, AnUnknownOptionIsNamedAndIgnored)
