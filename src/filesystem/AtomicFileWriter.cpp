@@ -219,6 +219,14 @@ bool CAtomicFileWriter::OpenLocal()
       CLog::Log(LOGERROR, "%s: \"%s\" is not a plain file", ClassName, m_localTarget.c_str());
       return false;
     }
+    // Replacing is allowed by the folder, not the file: a file its owner made
+    // read-only would otherwise be written all the same.
+    if (faccessat(AT_FDCWD, m_localTarget.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+      CLog::Log(LOGERROR, "%s: not replacing \"%s\": %s", ClassName, m_localTarget.c_str(),
+                std::strerror(errno));
+      return false;
+    }
     if (m_existing == ExistingMode::Keep)
       mode = old.st_mode & 07777;
   }

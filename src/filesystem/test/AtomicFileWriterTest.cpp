@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::CTempFolder;
@@ -166,6 +167,52 @@ TEST_F(AtomicFileWriter, ReadOnlyFolderKeepsTheOldFile)
   chmod(folder.c_str(), 0755);
   EXPECT_EQ("old", ReadFile(target));
   EXPECT_EQ((std::vector<std::string>{"settings.xml"}), Names(folder));
+}
+
+// A file its owner made read-only is not replaced, though the folder would
+// allow it; as root the attempt runs as another user, whom the bits bind.
+TEST_F(AtomicFileWriter, ReadOnlyFileIsNotReplaced)
+{
+  const struct
+  {
+    const char* name;
+    int how; // 0 plain, 1 secret, 2 as an XML document
+  } cases[] = {{"keymap.xml", 0}, {"guisettings.xml", 1}, {"sources.xml", 2}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string target = m_tree.Write(c.name, "<old/>");
+    ASSERT_EQ(0, chmod(target.c_str(), 0444));
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    ASSERT_EQ(0, chown(m_tree.Root().c_str(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown(target.c_str(), user, static_cast<gid_t>(-1)));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+      if (geteuid() == 0 && setuid(user) != 0)
+        std::_Exit(2);
+      bool written = false;
+      if (c.how == 0)
+        written = CAtomicFileWriter::WriteFile(target, "<new/>");
+      else if (c.how == 1)
+        written = CAtomicFileWriter::WriteSecretFile(target, "<new/>");
+      else
+      {
+        CVRINTinyXML document;
+        written = document.Parse("<new/>", TIXML_ENCODING_UTF8) && document.SaveFile(target);
+      }
+      std::_Exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ("<old/>", ReadFile(target));
+    EXPECT_EQ(0444u, ModeOf(target));
+  }
+  EXPECT_EQ((std::vector<std::string>{"guisettings.xml", "keymap.xml", "sources.xml"}),
+            Names(m_tree.Root()));
 }
 
 TEST_F(AtomicFileWriter, WritesThroughASymbolicLink)
