@@ -758,7 +758,10 @@ bool CD3DTexture::ReadTexels(std::vector<unsigned char>& texels, unsigned int& p
 
 void CD3DTexture::ReleaseObjects()
 {
-  if (!OnDeviceThread([this] {
+  // A texture that never reached the device (a picture decoded on a worker)
+  // has nothing to free there, and must not wait for a render thread that
+  // may be idle or waiting for this very worker.
+  if ((m_renderTarget != 0 || m_texture != 0) && !OnDeviceThread([this] {
         DeleteFramebuffer(m_renderTarget);
         DeleteTexture(m_texture);
       }))

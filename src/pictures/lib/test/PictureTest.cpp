@@ -2,17 +2,21 @@
 // measured by identify and compared with ImageMagick's own turn.
 #include "pictures/lib/Picture.h"
 #include "pictures/lib/PictureScaling.h"
+#include "rendering/RenderSystemDX.h"
 #include "rendering/Texture.h"
 #include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +277,31 @@ TEST_F(PictureTest, GridThumbPlacesEachPictureCentredInItsTile)
   }
   EXPECT_FALSE(CPicture::CreateGridThumb({}, m_folder.Path("none.png")));
   EXPECT_FALSE(CPicture::CreateGridThumb({m_folder.Path("missing.jpg")}, m_folder.Path("x.png")));
+}
+
+TEST_F(PictureTest, AWorkerMakesAGridThumbWhileTheRenderThreadIsIdle)
+{
+  // The folder thumbs of a listing are made by a loader thread while the
+  // window's thread sleeps, or waits for that loader to stop.
+  CRenderSystemDX renderSystem;
+  testsupport::CScopedD3DRenderSystem wired(renderSystem);
+  renderSystem.SetBackBufferSize(64, 64);
+  renderSystem.SetWindowedDX(true);
+  ASSERT_TRUE(renderSystem.InitRenderSystem());
+  ASSERT_TRUE(renderSystem.BeginRender());
+
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i)
+    files.push_back(MakeJpeg("idle" + std::to_string(i) + ".jpg", 60, 40));
+  const std::string out = m_folder.Path("idle.png");
+  auto made = std::async(std::launch::async, [&] { return CPicture::CreateGridThumb(files, out); });
+  const bool finished = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "the worker waited for the render thread";
+  while (made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    renderSystem.ProcessRenderThreadCalls();
+  EXPECT_TRUE(made.get());
+  EXPECT_EQ("360 360 srgba", Identify(out));
+  renderSystem.DestroyRenderSystem();
 }
 
 TEST_F(PictureTest, SurfacesBeyondTheBoundAreRefusedUntouched)
