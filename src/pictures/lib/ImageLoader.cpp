@@ -56,6 +56,14 @@ bool CImageLoader::DoWork()
 
   if (!m_use_cache)
     return false;
-  CTextureCache::GetInstance().CacheImage(texturePath, &m_texture, nullptr);
+  const std::string cached = CTextureCache::GetInstance().CacheImage(texturePath, &m_texture,
+                                                                     nullptr);
+  // When another thread was caching the same image, only its path comes back.
+  if (m_texture == nullptr && !cached.empty())
+  {
+    const CGraphicContext& context = CGraphicContext::GetInstance();
+    m_texture = CBaseTexture::LoadFromFile(cached, static_cast<unsigned int>(context.GetWidth()),
+                                           static_cast<unsigned int>(context.GetHeight()));
+  }
   return m_texture != nullptr;
 }

@@ -1,6 +1,9 @@
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "TextureCacheFixture.h"
 #include "pictures/lib/ImageLoader.h"
+#include "pictures/lib/ImageUrlUtils.h"
+#include "pictures/lib/TextureCache.h"
+#include "pictures/lib/TextureCacheJob.h"
 #include "pictures/lib/TextureDetails.h"
 #include "rendering/Texture.h"
 #include "testsupport/Eventually.h"
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -127,6 +131,28 @@ TEST_F(GUILargeTextureManagerTest, ReleasingAQueuedImageCancelsItsLoad)
   CTextureArray none;
   m_manager.GetImage(path, none, false);
   EXPECT_EQ(0u, none.size());
+}
+
+TEST_F(GUILargeTextureManagerTest, AnImageBeingCachedElsewhereIsShownOnceCached)
+{
+  // The listing's thumb loader queues the caching of a thumb as the list
+  // asks to show it.
+  CTextureCache& cache = CTextureCache::GetInstance();
+  const std::string thumb = CImageUrlUtils::GetWrappedThumbURL(MakePicture("race.jpg", 64, 32));
+  auto job = std::make_unique<CTextureCacheJob>(CImageUrlUtils::UnwrapImageURL(thumb));
+  cache.OnJobProgress(1, 0, 0, job.get());
+
+  CTextureArray texture;
+  EXPECT_TRUE(m_manager.GetImage(thumb, texture, true));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(1u, m_manager.QueuedCount());
+  ASSERT_TRUE(job->CacheTexture());
+  cache.OnCachingComplete(true, *job);
+
+  ASSERT_TRUE(Loaded(thumb, texture));
+  EXPECT_TRUE(m_manager.GetImage(thumb, texture, false));
+  ASSERT_EQ(1u, texture.size());
+  EXPECT_EQ(64, texture.m_width);
 }
 
 TEST_F(GUILargeTextureManagerTest, FailedLoadAnswersFalseUntilReleased)
