@@ -2470,6 +2470,23 @@ protected:
     ASSERT_NO_FATAL_FAILURE(FindTheWindow(m_window, true));
   }
 
+  // A film playing full screen at 0:42 of 2:00, with the information
+  // dialog the application adds for a skin that has its file.
+  void PlayAFilmFullScreen(testsupport::CScopedServices<PlayerOsdServices>& player)
+  {
+    player.Update([](PlayerOsdServices& table) {
+      table.hasPlayer = [] { return true; };
+      table.isPlaying = [] { return true; };
+      table.getTime = [] { return 42.0; };
+      table.getTotalTime = [] { return 120.0; };
+    });
+    OpenScreen();
+    CScopedLock lock(CGraphicContext::GetInstance());
+    CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+    manager.Add(new CGUIDialogFullScreenInfo());
+    manager.ActivateWindow(WindowFullScreenVideo);
+  }
+
   void TearDown() override
   {
     m_onFrame = nullptr;
@@ -3317,19 +3334,10 @@ TEST_F(DefaultSkinDialogsTest, TheFileBrowserHidesTheSourceDialogBeneathIt)
 TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
 {
   testsupport::CScopedServices<PlayerOsdServices> player;
-  player.Update([](PlayerOsdServices& table) {
-    table.hasPlayer = [] { return true; };
-    table.isPlaying = [] { return true; };
-    table.getTime = [] { return 42.0; };
-    table.getTotalTime = [] { return 120.0; };
-  });
-  OpenScreen();
+  PlayAFilmFullScreen(player);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   {
     CScopedLock lock(CGraphicContext::GetInstance());
-    // As the application adds it for a skin that has its file.
-    manager.Add(new CGUIDialogFullScreenInfo());
-    manager.ActivateWindow(WindowFullScreenVideo);
     manager.GetWindow<CGUIDialog>(WindowDialogSeekBar)->Open();
   }
   CGUIInfoManager::GetInstance().SetDisplayAfterSeek(600000);
@@ -3391,20 +3399,8 @@ TEST_F(DefaultSkinDialogsTest, TheSeekDisplaysKeepOutOfTheInfoPanelAndTheOSD)
 TEST_F(DefaultSkinDialogsTest, TheAfterSeekRowDrawsOnItsPanel)
 {
   testsupport::CScopedServices<PlayerOsdServices> player;
-  player.Update([](PlayerOsdServices& table) {
-    table.hasPlayer = [] { return true; };
-    table.isPlaying = [] { return true; };
-    table.getTime = [] { return 42.0; };
-    table.getTotalTime = [] { return 120.0; };
-  });
-  OpenScreen();
+  PlayAFilmFullScreen(player);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  {
-    CScopedLock lock(CGraphicContext::GetInstance());
-    // As the application adds it for a skin that has its file.
-    manager.Add(new CGUIDialogFullScreenInfo());
-    manager.ActivateWindow(WindowFullScreenVideo);
-  }
   // A seek, as the player reports it; the application drops the cached
   // conditions after every frame.
   CGUIInfoManager& info = CGUIInfoManager::GetInstance();
@@ -3459,16 +3455,8 @@ TEST_F(DefaultSkinDialogsTest, TheOSDPlayButtonNamesWhatAPressDoes)
     };
   });
   testsupport::CScopedServices<PlayerOsdServices> player;
-  player.Update([](PlayerOsdServices& table) {
-    table.hasPlayer = [] { return true; };
-    table.isPlaying = [] { return true; };
-  });
-  OpenScreen();
+  PlayAFilmFullScreen(player);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  {
-    CScopedLock lock(CGraphicContext::GetInstance());
-    manager.ActivateWindow(WindowFullScreenVideo);
-  }
   const auto label = [&] {
     const auto* button = dynamic_cast<const CGUIButtonControl*>(
         manager.GetWindow(WindowVideoOsd)->GetControl(602));
@@ -3496,13 +3484,6 @@ TEST_F(DefaultSkinDialogsTest, TheOSDPlayButtonNamesWhatAPressDoes)
 // one under the other, each on the panel and clear of the next.
 TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
 {
-  testsupport::CScopedServices<PlayerOsdServices> player;
-  player.Update([](PlayerOsdServices& table) {
-    table.hasPlayer = [] { return true; };
-    table.isPlaying = [] { return true; };
-    table.getTime = [] { return 42.0; };
-    table.getTotalTime = [] { return 120.0; };
-  });
   testsupport::CScopedServices<VideoWindowsServices> video;
   video.Update([](VideoWindowsServices& table) {
     table.getAudioInfo = [] { return std::string("D(5.1)\nP(aq:96%, Kb/s:273.36, att:0.0 dB)"); };
@@ -3514,13 +3495,9 @@ TEST_F(DefaultSkinDialogsTest, TheCodecRowsShowEachTextWhole)
       return std::string("C( ad: 0.000, a/v: 0.000, edl:, dcpu: 3% acpu: 0% vcpu: 0% )");
     };
   });
-  OpenScreen();
+  testsupport::CScopedServices<PlayerOsdServices> player;
+  PlayAFilmFullScreen(player);
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
-  {
-    CScopedLock lock(CGraphicContext::GetInstance());
-    manager.Add(new CGUIDialogFullScreenInfo());
-    manager.ActivateWindow(WindowFullScreenVideo);
-  }
   CGUIInfoManager& info = CGUIInfoManager::GetInstance();
   info.SetShowCodec(true);
   for (int i = 0; i < 8; ++i)
