@@ -10,6 +10,14 @@
 namespace
 {
 constexpr unsigned int SlowLoadMillis = 100;
+
+// Pictures shown in the GUI are decoded no larger than the screen.
+CBaseTexture* LoadForScreen(const std::string& path)
+{
+  const CGraphicContext& context = CGraphicContext::GetInstance();
+  return CBaseTexture::LoadFromFile(path, static_cast<unsigned int>(context.GetWidth()),
+                                    static_cast<unsigned int>(context.GetHeight()));
+}
 } // namespace
 
 CImageLoader::CImageLoader(const std::string& path, bool useCache)
@@ -36,10 +44,8 @@ bool CImageLoader::DoWork()
 
   if (!loadPath.empty())
   {
-    const CGraphicContext& context = CGraphicContext::GetInstance();
     const unsigned int start = Now();
-    m_texture = CBaseTexture::LoadFromFile(loadPath, static_cast<unsigned int>(context.GetWidth()),
-                                           static_cast<unsigned int>(context.GetHeight()));
+    m_texture = LoadForScreen(loadPath);
     const unsigned int took = Now() - start;
     if (took > SlowLoadMillis)
       CLog::Log(LOGDEBUG, "%s - took %u ms to load %s", "CImageLoader::DoWork", took,
@@ -60,10 +66,6 @@ bool CImageLoader::DoWork()
                                                                      nullptr);
   // When another thread was caching the same image, only its path comes back.
   if (m_texture == nullptr && !cached.empty())
-  {
-    const CGraphicContext& context = CGraphicContext::GetInstance();
-    m_texture = CBaseTexture::LoadFromFile(cached, static_cast<unsigned int>(context.GetWidth()),
-                                           static_cast<unsigned int>(context.GetHeight()));
-  }
+    m_texture = LoadForScreen(cached);
   return m_texture != nullptr;
 }
