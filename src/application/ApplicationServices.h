@@ -52,7 +52,7 @@ struct ApplicationServices
   // Filled by: application (WireApplicationAudio).
   // Volume (0..1), mute and the GUI sound mode handed to the engine.
   CServiceSlot<void(float volume, bool muted, int guiSoundMode)> applyAudioSettings;
-  // Waits for: the script-invocation manager.
+  // Waits for: the script invocation manager.
   // The Python handler for ".py".
   CServiceSlot<void()> registerPythonHandler;
   // Waits for: the add-on manager.
@@ -75,7 +75,7 @@ struct ApplicationServices
   // Waits for: the JSON-RPC server.
   // Its description, with or without the login screen.
   CServiceSlot<void()> initializeJsonRpc;
-  // Waits for: the add-on manager's service add-ons.
+  // Waits for: the service add-ons.
   CServiceSlot<void()> startServiceAddons;
   // Waits for: the PVR manager.
   // Starts it asynchronously (when "pvrmanager.enabled" is on).
@@ -130,7 +130,7 @@ struct ApplicationServices
   // ---- Playback ----
   // Called on the main thread, except notifyScriptPlayers (player threads,
   // under the playback-state lock).
-  // Waits for: the script-invocation manager.
+  // Waits for: the script invocation manager.
   // Tells the scripts' player objects of a player report (its callback name
   // and up to two arguments).
   CServiceSlot<void(const std::string& callback, int arg1, int arg2)> notifyScriptPlayers;
@@ -210,10 +210,10 @@ struct ApplicationServices
   CServiceSlot<void(int heading, int text)> showErrorNotification;
 
   // ---- Main loop ----
-  // Waits for: the script-invocation manager.
+  // Waits for: the script invocation manager.
   // Runs a script file asynchronously.
   CServiceSlot<void(const std::string& path)> executeScriptAsync;
-  // Waits for: the script-invocation manager.
+  // Waits for: the script invocation manager.
   // Collects finished invokers.
   CServiceSlot<void()> scriptHousekeeping;
   // Filled by: application (WireApplication).
@@ -248,12 +248,12 @@ struct ApplicationServices
   // zeroconf slot logs "stop zeroconf browser" itself when a browser exists.
   // The PVR step is logged only when its owner exists; the GUI sounds unload
   // under the GUI lock.
-  // Waits for: the announcement listeners (JSON-RPC and the web clients).
+  // Waits for: the JSON-RPC server (its announcement listeners).
   CServiceSlot<void(int exitCode)> announceQuit;
   // Filled by: application (WireApplication).
   // Stops a running music scan and cancels the video library's jobs.
   CServiceSlot<void()> stopLibraryJobs;
-  // Waits for: the announcement listeners (JSON-RPC and the web clients).
+  // Waits for: the JSON-RPC server (its announcement listeners).
   CServiceSlot<void()> removeAnnouncementListeners;
   // Waits for: the PVR manager.
   // Stops PVR playback, the manager and the EPG container.
@@ -264,12 +264,12 @@ struct ApplicationServices
   CServiceSlot<void()> clearPeripherals;
   // Waits for: the zeroconf browser.
   CServiceSlot<void()> stopZeroconfBrowser;
-  // Waits for: the add-on manager's service add-ons.
+  // Waits for: the service add-ons.
   CServiceSlot<void()> stopServiceAddons;
   // Filled by: application (WireVideoWindows).
   // Takes its action listener back.
   CServiceSlot<void()> unregisterActionListeners;
-  // Waits for: the script-invocation manager.
+  // Waits for: the script invocation manager.
   CServiceSlot<void()> stopScripts;
   // Filled by: application (WireApplicationAudio).
   CServiceSlot<void()> stopAudioEngine;

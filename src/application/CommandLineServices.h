@@ -42,7 +42,7 @@ struct CommandLineServices
   // Switches party mode off (which logs).
   CServiceSlot<void()> disablePartyMode;
 
-  // Waits for: a test clock (the program itself always sleeps).
+  // Waits for: a test clock.
   // The "-d" delay. Empty: the calling thread sleeps.
   CServiceSlot<void(unsigned seconds)> sleepSeconds{
       [](unsigned seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }};

@@ -22,7 +22,7 @@ struct AdvancedSettingsServices
   // name is unknown.
   CServiceSlot<int(const std::string& name)> getScalingAlgorithm{
       [](const std::string&) { return -1; }};
-  // Waits for: the host-name cache.
+  // Waits for: the name cache.
   // Adds an address for a host name. Empty: the entry is dropped.
   CServiceSlot<void(const std::string& name, const std::string& address)> addHostEntry;
 };

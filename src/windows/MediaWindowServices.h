@@ -45,7 +45,7 @@ struct MediaWindowServices
   // Marks the item (and a folder's items) watched or unwatched. Empty:
   // nothing marked.
   CServiceSlot<void(const CFileItem& item, bool watched)> markAsWatched;
-  // Waits for: the network manager.
+  // Waits for: the network layer.
   // Whether a network interface is up. Empty: true: with no network object
   // to ask, the listing itself reports an unreachable host.
   CServiceSlot<bool()> isNetworkUp{[] { return true; }};

@@ -37,7 +37,7 @@ struct NestedServices
 
 struct OtherServices
 {
-  // Waits for: the PVR manager.
+  // Waits for: the PVR manager (its timers).
   CServiceSlot<std::string()> decoy{[] { return std::string("CServiceSlot<int()> decoy;"); }};
   // Not a slot.
   int counter = 0;

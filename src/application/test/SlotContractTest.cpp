@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <utility>
@@ -63,6 +64,22 @@ TEST(SlotContract, EveryMarkerAgreesWithTheWiring)
   }
 }
 
+// A slot waits only for a subsystem that is not built: one that has been
+// built (its row gone from the table) or a misspelt name fails here, by file
+// and line, until the slot is filled or names what it still waits for.
+TEST(SlotContract, EveryWaitingSlotNamesAnUnbuiltSubsystem)
+{
+  const std::set<std::string> unbuilt(UnbuiltSubsystems().begin(), UnbuiltSubsystems().end());
+  ASSERT_FALSE(unbuilt.empty());
+  for (const SlotContract& contract : SlotContracts())
+  {
+    if (contract.kind == SlotContract::Waits && unbuilt.count(contract.subsystem) == 0)
+      ADD_FAILURE() << contract.header << ":" << contract.line << ": " << contract.table << "."
+                    << contract.slot << " waits for \"" << contract.subsystem
+                    << "\", which is no unbuilt subsystem of tools/slot-contracts";
+  }
+}
+
 TEST(SlotContract, FillersAreFoldersOfTheTree)
 {
   const std::filesystem::path root = PEMTAR_SOURCE_DIR;
@@ -89,10 +106,11 @@ TEST(SlotContract, GeneratorReadsTheFormsOfTheTables)
   EXPECT_EQ("Tables.h\t17\tOUTER::INNER::NestedServices\tlongSignature\tfilled\t"
             "gui/engine (WireGuiEngine)\n"
             "Tables.h\t21\tOUTER::INNER::NestedServices\tbraced\twaits\t"
-            "the audio engine\n"
+            "the audio engine\tthe audio engine\n"
             "Tables.h\t32\tOUTER::INNER::NestedServices\tmarkerInside\tfilled\t"
             "application (WireApplication)\n"
-            "Tables.h\t41\tOtherServices\tdecoy\twaits\tthe PVR manager\n"
+            "Tables.h\t41\tOtherServices\tdecoy\twaits\tthe PVR manager (its timers)\t"
+            "the PVR manager\n"
             "Tables.h\t45\tOtherServices\tnested\tfilled\tgui (WireGui)\n",
             output);
 }

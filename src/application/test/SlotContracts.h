@@ -18,8 +18,12 @@ struct SlotContract
   const char* slot;
   Kind kind;
   const char* marker; // "<folder> (<Wire function>)" or the subsystem
+  const char* subsystem; // the subsystem a slot waits for, without its detail
   bool (*isFilled)();
 };
 
 // Every slot of every service table under src/ and compat/.
 const std::vector<SlotContract>& SlotContracts();
+
+// The subsystems not built yet, the only ones a "Waits for" line may name.
+const std::vector<const char*>& UnbuiltSubsystems();

@@ -25,7 +25,7 @@ struct SAPServices
   // Queues GuiMsgNotifyAll with GuiMsgUpdatePath and the path for every window,
   // under the window manager's own lock. Empty: no window is told.
   CServiceSlot<void(const std::string& path)> notifyPathUpdated;
-  // Waits for: SAP listener entries in the advanced settings, which read none.
+  // Waits for: SAP listener entries in the advanced settings.
   // The listener's settings, read when the listener starts. Empty: none, the
   // defaults above.
   CServiceSlot<std::optional<SAPListenerSettings>()> getListenerSettings;

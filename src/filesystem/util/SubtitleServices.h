@@ -14,7 +14,7 @@ class CFileItem;
 // split. Settings come through UtilServices.
 struct SubtitleServices
 {
-  // Waits for: the network.
+  // Waits for: the network layer.
   // Whether a network interface is up.
   CServiceSlot<bool()> isNetworkAvailable;
   // Waits for: the media settings.

@@ -17,7 +17,7 @@ struct SysInfoServices
   // Waits for: the network layer.
   // The machine's host name.
   CServiceSlot<std::string()> getHostName;
-  // Waits for: the network client.
+  // Waits for: the network layer.
   // Its internet test; may take a while.
   CServiceSlot<bool()> isInternetReachable;
   // Waits for: the network layer.

@@ -10,7 +10,7 @@
 // worker threads (or a caller caching at once) with no lock of the cache held.
 struct PicturesServices
 {
-  // Waits for: the music UI.
+  // Waits for: the music library (its windows).
   // Music thumb loader: the picture embedded in the music file at path, its
   // bytes and MIME type. Empty: false, no embedded art, and the path is then
   // tried as a picture itself.

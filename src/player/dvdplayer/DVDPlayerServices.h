@@ -37,10 +37,10 @@ struct DVDPlayerServices
   // Filled by: dialogs (WireDialogs).
   // A notification toast with a caption and a text. Empty: nothing shows.
   CServiceSlot<void(const std::string& caption, const std::string& text)> queueToast;
-  // Waits for: PVR core.
+  // Waits for: the PVR manager.
   // The PVR manager plays a recording, not live TV. Empty: false.
   CServiceSlot<bool()> isPlayingRecording;
-  // Waits for: PVR core.
+  // Waits for: the PVR manager.
   // Shows the playing channel's information for that many seconds. Empty:
   // nothing shows.
   CServiceSlot<void(int seconds)> showChannelInfo;

@@ -21,7 +21,7 @@ struct ExternalPlayerServices
   // Empty: false, nothing moves.
   CServiceSlot<bool(int x, int y, int& oldX, int& oldY)> warpCursor{
       [](int, int, int&, int&) { return false; }};
-  // Waits for: the music database file.
+  // Waits for: the music library (its musicdb:// files).
   // The real path of a song behind a musicdb:// URL. Called on the player's
   // thread. Empty: the URL itself.
   CServiceSlot<std::string(const std::string& url)> translateMusicDbUrl{

@@ -56,11 +56,11 @@ enum class RadioMusicField
 // its lock; none of them calls back into the player.
 struct RadioDataServices
 {
-  // Waits for: PVR channels and EPG.
+  // Waits for: the PVR manager (its channels).
   // Gives the playing item a new radio-data info tag and returns it.
   // Empty: none, so frames are collected but not decoded.
   CServiceSlot<std::shared_ptr<IRadioRDSInfoTag>()> createPlayingInfoTag;
-  // Waits for: PVR channels and EPG.
+  // Waits for: the PVR manager (its channels).
   // The name of the playing item's PVR channel. Empty: none (no channel).
   CServiceSlot<std::optional<std::string>()> playingChannelName;
   // Waits for: the music library.

@@ -52,7 +52,7 @@ struct ScraperSearchResult
 // from another thread ends it.
 struct VideoScraperServices
 {
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // The titles matching a title, with its punctuation cleaned first when
   // asked. Empty: a failure without a message, as no scraper can answer.
   CServiceSlot<ScraperSearchResult(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
@@ -62,13 +62,13 @@ struct VideoScraperServices
         result.failed = true;
         return result;
       }};
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // Fills details from the URL of a movie, show or music video (movie
   // flag on) or of an episode. Empty: false.
   CServiceSlot<bool(ADDON::CScraper& scraper, XFILE::CCurlFile& http, const CScraperUrl& url,
                     bool movie, CVideoInfoTag& details)>
       getVideoDetails;
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // The episodes of a show's guide URL. Empty: none, as for a failure.
   CServiceSlot<EpisodeList(ADDON::CScraper& scraper, XFILE::CCurlFile& http,
                            const CScraperUrl& url)>
@@ -85,17 +85,17 @@ struct VideoScraperServices
   // Filled by: video/windows (WireVideoInfo).
   // The scraper's display name. Empty: "".
   CServiceSlot<std::string(const ADDON::CScraper& scraper)> scraperName;
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // Forgets the pages the scraper cached for the last item. Empty: nothing.
   CServiceSlot<void(ADDON::CScraper& scraper)> clearCache;
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // The URL the scraper's URL test finds in an NFO text, with the scraper
   // to use it with (the given one, or another that claims the text).
   // Empty: no URL.
   CServiceSlot<NfoUrlMatch(const std::shared_ptr<ADDON::CScraper>& scraper,
                            const std::string& text)>
       nfoUrl;
-  // Waits for: the add-on system's scraper add-ons.
+  // Waits for: the scraper add-ons.
   // Fills the show's picture URLs with the artwork the scraper knows.
   // Empty: nothing.
   CServiceSlot<void(ADDON::CScraper& scraper, XFILE::CCurlFile& http, CVideoInfoTag& show)>

@@ -28,7 +28,7 @@ struct AudioDSPWindowsServices
   // The manager's name of the add-on with that id. Empty: "", so its
   // modes are not listed.
   CServiceSlot<std::string(int addonId)> getAddonName;
-  // Waits for: the add-on system's add-on strings.
+  // Waits for: the add-on strings.
   // The add-on's own string with that id. Empty: "".
   CServiceSlot<std::string(const ActiveAE::CActiveAEDSPAddon& addon, uint32_t id)> getAddonString;
   // Filled by: audio/dsp/windows (WireAudioDSPWindows).

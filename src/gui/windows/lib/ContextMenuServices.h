@@ -26,13 +26,13 @@ struct ContextMenuServices
   // Waits for: the add-on manager.
   // The enabled context-menu add-ons.
   CServiceSlot<std::vector<std::shared_ptr<ADDON::CContextMenuAddon>>()> getContextMenuAddons;
-  // Waits for: the context-menu add-on.
+  // Waits for: the context-menu add-ons.
   // Its entries in its order, each carrying the add-on.
   CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
-  // Waits for: the add-on record.
+  // Waits for: the add-on system (its add-on record).
   // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
-  // Waits for: the add-on record.
+  // Waits for: the add-on system (its add-on record).
   // Its localized string of that number ("" when it has none).
   CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
   // Filled by: dialogs (WireDialogs).
