@@ -305,6 +305,10 @@ public:
   const CFileItemList& CurrentStack() const { return *m_currentStack; }
   int CurrentStackPosition() const { return m_currentStackPosition; }
   void ForgetPlaylistFile() { m_strPlayListFile.clear(); }
+  // The player core the next PlayFile uses instead of the selection rules
+  // (0: the rules choose); a stop clears it.
+  void SetForcedNextPlayer(int playerCoreId) { m_forcedNextPlayer = playerCoreId; }
+  int GetForcedNextPlayer() const { return m_forcedNextPlayer; }
 
   // ---- player callbacks (player threads) ----
   void OnPlayBackStarted() override;

@@ -57,6 +57,7 @@
 #include "input/manager/InputManagerServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/MediaTypes.h"
 #include "items/SortUtilsServices.h"
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandler.h"
@@ -91,6 +92,7 @@
 #include "settings/SkinSettingsStore.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
+#include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/jobs/VideoLibraryQueue.h"
 #include "video/teletext/TeletextDecoder.h"
@@ -113,6 +115,21 @@ namespace
 {
 
 constexpr int WindowHome = 10000;
+
+// The library's content kind of a tag: 1 movie, 2 tv show, 3 music video,
+// 4 episode, 5 movie set.
+int VideoContentKind(const CVideoInfoTag& tag)
+{
+  if (tag.m_type == MediaTypeTvShow)
+    return 2;
+  if (tag.m_type == MediaTypeMusicVideo)
+    return 3;
+  if (tag.m_type == MediaTypeEpisode)
+    return 4;
+  if (tag.m_type == MediaTypeVideoCollection)
+    return 5;
+  return 1;
+}
 
 // The language information answers once something has made it.
 void WireLanguageInformation()
@@ -554,6 +571,10 @@ void WireProfileSteps()
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr &&
              application->ProcessAndStartPlaylist(name, playlist, playlistId);
+    };
+    files.setForcedNextPlayer = [](int playerId) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SetForcedNextPlayer(playerId);
     };
   });
   CServiceStore<SettingsWindowsServices>::Update([](SettingsWindowsServices& windows) {
@@ -1007,6 +1028,16 @@ void WireVideoWindows()
       const CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr ? application->CurrentFileItem() : CFileItem();
     };
+    video.getCurrentVideoTag = []() -> std::optional<CVideoInfoTag> {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->CurrentFileItem().HasVideoInfoTag())
+        return std::nullopt;
+      return *application->CurrentFileItem().GetVideoInfoTag();
+    };
+    video.setForcedNextPlayer = [](int playerCoreId) {
+      if (CApplication* application = CApplication::GetCreatedInstance())
+        application->SetForcedNextPlayer(playerCoreId);
+    };
     video.onApplicationAction = [](const CAction& action) {
       CApplication* application = CApplication::GetCreatedInstance();
       return application != nullptr && application->OnAction(action);
@@ -1210,6 +1241,12 @@ void WirePlaybackSettings()
           part < stack.Size())
         return stack.Get(part)->GetPath();
       return application->CurrentFileItem().GetPath();
+    };
+    settings.getCurrentContentKind = [] {
+      const CApplication* application = CApplication::GetCreatedInstance();
+      if (application == nullptr || !application->CurrentFileItem().HasVideoInfoTag())
+        return 0;
+      return VideoContentKind(*application->CurrentFileItem().GetVideoInfoTag());
     };
     settings.isPaused = [player] { return player() != nullptr && player()->IsPausedPlayback(); };
     settings.togglePause = [player] {

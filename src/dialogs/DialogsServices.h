@@ -32,11 +32,12 @@ struct DialogsServices
   // user's profile. Empty: nothing is kept.
   CServiceSlot<void(const std::string& url)> saveAuthenticatedUrl;
 
-  // Waits for: the video windows.
-  // A disc item's resume text and offset (above 0: it has a resume point).
+  // Filled by: video/windows (WireVideoInfo).
+  // A disc item's resume text ("" without a resume point) and its offset
+  // in 1/75 s (above 0: it has one), from the video library's bookmark.
   // Empty: none.
   CServiceSlot<std::string(const CFileItem& item)> getResumeString;
-  // Waits for: the video windows.
+  // Filled by: video/windows (WireVideoInfo).
   CServiceSlot<int64_t(const CFileItem& item)> getResumeItemOffset;
   // Filled by: video/windows (WireVideoInfo).
   // The content and scraper assignment of a new video source's path.

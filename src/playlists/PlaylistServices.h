@@ -25,10 +25,10 @@ struct PlaylistServices
   // The file URL held in the music tag of a music-library item. Empty: ""
   // (the item's own path is written).
   CServiceSlot<std::string(const CFileItem& item)> getMusicFileUrl;
-  // Waits for: the video library.
+  // Filled by: video (WireVideo).
   // Gives a video item an empty video tag when it has none. Empty: nothing.
   CServiceSlot<void(CFileItem& item)> ensureVideoTag;
-  // Waits for: the video library.
+  // Filled by: video (WireVideo).
   // The file path held in the video tag of a video-library item. Empty: ""
   // (the item keeps its path).
   CServiceSlot<std::string(const CFileItem& item)> getVideoFilePath;

@@ -1,6 +1,8 @@
 #include "video/VideoWiring.h"
 
+#include "items/FileItem.h"
 #include "items/VideoTagServices.h"
+#include "playlists/PlaylistServices.h"
 #include "video/VideoInfoTag.h"
 
 #include <memory>
@@ -20,6 +22,15 @@ void WireVideo()
     tags.itemFields = [](const CVideoInfoTag& tag) {
       return VideoTagItemFields{tag.m_strTitle, tag.m_strFileNameAndPath, tag.m_strPath,
                                 tag.m_iSeason};
+    };
+  });
+
+  // The playlist formats keep a video entry's tag and the file a library
+  // entry stands for.
+  CServiceStore<PlaylistServices>::Update([](PlaylistServices& playlists) {
+    playlists.ensureVideoTag = [](CFileItem& item) { item.GetVideoInfoTag(); };
+    playlists.getVideoFilePath = [](const CFileItem& item) {
+      return item.HasVideoInfoTag() ? item.GetVideoInfoTag()->m_strFileNameAndPath : std::string();
     };
   });
 }

@@ -21,7 +21,7 @@ struct FileManagerServices
   // nothing started. Empty: false.
   CServiceSlot<bool(const std::string& name, const PLAYLIST::CPlayList& playlist, int playlistId)>
       startPlaylist;
-  // Waits for: the application's player choice.
+  // Filled by: application (WireApplication).
   // The player the next PlayFile uses instead of the default one. Empty:
   // nothing, so the default player plays.
   CServiceSlot<void(int playerId)> setForcedNextPlayer;

@@ -29,6 +29,7 @@
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
+#include "video/database/VideoDatabase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -92,7 +93,10 @@ CGUIInfoManager::CGUIInfoManager(Clock clock)
     : m_clock(std::move(clock)), m_self(std::make_shared<CGUIInfoManager*>(this)),
       m_currentFile(std::make_unique<CFileItem>()), m_nextWindowId(WindowInvalid),
       m_prevWindowId(WindowInvalid)
-{}
+{
+  for (std::atomic<int>& flag : m_libraryFlags)
+    flag = -1;
+}
 
 CGUIInfoManager::~CGUIInfoManager()
 {
@@ -293,8 +297,57 @@ bool CGUIInfoManager::GetBool(int condition, int context, const CGUIListItem* it
   }
   if (IsPlayerStateInfo(condition))
     return GetPlayerBool(condition);
+  if (condition >= LIBRARY_HAS_MUSIC && condition <= LIBRARY_HAS_VIDEO)
+    return GetLibraryBool(condition);
   // The library, PVR and the other later groups: false until they exist.
   return false;
+}
+
+void CGUIInfoManager::SetLibraryFlag(int flag, bool value)
+{
+  if (flag >= 0 && flag < LibraryFlagCount)
+    m_libraryFlags[static_cast<std::size_t>(flag)] = value ? 1 : 0;
+}
+
+void CGUIInfoManager::ResetLibraryBools()
+{
+  for (std::atomic<int>& flag : m_libraryFlags)
+    flag = -1;
+}
+
+bool CGUIInfoManager::LibraryFlag(int flag, int content)
+{
+  std::atomic<int>& kept = m_libraryFlags[static_cast<std::size_t>(flag)];
+  const int known = kept;
+  if (known >= 0)
+    return known == 1;
+  CVideoDatabase database;
+  if (!database.Open())
+    return false;
+  const bool has = database.HasContent(content);
+  database.Close();
+  kept = has ? 1 : 0;
+  return has;
+}
+
+bool CGUIInfoManager::GetLibraryBool(int info)
+{
+  switch (info)
+  {
+    case LIBRARY_HAS_MOVIES:
+      return LibraryFlag(2, 1);
+    case LIBRARY_HAS_TVSHOWS:
+      return LibraryFlag(4, 2);
+    case LIBRARY_HAS_MUSICVIDEOS:
+      return LibraryFlag(5, 3);
+    case LIBRARY_HAS_VIDEO:
+      return LibraryFlag(2, 1) || LibraryFlag(4, 2) || LibraryFlag(5, 3);
+    case LIBRARY_HAS_MUSIC:
+      // Only the music library can say; it sets the answer when it is built.
+      return m_libraryFlags[0] == 1;
+    default:
+      return false;
+  }
 }
 
 bool CGUIInfoManager::GetMultiInfoBool(const CGUIInfo& info, int context, const CGUIListItem* item)

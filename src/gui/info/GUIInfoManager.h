@@ -6,6 +6,8 @@
 #include "gui/InfoBool.h"
 #include "gui/info/GUIInfo.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -134,6 +136,14 @@ public:
   void ResetCurrentItem();
   const CFileItem& GetCurrentItem() const { return *m_currentFile; }
 
+  // ---- what the libraries hold, asked once and kept ----
+  // The kept answers by flag: 0 music, 2 movies, 4 tv shows, 5 music videos.
+  static constexpr int LibraryFlagCount = 7;
+  // Any thread: the video database sets its answers after each change.
+  void SetLibraryFlag(int flag, bool value);
+  // Any thread: every answer is asked again, as after a scan.
+  void ResetLibraryBools();
+
   // A copy of outside text bounded for the log.
   static std::string LogText(const std::string& text);
   // The player, video-player and music-player infos the playing item's
@@ -181,6 +191,9 @@ private:
   // The machine's memory, network, processor and render system.
   std::string GetMachineLabel(int info) const;
   bool GetPlayerBool(int info) const;
+  // Library.HasContent(...); an unknown answer is asked of the library.
+  bool GetLibraryBool(int info);
+  bool LibraryFlag(int flag, int content);
   bool GetPlayerInt(int& value, int info) const;
   std::string GetPlayerLabel(int info) const;
 
@@ -204,6 +217,8 @@ private:
   std::map<int, int> m_containerMoves;
   std::set<std::string> m_pendingLogged;
   std::unique_ptr<CFileItem> m_currentFile;
+  // -1 unknown, else 0 or 1.
+  std::array<std::atomic<int>, LibraryFlagCount> m_libraryFlags;
 
   int m_nextWindowId;
   int m_prevWindowId;

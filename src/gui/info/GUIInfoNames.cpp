@@ -495,7 +495,9 @@ int CGUIInfoManager::Translate(const std::string& text, bool& listItemDependent,
       std::string content = name.params[0];
       TextUtils::ToLower(content);
       const int id = Find(LibraryContent, content);
-      return id != 0 ? Pending("library.hascontent(" + content + ")", id) : 0;
+      if (id != LIBRARY_HAS_MUSIC)
+        return id;
+      return Pending("library.hascontent(" + content + ")", id);
     }
     if (name.name == "isscanning")
       return Pending("library.isscanning", LIBRARY_IS_SCANNING);

@@ -9,6 +9,7 @@
 #include "gui/lib/GUIMessage.h"
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
+#include "video/database/VideoDatabaseServices.h"
 
 // The info manager answers once the application has made it (its messenger
 // receiver is registered in Create); before that every info is unknown.
@@ -105,6 +106,15 @@ void WireGuiInfo()
     library.evaluateCondition = [](const std::string& condition) {
       CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance();
       return manager == nullptr || manager->EvaluateBool(condition, 0, nullptr);
+    };
+  });
+
+  // The video database tells what it holds after each change, from its
+  // caller's thread; the manager keeps the answers for the skin.
+  CServiceStore<VideoDatabaseServices>::Update([](VideoDatabaseServices& database) {
+    database.setLibraryFlag = [](int flag, bool value) {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->SetLibraryFlag(flag, value);
     };
   });
 }

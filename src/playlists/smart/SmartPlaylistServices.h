@@ -23,7 +23,7 @@ struct SmartPlaylistServices
   // (a smart playlist's music part lists nothing).
   CServiceSlot<bool(const std::string& url, const SortRequest& sorting, CFileItemList& items)>
       getMusicItems;
-  // Waits for: the video library's node tree.
+  // Filled by: playlists/smart (WireSmartPlaylists).
   // The group folders (genres, years, actors...) of a videodb:// URL of an
   // open database, narrowed by its options. Empty: false, no folders.
   CServiceSlot<bool(CVideoDatabase& db, const std::string& url, const SortRequest& sorting,

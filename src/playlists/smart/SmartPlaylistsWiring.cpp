@@ -54,6 +54,11 @@ void WireSmartPlaylists()
     services.getPlaylistByName = [](const std::string& name, const std::string& type) {
       return XFILE::CSmartPlaylistDirectory::GetPlaylistByName(name, type);
     };
+    // The database's node listings read the URL's "xsp" option themselves.
+    services.getVideoGroups = [](CVideoDatabase& db, const std::string& url,
+                                 const SortRequest& sorting, CFileItemList& items) {
+      return db.GetItems(url, items, CDatabase::Filter(), sorting);
+    };
   });
   CServiceStore<LibraryServices>::Update([](LibraryServices& library) {
     library.listFilterNode = [](const TiXmlElement& node, const std::string& type,

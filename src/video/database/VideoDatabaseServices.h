@@ -45,9 +45,9 @@ struct VideoDatabaseServices
   // Whether a scraper add-on of that id is installed and enabled. Empty:
   // false, so no folder has a usable scraper.
   CServiceSlot<bool(const std::string& addonId)> isScraperEnabled;
-  // Waits for: the GUI info manager's library flags.
+  // Filled by: gui/info (WireGuiInfo).
   // Sets one of its library-content flags: 2 movies, 4 tv shows, 5 music
-  // videos, in the info manager's numbering. Empty: nothing.
+  // videos, in the info manager's numbering. Any thread. Empty: nothing.
   CServiceSlot<void(int flag, bool value)> setLibraryFlag;
   // Filled by: video/jobs (WireVideoJobs).
   // Whether a scan or clean of the library runs, so that play-count

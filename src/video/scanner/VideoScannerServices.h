@@ -19,8 +19,9 @@ struct VideoScannerServices
   // (empty: every path), showing its progress on the bar when there is one.
   // Empty: nothing is cleaned.
   CServiceSlot<void(const std::set<int>& pathIds, IProgressBarHandle* progress)> cleanLibrary;
-  // Waits for: the GUI info manager's library flags.
-  // Forgets the cached library-content flags after a scan. Empty: nothing.
+  // Filled by: video/scanner (WireVideoScanner).
+  // Forgets the GUI info manager's cached library-content flags after a
+  // scan, so that they are asked again. Empty: nothing.
   CServiceSlot<void()> resetLibraryFlags;
   // Waits for: the event log.
   // Adds a media-library event to the current profile's event log: media

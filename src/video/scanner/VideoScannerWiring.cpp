@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
+#include "gui/info/GUIInfoManager.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
@@ -17,6 +18,11 @@ void WireVideoScanner()
 {
   CServiceStore<VideoScannerServices>::Update([](VideoScannerServices& table) {
     table.artTypesFor = &CVideoThumbLoader::ArtTypesFor;
+    // On the scanning thread: the info manager's answers are atomics.
+    table.resetLibraryFlags = [] {
+      if (CGUIInfoManager* manager = CGUIInfoManager::GetCreatedInstance())
+        manager->ResetLibraryBools();
+    };
     table.findLocalArtFile = [](const CFileItem& item, const std::string& type, bool useFolder) {
       return CVideoThumbLoader::FindLocalArtFile(item, type, useFolder);
     };

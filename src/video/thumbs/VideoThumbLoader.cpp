@@ -391,6 +391,20 @@ std::string CVideoThumbLoader::FindLocalArt(const CFileItem& item, const std::st
   return std::string();
 }
 
+std::string CVideoThumbLoader::FindLocalTrailer(const CFileItem& item)
+{
+  if (SkipLocalArt(item) || item.m_bIsFolder || item.IsInternetStream())
+    return std::string();
+  const std::string base = PathUtils::ReplaceExtension(ArtBasePath(item), "") + "-trailer";
+  for (const std::string& extension :
+       TextUtils::Split(CAdvancedSettings::GetInstance().videoExtensions, '|'))
+  {
+    if (!extension.empty() && XFILE::CFile::Exists(base + extension))
+      return base + extension;
+  }
+  return std::string();
+}
+
 std::string CVideoThumbLoader::FindLocalArtFile(const CFileItem& item, const std::string& type,
                                                 bool checkFolder)
 {

@@ -78,6 +78,9 @@ public:
   // Whether a local art file of that name (with extension) exists beside the
   // item or, with useFolder, in its folder; "" asks for its ".tbn".
   static std::string FindLocalArt(const CFileItem& item, const std::string& name, bool useFolder);
+  // The trailer beside the item's file: "film-trailer" with one of the
+  // video extensions for "film.mkv"; "" when there is none.
+  static std::string FindLocalTrailer(const CFileItem& item);
   // Items without a place of their own on disc: library folders (a library
   // item with a file has its art beside it), plug-ins, live TV and the like.
   static bool SkipLocalArt(const CFileItem& item);

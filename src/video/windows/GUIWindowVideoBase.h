@@ -57,6 +57,9 @@ public:
   // Seconds as 1/75 s, clamped to the int range.
   static int SecondsToOffset(double seconds);
 
+  // Makes the video playlist hold just this item and plays it.
+  void PlayVideoItem(const CFileItem& item);
+
   static void OnScan(const std::string& path, bool scanAll);
   static void OnAssignContent(const std::string& path);
   static bool OnUnAssignContent(const std::string& path, int heading, int text);
@@ -87,7 +90,6 @@ protected:
   bool PlayOrResume(int item);
   bool ShowItemInfo(int item);
   bool ShowIMDB(const std::shared_ptr<PathScraper>& scraper, std::shared_ptr<CFileItem> item);
-  void PlayVideoItem(const CFileItem& item);
   // Appends the playable items of item to queued, going into folders and
   // playlists at most a few levels and never twice into the same one.
   void CollectQueueItems(const std::shared_ptr<CFileItem>& item, CFileItemList& queued);

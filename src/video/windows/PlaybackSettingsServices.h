@@ -90,8 +90,9 @@ struct PlaybackSettingsServices
   // The path of the item that plays: for a stack, its playing part.
   // Empty: "".
   CServiceSlot<std::string()> getCurrentUnstackedPath;
-  // Waits for: the video info tag on the application's item.
-  // The video content kind of the item that plays (2 tv show, 4 episode).
+  // Filled by: application (WireApplication).
+  // The video content kind of the item that plays (1 movie, 2 tv show,
+  // 3 music video, 4 episode, 5 set); 0 when it has no video tag.
   // Empty: 0, none known.
   CServiceSlot<int()> getCurrentContentKind;
   // Filled by: application (WireApplication).

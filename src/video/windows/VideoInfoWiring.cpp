@@ -4,6 +4,9 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
+#include "items/MediaSource.h"
+#include "paths/PathUtils.h"
+#include "platform/win32/MediaManager.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/Scraper.h"
 #include "video/GroupUtils.h"
@@ -30,6 +33,21 @@ public:
   }
 };
 
+// A drive's disc keeps its resume point under the disc's id, where playing
+// the disc stores it; the source item only names the drive.
+CFileItem ResumableItem(const CFileItem& item)
+{
+  CFileItem resumable(item);
+  if (item.HasVideoInfoTag() || item.m_iDriveType != CMediaSource::DriveTypeOptical)
+    return resumable;
+  std::string drive = item.GetPath();
+  PathUtils::RemoveSlashAtEnd(drive);
+  const std::string id = CMediaManager::GetInstance().GetDiskUniqueId(drive);
+  if (!id.empty())
+    resumable.GetVideoInfoTag()->m_strFileNameAndPath = id;
+  return resumable;
+}
+
 } // namespace
 
 void WireVideoInfo()
@@ -42,6 +60,18 @@ void WireVideoInfo()
       return CVideoThumbLoader::FindLocalArtFile(item, type, checkFolder);
     };
     video.applyThumbToFolder = &VIDEO::CVideoInfoScanner::SetFolderThumb;
+    video.findLocalTrailer = &CVideoThumbLoader::FindLocalTrailer;
+    video.findLocalFanart = [](const CFileItem& item) {
+      return CVideoThumbLoader::FindLocalArtFile(item, "fanart", true);
+    };
+    video.playFromLibraryWindow = [](const CFileItem& item) {
+      auto* window = CGUIWindowManager::GetInstance().GetWindow<CGUIWindowVideoBase>(
+          WindowVideoLibrary);
+      if (window == nullptr)
+        return false;
+      window->PlayVideoItem(item);
+      return true;
+    };
     video.showVideoInfo = [](const std::shared_ptr<CFileItem>& item) {
       VideoInfoResult result;
       auto* dialog = CGUIWindowManager::GetInstance().GetWindow<CGUIDialogVideoInfo>(
@@ -85,9 +115,18 @@ void WireVideoInfo()
   });
 
   // A video source the media-source dialog added or changed goes on to the
-  // content of its path.
+  // content of its path; a disc's source menu offers its resume point.
   CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
     dialogs.assignVideoContent = &CGUIWindowVideoBase::OnAssignContent;
+    dialogs.getResumeString = [](const CFileItem& item) {
+      return CGUIWindowVideoBase::GetResumeText(ResumableItem(item));
+    };
+    dialogs.getResumeItemOffset = [](const CFileItem& item) -> int64_t {
+      int startOffset = 0;
+      int partNumber = 0;
+      CGUIWindowVideoBase::GetResumeItemOffset(ResumableItem(item), startOffset, partNumber);
+      return startOffset;
+    };
   });
 
   // The scanner reaches the installed add-on a folder's assignment names;

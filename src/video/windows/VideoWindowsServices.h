@@ -88,8 +88,8 @@ struct VideoWindowsServices
   // Filled by: application (WireApplication).
   // The name of the player core playing. Empty: "".
   CServiceSlot<std::string()> getPlayerName;
-  // Waits for: the file item's video tag.
-  // The playing item's video tag. Empty: none.
+  // Filled by: application (WireVideoWindows).
+  // The playing item's video tag; none when it has none. Empty: none.
   CServiceSlot<std::optional<CVideoInfoTag>()> getCurrentVideoTag;
   // Filled by: application (WireApplication).
   // A job that writes the picture of the file at a position (ms) to the
@@ -142,7 +142,7 @@ struct VideoWindowsServices
   // The playlist of what plays: 1 video, 0 audio only, -1 nothing. Empty:
   // -1.
   CServiceSlot<int()> getPreferredPlaylist{[] { return -1; }};
-  // Waits for: the application's forced player.
+  // Filled by: application (WireVideoWindows).
   // The player core the next play uses. Empty: nothing kept.
   CServiceSlot<void(int playerCoreId)> setForcedNextPlayer;
   // Waits for: the PVR manager.
@@ -167,10 +167,10 @@ struct VideoWindowsServices
   // folder; "" when there is none. Empty: "".
   CServiceSlot<std::string(const CFileItem& item, const std::string& type, bool checkFolder)>
       getLocalVideoArt;
-  // Waits for: the file item's trailer and fan-art look-ups.
+  // Filled by: video/windows (WireVideoInfo).
   // The local trailer beside the item's file; "" when none. Empty: "".
   CServiceSlot<std::string(const CFileItem& item)> findLocalTrailer;
-  // Waits for: the file item's trailer and fan-art look-ups.
+  // Filled by: video/windows (WireVideoInfo).
   // The local fan-art file of the item; "" when none. Empty: "".
   CServiceSlot<std::string(const CFileItem& item)> findLocalFanart;
   // Filled by: video/windows (WireVideoInfo).
@@ -179,9 +179,9 @@ struct VideoWindowsServices
   // Filled by: application (WireVideoWindows).
   // Library jobs are queued or running. Empty: no.
   CServiceSlot<bool()> isVideoQueueRunning;
-  // Waits for: the library window's public play entry.
+  // Filled by: video/windows (WireVideoInfo).
   // Plays the item through the library window (its start offset says from
-  // where); false when it could not. Empty: false.
+  // where); false when there is no library window. Empty: false.
   CServiceSlot<bool(const CFileItem& item)> playFromLibraryWindow;
   // Waits for: the music library.
   // The music library's id of the artist of that name; -1 when unknown.
