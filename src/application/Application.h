@@ -232,6 +232,16 @@ public:
   void OnSettingAction(const CSetting* setting) override;
   bool OnSettingsSaving() const override;
 
+  // ---- profile login (ApplicationLogin.cpp, GUI thread) ----
+  // Whether start-up shows the login screen; when it does, the screen is
+  // activated and the profile's services wait for the choice.
+  static bool ShowLoginScreen();
+  // Makes the profile at index current as a choice on the login screen
+  // does: its settings, services, language and start window. False when the
+  // profile could not be loaded or its language could not, which leaves the
+  // current window as it was.
+  bool LoadProfileAtLogin(int index);
+
   // ---- library scans and clean-ups (ApplicationLibraries.cpp) ----
   // The start-up scans that their settings ask for; at start-up and after a
   // profile load.

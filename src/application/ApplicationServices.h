@@ -68,9 +68,9 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Shown after the windows are created, when the splash image is on.
   CServiceSlot<void()> activateSplashWindow;
-  // Waits for: the login screen.
-  // True when it is shown instead of the logged-in services and the first
-  // window.
+  // Filled by: application (WireApplication).
+  // True when the profiles ask for it: it is then shown instead of the
+  // logged-in services and the first window. Empty: false.
   CServiceSlot<bool()> showLoginScreen;
   // Waits for: the JSON-RPC server.
   // Its description, with or without the login screen.
@@ -192,12 +192,22 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // A folder's pictures (with thumbnails when asked).
   CServiceSlot<void(const std::string& path, bool withThumbs)> folderSlideshow;
-  // Waits for: the login screen.
-  // Loads the profile with that index.
+  // Filled by: application (WireApplication).
+  // Loads the profile with that index as the login screen does; an index
+  // out of range loads nothing.
   CServiceSlot<void(int index)> switchProfile;
   // Filled by: application (WireApplication).
   // Start (in the background when asked) or stop.
   CServiceSlot<void(bool start, bool background)> setAudioDspState;
+
+  // ---- Profile login ----
+  // Steps of a profile's login, on the GUI thread.
+  // Waits for: the service add-ons.
+  // Stops those that start at login, before the profile is left.
+  CServiceSlot<void()> stopLoginServiceAddons;
+  // Waits for: the add-on manager.
+  // Reads the add-ons of the profile just loaded (de-initialise, initialise).
+  CServiceSlot<void()> reloadAddons;
 
   // ---- Dialogs ----
   // Filled by: application (WireApplication).

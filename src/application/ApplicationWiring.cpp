@@ -1479,6 +1479,25 @@ void WireAudioDSPSteps()
   });
 }
 
+// The login screen at start-up, and the profile loads of the login screen,
+// the profiles window and the switch message, all on the GUI thread.
+void WireProfileLogin()
+{
+  const auto load = [](int index) {
+    CApplication* application = CApplication::GetCreatedInstance();
+    return application != nullptr && application->LoadProfileAtLogin(index);
+  };
+  CServiceStore<ApplicationServices>::Update([load](ApplicationServices& app) {
+    app.showLoginScreen = [] { return CApplication::ShowLoginScreen(); };
+    app.switchProfile = [load](int index) { load(index); };
+  });
+  CServiceStore<TopWindowsServices>::Update(
+      [load](TopWindowsServices& windows) { windows.loadProfile = load; });
+  CServiceStore<SettingsWindowsServices>::Update([load](SettingsWindowsServices& windows) {
+    windows.loadProfileAsAtLogin = [load](int index) { load(index); };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -1505,4 +1524,5 @@ void WireApplication()
   WireTopWindows();
   WirePictureSteps();
   WireAudioDSPSteps();
+  WireProfileLogin();
 }

@@ -94,9 +94,10 @@ struct TopWindowsServices
   CServiceSlot<std::string()> getTemperatureUnit;
 
   // ---- profiles ----
-  // Waits for: the network services.
+  // Filled by: application (WireApplication).
   // Loads the profile at index (settings, sources, services, start window).
-  // False when nothing was loaded. Empty: false, no profile loads.
+  // False when it could not be loaded or its language could not; the
+  // window shown stays. Empty: false, no profile loads.
   CServiceSlot<bool(int index)> loadProfile;
   // Waits for: the PVR manager.
   // Whether a power-down may go ahead (it may ask the user). Empty: true.

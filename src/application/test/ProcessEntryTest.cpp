@@ -1254,6 +1254,74 @@ TEST_F(ProcessOnDisplayTest, AUserKeyMapSetsTheStereoMode)
       << ReadFile(UserFolder() / "userdata/guisettings.xml");
 }
 
+// With two profiles and the login screen asked for, the program starts on
+// the login screen instead of Home; the profile chosen with the keys loads,
+// with its own folder and settings, and opens its start window.
+TEST_F(ProcessOnDisplayTest, TheLoginScreenStartsAndLoadsTheChosenProfile)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the login screen is a window of the shipped skin";
+  const fs::path profiles = UserFolder() / "userdata/profiles.xml";
+  // As the profile dialog leaves a new profile: its folder made, still empty.
+  fs::create_directories(UserFolder() / "userdata/profiles/kids");
+  // Both logged in before: a first login would open the profile's settings.
+  const std::string loggedIn = "<lastdate>01/02/2020 10:00</lastdate>";
+  testsupport::WriteFile(profiles,
+                         "<profiles><lastloaded>0</lastloaded><useloginscreen>true</useloginscreen>"
+                         "<profile><id>0</id><name>Master user</name>"
+                         "<directory>special://masterprofile/</directory>" +
+                             loggedIn +
+                             "</profile><profile><id>1</id><name>Kids</name>"
+                             "<directory>profiles/kids/</directory>" +
+                             loggedIn + "</profile></profiles>");
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "login");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_TRUE(WaitForLog("------ Window Init (LoginScreen.xml) ------")) << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  // Home's Favourites icon: lit only once Home shows.
+  const auto homeShows = [&] {
+    return Capture(m_xvfb.Display(), m_root / "login.png").At(0.0875, 0.6625) == "lit";
+  };
+  const auto eventually = [](const std::function<bool()>& seen) {
+    return testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(250ms);
+          return seen();
+        },
+        std::chrono::seconds(10));
+  };
+  // The list stays until a profile is chosen: nothing opened Home meanwhile.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(homeShows());
+  EXPECT_EQ(std::string::npos, Log().find("------ Window Init (Home.xml) ------")) << Log();
+
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const std::string window = std::to_string(windows[0]);
+  for (const char* key : {"Down", "Return"})
+  {
+    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
+                         true);
+    testsupport::RunTool({"env", display, "xdotool", "key", key}, "", "", true);
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_TRUE(WaitForLog("special://profile/ is mapped to: special://masterprofile/profiles/kids/"))
+      << Log();
+  EXPECT_TRUE(eventually(homeShows)) << Log();
+  EXPECT_TRUE(fs::exists(UserFolder() / "userdata/profiles/kids/guisettings.xml")) << Log();
+  // The list names the profile chosen and its new log-in.
+  const std::string stored = ReadFile(profiles);
+  EXPECT_NE(std::string::npos, stored.find("<lastloaded>1</lastloaded>")) << stored;
+  EXPECT_EQ(1u, CountOf(stored, loggedIn)) << stored;
+
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 } // namespace
 
 // "--test" with a file plays it through the command line's playlist and ends

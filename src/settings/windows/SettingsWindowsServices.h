@@ -1,9 +1,6 @@
 #pragma once
 
 #include "core/ServiceStore.h"
-#include "gui/engine/GUIWindowManager.h"
-#include "gui/engine/GUIWindowManagerServices.h"
-#include "profiles/ProfilesManager.h"
 
 #include <string>
 
@@ -30,22 +27,10 @@ struct SettingsWindowsServices
   // Waits for: the network services.
   // Stops the network services, which belong to the profile being left.
   CServiceSlot<void()> stopNetworkServices;
-  // Waits for: the login screen.
-  // Logs in to the profile at index as a choice on the login screen does.
-  // Empty: the switch itself, its date, the saved list and the start window
-  // in place of the profiles window, without the login screen's start of the
-  // profile's services.
-  CServiceSlot<void(int index)> loadProfileAsAtLogin{[](int index) {
-    CProfilesManager& manager = CProfilesManager::GetInstance();
-    if (index < 0 || !manager.LoadProfile(static_cast<size_t>(index)))
-      return;
-    manager.UpdateCurrentProfileDate();
-    manager.Save();
-    // Left in the profiles window, which only the master code opens, the
-    // profile loaded could edit every profile and the master's lock.
-    CGUIWindowManager::GetInstance().ReplaceWindow(
-        GetServices<GUIWindowManagerServices>()->getStartWindow());
-  }};
+  // Filled by: application (WireApplication).
+  // Logs in to the profile at index as a choice on the login screen does,
+  // ending in its start window. Empty: nothing loads.
+  CServiceSlot<void(int index)> loadProfileAsAtLogin;
   // Waits for: the add-on settings dialog.
   // Edits the scraper's own settings (saved to disk only with the flag);
   // true when the dialog ran. Empty: false, nothing edited.

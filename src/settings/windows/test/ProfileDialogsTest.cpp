@@ -19,6 +19,7 @@
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/GUIDialogProfileSettings.h"
 #include "settings/windows/GUIWindowSettingsProfile.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "settings/windows/test/SettingsWindowsTestSupport.h"
 #include "testsupport/BareWindow.h"
@@ -27,6 +28,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -296,10 +298,9 @@ TEST_F(ProfileDialogsTest, TheProfilesWindowsSwitchesSaveAtOnce)
             std::string::npos);
 }
 
-// Loading a profile from the profiles window ends in the start window: left
-// in a window that only the master code opens, the profile loaded could
-// edit every profile and the master's lock.
-TEST_F(ProfileDialogsTest, LoadingAProfileLeavesTheProfilesWindow)
+// Loading a profile from the profiles window logs in from the master,
+// loaded for it first; the login itself is the application's.
+TEST_F(ProfileDialogsTest, LoadingAProfileLogsInFromTheMaster)
 {
   std::filesystem::create_directories(m_data / "vrin/system");
   std::filesystem::create_directory_symlink(std::filesystem::path(PEMTAR_DATA_DIR) / "settings",
@@ -317,6 +318,13 @@ TEST_F(ProfileDialogsTest, LoadingAProfileLeavesTheProfilesWindow)
   CSettings::Get().SetLoaded();
   ASSERT_EQ(Manager().GetCurrentProfileIndex(), 1u) << "the file logs in to Kids";
 
+  std::vector<std::pair<int, size_t>> asked;
+  testsupport::CScopedServices<SettingsWindowsServices> login;
+  login.Update([&asked](SettingsWindowsServices& table) {
+    table.loadProfileAsAtLogin = [&asked](int index) {
+      asked.emplace_back(index, Manager().GetCurrentProfileIndex());
+    };
+  });
   CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
   windows.Add(new testsupport::CBareWindow(WindowHome, ""));
   windows.ActivateWindow(WindowHome);
@@ -325,13 +333,13 @@ TEST_F(ProfileDialogsTest, LoadingAProfileLeavesTheProfilesWindow)
   m_choice = 1;
   {
     CScopedLock lock(CGraphicContext::GetInstance());
-    CGUIMessage select(GuiMsgItemSelect, WindowProfiles, 2, 0);
+    CGUIMessage select(GuiMsgItemSelect, WindowProfiles, 2, 1);
     m_profiles->OnMessage(select);
     CGUIMessage menu(GuiMsgClicked, 2, WindowProfiles, ActionContextMenu);
     EXPECT_TRUE(m_profiles->OnMessage(menu));
   }
-  EXPECT_EQ(Manager().GetCurrentProfileIndex(), 0u);
-  EXPECT_EQ(windows.GetActiveWindow(), WindowHome);
+  const std::vector<std::pair<int, size_t>> expected = {{1, 0u}};
+  EXPECT_EQ(asked, expected) << "Kids, asked for with the master current";
 }
 
 TEST_F(ProfileDialogsTest, DeletingAProfileAsksTwiceAndRemovesOnlyItsOwnFolder)
