@@ -16,11 +16,6 @@ struct ExternalPlayerServices
   // Closes that dialog when it is open, from the caller of CloseFile.
   // Empty: nothing.
   CServiceSlot<void()> closeLauncherDialog;
-  // Waits for: the window layer's cursor warp.
-  // Moves the mouse cursor to (x, y) on the screen and gives where it was.
-  // Empty: false, nothing moves.
-  CServiceSlot<bool(int x, int y, int& oldX, int& oldY)> warpCursor{
-      [](int, int, int&, int&) { return false; }};
   // Waits for: the music library (its musicdb:// files).
   // The real path of a song behind a musicdb:// URL. Called on the player's
   // thread. Empty: the URL itself.
