@@ -331,6 +331,20 @@ int ShowCursor(bool show)
   return s_cursorCounter;
 }
 
+bool WarpCursor(int x, int y, int& oldX, int& oldY)
+{
+  if (!s_started)
+    return false;
+  int wasX = 0;
+  int wasY = 0;
+  SDL_GetGlobalMouseState(&wasX, &wasY);
+  if (SDL_WarpMouseGlobal(x, y) != 0)
+    return false;
+  oldX = wasX;
+  oldY = wasY;
+  return true;
+}
+
 std::string GetClipboardText()
 {
   if (!s_started || SDL_HasClipboardText() != SDL_TRUE)

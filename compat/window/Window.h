@@ -97,6 +97,11 @@ FullScreenKind GetWindowFullScreen(HWND window);
 // takes one away, the cursor is visible while it is 0 or more. Returns the
 // new counter.
 int ShowCursor(bool show);
+// Moves the mouse cursor to (x, y) in desktop coordinates and gives where it
+// was. False, and nothing moves, when the driver cannot warp (offscreen).
+// Unlike the rest, any thread: it only asks the X server, whose connection
+// SDL opens for threads.
+bool WarpCursor(int x, int y, int& oldX, int& oldY);
 
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();

@@ -17,6 +17,7 @@
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
 #include "application/SkinInfo.h"
+#include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSP.h"
@@ -79,6 +80,7 @@
 #include "player/selection/PlayerCoreFactory.h"
 #include "player/streams/inputs/InputStreamServices.h"
 #include "player/video/RenderManager.h"
+#include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PartyModeManager.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -129,6 +131,34 @@ int VideoContentKind(const CVideoInfoTag& tag)
   if (tag.m_type == MediaTypeVideoCollection)
     return 5;
   return 1;
+}
+
+void WakeScreen(void*)
+{
+  CApplicationPowerHandling& power = CApplicationPowerHandling::GetInstance();
+  power.ResetScreenSaver();
+  power.WakeUpScreenSaverAndDPMS(false);
+}
+
+void RefreshPlayingItem(void*)
+{
+  CApplication* application = CApplication::Created();
+  CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
+  if (application != nullptr && info != nullptr && application->GetAppPlayer().IsPlaying())
+    info->SetCurrentItem(CFileItem(application->CurrentFileItem()));
+}
+
+MIVO::MESSAGING::AppMessageCallback g_wakeScreen{&WakeScreen, nullptr};
+MIVO::MESSAGING::AppMessageCallback g_refreshPlayingItem{&RefreshPlayingItem, nullptr};
+
+// Runs the record's function on the main thread later, without waiting: a
+// player's thread that waited could hold up a main thread that waits for the
+// player.
+void PostToMainThread(MIVO::MESSAGING::AppMessageCallback& record)
+{
+  if (CApplication::Created() == nullptr)
+    return;
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &record);
 }
 
 // The language information answers once something has made it.
@@ -894,6 +924,22 @@ void WirePlayback()
       return owner != nullptr &&
              TextUtils::StartsWithNoCase(owner->CurrentFileItem().GetPath(), "stack://");
     };
+    // The screensaver is the GUI's: the player's thread only asks for the wake.
+    external.wakeScreen = [] { PostToMainThread(g_wakeScreen); };
+  });
+  // The radio-data thread reads and sets the volume (atomic, and the engine
+  // takes it from any thread); the playing item is read again on the main
+  // thread, where the application changes it.
+  CServiceStore<RadioDataServices>::Update([app](RadioDataServices& radio) {
+    radio.getVolume = [app] {
+      CApplication* owner = app();
+      return owner != nullptr ? owner->GetAppVolume().GetVolumeRatio() : 1.0f;
+    };
+    radio.setVolume = [app](float volume) {
+      if (CApplication* owner = app())
+        owner->GetAppVolume().SetVolume(volume, false);
+    };
+    radio.refreshPlayingItem = [] { PostToMainThread(g_refreshPlayingItem); };
   });
   CServiceStore<GraphicContextServices>::Update([app](GraphicContextServices& context) {
     context.isPlayingVideo = [app] {

@@ -1,6 +1,7 @@
 #include "dialogs/DialogsWiring.h"
 
 #include "application/lib/MessengerServices.h"
+#include "core/CriticalSection.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -31,6 +32,7 @@
 #include "gui/engine/KeyboardDialogsServices.h"
 #include "gui/engine/StereoscopicsServices.h"
 #include "gui/lib/WindowIDs.h"
+#include "gui/windows/lib/ContextMenuManager.h"
 #include "gui/windows/lib/ContextMenuServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "jobs/ProgressJob.h"
@@ -41,13 +43,18 @@
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/external/ExternalPlayerServices.h"
+#include "player/selection/PlayerSelectionServices.h"
 #include "player/video/VideoRenderServices.h"
+#include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
+
+#include <atomic>
 
 namespace
 {
@@ -436,6 +443,41 @@ void WireToastsAndSelection()
       CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
     };
   });
+  CServiceStore<RadioDataServices>::Update(
+      [](RadioDataServices& radio) { radio.queueNotification = QueueToast; });
+}
+
+// The OK dialog an external launcher shows, while it shows.
+std::atomic<CGUIDialogOK*> g_launcherDialog{nullptr};
+
+// The external player's thread waits in the dialog until the user
+// dismisses it or the player is closed; the dialog opens on the main thread
+// (CGUIDialog::Open goes through the messenger from any other).
+void WireLauncherDialog()
+{
+  CServiceStore<ExternalPlayerServices>::Update([](ExternalPlayerServices& external) {
+    external.showLauncherDialog = [] {
+      CGUIDialogOK* dialog = nullptr;
+      {
+        CScopedLock lock(CGraphicContext::GetInstance());
+        dialog = Dialog<CGUIDialogOK>(WindowDialogOk);
+        if (dialog == nullptr)
+          return;
+        dialog->SetHeading(CVariant(23100));
+        dialog->SetLine(0, CVariant(23104));
+        dialog->SetLine(1, CVariant(23105));
+        dialog->SetLine(2, CVariant(23106));
+      }
+      g_launcherDialog = dialog;
+      dialog->Open();
+      g_launcherDialog = nullptr;
+    };
+    external.closeLauncherDialog = [] {
+      CGUIDialogOK* dialog = g_launcherDialog.load();
+      if (dialog != nullptr && dialog->IsActive())
+        dialog->Close(false, 0, true, true);
+    };
+  });
 }
 
 // The numeric and gamepad entries of the controls and the lock checks.
@@ -482,6 +524,15 @@ void WireChoices()
 {
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.showAndGetChoice = CGUIDialogContextMenu::ShowAndGetChoice;
+  });
+  // "Play using...": the button ids are the labels' indexes.
+  CServiceStore<PlayerSelectionServices>::Update([](PlayerSelectionServices& selection) {
+    selection.showContextMenu = [](const std::vector<std::string>& labels) {
+      CContextMenuButtons buttons;
+      for (size_t i = 0; i < labels.size(); ++i)
+        buttons.Add(static_cast<unsigned int>(i), labels[i]);
+      return CGUIDialogContextMenu::ShowAndGetChoice(buttons);
+    };
   });
   CServiceStore<MediaSettingsServices>::Update([](MediaSettingsServices& media) {
     media.browseForFile = [](const std::string& mask, int heading, std::string& path) {
@@ -530,4 +581,5 @@ void WireDialogs()
   WireMessages();
   WireProgress();
   WireToastsAndSelection();
+  WireLauncherDialog();
 }

@@ -63,7 +63,7 @@ constexpr FillerEntry OPTION_FILLERS[] = {
     {"24hourclockformats", SettingOptionsFillerTypeString},
     {"speedunits", SettingOptionsFillerTypeString},
     {"temperatureunits", SettingOptionsFillerTypeString},
-    {"rendermethods", SettingOptionsFillerTypeInteger, true},
+    {"rendermethods", SettingOptionsFillerTypeInteger},
     {"resolutions", SettingOptionsFillerTypeInteger},
     {"screens", SettingOptionsFillerTypeInteger},
     {"stereoscopicmodes", SettingOptionsFillerTypeInteger},

@@ -147,8 +147,30 @@ TEST_F(CompatWindowTest, WindowGeometryBordersAndFullScreen)
   EXPECT_FALSE(IsWindow(nullptr));
 }
 
-TEST_F(CompatWindowTest, CursorCounterAndClipboard)
+// The pointer as the X server has it, read by xdotool from outside.
+std::pair<int, int> ServerPointer()
 {
+  std::string text;
+  Tool({"xdotool", "getmouselocation"}, &text);
+  int x = -1;
+  int y = -1;
+  std::sscanf(text.c_str(), "x:%d y:%d", &x, &y);
+  return {x, y};
+}
+
+TEST_F(CompatWindowTest, CursorCounterWarpAndClipboard)
+{
+  ASSERT_TRUE(Tool({"xdotool", "mousemove", "300", "200"}));
+  int oldX = 0;
+  int oldY = 0;
+  ASSERT_TRUE(WarpCursor(1919, 1079, oldX, oldY));
+  EXPECT_EQ(std::make_pair(300, 200), std::make_pair(oldX, oldY));
+  EXPECT_EQ(std::make_pair(1919, 1079), ServerPointer());
+  // From another thread too: the external player warps from its own.
+  std::thread([&] { EXPECT_TRUE(WarpCursor(oldX, oldY, oldX, oldY)); }).join();
+  EXPECT_EQ(std::make_pair(1919, 1079), std::make_pair(oldX, oldY));
+  EXPECT_EQ(std::make_pair(300, 200), ServerPointer());
+
   EXPECT_EQ(-1, ShowCursor(false));
   EXPECT_EQ(-2, ShowCursor(false));
   EXPECT_EQ(-1, ShowCursor(true));
@@ -353,6 +375,10 @@ TEST(CompatWindowOffscreen, HeadlessDriverNeedsNoDisplayServer)
   EXPECT_TRUE(GetWindowRect(window, rect));
   EXPECT_EQ(320, rect.w);
   EXPECT_TRUE(IsWindowBorderless(window));
+  int oldX = 7;
+  int oldY = 7;
+  EXPECT_FALSE(WarpCursor(1, 1, oldX, oldY));
+  EXPECT_EQ(std::make_pair(7, 7), std::make_pair(oldX, oldY));
   DestroyWindow(window);
   QuitVideo();
   EXPECT_FALSE(IsVideoStarted());

@@ -85,6 +85,8 @@
 #include "pictures/windows/GUIWindowSlideShow.h"
 #include "platform/win32/WinEventsWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
+#include "player/IPlayer.h"
+#include "player/selection/PlayerCoreFactory.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistDirectory.h"
@@ -2673,6 +2675,65 @@ TEST_F(DefaultSkinDialogsTest, RealKeysAnswerTheDialogsAWorkerOpens)
     if (line.find("GetMonitor") == std::string::npos)
       complaints.push_back(line);
   EXPECT_EQ("", Joined(complaints));
+}
+
+// "Play using..." offers the configured players in the context menu, the
+// default one marked; the launcher chosen there hands the item over and
+// waits behind the OK dialog until the user dismisses it.
+TEST_F(DefaultSkinDialogsTest, PlayUsingOffersThePlayersAndALauncherWaitsForOK)
+{
+  testsupport::CTempFolder folder{"pemtar-launcher"};
+  folder.Write("players.xml", "<playercorefactory><players>"
+                              "<player name=\"Launcher\" type=\"externalplayer\">"
+                              "<filename>/bin/true</filename><islauncher>true</islauncher>"
+                              "</player></players></playercorefactory>");
+  CPlayerCoreFactory& factory = CPlayerCoreFactory::GetInstance();
+  ASSERT_TRUE(factory.LoadConfiguration(folder.Path("players.xml"), true));
+  const int launcher = factory.GetPlayerCore("Launcher");
+  ASSERT_GT(launcher, 0);
+  const PlayerIds players = {factory.GetPlayerCore("DVDPlayer"), launcher};
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  TakeStepsAsTheDialogsShow();
+  const auto focused = [&](int dialog) {
+    const CGUIControl* control = manager.GetWindow(dialog)->GetFocusedControl();
+    return control != nullptr ? control->GetDescription() : std::string();
+  };
+  m_steps.push_back(
+      {WindowDialogContextMenu, [&] {
+         EXPECT_EQ("DVDPlayer (Default)", focused(WindowDialogContextMenu));
+         Keys({"Down"});
+         EXPECT_TRUE(FramesUntil([&] { return focused(WindowDialogContextMenu) == "Launcher"; }));
+         Keys({"Return"});
+       }});
+  EXPECT_EQ(launcher, factory.SelectPlayerDialog(players));
+
+  class CEnd : public IPlayerCallback
+  {
+  public:
+    void OnPlayBackEnded() override { ended = true; }
+    std::atomic<bool> ended{false};
+  } callback;
+  const std::shared_ptr<IPlayer> player = factory.CreatePlayer(launcher, callback);
+  ASSERT_NE(nullptr, player);
+  bool dismissed = false;
+  m_steps.push_back({WindowDialogOk, [&] {
+                       const CGUIWindow* dialog = manager.GetWindow(WindowDialogOk);
+                       EXPECT_EQ("External player", dialog->GetControl(1)->GetDescription());
+                       EXPECT_FALSE(callback.ended) << "the launcher waits for the user";
+                       dismissed = true;
+                       Keys({"Return"});
+                     }});
+  ASSERT_TRUE(player->OpenFile(CFileItem("/media/film.avi", false), {}));
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return callback.ended.load();
+  }));
+  EXPECT_TRUE(dismissed);
+  EXPECT_FALSE(manager.IsWindowActive(WindowDialogOk));
+  ASSERT_TRUE(
+      factory.LoadConfiguration(std::string(PEMTAR_DATA_DIR) + "/playercorefactory.xml", true));
 }
 
 // The shipped settings with their list of keyboard layouts, and the shipped

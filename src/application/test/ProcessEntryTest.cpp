@@ -600,12 +600,9 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
 
     const std::string log = Log();
     EXPECT_EQ(std::string::npos, log.find("unable to load settings")) << log;
-    // The regional settings list their choices from the language information.
-    for (const char* filler : {"languagenames", "regions", "timeformats", "temperatureunits",
-                               "speedunits", "subtitlestreamlanguages"})
-      EXPECT_EQ(std::string::npos,
-                log.find("unknown options filler \"" + std::string(filler) + "\""))
-          << filler;
+    // Every options filler the definitions name has its owner here (the
+    // language information, the audio engine, the renderer, the skin ...).
+    EXPECT_EQ(std::string::npos, log.find("unknown options filler")) << log;
     if (start == 0)
     {
       EXPECT_NE(std::string::npos, log.find("NOTICE: CSettings: no settings file")) << log;

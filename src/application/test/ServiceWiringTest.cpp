@@ -107,6 +107,7 @@
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -148,6 +149,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1199,6 +1201,11 @@ TEST(ServiceWiring, WindowManagerSlotsReachTheWindowManager)
   EXPECT_EQ(listener.heard.back(), GuiMsgUpdateSources);
   manager.DispatchThreadMessages();
   EXPECT_EQ(listener.heard.back(), GuiMsgUpdatePath);
+  // The radio-data thread's note waits for the GUI thread to hand it out.
+  std::thread([] { GetServices<RadioDataServices>()->notifyRadioDataChanged(); }).join();
+  EXPECT_EQ(listener.heard.back(), GuiMsgUpdatePath);
+  manager.DispatchThreadMessages();
+  EXPECT_EQ(listener.heard.back(), GuiMsgRadioDataChanged);
 
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
   void* copy = messenger->copyGuiMessage(CGUIMessage(GuiMsgClicked, 1, 2, 3));

@@ -20,6 +20,7 @@
 #include "jobs/services/FileUtilsServices.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/WinEventsServices.h"
+#include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/ScreenshotServices.h"
@@ -50,6 +51,12 @@ void WireWindowManager()
   });
   CServiceStore<PluginDirectoryServices>::Update([](PluginDirectoryServices& plugins) {
     plugins.processRenderLoop = [] { Windows().ProcessRenderLoop(false); };
+  });
+  // The radio-data thread never waits for the GUI: the note is queued.
+  CServiceStore<RadioDataServices>::Update([](RadioDataServices& radio) {
+    radio.notifyRadioDataChanged = [] {
+      Windows().SendThreadMessage(CGUIMessage(GuiMsgNotifyAll, 0, 0, GuiMsgRadioDataChanged));
+    };
   });
   // Announced sessions change a folder's listing: every window hears of it
   // at the next frame.

@@ -89,6 +89,7 @@ inline constexpr int GuiMsgSearch = 1034;
 inline constexpr int GuiMsgSetAddonSetting = 1035;
 inline constexpr int GuiMsgShowPicture = 1036;
 inline constexpr int GuiMsgInputTextEdit = 1038;
+inline constexpr int GuiMsgRadioDataChanged = 1041; // Sub-id
 inline constexpr int GuiMsgVisualisationUnloading = 1117;
 inline constexpr int GuiMsgGetVisualisation = 1119;
 inline constexpr int GuiMsgVisualisationAction = 1120;

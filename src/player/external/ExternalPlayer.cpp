@@ -2,6 +2,7 @@
 
 #include "audio/engine/AEEngineAccess.h"
 #include "audio/engine/IAE.h"
+#include "compat/window/Window.h"
 #include "core/Log.h"
 #include "core/QuotedWords.h"
 #include "core/RegExp.h"
@@ -376,7 +377,7 @@ void CExternalPlayer::Process()
         break;
     }
     CLog::Log(LOGNOTICE, "%s: Warping cursor to (%d,%d)", name, x, y);
-    warped = services->warpCursor(x, y, savedX, savedY);
+    warped = compatwindow::WarpCursor(x, y, savedX, savedY);
   }
 
   const bool hidden = m_hidevrin && !m_islauncher && window;
@@ -435,7 +436,7 @@ void CExternalPlayer::Process()
   {
     CLog::Log(LOGNOTICE, "%s: Restoring cursor to (%d,%d)", name, savedX, savedY);
     int ignoredX = 0, ignoredY = 0;
-    services->warpCursor(savedX, savedY, ignoredX, ignoredY);
+    compatwindow::WarpCursor(savedX, savedY, ignoredX, ignoredY);
   }
 
   IAE* engine = CAEEngineAccess::GetEngine();

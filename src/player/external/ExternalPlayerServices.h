@@ -4,31 +4,28 @@
 
 #include <string>
 
-// What the external player needs of subsystems not built yet.
+// What the external player needs of the dialogs, the application and
+// subsystems not built yet.
 struct ExternalPlayerServices
 {
-  // Waits for: the launcher dialog.
-  // Opens the modal OK dialog (heading 23100, lines 23104 to 23106) on the
-  // player's thread and returns when it is dismissed or closed. Empty:
-  // returns at once.
+  // Filled by: dialogs (WireDialogs).
+  // Opens the modal OK dialog (heading 23100, lines 23104 to 23106) from the
+  // player's thread, through the application messenger, and returns when it
+  // is dismissed or closed. Empty: returns at once.
   CServiceSlot<void()> showLauncherDialog;
-  // Waits for: the launcher dialog.
-  // Closes that dialog when it is open, from the caller of CloseFile.
-  // Empty: nothing.
+  // Filled by: dialogs (WireDialogs).
+  // Closes that dialog when it is open, from the caller of CloseFile; waits
+  // for the close. Empty: nothing.
   CServiceSlot<void()> closeLauncherDialog;
-  // Waits for: the window layer's cursor warp.
-  // Moves the mouse cursor to (x, y) on the screen and gives where it was.
-  // Empty: false, nothing moves.
-  CServiceSlot<bool(int x, int y, int& oldX, int& oldY)> warpCursor{
-      [](int, int, int&, int&) { return false; }};
   // Waits for: the music library (its musicdb:// files).
   // The real path of a song behind a musicdb:// URL. Called on the player's
   // thread. Empty: the URL itself.
   CServiceSlot<std::string(const std::string& url)> translateMusicDbUrl{
       [](const std::string& url) { return url; }};
-  // Waits for: the application object.
-  // Resets the screen saver and wakes the display after the program ended.
-  // Empty: nothing.
+  // Filled by: application (WireApplication).
+  // Resets the screen saver and wakes the display after the program ended;
+  // called on the player's thread, done later on the main thread. Empty:
+  // nothing.
   CServiceSlot<void()> wakeScreen;
   // Filled by: application (WireApplication).
   // Whether the path of the application's current item is a stack. Empty:

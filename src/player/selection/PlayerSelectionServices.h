@@ -9,12 +9,13 @@
 class IPlayer;
 class IPlayerCallback;
 
-// What player selection needs of subsystems not built yet.
+// What player selection needs of the dialogs and of subsystems not built
+// yet.
 struct PlayerSelectionServices
 {
-  // Waits for: the context-menu dialog.
+  // Filled by: dialogs (WireDialogs).
   // Shows the labels as a context menu on the GUI thread; the chosen index,
-  // or -1 when cancelled. Empty: -1.
+  // or -1 when cancelled or no menu is registered. Empty: -1.
   CServiceSlot<int(const std::vector<std::string>& labels)> showContextMenu{
       [](const std::vector<std::string>&) { return -1; }};
   // Waits for: UPnP (its player).

@@ -53,7 +53,8 @@ enum class RadioMusicField
 
 // What the radio data player reaches of the PVR, the music tag, the GUI and
 // the application. All called on the player's radio-data thread, most under
-// its lock; none of them calls back into the player.
+// its lock; none of them calls back into the player, and none waits for the
+// GUI thread: GUI work is queued for it.
 struct RadioDataServices
 {
   // Waits for: the PVR manager (its channels).
@@ -67,21 +68,24 @@ struct RadioDataServices
   // Sets a field of the playing item's music tag, made when absent.
   // Empty: nothing is set.
   CServiceSlot<void(RadioMusicField field, const std::string& value)> setMusicTag;
-  // Waits for: the GUI info manager.
-  // The GUI reads the playing item again. Empty: nothing.
+  // Filled by: application (WireApplication).
+  // The GUI reads the playing item again, later on the main thread. Empty:
+  // nothing.
   CServiceSlot<void()> refreshPlayingItem;
-  // Waits for: the GUI window manager.
-  // Tells every window that the radio data changed. Empty: nothing.
+  // Filled by: gui/engine (WireGuiEngine).
+  // Tells every window that the radio data changed (GuiMsgRadioDataChanged,
+  // queued for the GUI thread). Empty: nothing.
   CServiceSlot<void()> notifyRadioDataChanged;
-  // Waits for: the common dialogs.
-  // A toast: type 1 information, 2 warning. Empty: nothing shows.
+  // Filled by: dialogs (WireDialogs).
+  // A toast: type 1 information, 2 warning, queued for the GUI thread.
+  // Empty: nothing shows.
   CServiceSlot<void(int type, const std::string& caption, const std::string& text,
                     unsigned int displayMs, bool withSound, unsigned int messageMs)>
       queueNotification;
-  // Waits for: the application's volume.
-  // The application's volume, 0 to 1, and setting it (engine and GUI).
-  // Empty: 1, and the volume stays.
+  // Filled by: application (WireApplication).
+  // The application's volume, 0 to 1, and setting it (engine and
+  // announcement). Empty: 1, and the volume stays.
   CServiceSlot<float()> getVolume{[] { return 1.0f; }};
-  // Waits for: the application's volume.
+  // Filled by: application (WireApplication).
   CServiceSlot<void(float volume)> setVolume;
 };

@@ -114,10 +114,10 @@ TEST_F(SettingsTest, ShippedDefinitionsHoldEveryKey)
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   // Only the fillers of components not installed here may be missing; those
   // whose owner is not built yet are expected and say so at debug level.
-  for (const char* absent : {"languagenames", "audiocdactions"})
+  for (const char* absent : {"languagenames", "audiocdactions", "rendermethods"})
     EXPECT_NE(log.find("unknown options filler \"" + std::string(absent) + "\""), std::string::npos)
         << log;
-  for (const char* waiting : {"rendermethods", "pvrrecordmargins"})
+  for (const char* waiting : {"pvrrecordmargins"})
   {
     EXPECT_EQ(log.find("unknown options filler \"" + std::string(waiting) + "\""),
               std::string::npos)
