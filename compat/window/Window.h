@@ -107,6 +107,11 @@ bool WarpCursor(int x, int y, int& oldX, int& oldY);
 std::string GetClipboardText();
 bool SetClipboardText(const std::string& text);
 
+// The program file of the process that owns the desktop's active window, as
+// the window manager names it (_NET_ACTIVE_WINDOW, _NET_WM_PID on X); ""
+// when there is no X display, no active window or no process to it.
+std::string GetForegroundProcessPath();
+
 // The last error of the layer, for log lines.
 std::string GetLastError();
 

@@ -109,7 +109,7 @@ struct ApplicationServices
   // Waits for: the PVR manager.
   // Whether the machine may power down now. Empty: true.
   CServiceSlot<bool()> canPowerDown{[] { return true; }};
-  // Waits for: the music and video databases.
+  // Waits for: the music database (a song's rating; one slot steps both kinds).
   // Steps the playing item's rating (+1, -1).
   CServiceSlot<void(int step)> changeRating;
   // Filled by: application (WireApplication).

@@ -36,6 +36,7 @@
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/FileServices.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
@@ -86,8 +87,10 @@
 #include "playlists/PlaylistPlayerServices.h"
 #include "profiles/ProfilesManager.h"
 #include "profiles/ProfilesServices.h"
+#include "rendering/TextureBundleServices.h"
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
+#include "rendering/gui/TextureManagerServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
@@ -109,6 +112,7 @@
 #include "windows/WindowsServices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <set>
 #include <string>
@@ -366,9 +370,28 @@ void WireInput()
 
 // The power manager's sleep and wake steps: the shares close, the timers stop
 // and start again.
+// A copy calls for every block it copies, on its own thread: one request at a
+// time waits for the main thread, which owns the stopwatches.
+std::atomic<bool> g_screenSaverResetPending{false};
+
+void ResetScreenSaverOnMainThread(void*)
+{
+  g_screenSaverResetPending = false;
+  CApplicationPowerHandling::GetInstance().ResetScreenSaver();
+}
+
 void WirePower()
 {
   const auto power = [] { return &CApplicationPowerHandling::GetInstance(); };
+  CServiceStore<FileServices>::Update([](FileServices& files) {
+    files.resetScreenSaver = [] {
+      using namespace MIVO::MESSAGING;
+      static AppMessageCallback reset{&ResetScreenSaverOnMainThread, nullptr};
+      if (CApplication::Created() == nullptr || g_screenSaverResetPending.exchange(true))
+        return;
+      CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &reset);
+    };
+  });
   CServiceStore<PowerManagerServices>::Update([power](PowerManagerServices& table) {
     table.closeNetworkShares = [] { CApplication::CloseNetworkShares(); };
     table.resetScreenSaver = [power] { power()->ResetScreenSaver(); };
@@ -692,6 +715,18 @@ void WireSkinsAndLanguages()
     fonts.getSkinPath = [](const std::string& file, CDisplayResolution* res) {
       const auto skin = CurrentSkin();
       return skin != nullptr ? skin->GetSkinPath(file, res) : std::string();
+    };
+  });
+  // The texture manager and the theme bundle follow the loaded skin.
+  CServiceStore<TextureManagerServices>::Update([](TextureManagerServices& textures) {
+    textures.getSkinPath = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr ? skin->Path() : std::string();
+    };
+  });
+  CServiceStore<TextureBundleServices>::Update([](TextureBundleServices& bundles) {
+    bundles.getSkinTheme = [] {
+      return CurrentSkin() != nullptr ? SkinThemeSetting() : std::string();
     };
   });
   CServiceStore<GUIColorManagerServices>::Update([](GUIColorManagerServices& colors) {

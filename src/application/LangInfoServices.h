@@ -14,7 +14,7 @@ struct LangInfoServices
   // Waits for: the weather manager.
   // Told of the new language or units. Empty: nothing.
   CServiceSlot<void()> refreshWeather;
-  // Waits for: the GUI's language listeners.
+  // Waits for: the PVR manager (its all-channels group names).
   // Told of the new language. Empty: nothing.
   CServiceSlot<void()> languageChanged;
 };

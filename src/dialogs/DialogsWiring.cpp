@@ -1,6 +1,10 @@
 #include "dialogs/DialogsWiring.h"
 
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
+#include "audio/dsp/AudioDSPManagerServices.h"
 #include "core/CriticalSection.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
@@ -49,12 +53,15 @@
 #include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PlaylistPlayerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
+#include "settings/DisplaySettingsServices.h"
 #include "settings/MediaSettingsServices.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 namespace
 {
@@ -259,8 +266,60 @@ void QueueToast(int type, const std::string& caption, const std::string& descrip
                                         messageTime);
 }
 
+// OK dialogs asked for by threads that must not wait for the GUI: each
+// waits here until the main thread takes it from the messenger.
+struct PendingOkDialog
+{
+  int heading = 0;
+  int lines[3] = {};
+};
+
+std::mutex g_pendingOkLock;
+std::deque<PendingOkDialog> g_pendingOk;
+
+void ShowPendingOkDialog(void*)
+{
+  PendingOkDialog next;
+  {
+    std::lock_guard<std::mutex> lock(g_pendingOkLock);
+    if (g_pendingOk.empty())
+      return;
+    next = g_pendingOk.front();
+    g_pendingOk.pop_front();
+  }
+  CGUIDialogOK::ShowAndGetInput(CVariant(next.heading), CVariant(next.lines[0]),
+                                CVariant(next.lines[1]), CVariant(next.lines[2]));
+}
+
+MIVO::MESSAGING::AppMessageCallback g_showPendingOk{&ShowPendingOkDialog, nullptr};
+
+bool QueueOkDialog(int heading, int line0, int line1, int line2)
+{
+  using namespace MIVO::MESSAGING;
+  // A stopping messenger drops what is posted.
+  if (GetServices<MessengerServices>()->isStopping())
+    return false;
+  {
+    std::lock_guard<std::mutex> lock(g_pendingOkLock);
+    g_pendingOk.push_back({heading, {line0, line1, line2}});
+  }
+  CAppMessenger::Get().PostMsg(AppMsgCallback, -1, -1, &g_showPendingOk);
+  return true;
+}
+
 void WireQuestions()
 {
+  CServiceStore<AudioDSPManagerServices>::Update(
+      [](AudioDSPManagerServices& dsp) { dsp.queueOkDialog = &QueueOkDialog; });
+  // A new screen mode stays only when the user says yes before the dialog
+  // closes by itself.
+  CServiceStore<DisplaySettingsServices>::Update([](DisplaySettingsServices& display) {
+    display.confirmModeChange = [](uint32_t headingId, uint32_t textId, uint32_t autoCloseMs) {
+      using namespace MIVO::MESSAGING::HELPERS;
+      return ShowYesNoDialogText(CVariant(headingId), CVariant(textId), CVariant(), CVariant(),
+                                 autoCloseMs) == DialogResponse::YES;
+    };
+  });
   CServiceStore<GUIWindowManagerServices>::Update([](GUIWindowManagerServices& windows) {
     windows.showYesNoDialog = [](void* options, int heading, int text) {
       CGUIDialogYesNo* dialog = Dialog<CGUIDialogYesNo>(WindowDialogYesNo);

@@ -6,7 +6,8 @@
 // thread that uses the file, with no lock held.
 struct FileServices
 {
-  // Waits for: the application's screen saver handling.
-  // Keeps the screen saver away during a long copy. Empty: nothing.
+  // Filled by: application (WireApplication).
+  // Keeps the screen saver away during a long copy: asks the main thread
+  // through the application messenger and returns at once. Empty: nothing.
   CServiceSlot<void()> resetScreenSaver;
 };

@@ -60,7 +60,8 @@ struct PathServices
   CServiceSlot<bool(uint32_t address)> hasInterfaceForAddress;
 
   // Removable storage: whether the drive named by "X:" or "X:\\" is an
-  // optical drive.
-  // Waits for: the removable storage.
+  // optical drive. Drives are named by device node or mount point there, so
+  // a drive letter never is one.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<bool(const std::string& drive)> isOpticalDrive;
 };

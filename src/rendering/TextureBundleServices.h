@@ -12,7 +12,8 @@ std::string SkinThemeSetting();
 // opens or reads the bundle (the GUI thread, or a texture loading job).
 struct TextureBundleServices
 {
-  // Waits for: the skin.
-  // The chosen skin theme.
+  // Filled by: application (WireApplication).
+  // The chosen skin theme: that setting while a skin is loaded, "" (no theme
+  // bundle) before.
   CServiceSlot<std::string()> getSkinTheme{&SkinThemeSetting};
 };

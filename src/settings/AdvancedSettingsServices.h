@@ -14,8 +14,9 @@ struct AdvancedSettingsServices
   // audio-decoder add-on, in its order. Empty: none.
   // Waits for: the add-on manager.
   CServiceSlot<std::vector<std::string>()> getAudioDecoderExtensions;
-  // Waits for: the system information.
-  // The HTTP user agent.
+  // Filled by: settings (WireSettings).
+  // The HTTP user agent the system information builds (application,
+  // version, kernel and machine). Empty: "".
   CServiceSlot<std::string()> getUserAgent;
   // Filled by: pictures/lib (WirePictures).
   // The number of an algorithm name, or -1 when it is unknown. Empty: every

@@ -47,9 +47,9 @@ struct DisplaySettingsServices
   // Filled by: gui/engine (WireGuiEngine).
   // The stereoscopics manager: the label of a stereo mode.
   CServiceSlot<std::string(int mode)> stereoModeLabel;
-  // Waits for: the dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Asks the user to keep a new screen mode with a yes/no dialog that closes by
-  // itself after autoCloseMs; true only for "yes". Empty: the change is never
-  // confirmed.
+  // itself after autoCloseMs; true only for "yes" (no, cancel, the time running
+  // out or no yes/no dialog: false). Empty: the change is never confirmed.
   CServiceSlot<bool(uint32_t headingId, uint32_t textId, uint32_t autoCloseMs)> confirmModeChange;
 };

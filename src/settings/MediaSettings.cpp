@@ -492,3 +492,15 @@ void CMediaSettings::SetVideoNeedsUpdate(int version)
   CScopedLock lock(m_critical);
   m_videoNeedsUpdate = version;
 }
+
+int CMediaSettings::GetSubtitleFolderState() const
+{
+  CScopedLock lock(m_critical);
+  return m_subtitleFolderState;
+}
+
+void CMediaSettings::SetSubtitleFolderState(int state)
+{
+  CScopedLock lock(m_critical);
+  m_subtitleFolderState = state;
+}

@@ -114,6 +114,10 @@ public:
   void SetMusicNeedsUpdate(int version);
   int GetVideoNeedsUpdate() const;
   void SetVideoNeedsUpdate(int version);
+  // The user subtitle folder's state for this run (CUtil::SubtitleFolder*):
+  // 0 until the first subtitle search checks it. Never stored.
+  int GetSubtitleFolderState() const;
+  void SetSubtitleFolderState(int state);
 
 protected:
   CMediaSettings();
@@ -133,5 +137,6 @@ private:
   bool m_mediaStartWindowed = false;
   int m_musicNeedsUpdate = 0;
   int m_videoNeedsUpdate = 0;
+  int m_subtitleFolderState = 0;
   mutable CCriticalSection m_critical;
 };

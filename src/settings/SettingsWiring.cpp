@@ -13,13 +13,17 @@
 #include "filesystem/protocols/SpecialPathServices.h"
 #include "filesystem/protocols/StackDirectoryServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
+#include "filesystem/util/SubtitleServices.h"
 #include "filesystem/util/UtilServices.h"
 #include "items/ItemLabelFormatterServices.h"
 #include "jobs/services/FileUtilsServices.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "jobs/services/SysInfo.h"
 #include "jobs/services/SysInfoServices.h"
 #include "paths/PathServices.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/AdvancedSettingsServices.h"
+#include "settings/MediaSettings.h"
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 
@@ -240,6 +244,19 @@ void WireFileSettings()
 // The device's name and the seek handler's delays and steps.
 void WireServiceSettings()
 {
+  // The system information exists from static initialisation on.
+  CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& advanced) {
+    advanced.getUserAgent = [] { return g_sysinfo.GetUserAgent(); };
+  });
+  // The media settings keep the subtitle folder's check for the whole run.
+  CServiceStore<SubtitleServices>::Update([](SubtitleServices& subtitles) {
+    subtitles.getSubtitleFolderState = [] {
+      return CMediaSettings::Get().GetSubtitleFolderState();
+    };
+    subtitles.setSubtitleFolderState = [](int state) {
+      CMediaSettings::Get().SetSubtitleFolderState(state);
+    };
+  });
   CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
     info.getDeviceNameSetting = [] {
       return StringSetting(CSettings::SETTING_SERVICES_DEVICENAME);

@@ -1,8 +1,16 @@
 #include "application/ServiceWiring.h"
 #include "application/SaveFileStateServices.h"
+#include "application/SkinInfo.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
+#include "core/AutoBuffer.h"
+#include "filesystem/util/SubtitleServices.h"
+#include "jobs/services/SysInfo.h"
+#include "rendering/TextureBundleServices.h"
+#include "rendering/gui/TextureManagerServices.h"
+#include "settings/MediaSettings.h"
+#include "testsupport/HttpTestServers.h"
 
 #include "application/ApplicationPlayer.h"
 #include "items/FileItem.h"
@@ -1336,4 +1344,91 @@ TEST(ServiceWiring, ViewStateSlotsAnswerFromTheViewStateSettingsAndTheViewDataba
   settings.SetSettingLevel(2);
   EXPECT_EQ(2, GetServices<GUIPasswordServices>()->getSettingLevel());
   settings.SetSettingLevel(saved);
+}
+
+// The HTTP client introduces itself with the agent the system information
+// builds: the program, its version and the kernel it runs on.
+TEST(ServiceWiring, TheHttpClientSendsTheSystemsUserAgent)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  // The start-up order: the wiring first, then the advanced settings' defaults.
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.initialized = false;
+  advanced.Initialize();
+  const std::string agent = g_sysinfo.GetUserAgent();
+  EXPECT_EQ(agent, advanced.userAgent);
+  EXPECT_NE(std::string::npos, agent.find(" (" + g_sysinfo.GetKernelName() + " ")) << agent;
+
+  testsupport::CTempFolder folder("pemtar-agent");
+  const std::string script = folder.Path("agent.py");
+  std::ofstream(script) << R"(import http.server
+class Echo(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = self.headers.get('User-Agent', '').encode()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Echo)
+print('PORT %d' % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+  XFILE::CFile file;
+  CAutoBuffer body;
+  ASSERT_GT(file.LoadFile(CURL(server.Url("agent")), body), 0);
+  EXPECT_EQ(agent, std::string(body.get(), body.size()));
+}
+
+// Slots whose owners landed late answer from them: the media settings, the
+// removable storage, the loaded skin, the dialogs and the window system.
+TEST(ServiceWiring, LateOwnersAnswerTheirSlots)
+{
+  WireServices();
+
+  const auto subtitles = GetServices<SubtitleServices>();
+  const int savedState = CMediaSettings::Get().GetSubtitleFolderState();
+  for (const int state : {CUtil::SubtitleFolderDisabled, CUtil::SubtitleFolderUsable})
+  {
+    subtitles->setSubtitleFolderState(state);
+    EXPECT_EQ(state, CMediaSettings::Get().GetSubtitleFolderState());
+    EXPECT_EQ(state, subtitles->getSubtitleFolderState());
+  }
+  CMediaSettings::Get().SetSubtitleFolderState(savedState);
+
+  // Drives have no letters here.
+  for (const char* drive : {"D:", "D:\\", ""})
+    EXPECT_FALSE(GetServices<PathServices>()->isOpticalDrive(drive)) << drive;
+
+  // The skin's folder and theme follow the loaded skin.
+  const auto textures = GetServices<TextureManagerServices>();
+  const auto bundles = GetServices<TextureBundleServices>();
+  const auto savedSkin = ADDON::CurrentSkin();
+  ADDON::SetCurrentSkin(nullptr);
+  EXPECT_EQ("", textures->getSkinPath());
+  EXPECT_EQ("", bundles->getSkinTheme());
+  ADDON::CAddonDescriptor descriptor;
+  descriptor.id = "skin.wired";
+  descriptor.type = ADDON::ADDON_SKIN;
+  descriptor.path = "/skins/skin.wired/";
+  ADDON::SetCurrentSkin(std::make_shared<ADDON::CSkinInfo>(descriptor));
+  EXPECT_EQ(ADDON::CurrentSkin()->Path(), textures->getSkinPath());
+  EXPECT_EQ(SkinThemeSetting(), bundles->getSkinTheme());
+  ADDON::SetCurrentSkin(savedSkin);
+
+  // Without a window there is nothing to restore, and asking from another
+  // thread never waits.
+  GetServices<PowerManagerServices>()->restoreAndRaiseWindow();
+  std::thread helper([] {
+    GetServices<Win32UtilServices>()->minimizeAppWindow();
+    GetServices<Win32UtilServices>()->restoreAppWindow();
+  });
+  helper.join();
+  // The DSP manager's notice waits for the main thread.
+  EXPECT_TRUE(GetServices<AudioDSPManagerServices>()->queueOkDialog(15048, 15049, 0, 0));
+  MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
 }

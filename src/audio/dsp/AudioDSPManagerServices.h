@@ -52,9 +52,10 @@ struct AudioDSPManagerServices
   // Whether the enabled add-on of that id has settings. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> addonHasSettings;
 
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Queues an OK dialog (localized heading and lines, 0 for an empty line)
-  // for the GUI thread and returns at once; true when queued. Empty: false,
+  // for the GUI thread through the application messenger and returns at
+  // once; true when queued, false while the application stops. Empty: false,
   // and the caller logs the notice instead.
   CServiceSlot<bool(int heading, int line0, int line1, int line2)> queueOkDialog;
 };

@@ -7,21 +7,20 @@
 
 class CFileItem;
 
-// What the external-subtitle search asks of subsystems built later, most of
-// them not filled yet. Called on the searching thread with no lock held. Empty,
-// their owners are not there: the network counts as down, the folder state
-// is checked on every search, nothing is a playlist and SAMI files are not
-// split. Settings come through UtilServices.
+// What the external-subtitle search asks of subsystems built later. Called on the searching thread
+// with no lock held. Empty, their owners are not there: the network counts as down, the folder
+// state is checked on every search, nothing is a playlist and SAMI files are not split. Settings
+// come through UtilServices.
 struct SubtitleServices
 {
   // Waits for: the network layer.
   // Whether a network interface is up.
   CServiceSlot<bool()> isNetworkAvailable;
-  // Waits for: the media settings.
-  // The user subtitle folder's state (CUtil::SubtitleFolder*). Empty:
-  // unchecked.
+  // Filled by: settings (WireSettings).
+  // The user subtitle folder's state (CUtil::SubtitleFolder*), kept by the
+  // media settings for the run. Empty: unchecked.
   CServiceSlot<int()> getSubtitleFolderState;
-  // Waits for: the media settings.
+  // Filled by: settings (WireSettings).
   CServiceSlot<void(int state)> setSubtitleFolderState;
   // Filled by: playlists (WirePlaylists).
   // Whether the item is a playlist.

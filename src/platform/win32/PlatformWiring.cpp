@@ -1,15 +1,22 @@
 #include "platform/win32/PlatformWiring.h"
 
+#include "application/lib/AppMessage.h"
+#include "application/lib/ApplicationMessenger.h"
 #include "core/CharsetConverter.h"
 #include "filesystem/protocols/OpticalDriveServices.h"
 #include "filesystem/sources/SourcesDirectoryServices.h"
 #include "filesystem/util/DriveServices.h"
 #include "jobs/services/SysInfoServices.h"
+#include "paths/PathServices.h"
 #include "platform/win32/CdIoSupport.h"
 #include "platform/win32/DiscInfo.h"
 #include "platform/win32/IoSupport.h"
 #include "platform/win32/MediaManager.h"
 #include "platform/win32/MediaManagerServices.h"
+#include "platform/win32/PowerManagerServices.h"
+#include "platform/win32/Win32Util.h"
+#include "platform/win32/Win32UtilServices.h"
+#include "platform/win32/WinEventsServices.h"
 #include "platform/win32/WinSystemWin32.h"
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/streams/inputs/DVDInputStreamNavigator.h"
@@ -176,6 +183,68 @@ void WireWindowSystem()
   });
 }
 
+// The window after a wake or an external program: restored and raised on
+// the main thread, where every window operation runs.
+void RestoreAndRaise(void*)
+{
+  CWinSystemWin32DX* system = CWinSystemWin32DX::GetCreatedInstance();
+  if (system == nullptr || !system->IsCreated())
+    return;
+  system->Restore();
+  system->Show(true);
+}
+
+void Minimize(void*)
+{
+  CWinSystemWin32DX* system = CWinSystemWin32DX::GetCreatedInstance();
+  if (system != nullptr && system->IsCreated())
+    system->Minimize();
+}
+
+void PostToMainThread(MIVO::MESSAGING::AppMessageCallback& call)
+{
+  MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1, &call);
+}
+
+void WireWindowRequests()
+{
+  CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
+    power.restoreAndRaiseWindow = [] { RestoreAndRaise(nullptr); };
+  });
+  // The window helper asks from its own thread.
+  CServiceStore<Win32UtilServices>::Update([](Win32UtilServices& util) {
+    util.minimizeAppWindow = [] {
+      static MIVO::MESSAGING::AppMessageCallback call{&Minimize, nullptr};
+      PostToMainThread(call);
+    };
+    util.restoreAppWindow = [] {
+      static MIVO::MESSAGING::AppMessageCallback call{&RestoreAndRaise, nullptr};
+      PostToMainThread(call);
+    };
+  });
+  CServiceStore<WinEventsServices>::Update([](WinEventsServices& events) {
+    events.getFocussedProcess = [] {
+      std::string process;
+      CWIN32Util::GetFocussedProcess(process);
+      return process;
+    };
+  });
+}
+
+// The path helpers' drive question: drives are named by their device node or
+// mount point here, so a drive letter never names the optical drive.
+bool IsOpticalDrive(const std::string& drive)
+{
+  std::string name = drive;
+  while (name.size() > 1 && (name.back() == '/' || name.back() == '\\'))
+    name.pop_back();
+  CMediaManager& media = CMediaManager::GetInstance();
+  if (name.empty() || !media.HasOpticalDrive())
+    return false;
+  const std::string optical = media.TranslateDevicePath("", true);
+  return !optical.empty() && media.TranslateDevicePath(name, true) == optical;
+}
+
 // The player's input-stream factory compares a path with the drive's root;
 // the disc identification reads a DVD's texts through a navigator without a
 // player.
@@ -207,4 +276,7 @@ void WirePlatform()
   WireDrivesAndSources();
   WireWindowSystem();
   WireInputStreams();
+  WireWindowRequests();
+  CServiceStore<PathServices>::Update(
+      [](PathServices& paths) { paths.isOpticalDrive = &IsOpticalDrive; });
 }

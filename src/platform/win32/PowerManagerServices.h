@@ -47,9 +47,9 @@ struct PowerManagerServices
   CServiceSlot<void()> suspendAudioEngine;
   // Filled by: application (WireApplicationObject).
   CServiceSlot<void()> resumeAudioEngine;
-  // Waits for: the window system.
+  // Filled by: platform/win32 (WirePlatform).
   // Window system: restores and raises the window after a wake from full
-  // screen.
+  // screen; nothing before the window exists.
   CServiceSlot<void()> restoreAndRaiseWindow;
   // Waits for: the weather manager.
   // Weather: marks the information due for refresh now.

@@ -659,6 +659,12 @@ bool CWIN32Util::IsUserAdministrator()
   return geteuid() == 0;
 }
 
+bool CWIN32Util::GetFocussedProcess(std::string& process)
+{
+  process = compatwindow::GetForegroundProcessPath();
+  return !process.empty();
+}
+
 std::string CWIN32Util::GetProfilePath()
 {
   std::string home;

@@ -67,6 +67,9 @@ public:
   static std::vector<std::string> SplitParameters(const std::string& parameters);
 
   static bool IsUserAdministrator();
+  // The program file of the process owning the desktop's active window;
+  // false (and "") when it cannot be told.
+  static bool GetFocussedProcess(std::string& process);
 
   static std::string GetProfilePath();
   static std::string GetAppDataPath();

@@ -9,11 +9,12 @@
 // waits for a started program), with no lock held.
 struct Win32UtilServices
 {
-  // Waits for: the window system.
-  // Window system: minimises, or restores and raises, the application window.
+  // Filled by: platform/win32 (WirePlatform).
+  // Window system: minimises, or restores and raises, the application window,
+  // on the main thread through the application messenger (returns at once).
   // Empty: the window is left as it is.
   CServiceSlot<void()> minimizeAppWindow;
-  // Waits for: the window system.
+  // Filled by: platform/win32 (WirePlatform).
   CServiceSlot<void()> restoreAppWindow;
   // Filled by: application (WireApplication).
   // Application: uses the platform's user folders rather than running

@@ -30,9 +30,9 @@ struct WinEventsServices
   // Input manager: enumerate the joysticks again, on activation and when a
   // controller is attached or detached.
   CServiceSlot<void()> initializeJoysticks;
-  // Waits for: the process list of the system information.
-  // The image path of the process owning the foreground window; "" when
-  // unknown.
+  // Filled by: platform/win32 (WirePlatform).
+  // The image path of the process owning the foreground window (what the
+  // window manager names as active); "" when unknown.
   CServiceSlot<std::string()> getFocussedProcess;
   // Filled by: input/manager (WireInputManager).
   // Touch action handler: the supported-gesture bits of the control at a
