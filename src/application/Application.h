@@ -305,6 +305,8 @@ public:
   const CFileItemList& CurrentStack() const { return *m_currentStack; }
   int CurrentStackPosition() const { return m_currentStackPosition; }
   void ForgetPlaylistFile() { m_strPlayListFile.clear(); }
+  // The player core the next PlayFile uses, once; 0 lets the rules choose.
+  void SetForcedNextPlayer(int playerId) { m_forcedNextPlayer = playerId; }
 
   // ---- player callbacks (player threads) ----
   void OnPlayBackStarted() override;
