@@ -120,8 +120,10 @@ struct ApplicationServices
   CServiceSlot<bool()> switchToFullScreen;
   // Filled by: application (WireApplication).
   CServiceSlot<void()> stopPlaying;
-  // Waits for: playback start.
-  // Offers the other players.
+  // Filled by: application (WireApplication).
+  // Offers the players that can play the playing item, or the remote ones
+  // while nothing plays, and plays with the one chosen. Modal on the main
+  // thread. Empty: nothing offered.
   CServiceSlot<void()> switchPlayer;
   // Filled by: application (WireApplication).
   // Shows the level after a volume action (the volume bar, when registered).
@@ -151,12 +153,13 @@ struct ApplicationServices
   CServiceSlot<bool(const std::string& stackPath, std::vector<int>& times)> getStackTimes;
   // Filled by: application (WireApplication).
   CServiceSlot<void(const std::string& stackPath, const std::vector<int>& times)> setStackTimes;
-  // Waits for: the play-eject dialog.
+  // Filled by: application (WireApplication).
   // Asks for the disc of a stub and plays it asking for resume: 1 it plays,
-  // 0 no disc or it failed, -1 cancelled. Empty: 0.
+  // 0 no disc or it failed, -1 cancelled. Modal on the main thread. Empty: 0.
   CServiceSlot<int(const CFileItem& stub)> playDiscStub{[](const CFileItem&) { return 0; }};
-  // Waits for: the party mode manager's song handling.
-  // The playing song changed in party mode.
+  // Filled by: application (WireApplication).
+  // The playing song changed in party mode: the queue drops what played and
+  // is filled up again. Main thread.
   CServiceSlot<void()> partyModeSongChanged;
 
   // ---- Settings callbacks ----

@@ -33,6 +33,7 @@
 #include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogKaiToast.h"
 #include "dialogs/GUIDialogOK.h"
+#include "dialogs/GUIDialogPlayEject.h"
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "filesystem/DirectoryPromptServices.h"
@@ -464,6 +465,10 @@ void WirePlayerInfo()
         return false;
       percent = application->GetAppVolume().GetVolumeRatio() * 100.0f;
       return true;
+    };
+    player.readAVInfo = [] {
+      CApplication* application = CApplication::GetCreatedInstance();
+      return application != nullptr && application->GetAppPlayer().HasPlayer();
     };
     player.playerState = [](PlayerInfoState& state) {
       CApplication* application = CApplication::GetCreatedInstance();
@@ -942,6 +947,34 @@ void WirePlayback()
       if (CApplication* owner = app())
         owner->StopPlaying();
     };
+    // The playing item again from where it is, with the player chosen; while
+    // nothing plays, a remote player chosen takes over.
+    application.switchPlayer = [app] {
+      CApplication* owner = app();
+      if (owner == nullptr)
+        return;
+      const CPlayerCoreFactory& factory = CPlayerCoreFactory::GetInstance();
+      PlayerIds players;
+      if (owner->GetAppPlayer().IsPlaying())
+      {
+        CFileItem item(owner->CurrentFileItem());
+        factory.GetPlayers(item, players);
+        const int chosen = factory.SelectPlayerDialog(players);
+        if (chosen <= 0)
+          return;
+        owner->SetForcedNextPlayer(chosen);
+        item.m_startOffset = static_cast<int>(owner->GetTime() * 75.0);
+        owner->PlayFile(item, true);
+        return;
+      }
+      factory.GetRemotePlayers(players);
+      const int chosen = factory.SelectPlayerDialog(players);
+      if (chosen <= 0)
+        return;
+      owner->SetForcedNextPlayer(chosen);
+      owner->PlayFile(CFileItem());
+    };
+    application.partyModeSongChanged = [] { CPartyModeManager::GetInstance().OnSongChange(); };
   });
   CServiceStore<PowerManagerServices>::Update([app](PowerManagerServices& power) {
     power.saveFileState = [app](bool foreground) {
@@ -1423,6 +1456,13 @@ void WireDiscAutorun()
   CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
     windows.playDisc = [](const std::string& path) {
       return MEDIA_DETECT::CAutorun::PlayDiscAskResume(path);
+    };
+  });
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.playDiscStub = [](const CFileItem& stub) {
+      if (!CGUIDialogPlayEject::ShowAndGetInput(stub))
+        return -1;
+      return MEDIA_DETECT::CAutorun::PlayDiscAskResume() ? 1 : 0;
     };
   });
 }

@@ -45,10 +45,8 @@ CGUIWindowPrograms::~CGUIWindowPrograms()
 
 void CGUIWindowPrograms::StopThumbs()
 {
-  if (!m_thumbsRunning)
-    return;
-  GetServices<MediaWindowServices>()->stopProgramThumbs();
-  m_thumbsRunning = false;
+  if (m_thumbLoader.IsLoading())
+    m_thumbLoader.StopThread();
 }
 
 bool CGUIWindowPrograms::OnMessage(CGUIMessage& message)
@@ -149,8 +147,7 @@ bool CGUIWindowPrograms::Update(const std::string& path, bool updateFilterPath)
   StopThumbs();
   if (!CGUIMediaWindow::Update(path, updateFilterPath))
     return false;
-  GetServices<MediaWindowServices>()->startProgramThumbs(*m_vecItems);
-  m_thumbsRunning = true;
+  m_thumbLoader.Load(*m_vecItems);
   return true;
 }
 

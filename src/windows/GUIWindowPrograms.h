@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pictures/ThumbLoader.h"
 #include "windows/GUIMediaWindow.h"
 
 class CGUIDialogProgress;
@@ -28,5 +29,6 @@ private:
   void StopThumbs();
 
   CGUIDialogProgress* m_dlgProgress = nullptr;
-  bool m_thumbsRunning = false;
+  // Runs over a copy of the listing's items, only while a listing is shown.
+  CProgramThumbLoader m_thumbLoader;
 };

@@ -53,11 +53,4 @@ struct MediaWindowServices
   // Plays the disc at path, asking whether to resume; false when nothing
   // plays. Empty: false.
   CServiceSlot<bool(const std::string& path)> playDisc;
-  // Waits for: the program thumbnail loader.
-  // Starts loading the art of the programs window's items on its own
-  // thread over a copy. Empty: nothing loads.
-  CServiceSlot<void(const CFileItemList& items)> startProgramThumbs;
-  // Waits for: the program thumbnail loader.
-  // Stops that loading and waits for it. Empty: nothing.
-  CServiceSlot<void()> stopProgramThumbs;
 };

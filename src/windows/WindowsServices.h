@@ -4,14 +4,15 @@
 
 class CFileItem;
 
-// What the view states ask of subsystems not built yet. GUI thread, no lock
-// held.
+// What the view states ask of the play queue and the profiles. GUI thread,
+// no lock held.
 struct WindowsServices
 {
-  // Waits for: the playlist player.
-  // The playlist that plays now: 0 music, 1 video. Empty: -1, none.
+  // Filled by: windows (WireWindows).
+  // The playlist the play queue plays now: 0 music, 1 video, -1 none.
+  // Empty: -1.
   CServiceSlot<int()> getCurrentPlaylist{[] { return -1; }};
-  // Waits for: the playlist player.
+  // Filled by: windows (WireWindows).
   // Whether the item is a playlist file the playlist loaders read. Empty:
   // false.
   CServiceSlot<bool(const CFileItem& item)> isPlaylist;

@@ -2,15 +2,20 @@
 
 #include "database/DatabaseServices.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
+#include "items/FileItem.h"
+#include "playlists/PlayListPlayer.h"
+#include "playlists/PlaylistLoaderFactory.h"
 #include "windows/GUIViewStateWindowPrograms.h"
 #include "windows/ViewDatabase.h"
 #include "windows/ViewStateSettings.h"
+#include "windows/WindowsServices.h"
 
 #include <memory>
 
 // The database manager creates and upgrades the view-mode database; the
 // lock checks read the settings level the view-state settings keep; the
-// factory makes the view states of this library's windows.
+// factory makes the view states of this library's windows; the view states
+// ask the play queue, which lives for the whole process, what plays.
 void WireWindows()
 {
   CGUIViewState::RegisterCreator(ViewStateClass::WindowPrograms,
@@ -30,6 +35,14 @@ void WireWindows()
     password.setSettingLevel = [](int level) {
       if (CViewStateSettings* settings = CViewStateSettings::Created())
         settings->SetSettingLevel(level);
+    };
+  });
+  CServiceStore<WindowsServices>::Update([](WindowsServices& views) {
+    views.getCurrentPlaylist = [] {
+      return PLAYLIST::CPlayListPlayer::GetInstance().GetCurrentPlaylist();
+    };
+    views.isPlaylist = [](const CFileItem& item) {
+      return PLAYLIST::CPlaylistLoaderFactory::IsPlaylist(item);
     };
   });
 }

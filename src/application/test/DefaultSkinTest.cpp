@@ -1843,6 +1843,12 @@ TEST_F(DefaultSkinScreenTest, ProgramsBrowsesFiltersAndChangesItsView)
   CSpecialPaths::SetMasterProfilePath(profile.Folder());
   CSpecialPaths::SetProfilePath(profile.Folder());
   CDatabaseManager::GetInstance().Initialize(false);
+  // The items' art is looked up in the profile's texture database: the
+  // program always has its master profile, and the manager keeps it for the
+  // later tests.
+  CProfilesManager& profiles = CProfilesManager::GetInstance();
+  if (profiles.GetNumberOfProfiles() == 0)
+    profiles.AddProfile(CProfile("special://masterprofile/", "Master user", 0));
   struct CRestore
   {
     ~CRestore()

@@ -145,6 +145,7 @@
 #include "video/windows/VideoWindowsServices.h"
 #include "windows/TopWindowsServices.h"
 #include "windows/ViewStateSettings.h"
+#include "windows/WindowsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -522,6 +523,7 @@ TEST(ServiceWiring, PlayQueueSlotsReachTheQueue)
   commandLine->setCurrentPlaylist(PLAYLIST::PlaylistVideo);
   EXPECT_EQ(PLAYLIST::PlaylistVideo, commandLine->getCurrentPlaylist());
   EXPECT_EQ(PLAYLIST::PlaylistVideo, GetServices<ApplicationServices>()->currentPlaylist());
+  EXPECT_EQ(PLAYLIST::PlaylistVideo, GetServices<WindowsServices>()->getCurrentPlaylist());
   EXPECT_FALSE(commandLine->isPartyModeEnabled());
 
   const auto media = GetServices<MediaSettingsServices>();

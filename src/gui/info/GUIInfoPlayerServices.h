@@ -51,9 +51,10 @@ struct GUIInfoPlayerServices
   // Filled by: application (WireApplication).
   // The application volume in percent of full; false when there is none.
   CServiceSlot<bool(float& percent)> volume;
-  // Waits for: the demux player.
-  // The playing item's audio and video details read again from the player
-  // after its streams changed; false when no player is active. Empty: false.
+  // Filled by: application (WireApplication).
+  // After the player's streams changed: true once a player is active, whose
+  // audio and video details the infos then read through playerState; false
+  // while none is, so the change is kept for the next frame. Empty: false.
   CServiceSlot<bool()> readAVInfo;
   // Filled by: application (WireApplication).
   // The playing item's state from the player wrapper; false when nothing

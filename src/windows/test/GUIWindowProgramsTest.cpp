@@ -29,6 +29,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "testsupport/BareWindow.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FakeAddonManager.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/ScopedServices.h"
@@ -223,6 +224,25 @@ TEST_F(GUIWindowProgramsTest, BrowsesSourcesAndPlaysNothingButDiscs)
   auto plugin = std::make_shared<CFileItem>("plugin://plugin.program.demo/", true);
   m_window->Listing().Add(plugin);
   EXPECT_EQ((std::vector<unsigned int>{48, 69, 8, 6}), Buttons(m_window->Listing().Size() - 1));
+}
+
+// A folder's folder.jpg and a file's .tbn become their thumbs in the
+// background once the listing shows; ".." gets none.
+TEST_F(GUIWindowProgramsTest, ListedItemsGetTheirLocalThumbs)
+{
+  std::ofstream(Path("Games/Arcade/folder.jpg")) << "jpg";
+  std::ofstream(Path("Games/tetris.tbn")) << "jpg";
+  Open("Games");
+  ASSERT_TRUE(m_window->IsActive());
+  const auto thumb = [this](const std::string& label) {
+    return m_window->Listing().Get(IndexOf(label))->GetArt("thumb");
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return thumb("Arcade") == Path("Games/Arcade/folder.jpg") &&
+           thumb("tetris.xbe") == Path("Games/tetris.tbn");
+  })) << thumb("Arcade")
+      << " / " << thumb("tetris.xbe");
+  EXPECT_EQ("", thumb(".."));
 }
 
 TEST_F(GUIWindowProgramsTest, AddonVersionsAreSecondLabels)
