@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addons/AddonType.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,20 +10,6 @@ class TiXmlElement;
 
 namespace ADDON
 {
-
-// The add-on types the application looks up itself.
-enum AddonType : int
-{
-  ADDON_SKIN = 2,
-  ADDON_SCRAPER_ALBUMS = 9,
-  ADDON_SCRAPER_ARTISTS = 10,
-  ADDON_SCRAPER_MOVIES = 11,
-  ADDON_SCRAPER_MUSICVIDEOS = 12,
-  ADDON_SCRAPER_TVSHOWS = 13,
-  ADDON_SCREENSAVER = 14,
-  ADDON_RESOURCE_LANGUAGE = 23,
-  ADDON_RESOURCE_UISOUNDS = 24,
-};
 
 // What an installed add-on's addon.xml says: its identity and the
 // configuration element of the extension that gives it its type.

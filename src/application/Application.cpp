@@ -1,9 +1,11 @@
 #include "application/Application.h"
+#include "addons/AddonMgr.h"
 #include "application/SkinInfo.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "video/VideoInfoTag.h"
 
+#include "addons/AddonMgr.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
@@ -861,6 +863,8 @@ bool CApplication::Initialize()
   if (!FinishStartupWork())
     return false;
   XFILE::CDirectory::Create("special://vrin/addons");
+  if (!ADDON::CAddonMgr::GetInstance().Init())
+    CLog::Log(LOGERROR, "CApplication::Initialize: the add-on descriptors could not be indexed");
 
   if (!LoadLanguage(false))
     return false;

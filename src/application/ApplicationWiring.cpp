@@ -1,5 +1,6 @@
 #include "application/ApplicationWiring.h"
 
+#include "addons/AddonsServices.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -185,6 +186,12 @@ void WireLanguageInformation()
         return std::string();
       return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
                                                   : CLangInfo::MeridiemSymbolAM);
+    };
+  });
+  CServiceStore<AddonsServices>::Update([](AddonsServices& addons) {
+    addons.getCurrentLocale = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetLocale().ToShortName() : std::string();
     };
   });
   CServiceStore<SortUtilsServices>::Update([](SortUtilsServices& sorting) {

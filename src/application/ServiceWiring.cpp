@@ -6,6 +6,7 @@
 
 #include "application/ServiceWiring.h"
 
+#include "addons/AddonsWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
@@ -59,6 +60,7 @@ void WireServices()
     WireSettings();
     WirePlaylists();
     WireAudioEngine();
+    WireAddons();
     WireVideo();
     WireVideoDatabase();
     WireSmartPlaylists();

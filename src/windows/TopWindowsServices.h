@@ -51,7 +51,7 @@ struct TopWindowsServices
   // The state of a screensaver shown under a locked profile: 1 unlocked,
   // -1 refused. Empty: nothing.
   CServiceSlot<void(int state)> setScreensaverLockState;
-  // Waits for: the add-on system.
+  // Waits for: the skin add-on (its debugging flag).
   // Whether the current skin's information asks for debugging mode. Empty:
   // false.
   CServiceSlot<bool()> isSkinDebugging;
@@ -104,7 +104,7 @@ struct TopWindowsServices
   CServiceSlot<bool()> allowsPowerDown{[] { return true; }};
 
   // ---- screensaver add-ons ----
-  // Waits for: the add-on system.
+  // Waits for: the add-on manager (the enabled screensaver add-ons).
   // The enabled screensaver add-on of that id. Empty: none.
   CServiceSlot<std::unique_ptr<IScreensaverAddon>(const std::string& id)> getScreensaverAddon;
 };

@@ -132,6 +132,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
+#include "settings/lib/SettingAddonServices.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/ImageDriveProvider.h"
@@ -646,6 +647,20 @@ TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
 
 // The add-on folders ask the skin's textures for category icons, the
 // videodb:// folders for their default icons.
+TEST(ServiceWiring, AddonTypesAndVersionsAnswerFromTheAddonSystem)
+{
+  WireServices();
+  const auto addons = GetServices<AddonServices>();
+  EXPECT_EQ("vrin.gui.skin", addons->translateType(2, false));
+  EXPECT_EQ(6, addons->typeFromName("vrin.python.weather"));
+  EXPECT_EQ(0, addons->typeFromName("VRIN.PYTHON.WEATHER"));
+  EXPECT_EQ("DefaultAddonScreensaver.png", addons->getTypeIcon(14));
+  EXPECT_TRUE(addons->isVersionLower("1.0~rc1", "1.0"));
+  EXPECT_TRUE(addons->isVersionLower("1.9", "1.10"));
+  EXPECT_FALSE(addons->isVersionLower("1:0.1", "9.9"));
+  EXPECT_EQ(23, GetServices<SettingAddonServices>()->translateAddonType("mivo.resource.language"));
+}
+
 TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
 {
   WireServices();

@@ -44,7 +44,7 @@ public:
 // the wrapper held.
 struct AudioDSPAddonServices
 {
-  // Waits for: the add-on system.
+  // Waits for: the binary add-ons (the library loader).
   // Binary add-on loader: loads the library file and resolves its ten
   // exports; null when the file cannot be loaded or an export is missing,
   // after the loader's own log lines. Empty: null, so creation fails with

@@ -76,17 +76,18 @@ struct AddonServices
   // Empty: false.
   CServiceSlot<bool(const std::string& id)> disableAddon;
 
-  // Waits for: the add-on system (its type table).
+  // Filled by: addons (WireAddons).
   // Type table: the type's extension point, or with pretty its localized
-  // name. Empty: "".
+  // name ("" for a type outside the table). Empty: "".
   CServiceSlot<std::string(int type, bool pretty)> translateType;
-  // Waits for: the add-on system (its type table).
-  // Type table: the type of an extension point. Empty: 0 ("unknown").
+  // Filled by: addons (WireAddons).
+  // Type table: the type of an extension point, compared exactly. Empty: 0
+  // ("unknown").
   CServiceSlot<int(const std::string& extensionPoint)> typeFromName;
-  // Waits for: the add-on system (its type table).
+  // Filled by: addons (WireAddons).
   // Type table: the type's default icon file, "" for types without one.
   CServiceSlot<std::string(int type)> getTypeIcon;
-  // Waits for: the add-on system (its version order).
+  // Filled by: addons (WireAddons).
   // Version order (epoch, upstream, revision): lower comes before higher.
   // Empty: false, so no update is ever announced.
   CServiceSlot<bool(const std::string& lower, const std::string& higher)> isVersionLower;

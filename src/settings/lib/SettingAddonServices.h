@@ -8,7 +8,7 @@
 // definitions load, on the loading thread, with no settings lock held.
 struct SettingAddonServices
 {
-  // Waits for: the add-on system.
+  // Filled by: addons (WireAddons).
   // The add-on type of an extension point ("vrin.python.weather" and the like).
   // Empty: 0, unknown.
   CServiceSlot<int(const std::string& extensionPoint)> translateAddonType;

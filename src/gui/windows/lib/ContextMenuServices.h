@@ -29,10 +29,10 @@ struct ContextMenuServices
   // Waits for: the context-menu add-ons.
   // Its entries in its order, each carrying the add-on.
   CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
-  // Waits for: the add-on system (its add-on record).
+  // Waits for: the context-menu add-ons (the add-on they carry).
   // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
-  // Waits for: the add-on system (its add-on record).
+  // Waits for: the add-on strings.
   // Its localized string of that number ("" when it has none).
   CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
   // Filled by: dialogs (WireDialogs).
