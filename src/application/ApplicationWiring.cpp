@@ -16,6 +16,7 @@
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
+#include "application/ScreenCalibrationServices.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
@@ -1311,8 +1312,8 @@ void WireDiscAutorun()
 
 } // namespace
 
-// The main loop's steps of the render manager, and the video frame of a
-// screenshot.
+// The main loop's steps of the render manager, the video frame of a
+// screenshot and the calibration window's redraw.
 void WireVideoRenderSteps()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
@@ -1327,6 +1328,9 @@ void WireVideoRenderSteps()
       manager.ManageCaptures();
     };
     application.isRenderManagerConfigured = [] { return CVRINRenderManager::Get().IsConfigured(); };
+  });
+  CServiceStore<ScreenCalibrationServices>::Update([](ScreenCalibrationServices& calibration) {
+    calibration.updateVideoPicture = [] { CVRINRenderManager::Get().Update(); };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {
     screenshot.renderVideoFrame = [] {
