@@ -17,6 +17,7 @@
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
+#include "application/ScreenCalibrationServices.h"
 #include "application/SkinInfo.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -1476,8 +1477,8 @@ void WireDiscAutorun()
 
 } // namespace
 
-// The main loop's steps of the render manager, and the video frame of a
-// screenshot.
+// The main loop's steps of the render manager, the video frame of a
+// screenshot and the calibration window's redraw.
 void WireVideoRenderSteps()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
@@ -1492,6 +1493,9 @@ void WireVideoRenderSteps()
       manager.ManageCaptures();
     };
     application.isRenderManagerConfigured = [] { return CVRINRenderManager::Get().IsConfigured(); };
+  });
+  CServiceStore<ScreenCalibrationServices>::Update([](ScreenCalibrationServices& calibration) {
+    calibration.updateVideoPicture = [] { CVRINRenderManager::Get().Update(); };
   });
   CServiceStore<ScreenshotServices>::Update([](ScreenshotServices& screenshot) {
     screenshot.renderVideoFrame = [] {

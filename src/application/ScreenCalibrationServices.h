@@ -6,8 +6,9 @@
 // GUI thread, under the GUI lock.
 struct ScreenCalibrationServices
 {
-  // Waits for: the video render manager.
-  // Redraws the paused or playing picture in the calibration just changed.
-  // Empty: nothing to redraw.
+  // Filled by: application (WireApplication).
+  // The render manager redraws the paused or playing picture in the
+  // calibration just changed (it releases the GUI lock while it waits for
+  // its section). Empty: nothing is redrawn.
   CServiceSlot<void()> updateVideoPicture;
 };

@@ -43,6 +43,7 @@
 #include "video/database/VideoDatabaseWiring.h"
 #include "video/jobs/VideoJobsWiring.h"
 #include "video/scanner/VideoScannerWiring.h"
+#include "video/teletext/TeletextWiring.h"
 #include "video/thumbs/VideoThumbsWiring.h"
 #include "video/windows/VideoInfoWiring.h"
 #include "video/windows/VideoViewStatesWiring.h"
@@ -94,6 +95,7 @@ void WireServices()
     WirePicturesWindows();
     WireVideoViewStates();
     WireVideoInfo();
+    WireTeletext();
     WireApplication();
   });
 }

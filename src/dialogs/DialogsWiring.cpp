@@ -6,6 +6,7 @@
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "core/CriticalSection.h"
+#include "core/Event.h"
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
@@ -500,6 +501,13 @@ void WireToastsAndSelection()
   CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
     player.queueToast = [](const std::string& caption, const std::string& text) {
       CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
+    };
+    player.waitBusy = [](CEvent& ready, unsigned int delayMs) {
+      if (!CGUIDialogBusy::WaitForEvent(ready, delayMs, false))
+        return 0;
+      // The wait also ends without the event when there is no busy dialog
+      // or the application stops: the player then waits itself.
+      return ready.Signaled() ? 1 : -1;
     };
   });
   CServiceStore<RadioDataServices>::Update(

@@ -115,6 +115,10 @@
 #include "platform/win32/WinSystemWin32DX.h"
 #include "player/core/PlayerCoreServices.h"
 #include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/streams/inputs/DVDInputStreamBluray.h"
+#include "player/subtitles/DVDOverlay.h"
+#include "player/subtitles/DVDOverlayContainer.h"
+#include "player/video/RenderManager.h"
 #include "player/videoplayer/RadioDataServices.h"
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
@@ -192,6 +196,73 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+// The player's timing line subtracts the render manager's display latency,
+// read from the advanced settings.
+TEST(ServiceWiring, ThePlayerSubtractsTheRenderManagersDisplayLatency)
+{
+  WireServices();
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  const float saved = advanced.videoDefaultLatency;
+  advanced.videoDefaultLatency = 250.0f;
+  CVRINRenderManager::Get().UpdateDisplayLatency();
+  IPlayerCallback callback;
+  std::string info;
+  {
+    CDVDPlayer player(callback);
+    player.GetGeneralInfo(info);
+  }
+  advanced.videoDefaultLatency = saved;
+  CVRINRenderManager::Get().UpdateDisplayLatency();
+  EXPECT_NE(info.find("ad:-0.250"), std::string::npos) << info;
+}
+
+// A Blu-ray input's graphics become one forced group of image copies in the
+// player's overlays (the input reuses its own images), and a title-set
+// change drops them.
+TEST(ServiceWiring, BlurayMenuGraphicsBecomeTheOverlaysOfThePlayer)
+{
+  WireServices();
+  const auto player = GetServices<DVDPlayerServices>();
+  auto image = std::make_shared<BlurayOverlayImage>();
+  image->data = {0, 1, 1, 0};
+  image->linesize = 2;
+  image->palette.assign(256, 0);
+  image->palette[1] = 0xFFFF0000;
+  image->x = 10;
+  image->y = 20;
+  image->width = 2;
+  image->height = 2;
+  image->sourceWidth = 1920;
+  image->sourceHeight = 1080;
+  auto unusable = std::make_shared<BlurayOverlayImage>(*image);
+  unusable->palette.clear();
+  BlurayOverlayGroup group;
+  group.startTime = 900000.0;
+  group.images = {image, unusable};
+
+  CDVDOverlayContainer overlays;
+  player->addOverlay(overlays, group);
+  group.images.clear();
+  image.reset();
+  ASSERT_EQ(overlays.GetSize(), 1u);
+  const CDVDOverlay* added = overlays.Overlays()[0];
+  ASSERT_TRUE(added->IsOverlayType(OverlayType::Group));
+  EXPECT_TRUE(added->forced);
+  EXPECT_EQ(added->startTime, 900000.0);
+  const auto& members = static_cast<const CDVDOverlayGroup*>(added)->overlays;
+  ASSERT_EQ(members.size(), 1u);
+  ASSERT_TRUE(members[0]->IsOverlayType(OverlayType::Image));
+  const auto* copy = static_cast<const CDVDOverlayImage*>(members[0]);
+  EXPECT_EQ(std::vector<int>({copy->x, copy->y, copy->width, copy->height, copy->sourceWidth,
+                              copy->sourceHeight, copy->paletteColors}),
+            std::vector<int>({10, 20, 2, 2, 1920, 1080, 256}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->data), 4), std::string("\0\1\1\0", 4));
+  EXPECT_EQ(copy->palette[1], 0xFFFF0000u);
+
+  player->clearOverlays(overlays);
+  EXPECT_EQ(overlays.GetSize(), 0u);
 }
 
 // Device objects reach the window system once it exists; asking never

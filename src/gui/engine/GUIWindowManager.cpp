@@ -358,7 +358,11 @@ int CGUIWindowManager::GetActiveWindow() const
 int CGUIWindowManager::GetActiveWindowID() const
 {
   CScopedLock lock(CGraphicContext::GetInstance());
-  int id = HasModalDialog() ? GetTopMostModalDialogID(false) : GetActiveWindow();
+  return InputWindowOf(HasModalDialog() ? GetTopMostModalDialogID(false) : GetActiveWindow());
+}
+
+int CGUIWindowManager::InputWindowOf(int id)
+{
   const auto services = GetServices<GUIWindowManagerServices>();
   if (id == WindowFullScreenVideo)
   {

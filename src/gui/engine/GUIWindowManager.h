@@ -73,6 +73,10 @@ public:
   int GetActiveWindow() const;
   int GetActiveWindowID() const;
   int GetFocusedWindow() const;
+  // The window whose key map a window's input uses: full-screen video is
+  // the disc menu while the player shows one, and live TV or radio while a
+  // PVR channel plays.
+  static int InputWindowOf(int id);
   bool IsWindowActive(int id, bool ignoreClosing = true) const;
   bool IsWindowActive(const std::string& xmlFile, bool ignoreClosing = true) const;
   bool IsWindowTopMost(const std::string& xmlFile) const;

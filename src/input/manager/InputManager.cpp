@@ -72,7 +72,8 @@ int CInputManager::GetActiveWindowForInput() const
 {
   if (m_windowSource)
     return m_windowSource();
-  return CGUIWindowManager::GetInstance().GetFocusedWindow();
+  const CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  return CGUIWindowManager::InputWindowOf(manager.GetFocusedWindow());
 }
 
 void CInputManager::InitializeInputs()

@@ -28,7 +28,9 @@
 #include "player/streams/demuxers/DVDFactoryDemuxer.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/streams/inputs/DVDInputStream.h"
+#include "player/streams/inputs/DVDInputStreamBluray.h"
 #include "player/streams/inputs/DVDInputStreamFactory.h"
+#include "player/streams/inputs/DVDInputStreamNavigator.h"
 #include "player/streams/inputs/DVDInputStreamPVRManager.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
@@ -935,7 +937,18 @@ bool CDVDPlayer::IsStreamStillValid(const ActiveStream& current)
   if (demuxer == nullptr)
     return false;
   const CDemuxStream* stream = demuxer->GetStream(current.id);
-  return stream != nullptr && !stream->disabled && stream->type == current.kind;
+  if (stream == nullptr || stream->disabled || stream->type != current.kind)
+    return false;
+  // On a DVD the navigator picks the audio and subpicture streams.
+  const CDVDInputStream* input = m_pInputStream.load();
+  if (SourceKind(current.source) != SOURCE_KIND_DEMUX || input == nullptr ||
+      !input->IsStreamType(INPUT_TYPE_DVD))
+    return true;
+  if (current.kind == StreamKind::Audio)
+    return stream->physicalId == m_dvd.selectedAudioStream;
+  if (current.kind == StreamKind::Subtitle)
+    return stream->physicalId == m_dvd.selectedSubpictureStream;
+  return true;
 }
 
 bool CDVDPlayer::IsPreferredStream(const ActiveStream& current, const CDemuxStream* stream) const
@@ -944,6 +957,21 @@ bool CDVDPlayer::IsPreferredStream(const ActiveStream& current, const CDemuxStre
     return false;
   if (stream->disabled)
     return false;
+  const CDVDInputStream* input = m_pInputStream.load();
+  if (input != nullptr && input->IsStreamType(INPUT_TYPE_DVD))
+  {
+    // The navigator chooses; the demuxer's streams only follow it.
+    const int currentKind = SourceKind(current.source);
+    if ((currentKind != SOURCE_KIND_DEMUX && currentKind != SOURCE_KIND_NONE) ||
+        SourceKind(stream->source) != SOURCE_KIND_DEMUX || stream->type != current.kind ||
+        stream->id == current.id)
+      return false;
+    if (current.kind == StreamKind::Audio)
+      return stream->physicalId == m_dvd.selectedAudioStream;
+    if (current.kind == StreamKind::Subtitle)
+      return stream->physicalId == m_dvd.selectedSubpictureStream;
+    return current.kind == StreamKind::Video && current.id < 0;
+  }
   if (stream->source == current.source && stream->id == current.id)
     return false;
   if (stream->type != current.kind)
@@ -1520,6 +1548,17 @@ void CDVDPlayer::FeedPacket(ActiveStream& current, CDemuxStream* stream, DemuxPa
     }
   }
   SendToStreamPlayer(new CDVDMsgDemuxerPacket(packet, drop), current.playerNumber);
+
+  // The navigator reports a menu's button before the sub-picture that draws
+  // it arrives: a new menu picture takes the current button at once.
+  CDVDInputStream* input = m_pInputStream.load();
+  if (current.playerNumber == StreamPlayerNumber::Subtitle && m_players.subtitle &&
+      input != nullptr && input->IsStreamType(INPUT_TYPE_DVD))
+  {
+    auto* navigator = static_cast<CDVDInputStreamNavigator*>(input);
+    if (navigator->IsInMenu())
+      m_players.subtitle->UpdateOverlayInfo(navigator, ButtonStateNormal);
+  }
 }
 
 void CDVDPlayer::CheckHintChange(ActiveStream& current, CDemuxStream* stream)
@@ -3037,6 +3076,9 @@ bool CDVDPlayer::OnAction(const CAction& action)
           return true;
         case ActionSelectItem:
           CLog::Log(LOGDEBUG, " - button select");
+          if (m_players.subtitle && input->IsStreamType(INPUT_TYPE_DVD))
+            m_players.subtitle->UpdateOverlayInfo(static_cast<CDVDInputStreamNavigator*>(input),
+                                                  ButtonStateActivated);
           menus->ActivateButton();
           return true;
         case ActionPreviousMenu:
@@ -3164,7 +3206,9 @@ int CDVDPlayer::OnDVDNavResult(void* data, int message)
     switch (message)
     {
       case BD_EVENT_OVERLAY:
-        GetServices<DVDPlayerServices>()->addOverlay(data);
+        if (data != nullptr && m_players.overlays)
+          GetServices<DVDPlayerServices>()->addOverlay(*m_players.overlays,
+                                                       *static_cast<BlurayOverlayGroup*>(data));
         break;
       case BD_EVENT_MENU_PURGE:
         m_messenger.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 0);
@@ -3224,7 +3268,8 @@ int CDVDPlayer::OnDVDNavResult(void* data, int message)
     }
     case DVDNAV_EVENT_VTS_CHANGE:
       CLog::Log(LOGDEBUG, "DVDNAV_VTS_CHANGE");
-      GetServices<DVDPlayerServices>()->clearOverlays();
+      if (m_players.overlays)
+        GetServices<DVDPlayerServices>()->clearOverlays(*m_players.overlays);
       m_SelectionStreams.Remove(0, SOURCE_KIND_NAV);
       FillSelection(m_pDemuxer.load(), true);
       return NAVRESULT_HOLD;
@@ -3247,6 +3292,9 @@ int CDVDPlayer::OnDVDNavResult(void* data, int message)
       auto* menus = dynamic_cast<CDVDInputStream::IMenus*>(input);
       CLog::Log(LOGDEBUG, "DVDNAV_HIGHLIGHT: Highlight button %d\n",
                 menus != nullptr ? menus->GetCurrentButton() : -1);
+      if (m_players.subtitle)
+        m_players.subtitle->UpdateOverlayInfo(static_cast<CDVDInputStreamNavigator*>(input),
+                                              ButtonStateNormal);
       return NAVRESULT_NOP;
     }
     case DVDNAV_EVENT_SPU_CLUT_CHANGE:

@@ -9,7 +9,9 @@
 class CDVDClock;
 class CDVDDemux;
 class CDVDMessageQueue;
+class CDVDOverlayContainer;
 class CEvent;
+struct BlurayOverlayGroup;
 struct StreamPlayerSet;
 
 // What the demux player reaches of subsystems not built yet.
@@ -22,10 +24,11 @@ struct DVDPlayerServices
   // discarded.
   CServiceSlot<void(StreamPlayerSet& set, CDVDClock& clock, CDVDMessageQueue& playerQueue)>
       createStreamPlayers;
-  // Waits for: the common dialogs.
+  // Filled by: dialogs (WireDialogs).
   // Waits for `ready` behind the busy dialog, shown after delayMs, on the
-  // caller's thread: 1 ready, 0 the user cancelled. Empty: -1, no dialog
-  // (the player waits itself).
+  // caller's thread (off the GUI thread the dialog opens through the
+  // application messenger): 1 ready, 0 the user cancelled. Empty, no busy
+  // dialog or the application stopping: -1 (the player waits itself).
   CServiceSlot<int(CEvent& ready, unsigned int delayMs)> waitBusy{
       [](CEvent&, unsigned int) { return -1; }};
   // Filled by: player/streams/demuxers/vobsub (WireVobsub).
@@ -49,13 +52,14 @@ struct DVDPlayerServices
   // application's time (this player may be replaced meanwhile) and true.
   // Empty: false, the player seeks within its own file.
   CServiceSlot<bool(double offsetSeconds)> seekStack;
-  // Waits for: the video renderer.
-  // The display latency, seconds. Empty: 0.
+  // Filled by: player/video (WireVideoRender).
+  // The render manager's display latency, seconds. Any thread. Empty: 0.
   CServiceSlot<double()> displayLatency{[] { return 0.0; }};
-  // Waits for: the overlay container.
-  // Shows a disc menu overlay handed over by a Blu-ray input. Empty: it is
-  // not shown.
-  CServiceSlot<void(void* overlay)> addOverlay;
+  // Filled by: player/videoplayer (WireVideoPlayer).
+  // Adds the images of a Blu-ray input's graphics group to the player's
+  // overlays as one forced group, on the player thread inside the input's
+  // read; the images are copied. Empty: the menu is not shown.
+  CServiceSlot<void(CDVDOverlayContainer& overlays, const BlurayOverlayGroup& group)> addOverlay;
   // Filled by: video/thumbs (WireVideoThumbs).
   // The cached picture's path for a file. Empty: "" (nothing is stored).
   CServiceSlot<std::string(const std::string& file)> cachedPathOf;
@@ -65,7 +69,8 @@ struct DVDPlayerServices
   CServiceSlot<bool(const std::vector<uint8_t>& pixels, int width, int height, int orientation,
                     const std::string& path)>
       storeCachedImage;
-  // Waits for: the overlay container.
-  // Drops every overlay, forced ones included. Empty: nothing to drop.
-  CServiceSlot<void()> clearOverlays;
+  // Filled by: player/videoplayer (WireVideoPlayer).
+  // Drops every overlay of the player's, forced ones included. Player
+  // thread. Empty: nothing is dropped.
+  CServiceSlot<void(CDVDOverlayContainer& overlays)> clearOverlays;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class CDVDInputStreamNavigator;
 class CDVDMsg;
 class CDVDOverlayContainer;
 struct TeletextCache;
@@ -74,7 +75,14 @@ class IDVDStreamPlayerSubtitle : public IDVDStreamPlayer
 public:
   // Shows the overlays due up to pts (µs), the stream times moved by offset.
   virtual void Process(double pts, double offset) = 0;
+  // Stamps the navigator's current menu button, in that state, into the DVD
+  // menu pictures waiting to be shown. Player thread.
+  virtual void UpdateOverlayInfo(CDVDInputStreamNavigator* navigator, int state) = 0;
 };
+
+// The menu button states UpdateOverlayInfo draws.
+constexpr int ButtonStateNormal = 0;
+constexpr int ButtonStateActivated = 1;
 
 class IDVDStreamPlayerTeletext : public IDVDStreamPlayer
 {

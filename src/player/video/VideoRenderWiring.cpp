@@ -1,6 +1,9 @@
 #include "player/video/VideoRenderWiring.h"
 
 #include "gui/GraphicContextServices.h"
+#include "player/dvdplayer/DVDPlayerServices.h"
+#include "player/subtitles/SubtitlesServices.h"
+#include "player/video/OverlayRenderer.h"
 #include "player/video/RenderManager.h"
 #include "rendering/RenderSystemServices.h"
 
@@ -15,5 +18,13 @@ void WireVideoRender()
       return resolution < 0 ? ResInvalid : static_cast<ResolutionIndex>(resolution);
     };
     context.updateDisplayLatency = [] { CVRINRenderManager::Get().UpdateDisplayLatency(); };
+  });
+  CServiceStore<DVDPlayerServices>::Update([](DVDPlayerServices& player) {
+    player.displayLatency = [] { return CVRINRenderManager::Get().GetDisplayLatency(); };
+  });
+  CServiceStore<SubtitlesServices>::Update([](SubtitlesServices& overlays) {
+    overlays.stereoscopicSubtitleOffset = [] {
+      return CVRINRenderManager::Get().GetOverlayRenderer().GetSubtitleStereoDepth();
+    };
   });
 }

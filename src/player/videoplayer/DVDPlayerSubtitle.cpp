@@ -186,3 +186,10 @@ void CDVDPlayerSubtitle::Process(double pts, double offset)
   }
   m_lastPts = pts;
 }
+
+void CDVDPlayerSubtitle::UpdateOverlayInfo(CDVDInputStreamNavigator* navigator, int state)
+{
+  CScopedLock lock(m_section);
+  if (m_overlays != nullptr)
+    m_overlays->UpdateOverlayInfo(navigator, &m_spu, state);
+}

@@ -33,6 +33,7 @@ public:
 
   void Flush();
   void Process(double pts, double offset) override;
+  void UpdateOverlayInfo(CDVDInputStreamNavigator* navigator, int state) override;
 
 private:
   CDVDOverlayContainer* m_overlays;

@@ -141,7 +141,40 @@ CTeletextDecoder::CTeletextDecoder(TeletextSource source) : m_source(std::move(s
   std::memset(m_pageChars, ' ', sizeof(m_pageChars));
 }
 
-CTeletextDecoder::~CTeletextDecoder() = default;
+namespace
+{
+
+// The decoder between InitDecoder and EndDecoder; its palette is written
+// under the same lock, so that other threads may read it.
+CCriticalSection g_shownSection;
+const CTeletextDecoder* g_shown = nullptr;
+
+void Unregister(const CTeletextDecoder* decoder)
+{
+  CScopedLock lock(g_shownSection);
+  if (g_shown == decoder)
+    g_shown = nullptr;
+}
+
+} // namespace
+
+CTeletextDecoder::~CTeletextDecoder()
+{
+  Unregister(this);
+}
+
+bool CTeletextDecoder::ShownPaletteEntry(int index, uint16_t (&argb)[4])
+{
+  if (index < 0 || index >= 37)
+    return false;
+  CScopedLock lock(g_shownSection);
+  if (g_shown == nullptr)
+    return false;
+  const uint32_t colour = g_shown->m_palette[index];
+  for (int i = 0; i < 4; ++i)
+    argb[i] = static_cast<uint16_t>((colour >> (24 - 8 * i)) & 0xFF);
+  return true;
+}
 
 int64_t CTeletextDecoder::NowMs() const
 {
@@ -222,11 +255,14 @@ bool CTeletextDecoder::InitDecoder()
   }
   m_transparentMode = false;
   m_previousPage = 0x100;
+  CScopedLock lock(g_shownSection);
+  g_shown = this;
   return true;
 }
 
 void CTeletextDecoder::EndDecoder()
 {
+  Unregister(this);
   m_delayedPages.clear();
   m_pixels.clear();
   m_pixels.shrink_to_fit();
@@ -244,6 +280,7 @@ void CTeletextDecoder::EndDecoder()
 
 void CTeletextDecoder::SetColors(const uint16_t* values, int first, int count)
 {
+  CScopedLock lock(g_shownSection);
   for (int i = 0; i < count && first + i < 37; ++i)
   {
     const int v = values[i];

@@ -91,6 +91,9 @@ public:
   // The fixed colours 0 to 7 and transparent 35; the palette otherwise.
   uint32_t GetColorRGB(int colour) const;
   void SetColors(const uint16_t* values, int first, int count);
+  // Palette entry index (0-36) of the decoder whose page is shown, as alpha,
+  // red, green and blue; false when no decoder shows a page. Any thread.
+  static bool ShownPaletteEntry(int index, uint16_t (&argb)[4]);
 
   // What a test or the dialog reads back.
   uint8_t PageChar(int row, int column) const { return m_pageChars[row * Columns + column]; }

@@ -265,6 +265,7 @@ public:
       : CRecordingPlayer(journal, StreamPlayerNumber::Subtitle)
   {}
   void Process(double /*pts*/, double /*offset*/) override {}
+  void UpdateOverlayInfo(CDVDInputStreamNavigator* /*navigator*/, int /*state*/) override {}
 };
 
 // The playback events, in order.

@@ -1,5 +1,7 @@
 // The teletext decoder over pages the teletext stream player caches from
 // broadcast packets, read back from its cells and its page image.
+#include "player/subtitles/DVDOverlayRenderer.h"
+#include "video/teletext/TeletextWiring.h"
 #include "video/teletext/test/TeletextPackets.h"
 
 namespace
@@ -428,4 +430,19 @@ TEST_F(TeletextDecoderTest, OutOfRangeTripletsAndColourTables)
   cache->pageUpdate = true;
   decoder.RenderPage();
   EXPECT_EQ(decoder.GetColorRGB(16), 0xFFF00050u);
+}
+
+// The software overlay renderer's teletext colours are the palette of the
+// decoder that shows a page, and transparent when none does.
+TEST_F(TeletextDecoderTest, OverlayColoursReadTheShownDecodersPalette)
+{
+  WireTeletext();
+  constexpr int entry = 20;
+  CTeletextDecoder decoder(Source());
+  EXPECT_EQ(CDVDOverlayRenderer::TeletextColour(entry), 0u);
+  ASSERT_TRUE(decoder.InitDecoder());
+  EXPECT_NE(decoder.GetColorRGB(entry), 0u);
+  EXPECT_EQ(CDVDOverlayRenderer::TeletextColour(entry), decoder.GetColorRGB(entry));
+  decoder.EndDecoder();
+  EXPECT_EQ(CDVDOverlayRenderer::TeletextColour(entry), 0u);
 }
