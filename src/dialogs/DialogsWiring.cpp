@@ -502,12 +502,10 @@ void WireToastsAndSelection()
     player.queueToast = [](const std::string& caption, const std::string& text) {
       CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Info, caption, text);
     };
+    // Not cancellable, so only a stopping application ends the wait early:
+    // the player then waits itself.
     player.waitBusy = [](CEvent& ready, unsigned int delayMs) {
-      if (!CGUIDialogBusy::WaitForEvent(ready, delayMs, false))
-        return 0;
-      // The wait also ends without the event when there is no busy dialog
-      // or the application stops: the player then waits itself.
-      return ready.Signaled() ? 1 : -1;
+      return CGUIDialogBusy::WaitForEvent(ready, delayMs, false) ? 1 : -1;
     };
   });
   CServiceStore<RadioDataServices>::Update(

@@ -12,27 +12,34 @@ namespace
 
 constexpr int ControlProgress = 10;
 
-// Owns what the runnable needs until it returns, however long the waiter
-// stays.
+// Runs the runnable, lets go of it, then tells the waiter.
 class CWaitingThread : public CThread
 {
 public:
-  CWaitingThread(std::shared_ptr<IRunnable> runnable, std::shared_ptr<CEvent> done)
-      : CThread("waiting"), m_runnable(std::move(runnable)), m_done(std::move(done))
+  explicit CWaitingThread(std::shared_ptr<IRunnable> runnable)
+      : CThread("waiting"), m_runnable(std::move(runnable))
   {}
+  ~CWaitingThread() override { StopThread(true); }
+
+  CEvent& Done() { return m_done; }
 
 protected:
   void Process() override
   {
     m_runnable->Run();
     m_runnable.reset();
-    m_done->Set();
+    m_done.Set();
   }
 
 private:
   std::shared_ptr<IRunnable> m_runnable;
-  std::shared_ptr<CEvent> m_done;
+  CEvent m_done;
 };
+
+bool OnGuiThread()
+{
+  return GetServices<MIVO::MESSAGING::MessengerServices>()->isApplicationThread();
+}
 
 } // namespace
 
@@ -85,29 +92,28 @@ bool CGUIDialogBusy::WaitForEvent(CEvent& event, unsigned int displayTime, bool 
   if (event.WaitMSec(displayTime))
     return true;
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  // Without the dialog the wait goes on all the same, only unseen.
   auto* dialog = manager.GetWindow<CGUIDialogBusy>(WindowDialogBusy);
-  if (dialog == nullptr)
-    return true;
-  dialog->Open();
+  if (dialog != nullptr)
+    dialog->Open();
 
-  bool cancelled = false;
   const auto messenger = GetServices<MIVO::MESSAGING::MessengerServices>();
-  while (!event.WaitMSec(1))
+  bool set = false;
+  while (!(set = event.WaitMSec(1)))
   {
     // Frames are drawn here only on the GUI thread; they run the messenger
     // too, so a worker's question reaches the screen meanwhile.
     if (messenger->isApplicationThread())
       manager.ProcessRenderLoop(false);
-    if (allowCancel && dialog->IsCanceled())
-    {
-      cancelled = true;
+    if (dialog != nullptr && allowCancel && dialog->IsCanceled())
       break;
-    }
+    // Stopping gives up the wait, but the work has not finished.
     if (messenger->isStopping())
       break;
   }
-  dialog->Close();
-  return !cancelled;
+  if (dialog != nullptr)
+    dialog->Close();
+  return set;
 }
 
 bool CBusyWaiter::Wait(std::shared_ptr<IRunnable> runnable, unsigned int displayTime,
@@ -115,8 +121,14 @@ bool CBusyWaiter::Wait(std::shared_ptr<IRunnable> runnable, unsigned int display
 {
   if (!runnable)
     return false;
-  auto done = std::make_shared<CEvent>();
-  auto* thread = new CWaitingThread(std::move(runnable), done);
-  thread->Create(true);
-  return CGUIDialogBusy::WaitForEvent(*done, displayTime, allowCancel);
+  CWaitingThread thread(std::move(runnable));
+  thread.Create(false);
+  const bool finished = CGUIDialogBusy::WaitForEvent(thread.Done(), displayTime, allowCancel);
+  // A cancel or a stop only ends the dialog: the runnable may still use the
+  // caller's data. The GUI thread keeps the frames and the messenger going
+  // meanwhile, as the runnable may be waiting for them.
+  if (OnGuiThread())
+    while (!thread.WaitForThreadExit(1))
+      CGUIWindowManager::GetInstance().ProcessRenderLoop(false);
+  return finished;
 }

@@ -28,8 +28,9 @@ public:
   bool IsShown() const { return m_bLastVisible && m_active; }
 
   // Any thread. Waits for the event; after displayTime ms shows the dialog
-  // and, on the GUI thread, keeps frames coming. False when the user
-  // cancelled.
+  // (when there is one) and, on the GUI thread, keeps frames coming. True
+  // once the event was set; false when the user cancelled or the
+  // application stops first.
   static bool WaitForEvent(CEvent& event, unsigned int displayTime = 100, bool allowCancel = true);
 
 private:
@@ -39,14 +40,14 @@ private:
 };
 
 // Runs a runnable on a thread of its own ("waiting") behind the busy
-// dialog. The thread shares the runnable: after a cancel, the caller goes on
-// while the runnable finishes on its own and is freed by its last owner, so
-// nothing of the caller's stack is left in use.
+// dialog, and returns only after the runnable has returned, so it may use
+// the caller's data: a cancel or a stop only closes the dialog early. On the
+// GUI thread frames and the messenger keep running until then.
 class CBusyWaiter
 {
 public:
-  // False for no runnable and for a cancelled wait. displayTime as
-  // WaitForEvent.
+  // False for no runnable, a cancelled wait and an application that stopped
+  // before the runnable had finished. displayTime as WaitForEvent.
   static bool Wait(std::shared_ptr<IRunnable> runnable, unsigned int displayTime = 100,
                    bool allowCancel = true);
 };

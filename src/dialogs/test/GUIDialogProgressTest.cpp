@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -188,24 +189,27 @@ TEST_F(ProgressTest, TheStripShowsEachLiveHandleInTurnAndClosesWhenAllFinished)
   EXPECT_FALSE(m_bars->IsDialogRunning());
 }
 
-// Holds until released; tells when it was destroyed.
+// Holds until released, may then ask the main thread something; tells when
+// it was destroyed.
 class CHeldWork : public IRunnable
 {
 public:
-  explicit CHeldWork(std::shared_ptr<CEvent> release, std::shared_ptr<std::atomic<bool>> finished)
-      : m_release(std::move(release)), m_finished(std::move(finished))
+  CHeldWork(std::shared_ptr<CEvent> release, std::shared_ptr<std::atomic<bool>> finished,
+            bool askMainThread = false)
+      : m_release(std::move(release)), m_finished(std::move(finished)), m_ask(askMainThread)
   {}
   ~CHeldWork() override { *m_finished = true; }
   void Run() override
   {
     m_release->Wait();
-    ran = true;
+    if (m_ask)
+      MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgNoOperation);
   }
-  bool ran = false;
 
 private:
   std::shared_ptr<CEvent> m_release;
   std::shared_ptr<std::atomic<bool>> m_finished;
+  bool m_ask;
 };
 
 TEST_F(ProgressTest, AShortWaitNeverShowsTheBusyDialog)
@@ -218,33 +222,107 @@ TEST_F(ProgressTest, AShortWaitNeverShowsTheBusyDialog)
   EXPECT_FALSE(CBusyWaiter::Wait(nullptr));
 }
 
-TEST_F(ProgressTest, ALongWaitShowsTheBusyDialogKeepsFramesComingAndCanBeCancelled)
+// Frames are counted from the one where the wait became visible (the dialog
+// open, or the first frame without a dialog); 0 means never (release: before
+// the wait).
+struct BusyWaitCase
 {
-  auto release = std::make_shared<CEvent>(true, false);
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::weak_ptr<CHeldWork> work;
-  bool shown = false;
-  m_frames.onFrame = [&](int frame) {
-    shown = shown || m_busy->IsShown();
-    // Two seconds of frames, then back.
-    if (frame == 100)
-      Act(m_busy->GetID(), ActionPreviousMenu);
+  const char* name;
+  bool withDialog;
+  bool onGuiThread;
+  int releaseAt;
+  int cancelAt;
+  int stopAt;
+  bool askMainThread;
+  bool result;
+};
+
+TEST_F(ProgressTest, TheBusyWaiterReturnsOnlyAfterItsRunnableAndTellsWhetherItFinished)
+{
+  const BusyWaitCase cases[] = {
+      {"done before the delay", true, true, 0, 0, 0, false, true},
+      {"done later, behind the dialog", true, true, 10, 0, 0, false, true},
+      {"no busy dialog", false, true, 10, 0, 0, false, true},
+      {"cancelled", true, true, 50, 5, 0, false, false},
+      {"cancelled, then asks the main thread", true, true, 20, 5, 0, true, false},
+      {"application stopping", true, true, 30, 0, 5, false, false},
+      {"off the GUI thread, asks the main thread", true, false, 10, 0, 0, true, true},
+      {"off the GUI thread, cancelled", true, false, 30, 5, 0, false, false},
   };
+  for (const auto& row : cases)
   {
-    auto held = std::make_shared<CHeldWork>(release, finished);
-    work = held;
-    EXPECT_FALSE(CBusyWaiter::Wait(std::move(held)));
+    SCOPED_TRACE(row.name);
+    m_stopping = false;
+    if (!row.withDialog)
+      CGUIWindowManager::GetInstance().Remove(m_busy->GetID());
+    auto release = std::make_shared<CEvent>(true, row.releaseAt == 0);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const int framesBefore = m_frames.count;
+    int start = 0;
+    bool shown = false;
+    bool released = row.releaseAt == 0;
+    m_frames.onFrame = [&](int frame) {
+      shown = shown || m_busy->IsShown();
+      if (start == 0 && (!row.withDialog || m_busy->IsDialogRunning()))
+        start = frame;
+      if (start == 0)
+        return;
+      const int at = frame - start + 1;
+      if (at == row.cancelAt)
+        Act(m_busy->GetID(), ActionPreviousMenu);
+      if (at == row.stopAt)
+        m_stopping = true;
+      // After a cancel or a stop the runnable ends only once the dialog
+      // has gone: the wait must outlast the dialog.
+      const bool closesEarly = row.cancelAt > 0 || row.stopAt > 0;
+      if (!released && at >= row.releaseAt && !(closesEarly && m_busy->IsDialogRunning()))
+      {
+        released = true;
+        release->Set();
+      }
+    };
+    // A wait that never serves the runnable's question hangs; this frees it
+    // so the row fails instead.
+    CEvent over;
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+      if (over.WaitMSec(20000))
+        return;
+      rescued = true;
+      MIVO::MESSAGING::CAppMessenger::Get().Cleanup();
+      release->Set();
+    });
+
+    auto wait = [&] {
+      const bool result = CBusyWaiter::Wait(
+          std::make_shared<CHeldWork>(release, finished, row.askMainThread));
+      return std::make_pair(result, finished->load());
+    };
+    std::pair<bool, bool> answer;
+    if (row.onGuiThread)
+      answer = wait();
+    else
+    {
+      auto result = std::async(std::launch::async, wait);
+      EXPECT_TRUE(RunUntil([&] {
+        return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+      }));
+      answer = result.get();
+    }
+    over.Set();
+    watchdog.join();
+
+    EXPECT_EQ(row.result, answer.first);
+    EXPECT_TRUE(answer.second) << "returned before its runnable";
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(row.withDialog && row.releaseAt > 0, shown);
+    EXPECT_EQ(row.releaseAt == 0, m_frames.count == framesBefore);
+    EXPECT_FALSE(m_busy->IsDialogRunning());
+    if (!row.withDialog)
+      CGUIWindowManager::GetInstance().Add(m_busy);
+    m_frames.onFrame = nullptr;
   }
-  EXPECT_TRUE(shown);
-  EXPECT_GE(m_frames.count, 100);
-  EXPECT_FALSE(m_busy->IsDialogRunning());
-  // The runnable still runs, kept alive by its thread, and goes once done.
-  EXPECT_FALSE(*finished);
-  EXPECT_FALSE(work.expired());
-  release->Set();
-  for (int i = 0; i < 500 && !*finished; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(*finished);
+  m_stopping = false;
 }
 
 TEST_F(ProgressTest, TheBusyDialogHidesUnderAnotherModalDialogAndComesBack)
