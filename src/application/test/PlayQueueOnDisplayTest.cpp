@@ -1,5 +1,5 @@
-// The video queue a listing of a source plays, driven with keys in the
-// built program on a display of its own.
+// The video queue a listing of a source or of the library plays, driven
+// with keys in the built program on a display of its own.
 
 #include "application/test/PlaybackOnDisplay.h"
 
@@ -10,6 +10,20 @@ using namespace playbacktest;
 namespace
 {
 
+// Sets <section><name> in the program's settings file to value.
+void SetSetting(const fs::path& file, const std::string& section, const std::string& name,
+                const std::string& value)
+{
+  std::string settings = ReadFile(file);
+  const size_t at = settings.find("<" + section + ">");
+  const size_t from = settings.find("<" + name, at);
+  const size_t to = settings.find("</" + name + ">", from);
+  ASSERT_NE(std::string::npos, at) << settings;
+  ASSERT_NE(std::string::npos, to) << settings;
+  settings.replace(from, to - from, "<" + name + ">" + value);
+  testsupport::WriteFile(file, settings);
+}
+
 // With "play the next item" on, the second of two films plays as its
 // folder is queued; reversing the listing's order while it plays makes the
 // first film the one that follows it, because the window knows its listing
@@ -17,14 +31,8 @@ namespace
 TEST_F(PlaybackOnDisplayTest, AListingResortedWhileItPlaysReordersTheQueue)
 {
   ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
-  std::string settings = ReadFile(UserData() / "guisettings.xml");
-  const size_t section = settings.find("<videoplayer>");
-  const size_t from = settings.find("<autoplaynextitem", section);
-  const size_t to = settings.find("</autoplaynextitem>", from);
-  ASSERT_NE(std::string::npos, section) << settings;
-  ASSERT_NE(std::string::npos, to) << settings;
-  settings.replace(from, to - from, "<autoplaynextitem>true");
-  testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  ASSERT_NO_FATAL_FAILURE(
+      SetSetting(UserData() / "guisettings.xml", "videoplayer", "autoplaynextitem", "true"));
 
   const std::string films = m_root.Path("films") + "/";
   fs::create_directories(films);
@@ -61,6 +69,78 @@ TEST_F(PlaybackOnDisplayTest, AListingResortedWhileItPlaysReordersTheQueue)
   }
   ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + alpha, 1, 40s)) << Log();
   EXPECT_TRUE(LogShows("CApplication::OnPlayBackEnded", 2, 20s)) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Two films a scan took into the library from their NFO files: the first,
+// played from Movies, Titles, with "play the next item" on, is followed by
+// the second, because the queue holds their files, not their library paths.
+TEST_F(PlaybackOnDisplayTest, AFilmPlayedFromTheLibraryTitlesIsFollowedByTheNext)
+{
+  if (!testsupport::HaveTool("sqlite3"))
+    GTEST_SKIP() << "sqlite3 is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const fs::path settings = UserData() / "guisettings.xml";
+  ASSERT_NO_FATAL_FAILURE(SetSetting(settings, "videoplayer", "autoplaynextitem", "true"));
+  ASSERT_NO_FATAL_FAILURE(SetSetting(settings, "videolibrary", "updateonstartup", "true"));
+
+  const std::string films = m_root.Path("films") + "/";
+  fs::create_directories(films);
+  const std::string alpha = ColourFilm("films/alpha.mkv", {"red"}, 3);
+  const std::string bravo = ColourFilm("films/bravo.mkv", {"blue"}, 3);
+  for (const auto& [name, title] : {std::pair{"alpha", "Alpha"}, std::pair{"bravo", "Bravo"}})
+    m_root.Write(std::string("films/") + name + ".nfo",
+                 std::string("<movie><title>") + title + "</title><year>2001</year></movie>");
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><video><default pathversion=\"1\"></default><source>"
+                         "<name>Films</name><path pathversion=\"1\">" +
+                             films + "</path></source></video></sources>");
+  // The folder holds films, named by a scraper that the full NFO files
+  // leave unasked, as the content dialog would have stored it.
+  m_root.Write("home/.local/share/Mivo/addons/metadata.films.test/addon.xml",
+               "<addon id=\"metadata.films.test\" name=\"Films\" version=\"1.0.0\">"
+               "<extension point=\"vrin.metadata.scraper.movies\" library=\"s.xml\"/></addon>");
+  fs::path database;
+  for (const fs::directory_entry& entry : fs::directory_iterator(UserData() / "Database"))
+    if (entry.path().filename().string().rfind("ZeVozora", 0) == 0)
+      database = entry.path();
+  ASSERT_FALSE(database.empty());
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", database.string(),
+                                     "INSERT INTO path (strPath, strContent, strScraper, "
+                                     "scanRecursive, useFolderNames, strSettings, noUpdate, "
+                                     "exclude) VALUES ('" +
+                                         films +
+                                         "', 'movies', 'metadata.films.test', 0, 0, "
+                                         "'', 0, 0)"}));
+
+  CRunning program(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Finished scan.", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("VideoInfoScanner: Adding new item to movies:" + bravo)) << Log();
+  ASSERT_TRUE(FindWindow());
+  // Videos, Movies, then past ".." to Titles and to Alpha, the first title.
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (MyVideoNav.xml) ------", 1, 20s)) << Log();
+  std::this_thread::sleep_for(1s);
+  Key("Return");
+  ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/)")) << Log();
+  for (const char* step : {"Down", "Return"})
+  {
+    std::this_thread::sleep_for(500ms);
+    Key(step);
+  }
+  ASSERT_TRUE(LogShows("GetDirectory (library://video/movies/titles.xml/)")) << Log();
+  for (const char* step : {"Down", "Return"})
+  {
+    std::this_thread::sleep_for(1s);
+    Key(step);
+  }
+  ASSERT_TRUE(LogShows("DVDPlayer: Opening: " + alpha, 1, 20s)) << Log();
+  EXPECT_TRUE(LogShows("DVDPlayer: Opening: " + bravo, 1, 30s)) << Log();
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackEnded", 2, 20s)) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "skipping unplayable item")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
 }

@@ -31,6 +31,7 @@ public:
   using CGUIWindowVideoNav::GetDirectory;
   using CGUIWindowVideoNav::GetFirstUnwatchedItemIndex;
   using CGUIWindowVideoNav::GetStartFolder;
+  using CGUIWindowVideoNav::OnClick;
   using CGUIWindowVideoNav::Refresh;
   using CGUIWindowVideoNav::Update;
 
@@ -399,6 +400,38 @@ TEST_F(GUIWindowVideoNavTest, QueueingUnwatchedOnlySkipsPlayedFiles)
     const std::vector<std::string> expected = mode == 1 ? std::vector<std::string>{fresh}
                                                         : std::vector<std::string>{played, fresh};
     EXPECT_EQ(expected, paths);
+  }
+}
+
+// With "play the next item" on, a film clicked in the titles queues the
+// listing: the queue holds the films' files, not their library paths, which
+// nothing could open, and each entry keeps its library information.
+TEST_F(GUIWindowVideoNavTest, AFilmClickedInTheTitlesQueuesTheFilesOfTheListing)
+{
+  const int alpha = AddMovie("films/alpha.mkv", "Alpha");
+  const int bravo = AddMovie("films/bravo.mkv", "Bravo");
+  CSettings::Get().SetBool(CSettings::SETTING_VIDEOPLAYER_AUTOPLAYNEXTITEM, true);
+  Open("videodb://movies/titles/");
+  int clicked = -1;
+  for (int i = 0; i < m_window->Listing().Size(); ++i)
+    if (m_window->Listing().Get(i)->GetLabel() == "Alpha")
+      clicked = i;
+  ASSERT_GE(clicked, 0) << testing::PrintToString(Labels());
+
+  EXPECT_TRUE(m_window->OnClick(clicked));
+  EXPECT_EQ((std::vector<std::string>{Path("films/alpha.mkv"), Path("films/bravo.mkv")}),
+            VideoPlaylist());
+  ASSERT_EQ(1u, played.size());
+  EXPECT_EQ(Path("films/alpha.mkv"), played[0].path);
+  const PLAYLIST::CPlayList& queue = PLAYLIST::CPlayListPlayer::GetInstance().GetPlaylist(
+      PLAYLIST::PlaylistVideo);
+  ASSERT_EQ(2, queue.size());
+  const int ids[] = {alpha, bravo};
+  for (int i = 0; i < 2; ++i)
+  {
+    ASSERT_TRUE(queue[i]->HasVideoInfoTag());
+    EXPECT_EQ(ids[i], queue[i]->GetVideoInfoTag()->m_iDbId);
+    EXPECT_EQ("movie", queue[i]->GetVideoInfoTag()->m_type);
   }
 }
 
