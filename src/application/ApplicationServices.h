@@ -245,12 +245,18 @@ struct ApplicationServices
   // Re-examine the devices (IAE::DeviceChange), on the audio service's
   // threads.
   CServiceSlot<void()> audioDeviceChange;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationAudio).
   // The system's audio-endpoint notifications for the notification client,
   // registered by the process entry for the main loop's run (false: not
-  // registered, silently).
+  // registered, silently). Filled, the sound cards' udev events reach the
+  // client on a thread of their own: a card's add, remove and change become
+  // OnDeviceAdded, OnDeviceRemoved and OnDeviceStateChanged (active), with
+  // the card's sys path as the device id. Registering a client again keeps
+  // its thread. Empty: false.
   CServiceSlot<bool(CMMNotificationClient* client)> registerAudioNotifications;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationAudio).
+  // Stops and joins the client's thread; no notification follows. A client
+  // not registered: nothing.
   CServiceSlot<void(CMMNotificationClient* client)> unregisterAudioNotifications;
 
   // ---- Stop and Cleanup ----

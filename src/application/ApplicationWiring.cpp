@@ -26,6 +26,7 @@
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
+#include "core/Environment.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -70,6 +71,7 @@
 #include "pictures/windows/PictureCommands.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/IPlayer.h"
@@ -113,6 +115,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -224,8 +229,73 @@ void WireLanguageInformation()
 namespace
 {
 
+// The sound-card monitor of each registered notification client.
+struct AudioNotifications
+{
+  std::mutex lock;
+  std::map<CMMNotificationClient*, std::unique_ptr<CSoundDeviceMonitor>> monitors;
+};
+
+AudioNotifications& Notifications()
+{
+  static AudioNotifications notifications;
+  return notifications;
+}
+
+void NotifyClient(CMMNotificationClient& client, SoundCardChange change, const std::string& card)
+{
+  const std::wstring id = CEnvironment::Utf8ToWide(card);
+  switch (change)
+  {
+    case SoundCardChange::Added:
+      client.OnDeviceAdded(id);
+      break;
+    case SoundCardChange::Removed:
+      client.OnDeviceRemoved(id);
+      break;
+    case SoundCardChange::Changed:
+      // The card is still there: a change is one of a present card.
+      client.OnDeviceStateChanged(id, CMMNotificationClient::DEVICE_STATE_ACTIVE);
+      break;
+  }
+}
+
+bool RegisterAudioNotifications(CMMNotificationClient* client)
+{
+  if (client == nullptr)
+    return false;
+  AudioNotifications& notifications = Notifications();
+  std::lock_guard<std::mutex> lock(notifications.lock);
+  if (notifications.monitors.count(client) != 0)
+    return true;
+  auto monitor = std::make_unique<CSoundDeviceMonitor>(
+      CSoundDeviceMonitor::OpenSource(), [client](SoundCardChange change, const std::string& card) {
+        NotifyClient(*client, change, card);
+      });
+  if (!monitor->Start())
+    return false;
+  notifications.monitors.emplace(client, std::move(monitor));
+  return true;
+}
+
+void UnregisterAudioNotifications(CMMNotificationClient* client)
+{
+  std::unique_ptr<CSoundDeviceMonitor> monitor;
+  {
+    AudioNotifications& notifications = Notifications();
+    std::lock_guard<std::mutex> lock(notifications.lock);
+    const auto found = notifications.monitors.find(client);
+    if (found == notifications.monitors.end())
+      return;
+    monitor = std::move(found->second);
+    notifications.monitors.erase(found);
+  }
+  // Joined outside the lock: a notification under way may still be running.
+  monitor->Stop();
+}
+
 // The application's side of the audio engine: it creates, starts, feeds
-// settings to and stops the one engine.
+// settings to and stops the one engine, and the device changes reach it.
 void WireApplicationAudio()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
@@ -255,6 +325,8 @@ void WireApplicationAudio()
         engine->DeviceChange();
     };
     app.stopAudioEngine = [] { CAEEngineAccess::UnloadEngine(); };
+    app.registerAudioNotifications = &RegisterAudioNotifications;
+    app.unregisterAudioNotifications = &UnregisterAudioNotifications;
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.suspendAudioEngine = [] { CAEEngineAccess::SuspendEngine(); };
