@@ -54,6 +54,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
@@ -1064,9 +1065,44 @@ void WirePlayback()
   });
 }
 
+namespace
+{
+
+void ChangeVideoRating(CFileItem& current, int step)
+{
+  CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
+  if (info == nullptr || !info->GetCurrentItem().HasVideoInfoTag())
+    return;
+  const CVideoInfoTag shown = *info->GetCurrentItem().GetVideoInfoTag();
+  *current.GetVideoInfoTag() = shown;
+  const int rating = shown.m_iUserRating;
+  const int next = step < 0 ? (rating > 1 ? rating - 1 : rating)
+                            : (rating < 10 ? rating + 1 : rating);
+  if (next == rating)
+    return;
+
+  CVideoDatabase db;
+  if (!db.Open())
+    return;
+  const bool stored = db.SetVideoUserRating(shown.m_iDbId, next, shown.m_type);
+  db.Close();
+  if (!stored)
+    return;
+  current.GetVideoInfoTag()->m_iUserRating = next;
+  // The info manager's tag is where the next step starts and what the skin
+  // shows: it takes the new rating too.
+  info->SetCurrentItem(current);
+  CGUIMessage update(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateItem, 0,
+                     std::make_shared<CFileItem>(current));
+  CGUIWindowManager::GetInstance().SendMessage(update);
+}
+
+} // namespace
+
 // The playing file's state in the video library: its resume point, its
-// settings and the part times of a stack. On the caller's thread (the main
-// thread), each with a database object of its own.
+// settings and the part times of a stack, and the user rating the rating
+// actions step. On the caller's thread (the main thread), each with a
+// database object of its own.
 void WireVideoLibraryState()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
@@ -1112,6 +1148,7 @@ void WireVideoLibraryState()
       db.SetStackTimes(stackPath, times);
       db.Close();
     };
+    application.changeVideoRating = &ChangeVideoRating;
   });
 }
 
