@@ -419,14 +419,22 @@ bool CApplication::ActionSteps::ShowInfo(CApplication&, Context& c)
   return true;
 }
 
-bool CApplication::ActionSteps::ChangeRating(CApplication&, Context& c)
+bool CApplication::ActionSteps::ChangeRating(CApplication& app, Context& c)
 {
   if (c.id != ActionIncreaseRating && c.id != ActionDecreaseRating)
     return false;
+  const int step = c.id == ActionIncreaseRating ? 1 : -1;
   const auto services = GetServices<ApplicationServices>();
-  if (!services->changeRating.IsFilled())
-    Missing("music and video databases", c.action);
-  services->changeRating(c.id == ActionIncreaseRating ? 1 : -1);
+  if (app.m_pPlayer->IsPlayingAudio())
+  {
+    if (!services->changeSongRating.IsFilled())
+      Missing("music database", c.action);
+    services->changeSongRating(*app.m_itemCurrentFile, step);
+  }
+  else if (app.m_pPlayer->IsPlayingVideo())
+  {
+    services->changeVideoRating(*app.m_itemCurrentFile, step);
+  }
   return true;
 }
 

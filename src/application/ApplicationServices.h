@@ -109,9 +109,17 @@ struct ApplicationServices
   // Waits for: the PVR manager.
   // Whether the machine may power down now. Empty: true.
   CServiceSlot<bool()> canPowerDown{[] { return true; }};
-  // Waits for: the music database (a song's rating; one slot steps both kinds).
-  // Steps the playing item's rating (+1, -1).
-  CServiceSlot<void(int step)> changeRating;
+  // Filled by: application (WireVideoLibraryState).
+  // Steps the user rating (1..10) of the playing video by +1 or -1, from the
+  // info manager's current video tag into the current item, stores it in the
+  // video library, gives the info manager the new item and tells every
+  // window of it. Without a video tag, at either end of the range or when
+  // the library cannot store it: the rating stays.
+  CServiceSlot<void(CFileItem& currentItem, int step)> changeVideoRating;
+  // Waits for: the music database.
+  // Steps the playing song's rating (0..5) by +1 or -1 and stores it for the
+  // current item's path.
+  CServiceSlot<void(CFileItem& currentItem, int step)> changeSongRating;
   // Filled by: application (WireApplication).
   // Plays an item (false: not started).
   CServiceSlot<bool(const CFileItem& item)> playFile;
@@ -248,12 +256,18 @@ struct ApplicationServices
   // Re-examine the devices (IAE::DeviceChange), on the audio service's
   // threads.
   CServiceSlot<void()> audioDeviceChange;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationAudio).
   // The system's audio-endpoint notifications for the notification client,
   // registered by the process entry for the main loop's run (false: not
-  // registered, silently).
+  // registered, silently). Filled, the sound cards' udev events reach the
+  // client on a thread of their own: a card's add, remove and change become
+  // OnDeviceAdded, OnDeviceRemoved and OnDeviceStateChanged (active), with
+  // the card's sys path as the device id. Registering a client again keeps
+  // its thread. Empty: false.
   CServiceSlot<bool(CMMNotificationClient* client)> registerAudioNotifications;
-  // Waits for: the audio engine.
+  // Filled by: application (WireApplicationAudio).
+  // Stops and joins the client's thread; no notification follows. A client
+  // not registered: nothing.
   CServiceSlot<void(CMMNotificationClient* client)> unregisterAudioNotifications;
 
   // ---- Stop and Cleanup ----

@@ -28,6 +28,7 @@
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
+#include "core/Environment.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -56,6 +57,7 @@
 #include "gui/info/GUIInfoManager.h"
 #include "gui/info/GUIInfoPlayerServices.h"
 #include "gui/info/SkinVariableString.h"
+#include "gui/lib/GUIMessage.h"
 #include "gui/lib/WindowIDs.h"
 #include "input/lib/Action.h"
 #include "input/manager/InputManager.h"
@@ -73,6 +75,7 @@
 #include "pictures/windows/PictureCommands.h"
 #include "platform/win32/MediaManagerServices.h"
 #include "platform/win32/PowerManagerServices.h"
+#include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/Win32UtilServices.h"
 #include "platform/win32/WinEventsServices.h"
 #include "player/IPlayer.h"
@@ -116,6 +119,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -233,8 +239,73 @@ void WireLanguageInformation()
 namespace
 {
 
+// The sound-card monitor of each registered notification client.
+struct AudioNotifications
+{
+  std::mutex lock;
+  std::map<CMMNotificationClient*, std::unique_ptr<CSoundDeviceMonitor>> monitors;
+};
+
+AudioNotifications& Notifications()
+{
+  static AudioNotifications notifications;
+  return notifications;
+}
+
+void NotifyClient(CMMNotificationClient& client, SoundCardChange change, const std::string& card)
+{
+  const std::wstring id = CEnvironment::Utf8ToWide(card);
+  switch (change)
+  {
+    case SoundCardChange::Added:
+      client.OnDeviceAdded(id);
+      break;
+    case SoundCardChange::Removed:
+      client.OnDeviceRemoved(id);
+      break;
+    case SoundCardChange::Changed:
+      // The card is still there: a change is one of a present card.
+      client.OnDeviceStateChanged(id, CMMNotificationClient::DEVICE_STATE_ACTIVE);
+      break;
+  }
+}
+
+bool RegisterAudioNotifications(CMMNotificationClient* client)
+{
+  if (client == nullptr)
+    return false;
+  AudioNotifications& notifications = Notifications();
+  std::lock_guard<std::mutex> lock(notifications.lock);
+  if (notifications.monitors.count(client) != 0)
+    return true;
+  auto monitor = std::make_unique<CSoundDeviceMonitor>(
+      CSoundDeviceMonitor::OpenSource(), [client](SoundCardChange change, const std::string& card) {
+        NotifyClient(*client, change, card);
+      });
+  if (!monitor->Start())
+    return false;
+  notifications.monitors.emplace(client, std::move(monitor));
+  return true;
+}
+
+void UnregisterAudioNotifications(CMMNotificationClient* client)
+{
+  std::unique_ptr<CSoundDeviceMonitor> monitor;
+  {
+    AudioNotifications& notifications = Notifications();
+    std::lock_guard<std::mutex> lock(notifications.lock);
+    const auto found = notifications.monitors.find(client);
+    if (found == notifications.monitors.end())
+      return;
+    monitor = std::move(found->second);
+    notifications.monitors.erase(found);
+  }
+  // Joined outside the lock: a notification under way may still be running.
+  monitor->Stop();
+}
+
 // The application's side of the audio engine: it creates, starts, feeds
-// settings to and stops the one engine.
+// settings to and stops the one engine, and the device changes reach it.
 void WireApplicationAudio()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
@@ -264,6 +335,8 @@ void WireApplicationAudio()
         engine->DeviceChange();
     };
     app.stopAudioEngine = [] { CAEEngineAccess::UnloadEngine(); };
+    app.registerAudioNotifications = &RegisterAudioNotifications;
+    app.unregisterAudioNotifications = &UnregisterAudioNotifications;
   });
   CServiceStore<PowerManagerServices>::Update([](PowerManagerServices& power) {
     power.suspendAudioEngine = [] { CAEEngineAccess::SuspendEngine(); };
@@ -1033,9 +1106,44 @@ void WirePlayback()
   });
 }
 
+namespace
+{
+
+void ChangeVideoRating(CFileItem& current, int step)
+{
+  CGUIInfoManager* info = CGUIInfoManager::GetCreatedInstance();
+  if (info == nullptr || !info->GetCurrentItem().HasVideoInfoTag())
+    return;
+  const CVideoInfoTag shown = *info->GetCurrentItem().GetVideoInfoTag();
+  *current.GetVideoInfoTag() = shown;
+  const int rating = shown.m_iUserRating;
+  const int next = step < 0 ? (rating > 1 ? rating - 1 : rating)
+                            : (rating < 10 ? rating + 1 : rating);
+  if (next == rating)
+    return;
+
+  CVideoDatabase db;
+  if (!db.Open())
+    return;
+  const bool stored = db.SetVideoUserRating(shown.m_iDbId, next, shown.m_type);
+  db.Close();
+  if (!stored)
+    return;
+  current.GetVideoInfoTag()->m_iUserRating = next;
+  // The info manager's tag is where the next step starts and what the skin
+  // shows: it takes the new rating too.
+  info->SetCurrentItem(current);
+  CGUIMessage update(GuiMsgNotifyAll, 0, 0, GuiMsgUpdateItem, 0,
+                     std::make_shared<CFileItem>(current));
+  CGUIWindowManager::GetInstance().SendMessage(update);
+}
+
+} // namespace
+
 // The playing file's state in the video library: its resume point, its
-// settings and the part times of a stack. On the caller's thread (the main
-// thread), each with a database object of its own.
+// settings and the part times of a stack, and the user rating the rating
+// actions step. On the caller's thread (the main thread), each with a
+// database object of its own.
 void WireVideoLibraryState()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
@@ -1081,6 +1189,7 @@ void WireVideoLibraryState()
       db.SetStackTimes(stackPath, times);
       db.Close();
     };
+    application.changeVideoRating = &ChangeVideoRating;
   });
 }
 

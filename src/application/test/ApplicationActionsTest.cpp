@@ -40,7 +40,7 @@ public:
   bool IsPlaying() const override { return true; }
   void Pause() override { paused = !paused; }
   bool IsPaused() const override { return paused; }
-  bool HasVideo() const override { return true; }
+  bool HasVideo() const override { return video; }
   bool HasAudio() const override { return true; }
   void Seek(bool, bool, bool) override {}
   void GetAudioInfo(std::string&) override {}
@@ -51,6 +51,7 @@ public:
   int64_t GetTime() override { return time; }
 
   bool paused = false;
+  bool video = true;
   int speed = 1;
   int64_t seekTo = -1;
   int64_t time = 0;
@@ -107,8 +108,11 @@ protected:
         m_calls.push_back("script " + path);
       };
       table.playFile = [this](const CFileItem&) { return m_calls.push_back("play"), true; };
-      table.changeRating = [this](int step) {
-        m_calls.push_back("rating " + std::to_string(step));
+      table.changeVideoRating = [this](CFileItem&, int step) {
+        m_calls.push_back("video rating " + std::to_string(step));
+      };
+      table.changeSongRating = [this](CFileItem&, int step) {
+        m_calls.push_back("song rating " + std::to_string(step));
       };
       table.canPowerDown = [this] { return m_canPowerDown; };
       table.suspendAudioEngine = [this] { return m_calls.push_back("suspend"), true; };
@@ -226,9 +230,14 @@ TEST_F(ApplicationActionsTest, SpeedPauseAndVolumeActionsDriveThePlayer)
   App().OnAction(CAction(ActionVolumeUp, 1.0f)); // a volume step unmutes
   EXPECT_FALSE(volume.IsMuted());
 
+  // The rating actions step the video's rating, or the song's while audio
+  // alone plays.
   EXPECT_TRUE(App().OnAction(CAction(ActionIncreaseRating)));
   EXPECT_TRUE(App().OnAction(CAction(ActionDecreaseRating)));
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"rating 1", "rating -1"}));
+  player->video = false;
+  EXPECT_TRUE(App().OnAction(CAction(ActionIncreaseRating)));
+  EXPECT_EQ(m_calls,
+            (std::vector<std::string>{"video rating 1", "video rating -1", "song rating 1"}));
 }
 
 // Mute only toggles, and the mute indicator shows the state; the volume bar

@@ -13,7 +13,9 @@
 #include "database/test/DatabaseTestSupport.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "gui/info/GUIInfoManager.h"
 #include "gui/lib/GUIMessage.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
 #include "settings/AdvancedSettings.h"
@@ -23,6 +25,7 @@
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedPlayer.h"
 #include "testsupport/TempFolder.h"
+#include "video/VideoInfoTag.h"
 #include "video/database/VideoDatabase.h"
 #include "video/database/VideoDatabaseWiring.h"
 
@@ -244,6 +247,54 @@ TEST_F(ApplicationFileStateTest, AWatchedFileCountsOncePerPlay)
 
 namespace
 {
+
+// The rating actions step a playing library film's user rating within 1..10
+// and store it in the library; the next step starts from the new rating.
+TEST_F(ApplicationFileStateTest, RatingActionsStepAPlayingFilmsUserRating)
+{
+  struct Case
+  {
+    const char* file;
+    int rating;
+    std::vector<int> actions;
+    int expected;
+  };
+  const Case cases[] = {
+      {"five.mkv", 5, {ActionIncreaseRating}, 6},
+      {"twice.mkv", 5, {ActionIncreaseRating, ActionIncreaseRating}, 7},
+      {"top.mkv", 10, {ActionIncreaseRating}, 10},
+      {"bottom.mkv", 1, {ActionDecreaseRating}, 1},
+      {"lower.mkv", 3, {ActionDecreaseRating}, 2},
+  };
+  CGUIInfoManager::GetInstance();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::string path = m_folder.Folder() + c.file;
+    CFileItem film(path, false);
+    {
+      CVideoDatabase db;
+      ASSERT_TRUE(db.Open());
+      CVideoInfoTag tag;
+      tag.m_strTitle = c.file;
+      tag.m_iUserRating = c.rating;
+      ASSERT_GT(db.SetDetailsForMovie(path, tag, {}), 0);
+      ASSERT_TRUE(db.GetMovieInfo(path, *film.GetVideoInfoTag()));
+      db.Close();
+    }
+    ASSERT_EQ(1, App().PlayFile(film));
+    CGUIMessage started(GuiMsgPlaybackStarted, 0, 0);
+    App().OnMessage(started);
+    for (const int action : c.actions)
+      EXPECT_TRUE(App().OnAction(CAction(action)));
+
+    EXPECT_EQ((Rows{{std::to_string(c.expected)}}),
+              Sql("SELECT userrating FROM movie WHERE c00='" + std::string(c.file) + "'"));
+    EXPECT_EQ(c.expected, App().CurrentFileItem().GetVideoInfoTag()->m_iUserRating);
+    EXPECT_EQ(c.expected,
+              CGUIInfoManager::GetInstance().GetCurrentItem().GetVideoInfoTag()->m_iUserRating);
+  }
+}
 
 TEST_F(ApplicationFileStateTest, StackTimesComeBackFromTheLibrary)
 {

@@ -1,5 +1,6 @@
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/ServiceWiring.h"
 #include "application/Splash.h"
 #include "application/VNApplicationEx.h"
 #include "core/Context.h"
@@ -12,9 +13,12 @@
 #include "input/ButtonTranslator.h"
 #include "input/lib/Action.h"
 #include "input/lib/Key.h"
+#include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/Win32PowerSyscall.h"
+#include "platform/win32/test/SoundEventQueue.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -22,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -443,6 +449,62 @@ TEST(ApplicationAudioNotificationTest, ChangesAreLoggedAndPassedOnUnlessSuspendi
     EXPECT_TRUE(log.Has(std::string("DEBUG: ") + c.logged)) << log.Text();
   }
   setSuspending(false);
+}
+
+// While the process entry's client is registered, the sound cards' events
+// reach it on the monitor's thread and the engine re-examines its devices;
+// unregistering joins that thread. The events come from a queue of the
+// test's own: a machine without udev's daemon sends none.
+TEST(ApplicationAudioNotificationTest, SoundCardEventsReachTheRegisteredClient)
+{
+  WireServices();
+  testsupport::CScopedServices<ApplicationServices> scope(*GetServices<ApplicationServices>());
+  std::atomic<int> changes{0};
+  scope.Update([&changes](ApplicationServices& services) {
+    services.audioDeviceChange = [&changes] { ++changes; };
+  });
+  auto queue = std::make_shared<soundtest::CSoundEventQueue>();
+  ASSERT_TRUE(queue->IsOpen());
+  CSoundDeviceMonitor::SetSourceFactory(
+      [queue] { return std::make_unique<soundtest::CQueueSource>(queue); });
+  testsupport::CLogCapture log;
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  const auto services = GetServices<ApplicationServices>();
+  const char* const card = "/sys/devices/pci0000:00/0000:00:1f.3/sound/card0";
+
+  CMMNotificationClient client;
+  ASSERT_TRUE(services->registerAudioNotifications(&client));
+  EXPECT_TRUE(services->registerAudioNotifications(&client)) << "registered once";
+  EXPECT_EQ(1, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
+  queue->Push("add", "card0", card);
+  queue->Push("add", "pcmC0D0p", std::string(card) + "/pcmC0D0p");
+  queue->Push("change", "card0", card);
+  queue->Push("remove", "card0", card);
+  EXPECT_TRUE(testsupport::Eventually([&] { return changes == 3; }));
+  services->unregisterAudioNotifications(&client);
+  EXPECT_EQ(0, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
+  queue->Push("add", "card1", "/sys/devices/usb1/sound/card1");
+  services->unregisterAudioNotifications(&client);
+  EXPECT_EQ(3, changes);
+  CSoundDeviceMonitor::SetSourceFactory(nullptr);
+
+  const std::string text = log.Text();
+  EXPECT_TRUE(log.Has(std::string("CMMNotificationClient::OnDeviceAdded: Added device: ") + card))
+      << text;
+  EXPECT_TRUE(log.Has("CMMNotificationClient::OnDeviceStateChanged: New device state is "
+                      "DEVICE_STATE_ACTIVE"))
+      << text;
+  EXPECT_TRUE(
+      log.Has(std::string("CMMNotificationClient::OnDeviceRemoved: Removed device: ") + card))
+      << text;
+  EXPECT_FALSE(log.Has("card1")) << text;
+
+  // udev's own monitor: its thread runs while registered; whether udev's
+  // daemon sends anything is the machine's affair.
+  ASSERT_TRUE(services->registerAudioNotifications(&client)) << "this machine has libudev";
+  EXPECT_EQ(1, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
+  services->unregisterAudioNotifications(&client);
+  EXPECT_EQ(0, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName));
 }
 
 // Cleanup runs each owner's step in order: the window manager's windows,

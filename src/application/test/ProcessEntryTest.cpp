@@ -1,6 +1,8 @@
 // The program as a user starts it: the built binary under a private home,
 // runtime folder and installation folder, on a private X server.
 
+#include "platform/win32/SoundDeviceMonitor.h"
+#include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
@@ -700,6 +702,21 @@ protected:
 
   testsupport::CXvfb m_xvfb{"1280x720x24"};
 };
+
+// The running program watches the sound cards for the audio engine on a
+// thread of its own; closing the window ends it with the rest.
+TEST_F(ProcessOnDisplayTest, TheMainLoopWatchesTheSoundCards)
+{
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "sound");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_EQ(
+      1, soundtest::ThreadsNamed(CSoundDeviceMonitor::ThreadName, std::to_string(program.Pid())));
+  const std::vector<unsigned long> windows = FindWindows(m_xvfb.Display(), false);
+  ASSERT_EQ(1u, windows.size());
+  ASSERT_TRUE(SendDeleteWindow(m_xvfb.Display(), windows[0]));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
 
 TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
 {
