@@ -1701,6 +1701,17 @@ void CRenderSystemDX::ProcessRenderThreadCalls()
   }
 }
 
+bool CRenderSystemDX::ServeCallsUntil(const std::function<bool(unsigned int)>& done,
+                                      unsigned int sliceMs)
+{
+  if (!IsRenderThread())
+    return false;
+  do
+    ProcessRenderThreadCalls();
+  while (!done(sliceMs));
+  return true;
+}
+
 void CRenderSystemDX::CancelRenderThreadCalls()
 {
   std::deque<std::shared_ptr<PendingCall>> calls;

@@ -138,6 +138,10 @@ public:
   bool RunOnRenderThread(const std::function<void()>& call);
   bool IsRenderThread() const;
   void ProcessRenderThreadCalls();
+  // On the render thread: runs the calls other threads queue until `done`
+  // (a wait of at most sliceMs) answers true, since what it waits for may
+  // itself wait for one of them; true. Elsewhere false at once.
+  bool ServeCallsUntil(const std::function<bool(unsigned int sliceMs)>& done, unsigned int sliceMs);
 
   // The presentation the window system asks for; ResetRenderSystem stores
   // size, full screen and refresh rate too. The window is the one the swap

@@ -1,5 +1,6 @@
-// The video queue a listing of a source or of the library plays, driven
-// with keys in the built program on a display of its own.
+// The video queue in the built program on a display of its own: a
+// listing of a source or of the library driven with keys, and a queue
+// given to test mode.
 
 #include "application/test/PlaybackOnDisplay.h"
 
@@ -143,6 +144,25 @@ TEST_F(PlaybackOnDisplayTest, AFilmPlayedFromTheLibraryTitlesIsFollowedByTheNext
   EXPECT_EQ(0u, CountOf(Log(), "skipping unplayable item")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Test mode quits once the first film of its queue has ended, while the
+// next one is opening: the next film's video thread then waits on the main
+// thread for its first configuration, and the stop that closes the player
+// must still end at once.
+TEST_F(PlaybackOnDisplayTest, QuittingWhileTheNextFilmOpensEndsAtOnce)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string alpha = ColourFilm("alpha.mkv", {"red"}, 1);
+  const std::string bravo = ColourFilm("bravo.mkv", {"blue"}, 5);
+
+  CRunning program(Command({"--debug", "--test", alpha, bravo}, m_xvfb.Display()));
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(0, program.Wait(40s)) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(1u, CountOf(log, "DVDPlayer: Opening: " + bravo)) << log;
+  EXPECT_NE(std::string::npos, log.find("DVDPlayer: finished waiting", log.find("stop player")))
+      << log;
 }
 
 } // namespace

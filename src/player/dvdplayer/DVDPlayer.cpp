@@ -32,6 +32,8 @@
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/streams/inputs/DVDInputStreamNavigator.h"
 #include "player/streams/inputs/DVDInputStreamPVRManager.h"
+#include "rendering/D3DResourceServices.h"
+#include "rendering/RenderSystemDX.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSettings.h"
 #include "settings/Settings.h"
@@ -48,6 +50,9 @@ namespace
 
 // How long OpenFile waits before the busy dialog shows.
 constexpr unsigned int BusyDialogDelayMs = 500;
+
+// How long a render call of a closing stream player waits at most.
+constexpr unsigned int RenderCallSliceMs = 10;
 
 bool HasValue(double time)
 {
@@ -211,7 +216,15 @@ void CDVDPlayer::CloseFile(bool /*reopen*/)
   }
 
   CLog::Log(LOGNOTICE, "DVDPlayer: waiting for threads to exit");
-  StopThread(true);
+  StopThread(false);
+  // On the render thread the wait keeps running render calls: the player
+  // thread joins its stream players, and the video one may be waiting for
+  // its first configuration there.
+  CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
+  if (renderSystem == nullptr ||
+      !renderSystem->ServeCallsUntil([this](unsigned int ms) { return WaitForThreadExit(ms); },
+                                     RenderCallSliceMs))
+    WaitForThreadExit(CEvent::Infinite);
   m_threadCreated = false;
 
   m_hasVideo = false;
