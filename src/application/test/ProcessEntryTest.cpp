@@ -626,6 +626,52 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
+// A settings file cut short is set aside whole: none of its values (here
+// debug logging and extra logging) reaches the start or the new file.
+TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
+{
+  const std::string values = "<settings>\n  <debug>\n    <showloginfo>true</showloginfo>\n"
+                             "    <extralogging>true</extralogging>\n  </debug>\n";
+  const struct
+  {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"cut inside an element", values + "  <lookandfeel>\n    <sk"},
+      {"cut after the values", values + "</settings>\n"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(UserFolder());
+    fs::create_directories(UserFolder() / "userdata");
+    testsupport::WriteAddonFile(UserFolder() / "userdata/guisettings.xml", c.text);
+    CProgram program({}, Environment(), m_root.Root(), "cut");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("kept the unreadable settings file as")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Enabled debug logging")) << log;
+    EXPECT_EQ(std::string::npos, log.find(" DEBUG: ")) << log;
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(UserFolder() / "userdata"))
+    {
+      if (entry.path().filename().string().starts_with("guisettings.xml.unreadable-"))
+        aside.push_back(entry.path());
+    }
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(c.text, ReadFile(aside.front()));
+    const std::string fresh = ReadFile(UserFolder() / "userdata/guisettings.xml");
+    EXPECT_NE(std::string::npos, fresh.find("<showloginfo default=\"true\">false</showloginfo>"))
+        << fresh;
+    EXPECT_NE(std::string::npos, fresh.find("<extralogging default=\"true\">false</extralogging>"))
+        << fresh;
+  }
+}
+
 // Closing the profile to others takes nothing from its owner: a folder the
 // owner made read-only stays read-only.
 TEST_F(ProcessEntryTest, AProfileItsOwnerMadeReadOnlyStaysReadOnly)

@@ -254,9 +254,20 @@ bool CSettingsManager::Load(const TiXmlElement* root, bool& updated, bool trigge
   if (!triggerEvents)
     return true;
 
-  const bool ok = Load(static_cast<const TiXmlNode*>(root));
+  // A document some part refuses is rejected whole: its values go back to
+  // the defaults and no handler applies any of them.
+  if (!Load(static_cast<const TiXmlNode*>(root)))
+  {
+    updated = false;
+    for (auto& [id, entry] : m_settings)
+    {
+      if (entry.setting != nullptr)
+        entry.setting->Reset();
+    }
+    return false;
+  }
   OnSettingsLoaded();
-  return ok;
+  return true;
 }
 
 bool CSettingsManager::Deserialize(const TiXmlNode* node, bool& updated,

@@ -73,7 +73,9 @@ public:
 
   // Values document. updated: an update record changed a value, so the
   // document should be written again. loadedSettings receives every setting
-  // whose value was read. Callbacks stay silent until SetLoaded.
+  // whose value was read. Callbacks stay silent until SetLoaded. A document
+  // a sub-settings object refuses leaves every value at its default and
+  // the handlers unaware of it.
   bool Load(const TiXmlElement* root, bool& updated, bool triggerEvents = true,
             std::map<std::string, CSetting*>* loadedSettings = nullptr);
   // The value of one setting; false when it was not found or not readable.

@@ -355,9 +355,17 @@ TEST(SettingsValues, HandlersAndSubSettingsTakePartInLoadingAndSaving)
   EXPECT_EQ(events, (Events{"h loading"}));
   events.clear();
 
+  // A document a sub-settings object refuses is rejected whole: none of its
+  // values stays and no handler hears that it was loaded.
   handler.loading = true;
   handler.subLoad = false;
   EXPECT_FALSE(m.manager.Load(values.Root(), updated));
+  EXPECT_EQ(m.manager.GetInt("v.count"), 3);
+  EXPECT_TRUE(m.manager.GetSetting("v.count")->IsDefault());
+  EXPECT_EQ(events, (Events{"h loading", "h sub-load found"}));
+  events.clear();
+  handler.subLoad = true;
+  EXPECT_TRUE(m.manager.Load(values.Root(), updated));
   EXPECT_EQ(m.manager.GetInt("v.count"), 8);
   EXPECT_EQ(events, (Events{"h loading", "h sub-load found", "h loaded"}));
   events.clear();
