@@ -30,14 +30,32 @@ void LogIndex(int /*severity*/, const std::string& message, const std::string& p
     CLog::Log(LOGDEBUG, "CAddonFolderLookup: %s: %s", pluginId.c_str(), message.c_str());
 }
 
+bool IsMetadataPoint(const std::string& point)
+{
+  return point == "vrin.addon.metadata" || point == "mivo.addon.metadata";
+}
+
+// The extension of the type's point; for no type, the first one that is
+// not the metadata.
+const CPluginExtension* ExtensionOfType(const CPluginInfo& plugin, int type)
+{
+  if (type != ADDON_UNKNOWN)
+    return CAddonMgr::GetExtension(&plugin, TranslateType(static_cast<TYPE>(type)));
+  for (const CPluginExtension& extension : plugin.extensions)
+  {
+    if (!IsMetadataPoint(extension.extPointId))
+      return &extension;
+  }
+  return nullptr;
+}
+
 // The object the add-on factory makes of the extension; null when it makes
 // none (no such extension, not for this platform, no library here, ...).
 AddonDescriptorPtr Describe(const PluginInfoPtr& plugin, int type)
 {
   if (plugin == nullptr)
     return nullptr;
-  const CPluginExtension* extension = CAddonMgr::GetExtension(
-      plugin.get(), TranslateType(static_cast<TYPE>(type)));
+  const CPluginExtension* extension = ExtensionOfType(*plugin, type);
   if (extension == nullptr)
     return nullptr;
   AddonPtr addon = CAddonMgr::GetInstance().GetAddonFromDescriptor(plugin.get(),
@@ -100,8 +118,8 @@ private:
 };
 
 CAddonFolderLookup::CAddonFolderLookup()
-    : CAddonFolderLookup(
-          std::vector<std::string>{"special://home/addons/", "special://vrin/addons/"})
+    : CAddonFolderLookup(std::vector<std::string>{
+          "special://home/addons/", "special://vrin/addons/", "special://vrinbin/addons/"})
 {}
 
 CAddonFolderLookup::CAddonFolderLookup(std::vector<std::string> folders)
@@ -174,6 +192,17 @@ std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAddons(int type) const
   for (const PluginInfoPtr& plugin : Indexed())
   {
     if (AddonDescriptorPtr found = Describe(plugin, type))
+      result.push_back(std::move(found));
+  }
+  return result;
+}
+
+std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAllAddons() const
+{
+  std::vector<AddonDescriptorPtr> result;
+  for (const PluginInfoPtr& plugin : Indexed())
+  {
+    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN))
       result.push_back(std::move(found));
   }
   return result;

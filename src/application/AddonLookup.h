@@ -41,14 +41,17 @@ public:
   virtual AddonDescriptorPtr GetAddon(const std::string& id, int type) const = 0;
   // Every installed add-on of the type, by id.
   virtual std::vector<AddonDescriptorPtr> GetAddons(int type) const = 0;
+  // Every installed add-on that has a type, by id, typed by its first
+  // extension.
+  virtual std::vector<AddonDescriptorPtr> GetAllAddons() const = 0;
 };
 
 // The least lookup: the add-on folders as they are on disk, the user's first
 // ("special://home/addons/"), then the installation's
-// ("special://vrin/addons/"); the first folder that holds an id wins. Each
-// look-up brings its descriptor index up to date with the folders, so an
-// add-on written, changed or removed is seen at once; an add-on counts only
-// in the folder named after its id.
+// ("special://vrin/addons/", "special://vrinbin/addons/"); the first folder
+// that holds an id wins. Each look-up brings its descriptor index up to date
+// with the folders, so an add-on written, changed or removed is seen at
+// once; an add-on counts only in the folder named after its id.
 class CAddonFolderLookup : public IAddonLookup
 {
 public:
@@ -58,6 +61,7 @@ public:
 
   AddonDescriptorPtr GetAddon(const std::string& id, int type) const override;
   std::vector<AddonDescriptorPtr> GetAddons(int type) const override;
+  std::vector<AddonDescriptorPtr> GetAllAddons() const override;
 
   // Reads <folder>/addon.xml; null when it is missing, is no add-on, has no
   // extension of the type or the add-on system makes nothing of it.

@@ -65,6 +65,10 @@ public:
         all.push_back(entry.second);
     return all;
   }
+  std::vector<ADDON::AddonDescriptorPtr> GetAllAddons() const override
+  {
+    return GetAddons(ADDON::ADDON_RESOURCE_LANGUAGE);
+  }
 
   std::map<std::string, std::shared_ptr<ADDON::CAddonDescriptor>> addons;
 };
