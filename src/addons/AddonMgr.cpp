@@ -434,10 +434,15 @@ bool CAddonMgr::AddonsFromRepoXML(const TiXmlElement* root, VECADDONS& addons)
   if (!context)
     return false;
   context->RegisterLogger(&FrameworkLog, PluginLogError);
+  // The index was parsed, within the depth limit, into the document the
+  // root belongs to: each entry is read from there, not printed and parsed
+  // once more, which would cost the whole parse again.
   for (const TiXmlElement* element = root->FirstChildElement("addon"); element != nullptr;
        element = element->NextSiblingElement("addon"))
   {
-    if (AddonPtr addon = FromMemory(*context, *element))
+    int read = PluginOk;
+    const PluginInfoPtr plugin = context->LoadPluginDescriptorFromElement(*element, read);
+    if (AddonPtr addon = plugin ? GetAddonFromDescriptor(plugin.get(), "") : nullptr)
       addons.push_back(std::move(addon));
   }
   return true;

@@ -185,6 +185,11 @@ public:
     return Read(document.RootElement(), "", "descriptor in memory", status);
   }
 
+  PluginInfoPtr LoadPluginDescriptorFromElement(const TiXmlElement& element, int& status) override
+  {
+    return Read(&element, "", "descriptor in an index", status);
+  }
+
   int UninstallPlugin(const std::string& id) override
   {
     const auto found = m_plugins.find(id);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class TiXmlElement;
+
 namespace ADDON
 {
 
@@ -117,6 +119,10 @@ public:
   virtual PluginInfoPtr LoadPluginDescriptor(const std::string& folder, int& status) = 0;
   // A whole descriptor document held in memory.
   virtual PluginInfoPtr LoadPluginDescriptorFromMemory(const std::string& text, int& status) = 0;
+  // A descriptor element of a document parsed already (an entry of a
+  // repository index), read where it is rather than printed and parsed again.
+  virtual PluginInfoPtr LoadPluginDescriptorFromElement(const TiXmlElement& element,
+                                                        int& status) = 0;
   // Forgets the add-on until the next scan finds it again.
   virtual int UninstallPlugin(const std::string& id) = 0;
 };

@@ -1,17 +1,14 @@
 #include "application/AddonLookup.h"
 
+#include "addons/Addon.h"
+#include "addons/AddonMgr.h"
+#include "addons/DescriptorIndexer.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
-#include "core/VRINTinyXML.h"
 #include "filesystem/protocols/SpecialProtocol.h"
-#include "paths/PathUtils.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <system_error>
 
 namespace ADDON
 {
@@ -22,105 +19,132 @@ namespace
 std::mutex g_lookupLock;
 std::shared_ptr<const IAddonLookup> g_lookup;
 
-std::string Attribute(const TiXmlElement* element, const char* name)
+// The add-on manager's index reports what is wrong with a descriptor as the
+// program starts; the look-ups read the same files again, so theirs are
+// debugging lines.
+void LogIndex(int /*severity*/, const std::string& message, const std::string& pluginId)
 {
-  const char* value = element->Attribute(name);
-  return value != nullptr ? value : "";
+  if (pluginId.empty())
+    CLog::Log(LOGDEBUG, "CAddonFolderLookup: %s", message.c_str());
+  else
+    CLog::Log(LOGDEBUG, "CAddonFolderLookup: %s: %s", pluginId.c_str(), message.c_str());
 }
 
-std::string WithSlash(std::string folder)
+bool IsMetadataPoint(const std::string& point)
 {
-  if (!folder.empty() && folder.back() != '/')
-    folder += '/';
-  return folder;
+  return point == "vrin.addon.metadata" || point == "mivo.addon.metadata";
 }
 
-// The addon.xml files as last parsed. One resource file opened asks for its
-// add-on several times, each type of a look-up reads the file again, and
-// the files seldom change: a file is parsed again only when its identity,
-// size or times on disk differ from those it was parsed with.
-struct CParsedFile
+// The extension of the type's point; for no type, the first one that is
+// not the metadata.
+const CPluginExtension* ExtensionOfType(const CPluginInfo& plugin, int type)
 {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-  std::shared_ptr<const CVRINTinyXML> document;
-
-  bool Matches(const struct stat& info) const
+  if (type != ADDON_UNKNOWN)
+    return CAddonMgr::GetExtension(&plugin, TranslateType(static_cast<TYPE>(type)));
+  for (const CPluginExtension& extension : plugin.extensions)
   {
-    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
-           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec &&
-           changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
+    if (!IsMetadataPoint(extension.extPointId))
+      return &extension;
   }
-};
+  return nullptr;
+}
 
-// Enough for every add-on of a large installation; past it the cache starts over.
-constexpr size_t MaxParsedFiles = 512;
-
-std::mutex g_parsedLock;
-std::map<std::string, CParsedFile> g_parsed;
-
-std::shared_ptr<const CVRINTinyXML> ParsedFile(const std::string& file, const std::string& real,
-                                               const struct stat& info)
+// The object the add-on factory makes of the extension; null when it makes
+// none (no such extension, not for this platform, no library here, ...).
+AddonDescriptorPtr Describe(const PluginInfoPtr& plugin, int type)
 {
-  {
-    std::lock_guard<std::mutex> lock(g_parsedLock);
-    const auto found = g_parsed.find(real);
-    if (found != g_parsed.end() && found->second.Matches(info))
-      return found->second.document;
-  }
-  auto document = std::make_shared<CVRINTinyXML>();
-  if (!document->LoadFile(file))
-  {
-    CLog::Log(LOGERROR, "ADDONS: unable to load %s, Line %d\n%s", file.c_str(),
-              document->ErrorRow() + 1, document->ErrorDesc());
+  if (plugin == nullptr)
     return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(g_parsedLock);
-  if (g_parsed.size() >= MaxParsedFiles)
-    g_parsed.clear();
-  // Changed while it was read: the next look-up sees other times and reads it again.
-  g_parsed[real] = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, document};
-  return document;
+  const CPluginExtension* extension = ExtensionOfType(*plugin, type);
+  if (extension == nullptr)
+    return nullptr;
+  AddonPtr addon = CAddonMgr::GetInstance().GetAddonFromDescriptor(plugin.get(),
+                                                                   extension->extPointId);
+  if (addon == nullptr)
+    return nullptr;
+  auto descriptor = std::make_shared<CAddonDescriptor>();
+  descriptor->id = addon->ID();
+  descriptor->name = addon->Name();
+  descriptor->version = addon->Version().asString();
+  descriptor->type = addon->Type();
+  descriptor->path = addon->Path();
+  if (!descriptor->path.empty() && descriptor->path.back() != '/')
+    descriptor->path += '/';
+  descriptor->addon = std::move(addon);
+  descriptor->extension = PluginExtensionPtr(plugin, extension);
+  return descriptor;
+}
+
+// The folder's name is the id the add-on is installed under.
+bool IsInstalledUnderItsId(const CPluginInfo& plugin)
+{
+  return std::filesystem::path(plugin.pluginPath).filename() == plugin.identifier;
 }
 
 } // namespace
 
+// One descriptor index over the lookup's folders, kept up to date by a scan
+// at each look-up; the scan reads only descriptors that changed on disk.
+class CAddonFolderLookup::CIndex
+{
+public:
+  std::vector<PluginInfoPtr> Scan(const std::vector<std::string>& collections)
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // The special folders may point elsewhere now: index those instead.
+    if (m_context == nullptr || collections != m_collections)
+    {
+      m_context.reset();
+      int status = PluginOk;
+      if (m_framework.Init() == PluginOk)
+        m_context = m_framework.CreateContext(status);
+      if (m_context == nullptr)
+        return {};
+      for (const std::string& collection : collections)
+        m_context->RegisterPluginCollection(collection);
+      m_context->RegisterLogger(&LogIndex, PluginLogError);
+      m_collections = collections;
+    }
+    m_context->ScanPlugins(0);
+    int status = PluginOk;
+    return m_context->GetPluginsInfo(status);
+  }
+
+private:
+  std::mutex m_lock;
+  CDescriptorIndexer m_framework;
+  std::unique_ptr<IPluginContext> m_context;
+  std::vector<std::string> m_collections;
+};
+
 CAddonFolderLookup::CAddonFolderLookup()
-    : m_folders{"special://home/addons/", "special://vrin/addons/"}
+    : CAddonFolderLookup(std::vector<std::string>{
+          "special://home/addons/", "special://vrin/addons/", "special://vrinbin/addons/"})
 {}
 
 CAddonFolderLookup::CAddonFolderLookup(std::vector<std::string> folders)
-    : m_folders(std::move(folders))
+    : m_folders(std::move(folders)), m_index(std::make_unique<CIndex>())
 {}
 
-std::string CAddonFolderLookup::ExtensionPoint(int type)
+CAddonFolderLookup::~CAddonFolderLookup() = default;
+
+std::vector<PluginInfoPtr> CAddonFolderLookup::Indexed() const
 {
-  switch (type)
+  std::vector<std::string> collections;
+  for (const std::string& folder : m_folders)
   {
-    case ADDON_SKIN:
-      return "vrin.gui.skin";
-    case ADDON_SCRAPER_ALBUMS:
-      return "vrin.metadata.scraper.albums";
-    case ADDON_SCRAPER_ARTISTS:
-      return "vrin.metadata.scraper.artists";
-    case ADDON_SCRAPER_MOVIES:
-      return "vrin.metadata.scraper.movies";
-    case ADDON_SCRAPER_MUSICVIDEOS:
-      return "vrin.metadata.scraper.musicvideos";
-    case ADDON_SCRAPER_TVSHOWS:
-      return "vrin.metadata.scraper.tvshows";
-    case ADDON_SCREENSAVER:
-      return "vrin.ui.screensaver";
-    case ADDON_RESOURCE_LANGUAGE:
-      return "mivo.resource.language";
-    case ADDON_RESOURCE_UISOUNDS:
-      return "mivo.resource.uisounds";
-    default:
-      return "";
+    // A root without a value (no home folder) holds no add-on.
+    const std::string real = CSpecialPaths::TranslatePath(folder);
+    if (!real.empty())
+      collections.push_back(real);
   }
+  std::vector<PluginInfoPtr> installed;
+  for (PluginInfoPtr& plugin : m_index->Scan(collections))
+  {
+    if (IsInstalledUnderItsId(*plugin))
+      installed.push_back(std::move(plugin));
+  }
+  return installed;
 }
 
 bool CAddonFolderLookup::IsAllowedSoundFile(const std::string& relativePath)
@@ -134,82 +158,53 @@ bool CAddonFolderLookup::IsAllowedSoundFile(const std::string& relativePath)
          TextUtils::EndsWithNoCase(relativePath, ".wav");
 }
 
-bool CAddonFolderLookup::IsSafeId(const std::string& id)
-{
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
-         id.find('\\') == std::string::npos && id.find('\0') == std::string::npos;
-}
-
 AddonDescriptorPtr CAddonFolderLookup::ReadDescriptor(const std::string& folder, int type)
 {
-  const std::string point = ExtensionPoint(type);
-  if (point.empty())
+  CDescriptorIndexer framework;
+  int status = framework.Init();
+  const std::unique_ptr<IPluginContext> context = framework.CreateContext(status);
+  if (context == nullptr)
     return nullptr;
-  const std::string file = PathUtils::AddFileToFolder(folder, "addon.xml");
-  const std::string real = CSpecialPaths::TranslatePath(file);
-  struct stat info;
-  if (::stat(real.c_str(), &info) != 0)
-    return nullptr;
-  const std::shared_ptr<const CVRINTinyXML> document = ParsedFile(file, real, info);
-  if (document == nullptr)
-    return nullptr;
-  const TiXmlElement* root = document->RootElement();
-  if (root == nullptr || root->ValueStr() != "addon")
-    return nullptr;
-
-  for (const TiXmlElement* extension = root->FirstChildElement("extension"); extension != nullptr;
-       extension = extension->NextSiblingElement("extension"))
-  {
-    if (Attribute(extension, "point") != point)
-      continue;
-    auto descriptor = std::make_shared<CAddonDescriptor>();
-    descriptor->id = Attribute(root, "id");
-    descriptor->name = Attribute(root, "name");
-    descriptor->version = Attribute(root, "version");
-    descriptor->type = type;
-    descriptor->path = WithSlash(folder);
-    descriptor->extension.reset(static_cast<TiXmlElement*>(extension->Clone()));
-    if (!IsSafeId(descriptor->id))
-      return nullptr;
-    return descriptor;
-  }
-  return nullptr;
+  context->RegisterLogger(&LogIndex, PluginLogError);
+  std::string real = CSpecialPaths::TranslatePath(folder);
+  while (real.size() > 1 && real.back() == '/')
+    real.pop_back();
+  return Describe(context->LoadPluginDescriptor(real, status), type);
 }
 
 AddonDescriptorPtr CAddonFolderLookup::GetAddon(const std::string& id, int type) const
 {
-  if (!IsSafeId(id))
+  if (type == ADDON_UNKNOWN || !CDescriptorIndexer::IsSafeId(id))
     return nullptr;
-  for (const std::string& folder : m_folders)
+  for (const PluginInfoPtr& plugin : Indexed())
   {
-    AddonDescriptorPtr found = ReadDescriptor(PathUtils::AddFileToFolder(folder, id), type);
-    // The folder's name is the id the add-on is installed under.
-    if (found != nullptr && found->id == id)
-      return found;
+    if (plugin->identifier == id)
+      return Describe(plugin, type);
   }
   return nullptr;
 }
 
 std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAddons(int type) const
 {
-  std::map<std::string, AddonDescriptorPtr> byId;
-  for (const std::string& folder : m_folders)
-  {
-    std::error_code error;
-    const std::string real = CSpecialPaths::TranslatePath(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(real, error))
-    {
-      const std::string id = entry.path().filename().string();
-      if (byId.count(id) != 0 || !entry.is_directory(error))
-        continue;
-      AddonDescriptorPtr found = ReadDescriptor(PathUtils::AddFileToFolder(folder, id), type);
-      if (found != nullptr && found->id == id)
-        byId[id] = found;
-    }
-  }
   std::vector<AddonDescriptorPtr> result;
-  for (auto& [id, addon] : byId)
-    result.push_back(addon);
+  if (type == ADDON_UNKNOWN)
+    return result;
+  for (const PluginInfoPtr& plugin : Indexed())
+  {
+    if (AddonDescriptorPtr found = Describe(plugin, type))
+      result.push_back(std::move(found));
+  }
+  return result;
+}
+
+std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAllAddons() const
+{
+  std::vector<AddonDescriptorPtr> result;
+  for (const PluginInfoPtr& plugin : Indexed())
+  {
+    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN))
+      result.push_back(std::move(found));
+  }
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "application/ApplicationWiring.h"
 
+#include "addons/Addon.h"
 #include "addons/AddonsServices.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
@@ -40,6 +41,7 @@
 #include "dialogs/GUIDialogVolumeBar.h"
 #include "dialogs/PlayerOsdServices.h"
 #include "filesystem/DirectoryPromptServices.h"
+#include "filesystem/File.h"
 #include "filesystem/FileServices.h"
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/NetworkShareServices.h"
@@ -748,6 +750,18 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->path = descriptor->path;
   record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
                        descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS;
+  if (const std::shared_ptr<ADDON::IAddon>& addon = descriptor->addon)
+  {
+    record->libPath = addon->LibPath();
+    // An icon or fan-art file the add-on does not have leaves the browser's
+    // default picture.
+    if (XFILE::CFile::Exists(addon->Icon()))
+      record->icon = addon->Icon();
+    record->fanart = addon->FanArt();
+    for (const auto& dependency : addon->GetDeps())
+      record->dependencies.insert(dependency.first);
+    record->broken = addon->Props().broken;
+  }
   return record;
 }
 
@@ -770,6 +784,14 @@ void WireSkinsAndLanguages()
           if (auto found = lookup->GetAddon(id, kind))
             return AddonRecordOf(found);
       return nullptr;
+    };
+    // Nothing disables an add-on before the add-on manager: all are enabled.
+    addons.getAllAddons = [](bool enabled) {
+      AddonRecords all;
+      if (enabled)
+        for (const auto& found : ADDON::GetAddonLookup()->GetAllAddons())
+          all.push_back(AddonRecordOf(found));
+      return all;
     };
     addons.getAddons = [](int type, AddonRecords& out, bool enabled) {
       if (!enabled)

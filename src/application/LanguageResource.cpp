@@ -1,9 +1,11 @@
 #include "application/LanguageResource.h"
 
+#include "addons/AddonMgr.h"
 #include "core/TextUtils.h"
-#include "core/VRINTinyXML.h"
 #include "filesystem/File.h"
 #include "paths/PathUtils.h"
+
+#include <optional>
 
 namespace ADDON
 {
@@ -11,12 +13,28 @@ namespace ADDON
 namespace
 {
 
-std::string Text(const TiXmlElement* parent, const char* name, const std::string& fallback)
+const CPluginConfigElement* Child(const CPluginConfigElement* parent, const char* name)
 {
-  const TiXmlElement* child = parent != nullptr ? parent->FirstChildElement(name) : nullptr;
-  if (child == nullptr || child->GetText() == nullptr)
-    return fallback;
-  return child->GetText();
+  std::vector<const CPluginConfigElement*> children;
+  CAddonMgr::GetInstance().GetExtElements(parent, name, children);
+  return children.empty() ? nullptr : children.front();
+}
+
+std::string Text(const CPluginConfigElement* parent, const char* name, const std::string& fallback)
+{
+  const std::string text = CAddonMgr::GetInstance().GetExtValue(parent, name);
+  return text.empty() ? fallback : text;
+}
+
+// An attribute given empty differs from one not given.
+std::optional<std::string> Attribute(const CPluginConfigElement& element, const char* name)
+{
+  for (const auto& [key, value] : element.attributes)
+  {
+    if (key == name)
+      return value;
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -28,41 +46,37 @@ CLanguageResource::FromDescriptor(const CAddonDescriptor& descriptor)
   addon->id = descriptor.id;
   addon->name = descriptor.name;
   addon->path = descriptor.path;
-  const TiXmlElement* extension = descriptor.extension.get();
-  if (extension == nullptr)
+  if (descriptor.extension == nullptr)
     return addon;
-  if (const char* locale = extension->Attribute("locale"))
+  const CAddonMgr& manager = CAddonMgr::GetInstance();
+  const CPluginConfigElement* extension = &descriptor.extension->configuration;
+  const std::string locale = manager.GetExtValue(extension, "@locale");
+  if (!locale.empty())
     addon->locale = CLocaleName::FromText(locale);
 
-  const TiXmlElement* charsets = extension->FirstChildElement("charsets");
+  const CPluginConfigElement* charsets = Child(extension, "charsets");
   addon->guiCharset = Text(charsets, "gui", addon->guiCharset);
-  if (const TiXmlElement* gui = charsets != nullptr ? charsets->FirstChildElement("gui") : nullptr)
-  {
-    const char* unicode = gui->Attribute("unicodefont");
-    addon->forceUnicodeFont = unicode != nullptr && TextUtils::EqualsNoCase(unicode, "true");
-  }
+  if (const CPluginConfigElement* gui = Child(charsets, "gui"))
+    addon->forceUnicodeFont = TextUtils::EqualsNoCase(manager.GetExtValue(gui, "@unicodefont"),
+                                                      "true");
   addon->subtitleCharset = Text(charsets, "subtitle", addon->subtitleCharset);
 
   // Disc languages default to the language part of the locale.
   const std::string language = addon->locale.IsValid() ? addon->locale.GetLanguage()
                                                        : std::string("en");
-  const TiXmlElement* dvd = extension->FirstChildElement("dvd");
+  const CPluginConfigElement* dvd = Child(extension, "dvd");
   addon->dvdMenuLanguage = Text(dvd, "menu", language);
   addon->dvdAudioLanguage = Text(dvd, "audio", language);
   addon->dvdSubtitleLanguage = Text(dvd, "subtitle", language);
 
-  if (const TiXmlElement* tokens = extension->FirstChildElement("sorttokens"))
+  std::vector<const CPluginConfigElement*> tokens;
+  manager.GetExtElements(Child(extension, "sorttokens"), "token", tokens);
+  for (const CPluginConfigElement* token : tokens)
   {
-    for (const TiXmlElement* token = tokens->FirstChildElement("token"); token != nullptr;
-         token = token->NextSiblingElement("token"))
-    {
-      if (token->GetText() == nullptr)
-        continue;
-      const char* separators = token->Attribute("separators");
-      const std::string text = token->GetText();
-      for (const char separator : std::string(separators != nullptr ? separators : " ._"))
-        addon->sortTokens.insert(text + separator);
-    }
+    if (!token->value || token->value->empty())
+      continue;
+    for (const char separator : Attribute(*token, "separators").value_or(" ._"))
+      addon->sortTokens.insert(*token->value + separator);
   }
   return addon;
 }

@@ -1,5 +1,6 @@
 #include "application/SkinInfo.h"
 
+#include "addons/AddonMgr.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
@@ -57,10 +58,9 @@ bool LegacyRecord(std::string name, CDisplayResolution& out)
   return false;
 }
 
-std::string Attribute(const TiXmlElement* element, const char* name)
+std::string Attribute(const CPluginConfigElement* element, const char* name)
 {
-  const char* value = element->Attribute(name);
-  return value != nullptr ? value : "";
+  return CAddonMgr::GetInstance().GetExtValue(element, std::string("@") + name);
 }
 
 std::string LocalizedString(int id)
@@ -106,11 +106,12 @@ CSkinInfo::CSkinInfo(const CAddonDescriptor& descriptor)
       {WindowPrograms, "0"}, {WindowPictures, "1"},       {WindowMusic, "2"},
       {WindowVideos, "3"},   {WindowFileManager, "7"},    {WindowSettings, "5"},
       {WindowWeather, "8"}};
-  const TiXmlElement* extension = descriptor.extension.get();
-  if (extension == nullptr)
+  if (descriptor.extension == nullptr)
     return;
-  for (const TiXmlElement* res = extension->FirstChildElement("res"); res != nullptr;
-       res = res->NextSiblingElement("res"))
+  const CPluginConfigElement* extension = &descriptor.extension->configuration;
+  std::vector<const CPluginConfigElement*> resolutions;
+  CAddonMgr::GetInstance().GetExtElements(extension, "res", resolutions);
+  for (const CPluginConfigElement* res : resolutions)
   {
     const int width = std::atoi(Attribute(res, "width").c_str());
     const int height = std::atoi(Attribute(res, "height").c_str());

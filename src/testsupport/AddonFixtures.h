@@ -69,6 +69,13 @@ inline std::string SolidPng(int width, int height, uint8_t red, uint8_t green, u
          chunk("IEND", "");
 }
 
+// The metadata every add-on carries; without it an add-on runs on no
+// platform and none is made of it.
+inline std::string MetadataExtension()
+{
+  return "  <extension point=\"vrin.addon.metadata\"><platform>all</platform></extension>\n";
+}
+
 inline void WriteAddonFile(const std::filesystem::path& path, const std::string& content)
 {
   std::filesystem::create_directories(path.parent_path());
@@ -90,8 +97,8 @@ inline std::filesystem::path WriteSkin(const std::filesystem::path& addons, cons
                      "  <extension point=\"vrin.gui.skin\" effectslowdown=\"1.0\">\n"
                      "    <res width=\"1280\" height=\"720\" aspect=\"16:9\" default=\"true\" "
                      "folder=\"720p\"/>\n"
-                     "  </extension>\n"
-                     "</addon>\n");
+                     "  </extension>\n" +
+                     MetadataExtension() + "</addon>\n");
   if (withHome)
     WriteAddonFile(skin / "720p/Home.xml",
                    "<window><defaultcontrol>2</defaultcontrol><controls>"
@@ -117,8 +124,8 @@ inline std::filesystem::path WriteLanguage(const std::filesystem::path& addons,
                      locale +
                      "\">\n"
                      "    <charsets><gui unicodefont=\"true\">CP1252</gui></charsets>\n"
-                     "  </extension>\n"
-                     "</addon>\n");
+                     "  </extension>\n" +
+                     MetadataExtension() + "</addon>\n");
   WriteAddonFile(language / "resources/langinfo.xml",
                  "<language locale=\"" + locale.substr(0, 2) +
                      "\"><regions><region name=\"Here\" locale=\"GB\"/></regions></language>");

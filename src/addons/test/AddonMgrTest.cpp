@@ -209,6 +209,10 @@ public:
   {
     return m_inner->LoadPluginDescriptorFromMemory(text, status);
   }
+  PluginInfoPtr LoadPluginDescriptorFromElement(const TiXmlElement& element, int& status) override
+  {
+    return m_inner->LoadPluginDescriptorFromElement(element, status);
+  }
   int UninstallPlugin(const std::string& id) override { return m_inner->UninstallPlugin(id); }
 
 private:

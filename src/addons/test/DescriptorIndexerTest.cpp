@@ -200,6 +200,71 @@ TEST_F(DescriptorIndexerTest, ReadsDescriptorsFromMemoryWithinBounds)
   EXPECT_FALSE(m_context->LoadPluginDescriptorFromMemory(Descriptor("..", ""), status));
 }
 
+// What an element is read as, field by field, in document order.
+std::string Flattened(const CPluginConfigElement& element)
+{
+  std::string text = "<" + element.name;
+  for (const auto& [name, value] : element.attributes)
+    text += " " + name + "=[" + value + "]";
+  text += element.value ? "|" + *element.value + "|" : "";
+  for (const CPluginConfigElement& child : element.children)
+    text += Flattened(child);
+  return text + ">";
+}
+
+std::string Flattened(const PluginInfoPtr& plugin)
+{
+  if (!plugin)
+    return "none";
+  std::string text = plugin->identifier + "|" + plugin->name + "|" + plugin->version + "|" +
+                     plugin->providerName + "|" + plugin->pluginPath + "|" + plugin->abiBcVersion;
+  for (const CPluginImport& import : plugin->imports)
+    text += " import " + import.pluginId + "@" + import.version + (import.optional ? "?" : "");
+  for (const CPluginExtension& extension : plugin->extensions)
+    text += " " + extension.extPointId + Flattened(extension.configuration);
+  return text;
+}
+
+// An index entry read where it lies in its document is the record its text
+// printed and parsed alone would give, entities, CDATA, white space and
+// refusals included.
+TEST_F(DescriptorIndexerTest, AnIndexEntryReadInPlaceIsTheRecordOfItsText)
+{
+  const char* const entries[] = {
+      R"(<addon id="plugin.a" name="A &amp; B" version="1.2" provider-name="P &lt;p&gt;">
+           <backwards-compatibility abi="1.0"/>
+           <requires><import addon="vrin.python" version="2.25.0"/>
+             <import addon="script.six" version="1.15" optional="true"/></requires>
+           <extension point="vrin.python.pluginsource" library="main.py">
+             <provides>video   audio</provides></extension>
+           <extension point="vrin.addon.metadata">
+             <summary lang="de_DE">Filme &amp; Serien</summary>
+             <description><![CDATA[<b>bold</b> & more]]></description>
+             <platform> all </platform><!-- not read --></extension></addon>)",
+      R"(<addon id="skin.b"><extension point="vrin.gui.skin"><res width="1280"/>text<res/>
+           tail</extension></addon>)",
+      R"(<addon id=".."><extension point="vrin.gui.skin"/></addon>)",
+      R"(<addon id="x"><extension library="x.py"/></addon>)",
+      R"(<addon id="y"><requires><import version="1"/></requires></addon>)",
+  };
+  for (const char* entry : entries)
+  {
+    CVRINTinyXML document;
+    ASSERT_TRUE(document.Parse(std::string("<addons>") + entry + "</addons>", TIXML_ENCODING_UTF8))
+        << entry;
+    const TiXmlElement& element = *document.RootElement()->FirstChildElement("addon");
+    TiXmlPrinter printer;
+    element.Accept(&printer);
+    int status = -1;
+    const PluginInfoPtr inPlace = m_context->LoadPluginDescriptorFromElement(element, status);
+    const int inPlaceStatus = status;
+    const PluginInfoPtr fromText = m_context->LoadPluginDescriptorFromMemory(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + printer.Str(), status);
+    EXPECT_EQ(Flattened(fromText), Flattened(inPlace)) << entry;
+    EXPECT_EQ(status, inPlaceStatus) << entry;
+  }
+}
+
 TEST(DescriptorIndexerIdTest, KeepsIdsInsideTheirFolder)
 {
   for (const char* id : {"skin.pemtar", "a..b", "plugin.video.x-y_z", "résumé"})

@@ -163,12 +163,18 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
   testsupport::WriteSkin(Addons(), "skin.both");
   testsupport::WriteAddonFile(UserAddons() / "skin.both/addon.xml",
                               "<addon id=\"skin.both\" version=\"9.0\"><extension "
-                              "point=\"vrin.gui.skin\"/></addon>");
+                              "point=\"vrin.gui.skin\"/>" +
+                                  testsupport::MetadataExtension() + "</addon>");
   testsupport::WriteLanguage(Addons(), "resource.language.en_gb", "en_GB", {{1, "One"}});
   testsupport::WriteAddonFile(Addons() / "skin.broken/addon.xml", "<addon id=\"skin.broken\"");
+  testsupport::WriteAddonFile(Addons() / "skin.renamed/addon.xml",
+                              "<addon id=\"skin.other\"><extension point=\"vrin.gui.skin\"/>" +
+                                  testsupport::MetadataExtension() + "</addon>");
+  // Made for another platform only: the add-on system makes nothing of it.
   testsupport::WriteAddonFile(
-      Addons() / "skin.renamed/addon.xml",
-      "<addon id=\"skin.other\"><extension point=\"vrin.gui.skin\"/></addon>");
+      Addons() / "skin.elsewhere/addon.xml",
+      "<addon id=\"skin.elsewhere\"><extension point=\"vrin.gui.skin\"/><extension "
+      "point=\"vrin.addon.metadata\"><platform>osx</platform></extension></addon>");
 
   const auto lookup = ADDON::GetAddonLookup();
   struct Case
@@ -186,6 +192,7 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
       {"skin.missing", ADDON::ADDON_SKIN, nullptr},
       {"skin.broken", ADDON::ADDON_SKIN, nullptr},
       {"skin.renamed", ADDON::ADDON_SKIN, nullptr},
+      {"skin.elsewhere", ADDON::ADDON_SKIN, nullptr},
       {"../addons/skin.shipped", ADDON::ADDON_SKIN, nullptr},
       {"..", ADDON::ADDON_SKIN, nullptr},
       {"", ADDON::ADDON_SKIN, nullptr},
@@ -212,7 +219,8 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
   // What was read before gives way to the file as it is now.
   testsupport::WriteAddonFile(UserAddons() / "skin.both/addon.xml",
                               "<addon id=\"skin.both\" version=\"10.0\"><extension "
-                              "point=\"vrin.gui.skin\"/></addon>");
+                              "point=\"vrin.gui.skin\"/>" +
+                                  testsupport::MetadataExtension() + "</addon>");
   const ADDON::AddonDescriptorPtr changed = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN);
   ASSERT_NE(changed, nullptr);
   EXPECT_EQ(changed->version, "10.0");
@@ -319,7 +327,8 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
                               "<res width=\"1920\" height=\"1080\" folder=\"1080i\"/>"
                               "<res width=\"1280\" height=\"720\" aspect=\"1:2:3\" folder=\"720p\" "
                               "default=\"true\"/>"
-                              "</extension></addon>");
+                              "</extension>" +
+                                  testsupport::MetadataExtension() + "</addon>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Home.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Startup.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/1080i/Only.xml", "<window/>");

@@ -108,6 +108,7 @@
 #include "settings/lib/SettingSection.h"
 #include "settings/windows/GUIDialogContentSettings.h"
 #include "settings/windows/GUIDialogSettingsManualBase.h"
+#include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedD3DRenderSystem.h"
@@ -3142,7 +3143,8 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
     m_vrin.Write(std::string("addons/") + id + "/addon.xml",
                  std::string("<addon id=\"") + id + "\" name=\"" + id +
                      "\" version=\"1.0.0\"><extension point=\"" + point +
-                     "\" library=\"scraper.xml\"/></addon>");
+                     "\" library=\"scraper.xml\"/>" + testsupport::MetadataExtension() +
+                     "</addon>");
   ADDON::SetAddonLookup(nullptr);
   OpenScreen();
   auto* dialog = dynamic_cast<CGUIDialogContentSettings*>(

@@ -8,6 +8,7 @@
 #include "input/lib/Action.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
+#include "testsupport/AddonFixtures.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -54,7 +55,8 @@ protected:
     std::filesystem::create_directories(m_skin + "/resources");
     std::ofstream(m_skin + "/addon.xml")
         << "<addon id=\"" << SoundSkin << "\" version=\"1.0.0\" name=\"Test sounds\">"
-        << "<extension point=\"mivo.resource.uisounds\"/></addon>";
+        << "<extension point=\"mivo.resource.uisounds\"/>" << testsupport::MetadataExtension()
+        << "</addon>";
     Tone("select.wav", 1000);
     Tone("open.wav", 1500);
     Tone("shared.wav", 700);

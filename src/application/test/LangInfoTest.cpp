@@ -1,4 +1,5 @@
 #include "application/LangInfo.h"
+#include "addons/DescriptorIndexer.h"
 #include "application/AddonLookup.h"
 #include "application/LangInfoServices.h"
 #include "application/ServiceWiring.h"
@@ -63,6 +64,10 @@ public:
       for (const auto& entry : addons)
         all.push_back(entry.second);
     return all;
+  }
+  std::vector<ADDON::AddonDescriptorPtr> GetAllAddons() const override
+  {
+    return GetAddons(ADDON::ADDON_RESOURCE_LANGUAGE);
   }
 
   std::map<std::string, std::shared_ptr<ADDON::CAddonDescriptor>> addons;
@@ -173,9 +178,15 @@ protected:
     addon->type = ADDON::ADDON_RESOURCE_LANGUAGE;
     addon->path = m_temp.Path(addon->id) + "/";
     CVRINTinyXML document;
-    document.Parse("<extension point=\"vrin.resource.language\" locale=\"" + code + "\">" +
-                   extension + "</extension>");
-    addon->extension.reset(static_cast<TiXmlElement*>(document.RootElement()->Clone()));
+    document.Parse("<addon id=\"" + addon->id +
+                   "\"><extension point=\"mivo.resource.language\" locale=\"" + code + "\">" +
+                   extension + "</extension></addon>");
+    std::string error;
+    const ADDON::PluginInfoPtr plugin = ADDON::CDescriptorIndexer::ReadDescriptor(
+        document.RootElement(), addon->path, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    if (plugin != nullptr)
+      addon->extension = ADDON::PluginExtensionPtr(plugin, &plugin->extensions.front());
     m_temp.Write(addon->id + "/langinfo.xml", langinfo);
     m_temp.Write(addon->id + "/strings.po", "msgid \"\"\nmsgstr \"\"\n\nmsgctxt \"#1\"\n"
                                             "msgid \"One\"\nmsgstr \"\"\n");

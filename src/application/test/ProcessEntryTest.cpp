@@ -1264,6 +1264,89 @@ TEST_F(ProcessOnDisplayTest, HomeShowsTheSkinsPictures)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// The add-on browser as a user reaches it, from keys of their own key map:
+// the add-on folders indexed at start without a complaint of the indexer,
+// the look-and-feel types of the shipped add-ons under their localized
+// names with their default icons, and every shipped add-on under its name.
+// Each entry is made a favourite, which keeps the label and icon it showed.
+TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  for (const fs::directory_entry& shipped : fs::directory_iterator(ShippedAddons()))
+  {
+    const fs::path installed = m_root / "install/addons" / shipped.path().filename();
+    if (!fs::exists(installed))
+      fs::create_directory_symlink(shipped.path(), installed);
+  }
+  fs::create_directories(UserFolder() / "userdata/keymaps");
+  testsupport::WriteFile(
+      UserFolder() / "userdata/keymaps/addons.xml",
+      "<keymap><global><keyboard>"
+      "<a mod=\"ctrl\">ActivateWindow(Programs,addons://user/category.lookandfeel/,return)</a>"
+      "<b mod=\"ctrl\">ActivateWindow(Programs,addons://user/all/,return)</b>"
+      "</keyboard></global></keymap>");
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "addons");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const auto key = [&](const char* name) {
+    testsupport::RunTool(
+        {"env", display, "xdotool", "windowfocus", "--sync", std::to_string(windows[0])}, "", "",
+        true);
+    testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
+  };
+  const auto logShows = [&](const std::string& text, size_t times) {
+    return testsupport::Eventually([&] { return CountOf(Log(), text) >= times; }, 20s);
+  };
+  // Each entry in turn, from the one after "..", through the context menu.
+  size_t menus = 0;
+  const auto addEachToFavourites = [&](const char* next, size_t entries) {
+    for (size_t i = 0; i < entries; ++i)
+    {
+      key(next);
+      std::this_thread::sleep_for(300ms);
+      key("Menu");
+      ASSERT_TRUE(logShows("------ Window Init (DialogContextMenu.xml) ------", ++menus)) << Log();
+      std::this_thread::sleep_for(300ms);
+      key("Down"); // past "Go to root"
+      key("Return");
+      ASSERT_TRUE(logShows("------ Window Deinit (DialogContextMenu.xml) ------", menus)) << Log();
+    }
+  };
+
+  // The types show as icons, the add-ons as a list.
+  key("ctrl+a");
+  ASSERT_TRUE(logShows("CGUIMediaWindow::GetDirectory (addons://user/category.lookandfeel/)", 1))
+      << Log();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Right", 4));
+  key("ctrl+b");
+  ASSERT_TRUE(logShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", 1)) << Log();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 5));
+  key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  const std::string favourites = ReadFile(UserFolder() / "userdata/favourites.xml");
+  for (const char* entry :
+       {"<favourite name=\"Interface sounds\" thumb=\"DefaultAddonUISounds.png\">",
+        "<favourite name=\"Languages\" thumb=\"DefaultAddonLanguage.png\">",
+        "<favourite name=\"Screensaver\" thumb=\"DefaultAddonScreensaver.png\">",
+        "<favourite name=\"Skin\" thumb=\"DefaultAddonSkin.png\">", "<favourite name=\"Black\">",
+        "<favourite name=\"Dim\">", "<favourite name=\"English\">", "<favourite name=\"Pemtar\">",
+        "<favourite name=\"Pemtar interface sounds\">"})
+    EXPECT_NE(std::string::npos, favourites.find(entry)) << entry << "\n" << favourites;
+  const std::string log = Log();
+  for (const char* complaint : {"ADDON: cpluff", "ADDONS: ", "add-on descriptors could not"})
+    EXPECT_EQ(std::string::npos, log.find(complaint)) << complaint << "\n" << log;
+}
+
 // A user's key map may name a command with a parameter: Ctrl+S set to
 // "SetStereoMode(split_vertical)" puts the GUI side by side (Home's left
 // half shows again in the right half of the screen), and the mode is kept

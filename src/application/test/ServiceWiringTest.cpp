@@ -160,6 +160,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -758,6 +759,30 @@ TEST_F(ServiceWiringSettings, TheBuiltInScreensaversHaveTheirNames)
     ASSERT_NE(addon, nullptr) << id;
     EXPECT_EQ(name, addon->name);
   }
+  ADDON::SetAddonLookup(previous);
+}
+
+// addons:// lists what the add-on lookup finds: the shipped add-ons that
+// have a type, each once under its first extension's type, all enabled;
+// the system add-ons without an extension are not listed.
+TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
+{
+  WireServices();
+  const auto previous = ADDON::GetAddonLookup();
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+      std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
+  const auto addons = GetServices<AddonServices>();
+  std::map<std::string, int> listed;
+  for (const AddonRecordPtr& addon : addons->getAllAddons(true))
+    EXPECT_TRUE(listed.emplace(addon->id, addon->type).second) << addon->id;
+  const std::map<std::string, int> shipped = {
+      {"resource.language.en_gb", ADDON::ADDON_RESOURCE_LANGUAGE},
+      {"resource.uisounds.pemtar", ADDON::ADDON_RESOURCE_UISOUNDS},
+      {"screensaver.vrin.builtin.black", ADDON::ADDON_SCREENSAVER},
+      {"screensaver.vrin.builtin.dim", ADDON::ADDON_SCREENSAVER},
+      {"skin.pemtar", ADDON::ADDON_SKIN}};
+  EXPECT_EQ(shipped, listed);
+  EXPECT_TRUE(addons->getAllAddons(false).empty());
   ADDON::SetAddonLookup(previous);
 }
 

@@ -58,8 +58,8 @@ struct AddonServices
   // The installed add-on with that id; type 0 accepts any type; enabledOnly
   // leaves disabled ones out. Empty: null.
   CServiceSlot<AddonRecordPtr(const std::string& id, int type, bool enabledOnly)> getAddon;
-  // Waits for: the add-on manager.
-  // Every installed add-on whose enabled state equals the flag.
+  // Filled by: application (WireApplication).
+  // Every installed add-on whose enabled state equals the flag. Empty: none.
   CServiceSlot<AddonRecords(bool enabled)> getAllAddons;
   // Filled by: application (WireApplication).
   // The installed add-ons of one type with that enabled state, appended;

@@ -414,6 +414,180 @@ def item_recently_played(draw):
     polyline(draw, [(64, 34), (64, 64), (86, 78)])
 
 
+
+# Add-on types: what the kind of add-on does. Information providers are a
+# lens over what they tell about.
+def lens(draw):
+    draw.ellipse(s(10, 10, 90, 90), outline=WHITE, width=9 * SCALE)
+    draw.line(s(82, 82, 114, 114), fill=WHITE, width=14 * SCALE)
+
+
+def addon_album_info(draw):
+    lens(draw)
+    draw.ellipse(s(30, 30, 70, 70), fill=WHITE)
+    draw.ellipse(s(45, 45, 55, 55), fill=CLEAR)
+
+
+def addon_artist_info(draw):
+    lens(draw)
+    draw.ellipse(s(40, 26, 60, 46), fill=WHITE)
+    draw.chord(s(28, 48, 72, 92), 180, 360, fill=WHITE)
+
+
+def addon_movie_info(draw):
+    lens(draw)
+    draw.polygon(s(40, 30, 40, 70, 70, 50), fill=WHITE)
+
+
+def addon_music_video_info(draw):
+    lens(draw)
+    draw.line(s(56, 28, 56, 62), fill=WHITE, width=6 * SCALE)
+    draw.polygon(s(53, 26, 70, 35, 70, 45, 58, 39), fill=WHITE)
+    draw.ellipse(s(34, 54, 58, 72), fill=WHITE)
+
+
+def addon_tv_info(draw):
+    lens(draw)
+    draw.rounded_rectangle(s(28, 34, 72, 62), 4 * SCALE, outline=WHITE, width=6 * SCALE)
+    draw.line(s(40, 70, 60, 70), fill=WHITE, width=6 * SCALE)
+
+
+def addon_info_library(draw):
+    lens(draw)
+    for y in (34, 50, 66):
+        draw.line(s(32, y, 68, y), fill=WHITE, width=6 * SCALE)
+
+
+def addon_screensaver(draw):
+    """A screen at rest: a moon on it."""
+    icon_tv(draw)
+    draw.ellipse(s(44, 36, 80, 72), fill=WHITE)
+    draw.ellipse(s(56, 30, 90, 64), fill=CLEAR)
+
+
+def addon_visualization(draw):
+    """The bars of a spectrum."""
+    for x, top in ((14, 70), (36, 34), (58, 52), (80, 18), (102, 60)):
+        draw.rounded_rectangle(s(x, top, x + 14, 112), 4 * SCALE, fill=WHITE)
+
+
+def addon_lyrics(draw):
+    draw.line(s(36, 18, 36, 62), fill=WHITE, width=7 * SCALE)
+    draw.polygon(s(33, 14, 58, 26, 58, 40, 40, 31), fill=WHITE)
+    draw.ellipse(s(12, 52, 40, 74), fill=WHITE)
+    for y, left in ((40, 70), (64, 62), (88, 14), (110, 14)):
+        draw.line(s(left, y, 116, y), fill=WHITE, width=7 * SCALE)
+
+
+def addon_helper(draw):
+    """Code: angle brackets around a stroke."""
+    polyline(draw, [(40, 34), (12, 64), (40, 94)], width=9)
+    polyline(draw, [(88, 34), (116, 64), (88, 94)], width=9)
+    draw.line(s(74, 24, 54, 104), fill=WHITE, width=9 * SCALE)
+
+
+def addon_library(draw):
+    """Books on a shelf: code others build on."""
+    for x, top in ((16, 22), (42, 30), (68, 22)):
+        draw.rounded_rectangle(s(x, top, x + 20, 104), 4 * SCALE, outline=WHITE, width=6 * SCALE)
+    draw.polygon(s(92, 34, 110, 30, 120, 102, 102, 106), fill=WHITE)
+    draw.line(s(8, 112, 120, 112), fill=WHITE, width=6 * SCALE)
+
+
+def addon_subtitles(draw):
+    draw.rounded_rectangle(s(10, 20, 118, 108), 8 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.line(s(30, 72, 98, 72), fill=WHITE, width=8 * SCALE)
+    draw.line(s(42, 90, 86, 90), fill=WHITE, width=8 * SCALE)
+
+
+def addon_context_item(draw):
+    """A menu with one entry picked."""
+    draw.rounded_rectangle(s(18, 10, 110, 118), 8 * SCALE, outline=WHITE, width=7 * SCALE)
+    draw.rounded_rectangle(s(26, 50, 102, 74), 4 * SCALE, fill=WHITE)
+    for y in (32, 94):
+        draw.line(s(34, y, 94, y), fill=WHITE, width=7 * SCALE)
+
+
+def addon_skin(draw):
+    """A window with its parts laid out."""
+    draw.rounded_rectangle(s(10, 16, 118, 112), 8 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.rectangle(s(10, 16, 118, 38), fill=WHITE)
+    draw.rounded_rectangle(s(24, 50, 56, 100), 4 * SCALE, fill=WHITE)
+    for y in (56, 74, 92):
+        draw.line(s(68, y, 104, y), fill=WHITE, width=6 * SCALE)
+
+
+def addon_repository(draw):
+    """A box things come from."""
+    draw.rounded_rectangle(s(14, 52, 114, 116), 6 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.line(s(14, 70, 114, 70), fill=WHITE, width=6 * SCALE)
+    draw.line(s(64, 10, 64, 40), fill=WHITE, width=9 * SCALE)
+    draw.polygon(s(46, 36, 82, 36, 64, 56), fill=WHITE)
+
+
+def addon_pvr_client(draw):
+    icon_tv(draw)
+    draw.line(s(64, 24, 40, 4), fill=WHITE, width=6 * SCALE)
+    draw.line(s(64, 24, 88, 4), fill=WHITE, width=6 * SCALE)
+    draw.ellipse(s(54, 48, 74, 68), fill=WHITE)
+
+
+def wave(draw, left, right):
+    points = []
+    for i in range(25):
+        x = left + (right - left) * i / 24
+        points.append((x, 64 - 20 * math.sin(i / 24 * 4 * math.pi)))
+    polyline(draw, points, width=6)
+
+
+def addon_audio_encoder(draw):
+    """Sound packed into a file."""
+    wave(draw, 8, 52)
+    draw.polygon(s(56, 52, 70, 64, 56, 76), fill=WHITE)
+    path(draw, [(78, 30), (104, 30), (120, 46), (120, 98), (78, 98)], width=7)
+
+
+def addon_audio_decoder(draw):
+    """Sound from a file."""
+    path(draw, [(8, 30), (34, 30), (50, 46), (50, 98), (8, 98)], width=7)
+    draw.polygon(s(58, 52, 72, 64, 58, 76), fill=WHITE)
+    wave(draw, 78, 120)
+
+
+def addon_service(draw):
+    """A cog: it runs in the background."""
+    for i in range(8):
+        angle = math.radians(i * 45)
+        draw.line(s(64 + 34 * math.cos(angle), 64 + 34 * math.sin(angle),
+                    64 + 54 * math.cos(angle), 64 + 54 * math.sin(angle)),
+                  fill=WHITE, width=16 * SCALE)
+    draw.ellipse(s(24, 24, 104, 104), fill=WHITE)
+    draw.ellipse(s(48, 48, 80, 80), fill=CLEAR)
+
+
+def addon_language(draw):
+    """A speech bubble."""
+    draw.rounded_rectangle(s(10, 14, 118, 88), 16 * SCALE, outline=WHITE, width=8 * SCALE)
+    draw.polygon(s(30, 84, 54, 84, 26, 114), fill=WHITE)
+    for y, right in ((40, 96), (62, 76)):
+        draw.line(s(32, y, right, y), fill=WHITE, width=7 * SCALE)
+
+
+def addon_ui_sounds(draw):
+    """A loudspeaker and what it sounds."""
+    draw.polygon(s(12, 48, 34, 48, 62, 22, 62, 106, 34, 80, 12, 80), fill=WHITE)
+    for radius in (22, 42):
+        box = s(58 - radius, 64 - radius, 58 + radius, 64 + radius)
+        draw.arc(box, -45, 45, fill=WHITE, width=7 * SCALE)
+
+
+def addon_audio_dsp(draw):
+    """The sliders of a mixing desk."""
+    for x, knob in ((30, 40), (64, 80), (98, 54)):
+        draw.line(s(x, 12, x, 116), fill=WHITE, width=6 * SCALE)
+        draw.rounded_rectangle(s(x - 14, knob - 9, x + 14, knob + 9), 4 * SCALE, fill=WHITE)
+
+
 DEFAULT_ICONS = {
     "DefaultFolder.png": item_folder,
     "DefaultFolderBack.png": item_folder_back,
@@ -465,6 +639,33 @@ DEFAULT_ICONS = {
     "DefaultRecentlyAddedMusicVideos.png": item_recently_added,
     "DefaultMusicRecentlyAdded.png": item_recently_added,
     "DefaultMusicRecentlyPlayed.png": item_recently_played,
+    "DefaultAddonAlbumInfo.png": addon_album_info,
+    "DefaultAddonArtistInfo.png": addon_artist_info,
+    "DefaultAddonMovieInfo.png": addon_movie_info,
+    "DefaultAddonMusicVideoInfo.png": addon_music_video_info,
+    "DefaultAddonTvInfo.png": addon_tv_info,
+    "DefaultAddonInfoLibrary.png": addon_info_library,
+    "DefaultAddonScreensaver.png": addon_screensaver,
+    "DefaultAddonVisualization.png": addon_visualization,
+    "DefaultAddonWeather.png": icon_weather,
+    "DefaultAddonLyrics.png": addon_lyrics,
+    "DefaultAddonHelper.png": addon_helper,
+    "DefaultAddonLibrary.png": addon_library,
+    "DefaultAddonSubtitles.png": addon_subtitles,
+    "DefaultAddonContextItem.png": addon_context_item,
+    "DefaultAddonSkin.png": addon_skin,
+    "DefaultAddonWebSkin.png": item_country,
+    "DefaultAddonRepository.png": addon_repository,
+    "DefaultAddonPVRClient.png": addon_pvr_client,
+    "DefaultAddonVideo.png": icon_videos,
+    "DefaultAddonMusic.png": icon_music,
+    "DefaultAddonAudioEncoder.png": addon_audio_encoder,
+    "DefaultAddonAudioDecoder.png": addon_audio_decoder,
+    "DefaultAddonService.png": addon_service,
+    "DefaultAddonImages.png": icon_pictures,
+    "DefaultAddonLanguage.png": addon_language,
+    "DefaultAddonUISounds.png": addon_ui_sounds,
+    "DefaultAddonAudioDSP.png": addon_audio_dsp,
 }
 
 
