@@ -675,85 +675,6 @@ def icon(draw_function):
     return finish(image, 128, 128)
 
 
-
-# The add-on kinds' default icons: what the add-on is about, drawn smaller,
-# with the add-on block in the lower right corner that marks an add-on.
-def item_equaliser(draw):
-    for x, top in ((22, 58), (46, 26), (70, 46), (94, 70)):
-        draw.rounded_rectangle(s(x, top, x + 14, 112), 4 * SCALE, fill=WHITE)
-
-
-def item_speech(draw):
-    draw.rounded_rectangle(s(10, 16, 118, 88), 14 * SCALE, outline=WHITE, width=8 * SCALE)
-    draw.polygon(s(30, 84, 30, 114, 58, 84), fill=WHITE)
-    for x in (40, 64, 88):
-        draw.ellipse(s(x - 7, 45, x + 7, 59), fill=WHITE)
-
-
-def item_subtitles(draw):
-    draw.rounded_rectangle(s(10, 22, 118, 106), 10 * SCALE, outline=WHITE, width=8 * SCALE)
-    draw.line(s(28, 70, 100, 70), fill=WHITE, width=8 * SCALE)
-    draw.line(s(40, 88, 88, 88), fill=WHITE, width=8 * SCALE)
-
-
-def item_speaker(draw):
-    draw.polygon(s(14, 48, 40, 48, 70, 20, 70, 108, 40, 80, 14, 80), fill=WHITE)
-    for radius in (22, 40):
-        draw.arc(s(64 - radius, 64 - radius, 64 + radius, 64 + radius), -45, 45,
-                 fill=WHITE, width=7 * SCALE)
-
-
-def item_moon(draw):
-    draw.ellipse(s(14, 14, 114, 114), fill=WHITE)
-    draw.ellipse(s(42, 2, 126, 86), fill=CLEAR)
-
-
-def item_lyrics(draw):
-    item_song(draw)
-    for y in (96, 112):
-        draw.line(s(86, y, 120, y), fill=WHITE, width=6 * SCALE)
-
-
-def addon_icon(motif):
-    """The motif at three quarters of the size, with the add-on block."""
-    inner = icon(motif).resize((96 * SCALE, 96 * SCALE), Image.LANCZOS)
-    image, draw = canvas(128, 128)
-    image.alpha_composite(inner, (2 * SCALE, 2 * SCALE))
-    draw.rounded_rectangle(s(82, 82, 124, 124), 8 * SCALE, fill=CLEAR)
-    draw.rounded_rectangle(s(88, 88, 122, 122), 7 * SCALE, fill=WHITE)
-    return finish(image, 128, 128)
-
-
-ADDON_ICONS = {
-    "DefaultAddonAlbumInfo.png": item_album,
-    "DefaultAddonArtistInfo.png": unknown_user,
-    "DefaultAddonAudioDSP.png": item_equaliser,
-    "DefaultAddonAudioDecoder.png": item_song,
-    "DefaultAddonAudioEncoder.png": item_disc,
-    "DefaultAddonContextItem.png": item_playlist,
-    "DefaultAddonHelper.png": icon_settings,
-    "DefaultAddonImages.png": icon_pictures,
-    "DefaultAddonInfoLibrary.png": item_info_provider,
-    "DefaultAddonLanguage.png": item_speech,
-    "DefaultAddonLibrary.png": item_program,
-    "DefaultAddonLyrics.png": item_lyrics,
-    "DefaultAddonMovieInfo.png": item_movies,
-    "DefaultAddonMusic.png": icon_music,
-    "DefaultAddonMusicVideoInfo.png": item_music_videos,
-    "DefaultAddonPVRClient.png": icon_tv,
-    "DefaultAddonRepository.png": item_hard_disk,
-    "DefaultAddonScreensaver.png": item_moon,
-    "DefaultAddonService.png": icon_power,
-    "DefaultAddonSkin.png": item_look_and_feel,
-    "DefaultAddonSubtitles.png": item_subtitles,
-    "DefaultAddonTvInfo.png": icon_tv,
-    "DefaultAddonUISounds.png": item_speaker,
-    "DefaultAddonVideo.png": icon_videos,
-    "DefaultAddonVisualization.png": item_equaliser,
-    "DefaultAddonWeather.png": icon_weather,
-    "DefaultAddonWebSkin.png": item_network,
-}
-
 def chevron(pointing_right):
     """A value spinner's arrow: the previous value left, the next right."""
     image, draw = canvas(24, 24)
@@ -782,8 +703,6 @@ def main():
         pictures["icons/%s.png" % name] = icon(draw_function)
     for name, draw_function in list(TOAST_ICONS.items()) + list(DEFAULT_ICONS.items()):
         pictures[name] = icon(draw_function)
-    for name, motif in ADDON_ICONS.items():
-        pictures[name] = addon_icon(motif)
     for name, image in pictures.items():
         image.save(os.path.join(out, name), optimize=True)
     return 0
