@@ -9,6 +9,7 @@
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "items/FileItem.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
 
@@ -194,6 +195,34 @@ TEST_F(AddonDatabaseTest, FilesOutsideTheVersionRangeAreLeftAlone)
   EXPECT_EQ(newer, testsupport::ReadFile(File()));
   CAddonDatabase database;
   EXPECT_FALSE(database.Open());
+}
+
+// Media databases sent to a server leave the add-on database a local file.
+TEST_F(AddonDatabaseTest, ServerSettingsOfTheMediaDatabasesLeaveItLocal)
+{
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  CDbConnectionSettings* const media[] = {&advanced.databaseMusic, &advanced.databaseVideo,
+                                          &advanced.databaseTV, &advanced.databaseEpg,
+                                          &advanced.databaseADSP};
+  std::vector<CDbConnectionSettings> saved;
+  for (CDbConnectionSettings* settings : media)
+  {
+    saved.push_back(*settings);
+    settings->type = "mysql";
+    settings->host = "127.0.0.1";
+    settings->port = "1";
+    settings->user = "user";
+    settings->pass = "pass";
+  }
+  const bool started = Start();
+  CAddonDatabase database;
+  const bool opened = database.Open();
+  database.Close();
+  for (size_t i = 0; i < saved.size(); ++i)
+    *media[i] = saved[i];
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Rows({{"20"}}), Sql("SELECT idVersion FROM version"));
 }
 
 class AddonQueriesTest : public AddonDatabaseTest
