@@ -18,7 +18,7 @@ struct DatabaseServices
   CServiceSlot<std::string()> getDatabaseFolder{
       [] { return std::string("special://masterprofile/Database/"); }};
 
-  // Waits for: the add-on database.
+  // Filled by: addons (WireAddons).
   // Each database's own subsystem: a new object of its database class,
   // which the database manager updates at start-up and then destroys.
   // Called by CDatabaseManager::Initialize on its thread (the main thread at

@@ -1,6 +1,7 @@
 // The program as a user starts it: the built binary under a private home,
 // runtime folder and installation folder, on a private X server.
 
+#include "addons/test/AddonDatabaseSchema.h"
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
@@ -670,6 +671,24 @@ TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
     EXPECT_NE(std::string::npos, fresh.find("<extralogging default=\"true\">false</extralogging>"))
         << fresh;
   }
+}
+
+// The start makes the add-on database in the profile, with its whole schema.
+TEST_F(ProcessEntryTest, TheStartMakesTheAddonDatabase)
+{
+  CProgram program({}, Environment(), m_root.Root(), "addondb");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  std::string schema;
+  EXPECT_EQ(0,
+            testsupport::RunToolForOutput(
+                {"sqlite3", (UserFolder() / "userdata/Database/Addons20.db").string(), ".schema"},
+                schema))
+      << Log();
+  EXPECT_EQ(addontest::AddonDatabaseSchema, schema);
 }
 
 // Closing the profile to others takes nothing from its owner: a folder the

@@ -1,4 +1,7 @@
 #include "application/ServiceWiring.h"
+#include "addons/AddonDatabase.h"
+#include "addons/AddonMgr.h"
+#include "addons/AddonsWiring.h"
 #include "application/SaveFileStateServices.h"
 #include "application/SkinInfo.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
@@ -43,6 +46,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseServices.h"
 #include "database/Dataset.h"
+#include "database/test/DatabaseTestSupport.h"
 #include "filesystem/CurlServices.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryPromptServices.h"
@@ -163,6 +167,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -741,6 +746,88 @@ TEST(ServiceWiring, AddonFoldersAskTheTextureManager)
   EXPECT_TRUE(GetServices<VideoDatabaseServices>()->hasTexture.IsFilled());
   EXPECT_EQ(GetServices<VideoDatabaseServices>()->hasTexture("DefaultGenre.png"),
             CGUITextureManager::GetInstance().HasTexture("DefaultGenre.png"));
+}
+
+// The addons:// listings of repositories and searches read the add-on
+// database once the database manager made it.
+TEST(ServiceWiring, AddonFoldersListTheAddonDatabase)
+{
+  WireServices();
+  const testsupport::CTempFolder folder("pemtar-wiring-addondb");
+  dbtest::CScopedDatabaseFolder databases(folder);
+  WireAddons();
+  const auto directory = GetServices<AddonsDirectoryServices>();
+  AddonRecords before;
+  EXPECT_FALSE(directory->getRepositoryAddons("repo.a", before));
+
+  CDatabaseManager::GetInstance().Initialize(true);
+  {
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    ADDON::AddonProps props("plugin.found", ADDON::ADDON_PLUGIN, "1.2.0", "1.0.0");
+    props.name = "Found it";
+    props.dependencies = {{"vrin.python", {ADDON::AddonVersion("2.0.0"), false}}};
+    ASSERT_GT(database.AddRepository("repo.a",
+                                     {ADDON::CAddonMgr::GetInstance().AddonFromProps(props)}, "sum",
+                                     ADDON::AddonVersion("1.0.0")),
+              0);
+  }
+
+  struct Case
+  {
+    const char* name;
+    std::function<bool(AddonRecords&)> list;
+    bool result;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"a checked repository",
+       [&](AddonRecords& out) { return directory->getRepositoryAddons("repo.a", out); },
+       true,
+       {"plugin.found"}},
+      {"an unknown repository",
+       [&](AddonRecords& out) { return directory->getRepositoryAddons("repo.b", out); },
+       false,
+       {}},
+      {"all repositories",
+       [&](AddonRecords& out) {
+         out = directory->getAllRepositoryAddons();
+         return true;
+       },
+       true,
+       {"plugin.found"}},
+      {"a search that matches",
+       [&](AddonRecords& out) {
+         out = directory->searchAddons("Found");
+         return true;
+       },
+       true,
+       {"plugin.found"}},
+      {"a search that does not",
+       [&](AddonRecords& out) {
+         out = directory->searchAddons("absent");
+         return true;
+       },
+       true,
+       {}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    AddonRecords records;
+    EXPECT_EQ(c.result, c.list(records));
+    std::vector<std::string> ids;
+    for (const AddonRecordPtr& record : records)
+    {
+      ids.push_back(record->id);
+      EXPECT_EQ("1.2.0", record->version);
+      EXPECT_EQ(ADDON::ADDON_PLUGIN, record->type);
+      EXPECT_TRUE(record->isPluginSource);
+      EXPECT_EQ(std::set<std::string>{"vrin.python"}, record->dependencies);
+    }
+    EXPECT_EQ(c.ids, ids);
+  }
+  CDatabaseManager::GetInstance().Deinitialize();
 }
 
 // The built-in screensavers are named as the shipped add-ons name them, so

@@ -15,18 +15,18 @@ class CVariant;
 // no add-on properties, no dialog shows and the skin has no textures.
 struct AddonsDirectoryServices
 {
-  // Waits for: the add-on database.
+  // Filled by: addons (WireAddons).
   // The add-ons whose name, summary or description contain the text. Empty:
   // none.
   CServiceSlot<AddonRecords(const std::string& text)> searchAddons;
-  // Waits for: the add-on database.
+  // Filled by: addons (WireAddons).
   // The add-ons listed by any repository that is not disabled. Empty: none.
   CServiceSlot<AddonRecords()> getAllRepositoryAddons;
-  // Waits for: the add-on database.
+  // Filled by: addons (WireAddons).
   // The add-ons the repository lists, appended; false when the repository has
   // no recorded check (no checksum or last-check time). Empty: false.
   CServiceSlot<bool(const std::string& repositoryId, AddonRecords& addons)> getRepositoryAddons;
-  // Waits for: the add-on database.
+  // Waits for: the add-on manager (the add-on's whole record).
   // The item properties "Addon.ID", "Addon.Type", "Addon.Name", "Addon.Version"
   // and the others of the add-on. Empty: none are set.
   CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
