@@ -238,8 +238,9 @@ public:
   static bool ShowLoginScreen();
   // Makes the profile at index current as a choice on the login screen
   // does: its settings, services, language and start window. False when the
-  // profile could not be loaded or its language could not, which leaves the
-  // current window as it was.
+  // profile's settings could not be loaded: the master is then loaded again
+  // and the login screen shows. False as well when its language could not
+  // be loaded, which leaves the current window as it was.
   bool LoadProfileAtLogin(int index);
 
   // ---- library scans and clean-ups (ApplicationLibraries.cpp) ----

@@ -15,6 +15,24 @@
 
 using namespace MIVO::MESSAGING;
 
+namespace
+{
+// A profile that could not be entered leaves the program as a log-off does:
+// the master loaded for the login screen, which then shows. Nothing of the
+// failed profile stays current, and the window the load came from (the
+// profiles window is the master's alone) is left.
+void ReturnToLoginScreen(const ApplicationServices& services)
+{
+  CProfilesManager& profiles = CProfilesManager::GetInstance();
+  if (!profiles.LoadProfile(0))
+    CLog::Log(LOGERROR, "CApplication: the master profile could not be loaded again");
+  services.controlNetworkServices(true);
+  CGUIWindowManager& windows = CGUIWindowManager::GetInstance();
+  if (windows.GetActiveWindow() != WindowLoginScreen)
+    windows.ActivateWindow(WindowLoginScreen);
+}
+} // namespace
+
 bool CApplication::ShowLoginScreen()
 {
   const CProfilesManager* profiles = CProfilesManager::Created();
@@ -48,7 +66,10 @@ bool CApplication::LoadProfileAtLogin(int index)
     // A profile whose settings cannot be read is not entered: nothing of it
     // would be its own.
     if (!profiles.LoadProfile(static_cast<size_t>(index)))
+    {
+      ReturnToLoginScreen(*services);
       return false;
+    }
   }
   services->controlNetworkServices(true);
 

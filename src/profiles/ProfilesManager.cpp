@@ -194,6 +194,7 @@ void CProfilesManager::Clear()
   CScopedLock lock(m_critical);
   m_usingLoginScreen = false;
   m_profileLoadedForLogin = false;
+  m_settingsFailed = false;
   m_lastUsedProfile = 0;
   m_nextProfileId = 0;
   SetCurrentProfileId(0);
@@ -237,7 +238,7 @@ bool CProfilesManager::LoadProfile(size_t index)
   if (index == m_currentProfile)
     return true;
 
-  if (!m_profileLoadedForLogin)
+  if (!m_profileLoadedForLogin && !m_settingsFailed)
   {
     if (auto skin = CSkinSettings::GetInstance().CurrentSkin())
       skin->SaveSettings();
@@ -253,8 +254,10 @@ bool CProfilesManager::LoadProfile(size_t index)
   {
     CLog::Log(LOGFATAL, "CProfilesManager: unable to load settings for profile \"%s\"",
               m_profiles.at(index).getName().c_str());
+    m_settingsFailed = true;
     return false;
   }
+  m_settingsFailed = false;
   settings.SetLoaded();
 
   CreateProfileFolders();

@@ -92,6 +92,9 @@ private:
   std::vector<CProfile> m_profiles;
   bool m_usingLoginScreen = false;
   bool m_profileLoadedForLogin = false;
+  // The current profile's settings could not be read: it holds nothing of
+  // its own that leaving it could save.
+  bool m_settingsFailed = false;
   int m_autoLoginProfile = -1;
   size_t m_lastUsedProfile = 0;
   size_t m_currentProfile = 0;

@@ -96,8 +96,9 @@ struct TopWindowsServices
   // ---- profiles ----
   // Filled by: application (WireApplication).
   // Loads the profile at index (settings, sources, services, start window).
-  // False when it could not be loaded or its language could not; the
-  // window shown stays. Empty: false, no profile loads.
+  // False when its settings could not be loaded (the master is loaded again
+  // and the login screen shows) or its language could not (the window shown
+  // stays). Empty: false, no profile loads.
   CServiceSlot<bool(int index)> loadProfile;
   // Waits for: the PVR manager.
   // Whether a power-down may go ahead (it may ask the user). Empty: true.

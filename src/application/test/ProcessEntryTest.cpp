@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -1479,6 +1480,100 @@ TEST_F(ProcessOnDisplayTest, TheLoginScreenStartsAndLoadsTheChosenProfile)
   const std::string stored = ReadFile(profiles);
   EXPECT_NE(std::string::npos, stored.find("<lastloaded>1</lastloaded>")) << stored;
   EXPECT_EQ(1u, CountOf(stored, loggedIn)) << stored;
+
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// A profile whose settings cannot be had is not entered from the profiles
+// window: the master is loaded again and the login screen takes the place of
+// the profiles window, which is the master's alone. Chosen on the login
+// screen it fails the same way and the screen stays; the master still logs
+// in from there.
+TEST_F(ProcessOnDisplayTest, AProfileThatCannotLoadLeavesTheMasterAtTheLoginScreen)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the profiles window is a window of the shipped skin";
+  const fs::path profiles = UserFolder() / "userdata/profiles.xml";
+  // A folder where its settings file belongs: neither that file nor fresh
+  // defaults can be had.
+  fs::create_directories(UserFolder() / "userdata/profiles/kids/guisettings.xml");
+  const std::string loggedIn = "<lastdate>01/02/2020 10:00</lastdate>";
+  testsupport::WriteFile(profiles, "<profiles><lastloaded>0</lastloaded>"
+                                   "<profile><id>0</id><name>Master user</name>"
+                                   "<directory>special://masterprofile/</directory>" +
+                                       loggedIn +
+                                       "</profile><profile><id>1</id><name>Kids</name>"
+                                       "<directory>profiles/kids/</directory>" +
+                                       loggedIn + "</profile></profiles>");
+  fs::create_directories(UserFolder() / "userdata/keymaps");
+  testsupport::WriteFile(UserFolder() / "userdata/keymaps/profiles.xml",
+                         "<keymap><global><keyboard><f5>ActivateWindow(profiles)</f5>"
+                         "</keyboard></global></keymap>");
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "loadfails");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
+  std::vector<unsigned long> windows;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    windows = FindWindows(m_xvfb.Display(), true);
+    return windows.size() == 1;
+  }));
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  const std::string window = std::to_string(windows[0]);
+  const auto press = [&](std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+    {
+      testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
+                           true);
+      testsupport::RunTool({"env", display, "xdotool", "key", key}, "", "", true);
+      std::this_thread::sleep_for(300ms);
+    }
+  };
+  // Home's Favourites icon: lit only once Home shows.
+  const auto homeShows = [&] {
+    return Capture(m_xvfb.Display(), m_root / "loadfails.png").At(0.0875, 0.6625) == "lit";
+  };
+  const std::string failed = "CProfilesManager: unable to load settings for profile \"Kids\"";
+  const std::string master = "special://profile/ is mapped to: special://masterprofile/";
+
+  press({"F5"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (SettingsProfile.xml) ------")) << Log();
+  press({"Down", "Menu"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  press({"Return"});
+  ASSERT_TRUE(WaitForLog(failed)) << Log();
+  const auto masterAfter = [&](size_t count) {
+    const std::string log = Log();
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+      at = log.find(failed, at);
+      if (at == std::string::npos)
+        return false;
+      ++at;
+    }
+    // The master's own folder, not one below it.
+    for (at = log.find(master, at); at != std::string::npos; at = log.find(master, at + 1))
+    {
+      const char next = log[at + master.size()];
+      if (next == '\r' || next == '\n')
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testsupport::Eventually([&] { return masterAfter(1); })) << Log();
+
+  // Only the login screen takes Kids on a select; the profiles window would
+  // open its settings dialog instead.
+  press({"Down", "Return"});
+  ASSERT_TRUE(testsupport::Eventually([&] { return masterAfter(2); })) << Log();
+  EXPECT_FALSE(homeShows());
+  press({"Up", "Return"});
+  EXPECT_TRUE(testsupport::Eventually(homeShows)) << Log();
+  // Nothing of Kids was recorded as a log-in, nor saved into it on leaving.
+  EXPECT_EQ(std::string::npos, ReadFile(profiles).find("<lastloaded>1</lastloaded>"))
+      << ReadFile(profiles);
+  EXPECT_EQ(std::string::npos, Log().find("CSkinSettingsStore: the settings of")) << Log();
 
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();

@@ -29,7 +29,8 @@ struct SettingsWindowsServices
   CServiceSlot<void()> stopNetworkServices;
   // Filled by: application (WireApplication).
   // Logs in to the profile at index as a choice on the login screen does,
-  // ending in its start window. Empty: nothing loads.
+  // ending in its start window; a profile whose settings cannot be loaded
+  // ends on the login screen with the master loaded. Empty: nothing loads.
   CServiceSlot<void(int index)> loadProfileAsAtLogin;
   // Waits for: the add-on settings dialog.
   // Edits the scraper's own settings (saved to disk only with the flag);
