@@ -3,6 +3,7 @@
 // given to test mode.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/AddonFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,8 @@ TEST_F(PlaybackOnDisplayTest, AFilmPlayedFromTheLibraryTitlesIsFollowedByTheNext
   // leave unasked, as the content dialog would have stored it.
   m_root.Write("home/.local/share/Mivo/addons/metadata.films.test/addon.xml",
                "<addon id=\"metadata.films.test\" name=\"Films\" version=\"1.0.0\">"
-               "<extension point=\"vrin.metadata.scraper.movies\" library=\"s.xml\"/></addon>");
+               "<extension point=\"vrin.metadata.scraper.movies\" library=\"s.xml\"/>" +
+                   testsupport::MetadataExtension() + "</addon>");
   fs::path database;
   for (const fs::directory_entry& entry : fs::directory_iterator(UserData() / "Database"))
     if (entry.path().filename().string().rfind("ZeVozora", 0) == 0)
