@@ -766,6 +766,33 @@ protected:
     ASSERT_TRUE(m_xvfb.Running());
   }
 
+  // The program's one mapped window once it shows; "" when it never does.
+  std::string OnlyWindow()
+  {
+    std::vector<unsigned long> windows;
+    if (!testsupport::Eventually([&] {
+          windows = FindWindows(m_xvfb.Display(), true);
+          return windows.size() == 1;
+        }))
+      return "";
+    return std::to_string(windows[0]);
+  }
+
+  // Each key in turn, typed into the window, with a pause after each for
+  // the program to act on it.
+  void Press(const std::string& window, std::initializer_list<const char*> keys,
+             std::chrono::milliseconds pause = std::chrono::milliseconds(300))
+  {
+    const std::string display = "DISPLAY=" + m_xvfb.Display();
+    for (const char* key : keys)
+    {
+      testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
+                           true);
+      testsupport::RunTool({"env", display, "xdotool", "key", key}, "", "", true);
+      std::this_thread::sleep_for(pause);
+    }
+  }
+
   testsupport::CXvfb m_xvfb{"1280x720x24"};
 };
 
@@ -1309,18 +1336,9 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
   CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "addons");
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
-  std::vector<unsigned long> windows;
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    windows = FindWindows(m_xvfb.Display(), true);
-    return windows.size() == 1;
-  }));
-  const std::string display = "DISPLAY=" + m_xvfb.Display();
-  const auto key = [&](const char* name) {
-    testsupport::RunTool(
-        {"env", display, "xdotool", "windowfocus", "--sync", std::to_string(windows[0])}, "", "",
-        true);
-    testsupport::RunTool({"env", display, "xdotool", "key", name}, "", "", true);
-  };
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+  const auto key = [&](const char* name) { Press(window, {name}, std::chrono::milliseconds(0)); };
   const auto logShows = [&](const std::string& text, size_t times) {
     return testsupport::Eventually([&] { return CountOf(Log(), text) >= times; }, 20s);
   };
@@ -1441,11 +1459,8 @@ TEST_F(ProcessOnDisplayTest, TheLoginScreenStartsAndLoadsTheChosenProfile)
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
   ASSERT_TRUE(WaitForLog("------ Window Init (LoginScreen.xml) ------")) << Log();
-  std::vector<unsigned long> windows;
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    windows = FindWindows(m_xvfb.Display(), true);
-    return windows.size() == 1;
-  }));
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
   // Home's Favourites icon: lit only once Home shows.
   const auto homeShows = [&] {
     return Capture(m_xvfb.Display(), m_root / "login.png").At(0.0875, 0.6625) == "lit";
@@ -1463,15 +1478,7 @@ TEST_F(ProcessOnDisplayTest, TheLoginScreenStartsAndLoadsTheChosenProfile)
   EXPECT_FALSE(homeShows());
   EXPECT_EQ(std::string::npos, Log().find("------ Window Init (Home.xml) ------")) << Log();
 
-  const std::string display = "DISPLAY=" + m_xvfb.Display();
-  const std::string window = std::to_string(windows[0]);
-  for (const char* key : {"Down", "Return"})
-  {
-    testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
-                         true);
-    testsupport::RunTool({"env", display, "xdotool", "key", key}, "", "", true);
-    std::this_thread::sleep_for(300ms);
-  }
+  Press(window, {"Down", "Return"});
   ASSERT_TRUE(WaitForLog("special://profile/ is mapped to: special://masterprofile/profiles/kids/"))
       << Log();
   EXPECT_TRUE(eventually(homeShows)) << Log();
@@ -1513,22 +1520,9 @@ TEST_F(ProcessOnDisplayTest, AProfileThatCannotLoadLeavesTheMasterAtTheLoginScre
   CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "loadfails");
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
-  std::vector<unsigned long> windows;
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    windows = FindWindows(m_xvfb.Display(), true);
-    return windows.size() == 1;
-  }));
-  const std::string display = "DISPLAY=" + m_xvfb.Display();
-  const std::string window = std::to_string(windows[0]);
-  const auto press = [&](std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-    {
-      testsupport::RunTool({"env", display, "xdotool", "windowfocus", "--sync", window}, "", "",
-                           true);
-      testsupport::RunTool({"env", display, "xdotool", "key", key}, "", "", true);
-      std::this_thread::sleep_for(300ms);
-    }
-  };
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+  const auto press = [&](std::initializer_list<const char*> keys) { Press(window, keys); };
   // Home's Favourites icon: lit only once Home shows.
   const auto homeShows = [&] {
     return Capture(m_xvfb.Display(), m_root / "loadfails.png").At(0.0875, 0.6625) == "lit";
