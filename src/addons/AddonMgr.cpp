@@ -417,6 +417,17 @@ bool CAddonMgr::LoadAddonDescription(const std::string& path, AddonPtr& addon)
   return addon != nullptr;
 }
 
+std::unique_ptr<IPluginContext> CAddonMgr::ScratchContext()
+{
+  if (!m_framework)
+    return nullptr;
+  int status = PluginOk;
+  std::unique_ptr<IPluginContext> context = m_framework->CreateContext(status);
+  if (context)
+    context->RegisterLogger(&FrameworkLog, PluginLogError);
+  return context;
+}
+
 AddonPtr CAddonMgr::FromMemory(IPluginContext& context, const TiXmlElement& element)
 {
   int status = PluginOk;
@@ -427,13 +438,9 @@ AddonPtr CAddonMgr::FromMemory(IPluginContext& context, const TiXmlElement& elem
 
 bool CAddonMgr::AddonsFromRepoXML(const TiXmlElement* root, VECADDONS& addons)
 {
-  if (root == nullptr || !m_framework)
-    return false;
-  int status = PluginOk;
-  const std::unique_ptr<IPluginContext> context = m_framework->CreateContext(status);
+  const std::unique_ptr<IPluginContext> context = root != nullptr ? ScratchContext() : nullptr;
   if (!context)
     return false;
-  context->RegisterLogger(&FrameworkLog, PluginLogError);
   // The index was parsed, within the depth limit, into the document the
   // root belongs to: each entry is read from there, not printed and parsed
   // once more, which would cost the whole parse again.
@@ -450,13 +457,9 @@ bool CAddonMgr::AddonsFromRepoXML(const TiXmlElement* root, VECADDONS& addons)
 
 bool CAddonMgr::LoadAddonDescriptionFromMemory(const TiXmlElement* root, AddonPtr& addon)
 {
-  if (root == nullptr || !m_framework)
-    return false;
-  int status = PluginOk;
-  const std::unique_ptr<IPluginContext> context = m_framework->CreateContext(status);
+  const std::unique_ptr<IPluginContext> context = root != nullptr ? ScratchContext() : nullptr;
   if (!context)
     return false;
-  context->RegisterLogger(&FrameworkLog, PluginLogError);
   addon = FromMemory(*context, *root);
   return addon != nullptr;
 }

@@ -74,6 +74,9 @@ public:
   std::vector<PluginInfoPtr> GetIndexedPlugins();
 
 private:
+  // A context of its own for descriptors read from memory, logging as the
+  // manager's does; null without a framework.
+  std::unique_ptr<IPluginContext> ScratchContext();
   AddonPtr FromMemory(IPluginContext& context, const TiXmlElement& element);
   std::unique_ptr<IPluginFramework> m_framework;
   mutable std::recursive_mutex m_critSection;

@@ -12,18 +12,10 @@
 using namespace ADDON;
 using addonstest::AllPlatforms;
 using addonstest::Descriptor;
+using addonstest::Plugin;
 
 namespace
 {
-
-PluginInfoPtr Plugin(const std::string& text)
-{
-  static CDescriptorIndexer framework;
-  framework.Init();
-  int status = -1;
-  auto context = framework.CreateContext(status);
-  return context->LoadPluginDescriptorFromMemory(text, status);
-}
 
 // What a kind's creator makes in these tests: the base add-on, marked.
 class CRegisteredKind : public CAddon

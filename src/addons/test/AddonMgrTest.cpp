@@ -13,19 +13,10 @@
 using namespace ADDON;
 using addonstest::AllPlatforms;
 using addonstest::Descriptor;
+using addonstest::Plugin;
 
 namespace
 {
-
-// A descriptor read from memory, as the factory gets it.
-PluginInfoPtr Plugin(const std::string& text)
-{
-  static CDescriptorIndexer framework;
-  framework.Init();
-  int status = -1;
-  auto context = framework.CreateContext(status);
-  return context->LoadPluginDescriptorFromMemory(text, status);
-}
 
 const CPluginConfigElement& Config(const PluginInfoPtr& plugin, size_t extension = 0)
 {

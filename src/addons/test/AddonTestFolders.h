@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addons/AddonsServices.h"
+#include "addons/DescriptorIndexer.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -11,6 +12,16 @@
 
 namespace addonstest
 {
+
+// A descriptor read from memory, as the factory gets it.
+inline ADDON::PluginInfoPtr Plugin(const std::string& text)
+{
+  static ADDON::CDescriptorIndexer framework;
+  framework.Init();
+  int status = -1;
+  auto context = framework.CreateContext(status);
+  return context->LoadPluginDescriptorFromMemory(text, status);
+}
 
 // The special roots in a temporary folder: home/, vrin/, vrinbin/ and
 // profile/, each with its addons/ folder, and the locale of the interface.
