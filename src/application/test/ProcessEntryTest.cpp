@@ -354,6 +354,17 @@ protected:
     return ReadFile(UserFolder() / "pemtar.log");
   }
 
+  // One start as a user makes it, on the embedded defaults: up to the main
+  // loop, then the stop signal, which must end it with 0.
+  void StartAndStop(const std::string& name)
+  {
+    CProgram program({}, Environment(), m_root.Root(), name);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+  }
+
   bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const
   {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -596,11 +607,7 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   for (int start = 0; start < 2; ++start)
   {
     SCOPED_TRACE(start == 0 ? "first start" : "second start");
-    CProgram program({}, Environment(), m_root.Root(), "private");
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
-    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
-    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+    ASSERT_NO_FATAL_FAILURE(StartAndStop("private"));
 
     const std::string log = Log();
     EXPECT_EQ(std::string::npos, log.find("unable to load settings")) << log;
@@ -648,11 +655,7 @@ TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
     fs::remove_all(UserFolder());
     fs::create_directories(UserFolder() / "userdata");
     testsupport::WriteAddonFile(UserFolder() / "userdata/guisettings.xml", c.text);
-    CProgram program({}, Environment(), m_root.Root(), "cut");
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
-    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
-    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+    ASSERT_NO_FATAL_FAILURE(StartAndStop("cut"));
 
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("kept the unreadable settings file as")) << log;
@@ -677,11 +680,7 @@ TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)
 // The start makes the add-on database in the profile, with its whole schema.
 TEST_F(ProcessEntryTest, TheStartMakesTheAddonDatabase)
 {
-  CProgram program({}, Environment(), m_root.Root(), "addondb");
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
-  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
-  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("addondb"));
 
   std::string schema;
   EXPECT_EQ(0,
@@ -696,13 +695,7 @@ TEST_F(ProcessEntryTest, TheStartMakesTheAddonDatabase)
 // owner made read-only stays read-only.
 TEST_F(ProcessEntryTest, AProfileItsOwnerMadeReadOnlyStaysReadOnly)
 {
-  const auto start = [this] {
-    CProgram program({}, Environment(), m_root.Root(), "readonly");
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
-    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
-    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
-  };
+  const auto start = [this] { StartAndStop("readonly"); };
   start(); // makes the profile
 
   const struct
