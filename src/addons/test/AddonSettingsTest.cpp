@@ -1,9 +1,11 @@
 #include "addons/Addon.h"
 
 #include "addons/AddonMgr.h"
+#include "addons/AddonsWiring.h"
 #include "addons/test/AddonTestFolders.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
+#include "filesystem/protocols/AddonServices.h"
 #include "settings/Settings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -319,6 +321,33 @@ TEST_F(AddonSettingsTest, StringsAreLookedForOncePerObject)
   plugin.identifier = "plain";
   EXPECT_EQ("", CAddon(&plugin).GetString(30000));
   EXPECT_EQ(2u, requests.size());
+}
+
+// The add-on folders' look-ups and stores through the program's wiring, over
+// the add-ons the manager found.
+TEST_F(AddonSettingsTest, FoldersReadAndStoreThroughTheWiring)
+{
+  const std::filesystem::path folder = m_folders.AddAddon(
+      "home", "plugin.video.x",
+      addonstest::Descriptor("plugin.video.x",
+                             "<extension point=\"vrin.python.pluginsource\" library=\"a.py\">"
+                             "<provides>video</provides></extension>" +
+                                 std::string(addonstest::AllPlatforms())));
+  std::filesystem::create_directories(folder / "resources");
+  testsupport::WriteFile(folder / "resources/settings.xml", Definition);
+  CAddonMgr& manager = CAddonMgr::GetInstance();
+  manager.DeInit();
+  ASSERT_TRUE(manager.Init());
+  WireAddons();
+  const auto services = GetServices<AddonServices>();
+  EXPECT_EQ("alpha", services->getSetting("plugin.video.x", "a"));
+  EXPECT_EQ("", services->getSetting("plugin.video.none", "a"));
+  services->updateSetting("plugin.video.x", "a", "stored");
+  services->updateSetting("plugin.video.none", "a", "nowhere");
+  EXPECT_EQ("stored", services->getSetting("plugin.video.x", "a"));
+  EXPECT_EQ("stored", Stored(UserFile("plugin.video.x"), "a"));
+  EXPECT_FALSE(std::filesystem::exists(UserFile("plugin.video.none")));
+  manager.DeInit();
 }
 
 } // namespace
