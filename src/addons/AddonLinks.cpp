@@ -39,4 +39,11 @@ bool GetEnabledAddon(const std::string& id, AddonPtr& addon, TYPE type)
   return false;
 }
 
+std::string GetEnabledAddonString(const std::string& id, uint32_t number)
+{
+  // TODO(lead): CAddonMgr::GetInstance().GetString(id, number).
+  AddonPtr addon;
+  return GetEnabledAddon(id, addon) ? addon->GetString(number) : std::string();
+}
+
 } // namespace ADDON

@@ -1,10 +1,12 @@
 #include "gui/GuiWiring.h"
 
+#include "addons/AddonLinks.h"
 #include "core/LocalizedStringServices.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/InfoLabelServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "jobs/services/SeekHandlerServices.h"
@@ -53,6 +55,12 @@ void WireGui()
       if (!table->Load(prefix, language))
         return nullptr;
       return table;
+    };
+  });
+  CServiceStore<InfoLabelServices>::Update([](InfoLabelServices& labels) {
+    labels.getAddonString = [](const std::string& addonId, int number) {
+      return number < 0 ? std::string()
+                        : ADDON::GetEnabledAddonString(addonId, static_cast<uint32_t>(number));
     };
   });
   // The graphic context answers from its creation on; it is not created here.
