@@ -3,10 +3,13 @@
 #include "addons/AddonProps.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CVRINTinyXML;
+class ILocalizedStringTable;
 class TiXmlElement;
 
 namespace ADDON
@@ -68,8 +71,11 @@ public:
   virtual void ClearStrings() = 0;
 };
 
-// The base of every add-on class. Its settings and its own strings are not
-// read yet: it reports none.
+// The base of every add-on class. Its settings (the definition in
+// resources/settings.xml, the user's values in its profile folder) are read
+// on the first question and kept; its own strings are looked for once. No
+// lock: an object's settings change on the GUI thread or on the thread of
+// the script that owns it.
 class CAddon : public IAddon
 {
 public:
@@ -77,7 +83,8 @@ public:
   explicit CAddon(const CPluginInfo* plugin);
   explicit CAddon(const AddonProps& props);
   CAddon(const CAddon& other);
-  ~CAddon() override = default;
+  CAddon& operator=(const CAddon&) = delete;
+  ~CAddon() override;
 
   AddonPtr Clone() const override;
   TYPE Type() const override { return m_props.type; }
@@ -103,16 +110,20 @@ public:
   int Stars() const override { return m_props.stars; }
   const std::string Disclaimer() const override { return m_props.disclaimer; }
   const InfoMap& ExtraInfo() const override { return m_props.extrainfo; }
-  bool HasSettings() override { return false; }
-  void SaveSettings() override {}
-  void UpdateSetting(const std::string& /*key*/, const std::string& /*value*/) override {}
-  std::string GetSetting(const std::string& /*key*/) override { return ""; }
-  TiXmlElement* GetSettingsXML() override { return nullptr; }
-  std::string GetString(uint32_t /*id*/) override { return ""; }
+  bool HasSettings() override;
+  // Writes the user's values, then has the running objects of this id
+  // reload theirs. Nothing without values.
+  void SaveSettings() override;
+  void UpdateSetting(const std::string& key, const std::string& value) override;
+  // "" when the add-on has no settings or no value for the key.
+  std::string GetSetting(const std::string& key) override;
+  TiXmlElement* GetSettingsXML() override;
+  // "" for a number without a text.
+  std::string GetString(uint32_t id) override;
   const ADDONDEPS& GetDeps() const override { return m_props.dependencies; }
   AddonVersion GetDependencyVersion(const std::string& dependencyID) const override;
   bool MeetsVersion(const AddonVersion& version) const override;
-  bool ReloadSettings() override { return false; }
+  bool ReloadSettings() override;
   void OnDisabled() override {}
   void OnEnabled() override {}
   AddonPtr GetRunningInstance() const override { return nullptr; }
@@ -121,11 +132,13 @@ public:
   void OnPreUnInstall() override {}
   void OnPostUnInstall() override {}
   bool CanInstall() override { return true; }
-  bool LoadSettings(bool /*bForce*/ = false) override { return false; }
-  bool LoadStrings() override { return false; }
-  void ClearStrings() override {}
+  // A definition that does not parse is logged and never read again by
+  // this object; one with another root is tried again on the next call.
+  bool LoadSettings(bool bForce = false) override;
+  bool LoadStrings() override;
+  void ClearStrings() override;
 
-  virtual bool HasUserSettings() { return false; }
+  virtual bool HasUserSettings();
 
   // Whether the add-on may have a settings definition, and whether loading
   // its strings was tried: what construction decided.
@@ -137,11 +150,24 @@ protected:
   // The library or script file: the descriptor's, else the type's default.
   virtual std::string BuildLibName(const CPluginExtension* ext = nullptr) const;
 
+  // The user's values, over the defaults; false with no file (the defaults
+  // stay).
+  virtual bool LoadUserSettings();
+  virtual bool SettingsLoaded() const { return !m_settings.empty(); }
+  // "default" values with loadDefaults (the map cleared first), else the
+  // user's "value"s over what is there; true when any was set.
+  virtual bool SettingsFromXML(const CVRINTinyXML& doc, bool loadDefaults = false);
+  // Builds the user file into doc and writes it to the user settings path.
+  virtual void SettingsToXML(CVRINTinyXML& doc) const;
+
+  std::unique_ptr<CVRINTinyXML> m_addonXmlDoc;
   std::string m_strLibName;
   bool m_settingsLoaded = false;
   bool m_userSettingsLoaded = false;
 
 private:
+  // The add-on data folder and the user file in it; both empty for an id
+  // that is no plain folder name, so nothing is written for it.
   void BuildProfilePath();
 
   AddonProps m_props;
@@ -150,6 +176,8 @@ private:
   bool m_checkedStrings = false;
   bool m_hasSettings = false;
   std::string m_profilePath;
+  std::shared_ptr<const ILocalizedStringTable> m_strings;
+  std::map<std::string, std::string> m_settings;
 };
 
 // A visualisation library.

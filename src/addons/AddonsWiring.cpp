@@ -1,6 +1,7 @@
 #include "addons/AddonsWiring.h"
 
 #include "addons/AddonDatabase.h"
+#include "addons/AddonLinks.h"
 #include "addons/AddonType.h"
 #include "addons/AddonVersion.h"
 #include "database/DatabaseServices.h"
@@ -87,6 +88,20 @@ void WireAddons()
     addons.getTypeIcon = [](int type) { return ADDON::GetIcon(static_cast<ADDON::TYPE>(type)); };
     addons.isVersionLower = [](const std::string& lower, const std::string& higher) {
       return ADDON::AddonVersion(lower) < ADDON::AddonVersion(higher);
+    };
+    // Each call gets its own object: a stored value goes to the user file at
+    // once, which the running objects of the add-on then reload.
+    addons.getSetting = [](const std::string& addonId, const std::string& key) {
+      ADDON::AddonPtr addon;
+      return ADDON::GetEnabledAddon(addonId, addon) ? addon->GetSetting(key) : std::string();
+    };
+    addons.updateSetting = [](const std::string& addonId, const std::string& key,
+                              const std::string& value) {
+      ADDON::AddonPtr addon;
+      if (!ADDON::GetEnabledAddon(addonId, addon))
+        return;
+      addon->UpdateSetting(key, value);
+      addon->SaveSettings();
     };
   });
   CServiceStore<SettingAddonServices>::Update([](SettingAddonServices& settings) {

@@ -11,7 +11,7 @@
 // is not there; nothing scans, nothing inhibits.
 struct ApplicationPowerServices
 {
-  // Waits for: the add-on manager.
+  // Waits for: the add-on manager (the enabled screensaver of that id).
   // The enabled screensaver add-on of that id and its "level" setting; false
   // when it is not installed. Empty: the two built-in screensavers only,
   // without a level.

@@ -1,5 +1,6 @@
 #include "dialogs/DialogsWiring.h"
 
+#include "addons/AddonLinks.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
@@ -10,6 +11,7 @@
 #include "core/LocalizedStringServices.h"
 #include "core/TextUtils.h"
 #include "core/Variant.h"
+#include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogBusy.h"
 #include "dialogs/GUIDialogContextMenu.h"
 #include "dialogs/GUIDialogExtendedProgressBar.h"
@@ -589,6 +591,13 @@ void WireChoices()
 {
   CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
     menus.showAndGetChoice = CGUIDialogContextMenu::ShowAndGetChoice;
+  });
+  // A source's menu offers the settings of the add-on it lists.
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.addonHasSettings = [](const std::string& addonId) {
+      ADDON::AddonPtr addon;
+      return ADDON::GetEnabledAddon(addonId, addon) && addon->HasSettings();
+    };
   });
   // "Play using...": the button ids are the labels' indexes.
   CServiceStore<PlayerSelectionServices>::Update([](PlayerSelectionServices& selection) {

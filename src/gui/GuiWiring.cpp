@@ -1,9 +1,12 @@
 #include "gui/GuiWiring.h"
 
+#include "addons/AddonLinks.h"
 #include "core/LocalizedStringServices.h"
 #include "core/ServiceStore.h"
+#include "core/TextUtils.h"
 #include "gui/GraphicContext.h"
 #include "gui/GraphicContextServices.h"
+#include "gui/InfoLabelServices.h"
 #include "gui/LocalizeStrings.h"
 #include "gui/lib/GraphicContextLink.h"
 #include "jobs/services/SeekHandlerServices.h"
@@ -11,7 +14,31 @@
 #include "platform/win32/WinSystemWin32DX.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace
+{
+
+// A table of its own, without the application's fixed unit strings, which
+// belong to the program and not to an add-on.
+class CStringTable : public ILocalizedStringTable
+{
+public:
+  bool Load(const std::string& prefix, const std::string& language)
+  {
+    const bool loaded = m_strings.LoadFolder(prefix, language);
+    if (TextUtils::EqualsNoCase(language, CLocalizeStrings::DefaultLanguage))
+      return loaded;
+    return m_strings.LoadFolder(prefix, CLocalizeStrings::DefaultLanguage) || loaded;
+  }
+  std::string Get(uint32_t id) const override { return m_strings.Get(id); }
+
+private:
+  CLocalizeStrings m_strings;
+};
+
+} // namespace
 
 void WireGui()
 {
@@ -20,6 +47,20 @@ void WireGui()
   CServiceStore<LocalizedStringServices>::Update([](LocalizedStringServices& strings) {
     strings.getLocalizedString = [](uint32_t id) {
       return CLocalizeStrings::GetApplicationStrings().Get(id);
+    };
+    strings.loadStringTable =
+        [](const std::string& prefix,
+           const std::string& language) -> std::shared_ptr<const ILocalizedStringTable> {
+      auto table = std::make_shared<CStringTable>();
+      if (!table->Load(prefix, language))
+        return nullptr;
+      return table;
+    };
+  });
+  CServiceStore<InfoLabelServices>::Update([](InfoLabelServices& labels) {
+    labels.getAddonString = [](const std::string& addonId, int number) {
+      return number < 0 ? std::string()
+                        : ADDON::GetEnabledAddonString(addonId, static_cast<uint32_t>(number));
     };
   });
   // The graphic context answers from its creation on; it is not created here.

@@ -8,8 +8,9 @@
 // the GUI lock, while a label is parsed.
 struct InfoLabelServices
 {
-  // Waits for: the add-on manager.
-  // String `number` of the add-on's own strings; "" when the add-on or the
-  // string is not found. Empty: "".
+  // Filled by: gui (WireGui).
+  // String `number` of the enabled add-on's own strings (its language
+  // folders, in the interface language); "" when the add-on or the string is
+  // not found. Empty: "".
   CServiceSlot<std::string(const std::string& addonId, int number)> getAddonString;
 };

@@ -1304,6 +1304,71 @@ TEST_F(ProcessOnDisplayTest, HomeShowsTheSkinsPictures)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// An add-on's own strings in a skin label: the shipped skin with a Home of
+// four $ADDON labels in white on black, and a user-installed add-on whose
+// English strings give a long text and a short one. The long label draws far
+// more than the short one; an unknown number and an unknown add-on nothing.
+TEST_F(ProcessOnDisplayTest, AddonStringsShowInSkinLabels)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  const fs::path skin = m_root / "install/addons/skin.pemtar";
+  fs::remove(skin);
+  fs::copy(ShippedAddons() / "skin.pemtar", skin, fs::copy_options::recursive);
+  const auto label = [](int top, const std::string& text) {
+    return "<control type=\"label\"><left>100</left><top>" + std::to_string(top) +
+           "</top><width>1700</width><height>120</height><font>font_title</font>"
+           "<textcolor>FFFFFFFF</textcolor><label>" +
+           text + "</label></control>";
+  };
+  fs::remove(skin / "1080i/Home.xml");
+  testsupport::WriteAddonFile(
+      skin / "1080i/Home.xml",
+      "<window><controls>" + label(60, "$ADDON[script.labels 30000]") +
+          label(300, "$ADDON[script.labels 30002]") + label(540, "$ADDON[script.labels 30001]") +
+          label(780, "$ADDON[script.nowhere 30000]") + "</controls></window>");
+  const fs::path addon = UserFolder() / "addons/script.labels";
+  testsupport::WriteAddonFile(addon / "addon.xml",
+                              "<addon id=\"script.labels\" version=\"1.0.0\" name=\"Labels\">"
+                              "<extension point=\"vrin.python.script\" library=\"default.py\"/>" +
+                                  testsupport::MetadataExtension() + "</addon>");
+  testsupport::WriteAddonFile(
+      addon / "resources/language/resource.language.en_gb/strings.po",
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+      "msgctxt \"#30000\"\nmsgid \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\nmsgstr \"\"\n\n"
+      "msgctxt \"#30002\"\nmsgid \"I\"\nmsgstr \"\"\n");
+
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "addonlabels");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  // Bright pixels in the band of a label (its top, in the skin's 1080 rows),
+  // left of the pointer that rests in the middle of the screen.
+  CScreen screen;
+  const auto lit = [&screen](int top) {
+    size_t count = 0;
+    for (double y = top / 1080.0; y < (top + 120) / 1080.0; y += 1.0 / 720)
+      for (double x = 0.0; x < 0.45; x += 1.0 / 1280)
+        count += screen.At(x, y) == "lit" ? 1 : 0;
+    return count;
+  };
+  const bool drawn = testsupport::Eventually(
+      [&] {
+        std::this_thread::sleep_for(250ms);
+        screen = Capture(m_xvfb.Display(), m_root / "addonlabels.png");
+        return lit(300) > 0;
+      },
+      std::chrono::seconds(10));
+  EXPECT_TRUE(drawn) << Log();
+  const size_t longText = lit(60);
+  const size_t shortText = lit(300);
+  EXPECT_GT(longText, 10 * shortText);
+  EXPECT_GT(shortText, 0u);
+  EXPECT_EQ(0u, lit(540));
+  EXPECT_EQ(0u, lit(780));
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 // The add-on browser as a user reaches it, from keys of their own key map:
 // the add-on folders indexed at start without a complaint of the indexer,
 // the look-and-feel types of the shipped add-ons under their localized

@@ -48,8 +48,9 @@ struct AudioDSPManagerServices
   // (its Notify). On the manager's thread as it starts. Empty: nothing, so
   // the manager sees add-on changes only on its next start.
   CServiceSlot<void(ActiveAE::CActiveAEDSP& manager)> registerWithAddonManager;
-  // Waits for: the add-on manager.
-  // Whether the enabled add-on of that id has settings. Empty: false.
+  // Filled by: audio/dsp (WireAudioDSP).
+  // Whether the enabled add-on of that id has settings (a definition that
+  // loads). Under the manager's update lock. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> addonHasSettings;
 
   // Filled by: dialogs (WireDialogs).

@@ -1,8 +1,10 @@
 #include "audio/dsp/AudioDSPWiring.h"
 
+#include "addons/AddonLinks.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
+#include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
 #include "database/DatabaseServices.h"
 
@@ -45,6 +47,12 @@ void WireAudioDSP()
     };
     dsp.dspDelay = [](CActiveAEDSPProcess* process) {
       return process != nullptr ? process->TotalDelay() : 0.0f;
+    };
+  });
+  CServiceStore<AudioDSPManagerServices>::Update([](AudioDSPManagerServices& manager) {
+    manager.addonHasSettings = [](const std::string& addonId) {
+      ADDON::AddonPtr addon;
+      return ADDON::GetEnabledAddon(addonId, addon) && addon->HasSettings();
     };
   });
 }

@@ -92,11 +92,14 @@ struct AddonServices
   // Empty: false, so no update is ever announced.
   CServiceSlot<bool(const std::string& lower, const std::string& higher)> isVersionLower;
 
-  // Waits for: the add-on settings.
-  // The add-on's setting value. Empty: "".
+  // Filled by: addons (WireAddons).
+  // The enabled add-on's setting value: the user's, else the default; ""
+  // for an add-on or a key it does not know. Empty: "".
   CServiceSlot<std::string(const std::string& addonId, const std::string& key)> getSetting;
-  // Waits for: the add-on settings.
-  // Stores the add-on's setting value. Empty: not stored.
+  // Filled by: addons (WireAddons).
+  // Stores the enabled add-on's setting value in its user settings file
+  // (special://profile/addon_data/<id>/settings.xml), which the add-on's
+  // running objects then reload. Empty: not stored.
   CServiceSlot<void(const std::string& addonId, const std::string& key, const std::string& value)>
       updateSetting;
 

@@ -1,6 +1,8 @@
 #include "gui/LocalizeStrings.h"
 
+#include "core/LocalizedStringServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
+#include "gui/GuiWiring.h"
 #include "gui/LocalizeStringsServices.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
@@ -114,6 +116,28 @@ TEST_F(LocalizeStringsTest, TranslationFallsBackToEnglishAndKeepsUnitStrings)
   EXPECT_NE(std::string::npos, log.find("POParser: id:124 was recently re-used in the English "
                                         "string file"));
   EXPECT_EQ(1u, testsupport::CountOf(log, "was recently re-used"));
+}
+
+// The table an add-on gets through the program's wiring: its language with
+// English filling the gaps, and none of the program's own unit strings.
+TEST_F(LocalizeStringsTest, AddonTablesFallBackToEnglishWithoutUnitStrings)
+{
+  MakeGerman();
+  WireGui();
+  const auto load = GetServices<LocalizedStringServices>()->loadStringTable;
+  const auto german = load(Prefix(), German);
+  ASSERT_NE(nullptr, german);
+  EXPECT_EQ("DE Apple", german->Get(100));
+  EXPECT_EQ("Pear", german->Get(123));
+  EXPECT_EQ("DE Fahrenheit", german->Get(20027));
+  EXPECT_EQ("", german->Get(20211));
+  EXPECT_EQ("", german->Get(99999));
+
+  const auto missing = load(Prefix(), "resource.language.xx_yy");
+  ASSERT_NE(nullptr, missing);
+  EXPECT_EQ("Pear", missing->Get(123));
+  EXPECT_EQ(nullptr, load(m_folder.Folder() + "nothing/", German));
+  EXPECT_EQ(nullptr, load(m_folder.Folder() + "nothing/", English));
 }
 
 TEST_F(LocalizeStringsTest, OnlyNumberedEntriesAreStrings)

@@ -28,8 +28,9 @@ struct AudioDSPWindowsServices
   // The manager's name of the add-on with that id. Empty: "", so its
   // modes are not listed.
   CServiceSlot<std::string(int addonId)> getAddonName;
-  // Waits for: the add-on strings.
-  // The add-on's own string with that id. Empty: "".
+  // Filled by: audio/dsp/windows (WireAudioDSPWindows).
+  // The add-on's own string with that id, in the interface language; ""
+  // when it has none. Empty: "".
   CServiceSlot<std::string(const ActiveAE::CActiveAEDSPAddon& addon, uint32_t id)> getAddonString;
   // Filled by: audio/dsp/windows (WireAudioDSPWindows).
   // The mode lists changed in the database: the manager reloads them (and

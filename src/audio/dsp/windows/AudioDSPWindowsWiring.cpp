@@ -1,6 +1,8 @@
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
 
+#include "addons/AddonLinks.h"
 #include "audio/dsp/ActiveAEDSP.h"
+#include "audio/dsp/ActiveAEDSPAddon.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/windows/AudioDSPWindowsServices.h"
 
@@ -23,6 +25,9 @@ void WireAudioDSPWindows()
       if (manager == nullptr || !manager->GetAudioDSPAddonName(addonId, name))
         return std::string();
       return name;
+    };
+    table.getAddonString = [](const ActiveAE::CActiveAEDSPAddon& addon, uint32_t id) {
+      return ADDON::GetEnabledAddonString(addon.Record().ID(), id);
     };
     table.triggerModeUpdate = [](bool noStreams) {
       if (CActiveAEDSP* manager = CActiveAEDSP::Created())

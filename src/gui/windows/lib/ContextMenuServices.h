@@ -32,9 +32,10 @@ struct ContextMenuServices
   // Waits for: the context-menu add-ons (the add-on they carry).
   // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
-  // Waits for: the add-on strings.
-  // Its localized string of that number ("" when it has none).
-  CServiceSlot<std::string(const ADDON::IAddon& addon, uint32_t id)> getAddonString;
+  // Filled by: gui/windows/lib (WireWindowsLib).
+  // Its localized string of that number, in the interface language ("" when
+  // it has none); the add-on reads its strings on the first call. Empty: "".
+  CServiceSlot<std::string(ADDON::IAddon& addon, uint32_t id)> getAddonString;
   // Filled by: dialogs (WireDialogs).
   // The context-menu dialog: the chosen button id, -1 for none.
   CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{

@@ -1,6 +1,8 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 
+#include "addons/Addon.h"
 #include "gui/engine/GUIWindowManagerServices.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "gui/windows/lib/GUIPassword.h"
 #include "gui/windows/lib/GUIPasswordServices.h"
 #include "items/MediaSource.h"
@@ -39,4 +41,7 @@ void WireWindowsLib()
         };
         conditions.isMasterUser = [] { return g_passwordManager.bMasterUser; };
       });
+  CServiceStore<ContextMenuServices>::Update([](ContextMenuServices& menus) {
+    menus.getAddonString = [](ADDON::IAddon& addon, uint32_t id) { return addon.GetString(id); };
+  });
 }
