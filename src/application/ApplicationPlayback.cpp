@@ -222,7 +222,7 @@ int CApplication::PlayFile(CFileItem item, bool restart)
     m_bPlaybackStarting = true;
     static const int purged[] = {
         GuiMsgPlaybackStarted,       GuiMsgPlaybackEnded,         GuiMsgPlaybackStopped,
-        GuiMsgPlaylistChanged,       GuiMsgPlaylistplayerStopped, 1008,
+        GuiMsgPlaylistChanged,       GuiMsgPlaylistplayerStopped, GuiMsgPlaybackPaused,
         GuiMsgPlaylistplayerStarted, GuiMsgQueueNextItem,         0};
     const int removed = CGUIWindowManager::GetInstance().RemoveThreadMessageByMessageIds(purged);
     if (removed > 0)

@@ -179,7 +179,7 @@ bool CApplication::OnPlaybackMessage(CGUIMessage& message)
     case GuiMsgPlaylistplayerStopped:
       OnPlaybackEndedOrStopped(message.GetMessage());
       return true;
-    case 1008:
+    case GuiMsgPlaybackPaused:
     case GuiMsgPlaylistplayerStarted:
       return true;
     case GuiMsgQueueNextItem:

@@ -2,6 +2,8 @@
 
 #include "core/ServiceStore.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Whole-file reads and writes for the readers and writers in core (XML
@@ -15,13 +17,21 @@ struct FileAccessServices
     Read,
     Missing, // the file does not exist
     Failed, // it exists but gave no bytes: unreadable, or empty
+    TooLarge, // it holds more than the caller's limit; nothing kept, nothing logged
   };
+
+  // The limit of a reader that sets none (the file system's own still holds).
+  static constexpr size_t NoLimit = SIZE_MAX;
 
   // Filled by: filesystem (WireFileSystem).
   // Virtual file system: the whole file, and the charset its protocol
-  // announced ("" when none). Empty: Missing.
-  CServiceSlot<ReadResult(const std::string& path, std::string& bytes, std::string& contentCharset)>
-      readFile{[](const std::string&, std::string&, std::string&) { return ReadResult::Missing; }};
+  // announced ("" when none); a file of more than maxBytes is TooLarge, read
+  // no further than the limit. Empty: Missing.
+  CServiceSlot<ReadResult(const std::string& path, std::string& bytes, std::string& contentCharset,
+                          size_t maxBytes)>
+      readFile{[](const std::string&, std::string&, std::string&, size_t) {
+        return ReadResult::Missing;
+      }};
   // Filled by: filesystem (WireFileSystem).
   // Virtual file system: replaces the file as a whole; on failure the old
   // file stays. Empty: false.

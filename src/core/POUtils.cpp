@@ -43,7 +43,8 @@ bool CPODocument::LoadFile(const std::string& pofilename)
 
   std::string bytes;
   std::string contentCharset;
-  const FileAccessServices::ReadResult result = files->readFile(pofilename, bytes, contentCharset);
+  const FileAccessServices::ReadResult result = files->readFile(pofilename, bytes, contentCharset,
+                                                                FileAccessServices::NoLimit);
   if (result == FileAccessServices::ReadResult::Missing)
     return false;
   if (result != FileAccessServices::ReadResult::Read || bytes.size() < MinimumFileSize)

@@ -118,7 +118,13 @@ bool CVRINTinyXML::LoadFile(const char* fileName)
 
 bool CVRINTinyXML::LoadFile(const std::string& fileName)
 {
+  return LoadFile(fileName, FileAccessServices::NoLimit);
+}
+
+bool CVRINTinyXML::LoadFile(const std::string& fileName, size_t maxBytes)
+{
   SetValue(fileName);
+  m_tooLarge = false;
 
   const auto files = GetServices<FileAccessServices>();
   if (!files->readFile.IsFilled())
@@ -127,8 +133,10 @@ bool CVRINTinyXML::LoadFile(const std::string& fileName)
 
   std::string data;
   std::string contentCharset;
-  if (files->readFile(fileName, data, contentCharset) != FileAccessServices::ReadResult::Read ||
-      data.empty())
+  const FileAccessServices::ReadResult result = files->readFile(fileName, data, contentCharset,
+                                                                maxBytes);
+  m_tooLarge = result == FileAccessServices::ReadResult::TooLarge;
+  if (result != FileAccessServices::ReadResult::Read || data.empty())
   {
     SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;

@@ -25,6 +25,10 @@ public:
 
   bool LoadFile(const char* fileName);
   bool LoadFile(const std::string& fileName);
+  // Fails for a file of more than maxBytes, without reading further; then
+  // IsTooLarge() tells, and the caller reports it.
+  bool LoadFile(const std::string& fileName, size_t maxBytes);
+  bool IsTooLarge() const { return m_tooLarge; }
   bool SaveFile(const char* fileName) const;
   bool SaveFile(const std::string& fileName) const;
 
@@ -54,4 +58,5 @@ private:
   std::string m_usedCharset;
   // Set by InternalParse; ends the charset guesses, whose text nests the same.
   bool m_tooDeep = false;
+  bool m_tooLarge = false;
 };

@@ -18,6 +18,23 @@
 namespace
 {
 
+// The user's text is matched as typed: its "%" and "_" (and the escape
+// character itself) stand for themselves, on SQLite and MariaDB alike.
+constexpr const char* LikeEscape = " ESCAPE '!'";
+
+std::string LikeLiteral(const std::string& text)
+{
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text)
+  {
+    if (c == '!' || c == '%' || c == '_')
+      escaped += '!';
+    escaped += c;
+  }
+  return escaped;
+}
+
 struct Operator
 {
   int code;
@@ -313,15 +330,15 @@ std::string CDatabaseQueryRule::OperatorFormat(int op) const
   {
     case OPERATOR_CONTAINS:
     case OPERATOR_DOES_NOT_CONTAIN:
-      return " LIKE '%%%s%%'";
+      return std::string(" LIKE '%%%s%%'") + LikeEscape;
     case OPERATOR_EQUALS:
-      return numeric ? " = %s" : " LIKE '%s'";
+      return numeric ? " = %s" : std::string(" LIKE '%s'") + LikeEscape;
     case OPERATOR_DOES_NOT_EQUAL:
-      return numeric ? " != %s" : " LIKE '%s'";
+      return numeric ? " != %s" : std::string(" LIKE '%s'") + LikeEscape;
     case OPERATOR_STARTS_WITH:
-      return " LIKE '%s%%'";
+      return std::string(" LIKE '%s%%'") + LikeEscape;
     case OPERATOR_ENDS_WITH:
-      return " LIKE '%%%s'";
+      return std::string(" LIKE '%%%s'") + LikeEscape;
     case OPERATOR_GREATER_THAN:
     case OPERATOR_AFTER:
     case OPERATOR_IN_THE_LAST:
@@ -373,6 +390,8 @@ std::string CDatabaseQueryRule::FormatValue(const std::string& operatorFormat,
   // Where the format leaves the value unquoted it must be a number.
   if (IsNumeric() && operatorFormat.find('\'') == std::string::npos)
     sqlValue = NumberForSql(sqlValue);
+  if (TextUtils::EndsWith(operatorFormat, LikeEscape))
+    sqlValue = LikeLiteral(sqlValue);
   return db.PrepareSQL(operatorFormat.c_str(), sqlValue.c_str());
 }
 

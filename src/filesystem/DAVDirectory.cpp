@@ -102,6 +102,18 @@ void ParseResponse(const TiXmlElement* response, CFileItem& item)
   }
 }
 
+// A "." or ".." segment, also percent-encoded, names no child of the folder.
+bool HasDotSegment(const std::string& path)
+{
+  for (const std::string& segment : TextUtils::Split(path, '/'))
+  {
+    const std::string decoded = CURL::Decode(segment);
+    if (decoded == "." || decoded == "..")
+      return true;
+  }
+  return false;
+}
+
 // The folder itself, also where one of the two forms lacks the final slash.
 bool IsListedFolder(std::string path, std::string folder)
 {
@@ -153,6 +165,8 @@ bool CDAVDirectory::ParseListing(const std::string& body, const std::string& cha
   folderUrl.SetProtocolOptions("");
   const std::string folder = folderUrl.Get();
   const std::string options = url.GetProtocolOptionsString();
+  size_t dotted = 0;
+  std::string firstDotted;
   for (const TiXmlElement* child = document.RootElement()->FirstChildElement(); child;
        child = child->NextSiblingElement())
   {
@@ -173,6 +187,12 @@ bool CDAVDirectory::ParseListing(const std::string& body, const std::string& cha
                 CURL::GetRedacted(item->GetPath()).substr(0, 200).c_str());
       continue;
     }
+    if (HasDotSegment(href.GetFileName()))
+    {
+      if (dotted++ == 0)
+        firstDotted = CURL::GetRedacted(item->GetPath()).substr(0, 200);
+      continue;
+    }
     std::string path = PathUtils::AddFileToFolder(url.GetWithoutFilename(), href.GetFileName());
     if (item->GetLabel().empty())
     {
@@ -189,6 +209,11 @@ bool CDAVDirectory::ParseListing(const std::string& body, const std::string& cha
     item->SetPath(path);
     items.Add(item);
   }
+  if (dotted > 0)
+    CLog::Log(LOGWARNING,
+              "%s - %s: %zu entries with a \".\" or \"..\" segment, such as %s, are not listed",
+              "XFILE::CDAVDirectory::GetDirectory", url.GetRedacted().c_str(), dotted,
+              firstDotted.c_str());
   return true;
 }
 

@@ -222,16 +222,22 @@ ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer)
   return LoadFile(file, outputBuffer, MaxReadSize);
 }
 
-ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize)
+ssize_t CFile::LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize,
+                        bool* tooLargeOut)
 {
   outputBuffer.Clear();
+  if (tooLargeOut != nullptr)
+    *tooLargeOut = false;
   if (!Open(file, FILE_OPEN_SINGLE_READ))
     return 0;
 
   maxSize = std::min(maxSize, MaxReadSize);
   const auto tooLarge = [&]() {
-    CLog::Log(LOGERROR, "%s - %s is larger than %zu bytes, not loaded", "XFILE::CFile::LoadFile",
-              file.GetRedacted().c_str(), maxSize);
+    if (tooLargeOut != nullptr)
+      *tooLargeOut = true;
+    else
+      CLog::Log(LOGERROR, "%s - %s is larger than %zu bytes, not loaded", "XFILE::CFile::LoadFile",
+                file.GetRedacted().c_str(), maxSize);
     outputBuffer.Clear();
     return -1;
   };

@@ -54,7 +54,9 @@ public:
   // cannot be opened or is too large, -1 on a read error.
   ssize_t LoadFile(const CURL& file, CAutoBuffer& outputBuffer);
   // As above, failing with one error when the file holds more than maxSize bytes.
-  ssize_t LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize);
+  // With tooLarge given, that failure sets it and the caller reports it.
+  ssize_t LoadFile(const CURL& file, CAutoBuffer& outputBuffer, size_t maxSize,
+                   bool* tooLarge = nullptr);
 
   // Bytes read, 0 at the end, -1 on error (also when closed).
   ssize_t Read(void* bufPtr, size_t bufSize) override;

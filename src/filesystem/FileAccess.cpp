@@ -11,7 +11,7 @@ namespace XFILE
 {
 
 FileAccessServices::ReadResult CFileAccess::ReadFile(const std::string& path, std::string& bytes,
-                                                     std::string& contentCharset)
+                                                     std::string& contentCharset, size_t maxBytes)
 {
   bytes.clear();
   contentCharset.clear();
@@ -19,7 +19,12 @@ FileAccessServices::ReadResult CFileAccess::ReadFile(const std::string& path, st
   const CURL url(path);
   CFile file;
   CAutoBuffer buffer;
-  const ssize_t read = file.LoadFile(url, buffer);
+  bool tooLarge = false;
+  const ssize_t read = maxBytes == FileAccessServices::NoLimit
+                           ? file.LoadFile(url, buffer)
+                           : file.LoadFile(url, buffer, maxBytes, &tooLarge);
+  if (tooLarge)
+    return FileAccessServices::ReadResult::TooLarge;
   if (read > 0)
   {
     bytes.assign(buffer.get(), static_cast<size_t>(read));

@@ -16,7 +16,8 @@ public:
   CFileAccess() = delete;
 
   static FileAccessServices::ReadResult ReadFile(const std::string& path, std::string& bytes,
-                                                 std::string& contentCharset);
+                                                 std::string& contentCharset,
+                                                 size_t maxBytes = FileAccessServices::NoLimit);
   static bool WriteFile(const std::string& path, const std::string& bytes);
 };
 

@@ -11,8 +11,9 @@
 void WireFileSystem()
 {
   CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
-    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset) {
-      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset);
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset,
+                        size_t maxBytes) {
+      return XFILE::CFileAccess::ReadFile(path, bytes, contentCharset, maxBytes);
     };
     files.writeFile = [](const std::string& path, const std::string& bytes) {
       return XFILE::CFileAccess::WriteFile(path, bytes);

@@ -305,6 +305,7 @@ const StringEntry kStringEntries[] = {
 
 const UIntEntry kUIntEntries[] = {
     {"network", "cachemembuffersize", &A::cacheMemBufferSize, 20971520u, 0},
+    {"network", "maxfeedsize", &A::maxFeedSize, 67108864u, 0},
     {"network", "buffermode", &A::networkBufferMode, 0, 3},
     {"jsonrpc", "tcpport", &A::jsonTcpPort, 9090, 0},
     {"", "restrictcapsmask", &A::restrictCapsMask, 0, 0},

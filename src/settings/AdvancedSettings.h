@@ -247,6 +247,8 @@ public:
   std::string internetCheckUrl;
   std::string internetCheckFallbackUrl;
   unsigned int cacheMemBufferSize = 0;
+  // The most bytes read of an rss:// feed; a larger one is not listed.
+  unsigned int maxFeedSize = 0;
   unsigned int networkBufferMode = 0;
   float readBufferFactor = 0.0f;
   bool jsonOutputCompact = false;

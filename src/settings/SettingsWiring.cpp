@@ -195,6 +195,11 @@ void WireApplicationSettings()
                  ? CSettings::Get().GetInt(CSettings::SETTING_NETWORK_BANDWIDTH)
                  : 0;
     };
+    feeds.getMaxFeedSize = [] {
+      return CAdvancedSettings::HasBeenInitialized()
+                 ? static_cast<size_t>(CAdvancedSettings::GetInstance().maxFeedSize)
+                 : RSSDirectoryServices::DefaultMaxFeedSize;
+    };
   });
   CServiceStore<BuiltinsServices>::Update([](BuiltinsServices& builtins) {
     builtins.getShutdownState = [] {

@@ -4,6 +4,7 @@
 #include "testsupport/ScopedServices.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,7 +22,8 @@ class CPosixFileAccess
 public:
   using ReadResult = FileAccessServices::ReadResult;
 
-  ReadResult ReadFile(const std::string& path, std::string& bytes, std::string& contentCharset)
+  ReadResult ReadFile(const std::string& path, std::string& bytes, std::string& contentCharset,
+                      size_t maxBytes = FileAccessServices::NoLimit)
   {
     bytes.clear();
     contentCharset = m_contentCharset;
@@ -29,6 +31,8 @@ public:
     {};
     if (stat(path.c_str(), &info) != 0)
       return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (static_cast<uintmax_t>(info.st_size) > maxBytes)
+      return ReadResult::TooLarge;
     std::ifstream in(path, std::ios::binary);
     if (!in)
       return ReadResult::Failed;
@@ -57,8 +61,8 @@ public:
   {
     m_installed.Update([access = m_access](FileAccessServices& files) {
       files.readFile = [access](const std::string& path, std::string& bytes,
-                                std::string& contentCharset) {
-        return access->ReadFile(path, bytes, contentCharset);
+                                std::string& contentCharset, size_t maxBytes) {
+        return access->ReadFile(path, bytes, contentCharset, maxBytes);
       };
       files.writeFile = [access](const std::string& path, const std::string& bytes) {
         return access->WriteFile(path, bytes);

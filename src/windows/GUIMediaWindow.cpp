@@ -67,8 +67,6 @@ constexpr int PlaylistMusic = 0;
 constexpr int PlaylistVideo = 1;
 constexpr int ContentAudio = 1;
 constexpr int ToastInfo = 1;
-// A playback message the application sends that no other id names.
-constexpr int GuiMsgPlaybackPaused = 1008;
 constexpr int SlowListingMs = 1000;
 
 constexpr int ButtonFavourite = 6;

@@ -495,12 +495,20 @@ TEST_F(ServiceWiringSettings, PluginFolderReadsTheListSettings)
   EXPECT_EQ(plugins->getSettingString(CSettings::SETTING_MUSICFILES_TRACKFORMAT), "%N %T");
 }
 
-// Feed listings read the bandwidth setting.
+// Feed listings read the bandwidth setting and the advanced feed size limit.
 TEST_F(ServiceWiringSettings, FeedSlotsAnswerFromTheSettings)
 {
   WireServices();
+  const auto feeds = GetServices<RSSDirectoryServices>();
   ASSERT_TRUE(CSettings::Get().SetInt(CSettings::SETTING_NETWORK_BANDWIDTH, 2000));
-  EXPECT_EQ(GetServices<RSSDirectoryServices>()->getBandwidth(), 2000);
+  EXPECT_EQ(feeds->getBandwidth(), 2000);
+
+  CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
+  advanced.Initialize();
+  EXPECT_EQ(feeds->getMaxFeedSize(), size_t{64} * 1024 * 1024);
+  advanced.maxFeedSize = 1000;
+  EXPECT_EQ(feeds->getMaxFeedSize(), 1000u);
+  advanced.Initialize();
 }
 
 // The lower layers reach the graphic context once it exists; the wiring
@@ -927,10 +935,15 @@ TEST(ServiceWiring, CoreFileAccessGoesThroughTheFileSystem)
   const auto files = GetServices<FileAccessServices>();
   std::string bytes;
   std::string charset;
-  EXPECT_EQ(files->readFile(present, bytes, charset), FileAccessServices::ReadResult::Read);
+  EXPECT_EQ(files->readFile(present, bytes, charset, FileAccessServices::NoLimit),
+            FileAccessServices::ReadResult::Read);
   EXPECT_EQ(bytes, "bytes");
-  EXPECT_EQ(files->readFile(folder.Folder() + "none.txt", bytes, charset),
-            FileAccessServices::ReadResult::Missing);
+  EXPECT_EQ(files->readFile(present, bytes, charset, 5), FileAccessServices::ReadResult::Read);
+  EXPECT_EQ(files->readFile(present, bytes, charset, 4), FileAccessServices::ReadResult::TooLarge);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(
+      files->readFile(folder.Folder() + "none.txt", bytes, charset, FileAccessServices::NoLimit),
+      FileAccessServices::ReadResult::Missing);
   ASSERT_TRUE(files->writeFile(folder.Folder() + "b.txt", "written"));
   EXPECT_EQ(testsupport::ReadFile(folder.Folder() + "b.txt"), "written");
 }

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static const bool installed = [] {
     CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
-      files.readFile = [](const std::string&, std::string& bytes, std::string& contentCharset) {
+      files.readFile = [](const std::string&, std::string& bytes, std::string& contentCharset,
+                          size_t) {
         bytes = Input();
         contentCharset.clear();
         return FileAccessServices::ReadResult::Read;

@@ -412,24 +412,29 @@ TEST_F(QueryRuleSql, WorkedExamplesGiveTheirSql)
     std::string where;
   };
   const Case cases[] = {
-      {FieldTitle, "contains", {"a", "b"}, "(title LIKE '%a%') OR (title LIKE '%b%')"},
+      {FieldTitle,
+       "contains",
+       {"a", "b"},
+       "(title LIKE '%a%' ESCAPE '!') OR (title LIKE '%b%' ESCAPE '!')"},
       {FieldTitle,
        "doesnotcontain",
        {"a", "b"},
-       "(title NOT LIKE '%a%' OR title IS NULL) AND (title NOT LIKE '%b%' OR title IS NULL)"},
+       "(title NOT LIKE '%a%' ESCAPE '!' OR title IS NULL) AND (title NOT LIKE '%b%' ESCAPE '!' OR "
+       "title IS NULL)"},
       {FieldRating, "isnot", {"5"}, "(CAST(rating as DECIMAL(5,1)) != 5)"},
-      {FieldTitle, "is", {""}, "(title LIKE '' OR title IS NULL)"},
-      {FieldTitle, "isnot", {"x"}, "(title NOT LIKE 'x' OR title IS NULL)"},
+      {FieldTitle, "is", {""}, "(title LIKE '' ESCAPE '!' OR title IS NULL)"},
+      {FieldTitle, "isnot", {"x"}, "(title NOT LIKE 'x' ESCAPE '!' OR title IS NULL)"},
       {FieldRating, "is", {""}, "(CAST(rating as DECIMAL(5,1)) = 0 OR rating IS NULL)"},
-      {FieldTitle, "is", {"it's"}, "(title LIKE 'it''s')"},
-      {FieldTitle, "startswith", {"The"}, "(title LIKE 'The%')"},
-      {FieldTitle, "endswith", {"end"}, "(title LIKE '%end')"},
+      {FieldTitle, "is", {"it's"}, "(title LIKE 'it''s' ESCAPE '!')"},
+      {FieldTitle, "startswith", {"The"}, "(title LIKE 'The%' ESCAPE '!')"},
+      {FieldTitle, "endswith", {"end"}, "(title LIKE '%end' ESCAPE '!')"},
+      {FieldTitle, "contains", {"100%_!"}, "(title LIKE '%100!%!_!!%' ESCAPE '!')"},
       {FieldRuntime, "greaterthan", {"90"}, "(CAST(runtime as INTEGER) > 90)"},
       {FieldRuntime,
        "lessthan",
        {"90", "30"},
        "(CAST(runtime as INTEGER) < 90) OR (CAST(runtime as INTEGER) < 30)"},
-      {FieldRating, "contains", {"7"}, "(CAST(rating as DECIMAL(5,1)) LIKE '%7%')"},
+      {FieldRating, "contains", {"7"}, "(CAST(rating as DECIMAL(5,1)) LIKE '%7%' ESCAPE '!')"},
       {FieldAdded, "after", {"2020-01-01"}, "(added > '2020-01-01')"},
       {FieldAdded, "before", {"2020-01-01"}, "(added < '2020-01-01')"},
       {FieldAdded, "inthelast", {"2 weeks"}, "(added > '" + DaysAgo(14) + "')"},
@@ -437,7 +442,7 @@ TEST_F(QueryRuleSql, WorkedExamplesGiveTheirSql)
       {FieldAdded, "inthelast", {"3"}, "(added > '" + DaysAgo(3) + "')"},
       {FieldGenre, "is", {"Drama, Comedy ,It's"}, "(genre IN ('Drama','Comedy','It''s'))"},
       {FieldGenre, "isnot", {"Drama"}, "(genre NOT IN ('Drama') OR genre IS NULL)"},
-      {FieldPlaylist, "is", {"Mine"}, "(playlist LIKE 'Mine')"},
+      {FieldPlaylist, "is", {"Mine"}, "(playlist LIKE 'Mine' ESCAPE '!')"},
       {FieldRating, "between", {"5", "7.5"}, "CAST(rating as DECIMAL(5,1)) BETWEEN 5 AND 7.5"},
       {FieldRuntime, "between", {"60", "120"}, "CAST(runtime as INTEGER) BETWEEN 60 AND 120"},
       {FieldTitle, "between", {"a", "c'"}, "title BETWEEN 'a' AND 'c'''"},
@@ -453,18 +458,19 @@ TEST_F(QueryRuleSql, WorkedExamplesGiveTheirSql)
   // An empty part stands for what changes nothing in its combination.
   EXPECT_EQ(Where(R"({"and":[{"field":"title","operator":"is","value":"a"},
                              {"field":"rating","operator":"between","value":["5"]}]})"),
-            "((title LIKE 'a')) AND ('1')");
+            "((title LIKE 'a' ESCAPE '!')) AND ('1')");
   EXPECT_EQ(Where(R"({"or":[{"field":"rating","operator":"between","value":["5"]},
                             {"field":"title","operator":"is","value":"a"}]})"),
-            "('0') OR ((title LIKE 'a'))");
+            "('0') OR ((title LIKE 'a' ESCAPE '!'))");
   EXPECT_EQ(Where(R"({"or":[]})"), "");
   EXPECT_EQ(Where(R"({"and":[{"or":[]},{"field":"title","operator":"is","value":"a"}]})"),
-            "('1') AND ((title LIKE 'a'))");
+            "('1') AND ((title LIKE 'a' ESCAPE '!'))");
   EXPECT_EQ(Where(R"({"and":[{"or":[{"field":"title","operator":"is","value":"a"},
                                     {"field":"title","operator":"is","value":"b"}]},
                              {"or":[{"field":"runtime","operator":"lessthan","value":"9"}]},
                              {"field":"genre","operator":"is","value":"x"}]})"),
-            "(((title LIKE 'a')) OR ((title LIKE 'b'))) AND (((CAST(runtime as INTEGER) < 9))) "
+            "(((title LIKE 'a' ESCAPE '!')) OR ((title LIKE 'b' ESCAPE '!'))) AND (((CAST(runtime "
+            "as INTEGER) < 9))) "
             "AND ((genre IN ('x')))");
 }
 
@@ -518,7 +524,7 @@ TEST_F(QueryRuleSql, NumbersGoInOnlyAsNumbers)
             "CAST(runtime as INTEGER) BETWEEN 1 AND NULL");
   // Quoted, a text is escaped as any other.
   EXPECT_EQ(RuleWhere(FieldRating, "contains", {"1' OR '1'='1"}),
-            "(CAST(rating as DECIMAL(5,1)) LIKE '%1'' OR ''1''=''1%')");
+            "(CAST(rating as DECIMAL(5,1)) LIKE '%1'' OR ''1''=''1%' ESCAPE '!')");
 }
 
 // The condition built from each rule tree selects, on SQLite and on
@@ -548,6 +554,9 @@ TEST(QueryRuleRows, SelectTheSameRowsAsTheClients)
       {1, "Alien", "8.5", "117", 3, "Horror"}, {2, "Brazil", "7.9", "142", 30, "Comedy"},
       {3, "Cube", "7.2", "90", 400, "Horror"}, {4, "It's Alive", nullptr, "91", 10, "Horror"},
       {5, "Zelig", "7", nullptr, -1, nullptr}, {6, "100% Pure", "5", "60", 1, "Drama"},
+      {7, "1000 Ways", "6", "80", 2, nullptr}, {8, "a_b film", "6", "80", 2, nullptr},
+      {9, "axb film", "6", "80", 2, nullptr},  {10, "Wow!", "6", "80", 2, nullptr},
+      {11, "Wowa", "6", "80", 2, nullptr},
   };
   for (dbtest::CMovieDatabase* db : {&sqlite, &mysql})
   {
@@ -595,8 +604,17 @@ TEST(QueryRuleRows, SelectTheSameRowsAsTheClients)
        "title NOT LIKE '%i%'", "title NOT LIKE '%i%'"},
       {R"({"and":[{"field":"title","operator":"is","value":"It's Alive"}]})",
        "title = 'It''s Alive'", "title = 'It\\'s Alive'"},
-      {R"({"and":[{"field":"title","operator":"contains","value":"100%"}]})", "title LIKE '%100%'",
-       "title LIKE '%100%'"},
+      // The typed "%", "_" and "!" match only themselves.
+      {R"({"and":[{"field":"title","operator":"contains","value":"100%"}]})",
+       "INSTR(title, '100%') > 0", "INSTR(title, '100%') > 0"},
+      {R"({"and":[{"field":"title","operator":"is","value":"a_b film"}]})", "title = 'a_b film'",
+       "title = 'a_b film'"},
+      {R"({"and":[{"field":"title","operator":"startswith","value":"a_"}]})",
+       "SUBSTR(title, 1, 2) = 'a_'", "SUBSTR(title, 1, 2) = 'a_'"},
+      {R"({"and":[{"field":"title","operator":"endswith","value":"w!"}]})",
+       "SUBSTR(title, -2) = 'w!'", "SUBSTR(title, -2) = 'w!'"},
+      {R"({"and":[{"field":"title","operator":"doesnotcontain","value":"_"}]})",
+       "INSTR(title, '_') = 0", "INSTR(title, '_') = 0"},
       {R"({"and":[{"field":"rating","operator":"is","value":"0 OR 1=1"}]})", "0", "0"},
       {R"({"and":[{"field":"rating","operator":"between","value":["7","8"]},
                   {"field":"title","operator":"true"}]})",

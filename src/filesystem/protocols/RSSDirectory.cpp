@@ -493,11 +493,18 @@ bool CRSSDirectory::GetDirectory(const CURL& url, CFileItemList& items)
     }
   }
 
+  // Read through the document's own file access, stopping at the limit: an
+  // endless answer must not fill the memory.
+  const size_t maxBytes = GetServices<RSSDirectoryServices>()->getMaxFeedSize();
   CVRINTinyXML document;
-  if (!document.LoadFile(feedPath))
+  if (!document.LoadFile(feedPath, maxBytes))
   {
-    CLog::Log(LOGERROR, "failed to load xml from <%s>. error: <%d>",
-              CURL::GetRedacted(feedPath).c_str(), document.ErrorId());
+    if (document.IsTooLarge())
+      CLog::Log(LOGERROR, "feed <%s> is larger than %zu bytes, not listed",
+                CURL::GetRedacted(feedPath).c_str(), maxBytes);
+    else
+      CLog::Log(LOGERROR, "failed to load xml from <%s>. error: <%d>",
+                CURL::GetRedacted(feedPath).c_str(), document.ErrorId());
     return false;
   }
   if (document.Error())

@@ -201,9 +201,16 @@ std::shared_ptr<const std::vector<RarMemberInfo>> CRarManager::Members(const Arc
                                 key.password.empty() ? nullptr : key.password.c_str(), &whole);
   auto members = std::make_shared<const std::vector<RarMemberInfo>>(ToMembers(list));
   RarPortFreeList(list);
-  // An archive without members is an empty folder, not a failure.
-  if (count == 0 && !whole)
+  // An archive without members is an empty folder, not a failure. One that
+  // breaks off after some members is damaged: listing what was read would
+  // offer it as whole, and keep that list for the archive.
+  if (!whole)
+  {
+    if (count > 0)
+      CLog::Log(LOGERROR, "CRarManager: %s is damaged after %d members, not listed",
+                CURL::GetRedacted(key.path).c_str(), count);
     return nullptr;
+  }
 
   std::shared_ptr<const std::vector<RarMemberInfo>> current = members;
   {

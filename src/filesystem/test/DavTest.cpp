@@ -379,6 +379,15 @@ TEST_F(DavTest, MultiStatusAnswers)
   EXPECT_EQ(hosts[0]->GetPath(), HandlerUrl("hosts/same.txt"));
   EXPECT_EQ(log.Count("names another server, not listed"), 2u) << log.Text();
 
+  // Entries with a "." or ".." segment are no children of the folder: one
+  // warning for the listing.
+  CFileItemList dots;
+  ASSERT_TRUE(XFILE::CDAVDirectory().GetDirectory(CURL(HandlerUrl("dots/")), dots));
+  ASSERT_EQ(dots.Size(), 1);
+  EXPECT_EQ(dots[0]->GetPath(), HandlerUrl("dots/..hidden.txt"));
+  EXPECT_EQ(log.Count("segment, such as"), 1u) << log.Text();
+  EXPECT_TRUE(log.Has("4 entries with a")) << log.Text();
+
   // An answer without end is cut off at the listing limit.
   CFileItemList endless;
   EXPECT_FALSE(XFILE::CDAVDirectory().GetDirectory(CURL(HandlerUrl("endless/")), endless));

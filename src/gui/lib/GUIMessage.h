@@ -10,8 +10,8 @@ class CFileItem;
 // The ids of GUI messages, one table for every sender and handler. 1 to 49
 // are the GUI's own, from 1000 on the application's subsystems'. Ids whose
 // comment starts with "Sub-id" travel as param1 of GuiMsgNotifyAll. A new id
-// must not reuse one of these; 1008 is kept only by the application's list
-// of notifications dropped when playback starts.
+// must not reuse one of these. tools/check-layering refuses a GuiMsg id
+// defined anywhere else.
 inline constexpr int GuiMsgWindowInit = 1;
 inline constexpr int GuiMsgWindowDeinit = 2;
 inline constexpr int GuiMsgSetfocus = 3;
@@ -67,10 +67,13 @@ inline constexpr int GuiMsgStartSlideshow = 1004;
 inline constexpr int GuiMsgPlaybackStarted = 1005;
 inline constexpr int GuiMsgPlaybackEnded = 1006;
 inline constexpr int GuiMsgPlaybackStopped = 1007;
+inline constexpr int GuiMsgPlaybackPaused = 1008;
 inline constexpr int GuiMsgPlaylistplayerStarted = 1009;
 inline constexpr int GuiMsgPlaylistplayerStopped = 1010;
 // Sent to every window before the skin goes, so that each stores its state.
 inline constexpr int GuiMsgLoadSkin = 1011;
+// Sent by the video scanner after each folder, so media windows refresh it.
+inline constexpr int GuiMsgDirectoryScanned = 1012;
 inline constexpr int GuiMsgQueueNextItem = 1016;
 inline constexpr int GuiMsgVideoMenuStarted = 1021;
 inline constexpr int GuiMsgPlaylistplayerRepeat = 1022;

@@ -32,9 +32,10 @@ protected:
     m_savedMediaDir = CGraphicContext::GetInstance().GetMediaDir();
     SetSkinFolder(std::string(PEMTAR_TEST_DATA) + "/skin/");
     m_files.Update([this](FileAccessServices& files) {
-      files.readFile = [this](const std::string& path, std::string& bytes, std::string& charset) {
+      files.readFile = [this](const std::string& path, std::string& bytes, std::string& charset,
+                              size_t maxBytes) {
         ++m_reads[path];
-        return m_posix.ReadFile(path, bytes, charset);
+        return m_posix.ReadFile(path, bytes, charset, maxBytes);
       };
     });
     m_info.Update([this](GUIInfoManagerServices& services) {

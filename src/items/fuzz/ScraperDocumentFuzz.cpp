@@ -24,7 +24,7 @@ void Install()
 {
   CLog::SetLogLevel(LOG_LEVEL_NONE);
   CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
-    files.readFile = [](const std::string& path, std::string& bytes, std::string& charset) {
+    files.readFile = [](const std::string& path, std::string& bytes, std::string& charset, size_t) {
       charset.clear();
       if (path != "scraper.xml")
         return FileAccessServices::ReadResult::Missing;

@@ -49,7 +49,8 @@ CScraperParser& Parser()
 {
   static CScraperParser* parser = [] {
     CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
-      files.readFile = [](const std::string& path, std::string& bytes, std::string& charset) {
+      files.readFile = [](const std::string& path, std::string& bytes, std::string& charset,
+                          size_t) {
         charset.clear();
         if (path != DocumentPath)
           return FileAccessServices::ReadResult::Missing;

@@ -24,9 +24,6 @@
 namespace VIDEO::detail
 {
 
-// Sent to the windows after each folder, so media windows refresh it.
-inline constexpr int GuiMsgDirectoryScanned = 1012;
-
 inline std::string Redacted(const std::string& path)
 {
   return CURL::GetRedacted(path);

@@ -22,9 +22,12 @@ std::string g_input;
 void Install()
 {
   CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
-    files.readFile = [](const std::string&, std::string& bytes, std::string& charset) {
-      bytes = g_input;
+    files.readFile = [](const std::string&, std::string& bytes, std::string& charset,
+                        size_t maxBytes) {
       charset.clear();
+      if (g_input.size() > maxBytes)
+        return FileAccessServices::ReadResult::TooLarge;
+      bytes = g_input;
       return FileAccessServices::ReadResult::Read;
     };
   });

@@ -1,8 +1,10 @@
 #include "filesystem/protocols/RSSDirectory.h"
 
+#include "core/AutoBuffer.h"
 #include "core/DateTime.h"
 #include "filesystem/Directory.h"
 #include "filesystem/DirectoryCache.h"
+#include "filesystem/File.h"
 #include "filesystem/protocols/RSSDirectoryServices.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "items/FileItem.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -328,4 +332,97 @@ TEST_F(RSSDirectoryTest, FailuresAndTheFactory)
   ASSERT_TRUE(XFILE::CDirectory::GetDirectory(local, fileAsFolder));
   ASSERT_EQ(fileAsFolder.Size(), 1);
   EXPECT_EQ(fileAsFolder.Get(0)->GetPath(), "http://www.example/l");
+}
+
+namespace
+{
+
+// The peak resident memory since the last reset, in MiB.
+long PeakResidentMiB()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+  {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6) / 1024;
+  }
+  return -1;
+}
+
+// The address sanitizer keeps freed blocks in quarantine, so resident memory
+// says little there; the bytes served bound the read in every build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool MemoryIsMeasurable = false;
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
+
+} // namespace
+
+// A server whose feed never ends is read up to the feed limit only; a feed
+// of many items still lists whole.
+TEST_F(RSSDirectoryTest, AnEndlessFeedStopsAtTheLimit)
+{
+  const std::string script = m_temp.Path("endless.py");
+  std::ofstream(script) << R"(import http.server
+served = 0
+class Endless(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        global served
+        if self.path == '/served':
+            body = str(served).encode()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/rss+xml')
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        item = b'<item><title>t</title><link>http://media.example/v.mp4</link></item>\n' * 10000
+        try:
+            self.wfile.write(b'<?xml version="1.0"?><rss version="2.0"><channel>')
+            while True:
+                self.wfile.write(item)
+                served += len(item)
+        except OSError:
+            pass
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Endless)
+print('PORT %d' % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+  testsupport::CPythonServer server(script);
+  ASSERT_TRUE(server.Running());
+  const std::string feed = "rss://127.0.0.1:" + std::to_string(server.Port()) + "/endless";
+
+  // Resets the peak to the current resident size.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  testsupport::CLogCapture log;
+  CFileItemList items;
+  EXPECT_FALSE(CRSSDirectory().GetDirectory(CURL(feed), items));
+  EXPECT_EQ(items.Size(), 0);
+  if (MemoryIsMeasurable)
+  {
+    EXPECT_LT(PeakResidentMiB(), 300);
+  }
+  EXPECT_EQ(log.Count("ERROR: "), 1u) << log.Text();
+  EXPECT_TRUE(log.Has("feed <" + feed + "> is larger than 67108864 bytes, not listed"))
+      << log.Text();
+  // What the server got out before the listing hung up: the limit and what
+  // the sockets hold.
+  XFILE::CFile file;
+  CAutoBuffer served;
+  ASSERT_GT(file.LoadFile(CURL(server.Url("served")), served), 0);
+  EXPECT_LT(std::atoll(std::string(served.get(), served.size()).c_str()), 80LL * 1024 * 1024);
+
+  std::string many;
+  for (int i = 0; i < 2000; ++i)
+    many += Item("item " + std::to_string(i),
+                 "<link>http://media.example/" + std::to_string(i) + ".mp4</link>");
+  CFileItemList listed;
+  EXPECT_EQ(List(Serve("many.xml", Feed(many)), listed).size(), 2000u);
 }

@@ -294,6 +294,32 @@ TEST_F(RarDirectoryTest, ArchiveFilesBecomeFoldersAndLaterVolumesHide)
   EXPECT_FALSE(item.m_bIsFolder);
 }
 
+// Cut inside its third member's header, an archive is damaged: it lists as
+// a failure that names it, not as a folder of the two members before.
+TEST_F(RarDirectoryTest, AnArchiveCutAfterSomeMembersFailsToList)
+{
+  const std::vector<Stored> members = {
+      {"one.txt", "first"}, {"two.txt", "second"}, {"three.txt", "third"}};
+  const std::string whole = m_tree.Write("whole.rar", rartest::Archive(members));
+  const std::string firstTwo = rartest::Marker() + rartest::MainBlock() +
+                               rartest::FileBlock(members[0]) + rartest::FileBlock(members[1]);
+  const std::string cut = m_tree.Write("cut.rar",
+                                       firstTwo + rartest::FileBlock(members[2]).substr(0, 12));
+
+  testsupport::CLogCapture log;
+  XFILE::CRarDirectory directory;
+  CFileItemList items;
+  EXPECT_FALSE(directory.GetDirectory(CURL(RarUrl(cut)), items));
+  EXPECT_EQ(items.Size(), 0);
+  EXPECT_FALSE(directory.ContainsFiles(CURL(RarUrl(cut))));
+  EXPECT_EQ(log.Count("ERROR: CRarManager: " + cut + " is damaged after 2 members, not listed"), 2u)
+      << log.Text();
+  XFILE::CFile file;
+  EXPECT_FALSE(file.Open(RarUrl(cut, "one.txt")));
+
+  EXPECT_EQ(List(RarUrl(whole)), (Listing{"one.txt", "two.txt", "three.txt"}));
+}
+
 TEST_F(RarDirectoryTest, MalformedArchivesAreRefusedOrReadSafely)
 {
   const char* malformed[] = {

@@ -69,6 +69,24 @@ HOSTS = """<?xml version="1.0" encoding="utf-8"?>
 </multistatus>
 """
 
+# hrefs climbing out of the folder or naming it again, plain and encoded.
+DOTS = """<?xml version="1.0" encoding="utf-8"?>
+<multistatus xmlns="DAV:">
+ <response><href>/dots/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/dots/../</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/dots/../../</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/dots/%2E%2e/etc/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/dots/./</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/dots/..hidden.txt</href><propstat><prop><resourcetype/></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+</multistatus>
+"""
+
 # A DELETE whose one member is locked.
 LOCKED = """<?xml version="1.0" encoding="utf-8"?>
 <D:multistatus xmlns:D="DAV:">
@@ -144,6 +162,8 @@ class Handler(BaseHTTPRequestHandler):
             self.endless()
         elif self.path.startswith("/hosts"):
             self.answer(207, HOSTS % {"port": self.server.server_address[1]})
+        elif self.path.startswith("/dots"):
+            self.answer(207, DOTS)
         elif self.path.startswith("/broken"):
             self.answer(207, "<multistatus><response>")
         else:

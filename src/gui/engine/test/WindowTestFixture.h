@@ -79,9 +79,9 @@ protected:
     // Counts the reads of each file, then reads it through the real files.
     m_files.Update([this, real = m_realFiles](FileAccessServices& table) {
       table.readFile = [this, real](const std::string& path, std::string& bytes,
-                                    std::string& charset) {
+                                    std::string& charset, size_t maxBytes) {
         ++m_reads[std::filesystem::path(path).filename().string()];
-        return real->readFile(path, bytes, charset);
+        return real->readFile(path, bytes, charset, maxBytes);
       };
     });
   }

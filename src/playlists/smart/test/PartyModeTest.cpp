@@ -292,5 +292,5 @@ TEST_F(PartyMode, MixedPlaylistsFilterTheMusicVideos)
   const std::string path = Playlist(
       R"({"type":"mixed","rules":{"and":[{"field":"title","operator":"is","value":"Clip 4"}]}})");
   EXPECT_EQ(GetServices<PartyModeServices>()->getVideoFilter(path),
-            "((musicvideo_view.c00 LIKE 'Clip 4'))");
+            "((musicvideo_view.c00 LIKE 'Clip 4' ESCAPE '!'))");
 }

@@ -76,13 +76,15 @@ TEST_F(SmartPlayListConditions, RuleTexts)
   const std::string link =
       " EXISTS (SELECT 1 FROM genre_link         JOIN genre ON genre.genre_id=genre_link.genre_id "
       "        WHERE genre_link.media_id=movie_view.idMovie AND genre.name  LIKE '%Rock''n''Roll%' "
+      "ESCAPE '!' "
       "AND genre_link.media_type = 'movie')";
   const Case cases[] = {
       {"movies", Rule(FieldTitle, CDbQueryRule::OPERATOR_CONTAINS, {"a", "b"}),
-       "(movie_view.c00 LIKE '%a%') OR (movie_view.c00 LIKE '%b%')"},
+       "(movie_view.c00 LIKE '%a%' ESCAPE '!') OR (movie_view.c00 LIKE '%b%' ESCAPE '!')"},
       {"movies", Rule(FieldTitle, CDbQueryRule::OPERATOR_DOES_NOT_CONTAIN, {"a", "b"}),
-       "(movie_view.c00 NOT LIKE '%a%' OR movie_view.c00 IS NULL) AND (movie_view.c00 NOT LIKE "
-       "'%b%' OR movie_view.c00 IS NULL)"},
+       "(movie_view.c00 NOT LIKE '%a%' ESCAPE '!' OR movie_view.c00 IS NULL) AND (movie_view.c00 "
+       "NOT LIKE "
+       "'%b%' ESCAPE '!' OR movie_view.c00 IS NULL)"},
       {"movies", Rule(FieldGenre, CDbQueryRule::OPERATOR_CONTAINS, {"Rock'n'Roll"}),
        "(" + link + ")"},
       {"movies", Rule(FieldGenre, CDbQueryRule::OPERATOR_DOES_NOT_CONTAIN, {"Rock'n'Roll"}),
@@ -92,7 +94,7 @@ TEST_F(SmartPlayListConditions, RuleTexts)
       {"songs", Rule(FieldPlaycount, CDbQueryRule::OPERATOR_EQUALS, {"0"}),
        "(CAST(songview.iTimesPlayed as DECIMAL(5,1)) = 0)"},
       {"tvshows", Rule(FieldYear, CDbQueryRule::OPERATOR_EQUALS, {"1999"}),
-       "(CAST(tvshow_view.c05 as DECIMAL(5,1)) LIKE '%1999%')"},
+       "(CAST(tvshow_view.c05 as DECIMAL(5,1)) LIKE '%1999%' ESCAPE '!')"},
       {"movies", Rule(FieldNone, CDbQueryRule::OPERATOR_EQUALS, {"x"}), ""},
       {"songs", Rule(FieldPlot, CDbQueryRule::OPERATOR_EQUALS, {"x"}), "(1)"},
       {"movies", Rule(FieldRating, CDbQueryRule::OPERATOR_BETWEEN, {"5"}), ""},
@@ -120,7 +122,7 @@ TEST_F(SmartPlayListConditions, RuleTexts)
        "strAudioLanguage  IN ('eng','ger')))"},
       {"songs", Rule(FieldArtist, CDbQueryRule::OPERATOR_STARTS_WITH, {"A"}),
        "( EXISTS (SELECT 1 FROM song_artist, artist WHERE song_artist.idSong = songview.idSong AND "
-       "song_artist.idArtist = artist.idArtist AND artist.strArtist LIKE 'A%'))"},
+       "song_artist.idArtist = artist.idArtist AND artist.strArtist LIKE 'A%' ESCAPE '!'))"},
       {"songs", Rule(FieldLastPlayed, CDbQueryRule::OPERATOR_BEFORE, {"2020-01-01"}),
        "(songview.lastPlayed is NULL or songview.lastPlayed < '2020-01-01')"},
       {"tvshows", Rule(FieldPlaycount, CDbQueryRule::OPERATOR_GREATER_THAN, {"0"}),
@@ -129,15 +131,17 @@ TEST_F(SmartPlayListConditions, RuleTexts)
       {"episodes", Rule(FieldGenre, CDbQueryRule::OPERATOR_EQUALS, {"Drama"}),
        "( EXISTS (SELECT 1 FROM genre_link         JOIN genre ON "
        "genre.genre_id=genre_link.genre_id "
-       "        WHERE genre_link.media_id=episode_view.idShow AND genre.name  LIKE 'Drama' AND "
+       "        WHERE genre_link.media_id=episode_view.idShow AND genre.name  LIKE 'Drama' ESCAPE "
+       "'!' AND "
        "genre_link.media_type = 'tvshow'))"},
       {"musicvideos", Rule(FieldArtist, CDbQueryRule::OPERATOR_EQUALS, {"Abba"}),
        "( EXISTS (SELECT 1 FROM actor_link         JOIN actor ON "
        "actor.actor_id=actor_link.actor_id "
-       "        WHERE actor_link.media_id=musicvideo_view.idMVideo AND actor.name  LIKE 'Abba' AND "
+       "        WHERE actor_link.media_id=musicvideo_view.idMVideo AND actor.name  LIKE 'Abba' "
+       "ESCAPE '!' AND "
        "actor_link.media_type = 'musicvideo'))"},
       {"movies", Rule(FieldTitle, CDbQueryRule::OPERATOR_EQUALS, {""}),
-       "(movie_view.c00 LIKE '' OR movie_view.c00 IS NULL)"},
+       "(movie_view.c00 LIKE '' ESCAPE '!' OR movie_view.c00 IS NULL)"},
       // A numeric value that is no number selects nothing rather than
       // adding SQL of its own.
       {"movies", Rule(FieldYear, CDbQueryRule::OPERATOR_EQUALS, {"5 AND 1=1"}),
@@ -170,7 +174,8 @@ TEST_F(SmartPlayListConditions, CombinationsAndNeutralParts)
   outer.m_combinations.push_back(std::make_shared<CSmartPlaylistRuleCombination>());
   outer.AddRule(Rule(FieldTitle, CDbQueryRule::OPERATOR_EQUALS, {"y"}));
   EXPECT_EQ(outer.GetWhereClause(m_db, "movies", referenced),
-            "(('0') OR ((movie_view.c00 LIKE 'x'))) AND ('1') AND ((movie_view.c00 LIKE 'y'))");
+            "(('0') OR ((movie_view.c00 LIKE 'x' ESCAPE '!'))) AND ('1') AND ((movie_view.c00 LIKE "
+            "'y' ESCAPE '!'))");
 }
 
 TEST_F(SmartPlayListConditions, DeepJsonCombinationsAreBounded)
@@ -242,7 +247,7 @@ TEST_F(SmartPlayListConditions, PlaylistRulesExpandEachFileOnce)
   songs.GetRuleCombination().AddRule(Rule(FieldPlaylist, CDbQueryRule::OPERATOR_EQUALS, {}));
   referenced.clear();
   EXPECT_EQ(songs.GetWhereClause(m_db, referenced),
-            "(NOT (((songview.strTitle LIKE 'b')) AND ('1'))) AND ('1') AND ('1')");
+            "(NOT (((songview.strTitle LIKE 'b' ESCAPE '!')) AND ('1'))) AND ('1') AND ('1')");
 
   // Virtual folders: the cycle is walked once.
   CSmartPlaylist folders;

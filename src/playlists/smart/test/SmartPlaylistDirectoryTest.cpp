@@ -139,6 +139,37 @@ TEST_F(SmartPlaylistDirectoryTest, RuleValuesStayValues)
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM movie"), videodbtest::Rows{{"200"}});
 }
 
+TEST_F(SmartPlaylistDirectoryTest, TextRulesMatchTheTypedTextLiterally)
+{
+  Sql("UPDATE movie SET c00 = CASE idMovie WHEN 1 THEN '100% Love' WHEN 2 THEN '1000 Ways' "
+      "WHEN 3 THEN 'a_b film' WHEN 4 THEN 'axb film' END WHERE idMovie <= 4");
+  const struct
+  {
+    const char* op;
+    const char* value;
+    std::set<std::string> titles;
+  } cases[] = {
+      {"contains", "100%", {"100% Love"}},
+      {"is", "a_b film", {"a_b film"}},
+      {"startswith", "a_", {"a_b film"}},
+      {"endswith", "_b film", {"a_b film"}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.op) + " " + c.value);
+    const std::string path = Write(std::string(c.op) + ".xsp",
+                                   std::string("<smartplaylist type=\"movies\">\n"
+                                               "  <rule field=\"title\" operator=\"") +
+                                       c.op + "\">" + c.value + "</rule>\n</smartplaylist>");
+    CFileItemList items;
+    ASSERT_TRUE(XFILE::CDirectory::GetDirectory(path, items));
+    std::set<std::string> titles;
+    for (int i = 0; i < items.Size(); ++i)
+      titles.insert(items[i]->GetLabel());
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
 TEST_F(SmartPlaylistDirectoryTest, LibraryUrlsCarryThePlaylist)
 {
   const std::string songRule = R"({"field":"title","operator":"contains","value":["a b&c?d"]})";

@@ -10,3 +10,6 @@ int MiddleValue()
 {
   return HiddenValue();
 }
+
+// A message id of its own, outside the one home of GUI message ids.
+constexpr int GuiMsgLocal = 1999;
