@@ -930,23 +930,31 @@ bool SqliteDataset::Query(const std::string& statement)
     for (int i = 0; i < columns; ++i)
     {
       FieldValue& value = (*row)[static_cast<size_t>(i)];
-      switch (sqlite3_column_type(prepared, i))
+      // One call that takes the connection's mutex per value instead of
+      // three: a connection is used by one thread at a time (the dataset
+      // itself is not shared either), so its column value may be read
+      // directly.
+      sqlite3_value* column = sqlite3_column_value(prepared, i);
+      switch (sqlite3_value_type(column))
       {
         case SQLITE_INTEGER:
-          value.SetAsInt64(sqlite3_column_int64(prepared, i));
+          value.SetAsInt64(sqlite3_value_int64(column));
           break;
         case SQLITE_FLOAT:
-          value.SetAsDouble(sqlite3_column_double(prepared, i));
+          value.SetAsDouble(sqlite3_value_double(column));
           break;
         case SQLITE_TEXT:
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
-          value.SetAsString(text, static_cast<size_t>(sqlite3_column_bytes(prepared, i)));
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+          if (text != nullptr)
+            value.SetAsString(text, static_cast<size_t>(sqlite3_value_bytes(column)));
+          else
+            value.SetAsString(std::string());
           break;
         }
         case SQLITE_BLOB:
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
           value.SetAsString(text != nullptr ? text : "");
           break;
         }
