@@ -298,6 +298,11 @@ void BM_AddonDatabaseAgainstRawSqlite(benchmark::State& state)
   state.counters["ours_over_raw"] = g_ratio;
   state.counters["store_ours_over_raw"] = seconds(oursWrite) / seconds(rawWrite);
   state.counters["read_ours_over_raw"] = seconds(oursRead) / seconds(rawRead);
+  const double n = static_cast<double>(state.iterations()) * Records / 1e6;
+  state.counters["us_raw_write"] = seconds(rawWrite) / n;
+  state.counters["us_raw_read"] = seconds(rawRead) / n;
+  state.counters["us_our_write"] = seconds(oursWrite) / n;
+  state.counters["us_our_read"] = seconds(oursRead) / n;
 }
 BENCHMARK(BM_AddonDatabaseAgainstRawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

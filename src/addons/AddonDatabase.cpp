@@ -199,13 +199,15 @@ bool CAddonDatabase::GetAddon(int id, AddonPtr& addon)
     props.author = text(12);
     props.disclaimer = text(13);
     props.broken = text(15);
+    // The joins repeat each entry once per entry of the other table; the
+    // first row of a key is the one kept, so repeats are not read again.
     while (!ds.IsEof())
     {
-      const std::string key = text(16);
-      if (!key.empty())
-        props.extrainfo.insert({key, text(17)});
+      std::string key = text(16);
+      if (!key.empty() && props.extrainfo.find(key) == props.extrainfo.end())
+        props.extrainfo.emplace(std::move(key), text(17));
       const std::string dependency = text(18);
-      if (!dependency.empty())
+      if (!dependency.empty() && props.dependencies.find(dependency) == props.dependencies.end())
         props.dependencies.insert(
             {dependency, {AddonVersion(text(19)), ds.FieldValueByIndex(20).GetAsBool()}});
       ds.Next();

@@ -79,6 +79,77 @@ void AdaptIndexStatement(std::string& statement)
   }
 }
 
+// Texts that AdaptIndexStatement changes; a statement holding one runs as
+// before, through sqlite3_exec.
+bool MayBeAdapted(const std::string& statement)
+{
+  return statement.find("CREATE UNIQUE INDEX") != std::string::npos ||
+         statement.find("CREATE INDEX") != std::string::npos ||
+         statement.find("DROP INDEX ") != std::string::npos;
+}
+
+bool IsSpace(char c)
+{
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+bool IsWordStart(char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsWordCharacter(char c)
+{
+  return IsWordStart(c) || IsDigit(c) || c == '$';
+}
+
+bool IsWord(const std::string& text, size_t at, size_t length, const char* word)
+{
+  if (std::strlen(word) != length)
+    return false;
+  for (size_t i = 0; i < length; ++i)
+  {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+      return false;
+  }
+  return true;
+}
+
+// Ends a statement's run: resets a compiled statement or finalizes any
+// other, also when reading its rows raised, so that none keeps its read lock.
+class StatementRun
+{
+public:
+  StatementRun(sqlite3_stmt* statement, bool compiled)
+      : m_statement(statement), m_compiled(compiled)
+  {}
+  ~StatementRun() { Finish(); }
+  StatementRun(const StatementRun&) = delete;
+  StatementRun& operator=(const StatementRun&) = delete;
+
+  // The statement's result code, as sqlite3_finalize would give it.
+  int Finish()
+  {
+    if (m_statement == nullptr)
+      return m_result;
+    m_result = m_compiled ? sqlite3_reset(m_statement) : sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+    return m_result;
+  }
+
+private:
+  sqlite3_stmt* m_statement;
+  bool m_compiled;
+  int m_result = SQLITE_OK;
+};
+
 void SetNullText(FieldValue& value)
 {
   value.SetAsString(std::string());
@@ -224,7 +295,10 @@ void SqliteDatabase::SetDatabaseName(const std::string& name)
 
 int SqliteDatabase::SetError(int resultCode, const std::string& statement)
 {
-  m_error = "[" + m_database + "] " + ResultText(resultCode) + "\nQuery: " + statement + "\n";
+  // Runs after every statement: the text is rebuilt in the storage it has.
+  m_error.clear();
+  m_error.append("[").append(m_database).append("] ").append(ResultText(resultCode));
+  m_error.append("\nQuery: ").append(statement).append("\n");
   return resultCode;
 }
 
@@ -288,6 +362,8 @@ void SqliteDatabase::Disconnect()
 {
   if (!m_active && m_handle == nullptr)
     return;
+  // A connection with statements left open would not close.
+  ForgetCompiledStatements();
   sqlite3_close(m_handle);
   m_handle = nullptr;
   m_active = false;
@@ -457,9 +533,18 @@ void SqliteDatabase::RollbackTransaction()
 
 std::string SqliteDatabase::PrepareV(const char* format, va_list args)
 {
-  std::string quoted;
+  std::string& quoted = m_format;
+  quoted.clear();
   for (const char* p = format; *p != '\0';)
   {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr)
+    {
+      quoted += p;
+      break;
+    }
+    quoted.append(p, percent);
+    p = percent;
     if (std::strncmp(p, "%s", 2) == 0)
     {
       quoted += "%q";
@@ -476,6 +561,238 @@ std::string SqliteDatabase::PrepareV(const char* format, va_list args)
     }
   }
   return TakeSqliteText(sqlite3_vmprintf(quoted.c_str(), args));
+}
+
+bool SqliteDatabase::SplitShape(const std::string& statement, std::string& shape,
+                                std::string& texts, std::vector<BoundValue>& values)
+{
+  shape.clear();
+  texts.clear();
+  values.clear();
+  // Unquoting only shortens: the bound texts keep their place.
+  texts.reserve(statement.size());
+
+  const size_t size = statement.size();
+  size_t at = 0;
+  while (at < size && IsSpace(statement[at]))
+    ++at;
+  size_t end = at;
+  while (end < size && IsWordCharacter(statement[end]))
+    ++end;
+  const size_t length = end - at;
+  if (!IsWord(statement, at, length, "select") && !IsWord(statement, at, length, "insert") &&
+      !IsWord(statement, at, length, "update") && !IsWord(statement, at, length, "delete") &&
+      !IsWord(statement, at, length, "replace"))
+    return false;
+  at = end;
+
+  // The shape is the statement with each bound literal replaced by '?';
+  // `copied` is where the text not yet in it starts.
+  size_t copied = 0;
+  const auto bind = [&](size_t from, size_t to) {
+    shape.append(statement, copied, from - copied);
+    shape += '?';
+    copied = to;
+  };
+
+  // Only literals of the where, values and set parts are bound: those of a
+  // select's columns name the columns, and an integer of an order or group
+  // clause is a column number.
+  int depth = 0;
+  bool binding = false;
+  bool ordering = false;
+  while (at < size)
+  {
+    const char c = statement[at];
+    if (c == '\'')
+    {
+      const size_t offset = texts.size();
+      size_t close = at + 1;
+      while (true)
+      {
+        const size_t quote = statement.find('\'', close);
+        if (quote == std::string::npos)
+          return false;
+        texts.append(statement, close, quote - close);
+        if (quote + 1 < size && statement[quote + 1] == '\'')
+        {
+          texts += '\'';
+          close = quote + 2;
+          continue;
+        }
+        close = quote;
+        break;
+      }
+      if (binding && !ordering)
+      {
+        values.push_back({true, offset, texts.size() - offset, 0});
+        bind(at, close + 1);
+      }
+      else
+      {
+        texts.resize(offset);
+      }
+      at = close + 1;
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '[')
+    {
+      const char closing = c == '[' ? ']' : c;
+      size_t close = at + 1;
+      while (true)
+      {
+        close = statement.find(closing, close);
+        if (close == std::string::npos)
+          return false;
+        if (closing != ']' && close + 1 < size && statement[close + 1] == closing)
+        {
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      at = close + 1;
+      continue;
+    }
+    if ((c == '-' && at + 1 < size && statement[at + 1] == '-') ||
+        (c == '/' && at + 1 < size && statement[at + 1] == '*') || c == '?' || c == ':' ||
+        c == '@' || c == '$')
+      return false;
+    if (c == ';')
+    {
+      for (size_t rest = at + 1; rest < size; ++rest)
+      {
+        if (!IsSpace(statement[rest]) && statement[rest] != ';')
+          return false;
+      }
+      break;
+    }
+    if (IsWordStart(c))
+    {
+      end = at;
+      while (end < size && IsWordCharacter(statement[end]))
+        ++end;
+      // A blob literal stays as written.
+      if (end - at == 1 && (c == 'x' || c == 'X') && end < size && statement[end] == '\'')
+      {
+        const size_t close = statement.find('\'', end + 1);
+        if (close == std::string::npos)
+          return false;
+        at = close + 1;
+        continue;
+      }
+      if (IsWord(statement, at, end - at, "order") || IsWord(statement, at, end - at, "group"))
+        ordering = true;
+      else if (depth == 0 && (IsWord(statement, at, end - at, "where") ||
+                              IsWord(statement, at, end - at, "values") ||
+                              IsWord(statement, at, end - at, "set")))
+        binding = true;
+      at = end;
+      continue;
+    }
+    if (IsDigit(c) || (c == '.' && at + 1 < size && IsDigit(statement[at + 1])))
+    {
+      end = at;
+      bool plain = true;
+      while (end < size)
+      {
+        const char d = statement[end];
+        if (IsDigit(d))
+        {
+          ++end;
+          continue;
+        }
+        if (IsWordCharacter(d) || d == '.')
+        {
+          plain = false;
+          ++end;
+          continue;
+        }
+        // An exponent's sign.
+        if ((d == '+' || d == '-') && (statement[end - 1] == 'e' || statement[end - 1] == 'E') &&
+            !plain)
+        {
+          ++end;
+          continue;
+        }
+        break;
+      }
+      // Up to 18 digits always fit a 64-bit integer.
+      if (plain && end - at <= 18 && binding && !ordering)
+      {
+        values.push_back({false, 0, 0, std::strtoll(statement.c_str() + at, nullptr, 10)});
+        bind(at, end);
+      }
+      at = end;
+      continue;
+    }
+    if (c == '(')
+      ++depth;
+    else if (c == ')')
+      --depth;
+    ++at;
+  }
+  shape.append(statement, copied, std::min(at, size) - copied);
+  return true;
+}
+
+sqlite3_stmt* SqliteDatabase::CompiledStatement(const std::string& statement)
+{
+  if (m_handle == nullptr || !SplitShape(statement, m_shape, m_texts, m_values))
+    return nullptr;
+
+  sqlite3_stmt* compiled = nullptr;
+  const auto found = m_compiled.find(m_shape);
+  if (found != m_compiled.end())
+  {
+    compiled = found->second.statement;
+    m_compiledUse.splice(m_compiledUse.begin(), m_compiledUse, found->second.use);
+  }
+  else
+  {
+    const char* tail = nullptr;
+    const int result = sqlite3_prepare_v3(m_handle, m_shape.c_str(),
+                                          static_cast<int>(m_shape.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &compiled, &tail);
+    bool whole = tail != nullptr;
+    for (; whole && *tail != '\0'; ++tail)
+      whole = IsSpace(*tail);
+    if (result != SQLITE_OK || compiled == nullptr || !whole ||
+        sqlite3_bind_parameter_count(compiled) != static_cast<int>(m_values.size()))
+    {
+      sqlite3_finalize(compiled);
+      return nullptr;
+    }
+    if (m_compiled.size() >= MaxCompiledStatements)
+    {
+      const auto oldest = m_compiled.find(m_compiledUse.back());
+      sqlite3_finalize(oldest->second.statement);
+      m_compiled.erase(oldest);
+      m_compiledUse.pop_back();
+    }
+    m_compiledUse.push_front(m_shape);
+    m_compiled.emplace(m_shape, Compiled{compiled, m_compiledUse.begin()});
+  }
+
+  for (size_t i = 0; i < m_values.size(); ++i)
+  {
+    const BoundValue& value = m_values[i];
+    const int index = static_cast<int>(i) + 1;
+    if (value.text)
+      sqlite3_bind_text(compiled, index, m_texts.data() + value.offset,
+                        static_cast<int>(value.length), SQLITE_STATIC);
+    else
+      sqlite3_bind_int64(compiled, index, value.number);
+  }
+  return compiled;
+}
+
+void SqliteDatabase::ForgetCompiledStatements()
+{
+  for (auto& [shape, compiled] : m_compiled)
+    sqlite3_finalize(compiled.statement);
+  m_compiled.clear();
+  m_compiledUse.clear();
 }
 
 // ---- SqliteDataset ----
@@ -503,6 +820,12 @@ void SqliteDataset::FreeErrorMessage()
   m_errorMessage = nullptr;
 }
 
+void SqliteDataset::KeepErrorMessage(sqlite3* handle)
+{
+  FreeErrorMessage();
+  m_errorMessage = sqlite3_mprintf("%s", sqlite3_errmsg(handle));
+}
+
 int64_t SqliteDataset::GetInsertId()
 {
   sqlite3* handle = GetHandle();
@@ -518,6 +841,45 @@ int SqliteDataset::Exec(const std::string& statement)
     throw DbErrors("No Database Connection");
 
   m_execResult.Clear();
+  FreeErrorMessage();
+  sqlite3_stmt* compiled = MayBeAdapted(statement) ? nullptr
+                                                   : Connection()->CompiledStatement(statement);
+  if (compiled != nullptr)
+  {
+    // What sqlite3_exec's row callback would collect.
+    StatementRun run(compiled, true);
+    const int columns = sqlite3_column_count(compiled);
+    for (int i = 0; i < columns; ++i)
+    {
+      ColumnInfo column;
+      const char* name = sqlite3_column_name(compiled, i);
+      column.name = name != nullptr ? name : "";
+      m_execResult.header.push_back(std::move(column));
+    }
+    int result = SQLITE_OK;
+    while ((result = sqlite3_step(compiled)) == SQLITE_ROW)
+    {
+      auto row = std::make_unique<Row>(static_cast<size_t>(columns));
+      for (int i = 0; i < columns; ++i)
+      {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(compiled, i));
+        if (text == nullptr)
+          SetNullText((*row)[static_cast<size_t>(i)]);
+        else
+          (*row)[static_cast<size_t>(i)].SetAsString(text, std::strlen(text));
+      }
+      m_execResult.rows.push_back(std::move(row));
+    }
+    if (result == SQLITE_DONE)
+      result = SQLITE_OK;
+    if (result != SQLITE_OK)
+      KeepErrorMessage(handle);
+    run.Finish();
+    if (m_database->SetError(result, statement) != SQLITE_OK)
+      throw DbErrors(m_database->GetErrorMessage());
+    return 0;
+  }
+
   std::string adapted = statement;
   AdaptIndexStatement(adapted);
 
@@ -540,13 +902,19 @@ bool SqliteDataset::Query(const std::string& statement)
 
   Close();
 
-  sqlite3_stmt* prepared = nullptr;
-  int result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
-  if (m_database->SetError(result, statement) != SQLITE_OK)
+  sqlite3_stmt* prepared = Connection()->CompiledStatement(statement);
+  const bool compiled = prepared != nullptr;
+  int result = SQLITE_OK;
+  if (!compiled)
   {
-    sqlite3_finalize(prepared);
-    throw DbErrors(m_database->GetErrorMessage());
+    result = sqlite3_prepare_v2(handle, statement.c_str(), -1, &prepared, nullptr);
+    if (m_database->SetError(result, statement) != SQLITE_OK)
+    {
+      sqlite3_finalize(prepared);
+      throw DbErrors(m_database->GetErrorMessage());
+    }
   }
+  StatementRun run(prepared, compiled);
 
   const int columns = sqlite3_column_count(prepared);
   m_result.header.resize(static_cast<size_t>(columns));
@@ -562,23 +930,31 @@ bool SqliteDataset::Query(const std::string& statement)
     for (int i = 0; i < columns; ++i)
     {
       FieldValue& value = (*row)[static_cast<size_t>(i)];
-      switch (sqlite3_column_type(prepared, i))
+      // One call that takes the connection's mutex per value instead of
+      // three: a connection is used by one thread at a time (the dataset
+      // itself is not shared either), so its column value may be read
+      // directly.
+      sqlite3_value* column = sqlite3_column_value(prepared, i);
+      switch (sqlite3_value_type(column))
       {
         case SQLITE_INTEGER:
-          value.SetAsInt64(sqlite3_column_int64(prepared, i));
+          value.SetAsInt64(sqlite3_value_int64(column));
           break;
         case SQLITE_FLOAT:
-          value.SetAsDouble(sqlite3_column_double(prepared, i));
+          value.SetAsDouble(sqlite3_value_double(column));
           break;
         case SQLITE_TEXT:
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
-          value.SetAsString(text, static_cast<size_t>(sqlite3_column_bytes(prepared, i)));
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+          if (text != nullptr)
+            value.SetAsString(text, static_cast<size_t>(sqlite3_value_bytes(column)));
+          else
+            value.SetAsString(std::string());
           break;
         }
         case SQLITE_BLOB:
         {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
           value.SetAsString(text != nullptr ? text : "");
           break;
         }
@@ -590,7 +966,7 @@ bool SqliteDataset::Query(const std::string& statement)
     m_result.rows.push_back(std::move(row));
   }
 
-  result = sqlite3_finalize(prepared);
+  result = run.Finish();
   if (m_database->SetError(result, statement) != SQLITE_OK)
     throw DbErrors(m_database->GetErrorMessage());
 

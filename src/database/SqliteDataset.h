@@ -6,9 +6,14 @@
 #include "database/Dataset.h"
 
 #include <chrono>
+#include <cstdint>
+#include <list>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dbiplus
 {
@@ -58,7 +63,40 @@ public:
 
   static constexpr std::chrono::milliseconds DefaultBusyTimeout{10000};
 
+  // A data statement (select, insert, update, delete, replace) compiled
+  // once per shape: the literals of its where, values and set parts become
+  // bound values, so statements that differ only in those share one
+  // compiled statement. Null when the text has no such shape or does not
+  // compile so; the caller then runs the text as written. The statement
+  // is reset and must be reset again after use.
+  sqlite3_stmt* CompiledStatement(const std::string& statement);
+  // How many compiled statements the connection keeps.
+  size_t CompiledStatementCount() const { return m_compiled.size(); }
+
+  static constexpr size_t MaxCompiledStatements = 32;
+
 private:
+  struct Compiled
+  {
+    sqlite3_stmt* statement;
+    std::list<std::string>::iterator use;
+  };
+  struct BoundValue
+  {
+    bool text;
+    size_t offset;
+    size_t length;
+    int64_t number;
+  };
+
+  // Splits a data statement into its shape and the values of its bound
+  // literals (texts unquoted into `texts`, which is never reallocated once
+  // the split starts). False for any other statement, and for one holding
+  // parameters, comments or a second statement.
+  static bool SplitShape(const std::string& statement, std::string& shape, std::string& texts,
+                         std::vector<BoundValue>& values);
+  void ForgetCompiledStatements();
+
   // The path of a database file of this connection.
   std::string FilePath(const std::string& name) const;
   // sqlite3_exec of a statement; the code becomes the last result.
@@ -68,6 +106,15 @@ private:
   bool m_inTransaction = false;
   int m_lastResult = 0;
   std::chrono::milliseconds m_busyTimeout = DefaultBusyTimeout;
+
+  // By shape; the list orders the shapes by last use, latest first.
+  std::unordered_map<std::string, Compiled> m_compiled;
+  std::list<std::string> m_compiledUse;
+  // Kept between statements so that their storage is reused.
+  std::string m_shape;
+  std::string m_texts;
+  std::vector<BoundValue> m_values;
+  std::string m_format;
 };
 
 class SqliteDataset : public Dataset
@@ -92,6 +139,8 @@ protected:
 private:
   SqliteDatabase* Connection() const;
   void FreeErrorMessage();
+  // Keeps SQLite's message of a failed statement, as sqlite3_exec would.
+  void KeepErrorMessage(sqlite3* handle);
 
   // SQLite's message of the last failed statement.
   char* m_errorMessage = nullptr;

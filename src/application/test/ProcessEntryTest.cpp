@@ -7,6 +7,7 @@
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/MariaDbServer.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
@@ -687,6 +688,33 @@ TEST_F(ProcessEntryTest, TheStartMakesTheAddonDatabase)
             testsupport::RunToolForOutput(
                 {"sqlite3", (UserFolder() / "userdata/Database/Addons20.db").string(), ".schema"},
                 schema))
+      << Log();
+  EXPECT_EQ(addontest::AddonDatabaseSchema, schema);
+}
+
+// An advancedsettings.xml that sends the video database to a server makes
+// it there at the start; the add-on database stays a local file.
+TEST_F(ProcessEntryTest, AVideoDatabaseOnAServerLeavesTheAddonDatabaseLocal)
+{
+  const testsupport::CMariaDbServer server;
+  ASSERT_TRUE(server.Running()) << server.ErrorLog();
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                         "<advancedsettings><videodatabase><type>mysql</type><host>" +
+                             server.Host() + "</host><port>" + server.Port() + "</port><user>" +
+                             server.User() + "</user><pass>" + server.Password() +
+                             "</pass></videodatabase></advancedsettings>\n");
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("mariadb"));
+
+  const std::string databases = server.Query("SHOW DATABASES");
+  EXPECT_NE(std::string::npos, databases.find("ZeVozora")) << databases << Log();
+  EXPECT_EQ(std::string::npos, databases.find("Addons")) << databases;
+  const fs::path folder = UserFolder() / "userdata/Database";
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(0u, entry.path().filename().string().rfind("ZeVozora", 0)) << entry.path();
+  std::string schema;
+  EXPECT_EQ(0, testsupport::RunToolForOutput(
+                   {"sqlite3", (folder / "Addons20.db").string(), ".schema"}, schema))
       << Log();
   EXPECT_EQ(addontest::AddonDatabaseSchema, schema);
 }

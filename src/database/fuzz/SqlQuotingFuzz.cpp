@@ -1,7 +1,7 @@
 // Puts arbitrary text through the statement formatting as a quoted ("%s",
 // "%q") and a quoting ("%Q") argument, runs the statement and checks that
 // SQLite reads back exactly the text: no input may end its literal early or
-// add SQL of its own.
+// add SQL of its own, nor lose a byte when it is bound instead.
 //
 // Input: the text (up to its first zero byte, as a C string argument ends).
 
@@ -62,5 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Check(ds, connection.db.Prepare("SELECT '%s'", text.c_str()), text);
   Check(ds, connection.db.Prepare("SELECT '%q' AS v", text.c_str()), text);
   Check(ds, connection.db.Prepare("SELECT %Q", text.c_str()), text);
+  // In a where part the literal is bound to a compiled statement.
+  Check(ds,
+        connection.db.Prepare("SELECT v FROM (SELECT '%s' AS v) WHERE v = '%s'", text.c_str(),
+                              text.c_str()),
+        text);
   return 0;
 }

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sqlite3.h>
 
 using dbiplus::FieldKind;
 using dbiplus::SqliteDatabase;
@@ -198,6 +201,9 @@ TEST_F(Sqlite, PrepareQuotesTextAndWidensIntegers)
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.prepared, c.expected);
+  // A long text is quoted whole, however long it grows by its quotes.
+  const std::string quotes(3000, '\'');
+  EXPECT_EQ(m_db.Prepare("'%s'", quotes.c_str()), "'" + std::string(6000, '\'') + "'");
 }
 
 TEST_F(Sqlite, NextIdCountsPerSequence)
@@ -298,6 +304,170 @@ TEST_F(Sqlite, LockedDatabaseFailsAfterTheBusyTimeout)
   EXPECT_FALSE(reader.InTransaction());
   m_db.CommitTransaction();
   EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT count(*) FROM t"), "0\x1e");
+}
+
+// What a statement gives read by a plain SQLite connection: the column
+// names, then each row's values as text ("NULL" for NULL).
+std::vector<std::vector<std::string>> PlainRead(const std::string& file, const std::string& sql)
+{
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i)
+      names.emplace_back(sqlite3_column_name(statement, i));
+    rows.push_back(names);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+    {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i)
+      {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        row.emplace_back(text != nullptr ? text : "NULL");
+      }
+      rows.push_back(row);
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::vector<std::vector<std::string>> DatasetRead(dbiplus::Dataset& ds, const std::string& sql)
+{
+  std::vector<std::vector<std::string>> rows;
+  ds.Query(sql);
+  std::vector<std::string> names;
+  for (const dbiplus::ColumnInfo& column : ds.GetResultSet().header)
+    names.push_back(column.name);
+  rows.push_back(names);
+  for (; !ds.IsEof(); ds.Next())
+  {
+    std::vector<std::string> row;
+    for (int i = 0; i < ds.GetFieldCount(); ++i)
+    {
+      const dbiplus::FieldValue& value = ds.FieldValueByIndex(i);
+      row.push_back(value.IsNull() ? "NULL" : value.GetAsString());
+    }
+    rows.push_back(row);
+  }
+  ds.Close();
+  return rows;
+}
+
+// Data statements are compiled once per shape with their values bound;
+// whatever the literals stand for, a query reads what the statement as
+// written reads.
+TEST_F(Sqlite, CompiledStatementsReadWhatTheTextReads)
+{
+  m_ds->Exec("CREATE TABLE t (id integer primary key, name text, n integer, r real)");
+  for (int i = 1; i <= 6; ++i)
+    m_ds->Exec(m_db.Prepare("INSERT INTO t (id, name, n, r) VALUES (NULL, '%s', %i, %i.5)",
+                            i % 2 == 0 ? "it's %_ even?" : "odd", i, i));
+  m_ds->Exec("INSERT INTO t (name, n) VALUES (NULL, NULL)");
+
+  const char* const queries[] = {
+      // Literals in the column list name the columns.
+      "SELECT 'a', 1, name, n + 1 FROM t WHERE n = 2",
+      // Integers of order and group clauses are column numbers.
+      "SELECT name, n FROM t WHERE n < 5 ORDER BY 1 DESC, 2",
+      "SELECT name, count(*) FROM t WHERE n > 0 GROUP BY 1 ORDER BY 2 DESC",
+      // A text compared with an integer column takes the column's affinity.
+      "SELECT id FROM t WHERE n = '4'",
+      "SELECT id FROM t WHERE name = 'it''s %_ even?' AND n IN (2, 4, 7)",
+      "SELECT id FROM t WHERE name LIKE '%''s \\%%' ESCAPE '\\' OR name LIKE 'od_'",
+      "SELECT id FROM t WHERE name IS NULL OR r = 3.5 OR r > 1e+1 OR id = 0x3",
+      "SELECT id FROM t WHERE n = 12345678901234567890 OR n = -2 OR -n = -3",
+      "SELECT id FROM t WHERE CAST(X'34' AS integer) = n",
+      "SELECT t.id FROM t JOIN t AS u ON u.id = t.id + 1 WHERE u.name = 'odd' LIMIT 2 OFFSET 1",
+      "SELECT id FROM t WHERE id IN (SELECT id FROM t WHERE n >= 5) ORDER BY id",
+      "select [id], \"name\", `n` from t where \"name\" = 'odd' and [n] > 1;  ",
+      "SELECT id FROM t WHERE name = 'x' -- a comment\n OR n = 1",
+      "SELECT id FROM t WHERE n = ?",
+  };
+  for (const char* query : queries)
+  {
+    SCOPED_TRACE(query);
+    const auto expected = PlainRead(File(), query);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(DatasetRead(*m_ds, query), expected);
+    EXPECT_EQ(DatasetRead(*m_ds, query), expected) << "a second run, compiled";
+  }
+}
+
+TEST_F(Sqlite, StatementsThatDifferInValuesCompileOnce)
+{
+  m_ds->Exec("CREATE TABLE t (id integer primary key, name text, n integer)");
+  for (int i = 0; i < 100; ++i)
+    m_ds->Exec(m_db.Prepare("insert into t (id, name, n) values (NULL, '%s', %i)",
+                            ("it's " + std::to_string(i)).c_str(), i));
+  EXPECT_EQ(m_db.CompiledStatementCount(), 1u);
+  EXPECT_EQ(dbtest::Sqlite3(File(), "SELECT name, n FROM t WHERE id = 43"), "it's 42\x1f"
+                                                                            "42\x1e");
+
+  for (int i = 0; i < 100; ++i)
+  {
+    ASSERT_TRUE(m_ds->Query(m_db.Prepare("select name from t where n = %i", i)));
+    ASSERT_EQ(m_ds->GetRowCount(), 1);
+    EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), "it's " + std::to_string(i));
+  }
+  EXPECT_EQ(m_db.CompiledStatementCount(), 2u);
+
+  // Through Exec a select collects its rows as text, as sqlite3_exec does.
+  m_ds->Exec("SELECT n, name FROM t WHERE n = 7 OR name = 'none'");
+  const dbiplus::ResultTable& result = m_ds->GetExecResult();
+  ASSERT_EQ(result.header.size(), 2u);
+  EXPECT_EQ(result.header[1].name, "name");
+  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_EQ((*result.rows[0])[0].GetType(), FieldKind::Text);
+  EXPECT_EQ((*result.rows[0])[0].GetAsString(), "7");
+  m_ds->Exec("SELECT n FROM t WHERE n = -1");
+  EXPECT_EQ(m_ds->GetExecResult().header.size(), 1u) << "an empty result still names its columns";
+  EXPECT_TRUE(m_ds->GetExecResult().rows.empty());
+
+  // The connection keeps only the most recently used shapes.
+  for (size_t i = 0; i < SqliteDatabase::MaxCompiledStatements + 8; ++i)
+    m_ds->Query("SELECT n AS c" + std::to_string(i) + " FROM t WHERE n = 1");
+  EXPECT_EQ(m_db.CompiledStatementCount(), SqliteDatabase::MaxCompiledStatements);
+  m_db.Disconnect();
+  EXPECT_EQ(m_db.CompiledStatementCount(), 0u);
+}
+
+// A compiled statement holds no lock between uses, reports its failures
+// with the statement as written, and follows the schema.
+TEST_F(Sqlite, CompiledStatementsFailAndFollowTheSchemaAsTheTextWould)
+{
+  m_ds->Exec("CREATE TABLE t (id integer primary key, name text UNIQUE)");
+  m_ds->Exec("INSERT INTO t (name) VALUES ('a')");
+  const std::string twice = "INSERT INTO t (name) VALUES ('b')";
+  m_ds->Exec(twice);
+  EXPECT_EQ(RaisedBy([&] { m_ds->Exec(twice); }),
+            "SQL: [test.db] Abort due to constraint violation\nQuery: " + twice + "\n");
+  ASSERT_TRUE(m_ds->Query("SELECT name FROM t WHERE id = 1"));
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), "a");
+
+  // Another connection can take the write lock at once: no statement of
+  // this one was left open by the failure or the query.
+  SqliteDatabase other;
+  other.SetHost(m_folder.Folder());
+  other.SetDatabaseName("test");
+  ASSERT_EQ(other.Connect(false), 1);
+  other.SetBusyTimeout(std::chrono::milliseconds(0));
+  const auto otherSet = other.CreateDataset();
+  EXPECT_EQ(RaisedBy([&] { otherSet->Exec("BEGIN EXCLUSIVE"); }), "");
+  otherSet->Exec("COMMIT");
+
+  m_ds->Exec("DROP TABLE t");
+  EXPECT_NE(RaisedBy([&] { m_ds->Query("SELECT name FROM t WHERE id = 1"); }), "");
+  m_ds->Exec("CREATE TABLE t (id integer primary key, title text, name text)");
+  m_ds->Exec("INSERT INTO t (title, name) VALUES ('new', 'c')");
+  ASSERT_TRUE(m_ds->Query("SELECT name FROM t WHERE id = 1"));
+  EXPECT_EQ(m_ds->FieldValueByIndex(0).GetAsString(), "c");
+  ASSERT_TRUE(m_ds->Query("SELECT * FROM t WHERE id = 1"));
+  EXPECT_EQ(m_ds->GetFieldCount(), 3);
 }
 
 } // namespace
