@@ -84,19 +84,19 @@ SchemaTypeFinder CApiDescription::Finder() const
 
 JSONSchemaTypeDefinitionPtr CApiDescription::FindType(const std::string& name) const
 {
-  CScopedSharedLock lock(m_lock);
+  CSharedRegistryLock lock(m_lock);
   return FindTypeHeld(name);
 }
 
 bool CApiDescription::AddTypeDefinition(std::string text)
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   return AddType(std::move(text));
 }
 
 bool CApiDescription::AddMethodDefinition(std::string text, MethodHandler handler)
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   return AddMethod(std::move(text), handler);
 }
 
@@ -193,7 +193,7 @@ bool CApiDescription::AddMethod(std::string text, MethodHandler handler)
 
 bool CApiDescription::AddNotificationDefinition(std::string text)
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   CVariant description;
   std::string name;
   if (!PrepareDefinitionText(text, description, name))
@@ -244,7 +244,7 @@ void CApiDescription::RegisterType(const JSONSchemaTypeDefinitionPtr& type)
 
 bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVariant>& values)
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   if (name.empty() || m_types.find(name) != m_types.end() || values.empty())
     return false;
   for (const CVariant& value : values)
@@ -263,7 +263,7 @@ bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVa
 
 void CApiDescription::CompleteDefinitions()
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   DefinitionSet seen;
   for (const auto& entry : m_types)
     CompleteReferences(entry.second, seen);
@@ -280,7 +280,7 @@ CallStatus CApiDescription::CheckMethodCall(const std::string& methodName, const
                                             bool isNotification, MethodHandler& handlerOut,
                                             CVariant& outputParams) const
 {
-  CScopedSharedLock lock(m_lock);
+  CSharedRegistryLock lock(m_lock);
   const auto it = m_methods.find(methodName);
   if (it == m_methods.end())
     return MethodNotFound;
@@ -289,7 +289,7 @@ CallStatus CApiDescription::CheckMethodCall(const std::string& methodName, const
 
 void CApiDescription::ClearAll()
 {
-  CExclusiveLock lock(m_lock);
+  CExclusiveRegistryLock lock(m_lock);
   std::vector<JSONSchemaTypeDefinitionPtr> all;
   DefinitionSet seen;
   for (const auto& entry : m_types)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/SharedSection.h"
 #include "core/Variant.h"
 #include "jsonrpc/lib/JSONRPCTypes.h"
 #include "jsonrpc/lib/JSONSchemaTypeDefinition.h"
 #include "jsonrpc/lib/MethodDefinition.h"
+#include "jsonrpc/lib/RegistryLock.h"
 
 #include <map>
 #include <string>
@@ -71,7 +71,7 @@ private:
   JSONSchemaTypeDefinitionPtr FindTypeHeld(const std::string& name) const;
   SchemaTypeFinder Finder() const;
 
-  mutable CSharedCriticalSection m_lock;
+  mutable CRegistryLock m_lock;
   std::map<std::string, JSONSchemaTypeDefinitionPtr> m_types;
   std::map<std::string, MethodDefinition> m_methods;
   std::map<std::string, CVariant> m_notifications;

@@ -99,9 +99,11 @@ public:
   // checked as its completed copy would be.
   CallStatus CheckValue(const CVariant& value, CVariant& output, CVariant& errorData) const;
 
-  // Deeper checks are refused: a value may be as deep as the parser allows,
-  // and the recursive types of the description recurse once per level.
-  static constexpr unsigned MaxCheckDepth = 600;
+  // Deeper checks are refused. A value may be as deep as the parser allows,
+  // and the recursive types of the description recurse about three times per
+  // level of a filter: this takes every parsed filter, and the deepest check
+  // fits in a few megabytes of stack even in the sanitizer build.
+  static constexpr unsigned MaxCheckDepth = 1024;
 
 private:
   CallStatus CheckValueAt(const CVariant& value, CVariant& output, CVariant& errorData,
