@@ -72,6 +72,36 @@ const char* Inclusion(bool exclusive)
   return exclusive ? "exclusive" : "inclusive";
 }
 
+// The error data of the elements of an array is written again for every
+// element, mostly with what it holds already: a text is only replaced when
+// it differs.
+void SetText(CVariant& slot, std::string_view text)
+{
+  if (slot.isString() && std::string_view(slot.c_str(), slot.size()) == text)
+    return;
+  slot = CVariant(text.data(), text.size());
+}
+
+void WriteType(SchemaTypeSet type, CVariant& slot)
+{
+  if (type != 0 && (type & (type - 1)) == 0)
+  {
+    const unsigned bit = static_cast<unsigned>(__builtin_ctz(type));
+    if (bit < 8)
+    {
+      SetText(slot, SchemaTypeNames[bit]);
+      return;
+    }
+  }
+  SchemaTypeToVariant(type, slot);
+}
+
+// Error data that is thrown away: the shared null takes no writes.
+CVariant& DiscardedErrors()
+{
+  return CVariant::ConstNullValue;
+}
+
 CallStatus Fail(CVariant& errorData, const std::string& message)
 {
   errorData["message"] = message;
@@ -184,6 +214,18 @@ std::string SchemaTypeToText(SchemaTypeSet type)
 
 void SchemaTypeToVariant(SchemaTypeSet type, CVariant& out)
 {
+  // One name is the common case: no array on the way.
+  if (type != 0 && (type & (type - 1)) == 0)
+  {
+    for (unsigned bit = 0; bit < 8; ++bit)
+    {
+      if (type == (1u << bit))
+      {
+        out = SchemaTypeNames[bit];
+        return;
+      }
+    }
+  }
   out = CVariant(CVariant::VariantTypeArray);
   for (unsigned bit = 0; bit < 8; ++bit)
   {
@@ -804,8 +846,8 @@ CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVari
                                                     CVariant& errorData, unsigned depth) const
 {
   if (!name.empty())
-    errorData["name"] = name;
-  SchemaTypeToVariant(type, errorData["type"]);
+    SetText(errorData["name"], name);
+  WriteType(type, errorData["type"]);
 
   if (depth > MaxCheckDepth)
     return Fail(errorData, "Value is nested too deeply");
@@ -823,8 +865,7 @@ CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVari
     for (const JSONSchemaTypeDefinitionPtr& member : unionMembers)
     {
       CVariant scratch = output;
-      CVariant scratchError;
-      if (member->CheckValueAt(value, scratch, scratchError, depth + 1) == Success)
+      if (member->CheckValueAt(value, scratch, DiscardedErrors(), depth + 1) == Success)
       {
         output = std::move(scratch);
         matched = true;
@@ -884,11 +925,11 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
   else if (itemSchemas.size() == 1)
   {
     const JSONSchemaTypeDefinition& schema = *itemSchemas.front();
+    CVariant* elementErrors = count > 0 ? &errorData["property"] : nullptr;
     for (unsigned i = 0; i < count; ++i)
     {
       CVariant element;
-      const CallStatus status = schema.CheckValueAt(value[i], element, errorData["property"],
-                                                    depth + 1);
+      const CallStatus status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1);
       output.push_back(std::move(element));
       if (status != Success)
       {
@@ -929,8 +970,7 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
       for (const JSONSchemaTypeDefinitionPtr& schema : additionalItemSchemas)
       {
         CVariant element;
-        CVariant scratchError;
-        if (schema->CheckValueAt(value[i], element, scratchError, depth + 1) == Success)
+        if (schema->CheckValueAt(value[i], element, DiscardedErrors(), depth + 1) == Success)
         {
           output.push_back(std::move(element));
           accepted = true;
@@ -970,12 +1010,21 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
     output = CVariant(CVariant::VariantTypeObject);
 
   unsigned handled = 0;
+  // Made on first use, then reused: one look-up per object, not per member.
+  CVariant* propertyErrors = nullptr;
+  const auto errorsOfProperty = [&errorData, &propertyErrors]() -> CVariant& {
+    if (propertyErrors == nullptr)
+      propertyErrors = &errorData["property"];
+    return *propertyErrors;
+  };
   for (const auto& [key, property] : properties)
   {
-    if (value.isMember(property->name))
+    // An absent member reads as the shared null itself.
+    const CVariant& member = value[property->name];
+    if (&member != &CVariant::ConstNullValue)
     {
-      const CallStatus status = property->CheckValueAt(
-          value[property->name], output[property->name], errorData["property"], depth + 1);
+      const CallStatus status = property->CheckValueAt(member, output[property->name],
+                                                       errorsOfProperty(), depth + 1);
       if (status != Success)
       {
         CLog::Log(LOGDEBUG, "JSONRPC: Invalid property \"%s\" in type %s", property->name.c_str(),
@@ -988,7 +1037,7 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
       output[property->name] = property->defaultValue;
     else
     {
-      CVariant& missing = errorData["property"];
+      CVariant& missing = errorsOfProperty();
       missing["name"] = property->name;
       missing["type"] = SchemaTypeToText(property->type);
       return Fail(errorData, "Missing property");
@@ -1010,7 +1059,7 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
         continue;
       }
       const CallStatus status = additionalPropertiesSchema->CheckValueAt(
-          it->second, output[it->first], errorData["property"], depth + 1);
+          it->second, output[it->first], errorsOfProperty(), depth + 1);
       if (status != Success)
       {
         CLog::Log(LOGDEBUG, "JSONRPC: Invalid additional property \"%s\" in type %s",
