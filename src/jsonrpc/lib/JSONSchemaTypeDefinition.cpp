@@ -82,6 +82,28 @@ void SetText(CVariant& slot, std::string_view text)
   slot = CVariant(text.data(), text.size());
 }
 
+constexpr std::string_view SchemaTypeViews[] = {"null",    "string", "number", "integer",
+                                                "boolean", "array",  "object", "any"};
+
+// True when slot already holds what SchemaTypeToVariant writes for type.
+bool HoldsType(const CVariant& slot, SchemaTypeSet type)
+{
+  if (!slot.isArray())
+    return false;
+  unsigned index = 0;
+  for (unsigned bit = 0; bit < 8; ++bit)
+  {
+    if ((type & (1u << bit)) == 0)
+      continue;
+    if (index >= slot.size())
+      return false;
+    const CVariant& name = slot[index++];
+    if (!name.isString() || std::string_view(name.c_str(), name.size()) != SchemaTypeViews[bit])
+      return false;
+  }
+  return index == slot.size();
+}
+
 void WriteType(SchemaTypeSet type, CVariant& slot)
 {
   if (type != 0 && (type & (type - 1)) == 0)
@@ -89,11 +111,12 @@ void WriteType(SchemaTypeSet type, CVariant& slot)
     const unsigned bit = static_cast<unsigned>(__builtin_ctz(type));
     if (bit < 8)
     {
-      SetText(slot, SchemaTypeNames[bit]);
+      SetText(slot, SchemaTypeViews[bit]);
       return;
     }
   }
-  SchemaTypeToVariant(type, slot);
+  if (!HoldsType(slot, type))
+    SchemaTypeToVariant(type, slot);
 }
 
 // Error data that is thrown away: the shared null takes no writes.
@@ -829,7 +852,8 @@ CallStatus JSONSchemaTypeDefinition::CheckValue(const CVariant& value, CVariant&
 }
 
 CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVariant& output,
-                                                  CVariant& errorData, unsigned depth) const
+                                                  CVariant& errorData, unsigned depth,
+                                                  ErrorSlots* slots) const
 {
   if (reference && !referenceCompleted)
   {
@@ -837,17 +861,33 @@ CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVarian
     // definition checked before that is checked as its completed copy.
     auto completed = std::make_unique<JSONSchemaTypeDefinition>(*this);
     completed->CompleteFromReference(reference);
-    return completed->CheckCompleted(value, output, errorData, depth);
+    return completed->CheckCompleted(value, output, errorData, depth, slots);
   }
-  return CheckCompleted(value, output, errorData, depth);
+  return CheckCompleted(value, output, errorData, depth, slots);
 }
 
 CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVariant& output,
-                                                    CVariant& errorData, unsigned depth) const
+                                                    CVariant& errorData, unsigned depth,
+                                                    ErrorSlots* slots) const
 {
-  if (!name.empty())
-    SetText(errorData["name"], name);
-  WriteType(type, errorData["type"]);
+  if (slots == nullptr)
+  {
+    if (!name.empty())
+      SetText(errorData["name"], name);
+    WriteType(type, errorData["type"]);
+  }
+  else
+  {
+    if (!name.empty())
+    {
+      if (slots->name == nullptr)
+        slots->name = &errorData["name"];
+      SetText(*slots->name, name);
+    }
+    if (slots->type == nullptr)
+      slots->type = &errorData["type"];
+    WriteType(type, *slots->type);
+  }
 
   if (depth > MaxCheckDepth)
     return Fail(errorData, "Value is nested too deeply");
@@ -926,10 +966,12 @@ CallStatus JSONSchemaTypeDefinition::CheckArray(const CVariant& value, CVariant&
   {
     const JSONSchemaTypeDefinition& schema = *itemSchemas.front();
     CVariant* elementErrors = count > 0 ? &errorData["property"] : nullptr;
+    ErrorSlots slots;
     for (unsigned i = 0; i < count; ++i)
     {
       CVariant element;
-      const CallStatus status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1);
+      const CallStatus status = schema.CheckValueAt(value[i], element, *elementErrors, depth + 1,
+                                                    &slots);
       output.push_back(std::move(element));
       if (status != Success)
       {
@@ -1012,19 +1054,32 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
   unsigned handled = 0;
   // Made on first use, then reused: one look-up per object, not per member.
   CVariant* propertyErrors = nullptr;
+  ErrorSlots slots;
   const auto errorsOfProperty = [&errorData, &propertyErrors]() -> CVariant& {
     if (propertyErrors == nullptr)
       propertyErrors = &errorData["property"];
     return *propertyErrors;
   };
+  // Properties named in lower case come in the byte order of the value's
+  // members, so those are found walking the members once.
+  auto next = value.memberBegin();
+  const auto end = value.memberEnd();
   for (const auto& [key, property] : properties)
   {
-    // An absent member reads as the shared null itself.
-    const CVariant& member = value[property->name];
-    if (&member != &CVariant::ConstNullValue)
+    const CVariant* member = nullptr;
+    if (key == property->name)
     {
-      const CallStatus status = property->CheckValueAt(member, output[property->name],
-                                                       errorsOfProperty(), depth + 1);
+      while (next != end && next->first < key)
+        ++next;
+      if (next != end && next->first == key)
+        member = &next->second;
+    }
+    else if (value.isMember(property->name))
+      member = &value[property->name];
+    if (member != nullptr)
+    {
+      const CallStatus status = property->CheckValueAt(*member, output[property->name],
+                                                       errorsOfProperty(), depth + 1, &slots);
       if (status != Success)
       {
         CLog::Log(LOGDEBUG, "JSONRPC: Invalid property \"%s\" in type %s", property->name.c_str(),

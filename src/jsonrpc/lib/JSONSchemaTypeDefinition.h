@@ -106,10 +106,18 @@ public:
   static constexpr unsigned MaxCheckDepth = 1024;
 
 private:
+  // Where a check writes its "name" and "type", found on first use and kept
+  // by a container whose members all write into the same error data.
+  struct ErrorSlots
+  {
+    CVariant* name = nullptr;
+    CVariant* type = nullptr;
+  };
+
   CallStatus CheckValueAt(const CVariant& value, CVariant& output, CVariant& errorData,
-                          unsigned depth) const;
+                          unsigned depth, ErrorSlots* slots = nullptr) const;
   CallStatus CheckCompleted(const CVariant& value, CVariant& output, CVariant& errorData,
-                            unsigned depth) const;
+                            unsigned depth, ErrorSlots* slots) const;
   CallStatus CheckArray(const CVariant& value, CVariant& output, CVariant& errorData,
                         unsigned depth) const;
   CallStatus CheckObject(const CVariant& value, CVariant& output, CVariant& errorData,
