@@ -870,7 +870,11 @@ CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVari
                                                     CVariant& errorData, unsigned depth,
                                                     ErrorSlots* slots) const
 {
-  if (slots == nullptr)
+  if (&errorData == &DiscardedErrors())
+  {
+    // Nothing of it is kept.
+  }
+  else if (slots == nullptr)
   {
     if (!name.empty())
       SetText(errorData["name"], name);
