@@ -853,7 +853,7 @@ CallStatus JSONSchemaTypeDefinition::CheckValue(const CVariant& value, CVariant&
 
 CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVariant& output,
                                                   CVariant& errorData, unsigned depth,
-                                                  ErrorSlots* slots) const
+                                                  ErrorSlots* slots, bool deferEntry) const
 {
   if (reference && !referenceCompleted)
   {
@@ -861,20 +861,33 @@ CallStatus JSONSchemaTypeDefinition::CheckValueAt(const CVariant& value, CVarian
     // definition checked before that is checked as its completed copy.
     auto completed = std::make_unique<JSONSchemaTypeDefinition>(*this);
     completed->CompleteFromReference(reference);
-    return completed->CheckCompleted(value, output, errorData, depth, slots);
+    return completed->CheckCompleted(value, output, errorData, depth, slots, deferEntry);
   }
-  return CheckCompleted(value, output, errorData, depth, slots);
+  return CheckCompleted(value, output, errorData, depth, slots, deferEntry);
 }
 
 CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVariant& output,
                                                     CVariant& errorData, unsigned depth,
-                                                    ErrorSlots* slots) const
+                                                    ErrorSlots* slots, bool deferEntry) const
 {
+  // Nothing of a discarded error object is kept.
   if (&errorData == &DiscardedErrors())
+    return CheckBody(value, output, errorData, depth);
+  if (!deferEntry || !CanDeferEntry())
   {
-    // Nothing of it is kept.
+    WriteEntry(errorData, slots);
+    return CheckBody(value, output, errorData, depth);
   }
-  else if (slots == nullptr)
+  // The body writes neither "name" nor "type" of errorData itself.
+  const CallStatus status = CheckBody(value, output, errorData, depth);
+  if (status != Success)
+    WriteEntry(errorData, slots);
+  return status;
+}
+
+void JSONSchemaTypeDefinition::WriteEntry(CVariant& errorData, ErrorSlots* slots) const
+{
+  if (slots == nullptr)
   {
     if (!name.empty())
       SetText(errorData["name"], name);
@@ -892,7 +905,11 @@ CallStatus JSONSchemaTypeDefinition::CheckCompleted(const CVariant& value, CVari
       slots->type = &errorData["type"];
     WriteType(type, *slots->type);
   }
+}
 
+CallStatus JSONSchemaTypeDefinition::CheckBody(const CVariant& value, CVariant& output,
+                                               CVariant& errorData, unsigned depth) const
+{
   if (depth > MaxCheckDepth)
     return Fail(errorData, "Value is nested too deeply");
 
@@ -1064,6 +1081,28 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
       propertyErrors = &errorData["property"];
     return *propertyErrors;
   };
+  // Every checked property writes its name and type into the same error
+  // object, each over the one before: only what the last ones wrote is kept,
+  // so a property that passes leaves its writes to the next or to the end.
+  const bool keepsErrors = &errorData != &DiscardedErrors();
+  const JSONSchemaTypeDefinition* lastNamed = nullptr;
+  const JSONSchemaTypeDefinition* lastTyped = nullptr;
+  const auto flush = [&] {
+    if (lastNamed != nullptr)
+    {
+      if (slots.name == nullptr)
+        slots.name = &errorsOfProperty()["name"];
+      SetText(*slots.name, lastNamed->name);
+    }
+    if (lastTyped != nullptr)
+    {
+      if (slots.type == nullptr)
+        slots.type = &errorsOfProperty()["type"];
+      WriteType(lastTyped->type, *slots.type);
+    }
+    lastNamed = nullptr;
+    lastTyped = nullptr;
+  };
   // Properties named in lower case come in the byte order of the value's
   // members, so those are found walking the members once.
   auto next = value.memberBegin();
@@ -1082,8 +1121,18 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
       member = &value[property->name];
     if (member != nullptr)
     {
-      const CallStatus status = property->CheckValueAt(*member, output[property->name],
-                                                       errorsOfProperty(), depth + 1, &slots);
+      const bool defer = keepsErrors && property->CanDeferEntry();
+      // Its own writes would come first and be overwritten by the waiting ones.
+      if (!defer || property->name.empty())
+        flush();
+      const CallStatus status = property->CheckValueAt(
+          *member, output[property->name], errorsOfProperty(), depth + 1, &slots, defer);
+      if (status == Success && defer)
+      {
+        lastTyped = property.get();
+        if (!property->name.empty())
+          lastNamed = property.get();
+      }
       if (status != Success)
       {
         CLog::Log(LOGDEBUG, "JSONRPC: Invalid property \"%s\" in type %s", property->name.c_str(),
@@ -1103,6 +1152,7 @@ CallStatus JSONSchemaTypeDefinition::CheckObject(const CVariant& value, CVariant
     }
   }
 
+  flush();
   if (handled >= value.size())
     return Success;
 

@@ -114,10 +114,20 @@ private:
     CVariant* type = nullptr;
   };
 
+  // With deferEntry the "name" and "type" written on entry are written only
+  // when the check fails; the caller writes them for a check that passed
+  // when nothing overwrites them later.
   CallStatus CheckValueAt(const CVariant& value, CVariant& output, CVariant& errorData,
-                          unsigned depth, ErrorSlots* slots = nullptr) const;
+                          unsigned depth, ErrorSlots* slots = nullptr,
+                          bool deferEntry = false) const;
   CallStatus CheckCompleted(const CVariant& value, CVariant& output, CVariant& errorData,
-                            unsigned depth, ErrorSlots* slots) const;
+                            unsigned depth, ErrorSlots* slots, bool deferEntry) const;
+  CallStatus CheckBody(const CVariant& value, CVariant& output, CVariant& errorData,
+                       unsigned depth) const;
+  void WriteEntry(CVariant& errorData, ErrorSlots* slots) const;
+  // Whether the entry writes may wait: extended types overwrite them, and a
+  // definition still to be completed is checked as another one.
+  bool CanDeferEntry() const { return extendedTypes.empty() && (!reference || referenceCompleted); }
   CallStatus CheckArray(const CVariant& value, CVariant& output, CVariant& errorData,
                         unsigned depth) const;
   CallStatus CheckObject(const CVariant& value, CVariant& output, CVariant& errorData,
