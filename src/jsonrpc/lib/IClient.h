@@ -1,0 +1,19 @@
+#pragma once
+
+namespace JSONRPC
+{
+
+// The client on whose behalf a request runs.
+class IClient
+{
+public:
+  virtual ~IClient() = default;
+  // The PermissionFlag set.
+  virtual int GetPermissionFlags() = 0;
+  // The announcement flags of the notifications the client wants.
+  virtual int GetAnnouncementFlags() = 0;
+  // False when the client cannot take new flags.
+  virtual bool SetAnnouncementFlags(int flags) = 0;
+};
+
+} // namespace JSONRPC
