@@ -804,6 +804,28 @@ TEST_F(ProcessOnDisplayTest, TheMainLoopWatchesTheSoundCards)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A first start on a machine without sound devices or a sound server: the
+// device list is built quietly, the terminal gets none of the sound
+// libraries' lines and the log names the devices found, once.
+TEST_F(ProcessOnDisplayTest, AFirstStartWithoutSoundDevicesKeepsTheTerminalClean)
+{
+  std::vector<std::string> env = Environment(m_xvfb.Display());
+  env.push_back("PULSE_SERVER=unix:" + m_root.Path("run/no-sound-server"));
+  CProgram program({}, env, m_root.Root(), "nosound");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  EXPECT_EQ("", program.Err());
+  EXPECT_EQ("", program.Out());
+  const std::string log = Log();
+  EXPECT_EQ(1u, CountOf(log, "Enumerated ALSA devices:")) << log;
+  EXPECT_EQ(1u, CountOf(log, "m_deviceName      : null")) << log;
+  for (const char* plugin : {"m_deviceName      : jack", "m_deviceName      : oss"})
+    EXPECT_EQ(0u, CountOf(log, plugin)) << log;
+}
+
 TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
 {
   // The installation's default user files, copied on the first start only.
