@@ -2780,24 +2780,14 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   TakeStepsAsTheDialogsShow();
 
-  // Focus starts on the key "1"; the English rows are "1234567890",
-  // "qwertyuiop", "asdfghjkl" and "zxcvbnm", the function keys below them.
+  // Focus starts on the key "1"; the keyboard's own keys type wherever the
+  // focus is, and Return confirms what they typed.
   m_steps.push_back({WindowDialogKeyboard, [&] {
                        ASSERT_TRUE(WritePng("dialog-keyboard.png", m_width, m_height, m_last));
                        CGUIWindow* keyboard = manager.GetWindow(WindowDialogKeyboard);
                        EXPECT_EQ("English QWERTY", keyboard->GetControl(309)->GetDescription());
                        EXPECT_GT(Lit(WindowDialogKeyboard, 309), 100) << "the layout name is drawn";
-                       Keys({"Down",  "Down",   "Down",   "Down",   "Right",
-                             "Right", "Return", // shift
-                             "Up",    "Up",     "Right",  "Right",  "Return", // H
-                             "Up",    "Left",   "Left",   "Left",   "Return", // e
-                             "Down",  "Right",  "Right",  "Right",  "Right",
-                             "Right", "Right",  "Return", "Return", // ll
-                             "Up",    "Return", // o
-                             "space", // " "
-                             "Up",    "Left",   "Left",   "Left",   "Left",
-                             "Left",  "Left",   "Left",   "Left",   "Return", // 1
-                             "Down",  "Down",   "Down",   "Down",   "Return"}); // done
+                       Keys({"shift+h", "e", "Down", "l", "l", "o", "space", "1", "Return"});
                      }});
   m_steps.push_back({WindowDialogNumeric, [&] {
                        ASSERT_TRUE(WritePng("dialog-numeric.png", m_width, m_height, m_last));

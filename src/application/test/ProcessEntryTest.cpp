@@ -1181,6 +1181,55 @@ TEST_F(ProcessOnDisplayTest, QuitWithTheOnScreenDisplayOpenEndsCleanly)
   EXPECT_EQ(std::string::npos, program.Err().find("ERROR: AddressSanitizer")) << program.Err();
 }
 
+// A path typed on the keyboard into the on-screen keyboard is confirmed by
+// Return: the source is added with the typed path, not with the focused key.
+TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  // The library's node files, which the videos window lists first.
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "library",
+                               m_root / "install/system/library");
+  fs::create_directories(m_root / "films");
+  const std::string typed = m_root.Path("films") + "/";
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "typing");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+
+  // Home's first entry is Videos; its last entry is Files, whose only item
+  // after ".." adds a source; the source dialog's path list types a path.
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
+  Press(window, {"End", "Return"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
+  Press(window, {"Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  const CScreen dialog = Capture(m_xvfb.Display(), m_root / "typed-path.png");
+  EXPECT_GT(dialog.width, 0);
+
+  // Down to the name, down to OK; the content dialog that follows is left
+  // with Escape, which keeps the source.
+  Press(window, {"Down", "Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
+  Press(window, {"Escape"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (sources://video/)")) << Log();
+  const std::string sources = ReadFile(UserFolder() / "userdata/sources.xml");
+  EXPECT_NE(std::string::npos, sources.find("<path pathversion=\"1\">" + typed + "</path>"))
+      << sources;
+  EXPECT_EQ(std::string::npos, sources.find(typed + "1")) << sources;
+
+  Press(window, {"ctrl+q"});
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)
 {
   std::printf("start-up with the %s skin\n", ShippedSkin() ? "shipped" : "fixture");
