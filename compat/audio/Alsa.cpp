@@ -1,7 +1,13 @@
 #include "compat/audio/Alsa.h"
 
+#include "core/Log.h"
+
 #include <alsa/asoundlib.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -31,6 +37,49 @@ snd_pcm_format_t ToAlsa(AlsaFormat format)
   return SND_PCM_FORMAT_UNKNOWN;
 }
 
+// ALSA writes its complaints (a card index a plugin cannot find, a server
+// that does not run) to stderr; they belong in the log, as debug lines.
+void LogAlsaMessage(const char* file, int line, const char* function, int error, const char* format,
+                    ...)
+{
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  size_t length = std::strlen(text);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+    text[--length] = '\0';
+  if (error != 0)
+    CLog::Log(LOGDEBUG, "ALSA: %s:%i:(%s) %s: %s", file, line, function, text, snd_strerror(error));
+  else
+    CLog::Log(LOGDEBUG, "ALSA: %s:%i:(%s) %s", file, line, function, text);
+}
+
+void RouteAlsaMessages()
+{
+  static std::once_flag routed;
+  std::call_once(routed, [] { snd_lib_error_set_handler(&LogAlsaMessage); });
+}
+
+// The PCM types left out of the listing: a JACK server or an OSS device is
+// rarely there, and trying them fills the terminal with the JACK client
+// library's own lines, which no ALSA handler catches.
+bool IsLeftOut(snd_config_t* top, const std::string& name)
+{
+  if (top == nullptr)
+    return false;
+  const std::string base = name.substr(0, name.find(':'));
+  snd_config_t* pcm = nullptr;
+  snd_config_t* type = nullptr;
+  const char* value = nullptr;
+  if (snd_config_search(top, ("pcm." + base).c_str(), &pcm) < 0 ||
+      snd_config_search(pcm, "type", &type) < 0 || snd_config_get_string(type, &value) < 0 ||
+      value == nullptr)
+    return false;
+  return std::strcmp(value, "jack") == 0 || std::strcmp(value, "oss") == 0;
+}
+
 std::string Hint(void* hint, const char* id)
 {
   char* value = snd_device_name_get_hint(hint, id);
@@ -43,10 +92,14 @@ std::string Hint(void* hint, const char* id)
 
 std::vector<AlsaDevice> ListAlsaDevices()
 {
+  RouteAlsaMessages();
   std::vector<AlsaDevice> devices;
   void** hints = nullptr;
   if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
     return devices;
+  snd_config_t* top = nullptr;
+  if (snd_config_update_ref(&top) < 0)
+    top = nullptr;
   for (void** hint = hints; *hint; ++hint)
   {
     const std::string io = Hint(*hint, "IOID");
@@ -55,9 +108,11 @@ std::vector<AlsaDevice> ListAlsaDevices()
     AlsaDevice device;
     device.name = Hint(*hint, "NAME");
     device.description = Hint(*hint, "DESC");
-    if (!device.name.empty())
+    if (!device.name.empty() && !IsLeftOut(top, device.name))
       devices.push_back(device);
   }
+  if (top != nullptr)
+    snd_config_unref(top);
   snd_device_name_free_hint(hints);
   return devices;
 }
@@ -75,6 +130,7 @@ CAlsaPcm::~CAlsaPcm()
 
 bool CAlsaPcm::Open(const std::string& name)
 {
+  RouteAlsaMessages();
   Close();
   int result = 0;
   {

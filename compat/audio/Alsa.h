@@ -3,6 +3,8 @@
 // ALSA playback: the PCMs the configuration's name hints list, hardware
 // parameter tests, and one blocking interleaved stream. Names may carry
 // plugin arguments; callers open only names the hints gave, or "default".
+// From the first listing or open on, ALSA's own messages go to the log as
+// debug lines instead of stderr.
 
 #include <string>
 #include <vector>
@@ -28,7 +30,8 @@ struct AlsaDevice
   std::string description;
 };
 
-// Playback PCMs of the name hints, in their order.
+// Playback PCMs of the name hints, in their order, without the JACK and OSS
+// plugins' PCMs.
 std::vector<AlsaDevice> ListAlsaDevices();
 
 // Frees the parsed configuration and unloads the plugin libraries no open

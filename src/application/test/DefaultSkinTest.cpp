@@ -2780,24 +2780,14 @@ TEST_F(DefaultSkinDialogsTest, RealKeysTypeIntoTheKeyboardAndTheNumericDialog)
   CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
   TakeStepsAsTheDialogsShow();
 
-  // Focus starts on the key "1"; the English rows are "1234567890",
-  // "qwertyuiop", "asdfghjkl" and "zxcvbnm", the function keys below them.
+  // Focus starts on the key "1"; the keyboard's own keys type wherever the
+  // focus is, and Return confirms what they typed.
   m_steps.push_back({WindowDialogKeyboard, [&] {
                        ASSERT_TRUE(WritePng("dialog-keyboard.png", m_width, m_height, m_last));
                        CGUIWindow* keyboard = manager.GetWindow(WindowDialogKeyboard);
                        EXPECT_EQ("English QWERTY", keyboard->GetControl(309)->GetDescription());
                        EXPECT_GT(Lit(WindowDialogKeyboard, 309), 100) << "the layout name is drawn";
-                       Keys({"Down",  "Down",   "Down",   "Down",   "Right",
-                             "Right", "Return", // shift
-                             "Up",    "Up",     "Right",  "Right",  "Return", // H
-                             "Up",    "Left",   "Left",   "Left",   "Return", // e
-                             "Down",  "Right",  "Right",  "Right",  "Right",
-                             "Right", "Right",  "Return", "Return", // ll
-                             "Up",    "Return", // o
-                             "space", // " "
-                             "Up",    "Left",   "Left",   "Left",   "Left",
-                             "Left",  "Left",   "Left",   "Left",   "Return", // 1
-                             "Down",  "Down",   "Down",   "Down",   "Return"}); // done
+                       Keys({"shift+h", "e", "Down", "l", "l", "o", "space", "1", "Return"});
                      }});
   m_steps.push_back({WindowDialogNumeric, [&] {
                        ASSERT_TRUE(WritePng("dialog-numeric.png", m_width, m_height, m_last));
@@ -2900,6 +2890,59 @@ TEST_F(DefaultSkinDialogsTest, LettersThatComeWithoutAKnownKeyAreTyped)
   EXPECT_TRUE(typed);
   EXPECT_EQ("Cafc\xc3\xa9\xc3\xbc\xc3\x89", text);
   EXPECT_EQ(m_steps.size(), m_next);
+}
+
+// A controller types as a remote does: it moves the focus and presses the
+// focused key with its "A"; the keyboard's Return then confirms the text.
+TEST_F(DefaultSkinDialogsTest, AControllersAPressesTheFocusedKeyAndReturnConfirms)
+{
+  const CShippedLayouts layouts(m_vrin.Root());
+  ASSERT_TRUE(layouts.Loaded());
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  CInputManager::GetInstance().SetJoystickEnabled(true);
+  const int pad = compatjoystick::AttachVirtual("Pemtar Test Pad", 6, 15, 0);
+  ASSERT_GE(pad, 0);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    FrameMove(true, true);
+    return CInputManager::GetInstance().Joystick().ControllerCount() > 0;
+  }));
+
+  // "A" (button 1 of the key map) on the key "1" where the focus starts,
+  // right on the d-pad (button 15) to "2", "A" again; one press or release
+  // a frame.
+  const std::vector<int> buttons = {0, 14, 0};
+  std::size_t next = 0;
+  bool down = false;
+  bool confirmed = false;
+  int drawn = 0;
+  m_onFrame = [&] {
+    drawn = manager.IsWindowActive(WindowDialogKeyboard) ? drawn + 1 : 0;
+    if (drawn < 8 || confirmed)
+      return;
+    if (next < buttons.size())
+    {
+      down = !down;
+      compatjoystick::SetVirtualButton(pad, buttons[next], down);
+      if (!down)
+        ++next;
+      return;
+    }
+    confirmed = true;
+    Keys({"Return"});
+  };
+
+  auto worker = std::async(std::launch::async, [] {
+    std::string text;
+    const bool typed = CKeyboardDialogs::ShowAndGetInput(text, CVariant("Name"), false, false);
+    return std::make_pair(typed, text);
+  });
+  const auto [typed, text] = Await(worker);
+  m_onFrame = nullptr;
+  compatjoystick::DetachVirtual(pad);
+  CInputManager::GetInstance().SetJoystickEnabled(false);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ("12", text);
 }
 
 // The numeric dialog shows the whole value while one block of it is edited:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace playbacktest;
 
 namespace
@@ -435,6 +437,80 @@ TEST_F(PlaybackOnDisplayTest, MediaKeysFastForwardAndRewind)
   Key("XF86AudioForward");
   EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 6)) << Log();
   EXPECT_EQ(6u, speedChanges()) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait()) << Log();
+}
+
+// The plain letters of a living-room keyboard in full-screen video: "f"
+// fast-forwards and "p" plays on at normal speed, "]" and "[" jump between
+// the chapters, "r" rewinds, "=" and "-" show the volume, "x" stops.
+TEST_F(PlaybackOnDisplayTest, PlainLettersDriveAFullScreenFilm)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string film = ChapterFilm();
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Start(program, film));
+  ASSERT_TRUE(CentreIs("red")) << Centre() << Log();
+
+  // While the player buffers it counts as paused and takes no speed key.
+  const std::string caching = "CDVDPlayer::SetCaching - caching state ";
+  const auto buffered = [&] {
+    return testsupport::Eventually([&] {
+      const std::string log = Log();
+      const size_t last = log.rfind(caching);
+      return last != std::string::npos && log.compare(last + caching.size(), 1, "0") == 0;
+    });
+  };
+  // The input manager's line for the key (its key-map name) and its action.
+  const auto ran = [&](const std::string& key, const std::string& action) {
+    return testsupport::Eventually([&] {
+      std::istringstream lines(Log());
+      std::string line;
+      while (std::getline(lines, line))
+      {
+        // The log ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+          line.pop_back();
+        if (line.find("OnKey: " + key + " (") != std::string::npos &&
+            line.find("action is ") != std::string::npos &&
+            line.substr(line.rfind("action is ") + 10) == action)
+          return true;
+      }
+      return false;
+    });
+  };
+  ASSERT_TRUE(buffered()) << Log();
+  Key("f");
+  EXPECT_TRUE(ran("f", "FastForward")) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 1)) << Log();
+  Key("p");
+  EXPECT_TRUE(ran("p", "Play")) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 2)) << Log();
+
+  Key("bracketright");
+  EXPECT_TRUE(CentreIs("lime")) << Centre() << Log();
+  Key("bracketright");
+  EXPECT_TRUE(CentreIs("blue")) << Centre() << Log();
+  std::this_thread::sleep_for(1s);
+  Key("bracketleft");
+  EXPECT_TRUE(CentreIs("lime")) << Centre() << Log();
+
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(buffered()) << Log();
+  Key("r");
+  EXPECT_TRUE(ran("r", "Rewind")) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnSpeedChanged", 3)) << Log();
+
+  Key("equal");
+  EXPECT_TRUE(ran("equals", "VolumeUp")) << Log();
+  Key("minus");
+  EXPECT_TRUE(ran("minus", "VolumeDown")) << Log();
+  EXPECT_TRUE(LogShows("Window Init (DialogVolumeBar.xml)")) << Log();
+
+  Key("x");
+  EXPECT_TRUE(ran("x", "Stop")) << Log();
+  EXPECT_TRUE(LogShows("Announcement: OnStop")) << Log();
   EXPECT_EQ(0u, CountOf(Log(), "CApplication::OnPlayBackEnded")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();

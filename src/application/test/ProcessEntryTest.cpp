@@ -832,6 +832,28 @@ TEST_F(ProcessOnDisplayTest, TheMainLoopWatchesTheSoundCards)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A first start on a machine without sound devices or a sound server: the
+// device list is built quietly, the terminal gets none of the sound
+// libraries' lines and the log names the devices found, once.
+TEST_F(ProcessOnDisplayTest, AFirstStartWithoutSoundDevicesKeepsTheTerminalClean)
+{
+  std::vector<std::string> env = Environment(m_xvfb.Display());
+  env.push_back("PULSE_SERVER=unix:" + m_root.Path("run/no-sound-server"));
+  CProgram program({}, env, m_root.Root(), "nosound");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  EXPECT_EQ("", program.Err());
+  EXPECT_EQ("", program.Out());
+  const std::string log = Log();
+  EXPECT_EQ(1u, CountOf(log, "Enumerated ALSA devices:")) << log;
+  EXPECT_EQ(1u, CountOf(log, "m_deviceName      : null")) << log;
+  for (const char* plugin : {"m_deviceName      : jack", "m_deviceName      : oss"})
+    EXPECT_EQ(0u, CountOf(log, plugin)) << log;
+}
+
 TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
 {
   // The installation's default user files, copied on the first start only.
@@ -1185,6 +1207,55 @@ TEST_F(ProcessOnDisplayTest, QuitWithTheOnScreenDisplayOpenEndsCleanly)
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
   EXPECT_EQ(std::string::npos, program.Err().find("ERROR: AddressSanitizer")) << program.Err();
+}
+
+// A path typed on the keyboard into the on-screen keyboard is confirmed by
+// Return: the source is added with the typed path, not with the focused key.
+TEST_F(ProcessOnDisplayTest, ReturnConfirmsAPathTypedForANewSource)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  // The library's node files, which the videos window lists first.
+  fs::create_directory_symlink(fs::path(PEMTAR_DATA_DIR) / "library",
+                               m_root / "install/system/library");
+  fs::create_directories(m_root / "films");
+  const std::string typed = m_root.Path("films") + "/";
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "typing");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+
+  // Home's first entry is Videos; its last entry is Files, whose only item
+  // after ".." adds a source; the source dialog's path list types a path.
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory ()")) << Log();
+  Press(window, {"End", "Return"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (library://video/files.xml/)")) << Log();
+  Press(window, {"Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogMediaSource.xml) ------")) << Log();
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogKeyboard.xml) ------")) << Log();
+  const std::string display = "DISPLAY=" + m_xvfb.Display();
+  testsupport::RunTool({"env", display, "xdotool", "type", "--delay", "60", typed}, "", "", true);
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogKeyboard.xml) ------")) << Log();
+  const CScreen dialog = Capture(m_xvfb.Display(), m_root / "typed-path.png");
+  EXPECT_GT(dialog.width, 0);
+
+  // Down to the name, down to OK; the content dialog that follows is left
+  // with Escape, which keeps the source.
+  Press(window, {"Down", "Down", "Return"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContentSettings.xml) ------")) << Log();
+  Press(window, {"Escape"});
+  ASSERT_TRUE(WaitForLog("GetDirectory (sources://video/)")) << Log();
+  const std::string sources = ReadFile(UserFolder() / "userdata/sources.xml");
+  EXPECT_NE(std::string::npos, sources.find("<path pathversion=\"1\">" + typed + "</path>"))
+      << sources;
+  EXPECT_EQ(std::string::npos, sources.find(typed + "1")) << sources;
+
+  Press(window, {"ctrl+q"});
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
 TEST_F(ProcessOnDisplayTest, TheDefaultSkinStartsOnHome)

@@ -175,6 +175,42 @@ TEST_F(ShippedKeymapsTest, TheVideoInformationClosesAndSeeksAsFullScreenVideoDoe
   EXPECT_EQ(ActionShowInfo, Action(WindowDialogFullScreenInfo, Key("i")));
 }
 
+// Full-screen video has no list to jump through, so the letters and signs of
+// living-room keyboards drive the player there; elsewhere they stay free.
+TEST_F(ShippedKeymapsTest, FullScreenVideoTakesTheLivingRoomLetters)
+{
+  const std::pair<const char*, int> keys[] = {
+      {"p", ActionPlay},
+      {"x", ActionStop},
+      {"f", ActionFastForward},
+      {"r", ActionRewind},
+      {"opensquarebracket", ActionChapterOrBigStepBack},
+      {"closesquarebracket", ActionChapterOrBigStepForward},
+      {"minus", ActionVolumeDown},
+      {"equals", ActionVolumeUp},
+      {"plus", ActionVolumeUp},
+  };
+  for (const auto& [key, action] : keys)
+  {
+    EXPECT_EQ(action, Action(WindowFullScreenVideo, Key(key))) << key;
+    EXPECT_EQ(action, Action(WindowFullScreenLiveTv, Key(key))) << "live TV " << key;
+    EXPECT_EQ(0, Action(WindowVideoLibrary, Key(key))) << "a list keeps " << key;
+  }
+}
+
+// In the typing dialogs (the input manager reads them all through the
+// keyboard dialog's map) the keyboard's Return confirms, as the keypad's
+// Enter does; a remote's OK and a controller's A still press the focused key.
+TEST_F(ShippedKeymapsTest, ReturnConfirmsTypingWhileTheRemotesOkPressesTheKey)
+{
+  EXPECT_EQ(ActionEnter, Action(WindowDialogKeyboard, Key("return")));
+  EXPECT_EQ(ActionEnter, Action(WindowDialogKeyboard, Key("enter")));
+  EXPECT_EQ(ActionSelectItem,
+            Action(WindowDialogKeyboard, CButtonTranslator::TranslateRemoteString("select")));
+  EXPECT_EQ(ActionSelectItem, Joystick(WindowDialogKeyboard, 1, CButtonTranslator::JoystickButton));
+  EXPECT_EQ(ActionSelectItem, Action(WindowHome, Key("return")));
+}
+
 // The settings windows have no context menu; their menu keys step through
 // the settings levels, while elsewhere the same keys keep the context menu.
 TEST_F(ShippedKeymapsTest, TheMenuKeysChangeTheSettingsLevelInEverySettingsWindow)

@@ -275,4 +275,28 @@ TEST(AlsaSink, ListingLeavesNoPluginLoaded)
   EXPECT_TRUE(after.Open("null"));
 }
 
+// ALSA's complaints go to the log as debug lines, never to the terminal, and
+// the listing leaves out the plugins whose servers or devices are rarely
+// there (JACK, OSS).
+TEST(AlsaSink, MessagesGoToTheLogAndJackAndOssAreLeftOut)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  testing::internal::CaptureStderr();
+  compataudio::CAlsaPcm missing;
+  const bool opened = missing.Open("no_such_pcm");
+  AEDeviceList devices;
+  CAESinkALSA::EnumerateDevicesEx(devices);
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+
+  EXPECT_FALSE(opened);
+  EXPECT_EQ("", terminal);
+  EXPECT_TRUE(log.Has("DEBUG: ALSA: ")) << log.Text();
+  EXPECT_TRUE(log.Has("no_such_pcm")) << log.Text();
+  for (const compataudio::AlsaDevice& device : compataudio::ListAlsaDevices())
+    EXPECT_TRUE(device.name != "jack" && device.name != "oss") << device.name;
+}
+
 } // namespace

@@ -115,6 +115,22 @@ protected:
     });
   }
 
+  // The last action a real key ran, 0 when none.
+  static int Press(const std::string& xkey)
+  {
+    g_ran.clear();
+    if (!Tool({"xdotool", "key", xkey}))
+      return 0;
+    int ran = 0;
+    PumpUntil([&ran] {
+      for (const int id : g_ran)
+        if (id != 0)
+          ran = id;
+      return ran != 0;
+    });
+    return ran;
+  }
+
   static testsupport::CXvfbVideo s_video;
   std::optional<testsupport::CScopedServices<InputManagerServices>> m_services;
   std::unique_ptr<CInputManager> m_manager;
@@ -204,20 +220,90 @@ TEST_F(InputXvfbTest, TheShippedKeysWithModifiersRunTheirActions)
           CButtonTranslator::GetInstance().GetAction(g_window, CKey(code, 0)).GetID();
       ASSERT_NE(0, expected);
 
-      g_ran.clear();
-      ASSERT_TRUE(Tool({"xdotool", "key", chord + xname(key->ValueStr())}));
-      int ran = 0;
-      PumpUntil([&ran] {
-        for (const int id : g_ran)
-          if (id != 0)
-            ran = id;
-        return ran != 0;
-      });
-      EXPECT_EQ(expected, ran);
+      EXPECT_EQ(expected, Press(chord + xname(key->ValueStr())));
       ++pressed;
     }
   }
   EXPECT_GT(pressed, 0) << "the map binds keys with modifiers";
+}
+
+// Every plain key that the shipped map binds in full-screen video, and the
+// keys that confirm typing in the keyboard dialog, pressed as real keys, run
+// the actions the map names for them.
+TEST_F(InputXvfbTest, TheShippedPlainKeysOfVideoAndTypingRunTheirActions)
+{
+  const std::filesystem::path file = std::filesystem::path(PEMTAR_DATA_DIR) /
+                                     "keymaps/keyboard.xml";
+  const inputtest::CRegisteredCommands registry{{"activatewindow", "quit"}};
+  Write("vrin/system/keymaps/keyboard.xml", testsupport::ReadFile(file));
+  ASSERT_TRUE(CButtonTranslator::GetInstance().Load());
+  CVRINTinyXML map;
+  ASSERT_TRUE(map.LoadFile(file.string()));
+
+  // Key-map names that the X server spells otherwise.
+  const std::vector<std::pair<std::string, std::string>> spelt = {
+      {"zero", "0"},
+      {"one", "1"},
+      {"two", "2"},
+      {"three", "3"},
+      {"four", "4"},
+      {"five", "5"},
+      {"six", "6"},
+      {"seven", "7"},
+      {"eight", "8"},
+      {"nine", "9"},
+      {"return", "Return"},
+      {"enter", "KP_Enter"},
+      {"escape", "Escape"},
+      {"backspace", "BackSpace"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"minus", "minus"},
+      {"equals", "equal"},
+      {"plus", "plus"},
+      {"opensquarebracket", "bracketleft"},
+      {"closesquarebracket", "bracketright"},
+  };
+  const auto xname = [&spelt](const std::string& name) -> std::string {
+    // The keypad's digits are "KP_" and the digit.
+    const bool keypad = name.rfind("numpad", 0) == 0;
+    const std::string plain = keypad ? name.substr(6) : name;
+    for (const auto& [ours, theirs] : spelt)
+      if (ours == plain)
+        return keypad ? "KP_" + theirs : theirs;
+    return name;
+  };
+  const struct
+  {
+    const char* section;
+    std::vector<std::string> keys;
+  } sections[] = {{"fullscreenvideo", {}}, {"virtualkeyboard", {"return", "enter"}}};
+  for (const auto& [name, only] : sections)
+  {
+    const TiXmlElement* keyboard = map.RootElement()->FirstChildElement(name);
+    ASSERT_NE(nullptr, keyboard) << name;
+    keyboard = keyboard->FirstChildElement("keyboard");
+    ASSERT_NE(nullptr, keyboard) << name;
+    g_window = CButtonTranslator::TranslateWindow(name);
+    int pressed = 0;
+    for (const TiXmlElement* key = keyboard->FirstChildElement(); key != nullptr;
+         key = key->NextSiblingElement())
+    {
+      if (key->Attribute("mod") != nullptr ||
+          (!only.empty() && std::find(only.begin(), only.end(), key->ValueStr()) == only.end()))
+        continue;
+      SCOPED_TRACE(std::string(name) + ": " + key->ValueStr());
+      const uint32_t code = CButtonTranslator::TranslateKeyboardString(key->ValueStr());
+      const int expected =
+          CButtonTranslator::GetInstance().GetAction(g_window, CKey(code, 0)).GetID();
+      ASSERT_NE(0, expected);
+      EXPECT_EQ(expected, Press(xname(key->ValueStr())));
+      ++pressed;
+    }
+    EXPECT_GT(pressed, 0) << name;
+  }
 }
 } // namespace
 
