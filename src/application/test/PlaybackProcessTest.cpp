@@ -540,4 +540,43 @@ TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
   EXPECT_EQ(0, program.Wait()) << Log();
 }
 
+// Started from the film's own folder with the name as typed, the program
+// finds the subtitles beside the film and keeps the resume point under that
+// folder, as it does for the full path.
+TEST_F(PlaybackOnDisplayTest, AFilmNamedFromItsFolderFindsItsSubtitlesAndFolder)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                             "</filesinkfolder></audio><video><ignoresecondsatstart>1"
+                             "</ignoresecondsatstart></video></advancedsettings>");
+  const std::string film = ColourFilm("film.mkv", {"blue"}, 30);
+  m_root.Write("film.srt", "1\n00:00:00,500 --> 00:00:29,000\nHello subtitle\n\n");
+  const std::string folder = fs::path(film).parent_path().string();
+
+  std::vector<std::string> command = Command({"--debug", "film.mkv"}, m_xvfb.Display());
+  command.insert(command.begin() + 1, {"-C", folder});
+  CRunning program(command);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  EXPECT_TRUE(
+      Shows([](const CScreen& screen) { return screen.WhiteIn(0.3, 0.9, 0.7, 0.995); }, 20s))
+      << Centre() << Log();
+  EXPECT_EQ("blue", Centre());
+  std::this_thread::sleep_for(2s);
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackStopped")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+
+  std::string rows;
+  testsupport::RunToolForOutput(
+      {"sqlite3", (UserData() / "Database/ZeVozora99.db").string(),
+       "SELECT strPath || strFilename FROM bookmark JOIN files USING (idFile) JOIN path USING "
+       "(idPath) WHERE type = 1"},
+      rows, true);
+  EXPECT_EQ(folder + "/film.mkv\n", rows) << Log();
+}
+
 } // namespace
