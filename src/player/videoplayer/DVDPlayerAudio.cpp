@@ -395,8 +395,13 @@ void CDVDPlayerAudio::Process()
     {
       if (m_speed == 1000 && !m_stalled)
       {
-        m_dvdAudio.Finish();
-        m_dvdAudio.Flush();
+        // Dry after the end: the close drains the stream, and this thread
+        // stays free to answer the close's synchronise at once.
+        if (!m_ended)
+        {
+          m_dvdAudio.Finish();
+          m_dvdAudio.Flush();
+        }
         m_stalled = true;
       }
       continue;
@@ -552,6 +557,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     {
       auto* packet = static_cast<CDVDMsgDemuxerPacket*>(message);
       m_decode.Release();
+      m_ended = false;
       DemuxPacket* data = packet->GetPacket();
       if (data == nullptr)
         break;
@@ -588,6 +594,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
         m_codec->Reset();
       m_decode.Release();
       m_started = false;
+      m_ended = false;
       break;
     case CDVDMsg::GENERAL_PURGE:
       m_dvdAudio.Flush();
@@ -595,6 +602,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_resyncing = true;
       m_stalled = true;
       m_started = false;
+      m_ended = false;
       if (m_codec != nullptr)
         m_codec->Reset();
       m_decode.Release();
@@ -619,6 +627,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     }
     case CDVDMsg::GENERAL_EOF:
       CLog::Log(LOGDEBUG, "CDVDPlayerAudio - CDVDMsg::GENERAL_EOF");
+      m_ended = true;
       break;
     case CDVDMsg::GENERAL_DELAY:
       if (m_speed != 0)

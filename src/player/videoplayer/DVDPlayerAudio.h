@@ -161,6 +161,8 @@ private:
   double m_audioClock = 0.0;
   std::atomic<int> m_speed{1000};
   std::atomic<bool> m_stalled{true};
+  // The demuxer's end reached this thread and no data came after it.
+  bool m_ended = false;
   bool m_started = false;
   bool m_silence = false;
   std::atomic<int> m_syncType{SyncClock};
