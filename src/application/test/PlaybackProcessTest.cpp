@@ -583,4 +583,59 @@ TEST_F(PlaybackOnDisplayTest, AFilmNamedFromItsFolderFindsItsSubtitlesAndFolder)
   EXPECT_EQ(folder + "/film.mkv\n", rows) << Log();
 }
 
+// ffmpeg's own decode of a file: the left channel, as float.
+std::vector<float> DecodedLeft(const std::string& file, unsigned rate)
+{
+  std::string raw;
+  testsupport::RunToolForOutput({"ffmpeg", "-v", "error", "-i", file, "-ac", "2", "-ar",
+                                 std::to_string(rate), "-f", "f32le", "-"},
+                                raw, true);
+  std::vector<float> left(raw.size() / 8);
+  for (size_t i = 0; i < left.size(); ++i)
+    std::memcpy(&left[i], raw.data() + i * 8, 4);
+  return left;
+}
+
+// From the first to the last sample that is not silent.
+size_t SoundingSpan(const std::vector<float>& samples)
+{
+  size_t first = 0;
+  while (first < samples.size() && std::fabs(samples[first]) <= 1e-3f)
+    ++first;
+  size_t last = samples.size();
+  while (last > first && std::fabs(samples[last - 1]) <= 1e-3f)
+    --last;
+  return last - first;
+}
+
+// Songs whose encoders pad their last frame: what the sink receives is as
+// long as ffmpeg's own decode, the padding trimmed as the stream says.
+TEST_F(PlaybackProcessTest, APaddedSongSoundsAsLongAsItsDecode)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  struct Case
+  {
+    const char* name;
+    const char* codec;
+  };
+  const Case cases[] = {{"song.opus", "libopus"}, {"song.mp3", "libmp3lame"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string song = m_root.Path(c.name);
+    // A cosine starts and ends loud: its first and last samples are heard.
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=2.01", "-ac", "2",
+                                       "-c:a", c.codec, "-y", song}));
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", song}), "", "", true, 60s)) << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_GT(recording.rate, 0u) << Log();
+    const std::vector<float> decoded = DecodedLeft(song, recording.rate);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(SoundingSpan(decoded), SoundingSpan(recording.left)) << Log();
+  }
+}
+
 } // namespace

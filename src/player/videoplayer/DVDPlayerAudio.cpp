@@ -9,6 +9,7 @@
 #include "player/core/VideoReferenceClock.h"
 #include "player/dvdplayer/DVDPlayer.h"
 #include "player/streams/codecs/DVDAudioCodec.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/videoplayer/DVDFactoryCodec.h"
 #include "settings/Settings.h"
@@ -566,6 +567,11 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_decode.size = data->iSize;
       m_decode.dts = data->dts;
       m_ptsInput.Add(data->iSize, data->dts);
+      if (m_codec != nullptr)
+      {
+        const DemuxPacketTrim& trim = CDVDDemuxUtils::Trim(data);
+        m_codec->TrimNextPacket(trim.skipStart, trim.skipEnd);
+      }
       break;
     }
     case CDVDMsg::GENERAL_SYNCHRONIZE:
