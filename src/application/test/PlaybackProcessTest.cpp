@@ -638,4 +638,46 @@ TEST_F(PlaybackProcessTest, APaddedSongSoundsAsLongAsItsDecode)
   }
 }
 
+// One ten-second song cut in two, the halves played one after the other:
+// the sink receives the whole song, no sample lost or added at the join,
+// wherever the cut is, before or after the player's look-ahead.
+TEST_F(PlaybackProcessTest, TheHalvesOfASongJoinWithoutAGap)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string song = m_root.Path("song.flac");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", "-ac", "2", "-y",
+                                     song}));
+  for (const int cut : {48000, 206400, 336000})
+  {
+    SCOPED_TRACE(cut);
+    const std::string first = m_root.Path("first.flac");
+    const std::string second = m_root.Path("second.flac");
+    for (const auto& [half, trim] :
+         {std::pair{first, "atrim=end_sample="}, std::pair{second, "atrim=start_sample="}})
+      ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-i", song, "-af",
+                                         trim + std::to_string(cut), "-y", half}));
+    std::vector<float> whole = DecodedLeft(first, 48000);
+    const std::vector<float> rest = DecodedLeft(second, 48000);
+    ASSERT_EQ(static_cast<size_t>(cut), whole.size());
+    whole.insert(whole.end(), rest.begin(), rest.end());
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", first, second}), "", "", true, 60s))
+        << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_EQ(48000u, recording.rate) << Log();
+    EXPECT_EQ(whole.size(), SoundingSpan(recording.left)) << Log();
+    size_t onset = 0;
+    while (onset < recording.left.size() && std::fabs(recording.left[onset]) <= 1e-3f)
+      ++onset;
+    size_t same = 0;
+    while (same < whole.size() && onset + same < recording.left.size() &&
+           std::fabs(recording.left[onset + same] - whole[same]) < 1e-3f)
+      ++same;
+    EXPECT_EQ(whole.size(), same) << "the sound differs from sample " << same;
+  }
+}
+
 } // namespace
