@@ -2,6 +2,7 @@
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
 
@@ -678,6 +679,65 @@ TEST_F(PlaybackProcessTest, TheHalvesOfASongJoinWithoutAGap)
       ++same;
     EXPECT_EQ(whole.size(), same) << "the sound differs from sample " << same;
   }
+}
+
+// An eight-second film with a stereo FLAC sweep, on a PulseAudio sink: the
+// monitor hears all of the film's sound, none of it skipped, although the
+// server's idle sink takes a new stream's first samples only at its next
+// wake-up and the engine opens the sink again for the film's format.
+TEST_F(PlaybackProcessTest, AFilmOnPulseAudioIsHeardWhole)
+{
+  if (!testsupport::HaveTool("parec"))
+    GTEST_SKIP() << "parec is not installed";
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  ASSERT_NO_FATAL_FAILURE(SoundTo("PULSE:pemtar_null"));
+  const std::string film = m_root.Path("sweep.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=size=320x240:rate=25:duration=8",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "aevalsrc=0.5*cos(2*PI*(200+100*t)*t):s=48000:d=8",
+                                     "-ac",
+                                     "2",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-c:a",
+                                     "flac",
+                                     "-y",
+                                     film}));
+  const std::string raw = m_root.Path("monitor.raw");
+  {
+    testsupport::CPulseRecorder recorder(raw);
+    ASSERT_TRUE(recorder.Running());
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--debug", "--test", film}), "", "", true, 60s))
+        << Log();
+    std::this_thread::sleep_for(300ms);
+  }
+  const std::string log = Log();
+  EXPECT_EQ(0u, CountOf(log, "skipping a packets")) << log;
+  EXPECT_EQ(0u, CountOf(log, "timeout adding data")) << log;
+
+  const std::string bytes = ReadFile(raw);
+  std::vector<float> heard(bytes.size() / 8);
+  for (size_t i = 0; i < heard.size(); ++i)
+    std::memcpy(&heard[i], bytes.data() + i * 8, 4);
+  const std::vector<float> decoded = DecodedLeft(film, 48000);
+  const double seconds = static_cast<double>(SoundingSpan(heard)) / 48000;
+  std::printf("the monitor heard %.3f s of the film's %.3f s\n", seconds,
+              static_cast<double>(decoded.size()) / 48000);
+  EXPECT_NEAR(seconds, static_cast<double>(decoded.size()) / 48000, 0.1) << log;
 }
 
 } // namespace

@@ -223,6 +223,7 @@ void CDVDPlayerAudio::OpenStreamInternal(const CDVDStreamHints& hints, CDVDAudio
   m_integral = 0.0;
   m_skippedLast = false;
   m_resyncing = true;
+  m_fromStart = true;
   m_silence = false;
   m_maxSpeedAdjust = MaxSpeedAdjust;
 
@@ -609,6 +610,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_stalled = true;
       m_started = false;
       m_ended = false;
+      m_fromStart = false;
       if (m_codec != nullptr)
         m_codec->Reset();
       m_decode.Release();
@@ -750,21 +752,31 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
     m_dvdAudio.SetPlaybackRatio(1.0);
 
     const SResyncPlan plan = PlanResync(error, frame);
-    if (plan.pieces > 0)
+    if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr)
     {
-      // The pieces repeat this frame's samples: silent filler, not an echo.
-      Silence(frame);
-      const uint32_t frames = frame.frameCount;
-      const double duration = frame.duration;
-      frame.frameCount = plan.pieceFrames;
-      frame.duration = frame.sampleRate != 0 ? plan.pieceFrames * TIME_BASE / frame.sampleRate
-                                             : duration;
+      // Nothing of the stream has settled yet: its sound is late only by
+      // the output's start (a sink opened for it, a server waking up). The
+      // clock waits for the sound instead of a skip cutting it off.
+      m_clock->Discontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
+      m_dvdAudio.AddPacketsRenderer(frame);
+    }
+    else if (plan.pieces > 0)
+    {
+      // Silent filler of the frame's format ahead of it; the frame itself
+      // keeps its sound.
+      DecodedAudioFrame filler = frame;
+      filler.frameCount = plan.pieceFrames;
+      filler.duration = frame.sampleRate != 0 ? plan.pieceFrames * TIME_BASE / frame.sampleRate
+                                              : frame.duration;
+      const uint32_t planes = std::clamp(frame.planes, 1u, 16u);
+      const size_t planeBytes = static_cast<size_t>(plan.pieceFrames) * frame.frameSize / planes;
+      m_filler.assign(planeBytes * planes, 0);
+      for (uint32_t i = 0; i < planes; ++i)
+        filler.data[i] = m_filler.data() + i * planeBytes;
       CLog::Log(LOGNOTICE, "CDVDPlayerAudio::OutputPacket duplicate %d packets of duration %d",
-                plan.pieces, static_cast<int>(frame.duration / 1000));
+                plan.pieces, static_cast<int>(filler.duration / 1000));
       for (int i = 0; i < plan.pieces; ++i)
-        m_dvdAudio.AddPacketsRenderer(frame);
-      frame.frameCount = frames;
-      frame.duration = duration;
+        m_dvdAudio.AddPacketsRenderer(filler);
       m_dvdAudio.AddPacketsRenderer(frame);
     }
     else if (plan.skip)
@@ -862,6 +874,7 @@ void CDVDPlayerAudio::HandleSyncError(double duration)
   {
     m_unsettledWindows = 0;
     m_resyncing = false;
+    m_fromStart = false;
     m_error.Restart(1000);
     m_integral = 0.0;
     CLog::Log(LOGDEBUG, "CDVDPlayerAudio::HandleSyncError - average error %f below threshold of %f",

@@ -15,6 +15,7 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CDVDAudioCodec;
 class CDVDClock;
@@ -169,6 +170,10 @@ private:
   int m_requestedSync = SyncClock;
   int m_previousSync = -1;
   bool m_resyncing = true;
+  // From the stream's opening to its first settled sync: nothing has been
+  // heard yet, so a late start moves the clock instead of skipping sound.
+  bool m_fromStart = true;
+  std::vector<uint8_t> m_filler;
   SErrorWindow m_error;
   int m_unsettledWindows = 0;
   double m_averageError = 0.0;
