@@ -159,6 +159,20 @@ bool CPulseOutput::Open(const std::string& sink, const std::string& streamName, 
     m_error = pa_strerror(error);
     return false;
   }
+  // A sink that was idle takes the first samples of a new stream only at
+  // its next wake-up, which may be seconds away: the stream is filled with
+  // silence and one period more is written, which returns once the server
+  // plays, so that the caller's first write is heard at once.
+  const std::vector<float> silence(static_cast<size_t>(periodFrames) * spec.channels, 0.0f);
+  for (unsigned written = 0; written <= bufferFrames; written += periodFrames)
+  {
+    if (pa_simple_write(m_stream, silence.data(), silence.size() * sizeof(float), &error) < 0)
+    {
+      m_error = pa_strerror(error);
+      Close();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -36,7 +36,8 @@ public:
   CPulseOutput& operator=(const CPulseOutput&) = delete;
 
   // sink empty: the server's default sink. The server keeps about
-  // bufferFrames queued and asks for periodFrames at a time.
+  // bufferFrames queued and asks for periodFrames at a time. Returns once
+  // the server plays the stream, which starts with that much silence.
   bool Open(const std::string& sink, const std::string& streamName, unsigned rate,
             const std::vector<int>& positions, unsigned periodFrames, unsigned bufferFrames);
   // Blocks until the server has taken it all.

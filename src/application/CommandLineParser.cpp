@@ -155,8 +155,18 @@ void CCommandLineParser::ParseArg(const std::string& arg)
 
   if (m_testMode)
     CApplication::GetInstance().SetTestMode(true);
-  auto item = std::make_shared<CFileItem>(arg);
-  item->SetPath(arg);
+  // A relative path means the working directory now: the subtitles beside
+  // the file and the library's folder rows need the folder it lies in.
+  std::string path = arg;
+  if (arg.find("://") == std::string::npos && arg[0] != '/')
+  {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(arg, error);
+    if (!error)
+      path = absolute.lexically_normal().string();
+  }
+  auto item = std::make_shared<CFileItem>(path);
+  item->SetPath(path);
   m_playlist.Add(item);
 }
 

@@ -161,6 +161,8 @@ LAZY_FORWARD(Codec(), AVPacket*, av_packet_clone, nullptr, (const AVPacket* src)
 LAZY_FORWARD_VOID(Codec(), av_packet_free, (AVPacket * *pkt), (pkt))
 LAZY_FORWARD(Codec(), uint8_t*, av_packet_get_side_data, nullptr,
              (const AVPacket* pkt, enum AVPacketSideDataType type, size_t* size), (pkt, type, size))
+LAZY_FORWARD(Codec(), uint8_t*, av_packet_new_side_data, nullptr,
+             (AVPacket * pkt, enum AVPacketSideDataType type, size_t size), (pkt, type, size))
 LAZY_FORWARD_VOID(Codec(), av_packet_unref, (AVPacket * pkt), (pkt))
 LAZY_FORWARD_VOID(Codec(), av_parser_close, (AVCodecParserContext * s), (s))
 LAZY_FORWARD(Codec(), AVCodecParserContext*, av_parser_init, nullptr, (int codec_id), (codec_id))

@@ -2,18 +2,24 @@
 
 // A private PulseAudio server (tools/pulse-server) with one float 48 kHz
 // stereo null sink, "pemtar_null", reached through PULSE_SERVER for the
-// life of the object; its monitor records what the sink plays.
+// life of the object; its monitor records what the sink plays (parec).
 
 #include "testsupport/ServerProcess.h"
 #include "testsupport/TempFolder.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace testsupport
 {
@@ -77,6 +83,45 @@ private:
   bool m_running = false;
   bool m_hadServer = false;
   std::string m_previous;
+};
+
+// parec on the null sink's monitor, raw float to a file, until stopped.
+class CPulseRecorder
+{
+public:
+  explicit CPulseRecorder(const std::string& path)
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {
+        "parec",        "-d",           "pemtar_null.monitor", "--format=float32le",
+        "--rate=48000", "--channels=2", "--latency-msec=20"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CPulseRecorder() { Stop(); }
+  void Stop()
+  {
+    if (m_pid <= 0)
+      return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+  bool Running() const { return m_pid > 0; }
+
+private:
+  pid_t m_pid = -1;
 };
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include "settings/AdvancedSettings.h"
 #include "testsupport/ScopedServices.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ struct Recorder
 };
 
 Recorder g_rec;
+
+// Relative file names as the parser queues them.
+std::vector<std::string> UnderWorkingFolder(const std::vector<std::string>& names)
+{
+  std::vector<std::string> paths;
+  for (const std::string& name : names)
+    paths.push_back((std::filesystem::current_path() / name).string());
+  return paths;
+}
 
 CommandLineServices RecordingServices()
 {
@@ -178,7 +188,7 @@ TEST_F(CommandLineParserTest, ArgumentsSetFlagsAndCollectFiles)
     const Outcome parser = Parse(c.args);
     const CApplication& app = CApplication::GetInstance();
     EXPECT_FALSE(parser.exitRequested);
-    EXPECT_EQ(c.files, g_rec.added);
+    EXPECT_EQ(UnderWorkingFolder(c.files), g_rec.added);
     EXPECT_EQ(c.sleeps, g_rec.sleeps);
     EXPECT_EQ(c.testMode, app.IsTestMode());
     EXPECT_EQ(!c.remoteStopped && remoteWanted,
@@ -338,7 +348,7 @@ TEST_F(CommandLineParserTest, PlaylistIsQueuedAndPlayRequestPosted)
     Requests().params.clear();
 
     Parse(c.args);
-    EXPECT_EQ(c.args, g_rec.added);
+    EXPECT_EQ(UnderWorkingFolder(c.args), g_rec.added);
     EXPECT_EQ(c.shuffledFrom, g_rec.shuffledFrom);
     EXPECT_EQ(c.partyDisabled, g_rec.partyDisabled);
     EXPECT_EQ(c.setCurrent, g_rec.setCurrent);
@@ -349,6 +359,28 @@ TEST_F(CommandLineParserTest, PlaylistIsQueuedAndPlayRequestPosted)
     CAppMessenger::Get().ProcessMessages();
     EXPECT_EQ(std::vector<uint32_t>{AppMsgPlaylistPlay}, Requests().ids);
     EXPECT_EQ(std::vector<int>{-1}, Requests().params);
+  }
+}
+
+// A relative file is queued under the working directory it was typed in;
+// absolute paths and URLs go as given.
+TEST_F(CommandLineParserTest, FileArgumentsAreQueuedAbsolute)
+{
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"film.mkv", cwd + "/film.mkv"},
+      {"./sub/../film.mkv", cwd + "/film.mkv"},
+      {"/media/film.mkv", "/media/film.mkv"},
+      {"http://host/film.mkv", "http://host/film.mkv"},
+      {"special://home/film.mkv", "special://home/film.mkv"},
+  };
+  for (const auto& [arg, queued] : cases)
+  {
+    SCOPED_TRACE(arg);
+    g_rec = Recorder();
+    Parse({arg});
+    EXPECT_EQ(std::vector<std::string>{queued}, g_rec.added);
+    CAppMessenger::Get().ProcessMessages();
   }
 }
 

@@ -247,6 +247,9 @@ protected:
       command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
     if (!display.empty())
       command.push_back("DISPLAY=" + display);
+    // A test's own sound server (testsupport/PulseServer.h).
+    if (const char* pulse = std::getenv("PULSE_SERVER"))
+      command.push_back(std::string("PULSE_SERVER=") + pulse);
     command.push_back(PEMTAR_BINARY);
     command.insert(command.end(), args.begin(), args.end());
     return command;
@@ -256,6 +259,15 @@ protected:
   // going to "FILE:<name>" in the test's sound folder.
   void SoundToFile(const std::string& name)
   {
+    ASSERT_NO_FATAL_FAILURE(SoundTo("FILE:" + name));
+    testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                               "</filesinkfolder></audio></advancedsettings>");
+  }
+
+  // The same with the sound going to the audio device named.
+  void SoundTo(const std::string& device)
+  {
     ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                       std::chrono::seconds(60)));
     std::string settings = ReadFile(UserData() / "guisettings.xml");
@@ -263,11 +275,8 @@ protected:
     const size_t from = settings.find(open);
     const size_t to = settings.find("</audiodevice>", from);
     ASSERT_NE(std::string::npos, to) << settings;
-    settings.replace(from, to - from, "<audiodevice>FILE:" + name);
+    settings.replace(from, to - from, "<audiodevice>" + device);
     testsupport::WriteFile(UserData() / "guisettings.xml", settings);
-    testsupport::WriteFile(UserData() / "advancedsettings.xml",
-                           "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
-                               "</filesinkfolder></audio></advancedsettings>");
   }
 
   fs::path UserData() const

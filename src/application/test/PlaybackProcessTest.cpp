@@ -2,6 +2,7 @@
 // by ffmpeg and mkvmerge, sound recorded by the engine's file sink.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/PulseServer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,10 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("CApplication::PlayFile: OpenFile succeed")) << log;
   EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
+  // A film that simply ends is no error. (This install has no fonts folder:
+  // the subtitle font's fallback is logged, and is not the player's.)
+  EXPECT_EQ(CountOf(log, "ERROR: Couldn't load font name: __subtitle"), CountOf(log, "ERROR: "))
+      << log;
 
   const CRecording film = LongestRecording();
   ASSERT_GT(film.rate, 0u) << log;
@@ -614,6 +619,201 @@ TEST_F(PlaybackOnDisplayTest, ALibraryFilmResumesFromHomeWhereItStopped)
   EXPECT_TRUE(CentreIs("blue")) << Centre() << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << Log();
+}
+
+// Started from the film's own folder with the name as typed, the program
+// finds the subtitles beside the film and keeps the resume point under that
+// folder, as it does for the full path.
+TEST_F(PlaybackOnDisplayTest, AFilmNamedFromItsFolderFindsItsSubtitlesAndFolder)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  testsupport::WriteFile(UserData() / "advancedsettings.xml",
+                         "<advancedsettings><audio><filesinkfolder>" + m_root.Path("sound") +
+                             "</filesinkfolder></audio><video><ignoresecondsatstart>1"
+                             "</ignoresecondsatstart></video></advancedsettings>");
+  const std::string film = ColourFilm("film.mkv", {"blue"}, 30);
+  m_root.Write("film.srt", "1\n00:00:00,500 --> 00:00:29,000\nHello subtitle\n\n");
+  const std::string folder = fs::path(film).parent_path().string();
+
+  std::vector<std::string> command = Command({"--debug", "film.mkv"}, m_xvfb.Display());
+  command.insert(command.begin() + 1, {"-C", folder});
+  CRunning program(command);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(FindWindow());
+  EXPECT_TRUE(
+      Shows([](const CScreen& screen) { return screen.WhiteIn(0.3, 0.9, 0.7, 0.995); }, 20s))
+      << Centre() << Log();
+  EXPECT_EQ("blue", Centre());
+  std::this_thread::sleep_for(2s);
+  Key("ctrl+x");
+  EXPECT_TRUE(LogShows("CApplication::OnPlayBackStopped")) << Log();
+  Key("ctrl+q");
+  EXPECT_EQ(0, program.Wait()) << Log();
+
+  std::string rows;
+  testsupport::RunToolForOutput(
+      {"sqlite3", (UserData() / "Database/ZeVozora99.db").string(),
+       "SELECT strPath || strFilename FROM bookmark JOIN files USING (idFile) JOIN path USING "
+       "(idPath) WHERE type = 1"},
+      rows, true);
+  EXPECT_EQ(folder + "/film.mkv\n", rows) << Log();
+}
+
+// ffmpeg's own decode of a file: the left channel, as float.
+std::vector<float> DecodedLeft(const std::string& file, unsigned rate)
+{
+  std::string raw;
+  testsupport::RunToolForOutput({"ffmpeg", "-v", "error", "-i", file, "-ac", "2", "-ar",
+                                 std::to_string(rate), "-f", "f32le", "-"},
+                                raw, true);
+  std::vector<float> left(raw.size() / 8);
+  for (size_t i = 0; i < left.size(); ++i)
+    std::memcpy(&left[i], raw.data() + i * 8, 4);
+  return left;
+}
+
+// From the first to the last sample that is not silent.
+size_t SoundingSpan(const std::vector<float>& samples)
+{
+  size_t first = 0;
+  while (first < samples.size() && std::fabs(samples[first]) <= 1e-3f)
+    ++first;
+  size_t last = samples.size();
+  while (last > first && std::fabs(samples[last - 1]) <= 1e-3f)
+    --last;
+  return last - first;
+}
+
+// Songs whose encoders pad their last frame: what the sink receives is as
+// long as ffmpeg's own decode, the padding trimmed as the stream says.
+TEST_F(PlaybackProcessTest, APaddedSongSoundsAsLongAsItsDecode)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  struct Case
+  {
+    const char* name;
+    const char* codec;
+  };
+  const Case cases[] = {{"song.opus", "libopus"}, {"song.mp3", "libmp3lame"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string song = m_root.Path(c.name);
+    // A cosine starts and ends loud: its first and last samples are heard.
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=2.01", "-ac", "2",
+                                       "-c:a", c.codec, "-y", song}));
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", song}), "", "", true, 60s)) << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_GT(recording.rate, 0u) << Log();
+    const std::vector<float> decoded = DecodedLeft(song, recording.rate);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(SoundingSpan(decoded), SoundingSpan(recording.left)) << Log();
+  }
+}
+
+// One ten-second song cut in two, the halves played one after the other:
+// the sink receives the whole song, no sample lost or added at the join,
+// wherever the cut is, before or after the player's look-ahead.
+TEST_F(PlaybackProcessTest, TheHalvesOfASongJoinWithoutAGap)
+{
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  const std::string song = m_root.Path("song.flac");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", "-ac", "2", "-y",
+                                     song}));
+  for (const int cut : {48000, 206400, 336000})
+  {
+    SCOPED_TRACE(cut);
+    const std::string first = m_root.Path("first.flac");
+    const std::string second = m_root.Path("second.flac");
+    for (const auto& [half, trim] :
+         {std::pair{first, "atrim=end_sample="}, std::pair{second, "atrim=start_sample="}})
+      ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-i", song, "-af",
+                                         trim + std::to_string(cut), "-y", half}));
+    std::vector<float> whole = DecodedLeft(first, 48000);
+    const std::vector<float> rest = DecodedLeft(second, 48000);
+    ASSERT_EQ(static_cast<size_t>(cut), whole.size());
+    whole.insert(whole.end(), rest.begin(), rest.end());
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", first, second}), "", "", true, 60s))
+        << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_EQ(48000u, recording.rate) << Log();
+    EXPECT_EQ(whole.size(), SoundingSpan(recording.left)) << Log();
+    size_t onset = 0;
+    while (onset < recording.left.size() && std::fabs(recording.left[onset]) <= 1e-3f)
+      ++onset;
+    size_t same = 0;
+    while (same < whole.size() && onset + same < recording.left.size() &&
+           std::fabs(recording.left[onset + same] - whole[same]) < 1e-3f)
+      ++same;
+    EXPECT_EQ(whole.size(), same) << "the sound differs from sample " << same;
+  }
+}
+
+// An eight-second film with a stereo FLAC sweep, on a PulseAudio sink: the
+// monitor hears all of the film's sound, none of it skipped, although the
+// server's idle sink takes a new stream's first samples only at its next
+// wake-up and the engine opens the sink again for the film's format.
+TEST_F(PlaybackProcessTest, AFilmOnPulseAudioIsHeardWhole)
+{
+  if (!testsupport::HaveTool("parec"))
+    GTEST_SKIP() << "parec is not installed";
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  ASSERT_NO_FATAL_FAILURE(SoundTo("PULSE:pemtar_null"));
+  const std::string film = m_root.Path("sweep.mkv");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg",
+                                     "-v",
+                                     "error",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=size=320x240:rate=25:duration=8",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "aevalsrc=0.5*cos(2*PI*(200+100*t)*t):s=48000:d=8",
+                                     "-ac",
+                                     "2",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-c:a",
+                                     "flac",
+                                     "-y",
+                                     film}));
+  const std::string raw = m_root.Path("monitor.raw");
+  {
+    testsupport::CPulseRecorder recorder(raw);
+    ASSERT_TRUE(recorder.Running());
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--debug", "--test", film}), "", "", true, 60s))
+        << Log();
+    std::this_thread::sleep_for(300ms);
+  }
+  const std::string log = Log();
+  EXPECT_EQ(0u, CountOf(log, "skipping a packets")) << log;
+  EXPECT_EQ(0u, CountOf(log, "timeout adding data")) << log;
+
+  const std::string bytes = ReadFile(raw);
+  std::vector<float> heard(bytes.size() / 8);
+  for (size_t i = 0; i < heard.size(); ++i)
+    std::memcpy(&heard[i], bytes.data() + i * 8, 4);
+  const std::vector<float> decoded = DecodedLeft(film, 48000);
+  const double seconds = static_cast<double>(SoundingSpan(heard)) / 48000;
+  std::printf("the monitor heard %.3f s of the film's %.3f s\n", seconds,
+              static_cast<double>(decoded.size()) / 48000);
+  EXPECT_NEAR(seconds, static_cast<double>(decoded.size()) / 48000, 0.1) << log;
 }
 
 } // namespace

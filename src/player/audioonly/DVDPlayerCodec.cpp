@@ -61,8 +61,9 @@ public:
     return avcodec_open2(m_context, codec, nullptr) >= 0;
   }
 
-  // Bytes of the packet consumed, or -1; a frame may be ready after.
-  int Decode(uint8_t* data, int size, double pts, double dts)
+  // Bytes of the packet consumed, or -1; a frame may be ready after. The
+  // trim goes with the packet's first bytes only.
+  int Decode(uint8_t* data, int size, double pts, double dts, const DemuxPacketTrim& trim)
   {
     m_ready = false;
     AVPacket* packet = av_packet_alloc();
@@ -70,6 +71,7 @@ public:
     packet->size = size;
     packet->pts = pts == NOPTS_VALUE ? AV_NOPTS_VALUE : static_cast<int64_t>(pts);
     packet->dts = dts == NOPTS_VALUE ? AV_NOPTS_VALUE : static_cast<int64_t>(dts);
+    CDVDDemuxUtils::AddTrim(packet, trim);
     const int sent = avcodec_send_packet(m_context, packet);
     av_packet_free(&packet);
     if (sent < 0 && sent != AVERROR(EAGAIN))
@@ -446,9 +448,9 @@ int DVDPlayerCodec::ReadPCM(uint8_t* buffer, int size, int* actualSize)
     }
     if (bytes > 0)
       break;
-    const int used = m_pAudioCodec->Decode(m_pPacket->pData + m_nPacketOffset,
-                                           m_pPacket->iSize - m_nPacketOffset, m_pPacket->pts,
-                                           m_pPacket->dts);
+    const int used = m_pAudioCodec->Decode(
+        m_pPacket->pData + m_nPacketOffset, m_pPacket->iSize - m_nPacketOffset, m_pPacket->pts,
+        m_pPacket->dts, m_nPacketOffset == 0 ? CDVDDemuxUtils::Trim(m_pPacket) : DemuxPacketTrim{});
     if (used < 0)
     {
       m_nPacketOffset = m_pPacket->iSize;

@@ -194,6 +194,8 @@ bool PAPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& /*opti
   }
   else if (!QueueNextFile(file))
     return false;
+  // What the queue said it had no more of came before this file.
+  m_isFinished = false;
 
   {
     CScopedSharedLock lock(m_streamsLock);
@@ -307,12 +309,7 @@ bool PAPlayer::QueueNextFileEx(const CFileItem& file, bool fadeIn, bool job)
   si->m_bytesPerFrame = si->m_bytesPerSample * si->m_channelInfo.Count();
   si->m_volume = fadeIn && m_upcomingCrossfadeMS ? 0.0f : 1.0f;
 
-  const int64_t duration = TrackDuration(si);
-  si->m_prepareNextAtFrame = 0;
-  if (!PathUtils::IsCDDA(file.GetPath()) && duration >= m_defaultCrossfadeMS + PrepareLeadMs)
-    si->m_prepareNextAtFrame = static_cast<int>(
-        static_cast<float>(duration - m_defaultCrossfadeMS - PrepareLeadMs) *
-        static_cast<float>(si->m_sampleRate) / 1000.0f);
+  PlacePrepareFrame(si, PathUtils::IsCDDA(file.GetPath()));
 
   if (m_currentStream &&
       (IsBitstream(m_currentStream->m_dataFormat) || IsBitstream(si->m_dataFormat)))
@@ -344,6 +341,22 @@ bool PAPlayer::QueueNextFileEx(const CFileItem& file, bool fadeIn, bool job)
     m_currentTag = newTag;
   }
   return true;
+}
+
+void PAPlayer::PlacePrepareFrame(StreamInfo* si, bool cdda) const
+{
+  // A disc reads one track at a time: its next one is opened at the end.
+  si->m_prepareNextAtFrame = 0;
+  if (cdda)
+    return;
+  // The next track is opened while this one plays, so that the engine has
+  // it ready when this one drains: a track shorter than the lead asks for
+  // it at once, else its end would be the first chance and the join a gap.
+  const int64_t lead = std::max<int64_t>(0,
+                                         TrackDuration(si) - m_defaultCrossfadeMS - PrepareLeadMs);
+  si->m_prepareNextAtFrame = std::max(
+      1,
+      static_cast<int>(static_cast<float>(lead) * static_cast<float>(si->m_sampleRate) / 1000.0f));
 }
 
 void PAPlayer::PlaceTakeoverFrame(StreamInfo* si, int crossFadeMs)
@@ -667,12 +680,7 @@ bool PAPlayer::ProcessStream(StreamInfo* si, double& freeBufferTime)
       si->m_startOffset = static_cast<int64_t>(m_currentFile.m_startOffset) * 1000 / 75;
       si->m_endOffset = static_cast<int64_t>(m_currentFile.m_endOffset) * 1000 / 75;
       si->m_framesSent = 0;
-      const int64_t duration = TrackDuration(si);
-      si->m_prepareNextAtFrame = 0;
-      if (duration >= m_defaultCrossfadeMS + PrepareLeadMs)
-        si->m_prepareNextAtFrame = static_cast<int>(
-            static_cast<float>(duration - m_defaultCrossfadeMS - PrepareLeadMs) *
-            static_cast<float>(si->m_sampleRate) / 1000.0f);
+      PlacePrepareFrame(si, false);
       si->m_prepareTriggered = false;
       si->m_playNextAtFrame = 0;
       si->m_playNextTriggered = false;

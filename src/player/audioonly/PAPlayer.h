@@ -108,6 +108,7 @@ private:
   void CloseAllStreams(bool fade = true);
   void SetCrossfadeForItem(const CFileItem& file);
   void PlaceTakeoverFrame(StreamInfo* si, int crossFadeMs);
+  void PlacePrepareFrame(StreamInfo* si, bool cdda) const;
   void RefreshPlayerInfo();
   void DestroyStream(StreamInfo* si);
   static int64_t TrackDuration(const StreamInfo* si);

@@ -9,6 +9,7 @@
 #include "player/core/VideoReferenceClock.h"
 #include "player/dvdplayer/DVDPlayer.h"
 #include "player/streams/codecs/DVDAudioCodec.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "player/streams/demuxers/DemuxPacket.h"
 #include "player/videoplayer/DVDFactoryCodec.h"
 #include "settings/Settings.h"
@@ -222,6 +223,7 @@ void CDVDPlayerAudio::OpenStreamInternal(const CDVDStreamHints& hints, CDVDAudio
   m_integral = 0.0;
   m_skippedLast = false;
   m_resyncing = true;
+  m_fromStart = true;
   m_silence = false;
   m_maxSpeedAdjust = MaxSpeedAdjust;
 
@@ -395,8 +397,13 @@ void CDVDPlayerAudio::Process()
     {
       if (m_speed == 1000 && !m_stalled)
       {
-        m_dvdAudio.Finish();
-        m_dvdAudio.Flush();
+        // Dry after the end: the close drains the stream, and this thread
+        // stays free to answer the close's synchronise at once.
+        if (!m_ended)
+        {
+          m_dvdAudio.Finish();
+          m_dvdAudio.Flush();
+        }
         m_stalled = true;
       }
       continue;
@@ -552,6 +559,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     {
       auto* packet = static_cast<CDVDMsgDemuxerPacket*>(message);
       m_decode.Release();
+      m_ended = false;
       DemuxPacket* data = packet->GetPacket();
       if (data == nullptr)
         break;
@@ -560,6 +568,11 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_decode.size = data->iSize;
       m_decode.dts = data->dts;
       m_ptsInput.Add(data->iSize, data->dts);
+      if (m_codec != nullptr)
+      {
+        const DemuxPacketTrim& trim = CDVDDemuxUtils::Trim(data);
+        m_codec->TrimNextPacket(trim.skipStart, trim.skipEnd);
+      }
       break;
     }
     case CDVDMsg::GENERAL_SYNCHRONIZE:
@@ -588,6 +601,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
         m_codec->Reset();
       m_decode.Release();
       m_started = false;
+      m_ended = false;
       break;
     case CDVDMsg::GENERAL_PURGE:
       m_dvdAudio.Flush();
@@ -595,6 +609,8 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
       m_resyncing = true;
       m_stalled = true;
       m_started = false;
+      m_ended = false;
+      m_fromStart = false;
       if (m_codec != nullptr)
         m_codec->Reset();
       m_decode.Release();
@@ -619,6 +635,7 @@ void CDVDPlayerAudio::HandleMessage(CDVDMsg* message)
     }
     case CDVDMsg::GENERAL_EOF:
       CLog::Log(LOGDEBUG, "CDVDPlayerAudio - CDVDMsg::GENERAL_EOF");
+      m_ended = true;
       break;
     case CDVDMsg::GENERAL_DELAY:
       if (m_speed != 0)
@@ -735,21 +752,31 @@ bool CDVDPlayerAudio::OutputPacket(DecodedAudioFrame& frame)
     m_dvdAudio.SetPlaybackRatio(1.0);
 
     const SResyncPlan plan = PlanResync(error, frame);
-    if (plan.pieces > 0)
+    if (plan.skip && m_fromStart && m_syncType == SyncClock && m_clock != nullptr)
     {
-      // The pieces repeat this frame's samples: silent filler, not an echo.
-      Silence(frame);
-      const uint32_t frames = frame.frameCount;
-      const double duration = frame.duration;
-      frame.frameCount = plan.pieceFrames;
-      frame.duration = frame.sampleRate != 0 ? plan.pieceFrames * TIME_BASE / frame.sampleRate
-                                             : duration;
+      // Nothing of the stream has settled yet: its sound is late only by
+      // the output's start (a sink opened for it, a server waking up). The
+      // clock waits for the sound instead of a skip cutting it off.
+      m_clock->Discontinuity(m_dvdAudio.AudiblePts(), CDVDClock::AbsoluteTime(true));
+      m_dvdAudio.AddPacketsRenderer(frame);
+    }
+    else if (plan.pieces > 0)
+    {
+      // Silent filler of the frame's format ahead of it; the frame itself
+      // keeps its sound.
+      DecodedAudioFrame filler = frame;
+      filler.frameCount = plan.pieceFrames;
+      filler.duration = frame.sampleRate != 0 ? plan.pieceFrames * TIME_BASE / frame.sampleRate
+                                              : frame.duration;
+      const uint32_t planes = std::clamp(frame.planes, 1u, 16u);
+      const size_t planeBytes = static_cast<size_t>(plan.pieceFrames) * frame.frameSize / planes;
+      m_filler.assign(planeBytes * planes, 0);
+      for (uint32_t i = 0; i < planes; ++i)
+        filler.data[i] = m_filler.data() + i * planeBytes;
       CLog::Log(LOGNOTICE, "CDVDPlayerAudio::OutputPacket duplicate %d packets of duration %d",
-                plan.pieces, static_cast<int>(frame.duration / 1000));
+                plan.pieces, static_cast<int>(filler.duration / 1000));
       for (int i = 0; i < plan.pieces; ++i)
-        m_dvdAudio.AddPacketsRenderer(frame);
-      frame.frameCount = frames;
-      frame.duration = duration;
+        m_dvdAudio.AddPacketsRenderer(filler);
       m_dvdAudio.AddPacketsRenderer(frame);
     }
     else if (plan.skip)
@@ -847,6 +874,7 @@ void CDVDPlayerAudio::HandleSyncError(double duration)
   {
     m_unsettledWindows = 0;
     m_resyncing = false;
+    m_fromStart = false;
     m_error.Restart(1000);
     m_integral = 0.0;
     CLog::Log(LOGDEBUG, "CDVDPlayerAudio::HandleSyncError - average error %f below threshold of %f",

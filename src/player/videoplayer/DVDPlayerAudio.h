@@ -15,6 +15,7 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CDVDAudioCodec;
 class CDVDClock;
@@ -161,12 +162,18 @@ private:
   double m_audioClock = 0.0;
   std::atomic<int> m_speed{1000};
   std::atomic<bool> m_stalled{true};
+  // The demuxer's end reached this thread and no data came after it.
+  bool m_ended = false;
   bool m_started = false;
   bool m_silence = false;
   std::atomic<int> m_syncType{SyncClock};
   int m_requestedSync = SyncClock;
   int m_previousSync = -1;
   bool m_resyncing = true;
+  // From the stream's opening to its first settled sync: nothing has been
+  // heard yet, so a late start moves the clock instead of skipping sound.
+  bool m_fromStart = true;
+  std::vector<uint8_t> m_filler;
   SErrorWindow m_error;
   int m_unsettledWindows = 0;
   double m_averageError = 0.0;

@@ -354,9 +354,15 @@ void CDVDPlayerVideo::Process()
     int priority = (m_speed == 0 && m_started) ? 1 : 0;
     CDVDMsg* message = nullptr;
     const int result = m_messageQueue.Get(&message, timeout, priority);
+    if (result == MSGQ_ABORT)
+    {
+      // The close of the stream, the normal way out.
+      CLog::Log(LOGDEBUG, "CDVDPlayerVideo - abort requested, leaving");
+      break;
+    }
     if (MSGQ_IS_ERROR(result) || result < 0)
     {
-      CLog::Log(LOGERROR, "Got MSGQ_ABORT or MSGO_IS_ERROR return true");
+      CLog::Log(LOGERROR, "CDVDPlayerVideo - message queue failed (%d)", result);
       break;
     }
     if (result == 0)

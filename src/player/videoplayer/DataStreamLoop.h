@@ -20,9 +20,11 @@ void RunDataStreamLoop(CDVDMessageQueue& queue, const std::atomic<bool>& stop, i
     const int ret = queue.Get(&message, 2000, priority);
     if (ret == MSGQ_EXPIRED)
       continue;
+    if (ret == MSGQ_ABORT)
+      break;
     if (MSGQ_IS_ERROR(ret))
     {
-      CLog::Log(LOGERROR, "Got MSGQ_ABORT or MSGO_IS_ERROR return true (%i)", ret);
+      CLog::Log(LOGERROR, "data stream - message queue failed (%i)", ret);
       break;
     }
     if (message->IsType(CDVDMsg::GENERAL_PURGE) || message->IsType(CDVDMsg::GENERAL_RESET_DECODER))

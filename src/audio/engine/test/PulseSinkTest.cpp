@@ -10,13 +10,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -35,45 +31,6 @@ AEAudioFormat Stereo(AEDataFormat dataFormat, unsigned rate)
   format.m_channelLayout = CAEChannelInfo(AE_CH_LAYOUT_2_0);
   return format;
 }
-
-// parec on the null sink's monitor, raw float to a file, until stopped.
-class CRecorder
-{
-public:
-  explicit CRecorder(const std::string& path)
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {
-        "parec",        "-d",           "pemtar_null.monitor", "--format=float32le",
-        "--rate=48000", "--channels=2", "--latency-msec=20"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&m_pid, "parec", &actions, nullptr, argv.data(), environ) != 0)
-      m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CRecorder() { Stop(); }
-  void Stop()
-  {
-    if (m_pid <= 0)
-      return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-  }
-  bool Running() const { return m_pid > 0; }
-
-private:
-  pid_t m_pid = -1;
-};
 
 class PulseSinkTest : public ::testing::Test
 {
@@ -210,7 +167,7 @@ TEST_F(PulseSinkTest, TheSinkThreadPlaysASineInRealTime)
   ASSERT_TRUE(pool.Allocate(200));
 
   const std::string recording = m_server.Path("recording.raw");
-  CRecorder recorder(recording);
+  testsupport::CPulseRecorder recorder(recording);
   ASSERT_TRUE(recorder.Running());
 
   const int total = lead + frames;

@@ -27,6 +27,9 @@ public:
   // MaxPlanes entries. Taking the data clears it.
   virtual int GetData(uint8_t** planes) = 0;
   virtual void Reset() = 0;
+  // Output samples the next packet's decode drops at its start and end (the
+  // encoder's delay and padding); codecs that cannot trim ignore it.
+  virtual void TrimNextPacket(uint32_t /*skipStart*/, uint32_t /*skipEnd*/) {}
   virtual int GetChannels() = 0;
   virtual int GetEncodedChannels() { return GetChannels(); }
   virtual CAEChannelInfo GetChannelMap() = 0;

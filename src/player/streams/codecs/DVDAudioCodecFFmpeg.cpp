@@ -3,6 +3,7 @@
 #include "audio/streams/AEUtil.h"
 #include "core/Log.h"
 #include "player/core/DVDStreamHints.h"
+#include "player/streams/demuxers/DVDDemuxUtils.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/Settings.h"
 
@@ -176,9 +177,10 @@ int CDVDAudioCodecFFmpeg::Decode(uint8_t* data, int size)
 
   m_packet->data = data;
   m_packet->size = size;
+  CDVDDemuxUtils::AddTrim(m_packet, {m_skipStart, m_skipEnd});
   const int sent = avcodec_send_packet(m_context, m_packet);
-  m_packet->data = nullptr;
-  m_packet->size = 0;
+  // Drops the trim; the payload is the caller's.
+  av_packet_unref(m_packet);
   if (sent == AVERROR(EAGAIN))
   {
     // Frames of the packets before wait first; this one comes again.
@@ -187,8 +189,15 @@ int CDVDAudioCodecFFmpeg::Decode(uint8_t* data, int size)
   }
   if (sent < 0)
     return sent;
+  m_skipStart = m_skipEnd = 0;
   ReceiveFrame();
   return size;
+}
+
+void CDVDAudioCodecFFmpeg::TrimNextPacket(uint32_t skipStart, uint32_t skipEnd)
+{
+  m_skipStart = skipStart;
+  m_skipEnd = skipEnd;
 }
 
 int CDVDAudioCodecFFmpeg::GetData(uint8_t** planes)
@@ -216,6 +225,7 @@ void CDVDAudioCodecFFmpeg::Reset()
   if (m_context != nullptr && m_opened)
     avcodec_flush_buffers(m_context);
   m_gotFrame = false;
+  m_skipStart = m_skipEnd = 0;
 }
 
 int CDVDAudioCodecFFmpeg::GetChannels()

@@ -24,6 +24,7 @@ public:
   int GetData(uint8_t** planes) override;
   using CDVDAudioCodec::GetData;
   void Reset() override;
+  void TrimNextPacket(uint32_t skipStart, uint32_t skipEnd) override;
   int GetChannels() override;
   CAEChannelInfo GetChannelMap() override;
   int GetSampleRate() override;
@@ -48,6 +49,8 @@ private:
   AVPacket* m_packet = nullptr;
   bool m_gotFrame = false;
   bool m_opened = false;
+  uint32_t m_skipStart = 0;
+  uint32_t m_skipEnd = 0;
   int m_channels = 0;
   uint64_t m_layout = 0;
 };

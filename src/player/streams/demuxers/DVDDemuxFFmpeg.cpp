@@ -509,6 +509,7 @@ bool CDVDDemuxFFmpeg::Open(CDVDInputStream* input, bool streamInfo, bool fileinf
 {
   m_streaminfo = streamInfo;
   m_currentPts = NOPTS_VALUE;
+  m_startTrims.clear();
   m_speed = 1000;
   m_program = UINT32_MAX;
   if (!input)
@@ -1144,6 +1145,15 @@ DemuxPacket* CDVDDemuxFFmpeg::Read()
         if (m_pkt->data && m_pkt->size > 0)
           std::memcpy(pPacket->pData, m_pkt->data, static_cast<size_t>(m_pkt->size));
         pPacket->iSize = m_pkt->size;
+        // FFmpeg trims a stream's start on its first read only (Ogg): a seek
+        // back to the start, as after probing, gets the same trim again.
+        DemuxPacketTrim trim = CDVDDemuxUtils::TrimOf(m_pkt);
+        StartTrim& start = m_startTrims[m_pkt->stream_index];
+        if (trim.skipStart != 0 && start.skip == 0 && m_pkt->pts != AV_NOPTS_VALUE)
+          start = {m_pkt->pts, trim.skipStart};
+        else if (trim.skipStart == 0 && start.skip != 0 && m_pkt->pts == start.pts)
+          trim.skipStart = start.skip;
+        CDVDDemuxUtils::Trim(pPacket) = trim;
         pPacket->pts = ConvertTimestamp(m_pkt->pts, stream->time_base.den, stream->time_base.num);
         pPacket->dts = ConvertTimestamp(m_pkt->dts, stream->time_base.den, stream->time_base.num);
         pPacket->duration = stream->time_base.den

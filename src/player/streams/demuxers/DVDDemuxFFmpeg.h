@@ -123,6 +123,14 @@ private:
   std::vector<std::map<int, CDemuxStream*>::iterator> m_stream_index;
   AVIOContext* m_ioContext = nullptr;
   double m_currentPts;
+  // Per stream, its first packet's time and the samples that precede the
+  // stream's start (the encoder's delay).
+  struct StartTrim
+  {
+    int64_t pts = 0;
+    uint32_t skip = 0;
+  };
+  std::map<int, StartTrim> m_startTrims;
   bool m_bMatroska = false;
   bool m_bAVI = false;
   int m_speed = 1000;

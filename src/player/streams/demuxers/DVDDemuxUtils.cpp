@@ -2,13 +2,34 @@
 
 #include "core/Log.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+extern "C"
+{
+#include <libavcodec/packet.h>
+#include <libavutil/intreadwrite.h>
+}
+
+namespace
+{
+
+// The record add-ons see, first, then what only the host reads.
+struct HostPacket
+{
+  DemuxPacket packet;
+  DemuxPacketTrim trim;
+};
+static_assert(offsetof(HostPacket, packet) == 0);
+
+} // namespace
+
 DemuxPacket* CDVDDemuxUtils::AllocateDemuxPacket(int payloadSize)
 {
-  auto* packet = static_cast<DemuxPacket*>(std::calloc(1, sizeof(DemuxPacket)));
+  auto* host = static_cast<HostPacket*>(std::calloc(1, sizeof(HostPacket)));
+  DemuxPacket* packet = host ? &host->packet : nullptr;
   if (!packet)
   {
     CLog::Log(LOGERROR, "%s - Exception thrown", "CDVDDemuxUtils::AllocateDemuxPacket");
@@ -45,4 +66,35 @@ void CDVDDemuxUtils::FreeDemuxPacket(DemuxPacket* packet)
     return;
   std::free(packet->pData);
   std::free(packet);
+}
+
+DemuxPacketTrim& CDVDDemuxUtils::Trim(DemuxPacket* packet)
+{
+  return reinterpret_cast<HostPacket*>(packet)->trim;
+}
+
+const DemuxPacketTrim& CDVDDemuxUtils::Trim(const DemuxPacket* packet)
+{
+  return reinterpret_cast<const HostPacket*>(packet)->trim;
+}
+
+void CDVDDemuxUtils::AddTrim(AVPacket* packet, const DemuxPacketTrim& trim)
+{
+  if (trim.skipStart == 0 && trim.skipEnd == 0)
+    return;
+  // Little-endian start and end counts, then the two reasons (none).
+  uint8_t* side = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+  if (side == nullptr)
+    return;
+  AV_WL32(side, trim.skipStart);
+  AV_WL32(side + 4, trim.skipEnd);
+}
+
+DemuxPacketTrim CDVDDemuxUtils::TrimOf(const AVPacket* packet)
+{
+  size_t size = 0;
+  const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  if (side == nullptr || size < 8)
+    return {};
+  return {AV_RL32(side), AV_RL32(side + 4)};
 }

@@ -398,6 +398,51 @@ TEST_F(DemuxFFmpegTest, SeekTimeLandsOnTheKeyFrameBefore)
   FAIL() << "no video packet after the seek";
 }
 
+// The encoder's delay and padding that FFmpeg gives a stream's packets go
+// with them to the decoder, the start's again after a seek back to it.
+TEST_F(DemuxFFmpegTest, PacketsCarryTheirStartAndEndTrim)
+{
+  for (const char* codec : {"libopus", "libmp3lame"})
+  {
+    SCOPED_TRACE(codec);
+    const std::string song = Path(std::string("trim.") + (codec[3] == 'o' ? "opus" : "mp3"));
+    ASSERT_EQ(0,
+              testsupport::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "sine=sample_rate=48000:duration=1.01", "-c:a", codec, song}));
+    uint32_t start = 0;
+    uint32_t end = 0;
+    for (const std::string& line : Lines(Probe({"-show_packets", song})))
+    {
+      if (line.starts_with("skip_samples="))
+        start += static_cast<uint32_t>(std::stoul(line.substr(13)));
+      else if (line.starts_with("discard_padding="))
+        end += static_cast<uint32_t>(std::stoul(line.substr(16)));
+    }
+    ASSERT_GT(start, 0u);
+    ASSERT_GT(end, 0u);
+
+    Opened opened = OpenPath(song);
+    ASSERT_TRUE(opened.demux);
+    const auto firstTrim = [&] {
+      DemuxPacket* packet = opened.demux->Read();
+      const DemuxPacketTrim trim = packet ? CDVDDemuxUtils::Trim(packet) : DemuxPacketTrim{};
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+      return trim.skipStart;
+    };
+    EXPECT_EQ(start, firstTrim());
+    uint32_t ends = 0;
+    while (DemuxPacket* packet = opened.demux->Read())
+    {
+      EXPECT_EQ(0u, CDVDDemuxUtils::Trim(packet).skipStart);
+      ends += CDVDDemuxUtils::Trim(packet).skipEnd;
+      CDVDDemuxUtils::FreeDemuxPacket(packet);
+    }
+    EXPECT_EQ(end, ends);
+    ASSERT_TRUE(opened.demux->SeekTime(0, true));
+    EXPECT_EQ(start, firstTrim());
+  }
+}
+
 // A forward seek past the last key frame of a film with long groups lands
 // on the key frame before it rather than at the end: a step forward six
 // seconds before the end must not end the film.
