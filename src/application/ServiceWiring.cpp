@@ -22,6 +22,7 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
+#include "music/MusicWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -63,6 +64,7 @@ void WireServices()
     WireAudioEngine();
     WireAddons();
     WireVideo();
+    WireMusic();
     WireVideoDatabase();
     WireSmartPlaylists();
     WireAudioDSP();

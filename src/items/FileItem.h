@@ -19,8 +19,8 @@ class CURL;
 // The info tags an item can carry. Their classes come with the music, video,
 // picture and PVR libraries; until then an item never holds one, the
 // presence tests answer "no tag" and the shared getters return empty. The
-// video and picture tags are made and copied through VideoTagServices and
-// PictureTagServices.
+// music, video and picture tags are made and copied through MusicTagServices,
+// VideoTagServices and PictureTagServices.
 class CVideoInfoTag;
 class CPictureInfoTag;
 namespace MUSIC_INFO
@@ -144,7 +144,10 @@ public:
   // A file item for a tag naming a file, else a folder item for its folder;
   // the label is the tag's title when it has one.
   void SetFromVideoInfoTag(const CVideoInfoTag& tag);
-  bool HasMusicInfoTag() const { return false; }
+  bool HasMusicInfoTag() const { return m_musicInfoTag != nullptr; }
+  // Created on first use; null while the music library is not wired.
+  MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag();
+  const MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag() const { return m_musicInfoTag.get(); }
   bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();
@@ -195,7 +198,8 @@ private:
   bool m_doContentLookup = true;
 
   // Owned by this item alone (copies are deep); shared only for their
-  // deleters, which the video and pictures libraries supply.
+  // deleters, which the music, video and pictures libraries supply.
+  std::shared_ptr<MUSIC_INFO::CMusicInfoTag> m_musicInfoTag;
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
 };

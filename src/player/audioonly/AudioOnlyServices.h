@@ -30,9 +30,9 @@ struct AudioOnlyServices
   // the thread that opens the file. Empty: false, gain left invalid.
   CServiceSlot<bool(const std::string& path, const std::string& typeHint, ReplayGainInfo& gain)>
       readTag{[](const std::string&, const std::string&, ReplayGainInfo&) { return false; }};
-  // Waits for: the music library.
-  // The item's music tag. Called on the queueing thread. Empty: false (the
-  // item has no tag).
+  // Filled by: music (WireMusic).
+  // The item's music tag; false when it has none. Called on the queueing
+  // thread. Empty: false (the item has no tag).
   CServiceSlot<bool(const CFileItem& item, PlayerMusicTag& tag)> musicTag{
       [](const CFileItem&, PlayerMusicTag&) { return false; }};
   // Waits for: the add-on manager.

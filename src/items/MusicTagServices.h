@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <map>
+#include <memory>
+
+class CArchive;
+class CVariant;
+enum Field : int;
+using SortItem = std::map<Field, CVariant>;
+namespace MUSIC_INFO
+{
+class CMusicInfoTag;
+}
+
+// The music tag's class comes with the music library, above the item model:
+// an item makes, copies, stores and sorts its tag through this table. Any
+// thread, no lock of the item held.
+struct MusicTagServices
+{
+  // Filled by: music (WireMusic).
+  // A new, empty tag. Empty: null, so the item carries no tag.
+  CServiceSlot<std::shared_ptr<MUSIC_INFO::CMusicInfoTag>()> create;
+  // Filled by: music (WireMusic).
+  // A deep copy of the tag. Empty: null, the copy carries no tag.
+  CServiceSlot<std::shared_ptr<MUSIC_INFO::CMusicInfoTag>(const MUSIC_INFO::CMusicInfoTag& tag)>
+      copy;
+  // Filled by: music (WireMusic).
+  // Stores the tag into, or loads it from, the archive; a load that fails
+  // leaves the tag cleared. Empty: false and nothing read or written.
+  CServiceSlot<bool(MUSIC_INFO::CMusicInfoTag& tag, CArchive& ar)> archive;
+  // Filled by: music (WireMusic).
+  // The tag's value of the field, when it has one. Empty: nothing added.
+  CServiceSlot<void(const MUSIC_INFO::CMusicInfoTag& tag, SortItem& sortable, Field field)>
+      toSortable;
+};
