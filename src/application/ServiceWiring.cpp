@@ -23,6 +23,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
 #include "music/MusicWiring.h"
+#include "music/tags/MusicTagsWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -65,6 +66,7 @@ void WireServices()
     WireAddons();
     WireVideo();
     WireMusic();
+    WireMusicTags();
     WireVideoDatabase();
     WireSmartPlaylists();
     WireAudioDSP();
