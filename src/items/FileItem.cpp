@@ -207,6 +207,13 @@ MUSIC_INFO::CMusicInfoTag* CFileItem::GetMusicInfoTag()
   return m_musicInfoTag.get();
 }
 
+bool CFileItem::LoadMusicTag()
+{
+  if (!IsAudio())
+    return false;
+  return GetServices<MusicTagServices>()->load(*this);
+}
+
 CVideoInfoTag* CFileItem::GetVideoInfoTag()
 {
   if (m_videoInfoTag == nullptr)

@@ -148,6 +148,9 @@ public:
   // Created on first use; null while the music library is not wired.
   MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag();
   const MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag() const { return m_musicInfoTag.get(); }
+  // An audio item without a loaded tag reads it from its file; true when
+  // the item then has a loaded tag.
+  bool LoadMusicTag();
   bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();

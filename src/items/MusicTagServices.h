@@ -6,6 +6,7 @@
 #include <memory>
 
 class CArchive;
+class CFileItem;
 class CVariant;
 enum Field : int;
 using SortItem = std::map<Field, CVariant>;
@@ -34,4 +35,10 @@ struct MusicTagServices
   // The tag's value of the field, when it has one. Empty: nothing added.
   CServiceSlot<void(const MUSIC_INFO::CMusicInfoTag& tag, SortItem& sortable, Field field)>
       toSortable;
+  // Filled by: music/tags (WireMusicTags).
+  // Fills the item's music tag from its file through the tag loader
+  // factory unless the tag is loaded already; whether it is loaded then. Called on the caller's
+  // thread (the GUI thread for the playing item), no lock of the item held. Empty: false, the tag
+  // stays as it is.
+  CServiceSlot<bool(CFileItem& item)> load;
 };

@@ -1,6 +1,9 @@
 #include "music/tags/MusicTagsWiring.h"
 
+#include "items/FileItem.h"
+#include "items/MusicTagServices.h"
 #include "music/MusicInfoTag.h"
+#include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "music/tags/TagLoaderTagLib.h"
 #include "player/audioonly/AudioOnlyServices.h"
 
@@ -19,6 +22,21 @@ ReplayGainRecord Record(const ReplayGain::Info& info)
 
 void WireMusicTags()
 {
+  CServiceStore<MusicTagServices>::Update([](MusicTagServices& tags) {
+    tags.load = [](CFileItem& item) {
+      MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
+      if (tag == nullptr)
+        return false;
+      if (tag->Loaded())
+        return true;
+      const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(item);
+      if (loader == nullptr)
+        return false;
+      loader->Load(item.GetPath(), *tag);
+      return tag->Loaded();
+    };
+  });
+
   CServiceStore<AudioOnlyServices>::Update([](AudioOnlyServices& audio) {
     audio.readTag = [](const std::string& path, const std::string& typeHint, ReplayGainInfo& gain) {
       MUSIC_INFO::CMusicInfoTag tag;
