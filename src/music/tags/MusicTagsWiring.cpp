@@ -24,13 +24,14 @@ void WireMusicTags()
 {
   CServiceStore<MusicTagServices>::Update([](MusicTagServices& tags) {
     tags.load = [](CFileItem& item) {
-      MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
-      if (tag == nullptr)
-        return false;
-      if (tag->Loaded())
+      if (item.HasMusicInfoTag() && item.GetMusicInfoTag()->Loaded())
         return true;
+      // An item no loader reads gets no empty tag either.
       const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(item);
       if (loader == nullptr)
+        return false;
+      MUSIC_INFO::CMusicInfoTag* tag = item.GetMusicInfoTag();
+      if (tag == nullptr)
         return false;
       loader->Load(item.GetPath(), *tag);
       return tag->Loaded();
