@@ -145,6 +145,7 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   AssignText(m_mimetype, item.m_mimetype);
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
+  m_cueDocument = item.m_cueDocument;
   if (item.m_musicInfoTag != nullptr)
     m_musicInfoTag = GetServices<MusicTagServices>()->copy(*item.m_musicInfoTag);
   else if (m_musicInfoTag != nullptr)
@@ -212,6 +213,21 @@ bool CFileItem::LoadMusicTag()
   if (!IsAudio())
     return false;
   return GetServices<MusicTagServices>()->load(*this);
+}
+
+void CFileItem::LoadEmbeddedCue()
+{
+  if (m_musicInfoTag == nullptr)
+    return;
+  if (std::shared_ptr<CCueSheet> cue = GetServices<MusicTagServices>()->embeddedCue(*this))
+    m_cueDocument = std::move(cue);
+}
+
+bool CFileItem::LoadTracksFromCueDocument(CFileItemList& scannedItems)
+{
+  if (m_cueDocument == nullptr)
+    return false;
+  return GetServices<MusicTagServices>()->cueTracks(*this, *m_cueDocument, scannedItems);
 }
 
 CVideoInfoTag* CFileItem::GetVideoInfoTag()

@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
+class CCueSheet;
 class CFileItem;
+class CFileItemList;
 class CMediaSource;
 class CURL;
 
@@ -151,6 +153,14 @@ public:
   // An audio item without a loaded tag reads it from its file; true when
   // the item then has a loaded tag.
   bool LoadMusicTag();
+  // The cue sheet of the audio file: from a .cue file of its folder, or the
+  // one its music tag embeds. Shared by the item's copies.
+  bool HasCueDocument() const { return m_cueDocument != nullptr; }
+  void SetCueDocument(const std::shared_ptr<CCueSheet>& cue) { m_cueDocument = cue; }
+  void LoadEmbeddedCue();
+  // One item per track of the cue document that lies in this file, added to
+  // scannedItems; true when tracks were added.
+  bool LoadTracksFromCueDocument(CFileItemList& scannedItems);
   bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();
@@ -203,6 +213,7 @@ private:
   // Owned by this item alone (copies are deep); shared only for their
   // deleters, which the music, video and pictures libraries supply.
   std::shared_ptr<MUSIC_INFO::CMusicInfoTag> m_musicInfoTag;
+  std::shared_ptr<CCueSheet> m_cueDocument;
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
 };

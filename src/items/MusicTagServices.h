@@ -6,7 +6,9 @@
 #include <memory>
 
 class CArchive;
+class CCueSheet;
 class CFileItem;
+class CFileItemList;
 class CVariant;
 enum Field : int;
 using SortItem = std::map<Field, CVariant>;
@@ -41,4 +43,18 @@ struct MusicTagServices
   // thread (the GUI thread for the playing item), no lock of the item held. Empty: false, the tag
   // stays as it is.
   CServiceSlot<bool(CFileItem& item)> load;
+
+  // Filled by: music (WireMusic).
+  // The cue sheet the item's music tag embeds, its tracks pointing at the
+  // item's file; null when it has none. Empty: null.
+  CServiceSlot<std::shared_ptr<CCueSheet>(const CFileItem& item)> embeddedCue;
+  // Filled by: music (WireMusic).
+  // Appends one item per track of the sheet that lies in the item's file;
+  // whether any was added. Empty: false, nothing added.
+  CServiceSlot<bool(const CFileItem& item, const CCueSheet& cue, CFileItemList& tracks)> cueTracks;
+  // Filled by: music (WireMusic).
+  // The listing's .cue files read through the file layer and attached to
+  // the audio files they name; the cue entries leave the listing. Called on
+  // the listing's thread. Empty: the listing stays as it is.
+  CServiceSlot<void(CFileItemList& items)> applyCueSheets;
 };

@@ -2,6 +2,7 @@
 
 #include "items/FileItem.h"
 #include "items/MusicTagServices.h"
+#include "music/CueItems.h"
 #include "music/MusicInfoTag.h"
 #include "player/audioonly/AudioOnlyServices.h"
 #include "playlists/PlaylistPlayerServices.h"
@@ -23,6 +24,11 @@ void WireMusic()
     tags.toSortable = [](const CMusicInfoTag& tag, SortItem& sortable, Field field) {
       tag.ToSortable(sortable, field);
     };
+    tags.embeddedCue = [](const CFileItem& item) { return CueItems::EmbeddedCue(item); };
+    tags.cueTracks = [](const CFileItem& item, const CCueSheet& cue, CFileItemList& tracks) {
+      return CueItems::AddTracks(item, cue, tracks);
+    };
+    tags.applyCueSheets = [](CFileItemList& items) { CueItems::ApplyCueSheets(items); };
   });
 
   // Playlist files carry a song's duration and title; library entries

@@ -2,10 +2,16 @@
 // the track starts cuebreakpoints gives, in 1/75 s.
 
 #include "music/CueSheet.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "music/MusicInfoTag.h"
+#include "music/MusicWiring.h"
 #include "music/Song.h"
 #include "settings/AdvancedSettings.h"
+#include "settings/SettingsWiring.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
+#include "testsupport/VfsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +130,57 @@ TEST(CueSheetTest, TracksAsCuetoolsReadThem)
   EXPECT_EQ("/music/Album.flac", moved.strFileName);
 
   EXPECT_FALSE(CCueSheet().ParseTag("REM nothing here\n"));
+}
+
+// A listing's .cue file goes to the audio file it names and leaves the
+// listing; the file then stands for its tracks, and so does a file whose
+// tag embeds a sheet, whatever file name that sheet gives.
+TEST(CueSheetTest, ListingsAndItemsMeetTheirSheets)
+{
+  CAdvancedSettings::GetInstance().Initialize();
+  testsupport::WireVfs();
+  WireSettings();
+  WireMusic();
+  const testsupport::CTempFolder folder("pemtar-cue");
+  testsupport::WriteFile(folder.Path("album.cue"), Sheet);
+  CFileItemList items;
+  for (const char* name : {"album.cue", "image.flac", "other.flac"})
+    items.Add(std::make_shared<CFileItem>(folder.Path(name), false));
+  items.ApplyCueSheets();
+  ASSERT_EQ(2, items.Size());
+  EXPECT_FALSE(items.Contains(folder.Path("album.cue")));
+  const CFileItemPtr image = items.Get(folder.Path("image.flac"));
+  ASSERT_NE(nullptr, image);
+  ASSERT_TRUE(image->HasCueDocument());
+  EXPECT_FALSE(items.Get(folder.Path("other.flac"))->HasCueDocument());
+
+  CFileItemList tracks;
+  ASSERT_TRUE(image->LoadTracksFromCueDocument(tracks));
+  ASSERT_EQ(3, tracks.Size()) << "the fourth track lies in another file";
+  EXPECT_EQ("First", tracks[0]->GetLabel());
+  EXPECT_EQ("Track  2", tracks[1]->GetLabel());
+  EXPECT_EQ((2 * 60) * 75 + 10, tracks[1]->m_startOffset);
+  EXPECT_EQ((4 * 60 + 10) * 75, tracks[1]->m_endOffset);
+  EXPECT_EQ(folder.Path("image.flac"), tracks[2]->GetPath());
+  ASSERT_TRUE(tracks[2]->HasMusicInfoTag());
+  EXPECT_EQ("Third", tracks[2]->GetMusicInfoTag()->GetTitle());
+  EXPECT_EQ(3, tracks[2]->GetMusicInfoTag()->GetTrackNumber());
+  EXPECT_FALSE(tracks[2]->HasCueDocument());
+
+  CFileItem embedded(folder.Path("Some Rip.flac"), false);
+  embedded.GetMusicInfoTag()->SetCueSheet(Sheet);
+  embedded.GetMusicInfoTag()->SetAlbum("From the file");
+  embedded.LoadEmbeddedCue();
+  ASSERT_TRUE(embedded.HasCueDocument());
+  CFileItemList embeddedTracks;
+  ASSERT_TRUE(embedded.LoadTracksFromCueDocument(embeddedTracks));
+  EXPECT_EQ(4, embeddedTracks.Size()) << "every track is in the file that embeds the sheet";
+
+  CFileItem plain(folder.Path("plain.flac"), false);
+  plain.LoadEmbeddedCue();
+  EXPECT_FALSE(plain.HasCueDocument());
+  CFileItemList none;
+  EXPECT_FALSE(plain.LoadTracksFromCueDocument(none));
 }
 
 } // namespace
