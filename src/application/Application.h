@@ -312,6 +312,8 @@ public:
   // The file's own video settings, else the defaults, become current.
   static void LoadVideoSettings(const CFileItem& item);
   const CFileItem& CurrentFileItem() const { return *m_itemCurrentFile; }
+  // On the main thread only: other threads post their changes to it.
+  CFileItem& CurrentFileItem() { return *m_itemCurrentFile; }
   const CFileItem& CurrentPartItem() const;
   const CFileItemList& CurrentStack() const { return *m_currentStack; }
   int CurrentStackPosition() const { return m_currentStackPosition; }

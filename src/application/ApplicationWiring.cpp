@@ -71,6 +71,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "music/MusicInfoTag.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -121,6 +122,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,6 +164,46 @@ void RefreshPlayingItem(void*)
   if (application != nullptr && info != nullptr && application->GetAppPlayer().IsPlaying())
     info->SetCurrentItem(CFileItem(application->CurrentFileItem()));
 }
+
+// A field of the playing item's music tag from the radio data, applied on
+// the main thread, which owns the item; the record frees itself.
+struct RadioTagChange
+{
+  MIVO::MESSAGING::AppMessageCallback call;
+  RadioMusicField field;
+  std::string value;
+
+  static void Apply(void* self)
+  {
+    std::unique_ptr<RadioTagChange> change(static_cast<RadioTagChange*>(self));
+    CApplication* application = CApplication::Created();
+    if (application == nullptr || !application->GetAppPlayer().IsPlaying())
+      return;
+    MUSIC_INFO::CMusicInfoTag* tag = application->CurrentFileItem().GetMusicInfoTag();
+    if (tag == nullptr)
+      return;
+    switch (change->field)
+    {
+      case RadioMusicField::Genre:
+        tag->SetGenre(change->value);
+        break;
+      case RadioMusicField::Title:
+        tag->SetTitle(change->value);
+        break;
+      case RadioMusicField::Artist:
+        tag->SetArtist(change->value);
+        break;
+      case RadioMusicField::Album:
+        tag->SetAlbum(change->value);
+        break;
+      case RadioMusicField::TrackNumber:
+        tag->SetTrackNumber(static_cast<int>(std::strtol(change->value.c_str(), nullptr, 10)));
+        break;
+    }
+    // The radio's text is the song's: reading the item again keeps it.
+    tag->SetLoaded(true);
+  }
+};
 
 MIVO::MESSAGING::AppMessageCallback g_wakeScreen{&WakeScreen, nullptr};
 MIVO::MESSAGING::AppMessageCallback g_refreshPlayingItem{&RefreshPlayingItem, nullptr};
@@ -1111,6 +1153,14 @@ void WirePlayback()
         owner->GetAppVolume().SetVolume(volume, false);
     };
     radio.refreshPlayingItem = [] { PostToMainThread(g_refreshPlayingItem); };
+    radio.setMusicTag = [](RadioMusicField field, const std::string& value) {
+      if (CApplication::Created() == nullptr)
+        return;
+      auto* change = new RadioTagChange{{&RadioTagChange::Apply, nullptr}, field, value};
+      change->call.userptr = change;
+      MIVO::MESSAGING::CAppMessenger::Get().PostMsg(MIVO::MESSAGING::AppMsgCallback, -1, -1,
+                                                    &change->call);
+    };
   });
   CServiceStore<GraphicContextServices>::Update([app](GraphicContextServices& context) {
     context.isPlayingVideo = [app] {

@@ -22,6 +22,8 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
+#include "music/MusicWiring.h"
+#include "music/tags/MusicTagsWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -63,6 +65,8 @@ void WireServices()
     WireAudioEngine();
     WireAddons();
     WireVideo();
+    WireMusic();
+    WireMusicTags();
     WireVideoDatabase();
     WireSmartPlaylists();
     WireAudioDSP();

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/MediaSource.h"
+#include "items/MusicTagServices.h"
 #include "items/PictureTagServices.h"
 #include "items/SortUtils.h"
 #include "items/VideoTagServices.h"
@@ -144,6 +145,11 @@ void CFileItem::CopyFileItemPart(const CFileItem& item)
   AssignText(m_mimetype, item.m_mimetype);
   m_bLabelPreformatted = item.m_bLabelPreformatted;
   m_doContentLookup = item.m_doContentLookup;
+  m_cueDocument = item.m_cueDocument;
+  if (item.m_musicInfoTag != nullptr)
+    m_musicInfoTag = GetServices<MusicTagServices>()->copy(*item.m_musicInfoTag);
+  else if (m_musicInfoTag != nullptr)
+    m_musicInfoTag.reset();
   if (item.m_videoInfoTag != nullptr)
     m_videoInfoTag = GetServices<VideoTagServices>()->copy(*item.m_videoInfoTag);
   else if (m_videoInfoTag != nullptr)
@@ -193,6 +199,35 @@ const std::shared_ptr<EPG::CEpgInfoTag>& CFileItem::GetEPGInfoTag() const
 void CFileItem::Reset()
 {
   *this = CFileItem();
+}
+
+MUSIC_INFO::CMusicInfoTag* CFileItem::GetMusicInfoTag()
+{
+  if (m_musicInfoTag == nullptr)
+    m_musicInfoTag = GetServices<MusicTagServices>()->create();
+  return m_musicInfoTag.get();
+}
+
+bool CFileItem::LoadMusicTag()
+{
+  if (!IsAudio())
+    return false;
+  return GetServices<MusicTagServices>()->load(*this);
+}
+
+void CFileItem::LoadEmbeddedCue()
+{
+  if (m_musicInfoTag == nullptr)
+    return;
+  if (std::shared_ptr<CCueSheet> cue = GetServices<MusicTagServices>()->embeddedCue(*this))
+    m_cueDocument = std::move(cue);
+}
+
+bool CFileItem::LoadTracksFromCueDocument(CFileItemList& scannedItems)
+{
+  if (m_cueDocument == nullptr)
+    return false;
+  return GetServices<MusicTagServices>()->cueTracks(*this, *m_cueDocument, scannedItems);
 }
 
 CVideoInfoTag* CFileItem::GetVideoInfoTag()
@@ -541,6 +576,11 @@ void CFileItem::Archive(CArchive& ar)
     ar << m_strLockCode;
     ar << m_iHasLock;
     ar << m_iBadPwdCount;
+    const auto musicTags = GetServices<MusicTagServices>();
+    const bool hasMusicTag = m_musicInfoTag != nullptr && musicTags->archive.IsFilled();
+    ar << hasMusicTag;
+    if (hasMusicTag)
+      musicTags->archive(*m_musicInfoTag, ar);
     const auto videoTags = GetServices<VideoTagServices>();
     const bool hasVideoTag = m_videoInfoTag != nullptr && videoTags->archive.IsFilled();
     ar << hasVideoTag;
@@ -578,6 +618,16 @@ void CFileItem::Archive(CArchive& ar)
   ar >> m_strLockCode;
   ar >> m_iHasLock;
   ar >> m_iBadPwdCount;
+  bool hasMusicTag = false;
+  ar >> hasMusicTag;
+  m_musicInfoTag.reset();
+  if (hasMusicTag)
+  {
+    const auto tags = GetServices<MusicTagServices>();
+    m_musicInfoTag = tags->create();
+    if (m_musicInfoTag != nullptr)
+      tags->archive(*m_musicInfoTag, ar);
+  }
   bool hasVideoTag = false;
   ar >> hasVideoTag;
   m_videoInfoTag.reset();
@@ -663,7 +713,9 @@ void CFileItem::ToSortable(SortItem& sortable, Field field) const
         GetServices<PictureTagServices>()->toSortable(*m_pictureInfoTag, sortable, field);
       break;
     default:
-      // Library fields come from the video tag; the music tag joins when its class exists.
+      // Library fields come from the music tag, then the video tag.
+      if (m_musicInfoTag != nullptr)
+        GetServices<MusicTagServices>()->toSortable(*m_musicInfoTag, sortable, field);
       if (m_videoInfoTag != nullptr)
         GetServices<VideoTagServices>()->toSortable(*m_videoInfoTag, sortable, field);
       break;

@@ -12,15 +12,17 @@
 #include <string>
 #include <utility>
 
+class CCueSheet;
 class CFileItem;
+class CFileItemList;
 class CMediaSource;
 class CURL;
 
 // The info tags an item can carry. Their classes come with the music, video,
 // picture and PVR libraries; until then an item never holds one, the
 // presence tests answer "no tag" and the shared getters return empty. The
-// video and picture tags are made and copied through VideoTagServices and
-// PictureTagServices.
+// music, video and picture tags are made and copied through MusicTagServices,
+// VideoTagServices and PictureTagServices.
 class CVideoInfoTag;
 class CPictureInfoTag;
 namespace MUSIC_INFO
@@ -144,7 +146,21 @@ public:
   // A file item for a tag naming a file, else a folder item for its folder;
   // the label is the tag's title when it has one.
   void SetFromVideoInfoTag(const CVideoInfoTag& tag);
-  bool HasMusicInfoTag() const { return false; }
+  bool HasMusicInfoTag() const { return m_musicInfoTag != nullptr; }
+  // Created on first use; null while the music library is not wired.
+  MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag();
+  const MUSIC_INFO::CMusicInfoTag* GetMusicInfoTag() const { return m_musicInfoTag.get(); }
+  // An audio item without a loaded tag reads it from its file; true when
+  // the item then has a loaded tag.
+  bool LoadMusicTag();
+  // The cue sheet of the audio file: from a .cue file of its folder, or the
+  // one its music tag embeds. Shared by the item's copies.
+  bool HasCueDocument() const { return m_cueDocument != nullptr; }
+  void SetCueDocument(const std::shared_ptr<CCueSheet>& cue) { m_cueDocument = cue; }
+  void LoadEmbeddedCue();
+  // One item per track of the cue document that lies in this file, added to
+  // scannedItems; true when tracks were added.
+  bool LoadTracksFromCueDocument(CFileItemList& scannedItems);
   bool HasPictureInfoTag() const { return m_pictureInfoTag != nullptr; }
   // Created on first use; null while the pictures library is not wired.
   CPictureInfoTag* GetPictureInfoTag();
@@ -195,7 +211,9 @@ private:
   bool m_doContentLookup = true;
 
   // Owned by this item alone (copies are deep); shared only for their
-  // deleters, which the video and pictures libraries supply.
+  // deleters, which the music, video and pictures libraries supply.
+  std::shared_ptr<MUSIC_INFO::CMusicInfoTag> m_musicInfoTag;
+  std::shared_ptr<CCueSheet> m_cueDocument;
   std::shared_ptr<CVideoInfoTag> m_videoInfoTag;
   std::shared_ptr<CPictureInfoTag> m_pictureInfoTag;
 };

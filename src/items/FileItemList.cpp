@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "core/Variant.h"
 #include "items/FileItemListServices.h"
+#include "items/MusicTagServices.h"
 #include "paths/PathUtils.h"
 
 #include <algorithm>
@@ -759,4 +760,9 @@ bool CFileItemList::LoadArchive(CArchive& ar)
   }
   RebuildLookup();
   return !ar.HasFailed();
+}
+
+void CFileItemList::ApplyCueSheets()
+{
+  GetServices<MusicTagServices>()->applyCueSheets(*this);
 }

@@ -113,6 +113,8 @@ public:
   void Clear();
 
   void SetFastLookup(bool fastLookup);
+  // The listing's cue files go to the audio files they name, and leave.
+  void ApplyCueSheets();
   bool GetFastLookup() const;
 
   // Nothing when the list already has the sort; SortByNone never reorders.

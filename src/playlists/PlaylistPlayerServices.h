@@ -77,7 +77,8 @@ struct PlaylistPlayerServices
   // Forgets the playlist file the application last opened. Empty: nothing.
   CServiceSlot<void()> forgetPlaylistFile;
 
-  // Waits for: the music library.
-  // The library song id of the item's music tag. Empty: -1 (none).
+  // Filled by: music (WireMusic).
+  // The library song id of the item's music tag; -1 without a tag. Empty: -1
+  // (none).
   CServiceSlot<int(const CFileItem& item)> getSongDatabaseId{[](const CFileItem&) { return -1; }};
 };

@@ -10,18 +10,18 @@ class CFileItem;
 // tags an item cannot hold yet. Any thread, no lock held.
 struct PlaylistServices
 {
-  // Waits for: the music library.
+  // Filled by: music (WireMusic).
   // Gives the item a music tag (when it has none) whose duration is seconds.
   // Empty: the duration is dropped.
   CServiceSlot<void(CFileItem& item, int seconds)> setMusicDuration;
-  // Waits for: the music library.
-  // The duration in seconds of the item's music tag. Empty: 0.
+  // Filled by: music (WireMusic).
+  // The duration in seconds of the item's music tag; 0 without one. Empty: 0.
   CServiceSlot<int(const CFileItem& item)> getMusicDuration;
-  // Waits for: the music library.
+  // Filled by: music (WireMusic).
   // Marks the item's music tag loaded with the title (a track of an image
   // file). Empty: nothing.
   CServiceSlot<void(CFileItem& item, const std::string& title)> setMusicTitleLoaded;
-  // Waits for: the music library.
+  // Filled by: music (WireMusic).
   // The file URL held in the music tag of a music-library item. Empty: ""
   // (the item's own path is written).
   CServiceSlot<std::string(const CFileItem& item)> getMusicFileUrl;

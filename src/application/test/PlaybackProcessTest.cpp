@@ -137,6 +137,48 @@ TEST_F(PlaybackProcessTest, TheSavedMuteHoldsFromTheStart)
   }
 }
 
+// A song whose tag asks for -6.02 dB of replay gain plays at half the
+// amplitude of the same song untagged: the audio-only player reads the
+// gain from the file's tags (metaflac wrote them).
+TEST_F(PlaybackProcessTest, ATaggedReplayGainHalvesTheSong)
+{
+  if (!testsupport::HaveTool("metaflac"))
+    GTEST_SKIP() << "metaflac is not installed";
+  ASSERT_NO_FATAL_FAILURE(SoundToFile("sound.wav"));
+  double rms[2] = {};
+  for (int tagged = 0; tagged < 2; ++tagged)
+  {
+    const std::string song = m_root.Path(tagged ? "tagged.flac" : "plain.flac");
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "sine=frequency=1000:sample_rate=48000:duration=3", "-ac",
+                                       "2", "-c:a", "flac", "-y", song}));
+    if (tagged)
+    {
+      ASSERT_EQ(0, testsupport::RunTool({"metaflac", "--set-tag=TITLE=Half",
+                                         "--set-tag=REPLAYGAIN_TRACK_GAIN=-6.02 dB",
+                                         "--set-tag=REPLAYGAIN_TRACK_PEAK=0.5", song}));
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "sound"))
+      fs::remove(entry.path());
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--debug", "--test", song}), "", "", true, 60s))
+        << Log();
+    const CRecording recording = LongestRecording();
+    ASSERT_GT(recording.rate, 0u) << Log();
+    // The steady middle of the tone, away from its start and end.
+    const double onset = recording.Onset();
+    const size_t from = static_cast<size_t>((onset + 0.5) * recording.rate);
+    const size_t to = std::min(recording.left.size(), from + recording.rate);
+    ASSERT_LT(from + recording.rate / 2, to) << Log();
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+      sum += static_cast<double>(recording.left[i]) * recording.left[i];
+    rms[tagged] = std::sqrt(sum / static_cast<double>(to - from));
+  }
+  ASSERT_GT(rms[0], 0.01);
+  std::printf("replay gain: RMS %.4f untagged, %.4f tagged\n", rms[0], rms[1]);
+  EXPECT_NEAR(0.5, rms[1] / rms[0], 0.02) << Log();
+}
+
 // Four seconds each of red, lime and blue, then eight of yellow, key frames
 // ten seconds apart and an SRT cue from 5 to 7 s: the screen shows the
 // film's colours in order with the cue's text under them, and Space, the

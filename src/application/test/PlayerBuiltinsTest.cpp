@@ -14,6 +14,8 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/ScriptedPlayer.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,31 @@ TEST_F(PlayerBuiltinsTest, NothingPlayingIgnoresControlsAndTheInfosStayEmpty)
   EXPECT_EQ("", Label("Player.Time"));
   EXPECT_EQ("", Label("VideoPlayer.Duration"));
   EXPECT_FALSE(CGUIInfoManager::GetInstance().EvaluateBool("player.hasmedia"));
+}
+
+// A song played by its path shows what its tags say: the title and artist
+// metaflac wrote, read when it becomes the playing item.
+TEST_F(PlayerBuiltinsTest, APlayedSongShowsItsTaggedTitleAndArtist)
+{
+  const testsupport::CTempFolder folder("pemtar-song");
+  const std::string song = folder.Path("tagged.flac");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=duration=1", "-c:a", "flac", "-y", song}));
+  ASSERT_EQ(0, testsupport::RunTool({"metaflac", "--set-tag=TITLE=Tagged Song",
+                                     "--set-tag=ARTIST=Some Band", "--set-tag=ALBUM=First", song}));
+  CBuiltins& builtins = CBuiltins::GetInstance();
+  EXPECT_EQ(0, builtins.Execute("PlayMedia(\"" + song + "\")"));
+  ASSERT_NE(nullptr, m_player);
+  // What the main loop does with the message of a player whose sound
+  // started: the playing item becomes the GUI's current item.
+  CGUIMessage started(GuiMsgPlaybackStarted, 0, 0);
+  App().OnMessage(started);
+  EXPECT_EQ("Tagged Song", Label("MusicPlayer.Title"));
+  EXPECT_EQ("Some Band", Label("MusicPlayer.Artist"));
+  EXPECT_EQ("First", Label("MusicPlayer.Album"));
+
+  EXPECT_EQ(0, builtins.Execute("PlayerControl(Stop)"));
+  EXPECT_EQ("", Label("MusicPlayer.Title"));
 }
 
 TEST_F(PlayerBuiltinsTest, PlayMediaPlaysAndTheControlsSteerThePlayer)

@@ -26,6 +26,7 @@
 #include "jobs/services/CPUInfo.h"
 #include "jobs/services/SysInfo.h"
 #include "jobs/services/SysInfoServices.h"
+#include "music/MusicInfoTag.h"
 #include "paths/PathUtils.h"
 #include "settings/Settings.h"
 #include "settings/SkinSettings.h"
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 using namespace GUIINFO;
 
@@ -139,16 +141,19 @@ void CGUIInfoManager::OnApplicationMessage(MIVO::MESSAGING::AppMessage* message)
   message->lpVoid = nullptr;
   if (!item)
     return;
-  // Music and video tags come with their subsystems; until then no item
-  // carries one, and every item becomes the current item.
+  // The item's own tags stand for the current song's or film's: every item
+  // becomes the current item.
   SetCurrentItem(*item);
 }
 
 void CGUIInfoManager::SetCurrentItem(const CFileItem& item)
 {
+  auto current = std::make_unique<CFileItem>(item);
+  // A song played by its path shows what its tags say.
+  current->LoadMusicTag();
   {
     CScopedLock lock(m_critInfo);
-    m_currentFile = std::make_unique<CFileItem>(item);
+    m_currentFile = std::move(current);
   }
   SetChanged();
   NotifyObservers(static_cast<ObservableMessage>(ObservableCurrentItem));
@@ -1019,6 +1024,9 @@ bool CGUIInfoManager::IsPlayerStateInfo(int info)
     case PLAYER_DURATION:
     case PLAYER_TIME_REMAINING:
     case PLAYER_TITLE:
+    case MUSICPLAYER_TITLE:
+    case MUSICPLAYER_ARTIST:
+    case MUSICPLAYER_ALBUM:
     case PLAYER_FILEPATH:
     case PLAYER_SPEED:
     case PLAYER_CACHELEVEL:
@@ -1145,6 +1153,21 @@ std::string CGUIInfoManager::GetPlayerLabel(int info) const
                  ? PlayerTime(std::max<int64_t>(state.durationMs - state.timeMs, 0),
                               state.durationMs)
                  : std::string();
+    case MUSICPLAYER_ARTIST:
+    case MUSICPLAYER_ALBUM:
+    {
+      const MUSIC_INFO::CMusicInfoTag* tag = std::as_const(*m_currentFile).GetMusicInfoTag();
+      if (tag == nullptr)
+        return std::string();
+      return info == MUSICPLAYER_ARTIST ? tag->GetArtistString() : tag->GetAlbum();
+    }
+    case MUSICPLAYER_TITLE:
+    {
+      const MUSIC_INFO::CMusicInfoTag* tag = std::as_const(*m_currentFile).GetMusicInfoTag();
+      if (tag != nullptr && !tag->GetTitle().empty())
+        return tag->GetTitle();
+      [[fallthrough]];
+    }
     case PLAYER_TITLE:
     {
       const std::string& path = !state.path.empty() ? state.path : m_currentFile->GetPath();

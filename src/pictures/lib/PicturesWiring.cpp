@@ -3,9 +3,14 @@
 #include "database/DatabaseServices.h"
 #include "filesystem/protocols/ImageFileServices.h"
 #include "filesystem/protocols/SpecialPathServices.h"
+#include "items/FileItem.h"
+#include "music/EmbeddedArt.h"
+#include "music/MusicInfoTag.h"
+#include "music/tags/MusicInfoTagLoaderFactory.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/ImageUrlUtils.h"
 #include "pictures/lib/PictureScaling.h"
+#include "pictures/lib/PicturesServices.h"
 #include "pictures/lib/TextureCache.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "rendering/gui/GUITextureServices.h"
@@ -58,6 +63,24 @@ void WirePictures()
   CServiceStore<VideoInfoTagServices>::Update([](VideoInfoTagServices& tags) {
     tags.getWrappedImageUrl = [](const std::string& image) {
       return CImageUrlUtils::GetWrappedImageURL(image);
+    };
+  });
+  // A music file's cover is read out of its tags by the loader that reads
+  // them.
+  CServiceStore<PicturesServices>::Update([](PicturesServices& pictures) {
+    pictures.getEmbeddedThumb = [](const std::string& path, std::vector<uint8_t>& data,
+                                   std::string& mimeType) {
+      const CFileItem item(path, false);
+      const auto loader = MUSIC_INFO::CMusicInfoTagLoaderFactory::CreateLoader(item);
+      if (loader == nullptr)
+        return false;
+      MUSIC_INFO::CMusicInfoTag tag;
+      MUSIC_INFO::EmbeddedArt art;
+      if (!loader->Load(path, tag, &art) || art.data.empty())
+        return false;
+      data = std::move(art.data);
+      mimeType = art.mime;
+      return true;
     };
   });
 }

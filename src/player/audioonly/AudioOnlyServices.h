@@ -25,14 +25,16 @@ struct PlayerMusicTag
 // not built yet.
 struct AudioOnlyServices
 {
-  // Waits for: the music library.
-  // The tag loader: reads the file's ReplayGain record into gain. Called on
-  // the thread that opens the file. Empty: false, gain left invalid.
+  // Filled by: music/tags (WireMusicTags).
+  // The tag loader: reads the file's ReplayGain record into gain (typeHint:
+  // the type of a file whose name has none); false when the file's tags
+  // cannot be read. Called on the thread that opens the file. Empty: false,
+  // gain left invalid.
   CServiceSlot<bool(const std::string& path, const std::string& typeHint, ReplayGainInfo& gain)>
       readTag{[](const std::string&, const std::string&, ReplayGainInfo&) { return false; }};
-  // Waits for: the music library.
-  // The item's music tag. Called on the queueing thread. Empty: false (the
-  // item has no tag).
+  // Filled by: music (WireMusic).
+  // The item's music tag; false when it has none. Called on the queueing
+  // thread. Empty: false (the item has no tag).
   CServiceSlot<bool(const CFileItem& item, PlayerMusicTag& tag)> musicTag{
       [](const CFileItem&, PlayerMusicTag&) { return false; }};
   // Waits for: the add-on manager.

@@ -64,9 +64,10 @@ struct RadioDataServices
   // Waits for: the PVR manager (its channels).
   // The name of the playing item's PVR channel. Empty: none (no channel).
   CServiceSlot<std::optional<std::string>()> playingChannelName;
-  // Waits for: the music library.
-  // Sets a field of the playing item's music tag, made when absent.
-  // Empty: nothing is set.
+  // Filled by: application (WireApplication).
+  // Sets a field of the playing item's music tag, made when absent; done
+  // later on the main thread, before a refresh asked for after it. Empty:
+  // nothing is set.
   CServiceSlot<void(RadioMusicField field, const std::string& value)> setMusicTag;
   // Filled by: application (WireApplication).
   // The GUI reads the playing item again, later on the main thread. Empty:

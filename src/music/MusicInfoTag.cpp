@@ -1,0 +1,476 @@
+#include "music/MusicInfoTag.h"
+
+#include "core/Archive.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "items/Field.h"
+#include "music/Song.h"
+#include "settings/AdvancedSettings.h"
+
+namespace MUSIC_INFO
+{
+
+namespace
+{
+
+const std::string& Separator()
+{
+  return CAdvancedSettings::GetInstance().musicItemSeparator;
+}
+
+const char* ReleaseTypeText(int type)
+{
+  return type == 1 ? "single" : "album";
+}
+
+std::string DateText(const CDateTime& when)
+{
+  return when.IsValid() ? when.GetAsDBDateTime() : std::string();
+}
+
+CVariant ListValue(const std::vector<std::string>& list)
+{
+  CVariant value(CVariant::VariantTypeArray);
+  for (const std::string& entry : list)
+    value.push_back(entry);
+  return value;
+}
+
+} // namespace
+
+CMusicInfoTag::CMusicInfoTag()
+{
+  Clear();
+}
+
+CMusicInfoTag& CMusicInfoTag::operator=(const CMusicInfoTag& tag)
+{
+  if (this == &tag)
+    return *this;
+  m_strURL = tag.m_strURL;
+  m_strTitle = tag.m_strTitle;
+  m_artist = tag.m_artist;
+  m_strArtistDesc = tag.m_strArtistDesc;
+  m_strAlbum = tag.m_strAlbum;
+  m_albumArtist = tag.m_albumArtist;
+  m_strAlbumArtistDesc = tag.m_strAlbumArtistDesc;
+  m_genre = tag.m_genre;
+  m_strMusicBrainzTrackID = tag.m_strMusicBrainzTrackID;
+  m_musicBrainzArtistID = tag.m_musicBrainzArtistID;
+  m_musicBrainzArtistHints = tag.m_musicBrainzArtistHints;
+  m_strMusicBrainzAlbumID = tag.m_strMusicBrainzAlbumID;
+  m_musicBrainzAlbumArtistID = tag.m_musicBrainzAlbumArtistID;
+  m_musicBrainzAlbumArtistHints = tag.m_musicBrainzAlbumArtistHints;
+  m_strMusicBrainzTRMID = tag.m_strMusicBrainzTRMID;
+  m_strComment = tag.m_strComment;
+  m_strMood = tag.m_strMood;
+  m_strLyrics = tag.m_strLyrics;
+  m_cuesheet = tag.m_cuesheet;
+  m_lastPlayed = tag.m_lastPlayed;
+  m_dateAdded = tag.m_dateAdded;
+  m_bCompilation = tag.m_bCompilation;
+  m_iDuration = tag.m_iDuration;
+  m_iTrack = tag.m_iTrack;
+  m_iDbId = tag.m_iDbId;
+  m_type = tag.m_type;
+  m_bLoaded = tag.m_bLoaded;
+  m_rating = tag.m_rating;
+  m_listeners = tag.m_listeners;
+  m_iTimesPlayed = tag.m_iTimesPlayed;
+  m_iAlbumId = tag.m_iAlbumId;
+  m_dwReleaseDate = tag.m_dwReleaseDate;
+  m_albumReleaseType = tag.m_albumReleaseType;
+  m_coverArt = tag.m_coverArt;
+  m_replayGain = tag.m_replayGain;
+  return *this;
+}
+
+bool CMusicInfoTag::operator!=(const CMusicInfoTag& tag) const
+{
+  if (this == &tag)
+    return false;
+  return m_strURL != tag.m_strURL || m_strTitle != tag.m_strTitle ||
+         m_bCompilation != tag.m_bCompilation || m_artist != tag.m_artist ||
+         m_albumArtist != tag.m_albumArtist || m_strAlbum != tag.m_strAlbum ||
+         m_iDuration != tag.m_iDuration || m_iTrack != tag.m_iTrack ||
+         m_albumReleaseType != tag.m_albumReleaseType;
+}
+
+int CMusicInfoTag::GetTrackNumber() const
+{
+  return static_cast<int>(static_cast<uint16_t>(m_iTrack & 0xffff));
+}
+
+int CMusicInfoTag::GetDiscNumber() const
+{
+  return static_cast<int>(static_cast<uint32_t>(m_iTrack) >> 16);
+}
+
+std::string CMusicInfoTag::GetArtistString() const
+{
+  if (!m_strArtistDesc.empty())
+    return m_strArtistDesc;
+  if (m_artist.empty())
+    return std::string();
+  return TextUtils::Join(m_artist, Separator());
+}
+
+std::string CMusicInfoTag::GetAlbumArtistString() const
+{
+  if (!m_strAlbumArtistDesc.empty())
+    return m_strAlbumArtistDesc;
+  if (m_albumArtist.empty())
+    return std::string();
+  return TextUtils::Join(m_albumArtist, Separator());
+}
+
+std::string CMusicInfoTag::GetYearString() const
+{
+  const int year = GetYear();
+  return year != 0 ? std::to_string(year) : std::string();
+}
+
+std::string CMusicInfoTag::Trim(const std::string& value)
+{
+  const size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return std::string();
+  const size_t last = value.find_last_not_of(" \n\r");
+  if (last == std::string::npos || last < first)
+    return std::string();
+  return value.substr(first, last - first + 1);
+}
+
+void CMusicInfoTag::SetTitle(const std::string& title)
+{
+  m_strTitle = Trim(title);
+}
+
+void CMusicInfoTag::SetArtist(const std::string& artist)
+{
+  if (artist.empty())
+  {
+    m_strArtistDesc.clear();
+    m_artist.clear();
+    return;
+  }
+  m_strArtistDesc = artist;
+  SetArtist(TextUtils::Split(artist, Separator()), false);
+}
+
+void CMusicInfoTag::SetArtist(const std::vector<std::string>& artists, bool force)
+{
+  m_artist = artists;
+  if (m_strArtistDesc.empty() || force)
+    m_strArtistDesc = TextUtils::Join(m_artist, Separator());
+}
+
+void CMusicInfoTag::SetAlbum(const std::string& album)
+{
+  m_strAlbum = Trim(album);
+}
+
+void CMusicInfoTag::SetAlbumArtist(const std::string& albumArtist)
+{
+  if (albumArtist.empty())
+  {
+    m_strAlbumArtistDesc.clear();
+    m_albumArtist.clear();
+    return;
+  }
+  m_strAlbumArtistDesc = albumArtist;
+  SetAlbumArtist(TextUtils::Split(albumArtist, Separator()), false);
+}
+
+void CMusicInfoTag::SetAlbumArtist(const std::vector<std::string>& albumArtists, bool force)
+{
+  m_albumArtist = albumArtists;
+  if (m_strAlbumArtistDesc.empty() || force)
+    m_strAlbumArtistDesc = TextUtils::Join(m_albumArtist, Separator());
+}
+
+void CMusicInfoTag::SetGenre(const std::string& genre)
+{
+  if (genre.empty())
+    m_genre.clear();
+  else
+    m_genre = TextUtils::Split(genre, Separator());
+}
+
+void CMusicInfoTag::SetYear(int year)
+{
+  m_dwReleaseDate = SystemTime();
+  m_dwReleaseDate.wYear = static_cast<uint16_t>(year);
+}
+
+void CMusicInfoTag::SetDatabaseId(int id, const std::string& type)
+{
+  m_iDbId = id;
+  m_type = type;
+}
+
+void CMusicInfoTag::SetTrackNumber(int track)
+{
+  m_iTrack = static_cast<int>((static_cast<uint32_t>(m_iTrack) & 0xffff0000u) |
+                              (static_cast<uint32_t>(track) & 0xffffu));
+}
+
+void CMusicInfoTag::SetDiscNumber(int disc)
+{
+  m_iTrack = static_cast<int>((static_cast<uint32_t>(m_iTrack) & 0xffffu) |
+                              (static_cast<uint32_t>(disc) << 16));
+}
+
+void CMusicInfoTag::SetSong(const CSong& song)
+{
+  SetTitle(song.strTitle);
+  SetGenre(song.genre);
+  if (song.artistCredits.empty())
+    SetArtist(song.GetArtistString());
+  else
+  {
+    m_strArtistDesc = song.GetArtistString();
+    SetArtist(song.GetArtist(), false);
+    SetMusicBrainzArtistID(song.GetMusicBrainzArtistID());
+  }
+  SetAlbum(song.strAlbum);
+  SetAlbumArtist(song.GetAlbumArtist(), false);
+  SetMusicBrainzTrackID(song.strMusicBrainzTrackID);
+  SetComment(song.strComment);
+  SetCueSheet(song.strCueSheet);
+  SetPlayCount(song.iTimesPlayed);
+  SetLastPlayed(song.lastPlayed);
+  SetDateAdded(song.dateAdded);
+  SetCoverArtInfo(song.embeddedArt.size, song.embeddedArt.mime);
+  SetRating(song.rating);
+  SetURL(song.strFileName);
+  SetYear(song.iYear);
+  m_iTrack = song.iTrack;
+  m_iDuration = song.iDuration;
+  SetMood(song.strMood);
+  SetCompilation(song.bCompilation);
+  SetAlbumId(song.idAlbum);
+  SetDatabaseId(song.idSong, "song");
+  for (int type : {ReplayGain::Track, ReplayGain::Album})
+  {
+    if (song.replayGain.Get(type).Valid())
+      m_replayGain.Set(type, song.replayGain.Get(type));
+  }
+  SetLoaded();
+}
+
+void CMusicInfoTag::Clear()
+{
+  m_strURL.clear();
+  m_artist.clear();
+  m_strAlbum.clear();
+  m_albumArtist.clear();
+  m_genre.clear();
+  m_strTitle.clear();
+  m_strMusicBrainzTrackID.clear();
+  m_musicBrainzArtistID.clear();
+  m_strMusicBrainzAlbumID.clear();
+  m_musicBrainzAlbumArtistID.clear();
+  m_strMusicBrainzTRMID.clear();
+  m_iDuration = 0;
+  m_iTrack = 0;
+  m_bLoaded = false;
+  m_lastPlayed.Reset();
+  m_dateAdded.Reset();
+  m_bCompilation = false;
+  m_strComment.clear();
+  m_strMood.clear();
+  m_cuesheet.clear();
+  m_rating = '0';
+  m_iDbId = -1;
+  m_type.clear();
+  m_iTimesPlayed = 0;
+  m_dwReleaseDate = SystemTime();
+  m_iAlbumId = -1;
+  m_coverArt.Clear();
+  m_replayGain = ReplayGain();
+  m_albumReleaseType = 0;
+  m_listeners = 0;
+}
+
+void CMusicInfoTag::Archive(CArchive& ar)
+{
+  if (ar.IsStoring())
+  {
+    ar << m_strURL;
+    ar << m_strTitle;
+    ar << m_artist;
+    ar << m_strArtistDesc;
+    ar << m_strAlbum;
+    ar << m_albumArtist;
+    ar << m_strAlbumArtistDesc;
+    ar << m_genre;
+    ar << m_iDuration;
+    ar << m_iTrack;
+    ar << m_bLoaded;
+    ar << m_dwReleaseDate;
+    ar << m_strMusicBrainzTrackID;
+    ar << m_musicBrainzArtistID;
+    ar << m_strMusicBrainzAlbumID;
+    ar << m_musicBrainzAlbumArtistID;
+    ar << m_strMusicBrainzTRMID;
+    ar << m_lastPlayed;
+    ar << m_dateAdded;
+    ar << m_strComment;
+    ar << m_strMood;
+    ar << m_rating;
+    ar << m_iTimesPlayed;
+    ar << m_iAlbumId;
+    ar << m_iDbId;
+    ar << m_type;
+    ar << m_strLyrics;
+    ar << m_bCompilation;
+    ar << m_listeners;
+    ar << m_coverArt;
+    ar << m_cuesheet;
+    ar << m_albumReleaseType;
+    return;
+  }
+  ar >> m_strURL;
+  ar >> m_strTitle;
+  ar >> m_artist;
+  ar >> m_strArtistDesc;
+  ar >> m_strAlbum;
+  ar >> m_albumArtist;
+  ar >> m_strAlbumArtistDesc;
+  ar >> m_genre;
+  ar >> m_iDuration;
+  ar >> m_iTrack;
+  ar >> m_bLoaded;
+  ar >> m_dwReleaseDate;
+  ar >> m_strMusicBrainzTrackID;
+  ar >> m_musicBrainzArtistID;
+  ar >> m_strMusicBrainzAlbumID;
+  ar >> m_musicBrainzAlbumArtistID;
+  ar >> m_strMusicBrainzTRMID;
+  ar >> m_lastPlayed;
+  ar >> m_dateAdded;
+  ar >> m_strComment;
+  ar >> m_strMood;
+  ar >> m_rating;
+  ar >> m_iTimesPlayed;
+  ar >> m_iAlbumId;
+  ar >> m_iDbId;
+  ar >> m_type;
+  ar >> m_strLyrics;
+  ar >> m_bCompilation;
+  ar >> m_listeners;
+  ar >> m_coverArt;
+  ar >> m_cuesheet;
+  ar >> m_albumReleaseType;
+  if (ar.HasFailed())
+  {
+    // Half a record from a damaged cache file is worse than none.
+    Clear();
+    m_strArtistDesc.clear();
+    m_strAlbumArtistDesc.clear();
+    m_strLyrics.clear();
+  }
+}
+
+void CMusicInfoTag::Serialize(CVariant& value) const
+{
+  value["url"] = m_strURL;
+  value["title"] = m_strTitle;
+  if (m_type == "artist" && m_artist.size() == 1)
+    value["artist"] = m_artist[0];
+  else
+    value["artist"] = ListValue(m_artist);
+  if (m_artist.empty())
+    value["artist"] = ListValue(TextUtils::Split(GetArtistString(), Separator()));
+  value["displayartist"] = GetArtistString();
+  value["displayalbumartist"] = GetAlbumArtistString();
+  value["album"] = m_strAlbum;
+  value["albumartist"] = ListValue(m_albumArtist);
+  value["genre"] = ListValue(m_genre);
+  value["duration"] = m_iDuration;
+  value["track"] = GetTrackNumber();
+  value["disc"] = static_cast<int>(static_cast<int16_t>(static_cast<uint32_t>(m_iTrack) >> 16));
+  value["loaded"] = m_bLoaded;
+  value["year"] = static_cast<int>(m_dwReleaseDate.wYear);
+  value["musicbrainztrackid"] = m_strMusicBrainzTrackID;
+  value["musicbrainzartistid"] = ListValue(m_musicBrainzArtistID);
+  value["musicbrainzalbumid"] = m_strMusicBrainzAlbumID;
+  value["musicbrainzalbumartistid"] = ListValue(m_musicBrainzAlbumArtistID);
+  value["musicbrainztrmid"] = m_strMusicBrainzTRMID;
+  value["comment"] = m_strComment;
+  value["mood"] = ListValue(TextUtils::Split(m_strMood, Separator()));
+  value["rating"] = static_cast<int>(m_rating - '0');
+  value["playcount"] = m_iTimesPlayed;
+  value["lastplayed"] = DateText(m_lastPlayed);
+  value["dateadded"] = DateText(m_dateAdded);
+  value["lyrics"] = m_strLyrics;
+  value["albumid"] = m_iAlbumId;
+  value["compilationartist"] = m_bCompilation;
+  value["compilation"] = m_bCompilation;
+  if (m_type == "album")
+    value["releasetype"] = ReleaseTypeText(m_albumReleaseType);
+  else if (m_type == "song")
+    value["albumreleasetype"] = ReleaseTypeText(m_albumReleaseType);
+}
+
+void CMusicInfoTag::ToSortable(SortItem& sortable, Field field) const
+{
+  switch (field)
+  {
+    case FieldListeners:
+      sortable[FieldListeners] = m_listeners;
+      break;
+    case FieldId:
+      sortable[FieldId] = m_iDbId;
+      break;
+    case FieldGenre:
+      sortable[FieldGenre] = ListValue(m_genre);
+      break;
+    case FieldAlbum:
+      sortable[FieldAlbum] = m_strAlbum;
+      break;
+    case FieldArtist:
+      sortable[FieldArtist] = m_strArtistDesc;
+      break;
+    case FieldAlbumArtist:
+      sortable[FieldAlbumArtist] = m_strAlbumArtistDesc;
+      break;
+    case FieldTitle:
+      if (m_strTitle.empty() && sortable.find(FieldTitle) != sortable.end())
+        break;
+      sortable[FieldTitle] = m_strTitle;
+      break;
+    case FieldYear:
+      sortable[FieldYear] = static_cast<int>(m_dwReleaseDate.wYear);
+      break;
+    case FieldTime:
+      sortable[FieldTime] = m_iDuration;
+      break;
+    case FieldTrackNumber:
+      sortable[FieldTrackNumber] = m_iTrack;
+      break;
+    case FieldPlaycount:
+      sortable[FieldPlaycount] = m_iTimesPlayed;
+      break;
+    case FieldLastPlayed:
+      sortable[FieldLastPlayed] = DateText(m_lastPlayed);
+      break;
+    case FieldRating:
+      sortable[FieldRating] = static_cast<double>(m_rating - '0');
+      break;
+    case FieldComment:
+      sortable[FieldComment] = m_strComment;
+      break;
+    case FieldDateAdded:
+      sortable[FieldDateAdded] = DateText(m_dateAdded);
+      break;
+    case FieldMoods:
+      sortable[FieldMoods] = m_strMood;
+      break;
+    default:
+      break;
+  }
+}
+
+} // namespace MUSIC_INFO

@@ -1,0 +1,46 @@
+#include "music/tags/MusicInfoTagLoaderFactory.h"
+
+#include "core/TextUtils.h"
+#include "items/FileItem.h"
+#include "music/tags/MusicInfoTagLoaderFFmpeg.h"
+#include "music/tags/MusicInfoTagLoaderSimple.h"
+#include "music/tags/TagLoaderTagLib.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+
+#include <set>
+#include <string>
+
+namespace MUSIC_INFO
+{
+
+std::unique_ptr<IMusicInfoTagLoader> CMusicInfoTagLoaderFactory::CreateLoader(const CFileItem& item)
+{
+  if (item.IsInternetStream())
+    return nullptr;
+  if (item.IsMusicDb())
+    return std::make_unique<CMusicInfoTagLoaderDatabase>();
+
+  std::string extension = PathUtils::GetExtension(CURL(item.GetPath()));
+  if (!extension.empty() && extension[0] == '.')
+    extension.erase(0, 1);
+  TextUtils::ToLower(extension);
+  if (extension.empty())
+    return nullptr;
+
+  // Audio-decoder add-ons that read tags come first; none is installed
+  // while the add-on manager does not start them.
+
+  static const std::set<std::string> tagLib = {
+      "aac", "ape", "mac",       "mp3", "wma",  "flac", "m4a", "mp4", "mpc", "mpp", "mp+",
+      "ogg", "oga", "oggstream", "aif", "aiff", "wav",  "mod", "s3m", "it",  "xm",  "wv"};
+  if (tagLib.count(extension) != 0)
+    return std::make_unique<CTagLoaderTagLib>();
+  if (extension == "shn")
+    return std::make_unique<CMusicInfoTagLoaderSHN>();
+  if (extension == "mka" || extension == "dsf")
+    return std::make_unique<CMusicInfoTagLoaderFFmpeg>();
+  return nullptr;
+}
+
+} // namespace MUSIC_INFO
