@@ -225,6 +225,10 @@ protected:
       if (fs::exists(fs::path(PEMTAR_ADDONS_DIR) / id / "addon.xml"))
         fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / id,
                                      m_root / "install/addons" / id);
+    // The shipped fonts, subtitles' among them, as an installed program has them.
+    const fs::path media = fs::path(PEMTAR_ADDONS_DIR).parent_path() / "share/pemtar/media";
+    if (fs::exists(media))
+      fs::create_directory_symlink(media, m_root / "install/media");
 #endif
   }
 

@@ -61,10 +61,8 @@ TEST_F(PlaybackProcessTest, TestModePlaysAFilmWithItsSoundToTheEnd)
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("CApplication::PlayFile: OpenFile succeed")) << log;
   EXPECT_NE(std::string::npos, log.find("application stopped...")) << log;
-  // A film that simply ends is no error. (This install has no fonts folder:
-  // the subtitle font's fallback is logged, and is not the player's.)
-  EXPECT_EQ(CountOf(log, "ERROR: Couldn't load font name: __subtitle"), CountOf(log, "ERROR: "))
-      << log;
+  // A film that simply ends is no error.
+  EXPECT_EQ(0u, CountOf(log, "ERROR: ")) << log;
 
   const CRecording film = LongestRecording();
   ASSERT_GT(film.rate, 0u) << log;
