@@ -20,6 +20,10 @@
 namespace ADDON
 {
 
+// The manager's own enable and disable tell the layers above through these.
+void NotifyEnabled(CAddonMgr& manager, const std::string& id);
+void NotifyDisabled(CAddonMgr& manager, const std::string& id);
+
 namespace
 {
 
@@ -460,7 +464,7 @@ bool CAddonMgr::DisableAddon(const std::string& id)
   // threads of their own.
   if (addon)
     GetServices<AddonLifecycleServices>()->addManagementEvent(addon, 24141);
-  ADDON::OnDisabled(id);
+  NotifyDisabled(*this, id);
   return true;
 }
 
@@ -478,7 +482,7 @@ bool CAddonMgr::EnableAddon(const std::string& id)
   }
   if (addon)
     GetServices<AddonLifecycleServices>()->addManagementEvent(addon, 24064);
-  ADDON::OnEnabled(id);
+  NotifyEnabled(*this, id);
   return true;
 }
 
@@ -900,50 +904,65 @@ namespace
 
 // The add-on of that id when it is installed as that type and, with
 // enabledOnly, enabled.
-AddonPtr Installed(const std::string& id, TYPE type, bool enabledOnly)
+AddonPtr Installed(CAddonMgr& manager, const std::string& id, TYPE type, bool enabledOnly)
 {
   AddonPtr addon;
-  if (CAddonMgr::GetInstance().GetAddon(id, addon, type, enabledOnly))
+  if (manager.GetAddon(id, addon, type, enabledOnly))
     return addon;
   return nullptr;
 }
 
+AddonPtr Installed(const std::string& id, TYPE type, bool enabledOnly)
+{
+  return Installed(CAddonMgr::GetInstance(), id, type, enabledOnly);
+}
+
 } // namespace
 
-void OnEnabled(const std::string& id)
+void NotifyEnabled(CAddonMgr& manager, const std::string& id)
 {
-  AddonPtr addon = Installed(id, ADDON_PVRCLIENT, true);
+  AddonPtr addon = Installed(manager, id, ADDON_PVRCLIENT, true);
   if (!addon)
-    addon = Installed(id, ADDON_ADSP, true);
+    addon = Installed(manager, id, ADDON_ADSP, true);
   if (addon)
   {
     addon->OnEnabled();
     return;
   }
   const auto services = GetServices<AddonLifecycleServices>();
-  if (AddonPtr service = Installed(id, ADDON_SERVICE, true))
+  if (AddonPtr service = Installed(manager, id, ADDON_SERVICE, true))
     services->startService(service);
-  if (AddonPtr item = Installed(id, ADDON_CONTEXT_ITEM, true))
+  if (AddonPtr item = Installed(manager, id, ADDON_CONTEXT_ITEM, true))
     services->registerContextItem(item);
-  if (AddonPtr repository = Installed(id, ADDON_REPOSITORY, true))
+  if (AddonPtr repository = Installed(manager, id, ADDON_REPOSITORY, true))
     services->scheduleRepositoryUpdate(repository);
 }
 
-void OnDisabled(const std::string& id)
+void NotifyDisabled(CAddonMgr& manager, const std::string& id)
 {
-  AddonPtr addon = Installed(id, ADDON_PVRCLIENT, false);
+  AddonPtr addon = Installed(manager, id, ADDON_PVRCLIENT, false);
   if (!addon)
-    addon = Installed(id, ADDON_ADSP, false);
+    addon = Installed(manager, id, ADDON_ADSP, false);
   if (addon)
   {
     addon->OnDisabled();
     return;
   }
   const auto services = GetServices<AddonLifecycleServices>();
-  if (AddonPtr service = Installed(id, ADDON_SERVICE, false))
+  if (AddonPtr service = Installed(manager, id, ADDON_SERVICE, false))
     services->stopService(service);
-  if (AddonPtr item = Installed(id, ADDON_CONTEXT_ITEM, false))
+  if (AddonPtr item = Installed(manager, id, ADDON_CONTEXT_ITEM, false))
     services->unregisterContextItem(item);
+}
+
+void OnEnabled(const std::string& id)
+{
+  NotifyEnabled(CAddonMgr::GetInstance(), id);
+}
+
+void OnDisabled(const std::string& id)
+{
+  NotifyDisabled(CAddonMgr::GetInstance(), id);
 }
 
 void OnPreInstall(const AddonPtr& addon)
