@@ -82,7 +82,12 @@ CAddonMgr& CAddonMgr::GetInstance()
 }
 
 CAddonMgr::CAddonMgr(std::unique_ptr<IPluginFramework> framework)
-    : m_framework(std::move(framework))
+    : CAddonMgr(std::move(framework),
+                std::vector<std::string>(std::begin(AddonFolders), std::end(AddonFolders)))
+{}
+
+CAddonMgr::CAddonMgr(std::unique_ptr<IPluginFramework> framework, std::vector<std::string> folders)
+    : m_framework(std::move(framework)), m_folders(std::move(folders))
 {}
 
 CAddonMgr::~CAddonMgr()
@@ -130,7 +135,7 @@ bool CAddonMgr::InitLocked()
               contextStatus);
     return false;
   }
-  for (const char* folder : AddonFolders)
+  for (const std::string& folder : m_folders)
   {
     // A root without a value (no home folder) holds no add-on.
     const std::string real = CSpecialPaths::TranslatePath(folder);
@@ -593,6 +598,14 @@ std::vector<PluginInfoPtr> CAddonMgr::GetIndexedPlugins()
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
   int status = PluginOk;
   return m_cpContext ? m_cpContext->GetPluginsInfo(status) : std::vector<PluginInfoPtr>();
+}
+
+PluginInfoPtr CAddonMgr::GetPluginInfo(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  int status = PluginOk;
+  PluginInfoPtr plugin = m_cpContext ? m_cpContext->GetPluginInfo(id, status) : nullptr;
+  return status == PluginOk ? plugin : nullptr;
 }
 
 // ---- descriptor access ----

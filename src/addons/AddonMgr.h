@@ -48,6 +48,8 @@ public:
   static CAddonMgr& GetInstance();
 
   explicit CAddonMgr(std::unique_ptr<IPluginFramework> framework);
+  // Over other folders than the three (real or special paths), in order.
+  CAddonMgr(std::unique_ptr<IPluginFramework> framework, std::vector<std::string> folders);
   ~CAddonMgr();
   CAddonMgr(const CAddonMgr&) = delete;
   CAddonMgr& operator=(const CAddonMgr&) = delete;
@@ -138,6 +140,8 @@ public:
 
   // The descriptors the last scan found.
   std::vector<PluginInfoPtr> GetIndexedPlugins();
+  // The descriptor of an installed add-on; null for an unknown id.
+  PluginInfoPtr GetPluginInfo(const std::string& id);
 
 private:
   bool InitLocked();
@@ -149,6 +153,7 @@ private:
   std::unique_ptr<IPluginContext> ScratchContext();
   AddonPtr FromMemory(IPluginContext& context, const TiXmlElement& element);
   std::unique_ptr<IPluginFramework> m_framework;
+  std::vector<std::string> m_folders;
   mutable std::recursive_mutex m_critSection;
   std::unique_ptr<IPluginContext> m_cpContext;
   bool m_initialized = false;

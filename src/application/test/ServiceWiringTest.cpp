@@ -836,7 +836,7 @@ TEST_F(ServiceWiringSettings, TheBuiltInScreensaversHaveTheirNames)
 {
   WireServices();
   const auto previous = ADDON::GetAddonLookup();
-  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
   const auto addons = GetServices<AddonServices>();
   for (const auto& [id, name] : {std::pair{"screensaver.vrin.builtin.dim", "Dim"},
@@ -856,7 +856,7 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
 {
   WireServices();
   const auto previous = ADDON::GetAddonLookup();
-  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
   const auto addons = GetServices<AddonServices>();
   std::map<std::string, int> listed;
