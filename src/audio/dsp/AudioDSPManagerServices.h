@@ -42,13 +42,13 @@ struct AudioDSPManagerServices
   // false when it does not. Does not wait for the window. Empty: false.
   CServiceSlot<bool(int windowId, const std::vector<std::string>& params)> activateWindow;
 
-  // Waits for: the add-on manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   // Makes the manager the add-on manager's callback for DSP add-ons (its
   // RequestRestart and RequestRemoval) and an observer of the installed set
   // (its Notify). On the manager's thread as it starts. Empty: nothing, so
   // the manager sees add-on changes only on its next start.
   CServiceSlot<void(ActiveAE::CActiveAEDSP& manager)> registerWithAddonManager;
-  // Waits for: the add-on manager.
+  // Waits for: the add-on settings.
   // Whether the enabled add-on of that id has settings. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> addonHasSettings;
 

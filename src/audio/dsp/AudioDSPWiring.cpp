@@ -1,8 +1,11 @@
 #include "audio/dsp/AudioDSPWiring.h"
 
+#include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
+#include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
 #include "database/DatabaseServices.h"
 
@@ -11,8 +14,37 @@
 using ActiveAE::CActiveAEDSP;
 using ActiveAE::CActiveAEDSPProcess;
 
+namespace
+{
+
+// The DSP manager as the add-on manager's callback for DSP add-ons. It
+// resolves the manager at each request, so a stopped one is never called.
+class CDSPAddonCallback : public ADDON::IAddonMgrCallback
+{
+public:
+  bool RequestRestart(ADDON::AddonPtr addon, bool datachanged) override
+  {
+    CActiveAEDSP* manager = CActiveAEDSP::Created();
+    return manager != nullptr && manager->RequestRestart(AddonRecordOf(addon), datachanged);
+  }
+  bool RequestRemoval(ADDON::AddonPtr addon) override
+  {
+    CActiveAEDSP* manager = CActiveAEDSP::Created();
+    return manager != nullptr && manager->RequestRemoval(AddonRecordOf(addon));
+  }
+};
+
+} // namespace
+
 void WireAudioDSP()
 {
+  CServiceStore<AudioDSPManagerServices>::Update([](AudioDSPManagerServices& services) {
+    services.registerWithAddonManager = [](CActiveAEDSP& manager) {
+      static CDSPAddonCallback callback;
+      ADDON::CAddonMgr::RegisterAddonMgrCallback(ADDON::ADDON_ADSP, &callback);
+      ADDON::CAddonMgr::GetInstance().RegisterObserver(&manager);
+    };
+  });
   CServiceStore<DatabaseServices>::Update([](DatabaseServices& databases) {
     databases.createADSPDatabase = []() -> std::unique_ptr<CDatabase> {
       return std::make_unique<ActiveAE::CActiveAEDSPDatabase>();
