@@ -50,7 +50,7 @@ struct DialogsServices
   // Plays the disc of the drive (from its start, or from its resume point);
   // whether it played. Empty: false.
   CServiceSlot<bool(const std::string& path, bool restart)> playDisc;
-  // Waits for: the add-on manager.
+  // Waits for: the add-on settings.
   // Whether the enabled add-on of that id has settings. Empty: false.
   CServiceSlot<bool(const std::string& addonId)> addonHasSettings;
 };
