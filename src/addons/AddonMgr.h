@@ -56,8 +56,9 @@ public:
 
   // Sets the framework up over the user's, the installation's and the
   // installation's binary add-on folders, scans them and reads the disabled
-  // and blacklisted ids of the current profile's database. False when the
-  // framework cannot start.
+  // and blacklisted ids of the current profile's database; PVR clients and
+  // audio decoders that ship start disabled the first time they are seen.
+  // False when the framework cannot start.
   bool Init();
   // Forgets the index, closes the database and empties the disabled set;
   // the update blacklist and the settings-reload list stay.
@@ -89,6 +90,9 @@ public:
   // ---- enabled state ----
   bool IsAddonDisabled(const std::string& id);
   bool CanAddonBeDisabled(const std::string& id);
+  // True when the add-on is in that state already. The database changes
+  // first, then the set; a refused write changes neither. The layers above
+  // are told after the lock is released.
   bool DisableAddon(const std::string& id);
   bool EnableAddon(const std::string& id);
   void OnPostUnInstall(const std::string& id);
