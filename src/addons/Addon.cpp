@@ -1,6 +1,5 @@
 #include "addons/Addon.h"
 
-#include "addons/AddonLinks.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
 #include "addons/DescriptorIndexer.h"
@@ -218,7 +217,7 @@ void CAddon::SaveSettings()
   SettingsToXML(doc);
   m_userSettingsLoaded = true;
 
-  ReloadRunningSettings(ID());
+  CAddonMgr::GetInstance().ReloadSettings(ID());
   GetServices<AddonsServices>()->onSettingsChanged(ID());
 }
 

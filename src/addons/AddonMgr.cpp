@@ -1,5 +1,7 @@
 #include "addons/AddonMgr.h"
 
+#include "addons/AddonDatabase.h"
+#include "addons/AddonLifecycleServices.h"
 #include "addons/AddonsServices.h"
 #include "addons/DescriptorIndexer.h"
 #include "core/LocaleName.h"
@@ -10,11 +12,17 @@
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "paths/PathUtils.h"
+#include "settings/Settings.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ADDON
 {
+
+// The manager's own enable and disable tell the layers above through these.
+void NotifyEnabled(CAddonMgr& manager, const std::string& id);
+void NotifyDisabled(CAddonMgr& manager, const std::string& id);
 
 namespace
 {
@@ -74,7 +82,12 @@ CAddonMgr& CAddonMgr::GetInstance()
 }
 
 CAddonMgr::CAddonMgr(std::unique_ptr<IPluginFramework> framework)
-    : m_framework(std::move(framework))
+    : CAddonMgr(std::move(framework),
+                std::vector<std::string>(std::begin(AddonFolders), std::end(AddonFolders)))
+{}
+
+CAddonMgr::CAddonMgr(std::unique_ptr<IPluginFramework> framework, std::vector<std::string> folders)
+    : m_framework(std::move(framework)), m_folders(std::move(folders))
 {}
 
 CAddonMgr::~CAddonMgr()
@@ -84,11 +97,28 @@ CAddonMgr::~CAddonMgr()
 
 bool CAddonMgr::Init()
 {
-  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  bool ok = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_critSection);
+    ok = InitLocked();
+  }
+  // The scan's news reaches observers once the lock is free.
+  NotifyObservers(static_cast<ObservableMessage>(AddonsChanged));
+  return ok;
+}
+
+bool CAddonMgr::InitLocked()
+{
   if (m_initialized)
     return true;
   if (!m_framework)
+  {
+    CLog::Log(LOGERROR, "ADDONS: Fatal Error, could not load libcpluff");
     return false;
+  }
+  if (!m_database)
+    m_database = std::make_unique<CAddonDatabase>();
+  m_database->Open();
   m_framework->SetFatalErrorHandler(&FatalError);
   const int status = m_framework->Init();
   if (status != PluginOk)
@@ -105,7 +135,7 @@ bool CAddonMgr::Init()
               contextStatus);
     return false;
   }
-  for (const char* folder : AddonFolders)
+  for (const std::string& folder : m_folders)
   {
     // A root without a value (no home folder) holds no add-on.
     const std::string real = CSpecialPaths::TranslatePath(folder);
@@ -128,8 +158,38 @@ bool CAddonMgr::Init()
     m_cpContext.reset();
     return false;
   }
-  m_cpContext->ScanPlugins(1);
+  FindAddonsLocked();
   m_initialized = true;
+
+  // PVR clients and audio decoders that ship start disabled the first time
+  // they are seen; what the user chooses later stays.
+  VECADDONS shipped;
+  GetAddons(ADDON_PVRCLIENT, shipped, true);
+  GetAddons(ADDON_AUDIODECODER, shipped, true);
+  const std::string installation = CSpecialPaths::TranslatePath("special://vrin/addons");
+  for (const AddonPtr& addon : shipped)
+  {
+    if (!installation.empty() && TextUtils::StartsWith(addon->Path(), installation) &&
+        !m_database->IsSystemAddonRegistered(addon->ID()))
+    {
+      m_database->DisableAddon(addon->ID(), true);
+      m_database->AddSystemAddon(addon->ID());
+    }
+  }
+
+  std::vector<std::string> ids;
+  m_database->GetDisabled(ids);
+  m_disabled = std::set<std::string>(ids.begin(), ids.end());
+  ids.clear();
+  m_database->GetBlacklisted(ids);
+  m_updateBlacklist.insert(ids.begin(), ids.end());
+
+  VECADDONS repositories;
+  if (GetAddons(ADDON_REPOSITORY, repositories, true))
+  {
+    for (const AddonPtr& repository : repositories)
+      CLog::Log(LOGNOTICE, "ADDONS: Using repository %s", repository->ID().c_str());
+  }
   return true;
 }
 
@@ -140,12 +200,390 @@ void CAddonMgr::DeInit()
   if (m_initialized && m_framework)
     m_framework->Destroy();
   m_initialized = false;
+  if (m_database)
+    m_database->Close();
+  m_disabled.clear();
 }
 
 bool CAddonMgr::IsInitialized() const
 {
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
   return m_initialized;
+}
+
+void CAddonMgr::FindAddonsLocked()
+{
+  if (m_framework && m_cpContext)
+  {
+    m_cpContext->ScanPlugins(1);
+    SetChanged();
+  }
+}
+
+void CAddonMgr::FindAddons()
+{
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_critSection);
+    FindAddonsLocked();
+  }
+  NotifyObservers(static_cast<ObservableMessage>(AddonsChanged));
+}
+
+void CAddonMgr::UnregisterAddon(const std::string& id)
+{
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_critSection);
+    if (m_framework && m_cpContext)
+    {
+      m_cpContext->UninstallPlugin(id);
+      SetChanged();
+    }
+  }
+  NotifyObservers(static_cast<ObservableMessage>(AddonsChanged));
+}
+
+// ---- queries ----
+
+bool CAddonMgr::GetAddons(TYPE type, VECADDONS& addons, bool enabled)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  if (!m_cpContext)
+    return false;
+  int status = PluginOk;
+  for (const PluginExtensionPtr& extension :
+       m_cpContext->GetExtensionsInfo(TranslateType(type, false), status))
+  {
+    const std::string& id = extension->plugin->identifier;
+    if (enabled == (m_disabled.count(id) > 0))
+      continue;
+    AddonPtr addon = Factory(extension.get());
+    if (!addon)
+      continue;
+    if (enabled)
+    {
+      if (AddonPtr running = addon->GetRunningInstance())
+        addon = std::move(running);
+    }
+    addons.push_back(std::move(addon));
+  }
+  return !addons.empty();
+}
+
+bool CAddonMgr::GetAllAddons(VECADDONS& addons, bool enabled)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  if (!m_cpContext)
+    return false;
+  int status = PluginOk;
+  for (const PluginInfoPtr& plugin : m_cpContext->GetPluginsInfo(status))
+  {
+    if (plugin->extensions.empty() || enabled == (m_disabled.count(plugin->identifier) > 0))
+      continue;
+    AddonPtr addon = Factory(&plugin->extensions.front());
+    if (!addon)
+      continue;
+    if (enabled)
+    {
+      if (AddonPtr running = addon->GetRunningInstance())
+        addon = std::move(running);
+    }
+    addons.push_back(std::move(addon));
+  }
+  return !addons.empty();
+}
+
+bool CAddonMgr::HasAddons(TYPE type, bool enabled)
+{
+  VECADDONS addons;
+  return GetAddons(type, addons, enabled);
+}
+
+bool CAddonMgr::GetAddon(const std::string& id, AddonPtr& addon, TYPE type, bool enabledOnly)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  return GetAddonLocked(id, addon, type, enabledOnly);
+}
+
+bool CAddonMgr::GetAddonLocked(const std::string& id, AddonPtr& addon, TYPE type, bool enabledOnly)
+{
+  if (!m_cpContext)
+    return false;
+  int status = PluginOk;
+  const PluginInfoPtr plugin = m_cpContext->GetPluginInfo(id, status);
+  if (status != PluginOk || !plugin)
+    return false;
+  addon = GetAddonFromDescriptor(plugin.get(),
+                                 type == ADDON_UNKNOWN ? std::string() : TranslateType(type));
+  if (!addon)
+    return false;
+  if (enabledOnly && m_disabled.count(id) > 0)
+    return false;
+  if (AddonPtr running = addon->GetRunningInstance())
+    addon = std::move(running);
+  return true;
+}
+
+bool CAddonMgr::IsAddonInstalled(const std::string& id)
+{
+  AddonPtr addon;
+  return GetAddon(id, addon, ADDON_UNKNOWN, false);
+}
+
+bool CAddonMgr::CanAddonBeInstalled(const AddonPtr& addon)
+{
+  if (!addon || IsAddonInstalled(addon->ID()))
+    return false;
+  return addon->Props().broken.empty();
+}
+
+namespace
+{
+
+struct DefaultSetting
+{
+  TYPE type;
+  const char* read;
+  const char* write;
+};
+
+// The setting that names the default add-on of a type; null where the type
+// has none to read or write.
+const DefaultSetting DefaultSettings[] = {
+    {ADDON_VISUALIZATION, "musicplayer.visualisation", "musicplayer.visualisation"},
+    {ADDON_SKIN, nullptr, "lookandfeel.skin"},
+    {ADDON_SCRIPT_WEATHER, nullptr, "weather.addon"},
+    {ADDON_SCRAPER_ALBUMS, "musiclibrary.albumsscraper", "musiclibrary.albumsscraper"},
+    {ADDON_SCRAPER_ARTISTS, "musiclibrary.artistsscraper", "musiclibrary.artistsscraper"},
+    {ADDON_SCRAPER_MOVIES, "scrapers.moviesdefault", "scrapers.moviesdefault"},
+    {ADDON_SCRAPER_MUSICVIDEOS, "scrapers.musicvideosdefault", "scrapers.musicvideosdefault"},
+    {ADDON_SCRAPER_TVSHOWS, "scrapers.tvshowsdefault", "scrapers.tvshowsdefault"},
+    {ADDON_SCREENSAVER, "screensaver.mode", "screensaver.mode"},
+    {ADDON_WEB_INTERFACE, "services.webskin", nullptr},
+    {ADDON_RESOURCE_LANGUAGE, "locale.language", "locale.language"},
+    {ADDON_RESOURCE_UISOUNDS, nullptr, "lookandfeel.soundskin"},
+};
+
+const DefaultSetting* DefaultSettingOf(TYPE type)
+{
+  for (const DefaultSetting& setting : DefaultSettings)
+  {
+    if (setting.type == type)
+      return &setting;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool CAddonMgr::GetDefault(TYPE type, AddonPtr& addon)
+{
+  const DefaultSetting* setting = DefaultSettingOf(type);
+  if (setting == nullptr || setting->read == nullptr)
+    return false;
+  return GetAddon(CSettings::Get().GetString(setting->read), addon, type, true);
+}
+
+bool CAddonMgr::SetDefault(TYPE type, const std::string& addonId)
+{
+  const DefaultSetting* setting = DefaultSettingOf(type);
+  if (setting == nullptr || setting->write == nullptr)
+    return false;
+  CSettings::Get().SetString(setting->write, addonId);
+  return true;
+}
+
+std::string CAddonMgr::GetString(const std::string& id, uint32_t number)
+{
+  AddonPtr addon;
+  if (GetAddon(id, addon, ADDON_UNKNOWN, true))
+    return addon->GetString(number);
+  return "";
+}
+
+VECADDONS CAddonMgr::GetAvailableUpdates()
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  VECADDONS updates;
+  VECADDONS installed;
+  if (!m_database || !GetAllAddons(installed, true))
+    return updates;
+  for (const AddonPtr& addon : installed)
+  {
+    if (addon->Version() < m_database->GetAddonVersion(addon->ID()).first)
+      updates.push_back(addon);
+  }
+  return updates;
+}
+
+bool CAddonMgr::HasAvailableUpdates()
+{
+  return !GetAvailableUpdates().empty();
+}
+
+// ---- enabled state ----
+
+bool CAddonMgr::IsAddonDisabled(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  return m_disabled.count(id) > 0;
+}
+
+bool CAddonMgr::CanAddonBeDisabled(const std::string& id)
+{
+  if (id.empty())
+    return false;
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  return CanAddonBeDisabledLocked(id);
+}
+
+bool CAddonMgr::CanAddonBeDisabledLocked(const std::string& id)
+{
+  AddonPtr addon;
+  if (!GetAddonLocked(id, addon, ADDON_UNKNOWN, false) || !addon || addon->IsInUse())
+    return false;
+  const TYPE type = addon->Type();
+  if (type == ADDON_PVRCLIENT || type == ADDON_ADSP || type == ADDON_AUDIODECODER ||
+      type == ADDON_AUDIOENCODER)
+    return true;
+  const std::string installation = CSpecialPaths::TranslatePath("special://vrin/addons");
+  return installation.empty() || !TextUtils::StartsWith(addon->Path(), installation);
+}
+
+bool CAddonMgr::DisableAddon(const std::string& id)
+{
+  AddonPtr addon;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_critSection);
+    if (m_disabled.count(id) > 0)
+      return true;
+    if (id.empty() || !CanAddonBeDisabledLocked(id) || !m_database)
+      return false;
+    // A mark the database holds already (the set was out of step) is kept:
+    // the set follows the database rather than failing after its change.
+    if (!m_database->IsAddonDisabled(id) && !m_database->DisableAddon(id, true))
+      return false;
+    m_disabled.insert(id);
+    GetAddonLocked(id, addon, ADDON_UNKNOWN, false);
+  }
+  // The layers above are told without the lock: they may call back from
+  // threads of their own.
+  if (addon)
+    GetServices<AddonLifecycleServices>()->addManagementEvent(addon, 24141);
+  NotifyDisabled(*this, id);
+  return true;
+}
+
+bool CAddonMgr::EnableAddon(const std::string& id)
+{
+  AddonPtr addon;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_critSection);
+    if (m_disabled.count(id) == 0)
+      return true;
+    if (!m_database || !m_database->DisableAddon(id, false))
+      return false;
+    m_disabled.erase(id);
+    GetAddonLocked(id, addon, ADDON_UNKNOWN, false);
+  }
+  if (addon)
+    GetServices<AddonLifecycleServices>()->addManagementEvent(addon, 24064);
+  NotifyEnabled(*this, id);
+  return true;
+}
+
+void CAddonMgr::OnPostUnInstall(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  m_disabled.erase(id);
+  m_updateBlacklist.erase(id);
+}
+
+// ---- update blacklist ----
+
+bool CAddonMgr::IsBlacklisted(const std::string& id) const
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  return m_updateBlacklist.count(id) > 0;
+}
+
+bool CAddonMgr::AddToUpdateBlacklist(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  if (m_updateBlacklist.count(id) > 0)
+    return true;
+  if (!m_database || !m_database->BlacklistAddon(id))
+    return false;
+  m_updateBlacklist.insert(id);
+  return true;
+}
+
+bool CAddonMgr::RemoveFromUpdateBlacklist(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  if (m_updateBlacklist.count(id) == 0)
+    return true;
+  if (!m_database || !m_database->RemoveAddonFromBlacklist(id))
+    return false;
+  return m_updateBlacklist.erase(id) > 0;
+}
+
+// ---- settings reload ----
+
+void CAddonMgr::RegisterSettingsReload(const AddonPtr& addon)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  m_settingsReload.push_back(addon);
+}
+
+void CAddonMgr::UnregisterSettingsReload(const AddonPtr& addon)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  const auto found = std::find(m_settingsReload.begin(), m_settingsReload.end(), addon);
+  if (found != m_settingsReload.end())
+    m_settingsReload.erase(found);
+}
+
+bool CAddonMgr::ReloadSettings(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  for (const AddonPtr& addon : m_settingsReload)
+  {
+    if (addon && addon->ID() == id)
+      return addon->ReloadSettings();
+  }
+  return false;
+}
+
+// ---- callback registry ----
+
+namespace
+{
+
+// Filled while the subsystems that run add-on instances start and stop.
+std::map<TYPE, IAddonMgrCallback*>& Callbacks()
+{
+  static std::map<TYPE, IAddonMgrCallback*> callbacks;
+  return callbacks;
+}
+
+} // namespace
+
+void CAddonMgr::RegisterAddonMgrCallback(TYPE type, IAddonMgrCallback* callback)
+{
+  if (callback == nullptr)
+    return;
+  Callbacks()[type] = callback;
+}
+
+void CAddonMgr::UnregisterAddonMgrCallback(TYPE type)
+{
+  Callbacks().erase(type);
+}
+
+IAddonMgrCallback* CAddonMgr::GetCallbackForType(TYPE type)
+{
+  const auto found = Callbacks().find(type);
+  return found != Callbacks().end() ? found->second : nullptr;
 }
 
 void CAddonMgr::RegisterAddonCreator(TYPE type, ExtensionCreator fromExtension,
@@ -160,6 +598,14 @@ std::vector<PluginInfoPtr> CAddonMgr::GetIndexedPlugins()
   std::lock_guard<std::recursive_mutex> lock(m_critSection);
   int status = PluginOk;
   return m_cpContext ? m_cpContext->GetPluginsInfo(status) : std::vector<PluginInfoPtr>();
+}
+
+PluginInfoPtr CAddonMgr::GetPluginInfo(const std::string& id)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_critSection);
+  int status = PluginOk;
+  PluginInfoPtr plugin = m_cpContext ? m_cpContext->GetPluginInfo(id, status) : nullptr;
+  return status == PluginOk ? plugin : nullptr;
 }
 
 // ---- descriptor access ----
@@ -462,6 +908,112 @@ bool CAddonMgr::LoadAddonDescriptionFromMemory(const TiXmlElement* root, AddonPt
     return false;
   addon = FromMemory(*context, *root);
   return addon != nullptr;
+}
+
+// ---- lifecycle notifications ----
+
+namespace
+{
+
+// The add-on of that id when it is installed as that type and, with
+// enabledOnly, enabled.
+AddonPtr Installed(CAddonMgr& manager, const std::string& id, TYPE type, bool enabledOnly)
+{
+  AddonPtr addon;
+  if (manager.GetAddon(id, addon, type, enabledOnly))
+    return addon;
+  return nullptr;
+}
+
+AddonPtr Installed(const std::string& id, TYPE type, bool enabledOnly)
+{
+  return Installed(CAddonMgr::GetInstance(), id, type, enabledOnly);
+}
+
+} // namespace
+
+void NotifyEnabled(CAddonMgr& manager, const std::string& id)
+{
+  AddonPtr addon = Installed(manager, id, ADDON_PVRCLIENT, true);
+  if (!addon)
+    addon = Installed(manager, id, ADDON_ADSP, true);
+  if (addon)
+  {
+    addon->OnEnabled();
+    return;
+  }
+  const auto services = GetServices<AddonLifecycleServices>();
+  if (AddonPtr service = Installed(manager, id, ADDON_SERVICE, true))
+    services->startService(service);
+  if (AddonPtr item = Installed(manager, id, ADDON_CONTEXT_ITEM, true))
+    services->registerContextItem(item);
+  if (AddonPtr repository = Installed(manager, id, ADDON_REPOSITORY, true))
+    services->scheduleRepositoryUpdate(repository);
+}
+
+void NotifyDisabled(CAddonMgr& manager, const std::string& id)
+{
+  AddonPtr addon = Installed(manager, id, ADDON_PVRCLIENT, false);
+  if (!addon)
+    addon = Installed(manager, id, ADDON_ADSP, false);
+  if (addon)
+  {
+    addon->OnDisabled();
+    return;
+  }
+  const auto services = GetServices<AddonLifecycleServices>();
+  if (AddonPtr service = Installed(manager, id, ADDON_SERVICE, false))
+    services->stopService(service);
+  if (AddonPtr item = Installed(manager, id, ADDON_CONTEXT_ITEM, false))
+    services->unregisterContextItem(item);
+}
+
+void OnEnabled(const std::string& id)
+{
+  NotifyEnabled(CAddonMgr::GetInstance(), id);
+}
+
+void OnDisabled(const std::string& id)
+{
+  NotifyDisabled(CAddonMgr::GetInstance(), id);
+}
+
+void OnPreInstall(const AddonPtr& addon)
+{
+  if (!addon)
+    return;
+  const auto services = GetServices<AddonLifecycleServices>();
+  if (AddonPtr service = Installed(addon->ID(), ADDON_SERVICE, true))
+    services->stopService(service);
+  if (AddonPtr item = Installed(addon->ID(), ADDON_CONTEXT_ITEM, true))
+    services->unregisterContextItem(item);
+  addon->OnPreInstall();
+}
+
+void OnPostInstall(const AddonPtr& addon, bool update, bool modal)
+{
+  if (!addon)
+    return;
+  const auto services = GetServices<AddonLifecycleServices>();
+  if (AddonPtr service = Installed(addon->ID(), ADDON_SERVICE, true))
+    services->startService(service);
+  if (AddonPtr item = Installed(addon->ID(), ADDON_CONTEXT_ITEM, true))
+    services->registerContextItem(item);
+  if (AddonPtr repository = Installed(addon->ID(), ADDON_REPOSITORY, true))
+    services->scheduleRepositoryUpdate(repository);
+  addon->OnPostInstall(update, modal);
+}
+
+void OnPreUnInstall(const AddonPtr& addon)
+{
+  if (!addon)
+    return;
+  const auto services = GetServices<AddonLifecycleServices>();
+  if (AddonPtr service = Installed(addon->ID(), ADDON_SERVICE, true))
+    services->stopService(service);
+  if (AddonPtr item = Installed(addon->ID(), ADDON_CONTEXT_ITEM, true))
+    services->unregisterContextItem(item);
+  addon->OnPreUnInstall();
 }
 
 } // namespace ADDON

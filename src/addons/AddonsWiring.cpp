@@ -1,12 +1,15 @@
 #include "addons/AddonsWiring.h"
 
 #include "addons/AddonDatabase.h"
-#include "addons/AddonLinks.h"
+#include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
 #include "addons/AddonType.h"
 #include "addons/AddonVersion.h"
 #include "database/DatabaseServices.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
 #include "filesystem/protocols/AddonServices.h"
+#include "items/FileItem.h"
+#include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/lib/SettingAddonServices.h"
 
 #include <memory>
@@ -15,37 +18,35 @@
 namespace
 {
 
-// What the addons:// listings show of a stored repository record.
-AddonRecords RecordsOf(const ADDON::VECADDONS& addons)
+// The add-on a listing record stands for, with its whole record: the
+// installed one of that version, else the newest the repositories offer,
+// else what the record itself says.
+ADDON::AddonPtr AddonOf(const AddonRecord& record)
 {
-  AddonRecords records;
-  for (const ADDON::AddonPtr& addon : addons)
-  {
-    const ADDON::AddonProps props = addon->CopyProps();
-    auto record = std::make_shared<AddonRecord>();
-    record->id = props.id;
-    record->name = props.name;
-    record->type = props.type;
-    record->version = props.version.asString();
-    record->path = props.path;
-    record->icon = props.icon;
-    record->fanart = props.fanart;
-    for (const auto& dependency : props.dependencies)
-      record->dependencies.insert(dependency.first);
-    record->broken = props.broken;
-    record->isPluginSource = props.type == ADDON::ADDON_PLUGIN || props.type == ADDON::ADDON_SCRIPT;
-    record->isResource = props.type == ADDON::ADDON_RESOURCE_LANGUAGE ||
-                         props.type == ADDON::ADDON_RESOURCE_UISOUNDS ||
-                         props.type == ADDON::ADDON_RESOURCE_IMAGES;
-    records.push_back(std::move(record));
-  }
-  return records;
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  ADDON::AddonPtr addon;
+  if (manager.GetAddon(record.id, addon, ADDON::ADDON_UNKNOWN, false) &&
+      addon->Version().asString() == record.version)
+    return addon;
+  CAddonDatabase database;
+  if (database.Open() && database.GetAddon(record.id, addon) && addon &&
+      addon->Version().asString() == record.version)
+    return addon;
+  ADDON::AddonProps props(record.id, static_cast<ADDON::TYPE>(record.type), record.version,
+                          "1.0.0");
+  props.name = record.name;
+  props.path = record.path;
+  props.icon = record.icon;
+  props.fanart = record.fanart;
+  props.broken = record.broken;
+  return manager.AddonFromProps(props);
 }
 
 } // namespace
 
 // The type table and the version order are stateless: nothing to resolve.
-// Each database call opens its own object on the caller's thread.
+// Each database call opens its own object on the caller's thread; the
+// add-on manager is the process-wide one, answering empty until its Init.
 void WireAddons()
 {
   CServiceStore<DatabaseServices>::Update([](DatabaseServices& databases) {
@@ -59,21 +60,26 @@ void WireAddons()
       ADDON::VECADDONS found;
       if (database.Open())
         database.Search(text, found);
-      return RecordsOf(found);
+      return AddonRecordsOf(found);
     };
     directory.getAllRepositoryAddons = [] {
       CAddonDatabase database;
       ADDON::VECADDONS found;
       if (database.Open())
         database.GetAddons(found);
-      return RecordsOf(found);
+      return AddonRecordsOf(found);
+    };
+    directory.setItemProperties = [](const AddonRecord& record, CFileItem& item) {
+      // The item outlives the call; the pointer only lends it.
+      CAddonDatabase::SetItemProperties(AddonOf(record),
+                                        CFileItemPtr(std::shared_ptr<CFileItem>(), &item));
     };
     directory.getRepositoryAddons = [](const std::string& repositoryId, AddonRecords& addons) {
       CAddonDatabase database;
       ADDON::VECADDONS found;
       if (!database.Open() || !database.GetRepositoryContent(repositoryId, found))
         return false;
-      const AddonRecords records = RecordsOf(found);
+      const AddonRecords records = AddonRecordsOf(found);
       addons.insert(addons.end(), records.begin(), records.end());
       return true;
     };
@@ -93,17 +99,39 @@ void WireAddons()
     // once, which the running objects of the add-on then reload.
     addons.getSetting = [](const std::string& addonId, const std::string& key) {
       ADDON::AddonPtr addon;
-      return ADDON::GetEnabledAddon(addonId, addon) ? addon->GetSetting(key) : std::string();
+      return ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon) ? addon->GetSetting(key)
+                                                                      : std::string();
     };
     addons.updateSetting = [](const std::string& addonId, const std::string& key,
                               const std::string& value) {
       ADDON::AddonPtr addon;
-      if (!ADDON::GetEnabledAddon(addonId, addon))
+      if (!ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon))
         return;
       addon->UpdateSetting(key, value);
       addon->SaveSettings();
     };
+    addons.getOutdatedAddons = [] {
+      return AddonRecordsOf(ADDON::CAddonMgr::GetInstance().GetAvailableUpdates());
+    };
+    addons.isDisabled = [](const std::string& id) {
+      return ADDON::CAddonMgr::GetInstance().IsAddonDisabled(id);
+    };
+    addons.disableAddon = [](const std::string& id) {
+      return ADDON::CAddonMgr::GetInstance().DisableAddon(id);
+    };
   });
+  CServiceStore<ApplicationSettingConditionsServices>::Update(
+      [](ApplicationSettingConditionsServices& conditions) {
+        conditions.getEnabledAddon = [](const std::string& id, int type, bool& hasSettings) {
+          ADDON::AddonPtr addon;
+          hasSettings = false;
+          if (!ADDON::CAddonMgr::GetInstance().GetAddon(id, addon, static_cast<ADDON::TYPE>(type),
+                                                        true))
+            return false;
+          hasSettings = addon->HasSettings();
+          return true;
+        };
+      });
   CServiceStore<SettingAddonServices>::Update([](SettingAddonServices& settings) {
     settings.translateAddonType = [](const std::string& extensionPoint) {
       return static_cast<int>(ADDON::TranslateType(extensionPoint));

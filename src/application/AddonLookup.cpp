@@ -20,14 +20,13 @@ std::mutex g_lookupLock;
 std::shared_ptr<const IAddonLookup> g_lookup;
 
 // The add-on manager's index reports what is wrong with a descriptor as the
-// program starts; the look-ups read the same files again, so theirs are
-// debugging lines.
+// program starts; a descriptor read again here logs at debugging level.
 void LogIndex(int /*severity*/, const std::string& message, const std::string& pluginId)
 {
   if (pluginId.empty())
-    CLog::Log(LOGDEBUG, "CAddonFolderLookup: %s", message.c_str());
+    CLog::Log(LOGDEBUG, "CAddonManagerLookup: %s", message.c_str());
   else
-    CLog::Log(LOGDEBUG, "CAddonFolderLookup: %s: %s", pluginId.c_str(), message.c_str());
+    CLog::Log(LOGDEBUG, "CAddonManagerLookup: %s: %s", pluginId.c_str(), message.c_str());
 }
 
 bool IsMetadataPoint(const std::string& point)
@@ -49,17 +48,18 @@ const CPluginExtension* ExtensionOfType(const CPluginInfo& plugin, int type)
   return nullptr;
 }
 
-// The object the add-on factory makes of the extension; null when it makes
-// none (no such extension, not for this platform, no library here, ...).
-AddonDescriptorPtr Describe(const PluginInfoPtr& plugin, int type)
+// The add-on with the extension that gives it the type; null without one.
+// Without an object, the one the add-on factory makes of the extension
+// (none when it makes none: not for this platform, no library here, ...).
+AddonDescriptorPtr Describe(const PluginInfoPtr& plugin, int type, AddonPtr addon = nullptr)
 {
   if (plugin == nullptr)
     return nullptr;
   const CPluginExtension* extension = ExtensionOfType(*plugin, type);
   if (extension == nullptr)
     return nullptr;
-  AddonPtr addon = CAddonMgr::GetInstance().GetAddonFromDescriptor(plugin.get(),
-                                                                   extension->extPointId);
+  if (addon == nullptr)
+    addon = CAddonMgr::GetInstance().GetAddonFromDescriptor(plugin.get(), extension->extPointId);
   if (addon == nullptr)
     return nullptr;
   auto descriptor = std::make_shared<CAddonDescriptor>();
@@ -83,71 +83,22 @@ bool IsInstalledUnderItsId(const CPluginInfo& plugin)
 
 } // namespace
 
-// One descriptor index over the lookup's folders, kept up to date by a scan
-// at each look-up; the scan reads only descriptors that changed on disk.
-class CAddonFolderLookup::CIndex
+CAddonManagerLookup::CAddonManagerLookup() = default;
+
+CAddonManagerLookup::CAddonManagerLookup(std::vector<std::string> folders)
+    : m_own(std::make_unique<CAddonMgr>(std::make_unique<CDescriptorIndexer>(), std::move(folders)))
 {
-public:
-  std::vector<PluginInfoPtr> Scan(const std::vector<std::string>& collections)
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    // The special folders may point elsewhere now: index those instead.
-    if (m_context == nullptr || collections != m_collections)
-    {
-      m_context.reset();
-      int status = PluginOk;
-      if (m_framework.Init() == PluginOk)
-        m_context = m_framework.CreateContext(status);
-      if (m_context == nullptr)
-        return {};
-      for (const std::string& collection : collections)
-        m_context->RegisterPluginCollection(collection);
-      m_context->RegisterLogger(&LogIndex, PluginLogError);
-      m_collections = collections;
-    }
-    m_context->ScanPlugins(0);
-    int status = PluginOk;
-    return m_context->GetPluginsInfo(status);
-  }
-
-private:
-  std::mutex m_lock;
-  CDescriptorIndexer m_framework;
-  std::unique_ptr<IPluginContext> m_context;
-  std::vector<std::string> m_collections;
-};
-
-CAddonFolderLookup::CAddonFolderLookup()
-    : CAddonFolderLookup(std::vector<std::string>{
-          "special://home/addons/", "special://vrin/addons/", "special://vrinbin/addons/"})
-{}
-
-CAddonFolderLookup::CAddonFolderLookup(std::vector<std::string> folders)
-    : m_folders(std::move(folders)), m_index(std::make_unique<CIndex>())
-{}
-
-CAddonFolderLookup::~CAddonFolderLookup() = default;
-
-std::vector<PluginInfoPtr> CAddonFolderLookup::Indexed() const
-{
-  std::vector<std::string> collections;
-  for (const std::string& folder : m_folders)
-  {
-    // A root without a value (no home folder) holds no add-on.
-    const std::string real = CSpecialPaths::TranslatePath(folder);
-    if (!real.empty())
-      collections.push_back(real);
-  }
-  std::vector<PluginInfoPtr> installed;
-  for (PluginInfoPtr& plugin : m_index->Scan(collections))
-  {
-    if (IsInstalledUnderItsId(*plugin))
-      installed.push_back(std::move(plugin));
-  }
-  return installed;
+  m_own->Init();
 }
 
-bool CAddonFolderLookup::IsAllowedSoundFile(const std::string& relativePath)
+CAddonManagerLookup::~CAddonManagerLookup() = default;
+
+CAddonMgr& CAddonManagerLookup::Manager() const
+{
+  return m_own ? *m_own : CAddonMgr::GetInstance();
+}
+
+bool CAddonManagerLookup::IsAllowedSoundFile(const std::string& relativePath)
 {
   for (const std::string& segment : TextUtils::Split(relativePath, "/"))
   {
@@ -158,7 +109,7 @@ bool CAddonFolderLookup::IsAllowedSoundFile(const std::string& relativePath)
          TextUtils::EndsWithNoCase(relativePath, ".wav");
 }
 
-AddonDescriptorPtr CAddonFolderLookup::ReadDescriptor(const std::string& folder, int type)
+AddonDescriptorPtr CAddonManagerLookup::ReadDescriptor(const std::string& folder, int type)
 {
   CDescriptorIndexer framework;
   int status = framework.Init();
@@ -172,37 +123,51 @@ AddonDescriptorPtr CAddonFolderLookup::ReadDescriptor(const std::string& folder,
   return Describe(context->LoadPluginDescriptor(real, status), type);
 }
 
-AddonDescriptorPtr CAddonFolderLookup::GetAddon(const std::string& id, int type) const
+AddonDescriptorPtr CAddonManagerLookup::GetAddon(const std::string& id, int type,
+                                                 bool enabledOnly) const
 {
-  if (type == ADDON_UNKNOWN || !CDescriptorIndexer::IsSafeId(id))
+  if (!CDescriptorIndexer::IsSafeId(id))
     return nullptr;
-  for (const PluginInfoPtr& plugin : Indexed())
-  {
-    if (plugin->identifier == id)
-      return Describe(plugin, type);
-  }
-  return nullptr;
+  CAddonMgr& manager = Manager();
+  AddonPtr addon;
+  if (!manager.GetAddon(id, addon, static_cast<TYPE>(type), enabledOnly))
+    return nullptr;
+  const PluginInfoPtr plugin = manager.GetPluginInfo(id);
+  return plugin != nullptr && IsInstalledUnderItsId(*plugin) ? Describe(plugin, type, addon)
+                                                             : nullptr;
 }
 
-std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAddons(int type) const
+std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAddons(int type, bool enabled) const
 {
   std::vector<AddonDescriptorPtr> result;
   if (type == ADDON_UNKNOWN)
     return result;
-  for (const PluginInfoPtr& plugin : Indexed())
+  CAddonMgr& manager = Manager();
+  VECADDONS addons;
+  manager.GetAddons(static_cast<TYPE>(type), addons, enabled);
+  for (const AddonPtr& addon : addons)
   {
-    if (AddonDescriptorPtr found = Describe(plugin, type))
+    const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
+    if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
+      continue;
+    if (AddonDescriptorPtr found = Describe(plugin, type, addon))
       result.push_back(std::move(found));
   }
   return result;
 }
 
-std::vector<AddonDescriptorPtr> CAddonFolderLookup::GetAllAddons() const
+std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAllAddons(bool enabled) const
 {
   std::vector<AddonDescriptorPtr> result;
-  for (const PluginInfoPtr& plugin : Indexed())
+  CAddonMgr& manager = Manager();
+  VECADDONS addons;
+  manager.GetAllAddons(addons, enabled);
+  for (const AddonPtr& addon : addons)
   {
-    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN))
+    const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
+    if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
+      continue;
+    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN, addon))
       result.push_back(std::move(found));
   }
   return result;
@@ -212,7 +177,7 @@ std::shared_ptr<const IAddonLookup> GetAddonLookup()
 {
   std::lock_guard<std::mutex> lock(g_lookupLock);
   if (g_lookup == nullptr)
-    g_lookup = std::make_shared<CAddonFolderLookup>();
+    g_lookup = std::make_shared<CAddonManagerLookup>();
   return g_lookup;
 }
 

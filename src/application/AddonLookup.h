@@ -31,37 +31,38 @@ struct CAddonDescriptor
 using AddonDescriptorPtr = std::shared_ptr<const CAddonDescriptor>;
 
 // Finds installed add-ons by id and type. The application reaches skins and
-// languages only through this, so that the add-on manager can take over the
-// look-ups. Any thread.
+// languages only through this. Any thread.
 class IAddonLookup
 {
 public:
   virtual ~IAddonLookup() = default;
-  // Null when no add-on of that id and type is installed.
-  virtual AddonDescriptorPtr GetAddon(const std::string& id, int type) const = 0;
-  // Every installed add-on of the type, by id.
-  virtual std::vector<AddonDescriptorPtr> GetAddons(int type) const = 0;
-  // Every installed add-on that has a type, by id, typed by its first
-  // extension.
-  virtual std::vector<AddonDescriptorPtr> GetAllAddons() const = 0;
+  // Null when no add-on of that id and type (0: any, typed by its first
+  // extension) is installed (with enabledOnly, installed and enabled).
+  virtual AddonDescriptorPtr GetAddon(const std::string& id, int type, bool enabledOnly) const = 0;
+  // Every installed add-on of the type whose enabled state is the flag.
+  virtual std::vector<AddonDescriptorPtr> GetAddons(int type, bool enabled) const = 0;
+  // Every installed add-on that has a type and whose enabled state is the
+  // flag, typed by its first extension.
+  virtual std::vector<AddonDescriptorPtr> GetAllAddons(bool enabled) const = 0;
 };
 
-// The least lookup: the add-on folders as they are on disk, the user's first
-// ("special://home/addons/"), then the installation's
-// ("special://vrin/addons/", "special://vrinbin/addons/"); the first folder
-// that holds an id wins. Each look-up brings its descriptor index up to date
-// with the folders, so an add-on written, changed or removed is seen at
-// once; an add-on counts only in the folder named after its id.
-class CAddonFolderLookup : public IAddonLookup
+class CAddonMgr;
+
+// The add-on manager's answers as descriptors: its index of the folders as
+// the last scan found them, with its enabled state. An add-on counts only in
+// the folder named after its id.
+class CAddonManagerLookup : public IAddonLookup
 {
 public:
-  CAddonFolderLookup();
-  explicit CAddonFolderLookup(std::vector<std::string> folders);
-  ~CAddonFolderLookup() override;
+  // The process-wide manager; empty until it is initialised.
+  CAddonManagerLookup();
+  // A manager of its own over these folders, scanned once now (tests).
+  explicit CAddonManagerLookup(std::vector<std::string> folders);
+  ~CAddonManagerLookup() override;
 
-  AddonDescriptorPtr GetAddon(const std::string& id, int type) const override;
-  std::vector<AddonDescriptorPtr> GetAddons(int type) const override;
-  std::vector<AddonDescriptorPtr> GetAllAddons() const override;
+  AddonDescriptorPtr GetAddon(const std::string& id, int type, bool enabledOnly) const override;
+  std::vector<AddonDescriptorPtr> GetAddons(int type, bool enabled) const override;
+  std::vector<AddonDescriptorPtr> GetAllAddons(bool enabled) const override;
 
   // Reads <folder>/addon.xml; null when it is missing, is no add-on, has no
   // extension of the type or the add-on system makes nothing of it.
@@ -71,14 +72,12 @@ public:
   static bool IsAllowedSoundFile(const std::string& relativePath);
 
 private:
-  class CIndex;
-  std::vector<PluginInfoPtr> Indexed() const;
+  CAddonMgr& Manager() const;
 
-  std::vector<std::string> m_folders;
-  std::unique_ptr<CIndex> m_index;
+  std::unique_ptr<CAddonMgr> m_own;
 };
 
-// The process-wide lookup; the folder lookup until another is set.
+// The process-wide lookup; the manager's until another is set.
 std::shared_ptr<const IAddonLookup> GetAddonLookup();
 void SetAddonLookup(std::shared_ptr<const IAddonLookup> lookup);
 

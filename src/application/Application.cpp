@@ -5,7 +5,6 @@
 #include "items/FileItemList.h"
 #include "video/VideoInfoTag.h"
 
-#include "addons/AddonMgr.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationPowerHandling.h"
 #include "application/ApplicationServices.h"
@@ -631,6 +630,7 @@ bool CApplication::Create()
 
   CDatabaseManager::GetInstance().Initialize(true);
   services->registerPythonHandler();
+  XFILE::CDirectory::Create("special://vrin/addons");
   if (!services->startAddonManager())
   {
     CLog::Log(LOGFATAL, "CApplication::Create: Unable to start CAddonMgr");
@@ -862,9 +862,6 @@ bool CApplication::Initialize()
   const auto services = GetServices<ApplicationServices>();
   if (!FinishStartupWork())
     return false;
-  XFILE::CDirectory::Create("special://vrin/addons");
-  if (!ADDON::CAddonMgr::GetInstance().Init())
-    CLog::Log(LOGERROR, "CApplication::Initialize: the add-on descriptors could not be indexed");
 
   if (!LoadLanguage(false))
     return false;

@@ -11,10 +11,10 @@
 // is not there; nothing scans, nothing inhibits.
 struct ApplicationPowerServices
 {
-  // Waits for: the add-on manager (the enabled screensaver of that id).
-  // The enabled screensaver add-on of that id and its "level" setting; false
-  // when it is not installed. Empty: the two built-in screensavers only,
-  // without a level.
+  // Filled by: application (WireApplication).
+  // The enabled screensaver add-on of that id and its "level" setting (""
+  // when it has none); false when it is not installed or disabled. Empty: the two built-in
+  // screensavers only, without a level.
   CServiceSlot<bool(const std::string& id, std::string& level)> findScreensaver{
       [](const std::string& id, std::string& level) {
         level.clear();

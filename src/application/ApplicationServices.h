@@ -55,8 +55,9 @@ struct ApplicationServices
   // Waits for: the script invocation manager.
   // The Python handler for ".py".
   CServiceSlot<void()> registerPythonHandler;
-  // Waits for: the add-on manager.
-  // False: "Unable to start CAddonMgr", and Create fails.
+  // Filled by: application (WireApplication).
+  // The add-on manager's Init over the add-on folders and the profile's
+  // database. False: "Unable to start CAddonMgr", and Create fails.
   CServiceSlot<bool()> startAddonManager{[] { return true; }};
 
   // ---- Initialize ----
@@ -216,8 +217,9 @@ struct ApplicationServices
   // Waits for: the service add-ons.
   // Stops those that start at login, before the profile is left.
   CServiceSlot<void()> stopLoginServiceAddons;
-  // Waits for: the add-on manager.
-  // Reads the add-ons of the profile just loaded (de-initialise, initialise).
+  // Filled by: application (WireApplication).
+  // Reads the add-ons of the profile just loaded (de-initialise, initialise
+  // on its database).
   CServiceSlot<void()> reloadAddons;
 
   // ---- Dialogs ----
@@ -300,7 +302,8 @@ struct ApplicationServices
   CServiceSlot<void()> stopScripts;
   // Filled by: application (WireApplicationAudio).
   CServiceSlot<void()> stopAudioEngine;
-  // Waits for: the add-on manager.
+  // Filled by: application (WireApplication).
+  // The add-on manager's DeInit.
   CServiceSlot<void()> releaseAddons;
   // Waits for: the event server.
   CServiceSlot<void()> deleteEventServer;

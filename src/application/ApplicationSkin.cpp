@@ -80,8 +80,8 @@ std::vector<std::string> UserWindowFiles(const std::string& folder)
 
 bool CApplication::LoadSkin(const std::string& skinId)
 {
-  const ADDON::AddonDescriptorPtr descriptor = ADDON::GetAddonLookup()->GetAddon(skinId,
-                                                                                 ADDON::ADDON_SKIN);
+  const ADDON::AddonDescriptorPtr descriptor = ADDON::GetAddonLookup()->GetAddon(
+      skinId, ADDON::ADDON_SKIN, true);
   if (descriptor != nullptr)
   {
     auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);

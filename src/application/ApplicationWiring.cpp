@@ -1,6 +1,7 @@
 #include "application/ApplicationWiring.h"
 
 #include "addons/Addon.h"
+#include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
@@ -807,55 +808,42 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   return record;
 }
 
-// Skins, languages and scrapers come from the add-on lookup until the
-// add-on manager takes it over; the loaded skin answers every GUI library
+// Skins, languages, scrapers and every other add-on come from the add-on
+// manager through the lookup, with their enabled state; the loaded skin answers every GUI library
 // that reads a skin file. All on the GUI thread but the resource look-ups, which
 // run on the thread that opens the file.
 void WireSkinsAndLanguages()
 {
   using ADDON::CurrentSkin;
   CServiceStore<AddonServices>::Update([](AddonServices& addons) {
-    addons.getAddon = [](const std::string& id, int type, bool) -> AddonRecordPtr {
-      const auto lookup = ADDON::GetAddonLookup();
-      for (int kind :
-           {ADDON::ADDON_RESOURCE_LANGUAGE, ADDON::ADDON_SKIN, ADDON::ADDON_RESOURCE_UISOUNDS,
-            ADDON::ADDON_SCRAPER_MOVIES, ADDON::ADDON_SCRAPER_TVSHOWS,
-            ADDON::ADDON_SCRAPER_MUSICVIDEOS, ADDON::ADDON_SCRAPER_ALBUMS,
-            ADDON::ADDON_SCRAPER_ARTISTS, ADDON::ADDON_SCREENSAVER})
-        if (type == 0 || type == kind)
-          if (auto found = lookup->GetAddon(id, kind))
-            return AddonRecordOf(found);
-      return nullptr;
+    addons.getAddon = [](const std::string& id, int type, bool enabledOnly) -> AddonRecordPtr {
+      return AddonRecordOf(ADDON::GetAddonLookup()->GetAddon(id, type, enabledOnly));
     };
-    // Nothing disables an add-on before the add-on manager: all are enabled.
     addons.getAllAddons = [](bool enabled) {
       AddonRecords all;
-      if (enabled)
-        for (const auto& found : ADDON::GetAddonLookup()->GetAllAddons())
-          all.push_back(AddonRecordOf(found));
+      for (const auto& found : ADDON::GetAddonLookup()->GetAllAddons(enabled))
+        all.push_back(AddonRecordOf(found));
       return all;
     };
     addons.getAddons = [](int type, AddonRecords& out, bool enabled) {
-      if (!enabled)
-        return false;
-      for (const auto& found : ADDON::GetAddonLookup()->GetAddons(type))
+      for (const auto& found : ADDON::GetAddonLookup()->GetAddons(type, enabled))
         out.push_back(AddonRecordOf(found));
       return !out.empty();
     };
     addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
       const auto lookup = ADDON::GetAddonLookup();
       if (ADDON::CLanguageResource::IsAllowed(relativePath) &&
-          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE) != nullptr)
+          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true) != nullptr)
         return true;
-      return ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath) &&
-             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS) != nullptr;
+      return ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath) &&
+             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true) != nullptr;
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
       const auto lookup = ADDON::GetAddonLookup();
-      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE))
+      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true))
         return ADDON::CLanguageResource::GetFullPath(*found, relativePath);
-      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS);
-      if (sounds == nullptr || !ADDON::CAddonFolderLookup::IsAllowedSoundFile(relativePath))
+      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true);
+      if (sounds == nullptr || !ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath))
         return std::string();
       return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(sounds->path, "resources"),
                                         relativePath);
@@ -1811,6 +1799,32 @@ void WireProfileLogin()
   });
 }
 
+// The add-on manager starts with the application, follows the profile
+// that is loaded and stops with it; all on the main thread.
+void WireAddonManager()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.startAddonManager = [] { return ADDON::CAddonMgr::GetInstance().Init(); };
+    app.releaseAddons = [] { ADDON::CAddonMgr::GetInstance().DeInit(); };
+    app.reloadAddons = [] {
+      ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+      manager.DeInit();
+      if (!manager.Init())
+        CLog::Log(LOGERROR, "CApplication: the add-ons of the profile could not be read");
+    };
+  });
+  CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
+    power.findScreensaver = [](const std::string& id, std::string& level) {
+      level.clear();
+      ADDON::AddonPtr addon;
+      if (!ADDON::CAddonMgr::GetInstance().GetAddon(id, addon, ADDON::ADDON_SCREENSAVER, true))
+        return false;
+      level = addon->GetSetting("level");
+      return true;
+    };
+  });
+}
+
 } // namespace
 
 void WireApplication()
@@ -1822,6 +1836,7 @@ void WireApplication()
   WirePlayerInfo();
   WireNetworkShares();
   WireProfileSteps();
+  WireAddonManager();
   WireSkinsAndLanguages();
   WireSkinMediaAndSettings();
   WireSeekHandler();

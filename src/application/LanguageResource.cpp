@@ -83,14 +83,16 @@ CLanguageResource::FromDescriptor(const CAddonDescriptor& descriptor)
 
 std::shared_ptr<const CLangInfo::LanguageAddon> CLanguageResource::Find(const std::string& id)
 {
-  const AddonDescriptorPtr descriptor = GetAddonLookup()->GetAddon(id, ADDON_RESOURCE_LANGUAGE);
+  const AddonDescriptorPtr descriptor = GetAddonLookup()->GetAddon(id, ADDON_RESOURCE_LANGUAGE,
+                                                                   true);
   return descriptor != nullptr ? FromDescriptor(*descriptor) : nullptr;
 }
 
 std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> CLanguageResource::Installed()
 {
   std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> result;
-  for (const AddonDescriptorPtr& descriptor : GetAddonLookup()->GetAddons(ADDON_RESOURCE_LANGUAGE))
+  for (const AddonDescriptorPtr& descriptor :
+       GetAddonLookup()->GetAddons(ADDON_RESOURCE_LANGUAGE, true))
     result.push_back(FromDescriptor(*descriptor));
   return result;
 }

@@ -1,6 +1,6 @@
 #include "dialogs/DialogsWiring.h"
 
-#include "addons/AddonLinks.h"
+#include "addons/AddonMgr.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
@@ -596,7 +596,7 @@ void WireChoices()
   CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
     dialogs.addonHasSettings = [](const std::string& addonId) {
       ADDON::AddonPtr addon;
-      return ADDON::GetEnabledAddon(addonId, addon) && addon->HasSettings();
+      return ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon) && addon->HasSettings();
     };
   });
   // "Play using...": the button ids are the labels' indexes.

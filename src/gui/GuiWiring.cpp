@@ -1,6 +1,6 @@
 #include "gui/GuiWiring.h"
 
-#include "addons/AddonLinks.h"
+#include "addons/AddonMgr.h"
 #include "core/LocalizedStringServices.h"
 #include "core/ServiceStore.h"
 #include "core/TextUtils.h"
@@ -60,7 +60,8 @@ void WireGui()
   CServiceStore<InfoLabelServices>::Update([](InfoLabelServices& labels) {
     labels.getAddonString = [](const std::string& addonId, int number) {
       return number < 0 ? std::string()
-                        : ADDON::GetEnabledAddonString(addonId, static_cast<uint32_t>(number));
+                        : ADDON::CAddonMgr::GetInstance().GetString(addonId,
+                                                                    static_cast<uint32_t>(number));
     };
   });
   // The graphic context answers from its creation on; it is not created here.

@@ -10,9 +10,9 @@
 // no lock held. Empty means the owner is not there yet.
 struct AdvancedSettingsServices
 {
-  // Nobody yet: the add-on manager. The extension list of each enabled
-  // audio-decoder add-on, in its order. Empty: none.
-  // Waits for: the add-on manager.
+  // The extension list of each enabled audio-decoder add-on, in its order.
+  // Empty: none.
+  // Waits for: the audio-decoder add-ons.
   CServiceSlot<std::vector<std::string>()> getAudioDecoderExtensions;
   // Filled by: settings (WireSettings).
   // The HTTP user agent the system information builds (application,

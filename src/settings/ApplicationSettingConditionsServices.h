@@ -71,12 +71,12 @@ struct ApplicationSettingConditionsServices
   // check holds.
   CServiceSlot<std::optional<CSettingConditionsProfile>()> getCurrentProfile;
 
-  // Waits for: the add-on manager.
+  // Filled by: addons (WireAddons).
   // Add-on manager: an enabled add-on of that id and type; hasSettings
-  // tells whether it has settings of its own.
+  // tells whether it has settings of its own. Empty: false.
   CServiceSlot<bool(const std::string& addonId, int addonType, bool& hasSettings)> getEnabledAddon;
-  // Waits for: the add-on manager.
-  // Add-on manager: the skin add-on of that id has the file.
+  // Waits for: the skin add-on (its files).
+  // The skin add-on of that id has the file.
   CServiceSlot<bool(const std::string& skinId, const std::string& fileName)> skinHasFile;
 
   // Filled by: player/streams/codecs (WireCodecs).

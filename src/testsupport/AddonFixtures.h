@@ -3,6 +3,8 @@
 // Skin and language add-ons made at test time, laid out as the add-on
 // folders hold them.
 
+#include "addons/AddonMgr.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -76,10 +78,18 @@ inline std::string MetadataExtension()
   return "  <extension point=\"vrin.addon.metadata\"><platform>all</platform></extension>\n";
 }
 
+// The add-on manager of the test's process, when initialised, rescans its
+// folders as the installer does after it wrote an add-on.
+inline void RescanAddons()
+{
+  ADDON::CAddonMgr::GetInstance().FindAddons();
+}
+
 inline void WriteAddonFile(const std::filesystem::path& path, const std::string& content)
 {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  RescanAddons();
 }
 
 // A skin with one 1280x720 folder "720p" holding Home.xml and the files

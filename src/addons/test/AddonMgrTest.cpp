@@ -264,6 +264,10 @@ TEST_F(AddonMgrTest, InitStopsAtTheFirstFailingStep)
     manager.DeInit();
     EXPECT_TRUE(manager.GetIndexedPlugins().empty());
   }
+  testsupport::CLogCapture log;
+  CAddonMgr without(nullptr);
+  EXPECT_FALSE(without.Init());
+  EXPECT_TRUE(log.Has("ADDONS: Fatal Error, could not load libcpluff")) << log.Text();
 }
 
 TEST_F(AddonMgrTest, FrameworkLinesGoToTheLog)

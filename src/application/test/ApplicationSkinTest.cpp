@@ -1,3 +1,4 @@
+#include "addons/AddonMgr.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
@@ -79,6 +80,8 @@ protected:
   {
     LoadedSettingsTest::SetUp();
     ADDON::SetAddonLookup(nullptr);
+    // Over the test's folders: the lookup answers from the manager.
+    ASSERT_TRUE(ADDON::CAddonMgr::GetInstance().Init());
     const std::thread::id gui = std::this_thread::get_id();
     m_messenger.Update([gui](MessengerServices& table) {
       table.isApplicationThread = [gui] { return std::this_thread::get_id() == gui; };
@@ -103,6 +106,7 @@ protected:
     windows.ClearWindowHistory();
     ADDON::SetCurrentSkin(nullptr);
     ADDON::SetAddonLookup(nullptr);
+    ADDON::CAddonMgr::GetInstance().DeInit();
     CLocalizeStrings::GetApplicationStrings().RemoveAll();
     CAppMessenger::Get().RegisterReceiver(&CApplication::GetInstance());
     LoadedSettingsTest::TearDown();
@@ -115,6 +119,7 @@ protected:
     fs::create_directories(Addons());
     fs::copy(fs::path(PEMTAR_DATA_DIR) / "addons/resource.language.en_gb",
              Addons() / "resource.language.en_gb", fs::copy_options::recursive);
+    testsupport::RescanAddons();
     ASSERT_TRUE(
         CSettings::Get().SetString(CSettings::SETTING_LOCALE_LANGUAGE, "resource.language.en_gb"));
     ASSERT_TRUE(App().LoadLanguage(false));
@@ -200,7 +205,7 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.type));
-    const ADDON::AddonDescriptorPtr found = lookup->GetAddon(c.id, c.type);
+    const ADDON::AddonDescriptorPtr found = lookup->GetAddon(c.id, c.type, true);
     if (c.version == nullptr)
     {
       EXPECT_EQ(found, nullptr);
@@ -212,20 +217,22 @@ TEST_F(ApplicationSkinTest, AddonsAreFoundByIdAndTypeInTheUserFolderFirst)
   }
 
   std::vector<std::string> skins;
-  for (const auto& skin : lookup->GetAddons(ADDON::ADDON_SKIN))
+  for (const auto& skin : lookup->GetAddons(ADDON::ADDON_SKIN, true))
     skins.push_back(skin->id + "@" + skin->version);
   EXPECT_EQ(skins, (std::vector<std::string>{"skin.both@9.0", "skin.shipped@1.2.3"}));
 
-  // What was read before gives way to the file as it is now.
+  // What was read before gives way to the file as it is now, once the
+  // folders are scanned again.
   testsupport::WriteAddonFile(UserAddons() / "skin.both/addon.xml",
                               "<addon id=\"skin.both\" version=\"10.0\"><extension "
                               "point=\"vrin.gui.skin\"/>" +
                                   testsupport::MetadataExtension() + "</addon>");
-  const ADDON::AddonDescriptorPtr changed = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN);
+  const ADDON::AddonDescriptorPtr changed = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN, true);
   ASSERT_NE(changed, nullptr);
   EXPECT_EQ(changed->version, "10.0");
   fs::remove(UserAddons() / "skin.both/addon.xml");
-  const ADDON::AddonDescriptorPtr shipped = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN);
+  testsupport::RescanAddons();
+  const ADDON::AddonDescriptorPtr shipped = lookup->GetAddon("skin.both", ADDON::ADDON_SKIN, true);
   ASSERT_NE(shipped, nullptr);
   EXPECT_EQ(shipped->version, "1.2.3");
 }
@@ -264,7 +271,7 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
 
   // A file of the add-on never reaches outside its resources.
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("resource.language.de_de",
-                                                            ADDON::ADDON_RESOURCE_LANGUAGE);
+                                                            ADDON::ADDON_RESOURCE_LANGUAGE, true);
   ASSERT_NE(descriptor, nullptr);
   EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
 }
@@ -333,7 +340,7 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Startup.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/1080i/Only.xml", "<window/>");
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Includes.xml", "<includes/>");
-  const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN);
+  const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN, true);
   ASSERT_NE(descriptor, nullptr);
   ADDON::CSkinInfo skin(*descriptor);
   skin.Start();

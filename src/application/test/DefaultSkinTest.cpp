@@ -202,7 +202,8 @@ public:
         m_windowSkin(*CServiceStore<GUIWindowManagerServices>::Get()),
         m_info(*CServiceStore<GUIInfoManagerServices>::Get())
   {
-    if (const auto descriptor = ADDON::CAddonFolderLookup::ReadDescriptor(kSkin, ADDON::ADDON_SKIN))
+    if (const auto descriptor = ADDON::CAddonManagerLookup::ReadDescriptor(kSkin,
+                                                                           ADDON::ADDON_SKIN))
     {
       auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);
       skin->Start();
@@ -3188,7 +3189,8 @@ TEST_F(DefaultSkinDialogsTest, RealKeysSetWhatASourceHolds)
                      "\" version=\"1.0.0\"><extension point=\"" + point +
                      "\" library=\"scraper.xml\"/>" + testsupport::MetadataExtension() +
                      "</addon>");
-  ADDON::SetAddonLookup(nullptr);
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
+      std::vector<std::string>{(m_vrin.Root() / "addons").string()}));
   OpenScreen();
   auto* dialog = dynamic_cast<CGUIDialogContentSettings*>(
       CGUIWindowManager::GetInstance().GetWindow(WindowDialogContentSettings));

@@ -76,7 +76,7 @@ protected:
         </windows>
       </sounds>)");
     ADDON::SetAddonLookup(
-        std::make_shared<ADDON::CAddonFolderLookup>(std::vector<std::string>{m_addons.Folder()}));
+        std::make_shared<ADDON::CAddonManagerLookup>(std::vector<std::string>{m_addons.Folder()}));
     CSettings& settings = CSettings::Get();
     settings.SetInt(CSettings::SETTING_AUDIOOUTPUT_GUISOUNDMODE, 2);
     ASSERT_TRUE(settings.SetString(CSettings::SETTING_LOOKANDFEEL_SOUNDSKIN, SoundSkin));
@@ -269,7 +269,7 @@ namespace
 // sounds.xml is known and every file decodes.
 TEST_F(GuiSoundsTest, TheShippedSoundSkinLoads)
 {
-  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
   CSetting* setting = CSettings::Get().GetSetting(CSettings::SETTING_LOOKANDFEEL_SOUNDSKIN);
   ASSERT_NE(nullptr, setting);

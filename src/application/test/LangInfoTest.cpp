@@ -50,24 +50,24 @@ int g_languageChanges = 0;
 class CLanguageLookup : public ADDON::IAddonLookup
 {
 public:
-  ADDON::AddonDescriptorPtr GetAddon(const std::string& id, int type) const override
+  ADDON::AddonDescriptorPtr GetAddon(const std::string& id, int type, bool) const override
   {
     const auto found = addons.find(id);
     if (type != ADDON::ADDON_RESOURCE_LANGUAGE || found == addons.end())
       return nullptr;
     return found->second;
   }
-  std::vector<ADDON::AddonDescriptorPtr> GetAddons(int type) const override
+  std::vector<ADDON::AddonDescriptorPtr> GetAddons(int type, bool enabled) const override
   {
     std::vector<ADDON::AddonDescriptorPtr> all;
-    if (type == ADDON::ADDON_RESOURCE_LANGUAGE)
+    if (type == ADDON::ADDON_RESOURCE_LANGUAGE && enabled)
       for (const auto& entry : addons)
         all.push_back(entry.second);
     return all;
   }
-  std::vector<ADDON::AddonDescriptorPtr> GetAllAddons() const override
+  std::vector<ADDON::AddonDescriptorPtr> GetAllAddons(bool enabled) const override
   {
-    return GetAddons(ADDON::ADDON_RESOURCE_LANGUAGE);
+    return GetAddons(ADDON::ADDON_RESOURCE_LANGUAGE, enabled);
   }
 
   std::map<std::string, std::shared_ptr<ADDON::CAddonDescriptor>> addons;

@@ -1542,6 +1542,143 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
     EXPECT_EQ(std::string::npos, log.find(complaint)) << complaint << "\n" << log;
 }
 
+// A PVR client in the user's add-on folder (the library need not exist for
+// it to be listed).
+void WritePvrClient(const fs::path& addons, const std::string& id, const std::string& name)
+{
+  testsupport::WriteAddonFile(addons / id / "addon.xml",
+                              "<addon id=\"" + id + "\" name=\"" + name +
+                                  "\" version=\"1.0.0\"><extension point=\"vrin.pvrclient\" "
+                                  "library_linux=\"" +
+                                  id + ".so\"/>" + testsupport::MetadataExtension() + "</addon>");
+}
+
+// A profile's add-on database as an earlier run left it, with these ids
+// disabled.
+void WriteAddonDatabase(const fs::path& folder, const std::vector<std::string>& disabled)
+{
+  fs::create_directories(folder);
+  std::string sql = std::string(addontest::AddonDatabaseSchema) +
+                    "INSERT INTO version VALUES (20, 0);";
+  for (const std::string& id : disabled)
+    sql += "INSERT INTO disabled (addonID) VALUES ('" + id + "');";
+  ASSERT_EQ(0, testsupport::RunTool({"sqlite3", (folder / "Addons20.db").string(), sql}));
+}
+
+std::string DisabledIn(const fs::path& folder)
+{
+  std::string rows;
+  testsupport::RunToolForOutput({"sqlite3", (folder / "Addons20.db").string(),
+                                 "SELECT addonID FROM disabled ORDER BY addonID"},
+                                rows);
+  return rows;
+}
+
+// An add-on the profile's database holds as disabled before the start is
+// listed with the disabled ones of its type, and an enabled one of the same
+// type is not: "Alpha TV" would come first.
+TEST_F(ProcessOnDisplayTest, AnAddonDisabledBeforeTheStartIsListedAsDisabled)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  WritePvrClient(UserFolder() / "addons", "pvr.alpha", "Alpha TV");
+  WritePvrClient(UserFolder() / "addons", "pvr.mine", "Mine TV");
+  ASSERT_NO_FATAL_FAILURE(WriteAddonDatabase(UserFolder() / "userdata/Database", {"pvr.mine"}));
+  fs::create_directories(UserFolder() / "userdata/keymaps");
+  testsupport::WriteFile(
+      UserFolder() / "userdata/keymaps/addons.xml",
+      "<keymap><global><keyboard>"
+      "<d mod=\"ctrl\">ActivateWindow(Programs,addons://disabled/vrin.pvrclient/,return)</d>"
+      "</keyboard></global></keymap>");
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "disabled");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+  Press(window, {"ctrl+d"});
+  ASSERT_TRUE(WaitForLog("CGUIMediaWindow::GetDirectory (addons://disabled/vrin.pvrclient/)"))
+      << Log();
+  std::this_thread::sleep_for(500ms);
+  Press(window, {"Down", "Menu"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Press(window, {"Down", "Return"}); // past "Go to root"
+  ASSERT_TRUE(WaitForLog("------ Window Deinit (DialogContextMenu.xml) ------")) << Log();
+  Press(window, {"ctrl+q"});
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  const std::string favourites = ReadFile(UserFolder() / "userdata/favourites.xml");
+  EXPECT_NE(std::string::npos, favourites.find("<favourite name=\"Mine TV\"")) << favourites;
+  EXPECT_EQ(std::string::npos, favourites.find("Alpha TV")) << favourites;
+  EXPECT_EQ("pvr.mine\n", DisabledIn(UserFolder() / "userdata/Database"));
+}
+
+// Loading another profile reads that profile's add-on database: each
+// profile lists the PVR client its own database holds as disabled, and the
+// other one as enabled; each database keeps what it held.
+TEST_F(ProcessOnDisplayTest, TheAddonsFollowTheProfileThatIsLoaded)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the profiles window is a window of the shipped skin";
+  const fs::path master = UserFolder() / "userdata";
+  const fs::path kids = master / "profiles/kids";
+  const std::string loggedIn = "<lastdate>01/02/2020 10:00</lastdate>";
+  WritePvrClient(UserFolder() / "addons", "pvr.mine", "Mine TV");
+  WritePvrClient(UserFolder() / "addons", "pvr.other", "Other TV");
+  ASSERT_NO_FATAL_FAILURE(WriteAddonDatabase(master / "Database", {"pvr.mine"}));
+  ASSERT_NO_FATAL_FAILURE(WriteAddonDatabase(kids / "Database", {"pvr.other"}));
+  testsupport::WriteFile(master / "profiles.xml",
+                         "<profiles><lastloaded>0</lastloaded>"
+                         "<profile><id>0</id><name>Master user</name>"
+                         "<directory>special://masterprofile/</directory>" +
+                             loggedIn +
+                             "</profile><profile><id>1</id><name>Kids</name>"
+                             "<directory>profiles/kids/</directory>"
+                             "<hasdatabases>true</hasdatabases>" +
+                             loggedIn + "</profile></profiles>");
+  const std::string keys =
+      "<keymap><global><keyboard><f5>ActivateWindow(profiles)</f5>"
+      "<d mod=\"ctrl\">ActivateWindow(Programs,addons://disabled/vrin.pvrclient/,return)</d>"
+      "</keyboard></global></keymap>";
+  for (const fs::path& profile : {master, kids})
+  {
+    fs::create_directories(profile / "keymaps");
+    testsupport::WriteFile(profile / "keymaps/keys.xml", keys);
+  }
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "profileaddons");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("------ Window Init (Home.xml) ------")) << program.Err() << Log();
+  const std::string window = OnlyWindow();
+  ASSERT_FALSE(window.empty());
+
+  // Settings, Profiles: Kids loaded from its context menu.
+  Press(window, {"F5"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (SettingsProfile.xml) ------")) << Log();
+  Press(window, {"Down", "Menu"});
+  ASSERT_TRUE(WaitForLog("------ Window Init (DialogContextMenu.xml) ------")) << Log();
+  Press(window, {"Return"});
+  ASSERT_TRUE(WaitForLog("special://profile/ is mapped to: special://masterprofile/profiles/kids/"))
+      << Log();
+  // The kids' settings switch debugging lines off: from here the steps are
+  // paced, not read from the log.
+  std::this_thread::sleep_for(3s);
+
+  // The kids' disabled PVR client, made a favourite of the kids' profile.
+  Press(window, {"ctrl+d"});
+  std::this_thread::sleep_for(2s);
+  Press(window, {"Down", "Menu"});
+  std::this_thread::sleep_for(1s);
+  Press(window, {"Down", "Return"}); // past "Go to root"
+  std::this_thread::sleep_for(1s);
+  Press(window, {"ctrl+q"});
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+
+  const std::string favourites = ReadFile(kids / "favourites.xml");
+  EXPECT_NE(std::string::npos, favourites.find("<favourite name=\"Other TV\"")) << favourites;
+  EXPECT_EQ(std::string::npos, favourites.find("Mine TV")) << favourites;
+  EXPECT_EQ("pvr.mine\n", DisabledIn(master / "Database"));
+  EXPECT_EQ("pvr.other\n", DisabledIn(kids / "Database"));
+}
+
 // A user's key map may name a command with a parameter: Ctrl+S set to
 // "SetStereoMode(split_vertical)" puts the GUI side by side (Home's left
 // half shows again in the right half of the screen), and the mode is kept

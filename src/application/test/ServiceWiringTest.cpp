@@ -2,6 +2,7 @@
 #include "addons/AddonDatabase.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
+#include "addons/test/AddonTestFolders.h"
 #include "application/SaveFileStateServices.h"
 #include "application/SkinInfo.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
@@ -25,6 +26,7 @@
 #include "application/Application.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
+#include "application/ApplicationPowerServices.h"
 #include "application/ApplicationServices.h"
 #include "application/CommandLineServices.h"
 #include "application/LangInfo.h"
@@ -838,13 +840,92 @@ TEST(ServiceWiring, AddonFoldersListTheAddonDatabase)
   CDatabaseManager::GetInstance().Deinitialize();
 }
 
+// The add-on slots answer from the add-on manager as the application starts
+// it: its disabled set and what it may disable, the offers newer than what
+// is installed, an enabled add-on for the setting conditions and the
+// screensaver, the whole record behind a listed item; the stop forgets the
+// set and the profile's reload reads it again.
+TEST(ServiceWiring, TheAddonSlotsAnswerFromTheManager)
+{
+  WireServices();
+  const addonstest::CAddonFolders roots;
+  const testsupport::CTempFolder folder("pemtar-wiring-addonmgr");
+  dbtest::CScopedDatabaseFolder databases(folder);
+  WireAddons();
+  CDatabaseManager::GetInstance().Initialize(true);
+  const std::string metadata = "<extension point=\"vrin.addon.metadata\"><platform>all</platform>"
+                               "<summary>What one does</summary></extension>";
+  for (const auto& [id, extension] :
+       {std::pair{"plugin.one", "<extension point=\"vrin.python.pluginsource\" library=\"a.py\"/>"},
+        std::pair{"screensaver.mine",
+                  "<extension point=\"vrin.ui.screensaver\" library=\"s.py\"/>"},
+        std::pair{"pvr.user", "<extension point=\"vrin.pvrclient\" library_linux=\"p.so\"/>"}})
+  {
+    roots.AddAddon("home", id,
+                   std::string("<addon id=\"") + id + "\" name=\"" + id + "\" version=\"1.0.0\">" +
+                       extension + metadata + "</addon>");
+  }
+  ASSERT_TRUE(GetServices<ApplicationServices>()->startAddonManager());
+
+  const auto addons = GetServices<AddonServices>();
+  EXPECT_FALSE(addons->isDisabled("plugin.one"));
+  EXPECT_TRUE(addons->disableAddon("plugin.one"));
+  EXPECT_FALSE(addons->disableAddon("no.such"));
+  EXPECT_TRUE(addons->isDisabled("plugin.one"));
+  EXPECT_EQ(nullptr, addons->getAddon("plugin.one", 0, true));
+  ASSERT_NE(nullptr, addons->getAddon("plugin.one", 0, false));
+  const AddonRecords disabled = addons->getAllAddons(false);
+  ASSERT_EQ(1u, disabled.size());
+  EXPECT_EQ("plugin.one", disabled[0]->id);
+  {
+    CAddonDatabase database;
+    ASSERT_TRUE(database.Open());
+    ADDON::AddonProps newer("pvr.user", ADDON::ADDON_PVRCLIENT, "2.0.0", "1.0.0");
+    ASSERT_GT(database.AddRepository("repo.a",
+                                     {ADDON::CAddonMgr::GetInstance().AddonFromProps(newer)}, "sum",
+                                     ADDON::AddonVersion("1.0.0")),
+              0);
+  }
+  const AddonRecords outdated = addons->getOutdatedAddons();
+  ASSERT_EQ(1u, outdated.size());
+  EXPECT_EQ("pvr.user", outdated[0]->id);
+
+  bool hasSettings = true;
+  const auto conditions = GetServices<ApplicationSettingConditionsServices>();
+  EXPECT_TRUE(
+      conditions->getEnabledAddon("screensaver.mine", ADDON::ADDON_SCREENSAVER, hasSettings));
+  EXPECT_FALSE(hasSettings);
+  EXPECT_FALSE(conditions->getEnabledAddon("plugin.one", ADDON::ADDON_PLUGIN, hasSettings));
+  std::string level = "stale";
+  const auto power = GetServices<ApplicationPowerServices>();
+  EXPECT_TRUE(power->findScreensaver("screensaver.mine", level));
+  EXPECT_EQ("", level);
+  EXPECT_FALSE(power->findScreensaver("screensaver.gone", level));
+
+  CFileItem item;
+  AddonRecord listed;
+  listed.id = "plugin.one";
+  listed.version = "1.0.0";
+  listed.type = ADDON::ADDON_PLUGIN;
+  GetServices<AddonsDirectoryServices>()->setItemProperties(listed, item);
+  EXPECT_EQ("What one does", item.GetProperty("Addon.Summary").asString());
+
+  GetServices<ApplicationServices>()->releaseAddons();
+  EXPECT_FALSE(addons->isDisabled("plugin.one"));
+  EXPECT_EQ(nullptr, addons->getAddon("pvr.user", 0, true));
+  GetServices<ApplicationServices>()->reloadAddons();
+  EXPECT_TRUE(addons->isDisabled("plugin.one"));
+  GetServices<ApplicationServices>()->releaseAddons();
+  CDatabaseManager::GetInstance().Deinitialize();
+}
+
 // The built-in screensavers are named as the shipped add-ons name them, so
 // the screensaver setting shows which one is in use.
 TEST_F(ServiceWiringSettings, TheBuiltInScreensaversHaveTheirNames)
 {
   WireServices();
   const auto previous = ADDON::GetAddonLookup();
-  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
   const auto addons = GetServices<AddonServices>();
   for (const auto& [id, name] : {std::pair{"screensaver.vrin.builtin.dim", "Dim"},
@@ -864,7 +945,7 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
 {
   WireServices();
   const auto previous = ADDON::GetAddonLookup();
-  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonFolderLookup>(
+  ADDON::SetAddonLookup(std::make_shared<ADDON::CAddonManagerLookup>(
       std::vector<std::string>{std::string(PEMTAR_ADDONS_DIR) + "/"}));
   const auto addons = GetServices<AddonServices>();
   std::map<std::string, int> listed;

@@ -42,7 +42,7 @@ struct AudioDSPManagerServices
   // false when it does not. Does not wait for the window. Empty: false.
   CServiceSlot<bool(int windowId, const std::vector<std::string>& params)> activateWindow;
 
-  // Waits for: the add-on manager.
+  // Filled by: audio/dsp (WireAudioDSP).
   // Makes the manager the add-on manager's callback for DSP add-ons (its
   // RequestRestart and RequestRemoval) and an observer of the installed set
   // (its Notify). On the manager's thread as it starts. Empty: nothing, so

@@ -1,6 +1,7 @@
 #include "audio/dsp/AudioDSPWiring.h"
 
-#include "addons/AddonLinks.h"
+#include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
@@ -13,8 +14,37 @@
 using ActiveAE::CActiveAEDSP;
 using ActiveAE::CActiveAEDSPProcess;
 
+namespace
+{
+
+// The DSP manager as the add-on manager's callback for DSP add-ons. It
+// resolves the manager at each request, so a stopped one is never called.
+class CDSPAddonCallback : public ADDON::IAddonMgrCallback
+{
+public:
+  bool RequestRestart(ADDON::AddonPtr addon, bool datachanged) override
+  {
+    CActiveAEDSP* manager = CActiveAEDSP::Created();
+    return manager != nullptr && manager->RequestRestart(AddonRecordOf(addon), datachanged);
+  }
+  bool RequestRemoval(ADDON::AddonPtr addon) override
+  {
+    CActiveAEDSP* manager = CActiveAEDSP::Created();
+    return manager != nullptr && manager->RequestRemoval(AddonRecordOf(addon));
+  }
+};
+
+} // namespace
+
 void WireAudioDSP()
 {
+  CServiceStore<AudioDSPManagerServices>::Update([](AudioDSPManagerServices& services) {
+    services.registerWithAddonManager = [](CActiveAEDSP& manager) {
+      static CDSPAddonCallback callback;
+      ADDON::CAddonMgr::RegisterAddonMgrCallback(ADDON::ADDON_ADSP, &callback);
+      ADDON::CAddonMgr::GetInstance().RegisterObserver(&manager);
+    };
+  });
   CServiceStore<DatabaseServices>::Update([](DatabaseServices& databases) {
     databases.createADSPDatabase = []() -> std::unique_ptr<CDatabase> {
       return std::make_unique<ActiveAE::CActiveAEDSPDatabase>();
@@ -52,7 +82,7 @@ void WireAudioDSP()
   CServiceStore<AudioDSPManagerServices>::Update([](AudioDSPManagerServices& manager) {
     manager.addonHasSettings = [](const std::string& addonId) {
       ADDON::AddonPtr addon;
-      return ADDON::GetEnabledAddon(addonId, addon) && addon->HasSettings();
+      return ADDON::CAddonMgr::GetInstance().GetAddon(addonId, addon) && addon->HasSettings();
     };
   });
 }

@@ -26,9 +26,10 @@ struct AddonsDirectoryServices
   // The add-ons the repository lists, appended; false when the repository has
   // no recorded check (no checksum or last-check time). Empty: false.
   CServiceSlot<bool(const std::string& repositoryId, AddonRecords& addons)> getRepositoryAddons;
-  // Waits for: the add-on manager (the add-on's whole record).
+  // Filled by: addons (WireAddons).
   // The item properties "Addon.ID", "Addon.Type", "Addon.Name", "Addon.Version"
-  // and the others of the add-on. Empty: none are set.
+  // and the others of the add-on's whole record (the installed one of that
+  // version, else the newest offered one). Empty: none are set.
   CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
 
   // Waits for: the repository updater.

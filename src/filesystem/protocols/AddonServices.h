@@ -55,8 +55,8 @@ using AddonRecords = std::vector<AddonRecordPtr>;
 struct AddonServices
 {
   // Filled by: application (WireApplication).
-  // The installed add-on with that id; type 0 accepts any type; enabledOnly
-  // leaves disabled ones out. Empty: null.
+  // The installed add-on with that id as the add-on manager knows it; type 0
+  // accepts any type; enabledOnly leaves disabled ones out. Empty: null.
   CServiceSlot<AddonRecordPtr(const std::string& id, int type, bool enabledOnly)> getAddon;
   // Filled by: application (WireApplication).
   // Every installed add-on whose enabled state equals the flag. Empty: none.
@@ -65,15 +65,17 @@ struct AddonServices
   // The installed add-ons of one type with that enabled state, appended;
   // false when there is none. Empty: false.
   CServiceSlot<bool(int type, AddonRecords& addons, bool enabled)> getAddons;
-  // Waits for: the add-on manager.
+  // Filled by: addons (WireAddons).
   // The enabled add-ons for which a repository offers a higher version.
+  // Empty: none.
   CServiceSlot<AddonRecords()> getOutdatedAddons;
-  // Waits for: the add-on manager.
-  // Whether the id is in the manager's set of disabled add-ons.
+  // Filled by: addons (WireAddons).
+  // Whether the id is in the manager's set of disabled add-ons. Empty: false.
   CServiceSlot<bool(const std::string& id)> isDisabled;
-  // Waits for: the add-on manager.
-  // Disables the installed add-on with that id; false when there is none.
-  // Empty: false.
+  // Filled by: addons (WireAddons).
+  // Disables the installed add-on with that id (true when it was disabled
+  // already); false when there is none, it may not be disabled or the
+  // database refuses. Empty: false.
   CServiceSlot<bool(const std::string& id)> disableAddon;
 
   // Filled by: addons (WireAddons).

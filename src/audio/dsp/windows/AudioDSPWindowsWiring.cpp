@@ -1,6 +1,6 @@
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
 
-#include "addons/AddonLinks.h"
+#include "addons/AddonMgr.h"
 #include "audio/dsp/ActiveAEDSP.h"
 #include "audio/dsp/ActiveAEDSPAddon.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
@@ -27,7 +27,7 @@ void WireAudioDSPWindows()
       return name;
     };
     table.getAddonString = [](const ActiveAE::CActiveAEDSPAddon& addon, uint32_t id) {
-      return ADDON::GetEnabledAddonString(addon.Record().ID(), id);
+      return ADDON::CAddonMgr::GetInstance().GetString(addon.Record().ID(), id);
     };
     table.triggerModeUpdate = [](bool noStreams) {
       if (CActiveAEDSP* manager = CActiveAEDSP::Created())

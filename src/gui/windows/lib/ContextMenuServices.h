@@ -23,7 +23,7 @@ class CContextMenuAddon;
 // (nothing chosen), no script runs.
 struct ContextMenuServices
 {
-  // Waits for: the add-on manager.
+  // Waits for: the context-menu add-ons.
   // The enabled context-menu add-ons.
   CServiceSlot<std::vector<std::shared_ptr<ADDON::CContextMenuAddon>>()> getContextMenuAddons;
   // Waits for: the context-menu add-ons.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+
+namespace ADDON
+{
+class IAddon;
+}
+
+// What the add-on manager tells the libraries above it when an add-on is
+// enabled, disabled, installed or removed. Called on the thread that changed
+// the add-on, without the manager's lock, so a filler may call the manager
+// back from any thread. Empty: nothing happens.
+struct AddonLifecycleServices
+{
+  // Waits for: the service add-ons.
+  // Starts the enabled service add-on.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> startService;
+  // Waits for: the service add-ons.
+  // Stops the service add-on.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> stopService;
+  // Waits for: the context-menu add-ons.
+  // Adds the enabled context-menu add-on's entries to the context menus.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> registerContextItem;
+  // Waits for: the context-menu add-ons.
+  // Takes its entries out of the context menus.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> unregisterContextItem;
+  // Waits for: the repository updater.
+  // Schedules a check of the enabled repository.
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> scheduleRepositoryUpdate;
+  // Waits for: the event log.
+  // An add-on management entry with the localized text (24141 disabled,
+  // 24064 enabled).
+  CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon, int textId)> addManagementEvent;
+};

@@ -1,0 +1,33 @@
+#include "addons/AddonRecords.h"
+
+AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
+{
+  if (addon == nullptr)
+    return nullptr;
+  const ADDON::AddonProps props = addon->CopyProps();
+  auto record = std::make_shared<AddonRecord>();
+  record->id = props.id;
+  record->name = props.name;
+  record->type = props.type;
+  record->version = props.version.asString();
+  record->path = props.path;
+  record->libPath = addon->LibPath();
+  record->icon = props.icon;
+  record->fanart = props.fanart;
+  for (const auto& dependency : props.dependencies)
+    record->dependencies.insert(dependency.first);
+  record->broken = props.broken;
+  record->isPluginSource = props.type == ADDON::ADDON_PLUGIN || props.type == ADDON::ADDON_SCRIPT;
+  record->isResource = props.type == ADDON::ADDON_RESOURCE_LANGUAGE ||
+                       props.type == ADDON::ADDON_RESOURCE_UISOUNDS ||
+                       props.type == ADDON::ADDON_RESOURCE_IMAGES;
+  return record;
+}
+
+AddonRecords AddonRecordsOf(const ADDON::VECADDONS& addons)
+{
+  AddonRecords records;
+  for (const ADDON::AddonPtr& addon : addons)
+    records.push_back(AddonRecordOf(addon));
+  return records;
+}
