@@ -115,6 +115,8 @@ TEST_F(PlayerBuiltinsTest, APlayedSongShowsItsTaggedTitleAndArtist)
                                      "sine=duration=1", "-c:a", "flac", "-y", song}));
   ASSERT_EQ(0, testsupport::RunTool({"metaflac", "--set-tag=TITLE=Tagged Song",
                                      "--set-tag=ARTIST=Some Band", "--set-tag=ALBUM=First", song}));
+  // The running program's info manager exists before anything plays.
+  CGUIInfoManager::GetInstance();
   CBuiltins& builtins = CBuiltins::GetInstance();
   EXPECT_EQ(0, builtins.Execute("PlayMedia(\"" + song + "\")"));
   ASSERT_NE(nullptr, m_player);
