@@ -454,6 +454,59 @@ void ReadId3v2(ReadState& state, const ID3v2::Tag& id3v2)
   tag.SetReplayGain(gain);
 }
 
+// The text fields that APE items and Xiph comments name alike; false when the
+// key is none of them.
+bool ReadCommonField(CMusicInfoTag& tag, ReplayGain& gain, const std::string& key,
+                     const std::vector<std::string>& values)
+{
+  const std::string first = values.empty() ? std::string() : values[0];
+  if (key == "ARTIST")
+    SetArtistValues(tag, values);
+  else if (key == "ARTISTS")
+    tag.SetMusicBrainzArtistHints(Hints(values));
+  else if (key == "ALBUMARTIST" || key == "ALBUM ARTIST" || key == "MUSICBRAINZ_ALBUMARTIST")
+    SetAlbumArtistValues(tag, values);
+  else if (key == "ALBUMARTISTS" || key == "ALBUM ARTISTS")
+    tag.SetMusicBrainzAlbumArtistHints(Hints(values));
+  else if (key == "ALBUM")
+    tag.SetAlbum(first);
+  else if (key == "TITLE")
+    tag.SetTitle(first);
+  else if (key == "TRACKNUMBER")
+    tag.SetTrackNumber(LeadingInt(first));
+  else if (key == "DISCNUMBER")
+    tag.SetDiscNumber(LeadingInt(first));
+  else if (key == "YEAR")
+    tag.SetYear(LeadingInt(first));
+  else if (key == "GENRE")
+    SetGenreValues(tag, values);
+  else if (key == "MOOD")
+    tag.SetMood(first);
+  else if (key == "COMMENT")
+    tag.SetComment(first);
+  else if (key == "CUESHEET")
+    tag.SetCueSheet(first);
+  else if (key == "ENCODEDBY")
+    return true;
+  else if (key == "COMPILATION")
+    tag.SetCompilation(LeadingInt(first) == 1);
+  else if (key == "LYRICS")
+    tag.SetLyrics(first);
+  else if (ParseReplayGain(gain, key, first))
+    return true;
+  else if (key == "MUSICBRAINZ_ARTISTID")
+    tag.SetMusicBrainzArtistID(MusicBrainzIds(values));
+  else if (key == "MUSICBRAINZ_ALBUMARTISTID")
+    tag.SetMusicBrainzAlbumArtistID(MusicBrainzIds(values));
+  else if (key == "MUSICBRAINZ_ALBUMID")
+    tag.SetMusicBrainzAlbumID(first);
+  else if (key == "MUSICBRAINZ_TRACKID")
+    tag.SetMusicBrainzTrackID(first);
+  else
+    return false;
+  return true;
+}
+
 void ReadApe(ReadState& state, const APE::Tag& ape)
 {
   CMusicInfoTag& tag = state.tag;
@@ -464,48 +517,12 @@ void ReadApe(ReadState& state, const APE::Tag& ape)
     const std::string key = Utf8(it->first);
     const std::vector<std::string> values = Values(it->second.values());
     const std::string first = values.empty() ? std::string() : values[0];
-    if (key == "ARTIST")
-      SetArtistValues(tag, values);
-    else if (key == "ARTISTS")
-      tag.SetMusicBrainzArtistHints(Hints(values));
-    else if (key == "ALBUMARTIST" || key == "ALBUM ARTIST" || key == "MUSICBRAINZ_ALBUMARTIST")
-      SetAlbumArtistValues(tag, values);
-    else if (key == "ALBUMARTISTS" || key == "ALBUM ARTISTS")
-      tag.SetMusicBrainzAlbumArtistHints(Hints(values));
-    else if (key == "ALBUM")
-      tag.SetAlbum(first);
-    else if (key == "TITLE")
-      tag.SetTitle(first);
-    else if (key == "TRACKNUMBER" || key == "TRACK")
+    if (key == "TRACK")
       tag.SetTrackNumber(LeadingInt(first));
-    else if (key == "DISCNUMBER" || key == "DISC")
+    else if (key == "DISC")
       tag.SetDiscNumber(LeadingInt(first));
-    else if (key == "YEAR")
-      tag.SetYear(LeadingInt(first));
-    else if (key == "GENRE")
-      SetGenreValues(tag, values);
-    else if (key == "MOOD")
-      tag.SetMood(first);
-    else if (key == "COMMENT")
-      tag.SetComment(first);
-    else if (key == "CUESHEET")
-      tag.SetCueSheet(first);
-    else if (key == "ENCODEDBY")
+    else if (ReadCommonField(tag, gain, key, values))
       continue;
-    else if (key == "COMPILATION")
-      tag.SetCompilation(LeadingInt(first) == 1);
-    else if (key == "LYRICS")
-      tag.SetLyrics(first);
-    else if (ParseReplayGain(gain, key, first))
-      continue;
-    else if (key == "MUSICBRAINZ_ARTISTID")
-      tag.SetMusicBrainzArtistID(MusicBrainzIds(values));
-    else if (key == "MUSICBRAINZ_ALBUMARTISTID")
-      tag.SetMusicBrainzAlbumArtistID(MusicBrainzIds(values));
-    else if (key == "MUSICBRAINZ_ALBUMID")
-      tag.SetMusicBrainzAlbumID(first);
-    else if (key == "MUSICBRAINZ_TRACKID")
-      tag.SetMusicBrainzTrackID(first);
     else if (ExtraDebug())
       CLog::Log(LOGDEBUG, "unrecognized APE tag: %s", key.c_str());
   }
@@ -529,48 +546,12 @@ void ReadXiph(ReadState& state, Ogg::XiphComment& xiph)
     const std::string key = Utf8(it->first);
     const std::vector<std::string> values = Values(it->second);
     const std::string first = values.empty() ? std::string() : values[0];
-    if (key == "ARTIST")
-      SetArtistValues(tag, values);
-    else if (key == "ARTISTS")
-      tag.SetMusicBrainzArtistHints(Hints(values));
-    else if (key == "ALBUMARTIST" || key == "ALBUM ARTIST" || key == "MUSICBRAINZ_ALBUMARTIST")
-      SetAlbumArtistValues(tag, values);
-    else if (key == "ALBUMARTISTS" || key == "ALBUM ARTISTS")
-      tag.SetMusicBrainzAlbumArtistHints(Hints(values));
-    else if (key == "ALBUM")
-      tag.SetAlbum(first);
-    else if (key == "TITLE")
-      tag.SetTitle(first);
-    else if (key == "TRACKNUMBER")
-      tag.SetTrackNumber(LeadingInt(first));
-    else if (key == "DISCNUMBER")
-      tag.SetDiscNumber(LeadingInt(first));
-    else if (key == "YEAR" || key == "DATE")
+    if (key == "DATE")
       tag.SetYear(LeadingInt(first));
-    else if (key == "GENRE")
-      SetGenreValues(tag, values);
-    else if (key == "MOOD")
-      tag.SetMood(first);
-    else if (key == "COMMENT")
-      tag.SetComment(first);
-    else if (key == "CUESHEET")
-      tag.SetCueSheet(first);
-    else if (key == "ENCODEDBY" || key == "ENSEMBLE")
+    else if (key == "ENSEMBLE")
       continue;
-    else if (key == "COMPILATION")
-      tag.SetCompilation(LeadingInt(first) == 1);
-    else if (key == "LYRICS")
-      tag.SetLyrics(first);
-    else if (ParseReplayGain(gain, key, first))
+    else if (ReadCommonField(tag, gain, key, values))
       continue;
-    else if (key == "MUSICBRAINZ_ARTISTID")
-      tag.SetMusicBrainzArtistID(MusicBrainzIds(values));
-    else if (key == "MUSICBRAINZ_ALBUMARTISTID")
-      tag.SetMusicBrainzAlbumArtistID(MusicBrainzIds(values));
-    else if (key == "MUSICBRAINZ_ALBUMID")
-      tag.SetMusicBrainzAlbumID(first);
-    else if (key == "MUSICBRAINZ_TRACKID")
-      tag.SetMusicBrainzTrackID(first);
     else if (key == "RATING")
     {
       const int rating = LeadingInt(first);
