@@ -120,6 +120,8 @@
 #include "windows/TopWindowsServices.h"
 #include "windows/WindowsServices.h"
 
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -1815,6 +1817,17 @@ void WireProfileLogin()
 
 void WireApplication()
 {
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.createNetwork = [] { NETWORK::CreateNetwork(); };
+    application.getHostName = [] {
+      std::string hostName;
+      const auto network = NETWORK::GetNetwork();
+      if (network)
+        network->GetHostName(hostName);
+      return hostName;
+    };
+    application.deleteNetwork = [] { NETWORK::DeleteNetwork(); };
+  });
   WireLanguageInformation();
   WireApplicationObject();
   WireInput();

@@ -55,8 +55,8 @@ struct PathServices
   // Waits for: the name cache.
   CServiceSlot<std::string(const std::string& hostName)> lookupHost;
   // Network: whether a connected interface exists and one shares the subnet
-  // of the address (host byte order).
-  // Waits for: the network layer.
+  // of the address (host byte order). False before the network object exists.
+  // Filled by: network (WireNetwork).
   CServiceSlot<bool(uint32_t address)> hasInterfaceForAddress;
 
   // Removable storage: whether the drive named by "X:" or "X:\\" is an
