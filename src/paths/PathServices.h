@@ -51,8 +51,8 @@ struct PathServices
   CServiceSlot<std::vector<std::pair<std::string, std::string>>()> getPathSubstitutions;
 
   // Name cache: the dotted IPv4 address of a host name, "" when it does not
-  // resolve.
-  // Waits for: the name cache.
+  // resolve. May block on the system resolver.
+  // Filled by: network (WireNetwork).
   CServiceSlot<std::string(const std::string& hostName)> lookupHost;
   // Network: whether a connected interface exists and one shares the subnet
   // of the address (host byte order). False before the network object exists.

@@ -18,6 +18,7 @@
 #include "paths/URLServices.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/gui/TextureManagerServices.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/MediaSettings.h"
 #include "testsupport/HttpTestServers.h"
 #include "windows/MediaWindowServices.h"
@@ -213,7 +214,8 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
 }
 
 // The network slots answer empty until the application creates the network
-// object and again after it is gone.
+// object and again after it is gone; host entries of the advanced settings
+// reach the name cache that the path helpers ask.
 TEST(ServiceWiring, NetworkSlotsAnswerFromTheNetworkObjectOnceItExists)
 {
   WireServices();
@@ -250,6 +252,9 @@ TEST(ServiceWiring, NetworkSlotsAnswerFromTheNetworkObjectOnceItExists)
   application->deleteNetwork();
   expectEmpty();
 
+  EXPECT_EQ("10.0.0.1", paths->lookupHost("10.1"));
+  GetServices<AdvancedSettingsServices>()->addHostEntry("wiringbox.invalid", "198.51.100.4");
+  EXPECT_EQ("198.51.100.4", paths->lookupHost("wiringbox.invalid"));
 }
 
 // The player's timing line subtracts the render manager's display latency,
