@@ -391,3 +391,34 @@ TEST(NetworkNameServersTest, TheResolverFileIsReadSafely)
   CNetworkWin32 missing(std::chrono::steady_clock::now, folder.Path("none"));
   EXPECT_TRUE(missing.GetNameServers().empty());
 }
+
+// The hardware address of a neighbour comes from the kernel's table; one
+// that never answers is logged and gives false.
+TEST_F(NetworkTest, AHostsHardwareAddressComesFromTheNeighbourTable)
+{
+  ASSERT_TRUE(m_net.Ip({"ip", "link", "add", "pt2", "type", "veth", "peer", "name", "pt2p"}));
+  ASSERT_TRUE(m_net.Ip({"ip", "link", "set", "pt2p", "up"}));
+  ASSERT_TRUE(m_net.Ip({"ip", "addr", "add", "203.0.113.1/24", "dev", "pt2"}));
+  ASSERT_TRUE(m_net.Ip({"ip", "link", "set", "pt2", "up"}));
+  ASSERT_TRUE(m_net.Ip({"ip", "neigh", "add", "203.0.113.9", "lladdr", "02:00:5e:00:53:09", "dev",
+                        "pt2", "nud", "permanent"}));
+  testsupport::CLogCapture log;
+  CNetworkWin32 network = MakeNetwork();
+  NetworkInterfacePtr pt2;
+  for (const auto& iface : network.GetInterfaceList())
+  {
+    if (iface->GetName() == "pt2")
+      pt2 = iface;
+  }
+  ASSERT_NE(nullptr, pt2);
+  std::string mac;
+  EXPECT_TRUE(pt2->GetHostMacAddress(NetworkOrder("203.0.113.9"), mac));
+  EXPECT_EQ("02:00:5E:00:53:09", mac);
+  EXPECT_FALSE(log.Has("GetHostMacAddress")) << log.Text();
+
+  mac.clear();
+  EXPECT_FALSE(pt2->GetHostMacAddress(NetworkOrder("203.0.113.10"), mac));
+  EXPECT_EQ("", mac);
+  EXPECT_TRUE(log.Has("CNetworkInterfaceWin32::GetHostMacAddress - SendArp failed with error"))
+      << log.Text();
+}
