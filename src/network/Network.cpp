@@ -112,6 +112,31 @@ NetworkInterfacePtr CNetwork::GetFirstConnectedInterface()
   return nullptr;
 }
 
+bool CNetworkInterface::GetIPv4(uint32_t& address, uint32_t& netmask) const
+{
+  bool addressValid = false;
+  bool maskValid = false;
+  address = DottedToHost(GetCurrentIPAddress(), addressValid);
+  netmask = DottedToHost(GetCurrentNetmask(), maskValid);
+  return addressValid && maskValid;
+}
+
+bool CNetwork::AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit)
+{
+  for (const auto& iface : GetInterfaceList())
+  {
+    if (iface && visit(*iface))
+      return true;
+  }
+  return false;
+}
+
+bool CNetwork::IsHostName(const std::string& name)
+{
+  std::string myName;
+  return GetHostName(myName) && TextUtils::EqualsNoCase(name, myName);
+}
+
 bool CNetwork::IsLocalHost(const std::string& hostName)
 {
   if (hostName.empty())
@@ -119,31 +144,21 @@ bool CNetwork::IsLocalHost(const std::string& hostName)
   if (TextUtils::StartsWith(hostName, "127.") || hostName == "::1" ||
       TextUtils::EqualsNoCase(hostName, "localhost"))
     return true;
-  std::string myName;
-  if (GetHostName(myName) && TextUtils::EqualsNoCase(hostName, myName))
+  if (IsHostName(hostName))
     return true;
-  for (const auto& iface : GetInterfaceList())
-  {
-    if (iface && iface->GetCurrentIPAddress() == hostName)
-      return true;
-  }
-  return false;
+  return AnyInterface([&hostName](const CNetworkInterface& iface) {
+    return iface.GetCurrentIPAddress() == hostName;
+  });
 }
 
 bool CNetwork::HasInterfaceForIP(uint32_t address)
 {
-  for (const auto& iface : GetInterfaceList())
-  {
-    if (!iface || !iface->IsConnected())
-      continue;
-    bool addressValid = false;
-    bool maskValid = false;
-    const uint32_t subnet = DottedToHost(iface->GetCurrentIPAddress(), addressValid);
-    const uint32_t mask = DottedToHost(iface->GetCurrentNetmask(), maskValid);
-    if (addressValid && maskValid && (mask & subnet) == (address & mask))
-      return true;
-  }
-  return false;
+  return AnyInterface([address](const CNetworkInterface& iface) {
+    uint32_t subnet = 0;
+    uint32_t mask = 0;
+    return iface.IsConnected() && iface.GetIPv4(subnet, mask) &&
+           (mask & subnet) == (address & mask);
+  });
 }
 
 bool CNetwork::IsAvailable()

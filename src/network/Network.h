@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
                            std::string& networkMask, std::string& defaultGateway,
                            std::string& essId, std::string& key,
                            EncryptionMode& encryption) const = 0;
+  // The address and netmask in host byte order, from their dotted texts;
+  // false when either does not parse.
+  virtual bool GetIPv4(uint32_t& address, uint32_t& netmask) const;
   virtual void SetSettings(NetworkAssignment assignment, const std::string& ipAddress,
                            const std::string& networkMask, const std::string& defaultGateway,
                            const std::string& essId, const std::string& key,
@@ -107,4 +111,12 @@ public:
   // The 17-character hardware address text as six bytes; false for any
   // other form.
   static bool ParseMacAddress(const std::string& text, unsigned char mac[6]);
+
+protected:
+  // Calls visit for each interface of the list in order until it answers
+  // true; whether one did. The tests that run on every URL use it, so an
+  // implementation can spare them copying the list.
+  virtual bool AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit);
+  // Whether name is the host name, ignoring ASCII case.
+  virtual bool IsHostName(const std::string& name);
 };

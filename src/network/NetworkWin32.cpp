@@ -163,7 +163,16 @@ uint16_t Checksum(const unsigned char* data, size_t length)
 
 CNetworkInterfaceWin32::CNetworkInterfaceWin32(AdapterRecord adapter)
     : m_adapter(std::move(adapter))
-{}
+{
+  m_ipv4Valid = CNetworkInterface::GetIPv4(m_address4, m_netmask4);
+}
+
+bool CNetworkInterfaceWin32::GetIPv4(uint32_t& address, uint32_t& netmask) const
+{
+  address = m_address4;
+  netmask = m_netmask4;
+  return m_ipv4Valid;
+}
 
 std::string CNetworkInterfaceWin32::GetName() const
 {
@@ -308,45 +317,46 @@ std::vector<AdapterRecord> CNetworkWin32::ReadAdapters()
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0)
     return {};
+  // The link entries come with their index; the address entries are matched
+  // to them by name.
+  std::map<std::string, unsigned int> indexOf;
   std::map<unsigned int, AdapterRecord> byIndex;
   std::map<unsigned int, bool> haveAddress;
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
   {
-    if (entry->ifa_name == nullptr || (entry->ifa_flags & IFF_LOOPBACK) != 0)
+    if (entry->ifa_name == nullptr || (entry->ifa_flags & IFF_LOOPBACK) != 0 ||
+        entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET)
       continue;
-    const unsigned int index = if_nametoindex(entry->ifa_name);
-    if (index == 0)
+    const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+    if (link->sll_ifindex <= 0)
       continue;
+    const unsigned int index = static_cast<unsigned int>(link->sll_ifindex);
+    const std::string systemName(entry->ifa_name, strnlen(entry->ifa_name, IFNAMSIZ));
+    indexOf[systemName] = index;
     AdapterRecord& adapter = byIndex[index];
-    if (adapter.index == 0)
-    {
-      adapter.index = index;
-      adapter.name = AdapterName(entry->ifa_name);
-      adapter.up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
-      struct stat info
-      {};
-      adapter.wireless = stat(("/sys/class/net/" +
-                               std::string(entry->ifa_name, strnlen(entry->ifa_name, IFNAMSIZ)) +
-                               "/wireless")
-                                  .c_str(),
-                              &info) == 0;
-    }
-    if (entry->ifa_addr == nullptr)
+    adapter.index = index;
+    adapter.name = AdapterName(entry->ifa_name);
+    adapter.up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
+    if (link->sll_halen == 6)
+      memcpy(adapter.mac, link->sll_addr, 6);
+    struct stat info
+    {};
+    adapter.wireless = stat(("/sys/class/net/" + systemName + "/wireless").c_str(), &info) == 0;
+  }
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+  {
+    if (entry->ifa_name == nullptr || entry->ifa_addr == nullptr ||
+        entry->ifa_addr->sa_family != AF_INET)
       continue;
-    if (entry->ifa_addr->sa_family == AF_PACKET)
-    {
-      const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-      if (link->sll_halen == 6)
-        memcpy(adapter.mac, link->sll_addr, 6);
-    }
-    else if (entry->ifa_addr->sa_family == AF_INET && !haveAddress[index])
-    {
-      haveAddress[index] = true;
-      adapter.address = Dotted(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
-      if (entry->ifa_netmask != nullptr)
-        adapter.netmask = Dotted(
-            reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr);
-    }
+    const auto index = indexOf.find(
+        std::string(entry->ifa_name, strnlen(entry->ifa_name, IFNAMSIZ)));
+    if (index == indexOf.end() || haveAddress[index->second])
+      continue;
+    haveAddress[index->second] = true;
+    AdapterRecord& adapter = byIndex[index->second];
+    adapter.address = Dotted(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
+    if (entry->ifa_netmask != nullptr)
+      adapter.netmask = Dotted(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr);
   }
   freeifaddrs(list);
 
@@ -366,16 +376,41 @@ void CNetworkWin32::Rebuild()
 {
   m_interfaces.clear();
   m_builtAt = m_clock();
+  m_hostNameValid = GetHostName(m_hostName);
   for (AdapterRecord& adapter : ReadAdapters())
     m_interfaces.push_back(std::make_shared<CNetworkInterfaceWin32>(std::move(adapter)));
+}
+
+void CNetworkWin32::RebuildWhenOld()
+{
+  if (m_clock() - m_builtAt >= RebuildAge)
+    Rebuild();
 }
 
 std::vector<NetworkInterfacePtr> CNetworkWin32::GetInterfaceList()
 {
   CScopedLock lock(m_section);
-  if (m_clock() - m_builtAt >= RebuildAge)
-    Rebuild();
+  RebuildWhenOld();
   return m_interfaces;
+}
+
+bool CNetworkWin32::AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit)
+{
+  CScopedLock lock(m_section);
+  RebuildWhenOld();
+  for (const auto& iface : m_interfaces)
+  {
+    if (visit(*iface))
+      return true;
+  }
+  return false;
+}
+
+bool CNetworkWin32::IsHostName(const std::string& name)
+{
+  CScopedLock lock(m_section);
+  RebuildWhenOld();
+  return m_hostNameValid && TextUtils::EqualsNoCase(name, m_hostName);
 }
 
 bool CNetworkWin32::PingHost(uint32_t address, unsigned int timeoutMs)

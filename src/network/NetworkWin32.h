@@ -34,6 +34,7 @@ public:
   void GetMacAddressRaw(unsigned char rawMac[6]) const override;
   bool GetHostMacAddress(uint32_t address, std::string& mac) const override;
   std::string GetCurrentIPAddress() const override { return m_adapter.address; }
+  bool GetIPv4(uint32_t& address, uint32_t& netmask) const override;
   std::string GetCurrentNetmask() const override { return m_adapter.netmask; }
   std::string GetCurrentDefaultGateway() const override { return m_adapter.gateway; }
   std::string GetCurrentWirelessEssId() const override;
@@ -47,6 +48,9 @@ public:
 
 private:
   AdapterRecord m_adapter;
+  uint32_t m_address4 = 0;
+  uint32_t m_netmask4 = 0;
+  bool m_ipv4Valid = false;
 };
 
 // The network object on the kernel's interfaces: getifaddrs and rtnetlink for
@@ -70,12 +74,20 @@ public:
   // The adapters as the system reports them now, loopback left out.
   static std::vector<AdapterRecord> ReadAdapters();
 
+protected:
+  bool AnyInterface(const std::function<bool(const CNetworkInterface&)>& visit) override;
+  // Against the host name read with the list and kept as long as it is.
+  bool IsHostName(const std::string& name) override;
+
 private:
   void Rebuild();
+  void RebuildWhenOld();
 
   Clock m_clock;
   std::string m_resolvConf;
   CCriticalSection m_section;
   std::vector<NetworkInterfacePtr> m_interfaces;
   std::chrono::steady_clock::time_point m_builtAt;
+  std::string m_hostName;
+  bool m_hostNameValid = false;
 };
