@@ -21,10 +21,10 @@ class CSetting;
 struct ApplicationServices
 {
   // ---- Create ----
-  // Waits for: the network layer.
-  // The interface list object (host name below).
+  // Filled by: application (WireApplication).
+  // Creates the network object (posting ServicesUp) unless it exists.
   CServiceSlot<void()> createNetwork;
-  // Waits for: the network layer.
+  // Filled by: application (WireApplication).
   // The host name for the start-up report; empty: "[unknown]".
   CServiceSlot<std::string()> getHostName;
   // Filled by: application (WireApplication).
@@ -310,6 +310,7 @@ struct ApplicationServices
   // Filled by: application (WireApplication).
   // Empties the playlist player's lists.
   CServiceSlot<void()> clearPlaylists;
-  // Waits for: the network layer.
+  // Filled by: application (WireApplication).
+  // Drops the network object (posting ServicesDown).
   CServiceSlot<void()> deleteNetwork;
 };

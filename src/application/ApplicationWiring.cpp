@@ -121,6 +121,8 @@
 #include "windows/TopWindowsServices.h"
 #include "windows/WindowsServices.h"
 
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -1829,6 +1831,17 @@ void WireAddonManager()
 
 void WireApplication()
 {
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& application) {
+    application.createNetwork = [] { NETWORK::CreateNetwork(); };
+    application.getHostName = [] {
+      std::string hostName;
+      const auto network = NETWORK::GetNetwork();
+      if (network)
+        network->GetHostName(hostName);
+      return hostName;
+    };
+    application.deleteNetwork = [] { NETWORK::DeleteNetwork(); };
+  });
   WireLanguageInformation();
   WireApplicationObject();
   WireInput();

@@ -22,8 +22,10 @@
 #include "gui/info/GuiInfoWiring.h"
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
+#include "jobs/services/JobServicesWiring.h"
 #include "music/MusicWiring.h"
 #include "music/tags/MusicTagsWiring.h"
+#include "network/NetworkWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -57,9 +59,11 @@ void WireServices()
 {
   static std::once_flag once;
   std::call_once(once, [] {
+    WireNetwork();
     WireFileSystem();
     WireProtocols();
     WireFileSystemUtil();
+    WireJobServices();
     WireSettings();
     WirePlaylists();
     WireAudioEngine();

@@ -15,9 +15,10 @@ struct DialogsServices
   // Waits for: the network address dialog.
   // Edits a network location's URL; false when cancelled. Empty: false.
   CServiceSlot<bool(std::string& path)> showNetworkAddress;
-  // Waits for: the network services.
-  // Whether a network interface is connected. Empty: true; nothing knows
-  // otherwise, and a listing that cannot reach its server fails by itself.
+  // Filled by: dialogs (WireDialogs).
+  // Whether a network interface is connected. Empty, and before the network
+  // object exists: true; nothing knows otherwise, and a listing that cannot
+  // reach its server fails by itself.
   CServiceSlot<bool()> isNetworkConnected{[] { return true; }};
   // Filled by: settings/windows (WireSettingsWindows).
   // A lock mode and code (CPasswordHash's form); false when cancelled.

@@ -62,6 +62,8 @@
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -649,6 +651,12 @@ void WireChoices()
 
 void WireDialogs()
 {
+  CServiceStore<DialogsServices>::Update([](DialogsServices& dialogs) {
+    dialogs.isNetworkConnected = [] {
+      const auto network = NETWORK::GetNetwork();
+      return !network || network->GetFirstConnectedInterface() != nullptr;
+    };
+  });
   WireChoices();
   WireInput();
   WireQuestions();

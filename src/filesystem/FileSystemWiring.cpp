@@ -6,10 +6,19 @@
 #include "paths/MimeTypeServices.h"
 #include "paths/URL.h"
 
+#include "filesystem/ProtocolFactoryServices.h"
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
 #include <string>
 
 void WireFileSystem()
 {
+  CServiceStore<ProtocolFactoryServices>::Update([](ProtocolFactoryServices& factory) {
+    factory.isNetworkAvailable = [] {
+      const auto network = NETWORK::GetNetwork();
+      return !network || network->IsAvailable();
+    };
+  });
   CServiceStore<FileAccessServices>::Update([](FileAccessServices& files) {
     files.readFile = [](const std::string& path, std::string& bytes, std::string& contentCharset,
                         size_t maxBytes) {

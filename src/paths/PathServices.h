@@ -51,12 +51,12 @@ struct PathServices
   CServiceSlot<std::vector<std::pair<std::string, std::string>>()> getPathSubstitutions;
 
   // Name cache: the dotted IPv4 address of a host name, "" when it does not
-  // resolve.
-  // Waits for: the name cache.
+  // resolve. May block on the system resolver.
+  // Filled by: network (WireNetwork).
   CServiceSlot<std::string(const std::string& hostName)> lookupHost;
   // Network: whether a connected interface exists and one shares the subnet
-  // of the address (host byte order).
-  // Waits for: the network layer.
+  // of the address (host byte order). False before the network object exists.
+  // Filled by: network (WireNetwork).
   CServiceSlot<bool(uint32_t address)> hasInterfaceForAddress;
 
   // Removable storage: whether the drive named by "X:" or "X:\\" is an

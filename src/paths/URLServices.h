@@ -8,7 +8,8 @@
 // no lock held.
 struct URLServices
 {
-  // Waits for: the network layer.
-  // Whether a host name is this machine. Empty: no host is taken as local.
+  // Filled by: network (WireNetwork).
+  // Whether a host name is this machine. Empty, and before the network object
+  // exists: no host is taken as local.
   CServiceSlot<bool(const std::string& hostName)> isLocalHost;
 };

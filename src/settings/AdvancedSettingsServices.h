@@ -23,7 +23,8 @@ struct AdvancedSettingsServices
   // name is unknown.
   CServiceSlot<int(const std::string& name)> getScalingAlgorithm{
       [](const std::string&) { return -1; }};
-  // Waits for: the name cache.
-  // Adds an address for a host name. Empty: the entry is dropped.
+  // Filled by: settings (WireSettings).
+  // Adds an address for a host name to the name cache, where it answers
+  // before any resolved name. Empty: the entry is dropped.
   CServiceSlot<void(const std::string& name, const std::string& address)> addHostEntry;
 };

@@ -27,6 +27,7 @@
 #include "settings/MediaSourceSettings.h"
 #include "settings/Settings.h"
 
+#include "network/DNSNameCache.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -286,6 +287,11 @@ void WireServiceSettings()
 
 void WireSettings()
 {
+  CServiceStore<AdvancedSettingsServices>::Update([](AdvancedSettingsServices& advanced) {
+    advanced.addHostEntry = [](const std::string& name, const std::string& address) {
+      CDNSNameCache::Add(name, address);
+    };
+  });
   WireAdvancedSettingsLists();
   WireHttpClientSettings();
   WireApplicationSettings();

@@ -45,9 +45,10 @@ struct MediaWindowServices
   // Marks the item (and a folder's items) watched or unwatched. Empty:
   // nothing marked.
   CServiceSlot<void(const CFileItem& item, bool watched)> markAsWatched;
-  // Waits for: the network layer.
-  // Whether a network interface is up. Empty: true: with no network object
-  // to ask, the listing itself reports an unreachable host.
+  // Filled by: windows (WireWindows).
+  // Whether the network object lists an interface. Empty, and before it
+  // exists: true: with no network object to ask, the listing itself reports
+  // an unreachable host.
   CServiceSlot<bool()> isNetworkUp{[] { return true; }};
   // Filled by: application (WireApplication).
   // Plays the disc at path, asking whether to resume; false when nothing

@@ -10,6 +10,9 @@
 #include "windows/ViewStateSettings.h"
 #include "windows/WindowsServices.h"
 
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
+#include "windows/MediaWindowServices.h"
 #include <memory>
 
 // The database manager creates and upgrades the view-mode database; the
@@ -18,6 +21,12 @@
 // ask the play queue, which lives for the whole process, what plays.
 void WireWindows()
 {
+  CServiceStore<MediaWindowServices>::Update([](MediaWindowServices& windows) {
+    windows.isNetworkUp = [] {
+      const auto network = NETWORK::GetNetwork();
+      return !network || network->IsAvailable();
+    };
+  });
   CGUIViewState::RegisterCreator(ViewStateClass::WindowPrograms,
                                  [](int, const CFileItemList& items) -> CGUIViewState* {
                                    return new CGUIViewStateWindowPrograms(items);

@@ -44,6 +44,14 @@ using testsupport::ReadFile;
 namespace
 {
 
+// The machine's name as the start-up report must give it.
+std::string HostName()
+{
+  char name[129] = {};
+  gethostname(name, sizeof(name) - 1);
+  return name;
+}
+
 std::string BinaryPath()
 {
 #ifdef PEMTAR_BINARY
@@ -900,7 +908,7 @@ TEST_F(ProcessOnDisplayTest, QuitRunsTheStopSequenceAndEndsWithZero)
         " NOTICE: Running on ",
         " NOTICE: special://vrin/ is mapped to: " + m_root.Path("install") + "/",
         " NOTICE: The executable running is: ",
-        " NOTICE: Local hostname: ",
+        " NOTICE: Local hostname: " + HostName() + "\r\n",
         " NOTICE: Log File is located: " + UserFolder().string() + "/pemtar.log\r\n",
         " NOTICE: " + dashes + "\r\n",
         " NOTICE: load settings...",

@@ -9,12 +9,20 @@
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
 #include "core/AutoBuffer.h"
+#include "dialogs/DialogsServices.h"
+#include "filesystem/ProtocolFactoryServices.h"
 #include "filesystem/util/SubtitleServices.h"
 #include "jobs/services/SysInfo.h"
+#include "jobs/services/SysInfoServices.h"
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
+#include "paths/URLServices.h"
 #include "rendering/TextureBundleServices.h"
 #include "rendering/gui/TextureManagerServices.h"
+#include "settings/AdvancedSettingsServices.h"
 #include "settings/MediaSettings.h"
 #include "testsupport/HttpTestServers.h"
+#include "windows/MediaWindowServices.h"
 
 #include "application/ApplicationPlayer.h"
 #include "items/FileItem.h"
@@ -159,6 +167,7 @@
 #include "windows/WindowsServices.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -204,6 +213,50 @@ TEST(ServiceWiring, PathSlotsAnswerFromTheirSubsystems)
   ASSERT_TRUE(paths->getStackedFiles("stack:///a/b.avi , /a/c.avi", files));
   EXPECT_EQ(files, (std::vector<std::string>{"/a/b.avi", "/a/c.avi"}));
   EXPECT_EQ(paths->getFirstStackedFile("stack:///a/b.avi , /a/c.avi"), "/a/b.avi");
+}
+
+// The network slots answer empty until the application creates the network
+// object and again after it is gone; host entries of the advanced settings
+// reach the name cache that the path helpers ask.
+TEST(ServiceWiring, NetworkSlotsAnswerFromTheNetworkObjectOnceItExists)
+{
+  WireServices();
+  const auto application = GetServices<ApplicationServices>();
+  const auto paths = GetServices<PathServices>();
+  const auto urls = GetServices<URLServices>();
+  const auto sysInfo = GetServices<SysInfoServices>();
+  char name[129] = {};
+  ASSERT_EQ(0, gethostname(name, sizeof(name) - 1));
+
+  const auto expectEmpty = [&] {
+    EXPECT_FALSE(urls->isLocalHost("localhost"));
+    EXPECT_FALSE(paths->hasInterfaceForAddress(0x7F000001));
+    EXPECT_EQ("", application->getHostName());
+    EXPECT_EQ("", sysInfo->getHostName());
+    EXPECT_EQ("", sysInfo->getMacAddress());
+    EXPECT_TRUE(GetServices<ProtocolFactoryServices>()->isNetworkAvailable());
+    EXPECT_FALSE(GetServices<SubtitleServices>()->isNetworkAvailable());
+  };
+  expectEmpty();
+
+  application->createNetwork();
+  EXPECT_TRUE(urls->isLocalHost("localhost"));
+  EXPECT_TRUE(urls->isLocalHost(name));
+  EXPECT_EQ(name, application->getHostName());
+  EXPECT_EQ(name, sysInfo->getHostName());
+  const auto network = NETWORK::GetNetwork();
+  ASSERT_NE(nullptr, network);
+  const auto first = network->GetFirstConnectedInterface();
+  EXPECT_EQ(first ? first->GetMacAddress() : "", sysInfo->getMacAddress());
+  EXPECT_EQ(network->IsAvailable(), GetServices<SubtitleServices>()->isNetworkAvailable());
+  EXPECT_EQ(network->IsAvailable(), GetServices<MediaWindowServices>()->isNetworkUp());
+  EXPECT_EQ(first != nullptr, GetServices<DialogsServices>()->isNetworkConnected());
+  application->deleteNetwork();
+  expectEmpty();
+
+  EXPECT_EQ("10.0.0.1", paths->lookupHost("10.1"));
+  GetServices<AdvancedSettingsServices>()->addHostEntry("wiringbox.invalid", "198.51.100.4");
+  EXPECT_EQ("198.51.100.4", paths->lookupHost("wiringbox.invalid"));
 }
 
 // The player's timing line subtracts the render manager's display latency,

@@ -13,8 +13,8 @@ class CFileItem;
 // come through UtilServices.
 struct SubtitleServices
 {
-  // Waits for: the network layer.
-  // Whether a network interface is up.
+  // Filled by: filesystem/util (WireFileSystemUtil).
+  // Whether the network object lists an interface; false before it exists.
   CServiceSlot<bool()> isNetworkAvailable;
   // Filled by: settings (WireSettings).
   // The user subtitle folder's state (CUtil::SubtitleFolder*), kept by the

@@ -14,14 +14,15 @@ struct SysInfoServices
   // The setting "services.devicename", once the settings have been
   // initialised.
   CServiceSlot<std::string()> getDeviceNameSetting;
-  // Waits for: the network layer.
-  // The machine's host name.
+  // Filled by: jobs/services (WireJobServices).
+  // The machine's host name; "" before the network object exists.
   CServiceSlot<std::string()> getHostName;
   // Waits for: the network layer.
   // Its internet test; may take a while.
   CServiceSlot<bool()> isInternetReachable;
-  // Waits for: the network layer.
-  // The MAC address of the first connected interface.
+  // Filled by: jobs/services (WireJobServices).
+  // The MAC address of the first connected interface; "" when none is
+  // connected or before the network object exists.
   CServiceSlot<std::string()> getMacAddress;
   // Filled by: platform/win32 (WirePlatform).
   // The render adapter's description; "" before the render system has a

@@ -1,0 +1,25 @@
+#include "jobs/services/JobServicesWiring.h"
+
+#include "jobs/services/SysInfoServices.h"
+#include "network/Network.h"
+#include "network/NetworkInstance.h"
+
+#include <string>
+
+void WireJobServices()
+{
+  CServiceStore<SysInfoServices>::Update([](SysInfoServices& info) {
+    info.getHostName = [] {
+      std::string hostName;
+      const auto network = NETWORK::GetNetwork();
+      if (network)
+        network->GetHostName(hostName);
+      return hostName;
+    };
+    info.getMacAddress = [] {
+      const auto network = NETWORK::GetNetwork();
+      const auto iface = network ? network->GetFirstConnectedInterface() : nullptr;
+      return iface ? iface->GetMacAddress() : std::string();
+    };
+  });
+}
