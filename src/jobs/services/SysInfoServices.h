@@ -17,7 +17,7 @@ struct SysInfoServices
   // Filled by: jobs/services (WireJobServices).
   // The machine's host name; "" before the network object exists.
   CServiceSlot<std::string()> getHostName;
-  // Waits for: the network layer.
+  // Waits for: the network layer (the internet test).
   // Its internet test; may take a while.
   CServiceSlot<bool()> isInternetReachable;
   // Filled by: jobs/services (WireJobServices).
