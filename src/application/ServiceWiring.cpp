@@ -23,6 +23,7 @@
 #include "gui/windows/lib/WindowsLibWiring.h"
 #include "input/manager/InputManagerWiring.h"
 #include "music/MusicWiring.h"
+#include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
@@ -68,6 +69,7 @@ void WireServices()
     WireMusic();
     WireMusicTags();
     WireVideoDatabase();
+    WireMusicDatabase();
     WireSmartPlaylists();
     WireAudioDSP();
     WireAudioDSPWindows();
