@@ -117,7 +117,7 @@ struct ApplicationServices
   // window of it. Without a video tag, at either end of the range or when
   // the library cannot store it: the rating stays.
   CServiceSlot<void(CFileItem& currentItem, int step)> changeVideoRating;
-  // Waits for: the music database.
+  // Waits for: the music database (its songs found by path and their ratings).
   // Steps the playing song's rating (0..5) by +1 or -1 and stores it for the
   // current item's path.
   CServiceSlot<void(CFileItem& currentItem, int step)> changeSongRating;

@@ -24,6 +24,7 @@
 #include "input/manager/InputManagerWiring.h"
 #include "jobs/services/JobServicesWiring.h"
 #include "music/MusicWiring.h"
+#include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
 #include "pictures/PictureInfoWiring.h"
@@ -72,6 +73,7 @@ void WireServices()
     WireMusic();
     WireMusicTags();
     WireVideoDatabase();
+    WireMusicDatabase();
     WireSmartPlaylists();
     WireAudioDSP();
     WireAudioDSPWindows();

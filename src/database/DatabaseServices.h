@@ -29,7 +29,7 @@ struct DatabaseServices
   CServiceSlot<std::unique_ptr<CDatabase>()> createViewDatabase;
   // Filled by: pictures/lib (WirePictures).
   CServiceSlot<std::unique_ptr<CDatabase>()> createTextureDatabase;
-  // Waits for: the music library.
+  // Filled by: music/database (WireMusicDatabase).
   CServiceSlot<std::unique_ptr<CDatabase>()> createMusicDatabase;
   // Filled by: video/database (WireVideoDatabase).
   CServiceSlot<std::unique_ptr<CDatabase>()> createVideoDatabase;

@@ -727,6 +727,27 @@ TEST_F(ProcessEntryTest, AVideoDatabaseOnAServerLeavesTheAddonDatabaseLocal)
   EXPECT_EQ(addontest::AddonDatabaseSchema, schema);
 }
 
+// A "musicdatabase" element of type mysql makes the music library on the
+// server at the start.
+TEST_F(ProcessEntryTest, AMusicDatabaseOnAServerIsMadeThere)
+{
+  const testsupport::CMariaDbServer server;
+  ASSERT_TRUE(server.Running()) << server.ErrorLog();
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                         "<advancedsettings><musicdatabase><type>mysql</type><host>" +
+                             server.Host() + "</host><port>" + server.Port() + "</port><user>" +
+                             server.User() + "</user><pass>" + server.Password() +
+                             "</pass></musicdatabase></advancedsettings>\n");
+  ASSERT_NO_FATAL_FAILURE(StartAndStop("musicmariadb"));
+
+  EXPECT_EQ("15\n", server.Query("SELECT count(*) FROM information_schema.TABLES WHERE "
+                                 "TABLE_SCHEMA='ZeZovod56' AND TABLE_TYPE='BASE TABLE'"))
+      << Log();
+  EXPECT_EQ("56\n", server.Query("SELECT idVersion FROM version", "ZeZovod56"));
+  EXPECT_FALSE(fs::exists(UserFolder() / "userdata/Database/ZeZovod56.db"));
+}
+
 // Closing the profile to others takes nothing from its owner: a folder the
 // owner made read-only stays read-only.
 TEST_F(ProcessEntryTest, AProfileItsOwnerMadeReadOnlyStaysReadOnly)
@@ -838,6 +859,48 @@ TEST_F(ProcessOnDisplayTest, TheMainLoopWatchesTheSoundCards)
   ASSERT_EQ(1u, windows.size());
   ASSERT_TRUE(SendDeleteWindow(m_xvfb.Display(), windows[0]));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// The start makes the music library beside the video library, logging each
+// step; the next start opens it as it is.
+TEST_F(ProcessOnDisplayTest, TheStartMakesTheMusicLibraryAndTheNextKeepsIt)
+{
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                         "<advancedsettings><loglevel>1</loglevel></advancedsettings>\n");
+  const auto start = [this] {
+    CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "musicdb");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    ASSERT_EQ(0, program.Wait()) << program.Err() << Log();
+  };
+  ASSERT_NO_FATAL_FAILURE(start());
+  const fs::path folder = UserFolder() / "userdata/Database";
+  const std::string file = (folder / "ZeZovod56.db").string();
+  ASSERT_TRUE(fs::exists(file)) << Log();
+  EXPECT_TRUE(fs::exists(folder / "ZeVozora99.db"));
+  const std::string log = Log();
+  const size_t first = log.find("INFO: create artist table");
+  const size_t last = log.find("INFO: create songartist view");
+  EXPECT_NE(std::string::npos, first) << log;
+  EXPECT_NE(std::string::npos, last) << log;
+  EXPECT_LT(first, last);
+  const auto sqlite = [&file](const std::string& sql) {
+    std::string output;
+    EXPECT_EQ(0, testsupport::RunToolForOutput({"sqlite3", file, sql}, output));
+    return output;
+  };
+  EXPECT_EQ("56\n", sqlite("SELECT idVersion FROM version"));
+  EXPECT_EQ("index|27\ntable|15\ntrigger|4\nview|5\n",
+            sqlite("SELECT type, count(*) FROM sqlite_master GROUP BY type ORDER BY type"));
+  const std::string schema = sqlite(".schema");
+  sqlite("INSERT INTO genre (strGenre) VALUES ('Kept')");
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(std::string::npos, Log().find("create artist table")) << Log();
+  EXPECT_EQ(schema, sqlite(".schema"));
+  EXPECT_EQ("Kept\n", sqlite("SELECT strGenre FROM genre"));
 }
 
 // A first start on a machine without sound devices or a sound server: the

@@ -102,6 +102,6 @@ struct OpticalDriveServices
   // Nobody yet (the music database will): CMusicDatabase::LookUpDiscInfo
   // without forcing a query, so that the tag readers find the disc's CDDB
   // information. Called on the listing thread.
-  // Waits for: the music database.
+  // Waits for: the music database (its CD information look-up).
   CServiceSlot<void()> lookUpDiscInfo;
 };

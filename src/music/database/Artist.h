@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/DateTime.h"
+#include "items/Fanart.h"
+#include "items/ScraperUrl.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// An artist as the library stores it and scrapers describe it. A plain
+// value.
+class CArtist
+{
+public:
+  CArtist() = default;
+
+  // Keeps the MusicBrainz id and the fanart: they identify the artist to
+  // the next scrape.
+  void Reset();
+  void MergeScrapedArtist(const CArtist& source, bool override = true);
+
+  int idArtist = -1;
+  std::string strArtist;
+  std::string strMusicBrainzArtistID;
+  std::vector<std::string> genre;
+  std::string strBiography;
+  std::vector<std::string> styles;
+  std::vector<std::string> moods;
+  std::vector<std::string> instruments;
+  std::string strBorn;
+  std::string strFormed;
+  std::string strDied;
+  std::string strDisbanded;
+  std::vector<std::string> yearsActive;
+  std::string strPath;
+  CScraperUrl thumbURL;
+  CFanart fanart;
+  // (title, year) of the albums the artist's information names.
+  std::vector<std::pair<std::string, std::string>> discography;
+  CDateTime dateAdded;
+};

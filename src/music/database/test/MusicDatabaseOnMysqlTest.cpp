@@ -1,0 +1,89 @@
+// The music library on the test's own MariaDB server: the same statements,
+// with the index prefix lengths the server keeps, and texts that round-trip.
+#include "database/test/MysqlFixture.h"
+#include "music/MusicWiring.h"
+#include "music/database/MusicDatabase.h"
+#include "settings/AdvancedSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class MusicDatabaseOnMysql : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CAdvancedSettings::GetInstance().Initialize();
+    WireMusic();
+    ASSERT_TRUE(dbtest::MysqlServer().Running()) << dbtest::MysqlServer().ErrorLog();
+    m_settings = dbtest::MysqlOn(dbtest::MysqlServer());
+    m_settings.name = dbtest::TestDatabaseName();
+    m_schema = m_settings.name + "56";
+    dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_schema);
+  }
+  void TearDown() override
+  {
+    if (dbtest::MysqlServer().Running())
+      dbtest::MysqlServer().Query("DROP DATABASE IF EXISTS " + m_schema);
+  }
+  std::string Query(const std::string& sql) { return dbtest::MysqlServer().Query(sql, m_schema); }
+
+  CDbConnectionSettings m_settings;
+  std::string m_schema;
+};
+
+TEST_F(MusicDatabaseOnMysql, CreatesTheSchemaAndStoresTextsExactly)
+{
+  CMusicDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+
+  const std::string where = " WHERE TABLE_SCHEMA='" + m_schema + "'";
+  EXPECT_EQ("15\n", Query("SELECT count(*) FROM information_schema.TABLES" + where +
+                          " AND TABLE_TYPE='BASE TABLE'"));
+  EXPECT_EQ("5\n", Query("SELECT count(*) FROM information_schema.VIEWS" + where));
+  EXPECT_EQ("4\n", Query("SELECT count(*) FROM information_schema.TRIGGERS WHERE "
+                         "TRIGGER_SCHEMA='" +
+                         m_schema + "'"));
+  EXPECT_EQ("27\n", Query("SELECT count(DISTINCT TABLE_NAME, INDEX_NAME) FROM "
+                          "information_schema.STATISTICS" +
+                          where + " AND INDEX_NAME != 'PRIMARY'"));
+  EXPECT_EQ(
+      "idxAlbum\tstrAlbum\t255\nidxAlbum_2\tstrMusicBrainzAlbumID\t36\nix_art\tmedia_type\t20\n",
+      Query("SELECT INDEX_NAME, COLUMN_NAME, SUB_PART FROM information_schema.STATISTICS" + where +
+            " AND (INDEX_NAME IN ('idxAlbum', 'idxAlbum_2') OR (INDEX_NAME='ix_art' AND "
+            "COLUMN_NAME='media_type')) ORDER BY INDEX_NAME"));
+  EXPECT_EQ("56\n", Query("SELECT idVersion FROM version"));
+
+  // Quotes, backslashes, format directives and letters beyond ASCII.
+  const std::string odd = "it's 100% %s \\ Çà va";
+  CAlbum album;
+  album.strAlbum = odd;
+  album.artistCredits = {CArtistCredit(odd, "", "")};
+  album.genre = {odd};
+  CSong song;
+  song.strTitle = odd;
+  song.strFileName = "/music/" + odd + "/l'été.flac";
+  song.genre = {odd};
+  song.artistCredits = {CArtistCredit(odd, "", "")};
+  album.songs = {song};
+  ASSERT_TRUE(db.AddAlbum(album));
+  ASSERT_GE(album.songs[0].idSong, 1);
+  EXPECT_EQ("it's 100% %s \\\\ Çà va\tit's 100% %s \\\\ Çà va\tit's 100% %s \\\\ Çà va\t/music/"
+            "it's 100% %s \\\\ Çà va/\tl'été.flac\n",
+            Query("SELECT strAlbum, strTitle, strArtists, strPath, strFileName FROM songview"));
+
+  // Names match by the server's collation, but "%" and "_" only themselves.
+  const int genre = db.AddGenre("a_b");
+  EXPECT_NE(genre, db.AddGenre("axb"));
+  EXPECT_EQ(genre, db.AddGenre("A_B"));
+  const int artist = db.AddArtist("AC_DC", "");
+  EXPECT_NE(artist, db.AddArtist("AC/DC", ""));
+  EXPECT_EQ(album.idAlbum, db.AddAlbum(odd, "", odd, "", 0, false, CAlbum::Album));
+  db.Close();
+}
+
+} // namespace
