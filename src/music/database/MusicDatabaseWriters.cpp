@@ -618,12 +618,13 @@ bool CMusicDatabase::AddAlbum(CAlbum& album)
                            album.bCompilation, album.releaseType);
   if (album.idAlbum < 0)
   {
-    // Songs stored under no album would never be listed and never cleaned.
+    // Songs stored under no album would never be listed and never cleaned;
+    // the caller learns that nothing of the album was stored.
     CLog::Log(LOGERROR, "%s - album '%s' not stored, its %i songs skipped",
               "CMusicDatabase::AddAlbum", album.strAlbum.c_str(),
               static_cast<int>(album.songs.size()));
-    CommitTransaction();
-    return true;
+    RollbackTransaction();
+    return false;
   }
 
   for (size_t i = 0; i < album.artistCredits.size(); ++i)

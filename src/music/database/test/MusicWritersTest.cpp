@@ -327,8 +327,8 @@ TEST_F(MusicWritersTest, SongsOfAnAlbumThatCannotBeStoredAreSkipped)
   CCountingMusicDatabase db;
   ASSERT_TRUE(db.Open());
   CAlbum album = MakeAlbum("Broken", 2);
-  EXPECT_TRUE(db.AddAlbum(album));
-  EXPECT_EQ(1, db.commits);
+  EXPECT_FALSE(db.AddAlbum(album));
+  EXPECT_EQ(0, db.commits);
   EXPECT_EQ(-1, album.idAlbum);
   EXPECT_EQ("0", Count("song"));
   EXPECT_EQ(1u, log.Count("ERROR: CMusicDatabase::AddAlbum - album 'Broken' not stored"))
