@@ -1160,6 +1160,21 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A script stuck in a native call ignores abortRequested and SystemExit:
+// the stop signal still ends the program with 0, leaving the script behind.
+TEST_F(ProcessOnDisplayTest, AScriptThatNeverEndsDoesNotHoldUpTheStop)
+{
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py", "import time\ntime.sleep(600)\n");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "stuck");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): entering source directory")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait(90s)) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("did not stop, leaving it")) << Log();
+}
+
 TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
 {
   WriteKeyTestSkin(m_root / "install/addons");
