@@ -27,6 +27,7 @@
 #include "playlists/PlaylistDirectory.h"
 #include "playlists/PlaylistFileDirectory.h"
 #include "playlists/smart/SmartPlaylistDirectory.h"
+#include "scripting/Scripting.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/SkinBuiltins.h"
 #include "video/database/VideoDatabaseDirectory.h"
@@ -151,6 +152,7 @@ int ApplicationMain(int argc, char* argv[], CSingleInstance& instance)
   CGUIBuiltins::Register();
   RegisterGUIControls();
   CSkinBuiltins::Register();
+  StartScripting();
 
   InitAdvancedSettings();
   std::setlocale(LC_NUMERIC, "C");

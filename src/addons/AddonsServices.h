@@ -12,7 +12,7 @@ struct AddonsServices
   // The locale of the interface language ("de_DE"), which picks the
   // translated texts of descriptors. Empty: "", so the English texts.
   CServiceSlot<std::string()> getCurrentLocale;
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // An add-on's settings were saved: the monitors of running scripts hear
   // of it. Called by the thread that saved, after the running objects of
   // the add-on reloaded theirs. Empty: no script runs to be told.

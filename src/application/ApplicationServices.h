@@ -52,8 +52,8 @@ struct ApplicationServices
   // Filled by: application (WireApplicationAudio).
   // Volume (0..1), mute and the GUI sound mode handed to the engine.
   CServiceSlot<void(float volume, bool muted, int guiSoundMode)> applyAudioSettings;
-  // Waits for: the script invocation manager.
-  // The Python handler for ".py".
+  // Filled by: application (WireApplicationScripting).
+  // The Python handler for ".py". Empty: no script can run.
   CServiceSlot<void()> registerPythonHandler;
   // Filled by: application (WireApplication).
   // The add-on manager's Init over the add-on folders and the profile's
@@ -141,7 +141,7 @@ struct ApplicationServices
   // ---- Playback ----
   // Called on the main thread, except notifyScriptPlayers (player threads,
   // under the playback-state lock).
-  // Waits for: the script invocation manager.
+  // Filled by: application (WireApplicationScripting).
   // Tells the scripts' player objects of a player report (its callback name
   // and up to two arguments).
   CServiceSlot<void(const std::string& callback, int arg1, int arg2)> notifyScriptPlayers;
@@ -233,11 +233,13 @@ struct ApplicationServices
   CServiceSlot<void(int heading, int text)> showErrorNotification;
 
   // ---- Main loop ----
-  // Waits for: the script invocation manager.
-  // Runs a script file asynchronously.
+  // Filled by: application (WireApplicationScripting).
+  // Runs a script file asynchronously, on a thread of its own. Empty: not
+  // run.
   CServiceSlot<void(const std::string& path)> executeScriptAsync;
-  // Waits for: the script invocation manager.
-  // Collects finished invokers.
+  // Filled by: application (WireApplicationScripting).
+  // Collects finished invokers; ends the Python runtime 10 s after the last
+  // script.
   CServiceSlot<void()> scriptHousekeeping;
   // Filled by: application (WireApplication).
   // Their pass with GUI rendering on; called under the GUI lock.
@@ -298,7 +300,9 @@ struct ApplicationServices
   // Filled by: application (WireVideoWindows).
   // Takes its action listener back.
   CServiceSlot<void()> unregisterActionListeners;
-  // Waits for: the script invocation manager.
+  // Filled by: application (WireApplicationScripting).
+  // Stops every script; one that does not end in time is left running so
+  // the program still ends.
   CServiceSlot<void()> stopScripts;
   // Filled by: application (WireApplicationAudio).
   CServiceSlot<void()> stopAudioEngine;

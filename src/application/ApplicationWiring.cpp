@@ -101,6 +101,8 @@
 #include "rendering/gui/FontManagerServices.h"
 #include "rendering/gui/ScreenshotServices.h"
 #include "rendering/gui/TextureManagerServices.h"
+#include "scripting/ScriptInvocationManager.h"
+#include "scripting/VNPython.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
@@ -391,11 +393,43 @@ void WireApplicationAudio()
   });
 }
 
+// The application's side of the scripts: the Python handler it registers,
+// the scripts it starts, collects every frame and stops at the end, and the
+// player reports its scripts hear.
+void WireApplicationScripting()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.registerPythonHandler = [] {
+      CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
+      VNPython* engine = VNPython::Existing();
+      if (manager && engine)
+        manager->AddLanguageHandler(engine, ".py");
+    };
+    app.executeScriptAsync = [](const std::string& path) {
+      if (CScriptInvocationManager* manager = CScriptInvocationManager::Existing())
+        manager->ExecuteAsync(path);
+    };
+    app.scriptHousekeeping = [] {
+      if (CScriptInvocationManager* manager = CScriptInvocationManager::Existing())
+        manager->ProcessFrame();
+    };
+    app.stopScripts = [] {
+      if (CScriptInvocationManager* manager = CScriptInvocationManager::Existing())
+        manager->ShutdownAll();
+    };
+    app.notifyScriptPlayers = [](const std::string& callback, int arg1, int arg2) {
+      if (VNPython* engine = VNPython::Existing())
+        engine->OnPlayerEvent(callback, arg1, arg2);
+    };
+  });
+}
+
 } // namespace
 
 void WireApplicationObject()
 {
   WireApplicationAudio();
+  WireApplicationScripting();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

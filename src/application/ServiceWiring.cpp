@@ -42,6 +42,7 @@
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
+#include "scripting/ScriptingWiring.h"
 #include "settings/SettingsWiring.h"
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
@@ -106,6 +107,7 @@ void WireServices()
     WireVideoViewStates();
     WireVideoInfo();
     WireTeletext();
+    WireScripting();
     WireApplication();
   });
 }

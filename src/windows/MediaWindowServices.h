@@ -31,7 +31,7 @@ struct MediaWindowServices
   CServiceSlot<bool(const std::string& filterPath, const CSmartPlaylist& filter,
                     CFileItemList& results)>
       advancedFilterItems;
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // Stops the script at library when it runs, else starts it for the
   // add-on; false when neither happened. Empty: false.
   CServiceSlot<bool(const std::string& library, const std::string& addonId)> toggleScript;

@@ -1167,6 +1167,85 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// The profile's autoexec.py runs when the program starts, in Debian's
+// Python with its standard library and packages; a key mapped to RunScript
+// starts another script with arguments and one mapped to StopScript ends it.
+// The stop signal still ends the program in order afterwards.
+TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
+{
+  const fs::path userdata = UserFolder() / "userdata";
+  const fs::path probe = m_root / "autoexec.json";
+  const fs::path keyed = m_root / "keyed.json";
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py",
+               "import sys, json, requests\n"
+               "json.dump({'version': list(sys.version_info[:2]), 'argv': sys.argv,\n"
+               "           'file': __file__, 'path': sys.path}, open(r'" +
+                   probe.string() + "', 'w'))\n");
+  m_root.Write("home/.local/share/Mivo/userdata/b.py", "import sys, json, time\n"
+                                                       "json.dump(sys.argv, open(r'" +
+                                                           keyed.string() +
+                                                           "', 'w'))\n"
+                                                           "while True:\n  time.sleep(0.05)\n");
+  // The script outcomes are logged at INFO.
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+  m_root.Write("home/.local/share/Mivo/userdata/keymaps/scripts.xml",
+               "<keymap><global><keyboard>"
+               "<f5>RunScript(special://profile/b.py,x,y)</f5>"
+               "<f6>StopScript(special://profile/b.py)</f6>"
+               "</keyboard></global></keymap>");
+
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "scripts");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): script successfully run")) << program.Err() << Log();
+  // Read back by Python's own json module.
+  std::string seen;
+  testsupport::RunToolForOutput(
+      {"/usr/bin/python3", "-c",
+       "import json, sys\n"
+       "d = json.load(open(sys.argv[1]))\n"
+       "p = d['path']\n"
+       "print(d['version'], d['argv'], d['file'], p[0],\n"
+       "      '/usr/lib/python3.11' in p, '/usr/lib/python3/dist-packages' in p)\n",
+       probe.string()},
+      seen);
+  EXPECT_EQ("[3, 11] [''] " + (userdata / "autoexec.py").string() + " " + userdata.string() +
+                " True True\n",
+            seen);
+
+  const std::string window = OnlyWindow();
+  ASSERT_NE("", window);
+  Press(window, {"F5"});
+  ASSERT_TRUE(WaitForLog("b.py): entering source directory")) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(keyed); }));
+  std::this_thread::sleep_for(200ms);
+  testsupport::RunToolForOutput({"/usr/bin/python3", "-c",
+                                 "import json, sys\nprint(json.load(open(sys.argv[1])))",
+                                 keyed.string()},
+                                seen);
+  EXPECT_EQ("['" + (userdata / "b.py").string() + "', 'x', 'y']\n", seen);
+
+  Press(window, {"F6"});
+  ASSERT_TRUE(WaitForLog("b.py): script aborted", 20s)) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// A script stuck in a native call ignores abortRequested and SystemExit:
+// the stop signal still ends the program with 0, leaving the script behind.
+TEST_F(ProcessOnDisplayTest, AScriptThatNeverEndsDoesNotHoldUpTheStop)
+{
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py", "import time\ntime.sleep(600)\n");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "stuck");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): entering source directory")) << program.Err() << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait(90s)) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("did not stop, leaving it")) << Log();
+}
+
 TEST_F(ProcessOnDisplayTest, KeysAndThePointerDriveTheHomeWindow)
 {
   WriteKeyTestSkin(m_root / "install/addons");

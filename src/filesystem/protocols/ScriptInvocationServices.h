@@ -12,7 +12,7 @@
 // Empty, no script can be started and none runs.
 struct ScriptInvocationServices
 {
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // Starts the script on its own invoker thread with the arguments as its
   // argument vector; the new script's id (0 or more), or -1 when the path
   // names no existing file or no invoker could be started. Empty: -1.
@@ -21,15 +21,15 @@ struct ScriptInvocationServices
       executeAsync{[](const std::string&, const AddonRecordPtr&, const std::vector<std::string>&) {
         return -1;
       }};
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // True while the script's invoker exists and has not finished. Empty:
   // false.
   CServiceSlot<bool(int scriptId)> isRunning;
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // Asks the script's invoker to stop, waiting for it only when asked;
   // false for a negative or unknown id. Empty: false.
   CServiceSlot<bool(int scriptId, bool wait)> stop;
-  // Waits for: the script invocation manager.
+  // Filled by: scripting (WireScripting).
   // Whether a running invoker runs the script at that path. Empty: false.
   CServiceSlot<bool(const std::string& scriptPath)> isScriptRunning;
 };
