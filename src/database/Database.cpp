@@ -584,6 +584,19 @@ void CDatabase::UpdateTables(int) {}
 
 // ---- Statements ----
 
+std::string CDatabase::EscapeLike(const std::string& text)
+{
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text)
+  {
+    if (c == '!' || c == '%' || c == '_')
+      escaped += '!';
+    escaped += c;
+  }
+  return escaped;
+}
+
 std::string CDatabase::PrepareSQL(const char* format, ...)
 {
   if (!m_connection)

@@ -69,6 +69,10 @@ public:
   // printf-style with the engine's quoting ("%s" and "%q" escape a text,
   // "%Q" gives a quoted literal or NULL); empty without a connection.
   std::string PrepareSQL(const char* format, ...);
+  // A text whose "%" and "_" match only themselves in a LIKE pattern that
+  // ends in ESCAPE '!' ("!" works alike on both engines, the backslash does
+  // not); still to be quoted by PrepareSQL.
+  static std::string EscapeLike(const std::string& text);
 
   // Runs a statement that returns no rows (queued while a statement batch
   // is open). Errors are logged and give false.

@@ -22,19 +22,6 @@ namespace
 // character itself) stand for themselves, on SQLite and MariaDB alike.
 constexpr const char* LikeEscape = " ESCAPE '!'";
 
-std::string LikeLiteral(const std::string& text)
-{
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text)
-  {
-    if (c == '!' || c == '%' || c == '_')
-      escaped += '!';
-    escaped += c;
-  }
-  return escaped;
-}
-
 struct Operator
 {
   int code;
@@ -391,7 +378,7 @@ std::string CDatabaseQueryRule::FormatValue(const std::string& operatorFormat,
   if (IsNumeric() && operatorFormat.find('\'') == std::string::npos)
     sqlValue = NumberForSql(sqlValue);
   if (TextUtils::EndsWith(operatorFormat, LikeEscape))
-    sqlValue = LikeLiteral(sqlValue);
+    sqlValue = CDatabase::EscapeLike(sqlValue);
   return db.PrepareSQL(operatorFormat.c_str(), sqlValue.c_str());
 }
 

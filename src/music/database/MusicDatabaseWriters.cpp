@@ -15,21 +15,6 @@
 namespace
 {
 
-// Names are identities, so "%" and "_" in them must match only themselves;
-// the engine's case folding still applies.
-std::string EscapeLike(const std::string& text)
-{
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text)
-  {
-    if (c == '!' || c == '%' || c == '_')
-      escaped += '!';
-    escaped += c;
-  }
-  return escaped;
-}
-
 std::string Joined(const std::vector<std::string>& items)
 {
   return TextUtils::Join(items, CAdvancedSettings::GetInstance().musicItemSeparator);
@@ -94,7 +79,7 @@ int CMusicDatabase::AddGenre(const std::string& name)
       return cached->second;
 
     sql = PrepareSQL("select * from genre where strGenre like '%s' ESCAPE '!'",
-                     EscapeLike(genre).c_str());
+                     CDatabase::EscapeLike(genre).c_str());
     m_dataset->Query(sql);
     int id = -1;
     if (m_dataset->GetRowCount() == 0)
@@ -151,7 +136,7 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
 
       sql = PrepareSQL("SELECT * FROM artist WHERE strArtist LIKE '%s' ESCAPE '!' AND "
                        "strMusicBrainzArtistID IS NULL",
-                       EscapeLike(name).c_str());
+                       CDatabase::EscapeLike(name).c_str());
       m_dataset->Query(sql);
       if (m_dataset->GetRowCount() > 0)
       {
@@ -173,7 +158,7 @@ int CMusicDatabase::AddArtist(const std::string& name, const std::string& musicB
     }
 
     sql = PrepareSQL("SELECT * FROM artist WHERE strArtist LIKE '%s' ESCAPE '!'",
-                     EscapeLike(name).c_str());
+                     CDatabase::EscapeLike(name).c_str());
     m_dataset->Query(sql);
     if (m_dataset->GetRowCount() > 0)
     {
@@ -213,7 +198,7 @@ int CMusicDatabase::AddAlbum(const std::string& title, const std::string& musicB
     else
       sql = PrepareSQL("SELECT * FROM album WHERE strArtists LIKE '%s' ESCAPE '!' AND strAlbum "
                        "LIKE '%s' ESCAPE '!' AND strMusicBrainzAlbumID IS NULL",
-                       EscapeLike(artist).c_str(), EscapeLike(title).c_str());
+                       CDatabase::EscapeLike(artist).c_str(), CDatabase::EscapeLike(title).c_str());
     m_dataset->Query(sql);
 
     if (m_dataset->GetRowCount() == 0)

@@ -34,21 +34,6 @@ std::string CutName(const std::string& name)
   return name.substr(0, end);
 }
 
-// A name matched with LIKE keeps its letter-case rule, but its own "%" and
-// "_" stand for themselves (used with ESCAPE '!').
-std::string LikeLiteral(const std::string& name)
-{
-  std::string escaped;
-  escaped.reserve(name.size());
-  for (const char c : name)
-  {
-    if (c == '!' || c == '%' || c == '_')
-      escaped += '!';
-    escaped += c;
-  }
-  return escaped;
-}
-
 bool IsArchiveMember(const std::string& path)
 {
   return TextUtils::StartsWithNoCase(path, "rar://") || TextUtils::StartsWithNoCase(path, "zip://");
@@ -873,7 +858,7 @@ int CVideoDatabase::AddToTable(const std::string& table, const std::string& firs
     const std::string name = CutName(value);
     m_dataset->Query(PrepareSQL("select %s from %s where %s like '%s' ESCAPE '!'",
                                 firstField.c_str(), table.c_str(), secondField.c_str(),
-                                LikeLiteral(name).c_str()));
+                                CDatabase::EscapeLike(name).c_str()));
     if (m_dataset->GetRowCount() > 0)
     {
       const int id = m_dataset->FieldValueByIndex(0).GetAsInt();
@@ -908,7 +893,7 @@ int CVideoDatabase::AddSet(const std::string& name, const std::string& overview)
     if (!IsOpen())
       return -1;
     m_dataset->Query(PrepareSQL("SELECT idSet FROM sets WHERE strSet LIKE '%s' ESCAPE '!'",
-                                LikeLiteral(name).c_str()));
+                                CDatabase::EscapeLike(name).c_str()));
     if (m_dataset->GetRowCount() > 0)
     {
       const int id = m_dataset->FieldValueByName("idSet").GetAsInt();
@@ -941,7 +926,7 @@ int CVideoDatabase::AddActor(const std::string& name, const std::string& thumbUR
 
     int id = -1;
     m_dataset->Query(PrepareSQL("select actor_id from actor where name like '%s' ESCAPE '!'",
-                                LikeLiteral(trimmed).c_str()));
+                                CDatabase::EscapeLike(trimmed).c_str()));
     if (m_dataset->GetRowCount() > 0)
     {
       id = m_dataset->FieldValueByIndex(0).GetAsInt();

@@ -23,20 +23,6 @@ struct VideoFolderSearch
 namespace
 {
 
-// The LIKE pattern of a search text. "%" and "_" in the text are the
-// user's characters, not wildcards, so they are escaped.
-std::string LikeText(const std::string& text)
-{
-  std::string escaped;
-  for (const char c : text)
-  {
-    if (c == '!' || c == '%' || c == '_')
-      escaped += '!';
-    escaped += c;
-  }
-  return escaped;
-}
-
 void Replace(std::string& text, const std::string& from, const std::string& to)
 {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -173,7 +159,8 @@ void CVideoDatabase::Search(const char* name, const std::string& query,
   const auto services = GetServices<VideoDatabaseServices>();
   const bool locked = services->isLibraryLocked();
   std::string sql = locked ? lockedQuery : query;
-  const std::string pattern = PrepareSQL("'%%%s%%' ESCAPE '!'", LikeText(text).c_str());
+  const std::string pattern = PrepareSQL("'%%%s%%' ESCAPE '!'",
+                                         CDatabase::EscapeLike(text).c_str());
   Replace(sql, "{P}", pattern);
   Replace(sql, "{A}", text.empty() ? std::string() : "and actor.name like " + pattern);
   try

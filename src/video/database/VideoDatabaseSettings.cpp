@@ -28,14 +28,7 @@ std::string Redacted(const std::string& path)
 // only itself; "!" works alike on both engines, unlike the backslash.
 std::string LikePrefix(const std::string& path)
 {
-  std::string pattern;
-  for (const char c : path)
-  {
-    if (c == '%' || c == '_' || c == '!')
-      pattern += '!';
-    pattern += c;
-  }
-  return pattern + "%";
+  return CDatabase::EscapeLike(path) + "%";
 }
 
 } // namespace
