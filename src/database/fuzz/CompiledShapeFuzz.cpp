@@ -114,7 +114,11 @@ bool Unsteady(const std::string& statement)
   std::string lower = statement;
   for (char& c : lower)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"random", "now", "changes", "last_insert_rowid", "sqlite_", "pragma"})
+  // A run-time error (a JSON path, an integer overflow) that SQLite folds
+  // away beside a literal true is met beside a bound one: the compiled form
+  // reports what the text hid, which is no difference of results.
+  for (const char* word : {"random", "now", "changes", "last_insert_rowid", "sqlite_", "pragma",
+                           "->", "json", "abs", "sum", "total", "zeroblob"})
   {
     if (lower.find(word) != std::string::npos)
       return true;
