@@ -358,6 +358,19 @@ protected:
   {
     return m_root / "home/.local/share/Mivo";
   }
+  // An advancedsettings.xml whose database element of that name sends that
+  // database to the server.
+  void WriteServerDatabaseSettings(const testsupport::CMariaDbServer& server,
+                                   const std::string& element) const
+  {
+    fs::create_directories(UserFolder() / "userdata");
+    testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                           "<advancedsettings><" + element + "><type>mysql</type><host>" +
+                               server.Host() + "</host><port>" + server.Port() + "</port><user>" +
+                               server.User() + "</user><pass>" + server.Password() + "</pass></" +
+                               element + "></advancedsettings>\n");
+  }
+
   std::string Log() const
   {
     return ReadFile(UserFolder() / "pemtar.log");
@@ -706,12 +719,7 @@ TEST_F(ProcessEntryTest, AVideoDatabaseOnAServerLeavesTheAddonDatabaseLocal)
 {
   const testsupport::CMariaDbServer server;
   ASSERT_TRUE(server.Running()) << server.ErrorLog();
-  fs::create_directories(UserFolder() / "userdata");
-  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
-                         "<advancedsettings><videodatabase><type>mysql</type><host>" +
-                             server.Host() + "</host><port>" + server.Port() + "</port><user>" +
-                             server.User() + "</user><pass>" + server.Password() +
-                             "</pass></videodatabase></advancedsettings>\n");
+  WriteServerDatabaseSettings(server, "videodatabase");
   ASSERT_NO_FATAL_FAILURE(StartAndStop("mariadb"));
 
   const std::string databases = server.Query("SHOW DATABASES");
@@ -733,12 +741,7 @@ TEST_F(ProcessEntryTest, AMusicDatabaseOnAServerIsMadeThere)
 {
   const testsupport::CMariaDbServer server;
   ASSERT_TRUE(server.Running()) << server.ErrorLog();
-  fs::create_directories(UserFolder() / "userdata");
-  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
-                         "<advancedsettings><musicdatabase><type>mysql</type><host>" +
-                             server.Host() + "</host><port>" + server.Port() + "</port><user>" +
-                             server.User() + "</user><pass>" + server.Password() +
-                             "</pass></musicdatabase></advancedsettings>\n");
+  WriteServerDatabaseSettings(server, "musicdatabase");
   ASSERT_NO_FATAL_FAILURE(StartAndStop("musicmariadb"));
 
   EXPECT_EQ("15\n", server.Query("SELECT count(*) FROM information_schema.TABLES WHERE "
