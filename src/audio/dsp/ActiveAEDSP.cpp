@@ -172,6 +172,10 @@ void CActiveAEDSP::ResetState()
   for (auto& modes : m_modes)
     modes.clear();
   m_scheduledUpdates.clear();
+  // A start begins from the add-on manager's answer: an empty answer does
+  // not replace the list, so a stale one would bring back removed add-ons.
+  CScopedLock update(m_critUpdateSection);
+  m_knownAddons.clear();
 }
 
 void CActiveAEDSP::Process()
