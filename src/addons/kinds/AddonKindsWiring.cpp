@@ -1,0 +1,3 @@
+#include "addons/kinds/AddonKindsWiring.h"
+
+void WireAddonKinds() {}
