@@ -15,10 +15,10 @@ class IAddon;
 // back from any thread. Empty: nothing happens.
 struct AddonLifecycleServices
 {
-  // Waits for: the service add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Starts the enabled service add-on.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> startService;
-  // Waits for: the service add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Stops the service add-on.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> stopService;
   // Filled by: addons/kinds (WireAddonKinds).

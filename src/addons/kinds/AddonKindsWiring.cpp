@@ -3,6 +3,7 @@
 #include "addons/AddonLifecycleServices.h"
 #include "addons/AddonMgr.h"
 #include "addons/kinds/ContextMenuAddon.h"
+#include "addons/kinds/Service.h"
 #include "gui/windows/lib/ContextMenuManager.h"
 #include "gui/windows/lib/ContextMenuServices.h"
 
@@ -22,7 +23,8 @@ AsContextMenuAddon(const std::shared_ptr<ADDON::IAddon>& addon)
 
 // The manager makes these kinds' objects through the creators; enabling,
 // disabling, installing and removing one reaches the context-menu manager
-// through the lifecycle slots, on the thread that changed the add-on.
+// and the services through the lifecycle slots, on the thread that changed
+// the add-on.
 void WireAddonKinds()
 {
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
@@ -34,8 +36,20 @@ void WireAddonKinds()
       [](const ADDON::AddonProps& props) {
         return std::make_shared<ADDON::CContextMenuAddon>(props);
       });
+  manager.RegisterAddonCreator(
+      ADDON::ADDON_SERVICE,
+      [](const ADDON::CPluginExtension* ext) { return std::make_shared<ADDON::CService>(ext); },
+      [](const ADDON::AddonProps& props) { return std::make_shared<ADDON::CService>(props); });
 
   CServiceStore<AddonLifecycleServices>::Update([](AddonLifecycleServices& lifecycle) {
+    lifecycle.startService = [](const std::shared_ptr<ADDON::IAddon>& addon) {
+      if (auto service = std::dynamic_pointer_cast<ADDON::CService>(addon))
+        service->Start();
+    };
+    lifecycle.stopService = [](const std::shared_ptr<ADDON::IAddon>& addon) {
+      if (auto service = std::dynamic_pointer_cast<ADDON::CService>(addon))
+        service->Stop();
+    };
     lifecycle.registerContextItem = [](const std::shared_ptr<ADDON::IAddon>& addon) {
       CContextMenuManager::Get().Register(AsContextMenuAddon(addon));
     };
