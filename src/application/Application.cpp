@@ -1,5 +1,6 @@
 #include "application/Application.h"
 #include "addons/AddonMgr.h"
+#include "addons/kinds/Service.h"
 #include "application/SkinInfo.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -916,6 +917,8 @@ bool CApplication::Initialize()
   RegisterActionListener(m_seekListener.get());
   services->registerActionListeners();
   services->startRepositoryUpdater();
+  // Those that run for as long as the program does, logged in or not.
+  ADDON::StartServices(true);
 
   CLog::Log(LOGNOTICE, "initialize done");
 

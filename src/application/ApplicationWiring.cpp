@@ -3,6 +3,7 @@
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
+#include "addons/kinds/Service.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -1848,6 +1849,9 @@ void WireAddonManager()
       if (!manager.Init())
         CLog::Log(LOGERROR, "CApplication: the add-ons of the profile could not be read");
     };
+    app.startServiceAddons = [] { ADDON::StartServices(false); };
+    app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
+    app.stopServiceAddons = [] { ADDON::StopServices(false); };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {

@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "addons/AddonsWiring.h"
+#include "addons/kinds/AddonKindsWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
@@ -93,6 +94,7 @@ void WireServices()
     WireGuiEngine();
     WireGuiControls();
     WireWindowsLib();
+    WireAddonKinds();
     WireInputManager();
     WirePictureInfo();
     WireVideoThumbs();
