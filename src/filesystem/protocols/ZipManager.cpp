@@ -111,6 +111,7 @@ ZipMemberInfo ParseCentralRecord(const uint8_t* record)
 {
   ZipMemberInfo member;
   member.signature = Read32(record);
+  member.versionMadeBy = Read16(record + 4);
   member.versionNeeded = Read16(record + 6);
   member.flags = Read16(record + 8);
   member.method = Read16(record + 10);
@@ -122,6 +123,7 @@ ZipMemberInfo ParseCentralRecord(const uint8_t* record)
   member.nameLength = Read16(record + 28);
   member.centralExtraLength = Read16(record + 30);
   member.commentLength = Read16(record + 32);
+  member.externalAttributes = Read32(record + 38);
   member.localHeaderOffset = Read32(record + 42);
   return member;
 }
