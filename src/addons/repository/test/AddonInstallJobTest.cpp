@@ -478,6 +478,49 @@ TEST_F(SlowDownloadTest, DependencyInstalledByAnotherJobIsWaitedFor)
   }
 }
 
+TEST_F(SlowDownloadTest, OneInstallOfAnAddonAtATime)
+{
+  for (const char* id : {"plugin.background", "plugin.foreground"})
+  {
+    Offer offer{id};
+    offer.files = {{"resources/big.bin", Noise(64 * 1024)}};
+    m_repo.Publish(offer);
+  }
+  ASSERT_TRUE(m_repo.StartRepository());
+  testsupport::CPythonServer server(m_scripts.Path("slow.py"), {m_slow.Folder(), "0.01"});
+  ASSERT_TRUE(server.Running());
+  const AddonPtr background = SlowOffer("plugin.background", server);
+  const AddonPtr foreground = SlowOffer("plugin.foreground", server);
+  ASSERT_TRUE(background && foreground);
+  CAddonInstaller& installer = CAddonInstaller::GetInstance();
+
+  ASSERT_TRUE(installer.ExecuteInstall(background, m_repo.Repository(), "", true, false));
+  bool foregroundResult = false;
+  std::thread caller([&] {
+    foregroundResult = installer.ExecuteInstall(foreground, m_repo.Repository(), "", false, false);
+  });
+  ASSERT_TRUE(testsupport::Eventually([&] { return installer.HasJobFor("plugin.foreground"); }));
+
+  // Both have their entry, which refuses a second install; only the
+  // background one is queued.
+  EXPECT_FALSE(installer.ExecuteInstall(background, m_repo.Repository(), "", true, false));
+  EXPECT_FALSE(installer.ExecuteInstall(foreground, m_repo.Repository(), "", true, false));
+  VECADDONS queued;
+  installer.GetQueuedAddons(queued);
+  ASSERT_EQ(1u, queued.size());
+  EXPECT_EQ("plugin.background", queued[0]->ID());
+  unsigned int progress = 100;
+  EXPECT_TRUE(installer.GetJobProgress("plugin.foreground", progress));
+  EXPECT_EQ(0u, progress);
+
+  caller.join();
+  ASSERT_TRUE(CRepositoryFixture::WaitForInstalls());
+  EXPECT_TRUE(foregroundResult);
+  EXPECT_TRUE(m_repo.IsInstalled("plugin.background"));
+  EXPECT_TRUE(m_repo.IsInstalled("plugin.foreground"));
+  EXPECT_FALSE(installer.GetJobProgress("plugin.background", progress));
+}
+
 TEST_F(AddonInstallJobTest, TlsRepositoryAndRedactedPasswords)
 {
   testsupport::CScopedServices<CurlServices> curl(*CServiceStore<CurlServices>::Get());

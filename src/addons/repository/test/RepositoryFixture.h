@@ -137,7 +137,7 @@ struct Offer
 
   std::string id;
   std::string version;
-  // Dependencies: id to version.
+  // Dependencies: id to version ("1.0.0;optional" for an optional one).
   std::map<std::string, std::string> depends;
   // Further files of its folder, by relative path.
   std::map<std::string, std::string> files;
@@ -148,7 +148,12 @@ inline std::string DescriptorOf(const Offer& offer)
 {
   std::string imports;
   for (const auto& [id, version] : offer.depends)
-    imports += "<import addon=\"" + id + "\" version=\"" + version + "\"/>";
+  {
+    // "<version>;optional" for an optional one.
+    const size_t mark = version.find(';');
+    imports += "<import addon=\"" + id + "\" version=\"" + version.substr(0, mark) + "\"" +
+               (mark != std::string::npos ? " optional=\"true\"" : "") + "/>";
+  }
   return addonstest::Descriptor(
       offer.id,
       (imports.empty() ? "" : "<requires>" + imports + "</requires>") +
