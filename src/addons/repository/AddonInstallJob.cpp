@@ -366,6 +366,8 @@ bool CAddonInstallJob::InstallDependency(const std::string& dependencyId)
     }
     CAddonInstallJob job(dependency, repository, hash);
     job.SetProgressIndicators(GetProgressBar(), GetProgressDialog(), false, false);
+    // The dialog is this job's: the dependency must not close it when it ends.
+    job.SetAutoClose(false);
     const bool installed = job.DoModal();
     job.SetProgressIndicators(nullptr, nullptr);
     if (!installed)
