@@ -130,6 +130,34 @@ TEST_F(AddonInstallerTest, PackageFilesPickedByTheUser)
   }
 }
 
+TEST_F(AddonInstallerTest, OutdatedAddonsAreUpdated)
+{
+  for (const char* id : {"plugin.outdated", "plugin.held"})
+  {
+    m_repo.Folders().AddAddon("home", id, repotest::DescriptorOf(Offer{id}));
+    m_repo.Publish(Offer{id, "2.0.0"});
+  }
+  ASSERT_TRUE(m_repo.StartRepository());
+  ASSERT_TRUE(CAddonMgr::GetInstance().AddToUpdateBlacklist("plugin.held"));
+  const auto version = [](const std::string& id) {
+    AddonPtr addon;
+    return CAddonMgr::GetInstance().GetAddon(id, addon) ? addon->Version().asString() : "";
+  };
+  struct Case
+  {
+    bool includeBlacklisted;
+    const char* outdated;
+    const char* held;
+  } cases[] = {{false, "2.0.0", "1.0.0"}, {true, "2.0.0", "2.0.0"}};
+  for (const Case& c : cases)
+  {
+    m_installer.UpdateOutdatedAddons(c.includeBlacklisted);
+    ASSERT_TRUE(CRepositoryFixture::WaitForInstalls());
+    EXPECT_EQ(c.outdated, version("plugin.outdated")) << c.includeBlacklisted;
+    EXPECT_EQ(c.held, version("plugin.held")) << c.includeBlacklisted;
+  }
+}
+
 TEST_F(AddonInstallerTest, PackageCacheStaysWithinItsBound)
 {
   const std::string folder = m_repo.Package("");
@@ -238,7 +266,10 @@ TEST_F(AddonInstallerTest, WindowsHearOfProgressAndEnds)
 
 TEST_F(AddonInstallerTest, InstallRequestsOfThePluginFoldersAndFeeds)
 {
-  m_repo.Publish(Offer{"plugin.requested"});
+  // Its dependency installs in a nested modal job that leaves the dialog's
+  // heading alone.
+  m_repo.Publish(Offer{"plugin.requested", "1.0.0", {{"script.requested.dep", "1.0.0"}}});
+  m_repo.Publish(Offer{"script.requested.dep"});
   m_repo.Publish(Offer{"script.rss.editor"});
   m_repo.Folders().AddAddon("home", "plugin.present",
                             repotest::DescriptorOf(Offer{"plugin.present"}));
@@ -286,6 +317,14 @@ TEST_F(AddonInstallerTest, InstallRequestsOfThePluginFoldersAndFeeds)
   EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(),
                                    "heading:" + TextUtils::Format(Localized(24057).c_str(),
                                                                   "plugin.requested")));
+  EXPECT_TRUE(m_repo.IsInstalled("script.requested.dep"));
+  EXPECT_EQ(shown.end(), std::find(shown.begin(), shown.end(),
+                                   "heading:" + TextUtils::Format(Localized(24057).c_str(),
+                                                                  "script.requested.dep")));
+  // The two modal installs each open the dialog once and close it once:
+  // the dependency's job leaves it to the job that lent it.
+  EXPECT_EQ(2, progress.dialog.opens.load());
+  EXPECT_EQ(2, progress.dialog.closes.load());
 }
 
 } // namespace

@@ -348,14 +348,24 @@ class CRecordingProgressDialog : public IProgressDialog
 public:
   void SetHeading(const std::string& heading) override { Record("heading:" + heading); }
   void SetText(const std::string& text) override { Record("text:" + text); }
-  void Open(const std::string&) override { m_running = true; }
+  void Open(const std::string&) override
+  {
+    m_running = true;
+    ++opens;
+  }
   void ShowProgressBar(bool) override {}
   void SetPercentage(int percentage) override { m_percentage = percentage; }
   int GetPercentage() const override { return m_percentage; }
   void Progress() override {}
   bool IsCanceled() const override { return cancelled.load(); }
   bool IsDialogRunning() const override { return m_running; }
-  void Close(bool, int, bool, bool) override { m_running = false; }
+  // Counted when it closes a dialog that shows.
+  void Close(bool, int, bool, bool) override
+  {
+    if (m_running)
+      ++closes;
+    m_running = false;
+  }
 
   std::vector<std::string> Shown() const
   {
@@ -364,6 +374,8 @@ public:
   }
 
   std::atomic<bool> cancelled{false};
+  std::atomic<int> opens{0};
+  std::atomic<int> closes{0};
 
 private:
   void Record(const std::string& line)
