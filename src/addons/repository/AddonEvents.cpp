@@ -38,11 +38,16 @@ void AddManagementFailure(const AddonPtr& addon, const std::string& message, boo
 }
 
 void AddNotificationFailure(const std::string& label, const std::string& description, bool notify,
-                            bool sound)
+                            bool sound, const std::string& icon)
 {
   CLog::Log(LOGINFO, "Event (error): %s: %s", label.c_str(), description.c_str());
-  if (notify)
+  if (!notify)
+    return;
+  if (icon.empty())
     CGUIDialogKaiToast::QueueNotification(CGUIDialogKaiToast::Error, label, description, 5000,
+                                          sound);
+  else
+    CGUIDialogKaiToast::QueueNotification(icon, CGUIDialogKaiToast::Error, label, description, 5000,
                                           sound);
 }
 

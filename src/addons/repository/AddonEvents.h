@@ -13,7 +13,7 @@ namespace ADDON
 void AddManagementEvent(const AddonPtr& addon, int textId, bool notify);
 void AddManagementFailure(const AddonPtr& addon, const std::string& message, bool notify);
 void AddNotificationFailure(const std::string& label, const std::string& description, bool notify,
-                            bool sound);
+                            bool sound, const std::string& icon = "");
 
 std::string Localized(int id);
 

@@ -165,7 +165,8 @@ bool CAddonInstaller::InstallFromArchive(const std::string& path)
   }
 
   AddNotificationFailure(Localized(24045),
-                         TextUtils::Format(Localized(24143).c_str(), redacted.c_str()), true, true);
+                         TextUtils::Format(Localized(24143).c_str(), redacted.c_str()), true, true,
+                         "special://vrin/media/icon256x256.png");
   return false;
 }
 
