@@ -8,6 +8,7 @@
 
 #include "addons/AddonsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
+#include "addons/repository/AddonRepositoryWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
@@ -100,6 +101,7 @@ void WireServices()
     WireVideoThumbs();
     WireVideoScanner();
     WireDialogs();
+    WireAddonRepository();
     WireProfiles();
     WireSettingsWindows();
     WireWindows();

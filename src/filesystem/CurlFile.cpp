@@ -934,6 +934,10 @@ void CCurlFile::ApplyCommonOptions(CReadState* state)
   curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  // A request made over TLS stays there: a redirect must not hand the rest
+  // of the transfer (a package, a password) to plain HTTP.
+  if (TextUtils::StartsWithNoCase(m_url, "https://"))
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 
   const std::string jar = CookieJar();
   // The jar's lines go in once per handle (its cookies stay across resets).

@@ -116,6 +116,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/Job.h"
 #include "jobs/services/FileUtilsServices.h"
+#include "jobs/services/RssManagerServices.h"
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 #include "pictures/PictureThumbServices.h"
@@ -783,6 +784,15 @@ TEST(ServiceWiring, PluginFolderAsksTheApplicationOnceCreated)
   EXPECT_FALSE(plugins->isApplicationThread());
   EXPECT_FALSE(plugins->isApplicationStopping());
   EXPECT_EQ(CApplication::Created(), nullptr);
+}
+
+// A plug-in path or a feed entry naming an add-on that is not installed
+// goes to the add-on installer.
+TEST(ServiceWiring, InstallRequestsGoToTheAddonInstaller)
+{
+  WireServices();
+  EXPECT_TRUE(GetServices<PluginDirectoryServices>()->installModal.IsFilled());
+  EXPECT_TRUE(GetServices<RssManagerServices>()->installModal.IsFilled());
 }
 
 // The add-on folders ask the skin's textures for category icons, the

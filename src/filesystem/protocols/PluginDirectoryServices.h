@@ -61,7 +61,7 @@ struct PluginDirectoryServices
   CServiceSlot<bool(const std::string& key)> getSettingBool;
   // Filled by: settings (WireSettings).
   CServiceSlot<std::string(const std::string& key)> getSettingString;
-  // Waits for: the add-on installer.
+  // Filled by: addons/repository (WireAddonRepository).
   // Installs the add-on with that id from a repository and waits; the add-on
   // once it is installed and enabled, else null. With prompt it first asks the
   // user (the yes/no dialog with strings 24076, 24100, 24101 and the add-on's

@@ -111,6 +111,7 @@ ZipMemberInfo ParseCentralRecord(const uint8_t* record)
 {
   ZipMemberInfo member;
   member.signature = Read32(record);
+  member.versionMadeBy = Read16(record + 4);
   member.versionNeeded = Read16(record + 6);
   member.flags = Read16(record + 8);
   member.method = Read16(record + 10);
@@ -122,6 +123,7 @@ ZipMemberInfo ParseCentralRecord(const uint8_t* record)
   member.nameLength = Read16(record + 28);
   member.centralExtraLength = Read16(record + 30);
   member.commentLength = Read16(record + 32);
+  member.externalAttributes = Read32(record + 38);
   member.localHeaderOffset = Read32(record + 42);
   return member;
 }
@@ -316,32 +318,45 @@ bool CZipManager::ReadArchive(const std::string& archivePath, int64_t modificati
   return true;
 }
 
-bool CZipManager::FindMember(const CURL& url, ZipMemberInfo& member)
+namespace
 {
-  std::vector<ZipMemberInfo> members;
-  bool known = false;
-  {
-    std::lock_guard lock(m_lock);
-    const auto entry = m_entries.find(url.GetHostName());
-    if (entry != m_entries.end())
-    {
-      members = entry->second;
-      known = true;
-    }
-  }
-  if (!known)
-    GetZipList(url, members);
 
-  const std::string& wanted = url.GetFileName();
+// The member of that name; a name stored with backslashes is listed under
+// slashes and must open by the path it is listed under.
+const ZipMemberInfo* Named(const std::vector<ZipMemberInfo>& members, const std::string& wanted)
+{
   auto found = std::find_if(members.begin(), members.end(),
                             [&wanted](const ZipMemberInfo& m) { return m.name == wanted; });
-  // Listings show a name stored with backslashes under slashes; it must open
-  // by the path it is listed under.
   if (found == members.end())
     found = std::find_if(members.begin(), members.end(), [&wanted](const ZipMemberInfo& m) {
       return m.name.find('\\') != std::string::npos && WithSlashes(m.name) == wanted;
     });
-  if (found == members.end())
+  return found != members.end() ? &*found : nullptr;
+}
+
+} // namespace
+
+bool CZipManager::FindMember(const CURL& url, ZipMemberInfo& member)
+{
+  const std::string& wanted = url.GetFileName();
+  {
+    // Searched in place: a copy of the whole list for each member made
+    // reading every member of a large archive quadratic.
+    std::lock_guard lock(m_lock);
+    const auto entry = m_entries.find(url.GetHostName());
+    if (entry != m_entries.end())
+    {
+      const ZipMemberInfo* found = Named(entry->second, wanted);
+      if (found == nullptr)
+        return false;
+      member = *found;
+      return true;
+    }
+  }
+  std::vector<ZipMemberInfo> members;
+  GetZipList(url, members);
+  const ZipMemberInfo* found = Named(members, wanted);
+  if (found == nullptr)
     return false;
   member = *found;
   return true;

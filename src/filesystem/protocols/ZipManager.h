@@ -13,6 +13,8 @@ class CURL;
 struct ZipMemberInfo
 {
   uint32_t signature = 0;
+  // The high byte names the system that wrote the member (3 Unix).
+  uint16_t versionMadeBy = 0;
   uint16_t versionNeeded = 0;
   // General-purpose bits: 0 encrypted, 3 sizes in a data descriptor, 6 strong encryption.
   uint16_t flags = 0;
@@ -28,6 +30,8 @@ struct ZipMemberInfo
   uint16_t localExtraLength = 0;
   uint16_t centralExtraLength = 0;
   uint16_t commentLength = 0;
+  // Of a Unix writer: the file mode in the high 16 bits.
+  uint32_t externalAttributes = 0;
   uint32_t localHeaderOffset = 0;
   // Where the member's data begins in the archive.
   int64_t dataOffset = 0;

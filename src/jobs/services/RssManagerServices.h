@@ -12,7 +12,7 @@
 // lock of the manager held.
 struct RssManagerServices
 {
-  // Waits for: the add-on installer.
+  // Filled by: addons/repository (WireAddonRepository).
   // Installs the add-on with that id from a repository and waits; the add-on
   // once it is installed and enabled, else null. With prompt it first asks the
   // user and never installs without the user's yes; the package goes through

@@ -1,0 +1,6 @@
+#pragma once
+
+// Makes the add-on manager build repositories as repository objects and
+// fills the install requests of the plug-in folders and the feed manager
+// with the installer. Creates nothing; may run many times.
+void WireAddonRepository();
