@@ -10,7 +10,6 @@
 #include "settings/AdvancedSettings.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -88,12 +87,15 @@ bool CompactOutput()
   return CAdvancedSettings::GetInstance().jsonOutputCompact;
 }
 
-std::string Lowered(const std::string& text)
+// Method names are matched in ASCII lower case, whatever the locale.
+std::string Lowered(std::string text)
 {
-  std::string lowered = text;
-  for (char& c : lowered)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
+  for (char& c : text)
+  {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
 }
 
 // Whatever stops a reply from being written (a double that is not finite)
@@ -237,8 +239,8 @@ bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
   {
     isNotification = !request.isMember("id");
     const std::string methodName = Lowered(request["method"].asString());
-    const CVariant& params = request.isMember("params") ? request["params"]
-                                                        : CVariant::ConstNullValue;
+    // Absent, it reads as the shared null.
+    const CVariant& params = request["params"];
     MethodHandler handler = nullptr;
     CVariant callParams;
     status = Description().CheckMethodCall(methodName, params, transport, client, isNotification,
@@ -250,19 +252,35 @@ bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
     else
       result = std::move(callParams);
   }
-  BuildResponse(status, request, result, response);
+  if (status == Success)
+  {
+    // The result is moved, not copied, into the reply.
+    response["jsonrpc"] = "2.0";
+    const CVariant& id = request["id"];
+    if (id.isNull())
+      response["id"] = CVariant();
+    else
+      response["id"] = id;
+    response["result"] = std::move(result);
+  }
+  else
+    BuildResponse(status, request, result, response);
   return !isNotification;
 }
 
 bool CRpcCore::IsProperRequest(const CVariant& request)
 {
-  if (!IsObject(request) || !request.isMember("jsonrpc") || !request["jsonrpc"].isString() ||
-      request["jsonrpc"].asString() != "2.0" || !request.isMember("method") ||
-      !request["method"].isString())
+  // A member that is absent reads as the shared null, which is no string.
+  if (!IsObject(request))
     return false;
-  if (!request.isMember("params"))
-    return true;
+  const CVariant& version = request["jsonrpc"];
+  if (!version.isString() || version.size() != 3 || std::strcmp(version.c_str(), "2.0") != 0)
+    return false;
+  if (!request["method"].isString())
+    return false;
   const CVariant& params = request["params"];
+  if (params.isNull())
+    return !request.isMember("params");
   return params.isArray() || IsObject(params);
 }
 
@@ -270,7 +288,11 @@ void CRpcCore::BuildResponse(CallStatus status, const CVariant& request, const C
                              CVariant& response)
 {
   response["jsonrpc"] = "2.0";
-  response["id"] = IsObject(request) && request.isMember("id") ? request["id"] : CVariant();
+  const CVariant& id = IsObject(request) ? request["id"] : CVariant::ConstNullValue;
+  if (id.isNull())
+    response["id"] = CVariant();
+  else
+    response["id"] = id;
   if (status == Success)
   {
     response["result"] = result;
@@ -315,20 +337,25 @@ CallStatus CRpcCore::Introspect(const std::string&, ITransportLayer* transport, 
 CallStatus CRpcCore::Version(const std::string&, ITransportLayer*, IClient*, const CVariant&,
                              CVariant& result)
 {
-  CVariant& version = result["version"];
-  const char* parts[] = {"major", "minor", "patch"};
-  for (const char* part : parts)
-    version[part] = 0;
-  const std::string text = VersionText;
-  size_t start = 0;
-  for (const char* part : parts)
-  {
-    if (start > text.size())
-      break;
-    const size_t dot = text.find('.', start);
-    version[part] = std::stoi(text.substr(start, dot - start));
-    start = dot == std::string::npos ? text.size() + 1 : dot + 1;
-  }
+  // The version text is fixed: its numbers are read once.
+  static const CVariant version = [] {
+    CVariant numbers;
+    const char* parts[] = {"major", "minor", "patch"};
+    for (const char* part : parts)
+      numbers[part] = 0;
+    const std::string text = VersionText;
+    size_t start = 0;
+    for (const char* part : parts)
+    {
+      if (start > text.size())
+        break;
+      const size_t dot = text.find('.', start);
+      numbers[part] = std::stoi(text.substr(start, dot - start));
+      start = dot == std::string::npos ? text.size() + 1 : dot + 1;
+    }
+    return numbers;
+  }();
+  result["version"] = version;
   return Success;
 }
 
