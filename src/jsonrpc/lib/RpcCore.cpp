@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace JSONRPC
@@ -20,8 +21,8 @@ namespace
 
 // The extra-logging component of JSON-RPC requests.
 constexpr int LogComponentJsonRpc = 0x400;
-// At most this much of a text that does not parse reaches the log.
-constexpr size_t MaxLoggedRawText = 512;
+// At most this much of a request reaches the log.
+constexpr size_t MaxLoggedText = 512;
 
 std::atomic<bool> initialized{false};
 
@@ -115,17 +116,20 @@ void ReplaceUnwritable(CVariant& response)
 
 std::string CRpcCore::LoggedText(const CVariant& value)
 {
-  return CJsonWriter::Write(WithoutPasswords(value), true);
+  std::string text = CJsonWriter::Write(WithoutPasswords(value), true);
+  if (text.size() > MaxLoggedText)
+    text = text.substr(0, MaxLoggedText) + "...";
+  return text;
 }
 
 std::string CRpcCore::LoggedText(const std::string& rawText)
 {
-  std::string text = rawText.substr(0, MaxLoggedRawText);
+  std::string text = rawText.substr(0, MaxLoggedText);
   const std::string lowered = Lowered(text);
   const size_t key = lowered.find("password");
   if (key != std::string::npos)
     text = text.substr(0, key + std::strlen("password")) + "...";
-  else if (rawText.size() > MaxLoggedRawText)
+  else if (rawText.size() > MaxLoggedText)
     text += "...";
   return text;
 }

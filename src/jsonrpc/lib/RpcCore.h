@@ -62,9 +62,9 @@ public:
   static void BuildResponse(CallStatus status, const CVariant& request, const CVariant& result,
                             CVariant& response);
 
-  // What the log may show of a request: the parsed value without "password"
-  // members at any depth; text that does not parse bounded and cut after
-  // such a key.
+  // What the log may show of a request, at most 512 bytes: the parsed value
+  // without "password" members at any depth; text that does not parse cut
+  // after such a key.
   static std::string LoggedText(const CVariant& value);
   static std::string LoggedText(const std::string& rawText);
 

@@ -727,7 +727,7 @@ TEST_F(RpcCoreTest, OversizedRequestsAreRefusedUnread)
 }
 
 // With the request log on, no password reaches it, nor more than a bounded
-// piece of a text that does not parse.
+// piece of any request.
 TEST_F(RpcCoreTest, TheRequestLogLeavesOutPasswords)
 {
   CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
@@ -748,6 +748,9 @@ TEST_F(RpcCoreTest, TheRequestLogLeavesOutPasswords)
       {R"({"jsonrpc":"2.0","params":{"password":"hunter2", "x")", R"({"password...)"},
       {R"({"jsonrpc":"2.0","params":{"PASSWORD" : "hunter2")", R"({"PASSWORD...)"},
       {std::string(600, '[') + "\"password\":\"hunter2\"", nullptr},
+      // A long request that is no call: its copy in the log is bounded.
+      {R"({"jsonrpc":"1.0","method":"x","params":[")" + std::string(100000, 'x') + R"("]})",
+       R"(Failed to parse '{"jsonrpc":"1.0","method":"x","params":["xxx)"},
   };
   for (const auto& c : cases)
   {
