@@ -73,8 +73,9 @@ struct ApplicationServices
   // True when the profiles ask for it: it is then shown instead of the
   // logged-in services and the first window. Empty: false.
   CServiceSlot<bool()> showLoginScreen;
-  // Waits for: the JSON-RPC server.
-  // Its description, with or without the login screen.
+  // Filled by: application (WireApplicationJsonRpc).
+  // Builds the JSON-RPC service description unless it is built, with or
+  // without the login screen.
   CServiceSlot<void()> initializeJsonRpc;
   // Filled by: application (WireApplication).
   // Starts the enabled service add-ons that start at login.

@@ -73,6 +73,7 @@
 #include "items/StreamDetailsServices.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SeekHandlerServices.h"
+#include "jsonrpc/lib/RpcCore.h"
 #include "music/MusicInfoTag.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
@@ -425,12 +426,20 @@ void WireApplicationScripting()
   });
 }
 
+void WireApplicationJsonRpc()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.initializeJsonRpc = [] { JSONRPC::CRpcCore::Initialize(); };
+  });
+}
+
 } // namespace
 
 void WireApplicationObject()
 {
   WireApplicationAudio();
   WireApplicationScripting();
+  WireApplicationJsonRpc();
   const auto isApplicationThread = [] {
     const CApplication* application = CApplication::Created();
     return application != nullptr && application->IsCurrentThread();

@@ -659,6 +659,23 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
   }
 }
 
+// Every start builds the JSON-RPC service description once, without a
+// refused text.
+TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
+{
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                         "<advancedsettings><loglevel>1</loglevel></advancedsettings>\n");
+  for (int start = 0; start < 2; ++start)
+  {
+    SCOPED_TRACE(start == 0 ? "first start" : "second start");
+    ASSERT_NO_FATAL_FAILURE(StartAndStop("jsonrpc"));
+    const std::string log = Log();
+    EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
+    EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
+  }
+}
+
 // A settings file cut short is set aside whole: none of its values (here
 // debug logging and extra logging) reaches the start or the new file.
 TEST_F(ProcessEntryTest, ACutShortSettingsFileIsSetAsideUnapplied)

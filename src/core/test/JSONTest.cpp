@@ -2,9 +2,14 @@
 #include "core/JsonWriter.h"
 #include "core/Variant.h"
 #include "testsupport/SameTree.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/ToolRunner.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,4 +277,73 @@ TEST(JSONTest, RepeatedKeysReplaceContainersToo)
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, Compact(Parse(c.text))) << c.text;
+}
+
+// The reply writer's cases. Members come in byte order; beautified text puts
+// each on its own tab-indented line and ends with a line feed. Doubles keep
+// the shortest text that reads back as the same double, so 2.0 keeps its
+// point (a bare 2 would read back as an integer) and 0.1 is not written
+// 0.10000000000000000555; unsigned values from 2^63 stay positive.
+TEST(JSONTest, ReplyWriterCases)
+{
+  CVariant members;
+  members["b"] = 1;
+  members["a"].push_back(true);
+  members["a"].push_back(CVariant());
+  CVariant nan;
+  nan["x"].push_back(std::nan(""));
+  const struct
+  {
+    CVariant value;
+    bool compact;
+    const char* expected;
+  } cases[] = {
+      {members, true, R"({"a":[true,null],"b":1})"},
+      {members, false, "{\n\t\"a\": [\n\t\ttrue,\n\t\tnull\n\t],\n\t\"b\": 1\n}\n"},
+      {CVariant(0.5), true, "0.5"},
+      {CVariant(2.0), true, "2.0"},
+      {CVariant(0.1), true, "0.1"},
+      {CVariant(uint64_t{1} << 63), true, "9223372036854775808"},
+      {CVariant(std::wstring(L"wide")), true, "null"},
+      {nan, true, ""},
+      {nan, false, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CJsonWriter::Write(c.value, c.compact), c.expected) << c.expected;
+}
+
+// Under a numeric locale with a decimal comma, made here by localedef, the
+// writer and the parser still use the point, and the caller's locale stays.
+TEST(JSONTest, ADecimalCommaLocaleChangesNoNumber)
+{
+  if (!testsupport::HaveTool("localedef") ||
+      !std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
+    GTEST_SKIP() << "localedef and the locale sources (Debian's locales) are needed";
+  testsupport::CTempFolder folder("json-locale");
+  const std::string compiled = (folder.Root() / "de_DE.UTF-8").string();
+  ASSERT_EQ(testsupport::RunTool({"localedef", "-i", "de_DE", "-f", "UTF-8", compiled}, "", "",
+                                 true, std::chrono::seconds(60)),
+            0);
+
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  const char* previousPath = std::getenv("LOCPATH");
+  const std::string savedPath = previousPath != nullptr ? previousPath : "";
+  setenv("LOCPATH", folder.Root().c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char printed[16];
+  std::snprintf(printed, sizeof(printed), "%.1f", 1.5);
+  EXPECT_STREQ(printed, "1,5") << "the locale has a decimal comma";
+
+  CVariant value;
+  value["x"] = 1.5;
+  EXPECT_EQ(Compact(value), R"({"x":1.5})");
+  EXPECT_EQ(CJsonWriter::Write(value, false), "{\n\t\"x\": 1.5\n}\n");
+  EXPECT_EQ(Parse("[1.5]")[0u].asDouble(), 1.5);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
+
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  if (previousPath != nullptr)
+    setenv("LOCPATH", savedPath.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
 }

@@ -2,6 +2,10 @@
 
 #include "core/JsonParser.h"
 #include "core/Log.h"
+#include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/lib/ITransportLayer.h"
+#include "jsonrpc/lib/MethodHandlerMap.h"
+#include "jsonrpc/lib/RpcCore.h"
 
 #include <unordered_set>
 
@@ -165,6 +169,8 @@ bool CApiDescription::AddMethod(std::string text, MethodHandler handler)
     return false;
   }
   if (handler == nullptr)
+    handler = CMethodHandlerMap::Find(name);
+  if (handler == nullptr)
   {
     CLog::Log(LOGERROR, "JSONRPC: Missing implementation for method \"%s\"", name.c_str());
     return false;
@@ -245,12 +251,30 @@ void CApiDescription::RegisterType(const JSONSchemaTypeDefinitionPtr& type)
 bool CApiDescription::AddEnumType(const std::string& name, const std::vector<CVariant>& values)
 {
   CExclusiveRegistryLock lock(m_lock);
-  if (name.empty() || m_types.find(name) != m_types.end() || values.empty())
+  if (name.empty())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: An enumeration without a name");
     return false;
+  }
+  if (m_types.find(name) != m_types.end())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: There already is a type with the name \"%s\"", name.c_str());
+    return false;
+  }
+  // An enumeration of nothing would refuse every value.
+  if (values.empty())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: No values for the enumeration \"%s\"", name.c_str());
+    return false;
+  }
   for (const CVariant& value : values)
   {
     if (!value.isString())
+    {
+      CLog::Log(LOGERROR, "JSONRPC: A value of the enumeration \"%s\" is not a string",
+                name.c_str());
       return false;
+    }
   }
   auto type = std::make_shared<JSONSchemaTypeDefinition>();
   type->id = name;
@@ -306,6 +330,195 @@ void CApiDescription::ClearAll()
   m_incomplete.clear();
   for (const JSONSchemaTypeDefinitionPtr& definition : all)
     ReleaseHeld(*definition);
+}
+
+namespace
+{
+
+// The address that names the description document; no client fetches it.
+constexpr const char* DescriptionId = "http://pemtar.example/jsonrpc/description.json";
+
+bool IsVisible(const MethodDefinition& method, int permissions, int capabilities,
+               bool filterByTransport)
+{
+  if ((method.permissions & permissions) != method.permissions)
+    return false;
+  return !filterByTransport || (method.transports & capabilities) == method.transports;
+}
+
+void WritePermissions(int permissions, CVariant& output)
+{
+  std::vector<const char*> names;
+  for (int bit = ReadData; bit <= ControlPVR; bit <<= 1)
+  {
+    if ((permissions & bit) == bit)
+      names.push_back(PermissionFlagName(bit));
+  }
+  if (names.size() == 1)
+  {
+    output = names.front();
+    return;
+  }
+  output = CVariant(CVariant::VariantTypeArray);
+  for (const char* name : names)
+    output.push_back(name);
+}
+
+void WriteMethod(const MethodDefinition& method, bool withDescriptions, bool withMetadata,
+                 CVariant& output)
+{
+  output["type"] = "method";
+  if (withDescriptions && !method.description.empty())
+    output["description"] = method.description;
+  if (withMetadata)
+    WritePermissions(method.permissions, output["permission"]);
+  CVariant& params = output["params"];
+  params = CVariant(CVariant::VariantTypeArray);
+  for (const JSONSchemaTypeDefinitionPtr& parameter : method.parameters)
+  {
+    CVariant written(CVariant::VariantTypeObject);
+    parameter->WriteDescription(true, false, true, withDescriptions, written);
+    params.push_back(std::move(written));
+  }
+  CVariant& returns = output["returns"];
+  returns = CVariant(CVariant::VariantTypeObject);
+  method.returns->WriteDescription(false, false, false, withDescriptions, returns);
+}
+
+} // namespace
+
+void CollectReferencedTypes(std::vector<std::string>& names,
+                            const JSONSchemaTypeDefinition& definition)
+{
+  if (!definition.id.empty())
+  {
+    for (const std::string& name : names)
+    {
+      if (name == definition.id)
+        return;
+    }
+    names.push_back(definition.id);
+  }
+  if (HasSchemaType(definition.type, Object))
+  {
+    for (const auto& entry : definition.properties)
+      CollectReferencedTypes(names, *entry.second);
+  }
+  if (HasSchemaType(definition.type, Array))
+  {
+    for (const JSONSchemaTypeDefinitionPtr& item : definition.itemSchemas)
+      CollectReferencedTypes(names, *item);
+    for (const JSONSchemaTypeDefinitionPtr& item : definition.additionalItemSchemas)
+      CollectReferencedTypes(names, *item);
+  }
+  for (const JSONSchemaTypeDefinitionPtr& extended : definition.extendedTypes)
+    CollectReferencedTypes(names, *extended);
+  for (const JSONSchemaTypeDefinitionPtr& member : definition.unionMembers)
+    CollectReferencedTypes(names, *member);
+}
+
+CallStatus CApiDescription::BuildIntrospection(CVariant& result, ITransportLayer* transport,
+                                               IClient* client, bool withDescriptions,
+                                               bool withMetadata, bool filterByTransport,
+                                               const std::string& filterId,
+                                               const std::string& filterType,
+                                               bool withReferences) const
+{
+  if (transport == nullptr || client == nullptr)
+    return InternalError;
+  CSharedRegistryLock lock(m_lock);
+  const int permissions = client->GetPermissionFlags();
+  const int capabilities = transport->GetCapabilities();
+  auto visible = [&](const MethodDefinition& method) {
+    return IsVisible(method, permissions, capabilities, filterByTransport);
+  };
+
+  std::map<std::string, JSONSchemaTypeDefinitionPtr> types;
+  std::map<std::string, const MethodDefinition*> methods;
+  std::map<std::string, const CVariant*> notifications;
+  if (filterId.empty())
+  {
+    types = m_types;
+    for (const auto& [key, method] : m_methods)
+      methods[key] = &method;
+    for (const auto& [key, notification] : m_notifications)
+      notifications[key] = &notification;
+  }
+  else
+  {
+    if (filterType == "method")
+    {
+      const auto it = m_methods.find(Lower(filterId));
+      if (it == m_methods.end() || !visible(it->second))
+        return InvalidParams;
+      methods[it->first] = &it->second;
+    }
+    else if (filterType == "namespace")
+    {
+      const std::string prefix = Lower(filterId) + ".";
+      for (const auto& [key, method] : m_methods)
+      {
+        if (key.compare(0, prefix.size(), prefix) == 0 && visible(method))
+          methods[key] = &method;
+      }
+      if (methods.empty())
+        return InvalidParams;
+    }
+    else if (filterType == "type")
+    {
+      const auto it = m_types.find(filterId);
+      if (it == m_types.end())
+        return InvalidParams;
+      types[it->first] = it->second;
+    }
+    else if (filterType == "notification")
+    {
+      const auto it = m_notifications.find(filterId);
+      if (it == m_notifications.end())
+        return InvalidParams;
+      notifications[it->first] = &it->second;
+    }
+    else
+      return InvalidParams;
+
+    if (withReferences)
+    {
+      std::vector<std::string> names;
+      for (const auto& entry : types)
+        CollectReferencedTypes(names, *entry.second);
+      for (const auto& entry : methods)
+      {
+        for (const JSONSchemaTypeDefinitionPtr& parameter : entry.second->parameters)
+          CollectReferencedTypes(names, *parameter);
+        CollectReferencedTypes(names, *entry.second->returns);
+      }
+      for (const std::string& name : names)
+      {
+        const auto it = m_types.find(name);
+        if (it != m_types.end())
+          types[name] = it->second;
+      }
+    }
+  }
+
+  result["id"] = DescriptionId;
+  result["version"] = CRpcCore::VersionText;
+  result["description"] = "JSON-RPC API of VRIN";
+  for (const auto& [name, type] : types)
+  {
+    CVariant& entry = result["types"][name];
+    entry = CVariant(CVariant::VariantTypeObject);
+    type->WriteDescription(false, true, true, withDescriptions, entry);
+  }
+  for (const auto& entry : methods)
+  {
+    if (visible(*entry.second))
+      WriteMethod(*entry.second, withDescriptions, withMetadata,
+                  result["methods"][entry.second->name]);
+  }
+  for (const auto& [name, notification] : notifications)
+    result["notifications"][name] = (*notification)[name];
+  return Success;
 }
 
 } // namespace JSONRPC

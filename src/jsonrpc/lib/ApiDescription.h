@@ -60,6 +60,15 @@ public:
                              ITransportLayer* transport, IClient* client, bool isNotification,
                              MethodHandler& handlerOut, CVariant& outputParams) const;
 
+  // The description as a client sees it (JSONRPC.Introspect): every type and
+  // notification and the methods it may call, or what one filter selects
+  // with, when asked, the types it reaches. InvalidParams when the filter
+  // selects nothing.
+  CallStatus BuildIntrospection(CVariant& result, ITransportLayer* transport, IClient* client,
+                                bool withDescriptions, bool withMetadata, bool filterByTransport,
+                                const std::string& filterId, const std::string& filterType,
+                                bool withReferences) const;
+
   void ClearAll();
 
 private:
@@ -77,5 +86,11 @@ private:
   std::map<std::string, CVariant> m_notifications;
   std::map<std::string, std::vector<IncompleteDefinition>> m_incomplete;
 };
+
+// Appends the ids of the named types reachable from definition that names
+// does not hold yet; a type already listed is not entered again, so cycles
+// end.
+void CollectReferencedTypes(std::vector<std::string>& names,
+                            const JSONSchemaTypeDefinition& definition);
 
 } // namespace JSONRPC

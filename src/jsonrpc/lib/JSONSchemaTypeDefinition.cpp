@@ -827,9 +827,12 @@ void JSONSchemaTypeDefinition::WriteDescription(bool withName, bool asNamedType,
     {
       CVariant& written = output["properties"];
       written = CVariant(CVariant::VariantTypeObject);
-      for (const auto& [key, property] : properties)
+      // Under the member's own name: the lower-cased key only finds it, and a
+      // client holding values to the document needs the name they carry.
+      for (const auto& keyed : properties)
       {
-        CVariant& entry = written[key];
+        const JSONSchemaTypeDefinitionPtr& property = keyed.second;
+        CVariant& entry = written[property->name];
         entry = CVariant(CVariant::VariantTypeObject);
         property->WriteDescription(false, false, true, withDescriptions, entry);
       }

@@ -116,8 +116,19 @@ CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* 
     return BadClientPermission;
 
   handlerOut = handler;
-  CVariant errorData(CVariant::VariantTypeObject);
-  errorData["method"] = name;
+  // The error object is made only for a call that fails: most pass.
+  CVariant stack;
+  bool stackUsed = false;
+  const auto fail = [&](CallStatus status, const char* message) {
+    CVariant errorData(CVariant::VariantTypeObject);
+    errorData["method"] = name;
+    if (stackUsed)
+      errorData["stack"] = std::move(stack);
+    if (message != nullptr)
+      errorData["message"] = message;
+    outputParams = std::move(errorData);
+    return status;
+  };
   if (!IsObject(outputParams))
     outputParams = CVariant(CVariant::VariantTypeObject);
 
@@ -128,8 +139,9 @@ CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* 
     CallStatus status = Success;
     if (HasParameter(parameter.name, params, i))
     {
+      stackUsed = true;
       status = parameter.CheckValue(FetchParameter(params, parameter.name, i),
-                                    outputParams[parameter.name], errorData["stack"]);
+                                    outputParams[parameter.name], stack);
       if (status == Success)
         ++handled;
     }
@@ -137,26 +149,19 @@ CallStatus MethodDefinition::CheckCall(const CVariant& params, ITransportLayer* 
       outputParams[parameter.name] = parameter.defaultValue;
     else
     {
-      CVariant& stack = errorData["stack"];
+      stackUsed = true;
       stack["name"] = parameter.name;
       SchemaTypeToVariant(parameter.type, stack["type"]);
       stack["message"] = "Missing parameter";
       status = InvalidParams;
     }
     if (status != Success)
-    {
-      outputParams = errorData;
-      return status;
-    }
+      return fail(status, nullptr);
   }
 
   const bool counted = IsObject(params) || params.isArray() || params.isString();
   if (counted && handled < params.size())
-  {
-    errorData["message"] = "Too many parameters";
-    outputParams = errorData;
-    return InvalidParams;
-  }
+    return fail(InvalidParams, "Too many parameters");
   return Success;
 }
 

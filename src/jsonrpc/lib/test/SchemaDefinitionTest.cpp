@@ -50,23 +50,6 @@ CVariant Summary(const JSONSchemaTypeDefinition& definition)
   return summary;
 }
 
-// Properties are written under their lower-cased keys, and read back under
-// those names.
-CVariant LowerKeys(const CVariant& value)
-{
-  if (value.type() != CVariant::VariantTypeObject)
-    return value;
-  CVariant lowered(CVariant::VariantTypeObject);
-  for (auto it = value.memberBegin(); it != value.memberEnd(); ++it)
-  {
-    std::string key = it->first;
-    for (char& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    lowered[key] = it->second;
-  }
-  return lowered;
-}
-
 struct ParseCase
 {
   const char* schema;
@@ -283,8 +266,9 @@ TEST_F(SchemaDefinitionTest, WrittenDescriptionReadsBackToTheSameDefinition)
       // A required definition's default is not written.
       if (it->first == "default" && !definition->optional)
         continue;
-      EXPECT_TRUE(
-          Same(after[it->first], it->first == "default" ? LowerKeys(it->second) : it->second))
+      // Properties are written under their own names, so the defaults built
+      // from them read back as they were.
+      EXPECT_TRUE(Same(after[it->first], it->second))
           << it->first << ": " << Text(after[it->first]) << ", written " << Text(written);
     }
   }
@@ -305,8 +289,9 @@ TEST(SchemaDescriptionTest, WritesOnlyWhatDiffersFromTheInitialValues)
       {R"({"type": "object"})", R"({"type":"object"})"},
       {R"({"type": "object", "additionalProperties": false})",
        R"({"additionalProperties":false,"type":"object"})"},
+      // A property is written under the name a value carries it by.
       {R"({"type": "object", "properties": {"Count": {"type": "integer", "default": 3}}})",
-       R"({"properties":{"count":{"default":3,"type":"integer"}},"type":"object"})"},
+       R"({"properties":{"Count":{"default":3,"type":"integer"}},"type":"object"})"},
       {R"({"type": ["string", {"type": "integer", "minimum": 2}]})",
        R"({"type":[{"type":"string"},{"minimum":2,"type":"integer"}]})"},
       {R"({"type": "string", "enum": ["x"]})", R"({"enums":["x"],"type":"string"})"},

@@ -1,0 +1,28 @@
+// The start-up's JSON-RPC step through the program's wiring: the
+// description is built once, and requests are answered through it.
+
+#include "application/ApplicationServices.h"
+#include "application/ServiceWiring.h"
+#include "jsonrpc/LocalTransport.h"
+#include "jsonrpc/lib/RpcCore.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+TEST(JsonRpcWiring, TheStartUpStepBuildsTheDescriptionOnce)
+{
+  WireServices();
+  CAdvancedSettings::GetInstance().Initialize();
+  testsupport::CLogCapture log;
+  JSONRPC::CRpcCore::Clear();
+  const auto services = GetServices<ApplicationServices>();
+  // At start-up, and again when a profile is loaded from the login screen.
+  services->initializeJsonRpc();
+  services->initializeJsonRpc();
+  EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
+
+  JSONRPC::CLocalTransport transport;
+  EXPECT_EQ(transport.Handle(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":"a"})"),
+            R"({"id":"a","jsonrpc":"2.0","result":"pong"})");
+}

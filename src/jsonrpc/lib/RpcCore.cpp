@@ -1,0 +1,439 @@
+#include "jsonrpc/lib/RpcCore.h"
+
+#include "commands/AnnouncementManager.h"
+#include "core/JsonParser.h"
+#include "core/JsonWriter.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "jsonrpc/lib/ApiDescription.h"
+#include "jsonrpc/lib/IClient.h"
+#include "settings/AdvancedSettings.h"
+
+#include <atomic>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace JSONRPC
+{
+namespace
+{
+
+// The extra-logging component of JSON-RPC requests.
+constexpr int LogComponentJsonRpc = 0x400;
+// At most this much of a request reaches the log.
+constexpr size_t MaxLoggedText = 512;
+
+std::atomic<bool> initialized{false};
+
+struct ErrorText
+{
+  CallStatus status;
+  const char* message;
+};
+
+constexpr ErrorText ErrorTexts[] = {
+    {ParseError, "Parse error."},
+    {InvalidRequest, "Invalid request."},
+    {MethodNotFound, "Method not found."},
+    {InvalidParams, "Invalid params."},
+    {FailedToExecuteMethod, "Failed to execute method."},
+    {BadClientPermission, "Bad client permission."},
+    {InternalError, "Internal error."},
+};
+
+bool IsObject(const CVariant& value)
+{
+  return value.type() == CVariant::VariantTypeObject;
+}
+
+bool IsBoolean(const CVariant& value)
+{
+  return value.type() == CVariant::VariantTypeBoolean;
+}
+
+bool IsPasswordKey(const std::string& key)
+{
+  return strcasecmp(key.c_str(), "password") == 0;
+}
+
+CVariant WithoutPasswords(const CVariant& value)
+{
+  if (value.isArray())
+  {
+    CVariant out(CVariant::VariantTypeArray);
+    for (auto it = value.arrayBegin(); it != value.arrayEnd(); ++it)
+      out.push_back(WithoutPasswords(*it));
+    return out;
+  }
+  if (!IsObject(value))
+    return value;
+  CVariant out(CVariant::VariantTypeObject);
+  for (auto it = value.memberBegin(); it != value.memberEnd(); ++it)
+  {
+    if (!IsPasswordKey(it->first))
+      out[it->first] = WithoutPasswords(it->second);
+  }
+  return out;
+}
+
+bool ExtraLogging()
+{
+  const CAdvancedSettings& settings = CAdvancedSettings::GetInstance();
+  return settings.extraLogEnabled && (settings.extraLogLevels & LogComponentJsonRpc) != 0;
+}
+
+bool CompactOutput()
+{
+  return CAdvancedSettings::GetInstance().jsonOutputCompact;
+}
+
+// Method names are matched in ASCII lower case, whatever the locale.
+std::string Lowered(std::string text)
+{
+  for (char& c : text)
+  {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Whatever stops a reply from being written (a double that is not finite)
+// must not leave the client waiting: the call is answered as failed.
+void ReplaceUnwritable(CVariant& response)
+{
+  if (!CJsonWriter::Write(response, true).empty())
+    return;
+  CVariant request(CVariant::VariantTypeObject);
+  if (response.isMember("id"))
+    request["id"] = response["id"];
+  response = CVariant();
+  CRpcCore::BuildResponse(InternalError, request, CVariant(), response);
+}
+
+} // namespace
+
+std::string CRpcCore::LoggedText(const CVariant& value)
+{
+  std::string text = CJsonWriter::Write(WithoutPasswords(value), true);
+  if (text.size() > MaxLoggedText)
+    text = text.substr(0, MaxLoggedText) + "...";
+  return text;
+}
+
+std::string CRpcCore::LoggedText(const std::string& rawText)
+{
+  std::string text = rawText.substr(0, MaxLoggedText);
+  const std::string lowered = Lowered(text);
+  const size_t key = lowered.find("password");
+  if (key != std::string::npos)
+    text = text.substr(0, key + std::strlen("password")) + "...";
+  else if (rawText.size() > MaxLoggedText)
+    text += "...";
+  return text;
+}
+
+CApiDescription& CRpcCore::Description()
+{
+  static CApiDescription description;
+  return description;
+}
+
+bool CRpcCore::IsInitialized()
+{
+  return initialized.load();
+}
+
+void CRpcCore::SetInitialized(bool value)
+{
+  initialized.store(value);
+}
+
+std::mutex& CRpcCore::StartupMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
+void CRpcCore::Clear()
+{
+  std::lock_guard<std::mutex> lock(StartupMutex());
+  Description().ClearAll();
+  SetInitialized(false);
+}
+
+std::string CRpcCore::HandleRequest(const std::string& inputString, ITransportLayer* transport,
+                                    IClient* client)
+{
+  CVariant reply;
+  if (inputString.size() > MaxRequestSize)
+  {
+    CLog::Log(LOGERROR, "JSONRPC: Refused a request of %zu bytes (at most %zu are read)",
+              inputString.size(), MaxRequestSize);
+    BuildResponse(InvalidRequest, CVariant(), CVariant(), reply);
+    return CJsonWriter::Write(reply, CompactOutput());
+  }
+
+  const CVariant request = CJsonParser::Parse(inputString.data(), inputString.size());
+  if (ExtraLogging())
+  {
+    CLog::Log(LOGDEBUG, "JSONRPC: Incoming request: %s",
+              request.isNull() ? LoggedText(inputString).c_str() : LoggedText(request).c_str());
+  }
+
+  bool answerDue = false;
+  if (request.isArray() && !request.empty())
+  {
+    for (auto it = request.arrayBegin(); it != request.arrayEnd(); ++it)
+    {
+      CVariant response;
+      if (HandleMethodCall(*it, response, transport, client))
+      {
+        reply.push_back(std::move(response));
+        answerDue = true;
+      }
+    }
+  }
+  else if (request.isArray())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: Empty batch call\n");
+    BuildResponse(InvalidRequest, request, CVariant(), reply);
+    answerDue = true;
+  }
+  else if (request.isNull())
+  {
+    CLog::Log(LOGERROR, "JSONRPC: Failed to parse '%s'\n", LoggedText(inputString).c_str());
+    BuildResponse(ParseError, request, CVariant(), reply);
+    answerDue = true;
+  }
+  else
+    answerDue = HandleMethodCall(request, reply, transport, client);
+
+  if (!answerDue)
+    return {};
+  const bool compact = CompactOutput();
+  std::string text = CJsonWriter::Write(reply, compact);
+  if (!text.empty())
+    return text;
+
+  CLog::Log(LOGERROR, "JSONRPC: Could not write the reply; answering with an internal error");
+  if (reply.isArray())
+  {
+    for (auto it = reply.arrayBegin(); it != reply.arrayEnd(); ++it)
+      ReplaceUnwritable(*it);
+  }
+  else
+    ReplaceUnwritable(reply);
+  return CJsonWriter::Write(reply, compact);
+}
+
+bool CRpcCore::HandleMethodCall(const CVariant& request, CVariant& response,
+                                ITransportLayer* transport, IClient* client)
+{
+  CallStatus status = InternalError;
+  CVariant result;
+  bool isNotification = false;
+  if (!IsProperRequest(request))
+  {
+    CLog::Log(LOGERROR, "JSONRPC: Failed to parse '%s'\n", LoggedText(request).c_str());
+    status = InvalidRequest;
+  }
+  else
+  {
+    isNotification = !request.isMember("id");
+    const std::string methodName = Lowered(request["method"].asString());
+    // Absent, it reads as the shared null.
+    const CVariant& params = request["params"];
+    MethodHandler handler = nullptr;
+    CVariant callParams;
+    status = Description().CheckMethodCall(methodName, params, transport, client, isNotification,
+                                           handler, callParams);
+    if (status == Success && handler != nullptr)
+      status = handler(methodName, transport, client, callParams, result);
+    else if (status == Success)
+      status = MethodNotFound;
+    else
+      result = std::move(callParams);
+  }
+  if (status == Success)
+  {
+    // The result is moved, not copied, into the reply.
+    response["jsonrpc"] = "2.0";
+    const CVariant& id = request["id"];
+    if (id.isNull())
+      response["id"] = CVariant();
+    else
+      response["id"] = id;
+    response["result"] = std::move(result);
+  }
+  else
+    BuildResponse(status, request, result, response);
+  return !isNotification;
+}
+
+bool CRpcCore::IsProperRequest(const CVariant& request)
+{
+  // A member that is absent reads as the shared null, which is no string.
+  if (!IsObject(request))
+    return false;
+  const CVariant& version = request["jsonrpc"];
+  if (!version.isString() || version.size() != 3 || std::strcmp(version.c_str(), "2.0") != 0)
+    return false;
+  if (!request["method"].isString())
+    return false;
+  const CVariant& params = request["params"];
+  if (params.isNull())
+    return !request.isMember("params");
+  return params.isArray() || IsObject(params);
+}
+
+void CRpcCore::BuildResponse(CallStatus status, const CVariant& request, const CVariant& result,
+                             CVariant& response)
+{
+  response["jsonrpc"] = "2.0";
+  const CVariant& id = IsObject(request) ? request["id"] : CVariant::ConstNullValue;
+  if (id.isNull())
+    response["id"] = CVariant();
+  else
+    response["id"] = id;
+  if (status == Success)
+  {
+    response["result"] = result;
+    return;
+  }
+  if (status == Acknowledged)
+  {
+    response["result"] = "OK";
+    return;
+  }
+  const char* message = "Internal error.";
+  CallStatus code = InternalError;
+  for (const ErrorText& entry : ErrorTexts)
+  {
+    if (entry.status == status)
+    {
+      message = entry.message;
+      code = status;
+    }
+  }
+  CVariant& error = response["error"];
+  error["code"] = static_cast<int64_t>(code);
+  error["message"] = message;
+  if (code == InvalidParams && !result.isNull())
+    error["data"] = result;
+}
+
+// ---- the JSONRPC namespace ----
+
+CallStatus CRpcCore::Introspect(const std::string&, ITransportLayer* transport, IClient* client,
+                                const CVariant& parameterObject, CVariant& result)
+{
+  const CVariant& filter = parameterObject["filter"];
+  const bool withReferences = IsBoolean(filter["getreferences"]) &&
+                              filter["getreferences"].asBoolean();
+  return Description().BuildIntrospection(
+      result, transport, client, parameterObject["getdescriptions"].asBoolean(),
+      parameterObject["getmetadata"].asBoolean(), parameterObject["filterbytransport"].asBoolean(),
+      filter["id"].asString(), filter["type"].asString(), withReferences);
+}
+
+CallStatus CRpcCore::Version(const std::string&, ITransportLayer*, IClient*, const CVariant&,
+                             CVariant& result)
+{
+  // The version text is fixed: its numbers are read once.
+  static const CVariant version = [] {
+    CVariant numbers;
+    const char* parts[] = {"major", "minor", "patch"};
+    for (const char* part : parts)
+      numbers[part] = 0;
+    const std::string text = VersionText;
+    size_t start = 0;
+    for (const char* part : parts)
+    {
+      if (start > text.size())
+        break;
+      const size_t dot = text.find('.', start);
+      numbers[part] = std::stoi(text.substr(start, dot - start));
+      start = dot == std::string::npos ? text.size() + 1 : dot + 1;
+    }
+    return numbers;
+  }();
+  result["version"] = version;
+  return Success;
+}
+
+CallStatus CRpcCore::Permission(const std::string&, ITransportLayer*, IClient* client,
+                                const CVariant&, CVariant& result)
+{
+  const int flags = client->GetPermissionFlags();
+  for (int bit = 1; bit < OperationPermissionAll; bit <<= 1)
+    result[PermissionFlagName(bit)] = (flags & bit) == bit;
+  return Success;
+}
+
+CallStatus CRpcCore::Ping(const std::string&, ITransportLayer*, IClient*, const CVariant&,
+                          CVariant& result)
+{
+  result = "pong";
+  return Success;
+}
+
+CallStatus CRpcCore::GetConfiguration(const std::string&, ITransportLayer*, IClient* client,
+                                      const CVariant&, CVariant& result)
+{
+  const int flags = client->GetAnnouncementFlags();
+  for (int bit = 1; bit < 1023; bit <<= 1)
+  {
+    result["notifications"][ANNOUNCEMENT::AnnouncementFlagToString(
+        static_cast<ANNOUNCEMENT::AnnouncementFlag>(bit))] = (flags & bit) == bit;
+  }
+  return Success;
+}
+
+CallStatus CRpcCore::SetConfiguration(const std::string& method, ITransportLayer* transport,
+                                      IClient* client, const CVariant& parameterObject,
+                                      CVariant& result)
+{
+  using namespace ANNOUNCEMENT;
+  const int current = client->GetAnnouncementFlags();
+  int flags = 0;
+  if (parameterObject.isMember("notifications"))
+  {
+    const CVariant notifications = parameterObject["notifications"];
+    const std::pair<const char*, AnnouncementFlag> groups[] = {
+        {"Player", Player},
+        {"Playlist", Playlist},
+        {"GUI", GUI},
+        {"System", System},
+        {"VideoLibrary", VideoLibrary},
+        {"AudioLibrary", AudioLibrary},
+        {"Application", Application},
+        {"Input", Input},
+        {"Other", Other},
+    };
+    for (const auto& [name, bit] : groups)
+    {
+      const CVariant& value = notifications[name];
+      if (value.isNull())
+        flags |= current & bit;
+      else if (IsBoolean(value) && value.asBoolean())
+        flags |= bit;
+    }
+  }
+  if (!client->SetAnnouncementFlags(flags))
+    return BadClientPermission;
+  return GetConfiguration(method, transport, client, parameterObject, result);
+}
+
+CallStatus CRpcCore::NotifyAll(const std::string&, ITransportLayer*, IClient*,
+                               const CVariant& parameterObject, CVariant&)
+{
+  const CVariant& data = parameterObject["data"];
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(
+      ANNOUNCEMENT::Other, parameterObject["sender"].asString(),
+      parameterObject["message"].asString(), data.isNull() ? CVariant() : data);
+  return Acknowledged;
+}
+
+} // namespace JSONRPC

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "jsonrpc/lib/JSONRPCTypes.h"
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+class CVariant;
+
+namespace JSONRPC
+{
+
+class CApiDescription;
+
+// The door of every JSON-RPC transport: a request text in, the reply text
+// out. Keeps nothing between requests; any thread, no lock held.
+class CRpcCore
+{
+public:
+  // The reply text, or "" when nothing is to be answered (notifications).
+  static std::string HandleRequest(const std::string& inputString, ITransportLayer* transport,
+                                   IClient* client);
+
+  // Fills the service description unless it is filled already. Defined by
+  // the jsonrpc library, which holds the description's texts and builds its
+  // enumerations from the libraries that own them.
+  static void Initialize();
+  // Empties the description, so that the next Initialize builds it again.
+  static void Clear();
+  static bool IsInitialized();
+
+  // The process-wide service description.
+  static CApiDescription& Description();
+
+  // The interface version; also logged at start-up.
+  static constexpr const char* VersionText = "6.32.5";
+  // Request texts longer than this are refused unread.
+  static constexpr size_t MaxRequestSize = 1024 * 1024;
+
+  // The JSONRPC namespace.
+  static CallStatus Introspect(const std::string& method, ITransportLayer* transport,
+                               IClient* client, const CVariant& parameterObject, CVariant& result);
+  static CallStatus Version(const std::string& method, ITransportLayer* transport, IClient* client,
+                            const CVariant& parameterObject, CVariant& result);
+  static CallStatus Permission(const std::string& method, ITransportLayer* transport,
+                               IClient* client, const CVariant& parameterObject, CVariant& result);
+  static CallStatus Ping(const std::string& method, ITransportLayer* transport, IClient* client,
+                         const CVariant& parameterObject, CVariant& result);
+  static CallStatus GetConfiguration(const std::string& method, ITransportLayer* transport,
+                                     IClient* client, const CVariant& parameterObject,
+                                     CVariant& result);
+  static CallStatus SetConfiguration(const std::string& method, ITransportLayer* transport,
+                                     IClient* client, const CVariant& parameterObject,
+                                     CVariant& result);
+  static CallStatus NotifyAll(const std::string& method, ITransportLayer* transport,
+                              IClient* client, const CVariant& parameterObject, CVariant& result);
+
+  static bool HandleMethodCall(const CVariant& request, CVariant& response,
+                               ITransportLayer* transport, IClient* client);
+  static bool IsProperRequest(const CVariant& request);
+  static void BuildResponse(CallStatus status, const CVariant& request, const CVariant& result,
+                            CVariant& response);
+
+  // What the log may show of a request, at most 512 bytes: the parsed value
+  // without "password" members at any depth; text that does not parse cut
+  // after such a key.
+  static std::string LoggedText(const CVariant& value);
+  static std::string LoggedText(const std::string& rawText);
+
+private:
+  // Set by Initialize, cleared by Clear.
+  static void SetInitialized(bool initialized);
+  // Held by Initialize and Clear: a profile switch and a teardown may meet.
+  static std::mutex& StartupMutex();
+};
+
+} // namespace JSONRPC
