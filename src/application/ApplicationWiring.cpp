@@ -1892,6 +1892,7 @@ void WireApplication()
   WireVideoRenderSteps();
   WirePlayback();
   WireVideoLibraryState();
+  WireMusicLibraryLinks();
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();
