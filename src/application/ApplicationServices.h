@@ -119,9 +119,12 @@ struct ApplicationServices
   // window of it. Without a video tag, at either end of the range or when
   // the library cannot store it: the rating stays.
   CServiceSlot<void(CFileItem& currentItem, int step)> changeVideoRating;
-  // Waits for: the music database (its songs found by path and their ratings).
-  // Steps the playing song's rating (0..5) by +1 or -1 and stores it for the
-  // current item's path.
+  // Filled by: application (WireMusicLibraryLinks).
+  // Steps the playing song's rating (0..5) by +1 or -1, from the info
+  // manager's current song tag into the current item, stores it in the music
+  // library for the item's path, gives the info manager the new item and
+  // tells every window of it. Without a song tag or at either end of the
+  // range: the rating stays.
   CServiceSlot<void(CFileItem& currentItem, int step)> changeSongRating;
   // Filled by: application (WireApplication).
   // Plays an item (false: not started).

@@ -1905,6 +1905,7 @@ void WireApplication()
   WireVideoRenderSteps();
   WirePlayback();
   WireVideoLibraryState();
+  WireMusicLibraryLinks();
   WireVideoWindows();
   WirePlaybackSettings();
   WireLibraryScans();

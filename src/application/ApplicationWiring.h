@@ -5,3 +5,6 @@
 // the language information and the password manager. Fills only; safe to
 // call again.
 void WireApplication();
+// The music library behind the video windows, the video art loader and the
+// song rating actions.
+void WireMusicLibraryLinks();

@@ -26,6 +26,7 @@ public:
   void SetMusicBrainzArtistID(const std::string& id) { m_strMusicBrainzArtistID = id; }
   void SetJoinPhrase(const std::string& phrase) { m_strJoinPhrase = phrase; }
   void SetArtistId(int id) { idArtist = id; }
+  void SetFeatured(bool featured) { m_bFeatured = featured; }
 
 private:
   int idArtist = -1;

@@ -84,6 +84,8 @@ void CSong::Clear()
 {
   strFileName.clear();
   strTitle.clear();
+  strArtistDesc.clear();
+  artistCredits.clear();
   strAlbum.clear();
   m_albumArtist.clear();
   genre.clear();
@@ -91,6 +93,7 @@ void CSong::Clear()
   strMusicBrainzTrackID.clear();
   strComment.clear();
   strMood.clear();
+  strCueSheet.clear();
   rating = '0';
   iTrack = 0;
   iDuration = 0;
@@ -104,6 +107,7 @@ void CSong::Clear()
   idAlbum = -1;
   bCompilation = false;
   embeddedArt.Clear();
+  replayGain = ReplayGain();
 }
 
 void CSong::MergeScrapedSong(const CSong& source, bool override)

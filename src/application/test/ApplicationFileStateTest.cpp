@@ -18,6 +18,9 @@
 #include "input/lib/Action.h"
 #include "items/FileItem.h"
 #include "items/StreamDetails.h"
+#include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseWiring.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
@@ -93,6 +96,7 @@ protected:
     LoadedSettingsTest::SetUp();
     ASSERT_TRUE(m_folder.IsValid());
     WireVideoDatabase();
+    WireMusicDatabase();
     CDatabaseManager::GetInstance().Initialize(false);
     m_playback.Start([this](IPlayerCallback& callback) {
       m_player = std::make_shared<CStatefulPlayer>(callback);
@@ -293,6 +297,65 @@ TEST_F(ApplicationFileStateTest, RatingActionsStepAPlayingFilmsUserRating)
     EXPECT_EQ(c.expected, App().CurrentFileItem().GetVideoInfoTag()->m_iUserRating);
     EXPECT_EQ(c.expected,
               CGUIInfoManager::GetInstance().GetCurrentItem().GetVideoInfoTag()->m_iUserRating);
+  }
+}
+
+// The same actions while a library song plays alone step its rating within
+// "0".."5" in the music library, found by the song's path.
+TEST_F(ApplicationFileStateTest, RatingActionsStepAPlayingSongsRating)
+{
+  struct Case
+  {
+    const char* file;
+    char rating;
+    std::vector<int> actions;
+    char expected;
+  };
+  const Case cases[] = {
+      {"three.flac", '3', {ActionIncreaseRating}, '4'},
+      {"twice.flac", '0', {ActionIncreaseRating, ActionIncreaseRating}, '2'},
+      {"top.flac", '5', {ActionIncreaseRating}, '5'},
+      {"bottom.flac", '0', {ActionDecreaseRating}, '0'},
+      {"lower.flac", '2', {ActionDecreaseRating}, '1'},
+  };
+  CGUIInfoManager::GetInstance();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::string path = m_folder.Folder() + "music/" + c.file;
+    CFileItem song(path, false);
+    {
+      CMusicDatabase db;
+      ASSERT_TRUE(db.Open());
+      CAlbum album;
+      album.strAlbum = c.file;
+      album.artistCredits = {CArtistCredit("Band", "", "")};
+      CSong track;
+      track.strFileName = path;
+      track.strTitle = c.file;
+      track.rating = c.rating;
+      track.artistCredits = album.artistCredits;
+      album.songs = {track};
+      ASSERT_TRUE(db.AddAlbum(album));
+      CSong stored;
+      ASSERT_TRUE(db.GetSongByFilePath(path, stored));
+      song.GetMusicInfoTag()->SetSong(stored);
+      db.Close();
+    }
+    ASSERT_EQ(1, App().PlayFile(song));
+    m_player->video = false;
+    CGUIMessage started(GuiMsgPlaybackStarted, 0, 0);
+    App().OnMessage(started);
+    for (const int action : c.actions)
+      EXPECT_TRUE(App().OnAction(CAction(action)));
+
+    const std::string expected(1, c.expected);
+    EXPECT_EQ((Rows{{expected}}), dbtest::Sqlite3Rows(m_folder.Path("ZeZovod56.db"),
+                                                      "SELECT rating FROM song WHERE strTitle='" +
+                                                          std::string(c.file) + "'"));
+    EXPECT_EQ(c.expected, App().CurrentFileItem().GetMusicInfoTag()->GetRating());
+    EXPECT_EQ(c.expected,
+              CGUIInfoManager::GetInstance().GetCurrentItem().GetMusicInfoTag()->GetRating());
   }
 }
 

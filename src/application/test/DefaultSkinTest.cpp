@@ -78,6 +78,7 @@
 #include "items/FileItemList.h"
 #include "items/MediaSource.h"
 #include "items/SortUtils.h"
+#include "music/database/MusicDatabase.h"
 #include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
 #include "pictures/lib/TextureCache.h"
@@ -4137,6 +4138,91 @@ TEST_F(DefaultSkinScreenTest, TheVideoInfoDialogShowsPlotThenCastAndTakesARating
     EXPECT_TRUE(info->OnAction(CAction(ActionIncreaseRating)));
   }
   EXPECT_EQ(2, info->GetCurrentListItem()->GetVideoInfoTag()->m_iUserRating);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    info->Close(true);
+  }
+  Frame();
+}
+
+// A music video's artists in its cast list: one the music library knows
+// shows the thumbnail stored there, one it does not the default picture.
+TEST_F(DefaultSkinScreenTest, AMusicVideosArtistShowsItsMusicLibraryThumbnail)
+{
+  testsupport::CTempFolder profile{"pemtar-musicvideo-profile"};
+  fs::create_directories(profile.Path("Database"));
+  const std::string masterProfile = CSpecialPaths::GetPath("masterprofile");
+  const std::string userProfile = CSpecialPaths::GetPath("profile");
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CDatabaseManager::GetInstance().Initialize(false);
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      CDatabaseManager::GetInstance().Deinitialize();
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string master;
+    std::string user;
+  } restore{masterProfile, userProfile};
+
+  const std::string thumb = profile.Path("singer.png");
+  ASSERT_EQ(0, testsupport::RunTool({"/usr/bin/convert", "-size", "60x80", "xc:#ff0000", thumb}));
+  {
+    CMusicDatabase db;
+    ASSERT_TRUE(db.Open());
+    CAlbum album;
+    album.strAlbum = "Blue";
+    album.artistCredits = {CArtistCredit("Singer", "", "")};
+    CSong song;
+    song.strFileName = profile.Path("music/Singer/Blue/1.flac");
+    song.strTitle = "One";
+    song.artistCredits = album.artistCredits;
+    album.songs = {song};
+    ASSERT_TRUE(db.AddAlbum(album));
+    db.SetArtForItem(album.artistCredits[0].GetArtistId(), "artist", "thumb", thumb);
+    db.Close();
+  }
+
+  Open(1920, 1080);
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    auto* blank = new CGUIWindow(WindowPythonStart, "");
+    blank->SetLoadType(CGUIWindow::KEEP_IN_MEMORY);
+    manager.Add(blank);
+    manager.ActivateWindow(WindowPythonStart);
+  }
+  auto* info = manager.GetWindow<CGUIDialogVideoInfo>(WindowDialogVideoInfo);
+  ASSERT_NE(nullptr, info);
+  CFileItem video("/media/clips/song.mkv", false);
+  CVideoInfoTag& tag = *video.GetVideoInfoTag();
+  tag.m_type = "musicvideo";
+  tag.m_strTitle = "A Clip";
+  tag.m_artist = {"Singer", "Stranger"};
+  video.SetLabel("A Clip");
+  info->SetItem(video);
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    info->Open_Internal(false);
+    CGUIMessage click(GuiMsgClicked, CGUIDialogVideoInfo::ButtonPlotCast, WindowDialogVideoInfo,
+                      ActionSelectItem);
+    info->OnMessage(click);
+  }
+  Pixels frame;
+  for (int i = 0; i < 12; ++i)
+    frame = Frame();
+  ASSERT_TRUE(WritePng("skin-videoinfo-musicvideo.png", 1920, 1080, frame));
+  // The first row's picture (cast list at 696,208, picture at 8,4, 60 x 80)
+  // is the library's red; the second row's is not.
+  const auto pixel = [&frame](int x, int y) { return frame[static_cast<size_t>(y) * 1920 + x]; };
+  const auto isRed = [](uint32_t p) {
+    return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+  };
+  EXPECT_TRUE(isRed(pixel(734, 252))) << std::hex << pixel(734, 252);
+  EXPECT_FALSE(isRed(pixel(734, 252 + 88))) << std::hex << pixel(734, 340);
   {
     CScopedLock lock(CGraphicContext::GetInstance());
     info->Close(true);

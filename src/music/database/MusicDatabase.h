@@ -5,11 +5,20 @@
 #include "music/database/Artist.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 class CDateTime;
+class CDbUrl;
+class CFileItem;
 class CSong;
+
+namespace dbiplus
+{
+class Dataset;
+class FieldValue;
+} // namespace dbiplus
 
 // The music library: songs, albums, artists, genres, their folders, the
 // links between them, album track lists, discographies, cue sheets and art
@@ -110,6 +119,75 @@ public:
   std::string GetArtistArtForItem(int mediaId, const std::string& mediaType,
                                   const std::string& artType);
 
+  // Row readers over the views' columns by position. A row narrower than
+  // the columns read raises std::out_of_range before any field is taken,
+  // so a caller fails with its own log line instead of reading past it.
+  using RowValues = std::vector<dbiplus::FieldValue>;
+  static CSong GetSongFromRow(const RowValues& row, int offset);
+  // The main dataset's current row.
+  CSong GetSongFromRow();
+  // A song item: its music tag, label, offsets and a path below the base
+  // URL ("" or invalid: the song's own file).
+  static void GetFileItemFromRow(const RowValues& row, CFileItem& item, const CDbUrl& baseUrl);
+  void GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl);
+  static void SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item);
+  static CAlbum GetAlbumFromRow(const RowValues& row, bool withImage);
+  static CAlbum GetAlbumFromRow(const dbiplus::Dataset& dataset);
+  static CArtistCredit GetArtistCreditFromRow(const RowValues& row, int offset);
+  static CArtist GetArtistFromRow(const RowValues& row, bool withArt);
+  static CSong GetAlbumInfoSongFromRow(const RowValues& row, int offset);
+
+  // Record readers by id; the record is replaced only when found (a song
+  // is cleared first in any case).
+  bool GetSong(int idSong, CSong& song);
+  bool GetAlbum(int idAlbum, CAlbum& album, bool withSongs = true);
+  bool GetArtist(int idArtist, CArtist& artist, bool fetchAll = false);
+  // The stored cue sheet of a song file; "" when none.
+  std::string LoadCuesheet(const std::string& fullPath);
+  // Append the linked ids to the list.
+  bool GetAlbumsByArtist(int idArtist, std::vector<int>& albums);
+  bool GetArtistsBySong(int idSong, std::vector<int>& artists);
+  bool GetGenresByAlbum(int idAlbum, std::vector<int>& genres);
+  bool GetGenresBySong(int idSong, std::vector<int>& genres);
+  // The album artists onto the item's tag and its "albumartistid".
+  bool GetArtistsByAlbum(int idAlbum, CFileItem& item);
+
+  // Songs keyed by their full file path; the first song of a file stays.
+  using SongMap = std::map<std::string, CSong>;
+  bool GetSongByFilePath(const std::string& path, CSong& song, int startOffset = 0);
+  int GetSongIDFromPath(const std::string& path);
+  // -1 when no song lies in the folder, 0 after an error.
+  int GetAlbumIdByPath(const std::string& folder);
+  bool GetSongsByPath(const std::string& folder, SongMap& songs);
+  // Exact: the folder alone; otherwise the folder and all below it. The
+  // folders' path rows go as well. True when songs were removed.
+  bool RemoveSongsFromPath(const std::string& folder, SongMap& songs, bool exact = true);
+  bool GetPaths(std::set<std::string>& paths);
+  bool GetAlbumPath(int idAlbum, std::string& path);
+  bool GetArtistPath(int idArtist, std::string& path);
+  bool SetPathHash(const std::string& folder, const std::string& hash);
+  bool GetPathHash(const std::string& folder, std::string& hash);
+  // Ids by name (case-blind, never by wildcard); -1 unless exactly one
+  // matches (the song: the first match).
+  int GetArtistByName(const std::string& name);
+  int GetAlbumByName(const std::string& title, const std::string& artist = std::string());
+  int GetAlbumByName(const std::string& title, const std::vector<std::string>& artists);
+  int GetGenreByName(const std::string& name);
+  int GetSongByArtistAndAlbumAndTitle(const std::string& artist, const std::string& album,
+                                      const std::string& title);
+  std::string GetGenreNameById(int idGenre);
+  std::string GetArtistNameById(int idArtist);
+  std::string GetAlbumNameById(int idAlbum);
+  bool SetSongUserrating(const std::string& path, char rating);
+  // The album's thumb, and "-" for its songs' own thumbs.
+  void SetAlbumThumb(int idAlbum, const std::string& url);
+
+  // Album and artist details as item properties for the skins.
+  static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);
+  static void SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album);
+  // Both, for the artist and album the item's music tag names.
+  void SetPropertiesForFileItem(CFileItem& item);
+
 protected:
   void CreateTables() override;
   void CreateAnalytics() override;
@@ -122,6 +200,9 @@ private:
   bool ReadArt(const std::string& sql, std::map<std::string, std::string>& art,
                const char* operation, int mediaId);
   std::string ReadSingle(const std::string& sql);
+  bool ReadIds(const std::string& sql, const char* column, std::vector<int>& ids, bool noRowsOk,
+               const char* operation, int id);
+  int IdOfOnlyRow(const std::string& sql, const char* column);
 
   // Name or folder to id; cleared by ClearIdCaches.
   std::map<std::string, int> m_genreCache;

@@ -107,4 +107,22 @@ TEST_F(SongTest, TheRatingSerialisesAsItsCharacterCode)
   EXPECT_FALSE(tag.GetReplayGain().Get(ReplayGain::Album).Valid());
 }
 
+// A record read into again must not keep what the last song hung on it.
+TEST_F(SongTest, ClearingForgetsCreditsArtistTextCueSheetAndGains)
+{
+  CSong song;
+  song.idSong = 4;
+  song.strArtistDesc = "A feat. B";
+  song.artistCredits = {CArtistCredit("A", " feat. "), CArtistCredit("B", "")};
+  song.strCueSheet = "FILE x WAVE";
+  song.replayGain.ParseGain(ReplayGain::Track, "-6.5 dB");
+  song.Clear();
+  EXPECT_EQ(-1, song.idSong);
+  EXPECT_EQ("", song.strArtistDesc);
+  EXPECT_TRUE(song.artistCredits.empty());
+  EXPECT_EQ("", song.strCueSheet);
+  EXPECT_FALSE(song.replayGain.Get(ReplayGain::Track).Valid());
+  EXPECT_EQ("", song.GetArtistString());
+}
+
 } // namespace

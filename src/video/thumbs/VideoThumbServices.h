@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-// What the video art loader asks of subsystems not built yet. Called on the
+// What the video art loader asks of the libraries above it. Called on the
 // loader's thread, no lock held.
 struct VideoThumbServices
 {
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The music library's art of an artist (mediaType "actor", by name) or
   // an album (mediaType "album", by title and artists) into art. Empty:
   // false, the music library has none.

@@ -183,18 +183,19 @@ struct VideoWindowsServices
   // Plays the item through the library window (its start offset says from
   // where); false when there is no library window. Empty: false.
   CServiceSlot<bool(const CFileItem& item)> playFromLibraryWindow;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The music library's id of the artist of that name; -1 when unknown.
   // Empty: -1.
   CServiceSlot<int(const std::string& name)> findMusicArtist{[](const std::string&) { return -1; }};
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The artist's folder; "" when unknown. Empty: "".
   CServiceSlot<std::string(int artistId)> getMusicArtistPath;
-  // Waits for: the music library.
+  // Filled by: application (WireMusicLibraryLinks).
   // The artist's art of a type in the music library. Empty: "".
   CServiceSlot<std::string(int artistId, const std::string& type)> getMusicArtistArt;
-  // Waits for: the music library.
-  // Stores the artist's art of a type; "" removes it. Empty: nothing stored.
+  // Filled by: application (WireMusicLibraryLinks).
+  // Stores the artist's art of a type ("" leaves it empty). Empty: nothing
+  // stored.
   CServiceSlot<void(int artistId, const std::string& type, const std::string& url)>
       setMusicArtistArt;
 };

@@ -4,6 +4,7 @@
 // of the test's own, read back with the sqlite3 tool.
 
 #include "database/DatabaseManager.h"
+#include "database/Dataset.h"
 #include "database/test/DatabaseTestSupport.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabase.h"
@@ -21,6 +22,22 @@ namespace musicdbtest
 {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The library object with its result rows in reach, for the row readers.
+class CMusicDatabaseProbe : public CMusicDatabase
+{
+public:
+  // Copies of the rows the select gives.
+  std::vector<dbiplus::Row> Select(const std::string& sql)
+  {
+    std::vector<dbiplus::Row> rows;
+    m_dataset->Query(sql);
+    for (const auto& row : m_dataset->GetResultSet().rows)
+      rows.push_back(*row);
+    m_dataset->Close();
+    return rows;
+  }
+};
 
 class MusicDatabaseFixture : public ::testing::Test
 {
@@ -42,7 +59,7 @@ protected:
   }
 
   // The fixture's own object, opened on first use.
-  CMusicDatabase& Db()
+  CMusicDatabaseProbe& Db()
   {
     if (!m_opened)
     {
@@ -59,7 +76,7 @@ protected:
 
   testsupport::CTempFolder m_folder{"pemtar-musicdb"};
   dbtest::CScopedDatabaseFolder m_databases{m_folder};
-  CMusicDatabase m_db;
+  CMusicDatabaseProbe m_db;
   bool m_opened = false;
 };
 

@@ -1,5 +1,6 @@
 // The music library on the test's own MariaDB server: the same statements,
 // with the index prefix lengths the server keeps, and texts that round-trip.
+#include "MusicLibrary.h"
 #include "database/test/MysqlFixture.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabase.h"
@@ -83,6 +84,32 @@ TEST_F(MusicDatabaseOnMysql, CreatesTheSchemaAndStoresTextsExactly)
   const int artist = db.AddArtist("AC_DC", "");
   EXPECT_NE(artist, db.AddArtist("AC/DC", ""));
   EXPECT_EQ(album.idAlbum, db.AddAlbum(odd, "", odd, "", 0, false, CAlbum::Album));
+  db.Close();
+}
+
+// The same library as on SQLite, read back on the server; folder prefixes
+// with letters beyond ASCII are cut by characters there too.
+TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
+{
+  CMusicDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
+  musicdbtest::ExpectLibraryReadsBack(db, lib);
+
+  const int kept = db.AddSong(lib.red, "Kept", "", "/music/Müsik2/k.mp3", "", "", "", "Band",
+                              {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');
+  const int gone = db.AddSong(lib.red, "Gone", "", "/music/Müsik/Sub/g.mp3", "", "", "", "Band",
+                              {"Rock"}, 1, 1, 2000, 0, 0, 0, CDateTime(), '0');
+  ASSERT_GT(kept, 0);
+  ASSERT_GT(gone, 0);
+  CMusicDatabase::SongMap songs;
+  ASSERT_TRUE(db.RemoveSongsFromPath("/music/Müsik", songs, false));
+  EXPECT_EQ(1u, songs.size());
+  EXPECT_EQ("Kept\n", Query("SELECT strTitle FROM song WHERE strTitle IN ('Kept','Gone')"));
+  EXPECT_EQ("/music/Müsik2/\n", Query("SELECT strPath FROM path WHERE strPath LIKE '%sik%'"));
+
+  ASSERT_TRUE(db.SetSongUserrating("/music/X/Red/duet.mp3", '\''));
+  EXPECT_EQ("'\n", Query("SELECT rating FROM song WHERE idSong=" + std::to_string(lib.duet)));
   db.Close();
 }
 

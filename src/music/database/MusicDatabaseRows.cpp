@@ -1,0 +1,252 @@
+// Rows of the library views to records and song items, by column position.
+#include "core/LocalizedStringServices.h"
+#include "core/TextUtils.h"
+#include "core/Variant.h"
+#include "database/Dataset.h"
+#include "items/DbUrl.h"
+#include "items/FileItem.h"
+#include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
+#include "paths/PathUtils.h"
+#include "paths/URL.h"
+#include "settings/AdvancedSettings.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+// Column counts of the views, as the schema defines them.
+constexpr size_t SongViewWidth = 23;
+constexpr size_t AlbumViewWidth = 19;
+constexpr size_t ArtistViewWidth = 16;
+constexpr size_t CreditViewWidth = 7;
+constexpr size_t AlbumInfoSongWidth = 5;
+
+void RequireWidth(const CMusicDatabase::RowValues& row, int offset, size_t width,
+                  const char* reader)
+{
+  if (offset < 0 || row.size() < static_cast<size_t>(offset) + width)
+    throw std::out_of_range(std::string(reader) + ": row has " + std::to_string(row.size()) +
+                            " fields, needs " + std::to_string(offset + width));
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+  if (text.empty())
+    return {};
+  return TextUtils::Split(text, CAdvancedSettings::GetInstance().musicItemSeparator);
+}
+
+CDateTime DbDateTime(const dbiplus::FieldValue& value)
+{
+  CDateTime date;
+  date.SetFromDBDateTime(value.GetAsString());
+  return date;
+}
+
+char FirstCharacter(const dbiplus::FieldValue& value)
+{
+  const std::string text = value.GetAsString();
+  return text.empty() ? '\0' : text[0];
+}
+
+} // namespace
+
+CSong CMusicDatabase::GetSongFromRow(const RowValues& row, int offset)
+{
+  RequireWidth(row, offset, SongViewWidth, "CMusicDatabase::GetSongFromRow");
+  const auto at = [&row, offset](int pos) -> const dbiplus::FieldValue& {
+    return row[static_cast<size_t>(offset + pos)];
+  };
+  CSong song;
+  song.idSong = at(0).GetAsInt();
+  song.strArtistDesc = at(1).GetAsString();
+  song.genre = SplitList(at(2).GetAsString());
+  song.strAlbum = at(16).GetAsString();
+  song.idAlbum = at(15).GetAsInt();
+  song.iTrack = at(4).GetAsInt();
+  song.iDuration = at(5).GetAsInt();
+  song.iYear = at(6).GetAsInt();
+  song.strTitle = at(3).GetAsString();
+  song.iTimesPlayed = at(9).GetAsInt();
+  song.lastPlayed.SetFromDBDateTime(at(12).GetAsString());
+  song.dateAdded.SetFromDBDateTime(at(22).GetAsString());
+  song.iStartOffset = at(10).GetAsInt();
+  song.iEndOffset = at(11).GetAsInt();
+  song.strMusicBrainzTrackID = at(8).GetAsString();
+  song.rating = FirstCharacter(at(13));
+  song.strComment = at(14).GetAsString();
+  song.strMood = at(21).GetAsString();
+  song.bCompilation = at(18).GetAsInt() == 1;
+  song.strFileName = PathUtils::AddFileToFolder(at(17).GetAsString(), at(7).GetAsString());
+  return song;
+}
+
+CSong CMusicDatabase::GetSongFromRow()
+{
+  const dbiplus::Row* row = m_dataset != nullptr ? m_dataset->GetCurrentRow() : nullptr;
+  if (row == nullptr)
+    throw std::out_of_range("CMusicDatabase::GetSongFromRow: no current row");
+  return GetSongFromRow(*row, 0);
+}
+
+void CMusicDatabase::GetFileItemFromRow(const RowValues& row, CFileItem& item,
+                                        const CDbUrl& baseUrl)
+{
+  RequireWidth(row, 0, SongViewWidth, "CMusicDatabase::GetFileItemFromRow");
+  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  tag.SetArtistDesc(row[1].GetAsString());
+  tag.SetGenre(row[2].GetAsString());
+  tag.SetAlbum(row[16].GetAsString());
+  tag.SetAlbumId(row[15].GetAsInt());
+  tag.SetTrackAndDiscNumber(row[4].GetAsInt());
+  tag.SetDuration(row[5].GetAsInt());
+  const int idSong = row[0].GetAsInt();
+  tag.SetDatabaseId(idSong, "song");
+  tag.SetYear(row[6].GetAsInt());
+  const std::string title = row[3].GetAsString();
+  tag.SetTitle(title);
+  item.SetLabel(title);
+  item.m_startOffset = row[10].GetAsInt();
+  item.SetProperty("item_start", CVariant(static_cast<int64_t>(item.m_startOffset)));
+  item.m_endOffset = row[11].GetAsInt();
+  tag.SetMusicBrainzTrackID(row[8].GetAsString());
+  tag.SetRating(FirstCharacter(row[13]));
+  tag.SetComment(row[14].GetAsString());
+  tag.SetMood(row[21].GetAsString());
+  tag.SetPlayCount(row[9].GetAsInt());
+  tag.SetLastPlayed(DbDateTime(row[12]));
+  tag.SetDateAdded(DbDateTime(row[22]));
+  const std::string fileName = row[7].GetAsString();
+  const std::string fullPath = PathUtils::AddFileToFolder(row[17].GetAsString(), fileName);
+  tag.SetURL(fullPath);
+  tag.SetCompilation(row[18].GetAsInt() == 1);
+  tag.SetAlbumArtist(row[19].GetAsString());
+  tag.SetAlbumReleaseType(CAlbum::ReleaseTypeFromString(row[20].GetAsString()));
+  tag.SetLoaded(true);
+
+  if (baseUrl.IsValid())
+  {
+    // The base keeps its options; only its file part grows.
+    CURL url(baseUrl.ToString());
+    url.SetFileName(url.GetFileName() + std::to_string(idSong) + PathUtils::GetExtension(fileName));
+    item.SetPath(url.Get());
+  }
+  else
+    item.SetPath(fullPath);
+}
+
+void CMusicDatabase::GetFileItemFromRow(CFileItem& item, const CDbUrl& baseUrl)
+{
+  const dbiplus::Row* row = m_dataset != nullptr ? m_dataset->GetCurrentRow() : nullptr;
+  if (row == nullptr)
+    throw std::out_of_range("CMusicDatabase::GetFileItemFromRow: no current row");
+  GetFileItemFromRow(*row, item, baseUrl);
+}
+
+void CMusicDatabase::SetItemArtistCredits(const VECARTISTCREDITS& credits, CFileItem& item)
+{
+  CVariant ids(CVariant::VariantTypeArray);
+  std::vector<std::string> names;
+  std::vector<std::string> musicBrainzIds;
+  for (const CArtistCredit& credit : credits)
+  {
+    ids.push_back(CVariant(static_cast<int64_t>(credit.GetArtistId())));
+    names.push_back(credit.GetArtist());
+    if (!credit.GetMusicBrainzArtistID().empty())
+      musicBrainzIds.push_back(credit.GetMusicBrainzArtistID());
+  }
+  MUSIC_INFO::CMusicInfoTag& tag = *item.GetMusicInfoTag();
+  // The stored song artist text wins over the joined credits.
+  tag.SetArtist(names, false);
+  tag.SetMusicBrainzArtistID(musicBrainzIds);
+  item.SetProperty("artistid", ids);
+}
+
+CAlbum CMusicDatabase::GetAlbumFromRow(const RowValues& row, bool withImage)
+{
+  RequireWidth(row, 0, AlbumViewWidth, "CMusicDatabase::GetAlbumFromRow");
+  CAlbum album;
+  album.idAlbum = row[0].GetAsInt();
+  album.strAlbum = row[1].GetAsString();
+  if (album.strAlbum.empty())
+    album.strAlbum = GetServices<LocalizedStringServices>()->getLocalizedString(1050);
+  album.strMusicBrainzAlbumID = row[2].GetAsString();
+  album.strArtistDesc = row[3].GetAsString();
+  album.genre = SplitList(row[4].GetAsString());
+  album.iYear = row[5].GetAsInt();
+  if (withImage)
+    album.thumbURL.ParseString(row[12].GetAsString());
+  album.iRating = row[13].GetAsInt();
+  album.strReview = row[9].GetAsString();
+  album.styles = SplitList(row[7].GetAsString());
+  album.moods = SplitList(row[6].GetAsString());
+  album.themes = SplitList(row[8].GetAsString());
+  album.strLabel = row[10].GetAsString();
+  album.strType = row[11].GetAsString();
+  album.bCompilation = row[14].GetAsInt() == 1;
+  album.iTimesPlayed = row[15].GetAsInt();
+  album.releaseType = CAlbum::ReleaseTypeFromString(row[16].GetAsString());
+  album.dateAdded = DbDateTime(row[17]);
+  album.lastPlayed = DbDateTime(row[18]);
+  return album;
+}
+
+CAlbum CMusicDatabase::GetAlbumFromRow(const dbiplus::Dataset& dataset)
+{
+  const dbiplus::Row* row = dataset.GetCurrentRow();
+  if (row == nullptr)
+    throw std::out_of_range("CMusicDatabase::GetAlbumFromRow: no current row");
+  return GetAlbumFromRow(*row, false);
+}
+
+CArtistCredit CMusicDatabase::GetArtistCreditFromRow(const RowValues& row, int offset)
+{
+  RequireWidth(row, offset, CreditViewWidth, "CMusicDatabase::GetArtistCreditFromRow");
+  const size_t o = static_cast<size_t>(offset);
+  CArtistCredit credit(row[o + 2].GetAsString(), row[o + 3].GetAsString(),
+                       row[o + 5].GetAsString());
+  credit.SetArtistId(row[o + 1].GetAsInt());
+  credit.SetFeatured(row[o + 4].GetAsBool());
+  return credit;
+}
+
+CArtist CMusicDatabase::GetArtistFromRow(const RowValues& row, bool withArt)
+{
+  RequireWidth(row, 0, ArtistViewWidth, "CMusicDatabase::GetArtistFromRow");
+  CArtist artist;
+  artist.idArtist = row[0].GetAsInt();
+  artist.strArtist = row[1].GetAsString();
+  artist.strMusicBrainzArtistID = row[2].GetAsString();
+  artist.genre = SplitList(row[5].GetAsString());
+  artist.strBiography = row[9].GetAsString();
+  artist.styles = SplitList(row[7].GetAsString());
+  artist.moods = SplitList(row[6].GetAsString());
+  artist.strBorn = row[3].GetAsString();
+  artist.strFormed = row[4].GetAsString();
+  artist.strDied = row[10].GetAsString();
+  artist.strDisbanded = row[11].GetAsString();
+  artist.yearsActive = SplitList(row[12].GetAsString());
+  artist.instruments = SplitList(row[8].GetAsString());
+  artist.dateAdded = DbDateTime(row[15]);
+  if (withArt)
+  {
+    artist.fanart.m_xml = row[14].GetAsString();
+    artist.fanart.Unpack();
+    artist.thumbURL.ParseString(row[13].GetAsString());
+  }
+  return artist;
+}
+
+CSong CMusicDatabase::GetAlbumInfoSongFromRow(const RowValues& row, int offset)
+{
+  RequireWidth(row, offset, AlbumInfoSongWidth, "CMusicDatabase::GetAlbumInfoSongFromRow");
+  const size_t o = static_cast<size_t>(offset);
+  CSong song;
+  song.iTrack = row[o + 2].GetAsInt();
+  song.iDuration = row[o + 4].GetAsInt();
+  song.strTitle = row[o + 3].GetAsString();
+  return song;
+}
