@@ -858,10 +858,12 @@ MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
   const auto perIp = static_cast<unsigned int>(std::max(1, advanced.webServerConnectionsPerIp));
   return MHD_start_daemon(
       flags, static_cast<uint16_t>(port), nullptr, nullptr, &AnswerToConnection, this,
-      MHD_OPTION_CONNECTION_LIMIT, ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, idle,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, perIp, MHD_OPTION_URI_LOG_CALLBACK, &LogRequest, this,
-      MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, nullptr, MHD_OPTION_EXTERNAL_LOGGER,
-      &LogLibraryMessage, nullptr, MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
+      // The logger first, so that the library reports nothing of the others
+      // on its own.
+      MHD_OPTION_EXTERNAL_LOGGER, &LogLibraryMessage, nullptr, MHD_OPTION_CONNECTION_LIMIT,
+      ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      perIp, MHD_OPTION_URI_LOG_CALLBACK, &LogRequest, this, MHD_OPTION_NOTIFY_COMPLETED,
+      &RequestCompleted, nullptr, MHD_OPTION_THREAD_STACK_SIZE, m_threadStackSize, MHD_OPTION_END);
 }
 
 bool CWebServer::Start(int port, const std::string& userName, const std::string& password)

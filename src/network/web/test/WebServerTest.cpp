@@ -4,14 +4,23 @@
 #include "network/web/WebServer.h"
 #include "addons/AddonMgr.h"
 #include "core/DateTime.h"
+#include "core/Log.h"
 #include "core/Variant.h"
+#include "database/DatabaseManager.h"
+#include "database/test/DatabaseTestSupport.h"
+#include "filesystem/protocols/SpecialProtocol.h"
 #include "network/web/HTTPImageHandler.h"
 #include "network/web/HTTPVfsHandler.h"
 #include "network/web/HTTPWebinterfaceHandler.h"
 #include "network/web/test/WebClient.h"
 #include "paths/URL.h"
+#include "pictures/lib/ImageUrlUtils.h"
+#include "pictures/lib/PicturesWiring.h"
+#include "pictures/lib/TextureCache.h"
+#include "pictures/lib/TextureDetails.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSourceSettings.h"
+#include "settings/SettingsWiring.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
@@ -46,6 +55,8 @@ protected:
     if (!testsupport::HaveTool("curl") || !testsupport::HaveTool("ffmpeg") ||
         !testsupport::HaveTool("zip"))
       GTEST_SKIP() << "needs curl, ffmpeg and zip";
+    // The advanced settings' defaults, whatever an earlier test changed.
+    CAdvancedSettings::GetInstance().Initialize();
     MakeMedia();
     WriteSources("");
     MakeAddons();
@@ -225,6 +236,24 @@ TEST_F(WebServerTest, BasicCredentialsDecideWhoIsServed)
       EXPECT_TRUE(answer.body.empty());
     }
   }
+}
+
+// What a peer sends as secrets stays out of the log: the credentials, and
+// the JSON-RPC call a "request=" argument carries.
+TEST_F(WebServerTest, TheLogKeepsNoSecrets)
+{
+  m_server.SetCredentials("vrin", "hunter1");
+  CaptureLog();
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+  const std::string call = CURL::Encode("{\"params\":{\"password\":\"hunter2\"}}");
+  EXPECT_EQ(200, Get("/index.html?request=" + call + "&x=1", {"-u", "vrin:hunter1"}).status);
+  EXPECT_EQ(401, Get("/index.html?request=" + call, {"-u", "vrin:hunter3"}).status);
+  const std::string log = LogText();
+  CLog::SetLogLevel(LOG_LEVEL_NORMAL);
+  EXPECT_NE(std::string::npos, log.find("request received for /index.html?request=...&x=1")) << log;
+  for (const std::string& secret :
+       {std::string("hunter"), Base64("vrin:hunter1"), Base64("vrin:hunter3"), call})
+    EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
 }
 
 // A media file by its download path: conditions on its modification time,
@@ -424,6 +453,47 @@ TEST_F(WebServerTest, WebInterfacesServeTheirFolders)
   }
 }
 
+// "/image/" answers with the texture cache's copy of a picture, and with
+// 404 for one that is neither cached nor there.
+TEST_F(WebServerTest, ImagesComeFromTheTextureCache)
+{
+  if (!testsupport::HaveTool("convert"))
+    GTEST_SKIP() << "needs ImageMagick's convert";
+  dbtest::CScopedDatabaseFolder databases(m_client);
+  WireSettings();
+  WirePictures();
+  CDatabaseManager::GetInstance().Initialize(false);
+  CTextureCache::GetInstance().Initialize();
+  const std::string picture = Path("media/pictures/red.jpg");
+  std::filesystem::create_directories(Path("media/pictures"));
+  ASSERT_EQ(0, testsupport::RunTool({"convert", "-size", "64x48", "xc:#ff0000", picture}));
+  CTextureDetails details;
+  ASSERT_TRUE(CTextureCache::GetInstance().CacheImage(picture, details));
+  const std::string copy = CSpecialPaths::TranslatePath(CTextureCache::GetCachedPath(details.file));
+  ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+
+  const struct
+  {
+    std::string path;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(picture)), 200,
+       testsupport::ReadFile(copy)},
+      {"/image/" + CURL::Encode(CImageUrlUtils::GetWrappedImageURL(Path("media/none.jpg"))), 404,
+       "<html><head><title>File not found</title></head><body>File not found</body></html>"},
+      {"/image/", 500, ""},
+  };
+  for (const auto& c : cases)
+  {
+    const Answer answer = Get(c.path);
+    EXPECT_EQ(c.status, answer.status) << c.path;
+    EXPECT_EQ(c.body, answer.body) << c.path;
+  }
+  CTextureCache::GetInstance().Deinitialize();
+  CDatabaseManager::GetInstance().Deinitialize();
+}
+
 // Request bodies for handlers that keep them are bounded: a longer one is
 // answered 413, announced or not.
 TEST_F(WebServerTest, LongRequestBodiesAreRefused)
@@ -477,7 +547,6 @@ TEST_F(WebServerTest, IdleConnectionsDoNotShutOthersOut)
   EXPECT_EQ(0, recv(idle.front(), &byte, 1, 0));
   for (const int fd : idle)
     close(fd);
-  CAdvancedSettings::GetInstance().webServerIdleTimeout = 300;
 }
 
 namespace
