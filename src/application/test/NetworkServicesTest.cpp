@@ -3,11 +3,13 @@
 // curl on loopback sees the result.
 
 #include "network/services/NetworkServices.h"
+#include "application/ApplicationServices.h"
 #include "application/ServiceWiring.h"
 #include "network/NetworkInstance.h"
 #include "settings/Settings.h"
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "settings/windows/SettingsWindowsServices.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -133,6 +135,33 @@ TEST_F(NetworkServicesTest, NetworkMessagesStartAndStopTheServer)
   EXPECT_EQ(Served, Status(port));
   CNetworkServices::NetworkMessage(1);
   EXPECT_EQ(0, Status(port));
+}
+
+// The application's own steps: its stop and the two halves of a profile
+// switch, between which the next profile's settings (another port) load.
+TEST_F(NetworkServicesTest, TheApplicationsStepsFollowAProfileSwitch)
+{
+  CSettings& settings = CSettings::Get();
+  const int first = FreePort();
+  ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, first));
+  ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
+  EXPECT_EQ(Served, Status(first));
+
+  const auto app = GetServices<ApplicationServices>();
+  app->controlNetworkServices(false);
+  EXPECT_EQ(0, Status(first));
+  const int second = FreePort();
+  ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, second));
+  app->controlNetworkServices(true);
+  EXPECT_EQ(0, Status(first));
+  EXPECT_EQ(Served, Status(second));
+
+  GetServices<SettingsWindowsServices>()->stopNetworkServices();
+  EXPECT_EQ(0, Status(second));
+  app->controlNetworkServices(true);
+  EXPECT_EQ(Served, Status(second));
+  app->stopNetworkServices();
+  EXPECT_EQ(0, Status(second));
 }
 
 // A stored user name counts as updated only when it is exactly the old
