@@ -87,6 +87,9 @@ CNetworkServices::CNetworkServices()
 
 CNetworkServices::~CNetworkServices()
 {
+  // The connection threads use the handlers going below.
+  if (m_webserver->IsStarted())
+    m_webserver->Stop();
   CWebServer::UnregisterRequestHandler(m_httpImageHandler.get());
   CWebServer::UnregisterRequestHandler(m_httpVfsHandler.get());
   CWebServer::UnregisterRequestHandler(m_httpWebinterfaceAddonsHandler.get());

@@ -844,7 +844,12 @@ bool HostHasIPv6()
 
 CWebServer::CWebServer() = default;
 
-CWebServer::~CWebServer() = default;
+CWebServer::~CWebServer()
+{
+  // A daemon left running would call into this object once it is gone.
+  if (m_running)
+    Stop();
+}
 
 MHD_Daemon* CWebServer::StartDaemon(bool ipv6, int port)
 {
