@@ -67,6 +67,7 @@
 #include "jobs/services/RssManager.h"
 #include "jobs/services/SeekHandler.h"
 #include "jobs/services/SysInfo.h"
+#include "network/services/NetworkServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
 #include "pictures/lib/GUILargeTextureManager.h"
@@ -591,6 +592,7 @@ bool CApplication::Create()
   CKeyboardLayoutManager::AddToComponents(components);
   CViewStateSettings::AddToComponents(components);
   CWinRenderer::AddToComponents(components);
+  CNetworkServices::AddToComponents(components);
   CSettings::SetComponents(components);
   CSettings& settings = CSettings::Get();
   if (!settings.Initialize())

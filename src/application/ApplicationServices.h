@@ -189,7 +189,7 @@ struct ApplicationServices
   CServiceSlot<void(const std::string& addonId)> openAddonSettings;
 
   // ---- Application messages ----
-  // Waits for: the network services.
+  // Filled by: application (WireApplication).
   // Start them all (true), or stop the event server and wait for the others
   // to stop (false).
   CServiceSlot<void(bool start)> controlNetworkServices;
@@ -295,7 +295,8 @@ struct ApplicationServices
   // Waits for: the PVR manager.
   // Stops PVR playback, the manager and the EPG container.
   CServiceSlot<void()> stopPvrManager;
-  // Waits for: the network services.
+  // Filled by: application (WireApplication).
+  // Stops every network server and waits for each.
   CServiceSlot<void()> stopNetworkServices;
   // Waits for: the peripherals manager.
   CServiceSlot<void()> clearPeripherals;

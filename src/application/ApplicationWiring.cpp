@@ -127,6 +127,7 @@
 
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
+#include "network/services/NetworkServices.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -1845,6 +1846,18 @@ void WireProfileLogin()
   });
 }
 
+// The network services go up after start-up and around a profile switch,
+// and down at stop; each on the main thread.
+void WireNetworkServiceSteps()
+{
+  CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
+    app.controlNetworkServices = [](bool start) {
+      CNetworkServices::NetworkMessage(start ? CNetwork::ServicesUp : CNetwork::ServicesDown);
+    };
+    app.stopNetworkServices = [] { CNetworkServices::NetworkMessage(CNetwork::ServicesDown); };
+  });
+}
+
 // The add-on manager starts with the application, follows the profile
 // that is loaded and stops with it; all on the main thread.
 void WireAddonManager()
@@ -1914,4 +1927,5 @@ void WireApplication()
   WirePictureSteps();
   WireAudioDSPSteps();
   WireProfileLogin();
+  WireNetworkServiceSteps();
 }

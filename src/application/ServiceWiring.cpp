@@ -29,6 +29,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/services/NetworkServicesWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/windows/PicturesWindowsWiring.h"
@@ -112,6 +113,7 @@ void WireServices()
     WireVideoInfo();
     WireTeletext();
     WireScripting();
+    WireNetworkServices();
     WireApplication();
   });
 }

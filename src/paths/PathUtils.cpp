@@ -489,5 +489,9 @@ bool PathUtils::IsInPath(const std::string& path, const std::string& basePath)
   const auto services = GetServices<PathServices>();
   const std::string realPath = services->translatePath(path);
   const std::string realBase = services->translatePath(basePath);
-  return !realBase.empty() && realPath.compare(0, realBase.size(), realBase) == 0;
+  if (realBase.empty() || realPath.compare(0, realBase.size(), realBase) != 0)
+    return false;
+  // "/srv/music" holds "/srv/music/x", not "/srv/music-private/x".
+  return realPath.size() == realBase.size() || IsSeparator(realBase.back()) ||
+         IsSeparator(realPath[realBase.size()]);
 }

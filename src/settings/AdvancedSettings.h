@@ -253,6 +253,11 @@ public:
   float readBufferFactor = 0.0f;
   bool jsonOutputCompact = false;
   unsigned int jsonTcpPort = 0;
+  // The web server: seconds an idle connection is kept, connections one
+  // peer address may hold, bytes of a request body kept for a handler.
+  int webServerIdleTimeout = 0;
+  int webServerConnectionsPerIp = 0;
+  unsigned int webServerMaxPostSize = 0;
   std::string sambaDosCodepage;
   int sambaClientTimeout = 0;
   bool sambaStatFiles = false;

@@ -1019,7 +1019,8 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
       {"resource.uisounds.pemtar", ADDON::ADDON_RESOURCE_UISOUNDS},
       {"screensaver.vrin.builtin.black", ADDON::ADDON_SCREENSAVER},
       {"screensaver.vrin.builtin.dim", ADDON::ADDON_SCREENSAVER},
-      {"skin.pemtar", ADDON::ADDON_SKIN}};
+      {"skin.pemtar", ADDON::ADDON_SKIN},
+      {"webinterface.default", ADDON::ADDON_WEB_INTERFACE}};
   EXPECT_EQ(shipped, listed);
   EXPECT_TRUE(addons->getAllAddons(false).empty());
   ADDON::SetAddonLookup(previous);

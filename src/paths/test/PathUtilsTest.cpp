@@ -349,3 +349,27 @@ TEST(PathUtilsSlashes, IsInPathComparesTranslatedPathsByteForByte)
   EXPECT_FALSE(PathUtils::IsInPath("/home/U/.pemtar/addons/x", "special://home/"));
   EXPECT_FALSE(PathUtils::IsInPath("/home/u/.pemtar/", ""));
 }
+
+// A base holds what lies below one of its separators, never a sibling that
+// only begins with the same letters.
+TEST(PathUtilsSlashes, IsInPathEndsTheBaseOnASeparator)
+{
+  const struct
+  {
+    const char* path;
+    const char* base;
+    bool inside;
+  } cases[] = {
+      {"/srv/music/a.mp3", "/srv/music", true},
+      {"/srv/music/a.mp3", "/srv/music/", true},
+      {"/srv/music", "/srv/music", true},
+      {"/srv/music-private/x.mp3", "/srv/music", false},
+      {"/srv/musicx", "/srv/music", false},
+      {"smb://host/share2/a", "smb://host/share", false},
+      {"smb://host/share/a", "smb://host/share", true},
+      {"C:\\media\\a.avi", "C:\\media", true},
+      {"C:\\media2\\a.avi", "C:\\media", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.inside, PathUtils::IsInPath(c.path, c.base)) << c.path << " in " << c.base;
+}

@@ -24,7 +24,7 @@ struct SettingsWindowsServices
   // Filled by: application (WireApplication).
   // The profiles window's load: stops playback before the profile is left.
   CServiceSlot<void()> stopPlaying;
-  // Waits for: the network services.
+  // Filled by: network/services (WireNetworkServices).
   // Stops the network services, which belong to the profile being left.
   CServiceSlot<void()> stopNetworkServices;
   // Filled by: application (WireApplication).

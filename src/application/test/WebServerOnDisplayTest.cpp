@@ -1,0 +1,154 @@
+// The web server of the built program: started from its settings file,
+// switched in the settings window with the keys, and answering curl.
+
+#include "application/test/PlaybackOnDisplay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+
+using namespace playbacktest;
+
+namespace
+{
+
+class WebServerOnDisplayTest : public PlaybackOnDisplayTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaybackOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!testsupport::HaveTool("curl"))
+      GTEST_SKIP() << "curl is not installed";
+#ifdef PEMTAR_ADDONS_DIR
+    fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "webinterface.default",
+                                 m_root / "install/addons/webinterface.default");
+#endif
+    // A first start writes the settings file the test then edits.
+    ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
+                                      std::chrono::seconds(60)));
+    m_port = FreePort();
+  }
+
+  static int FreePort()
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  // The web server's settings as the settings file holds them.
+  void Configure(bool on, const std::string& user, const std::string& password)
+  {
+    std::string settings = ReadFile(UserData() / "guisettings.xml");
+    const auto set = [&settings](const std::string& name, const std::string& value) {
+      const size_t from = settings.find("<" + name + " ");
+      const size_t plain = settings.find("<" + name + ">");
+      const size_t at = std::min(from, plain);
+      const size_t end = settings.find("</" + name + ">", at);
+      ASSERT_NE(std::string::npos, end) << name;
+      settings.replace(at, end - at, "<" + name + ">" + value);
+    };
+    set("webserver", on ? "true" : "false");
+    set("webserverport", std::to_string(m_port));
+    set("webserverusername", user);
+    set("webserverpassword", password);
+    testsupport::WriteFile(UserData() / "guisettings.xml", settings);
+  }
+
+  // The status curl reads, 0 when the connection is refused.
+  int Status(const std::vector<std::string>& extra = {}) const
+  {
+    std::vector<std::string> args = {"curl", "-s",           "-o",         "/dev/null",
+                                     "-w",   "%{http_code}", "--max-time", "5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("http://127.0.0.1:" + std::to_string(m_port) + "/");
+    std::string out;
+    testsupport::RunToolForOutput(args, out, true);
+    return std::atoi(out.c_str());
+  }
+
+  bool Answers(int status, const std::vector<std::string>& extra = {}) const
+  {
+    return testsupport::Eventually([&] { return Status(extra) == status; }, 20s);
+  }
+
+  int m_port = 0;
+};
+
+} // namespace
+
+// "services.webserver" on: the program serves its web interface, behind the
+// credentials of the settings; switched off in the settings window it stops
+// listening, switched on again it answers.
+TEST_F(WebServerOnDisplayTest, TheSettingsStartAndStopTheServer)
+{
+  ASSERT_NO_FATAL_FAILURE(Configure(true, "vrin", "secret"));
+  std::optional<CRunning> program;
+  program.emplace(Command({"--debug"}, m_xvfb.Display()));
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 1, 60s)) << Log();
+
+  EXPECT_TRUE(Answers(401));
+  EXPECT_EQ(401, Status({"-u", "vrin:wrong"}));
+  EXPECT_EQ(200, Status({"-u", "vrin:secret"}));
+  EXPECT_EQ(std::string::npos, Log().find("secret"));
+
+  // Home, Settings, Services, Web server, the toggle.
+  ASSERT_TRUE(FindWindow());
+  ASSERT_TRUE(LogShows("------ Window Init (Home.xml) ------", 1, 30s)) << Log();
+  for (int i = 0; i < 8; ++i)
+    Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (Settings.xml) ------", 1, 20s)) << Log();
+  for (int i = 0; i < 7; ++i)
+    Key("Down");
+  Key("Return");
+  ASSERT_TRUE(LogShows("------ Window Init (SettingsCategory.xml) ------", 1, 20s)) << Log();
+  Key("Down");
+  Key("Down");
+  Key("Right");
+  Key("Return");
+  ASSERT_TRUE(LogShows("WebServer: Stopped the webserver", 1, 20s)) << Log();
+  EXPECT_TRUE(Answers(0));
+  Key("Return");
+  ASSERT_TRUE(LogShows("WebServer: Started the webserver", 2, 20s)) << Log();
+  EXPECT_EQ(200, Status({"-u", "vrin:secret"}));
+}
+
+// Without a network interface (a namespace of its own) nothing listens, and
+// the program says the web server could not start.
+TEST_F(WebServerOnDisplayTest, WithoutAnInterfaceNothingStarts)
+{
+  if (geteuid() != 0 || !testsupport::HaveTool("unshare"))
+    GTEST_SKIP() << "needs root and unshare, for a network namespace";
+  ASSERT_NO_FATAL_FAILURE(Configure(true, "", ""));
+  std::vector<std::string> command = Command({"--debug"}, m_xvfb.Display());
+  command.insert(command.begin(), {"unshare", "-n"});
+  std::optional<CRunning> program;
+  program.emplace(command);
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(LogShows("Running the application...", 1, 60s)) << Log();
+  // The toast's caption, drawn in the skin's light blue over the home window.
+  EXPECT_TRUE(Shows(
+      [](const CScreen& screen) {
+        for (double x = 0.7; x < 0.95; x += 0.01)
+        {
+          const Rgb p = screen.At(x, 0.085);
+          if (p[2] > 200 && p[0] < 120)
+            return true;
+        }
+        return false;
+      },
+      20s));
+  EXPECT_EQ(std::string::npos, Log().find("WebServer: Started the webserver"));
+}

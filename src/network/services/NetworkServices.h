@@ -1,0 +1,97 @@
+#pragma once
+
+#include "settings/lib/ISettingCallback.h"
+
+#include <memory>
+
+class CHTTPImageHandler;
+class CHTTPVfsHandler;
+class CHTTPWebinterfaceAddonsHandler;
+class CHTTPWebinterfaceHandler;
+class CWebServer;
+struct SettingsComponents;
+
+// Brings the network servers up and down as the "services." settings say,
+// and refuses a setting change that a server cannot follow, telling the
+// user. Owns the web server and its handlers; the other servers are reached
+// through NetworkServicesServices. No lock of its own: each server guards
+// itself. Start, Stop and the callbacks run on the caller's thread.
+class CNetworkServices : public ISettingCallback
+{
+public:
+  enum UPnPRole
+  {
+    UPnPClient = 0,
+    UPnPController = 1,
+    UPnPRenderer = 2,
+    UPnPServer = 3,
+  };
+
+  static CNetworkServices& GetInstance();
+  static void AddToComponents(SettingsComponents& components);
+
+  // The network messages (ServicesUp 0, ServicesDown 1); others are ignored.
+  static void NetworkMessage(int message);
+
+  CNetworkServices(const CNetworkServices&) = delete;
+  CNetworkServices& operator=(const CNetworkServices&) = delete;
+  ~CNetworkServices() override;
+
+  bool OnSettingChanging(const CSetting* setting) override;
+  void OnSettingChanged(const CSetting* setting) override;
+  bool OnSettingUpdate(CSetting*& setting, const char* oldSettingId,
+                       const TiXmlNode* oldSettingNode) override;
+
+  void Start();
+  void Stop(bool wait);
+
+  bool StartWebServer();
+  bool IsWebServerRunning() const;
+  bool StopWebServer();
+
+  bool StartAirPlayServer();
+  bool IsAirPlayServerRunning();
+  bool StopAirPlayServer(bool wait);
+  bool StartAirTunesServer();
+  bool IsAirTunesServerRunning();
+  bool StopAirTunesServer(bool wait);
+
+  bool StartJSONRPCServer();
+  bool IsJSONRPCServerRunning();
+  bool StopJSONRPCServer(bool wait);
+
+  bool StartEventServer();
+  bool IsEventServerRunning();
+  bool StopEventServer(bool wait, bool promptuser);
+  bool RefreshEventServer();
+
+  bool StartUPnPClient();
+  bool StopUPnPClient();
+  bool StartUPnPController();
+  bool IsUPnPControllerRunning();
+  bool StopUPnPController();
+  bool StartUPnPRenderer();
+  bool StopUPnPRenderer();
+  bool StartUPnPServer();
+  bool StopUPnPServer();
+
+  bool StartRss();
+  bool StopRss();
+
+  bool StartZeroconf();
+  bool IsZeroconfRunning();
+  bool StopZeroconf();
+
+  // The port the web server runs on; 0 when it does not.
+  int WebServerPort() const { return m_webServerPort; }
+
+private:
+  CNetworkServices();
+
+  std::unique_ptr<CWebServer> m_webserver;
+  std::unique_ptr<CHTTPImageHandler> m_httpImageHandler;
+  std::unique_ptr<CHTTPVfsHandler> m_httpVfsHandler;
+  std::unique_ptr<CHTTPWebinterfaceAddonsHandler> m_httpWebinterfaceAddonsHandler;
+  std::unique_ptr<CHTTPWebinterfaceHandler> m_httpWebinterfaceHandler;
+  int m_webServerPort = 0;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <map>
+#include <string>
+
+// The servers the network services start and stop that other libraries
+// will bring. Called on the thread of the caller of CNetworkServices (the
+// main thread for the settings, the login and the network messages), no
+// lock held. Every empty answer says the server is not there: nothing runs,
+// so nothing has to stop.
+struct NetworkServicesServices
+{
+  // ---- zeroconf publishing ----
+  // Waits for: the zeroconf browser.
+  // Starts publishing; false when it cannot. Empty: false.
+  CServiceSlot<bool()> startZeroconf{[] { return false; }};
+  // Waits for: the zeroconf browser.
+  CServiceSlot<void()> stopZeroconf;
+  // Waits for: the zeroconf browser.
+  // Empty: false, nothing publishes.
+  CServiceSlot<bool()> isZeroconfStarted{[] { return false; }};
+  // Waits for: the zeroconf browser.
+  // CZeroconf::PublishService: identifier, type, name, port, TXT entries.
+  // Empty: false, nothing is published.
+  CServiceSlot<bool(const std::string& identifier, const std::string& type, const std::string& name,
+                    int port, const std::map<std::string, std::string>& txt)>
+      publishService{[](const std::string&, const std::string&, const std::string&, int,
+                        const std::map<std::string, std::string>&) { return false; }};
+  // Waits for: the zeroconf browser.
+  // Empty: false, there was nothing to withdraw.
+  CServiceSlot<bool(const std::string& identifier)> removeService{
+      [](const std::string&) { return false; }};
+
+  // ---- the event server ----
+  // Waits for: the event server.
+  // CEventServer::StartServer; false when the server object cannot be had.
+  // Empty: false.
+  CServiceSlot<bool()> startEventServer{[] { return false; }};
+  // Waits for: the event server.
+  CServiceSlot<void(bool wait)> stopEventServer;
+  // Waits for: the event server.
+  // Empty: false, no event server runs.
+  CServiceSlot<bool()> isEventServerRunning{[] { return false; }};
+  // Waits for: the event server.
+  // Empty: 0.
+  CServiceSlot<int()> eventServerClients{[] { return 0; }};
+  // Waits for: the event server.
+  // Makes the clients re-read their repeat delays.
+  CServiceSlot<void()> refreshEventServer;
+
+  // ---- the JSON-RPC TCP server ----
+  // Waits for: the JSON-RPC server.
+  // JSONRPC::CTCPServer::StartServer(port, other machines too). Empty: false.
+  CServiceSlot<bool(int port, bool allInterfaces)> startJsonRpcServer{
+      [](int, bool) { return false; }};
+  // Waits for: the JSON-RPC server.
+  // Stops its thread; with wait the server object goes too.
+  CServiceSlot<void(bool wait)> stopJsonRpcServer;
+  // Waits for: the JSON-RPC server.
+  // Empty: false, no TCP server runs.
+  CServiceSlot<bool()> isJsonRpcServerRunning{[] { return false; }};
+
+  // ---- AirPlay and AirTunes ----
+  // Waits for: the AirPlay server.
+  // CAirPlayServer::StartServer(port) then SetCredentials. Empty: false.
+  CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirPlayServer{
+      [](int, bool, const std::string&) { return false; }};
+  // Waits for: the AirPlay server.
+  CServiceSlot<void(bool wait)> stopAirPlayServer;
+  // Waits for: the AirPlay server.
+  // Empty: false.
+  CServiceSlot<bool()> isAirPlayServerRunning{[] { return false; }};
+  // Waits for: the AirPlay server.
+  // CAirPlayServer::SetCredentials; false without a server. Empty: false.
+  CServiceSlot<bool(bool usePassword, const std::string& password)> setAirPlayCredentials{
+      [](bool, const std::string&) { return false; }};
+  // Waits for: the AirPlay server.
+  // CAirTunesServer::StartServer(port, use password, password). Empty: false.
+  CServiceSlot<bool(int port, bool usePassword, const std::string& password)> startAirTunesServer{
+      [](int, bool, const std::string&) { return false; }};
+  // Waits for: the AirPlay server.
+  CServiceSlot<void(bool wait)> stopAirTunesServer;
+  // Waits for: the AirPlay server.
+  // Empty: false.
+  CServiceSlot<bool()> isAirTunesServerRunning{[] { return false; }};
+
+  // ---- UPnP ----
+  // Waits for: UPnP.
+  // Starts the role; false when it did not start. Empty: false.
+  CServiceSlot<bool(int role)> startUPnP{[](int) { return false; }};
+  // Waits for: UPnP.
+  CServiceSlot<void(int role)> stopUPnP;
+  // Waits for: UPnP.
+  // Whether the role runs. Empty: false.
+  CServiceSlot<bool(int role)> isUPnPRunning{[](int) { return false; }};
+  // Waits for: UPnP.
+  // Releases the UPnP object (at once with wait, else in the background).
+  CServiceSlot<void(bool wait)> releaseUPnP;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the slots of the libraries below that reach the network services.
+void WireNetworkServices();

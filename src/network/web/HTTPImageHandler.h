@@ -1,0 +1,20 @@
+#pragma once
+
+#include "network/web/HTTPFileHandler.h"
+
+#include <memory>
+
+// "/image/" and an image:// address: the texture cache's copy of a picture.
+class CHTTPImageHandler : public CHTTPFileHandler
+{
+public:
+  CHTTPImageHandler() = default;
+  explicit CHTTPImageHandler(const WebRequest& request);
+
+  std::unique_ptr<IHTTPRequestHandler> NewForRequest(const WebRequest& request) const override
+  {
+    return std::make_unique<CHTTPImageHandler>(request);
+  }
+  int Priority() const override { return 5; }
+  bool Accepts(const WebRequest& request) const override;
+};

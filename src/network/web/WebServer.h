@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "jsonrpc/lib/ITransportLayer.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CHttpRanges;
+class IHTTPRequestHandler;
+struct MHD_Connection;
+struct MHD_Daemon;
+
+// The embedded HTTP server: libmicrohttpd daemons for IPv6 (when the host
+// has it) and IPv4, a thread per connection. Every request goes to the first
+// registered handler that accepts it; the server checks Basic credentials,
+// answers conditional and ranged requests and turns the handler's response
+// details into the answer. Start, Stop and SetCredentials run on the caller's
+// thread (the network services'); the rest on the library's connection
+// threads.
+class CWebServer : public JSONRPC::ITransportLayer
+{
+public:
+  CWebServer();
+  ~CWebServer() override;
+  CWebServer(const CWebServer&) = delete;
+  CWebServer& operator=(const CWebServer&) = delete;
+
+  // Sets the credentials, then starts unless running; true when running.
+  bool Start(int port, const std::string& userName, const std::string& password);
+  // True when not running afterwards.
+  bool Stop();
+  bool IsStarted() const { return m_running; }
+  // An empty password lets every request in, whatever the user name.
+  void SetCredentials(const std::string& userName, const std::string& password);
+
+  bool PrepareDownload(const char* path, CVariant& details, std::string& protocol) override;
+  bool Download(const char* path, CVariant& result) override;
+  int GetCapabilities() override;
+
+  // Header names match case-insensitively; "Content-Type" loses its
+  // parameters. Empty without a connection or such a header.
+  static std::string HeaderValue(MHD_Connection* connection, const std::string& name);
+  // A missing value is stored as ""; duplicates keep the first.
+  static void QueryArguments(MHD_Connection* connection,
+                             std::map<std::string, std::string>& arguments);
+  static void HeaderValues(MHD_Connection* connection,
+                           std::multimap<std::string, std::string>& headers);
+  static bool ParseRangeHeader(MHD_Connection* connection, CHttpRanges& ranges,
+                               uint64_t totalLength);
+
+  // The process-wide handler list, ordered by priority (equal priorities in
+  // the order of registration). Written only before the server starts and
+  // after it stops; read by every connection thread without a lock.
+  static void RegisterRequestHandler(IHTTPRequestHandler* handler);
+  static void UnregisterRequestHandler(IHTTPRequestHandler* handler);
+  static const std::vector<IHTTPRequestHandler*>& RequestHandlers();
+
+  // For the library's callbacks.
+  bool CheckCredentials(const std::string& authorization) const;
+
+private:
+  MHD_Daemon* StartDaemon(bool ipv6, int port);
+
+  MHD_Daemon* m_daemonIPv6 = nullptr;
+  MHD_Daemon* m_daemonIPv4 = nullptr;
+  bool m_running = false;
+  bool m_authenticationRequired = false;
+  size_t m_threadStackSize = 0;
+  std::string m_credentials;
+  mutable CCriticalSection m_critSection;
+};
