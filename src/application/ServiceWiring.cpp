@@ -43,6 +43,7 @@
 #include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "scripting/ScriptingWiring.h"
+#include "scripting/bindings/BindingsWiring.h"
 #include "settings/SettingsWiring.h"
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
@@ -108,6 +109,7 @@ void WireServices()
     WireVideoInfo();
     WireTeletext();
     WireScripting();
+    WireBindings();
     WireApplication();
   });
 }
