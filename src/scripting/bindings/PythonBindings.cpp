@@ -178,22 +178,110 @@ int TypeSetupCount(const std::string& module)
   return found == SetupCounts().end() ? 0 : found->second;
 }
 
+namespace
+{
+// The instance behind an object that carries the magic; null for any other
+// object. Only objects big enough to hold it are read.
+PyBoundInstance* BoundInstanceOf(PyObject* object)
+{
+  if (Py_TYPE(object)->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PyBoundInstance)))
+    return nullptr;
+  auto* instance = reinterpret_cast<PyBoundInstance*>(object);
+  return instance->magic == BOUND_INSTANCE_MAGIC ? instance : nullptr;
+}
+} // namespace
+
 VRINAddon::AddonClass* FetchBoundObject(PyObject* object, BindingClassRecord* record,
                                         const char* methodText, const char* expectedType)
 {
   if (!object || object == Py_None)
     return nullptr;
-  // The magic is read only from objects big enough to carry it.
-  if (Py_TYPE(object)->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(PyBoundInstance)))
-  {
-    auto* instance = reinterpret_cast<PyBoundInstance*>(object);
-    if (instance->magic == BOUND_INSTANCE_MAGIC &&
-        (Py_TYPE(object) == &record->pythonType ||
-         PyType_IsSubtype(Py_TYPE(object), &record->pythonType)))
+  if (PyBoundInstance* instance = BoundInstanceOf(object))
+    if (Py_TYPE(object) == &record->pythonType ||
+        PyType_IsSubtype(Py_TYPE(object), &record->pythonType))
       return instance->apiObject;
-  }
   throw VRINAddon::WrongTypeException("Incorrect type passed to \"%s\", was expecting a \"%s\".",
                                       methodText, expectedType);
+}
+
+bool ClassTextMatches(const std::string& recordText, const std::string& expected,
+                      const std::string& namespaceContext, bool swapAllowed)
+{
+  if (recordText == expected)
+    return true;
+  const bool prefixed = expected.rfind("p.", 0) == 0;
+  const std::string prefix = prefixed ? "p." : "";
+  const std::string rest = prefixed ? expected.substr(2) : expected;
+  std::string context = namespaceContext;
+  if (context.size() > 2 && context.compare(context.size() - 2, 2, "::") == 0)
+    context.resize(context.size() - 2);
+  for (;;)
+  {
+    if (recordText == prefix + context + "::" + rest)
+      return true;
+    const size_t cut = context.find("::");
+    if (cut == std::string::npos)
+      break;
+    context.erase(0, cut + 2);
+  }
+  return swapAllowed && ClassTextMatches(expected, recordText, namespaceContext, false);
+}
+
+VRINAddon::AddonClass* FetchBoundObjectByClassText(PyObject* object, const char* expected,
+                                                   const char* namespaceContext,
+                                                   const char* methodText)
+{
+  if (!object || object == Py_None)
+    return nullptr;
+  PyBoundInstance* instance = BoundInstanceOf(object);
+  if (!instance)
+    throw VRINAddon::WrongTypeException(
+        "Non api type passed to \"%s\" in place of the expected type \"%s.\"", methodText,
+        expected);
+  for (BindingClassRecord* record = instance->classRecord; record; record = record->baseRecord)
+  {
+    if (ClassTextMatches(record->classText, expected, namespaceContext, true))
+      return instance->apiObject;
+    if (!record->baseRecord)
+      throw VRINAddon::WrongTypeException(
+          "Incorrect type passed to \"%s\", was expecting a \"%s\" but received a \"%s\"",
+          methodText, expected, record->classText);
+  }
+  throw VRINAddon::WrongTypeException("Non api type passed to \"%s\" in place of the expected "
+                                      "type \"%s.\"",
+                                      methodText, expected);
+}
+
+void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* object,
+                          const char* parameter, const char* methodText)
+{
+  destination.clear();
+  const bool tuple = PyTuple_Check(object);
+  if (!tuple && !PyList_Check(object))
+    throw VRINAddon::WrongTypeException("The parameter \"%s\" must be either a Tuple or a List.",
+                                        parameter);
+  const Py_ssize_t size = tuple ? PyTuple_GET_SIZE(object) : PyList_GET_SIZE(object);
+  for (Py_ssize_t i = 0; i < size; ++i)
+  {
+    // A list may change under a conversion that runs Python code (str()).
+    PyObject* item = tuple ? PyTuple_GET_ITEM(object, i)
+                           : (i < PyList_GET_SIZE(object) ? PyList_GET_ITEM(object, i) : nullptr);
+    if (!item)
+      break;
+    Py_INCREF(item);
+    std::string text;
+    try
+    {
+      ConvertPythonString(text, item, false, parameter, methodText);
+    }
+    catch (...)
+    {
+      Py_DECREF(item);
+      throw;
+    }
+    Py_DECREF(item);
+    destination.push_back(std::move(text));
+  }
 }
 
 PyObject* NewBoundInstance(VRINAddon::AddonClass* api)

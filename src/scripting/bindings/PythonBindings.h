@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace PythonBindings
 {
@@ -64,6 +65,20 @@ int TypeSetupCount(const std::string& module);
 // null for a null or None object; WrongTypeException otherwise.
 VRINAddon::AddonClass* FetchBoundObject(PyObject* object, BindingClassRecord* record,
                                         const char* methodText, const char* expectedType);
+// Whether a record's class text names the class expected: equal, or equal
+// once the expected text is qualified by the namespace context or one of its
+// enclosing namespaces; with swap, also the other way round.
+bool ClassTextMatches(const std::string& recordText, const std::string& expected,
+                      const std::string& namespaceContext, bool swapAllowed);
+// The API object of a bound instance whose class, or one of its bases,
+// matches the expected class text; null for a null or None object;
+// WrongTypeException otherwise.
+VRINAddon::AddonClass* FetchBoundObjectByClassText(PyObject* object, const char* expected,
+                                                   const char* namespaceContext,
+                                                   const char* methodText);
+// A tuple or list of texts, each converted as a text argument.
+void ConvertPythonStrings(std::vector<std::string>& destination, PyObject* object,
+                          const char* parameter, const char* methodText);
 // The most derived bound class of the object, holding one reference; None
 // for null.
 PyObject* NewBoundInstance(VRINAddon::AddonClass* api);

@@ -206,6 +206,28 @@ TEST_F(BindingsTest, WrappersConvertResultsAndTranslateFailures)
        "RuntimeError: Unknown exception thrown from the call \"TwoClass::Fail\"",
        "ERROR: EXCEPTION: Unknown exception thrown from the call \"TwoClass::Fail\""},
       {"twoclass.fail(0)", "1", nullptr},
+      {"twoclass.nameOf(twoclass.Widget('w'))", "'w'", nullptr},
+      {"twoclass.nameOf(type('Sub', (twoclass.Widget,), {})('sub'))", "'sub'", nullptr},
+      {"twoclass.nameOf(None)", "'none'", nullptr},
+      {"twoclass.nameOf(twoclass.Counter())",
+       "TypeError: Incorrect type passed to \"TwoClass::nameOf\", was expecting a \"p.Widget\" "
+       "but received a \"p.TwoClass::Counter\"",
+       "ERROR: EXCEPTION: Incorrect type passed to \"TwoClass::nameOf\""},
+      {"twoclass.nameOf(5)",
+       "TypeError: Non api type passed to \"TwoClass::nameOf\" in place of the expected type "
+       "\"p.Widget.\"",
+       "ERROR: EXCEPTION: Non api type passed"},
+      {"twoclass.nameOf({'a': 1})",
+       "TypeError: Non api type passed to \"TwoClass::nameOf\" in place of the expected type "
+       "\"p.Widget.\"",
+       "ERROR: EXCEPTION: Non api type passed"},
+      {"twoclass.join(['a', b'b', None])", "'a,b,'", nullptr},
+      {"twoclass.join(('x',))", "'x'", nullptr},
+      {"twoclass.join({})", "TypeError: The parameter \"items\" must be either a Tuple or a List.",
+       "ERROR: EXCEPTION: The parameter \"items\" must be either a Tuple or a List."},
+      {"twoclass.join([1])",
+       "TypeError: argument \"items\" for method \"TwoClass::Join\" must be unicode or str",
+       "ERROR: EXCEPTION: argument \"items\""},
       {"twoclass.fail(4)", "0", nullptr},
       {"vrin.getCondVisibility('true')", "1", nullptr},
       {"vrin.getCondVisibility('false')", "0", nullptr},
@@ -401,4 +423,34 @@ out['afterSleep'] = twoclass.ran()
   EXPECT_EQ(TwoClass::TakeRan(), (std::vector<int>{1, 2}));
 }
 
+} // namespace
+
+namespace
+{
+TEST(ClassTextTest, ExpectedTextsMatchThroughTheNamespaceContext)
+{
+  struct Case
+  {
+    const char* record;
+    const char* expected;
+    const char* context;
+    bool swap;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"p.VRINAddon::vringui::ListItem", "p.VRINAddon::vringui::ListItem",
+       "VRINAddon::vrin::", true, true},
+      {"p.A::B::C", "p.C", "A::B::", false, true},
+      {"p.B::C", "p.C", "A::B::", false, true},
+      {"p.A::C", "p.C", "A::B::", false, false},
+      {"A::B::C", "C", "A::B", false, true},
+      {"p.C", "p.A::B::C", "A::B::", false, false},
+      {"p.C", "p.A::B::C", "A::B::", true, true},
+      {"p.A::B::D", "p.C", "A::B::", true, false},
+      {"p.::C", "p.C", "::", false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PythonBindings::ClassTextMatches(c.record, c.expected, c.context, c.swap), c.matches)
+        << c.record << " / " << c.expected << " in " << c.context;
+}
 } // namespace

@@ -38,6 +38,14 @@ Counter* MakeCounter(int start)
   return new Counter(start);
 }
 
+std::string Join(const std::vector<std::string>& items)
+{
+  std::string joined;
+  for (size_t i = 0; i < items.size(); ++i)
+    joined += (i ? "," : "") + items[i];
+  return joined;
+}
+
 void Later(int number)
 {
   PythonBindings::QueueCallback([number] {

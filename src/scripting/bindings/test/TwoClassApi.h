@@ -43,6 +43,7 @@ private:
 // exception of the scripting runtime, whose report this returns.
 std::string Poke(Widget* widget, int times);
 Counter* MakeCounter(int start);
+std::string Join(const std::vector<std::string>& items);
 // Queues a callback for the calling script that records the number.
 void Later(int number);
 std::vector<int> TakeRan();
