@@ -214,10 +214,14 @@ long getFreeMem()
   return 0;
 }
 
+// The info manager reads windows under the GUI lock, which the main thread
+// holds while it may take this script's interpreter lock to stop it: the
+// interpreter lock is let go first.
 std::string getInfoLabel(const char* info)
 {
   if (!info)
     return "";
+  CBlockingCallGuard guard;
   CGUIInfoManager& manager = CGUIInfoManager::GetInstance();
   const int id = manager.TranslateString(info);
   if (id)
@@ -229,6 +233,7 @@ std::string getInfoImage(const char* info)
 {
   if (!info)
     return "";
+  CBlockingCallGuard guard;
   CGUIInfoManager& manager = CGUIInfoManager::GetInstance();
   return manager.GetImage(manager.TranslateString(info), WindowInvalid);
 }
@@ -256,6 +261,7 @@ bool getCondVisibility(const char* condition)
 {
   if (!condition)
     return false;
+  CBlockingCallGuard guard;
   CGraphicContext* context = CGraphicContext::Created();
   auto evaluate = [condition] {
     CGUIWindowManager& windows = CGUIWindowManager::GetInstance();

@@ -8,6 +8,7 @@
 #include "core/Context.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
+#include "gui/GraphicContext.h"
 #include "scripting/AddonPythonInvoker.h"
 #include "scripting/PythonError.h"
 #include "scripting/ScriptInvocationManager.h"
@@ -324,6 +325,38 @@ TEST_F(ScriptRunTest, MainThreadStoppingAScriptBlockedOnABuiltInServesIt)
   EXPECT_TRUE(m_manager.Stop(id));
   ASSERT_TRUE(WaitEnded(id));
   EXPECT_EQ(receiver.answered, before + 1);
+  EXPECT_EQ(invoker->GetState(), InvokerState::Done);
+}
+
+// The main thread holds the GUI lock, as it does for a frame, and stops a
+// script that asks for skin conditions, which need that lock: the script
+// waits for it without holding its interpreter lock, which the stop takes.
+TEST_F(ScriptRunTest, MainThreadHoldingTheGuiLockStopsAScriptReadingConditions)
+{
+  const std::thread::id mainThread = std::this_thread::get_id();
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([mainThread](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [mainThread] { return std::this_thread::get_id() == mainThread; };
+  });
+  CGraphicContext& context = CGraphicContext::GetInstance();
+
+  int id = -1;
+  auto invoker = Start(Write("conditions.py", "import vrin\n"
+                                              "vrin.log('reading conditions', vrin.LOGNOTICE)\n"
+                                              "while not vrin.abortRequested:\n"
+                                              "  vrin.getCondVisibility('true')\n"
+                                              "  vrin.getInfoLabel('System.Time')\n"),
+                       id);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!m_log.Has("reading conditions") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    CScopedLock gui(context);
+    // The script is now waiting for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_manager.Stop(id));
+  }
+  ASSERT_TRUE(WaitEnded(id));
   EXPECT_EQ(invoker->GetState(), InvokerState::Done);
 }
 
