@@ -46,6 +46,14 @@ std::string Join(const std::vector<std::string>& items)
   return joined;
 }
 
+std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what)
+{
+  using Kind = VRINAddon::Alternative<std::string, Widget*>::Kind;
+  if (what.Which() == Kind::Second)
+    return "widget:" + (what.Later() ? what.Later()->Name() : std::string("none"));
+  return "text:" + what.Former();
+}
+
 void Later(int number)
 {
   PythonBindings::QueueCallback([number] {

@@ -44,6 +44,7 @@ private:
 std::string Poke(Widget* widget, int times);
 Counter* MakeCounter(int start);
 std::string Join(const std::vector<std::string>& items);
+std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what);
 // Queues a callback for the calling script that records the number.
 void Later(int number);
 std::vector<int> TakeRan();
