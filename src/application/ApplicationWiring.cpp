@@ -105,6 +105,7 @@
 #include "rendering/gui/TextureManagerServices.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
+#include "scripting/lib/ScriptApiServices.h"
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
@@ -423,6 +424,31 @@ void WireApplicationScripting()
     app.notifyScriptPlayers = [](const std::string& callback, int arg1, int arg2) {
       if (VNPython* engine = VNPython::Existing())
         engine->OnPlayerEvent(callback, arg1, arg2);
+    };
+  });
+  CServiceStore<ScriptApiServices>::Update([](ScriptApiServices& api) {
+    api.currentRegion = [] {
+      ScriptRegionInfo result;
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      if (!info)
+        return result;
+      if (const auto language = info->GetLanguageAddon())
+        result.languageName = language->name;
+      const CLangInfo::CRegion& region = info->GetCurrentRegion();
+      result.regionName = region.m_strName;
+      result.regionLocale = region.m_strRegionLocaleName;
+      result.dateLong = info->GetLongDateFormat();
+      result.dateShort = info->GetShortDateFormat();
+      result.time = info->GetTimeFormat();
+      result.use24HourClock = info->Use24HourClock();
+      result.temperatureUnit = info->GetTemperatureUnitString();
+      result.speedUnit = info->GetSpeedUnitString();
+      return result;
+    };
+    api.globalIdleTime = [] {
+      return CApplication::GetCreatedInstance()
+                 ? CApplicationPowerHandling::GetInstance().GlobalIdleTime()
+                 : 0;
     };
   });
 }

@@ -46,6 +46,7 @@
 #include "profiles/ProfilesWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "scripting/ScriptingWiring.h"
+#include "scripting/bindings/BindingsWiring.h"
 #include "settings/SettingsWiring.h"
 #include "settings/windows/SettingsWindowsWiring.h"
 #include "video/VideoWiring.h"
@@ -113,6 +114,7 @@ void WireServices()
     WireVideoInfo();
     WireTeletext();
     WireScripting();
+    WireBindings();
     WireNetworkServices();
     WireApplication();
   });

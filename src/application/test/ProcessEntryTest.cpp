@@ -1253,6 +1253,124 @@ TEST_F(ProcessOnDisplayTest, ScriptsRunAtStartAndFromKeys)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// The profile's autoexec.py asks the core module what the running program
+// knows, opens the settings window through a waited built-in, and writes
+// its answers; Debian's python3 checks them against the shipped strings
+// (polib), the thumbnail hash (crcmod), the shipped regions and the memory
+// the kernel reports.
+TEST_F(ProcessOnDisplayTest, TheCoreModuleAnswersAScriptFromTheRunningProgram)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the settings window is a window of the shipped skin";
+  if (testsupport::RunTool({"/usr/bin/python3", "-c", "import polib, crcmod"}, "", "", true) != 0)
+    GTEST_SKIP() << "python3-polib and python3-crcmod are not installed";
+  const fs::path probe = m_root / "module.json";
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py", R"(import json, vrin
+out = {}
+out['profile'] = vrin.translatePath('special://profile/')
+out['strings'] = {str(i): vrin.getLocalizedString(i) for i in (5, 10, 513, 1000, 13000, 20000, 24000, 999999)}
+paths = ['C:\\Movies\\Heat.avi', 'smb://Server/Share/Film.MKV', '/home/user/caf\u00e9.mkv', '']
+out['thumbs'] = {p: vrin.getCacheThumbName(p) for p in paths}
+for i in range(300):
+    if vrin.getCondVisibility('Window.IsActive(Home)'):
+        break
+    vrin.sleep(100)
+out['home'] = vrin.getCondVisibility('Window.IsActive(Home)')
+out['region'] = {k: vrin.getRegion(k) for k in ('datelong', 'dateshort', 'time', 'meridiem', 'tempunit', 'DateShort', 'other')}
+out['language'] = [vrin.getLanguage(), vrin.getLanguage(vrin.ISO_639_1), vrin.getLanguage(vrin.ISO_639_2),
+                   vrin.getLanguage(vrin.ENGLISH_NAME, True), vrin.getLanguage(vrin.ISO_639_1, True), vrin.getLanguage(7)]
+out['convert'] = [vrin.convertLanguage('English', vrin.ISO_639_1), vrin.convertLanguage('en', vrin.ISO_639_2),
+                  vrin.convertLanguage('ger', vrin.ENGLISH_NAME), vrin.convertLanguage('fr', vrin.ENGLISH_NAME),
+                  vrin.convertLanguage('xx', vrin.ISO_639_2), vrin.convertLanguage('en', 5)]
+out['media'] = {k: vrin.getSupportedMedia(k) for k in ('video', 'Video', 'music', 'picture', 'other')}
+out['freeMem'] = vrin.getFreeMem()
+out['titles'] = [vrin.getCleanMovieTitle('/movies/Heat (1995).avi'),
+                 vrin.getCleanMovieTitle('/movies/The Thing (1982)/movie.avi', True)]
+out['legal'] = vrin.makeLegalFilename('/tmp/a:b?c.avi')
+out['skin'] = vrin.getSkinDir()
+out['idle'] = vrin.getGlobalIdleTime()
+out['address'] = vrin.getIPAddress()
+vrin.executebuiltin('ActivateWindow(Settings)', True)
+out['settings'] = vrin.getCondVisibility('Window.IsActive(Settings)')
+out['jsonrpc'] = vrin.executeJSONRPC('{"jsonrpc": "2.0", "method": "JSONRPC.Ping", "id": 1}')
+out['meminfo'] = [l for l in open('/proc/meminfo') if l.startswith('MemAvailable:')][0]
+json.dump(out, open(r')" + probe.string() + R"(', 'w'))
+)");
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "module");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): script successfully run", 120s)) << program.Err() << Log();
+  const fs::path shots = "/tmp/shots-vrinmod";
+  fs::create_directories(shots);
+  // A frame or two for the window the script opened.
+  std::this_thread::sleep_for(1500ms);
+  testsupport::RunTool({"import", "-display", m_xvfb.Display(), "-window", "root",
+                        (shots / "settings-from-script.png").string()},
+                       "", "", true);
+
+  const fs::path language = ShippedAddons() / "resource.language.en_gb";
+  std::string verdict;
+  testsupport::RunToolForOutput({"/usr/bin/python3", "-c", R"(import json, sys, polib, crcmod
+import xml.etree.ElementTree as ET
+d = json.load(open(sys.argv[1]))
+bad = []
+def check(what, got, want):
+    if got != want:
+        bad.append('%s: %r, not %r' % (what, got, want))
+check('profile', d['profile'], sys.argv[3])
+po = {e.msgctxt: (e.msgstr or e.msgid) for e in polib.pofile(sys.argv[2] + '/resources/strings.po')}
+for i, text in d['strings'].items():
+    check('string %s' % i, text, po.get('#' + i, ''))
+crc = crcmod.mkCrcFun(0x104C11DB7, initCrc=0xFFFFFFFF, rev=False, xorOut=0)
+for path, name in d['thumbs'].items():
+    check('thumb %r' % path, name, '%08x.tbn' % crc(path.lower().encode('utf-8')))
+check('home', d['home'], 1)
+lang, iso1, iso2, named, iso1region, other = d['language']
+check('language', [lang, iso1, iso2, other], ['English', 'en', 'eng', ''])
+regions = ET.parse(sys.argv[2] + '/langinfo.xml').getroot().find('regions')
+region = [r for r in regions if named == 'English-' + r.get('name')]
+check('region name', len(region), 1)
+if region:
+    r = region[0]
+    def replaced(text, pairs):
+        for a, b in pairs:
+            text = text.replace(a, b)
+        return text
+    time = r.find('time')
+    check('datelong', d['region']['datelong'], replaced(r.findtext('datelong'), [('DDDD', '%A'), ('MMMM', '%B'), ('D', '%d'), ('YYYY', '%Y')]))
+    check('dateshort', d['region']['dateshort'], replaced(r.findtext('dateshort'), [('MM', '%m'), ('DD', '%d'), ('M', '%#m'), ('D', '%#d'), ('YYYY', '%Y')]))
+    check('DateShort', d['region']['DateShort'], d['region']['dateshort'])
+    check('time', d['region']['time'], replaced(time.text, [('H', '%H'), ('h', '%I'), ('mm', '%M'), ('ss', '%S'), ('xx', '%p')]))
+    check('meridiem', d['region']['meridiem'], '/' if 'H' in time.text else po['#378'] + '/' + po['#379'])
+check('other region', d['region']['other'], '')
+check('language with region', iso1region[:3] == 'en-' and len(iso1region) == 5, True)
+check('convert', d['convert'], ['en', 'eng', 'German', 'French', '', ''])
+m = d['media']
+check('Video', m['Video'], m['video'])
+check('kinds', ['.mkv' in m['video'].split('|'), '.mp3' in m['music'].split('|'), '.jpg' in m['picture'].split('|'), m['other']], [True, True, True, ''])
+available = int(d['meminfo'].split()[1]) >> 10
+check('free memory', abs(d['freeMem'] - available) <= available * 0.05, True)
+check('titles', d['titles'], [['Heat', '1995'], ['The Thing', '1982']])
+check('legal', d['legal'], '/tmp/a_b_c.avi')
+check('skin', d['skin'], 'skin.pemtar')
+check('idle', type(d['idle']) is int and d['idle'] >= 0, True)
+import ipaddress
+check('address', ipaddress.ip_address(d['address']).version, 4)
+check('settings open when the built-in returned', d['settings'], 1)
+reply = json.loads(d['jsonrpc'])
+check('reply', [reply.get('jsonrpc'), reply.get('result', 'pong') == 'pong', 'result' in reply or 'error' in reply], ['2.0', True, True])
+print('\n'.join(bad) or 'ok')
+)",
+                                 probe.string(), language.string(),
+                                 (UserFolder() / "userdata").string() + "/"},
+                                verdict);
+  EXPECT_EQ("ok\n", verdict) << ReadFile(probe);
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 // A script stuck in a native call ignores abortRequested and SystemExit:
 // the stop signal still ends the program with 0, leaving the script behind.
 TEST_F(ProcessOnDisplayTest, AScriptThatNeverEndsDoesNotHoldUpTheStop)

@@ -2,17 +2,18 @@
 // on real script threads, in sub-interpreters of the embedded runtime.
 
 #include "scripting/PythonInvoker.h"
-#include "VrinTestModule.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/IMessageTarget.h"
 #include "application/lib/MessengerServices.h"
 #include "core/Context.h"
 #include "core/SystemClock.h"
 #include "core/Variant.h"
+#include "gui/GraphicContext.h"
 #include "scripting/AddonPythonInvoker.h"
 #include "scripting/PythonError.h"
 #include "scripting/ScriptInvocationManager.h"
 #include "scripting/VNPython.h"
+#include "scripting/bindings/BindingsWiring.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
 #include "testsupport/TempFolder.h"
@@ -44,10 +45,10 @@ protected:
       // Script errors are logged through the exception classes' logger.
       static VRIN::Context context;
       testsupport::WireVfs();
+      WireBindings();
       return true;
     }();
     ASSERT_TRUE(wired);
-    RegisterVrinTestModule();
     VNPython::Get().SetClock([] { return fakeNow.load(); });
     m_manager.AddLanguageHandler(&VNPython::Get(), ".PY");
   }
@@ -57,7 +58,6 @@ protected:
     // Each test leaves the runtime as the program does once idle: ended.
     fakeNow += 10001;
     VNPython::Get().DoHousekeeping();
-    UnregisterVrinTestModule();
   }
 
   std::string Write(const std::string& name, const std::string& text)
@@ -282,7 +282,7 @@ TEST_F(ScriptRunTest, MainThreadStoppingAScriptThatWaitsForItServesIt)
   int id = -1;
   auto invoker = Start(Write("waits.py", "import vrin, time\n"
                                          "while not vrin.abortRequested:\n  time.sleep(0.01)\n"
-                                         "vrin.waitForMain()\n"),
+                                         "vrin.executebuiltin('Notification(a,b)', True)\n"),
                        id);
   while (invoker->GetState() != InvokerState::Running)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -291,6 +291,73 @@ TEST_F(ScriptRunTest, MainThreadStoppingAScriptThatWaitsForItServesIt)
   ASSERT_TRUE(WaitEnded(id));
   EXPECT_EQ(receiver.answered, before + 1);
   EXPECT_TRUE(m_log.Has("script termination took"));
+}
+
+// The script already waits on the main thread, inside a built-in, when the
+// main thread stops it: the stop takes the script's interpreter lock first,
+// which the wait must have let go of.
+TEST_F(ScriptRunTest, MainThreadStoppingAScriptBlockedOnABuiltInServesIt)
+{
+  static CMainThreadReceiver receiver;
+  static const bool registered = [] {
+    MIVO::MESSAGING::CAppMessenger::Get().RegisterReceiver(&receiver);
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  const std::thread::id mainThread = std::this_thread::get_id();
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([mainThread](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [mainThread] { return std::this_thread::get_id() == mainThread; };
+  });
+
+  int id = -1;
+  auto invoker = Start(Write("blocked.py", "import vrin\n"
+                                           "vrin.log('waiting on main', vrin.LOGNOTICE)\n"
+                                           "vrin.executebuiltin('Notification(a,b)', True)\n"
+                                           "while not vrin.abortRequested:\n  vrin.sleep(10)\n"),
+                       id);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!m_log.Has("waiting on main") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Into the wait: the message stays queued until this thread serves it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int before = receiver.answered;
+  EXPECT_TRUE(m_manager.Stop(id));
+  ASSERT_TRUE(WaitEnded(id));
+  EXPECT_EQ(receiver.answered, before + 1);
+  EXPECT_EQ(invoker->GetState(), InvokerState::Done);
+}
+
+// The main thread holds the GUI lock, as it does for a frame, and stops a
+// script that asks for skin conditions, which need that lock: the script
+// waits for it without holding its interpreter lock, which the stop takes.
+TEST_F(ScriptRunTest, MainThreadHoldingTheGuiLockStopsAScriptReadingConditions)
+{
+  const std::thread::id mainThread = std::this_thread::get_id();
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([mainThread](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [mainThread] { return std::this_thread::get_id() == mainThread; };
+  });
+  CGraphicContext& context = CGraphicContext::GetInstance();
+
+  int id = -1;
+  auto invoker = Start(Write("conditions.py", "import vrin\n"
+                                              "vrin.log('reading conditions', vrin.LOGNOTICE)\n"
+                                              "while not vrin.abortRequested:\n"
+                                              "  vrin.getCondVisibility('true')\n"
+                                              "  vrin.getInfoLabel('System.Time')\n"),
+                       id);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!m_log.Has("reading conditions") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    CScopedLock gui(context);
+    // The script is now waiting for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_manager.Stop(id));
+  }
+  ASSERT_TRUE(WaitEnded(id));
+  EXPECT_EQ(invoker->GetState(), InvokerState::Done);
 }
 
 TEST_F(ScriptRunTest, RuntimeEndsTenSecondsAfterTheLastScriptAndStartsAgain)

@@ -1,0 +1,9 @@
+#include "scripting/bindings/BindingsWiring.h"
+
+#include "scripting/ScriptModules.h"
+#include "scripting/bindings/BindingModules.h"
+
+void WireBindings()
+{
+  RegisterScriptModule("vrin", &PythonBindings::InitModule_vrin);
+}

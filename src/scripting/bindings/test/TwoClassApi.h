@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scripting/lib/AddonClass.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// The API of the generator's own test module: a plain class, a class with
+// callbacks a Python subclass overrides, and functions that pass them.
+namespace TwoClass
+{
+
+class Counter : public VRINAddon::AddonClass
+{
+public:
+  explicit Counter(int start) : m_value(start) { ++live; }
+  ~Counter() override { --live; }
+  int Value() const { return m_value; }
+  void Add(int step) { m_value += step; }
+
+  static std::atomic<int> live;
+
+private:
+  int m_value;
+};
+
+class Widget : public VRINAddon::AddonClass
+{
+public:
+  explicit Widget(const std::string& name) : m_name(name) { ++live; }
+  ~Widget() override { --live; }
+  const std::string& Name() const { return m_name; }
+  virtual void onPoke(int times, const std::string& why) { (void)times, (void)why; }
+
+  static std::atomic<int> live;
+
+private:
+  std::string m_name;
+};
+
+// Calls the widget's callback; a Python error in it comes back as an
+// exception of the scripting runtime, whose report this returns.
+std::string Poke(Widget* widget, int times);
+Counter* MakeCounter(int start);
+std::string Join(const std::vector<std::string>& items);
+std::string Describe(VRINAddon::Alternative<std::string, Widget*>& what);
+// Queues a callback for the calling script that records the number.
+void Later(int number);
+std::vector<int> TakeRan();
+size_t RanCount();
+// 0 nothing, 1 a wrong type, 2 an API failure, 3 something unknown.
+bool Fail(int kind);
+
+} // namespace TwoClass

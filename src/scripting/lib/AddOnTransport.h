@@ -1,0 +1,28 @@
+#pragma once
+
+#include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/lib/ITransportLayer.h"
+
+// The transport and client of a JSON-RPC request a script makes: it takes
+// replies only (no announcements, no downloads) and may call every method.
+class CAddOnTransport : public JSONRPC::ITransportLayer
+{
+public:
+  // Responses only.
+  static constexpr int Capabilities = 1;
+
+  bool PrepareDownload(const char* path, CVariant& details, std::string& protocol) override;
+  bool Download(const char* path, CVariant& result) override;
+  int GetCapabilities() override { return Capabilities; }
+
+  class CAddOnClient : public JSONRPC::IClient
+  {
+  public:
+    // Every permission bit.
+    static constexpr int Permissions = 8191;
+
+    int GetPermissionFlags() override { return Permissions; }
+    int GetAnnouncementFlags() override { return 0; }
+    bool SetAnnouncementFlags(int flags) override;
+  };
+};

@@ -1,0 +1,42 @@
+#include "scripting/lib/LanguageHook.h"
+
+namespace VRINAddon
+{
+namespace
+{
+thread_local CLanguageHook* t_hook = nullptr;
+}
+
+void SetThreadHook(CLanguageHook* hook)
+{
+  t_hook = hook;
+}
+
+CLanguageHook* ThreadHook()
+{
+  return t_hook;
+}
+
+CScopedThreadHook::CScopedThreadHook(CLanguageHook* hook) : m_previous(t_hook)
+{
+  t_hook = hook;
+}
+
+CScopedThreadHook::~CScopedThreadHook()
+{
+  t_hook = m_previous;
+}
+
+CBlockingCallGuard::CBlockingCallGuard() : m_hook(t_hook)
+{
+  if (m_hook)
+    m_hook->DelayedCallOpen();
+}
+
+CBlockingCallGuard::~CBlockingCallGuard()
+{
+  if (m_hook)
+    m_hook->DelayedCallClose();
+}
+
+} // namespace VRINAddon
