@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "addons/AddonsWiring.h"
+#include "addons/binary/BinaryAddonsWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
@@ -98,6 +99,7 @@ void WireServices()
     WireVideoThumbs();
     WireVideoScanner();
     WireDialogs();
+    WireBinaryAddons();
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
