@@ -67,6 +67,19 @@ bool CAddonDllBase::Guarded(const char* context, Call&& call)
     call();
     return true;
   }
+  catch (...)
+  {
+    HandleCurrentException(context);
+  }
+  return false;
+}
+
+void CAddonDllBase::HandleCurrentException(const char* context)
+{
+  try
+  {
+    throw;
+  }
   catch (const VrinCommons::UncheckedException&)
   {
     throw;
@@ -79,7 +92,6 @@ bool CAddonDllBase::Guarded(const char* context, Call&& call)
   {
     HandleException("unknown", context);
   }
-  return false;
 }
 
 void CAddonDllBase::HandleException(const char* what, const char* context)
@@ -208,16 +220,6 @@ void CAddonDllBase::Destroy()
     CLog::Log(LOGINFO, "ADDON: Dll Destroyed - %s", Name().c_str());
   }
   m_bInitialized = false;
-}
-
-ADDON_STATUS CAddonDllBase::GetStatus()
-{
-  ADDON_STATUS status = ADDON_STATUS_UNKNOWN;
-  if (!IsDllLoaded())
-    return status;
-  if (!Guarded("m_pDll->GetStatus()", [&] { status = m_pDll->GetStatus(); }))
-    return ADDON_STATUS_UNKNOWN;
-  return status;
 }
 
 void CAddonDllBase::FetchSavedSettings()

@@ -40,8 +40,22 @@ public:
   void SaveSettings() override;
   std::string GetSetting(const std::string& key) override;
 
-  // 4 without a library or when the call fails.
-  virtual ADDON_STATUS GetStatus();
+  // 4 without a library or when the call fails. Inline: add-ons are asked
+  // for their status often, and the guard costs nothing until it catches.
+  virtual ADDON_STATUS GetStatus()
+  {
+    if (m_pDll == nullptr || !m_pDll->Loaded())
+      return ADDON_STATUS_UNKNOWN;
+    try
+    {
+      return m_pDll->GetStatus();
+    }
+    catch (...)
+    {
+      HandleCurrentException("m_pDll->GetStatus()");
+    }
+    return ADDON_STATUS_UNKNOWN;
+  }
   virtual void Stop();
   virtual bool CheckAPIVersion() { return true; }
   virtual bool LoadDllSettings();
@@ -60,7 +74,7 @@ public:
 
   bool IsInitialized() const { return m_bInitialized; }
   bool IsChild() const { return m_bChild; }
-  bool IsDllLoaded() const { return m_pDll != nullptr && m_pDll->IsLoaded(); }
+  bool IsDllLoaded() const { return m_pDll != nullptr && m_pDll->Loaded(); }
   // The file the wrapper loads; "" without a wrapper.
   std::string DllFile() const { return m_pDll ? m_pDll->GetFile() : std::string(); }
   CAddonCallbacks* Callbacks() const { return m_pCallbacks.get(); }
@@ -81,6 +95,9 @@ private:
   // Clears the running flag, unloads the library (the wrapper stays) and
   // logs the failure with the add-on's author.
   void HandleException(const char* what, const char* context);
+  // In a catch block: the program's own unchecked exceptions go on, any
+  // other goes to HandleException.
+  void HandleCurrentException(const char* context);
   template<class Call>
   bool Guarded(const char* context, Call&& call);
   void FetchSavedSettings();

@@ -16,6 +16,9 @@ class CDllAddonExports : public DllDynamic
 public:
   explicit CDllAddonExports(const std::string& file);
 
+  // IsLoaded without the virtual call, for the calls made most often.
+  bool Loaded() const { return m_dll != nullptr; }
+
   void GetAddonRaw(void* table) { m_getAddon(table); }
   ADDON_STATUS CreateRaw(void* callbacks, void* props) { return m_create(callbacks, props); }
   void Stop() { m_stop(); }

@@ -9,6 +9,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -407,6 +408,20 @@ TEST_F(AddonDllTest, AThrowingLibraryIsLoggedOnceAndUnloaded)
   EXPECT_EQ(ADDON_STATUS_UNKNOWN, addon->GetStatus());
   // The next creation starts from nothing and fails the same way.
   EXPECT_EQ(ADDON_STATUS_UNKNOWN, addon->Start());
+
+  // Created, then failing in a later call: the same reaction.
+  setenv("PEMTAR_TEST_ADDON_CREATES", "1", 1);
+  EXPECT_EQ(ADDON_STATUS_OK, addon->Start());
+  unsetenv("PEMTAR_TEST_ADDON_CREATES");
+  EXPECT_TRUE(addon->IsInitialized());
+  m_log.TakeText();
+  EXPECT_EQ(ADDON_STATUS_UNKNOWN, addon->GetStatus());
+  const std::string later = m_log.TakeText();
+  EXPECT_EQ(1u, testsupport::CountOf(later, "throws an exception"));
+  EXPECT_NE(std::string::npos, later.find("'no status' during m_pDll->GetStatus()"));
+  EXPECT_FALSE(addon->IsInitialized());
+  EXPECT_FALSE(addon->IsDllLoaded());
+  EXPECT_FALSE(Mapped((folder / file).string()));
 }
 
 } // namespace

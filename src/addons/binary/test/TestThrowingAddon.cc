@@ -1,8 +1,10 @@
 // A screensaver-kind add-on library in C++ whose creation throws: built
-// with unwind tables, so the exception reaches the program's guard. Its
-// status query throws as well.
+// with unwind tables, so the exception reaches the program's guard. With
+// PEMTAR_TEST_ADDON_CREATES set its creation succeeds; its status query
+// throws all the same.
 #include "addons/binary/AddonInterface.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 extern "C"
@@ -14,6 +16,8 @@ extern "C"
   }
   __attribute__((visibility("default"))) ADDON_STATUS ADDON_Create(void*, void*)
   {
+    if (std::getenv("PEMTAR_TEST_ADDON_CREATES") != nullptr)
+      return ADDON_STATUS_OK;
     throw std::runtime_error("the library refuses to start");
   }
   __attribute__((visibility("default"))) void ADDON_Stop() {}
