@@ -12,6 +12,7 @@
 #include "dialogs/GUIDialogOK.h"
 #include "dialogs/GUIDialogYesNo.h"
 #include "dialogs/test/DialogTestFixture.h"
+#include "testsupport/ToolRunner.h"
 
 #include <dirent.h>
 
@@ -222,6 +223,20 @@ TEST_F(AddonStatusHandlerTest, EachStatusShowsItsDialogAndRestartsAsAnswered)
     }
     EXPECT_EQ(c.settings, m_settingsShown) << c.name;
     EXPECT_EQ(c.restarts, m_restarts.Take()) << c.name;
+    // Settings the dialog was shown for are saved before the restart.
+    const std::filesystem::path saved = std::filesystem::path(m_folders.Root("profile")) /
+                                        "addon_data/adsp.status/settings.xml";
+    if (!c.settings.empty())
+    {
+      std::string value;
+      EXPECT_EQ(0, testsupport::RunToolForOutput({"xmllint", "--xpath",
+                                                  "string(/settings/setting[@id='level']/@value)",
+                                                  saved.string()},
+                                                 value))
+          << c.name;
+      EXPECT_EQ("3\n", value) << c.name;
+    }
+    std::filesystem::remove(saved);
     EXPECT_TRUE(m_log.Has("Called Add-on status handler for '" + std::to_string(c.status) +
                           "' of clientName:adsp.status, clientID:adsp.status (same Thread=no)"))
         << c.name;
