@@ -3,6 +3,7 @@
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
+#include "addons/binary/BinaryAddonServices.h"
 #include "addons/kinds/Service.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
@@ -246,6 +247,12 @@ void WireLanguageInformation()
         return std::string();
       return CLangInfo::MeridiemSymbolToString(pm ? CLangInfo::MeridiemSymbolPM
                                                   : CLangInfo::MeridiemSymbolAM);
+    };
+  });
+  CServiceStore<BinaryAddonServices>::Update([](BinaryAddonServices& binaryAddons) {
+    binaryAddons.getRegionLanguageCode = [] {
+      const CLangInfo* info = CLangInfo::GetCreatedInstance();
+      return info != nullptr ? info->GetCurrentRegion().m_strLangLocaleCodeTwoChar : std::string();
     };
   });
   CServiceStore<AddonsServices>::Update([](AddonsServices& addons) {

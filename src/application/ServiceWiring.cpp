@@ -7,6 +7,7 @@
 #include "application/ServiceWiring.h"
 
 #include "addons/AddonsWiring.h"
+#include "addons/binary/BinaryAddonsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
 #include "application/ApplicationWiring.h"
@@ -104,6 +105,7 @@ void WireServices()
     WireVideoScanner();
     WireDialogs();
     WireAddonRepository();
+    WireBinaryAddons();
     WireProfiles();
     WireSettingsWindows();
     WireWindows();

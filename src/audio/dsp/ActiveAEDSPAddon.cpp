@@ -164,7 +164,7 @@ int CActiveAEDSPAddon::LoaderCreate()
   CLog::Log(LOGDEBUG, "ADDON: Dll Initializing - %s", m_record->Name().c_str());
   m_initialized = false;
 
-  m_library = GetServices<AudioDSPAddonServices>()->loadLibrary(m_record->LibPath());
+  m_library = GetServices<AudioDSPAddonServices>()->loadLibrary(*m_record);
   if (!m_library)
     return ADDON_STATUS_PERMANENT_FAILURE;
   m_table = std::make_unique<AudioDSP>();

@@ -44,10 +44,12 @@ public:
 // the wrapper held.
 struct AudioDSPAddonServices
 {
-  // Waits for: the binary add-ons (the library loader).
-  // Binary add-on loader: loads the library file and resolves its ten
-  // exports; null when the file cannot be loaded or an export is missing,
-  // after the loader's own log lines. Empty: null, so creation fails with
-  // the permanent-failure status.
-  CServiceSlot<std::unique_ptr<ActiveAE::IAudioDSPLibrary>(const std::string& libPath)> loadLibrary;
+  // Filled by: addons/binary (WireBinaryAddons).
+  // Binary add-on loader: loads the record's library file and resolves its
+  // ten exports; null when the file cannot be found or loaded or an export
+  // is missing, after the loader's own log lines and status report. Empty:
+  // null, so creation fails with the permanent-failure status.
+  CServiceSlot<std::unique_ptr<ActiveAE::IAudioDSPLibrary>(
+      const ActiveAE::IAudioDSPAddonRecord& record)>
+      loadLibrary;
 };

@@ -438,7 +438,8 @@ TEST_F(ActiveAEDSPAddonTest, OnlyOtherFailuresStopAtTheGuard)
   {
     testsupport::CScopedServices<AudioDSPAddonServices> loader;
     loader.Update([](AudioDSPAddonServices& services) {
-      services.loadLibrary = [](const std::string&) -> std::unique_ptr<ActiveAE::IAudioDSPLibrary> {
+      services.loadLibrary =
+          [](const ActiveAE::IAudioDSPAddonRecord&) -> std::unique_ptr<ActiveAE::IAudioDSPLibrary> {
         throw VrinCommons::UncheckedException("loader broke");
       };
     });
@@ -447,7 +448,8 @@ TEST_F(ActiveAEDSPAddonTest, OnlyOtherFailuresStopAtTheGuard)
   {
     testsupport::CScopedServices<AudioDSPAddonServices> loader;
     loader.Update([](AudioDSPAddonServices& services) {
-      services.loadLibrary = [](const std::string&) -> std::unique_ptr<ActiveAE::IAudioDSPLibrary> {
+      services.loadLibrary =
+          [](const ActiveAE::IAudioDSPAddonRecord&) -> std::unique_ptr<ActiveAE::IAudioDSPLibrary> {
         throw std::runtime_error("loader broke");
       };
     });

@@ -19,8 +19,10 @@ namespace dsptest
 class CDlopenLibrary : public ActiveAE::IAudioDSPLibrary
 {
 public:
-  static std::unique_ptr<ActiveAE::IAudioDSPLibrary> Load(const std::string& path)
+  static std::unique_ptr<ActiveAE::IAudioDSPLibrary>
+  Load(const ActiveAE::IAudioDSPAddonRecord& record)
   {
+    const std::string path = record.LibPath();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
       return nullptr;

@@ -9,7 +9,9 @@
 // PEMTAR_TEST_DSP_RESULT is what the result-answering stream entries return,
 // PEMTAR_TEST_DSP_RATE the resampler's rate, PEMTAR_TEST_DSP_MASTER_DELAY the
 // master modes' delay in seconds (a whole multiple of the input
-// rate repeats each frame). The counters at the end let a test see that
+// rate repeats each frame), PEMTAR_TEST_DSP_STATUS what its creation
+// answers and PEMTAR_TEST_DSP_SETTING_STATUS what each setting handed to it
+// answers. The counters at the end let a test see that
 // every stream opened was closed.
 #include "audio/dsp/AudioDSPTypes.h"
 
@@ -415,7 +417,8 @@ extern "C"
   __attribute__((visibility("default"))) void ADDON_FreeSettings() {}
   __attribute__((visibility("default"))) int32_t ADDON_SetSetting(const char*, const void*)
   {
-    return 0;
+    const char* status = Env("PEMTAR_TEST_DSP_SETTING_STATUS");
+    return status != nullptr ? std::atoi(status) : 0;
   }
   __attribute__((visibility("default"))) void ADDON_Announce(const char*, const char*, const char*,
                                                              const void*)

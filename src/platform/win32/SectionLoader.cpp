@@ -1,4 +1,4 @@
-#include "application/SectionLoader.h"
+#include "platform/win32/SectionLoader.h"
 
 #include "core/Log.h"
 #include "core/SystemClock.h"

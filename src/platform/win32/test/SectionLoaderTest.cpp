@@ -1,6 +1,6 @@
-#include "application/SectionLoader.h"
-#include "application/DynamicDll.h"
+#include "platform/win32/SectionLoader.h"
 #include "core/SystemClock.h"
+#include "platform/win32/DynamicDll.h"
 #include "platform/win32/LibraryLoader.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"

@@ -1,8 +1,8 @@
-#include "application/DynamicDll.h"
+#include "platform/win32/DynamicDll.h"
 
-#include "application/SectionLoader.h"
 #include "core/Log.h"
 #include "platform/win32/LibraryLoader.h"
+#include "platform/win32/SectionLoader.h"
 
 DllDynamic::DllDynamic(const std::string& strDllName, bool delayUnload)
     : m_DelayUnload(delayUnload), m_strDllName(strDllName),

@@ -1,0 +1,128 @@
+#include "addons/binary/AddonCallbacks.h"
+
+#include "addons/binary/AddonCallbacksAddon.h"
+#include "addons/binary/AddonDll.h"
+#include "core/Log.h"
+#include "paths/PathServices.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ADDON
+{
+
+namespace
+{
+
+CAddonCallbacks* Root(void* addonData, const char* function)
+{
+  if (addonData == nullptr)
+    CLog::Log(LOGERROR, "CAddonCallbacks - %s - called with a null pointer", function);
+  return static_cast<CAddonCallbacks*>(addonData);
+}
+
+} // namespace
+
+CAddonCallbacks::CAddonCallbacks(CAddonDllBase* addon)
+    : m_pRootTable(std::make_unique<AddonCB>()), m_pAddon(addon)
+{
+  std::memset(m_pRootTable.get(), 0, sizeof(AddonCB));
+  const std::string binaries = GetServices<PathServices>()->translatePath(
+      "special://vrinbin/addons");
+  m_pRootTable->libBasePath = strdup(binaries.c_str());
+  m_pRootTable->addonData = this;
+  m_pRootTable->AddOnLib_RegisterMe = AddOnLib_RegisterMe;
+  m_pRootTable->AddOnLib_UnRegisterMe = AddOnLib_UnRegisterMe;
+  m_pRootTable->AudioEngineLib_RegisterMe = AudioEngineLib_RegisterMe;
+  m_pRootTable->AudioEngineLib_UnRegisterMe = AudioEngineLib_UnRegisterMe;
+  m_pRootTable->CODECLib_RegisterMe = CODECLib_RegisterMe;
+  m_pRootTable->CODECLib_UnRegisterMe = CODECLib_UnRegisterMe;
+  m_pRootTable->GUILib_RegisterMe = GUILib_RegisterMe;
+  m_pRootTable->GUILib_UnRegisterMe = GUILib_UnRegisterMe;
+  m_pRootTable->PVRLib_RegisterMe = PVRLib_RegisterMe;
+  m_pRootTable->PVRLib_UnRegisterMe = PVRLib_UnRegisterMe;
+  m_pRootTable->ADSPLib_RegisterMe = ADSPLib_RegisterMe;
+  m_pRootTable->ADSPLib_UnRegisterMe = ADSPLib_UnRegisterMe;
+}
+
+CAddonCallbacks::~CAddonCallbacks()
+{
+  m_pAddonGroup.reset();
+  std::free(const_cast<char*>(m_pRootTable->libBasePath));
+}
+
+CB_AddOnLib* CAddonCallbacks::AddOnLib_RegisterMe(void* addonData)
+{
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::AddOnLib_RegisterMe");
+  if (root == nullptr)
+    return nullptr;
+  // A second registration replaces the first group; its table goes with it.
+  root->m_pAddonGroup = std::make_unique<CAddonCallbacksAddon>(root->m_pAddon);
+  return root->m_pAddonGroup->GetCallbacks();
+}
+
+void CAddonCallbacks::AddOnLib_UnRegisterMe(void* addonData)
+{
+  CAddonCallbacks* root = Root(addonData, "ADDON::CAddonCallbacks::AddOnLib_UnRegisterMe");
+  if (root != nullptr)
+    root->m_pAddonGroup.reset();
+}
+
+// The groups below belong to the kinds that offer them (audio engine, codec,
+// GUI, PVR, audio DSP); none of them is offered to these add-ons yet.
+void* CAddonCallbacks::AudioEngineLib_RegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_RegisterMe");
+  return nullptr;
+}
+
+void CAddonCallbacks::AudioEngineLib_UnRegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::AudioEngineLib_UnRegisterMe");
+}
+
+void* CAddonCallbacks::CODECLib_RegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::CODECLib_RegisterMe");
+  return nullptr;
+}
+
+void CAddonCallbacks::CODECLib_UnRegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::CODECLib_UnRegisterMe");
+}
+
+void* CAddonCallbacks::GUILib_RegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::GUILib_RegisterMe");
+  return nullptr;
+}
+
+void CAddonCallbacks::GUILib_UnRegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::GUILib_UnRegisterMe");
+}
+
+void* CAddonCallbacks::PVRLib_RegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::PVRLib_RegisterMe");
+  return nullptr;
+}
+
+void CAddonCallbacks::PVRLib_UnRegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::PVRLib_UnRegisterMe");
+}
+
+void* CAddonCallbacks::ADSPLib_RegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_RegisterMe");
+  return nullptr;
+}
+
+void CAddonCallbacks::ADSPLib_UnRegisterMe(void* addonData)
+{
+  Root(addonData, "ADDON::CAddonCallbacks::ADSPLib_UnRegisterMe");
+}
+
+} // namespace ADDON

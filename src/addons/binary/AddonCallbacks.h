@@ -1,0 +1,49 @@
+#pragma once
+
+#include "addons/binary/AddonInterface.h"
+
+#include <memory>
+
+namespace ADDON
+{
+
+class CAddonDllBase;
+class CAddonCallbacksAddon;
+
+// The root of the callback tables one created add-on receives: the
+// binaries' folder, the handle (this object) and the registration pairs of
+// the groups. Only the add-on library group is offered here; the others
+// register as null. No lock: an add-on registers its groups while it is
+// created and releases them before it is destroyed.
+class CAddonCallbacks
+{
+public:
+  explicit CAddonCallbacks(CAddonDllBase* addon);
+  ~CAddonCallbacks();
+  CAddonCallbacks(const CAddonCallbacks&) = delete;
+  CAddonCallbacks& operator=(const CAddonCallbacks&) = delete;
+
+  AddonCB* GetCallbacks() { return m_pRootTable.get(); }
+  CAddonDllBase* GetAddon() const { return m_pAddon; }
+  CAddonCallbacksAddon* GetHelperAddon() const { return m_pAddonGroup.get(); }
+
+  static CB_AddOnLib* AddOnLib_RegisterMe(void* addonData);
+  static void AddOnLib_UnRegisterMe(void* addonData);
+  static void* AudioEngineLib_RegisterMe(void* addonData);
+  static void AudioEngineLib_UnRegisterMe(void* addonData);
+  static void* CODECLib_RegisterMe(void* addonData);
+  static void CODECLib_UnRegisterMe(void* addonData);
+  static void* GUILib_RegisterMe(void* addonData);
+  static void GUILib_UnRegisterMe(void* addonData);
+  static void* PVRLib_RegisterMe(void* addonData);
+  static void PVRLib_UnRegisterMe(void* addonData);
+  static void* ADSPLib_RegisterMe(void* addonData);
+  static void ADSPLib_UnRegisterMe(void* addonData);
+
+private:
+  std::unique_ptr<AddonCB> m_pRootTable;
+  CAddonDllBase* m_pAddon;
+  std::unique_ptr<CAddonCallbacksAddon> m_pAddonGroup;
+};
+
+} // namespace ADDON

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/ServiceStore.h"
+
+#include <memory>
+#include <string>
+
+namespace ADDON
+{
+class IAddon;
+}
+
+// What the binary add-ons ask of the add-on GUI and the application above
+// them. Called on an add-on status handler's thread or on whatever thread an
+// add-on calls back on, with no lock held.
+struct BinaryAddonServices
+{
+  // Waits for: the add-on settings dialog.
+  // Shows the add-on's settings dialog (saved to disk with the flag); true
+  // when the dialog was shown, confirmed or cancelled. Empty: false, so no
+  // settings are saved and no restart follows.
+  CServiceSlot<bool(const std::shared_ptr<ADDON::IAddon>& addon, bool saveToDisk)>
+      showAddonSettings;
+  // Filled by: application (WireApplication).
+  // The two-letter language code of the current region ("en"). Empty: "".
+  CServiceSlot<std::string()> getRegionLanguageCode;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The audio DSP manager loads its add-ons' libraries through this library.
+void WireBinaryAddons();
