@@ -1360,7 +1360,7 @@ import ipaddress
 check('address', ipaddress.ip_address(d['address']).version, 4)
 check('settings open when the built-in returned', d['settings'], 1)
 reply = json.loads(d['jsonrpc'])
-check('reply', [reply.get('jsonrpc'), reply.get('result', 'pong') == 'pong', 'result' in reply or 'error' in reply], ['2.0', True, True])
+check('reply', [reply.get('jsonrpc'), reply.get('result')], ['2.0', 'pong'])
 print('\n'.join(bad) or 'ok')
 )",
                                  probe.string(), language.string(),

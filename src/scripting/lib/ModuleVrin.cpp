@@ -17,6 +17,7 @@
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/info/GUIInfoManager.h"
 #include "gui/lib/WindowIDs.h"
+#include "jsonrpc/lib/RpcCore.h"
 #include "network/Network.h"
 #include "network/NetworkInstance.h"
 #include "paths/PathUtils.h"
@@ -137,7 +138,7 @@ std::string executeJSONRPC(const char* request)
   CBlockingCallGuard guard;
   CAddOnTransport transport;
   CAddOnTransport::CAddOnClient client;
-  return GetServices<ScriptApiServices>()->handleJsonRpc(request, &transport, &client);
+  return JSONRPC::CRpcCore::HandleRequest(request, &transport, &client);
 }
 
 void sleep(long milliseconds)

@@ -5,11 +5,13 @@
 
 #include "core/Context.h"
 #include "core/Variant.h"
+#include "jsonrpc/lib/JSONRPCTypes.h"
+#include "jsonrpc/lib/MethodHandlerMap.h"
+#include "jsonrpc/lib/RpcCore.h"
 #include "scripting/lib/AddOnTransport.h"
 #include "scripting/lib/LanguageHook.h"
-#include "scripting/lib/ScriptApiServices.h"
+#include "settings/AdvancedSettings.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/ScopedServices.h"
 
 #include <chrono>
 #include <string>
@@ -125,41 +127,43 @@ TEST(ModuleVrinJsonRpcTest, ScriptsCallThroughAReplyOnlyTransportWithEveryPermis
   EXPECT_TRUE(client.SetAnnouncementFlags(0xFFFF));
   EXPECT_EQ(client.GetAnnouncementFlags(), 0);
 
-  // Without a server the reply is a failure object, never empty.
-  const std::string unanswered = VRINAddon::vrin::executeJSONRPC(
-      R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":1})");
-  EXPECT_NE(unanswered.find("\"error\""), std::string::npos);
-  EXPECT_NE(unanswered.find("\"jsonrpc\":\"2.0\""), std::string::npos);
   EXPECT_EQ(VRINAddon::vrin::executeJSONRPC(nullptr), "");
 
-  testsupport::CScopedServices<ScriptApiServices> api;
-  int capabilities = -1;
-  int permissions = -1;
-  bool released = false;
+  // The reply comes from the program's request path, with the interpreter
+  // lock released while it runs.
   struct CHook : VRINAddon::CLanguageHook
   {
     bool open = false;
     void DelayedCallOpen() override { open = true; }
     void DelayedCallClose() override { open = false; }
-  } hook;
-  api.Update([&](ScriptApiServices& table) {
-    table.handleJsonRpc = [&](const std::string& request, JSONRPC::ITransportLayer* through,
-                              JSONRPC::IClient* from) {
-      capabilities = through->GetCapabilities();
-      permissions = from->GetPermissionFlags();
-      released = hook.open;
-      return request.find("JSONRPC.Ping") != std::string::npos
-                 ? std::string(R"({"id":1,"jsonrpc":"2.0","result":"pong"})")
-                 : std::string();
-    };
-  });
+  };
+  static CHook hook;
+  static bool released = false;
+  CAdvancedSettings::GetInstance().Initialize();
+  JSONRPC::CRpcCore::Clear();
+  ASSERT_TRUE(JSONRPC::CMethodHandlerMap::Register(
+      "JSONRPC.Ping", [](const std::string&, JSONRPC::ITransportLayer*, JSONRPC::IClient*,
+                         const CVariant&, CVariant& result) {
+        released = hook.open;
+        result = "pong";
+        return JSONRPC::Success;
+      }));
+  JSONRPC::CRpcCore::Initialize();
   VRINAddon::CScopedThreadHook installed(&hook);
   EXPECT_EQ(VRINAddon::vrin::executeJSONRPC(R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":1})"),
             R"({"id":1,"jsonrpc":"2.0","result":"pong"})");
-  EXPECT_EQ(capabilities, 1);
-  EXPECT_EQ(permissions, 8191);
   EXPECT_TRUE(released);
   EXPECT_FALSE(hook.open);
+
+  // Every permission, but no configuration of announcements.
+  const std::string permissions = VRINAddon::vrin::executeJSONRPC(
+      R"({"jsonrpc":"2.0","method":"JSONRPC.Permission","id":2})");
+  EXPECT_EQ(permissions.find("false"), std::string::npos) << permissions;
+  EXPECT_NE(permissions.find("\"ControlSystem\":true"), std::string::npos) << permissions;
+  const std::string configuration = VRINAddon::vrin::executeJSONRPC(
+      R"({"jsonrpc":"2.0","method":"JSONRPC.GetConfiguration","id":3})");
+  EXPECT_NE(configuration.find("-32601"), std::string::npos) << configuration;
+  JSONRPC::CRpcCore::Clear();
 }
 
 } // namespace
