@@ -3,6 +3,8 @@
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsServices.h"
+#include "addons/kinds/Resource.h"
+#include "addons/kinds/ResourceServices.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -15,7 +17,7 @@
 #include "application/CommandLineServices.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
@@ -828,7 +830,8 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->type = descriptor->type;
   record->path = descriptor->path;
   record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
-                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS;
+                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS ||
+                       descriptor->type == ADDON::ADDON_RESOURCE_IMAGES;
   if (const std::shared_ptr<ADDON::IAddon>& addon = descriptor->addon)
   {
     record->libPath = addon->LibPath();
@@ -843,6 +846,25 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   }
   return record;
 }
+
+namespace
+{
+
+// The resource object of an installed resource add-on; one the lookup's own
+// manager made as a plain add-on is made again by the program's factory.
+std::shared_ptr<ADDON::CResource> ResourceOf(const ADDON::AddonDescriptorPtr& descriptor)
+{
+  if (descriptor == nullptr)
+    return nullptr;
+  if (auto resource = std::dynamic_pointer_cast<ADDON::CResource>(descriptor->addon))
+    return resource;
+  if (descriptor->extension == nullptr)
+    return nullptr;
+  return std::dynamic_pointer_cast<ADDON::CResource>(
+      ADDON::CAddonMgr::GetInstance().Factory(descriptor->extension.get()));
+}
+
+} // namespace
 
 // Skins, languages, scrapers and every other add-on come from the add-on
 // manager through the lookup, with their enabled state; the loaded skin answers every GUI library
@@ -867,22 +889,26 @@ void WireSkinsAndLanguages()
       return !out.empty();
     };
     addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
-      const auto lookup = ADDON::GetAddonLookup();
-      if (ADDON::CLanguageResource::IsAllowed(relativePath) &&
-          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true) != nullptr)
-        return true;
-      return ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath) &&
-             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true) != nullptr;
+      const auto resource = ResourceOf(ADDON::GetAddonLookup()->GetAddon(id, 0, true));
+      return resource != nullptr && resource->IsAllowed(relativePath);
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
-      const auto lookup = ADDON::GetAddonLookup();
-      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true))
-        return ADDON::CLanguageResource::GetFullPath(*found, relativePath);
-      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true);
-      if (sounds == nullptr || !ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath))
+      const auto descriptor = ADDON::GetAddonLookup()->GetAddon(id, 0, true);
+      const auto resource = ResourceOf(descriptor);
+      if (resource == nullptr || !resource->IsAllowed(relativePath))
         return std::string();
-      return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(sounds->path, "resources"),
-                                        relativePath);
+      if (descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE)
+        return ADDON::CLanguageAddons::GetFullPath(*descriptor, relativePath);
+      return resource->GetFullPath(relativePath);
+    };
+  });
+  // An update of the language in use is loaded again over the same setting.
+  CServiceStore<ResourceServices>::Update([](ResourceServices& resources) {
+    resources.reloadLanguage = [](const std::string& addonId) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return;
+      bool fallback = false;
+      CLangInfo::GetInstance().SetLanguage(fallback, addonId, true);
     };
   });
   CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {

@@ -4,7 +4,7 @@
 #include "application/ApplicationServices.h"
 #include "application/Autorun.h"
 #include "application/LangInfo.h"
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 #include "application/ServiceWiring.h"
 #include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
@@ -248,12 +248,12 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
       "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
       "charset=UTF-8\\n\"\n\nmsgctxt \"#1\"\nmsgid \"One\"\nmsgstr \"Eins\"\n");
 
-  const auto addon = ADDON::CLanguageResource::Find("resource.language.de_de");
+  const auto addon = ADDON::CLanguageAddons::Find("resource.language.de_de");
   ASSERT_NE(addon, nullptr);
   EXPECT_EQ(addon->locale.ToShortName(), "de_DE");
   EXPECT_TRUE(addon->forceUnicodeFont);
   EXPECT_EQ(addon->dvdMenuLanguage, "de");
-  EXPECT_EQ(ADDON::CLanguageResource::Installed().size(), 2u);
+  EXPECT_EQ(ADDON::CLanguageAddons::Installed().size(), 2u);
   // The language list shows each add-on's name and stores its id, as the
   // setting holds it.
   CLangInfo::Options languages;
@@ -273,7 +273,7 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("resource.language.de_de",
                                                             ADDON::ADDON_RESOURCE_LANGUAGE, true);
   ASSERT_NE(descriptor, nullptr);
-  EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
+  EXPECT_EQ(ADDON::CLanguageAddons::GetFullPath(*descriptor, "../addon.xml"), "");
 }
 
 // The database layer reads its labels from the strings the application
