@@ -98,6 +98,13 @@ CAddonMgr& CAddonManagerLookup::Manager() const
   return m_own ? *m_own : CAddonMgr::GetInstance();
 }
 
+AddonPtr CAddonManagerLookup::Own(const AddonPtr& addon) const
+{
+  // A manager of its own has none of the kinds' creators: the program's
+  // factory makes the object again, as the program would have.
+  return m_own ? nullptr : addon;
+}
+
 bool CAddonManagerLookup::IsAllowedSoundFile(const std::string& relativePath)
 {
   for (const std::string& segment : TextUtils::Split(relativePath, "/"))
@@ -133,7 +140,7 @@ AddonDescriptorPtr CAddonManagerLookup::GetAddon(const std::string& id, int type
   if (!manager.GetAddon(id, addon, static_cast<TYPE>(type), enabledOnly))
     return nullptr;
   const PluginInfoPtr plugin = manager.GetPluginInfo(id);
-  return plugin != nullptr && IsInstalledUnderItsId(*plugin) ? Describe(plugin, type, addon)
+  return plugin != nullptr && IsInstalledUnderItsId(*plugin) ? Describe(plugin, type, Own(addon))
                                                              : nullptr;
 }
 
@@ -150,7 +157,7 @@ std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAddons(int type, bool en
     const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
     if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
       continue;
-    if (AddonDescriptorPtr found = Describe(plugin, type, addon))
+    if (AddonDescriptorPtr found = Describe(plugin, type, Own(addon)))
       result.push_back(std::move(found));
   }
   return result;
@@ -167,7 +174,7 @@ std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAllAddons(bool enabled) 
     const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
     if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
       continue;
-    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN, addon))
+    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN, Own(addon)))
       result.push_back(std::move(found));
   }
   return result;

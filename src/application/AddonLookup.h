@@ -73,6 +73,7 @@ public:
 
 private:
   CAddonMgr& Manager() const;
+  std::shared_ptr<IAddon> Own(const std::shared_ptr<IAddon>& addon) const;
 
   std::unique_ptr<CAddonMgr> m_own;
 };

@@ -2,6 +2,7 @@
 
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
 #include "addons/AddonsServices.h"
 #include "addons/kinds/Resource.h"
 #include "addons/kinds/ResourceServices.h"
@@ -832,6 +833,8 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
                        descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS ||
                        descriptor->type == ADDON::ADDON_RESOURCE_IMAGES;
+  record->isPluginSource = descriptor->type == ADDON::ADDON_PLUGIN ||
+                           descriptor->type == ADDON::ADDON_SCRIPT;
   if (const std::shared_ptr<ADDON::IAddon>& addon = descriptor->addon)
   {
     record->libPath = addon->LibPath();
@@ -843,6 +846,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
     for (const auto& dependency : addon->GetDeps())
       record->dependencies.insert(dependency.first);
     record->broken = addon->Props().broken;
+    record->providedContents = ProvidedContents(*addon);
   }
   return record;
 }
