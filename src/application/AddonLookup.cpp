@@ -3,6 +3,7 @@
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
 #include "addons/DescriptorIndexer.h"
+#include "addons/kinds/SkinInfo.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -178,6 +179,24 @@ std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAllAddons(bool enabled) 
       result.push_back(std::move(found));
   }
   return result;
+}
+
+std::shared_ptr<CSkinInfo> SkinFromDescriptor(const CAddonDescriptor& descriptor)
+{
+  std::shared_ptr<CSkinInfo> skin;
+  if (const auto made = std::dynamic_pointer_cast<CSkinInfo>(descriptor.addon))
+    skin = std::dynamic_pointer_cast<CSkinInfo>(made->Clone());
+  else if (descriptor.extension != nullptr)
+    skin = std::make_shared<CSkinInfo>(descriptor.extension.get());
+  else
+  {
+    AddonProps props(descriptor.id, ADDON_SKIN,
+                     descriptor.version.empty() ? "0.0.0" : descriptor.version, "0.0.0");
+    props.name = descriptor.name;
+    skin = std::make_shared<CSkinInfo>(props, CSkinInfo::DefaultResolution());
+  }
+  skin->Props().path = descriptor.path;
+  return skin;
 }
 
 std::shared_ptr<const IAddonLookup> GetAddonLookup()

@@ -1,6 +1,7 @@
 #include "application/Application.h"
 #include "addons/AddonMgr.h"
-#include "application/SkinInfo.h"
+#include "addons/kinds/SkinInfo.h"
+#include "application/AddonLookup.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "video/VideoInfoTag.h"

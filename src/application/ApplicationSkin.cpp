@@ -2,9 +2,10 @@
 
 #include "application/Application.h"
 
+#include "addons/kinds/SkinInfo.h"
+#include "application/AddonLookup.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
-#include "application/SkinInfo.h"
 #include "application/lib/DialogHelper.h"
 #include "core/CriticalSection.h"
 #include "core/ElapsedTimer.h"
@@ -84,7 +85,7 @@ bool CApplication::LoadSkin(const std::string& skinId)
       skinId, ADDON::ADDON_SKIN, true);
   if (descriptor != nullptr)
   {
-    auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);
+    auto skin = ADDON::SkinFromDescriptor(*descriptor);
     skin->Start();
     if (LoadSkin(skin))
       return true;
@@ -132,7 +133,7 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     UnloadSkin();
 
     CLog::Log(LOGINFO, "  load skin from: %s (version: %s)", skin->Path().c_str(),
-              skin->Version().c_str());
+              skin->Version().asString().c_str());
     ADDON::SetCurrentSkin(skin);
 
     CLog::Log(LOGINFO, "  load fonts for skin...");

@@ -6,6 +6,7 @@
 #include "addons/AddonsServices.h"
 #include "addons/kinds/Resource.h"
 #include "addons/kinds/ResourceServices.h"
+#include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -23,7 +24,6 @@
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
 #include "application/ScreenCalibrationServices.h"
-#include "application/SkinInfo.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
@@ -904,6 +904,12 @@ void WireSkinsAndLanguages()
       if (descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE)
         return ADDON::CLanguageAddons::GetFullPath(*descriptor, relativePath);
       return resource->GetFullPath(relativePath);
+    };
+  });
+  CServiceStore<TopWindowsServices>::Update([](TopWindowsServices& windows) {
+    windows.isSkinDebugging = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr && skin->IsDebugging();
     };
   });
   // An update of the language in use is loaded again over the same setting.

@@ -1,4 +1,5 @@
 #include "addons/AddonMgr.h"
+#include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
@@ -6,7 +7,6 @@
 #include "application/LangInfo.h"
 #include "application/LanguageAddons.h"
 #include "application/ServiceWiring.h"
-#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
@@ -342,7 +342,8 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Includes.xml", "<includes/>");
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN, true);
   ASSERT_NE(descriptor, nullptr);
-  ADDON::CSkinInfo skin(*descriptor);
+  const auto made = ADDON::SkinFromDescriptor(*descriptor);
+  ADDON::CSkinInfo& skin = *made;
   skin.Start();
   ASSERT_EQ(skin.GetResolutions().size(), 2u);
 

@@ -2,9 +2,9 @@
 #include "addons/AddonDatabase.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
+#include "addons/kinds/SkinInfo.h"
 #include "addons/test/AddonTestFolders.h"
 #include "application/SaveFileStateServices.h"
-#include "application/SkinInfo.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
@@ -1762,7 +1762,7 @@ TEST(ServiceWiring, LateOwnersAnswerTheirSlots)
   descriptor.id = "skin.wired";
   descriptor.type = ADDON::ADDON_SKIN;
   descriptor.path = "/skins/skin.wired/";
-  ADDON::SetCurrentSkin(std::make_shared<ADDON::CSkinInfo>(descriptor));
+  ADDON::SetCurrentSkin(ADDON::SkinFromDescriptor(descriptor));
   EXPECT_EQ(ADDON::CurrentSkin()->Path(), textures->getSkinPath());
   EXPECT_EQ(SkinThemeSetting(), bundles->getSkinTheme());
   ADDON::SetCurrentSkin(savedSkin);

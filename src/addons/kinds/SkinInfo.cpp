@@ -1,16 +1,21 @@
-#include "application/SkinInfo.h"
+#include "addons/kinds/SkinInfo.h"
 
 #include "addons/AddonMgr.h"
+#include "application/lib/ApplicationMessenger.h"
+#include "application/lib/DialogHelper.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
+#include "core/Variant.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
 #include "filesystem/util/Util.h"
 #include "gui/GraphicContext.h"
 #include "gui/SkinIncludes.h"
+#include "gui/engine/GUIWindow.h"
+#include "gui/engine/GUIWindowManager.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
@@ -97,18 +102,18 @@ std::shared_ptr<CSkinInfo> g_current;
 
 } // namespace
 
-CSkinInfo::CSkinInfo(const CAddonDescriptor& descriptor)
-    : m_id(descriptor.id), m_name(descriptor.name), m_version(descriptor.version),
-      m_path(descriptor.path), m_includes(std::make_unique<CSkinIncludes>())
+CSkinInfo::CSkinInfo(const CPluginExtension* ext)
+    : CAddon(ext), m_includes(std::make_shared<CSkinIncludes>())
 {
   m_startupWindows = {
       {WindowHome, "513"},   {WindowTvChannels, "19180"}, {WindowRadioChannels, "19183"},
       {WindowPrograms, "0"}, {WindowPictures, "1"},       {WindowMusic, "2"},
       {WindowVideos, "3"},   {WindowFileManager, "7"},    {WindowSettings, "5"},
       {WindowWeather, "8"}};
-  if (descriptor.extension == nullptr)
+  m_version = GetDependencyVersion("vrin.gui");
+  if (ext == nullptr)
     return;
-  const CPluginConfigElement* extension = &descriptor.extension->configuration;
+  const CPluginConfigElement* extension = &ext->configuration;
   std::vector<const CPluginConfigElement*> resolutions;
   CAddonMgr::GetInstance().GetExtElements(extension, "res", resolutions);
   for (const CPluginConfigElement* res : resolutions)
@@ -142,9 +147,57 @@ CSkinInfo::CSkinInfo(const CAddonDescriptor& descriptor)
   const std::string slowdown = Attribute(extension, "effectslowdown");
   if (!slowdown.empty())
     m_effectsSlowDown = static_cast<float>(std::atof(slowdown.c_str()));
+  m_debugging = Attribute(extension, "debugging") == "true";
 }
 
+CSkinInfo::CSkinInfo(const AddonProps& props, const CDisplayResolution& defaultRes)
+    : CAddon(props), m_defaultRes(defaultRes), m_includes(std::make_shared<CSkinIncludes>())
+{}
+
+CSkinInfo::CSkinInfo(const CSkinInfo& other)
+    : CAddon(other), m_defaultRes(other.m_defaultRes), m_resolutions(other.m_resolutions),
+      m_version(other.m_version), m_effectsSlowDown(other.m_effectsSlowDown),
+      m_includes(other.m_includes), m_currentAspect(other.m_currentAspect),
+      m_startupWindows(other.m_startupWindows), m_debugging(other.m_debugging)
+{}
+
 CSkinInfo::~CSkinInfo() = default;
+
+AddonPtr CSkinInfo::Clone() const
+{
+  return std::make_shared<CSkinInfo>(*this);
+}
+
+bool CSkinInfo::IsInUse() const
+{
+  return CSettings::Get().GetString(CSettings::SETTING_LOOKANDFEEL_SKIN) == ID();
+}
+
+void CSkinInfo::OnPreInstall()
+{
+  if (IsInUse())
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                  nullptr, "UnloadSkin");
+}
+
+void CSkinInfo::OnPostInstall(bool update, bool modal)
+{
+  // The skin in use was unloaded before its files changed: it must come back
+  // whatever the install was, or the interface stays without a skin.
+  if (!IsInUse() &&
+      (update || modal ||
+       MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(Name()), CVariant(24099)) !=
+           MIVO::MESSAGING::HELPERS::DialogResponse::YES))
+    return;
+
+  if (CGUIWindow* toast = CGUIWindowManager::GetInstance().GetWindow(WindowDialogInfo))
+    toast->Close(true, 0, true, true);
+  if (CSettings::Get().GetString(CSettings::SETTING_LOOKANDFEEL_SKIN) == ID())
+    MIVO::MESSAGING::CAppMessenger::Get().SendMsg(MIVO::MESSAGING::AppMsgExecuteBuiltIn, -1, -1,
+                                                  nullptr, "ReloadSkin");
+  else
+    CSettings::Get().SetString(CSettings::SETTING_LOOKANDFEEL_SKIN, ID());
+}
 
 const CDisplayResolution& CSkinInfo::Closest(const std::vector<CDisplayResolution>& candidates,
                                              const CDisplayResolution& target)
@@ -177,16 +230,19 @@ const CDisplayResolution& CSkinInfo::Closest(const std::vector<CDisplayResolutio
 
 void CSkinInfo::Start()
 {
-  if (!m_resolutions.empty())
-    return;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(m_path), error))
+  if (m_resolutions.empty())
   {
-    CDisplayResolution record;
-    if (entry.is_directory(error) && LegacyRecord(entry.path().filename().string(), record))
-      m_resolutions.push_back(record);
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(Path()), error))
+    {
+      CDisplayResolution record;
+      if (entry.is_directory(error) && LegacyRecord(entry.path().filename().string(), record))
+        m_resolutions.push_back(record);
+    }
+    return;
   }
+  m_currentAspect = Closest(m_resolutions, CGraphicContext::GetInstance().GetResInfo()).id;
 }
 
 std::string CSkinInfo::GetSkinPath(const std::string& file, CDisplayResolution* res,
@@ -194,7 +250,7 @@ std::string CSkinInfo::GetSkinPath(const std::string& file, CDisplayResolution* 
 {
   if (m_resolutions.empty())
     return "";
-  const std::string folder = baseDir.empty() ? m_path : baseDir;
+  const std::string folder = baseDir.empty() ? Path() : baseDir;
   const CDisplayResolution& chosen = Closest(m_resolutions,
                                              CGraphicContext::GetInstance().GetResInfo());
   if (res != nullptr)
@@ -220,9 +276,9 @@ void CSkinInfo::GetSkinPaths(std::vector<std::string>& paths) const
   CDisplayResolution res;
   GetSkinPath("Home.xml", &res);
   if (!res.mode.empty())
-    paths.push_back(PathUtils::AddFileToFolder(m_path, res.mode));
+    paths.push_back(PathUtils::AddFileToFolder(Path(), res.mode));
   if (res.mode != m_defaultRes.mode)
-    paths.push_back(PathUtils::AddFileToFolder(m_path, m_defaultRes.mode));
+    paths.push_back(PathUtils::AddFileToFolder(Path(), m_defaultRes.mode));
 }
 
 void CSkinInfo::LoadIncludes()
@@ -239,7 +295,8 @@ int CSkinInfo::GetStartWindow() const
   for (const auto& [id, name] : m_startupWindows)
     if (id == setting)
       return id;
-  return m_startupWindows.front().first;
+  // Only skins made at run time have none, and no one starts with those.
+  return m_startupWindows.empty() ? WindowHome : m_startupWindows.front().first;
 }
 
 int CSkinInfo::GetFirstWindow() const

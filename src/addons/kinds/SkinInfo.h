@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/AddonLookup.h"
+#include "addons/Addon.h"
 #include "gui/lib/Resolution.h"
 #include "settings/lib/Setting.h"
 
@@ -18,29 +18,48 @@ namespace ADDON
 // folder that suits the display, its includes and the windows it may start
 // with. The current skin is one process-wide object (see CurrentSkin).
 // GUI thread.
-class CSkinInfo
+class CSkinInfo : public CAddon
 {
 public:
   // The record a skin without "res" elements or a suitable folder falls back to.
   static CDisplayResolution DefaultResolution() { return CDisplayResolution(0.0f, 1280, 720); }
 
-  explicit CSkinInfo(const CAddonDescriptor& descriptor);
-  ~CSkinInfo();
-  CSkinInfo(const CSkinInfo&) = delete;
+  // From the skin's descriptor: its resolutions, effects speed, debugging
+  // flag, start-up windows and the GUI API version it depends on.
+  explicit CSkinInfo(const CPluginExtension* ext);
+  // A skin of windows made at run time: no resolutions, no start-up windows.
+  CSkinInfo(const AddonProps& props, const CDisplayResolution& defaultRes);
+  // Shares the includes and the skin settings with the original.
+  CSkinInfo(const CSkinInfo& other);
+  ~CSkinInfo() override;
   CSkinInfo& operator=(const CSkinInfo&) = delete;
 
-  const std::string& ID() const { return m_id; }
-  const std::string& Name() const { return m_name; }
-  const std::string& Version() const { return m_version; }
-  const std::string& Path() const { return m_path; }
+  AddonPtr Clone() const override;
+  // "lookandfeel.skin" names it.
+  bool IsInUse() const override;
+  // The skin in use is unloaded before its files are replaced...
+  void OnPreInstall() override;
+  // ...and loaded again after; another one is offered (asked unless the
+  // install is an update or modal).
+  void OnPostInstall(bool update, bool modal) override;
+  // A skin has no add-on settings definition of its own.
+  bool HasSettings() override { return false; }
+  bool HasUserSettings() override { return false; }
+
+  // The version of the GUI API the skin depends on ("vrin.gui").
+  const AddonVersion& APIVersion() const { return m_version; }
   float GetEffectsSlowdown() const { return m_effectsSlowDown; }
+  bool IsDebugging() const { return m_debugging; }
+  const CDisplayResolution& GetDefaultResolution() const { return m_defaultRes; }
   const std::vector<CDisplayResolution>& GetResolutions() const { return m_resolutions; }
+  const std::string& GetCurrentAspect() const { return m_currentAspect; }
   const std::vector<std::pair<int, std::string>>& GetStartupWindows() const
   {
     return m_startupWindows;
   }
 
-  // Finds the resolution folders of a skin that names none.
+  // Finds the resolution folders of a skin that names none and picks the
+  // aspect of the one that suits the display.
   void Start();
   // The file in the folder closest to the current display, else in the
   // default one; res receives the folder's record. "" without resolutions.
@@ -57,20 +76,21 @@ public:
   // 12999 when the skin has a start-up animation ("Startup.xml").
   int GetFirstWindow() const;
 
-  // The record closest to target by display ratio, then height, then width.
+  // The record closest to target by display ratio, then height, then width;
+  // equal records keep the first.
   static const CDisplayResolution& Closest(const std::vector<CDisplayResolution>& candidates,
                                            const CDisplayResolution& target);
 
 private:
-  std::string m_id;
-  std::string m_name;
-  std::string m_version;
-  std::string m_path;
   CDisplayResolution m_defaultRes = DefaultResolution();
   std::vector<CDisplayResolution> m_resolutions;
+  AddonVersion m_version{"0.0.0"};
   float m_effectsSlowDown = 1.0f;
+  // Shared with clones: the includes cannot be copied.
+  std::shared_ptr<CSkinIncludes> m_includes;
+  std::string m_currentAspect;
   std::vector<std::pair<int, std::string>> m_startupWindows;
-  std::unique_ptr<CSkinIncludes> m_includes;
+  bool m_debugging = false;
 };
 
 // The settings' option lists that come from the current skin: its colour
