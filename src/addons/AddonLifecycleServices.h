@@ -15,16 +15,16 @@ class IAddon;
 // back from any thread. Empty: nothing happens.
 struct AddonLifecycleServices
 {
-  // Waits for: the service add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Starts the enabled service add-on.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> startService;
-  // Waits for: the service add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Stops the service add-on.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> stopService;
-  // Waits for: the context-menu add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Adds the enabled context-menu add-on's entries to the context menus.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> registerContextItem;
-  // Waits for: the context-menu add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Takes its entries out of the context menus.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> unregisterContextItem;
   // Waits for: the repository updater.

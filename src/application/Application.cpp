@@ -1,5 +1,6 @@
 #include "application/Application.h"
 #include "addons/AddonMgr.h"
+#include "addons/kinds/Service.h"
 #include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "items/FileItem.h"
@@ -917,6 +918,8 @@ bool CApplication::Initialize()
   RegisterActionListener(m_seekListener.get());
   services->registerActionListeners();
   services->startRepositoryUpdater();
+  // Those that run for as long as the program does, logged in or not.
+  ADDON::StartServices(true);
 
   CLog::Log(LOGNOTICE, "initialize done");
 

@@ -76,7 +76,8 @@ struct ApplicationServices
   // Waits for: the JSON-RPC server.
   // Its description, with or without the login screen.
   CServiceSlot<void()> initializeJsonRpc;
-  // Waits for: the service add-ons.
+  // Filled by: application (WireApplication).
+  // Starts the enabled service add-ons that start at login.
   CServiceSlot<void()> startServiceAddons;
   // Waits for: the PVR manager.
   // Starts it asynchronously (when "pvrmanager.enabled" is on).
@@ -214,8 +215,9 @@ struct ApplicationServices
 
   // ---- Profile login ----
   // Steps of a profile's login, on the GUI thread.
-  // Waits for: the service add-ons.
-  // Stops those that start at login, before the profile is left.
+  // Filled by: application (WireApplication).
+  // Stops the service add-ons that start at login, before the profile is
+  // left.
   CServiceSlot<void()> stopLoginServiceAddons;
   // Filled by: application (WireApplication).
   // Reads the add-ons of the profile just loaded (de-initialise, initialise
@@ -295,7 +297,8 @@ struct ApplicationServices
   CServiceSlot<void()> clearPeripherals;
   // Waits for: the zeroconf browser.
   CServiceSlot<void()> stopZeroconfBrowser;
-  // Waits for: the service add-ons.
+  // Filled by: application (WireApplication).
+  // Stops every enabled service add-on.
   CServiceSlot<void()> stopServiceAddons;
   // Filled by: application (WireVideoWindows).
   // Takes its action listener back.

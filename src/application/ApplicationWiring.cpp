@@ -6,6 +6,7 @@
 #include "addons/AddonsServices.h"
 #include "addons/kinds/Resource.h"
 #include "addons/kinds/ResourceServices.h"
+#include "addons/kinds/Service.h"
 #include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
@@ -1884,6 +1885,9 @@ void WireAddonManager()
       if (!manager.Init())
         CLog::Log(LOGERROR, "CApplication: the add-ons of the profile could not be read");
     };
+    app.startServiceAddons = [] { ADDON::StartServices(false); };
+    app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
+    app.stopServiceAddons = [] { ADDON::StopServices(false); };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {

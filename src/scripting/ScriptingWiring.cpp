@@ -23,6 +23,10 @@ void WireScripting()
       CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
       return manager && manager->Stop(scriptId, wait);
     };
+    scripts.stopScript = [](const std::string& scriptPath, bool wait) {
+      CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
+      return manager && manager->Stop(scriptPath, wait);
+    };
     scripts.isScriptRunning = [](const std::string& scriptPath) {
       CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
       return manager && manager->IsScriptRunning(scriptPath);

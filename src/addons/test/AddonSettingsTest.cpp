@@ -169,6 +169,36 @@ TEST_F(AddonSettingsTest, SaveWritesEveryValueAndKeepsUnknownIds)
   EXPECT_EQ("old", again.GetSetting("gone"));
 }
 
+// A script's add-on object registers for reloads while it runs: a save by
+// another object of the id (the settings dialog's) reaches it before the
+// scripts are told.
+TEST_F(AddonSettingsTest, SaveReloadsTheRunningObjectThenTellsTheScripts)
+{
+  const AddonProps props = Addon("script.running", Definition);
+  const AddonPtr running = std::make_shared<CAddon>(props);
+  EXPECT_EQ("alpha", running->GetSetting("a"));
+  std::vector<std::string> told;
+  CServiceStore<AddonsServices>::Update([&](AddonsServices& table) {
+    table.onSettingsChanged = [&](const std::string& id) {
+      told.push_back(id + "=" + running->GetSetting("a"));
+    };
+  });
+  CAddonMgr& manager = CAddonMgr::GetInstance();
+  manager.RegisterSettingsReload(running);
+  CAddon dialog(props);
+  dialog.UpdateSetting("a", "from the dialog");
+  dialog.SaveSettings();
+  manager.UnregisterSettingsReload(running);
+  EXPECT_EQ("from the dialog", running->GetSetting("a"));
+  EXPECT_EQ(std::vector<std::string>{"script.running=from the dialog"}, told);
+
+  // Unregistered, it keeps what it has.
+  dialog.UpdateSetting("a", "later");
+  dialog.SaveSettings();
+  EXPECT_EQ("from the dialog", running->GetSetting("a"));
+  EXPECT_EQ(2u, told.size());
+}
+
 TEST_F(AddonSettingsTest, NothingToSaveWritesNothing)
 {
   // No definition, and a definition whose settings have no defaults: no

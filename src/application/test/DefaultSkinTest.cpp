@@ -3357,6 +3357,119 @@ void GuardSteps(std::function<void()>& onFrame, const std::function<void(const c
   };
 }
 
+// A context-menu add-on the user installed brings its sub-menu to the
+// context menu of a file in the Videos files listing, its entry inside;
+// without a script runner for it, choosing the entry runs nothing and says
+// so. The labels are read from the menus as they show.
+TEST_F(DefaultSkinDialogsTest, AContextMenuAddonShowsItsMenuOnAVideoFile)
+{
+  testsupport::CTempFolder media{"pemtar-menu-media"};
+  std::ofstream(media.Path("film.mkv")) << "x";
+  testsupport::CTempFolder home{"pemtar-menu-home"};
+  const fs::path folder = fs::path(home.Folder()) / "addons/context.films";
+  fs::create_directories(folder);
+  std::ofstream(folder / "addon.xml")
+      << "<addon id=\"context.films\" version=\"1.0.0\" name=\"Films menu\">"
+         "<extension point=\"mivo.context.item\"><menu id=\"films.menu\"><label>Film tools</label>"
+         "<item library=\"tag.py\"><label>Tag the film</label><visible>true</visible></item>"
+         "<item library=\"never.py\"><label>Never shown</label><visible>false</visible></item>"
+         "</menu></extension>" +
+             testsupport::MetadataExtension() + "</addon>";
+  testsupport::CTempFolder profile{"pemtar-menu-profile"};
+  fs::create_directories(profile.Path("Database"));
+  struct CRestore
+  {
+    ~CRestore()
+    {
+      ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+      if (installed)
+        ADDON::OnPreUnInstall(installed);
+      manager.DeInit();
+      CDatabaseManager::GetInstance().Deinitialize();
+      CSpecialPaths::SetHomePath(home);
+      CSpecialPaths::SetMasterProfilePath(master);
+      CSpecialPaths::SetProfilePath(user);
+    }
+    std::string home;
+    std::string master;
+    std::string user;
+    ADDON::AddonPtr installed;
+  } restore{CSpecialPaths::GetPath("home"), CSpecialPaths::GetPath("masterprofile"),
+            CSpecialPaths::GetPath("profile"), nullptr};
+  CSpecialPaths::SetHomePath(home.Folder());
+  CSpecialPaths::SetMasterProfilePath(profile.Folder());
+  CSpecialPaths::SetProfilePath(profile.Folder());
+  CDatabaseManager::GetInstance().Initialize(false);
+  ADDON::CAddonMgr& addons = ADDON::CAddonMgr::GetInstance();
+  addons.DeInit();
+  ASSERT_TRUE(addons.Init());
+  ASSERT_TRUE(addons.GetAddon("context.films", restore.installed, ADDON::ADDON_CONTEXT_ITEM));
+  // As the installer tells the layers above.
+  ADDON::OnPostInstall(restore.installed, false, false);
+
+  OpenScreen();
+  CGUIWindowManager& manager = CGUIWindowManager::GetInstance();
+  {
+    CScopedLock lock(CGraphicContext::GetInstance());
+    manager.ActivateWindow(WindowVideoLibrary, std::vector<std::string>{media.Folder()});
+  }
+  CGUIWindow& window = *manager.GetWindow(WindowVideoLibrary);
+  ASSERT_TRUE(FramesUntil([&] {
+    const auto item = window.GetCurrentListItem(0);
+    return item && item->GetLabel() == "film.mkv";
+  }));
+
+  // Each menu once it has been drawn: its labels, a picture, and the way to
+  // the add-on's entry.
+  const std::string shots = "/tmp/shots-ctxsvc/";
+  fs::create_directories(shots);
+  std::vector<std::vector<std::string>> menus;
+  m_onFrame = [&] {
+    if (!manager.IsWindowActive(WindowDialogContextMenu))
+    {
+      m_drawn = 0;
+      return;
+    }
+    if (++m_drawn < 8)
+      return;
+    CGUIWindow* menu = manager.GetWindow(WindowDialogContextMenu);
+    std::vector<std::string> labels;
+    for (int id = 1000; id < 1100; ++id)
+      if (const CGUIControl* button = menu->GetControl(id); button && button->IsVisible())
+        labels.push_back(button->GetDescription());
+    if (!menus.empty() && menus.back() == labels)
+      return;
+    menus.push_back(labels);
+    WritePng(shots + "context-menu-" + std::to_string(menus.size()) + ".png", m_width, m_height,
+             m_last);
+    const char* wanted = menus.size() == 1 ? "Film tools" : "Tag the film";
+    const auto at = std::find(labels.begin(), labels.end(), wanted);
+    if (at == labels.end())
+    {
+      Keys({"Escape"});
+      return;
+    }
+    std::vector<std::string> keys(static_cast<size_t>(at - labels.begin()), "Down");
+    keys.push_back("Return");
+    Keys(keys);
+  };
+  Keys({"Menu"});
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        FrameMove(true, true);
+        return m_log.Has("no script runner is present");
+      },
+      std::chrono::seconds(30)));
+  m_onFrame = nullptr;
+  std::string shown;
+  for (const auto& labels : menus)
+    shown += "[" + Joined(labels) + "] ";
+  ASSERT_EQ(2u, menus.size()) << shown;
+  EXPECT_NE(menus[0].end(), std::find(menus[0].begin(), menus[0].end(), "Film tools"));
+  EXPECT_EQ(std::vector<std::string>{"Tag the film"}, menus[1]);
+  EXPECT_EQ(1u, m_log.Count((folder / "tag.py").string() + " is not run"));
+}
+
 TEST_F(DefaultSkinDialogsTest, RealKeysChooseFromTheContextMenu)
 {
   OpenScreen();

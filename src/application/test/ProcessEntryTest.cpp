@@ -2,6 +2,8 @@
 // runtime folder and installation folder, on a private X server.
 
 #include "addons/test/AddonDatabaseSchema.h"
+#include "application/ServiceWiring.h"
+#include "filesystem/protocols/ScriptInvocationServices.h"
 #include "platform/win32/SoundDeviceMonitor.h"
 #include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
@@ -1725,6 +1727,45 @@ std::string DisabledIn(const fs::path& folder)
                                  "SELECT addonID FROM disabled ORDER BY addonID"},
                                 rows);
   return rows;
+}
+
+// Service add-ons the user installed run as the program starts: the one
+// that starts with the program and the one that starts at login (no login
+// screen here), each writing its marker; a disabled one does not run, and a
+// service that is no script is named in the log.
+TEST_F(ProcessOnDisplayTest, ServiceAddonsRunAtStart)
+{
+  WireServices();
+  if (!GetServices<ScriptInvocationServices>()->executeAsync.IsFilled())
+    GTEST_SKIP() << "no script runner is wired: service add-ons cannot start";
+  const auto service = [&](const std::string& id, const std::string& attributes) {
+    const fs::path folder = UserFolder() / "addons" / id;
+    testsupport::WriteAddonFile(folder / "addon.xml",
+                                "<addon id=\"" + id + "\" version=\"1.0.0\" name=\"" + id +
+                                    "\"><extension point=\"vrin.service\" " + attributes + "/>" +
+                                    testsupport::MetadataExtension() + "</addon>");
+    testsupport::WriteAddonFile(
+        folder / "default.py", "open(r'" + (m_root / (id + ".ran")).string() + "', 'w').close()\n");
+    return folder;
+  };
+  service("service.boot", "library=\"default.py\" start=\"startup\"");
+  service("service.user", "library=\"default.py\"");
+  service("service.off", "library=\"default.py\" start=\"startup\"");
+  service("service.shell", "library=\"run.sh\"");
+  ASSERT_NO_FATAL_FAILURE(WriteAddonDatabase(UserFolder() / "userdata/Database", {"service.off"}));
+
+  CProgram program({"--debug"}, Environment(m_xvfb.Display()), m_root.Root(), "services");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return fs::exists(m_root / "service.boot.ran") && fs::exists(m_root / "service.user.ran");
+  })) << Log();
+  EXPECT_FALSE(fs::exists(m_root / "service.off.ran"));
+  EXPECT_NE(std::string::npos,
+            Log().find("ADDON: extension 'sh' is not currently supported for service addon"));
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(std::string::npos, Log().find("ADDON: Stopping service addons."));
 }
 
 // An add-on the profile's database holds as disabled before the start is

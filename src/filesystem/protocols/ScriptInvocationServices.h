@@ -30,6 +30,10 @@ struct ScriptInvocationServices
   // false for a negative or unknown id. Empty: false.
   CServiceSlot<bool(int scriptId, bool wait)> stop;
   // Filled by: scripting (WireScripting).
+  // Asks the invoker that runs the script at that path to stop, waiting for
+  // it only when asked; false when none runs it. Empty: false.
+  CServiceSlot<bool(const std::string& scriptPath, bool wait)> stopScript;
+  // Filled by: scripting (WireScripting).
   // Whether a running invoker runs the script at that path. Empty: false.
   CServiceSlot<bool(const std::string& scriptPath)> isScriptRunning;
 };

@@ -1,5 +1,6 @@
 #include "gui/windows/lib/ContextMenuItem.h"
 
+#include "core/Log.h"
 #include "core/TextUtils.h"
 #include "gui/InfoBool.h"
 #include "gui/windows/lib/ContextMenuServices.h"
@@ -68,7 +69,14 @@ bool CContextMenuItem::Execute(const std::shared_ptr<CFileItem>& item) const
 {
   if (!item || !m_addon || m_library.empty() || IsGroup())
     return false;
-  return GetServices<ContextMenuServices>()->executeAsync(m_library, m_addon, item) != -1;
+  const auto services = GetServices<ContextMenuServices>();
+  if (!services->executeAsync.IsFilled())
+  {
+    CLog::Log(LOGWARNING, "CContextMenuItem: no script runner is present, %s is not run",
+              m_library.c_str());
+    return false;
+  }
+  return services->executeAsync(m_library, m_addon, item) != -1;
 }
 
 bool CContextMenuItem::operator==(const CContextMenuItem& other) const

@@ -23,13 +23,13 @@ class CContextMenuAddon;
 // (nothing chosen), no script runs.
 struct ContextMenuServices
 {
-  // Waits for: the context-menu add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // The enabled context-menu add-ons.
   CServiceSlot<std::vector<std::shared_ptr<ADDON::CContextMenuAddon>>()> getContextMenuAddons;
-  // Waits for: the context-menu add-ons.
+  // Filled by: addons/kinds (WireAddonKinds).
   // Its entries in its order, each carrying the add-on.
   CServiceSlot<std::vector<CContextMenuItem>(const ADDON::CContextMenuAddon& addon)> getItems;
-  // Waits for: the context-menu add-ons (the add-on they carry).
+  // Filled by: addons/kinds (WireAddonKinds).
   // Its id.
   CServiceSlot<std::string(const ADDON::IAddon& addon)> getAddonId;
   // Filled by: gui/windows/lib (WireWindowsLib).
