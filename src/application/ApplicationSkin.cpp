@@ -34,6 +34,7 @@
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/Settings.h"
+#include "settings/SkinSettings.h"
 #include "settings/lib/Setting.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 
@@ -135,6 +136,9 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     CLog::Log(LOGINFO, "  load skin from: %s (version: %s)", skin->Path().c_str(),
               skin->Version().asString().c_str());
     ADDON::SetCurrentSkin(skin);
+    // Settings older versions kept among the application's settings move
+    // into the skin's own file once.
+    CSkinSettings::GetInstance().MigrateSettings(ADDON::CSkinInfo::SettingsStore(skin));
 
     CLog::Log(LOGINFO, "  load fonts for skin...");
     // The texture manager looks in the "media" folder of the path it holds.
@@ -207,10 +211,14 @@ void CApplication::UnloadSkin(bool forReload)
 {
   CLog::Log(LOGINFO, "Unloading old skin %s...", forReload ? "for reload " : "");
   const std::shared_ptr<ADDON::CSkinInfo> skin = ADDON::CurrentSkin();
-  // The skin keeps its settings in the application's settings file; the
-  // first unload comes before they were ever changed.
+  // The skin keeps its settings in its own file, the look-and-feel ones
+  // stay in the application's; the first unload comes before either was
+  // ever changed.
   if (skin != nullptr && m_saveSkinOnUnloading)
+  {
+    skin->SaveSettings();
     CSettings::Get().Save();
+  }
   else
     m_saveSkinOnUnloading = true;
 

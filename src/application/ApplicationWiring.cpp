@@ -110,7 +110,6 @@
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
-#include "settings/SkinSettingsStore.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/VideoInfoTag.h"
@@ -986,7 +985,7 @@ void WireSkinsAndLanguages()
 
 // The loaded skin's folder holds its media (the texture bundle, themes);
 // Skin.SetBool, Skin.ToggleSetting and the skin conditions reach the loaded
-// skin's settings, which the application's settings file holds.
+// skin's settings, which the skin's own user settings file holds.
 void WireSkinMediaAndSettings()
 {
   CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& paths) {
@@ -998,8 +997,7 @@ void WireSkinMediaAndSettings()
     };
   });
   CSkinSettings::GetInstance().SetCurrentSkinGetter([]() -> SkinSettingsStorePtr {
-    const auto skin = ADDON::CurrentSkin();
-    return skin != nullptr ? CSkinSettingsStore::ForSkin(skin->ID()) : nullptr;
+    return ADDON::CSkinInfo::SettingsStore(ADDON::CurrentSkin());
   });
 }
 

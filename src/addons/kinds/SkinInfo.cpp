@@ -8,6 +8,7 @@
 #include "core/TextUtils.h"
 #include "core/VRINTinyXML.h"
 #include "core/Variant.h"
+#include "filesystem/AtomicFileWriter.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -159,7 +160,11 @@ CSkinInfo::CSkinInfo(const CSkinInfo& other)
       m_version(other.m_version), m_effectsSlowDown(other.m_effectsSlowDown),
       m_includes(other.m_includes), m_currentAspect(other.m_currentAspect),
       m_startupWindows(other.m_startupWindows), m_debugging(other.m_debugging)
-{}
+{
+  std::lock_guard<std::mutex> lock(other.m_settingsLock);
+  m_strings = other.m_strings;
+  m_bools = other.m_bools;
+}
 
 CSkinInfo::~CSkinInfo() = default;
 
@@ -230,6 +235,8 @@ const CDisplayResolution& CSkinInfo::Closest(const std::vector<CDisplayResolutio
 
 void CSkinInfo::Start()
 {
+  if (!LoadUserSettings())
+    CLog::Log(LOGWARNING, "CSkinInfo: failed to load skin settings");
   if (m_resolutions.empty())
   {
     std::error_code error;
@@ -304,6 +311,207 @@ int CSkinInfo::GetFirstWindow() const
   if (HasSkinFile("Startup.xml"))
     return 12999;
   return GetStartWindow();
+}
+
+// ---- skin settings ----
+
+int CSkinInfo::TranslateString(const std::string& setting)
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  for (const auto& [number, record] : m_strings)
+  {
+    if (TextUtils::EqualsNoCase(record->GetName(), setting))
+      return number;
+  }
+  const int number = static_cast<int>(m_strings.size() + m_bools.size());
+  auto record = std::make_shared<CSkinSettingStringRecord>();
+  record->SetName(setting);
+  m_strings[number] = std::move(record);
+  return number;
+}
+
+int CSkinInfo::TranslateBool(const std::string& setting)
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  for (const auto& [number, record] : m_bools)
+  {
+    if (TextUtils::EqualsNoCase(record->GetName(), setting))
+      return number;
+  }
+  const int number = static_cast<int>(m_strings.size() + m_bools.size());
+  auto record = std::make_shared<CSkinSettingBoolRecord>();
+  record->SetName(setting);
+  m_bools[number] = std::move(record);
+  return number;
+}
+
+std::string CSkinInfo::GetString(int setting) const
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  const auto found = m_strings.find(setting);
+  return found != m_strings.end() ? found->second->value : std::string();
+}
+
+bool CSkinInfo::GetBool(int setting) const
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  const auto found = m_bools.find(setting);
+  return found != m_bools.end() && found->second->value;
+}
+
+void CSkinInfo::SetString(int setting, const std::string& label)
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  const auto found = m_strings.find(setting);
+  if (found == m_strings.end())
+  {
+    // Logged at the highest level, as the skin asked for what it never made,
+    // but the program goes on.
+    CLog::Log(LOGFATAL, "%s: unknown setting (%d) requested", "ADDON::CSkinInfo::SetString",
+              setting);
+    return;
+  }
+  found->second->value = label;
+}
+
+void CSkinInfo::SetBool(int setting, bool set)
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  const auto found = m_bools.find(setting);
+  if (found == m_bools.end())
+  {
+    CLog::Log(LOGFATAL, "%s: unknown setting (%d) requested", "ADDON::CSkinInfo::SetBool", setting);
+    return;
+  }
+  found->second->value = set;
+}
+
+void CSkinInfo::Reset(const std::string& setting)
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  for (const auto& [number, record] : m_strings)
+  {
+    if (TextUtils::EqualsNoCase(record->GetName(), setting))
+      record->value.clear();
+  }
+  for (const auto& [number, record] : m_bools)
+  {
+    if (TextUtils::EqualsNoCase(record->GetName(), setting))
+      record->value = false;
+  }
+}
+
+void CSkinInfo::Reset()
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  for (const auto& [number, record] : m_bools)
+    record->value = false;
+  for (const auto& [number, record] : m_strings)
+    record->value.clear();
+}
+
+bool CSkinInfo::SettingsLoaded() const
+{
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  return !m_strings.empty() || !m_bools.empty();
+}
+
+bool CSkinInfo::SettingsFromXML(const CVRINTinyXML& doc, bool /*loadDefaults*/)
+{
+  const TiXmlElement* root = doc.RootElement();
+  if (root == nullptr || root->ValueStr() != "settings")
+  {
+    CLog::Log(LOGWARNING, "CSkinInfo: no <settings> tag found");
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  m_strings.clear();
+  m_bools.clear();
+  // Numbered in document order; callers only ask by name.
+  int number = 0;
+  for (const TiXmlElement* element = root->FirstChildElement("setting"); element != nullptr;
+       element = element->NextSiblingElement("setting"))
+  {
+    const char* type = element->Attribute("type");
+    const std::string kind = type != nullptr ? type : "";
+    if (kind == "string")
+    {
+      auto record = std::make_shared<CSkinSettingStringRecord>();
+      if (record->Deserialize(element))
+        m_strings[number++] = std::move(record);
+    }
+    else if (kind == "bool")
+    {
+      auto record = std::make_shared<CSkinSettingBoolRecord>();
+      if (record->Deserialize(element))
+        m_bools[number++] = std::move(record);
+    }
+  }
+  return true;
+}
+
+void CSkinInfo::SettingsToXML(CVRINTinyXML& doc) const
+{
+  doc.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", "yes"));
+  TiXmlNode* settings = doc.InsertEndChild(TiXmlElement("settings"));
+  if (settings == nullptr || settings->ToElement() == nullptr)
+  {
+    CLog::Log(LOGWARNING, "CSkinInfo: could not create <settings> tag");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    for (const auto& [number, record] : m_bools)
+    {
+      if (!record->Serialize(settings->ToElement()))
+        CLog::Log(LOGWARNING, "CSkinInfo: failed to save bool setting \"%s\"",
+                  record->GetName().c_str());
+    }
+    for (const auto& [number, record] : m_strings)
+    {
+      if (!record->Serialize(settings->ToElement()))
+        CLog::Log(LOGWARNING, "CSkinInfo: failed to save string setting \"%s\"",
+                  record->GetName().c_str());
+    }
+  }
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  // Replaced whole, so a crash never leaves half of the file.
+  if (!UserSettingsPath().empty() &&
+      !XFILE::CAtomicFileWriter::WriteFile(UserSettingsPath(), printer.Str()))
+    CLog::Log(LOGERROR, "CSkinInfo: could not write %s", UserSettingsPath().c_str());
+}
+
+namespace
+{
+
+// The skin settings' view of one skin object.
+class CSkinStore : public ISkinSettingsStore
+{
+public:
+  explicit CSkinStore(std::shared_ptr<CSkinInfo> skin) : m_skin(std::move(skin)) {}
+
+  std::string ID() const override { return m_skin->ID(); }
+  int TranslateString(const std::string& name) override { return m_skin->TranslateString(name); }
+  int TranslateBool(const std::string& name) override { return m_skin->TranslateBool(name); }
+  std::string GetString(int setting) const override { return m_skin->GetString(setting); }
+  bool GetBool(int setting) const override { return m_skin->GetBool(setting); }
+  void SetString(int setting, const std::string& value) override
+  {
+    m_skin->SetString(setting, value);
+  }
+  void SetBool(int setting, bool value) override { m_skin->SetBool(setting, value); }
+  void SaveSettings() override { m_skin->SaveSettings(); }
+
+private:
+  std::shared_ptr<CSkinInfo> m_skin;
+};
+
+} // namespace
+
+SkinSettingsStorePtr CSkinInfo::SettingsStore(const std::shared_ptr<CSkinInfo>& skin)
+{
+  return skin != nullptr ? std::make_shared<CSkinStore>(skin) : nullptr;
 }
 
 void SettingOptionsSkinColorsFiller(const CSetting* setting, StringSettingOptions& list,

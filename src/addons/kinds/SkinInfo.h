@@ -2,9 +2,12 @@
 
 #include "addons/Addon.h"
 #include "gui/lib/Resolution.h"
+#include "settings/SkinSettings.h"
 #include "settings/lib/Setting.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,10 +79,36 @@ public:
   // 12999 when the skin has a start-up animation ("Startup.xml").
   int GetFirstWindow() const;
 
+  // ---- skin settings, numbered across both kinds ----
+  // The number of the setting of that name (ignoring case), made empty or
+  // false when the skin has none.
+  int TranslateString(const std::string& setting);
+  int TranslateBool(const std::string& setting);
+  // "" or false for an unknown number.
+  std::string GetString(int setting) const;
+  bool GetBool(int setting) const;
+  // An unknown number is logged and changes nothing.
+  void SetString(int setting, const std::string& label);
+  void SetBool(int setting, bool set);
+  // The settings of that name, or all of them, become empty or false.
+  void Reset(const std::string& setting);
+  void Reset();
+  // What the skin built-ins and conditions reach the skin's settings
+  // through; its saves write the skin's user settings file.
+  static SkinSettingsStorePtr SettingsStore(const std::shared_ptr<CSkinInfo>& skin);
+
   // The record closest to target by display ratio, then height, then width;
   // equal records keep the first.
   static const CDisplayResolution& Closest(const std::vector<CDisplayResolution>& candidates,
                                            const CDisplayResolution& target);
+
+protected:
+  bool SettingsLoaded() const override;
+  // The "settings" document of the skin's user file; another root leaves
+  // the settings as they were.
+  bool SettingsFromXML(const CVRINTinyXML& doc, bool loadDefaults = false) override;
+  // The bools, then the strings, written to the user file.
+  void SettingsToXML(CVRINTinyXML& doc) const override;
 
 private:
   CDisplayResolution m_defaultRes = DefaultResolution();
@@ -91,6 +120,10 @@ private:
   std::string m_currentAspect;
   std::vector<std::pair<int, std::string>> m_startupWindows;
   bool m_debugging = false;
+  // Settings are read on the GUI thread and by the built-ins' callers.
+  mutable std::mutex m_settingsLock;
+  std::map<int, std::shared_ptr<CSkinSettingStringRecord>> m_strings;
+  std::map<int, std::shared_ptr<CSkinSettingBoolRecord>> m_bools;
 };
 
 // The settings' option lists that come from the current skin: its colour

@@ -36,6 +36,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +536,7 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
     info.ResetCache();
     return info.EvaluateBool("Skin.HasSetting(HideClock)");
   };
+  // The settings and the skin are read again, as at the next start.
   const auto restart = [] {
     CSettings& settings = CSettings::Get();
     settings.Uninitialize();
@@ -542,14 +544,16 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
     ASSERT_TRUE(settings.Initialize());
     ASSERT_TRUE(settings.Load());
     settings.SetLoaded();
+    ASSERT_TRUE(App().LoadStartupSkin());
   };
-  const std::string record = "<setting id=\"skin.pemtar.HideClock\" type=\"bool\">";
+  // The skin keeps its settings in its own user settings file.
+  const std::string skinFile = "profile/addon_data/skin.pemtar/settings.xml";
+  const std::string record = "<setting id=\"HideClock\" type=\"bool\">";
 
   EXPECT_FALSE(clockHidden());
   ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(HideClock)"));
   EXPECT_TRUE(clockHidden());
-  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "true<"))
-      << Read("master/guisettings.xml");
+  EXPECT_NE(std::string::npos, Read(skinFile).find(record + "true<")) << Read(skinFile);
   ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_TRUE(clockHidden());
 
@@ -557,7 +561,64 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
   EXPECT_FALSE(clockHidden());
   ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_FALSE(clockHidden());
-  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "false<"));
+  EXPECT_NE(std::string::npos, Read(skinFile).find(record + "false<"));
+  EXPECT_EQ(std::string::npos, Read("master/guisettings.xml").find("HideClock"));
+
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.SetString(foo,bar)"));
+  ASSERT_NO_FATAL_FAILURE(restart());
+  info.ResetCache();
+  EXPECT_EQ("bar", info.GetLabel(info.TranslateString("Skin.String(foo)")));
+  if (testsupport::HaveTool("xmllint"))
+  {
+    const std::string out = Path("xpath.out");
+    ASSERT_EQ(
+        0, testsupport::RunTool(
+               {"xmllint", "--xpath", "string(//setting[@id=\"foo\"])", Path(skinFile)}, "", out));
+    EXPECT_EQ("bar\n", Read("xpath.out"));
+  }
+}
+
+// Skin settings of older versions lie among the application's settings:
+// they move into the skin's own file once and leave the application's.
+TEST_F(ApplicationSkinTest, OldSkinSettingsMoveIntoTheSkinsFileOnce)
+{
+  CSkinBuiltins::Register();
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  CSettings& settings = CSettings::Get();
+  settings.Uninitialize();
+  std::string old = Read("master/guisettings.xml");
+  if (old.empty())
+    old = "<settings version=\"2\"></settings>";
+  const size_t end = old.rfind("</settings>");
+  ASSERT_NE(std::string::npos, end) << old;
+  old.insert(end, "<skinsettings>"
+                  "<setting id=\"skin.pemtar.Shown\" type=\"bool\">true</setting>"
+                  "<setting id=\"skin.pemtar.Title\" type=\"string\">Old</setting>"
+                  "<setting id=\"skin.other.Title\" type=\"string\">Other</setting>"
+                  "</skinsettings>");
+  testsupport::WriteFile(Path("master/guisettings.xml"), old);
+  ASSERT_TRUE(settings.Initialize());
+  ASSERT_TRUE(settings.Load());
+  settings.SetLoaded();
+  ASSERT_TRUE(App().LoadStartupSkin());
+
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  info.ResetCache();
+  EXPECT_TRUE(info.EvaluateBool("Skin.HasSetting(shown)"));
+  EXPECT_EQ("Old", info.GetLabel(info.TranslateString("Skin.String(Title)")));
+  const std::string skinFile = Read("profile/addon_data/skin.pemtar/settings.xml");
+  EXPECT_NE(std::string::npos, skinFile.find("<setting id=\"Shown\" type=\"bool\">true<"))
+      << skinFile;
+  EXPECT_NE(std::string::npos, skinFile.find("<setting id=\"Title\" type=\"string\">Old<"));
+  const std::string application = Read("master/guisettings.xml");
+  EXPECT_EQ(std::string::npos, application.find("skin.pemtar.")) << application;
+  EXPECT_NE(std::string::npos, application.find("skin.other.Title")) << "another skin's stay";
+
+  // A second load finds nothing more to move: the skin's own value holds.
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.SetString(Title,New)"));
+  ASSERT_TRUE(App().LoadStartupSkin());
+  info.ResetCache();
+  EXPECT_EQ("New", info.GetLabel(info.TranslateString("Skin.String(Title)")));
 }
 
 // The info manager's container infos ask the window's list as the control
