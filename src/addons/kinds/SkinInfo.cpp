@@ -235,7 +235,9 @@ const CDisplayResolution& CSkinInfo::Closest(const std::vector<CDisplayResolutio
 
 void CSkinInfo::Start()
 {
-  if (!LoadUserSettings())
+  // A skin no one has set anything in yet has no file: nothing failed.
+  if (!LoadUserSettings() && !UserSettingsPath().empty() &&
+      XFILE::CFile::Exists(UserSettingsPath(), false))
     CLog::Log(LOGWARNING, "CSkinInfo: failed to load skin settings");
   if (m_resolutions.empty())
   {
