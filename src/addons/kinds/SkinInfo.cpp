@@ -79,25 +79,6 @@ float DisplayRatio(const CDisplayResolution& res)
   return static_cast<float>(res.width) * res.pixelRatio / static_cast<float>(res.height);
 }
 
-// Skins name their files in any case, as on the file systems they were
-// written for: the file of that name ignoring case when the exact one is not
-// there. "" when neither exists.
-std::string FindIgnoringCase(const std::string& folder, const std::string& file)
-{
-  const std::string exact = PathUtils::AddFileToFolder(folder, file);
-  if (XFILE::CFile::Exists(exact))
-    return exact;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(folder), error))
-  {
-    const std::string name = entry.path().filename().string();
-    if (TextUtils::EqualsNoCase(name, file))
-      return PathUtils::AddFileToFolder(folder, name);
-  }
-  return "";
-}
-
 std::mutex g_currentLock;
 std::shared_ptr<CSkinInfo> g_current;
 
@@ -264,14 +245,46 @@ std::string CSkinInfo::GetSkinPath(const std::string& file, CDisplayResolution* 
                                              CGraphicContext::GetInstance().GetResInfo());
   if (res != nullptr)
     *res = chosen;
-  const std::string path = FindIgnoringCase(PathUtils::AddFileToFolder(folder, chosen.mode), file);
+  const std::string chosenFolder = PathUtils::AddFileToFolder(folder, chosen.mode);
+  const std::string path = FindIgnoringCase(chosenFolder, file);
   if (!path.empty())
     return path;
   if (res != nullptr)
     *res = m_defaultRes;
   const std::string fallback = PathUtils::AddFileToFolder(folder, m_defaultRes.mode);
-  const std::string found = FindIgnoringCase(fallback, file);
+  const std::string found = fallback != chosenFolder ? FindIgnoringCase(fallback, file) : "";
   return found.empty() ? PathUtils::AddFileToFolder(fallback, file) : found;
+}
+
+// Skins name their files in any case, as on the file systems they were
+// written for: the file of that name ignoring case when the exact one is not
+// there. "" when neither exists. A folder is listed once, at its first miss:
+// a skin's files do not change while it is loaded.
+std::string CSkinInfo::FindIgnoringCase(const std::string& folder, const std::string& file) const
+{
+  const std::string exact = PathUtils::AddFileToFolder(folder, file);
+  if (XFILE::CFile::Exists(exact))
+    return exact;
+  std::string key = file;
+  TextUtils::ToLower(key);
+  std::lock_guard<std::mutex> lock(m_foldersLock);
+  auto listed = m_folderNames.find(folder);
+  if (listed == m_folderNames.end())
+  {
+    std::map<std::string, std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(CSpecialPaths::TranslatePath(folder), error))
+    {
+      std::string name = entry.path().filename().string();
+      std::string lower = name;
+      TextUtils::ToLower(lower);
+      names.emplace(std::move(lower), std::move(name));
+    }
+    listed = m_folderNames.emplace(folder, std::move(names)).first;
+  }
+  const auto found = listed->second.find(key);
+  return found != listed->second.end() ? PathUtils::AddFileToFolder(folder, found->second) : "";
 }
 
 bool CSkinInfo::HasSkinFile(const std::string& file) const

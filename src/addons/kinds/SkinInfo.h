@@ -111,6 +111,8 @@ protected:
   void SettingsToXML(CVRINTinyXML& doc) const override;
 
 private:
+  std::string FindIgnoringCase(const std::string& folder, const std::string& file) const;
+
   CDisplayResolution m_defaultRes = DefaultResolution();
   std::vector<CDisplayResolution> m_resolutions;
   AddonVersion m_version{"0.0.0"};
@@ -124,6 +126,9 @@ private:
   mutable std::mutex m_settingsLock;
   std::map<int, std::shared_ptr<CSkinSettingStringRecord>> m_strings;
   std::map<int, std::shared_ptr<CSkinSettingBoolRecord>> m_bools;
+  // Lower-case name -> name, of each folder a look-up missed in.
+  mutable std::mutex m_foldersLock;
+  mutable std::map<std::string, std::map<std::string, std::string>> m_folderNames;
 };
 
 // The settings' option lists that come from the current skin: its colour
