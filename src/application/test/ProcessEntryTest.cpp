@@ -1688,6 +1688,49 @@ TEST_F(ProcessOnDisplayTest, ASecondSkinInTheUsersAddonsIsLoadedAndKept)
             ReadFile(UserFolder() / "userdata/guisettings.xml").find(">skin.second</skin>"));
 }
 
+// Skin.SetString from a key of the user's key map lands in the skin's own
+// user settings file, read back by xmllint, and a restart keeps it there.
+TEST_F(ProcessOnDisplayTest, ASkinStringSetFromAKeyOutlivesARestart)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  if (!testsupport::HaveTool("xmllint"))
+    GTEST_SKIP() << "xmllint is missing";
+  m_root.Write("home/.local/share/Mivo/userdata/keymaps/skin.xml",
+               "<keymap><global><keyboard><f7>Skin.SetString(foo,bar)</f7></keyboard></global>"
+               "</keymap>");
+  const fs::path file = UserFolder() / "userdata/addon_data/skin.pemtar/settings.xml";
+  const auto value = [&] {
+    std::string text;
+    testsupport::RunToolForOutput(
+        {"xmllint", "--xpath", "string(//setting[@id=\"foo\"])", file.string()}, text, true);
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  };
+
+  {
+    CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "skinstring");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    const std::string window = OnlyWindow();
+    ASSERT_NE("", window);
+    Press(window, {"F7"});
+    EXPECT_TRUE(testsupport::Eventually([&] { return value() == "bar"; })) << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  }
+  EXPECT_EQ(std::string::npos,
+            ReadFile(UserFolder() / "userdata/guisettings.xml").find("skin.pemtar.foo"));
+
+  CProgram again({}, Environment(m_xvfb.Display()), m_root.Root(), "skinstring-again");
+  ASSERT_TRUE(again.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << again.Err() << Log();
+  ASSERT_EQ(0, kill(again.Pid(), SIGTERM));
+  EXPECT_EQ(0, again.Wait()) << again.Err() << Log();
+  EXPECT_EQ("bar", value());
+}
+
 // The add-on browser as a user reaches it, from keys of their own key map:
 // the add-on folders indexed at start without a complaint of the indexer,
 // the look-and-feel types of the shipped add-ons under their localized
