@@ -63,8 +63,9 @@ protected:
     CSettings::SetComponents({});
     ASSERT_TRUE(CSettings::Get().Initialize());
     CSettings::Get().SetLoaded();
-    m_messenger.Update(
-        [](MIVO::MESSAGING::MessengerServices& table) { table.isApplicationThread = [] { return true; }; });
+    m_messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+      table.isApplicationThread = [] { return true; };
+    });
     for (const int mask :
          {MIVO::MESSAGING::AppMsgMaskApplication, MIVO::MESSAGING::AppMsgMaskWindowManager})
       Recorder(mask).onMessage = nullptr;
