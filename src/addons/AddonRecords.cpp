@@ -1,5 +1,24 @@
 #include "addons/AddonRecords.h"
 
+#include <utility>
+
+std::set<int> ProvidedContents(const ADDON::IAddon& addon)
+{
+  // The record's content numbers; a plug-in source answers IsType for the
+  // content types it provides, every other add-on for none.
+  static constexpr std::pair<int, ADDON::TYPE> contents[] = {{1, ADDON::ADDON_AUDIO},
+                                                             {2, ADDON::ADDON_IMAGE},
+                                                             {3, ADDON::ADDON_EXECUTABLE},
+                                                             {4, ADDON::ADDON_VIDEO}};
+  std::set<int> provided;
+  for (const auto& [content, type] : contents)
+  {
+    if (addon.IsType(type))
+      provided.insert(content);
+  }
+  return provided;
+}
+
 AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
 {
   if (addon == nullptr)
@@ -18,6 +37,7 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonPtr& addon)
     record->dependencies.insert(dependency.first);
   record->broken = props.broken;
   record->isPluginSource = props.type == ADDON::ADDON_PLUGIN || props.type == ADDON::ADDON_SCRIPT;
+  record->providedContents = ProvidedContents(*addon);
   record->isResource = props.type == ADDON::ADDON_RESOURCE_LANGUAGE ||
                        props.type == ADDON::ADDON_RESOURCE_UISOUNDS ||
                        props.type == ADDON::ADDON_RESOURCE_IMAGES;

@@ -3,6 +3,7 @@
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
 #include "addons/DescriptorIndexer.h"
+#include "addons/kinds/SkinInfo.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
 #include "filesystem/protocols/SpecialProtocol.h"
@@ -98,6 +99,13 @@ CAddonMgr& CAddonManagerLookup::Manager() const
   return m_own ? *m_own : CAddonMgr::GetInstance();
 }
 
+AddonPtr CAddonManagerLookup::Own(const AddonPtr& addon) const
+{
+  // A manager of its own has none of the kinds' creators: the program's
+  // factory makes the object again, as the program would have.
+  return m_own ? nullptr : addon;
+}
+
 bool CAddonManagerLookup::IsAllowedSoundFile(const std::string& relativePath)
 {
   for (const std::string& segment : TextUtils::Split(relativePath, "/"))
@@ -133,7 +141,7 @@ AddonDescriptorPtr CAddonManagerLookup::GetAddon(const std::string& id, int type
   if (!manager.GetAddon(id, addon, static_cast<TYPE>(type), enabledOnly))
     return nullptr;
   const PluginInfoPtr plugin = manager.GetPluginInfo(id);
-  return plugin != nullptr && IsInstalledUnderItsId(*plugin) ? Describe(plugin, type, addon)
+  return plugin != nullptr && IsInstalledUnderItsId(*plugin) ? Describe(plugin, type, Own(addon))
                                                              : nullptr;
 }
 
@@ -150,7 +158,7 @@ std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAddons(int type, bool en
     const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
     if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
       continue;
-    if (AddonDescriptorPtr found = Describe(plugin, type, addon))
+    if (AddonDescriptorPtr found = Describe(plugin, type, Own(addon)))
       result.push_back(std::move(found));
   }
   return result;
@@ -167,10 +175,28 @@ std::vector<AddonDescriptorPtr> CAddonManagerLookup::GetAllAddons(bool enabled) 
     const PluginInfoPtr plugin = manager.GetPluginInfo(addon->ID());
     if (plugin == nullptr || !IsInstalledUnderItsId(*plugin))
       continue;
-    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN, addon))
+    if (AddonDescriptorPtr found = Describe(plugin, ADDON_UNKNOWN, Own(addon)))
       result.push_back(std::move(found));
   }
   return result;
+}
+
+std::shared_ptr<CSkinInfo> SkinFromDescriptor(const CAddonDescriptor& descriptor)
+{
+  std::shared_ptr<CSkinInfo> skin;
+  if (const auto made = std::dynamic_pointer_cast<CSkinInfo>(descriptor.addon))
+    skin = std::dynamic_pointer_cast<CSkinInfo>(made->Clone());
+  else if (descriptor.extension != nullptr)
+    skin = std::make_shared<CSkinInfo>(descriptor.extension.get());
+  else
+  {
+    AddonProps props(descriptor.id, ADDON_SKIN,
+                     descriptor.version.empty() ? "0.0.0" : descriptor.version, "0.0.0");
+    props.name = descriptor.name;
+    skin = std::make_shared<CSkinInfo>(props, CSkinInfo::DefaultResolution());
+  }
+  skin->Props().path = descriptor.path;
+  return skin;
 }
 
 std::shared_ptr<const IAddonLookup> GetAddonLookup()

@@ -11,6 +11,7 @@ namespace ADDON
 {
 
 class IAddon;
+class CSkinInfo;
 
 // An installed add-on as the descriptor index and the add-on factory give
 // it: its identity, the object made of it, and the extension that gives it
@@ -73,9 +74,15 @@ public:
 
 private:
   CAddonMgr& Manager() const;
+  std::shared_ptr<IAddon> Own(const std::shared_ptr<IAddon>& addon) const;
 
   std::unique_ptr<CAddonMgr> m_own;
 };
+
+// The skin object of an installed skin: the one the factory made, else one
+// made of its extension, else (a descriptor without one) a skin of that
+// folder without resolutions. Its path keeps the descriptor's separator.
+std::shared_ptr<CSkinInfo> SkinFromDescriptor(const CAddonDescriptor& descriptor);
 
 // The process-wide lookup; the manager's until another is set.
 std::shared_ptr<const IAddonLookup> GetAddonLookup();

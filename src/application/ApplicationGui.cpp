@@ -2,9 +2,10 @@
 
 #include "application/Application.h"
 
+#include "addons/kinds/SkinInfo.h"
+#include "application/AddonLookup.h"
 #include "application/ApplicationServices.h"
 #include "application/LangInfo.h"
-#include "application/SkinInfo.h"
 #include "commands/Builtins.h"
 #include "core/Log.h"
 #include "filesystem/File.h"

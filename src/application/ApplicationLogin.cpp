@@ -1,6 +1,7 @@
+#include "addons/kinds/SkinInfo.h"
+#include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
-#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "core/Log.h"
 #include "gui/engine/GUIWindow.h"

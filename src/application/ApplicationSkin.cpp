@@ -2,9 +2,10 @@
 
 #include "application/Application.h"
 
+#include "addons/kinds/SkinInfo.h"
+#include "application/AddonLookup.h"
 #include "application/ApplicationPlayer.h"
 #include "application/ApplicationServices.h"
-#include "application/SkinInfo.h"
 #include "application/lib/DialogHelper.h"
 #include "core/CriticalSection.h"
 #include "core/ElapsedTimer.h"
@@ -33,6 +34,7 @@
 #include "rendering/gui/GUIFontManager.h"
 #include "rendering/gui/TextureManager.h"
 #include "settings/Settings.h"
+#include "settings/SkinSettings.h"
 #include "settings/lib/Setting.h"
 #include "video/windows/GUIDialogVideoOSD.h"
 
@@ -84,7 +86,7 @@ bool CApplication::LoadSkin(const std::string& skinId)
       skinId, ADDON::ADDON_SKIN, true);
   if (descriptor != nullptr)
   {
-    auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);
+    auto skin = ADDON::SkinFromDescriptor(*descriptor);
     skin->Start();
     if (LoadSkin(skin))
       return true;
@@ -132,8 +134,11 @@ bool CApplication::LoadSkin(const std::shared_ptr<ADDON::CSkinInfo>& skin)
     UnloadSkin();
 
     CLog::Log(LOGINFO, "  load skin from: %s (version: %s)", skin->Path().c_str(),
-              skin->Version().c_str());
+              skin->Version().asString().c_str());
     ADDON::SetCurrentSkin(skin);
+    // Settings older versions kept among the application's settings move
+    // into the skin's own file once.
+    CSkinSettings::GetInstance().MigrateSettings(ADDON::CSkinInfo::SettingsStore(skin));
 
     CLog::Log(LOGINFO, "  load fonts for skin...");
     // The texture manager looks in the "media" folder of the path it holds.
@@ -206,10 +211,14 @@ void CApplication::UnloadSkin(bool forReload)
 {
   CLog::Log(LOGINFO, "Unloading old skin %s...", forReload ? "for reload " : "");
   const std::shared_ptr<ADDON::CSkinInfo> skin = ADDON::CurrentSkin();
-  // The skin keeps its settings in the application's settings file; the
-  // first unload comes before they were ever changed.
+  // The skin keeps its settings in its own file, the look-and-feel ones
+  // stay in the application's; the first unload comes before either was
+  // ever changed.
   if (skin != nullptr && m_saveSkinOnUnloading)
+  {
+    skin->SaveSettings();
     CSettings::Get().Save();
+  }
   else
     m_saveSkinOnUnloading = true;
 

@@ -2,9 +2,13 @@
 
 #include "addons/Addon.h"
 #include "addons/AddonMgr.h"
+#include "addons/AddonRecords.h"
 #include "addons/AddonsServices.h"
 #include "addons/binary/BinaryAddonServices.h"
+#include "addons/kinds/Resource.h"
+#include "addons/kinds/ResourceServices.h"
 #include "addons/kinds/Service.h"
+#include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -17,12 +21,11 @@
 #include "application/CommandLineServices.h"
 #include "application/IActionListener.h"
 #include "application/LangInfo.h"
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 #include "application/LibraryScanServices.h"
 #include "application/PasswordManager.h"
 #include "application/SaveFileStateServices.h"
 #include "application/ScreenCalibrationServices.h"
-#include "application/SkinInfo.h"
 #include "application/lib/AppMessage.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
@@ -110,7 +113,6 @@
 #include "settings/ApplicationSettingConditionsServices.h"
 #include "settings/MediaSettings.h"
 #include "settings/SkinSettings.h"
-#include "settings/SkinSettingsStore.h"
 #include "settings/windows/GUIDialogLockSettings.h"
 #include "settings/windows/SettingsWindowsServices.h"
 #include "video/VideoInfoTag.h"
@@ -872,7 +874,10 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
   record->type = descriptor->type;
   record->path = descriptor->path;
   record->isResource = descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE ||
-                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS;
+                       descriptor->type == ADDON::ADDON_RESOURCE_UISOUNDS ||
+                       descriptor->type == ADDON::ADDON_RESOURCE_IMAGES;
+  record->isPluginSource = descriptor->type == ADDON::ADDON_PLUGIN ||
+                           descriptor->type == ADDON::ADDON_SCRIPT;
   if (const std::shared_ptr<ADDON::IAddon>& addon = descriptor->addon)
   {
     record->libPath = addon->LibPath();
@@ -884,9 +889,29 @@ AddonRecordPtr AddonRecordOf(const ADDON::AddonDescriptorPtr& descriptor)
     for (const auto& dependency : addon->GetDeps())
       record->dependencies.insert(dependency.first);
     record->broken = addon->Props().broken;
+    record->providedContents = ProvidedContents(*addon);
   }
   return record;
 }
+
+namespace
+{
+
+// The resource object of an installed resource add-on; one the lookup's own
+// manager made as a plain add-on is made again by the program's factory.
+std::shared_ptr<ADDON::CResource> ResourceOf(const ADDON::AddonDescriptorPtr& descriptor)
+{
+  if (descriptor == nullptr)
+    return nullptr;
+  if (auto resource = std::dynamic_pointer_cast<ADDON::CResource>(descriptor->addon))
+    return resource;
+  if (descriptor->extension == nullptr)
+    return nullptr;
+  return std::dynamic_pointer_cast<ADDON::CResource>(
+      ADDON::CAddonMgr::GetInstance().Factory(descriptor->extension.get()));
+}
+
+} // namespace
 
 // Skins, languages, scrapers and every other add-on come from the add-on
 // manager through the lookup, with their enabled state; the loaded skin answers every GUI library
@@ -911,22 +936,32 @@ void WireSkinsAndLanguages()
       return !out.empty();
     };
     addons.isResourcePathAllowed = [](const std::string& id, const std::string& relativePath) {
-      const auto lookup = ADDON::GetAddonLookup();
-      if (ADDON::CLanguageResource::IsAllowed(relativePath) &&
-          lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true) != nullptr)
-        return true;
-      return ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath) &&
-             lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true) != nullptr;
+      const auto resource = ResourceOf(ADDON::GetAddonLookup()->GetAddon(id, 0, true));
+      return resource != nullptr && resource->IsAllowed(relativePath);
     };
     addons.getResourceFullPath = [](const std::string& id, const std::string& relativePath) {
-      const auto lookup = ADDON::GetAddonLookup();
-      if (const auto found = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_LANGUAGE, true))
-        return ADDON::CLanguageResource::GetFullPath(*found, relativePath);
-      const auto sounds = lookup->GetAddon(id, ADDON::ADDON_RESOURCE_UISOUNDS, true);
-      if (sounds == nullptr || !ADDON::CAddonManagerLookup::IsAllowedSoundFile(relativePath))
+      const auto descriptor = ADDON::GetAddonLookup()->GetAddon(id, 0, true);
+      const auto resource = ResourceOf(descriptor);
+      if (resource == nullptr || !resource->IsAllowed(relativePath))
         return std::string();
-      return PathUtils::AddFileToFolder(PathUtils::AddFileToFolder(sounds->path, "resources"),
-                                        relativePath);
+      if (descriptor->type == ADDON::ADDON_RESOURCE_LANGUAGE)
+        return ADDON::CLanguageAddons::GetFullPath(*descriptor, relativePath);
+      return resource->GetFullPath(relativePath);
+    };
+  });
+  CServiceStore<TopWindowsServices>::Update([](TopWindowsServices& windows) {
+    windows.isSkinDebugging = [] {
+      const auto skin = CurrentSkin();
+      return skin != nullptr && skin->IsDebugging();
+    };
+  });
+  // An update of the language in use is loaded again over the same setting.
+  CServiceStore<ResourceServices>::Update([](ResourceServices& resources) {
+    resources.reloadLanguage = [](const std::string& addonId) {
+      if (CLangInfo::GetCreatedInstance() == nullptr)
+        return;
+      bool fallback = false;
+      CLangInfo::GetInstance().SetLanguage(fallback, addonId, true);
     };
   });
   CServiceStore<FontManagerServices>::Update([](FontManagerServices& fonts) {
@@ -993,7 +1028,7 @@ void WireSkinsAndLanguages()
 
 // The loaded skin's folder holds its media (the texture bundle, themes);
 // Skin.SetBool, Skin.ToggleSetting and the skin conditions reach the loaded
-// skin's settings, which the application's settings file holds.
+// skin's settings, which the skin's own user settings file holds.
 void WireSkinMediaAndSettings()
 {
   CServiceStore<SpecialPathServices>::Update([](SpecialPathServices& paths) {
@@ -1005,8 +1040,7 @@ void WireSkinMediaAndSettings()
     };
   });
   CSkinSettings::GetInstance().SetCurrentSkinGetter([]() -> SkinSettingsStorePtr {
-    const auto skin = ADDON::CurrentSkin();
-    return skin != nullptr ? CSkinSettingsStore::ForSkin(skin->ID()) : nullptr;
+    return ADDON::CSkinInfo::SettingsStore(ADDON::CurrentSkin());
   });
 }
 

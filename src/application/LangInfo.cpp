@@ -3,7 +3,7 @@
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/LangInfoServices.h"
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 #include "core/CharsetConverter.h"
 #include "core/DateTime.h"
 #include "core/LanguageCodes.h"
@@ -282,7 +282,7 @@ CLangInfo::GetLanguageAddon(const std::string& language) const
   if (current != nullptr &&
       (language == current->id || (locale.IsValid() && locale == current->locale)))
     return current;
-  return ADDON::CLanguageResource::Find(GetAddonId(language));
+  return ADDON::CLanguageAddons::Find(GetAddonId(language));
 }
 
 std::string CLangInfo::GetLanguageAddonName(const std::string& language) const
@@ -468,7 +468,7 @@ bool CLangInfo::SetLanguage(bool& fallback, const std::string& language, bool re
 
   bool matched = false;
   const CLocaleName oldLocale = CLocaleName::FromText(oldLanguage);
-  for (const auto& addon : ADDON::CLanguageResource::Installed())
+  for (const auto& addon : ADDON::CLanguageAddons::Installed())
   {
     if (addon != nullptr &&
         (oldLanguage == addon->id || (oldLocale.IsValid() && oldLocale == addon->locale) ||
@@ -917,7 +917,7 @@ namespace
 std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> SortedLanguageAddons()
 {
   std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> addons;
-  for (const auto& addon : ADDON::CLanguageResource::Installed())
+  for (const auto& addon : ADDON::CLanguageAddons::Installed())
   {
     if (addon != nullptr)
       addons.push_back(addon);

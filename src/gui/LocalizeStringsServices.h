@@ -9,8 +9,8 @@
 // with the table's change lock held and no lock of the caller.
 struct LocalizeStringsServices
 {
-  // Waits for: the language add-ons.
-  // The name of an installed language add-on that matches a language folder
-  // name that does not exist, "" when none does. Empty: "".
+  // Filled by: addons/kinds (WireAddonKinds).
+  // The id of the enabled language add-on whose id, locale or name is a
+  // language folder name that does not exist, "" when none is. Empty: "".
   CServiceSlot<std::string(const std::string& language)> findLegacyLanguage;
 };

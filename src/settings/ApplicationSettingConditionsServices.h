@@ -75,7 +75,7 @@ struct ApplicationSettingConditionsServices
   // Add-on manager: an enabled add-on of that id and type; hasSettings
   // tells whether it has settings of its own. Empty: false.
   CServiceSlot<bool(const std::string& addonId, int addonType, bool& hasSettings)> getEnabledAddon;
-  // Waits for: the skin add-on (its files).
+  // Filled by: addons/kinds (WireAddonKinds).
   // The skin add-on of that id has the file.
   CServiceSlot<bool(const std::string& skinId, const std::string& fileName)> skinHasFile;
 

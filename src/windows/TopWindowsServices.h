@@ -51,7 +51,7 @@ struct TopWindowsServices
   // The state of a screensaver shown under a locked profile: 1 unlocked,
   // -1 refused. Empty: nothing.
   CServiceSlot<void(int state)> setScreensaverLockState;
-  // Waits for: the skin add-on (its debugging flag).
+  // Filled by: application (WireApplication).
   // Whether the current skin's information asks for debugging mode. Empty:
   // false.
   CServiceSlot<bool()> isSkinDebugging;

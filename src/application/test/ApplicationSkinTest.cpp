@@ -1,12 +1,12 @@
 #include "addons/AddonMgr.h"
+#include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
 #include "application/Autorun.h"
 #include "application/LangInfo.h"
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 #include "application/ServiceWiring.h"
-#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/DialogHelper.h"
 #include "application/lib/MessengerServices.h"
@@ -36,6 +36,7 @@
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ScopedServices.h"
+#include "testsupport/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -248,12 +249,12 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
       "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; "
       "charset=UTF-8\\n\"\n\nmsgctxt \"#1\"\nmsgid \"One\"\nmsgstr \"Eins\"\n");
 
-  const auto addon = ADDON::CLanguageResource::Find("resource.language.de_de");
+  const auto addon = ADDON::CLanguageAddons::Find("resource.language.de_de");
   ASSERT_NE(addon, nullptr);
   EXPECT_EQ(addon->locale.ToShortName(), "de_DE");
   EXPECT_TRUE(addon->forceUnicodeFont);
   EXPECT_EQ(addon->dvdMenuLanguage, "de");
-  EXPECT_EQ(ADDON::CLanguageResource::Installed().size(), 2u);
+  EXPECT_EQ(ADDON::CLanguageAddons::Installed().size(), 2u);
   // The language list shows each add-on's name and stores its id, as the
   // setting holds it.
   CLangInfo::Options languages;
@@ -273,7 +274,7 @@ TEST_F(ApplicationSkinTest, LanguagesLoadTheirStringsWithEnglishFilling)
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("resource.language.de_de",
                                                             ADDON::ADDON_RESOURCE_LANGUAGE, true);
   ASSERT_NE(descriptor, nullptr);
-  EXPECT_EQ(ADDON::CLanguageResource::GetFullPath(*descriptor, "../addon.xml"), "");
+  EXPECT_EQ(ADDON::CLanguageAddons::GetFullPath(*descriptor, "../addon.xml"), "");
 }
 
 // The database layer reads its labels from the strings the application
@@ -342,7 +343,8 @@ TEST_F(ApplicationSkinTest, SkinFilesComeFromTheClosestFolderElseTheDefault)
   testsupport::WriteAddonFile(Addons() / "skin.multi/720p/Includes.xml", "<includes/>");
   const auto descriptor = ADDON::GetAddonLookup()->GetAddon("skin.multi", ADDON::ADDON_SKIN, true);
   ASSERT_NE(descriptor, nullptr);
-  ADDON::CSkinInfo skin(*descriptor);
+  const auto made = ADDON::SkinFromDescriptor(*descriptor);
+  ADDON::CSkinInfo& skin = *made;
   skin.Start();
   ASSERT_EQ(skin.GetResolutions().size(), 2u);
 
@@ -534,6 +536,7 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
     info.ResetCache();
     return info.EvaluateBool("Skin.HasSetting(HideClock)");
   };
+  // The settings and the skin are read again, as at the next start.
   const auto restart = [] {
     CSettings& settings = CSettings::Get();
     settings.Uninitialize();
@@ -541,14 +544,16 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
     ASSERT_TRUE(settings.Initialize());
     ASSERT_TRUE(settings.Load());
     settings.SetLoaded();
+    ASSERT_TRUE(App().LoadStartupSkin());
   };
-  const std::string record = "<setting id=\"skin.pemtar.HideClock\" type=\"bool\">";
+  // The skin keeps its settings in its own user settings file.
+  const std::string skinFile = "profile/addon_data/skin.pemtar/settings.xml";
+  const std::string record = "<setting id=\"HideClock\" type=\"bool\">";
 
   EXPECT_FALSE(clockHidden());
   ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.ToggleSetting(HideClock)"));
   EXPECT_TRUE(clockHidden());
-  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "true<"))
-      << Read("master/guisettings.xml");
+  EXPECT_NE(std::string::npos, Read(skinFile).find(record + "true<")) << Read(skinFile);
   ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_TRUE(clockHidden());
 
@@ -556,7 +561,64 @@ TEST_F(ApplicationSkinTest, AToggledSkinSettingSurvivesARestart)
   EXPECT_FALSE(clockHidden());
   ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_FALSE(clockHidden());
-  EXPECT_NE(std::string::npos, Read("master/guisettings.xml").find(record + "false<"));
+  EXPECT_NE(std::string::npos, Read(skinFile).find(record + "false<"));
+  EXPECT_EQ(std::string::npos, Read("master/guisettings.xml").find("HideClock"));
+
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.SetString(foo,bar)"));
+  ASSERT_NO_FATAL_FAILURE(restart());
+  info.ResetCache();
+  EXPECT_EQ("bar", info.GetLabel(info.TranslateString("Skin.String(foo)")));
+  if (testsupport::HaveTool("xmllint"))
+  {
+    const std::string out = Path("xpath.out");
+    ASSERT_EQ(
+        0, testsupport::RunTool(
+               {"xmllint", "--xpath", "string(//setting[@id=\"foo\"])", Path(skinFile)}, "", out));
+    EXPECT_EQ("bar\n", Read("xpath.out"));
+  }
+}
+
+// Skin settings of older versions lie among the application's settings:
+// they move into the skin's own file once and leave the application's.
+TEST_F(ApplicationSkinTest, OldSkinSettingsMoveIntoTheSkinsFileOnce)
+{
+  CSkinBuiltins::Register();
+  testsupport::WriteSkin(Addons(), "skin.pemtar");
+  CSettings& settings = CSettings::Get();
+  settings.Uninitialize();
+  std::string old = Read("master/guisettings.xml");
+  if (old.empty())
+    old = "<settings version=\"2\"></settings>";
+  const size_t end = old.rfind("</settings>");
+  ASSERT_NE(std::string::npos, end) << old;
+  old.insert(end, "<skinsettings>"
+                  "<setting id=\"skin.pemtar.Shown\" type=\"bool\">true</setting>"
+                  "<setting id=\"skin.pemtar.Title\" type=\"string\">Old</setting>"
+                  "<setting id=\"skin.other.Title\" type=\"string\">Other</setting>"
+                  "</skinsettings>");
+  testsupport::WriteFile(Path("master/guisettings.xml"), old);
+  ASSERT_TRUE(settings.Initialize());
+  ASSERT_TRUE(settings.Load());
+  settings.SetLoaded();
+  ASSERT_TRUE(App().LoadStartupSkin());
+
+  CGUIInfoManager& info = CGUIInfoManager::GetInstance();
+  info.ResetCache();
+  EXPECT_TRUE(info.EvaluateBool("Skin.HasSetting(shown)"));
+  EXPECT_EQ("Old", info.GetLabel(info.TranslateString("Skin.String(Title)")));
+  const std::string skinFile = Read("profile/addon_data/skin.pemtar/settings.xml");
+  EXPECT_NE(std::string::npos, skinFile.find("<setting id=\"Shown\" type=\"bool\">true<"))
+      << skinFile;
+  EXPECT_NE(std::string::npos, skinFile.find("<setting id=\"Title\" type=\"string\">Old<"));
+  const std::string application = Read("master/guisettings.xml");
+  EXPECT_EQ(std::string::npos, application.find("skin.pemtar.")) << application;
+  EXPECT_NE(std::string::npos, application.find("skin.other.Title")) << "another skin's stay";
+
+  // A second load finds nothing more to move: the skin's own value holds.
+  ASSERT_EQ(0, CBuiltins::GetInstance().Execute("Skin.SetString(Title,New)"));
+  ASSERT_TRUE(App().LoadStartupSkin());
+  info.ResetCache();
+  EXPECT_EQ("New", info.GetLabel(info.TranslateString("Skin.String(Title)")));
 }
 
 // The info manager's container infos ask the window's list as the control

@@ -4,6 +4,7 @@
 // reference pictures, and the default key maps move through its menu from
 // the keyboard, the mouse and a game controller.
 
+#include "addons/kinds/SkinInfo.h"
 #include "application/AddonLookup.h"
 #include "application/ApplicationBuiltins.h"
 #include "application/ApplicationPowerHandling.h"
@@ -14,7 +15,6 @@
 #include "application/LangInfo.h"
 #include "application/PasswordManager.h"
 #include "application/ServiceWiring.h"
-#include "application/SkinInfo.h"
 #include "application/lib/ApplicationMessenger.h"
 #include "application/lib/MessengerServices.h"
 #include "audio/dsp/ActiveAEDSPAddon.h"
@@ -206,7 +206,7 @@ public:
     if (const auto descriptor = ADDON::CAddonManagerLookup::ReadDescriptor(kSkin,
                                                                            ADDON::ADDON_SKIN))
     {
-      auto skin = std::make_shared<ADDON::CSkinInfo>(*descriptor);
+      auto skin = ADDON::SkinFromDescriptor(*descriptor);
       skin->Start();
       ADDON::SetCurrentSkin(skin);
     }

@@ -1758,6 +1758,114 @@ TEST_F(ProcessOnDisplayTest, AddonStringsShowInSkinLabels)
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// A second skin in the user's add-ons, a copy of the shipped one with its
+// own id and a red panel on Home: chosen in the settings (as the settings
+// dialog stores it), the program comes up in it, and the next start keeps
+// it; without it the shipped skin's panel is not red.
+TEST_F(ProcessOnDisplayTest, ASecondSkinInTheUsersAddonsIsLoadedAndKept)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  const fs::path second = UserFolder() / "addons/skin.second";
+  fs::create_directories(second.parent_path());
+  fs::copy(ShippedAddons() / "skin.pemtar", second, fs::copy_options::recursive);
+  std::string descriptor = ReadFile(second / "addon.xml");
+  descriptor.replace(descriptor.find("id=\"skin.pemtar\""), 16, "id=\"skin.second\"");
+  fs::remove(second / "addon.xml");
+  testsupport::WriteAddonFile(second / "addon.xml", descriptor);
+  std::string home = ReadFile(second / "1080i/Home.xml");
+  const size_t panel = home.find("colordiffuse=\"panel\"");
+  ASSERT_NE(std::string::npos, panel);
+  home.replace(panel, 20, "colordiffuse=\"FFFF0000\"");
+  fs::remove(second / "1080i/Home.xml");
+  testsupport::WriteAddonFile(second / "1080i/Home.xml", home);
+
+  const char* shots = std::getenv("PEMTAR_SHOTS");
+  const fs::path folder = shots != nullptr ? fs::path(shots) : m_root.Root();
+  fs::create_directories(folder);
+  // The panel lies left of the middle, where the pointer rests.
+  const auto panelColour = [&](const std::string& name) {
+    CScreen screen;
+    testsupport::Eventually(
+        [&] {
+          std::this_thread::sleep_for(250ms);
+          screen = Capture(m_xvfb.Display(), folder / (name + ".png"));
+          return screen.At(0.3, 0.6) != "none" && screen.At(0.3, 0.6) != "black";
+        },
+        std::chrono::seconds(10));
+    return screen.At(0.3, 0.6);
+  };
+  const auto run = [&](const std::string& name) {
+    CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), name);
+    EXPECT_TRUE(program.Started());
+    EXPECT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    const std::string colour = panelColour(name);
+    EXPECT_EQ(0, kill(program.Pid(), SIGTERM));
+    EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+    return colour;
+  };
+
+  EXPECT_NE("red", run("skin-shipped")) << Log();
+  // The choice as the settings dialog stores it.
+  std::string settings = ReadFile(UserFolder() / "userdata/guisettings.xml");
+  const size_t look = settings.find("<lookandfeel>");
+  ASSERT_NE(std::string::npos, look) << settings;
+  const size_t chosen = settings.find("<skin", look);
+  ASSERT_NE(std::string::npos, chosen) << settings;
+  settings.replace(chosen, settings.find("</skin>", chosen) - chosen, "<skin>skin.second");
+  fs::remove(UserFolder() / "userdata/guisettings.xml");
+  testsupport::WriteAddonFile(UserFolder() / "userdata/guisettings.xml", settings);
+
+  EXPECT_EQ("red", run("skin-second")) << Log();
+  EXPECT_EQ(std::string::npos, Log().find("failed to load requested skin")) << Log();
+  EXPECT_EQ("red", run("skin-second-again")) << Log();
+  EXPECT_NE(std::string::npos,
+            ReadFile(UserFolder() / "userdata/guisettings.xml").find(">skin.second</skin>"));
+}
+
+// Skin.SetString from a key of the user's key map lands in the skin's own
+// user settings file, read back by xmllint, and a restart keeps it there.
+TEST_F(ProcessOnDisplayTest, ASkinStringSetFromAKeyOutlivesARestart)
+{
+  if (!ShippedSkin())
+    GTEST_SKIP() << "the build has not assembled the shipped skin";
+  if (!testsupport::HaveTool("xmllint"))
+    GTEST_SKIP() << "xmllint is missing";
+  m_root.Write("home/.local/share/Mivo/userdata/keymaps/skin.xml",
+               "<keymap><global><keyboard><f7>Skin.SetString(foo,bar)</f7></keyboard></global>"
+               "</keymap>");
+  const fs::path file = UserFolder() / "userdata/addon_data/skin.pemtar/settings.xml";
+  const auto value = [&] {
+    std::string text;
+    testsupport::RunToolForOutput(
+        {"xmllint", "--xpath", "string(//setting[@id=\"foo\"])", file.string()}, text, true);
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  };
+
+  {
+    CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "skinstring");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog("Running the application...")) << program.Err() << Log();
+    const std::string window = OnlyWindow();
+    ASSERT_NE("", window);
+    Press(window, {"F7"});
+    EXPECT_TRUE(testsupport::Eventually([&] { return value() == "bar"; })) << Log();
+    ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+    EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  }
+  EXPECT_EQ(std::string::npos,
+            ReadFile(UserFolder() / "userdata/guisettings.xml").find("skin.pemtar.foo"));
+
+  CProgram again({}, Environment(m_xvfb.Display()), m_root.Root(), "skinstring-again");
+  ASSERT_TRUE(again.Started());
+  ASSERT_TRUE(WaitForLog("Running the application...")) << again.Err() << Log();
+  ASSERT_EQ(0, kill(again.Pid(), SIGTERM));
+  EXPECT_EQ(0, again.Wait()) << again.Err() << Log();
+  EXPECT_EQ("bar", value());
+}
+
 // The add-on browser as a user reaches it, from keys of their own key map:
 // the add-on folders indexed at start without a complaint of the indexer,
 // the look-and-feel types of the shipped add-ons under their localized

@@ -2,9 +2,9 @@
 #include "addons/AddonDatabase.h"
 #include "addons/AddonMgr.h"
 #include "addons/AddonsWiring.h"
+#include "addons/kinds/SkinInfo.h"
 #include "addons/test/AddonTestFolders.h"
 #include "application/SaveFileStateServices.h"
-#include "application/SkinInfo.h"
 #include "audio/dsp/ActiveAEDSPProcess.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/streams/AudioDSPServices.h"
@@ -91,6 +91,7 @@
 #include "gui/LocalizeStrings.h"
 #include "gui/controls/GUIListItemLayout.h"
 #include "gui/controls/lib/GUIListItem.h"
+#include "gui/engine/GUIControlFactoryServices.h"
 #include "gui/engine/GUIWindow.h"
 #include "gui/engine/GUIWindowManager.h"
 #include "gui/engine/GUIWindowManagerServices.h"
@@ -153,6 +154,7 @@
 #include "settings/lib/Setting.h"
 #include "settings/lib/SettingAddonServices.h"
 #include "settings/test/SettingsFilesTestSupport.h"
+#include "testsupport/AddonFixtures.h"
 #include "testsupport/DiscImages.h"
 #include "testsupport/ImageDriveProvider.h"
 #include "testsupport/LogCapture.h"
@@ -1773,7 +1775,7 @@ TEST(ServiceWiring, LateOwnersAnswerTheirSlots)
   descriptor.id = "skin.wired";
   descriptor.type = ADDON::ADDON_SKIN;
   descriptor.path = "/skins/skin.wired/";
-  ADDON::SetCurrentSkin(std::make_shared<ADDON::CSkinInfo>(descriptor));
+  ADDON::SetCurrentSkin(ADDON::SkinFromDescriptor(descriptor));
   EXPECT_EQ(ADDON::CurrentSkin()->Path(), textures->getSkinPath());
   EXPECT_EQ(SkinThemeSetting(), bundles->getSkinTheme());
   ADDON::SetCurrentSkin(savedSkin);
@@ -1789,4 +1791,44 @@ TEST(ServiceWiring, LateOwnersAnswerTheirSlots)
   // The DSP manager's notice waits for the main thread.
   EXPECT_TRUE(GetServices<AudioDSPManagerServices>()->queueOkDialog(15048, 15049, 0, 0));
   MIVO::MESSAGING::CAppMessenger::Get().ProcessMessages();
+}
+
+// The GUI API check of the control factory, the top windows' debugging flag
+// and the settings' skin file condition answer from the loaded skin.
+TEST(ServiceWiring, TheSkinSlotsAnswerFromTheLoadedSkin)
+{
+  WireServices();
+  XFILE::RegisterBuiltinProtocols();
+  testsupport::CTempFolder folder("pemtar-wired-skin");
+  const std::filesystem::path skin = std::filesystem::path(folder.Folder()) / "skin.wired";
+  testsupport::WriteAddonFile(
+      skin / "addon.xml",
+      "<addon id=\"skin.wired\" version=\"1.0.0\" name=\"Wired\"><requires><import "
+      "addon=\"vrin.gui\" version=\"5.3.0\"/></requires><extension point=\"vrin.gui.skin\" "
+      "debugging=\"true\"><res width=\"1280\" height=\"720\" folder=\"720p\" "
+      "default=\"true\"/></extension>" +
+          testsupport::MetadataExtension() + "</addon>");
+  testsupport::WriteAddonFile(skin / "720p/Home.xml", "<window/>");
+  const auto descriptor = ADDON::CAddonManagerLookup::ReadDescriptor(skin.string(),
+                                                                     ADDON::ADDON_SKIN);
+  ASSERT_NE(descriptor, nullptr);
+
+  const auto controls = GetServices<GUIControlFactoryServices>();
+  const auto top = GetServices<TopWindowsServices>();
+  const auto conditions = GetServices<ApplicationSettingConditionsServices>();
+  const auto saved = ADDON::CurrentSkin();
+  ADDON::SetCurrentSkin(nullptr);
+  EXPECT_FALSE(controls->isSkinGuiApiBelow("9.0.0"));
+  EXPECT_FALSE(top->isSkinDebugging());
+
+  const auto loaded = ADDON::SkinFromDescriptor(*descriptor);
+  loaded->Start();
+  ADDON::SetCurrentSkin(loaded);
+  EXPECT_TRUE(controls->isSkinGuiApiBelow("5.10.0"));
+  EXPECT_FALSE(controls->isSkinGuiApiBelow("5.3.0"));
+  EXPECT_TRUE(top->isSkinDebugging());
+  EXPECT_TRUE(conditions->skinHasFile("skin.wired", "Home.xml"));
+  EXPECT_FALSE(conditions->skinHasFile("skin.wired", "Startup.xml"));
+  EXPECT_FALSE(conditions->skinHasFile("skin.nowhere", "Home.xml"));
+  ADDON::SetCurrentSkin(saved);
 }

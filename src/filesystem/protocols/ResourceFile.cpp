@@ -72,9 +72,16 @@ bool CResourceFile::TranslatePath(const CURL& url, std::string& translated)
   if (!addons->isResourcePathAllowed(addonId, relativePath))
     return false;
 
-  const std::string fullPath = CUtil::ValidatePath(
-      addons->getResourceFullPath(addonId, relativePath));
-  if (!StaysInside(fullPath, CUtil::ValidatePath(addon->path)))
+  std::string fullPath = addons->getResourceFullPath(addonId, relativePath);
+  const CURL full(fullPath);
+  // An image resource's pictures may lie in its texture bundle: the bundle
+  // file is what must lie inside the add-on, and the member path no step up.
+  const bool inBundle = full.IsProtocol("tpk");
+  if (!inBundle)
+    fullPath = CUtil::ValidatePath(fullPath);
+  const std::string confined = inBundle ? CUtil::ValidatePath(full.GetHostName()) : fullPath;
+  if (!StaysInside(confined, CUtil::ValidatePath(addon->path)) ||
+      (inBundle && HasParentSegment(full.GetFileName())))
     return false;
   translated = fullPath;
   return true;

@@ -8,7 +8,7 @@
 // the GUI lock, while a window's controls are read.
 struct GUIControlFactoryServices
 {
-  // Waits for: the skin add-on (its add-on record).
+  // Filled by: addons/kinds (WireAddonKinds).
   // Whether the skin declares a GUI API version below the given one
   // ("5.1.0"), whose older image rules then apply. Empty: false, the skin
   // counts as current.

@@ -1,4 +1,4 @@
-#include "application/LanguageResource.h"
+#include "application/LanguageAddons.h"
 
 #include "addons/AddonMgr.h"
 #include "core/TextUtils.h"
@@ -40,7 +40,7 @@ std::optional<std::string> Attribute(const CPluginConfigElement& element, const 
 } // namespace
 
 std::shared_ptr<const CLangInfo::LanguageAddon>
-CLanguageResource::FromDescriptor(const CAddonDescriptor& descriptor)
+CLanguageAddons::FromDescriptor(const CAddonDescriptor& descriptor)
 {
   auto addon = std::make_shared<CLangInfo::LanguageAddon>();
   addon->id = descriptor.id;
@@ -81,14 +81,14 @@ CLanguageResource::FromDescriptor(const CAddonDescriptor& descriptor)
   return addon;
 }
 
-std::shared_ptr<const CLangInfo::LanguageAddon> CLanguageResource::Find(const std::string& id)
+std::shared_ptr<const CLangInfo::LanguageAddon> CLanguageAddons::Find(const std::string& id)
 {
   const AddonDescriptorPtr descriptor = GetAddonLookup()->GetAddon(id, ADDON_RESOURCE_LANGUAGE,
                                                                    true);
   return descriptor != nullptr ? FromDescriptor(*descriptor) : nullptr;
 }
 
-std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> CLanguageResource::Installed()
+std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> CLanguageAddons::Installed()
 {
   std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> result;
   for (const AddonDescriptorPtr& descriptor :
@@ -97,8 +97,8 @@ std::vector<std::shared_ptr<const CLangInfo::LanguageAddon>> CLanguageResource::
   return result;
 }
 
-std::string CLanguageResource::GetFullPath(const CAddonDescriptor& descriptor,
-                                           const std::string& relativePath)
+std::string CLanguageAddons::GetFullPath(const CAddonDescriptor& descriptor,
+                                         const std::string& relativePath)
 {
   for (const std::string& segment : TextUtils::Split(relativePath, "/"))
     if (segment == "..")
@@ -110,13 +110,6 @@ std::string CLanguageResource::GetFullPath(const CAddonDescriptor& descriptor,
       XFILE::CFile::Exists(PathUtils::AddFileToFolder(descriptor.path, relativePath)))
     return PathUtils::AddFileToFolder(descriptor.path, relativePath);
   return inResources;
-}
-
-bool CLanguageResource::IsAllowed(const std::string& relativePath)
-{
-  return relativePath.empty() || TextUtils::EqualsNoCase(relativePath, "langinfo.xml") ||
-         TextUtils::EqualsNoCase(relativePath, "strings.po") ||
-         TextUtils::EqualsNoCase(relativePath, "strings.xml");
 }
 
 } // namespace ADDON

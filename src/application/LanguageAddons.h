@@ -13,7 +13,7 @@ namespace ADDON
 // Language add-ons as the regional settings and the string tables use them:
 // the descriptor's locale, charsets, disc languages and sort tokens, and the
 // files of its "resources" folder.
-class CLanguageResource
+class CLanguageAddons
 {
 public:
   static std::shared_ptr<const CLangInfo::LanguageAddon>
@@ -25,8 +25,6 @@ public:
   // would leave them.
   static std::string GetFullPath(const CAddonDescriptor& descriptor,
                                  const std::string& relativePath);
-  // Only the language files may be read from a language add-on.
-  static bool IsAllowed(const std::string& relativePath);
 };
 
 } // namespace ADDON
