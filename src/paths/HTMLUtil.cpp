@@ -125,4 +125,34 @@ void CHTMLUtil::ConvertHtmlEntities(const std::wstring& input, std::wstring& out
   }
 }
 
+std::string CHTMLUtil::EscapeText(const std::string& text)
+{
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text)
+  {
+    switch (c)
+    {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
 } // namespace HTML

@@ -17,6 +17,9 @@ public:
   // Named references of the common Latin-1 and punctuation set, and decimal
   // "&#n;" and hexadecimal "&#xh;" references; anything else stays.
   static void ConvertHtmlEntities(const std::wstring& input, std::wstring& output);
+  // Text safe inside an element or a quoted attribute of XML or HTML: the
+  // five markup characters become their named references.
+  static std::string EscapeText(const std::string& text);
 };
 
 } // namespace HTML

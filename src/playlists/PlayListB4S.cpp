@@ -5,6 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "items/FileItem.h"
+#include "paths/HTMLUtil.h"
 #include "playlists/PlayListFormat.h"
 #include "playlists/PlaylistServices.h"
 
@@ -70,12 +71,13 @@ bool CPlayListB4S::Save(const std::string& path) const
       "<?xml version=%c1.0%c encoding='UTF-8' standalone=%cyes%c?>\n", q, q, q, q);
   text += "<WinampXML>\n";
   text += TextUtils::Format("  <playlist num_entries=%c%zu%c label=%c%s%c>\n", q, m_items.size(), q,
-                            q, XmlEscape(m_name).c_str(), q);
+                            q, HTML::CHTMLUtil::EscapeText(m_name).c_str(), q);
   for (const auto& item : m_items)
   {
     text += TextUtils::Format("    <entry Playstring=%cfile:%s%c>\n", q,
-                              XmlEscape(item->GetPath()).c_str(), q);
-    text += TextUtils::Format("      <Name>%s</Name>\n", XmlEscape(item->GetLabel()).c_str());
+                              HTML::CHTMLUtil::EscapeText(item->GetPath()).c_str(), q);
+    text += TextUtils::Format("      <Name>%s</Name>\n",
+                              HTML::CHTMLUtil::EscapeText(item->GetLabel()).c_str());
     text += TextUtils::Format("      <Length>%u</Length>\n",
                               static_cast<unsigned int>(services->getMusicDuration(*item)));
     text += "    </entry>\n";

@@ -52,36 +52,6 @@ std::string ToGuiCharset(std::string text)
   return text;
 }
 
-std::string XmlEscape(const std::string& text)
-{
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text)
-  {
-    switch (c)
-    {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&apos;";
-        break;
-      default:
-        escaped.push_back(c);
-    }
-  }
-  return escaped;
-}
-
 bool WritePlaylistFile(const std::string& path, const std::string& content, const char* format)
 {
   const std::string legal = CUtil::MakeLegalPath(path, 1);

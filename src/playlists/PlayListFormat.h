@@ -36,9 +36,6 @@ std::string ToUtf8(std::string text);
 // The text in the user interface's character set.
 std::string ToGuiCharset(std::string text);
 
-// The text with the characters XML reserves written as escapes.
-std::string XmlEscape(const std::string& text);
-
 // Writes content over path through a temporary file in the same folder;
 // false (error logged with the legalised path in format) on failure.
 bool WritePlaylistFile(const std::string& path, const std::string& content, const char* format);

@@ -5,6 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "items/FileItem.h"
+#include "paths/HTMLUtil.h"
 #include "paths/PathUtils.h"
 #include "playlists/PlayListFormat.h"
 
@@ -65,13 +66,14 @@ bool CPlayListWPL::Save(const std::string& path) const
       "10.0.0.3646%c/>\n",
       q, q, q, q);
   text += "        <author/>\n";
-  text += TextUtils::Format("        <title>%s</title>\n", XmlEscape(m_name).c_str());
+  text += TextUtils::Format("        <title>%s</title>\n",
+                            HTML::CHTMLUtil::EscapeText(m_name).c_str());
   text += "    </head>\n";
   text += "    <body>\n";
   text += "        <seq>\n";
   for (const auto& item : m_items)
     text += TextUtils::Format("            <media src=%c%s%c/>", q,
-                              XmlEscape(item->GetPath()).c_str(), q);
+                              HTML::CHTMLUtil::EscapeText(item->GetPath()).c_str(), q);
   text += "        </seq>\n";
   text += "    </body>\n";
   text += "</smil>\n";

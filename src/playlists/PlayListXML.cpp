@@ -5,6 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "core/XmlHelpers.h"
 #include "items/FileItem.h"
+#include "paths/HTMLUtil.h"
 #include "paths/PathUtils.h"
 #include "playlists/PlayListFormat.h"
 
@@ -103,19 +104,22 @@ bool CPlayListXML::Save(const std::string& path) const
   for (const auto& item : m_items)
   {
     text += "  <stream>\n";
-    text += TextUtils::Format("    <url>%s</url>", XmlEscape(item->GetPath()).c_str());
-    text += TextUtils::Format("    <name>%s</name>", XmlEscape(item->GetLabel()).c_str());
+    text += TextUtils::Format("    <url>%s</url>",
+                              HTML::CHTMLUtil::EscapeText(item->GetPath()).c_str());
+    text += TextUtils::Format("    <name>%s</name>",
+                              HTML::CHTMLUtil::EscapeText(item->GetLabel()).c_str());
     const auto optional = [&](const char* tag, const char* property) {
       const std::string value = item->GetProperty(property).asString();
       if (!value.empty())
-        text += TextUtils::Format("    <%s>%s</%s>", tag, XmlEscape(value).c_str(), tag);
+        text += TextUtils::Format("    <%s>%s</%s>", tag,
+                                  HTML::CHTMLUtil::EscapeText(value).c_str(), tag);
     };
     optional("lang", "language");
     optional("category", "category");
     optional("channel", "remotechannel");
     if (item->m_iHasLock > 0)
       text += TextUtils::Format("    <lockpassword>%s</lockpassword>",
-                                XmlEscape(item->m_strLockCode).c_str());
+                                HTML::CHTMLUtil::EscapeText(item->m_strLockCode).c_str());
     text += "  </stream>\n\n";
   }
   text += "</streams>\n";

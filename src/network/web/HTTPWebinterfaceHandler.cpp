@@ -6,42 +6,13 @@
 #include "core/TextUtils.h"
 #include "filesystem/Directory.h"
 #include "filesystem/File.h"
+#include "paths/HTMLUtil.h"
 #include "paths/PathUtils.h"
 
 namespace
 {
 constexpr const char* AddonsPrefix = "/addons/";
 constexpr const char* WebinterfacePoint = "vrin.webinterface";
-
-std::string HtmlEscaped(const std::string& text)
-{
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text)
-  {
-    switch (c)
-    {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 // The URL path as the client sent it, without the query.
 std::string RawPath(const WebRequest& request)
@@ -157,8 +128,8 @@ bool CHTTPWebinterfaceAddonsHandler::Serve()
   // Names and ids come from the add-ons' descriptors: escaped, and the link
   // quoted, so that no add-on writes markup into the page.
   for (const ADDON::AddonPtr& addon : addons)
-    m_page += "<li><a href=\"/addons/" + HtmlEscaped(addon->ID()) + "/\">" +
-              HtmlEscaped(addon->Name()) + "</a></li>\n";
+    m_page += "<li><a href=\"/addons/" + HTML::CHTMLUtil::EscapeText(addon->ID()) + "/\">" +
+              HTML::CHTMLUtil::EscapeText(addon->Name()) + "</a></li>\n";
   m_page += "</ul>\n</body></html>";
 
   m_response.type = ResponseBufferCopied;
