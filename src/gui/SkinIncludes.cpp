@@ -5,6 +5,7 @@
 #include "core/VRINTinyXML.h"
 #include "gui/GUIInfoManagerServices.h"
 #include "gui/SkinIncludeServices.h"
+#include "paths/PathUtils.h"
 
 #include <cctype>
 #include <functional>
@@ -58,23 +59,7 @@ bool ReplaceKeyword(const std::string& input, const std::string& keyword,
 // lead out of it.
 bool StaysInSkinFolder(const std::string& file)
 {
-  if (file.find("://") != std::string::npos)
-    return false;
-  if (!file.empty() && (file[0] == '/' || file[0] == '\\'))
-    return false;
-  if (file.size() >= 2 && std::isalpha(static_cast<unsigned char>(file[0])) && file[1] == ':')
-    return false;
-  size_t start = 0;
-  while (start <= file.size())
-  {
-    size_t end = file.find_first_of("/\\", start);
-    if (end == std::string::npos)
-      end = file.size();
-    if (file.compare(start, end - start, "..") == 0)
-      return false;
-    start = end + 1;
-  }
-  return true;
+  return PathUtils::IsContainedRelativePath(file);
 }
 
 bool IsText(const TiXmlNode* node)

@@ -4,6 +4,8 @@
 #include "paths/PathServices.h"
 #include "paths/URL.h"
 
+#include <cctype>
+
 namespace
 {
 std::string TransformPieces(const std::string& path, std::string (*transform)(const std::string&))
@@ -94,6 +96,27 @@ std::string PathUtils::SubstitutePath(const std::string& path, bool reverse)
 CURL PathUtils::SubstitutePath(const CURL& url)
 {
   return CURL(SubstitutePath(url.Get()));
+}
+
+bool PathUtils::IsContainedRelativePath(const std::string& name)
+{
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
+    return false;
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+    return false;
+  if (name.find("://") != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= name.size())
+  {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = name.size();
+    if (name.compare(start, end - start, "..") == 0)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 bool PathUtils::IsInsideFolder(const std::string& path, const std::string& folder)

@@ -106,6 +106,11 @@ public:
   // separator. Targets built from outside names (archive members, remote
   // listings, scraper data) are checked here before anything is written.
   static bool IsInsideFolder(const std::string& path, const std::string& folder);
+  // True when a relative name from outside (an archive member, a name in a
+  // descriptor or a skin file) cannot lead out of the folder it is joined
+  // to: no root, drive letter or URL, and no ".." piece between '/' or '\\'.
+  // The empty name stays.
+  static bool IsContainedRelativePath(const std::string& name);
   static std::string URLEncodePath(const std::string& path);
   static std::string URLDecodePath(const std::string& path);
   static std::string GetRealPath(const std::string& path);

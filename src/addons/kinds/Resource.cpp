@@ -19,20 +19,7 @@ std::string CResource::GetFullPath(const std::string& filePath) const
 
 bool CResource::StaysInside(const std::string& file)
 {
-  if (file.find('\\') != std::string::npos || (!file.empty() && file.front() == '/') ||
-      file.find("://") != std::string::npos)
-    return false;
-  size_t start = 0;
-  while (start <= file.size())
-  {
-    size_t end = file.find('/', start);
-    if (end == std::string::npos)
-      end = file.size();
-    if (file.compare(start, end - start, "..") == 0)
-      return false;
-    start = end + 1;
-  }
-  return true;
+  return file.find('\\') == std::string::npos && PathUtils::IsContainedRelativePath(file);
 }
 
 } // namespace ADDON

@@ -30,24 +30,6 @@ namespace
 
 constexpr const char* MetadataAddon = "vrin.metadata";
 
-// A name that climbs (a ".." part), starts at a root or a drive, or holds a
-// URL would land outside the add-on's folder.
-bool StaysInside(const std::string& name)
-{
-  if (name.empty() || name[0] == '/' || name[0] == '\\')
-    return false;
-  if (name.size() > 1 && name[1] == ':')
-    return false;
-  if (name.find("://") != std::string::npos)
-    return false;
-  for (const std::string& part : TextUtils::Tokenize(name, "/\\"))
-  {
-    if (part == "..")
-      return false;
-  }
-  return true;
-}
-
 bool IsLink(const ZipMemberInfo& member)
 {
   constexpr uint16_t unixWriter = 3;
@@ -125,7 +107,8 @@ bool CAddonInstallJob::LookUpAddonAndHash(const std::string& addonId,
 bool CAddonInstallJob::CheckPackage(const std::string& package, const std::string& addonId,
                                     std::string& root)
 {
-  if (addonId.empty() || !StaysInside(addonId) || addonId.find_first_of("/\\") != std::string::npos)
+  if (addonId.empty() || !PathUtils::IsContainedRelativePath(addonId) ||
+      addonId.find_first_of("/\\") != std::string::npos)
     return false;
   const CURL archive = PathUtils::CreateArchivePath("zip", CURL(package), "");
   // A package fetched again under the same name within a second keeps its
@@ -141,7 +124,8 @@ bool CAddonInstallJob::CheckPackage(const std::string& package, const std::strin
   {
     std::string name = member.name;
     TextUtils::Replace(name, '\\', '/');
-    if (!StaysInside(name) || name.compare(0, prefix.size(), prefix) != 0 || IsLink(member))
+    if (name.empty() || !PathUtils::IsContainedRelativePath(name) ||
+        name.compare(0, prefix.size(), prefix) != 0 || IsLink(member))
       return false;
     total += member.uncompressedSize;
   }

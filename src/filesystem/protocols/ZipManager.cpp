@@ -128,24 +128,6 @@ ZipMemberInfo ParseCentralRecord(const uint8_t* record)
   return member;
 }
 
-// Any component ".." climbs; so does an absolute name or one with a drive
-// letter. A name holding a URL would make the destination a URL.
-bool StaysInsideDestination(const std::string& name)
-{
-  if (name.empty() || IsSeparator(name[0]))
-    return false;
-  if (name.size() > 1 && name[1] == ':')
-    return false;
-  if (name.find("://") != std::string::npos)
-    return false;
-  for (const std::string& part : TextUtils::Tokenize(name, "/\\"))
-  {
-    if (part == "..")
-      return false;
-  }
-  return true;
-}
-
 std::string WithSlashes(std::string name)
 {
   TextUtils::Replace(name, '\\', '/');
@@ -384,7 +366,8 @@ bool CZipManager::ExtractAllMembers(const CURL& archive, const std::string& dest
     if (name.empty() || IsSeparator(name.back()))
       continue;
     const std::string target = destination + WithSlashes(name);
-    if (!StaysInsideDestination(name) || !PathUtils::IsInsideFolder(target, destination))
+    if (!PathUtils::IsContainedRelativePath(name) ||
+        !PathUtils::IsInsideFolder(target, destination))
     {
       CLog::Log(LOGWARNING, "CZipManager::ExtractAllMembers: refusing member %s outside %s",
                 name.c_str(), CURL::GetRedacted(destination).c_str());
