@@ -5,6 +5,7 @@
 #include "addons/AddonsServices.h"
 #include "addons/binary/BinaryAddonServices.h"
 #include "addons/kinds/Service.h"
+#include "addons/repository/RepositoryUpdater.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -1907,6 +1908,7 @@ void WireAddonManager()
     app.startServiceAddons = [] { ADDON::StartServices(false); };
     app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
     app.stopServiceAddons = [] { ADDON::StopServices(false); };
+    app.startRepositoryUpdater = [] { ADDON::CRepositoryUpdater::GetInstance().Start(); };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {
