@@ -7,7 +7,9 @@
 #include "RepositoryFixture.h"
 #include "addons/repository/RepositoryUpdateJob.h"
 #include "core/Log.h"
+#include "filesystem/CurlServices.h"
 #include "filesystem/addons/AddonsDirectoryServices.h"
+#include "jobs/JobManager.h"
 #include "pictures/lib/PicturesWiring.h"
 #include "pictures/lib/TextureDatabase.h"
 #include "pictures/lib/TextureDetails.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 
 using namespace ADDON;
@@ -187,6 +191,111 @@ TEST_F(RepositoryUpdaterTest, BrokenMarksFollowTheDependencies)
   EXPECT_EQ("DEPSNOTMET", database.IsAddonBroken("plugin.needy"));
   EXPECT_TRUE(m_log.Has("CRepositoryUpdateJob[repository.test] addon 'plugin.needy' marked "
                         "broken. reason: \"DEPSNOTMET\""));
+
+  // Its dependency is now offered too: the mark goes.
+  m_repo.Publish(Offer("script.missing"));
+  m_repo.WriteIndex();
+  Check();
+  EXPECT_EQ("", database.IsAddonBroken("plugin.needy"));
+  EXPECT_TRUE(m_log.Has("CRepositoryUpdateJob[repository.test] addon 'plugin.needy' unbroken"));
+}
+
+TEST_F(RepositoryUpdaterTest, TheScheduleFollowsTheEarliestCheckOfTheCurrentVersion)
+{
+  // Without an enabled repository nothing is armed.
+  CRepositoryUpdater& updater = CRepositoryUpdater::GetInstance();
+  updater.ScheduleUpdate();
+  EXPECT_EQ(0U, updater.ArmedDelay());
+
+  m_repo.Publish(Offer("plugin.offered"));
+  InstallRepository();
+  EXPECT_FALSE(updater.LastUpdated().IsValid());
+  Check();
+  const CDateTime checked = updater.LastUpdated();
+  ASSERT_TRUE(checked.IsValid());
+
+  CDateTimeSpan hour;
+  hour.SetDateTimeSpan(0, 1, 0, 0);
+  updater.SetClock([&] { return checked + hour; });
+  updater.ScheduleUpdate();
+  EXPECT_EQ(23 * 3600 * 1000U, updater.ArmedDelay());
+
+  // Checked with an older version of the repository: due at once.
+  CAddonDatabase database;
+  ASSERT_TRUE(database.Open());
+  ASSERT_TRUE(database.SetLastChecked(CRepositoryFixture::RepositoryId, AddonVersion("0.0.1"),
+                                      checked.GetAsDBDateTime()));
+  EXPECT_FALSE(updater.LastUpdated().IsValid());
+  // Its stamp garbled: never checked either.
+  ASSERT_TRUE(database.SetLastChecked(CRepositoryFixture::RepositoryId,
+                                      m_repo.Repository()->Version(), "garbled"));
+  EXPECT_FALSE(updater.LastUpdated().IsValid());
+  updater.SetClock(nullptr);
+}
+
+// A server that accepts and never answers.
+constexpr const char* SilentServer = R"(
+import socket, time
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+s.listen(8)
+print('PORT', s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)
+)";
+
+class CountedJob : public CJob
+{
+public:
+  explicit CountedJob(std::atomic<bool>& done) : m_done(done) {}
+  bool DoWork() override
+  {
+    m_done = true;
+    return true;
+  }
+
+private:
+  std::atomic<bool>& m_done;
+};
+
+TEST_F(RepositoryUpdaterTest, SilentRepositoryHoldsNeitherTheUpdaterNorOtherJobs)
+{
+  testsupport::CTempFolder folder{"pemtar-silent"};
+  testsupport::WriteFile(folder.Root() / "silent.py", SilentServer);
+  testsupport::CPythonServer server((folder.Root() / "silent.py").string());
+  ASSERT_TRUE(server.Running());
+  // A short stall limit keeps the test short; the job ends through it.
+  testsupport::CScopedServices<CurlServices> curl;
+  curl.Update([](CurlServices& table) { table.getLowSpeedTime = [] { return 2; }; });
+
+  m_repo.Folders().AddAddon(
+      "home", CRepositoryFixture::RepositoryId,
+      addonstest::Descriptor(
+          CRepositoryFixture::RepositoryId,
+          "<extension point=\"vrin.addon.repository\" name=\"Silent\"><dir><info>" +
+              server.Url("addons.xml") + "</info><checksum>" + server.Url("addons.xml.md5") +
+              "</checksum><datadir zip=\"true\">" + server.Url("data") +
+              "</datadir></dir></extension>" + addonstest::AllPlatforms()));
+  CAddonMgr::GetInstance().DeInit();
+  ASSERT_TRUE(CAddonMgr::GetInstance().Init());
+
+  CRepositoryUpdater& updater = CRepositoryUpdater::GetInstance();
+  updater.CheckForUpdates(false);
+  // While it waits, a second request comes back at once and starts nothing.
+  const auto start = std::chrono::steady_clock::now();
+  updater.CheckForUpdates(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(updater.WaitForChecks(100));
+
+  std::atomic<bool> cached{false};
+  CJobManager::GetInstance().AddJob(new CountedJob(cached), nullptr, JobPriority::LowPausable);
+  EXPECT_TRUE(testsupport::Eventually([&] { return cached.load(); }));
+
+  EXPECT_TRUE(updater.WaitForChecks(30000));
+  EXPECT_EQ(1U, m_log.Count("CRepositoryUpdateJob[repository.test] checking for updates."));
+  EXPECT_TRUE(m_log.Has("CRepositoryUpdateJob[repository.test] failed read checksum"));
 }
 
 TEST(RepositoryUpdaterScheduleTest, NextCheckIsADayAfterThePreviousAndNeverLater)
