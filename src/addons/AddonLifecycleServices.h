@@ -27,7 +27,7 @@ struct AddonLifecycleServices
   // Filled by: addons/kinds (WireAddonKinds).
   // Takes its entries out of the context menus.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> unregisterContextItem;
-  // Waits for: the repository updater.
+  // Filled by: addons/repository (WireAddonRepository).
   // Schedules a check of the enabled repository.
   CServiceSlot<void(const std::shared_ptr<ADDON::IAddon>& addon)> scheduleRepositoryUpdate;
   // Waits for: the event log.

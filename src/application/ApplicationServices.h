@@ -89,7 +89,7 @@ struct ApplicationServices
   // Filled by: application (WireVideoWindows).
   // Its action listener (the seek handler's is registered directly).
   CServiceSlot<void()> registerActionListeners;
-  // Waits for: the repository updater.
+  // Filled by: application (WireApplication).
   // Its timer.
   CServiceSlot<void()> startRepositoryUpdater;
 

@@ -9,6 +9,7 @@
 #include "addons/kinds/ResourceServices.h"
 #include "addons/kinds/Service.h"
 #include "addons/kinds/SkinInfo.h"
+#include "addons/repository/RepositoryUpdater.h"
 #include "application/AddonLookup.h"
 #include "application/Application.h"
 #include "application/ApplicationPlayer.h"
@@ -1941,6 +1942,7 @@ void WireAddonManager()
     app.startServiceAddons = [] { ADDON::StartServices(false); };
     app.stopLoginServiceAddons = [] { ADDON::StopServices(true); };
     app.stopServiceAddons = [] { ADDON::StopServices(false); };
+    app.startRepositoryUpdater = [] { ADDON::CRepositoryUpdater::GetInstance().Start(); };
   });
   CServiceStore<ApplicationPowerServices>::Update([](ApplicationPowerServices& power) {
     power.findScreensaver = [](const std::string& id, std::string& level) {

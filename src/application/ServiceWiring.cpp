@@ -10,6 +10,7 @@
 #include "addons/binary/BinaryAddonsWiring.h"
 #include "addons/kinds/AddonKindsWiring.h"
 #include "addons/repository/AddonRepositoryWiring.h"
+#include "addons/windows/AddonWindowsWiring.h"
 #include "application/ApplicationWiring.h"
 #include "audio/dsp/AudioDSPWiring.h"
 #include "audio/dsp/windows/AudioDSPWindowsWiring.h"
@@ -109,6 +110,7 @@ void WireServices()
     WireProfiles();
     WireSettingsWindows();
     WireWindows();
+    WireAddonWindows();
     WireVideoJobs();
     WireLibraryDialogs();
     WirePicturesWindows();

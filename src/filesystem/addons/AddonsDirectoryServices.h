@@ -32,12 +32,12 @@ struct AddonsDirectoryServices
   // version, else the newest offered one). Empty: none are set.
   CServiceSlot<void(const AddonRecord& addon, CFileItem& item)> setItemProperties;
 
-  // Waits for: the repository updater.
+  // Filled by: addons/repository (WireAddonRepository).
   // Queues a check of the repository unless one is queued, and resets the
   // updater's done event; true when a check is queued or running. Empty: false,
   // nothing will be checked.
   CServiceSlot<bool(const AddonRecord& repository, bool showProgress)> checkRepository;
-  // Waits for: the repository updater.
+  // Filled by: addons/repository (WireAddonRepository).
   // Waits at most the time for the queued checks to finish; true once they
   // have. Empty: false at once.
   CServiceSlot<bool(unsigned int milliseconds)> waitForRepositoryChecks;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "windows/GUIMediaWindow.h"
+
+#include <string>
+
+class CFileItem;
+
+// The add-on browser (window 10040): the addons:// listings with the
+// browser's buttons, the repository filters, installs in progress on the
+// items, and the entry that installs from a package file. GUI thread.
+class CGUIWindowAddonBrowser : public CGUIMediaWindow
+{
+public:
+  CGUIWindowAddonBrowser();
+  ~CGUIWindowAddonBrowser() override;
+
+  bool OnMessage(CGUIMessage& message) override;
+
+  // Whether none of the space-separated language codes is English or the
+  // language of locale ("de_DE"; "no" stands for "nb_NO").
+  static bool IsForeignLanguage(const std::string& languages, const std::string& locale);
+
+protected:
+  bool OnClick(int item) override;
+  void GetContextButtons(int item, CContextMenuButtons& buttons) override;
+  bool OnContextButton(int item, int button) override;
+  void UpdateButtons() override;
+  bool GetDirectory(const std::string& path, CFileItemList& items) override;
+  std::string GetStartFolder(const std::string& dir) override;
+
+private:
+  void ShowRepositoryUpdateTime();
+  static void ShowInstallProgress(CFileItem& item);
+  void SendToSelf(int message, int control, int param1 = 0);
+};
