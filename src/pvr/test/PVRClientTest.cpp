@@ -45,15 +45,17 @@ protected:
 
   // The client the add-on manager makes for an installed back-end.
   std::shared_ptr<CPVRClient> Client(const std::string& id, const std::string& switches,
-                                     const std::string& attributes = "")
+                                     const std::string& attributes = "",
+                                     const std::string& library = "")
   {
     std::ofstream(m_switchFile, std::ios::trunc) << switches;
     const std::string file = std::filesystem::path(PEMTAR_TEST_PVR_ADDON).filename().string();
     const std::string folder = m_folders.AddAddon(
         "home", id,
         addonstest::Descriptor(id,
-                               "<extension point=\"vrin.pvrclient\" library_linux=\"" + file +
-                                   "\" " + attributes + "/>" + addonstest::AllPlatforms(),
+                               "<extension point=\"vrin.pvrclient\" library_linux=\"" +
+                                   (library.empty() ? file : library) + "\" " + attributes + "/>" +
+                                   addonstest::AllPlatforms(),
                                "1.0.0"));
     std::filesystem::copy_file(PEMTAR_TEST_PVR_ADDON, std::filesystem::path(folder) / file,
                                std::filesystem::copy_options::overwrite_existing);
@@ -339,6 +341,17 @@ TEST_F(PVRClientTest, AThrowDuringCreationUnloadsTheLibraryForGood)
 
 TEST_F(PVRClientTest, CreationFailsForMissingLibrariesAndInvalidIds)
 {
+  // A library named outside the add-on's folder is never looked for.
+  for (const char* name : {"../pvr.so", "sub/pvr.so", "..", "a\\b.so"})
+  {
+    auto outside = Client(NextId(), "", "", name);
+    if (outside == nullptr)
+      continue;
+    m_log.TakeText();
+    EXPECT_EQ(ADDON_STATUS_PERMANENT_FAILURE, outside->Create(1)) << name;
+    EXPECT_NE(std::string::npos, m_log.TakeText().find("is not a file of its folder")) << name;
+  }
+
   auto client = Client(NextId(), "");
   EXPECT_EQ(ADDON_STATUS_UNKNOWN, client->Create(-2));
   EXPECT_EQ(CPVRClient::INVALID_CLIENT_ID, client->GetID());
@@ -387,6 +400,46 @@ TEST_F(PVRClientTest, TheDescriptorNamesTheZeroconfSettings)
   auto plain = Client(NextId(), "");
   EXPECT_EQ("", plain->ZeroconfType());
   EXPECT_TRUE(plain->NeedsConfiguration());
+}
+
+TEST_F(PVRClientTest, ChildrenRunPrivateCopiesWithTheirOwnState)
+{
+  const std::string id = NextId();
+  auto parent = Client(id, "channels=5\n");
+  ASSERT_EQ(ADDON_STATUS_OK, parent->Create(1));
+  ASSERT_EQ(5, parent->GetChannelsAmount());
+
+  // Each child loads its own copy, so one library's globals are not the
+  // other's: a second load of one path would share them.
+  std::vector<std::shared_ptr<CPVRClient>> children;
+  std::vector<std::string> files;
+  for (int channels : {7, 9})
+  {
+    std::ofstream(m_switchFile, std::ios::trunc) << "channels=" << channels << "\n";
+    auto child = std::dynamic_pointer_cast<CPVRClient>(parent->Clone());
+    ASSERT_NE(nullptr, child);
+    ASSERT_EQ(ADDON_STATUS_OK, child->Create(2)) << m_log.TakeText();
+    EXPECT_EQ(channels, child->GetChannelsAmount());
+    files.push_back(CSpecialPaths::TranslatePath(child->DllFile()));
+    children.push_back(child);
+  }
+  EXPECT_EQ(5, parent->GetChannelsAmount());
+  const std::string extension = std::filesystem::path(PEMTAR_TEST_PVR_ADDON).extension().string();
+  ASSERT_EQ(2u, files.size());
+  EXPECT_EQ((Temp() / (id + "-000" + extension)).string(), files[0]);
+  EXPECT_EQ((Temp() / (id + "-001" + extension)).string(), files[1]);
+  for (const std::string& file : files)
+  {
+    const auto permissions = std::filesystem::status(file).permissions();
+    EXPECT_EQ(std::filesystem::perms::owner_all, permissions & (std::filesystem::perms::all))
+        << file;
+  }
+  for (auto& child : children)
+    child->Destroy();
+  children.clear();
+  for (const std::string& file : files)
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_EQ(5, parent->GetChannelsAmount());
 }
 
 } // namespace

@@ -42,6 +42,8 @@ void MaybeThrow(const char* call)
 }
 
 std::string g_texts[6];
+int32_t g_channels = 0;
+bool g_throwChannels = false;
 
 const char* Text(int slot, const char* key, const char* fallback, const char* call)
 {
@@ -147,9 +149,13 @@ EXPORT void get_addon(void* raw)
   table->GetConnectionString = [] { return Text(4, "conn", "local", "conn"); };
   table->GetBackendHostname = [] { return Text(5, "host", "127.0.0.1", "host"); };
   table->GetTimerTypes = TimerTypes;
-  table->GetChannelsAmount = [] {
-    MaybeThrow("channels");
-    return static_cast<int32_t>(std::stoi(Switch("channels", "0")));
+  // Cheap, as a back-end that keeps its lineup in memory answers it.
+  g_channels = std::stoi(Switch("channels", "0"));
+  g_throwChannels = Switch("throw") == "channels";
+  table->GetChannelsAmount = []() -> int32_t {
+    if (g_throwChannels)
+      MaybeThrow("channels");
+    return g_channels;
   };
   if (Switch("notimeshift").empty())
     table->IsTimeshifting = [] { return true; };
