@@ -189,6 +189,26 @@ void CPVRClient::LogException(const char* what, const char* call) const
             what, call, m_strFriendlyName.c_str(), Author().c_str());
 }
 
+void CPVRClient::HandleCallException(const char* call) const
+{
+  try
+  {
+    throw;
+  }
+  catch (const VrinCommons::UncheckedException&)
+  {
+    throw;
+  }
+  catch (const std::exception& e)
+  {
+    LogException(e.what(), call);
+  }
+  catch (...)
+  {
+    LogException("unknown", call);
+  }
+}
+
 template<class Call>
 bool CPVRClient::Guarded(const char* name, Call&& call) const
 {
@@ -371,18 +391,6 @@ bool CPVRClient::OffersMenuHooks(int category) const
   return std::any_of(m_menuhooks.begin(), m_menuhooks.end(), [&](const PVR_MENU_ENTRY& hook) {
     return hook.category == category || hook.category == PVR_MENUHOOK_ALL;
   });
-}
-
-int CPVRClient::GetChannelsAmount()
-{
-  PVRClient* table = Table();
-  if (!m_bReadyToUse || table == nullptr || table->GetChannelsAmount == nullptr ||
-      (!m_addonCapabilities.bSupportsTV && !m_addonCapabilities.bSupportsRadio))
-    return -1;
-  int amount = -1;
-  if (!Guarded("GetChannelsAmount()", [&] { amount = table->GetChannelsAmount(); }))
-    return -1;
-  return amount;
 }
 
 bool CPVRClient::IsTimeshifting()

@@ -83,7 +83,24 @@ public:
   const std::string& ZeroconfPortSetting() const { return m_strAvahiPortSetting; }
 
   // -1 when not ready, without TV and radio, or when the call fails.
-  int GetChannelsAmount();
+  // Inline: the count is asked often, and the guard costs nothing until it
+  // catches.
+  int GetChannelsAmount()
+  {
+    const PVRClient* table = Table();
+    if (!m_bReadyToUse || table == nullptr || table->GetChannelsAmount == nullptr ||
+        (!m_addonCapabilities.bSupportsTV && !m_addonCapabilities.bSupportsRadio))
+      return -1;
+    try
+    {
+      return table->GetChannelsAmount();
+    }
+    catch (...)
+    {
+      HandleCallException("GetChannelsAmount()");
+    }
+    return -1;
+  }
   // False when not ready or when the add-on left the entry empty.
   bool IsTimeshifting();
 
@@ -91,6 +108,9 @@ private:
   void ResetProperties(int clientId);
   bool GetAddonProperties();
   void LogException(const char* what, const char* call) const;
+  // In a catch block: logs the exception of that call; the program's own
+  // unchecked exceptions go on.
+  void HandleCallException(const char* call) const;
   // Runs call under the exception guard; false when it threw.
   template<class Call>
   bool Guarded(const char* name, Call&& call) const;
