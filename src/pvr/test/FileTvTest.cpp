@@ -108,4 +108,19 @@ TEST_F(FileTvTest, AnAddressSourceNamesItsHost)
   EXPECT_EQ("Pemtar File TV:http://127.0.0.1:8089", client->GetFriendlyName());
 }
 
+TEST_F(FileTvTest, AsShippedItWaitsForTheUserToEnableIt)
+{
+  std::filesystem::copy(PEMTAR_FILETV_DIR,
+                        std::filesystem::path(m_folders.Root("vrin")) / "addons" /
+                            "pvr.pemtar.filetv",
+                        std::filesystem::copy_options::recursive);
+  ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
+  ASSERT_TRUE(manager.Init());
+  EXPECT_TRUE(manager.IsAddonDisabled("pvr.pemtar.filetv"));
+  ADDON::AddonPtr addon;
+  EXPECT_FALSE(manager.GetAddon("pvr.pemtar.filetv", addon, ADDON::ADDON_PVRCLIENT, true));
+  ASSERT_TRUE(manager.GetAddon("pvr.pemtar.filetv", addon, ADDON::ADDON_PVRCLIENT, false));
+  EXPECT_NE(nullptr, std::dynamic_pointer_cast<PVR::CPVRClient>(addon));
+}
+
 } // namespace
