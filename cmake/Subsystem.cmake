@@ -1,18 +1,24 @@
 # pemtar_subsystem(NAME <name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
-#                  [TEST_DEPS <targets...>])
+#                  [TEST_DEPS <targets...>] [FOLDERS <subfolders...>])
 #
 # Builds the folder of the calling CMakeLists.txt into the library
 # pemtar_<name>: static, or shared when PEMTAR_SHARED is on. Sources are the folder's *.cpp files (test/, fuzz/ and
-# further subsystem folders excluded). When a test/ folder exists, its
+# further subsystem folders excluded), and those of the FOLDERS named: child
+# folders whose classes and the parent's call each other both ways, so they
+# are one library. When a test/ folder exists, its
 # *.cpp files form the GoogleTest binary <name>_tests, registered with CTest;
 # each fuzz/<Target>Fuzz.cpp becomes the fuzzer fuzz_<Target> when fuzzing.
 # TEST_DEPS are what the tests and fuzzers link beyond the library.
 # FUZZ_FIXTURES names a folder of the shared fixtures that the fuzz runner
 # hands the folder's fuzzers as a further, read-only corpus.
 function(pemtar_subsystem)
-  cmake_parse_arguments(SUB "" "NAME;FUZZ_FIXTURES" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(SUB "" "NAME;FUZZ_FIXTURES" "DEPS;PRIVATE_DEPS;TEST_DEPS;FOLDERS" ${ARGN})
   set(lib pemtar_${SUB_NAME})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder ${SUB_FOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(NOT sources)
     # A subsystem with headers only so far.
     add_library(${lib} INTERFACE)

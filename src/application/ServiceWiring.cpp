@@ -46,6 +46,7 @@
 #include "playlists/PlaylistsWiring.h"
 #include "playlists/smart/SmartPlaylistsWiring.h"
 #include "profiles/ProfilesWiring.h"
+#include "pvr/PVRWiring.h"
 #include "rendering/gui/GuiRenderingWiring.h"
 #include "scripting/ScriptingWiring.h"
 #include "scripting/bindings/BindingsWiring.h"
@@ -120,6 +121,7 @@ void WireServices()
     WireScripting();
     WireBindings();
     WireNetworkServices();
+    WirePVR();
     WireApplication();
   });
 }

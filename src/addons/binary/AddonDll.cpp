@@ -11,6 +11,9 @@
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +43,39 @@ struct SettingCopy
 std::string Translate(const std::string& path)
 {
   return GetServices<PathServices>()->translatePath(path);
+}
+
+bool CopyPrivately(const std::string& from, const std::string& to)
+{
+  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0)
+    return false;
+  const int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+  if (target < 0)
+  {
+    close(source);
+    return false;
+  }
+  char buffer[65536];
+  bool ok = true;
+  ssize_t n = 0;
+  while (ok && (n = read(source, buffer, sizeof(buffer))) > 0)
+  {
+    for (ssize_t done = 0; ok && done < n;)
+    {
+      const ssize_t written = write(target, buffer + done, static_cast<size_t>(n - done));
+      ok = written > 0;
+      done += written > 0 ? written : 0;
+    }
+  }
+  ok = ok && n == 0;
+  close(source);
+  if (close(target) != 0 || !ok)
+  {
+    unlink(to.c_str());
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -110,6 +146,15 @@ bool CAddonDllBase::LoadDll()
   if (m_pDll)
     return true;
 
+  // The descriptor names a file of the add-on's own folder, nothing else.
+  if (m_strLibName.empty() || m_strLibName.find_first_of("/\\") != std::string::npos ||
+      m_strLibName == "." || m_strLibName == "..")
+  {
+    CLog::Log(LOGERROR, "ADDON: library '%s' of %s is not a file of its folder",
+              m_strLibName.c_str(), ID().c_str());
+    return false;
+  }
+
   std::string file;
   if (m_bChild)
   {
@@ -122,8 +167,13 @@ bool CAddonDllBase::LoadDll()
       CLog::Log(LOGERROR, "ADDON: no free file name for a child of %s", ID().c_str());
       return false;
     }
-    if (!XFILE::CFile::Exists(file))
-      XFILE::CFile::Copy(LibPath(), file);
+    // Created exclusively and private to this user: a file put there by
+    // anyone else is never loaded.
+    if (!CopyPrivately(Translate(LibPath()), Translate(file)))
+    {
+      CLog::Log(LOGERROR, "ADDON: could not make the private copy %s", file.c_str());
+      return false;
+    }
     CLog::Log(LOGNOTICE, "ADDON: Loaded virtual child addon %s", file.c_str());
   }
   else
@@ -131,7 +181,8 @@ bool CAddonDllBase::LoadDll()
     file = LibPath();
   }
 
-  if (!XFILE::CFile::Exists(file, true))
+  // A child's copy was just made, past the file layer and its cache.
+  if (!m_bChild && !XFILE::CFile::Exists(file, true))
   {
     const std::string data = Translate("special://vrin/");
     const std::string binaries = Translate("special://vrinbin/");

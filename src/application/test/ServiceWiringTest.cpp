@@ -139,6 +139,7 @@
 #include "playlists/PlayList.h"
 #include "playlists/PlayListPlayer.h"
 #include "playlists/PlaylistPlayerServices.h"
+#include "pvr/addons/PVRClient.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemServices.h"
 #include "rendering/gui/GUIFontManager.h"
@@ -954,6 +955,13 @@ TEST(ServiceWiring, TheAddonSlotsAnswerFromTheManager)
   const AddonRecords outdated = addons->getOutdatedAddons();
   ASSERT_EQ(1u, outdated.size());
   EXPECT_EQ("pvr.user", outdated[0]->id);
+  // A back-end add-on is made as a live-TV client, not yet created.
+  ADDON::AddonPtr backEnd;
+  ASSERT_TRUE(
+      ADDON::CAddonMgr::GetInstance().GetAddon("pvr.user", backEnd, ADDON::ADDON_PVRCLIENT, false));
+  const auto client = std::dynamic_pointer_cast<PVR::CPVRClient>(backEnd);
+  ASSERT_NE(nullptr, client);
+  EXPECT_FALSE(client->IsReady());
 
   bool hasSettings = true;
   const auto conditions = GetServices<ApplicationSettingConditionsServices>();

@@ -1,0 +1,16 @@
+#include "pvr/PVRWiring.h"
+
+#include "addons/AddonMgr.h"
+#include "pvr/addons/PVRClient.h"
+
+#include <memory>
+
+// The manager makes every "vrin.pvrclient" add-on as a client, so the
+// record it hands out is the one that loads and drives the library.
+void WirePVR()
+{
+  ADDON::CAddonMgr::GetInstance().RegisterAddonCreator(
+      ADDON::ADDON_PVRCLIENT,
+      [](const ADDON::CPluginExtension* ext) { return std::make_shared<PVR::CPVRClient>(ext); },
+      [](const ADDON::AddonProps& props) { return std::make_shared<PVR::CPVRClient>(props); });
+}

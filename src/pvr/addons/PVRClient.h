@@ -1,0 +1,138 @@
+#pragma once
+
+#include "addons/AddonVersion.h"
+#include "addons/binary/AddonDll.h"
+#include "pvr/addons/lib/PVRClientInterface.h"
+#include "pvr/timers/PVRTimerType.h"
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PVR
+{
+
+using PVRClientBase =
+    ADDON::CAddonDll<ADDON::DllAddon<PVRClient, PVR_PROPERTIES>, PVRClient, PVR_PROPERTIES>;
+
+// The log text of a result code; "unknown error" for a code outside the list.
+const char* PVRResultText(int result);
+
+// The time correction of the advanced settings, in both directions. Times
+// cross the boundary as int32 seconds: a corrected value that leaves that
+// range is held at its end rather than wrapped.
+int32_t FromAddonTime(int32_t addonTime);
+int32_t ToAddonTime(int64_t programTime);
+// A guide request's bound: 0 stays 0 (no bound), any other is corrected.
+int32_t ToAddonRequestTime(int64_t programTime);
+
+// The program's object for one back-end add-on: creates it through the
+// binary add-on loader with its API version checks, reads its names,
+// capabilities and timer types, and guards each call into it (created and
+// its properties read, the capability the call needs, C++ exceptions
+// logged with the add-on's author). Unlike a throw during creation, a throw
+// in a guarded call leaves the library loaded and the client ready.
+// No lock: the clients collection creates and destroys it; the calls are
+// made from several threads on state that only creation changes.
+class CPVRClient : public PVRClientBase
+{
+public:
+  static constexpr const char* PVR_API_VERSION = "4.1.0";
+  static constexpr const char* PVR_MIN_API_VERSION = "4.1.0";
+  static constexpr const char* GUI_API_VERSION = "5.10.0";
+  static constexpr const char* GUI_MIN_API_VERSION = "5.10.0";
+  static constexpr int INVALID_CLIENT_ID = -2;
+
+  explicit CPVRClient(const ADDON::AddonProps& props);
+  explicit CPVRClient(const ADDON::CPluginExtension* ext);
+  CPVRClient(const CPVRClient& other);
+  ~CPVRClient() override;
+
+  ADDON::AddonPtr Clone() const override { return std::make_shared<CPVRClient>(*this); }
+
+  // The loader's status; 4 at once for an id below -1, 6 when the library
+  // is missing or its API versions are refused.
+  ADDON_STATUS Create(int clientId);
+  void Destroy();
+  bool DllLoaded() const;
+  bool CheckAPIVersion() override;
+
+  bool IsReady() const { return m_bReadyToUse; }
+  int GetID() const { return m_iClientId; }
+  const std::string& GetBackendName() const { return m_strBackendName; }
+  const std::string& GetBackendVersion() const { return m_strBackendVersion; }
+  const std::string& GetConnectionString() const { return m_strConnectionString; }
+  const std::string& GetFriendlyName() const { return m_strFriendlyName; }
+  const std::string& GetBackendHostname() const { return m_strBackendHostname; }
+  const PVR_CAPABILITIES& GetAddonCapabilities() const { return m_addonCapabilities; }
+  const ADDON::AddonVersion& GetAPIVersion() const { return m_apiVersion; }
+  const std::vector<CPVRTimerTypePtr>& GetTimerTypes() const { return m_timertypes; }
+
+  // Menu hooks as the add-on registers them through its callbacks.
+  void AddMenuHook(const PVR_MENU_ENTRY& hook);
+  const std::vector<PVR_MENU_ENTRY>& GetMenuHooks() const { return m_menuhooks; }
+  // A hook of category 0 is offered for every category.
+  bool OffersMenuHooks(int category) const;
+
+  // Descriptor attributes of the zeroconf auto-configuration.
+  bool NeedsConfiguration() const { return m_bNeedsConfiguration; }
+  const std::string& ZeroconfType() const { return m_strAvahiType; }
+  const std::string& ZeroconfAddressSetting() const { return m_strAvahiIpSetting; }
+  const std::string& ZeroconfPortSetting() const { return m_strAvahiPortSetting; }
+
+  // -1 when not ready, without TV and radio, or when the call fails.
+  // Inline: the count is asked often, and the guard costs nothing until it
+  // catches.
+  int GetChannelsAmount()
+  {
+    const PVRClient* table = Table();
+    if (!m_bReadyToUse || table == nullptr || table->GetChannelsAmount == nullptr ||
+        (!m_addonCapabilities.bSupportsTV && !m_addonCapabilities.bSupportsRadio))
+      return -1;
+    try
+    {
+      return table->GetChannelsAmount();
+    }
+    catch (...)
+    {
+      HandleCallException("GetChannelsAmount()");
+    }
+    return -1;
+  }
+  // False when not ready or when the add-on left the entry empty.
+  bool IsTimeshifting();
+
+private:
+  void ResetProperties(int clientId);
+  bool GetAddonProperties();
+  void LogException(const char* what, const char* call) const;
+  // In a catch block: logs the exception of that call; the program's own
+  // unchecked exceptions go on.
+  void HandleCallException(const char* call) const;
+  // Runs call under the exception guard; false when it threw.
+  template<class Call>
+  bool Guarded(const char* name, Call&& call) const;
+
+  bool m_bReadyToUse = false;
+  std::vector<PVR_MENU_ENTRY> m_menuhooks;
+  std::vector<CPVRTimerTypePtr> m_timertypes;
+  int m_iClientId = INVALID_CLIENT_ID;
+  std::string m_strBackendName;
+  std::string m_strBackendVersion;
+  std::string m_strConnectionString;
+  std::string m_strFriendlyName;
+  PVR_CAPABILITIES m_addonCapabilities{};
+  std::string m_strBackendHostname;
+  std::string m_strUserPath;
+  std::string m_strClientPath;
+  PVR_PROPERTIES m_props{};
+  std::string m_strAvahiType;
+  std::string m_strAvahiIpSetting;
+  std::string m_strAvahiPortSetting;
+  bool m_bNeedsConfiguration = true;
+  ADDON::AddonVersion m_apiVersion{"0.0.0"};
+};
+
+} // namespace PVR
