@@ -1922,7 +1922,7 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
   key("ctrl+b");
   ASSERT_TRUE(logShows("CGUIMediaWindow::GetDirectory (addons://user/all/)", 1)) << Log();
   std::this_thread::sleep_for(500ms);
-  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 5));
+  ASSERT_NO_FATAL_FAILURE(addEachToFavourites("Down", 6));
   key("ctrl+q");
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 
@@ -1932,8 +1932,8 @@ TEST_F(ProcessOnDisplayTest, TheAddonBrowserListsTheShippedAddonsByType)
         "<favourite name=\"Languages\" thumb=\"DefaultAddonLanguage.png\">",
         "<favourite name=\"Screensaver\" thumb=\"DefaultAddonScreensaver.png\">",
         "<favourite name=\"Skin\" thumb=\"DefaultAddonSkin.png\">", "<favourite name=\"Black\">",
-        "<favourite name=\"Dim\">", "<favourite name=\"English\">", "<favourite name=\"Pemtar\">",
-        "<favourite name=\"Pemtar interface sounds\">"})
+        "<favourite name=\"Dim\">", "<favourite name=\"English\">", "<favourite name=\"File TV\">",
+        "<favourite name=\"Pemtar\">", "<favourite name=\"Pemtar interface sounds\">"})
     EXPECT_NE(std::string::npos, favourites.find(entry)) << entry << "\n" << favourites;
   const std::string log = Log();
   for (const char* complaint : {"ADDON: cpluff", "ADDONS: ", "add-on descriptors could not"})

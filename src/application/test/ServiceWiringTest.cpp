@@ -1025,6 +1025,7 @@ TEST_F(ServiceWiringSettings, EveryShippedAddonWithATypeIsListedEnabled)
   for (const AddonRecordPtr& addon : addons->getAllAddons(true))
     EXPECT_TRUE(listed.emplace(addon->id, addon->type).second) << addon->id;
   const std::map<std::string, int> shipped = {
+      {"pvr.pemtar.filetv", ADDON::ADDON_PVRCLIENT},
       {"resource.language.en_gb", ADDON::ADDON_RESOURCE_LANGUAGE},
       {"resource.uisounds.pemtar", ADDON::ADDON_RESOURCE_UISOUNDS},
       {"screensaver.vrin.builtin.black", ADDON::ADDON_SCREENSAVER},

@@ -5,6 +5,7 @@
 #include "gui/LocalizeStrings.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ShippedStrings.h"
+#include "testsupport/VfsWiring.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +33,8 @@ class PVRTimerTypeTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    // The strings file is read through the file system.
+    testsupport::WireVfs();
     CLocalizeStrings::GetApplicationStrings().LoadPoFile(testsupport::ShippedEnglishFile(), true);
   }
   testsupport::CLogCapture m_log;
