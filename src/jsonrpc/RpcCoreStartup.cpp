@@ -3,6 +3,8 @@
 #include "jsonrpc/lib/ApiDescription.h"
 #include "jsonrpc/lib/RpcCore.h"
 
+#include <chrono>
+
 namespace JSONRPC
 {
 
@@ -12,6 +14,8 @@ void CRpcCore::Initialize()
   if (IsInitialized())
     return;
 
+  // Runs on the main thread before the first window: its cost is watched.
+  const auto started = std::chrono::steady_clock::now();
   CApiDescription& description = Description();
   for (const CServiceDescription::Enumeration& enumeration :
        CServiceDescription::BuiltEnumerations())
@@ -23,6 +27,10 @@ void CRpcCore::Initialize()
   for (const char* text : CServiceDescription::NotificationTexts())
     description.AddNotificationDefinition(text);
   description.CompleteDefinitions();
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  CLog::Log(LOGDEBUG, "JSONRPC: Built the service description in %lld us",
+            static_cast<long long>(took.count()));
 
   SetInitialized(true);
   CLog::Log(LOGINFO, "JSONRPC v%s: Successfully initialized", VersionText);
