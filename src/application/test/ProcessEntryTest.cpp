@@ -1374,6 +1374,48 @@ print('\n'.join(bad) or 'ok')
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }
 
+// The description the running program gives a client holds to jsonschema's
+// draft 3 validator: every type, and the methods whose handlers have landed.
+TEST_F(ProcessOnDisplayTest, TheRunningProgramsDescriptionPassesTheSchemaCheck)
+{
+  const fs::path document = m_root / "introspect.json";
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py", R"(import vrin
+reply = vrin.executeJSONRPC('{"jsonrpc": "2.0", "method": "JSONRPC.Introspect", "params": {"filterbytransport": false}, "id": 1}')
+open(r')" + document.string() + R"(', 'w').write(reply)
+)");
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "introspect");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): script successfully run", 120s)) << program.Err() << Log();
+  const fs::path shots = "/tmp/shots-jsondesc";
+  fs::create_directories(shots);
+  testsupport::RunTool({"import", "-display", m_xvfb.Display(), "-window", "root",
+                        (shots / "running-program.png").string()},
+                       "", "", true);
+
+  // The document is the reply's result.
+  const std::string source = PEMTAR_SOURCE_DIR;
+  std::string report;
+  EXPECT_EQ(0, testsupport::RunToolForOutput(
+                   {"/usr/bin/python3", "-c",
+                    "import json, sys; d = json.load(open(sys.argv[1]))['result']; "
+                    "json.dump(d, open(sys.argv[1] + '.result', 'w')); "
+                    "print(len(d['types']), len(d['notifications']))",
+                    document.string()},
+                   report))
+      << report << ReadFile(document);
+  EXPECT_EQ("174 35\n", report);
+  EXPECT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3",
+                                              source + "/src/jsonrpc/test/DescriptionCheck.py",
+                                              document.string() + ".result", "-1"},
+                                             report))
+      << report;
+  EXPECT_NE(std::string::npos, report.find(" 0 faults")) << report;
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
 // A script stuck in a native call ignores abortRequested and SystemExit:
 // the stop signal still ends the program with 0, leaving the script behind.
 TEST_F(ProcessOnDisplayTest, AScriptThatNeverEndsDoesNotHoldUpTheStop)
