@@ -349,31 +349,36 @@ TEST_F(ServiceDescriptionTest, BoundsKeepOutOfRangeValuesFromTheHandlers)
     const char* kind;
     const char* method;
     const char* params;
+    const char* parameter; // the one the error names
   } cases[] = {
-      {"a volume above its maximum", "Application.SetVolume", R"({"volume":1000})"},
-      {"a volume below its minimum", "Application.SetVolume", R"({"volume":-1})"},
-      {"a negative playlist position", "Playlist.Remove", R"({"playlistid":0,"position":-1})"},
-      {"a playlist past the last", "Playlist.Clear", R"({"playlistid":3})"},
-      {"a player past the last", "Player.GetItem", R"({"playerid":3})"},
-      {"an identifier below one", "VideoLibrary.GetMovieDetails", R"({"movieid":0})"},
+      {"a volume above its maximum", "Application.SetVolume", R"({"volume":1000})", "volume"},
+      {"a volume below its minimum", "Application.SetVolume", R"({"volume":-1})", "volume"},
+      {"a negative playlist position", "Playlist.Remove", R"({"playlistid":0,"position":-1})",
+       "position"},
+      {"a playlist past the last", "Playlist.Clear", R"({"playlistid":3})", "playlistid"},
+      {"a player past the last", "Player.GetItem", R"({"playerid":3})", "playerid"},
+      {"an identifier below one", "VideoLibrary.GetMovieDetails", R"({"movieid":0})", "movieid"},
       {"a not-empty string left empty", "VideoLibrary.SetMovieDetails",
-       R"({"movieid":1,"art":{"poster":""}})"},
-      {"a smart playlist path too short", "Player.Open", R"({"item":{"partymode":"a.xs"}})"},
+       R"({"movieid":1,"art":{"poster":""}})", "art"},
+      {"a smart playlist path too short", "Player.Open", R"({"item":{"partymode":"a.xs"}})",
+       "item"},
       {"a player core below one", "Player.Open",
-       R"({"item":{"file":"/a"},"options":{"playercoreid":0}})"},
-      {"an empty setting name", "Settings.GetSettingValue", R"({"setting":""})"},
-      {"an empty window parameter", "GUI.ActivateWindow", R"({"window":"home","parameters":[""]})"},
+       R"({"item":{"file":"/a"},"options":{"playercoreid":0}})", "options"},
+      {"an empty setting name", "Settings.GetSettingValue", R"({"setting":""})", "setting"},
+      {"an empty window parameter", "GUI.ActivateWindow", R"({"window":"home","parameters":[""]})",
+       "parameters"},
       {"an empty list of window parameters", "GUI.ActivateWindow",
-       R"({"window":"home","parameters":[]})"},
-      {"a negative first item", "VideoLibrary.GetMovies", R"({"limits":{"start":-1}})"},
+       R"({"window":"home","parameters":[]})", "parameters"},
+      {"a negative first item", "VideoLibrary.GetMovies", R"({"limits":{"start":-1}})", "limits"},
       {"a notification shown too briefly", "GUI.ShowNotification",
-       R"({"title":"t","message":"m","displaytime":1499})"},
-      {"a percentage above a hundred", "Player.Seek", R"({"playerid":1,"value":100.5})"},
+       R"({"title":"t","message":"m","displaytime":1499})", "displaytime"},
+      {"a percentage above a hundred", "Player.Seek", R"({"playerid":1,"value":100.5})", "value"},
       {"minutes past the hour", "Player.Seek",
-       R"({"playerid":1,"value":{"hours":0,"minutes":60,"seconds":0,"milliseconds":0}})"},
+       R"({"playerid":1,"value":{"hours":0,"minutes":60,"seconds":0,"milliseconds":0}})", "value"},
       {"a repeated property", "Player.GetProperties",
-       R"({"playerid":1,"properties":["speed","speed"]})"},
-      {"an unknown member", "Playlist.Add", R"({"playlistid":0,"item":{"file":"/a","x":1}})"},
+       R"({"playerid":1,"properties":["speed","speed"]})", "properties"},
+      {"an unknown member", "Playlist.Add", R"({"playlistid":0,"item":{"file":"/a","x":1}})",
+       "item"},
   };
   for (const auto& c : cases)
   {
@@ -382,6 +387,7 @@ TEST_F(ServiceDescriptionTest, BoundsKeepOutOfRangeValuesFromTheHandlers)
     CLocalTransport transport(Response);
     const CVariant reply = Json(transport.Handle(Request(c.method, c.params)));
     EXPECT_EQ(reply["error"]["code"].asInteger(), InvalidParams) << Compact(reply);
+    EXPECT_EQ(reply["error"]["data"]["stack"]["name"].asString(), c.parameter) << Compact(reply);
     EXPECT_EQ(seen.calls, 0);
   }
 }
