@@ -660,8 +660,8 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
 }
 
 // Every start builds the JSON-RPC service description once, without a
-// refused text: a method whose library has not registered its handler is
-// left out, each with its own line.
+// refused text: the methods whose libraries have not registered a handler
+// are left out, named on one line.
 TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 {
   fs::create_directories(UserFolder() / "userdata");
@@ -673,9 +673,8 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
     ASSERT_NO_FATAL_FAILURE(StartAndStop("jsonrpc"));
     const std::string log = Log();
     EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
-    EXPECT_EQ(CountOf(log, "ERROR: JSONRPC: Missing implementation for method"),
-              CountOf(log, "ERROR: JSONRPC"))
-        << log;
+    EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
+    EXPECT_EQ(1u, CountOf(log, "WARNING: JSONRPC: Missing implementation for ")) << log;
   }
 }
 

@@ -708,9 +708,12 @@ TEST_F(RpcCoreTest, StartUpBuildsTheDescriptionOnce)
             R"({"error":{"code":-32601,"message":"Method not found."},"id":1,"jsonrpc":"2.0"})");
   CRpcCore::Initialize();
   EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
-  EXPECT_EQ(log.Count("ERROR"), log.Count("ERROR: JSONRPC: Missing implementation for method"))
+  EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();
+  // The rows still without a handler, named on one line.
+  EXPECT_EQ(log.Count("WARNING: JSONRPC: Missing implementation for 142 methods, left out: "
+                      "Player.Open, Player.GetActivePlayers, "),
+            1u)
       << log.Text();
-  EXPECT_EQ(log.Count("ERROR: JSONRPC: Missing implementation for method"), 142u);
   EXPECT_EQ(Compact(Description()), Compact(first));
 }
 

@@ -126,6 +126,7 @@ TEST_F(ServiceDescriptionTest, EveryTextIsBuiltAndEveryRowHasAText)
   CRpcCore::Clear();
   CRpcCore::Initialize();
   EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();
+  EXPECT_EQ(log.Count("Missing implementation"), 0u) << log.Text();
   EXPECT_EQ(log.Count("JSONRPC: Built the service description in "), 1u) << log.Text();
 
   const CVariant description = Introspection();
