@@ -32,6 +32,9 @@ namespace
 constexpr int PlayStateStarted = 2;
 constexpr int PlayStateStopped = 3;
 constexpr int PlayStateEnded = 4;
+// The client's names for the music and the video player.
+constexpr int64_t PlayerIdAudio = 0;
+constexpr int64_t PlayerIdVideo = 1;
 
 CVariant TimeObject(int64_t ms)
 {
@@ -66,6 +69,11 @@ void CApplication::AnnouncePlayer(const std::string& message, const CVariant& da
   withItem["item"]["file"] = item.GetPath();
   withItem["item"]["label"] = item.GetLabel();
   withItem["item"]["type"] = item.IsVideo() ? "movie" : (item.IsAudio() ? "song" : "unknown");
+  // Outside a playlist the playlist id is -1, which names no player a
+  // client could ask about: name the one the item plays in.
+  CVariant& player = withItem["player"];
+  if (player.isMember("playerid") && player["playerid"].asInteger() < 0)
+    player["playerid"] = item.IsAudio() ? PlayerIdAudio : PlayerIdVideo;
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Player, "vrin", message,
                                                              withItem);
 }

@@ -139,7 +139,8 @@ bool CApplicationVolumeHandling::IsMuted() const
 void CApplicationVolumeHandling::VolumeChanged() const
 {
   CVariant data(CVariant::VariantTypeObject);
-  data["volume"] = static_cast<double>(m_volumeLevel) * 100.0;
+  // Clients are promised a whole percentage from 0 to 100.
+  data["volume"] = static_cast<int64_t>(std::lround(static_cast<double>(m_volumeLevel) * 100.0));
   data["muted"] = static_cast<bool>(m_muted);
   ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Application, "vrin",
                                                              "OnVolumeChanged", data);

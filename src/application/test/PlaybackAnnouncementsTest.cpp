@@ -8,10 +8,15 @@
 #include "application/lib/MessengerServices.h"
 #include "audio/engine/AEEngineAccess.h"
 #include "commands/AnnouncementManager.h"
+#include "core/JsonParser.h"
+#include "core/JsonWriter.h"
 #include "core/Variant.h"
 #include "filesystem/protocols/ProtocolRegistration.h"
 #include "gui/engine/GUIWindowManager.h"
+#include "input/lib/Action.h"
 #include "items/FileItem.h"
+#include "jsonrpc/LocalTransport.h"
+#include "jsonrpc/lib/RpcCore.h"
 #include "player/selection/PlayerCoreFactory.h"
 #include "player/streams/demuxers/FFmpegRegistration.h"
 #include "settings/AdvancedSettings.h"
@@ -71,6 +76,40 @@ public:
 private:
   std::mutex m_mutex;
   std::vector<std::pair<std::string, std::string>> m_seen;
+};
+
+// Every announcement the bus carried, as a client would be sent it.
+class CWholeBus : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  CWholeBus() { ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this); }
+  ~CWholeBus() override { ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this); }
+  void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string&, const std::string& message,
+                const CVariant& data) override
+  {
+    CVariant entry(CVariant::VariantTypeObject);
+    entry["name"] = std::string(ANNOUNCEMENT::AnnouncementFlagToString(flag)) + "." + message;
+    entry["data"] = data;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_seen.push_back(entry);
+  }
+  bool Has(const std::string& name)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_seen.arrayBegin(); it != m_seen.arrayEnd(); ++it)
+      if ((*it)["name"].asString() == name)
+        return true;
+    return false;
+  }
+  std::string Text()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CJsonWriter::Write(m_seen, true);
+  }
+
+private:
+  std::mutex m_mutex;
+  CVariant m_seen{CVariant::VariantTypeArray};
 };
 
 class PlaybackAnnouncementsTest : public testsupport::LoadedSettingsTest
@@ -172,6 +211,53 @@ TEST_F(PlaybackAnnouncementsTest, ThePlayersEventsReachTheBusInOrderWithTheItem)
   EXPECT_EQ((std::vector<std::string>{"OnPlay", "OnPause", "OnPlay", "OnSeek", "OnSpeedChanged",
                                       "OnStop"}),
             names);
+}
+
+// What the bus carries while a film plays and the volume changes is what
+// the notifications of the service description promise a client.
+TEST_F(PlaybackAnnouncementsTest, AnnouncementsHoldToTheirNotifications)
+{
+  testsupport::CTempFolder folder("pemtar-notifications");
+  const std::string film = folder.Path("film.mp4");
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=3", "-c:v",
+                                     "mpeg4", "-c:a", "aac", "-shortest", "-y", film}));
+  JSONRPC::CRpcCore::Initialize();
+  JSONRPC::CLocalTransport transport(JSONRPC::Response | JSONRPC::Announcing);
+  const std::string reply = transport.Handle(
+      R"({"jsonrpc":"2.0","method":"JSONRPC.Introspect","params":{"filterbytransport":false},"id":1})");
+  const CVariant document = CJsonParser::Parse(reply.data(), reply.size())["result"];
+  ASSERT_TRUE(document.isMember("notifications")) << reply;
+
+  testsupport::CLogCapture log;
+  CWholeBus bus;
+  CApplication& app = CApplication::GetInstance();
+  CFileItem item(film, false);
+  item.SetContentLookup(false);
+  ASSERT_EQ(1, app.PlayFile(item)) << log.Text();
+  ASSERT_TRUE(Until([&] { return bus.Has("Player.OnPlay") && app.GetAppPlayer().GetTime() > 300; }))
+      << log.Text();
+  app.GetAppPlayer().Pause();
+  ASSERT_TRUE(Until([&] { return bus.Has("Player.OnPause"); }));
+  app.GetAppPlayer().Pause();
+  app.GetAppPlayer().SeekTime(1500);
+  ASSERT_TRUE(Until([&] { return bus.Has("Player.OnSeek"); }));
+  app.OnAction(CAction(ActionVolumeDown, 1.0f));
+  ASSERT_TRUE(Until([&] { return bus.Has("Application.OnVolumeChanged"); })) << bus.Text();
+  app.StopPlaying();
+  ASSERT_TRUE(Until([&] { return bus.Has("Player.OnStop"); }));
+
+  const std::string documentPath = folder.Write("introspect.json",
+                                                CJsonWriter::Write(document, true));
+  const std::string announcements = folder.Write("announcements.json", bus.Text());
+  std::string report;
+  EXPECT_EQ(0, testsupport::RunToolForOutput(
+                   {"/usr/bin/python3",
+                    std::string(PEMTAR_SOURCE_DIR) + "/src/jsonrpc/test/AnnouncementCheck.py",
+                    documentPath, announcements},
+                   report))
+      << report << bus.Text();
 }
 
 } // namespace

@@ -660,7 +660,8 @@ TEST_F(ProcessEntryTest, AFirstStartIsQuietAndKeepsTheProfilePrivate)
 }
 
 // Every start builds the JSON-RPC service description once, without a
-// refused text.
+// refused text: the methods whose libraries have not registered a handler
+// are left out, named on one line.
 TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
 {
   fs::create_directories(UserFolder() / "userdata");
@@ -673,6 +674,7 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
     const std::string log = Log();
     EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
     EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
+    EXPECT_EQ(1u, CountOf(log, "WARNING: JSONRPC: Missing implementation for ")) << log;
   }
 }
 
@@ -1367,6 +1369,48 @@ print('\n'.join(bad) or 'ok')
                                  (UserFolder() / "userdata").string() + "/"},
                                 verdict);
   EXPECT_EQ("ok\n", verdict) << ReadFile(probe);
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+}
+
+// The description the running program gives a client holds to jsonschema's
+// draft 3 validator: every type, and the methods whose handlers have landed.
+TEST_F(ProcessOnDisplayTest, TheRunningProgramsDescriptionPassesTheSchemaCheck)
+{
+  const fs::path document = m_root / "introspect.json";
+  m_root.Write("home/.local/share/Mivo/userdata/autoexec.py", R"(import vrin
+reply = vrin.executeJSONRPC('{"jsonrpc": "2.0", "method": "JSONRPC.Introspect", "params": {"filterbytransport": false}, "id": 1}')
+open(r')" + document.string() + R"(', 'w').write(reply)
+)");
+  m_root.Write("home/.local/share/Mivo/userdata/advancedsettings.xml",
+               "<advancedsettings><loglevel>1</loglevel></advancedsettings>");
+  CProgram program({}, Environment(m_xvfb.Display()), m_root.Root(), "introspect");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("autoexec.py): script successfully run", 120s)) << program.Err() << Log();
+  const fs::path shots = "/tmp/shots-jsondesc";
+  fs::create_directories(shots);
+  testsupport::RunTool({"import", "-display", m_xvfb.Display(), "-window", "root",
+                        (shots / "running-program.png").string()},
+                       "", "", true);
+
+  // The document is the reply's result.
+  const std::string source = PEMTAR_SOURCE_DIR;
+  std::string report;
+  EXPECT_EQ(0, testsupport::RunToolForOutput(
+                   {"/usr/bin/python3", "-c",
+                    "import json, sys; d = json.load(open(sys.argv[1]))['result']; "
+                    "json.dump(d, open(sys.argv[1] + '.result', 'w')); "
+                    "print(len(d['types']), len(d['notifications']))",
+                    document.string()},
+                   report))
+      << report << ReadFile(document);
+  EXPECT_EQ("174 35\n", report);
+  EXPECT_EQ(0, testsupport::RunToolForOutput({"/usr/bin/python3",
+                                              source + "/src/jsonrpc/test/DescriptionCheck.py",
+                                              document.string() + ".result", "-1"},
+                                             report))
+      << report;
+  EXPECT_NE(std::string::npos, report.find(" 0 faults")) << report;
   ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
   EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
 }

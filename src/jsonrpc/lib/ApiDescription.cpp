@@ -336,7 +336,7 @@ namespace
 {
 
 // The address that names the description document; no client fetches it.
-constexpr const char* DescriptionId = "http://pemtar.example/jsonrpc/description.json";
+constexpr const char* DescriptionId = "http://pemtar.invalid/jsonrpc";
 
 bool IsVisible(const MethodDefinition& method, int permissions, int capabilities,
                bool filterByTransport)

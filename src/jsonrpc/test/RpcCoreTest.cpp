@@ -689,7 +689,8 @@ TEST_F(RpcCoreTest, BuiltEnumerations)
 TEST_F(RpcCoreTest, StartUpBuildsTheDescriptionOnce)
 {
   const CVariant first = Description();
-  EXPECT_EQ(first["types"].size(), 15u);
+  EXPECT_EQ(first["types"].size(), 174u);
+  // Only the JSONRPC rows have a handler here; the others are left out.
   EXPECT_EQ(first["methods"].size(), 7u);
   EXPECT_EQ(first["notifications"].size(), 35u);
   EXPECT_EQ(first["notifications"]["System.OnQuit"]["description"].asString(),
@@ -708,6 +709,11 @@ TEST_F(RpcCoreTest, StartUpBuildsTheDescriptionOnce)
   CRpcCore::Initialize();
   EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
   EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();
+  // The rows still without a handler, named on one line.
+  EXPECT_EQ(log.Count("WARNING: JSONRPC: Missing implementation for 142 methods, left out: "
+                      "Player.Open, Player.GetActivePlayers, "),
+            1u)
+      << log.Text();
   EXPECT_EQ(Compact(Description()), Compact(first));
 }
 
