@@ -31,6 +31,8 @@ std::mutex& ServerMutex()
 
 std::unique_ptr<CTCPServer>& Server()
 {
+  // The bus first, so that it outlives a server still running at exit.
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance();
   static std::unique_ptr<CTCPServer> server;
   return server;
 }
