@@ -133,7 +133,7 @@ def hold(port, seconds):
     sock = socket.create_connection((HOST, port), timeout=5)
     print("connected", flush=True)
     data = read_for(sock, float(seconds))
-    print(json.dumps(texts(data)))
+    print(json.dumps(texts(data), separators=(",", ":")))
 
 
 def main():

@@ -8,6 +8,7 @@
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -244,6 +245,31 @@ TEST_F(TCPServerTest, ClientsComeAndGoWhileAnnouncing)
   done = true;
   announcer.join();
   EXPECT_NE(notification.find("Player.OnPlay"), std::string::npos);
+  EXPECT_TRUE(Answers(fd));
+  close(fd);
+}
+
+// Other machines too: the socket is on the any-address, and without a
+// Bluetooth stack TCP serves as before.
+TEST_F(TCPServerTest, AllInterfacesWithoutBluetooth)
+{
+  testsupport::CLogCapture log;
+  const int port = FreePort();
+  ASSERT_TRUE(JSONRPC::CTCPServer::StartServer(port, true));
+  const int probe = socket(31, SOCK_STREAM, 3);
+  if (probe < 0)
+  {
+    EXPECT_TRUE(log.Has("INFO: JSONRPC Server: Unable to get bluetooth socket")) << log.Text();
+  }
+  else
+  {
+    close(probe);
+  }
+  std::string sockets;
+  testsupport::RunToolForOutput({"ss", "-Hltn", "sport", "=", ":" + std::to_string(port)}, sockets);
+  EXPECT_NE(sockets.find("*:" + std::to_string(port)), std::string::npos) << sockets;
+  EXPECT_EQ(sockets.find("127.0.0.1:"), std::string::npos) << sockets;
+  const int fd = Connect(port);
   EXPECT_TRUE(Answers(fd));
   close(fd);
 }
