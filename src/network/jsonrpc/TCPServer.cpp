@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -340,6 +341,9 @@ void CTCPServer::Process()
       }
       timeval timeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
       setsockopt(client->m_socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+      // Each answer is one send: waiting to fill a segment only delays it.
+      const int on = 1;
+      setsockopt(client->m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
       CLog::Log(LOGINFO, "JSONRPC Server: New connection added");
       CScopedLock lock(m_connectionsLock);
       m_connections.push_back(client);
