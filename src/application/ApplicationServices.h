@@ -285,12 +285,14 @@ struct ApplicationServices
   // zeroconf slot logs "stop zeroconf browser" itself when a browser exists.
   // The PVR step is logged only when its owner exists; the GUI sounds unload
   // under the GUI lock.
-  // Waits for: the JSON-RPC server (its announcement listeners).
+  // Filled by: application (WireApplicationJsonRpc).
+  // "OnQuit" with the exit code, to every listener (the JSON-RPC clients).
   CServiceSlot<void(int exitCode)> announceQuit;
   // Filled by: application (WireApplication).
   // Stops a running music scan and cancels the video library's jobs.
   CServiceSlot<void()> stopLibraryJobs;
-  // Waits for: the JSON-RPC server (its announcement listeners).
+  // Filled by: application (WireApplicationJsonRpc).
+  // Later announcements reach nobody.
   CServiceSlot<void()> removeAnnouncementListeners;
   // Waits for: the PVR manager.
   // Stops PVR playback, the manager and the EPG container.

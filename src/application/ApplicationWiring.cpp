@@ -34,12 +34,14 @@
 #include "audio/dsp/ActiveAEDSPDatabase.h"
 #include "audio/dsp/AudioDSPManagerServices.h"
 #include "audio/engine/AEEngineAccess.h"
+#include "commands/AnnouncementManager.h"
 #include "commands/BuiltinsServices.h"
 #include "core/DateTimeServices.h"
 #include "core/Environment.h"
 #include "core/LocalizedStringServices.h"
 #include "core/Log.h"
 #include "core/TextUtils.h"
+#include "core/Variant.h"
 #include "dialogs/DialogsServices.h"
 #include "dialogs/GUIDialogFileBrowser.h"
 #include "dialogs/GUIDialogKaiToast.h"
@@ -467,6 +469,15 @@ void WireApplicationJsonRpc()
 {
   CServiceStore<ApplicationServices>::Update([](ApplicationServices& app) {
     app.initializeJsonRpc = [] { JSONRPC::CRpcCore::Initialize(); };
+    app.announceQuit = [](int exitCode) {
+      CVariant data(CVariant::VariantTypeObject);
+      data["exitcode"] = exitCode;
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::System, "vrin",
+                                                                 "OnQuit", data);
+    };
+    app.removeAnnouncementListeners = [] {
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAllAnnouncers();
+    };
   });
 }
 

@@ -31,6 +31,7 @@
 #include "music/database/MusicDatabaseWiring.h"
 #include "music/tags/MusicTagsWiring.h"
 #include "network/NetworkWiring.h"
+#include "network/jsonrpc/NetworkJsonRpcWiring.h"
 #include "network/services/NetworkServicesWiring.h"
 #include "pictures/PictureInfoWiring.h"
 #include "pictures/lib/PicturesWiring.h"
@@ -121,6 +122,7 @@ void WireServices()
     WireScripting();
     WireBindings();
     WireNetworkServices();
+    WireNetworkJsonRpc();
     WirePVR();
     WireApplication();
   });

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -26,10 +27,12 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <netinet/in.h>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -676,6 +679,52 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
     EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
     EXPECT_EQ(1u, CountOf(log, "WARNING: JSONRPC: Missing implementation for ")) << log;
   }
+}
+
+// The running program serves JSON-RPC on the port of its advanced settings,
+// on loopback only by default, and tells a connected client it quits
+// before the socket closes.
+TEST_F(ProcessEntryTest, TheTcpPortServesAndHearsTheQuit)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  fs::create_directories(UserFolder() / "userdata");
+  testsupport::WriteFile(UserFolder() / "userdata/advancedsettings.xml",
+                         "<advancedsettings><loglevel>1</loglevel><jsonrpc><tcpport>" + port +
+                             "</tcpport></jsonrpc></advancedsettings>\n");
+  CProgram program({}, Environment(), m_root.Root(), "tcp");
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitForLog("JSONRPC Server: Successfully initialized")) << program.Err() << Log();
+
+  std::string sockets;
+  testsupport::RunToolForOutput({"ss", "-Hltn", "sport", "=", ":" + port}, sockets);
+  EXPECT_NE(sockets.find("127.0.0.1:" + port), std::string::npos) << sockets;
+  EXPECT_EQ(sockets.find("0.0.0.0:" + port), std::string::npos) << sockets;
+  EXPECT_EQ(sockets.find("*:" + port), std::string::npos) << sockets;
+
+  std::string heard;
+  std::thread client([&] {
+    testsupport::RunToolForOutput(
+        {"/usr/bin/python3",
+         std::string(PEMTAR_SOURCE_DIR) + "/src/application/test/JsonRpcTcpClient.py", "hold", port,
+         "30"},
+        heard);
+  });
+  ASSERT_TRUE(WaitForLog("JSONRPC Server: New connection added")) << Log();
+  ASSERT_EQ(0, kill(program.Pid(), SIGTERM));
+  client.join();
+  EXPECT_EQ(0, program.Wait()) << program.Err() << Log();
+  EXPECT_NE(heard.find(R"({"jsonrpc":"2.0","method":"System.OnQuit","params":{"data":)"
+                       R"({"exitcode":0},"sender":"vrin"}})"),
+            std::string::npos)
+      << heard;
 }
 
 // A settings file cut short is set aside whole: none of its values (here

@@ -51,14 +51,14 @@ struct NetworkServicesServices
   CServiceSlot<void()> refreshEventServer;
 
   // ---- the JSON-RPC TCP server ----
-  // Waits for: the JSON-RPC server.
+  // Filled by: network/jsonrpc (WireNetworkJsonRpc).
   // JSONRPC::CTCPServer::StartServer(port, other machines too). Empty: false.
   CServiceSlot<bool(int port, bool allInterfaces)> startJsonRpcServer{
       [](int, bool) { return false; }};
-  // Waits for: the JSON-RPC server.
+  // Filled by: network/jsonrpc (WireNetworkJsonRpc).
   // Stops its thread; with wait the server object goes too.
   CServiceSlot<void(bool wait)> stopJsonRpcServer;
-  // Waits for: the JSON-RPC server.
+  // Filled by: network/jsonrpc (WireNetworkJsonRpc).
   // Empty: false, no TCP server runs.
   CServiceSlot<bool()> isJsonRpcServerRunning{[] { return false; }};
 

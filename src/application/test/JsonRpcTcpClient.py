@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Clients of the JSON-RPC TCP port for the tests; each mode prints JSON."""
+
+import asyncio
+import json
+import socket
+import sys
+import time
+
+HOST = "127.0.0.1"
+
+
+def texts(data):
+    """The JSON texts in the bytes, in order."""
+    decoder = json.JSONDecoder()
+    text = data.decode("utf-8", "replace")
+    out, at = [], 0
+    while True:
+        while at < len(text) and text[at] in " \r\n\t":
+            at += 1
+        if at >= len(text):
+            return out
+        value, at = decoder.raw_decode(text, at)
+        out.append(value)
+
+
+def read_for(sock, seconds):
+    sock.settimeout(0.2)
+    data, end = b"", time.time() + seconds
+    while time.time() < end:
+        try:
+            chunk = sock.recv(65536)
+        except socket.timeout:
+            continue
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def plain(port, chunks):
+    """Sends the chunks apart from each other; the answers that came."""
+    sock = socket.create_connection((HOST, port), timeout=5)
+    for chunk in chunks:
+        sock.sendall(bytes.fromhex(chunk))
+        time.sleep(0.3)
+    print(json.dumps(texts(read_for(sock, 1.5))))
+
+
+def request(method, params=None, rid=1):
+    body = {"jsonrpc": "2.0", "method": method, "id": rid}
+    if params is not None:
+        body["params"] = params
+    return json.dumps(body)
+
+
+def notify(port):
+    """A posts NotifyAll; what B (plain), C (WebSocket) and D (flags 0) get."""
+    import websocket
+
+    a = socket.create_connection((HOST, port), timeout=5)
+    b = socket.create_connection((HOST, port), timeout=5)
+    d = socket.create_connection((HOST, port), timeout=5)
+    c = websocket.create_connection("ws://%s:%d/jsonrpc" % (HOST, port), timeout=5)
+    d.sendall(request("JSONRPC.SetConfiguration", {"notifications": {
+        k: False for k in ["GUI", "System", "Player", "Playlist", "AudioLibrary",
+                           "VideoLibrary", "Application", "Input", "PVR", "Other"]}}).encode())
+    configured = texts(read_for(d, 1.0))
+    time.sleep(0.3)
+    a.sendall(request("JSONRPC.NotifyAll", {"sender": "a", "message": "hello",
+                                            "data": {"n": 1}}).encode())
+    answer = texts(read_for(a, 1.0))
+    got_b = texts(read_for(b, 1.0))
+    c.settimeout(1.0)
+    got_c = []
+    try:
+        got_c.append(json.loads(c.recv()))
+    except Exception:  # nothing came
+        pass
+    got_d = texts(read_for(d, 0.5))
+    print(json.dumps({"configured": configured, "answer": answer, "b": got_b, "c": got_c,
+                      "d": got_d}))
+
+
+def ws(port):
+    """websocket-client: a request, a ping, a close."""
+    import websocket
+
+    c = websocket.create_connection("ws://%s:%d/jsonrpc" % (HOST, port), timeout=5,
+                                    subprotocols=["chat", "org.pemtar.jsonrpc"])
+    result = {"subprotocol": c.getsubprotocol()}
+    c.send(request("JSONRPC.Ping"))
+    result["answer"] = json.loads(c.recv())
+    c.ping(b"xyz")
+    opcode, frame = c.recv_data_frame(True)
+    result["pong"] = [opcode, frame.data.decode()]
+    c.send_close(1000, b"")
+    opcode, frame = c.recv_data_frame(True)
+    result["close"] = [opcode, int.from_bytes(frame.data[:2], "big")]
+    print(json.dumps(result))
+
+
+def big(port):
+    """websockets sends and reads 200 KB messages, checking the framing as it goes."""
+    import websockets
+
+    async def run():
+        uri = "ws://%s:%d/jsonrpc" % (HOST, port)
+        async with websockets.connect(uri, max_size=8 * 1024 * 1024) as c:
+            # 200 KB each way: the request in one frame, its notification back.
+            await c.send(request("JSONRPC.NotifyAll", {"sender": "big", "message": "data",
+                                                       "data": "x" * 200000}))
+            first = await c.recv()
+            second = json.loads(await c.recv())
+            notification = json.loads(first)
+            return {"size": len(first), "method": notification["method"],
+                    "data": len(notification["params"]["data"]), "answer": second}
+
+    print(json.dumps(asyncio.run(run())))
+
+
+def raw(port, chunks):
+    """Raw bytes to the port; everything it sends back, as text."""
+    sock = socket.create_connection((HOST, port), timeout=5)
+    for chunk in chunks:
+        sock.sendall(bytes.fromhex(chunk))
+        time.sleep(0.3)
+    print(json.dumps(read_for(sock, 1.5).decode("latin-1")))
+
+
+def hold(port, seconds):
+    """Stays connected; what arrived until the server closed."""
+    sock = socket.create_connection((HOST, port), timeout=5)
+    print("connected", flush=True)
+    data = read_for(sock, float(seconds))
+    print(json.dumps(texts(data), separators=(",", ":")))
+
+
+def main():
+    mode, port = sys.argv[1], int(sys.argv[2])
+    if mode == "plain":
+        plain(port, sys.argv[3:])
+    elif mode == "notify":
+        notify(port)
+    elif mode == "ws":
+        ws(port)
+    elif mode == "big":
+        big(port)
+    elif mode == "raw":
+        raw(port, sys.argv[3:])
+    elif mode == "hold":
+        hold(port, sys.argv[3])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,600 @@
+#include "network/jsonrpc/TCPServer.h"
+
+#include "core/JsonWriter.h"
+#include "core/Log.h"
+#include "core/Variant.h"
+#include "jsonrpc/lib/JSONRPCTypes.h"
+#include "jsonrpc/lib/RpcCore.h"
+#include "network/Network.h"
+#include "network/jsonrpc/WebSocket.h"
+#include "settings/AdvancedSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace JSONRPC
+{
+
+namespace
+{
+
+std::mutex& ServerMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<CTCPServer>& Server()
+{
+  // The bus first, so that it outlives a server still running at exit.
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance();
+  static std::unique_ptr<CTCPServer> server;
+  return server;
+}
+
+constexpr size_t ReceiveSize = 1024;
+
+bool Compact()
+{
+  return CAdvancedSettings::GetInstance().jsonOutputCompact;
+}
+
+// The RFCOMM address as the kernel takes it (family, adapter, channel).
+struct RfcommAddress
+{
+  sa_family_t family;
+  uint8_t adapter[6];
+  uint8_t channel;
+};
+
+constexpr int BluetoothFamily = 31;
+constexpr int RfcommProtocol = 3;
+
+// A loopback-only server is reached on both loopbacks: bound to "::1" alone
+// it would refuse every client that dials 127.0.0.1.
+int LoopbackIPv4Socket(int port)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0)
+    return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 10) != 0)
+  {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int SocketFamily(int fd)
+{
+  sockaddr_storage address{};
+  socklen_t size = sizeof(address);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return AF_UNSPEC;
+  return address.ss_family;
+}
+
+} // namespace
+
+std::string IJSONRPCAnnouncer::AnnouncementToJSON(ANNOUNCEMENT::AnnouncementFlag flag,
+                                                  const std::string& sender,
+                                                  const std::string& message, const CVariant& data,
+                                                  bool compact)
+{
+  CVariant root;
+  root["jsonrpc"] = "2.0";
+  root["method"] = std::string(ANNOUNCEMENT::AnnouncementFlagToString(flag)) + "." + message;
+  root["params"]["data"] = data;
+  root["params"]["sender"] = sender;
+  return CJsonWriter::Write(root, compact);
+}
+
+// ------------------------------------------------------------------ server --
+
+bool CTCPServer::StartServer(int port, bool allInterfaces)
+{
+  std::lock_guard<std::mutex> guard(ServerMutex());
+  auto& server = Server();
+  if (server)
+  {
+    server->StopThread(true);
+    server.reset();
+  }
+  server.reset(new CTCPServer(port, allInterfaces));
+  if (!server->Initialize())
+  {
+    server.reset();
+    return false;
+  }
+  server->Create();
+  return true;
+}
+
+void CTCPServer::StopServer(bool wait)
+{
+  std::lock_guard<std::mutex> guard(ServerMutex());
+  auto& server = Server();
+  if (!server)
+    return;
+  server->StopThread(wait);
+  if (wait)
+    server.reset();
+}
+
+bool CTCPServer::IsRunning()
+{
+  std::lock_guard<std::mutex> guard(ServerMutex());
+  const auto& server = Server();
+  return server && !server->m_bStop && !server->WaitForThreadExit(0);
+}
+
+CTCPServer::CTCPServer(int port, bool allInterfaces)
+    : CThread("TCPServer"), m_port(port), m_allInterfaces(allInterfaces)
+{}
+
+CTCPServer::~CTCPServer()
+{
+  StopThread(true);
+  Deinitialize();
+}
+
+int CTCPServer::GetCapabilities()
+{
+  return Response | Announcing;
+}
+
+bool CTCPServer::Initialize()
+{
+  Deinitialize();
+  bool started = InitializeBlue();
+  const int fd = CNetwork::CreateTCPServerSocket(m_port, !m_allInterfaces, "JSONRPC");
+  if (fd >= 0)
+  {
+    m_servers.push_back(fd);
+    started = true;
+    if (!m_allInterfaces && SocketFamily(fd) == AF_INET6)
+    {
+      const int v4 = LoopbackIPv4Socket(m_port);
+      if (v4 >= 0)
+        m_servers.push_back(v4);
+    }
+  }
+  if (!started)
+    return false;
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().AddAnnouncer(this);
+  CLog::Log(LOGINFO, "JSONRPC Server: Successfully initialized");
+  return true;
+}
+
+bool CTCPServer::InitializeBlue()
+{
+  if (!m_allInterfaces)
+    return false;
+  const int fd = socket(BluetoothFamily, SOCK_STREAM | SOCK_CLOEXEC, RfcommProtocol);
+  if (fd < 0)
+  {
+    CLog::Log(LOGINFO, "JSONRPC Server: Unable to get bluetooth socket");
+    return false;
+  }
+  RfcommAddress address{};
+  address.family = BluetoothFamily;
+  address.channel = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+  {
+    CLog::Log(LOGINFO, "JSONRPC Server: Unable to bind to bluetooth socket");
+    close(fd);
+    return false;
+  }
+  if (listen(fd, 10) != 0)
+  {
+    CLog::Log(LOGERROR, "JSONRPC Server: Failed to listen to bluetooth port");
+    close(fd);
+    return false;
+  }
+  m_servers.push_back(fd);
+  return true;
+}
+
+void CTCPServer::Deinitialize()
+{
+  std::vector<std::shared_ptr<CTCPClient>> gone;
+  {
+    CScopedLock lock(m_connectionsLock);
+    gone.swap(m_connections);
+  }
+  for (const auto& client : gone)
+    client->Disconnect();
+  for (const int fd : m_servers)
+    close(fd);
+  m_servers.clear();
+  ANNOUNCEMENT::CAnnouncementManager::GetInstance().RemoveAnnouncer(this);
+}
+
+void CTCPServer::Drop(size_t index)
+{
+  CLog::Log(LOGINFO, "JSONRPC Server: Disconnection detected");
+  std::shared_ptr<CTCPClient> client;
+  {
+    CScopedLock lock(m_connectionsLock);
+    client = m_connections[index];
+    m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  // An announcer may still hold it; it finds the socket gone.
+  client->Disconnect();
+}
+
+void CTCPServer::WaitAndReinitialize()
+{
+  if (CThread::GetCurrentThread() == this)
+    m_StopEvent.WaitMSec(1000);
+  else
+    usleep(1000 * 1000);
+  Initialize();
+}
+
+void CTCPServer::Process()
+{
+  while (!m_bStop)
+  {
+    // Every socket is watched: a fixed cap would starve the later clients.
+    std::vector<pollfd> watched;
+    for (const int fd : m_servers)
+      watched.push_back({fd, POLLIN, 0});
+    for (const auto& client : m_connections)
+      watched.push_back({client->m_socket, POLLIN, 0});
+
+    const int ready = poll(watched.data(), watched.size(), 1000);
+    if (ready < 0)
+    {
+      if (errno == EINTR)
+        continue;
+      CLog::Log(LOGERROR, "JSONRPC Server: Select failed");
+      WaitAndReinitialize();
+      continue;
+    }
+    if (ready == 0)
+    {
+      for (size_t i = m_connections.size(); i-- > 0;)
+        if (m_connections[i]->IsClosing())
+          Drop(i);
+      continue;
+    }
+
+    const size_t firstClient = m_servers.size();
+    for (size_t i = m_connections.size(); i-- > 0;)
+    {
+      const short events = watched[firstClient + i].revents;
+      if (m_connections[i]->IsClosing())
+      {
+        Drop(i);
+        continue;
+      }
+      if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
+        continue;
+      char buffer[ReceiveSize] = {};
+      const ssize_t received = recv(m_connections[i]->m_socket, buffer, sizeof(buffer), 0);
+      if (received <= 0)
+      {
+        Drop(i);
+        continue;
+      }
+      std::shared_ptr<CTCPClient> client = m_connections[i];
+      std::string answer;
+      if (client->IsNew())
+      {
+        CWebSocket* websocket = CWebSocket::CreateFromHandshake(
+            buffer, static_cast<size_t>(received), answer);
+        if (!answer.empty())
+          client->Send(answer.data(), static_cast<unsigned int>(answer.size()));
+        if (websocket != nullptr)
+        {
+          auto upgraded = std::make_shared<CWebSocketClient>(websocket, *client);
+          CScopedLock lock(m_connectionsLock);
+          m_connections[i] = upgraded;
+          client = upgraded;
+        }
+      }
+      if (answer.empty())
+        client->PushBuffer(this, buffer, static_cast<int>(received));
+      if (client->IsClosing())
+        Drop(i);
+    }
+
+    for (size_t s = 0; s < firstClient; ++s)
+    {
+      if ((watched[s].revents & POLLIN) == 0)
+        continue;
+      CLog::Log(LOGDEBUG, "JSONRPC Server: New connection detected");
+      auto client = std::make_shared<CTCPClient>();
+      client->m_socket = accept4(m_servers[s], reinterpret_cast<sockaddr*>(&client->m_cliaddr),
+                                 &client->m_addrlen, SOCK_CLOEXEC);
+      if (client->m_socket < 0)
+      {
+        const int error = errno;
+        CLog::Log(LOGERROR, "JSONRPC Server: Accept of new connection failed: %d", error);
+        if (error == EBADF)
+        {
+          WaitAndReinitialize();
+          break;
+        }
+        continue;
+      }
+      if (m_connections.size() >= MaxClients)
+      {
+        CLog::Log(LOGWARNING, "JSONRPC Server: Refused a connection, %zu clients are connected",
+                  m_connections.size());
+        close(client->m_socket);
+        client->m_socket = -1;
+        continue;
+      }
+      timeval timeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
+      setsockopt(client->m_socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+      // Each answer is one send: waiting to fill a segment only delays it.
+      const int on = 1;
+      setsockopt(client->m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+      CLog::Log(LOGINFO, "JSONRPC Server: New connection added");
+      CScopedLock lock(m_connectionsLock);
+      m_connections.push_back(client);
+    }
+  }
+  Deinitialize();
+}
+
+void CTCPServer::Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
+                          const std::string& message, const CVariant& data)
+{
+  const std::string text = AnnouncementToJSON(flag, sender, message, data, Compact());
+  std::vector<std::shared_ptr<CTCPClient>> clients;
+  {
+    CScopedLock lock(m_connectionsLock);
+    clients = m_connections;
+  }
+  for (const auto& client : clients)
+    if ((client->GetAnnouncementFlags() & flag) != 0)
+      client->Send(text.data(), static_cast<unsigned int>(text.size()));
+}
+
+// ------------------------------------------------------------------ client --
+
+CTCPServer::CTCPClient::~CTCPClient()
+{
+  if (m_socket >= 0)
+    close(m_socket);
+}
+
+int CTCPServer::CTCPClient::GetPermissionFlags()
+{
+  return OperationPermissionAll;
+}
+
+int CTCPServer::CTCPClient::GetAnnouncementFlags()
+{
+  CScopedLock lock(m_critSection);
+  return m_announcementflags;
+}
+
+bool CTCPServer::CTCPClient::SetAnnouncementFlags(int flags)
+{
+  CScopedLock lock(m_critSection);
+  m_announcementflags = flags;
+  return true;
+}
+
+void CTCPServer::CTCPClient::Send(const char* data, unsigned int size)
+{
+  CScopedLock lock(m_critSection);
+  if (m_socket < 0 || m_failed)
+    return;
+  unsigned int sent = 0;
+  do
+  {
+    const ssize_t n = send(m_socket, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0)
+    {
+      if (errno == EINTR)
+        continue;
+      // A time-out too: a peer that stopped reading loses its connection.
+      CLog::Log(LOGINFO, "JSONRPC Server: A client takes no data (%s), dropping it",
+                strerror(errno));
+      m_failed = true;
+      return;
+    }
+    sent += static_cast<unsigned int>(n);
+  } while (sent < size);
+}
+
+void CTCPServer::CTCPClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
+{
+  m_new = false;
+  for (int i = 0; i < length && !m_failed; ++i)
+  {
+    const char c = buffer[i];
+    if (m_beginChar == 0)
+    {
+      if (c == '{')
+      {
+        m_beginBrackets = '{';
+        m_endBrackets = '}';
+      }
+      else if (c == '[')
+      {
+        m_beginBrackets = '[';
+        m_endBrackets = ']';
+      }
+      else if (m_beginBrackets == 0)
+      {
+        continue;
+      }
+    }
+    m_buffer.push_back(c);
+    if (c == m_beginBrackets)
+      ++m_beginChar;
+    else if (c == m_endBrackets)
+      ++m_endChar;
+
+    if (m_beginChar > 0 && m_beginChar == m_endChar)
+    {
+      const std::string answer = CRpcCore::HandleRequest(m_buffer, host, this);
+      Send(answer.data(), static_cast<unsigned int>(answer.size()));
+      m_beginChar = m_endChar = 0;
+      m_beginBrackets = m_endBrackets = 0;
+      m_buffer.clear();
+    }
+    else if (m_buffer.size() > CRpcCore::MaxRequestSize)
+    {
+      // No request is that long; the rest of this one is not read.
+      CLog::Log(LOGERROR, "JSONRPC Server: A request grew past %zu bytes, dropping its client",
+                CRpcCore::MaxRequestSize);
+      CVariant reply;
+      CRpcCore::BuildResponse(ParseError, CVariant(), CVariant(), reply);
+      const std::string answer = CJsonWriter::Write(reply, Compact());
+      Send(answer.data(), static_cast<unsigned int>(answer.size()));
+      std::string().swap(m_buffer);
+      m_failed = true;
+    }
+  }
+}
+
+void CTCPServer::CTCPClient::Disconnect()
+{
+  CScopedLock lock(m_critSection);
+  if (m_socket < 0)
+    return;
+  shutdown(m_socket, SHUT_RDWR);
+  close(m_socket);
+  m_socket = -1;
+}
+
+void CTCPServer::CTCPClient::TakeFrom(CTCPClient& other)
+{
+  CScopedLock lock(other.m_critSection);
+  m_new = other.m_new;
+  m_socket = other.m_socket;
+  m_cliaddr = other.m_cliaddr;
+  m_addrlen = other.m_addrlen;
+  m_announcementflags = other.m_announcementflags;
+  m_beginChar = other.m_beginChar;
+  m_endChar = other.m_endChar;
+  m_beginBrackets = other.m_beginBrackets;
+  m_endBrackets = other.m_endBrackets;
+  m_buffer = other.m_buffer;
+  other.m_socket = -1;
+}
+
+// --------------------------------------------------------- websocket client --
+
+CTCPServer::CWebSocketClient::CWebSocketClient(CWebSocket* websocket, CTCPClient& client)
+    : m_websocket(websocket)
+{
+  TakeFrom(client);
+}
+
+CTCPServer::CWebSocketClient::~CWebSocketClient() = default;
+
+bool CTCPServer::CWebSocketClient::IsClosing() const
+{
+  return m_failed || m_websocket->GetState() == WebSocketStateClosed;
+}
+
+void CTCPServer::CWebSocketClient::SendFrames(const CWebSocketMessage* message)
+{
+  for (const CWebSocketFrame* frame : message->GetFrames())
+    CTCPClient::Send(frame->GetFrameData(), static_cast<unsigned int>(frame->GetFrameLength()));
+}
+
+void CTCPServer::CWebSocketClient::Send(const char* data, unsigned int size)
+{
+  CScopedLock lock(m_critSection);
+  const std::unique_ptr<const CWebSocketMessage> message(
+      m_websocket->Send(WebSocketTextFrame, data, size));
+  if (message && message->IsComplete())
+    SendFrames(message.get());
+}
+
+void CTCPServer::CWebSocketClient::PushBuffer(CTCPServer* host, const char* buffer, int length)
+{
+  // A frame may straddle two receives: its start waits for the rest, up to
+  // the length a message may have.
+  m_pending.append(buffer, static_cast<size_t>(length));
+  size_t complete = 0;
+  while (complete < m_pending.size())
+  {
+    const uint64_t needed = CWebSocketFrame::NeededLength(m_pending.data() + complete,
+                                                          m_pending.size() - complete);
+    if (needed > CWebSocket::MaxMessageLength + 14)
+    {
+      CLog::Log(LOGINFO, "WebSocket: Refused a frame of %llu bytes",
+                static_cast<unsigned long long>(needed));
+      CScopedLock lock(m_critSection);
+      const std::unique_ptr<const CWebSocketFrame> close(m_websocket->Close(WebSocketCloseTooBig));
+      if (close)
+        CTCPClient::Send(close->GetFrameData(), static_cast<unsigned int>(close->GetFrameLength()));
+      m_websocket->Fail();
+      m_pending.clear();
+      CTCPClient::Disconnect();
+      return;
+    }
+    if (needed == 0 || needed > m_pending.size() - complete)
+      break;
+    complete += static_cast<size_t>(needed);
+  }
+  std::string frames = m_pending.substr(0, complete);
+  m_pending.erase(0, complete);
+
+  const char* data = frames.data();
+  size_t left = frames.size();
+  while (left > 0)
+  {
+    bool send = false;
+    std::unique_ptr<const CWebSocketMessage> message;
+    {
+      CScopedLock lock(m_critSection);
+      message.reset(m_websocket->Handle(data, left, send));
+    }
+    if (!message)
+      break;
+    if (message->IsComplete() && send)
+    {
+      CScopedLock lock(m_critSection);
+      SendFrames(message.get());
+    }
+    else if (message->IsComplete())
+    {
+      // Not under the lock: the request may wait for the main thread, which
+      // may be announcing to this very client.
+      for (const CWebSocketFrame* frame : message->GetFrames())
+        if (frame->GetApplicationData() != nullptr)
+          CTCPClient::PushBuffer(host, frame->GetApplicationData(),
+                                 static_cast<int>(frame->GetLength()));
+    }
+  }
+  if (m_websocket->GetState() == WebSocketStateClosed)
+    Disconnect();
+}
+
+void CTCPServer::CWebSocketClient::Disconnect()
+{
+  CScopedLock lock(m_critSection);
+  if (m_socket >= 0 && m_websocket->GetState() != WebSocketStateClosed &&
+      m_websocket->GetState() != WebSocketStateNotConnected)
+  {
+    const std::unique_ptr<const CWebSocketFrame> close(m_websocket->Close());
+    if (close)
+      CTCPClient::Send(close->GetFrameData(), static_cast<unsigned int>(close->GetFrameLength()));
+  }
+  CTCPClient::Disconnect();
+}
+
+} // namespace JSONRPC

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "commands/AnnouncementManager.h"
+#include "core/CriticalSection.h"
+#include "core/Thread.h"
+#include "jsonrpc/lib/IClient.h"
+#include "jsonrpc/lib/ITransportLayer.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+class CVariant;
+class CWebSocket;
+class CWebSocketMessage;
+
+namespace JSONRPC
+{
+
+class IJSONRPCAnnouncer : public ANNOUNCEMENT::IAnnouncer
+{
+public:
+  ~IJSONRPCAnnouncer() override = default;
+  // The notification object of one announcement.
+  static std::string AnnouncementToJSON(ANNOUNCEMENT::AnnouncementFlag flag,
+                                        const std::string& sender, const std::string& message,
+                                        const CVariant& data, bool compact);
+};
+
+// JSON-RPC over raw TCP and WebSocket on one port, and the notifications of
+// every announcement to the clients that want its kind.
+class CTCPServer : public ITransportLayer, public IJSONRPCAnnouncer, public CThread
+{
+public:
+  // Connections beyond this are closed at once.
+  static constexpr size_t MaxClients = 128;
+  // A client that takes no bytes for this long is dropped: it would hold up
+  // the server thread and the announcers.
+  static constexpr int SendTimeoutMs = 3000;
+
+  static bool StartServer(int port, bool allInterfaces);
+  // Stops the thread; with wait the server object goes too.
+  static void StopServer(bool wait);
+  static bool IsRunning();
+
+  ~CTCPServer() override;
+
+  bool PrepareDownload(const char*, CVariant&, std::string&) override { return false; }
+  bool Download(const char*, CVariant&) override { return false; }
+  int GetCapabilities() override;
+
+  void Announce(ANNOUNCEMENT::AnnouncementFlag flag, const std::string& sender,
+                const std::string& message, const CVariant& data) override;
+
+  class CTCPClient : public IClient
+  {
+  public:
+    CTCPClient() = default;
+    ~CTCPClient() override;
+    CTCPClient(const CTCPClient&) = delete;
+    CTCPClient& operator=(const CTCPClient&) = delete;
+
+    int GetPermissionFlags() override;
+    int GetAnnouncementFlags() override;
+    bool SetAnnouncementFlags(int flags) override;
+
+    virtual void Send(const char* data, unsigned int size);
+    virtual void PushBuffer(CTCPServer* host, const char* buffer, int length);
+    virtual void Disconnect();
+    virtual bool IsNew() const { return m_new; }
+    virtual bool IsClosing() const { return m_failed; }
+
+    int m_socket = -1;
+    sockaddr_storage m_cliaddr{};
+    socklen_t m_addrlen = sizeof(sockaddr_storage);
+
+  protected:
+    // Moves the connection's state from a plain client; the old one keeps
+    // no socket.
+    void TakeFrom(CTCPClient& other);
+
+    CCriticalSection m_critSection;
+    bool m_new = true;
+    int m_announcementflags = 0x3FF;
+    int m_beginChar = 0;
+    int m_endChar = 0;
+    char m_beginBrackets = 0;
+    char m_endBrackets = 0;
+    std::string m_buffer;
+    // A send failed or timed out, or the peer sent more than a request may
+    // hold: the server drops the client on its next pass.
+    std::atomic<bool> m_failed{false};
+  };
+
+  class CWebSocketClient : public CTCPClient
+  {
+  public:
+    CWebSocketClient(CWebSocket* websocket, CTCPClient& client);
+    ~CWebSocketClient() override;
+
+    void Send(const char* data, unsigned int size) override;
+    void PushBuffer(CTCPServer* host, const char* buffer, int length) override;
+    void Disconnect() override;
+    bool IsNew() const override { return false; }
+    bool IsClosing() const override;
+
+  private:
+    void SendFrames(const CWebSocketMessage* message);
+
+    std::unique_ptr<CWebSocket> m_websocket;
+    // The start of a frame whose rest has not arrived yet.
+    std::string m_pending;
+  };
+
+protected:
+  void Process() override;
+
+private:
+  CTCPServer(int port, bool allInterfaces);
+  bool Initialize();
+  bool InitializeBlue();
+  void Deinitialize();
+  void Drop(size_t index);
+  void WaitAndReinitialize();
+
+  std::vector<std::shared_ptr<CTCPClient>> m_connections;
+  // Guards m_connections against the announcers; the server thread alone
+  // changes the list, so it reads it without the lock.
+  CCriticalSection m_connectionsLock;
+  std::vector<int> m_servers;
+  int m_port;
+  bool m_allInterfaces;
+};
+
+} // namespace JSONRPC

@@ -1,0 +1,275 @@
+// The TCP server against peers that misbehave: too many, too long, too
+// slow, or coming and going while notifications go out.
+
+#include "network/jsonrpc/TCPServer.h"
+#include "commands/AnnouncementManager.h"
+#include "core/Variant.h"
+#include "jsonrpc/lib/RpcCore.h"
+#include "settings/AdvancedSettings.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/ToolRunner.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+int FreePort()
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+int Connect(int port)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+  {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What arrives within the time, or until the peer closes; closed tells which.
+std::string Read(int fd, std::chrono::milliseconds limit, bool* closed = nullptr)
+{
+  std::string data;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  if (closed != nullptr)
+    *closed = false;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, 50) <= 0)
+      continue;
+    char buffer[65536];
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0)
+    {
+      if (closed != nullptr)
+        *closed = true;
+      break;
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+const std::string Ping = R"({"jsonrpc":"2.0","method":"JSONRPC.Ping","id":7})";
+const std::string Pong = R"({"id":7,"jsonrpc":"2.0","result":"pong"})";
+
+bool Answers(int fd)
+{
+  if (send(fd, Ping.data(), Ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(Ping.size()))
+    return false;
+  // Notifications may come in between.
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (got.find(Pong) == std::string::npos && std::chrono::steady_clock::now() < end)
+    got += Read(fd, 100ms);
+  return got.find(Pong) != std::string::npos;
+}
+
+long ResidentKb()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stol(line.substr(6));
+  return 0;
+}
+
+class TCPServerTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CAdvancedSettings::GetInstance().Initialize();
+    JSONRPC::CRpcCore::Initialize();
+    m_port = FreePort();
+    ASSERT_TRUE(JSONRPC::CTCPServer::StartServer(m_port, false));
+  }
+  void TearDown() override
+  {
+    JSONRPC::CTCPServer::StopServer(true);
+    EXPECT_FALSE(JSONRPC::CTCPServer::IsRunning());
+  }
+
+  int m_port = 0;
+};
+
+} // namespace
+
+// A text that never ends is cut off at the request bound: the client gets
+// the parse error and loses its connection, and the memory comes back.
+TEST_F(TCPServerTest, AnEndlessTextIsCutOff)
+{
+  testsupport::CLogCapture log;
+  const int fd = Connect(m_port);
+  ASSERT_GE(fd, 0);
+  const long before = ResidentKb();
+  const std::string block(1024 * 1024, 'a');
+  ASSERT_EQ(send(fd, "{", 1, MSG_NOSIGNAL), 1);
+  size_t sent = 0;
+  for (int i = 0; i < 20; ++i)
+  {
+    const ssize_t n = send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+    if (n <= 0)
+      break;
+    sent += static_cast<size_t>(n);
+  }
+  bool closed = false;
+  const std::string got = Read(fd, 10s, &closed);
+  EXPECT_NE(got.find(R"("code":-32700)"), std::string::npos) << got.substr(0, 200);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(ResidentKb() - before, 8 * 1024) << sent;
+  EXPECT_TRUE(log.Has("JSONRPC Server: A request grew past"));
+  close(fd);
+  const int next = Connect(m_port);
+  EXPECT_TRUE(Answers(next));
+  close(next);
+}
+
+// Beyond the bound the next connection is closed at once; the others work.
+TEST_F(TCPServerTest, TheNumberOfClientsIsBounded)
+{
+  testsupport::CLogCapture log;
+  std::vector<int> clients;
+  for (size_t i = 0; i < JSONRPC::CTCPServer::MaxClients; ++i)
+  {
+    clients.push_back(Connect(m_port));
+    ASSERT_GE(clients.back(), 0);
+  }
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return log.Count("JSONRPC Server: New connection added") == clients.size(); }));
+  const int extra = Connect(m_port);
+  bool closed = false;
+  Read(extra, 3s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(log.Has("JSONRPC Server: Refused a connection"));
+  EXPECT_TRUE(Answers(clients.front()));
+  EXPECT_TRUE(Answers(clients.back()));
+  close(extra);
+  for (const int fd : clients)
+    close(fd);
+}
+
+// A client that reads nothing holds up neither the announcer nor the
+// others: its sends time out and it is dropped.
+TEST_F(TCPServerTest, AStalledReaderIsDropped)
+{
+  const int stalled = Connect(m_port);
+  const int other = Connect(m_port);
+  ASSERT_TRUE(Answers(other));
+  int small = 4096;
+  setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  CVariant data(std::string(64 * 1024, 'n'));
+  const auto start = std::chrono::steady_clock::now();
+  std::thread announcer([&] {
+    for (int i = 0; i < 400; ++i)
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Other, "test", "big",
+                                                                 data);
+  });
+  // The other client keeps being answered meanwhile (it reads its share).
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done)
+      Read(other, 100ms);
+  });
+  announcer.join();
+  done = true;
+  reader.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_TRUE(Answers(other));
+  close(stalled);
+  close(other);
+}
+
+// Clients come and go while another thread announces: the announcer never
+// meets a client the server thread is removing.
+TEST_F(TCPServerTest, ClientsComeAndGoWhileAnnouncing)
+{
+  std::atomic<bool> done{false};
+  std::thread announcer([&] {
+    CVariant data;
+    data["n"] = 1;
+    while (!done)
+      ANNOUNCEMENT::CAnnouncementManager::GetInstance().Announce(ANNOUNCEMENT::Player, "test",
+                                                                 "OnPlay", data);
+  });
+  std::vector<std::thread> peers;
+  for (int t = 0; t < 4; ++t)
+    peers.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i)
+      {
+        const int fd = Connect(m_port);
+        if (fd < 0)
+          continue;
+        if ((i + t) % 2 == 0)
+          send(fd, Ping.data(), Ping.size(), MSG_NOSIGNAL);
+        Read(fd, std::chrono::milliseconds(5 * (i % 3)));
+        close(fd);
+      }
+    });
+  for (auto& peer : peers)
+    peer.join();
+  const int fd = Connect(m_port);
+  const std::string notification = Read(fd, 2s);
+  done = true;
+  announcer.join();
+  EXPECT_NE(notification.find("Player.OnPlay"), std::string::npos);
+  EXPECT_TRUE(Answers(fd));
+  close(fd);
+}
+
+// Other machines too: the socket is on the any-address, and without a
+// Bluetooth stack TCP serves as before.
+TEST_F(TCPServerTest, AllInterfacesWithoutBluetooth)
+{
+  testsupport::CLogCapture log;
+  const int port = FreePort();
+  ASSERT_TRUE(JSONRPC::CTCPServer::StartServer(port, true));
+  const int probe = socket(31, SOCK_STREAM, 3);
+  if (probe < 0)
+  {
+    EXPECT_TRUE(log.Has("INFO: JSONRPC Server: Unable to get bluetooth socket")) << log.Text();
+  }
+  else
+  {
+    close(probe);
+  }
+  std::string sockets;
+  testsupport::RunToolForOutput({"ss", "-Hltn", "sport", "=", ":" + std::to_string(port)}, sockets);
+  EXPECT_NE(sockets.find("*:" + std::to_string(port)), std::string::npos) << sockets;
+  EXPECT_EQ(sockets.find("127.0.0.1:"), std::string::npos) << sockets;
+  const int fd = Connect(port);
+  EXPECT_TRUE(Answers(fd));
+  close(fd);
+}
