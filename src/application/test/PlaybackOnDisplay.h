@@ -4,11 +4,13 @@
 #pragma once
 
 #include "testsupport/Eventually.h"
+#include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -95,6 +97,15 @@ class CRunning
 public:
   explicit CRunning(const std::vector<std::string>& command)
   {
+    if (std::find(command.begin(), command.end(), PEMTAR_BINARY) != command.end())
+    {
+      for (const std::string& word : command)
+      {
+        if (word.starts_with("HOME="))
+          testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(word.substr(5)) /
+                                             ".local/share/Mivo/userdata");
+      }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -8,6 +8,7 @@
 #include "platform/win32/test/SoundEventQueue.h"
 #include "testsupport/AddonFixtures.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/JsonRpcPort.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MariaDbServer.h"
 #include "testsupport/TempFolder.h"
@@ -79,6 +80,12 @@ public:
            const std::string& binary = BinaryPath())
       : m_stdout(outputFolder / (name + ".out")), m_stderr(outputFolder / (name + ".err"))
   {
+    for (const std::string& variable : environment)
+    {
+      if (variable.starts_with("HOME="))
+        testsupport::LetJsonRpcTakeAnyPort(std::filesystem::path(variable.substr(5)) /
+                                           ".local/share/Mivo/userdata");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
