@@ -182,6 +182,11 @@ public:
   // The album's thumb, and "-" for its songs' own thumbs.
   void SetAlbumThumb(int idAlbum, const std::string& url);
 
+  // The URL's options as conditions on the library views; an "xsp" option
+  // may also set the sort and limit. False for an invalid URL or a smart
+  // playlist option that does not load.
+  bool GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting) override;
+
   // Album and artist details as item properties for the skins.
   static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);
   static void SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album);
