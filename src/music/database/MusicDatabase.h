@@ -12,6 +12,7 @@
 class CDateTime;
 class CDbUrl;
 class CFileItem;
+class CFileItemList;
 class CSong;
 
 namespace dbiplus
@@ -186,6 +187,12 @@ public:
   // may also set the sort and limit. False for an invalid URL or a smart
   // playlist option that does not load.
   bool GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting) override;
+
+  // Song items of a musicdb:// path and the caller's filter, numbered in
+  // result order; "total" on the list is the number of matching songs.
+  // Unsorted windows are cut by SQL, sorted ones after sorting.
+  bool GetSongsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                       const SortRequest& sortDescription);
 
   // Album and artist details as item properties for the skins.
   static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);
