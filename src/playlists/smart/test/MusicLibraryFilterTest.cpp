@@ -15,7 +15,7 @@
 namespace
 {
 
-const std::string RockSongs =
+const std::string BlueOnes =
     R"({"type":"songs","rules":{"and":[{"field":"title","operator":"startswith","value":"Blue 1"}]},)"
     R"("order":{"method":"title","direction":"descending"},"limit":5})";
 const std::string PlainSongs =
@@ -59,7 +59,7 @@ TEST_F(MusicLibraryFilter, XspOfTheListedTypeSetsSortAndLimit)
     std::string where;
     SortRequest sorting;
     CMusicDbUrl url;
-    ASSERT_TRUE(Filter("musicdb://songs/?xsp=" + CURL::Encode(RockSongs), where, sorting, url));
+    ASSERT_TRUE(Filter("musicdb://songs/?xsp=" + CURL::Encode(BlueOnes), where, sorting, url));
     EXPECT_EQ((musicdbtest::Rows{{"Blue 1"}, {"Blue 10"}}), Titles(where));
     EXPECT_EQ(5, sorting.limitEnd);
     EXPECT_EQ(SortByTitle, sorting.sortBy);
