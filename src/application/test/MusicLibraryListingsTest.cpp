@@ -1,5 +1,6 @@
 // Music listings by musicdb:// URL through the program's own wiring, on a
 // library the music database's writers stored in the profile.
+#include "application/SaveFileStateServices.h"
 #include "application/ServiceWiring.h"
 #include "database/DatabaseManager.h"
 #include "database/test/DatabaseTestSupport.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -82,6 +84,29 @@ TEST_F(MusicLibraryListingsTest, SmartPlaylistOptionsNarrowSongs)
   ASSERT_TRUE(url.FromString("musicdb://albums/?filter=" + CURL::Encode(RockAlbums)));
   EXPECT_TRUE(url.HasOption("filter"));
   EXPECT_EQ("albums", url.GetType());
+}
+
+TEST_F(MusicLibraryListingsTest, SongListenedToCountsOncePlayed)
+{
+  const auto save = GetServices<SaveFileStateServices>();
+  ASSERT_TRUE(save->markSongPlayed.IsFilled());
+  const std::string db = m_folder.Path("ZeZovod56.db");
+  const std::string before = dbtest::Sqlite3(db, "SELECT strTitle, iTimesPlayed, lastplayed "
+                                                 "FROM song ORDER BY idSong");
+  // Not in the library: no row changes.
+  EXPECT_TRUE(save->markSongPlayed(CFileItem(m_folder.Path("music/elsewhere.flac"), false)));
+  EXPECT_EQ(before, dbtest::Sqlite3(db, "SELECT strTitle, iTimesPlayed, lastplayed FROM song "
+                                        "ORDER BY idSong"));
+
+  const CFileItem two(m_folder.Path("music/Singer/Blue/Two.flac"), false);
+  EXPECT_TRUE(save->markSongPlayed(two));
+  EXPECT_TRUE(save->markSongPlayed(two));
+  const auto rows = dbtest::Sqlite3Rows(
+      db, "SELECT strTitle, iTimesPlayed, lastplayed IS NOT NULL AND "
+          "abs(strftime('%s','now') - strftime('%s', lastplayed)) < 60 FROM song ORDER BY idSong");
+  EXPECT_EQ((std::vector<std::vector<std::string>>{
+                {"One", "0", "0"}, {"Two", "2", "1"}, {"Three", "0", "0"}}),
+            rows);
 }
 
 } // namespace

@@ -194,6 +194,10 @@ public:
   bool GetSongsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
                        const SortRequest& sortDescription);
 
+  // The item's song played once more, now (the database's clock); an item
+  // not in the library changes nothing.
+  void IncrementPlayCount(const CFileItem& item);
+
   // Album and artist details as item properties for the skins.
   static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);
   static void SetPropertiesFromAlbum(CFileItem& item, const CAlbum& album);
