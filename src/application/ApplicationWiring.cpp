@@ -82,6 +82,7 @@
 #include "jobs/services/SeekHandlerServices.h"
 #include "jsonrpc/lib/RpcCore.h"
 #include "music/MusicInfoTag.h"
+#include "music/database/MusicDatabase.h"
 #include "paths/PathServices.h"
 #include "paths/PathUtils.h"
 #include "paths/URL.h"
@@ -1860,6 +1861,14 @@ void WireAudioDSPSteps()
     return application != nullptr ? &application->GetAppPlayer() : nullptr;
   };
   CServiceStore<SaveFileStateServices>::Update([](SaveFileStateServices& save) {
+    save.markSongPlayed = [](const CFileItem& item) {
+      CMusicDatabase database;
+      if (!database.Open())
+        return false;
+      database.IncrementPlayCount(item);
+      database.Close();
+      return true;
+    };
     save.isAudioDspProcessing = [] {
       const ActiveAE::CActiveAEDSP* manager = ActiveAE::CActiveAEDSP::Created();
       return manager != nullptr && manager->IsProcessing();

@@ -17,7 +17,7 @@ struct SaveFileStateServices
   // Empty: false, so the state is kept in the local library.
   CServiceSlot<bool(const CFileItem& item, const CBookmark& bookmark, bool updatePlayCount)>
       saveUpnpFileState;
-  // Waits for: the music database (its play counts).
+  // Filled by: application (WireApplication).
   // The song's play count + 1 and last played now. Filled: false when the
   // database cannot be opened. Empty: not called; the save logs that no
   // music library keeps it.

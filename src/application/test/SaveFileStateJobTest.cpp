@@ -334,11 +334,11 @@ TEST_F(SaveFileStateJobTest, ADatabaseThatCannotOpenIsSkippedAndTheJobSucceeds)
       << log.Text();
   EXPECT_TRUE(CUpdateItemListener::Get().Take().empty());
 
-  // A song has no music library to count it in yet: a line says so. The
-  // DSP system exists but processes no stream, so nothing of it is saved.
+  // The music library does not open either: a line says so. The DSP
+  // system exists but processes no stream, so nothing of it is saved.
   EXPECT_TRUE(Save(CFileItem("/music/song.mp3", false), Resume(0), true));
-  EXPECT_TRUE(log.Has("CSaveFileStateJob::DoWork - No music library keeps the play count of "
-                      "/music/song.mp3"))
+  EXPECT_TRUE(log.Has("CSaveFileStateJob::DoWork - Unable to open music database. Can not save "
+                      "file state!"))
       << log.Text();
   EXPECT_FALSE(log.Has("No audio DSP system keeps the settings")) << log.Text();
   EXPECT_FALSE(log.Has("Saving file state for dsp audio item")) << log.Text();

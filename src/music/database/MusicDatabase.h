@@ -12,6 +12,7 @@
 class CDateTime;
 class CDbUrl;
 class CFileItem;
+class CFileItemList;
 class CSong;
 
 namespace dbiplus
@@ -181,6 +182,21 @@ public:
   bool SetSongUserrating(const std::string& path, char rating);
   // The album's thumb, and "-" for its songs' own thumbs.
   void SetAlbumThumb(int idAlbum, const std::string& url);
+
+  // The URL's options as conditions on the library views; an "xsp" option
+  // may also set the sort and limit. False for an invalid URL or a smart
+  // playlist option that does not load.
+  bool GetFilter(CDbUrl& url, Filter& filter, SortRequest& sorting) override;
+
+  // Song items of a musicdb:// path and the caller's filter, numbered in
+  // result order; "total" on the list is the number of matching songs.
+  // Unsorted windows are cut by SQL, sorted ones after sorting.
+  bool GetSongsByWhere(const std::string& baseDir, const Filter& filter, CFileItemList& items,
+                       const SortRequest& sortDescription);
+
+  // The item's song played once more, now (the database's clock); an item
+  // not in the library changes nothing.
+  void IncrementPlayCount(const CFileItem& item);
 
   // Album and artist details as item properties for the skins.
   static void SetPropertiesFromArtist(CFileItem& item, const CArtist& artist);

@@ -1,6 +1,24 @@
 #pragma once
 
 #include "core/ServiceStore.h"
+#include "items/SortUtils.h"
+
+#include <string>
+
+class CMusicDatabase;
+
+// What a smart playlist given as a music listing option asks of the listing.
+struct MusicPlaylistFilter
+{
+  std::string type;
+  std::string group;
+  bool groupMixed = false;
+  std::string where;
+  // 0 none.
+  unsigned int limit = 0;
+  SortBy order = SortByNone;
+  SortOrder direction = SortOrderNone;
+};
 
 // What the music database asks of the music library above it.
 struct MusicDatabaseServices
@@ -11,4 +29,10 @@ struct MusicDatabaseServices
   // say they are part of that work. Called on the thread that writes the
   // library, no lock held. Empty: false, no scanner runs.
   CServiceSlot<bool()> isScannerRunning{[] { return false; }};
+  // Filled by: playlists/smart (WireSmartPlaylists).
+  // Loads a smart playlist from its JSON text and gives its where clause
+  // over this database with what it asks of the listing. Called with the
+  // caller's open database, no lock held. Empty: false, no playlist loads.
+  CServiceSlot<bool(CMusicDatabase& db, const std::string& json, MusicPlaylistFilter& playlist)>
+      loadSmartPlaylist;
 };

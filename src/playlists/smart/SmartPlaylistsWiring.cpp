@@ -5,7 +5,10 @@
 #include "filesystem/library/LibraryServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
+#include "items/MusicDbUrlServices.h"
 #include "items/VideoDbUrlServices.h"
+#include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseServices.h"
 #include "playlists/PartyModeServices.h"
 #include "playlists/smart/SmartPlayList.h"
 #include "playlists/smart/SmartPlaylistDirectory.h"
@@ -77,6 +80,32 @@ void WireSmartPlaylists()
       if (!playlist.LoadFromJson(json))
         return false;
       type = playlist.GetType();
+      return true;
+    };
+  });
+  CServiceStore<MusicDbUrlServices>::Update([](MusicDbUrlServices& urls) {
+    urls.smartPlaylistType = [](const std::string& json, std::string& type) {
+      CSmartPlaylist playlist;
+      if (!playlist.LoadFromJson(json))
+        return false;
+      type = playlist.GetType();
+      return true;
+    };
+  });
+  CServiceStore<MusicDatabaseServices>::Update([](MusicDatabaseServices& music) {
+    music.loadSmartPlaylist = [](CMusicDatabase& db, const std::string& json,
+                                 MusicPlaylistFilter& filter) {
+      CSmartPlaylist playlist;
+      if (!playlist.LoadFromJson(json))
+        return false;
+      std::set<std::string> referenced;
+      filter.type = playlist.GetType();
+      filter.group = playlist.GetGroup();
+      filter.groupMixed = playlist.IsGroupMixed();
+      filter.where = playlist.GetWhereClause(db, referenced);
+      filter.limit = static_cast<unsigned int>(std::max(playlist.GetLimit(), 0));
+      filter.order = playlist.GetOrder();
+      filter.direction = playlist.GetOrderDirection();
       return true;
     };
   });

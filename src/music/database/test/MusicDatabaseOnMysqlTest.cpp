@@ -2,13 +2,22 @@
 // with the index prefix lengths the server keeps, and texts that round-trip.
 #include "MusicLibrary.h"
 #include "database/test/MysqlFixture.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MusicDbUrl.h"
+#include "items/SortUtils.h"
+#include "music/MusicInfoTag.h"
 #include "music/MusicWiring.h"
 #include "music/database/MusicDatabase.h"
+#include "music/database/MusicDatabaseWiring.h"
+#include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,6 +119,59 @@ TEST_F(MusicDatabaseOnMysql, TheWrittenLibraryReadsBack)
 
   ASSERT_TRUE(db.SetSongUserrating("/music/X/Red/duet.mp3", '\''));
   EXPECT_EQ("'\n", Query("SELECT rating FROM song WHERE idSong=" + std::to_string(lib.duet)));
+  db.Close();
+}
+
+// Listings by musicdb:// URL on the server: quoted texts stay texts,
+// patterns stay patterns, and a query window is the server's LIMIT.
+TEST_F(MusicDatabaseOnMysql, SongListingsByUrl)
+{
+  WireMusicDatabase();
+  CMusicDatabase db;
+  ASSERT_TRUE(db.Update(m_settings));
+  const musicdbtest::Library lib = musicdbtest::WriteLibrary(db, "/music/");
+  const std::string songs = Query("SELECT count(*) FROM song");
+
+  struct Case
+  {
+    std::string path;
+    SortRequest sorting;
+    std::string sql;
+  };
+  SortRequest window;
+  window.limitStart = 10;
+  window.limitEnd = 20;
+  const Case cases[] = {
+      {"musicdb://songs/?artist=" + CURL::Encode("x') OR 1=1 --"), SortRequest(), ""},
+      {"musicdb://songs/?album=B%25", SortRequest(),
+       "SELECT strTitle FROM songview WHERE strAlbum LIKE 'B%' ORDER BY strTitle"},
+      {"musicdb://albums/" + std::to_string(lib.red) + "/", SortRequest(),
+       "SELECT strTitle FROM songview WHERE idAlbum=" + std::to_string(lib.red) +
+           " ORDER BY strTitle"},
+      {"musicdb://songs/", window,
+       "SELECT strTitle FROM (SELECT strTitle FROM songview LIMIT 10,10) AS w ORDER BY strTitle"},
+  };
+  for (const Case& c : cases)
+  {
+    CFileItemList items;
+    ASSERT_TRUE(db.GetSongsByWhere(c.path, CDatabase::Filter(), items, c.sorting)) << c.path;
+    std::vector<std::string> titles;
+    for (int i = 0; i < items.Size(); ++i)
+      titles.push_back(items.Get(i)->GetMusicInfoTag()->GetTitle());
+    std::sort(titles.begin(), titles.end());
+    std::string listed;
+    for (const std::string& title : titles)
+      listed += title + "\n";
+    EXPECT_EQ(c.sql.empty() ? std::string() : Query(c.sql), listed) << c.path;
+  }
+
+  CMusicDbUrl albums;
+  ASSERT_TRUE(albums.FromString("musicdb://albums/?artist=" + CURL::Encode("x') OR 1=1 --")));
+  CDatabase::Filter filter;
+  SortRequest sorting;
+  ASSERT_TRUE(db.GetFilter(albums, filter, sorting));
+  EXPECT_EQ("0\n", Query("SELECT count(*) FROM albumview WHERE " + filter.where));
+  EXPECT_EQ(songs, Query("SELECT count(*) FROM song"));
   db.Close();
 }
 

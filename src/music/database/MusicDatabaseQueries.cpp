@@ -1,0 +1,122 @@
+#include "core/Log.h"
+#include "core/SystemClock.h"
+#include "core/TextUtils.h"
+#include "database/Dataset.h"
+#include "database/SortUtils.h"
+#include "items/DatabaseUtils.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/MediaTypes.h"
+#include "items/MusicDbUrl.h"
+#include "music/MusicInfoTag.h"
+#include "music/database/CueSheetCache.h"
+#include "music/database/MusicDatabase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+bool CMusicDatabase::GetSongsByWhere(const std::string& baseDir, const Filter& filter,
+                                     CFileItemList& items, const SortRequest& sortDescription)
+{
+  if (!IsOpen())
+    return false;
+  const unsigned int started = VrinThreads::SystemClockMillis();
+  try
+  {
+    int total = -1;
+    Filter extended = filter;
+    CMusicDbUrl url;
+    SortRequest sorting = sortDescription;
+    if (!url.FromString(baseDir) || !GetFilter(url, extended, sorting))
+      return false;
+    if (extended.where.find("albumview") != std::string::npos)
+    {
+      extended.AddJoin("JOIN albumview ON albumview.idAlbum = songview.idAlbum");
+      extended.AddGroup("songview.idSong");
+    }
+    std::string clauses;
+    BuildSQL("", extended, clauses);
+
+    if (filter.limit.empty() && sortDescription.sortBy == SortByNone &&
+        (sortDescription.limitStart > 0 || sortDescription.limitEnd > 0))
+    {
+      // A window that ends before it starts, or starts below 0, holds no
+      // rows; a negative LIMIT is not SQL on every engine.
+      if (sortDescription.limitStart < 0 ||
+          (sortDescription.limitEnd > 0 && sortDescription.limitEnd <= sortDescription.limitStart))
+        return true;
+      total = static_cast<int>(std::strtol(
+          GetSingleValue(PrepareSQL("SELECT %s FROM songview ", "COUNT(1)") + clauses).c_str(),
+          nullptr, 10));
+      clauses += DatabaseUtils::BuildLimitClause(sortDescription.limitEnd,
+                                                 sortDescription.limitStart);
+    }
+
+    const std::string fields = extended.fields.empty() || extended.fields == "*" ? "songview.*"
+                                                                                 : extended.fields;
+    const std::string sql = PrepareSQL("SELECT %s FROM songview ", fields.c_str()) + clauses;
+    CLog::Log(LOGDEBUG, "%s query = %s", "CMusicDatabase::GetSongsByWhere", sql.c_str());
+    if (!m_dataset->Query(sql))
+      return false;
+    const auto& rows = m_dataset->GetResultSet().rows;
+    if (rows.empty())
+    {
+      m_dataset->Close();
+      return true;
+    }
+    items.SetProperty("total", static_cast<int64_t>(std::max<int64_t>(total, rows.size())));
+
+    DatabaseResults results;
+    results.reserve(rows.size());
+    if (!SortUtils::SortFromDataset(sortDescription, MediaTypeSong, *m_dataset, results))
+    {
+      m_dataset->Close();
+      return false;
+    }
+    items.Reserve(items.Size() + results.size());
+    int count = 0;
+    try
+    {
+      for (const SortItem& result : results)
+      {
+        const auto position = result.find(FieldRow);
+        if (position == result.end())
+          continue;
+        const int64_t index = position->second.asInteger(-1);
+        if (index < 0 || index >= static_cast<int64_t>(rows.size()) || rows[index] == nullptr)
+          continue;
+        auto item = std::make_shared<CFileItem>();
+        GetFileItemFromRow(*rows[index], *item, url);
+        item->m_iprogramCount = ++count;
+        items.Add(item);
+      }
+    }
+    catch (const std::exception&)
+    {
+      m_dataset->Close();
+      CLog::Log(LOGERROR, "%s: out of memory loading query: %s", "CMusicDatabase::GetSongsByWhere",
+                filter.where.c_str());
+      return items.Size() > 0;
+    }
+    m_dataset->Close();
+
+    // Cue tracks take their replay gain from the sheet of their file.
+    CCueSheetCache sheets;
+    for (int i = 0; i < items.Size(); ++i)
+    {
+      const auto item = items.Get(i);
+      sheets.Load(LoadCuesheet(item->GetMusicInfoTag()->GetURL()), item);
+    }
+    CLog::Log(LOGDEBUG, "%s(%s) - took %d ms", "CMusicDatabase::GetSongsByWhere",
+              filter.where.c_str(), static_cast<int>(VrinThreads::SystemClockMillis() - started));
+    return true;
+  }
+  catch (...)
+  {
+    m_dataset->Close();
+    CLog::Log(LOGERROR, "%s(%s) failed", "CMusicDatabase::GetSongsByWhere", filter.where.c_str());
+  }
+  return false;
+}

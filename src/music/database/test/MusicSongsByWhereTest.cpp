@@ -1,0 +1,152 @@
+// Song listings by musicdb:// path over a library the writers made, read
+// back against the same rows through the sqlite3 tool.
+
+#include "MusicDatabaseFixture.h"
+#include "MusicLibrary.h"
+#include "core/Log.h"
+#include "items/FileItem.h"
+#include "items/FileItemList.h"
+#include "items/SortUtils.h"
+#include "music/MusicInfoTag.h"
+#include "paths/URL.h"
+#include "testsupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class MusicSongsByWhereTest : public musicdbtest::MusicDatabaseFixture
+{
+protected:
+  void SetUp() override
+  {
+    MusicDatabaseFixture::SetUp();
+    m_lib = musicdbtest::WriteLibrary(Db(), m_folder.Path("music/"));
+  }
+
+  static std::vector<std::string> Titles(const CFileItemList& items)
+  {
+    std::vector<std::string> titles;
+    for (int i = 0; i < items.Size(); ++i)
+      titles.push_back(items.Get(i)->GetMusicInfoTag()->GetTitle());
+    return titles;
+  }
+  std::vector<std::string> SqlTitles(const std::string& sql)
+  {
+    std::vector<std::string> titles;
+    for (const auto& row : Sql(sql))
+      titles.push_back(row[0]);
+    return titles;
+  }
+
+  musicdbtest::Library m_lib;
+};
+
+SortRequest Window(SortBy by, int start, int end)
+{
+  SortRequest sorting(by, SortOrderAscending);
+  sorting.limitStart = start;
+  sorting.limitEnd = end;
+  return sorting;
+}
+
+TEST_F(MusicSongsByWhereTest, WindowsByQueryOrAfterSorting)
+{
+  testsupport::CLogCapture log;
+  ASSERT_TRUE(log.IsOpen());
+  const int level = CLog::GetLogLevel();
+  CLog::SetLogLevel(LOG_LEVEL_DEBUG);
+
+  const std::vector<std::string> byTitle = {"Blue 1", "Blue 2", "Blue 3", "Blue 4", "Blue 5",
+                                            "Blue 6", "Blue 7", "Blue 8", "Blue 9", "Blue 10",
+                                            "Duet",   "Live 1", "Live 2", "Loose"};
+  struct Case
+  {
+    const char* name;
+    SortRequest sorting;
+    std::vector<std::string> titles;
+    int total;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"all", Window(SortByNone, 0, -1), SqlTitles("SELECT strTitle FROM songview"), 14, ""},
+      {"sql window", Window(SortByNone, 10, 20),
+       SqlTitles("SELECT strTitle FROM songview LIMIT 10,10"), 14, "LIMIT 10,10"},
+      {"first rows", Window(SortByNone, 0, 3), SqlTitles("SELECT strTitle FROM songview LIMIT 3"),
+       14, "LIMIT 3"},
+      {"sorted window", Window(SortByTitle, 2, 5), {"Blue 3", "Blue 4", "Blue 5"}, 14, ""},
+      {"sorted", Window(SortByTitle, 0, -1), byTitle, 14, ""},
+      {"ends before it starts", Window(SortByNone, 20, 10), {}, -1, ""},
+      {"negative start", Window(SortByNone, -5, 10), {}, -1, ""},
+      {"overflowing start", Window(SortByNone, INT_MAX, -1), {}, -1, ""},
+  };
+  for (const Case& c : cases)
+  {
+    CFileItemList items;
+    ASSERT_TRUE(Db().GetSongsByWhere("musicdb://songs/", CDatabase::Filter(), items, c.sorting))
+        << c.name;
+    EXPECT_EQ(c.titles, Titles(items)) << c.name;
+    EXPECT_EQ(c.total, items.GetProperty("total").asInteger(-1)) << c.name;
+    for (int i = 0; i < items.Size(); ++i)
+      EXPECT_EQ(i + 1, items.Get(i)->m_iprogramCount) << c.name;
+    // The full count of a query window comes from a count of its own.
+    if (*c.logged != '\0')
+    {
+      EXPECT_TRUE(log.Has(c.logged)) << c.name;
+    }
+  }
+  EXPECT_FALSE(log.Has("LIMIT -")) << log.Text();
+  CLog::SetLogLevel(level);
+}
+
+TEST_F(MusicSongsByWhereTest, CallersLimitAndConditions)
+{
+  CDatabase::Filter limited;
+  limited.limit = "2";
+  CFileItemList items;
+  ASSERT_TRUE(Db().GetSongsByWhere("musicdb://songs/", limited, items, Window(SortByNone, 1, 5)));
+  EXPECT_EQ(SqlTitles("SELECT strTitle FROM songview LIMIT 2"), Titles(items));
+
+  struct Case
+  {
+    std::string path;
+    std::string where;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"musicdb://albums/" + std::to_string(m_lib.red) + "/", "",
+       "SELECT strTitle FROM songview WHERE idAlbum = " + std::to_string(m_lib.red)},
+      // A condition on albums joins them, and each song stays one item.
+      {"musicdb://songs/", "albumview.strAlbum = 'Blue'",
+       "SELECT strTitle FROM songview WHERE strAlbum = 'Blue'"},
+      {"musicdb://songs/?artist=Singer", "",
+       "SELECT strTitle FROM songview WHERE strArtists LIKE 'Singer%'"},
+      {"musicdb://songs/?artist=" + CURL::Encode("x') OR 1=1 --"), "", ""},
+  };
+  for (const Case& c : cases)
+  {
+    CDatabase::Filter filter;
+    filter.where = c.where;
+    CFileItemList found;
+    ASSERT_TRUE(Db().GetSongsByWhere(c.path, filter, found, Window(SortByTitle, 0, -1))) << c.path;
+    std::vector<std::string> expected = c.sql.empty() ? std::vector<std::string>()
+                                                      : SqlTitles(c.sql + " ORDER BY idSong");
+    std::vector<std::string> titles = Titles(found);
+    std::sort(expected.begin(), expected.end());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(expected, titles) << c.path;
+  }
+
+  CFileItemList none;
+  EXPECT_FALSE(Db().GetSongsByWhere("musicdb://", CDatabase::Filter(), none, SortRequest()));
+  EXPECT_FALSE(
+      Db().GetSongsByWhere("musicdb://songs/?xsp=%7b", CDatabase::Filter(), none, SortRequest()));
+}
+
+} // namespace
