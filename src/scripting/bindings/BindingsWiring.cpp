@@ -6,4 +6,6 @@
 void WireBindings()
 {
   RegisterScriptModule("vrin", &PythonBindings::InitModule_vrin);
+  RegisterScriptModule("vringui", &PythonBindings::InitModule_vringui);
+  RegisterScriptModule("vrinplugin", &PythonBindings::InitModule_vrinplugin);
 }
