@@ -1,7 +1,8 @@
 // Plug-in scripts answering a plugin:// listing through the modules
 // "vrinplugin" and "vringui": each test writes the plug-in's main.py, lists
 // it through the real plug-in folder, the invocation manager's script thread
-// and the scripting wiring, and reads the file items that arrived.
+// and the scripting wiring, and reads the file items that arrived. A
+// context-menu entry's script gets its item as sys.listitem the same way.
 
 #include "core/Context.h"
 #include "core/Variant.h"
@@ -9,6 +10,7 @@
 #include "filesystem/protocols/AddonServices.h"
 #include "filesystem/protocols/PluginDirectory.h"
 #include "filesystem/protocols/PluginDirectoryServices.h"
+#include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
 #include "items/FileItemList.h"
 #include "items/SortUtils.h"
@@ -485,6 +487,42 @@ TEST_F(PluginListingTest, ACancelledListingRefusesItemsAndStopsTheScript)
     std::getline(in, written);
     EXPECT_EQ(written, c.written);
   }
+}
+
+// Only the context menu's invoker hands the script an item, and a copy.
+TEST_F(PluginListingTest, AContextMenuScriptGetsACopyOfItsItem)
+{
+  const std::string script = m_folder.Folder() + "context.py";
+  const std::string out = m_folder.Folder() + "context.txt";
+  std::ofstream(script)
+      << "import sys\n"
+         "li = getattr(sys, 'listitem', None)\n"
+         "seen = 'none' if li is None else li.getLabel() + '|' + li.getfilename()\n"
+         "if li is not None:\n"
+         "    li.setLabel('changed by the script')\n"
+         "open(r'"
+      << out << "', 'w').write(seen)\n";
+  auto item = std::make_shared<CFileItem>("/media/chosen film.mkv", false);
+  item->SetLabel("Chosen film");
+  auto runAndRead = [&](auto start) {
+    std::remove(out.c_str());
+    const int id = start();
+    EXPECT_GE(id, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_manager.IsRunning(id) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(out);
+    std::string written;
+    std::getline(in, written);
+    return written;
+  };
+  EXPECT_EQ(runAndRead([&] {
+              return GetServices<ContextMenuServices>()->executeAsync(script, nullptr, item);
+            }),
+            "Chosen film|/media/chosen film.mkv")
+      << m_log.Text();
+  EXPECT_EQ(item->GetLabel(), "Chosen film");
+  EXPECT_EQ(runAndRead([&] { return m_manager.ExecuteAsync(script); }), "none");
 }
 
 } // namespace
