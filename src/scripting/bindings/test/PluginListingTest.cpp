@@ -187,6 +187,25 @@ vrinplugin.endOfDirectory(handle)
   EXPECT_EQ(folder[0]->GetPath(), "plugin://plugin.video.probe/seen?folder=b");
 }
 
+// Selecting the playable item runs the script in resolve mode; what it
+// hands back is what plays.
+TEST_F(PluginListingTest, APlayableItemResolvesToTheScriptsPath)
+{
+  WritePlugin(R"(
+if query == '?id=1':
+    done = ListItem('Resolved', path='/media/probe.mp4')
+    done.setMimeType('video/mp4')
+    vrinplugin.setResolvedUrl(handle, True, done)
+)");
+  CFileItem item("plugin://plugin.video.probe/play?id=1", false);
+  item.SetLabel("Gamma film");
+  ASSERT_TRUE(XFILE::CPluginDirectory::ResolveItem(item.GetPath(), item)) << m_log.Text();
+  EXPECT_EQ(item.GetPath(), "/media/probe.mp4");
+  EXPECT_EQ(item.GetMimeType(), "video/mp4");
+  EXPECT_EQ(item.GetProperty("original_listitem_url").asString(),
+            "plugin://plugin.video.probe/play?id=1");
+}
+
 // Every value from -1 to 44 through addSortMethod, without a mask: the
 // module's range check, the folder's table and the "%D" default.
 TEST_F(PluginListingTest, SortMethodsFromAScriptFollowTheTable)
