@@ -145,7 +145,12 @@ ok = vrinplugin.addDirectoryItems(handle, [('plugin://plugin.video.probe/play?id
 vrinplugin.addSortMethod(handle, vrinplugin.SORT_METHOD_LABEL)
 vrinplugin.setContent(handle, 'movies')
 vrinplugin.setPluginFanart(handle, color2='ff00ff00')
-vrinplugin.setPluginCategory(handle, 'Probe' if ok == 1 else 'refused')
+# A handle no listing has: nothing happens, each call is logged once.
+stray = -7
+bad = vrinplugin.addDirectoryItem(stray, 'plugin://plugin.video.probe/stray', ListItem('Stray'))
+vrinplugin.setPluginFanart(stray, color2='stray')
+unknown = vrinplugin.getSetting(stray, 'quality')
+vrinplugin.setPluginCategory(handle, 'Probe' if (ok, bad, unknown) == (1, 0, '') else 'refused')
 vrinplugin.endOfDirectory(handle)
 )",
                    items))
@@ -175,6 +180,9 @@ vrinplugin.endOfDirectory(handle)
   ASSERT_EQ(sorts.size(), 1u);
   EXPECT_EQ(sorts[0].sortDescription.sortBy, SortByLabel);
   EXPECT_EQ(sorts[0].labelMasks, CItemLabelMasks("%T", "%D"));
+  // The log folds the three calls' equal lines into one and a count.
+  EXPECT_EQ(m_log.Count("Attempt to use invalid handle -7"), 1u) << m_log.Text();
+  EXPECT_TRUE(m_log.Has("Previous line repeats 2 times."));
 
   // A folder runs the script again with its query.
   CFileItemList folder;
