@@ -47,10 +47,14 @@ TEST_F(ContextMenuScriptTest, AChosenEntryRunsItsScriptWithItsItem)
         "</menu></extension>"
         "<extension point=\"vrin.addon.metadata\"><platform>all</platform></extension></addon>");
   Write("home/addons/context.chosen/chosen.py",
-        "import sys\nli = sys.listitem\nseen = li.getLabel() + '|' + li.getfilename()\n"
+        "import os, sys\nli = sys.listitem\nseen = li.getLabel() + '|' + li.getfilename()\n"
         "li.setLabel('changed by the script')\n"
+        // Written whole, then named: the test reads it once it exists.
         "open(r'" +
-            marker + "', 'w').write(seen)\n");
+            marker +
+            ".part', 'w').write(seen)\n"
+            "os.rename(r'" +
+            marker + ".part', r'" + marker + "')\n");
   ADDON::CAddonMgr& manager = ADDON::CAddonMgr::GetInstance();
   manager.DeInit();
   ASSERT_TRUE(manager.Init());

@@ -1,6 +1,7 @@
 #include "scripting/bindings/BindingsWiring.h"
 
 #include "addons/AddonRecords.h"
+#include "core/Log.h"
 #include "core/ServiceStore.h"
 #include "gui/windows/lib/ContextMenuServices.h"
 #include "items/FileItem.h"
@@ -19,7 +20,13 @@ void WireBindings()
     menus.executeAsync = [](const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,
                             const std::shared_ptr<CFileItem>& item) {
       CScriptInvocationManager* manager = CScriptInvocationManager::Existing();
-      if (!manager || !item)
+      if (!manager)
+      {
+        CLog::Log(LOGWARNING, "CContextMenuItem: no script runner is present, %s is not run",
+                  library.c_str());
+        return -1;
+      }
+      if (!item)
         return -1;
       auto invoker = std::make_shared<CContextItemAddonInvoker>(&VNPython::Get(), *item);
       return manager->ExecuteAsync(library, invoker, AddonRecordOf(addon), {});
