@@ -40,7 +40,7 @@ struct ContextMenuServices
   // The context-menu dialog: the chosen button id, -1 for none.
   CServiceSlot<int(const CContextMenuButtons& buttons)> showAndGetChoice{
       [](const CContextMenuButtons&) { return -1; }};
-  // Waits for: the context-menu script invoker.
+  // Filled by: scripting/bindings (WireBindings).
   // Runs the add-on's script at library on its own thread with its own copy
   // of the item; -1 when it could not be started. Empty: -1.
   CServiceSlot<int(const std::string& library, const std::shared_ptr<ADDON::IAddon>& addon,

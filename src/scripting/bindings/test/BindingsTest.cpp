@@ -352,6 +352,57 @@ for name in dir(vrin):
 
 // Two scripts, one after the other and across an end of the runtime: the
 // types are made once and stay valid, and every function still answers.
+// The GUI module as add-on scripts import it: constants by name, the
+// control types scripts only receive, made once for every interpreter.
+TEST_F(BindingsTest, TheGuiModuleCarriesItsConstantsAndRefusesControls)
+{
+  const std::string body = R"(
+import vringui
+for name in ('ACTION_MOUSE_START', 'ACTION_MOUSE_LEFT_CLICK', 'KEY_MOUSE_NOOP', 'KEY_MOUSE_END',
+             'KEY_VMOUSE', 'ICON_OVERLAY_HD', 'KEY_BUTTON_LEFT_THUMB_STICK_RIGHT', 'ACTION_NOOP',
+             'ICON_TYPE_SETTINGS', 'INPUT_PASSWORD', 'NOTIFICATION_ERROR', '__version__'):
+    out[name] = getattr(vringui, name)
+for kind in ('Control', 'ControlSpin'):
+    try:
+        getattr(vringui, kind)()
+        out[kind] = 'made'
+    except TypeError as e:
+        out[kind] = 'TypeError'
+out['spinIsControl'] = issubclass(vringui.ControlSpin, vringui.Control)
+out['listItem'] = type(vringui.ListItem()).__name__
+out['type'] = id(vringui.ListItem)
+)";
+  const CVariant first = Run("gui", body);
+  struct Case
+  {
+    const char* name;
+    long value;
+  };
+  const Case integers[] = {
+      {"ACTION_MOUSE_START", 100},
+      {"ACTION_MOUSE_LEFT_CLICK", 100},
+      {"KEY_MOUSE_NOOP", 0xEFFF},
+      {"KEY_MOUSE_END", 0xEFFF},
+      {"KEY_VMOUSE", 0xEFFF},
+      {"ICON_OVERLAY_HD", 6},
+      {"KEY_BUTTON_LEFT_THUMB_STICK_RIGHT", 283},
+      {"ACTION_NOOP", 999},
+      {"ICON_TYPE_SETTINGS", 109},
+      {"INPUT_PASSWORD", 5},
+  };
+  for (const Case& c : integers)
+    EXPECT_EQ(first[c.name].asInteger(), c.value) << c.name;
+  EXPECT_EQ(first["NOTIFICATION_ERROR"].asString(), "error");
+  EXPECT_EQ(first["__version__"].asString(), "2.24.0");
+  EXPECT_EQ(first["Control"].asString(), "TypeError");
+  EXPECT_EQ(first["ControlSpin"].asString(), "TypeError");
+  EXPECT_TRUE(first["spinIsControl"].asBoolean());
+  EXPECT_EQ(first["listItem"].asString(), "ListItem");
+  const CVariant second = Run("gui2", body);
+  EXPECT_EQ(second["type"].asInteger(), first["type"].asInteger());
+  EXPECT_EQ(PythonBindings::TypeSetupCount("vringui"), 1);
+}
+
 TEST_F(BindingsTest, TypesAreMadeOnceAndOutliveTheRuntime)
 {
   const CVariant first = Run("first", "out['type'] = id(twoclass.Counter)\n"
