@@ -94,22 +94,10 @@ TEST(PathJoining, ContainedRelativePathsCannotLeaveTheirFolder)
     const char* name;
     bool contained;
   } const cases[] = {
-      {"", true},
-      {"a/b.png", true},
-      {"a\\b.png", true},
-      {"..a/b..", true},
-      {"a/./b", true},
-      {"../x", false},
-      {"a/../../x", false},
-      {"a\\..\\x", false},
-      {"..", false},
-      {"a/..", false},
-      {"/etc/passwd", false},
-      {"\\share\\x", false},
-      {"C:/x", false},
-      {"c:x", false},
-      {"http://h/x", false},
-      {"a/special://x", false},
+      {"", true},      {"a/b.png", true}, {"a\\b.png", true},     {"..a/b..", true},
+      {"a/./b", true}, {"../x", false},   {"a/../../x", false},   {"a\\..\\x", false},
+      {"..", false},   {"a/..", false},   {"/etc/passwd", false}, {"\\share\\x", false},
+      {"C:/x", false}, {"c:x", false},    {"http://h/x", false},  {"a/special://x", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.contained, PathUtils::IsContainedRelativePath(c.name)) << c.name;

@@ -332,7 +332,7 @@ extern "C"
     const char* (*GetConnectionString)(void);
     PVR_RESULT (*GetDriveSpace)(int64_t* total, int64_t* used);
     PVR_RESULT (*CallMenuHook)(const PVR_MENU_ENTRY* hook, const PVR_MENU_TARGET* target);
-    PVR_RESULT (*GetEPGForChannel)
+    PVR_RESULT(*GetEPGForChannel)
     (PVR_CALL_HANDLE* handle, const PVR_CHANNEL_INFO* channel, int32_t start, int32_t end);
     void* unused12;
     PVR_RESULT (*GetChannelGroups)(PVR_CALL_HANDLE* handle, bool radio);
@@ -352,10 +352,10 @@ extern "C"
     PVR_RESULT (*DeleteAllRecordingsFromTrash)(void);
     PVR_RESULT (*RenameRecording)(const PVR_RECORDING_INFO* recording);
     PVR_RESULT (*SetRecordingPlayCount)(const PVR_RECORDING_INFO* recording, int32_t count);
-    PVR_RESULT (*SetRecordingLastPlayedPosition)
+    PVR_RESULT(*SetRecordingLastPlayedPosition)
     (const PVR_RECORDING_INFO* recording, int32_t position);
     int32_t (*GetRecordingLastPlayedPosition)(const PVR_RECORDING_INFO* recording);
-    PVR_RESULT (*GetRecordingEdl)
+    PVR_RESULT(*GetRecordingEdl)
     (const PVR_RECORDING_INFO* recording, PVR_CUT_MARK* marks, int32_t* count);
     PVR_RESULT (*GetTimerTypes)(PVR_TIMER_KIND_INFO* types, int32_t* count);
     int32_t (*GetTimersAmount)(void);
