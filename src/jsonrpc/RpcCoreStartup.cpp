@@ -55,8 +55,10 @@ void CRpcCore::Initialize()
   for (const char* text : CServiceDescription::NotificationTexts())
     description.AddNotificationDefinition(text);
   description.CompleteDefinitions();
+  // Methods whose namespace is not built yet: expected at every start, so
+  // not a warning.
   if (missingCount > 0)
-    CLog::Log(LOGWARNING, "JSONRPC: Missing implementation for %zu methods, left out: %s",
+    CLog::Log(LOGINFO, "JSONRPC: Missing implementation for %zu methods, left out: %s",
               missingCount, missing.c_str());
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);

@@ -684,7 +684,7 @@ TEST_F(ProcessEntryTest, EveryStartBuildsTheJsonRpcDescription)
     const std::string log = Log();
     EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC v6.32.5: Successfully initialized")) << log;
     EXPECT_EQ(0u, CountOf(log, "ERROR: JSONRPC")) << log;
-    EXPECT_EQ(1u, CountOf(log, "WARNING: JSONRPC: Missing implementation for ")) << log;
+    EXPECT_EQ(1u, CountOf(log, "INFO: JSONRPC: Missing implementation for ")) << log;
   }
 }
 

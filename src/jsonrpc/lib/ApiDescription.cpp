@@ -134,7 +134,10 @@ bool CApiDescription::AddType(std::string text)
   if (type->ParseFrom(definition, Finder()))
     return true;
 
-  CLog::Log(LOGWARNING, "JSONRPC: Could not parse type \"%s\"", name.c_str());
+  // A type waiting for one defined later (the description has cycles) is
+  // added when that one arrives: no warning for it.
+  CLog::Log(type->waitingFor.empty() ? LOGWARNING : LOGINFO, "JSONRPC: Could not parse type \"%s\"",
+            name.c_str());
   if (!name.empty())
     m_types.erase(name);
   if (!type->waitingFor.empty())

@@ -710,7 +710,7 @@ TEST_F(RpcCoreTest, StartUpBuildsTheDescriptionOnce)
   EXPECT_EQ(log.Count("INFO: JSONRPC v6.32.5: Successfully initialized"), 1u) << log.Text();
   EXPECT_EQ(log.Count("ERROR"), 0u) << log.Text();
   // The rows still without a handler, named on one line.
-  EXPECT_EQ(log.Count("WARNING: JSONRPC: Missing implementation for 142 methods, left out: "
+  EXPECT_EQ(log.Count("INFO: JSONRPC: Missing implementation for 142 methods, left out: "
                       "Player.Open, Player.GetActivePlayers, "),
             1u)
       << log.Text();
