@@ -421,6 +421,8 @@ const CWebSocketMessage* CWebSocket::Handle(const char*& buffer, size_t& length,
         answer->AddFrame(CloseFrame(refusal));
         m_state = WebSocketStateClosed;
         send = true;
+        // Whatever follows on a closed connection is dropped, read.
+        buffer += length;
         length = 0;
         return answer;
       }
