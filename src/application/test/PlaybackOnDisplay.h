@@ -267,6 +267,8 @@ protected:
       command.push_back(std::string("PULSE_SERVER=") + pulse);
     command.push_back(PEMTAR_BINARY);
     command.insert(command.end(), args.begin(), args.end());
+    // Also for a command run to its end rather than through CRunning.
+    testsupport::LetJsonRpcTakeAnyPort(UserData());
     return command;
   }
 
