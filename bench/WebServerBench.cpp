@@ -10,6 +10,7 @@
 #include "paths/URL.h"
 #include "settings/AdvancedSettings.h"
 #include "settings/MediaSourceSettings.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/VfsWiring.h"
@@ -31,19 +32,6 @@ constexpr size_t FileSize = 1024 * 1024;
 
 double g_server = 0;
 double g_bare = 0;
-
-int FreePort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Requests per second wrk reports for the URL.
 double Load(testsupport::CTempFolder& folder, const std::string& url)
@@ -114,7 +102,7 @@ void BM_ServerVfs(benchmark::State& state)
   CHTTPVfsHandler vfs;
   CWebServer::RegisterRequestHandler(&vfs);
   CWebServer server;
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   if (!server.Start(port, "", ""))
   {
     state.SkipWithError("the web server did not start");
@@ -131,7 +119,7 @@ void BM_ServerVfs(benchmark::State& state)
 void BM_BareLibrary(benchmark::State& state)
 {
   CSetup& setup = Setup();
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   const CAdvancedSettings& advanced = CAdvancedSettings::GetInstance();
   MHD_Daemon* daemon = MHD_start_daemon(
       MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG,

@@ -15,6 +15,7 @@
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -33,19 +34,6 @@ namespace
 
 const std::string Client = std::string(PEMTAR_SOURCE_DIR) +
                            "/src/application/test/JsonRpcTcpClient.py";
-
-int FreePort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string Hex(const std::string& bytes)
 {
@@ -87,7 +75,7 @@ protected:
     WireServices();
     CAdvancedSettings::GetInstance().Initialize();
     JSONRPC::CRpcCore::Initialize();
-    m_port = FreePort();
+    m_port = testsupport::FreeLoopbackPort();
     CAdvancedSettings::GetInstance().jsonTcpPort = static_cast<unsigned>(m_port);
     NETWORK::CreateNetwork();
     CNetworkServices::NetworkMessage(0);

@@ -10,6 +10,7 @@
 #include "settings/lib/Setting.h"
 #include "settings/test/SettingsFilesTestSupport.h"
 #include "settings/windows/SettingsWindowsServices.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -25,19 +26,6 @@ namespace
 
 // No web interface is installed here: "/" is the server's not-found page.
 constexpr int Served = 404;
-
-int FreePort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The status curl reads from the port, 0 when nothing listens.
 int Status(int port, const std::vector<std::string>& extra = {})
@@ -88,7 +76,7 @@ protected:
 TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
 {
   CSettings& settings = CSettings::Get();
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, port));
   EXPECT_EQ(0, Status(port));
 
@@ -109,7 +97,7 @@ TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
     EXPECT_EQ(Served, Status(port)) << bad;
   }
 
-  const int moved = FreePort();
+  const int moved = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, moved));
   EXPECT_EQ(0, Status(port));
   EXPECT_EQ(Served, Status(moved));
@@ -124,7 +112,7 @@ TEST_F(NetworkServicesTest, SettingChangesReachTheServerAtOnce)
 TEST_F(NetworkServicesTest, NetworkMessagesStartAndStopTheServer)
 {
   CSettings& settings = CSettings::Get();
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, port));
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
   CNetworkServices::NetworkMessage(1);
@@ -142,7 +130,7 @@ TEST_F(NetworkServicesTest, NetworkMessagesStartAndStopTheServer)
 TEST_F(NetworkServicesTest, TheApplicationsStepsFollowAProfileSwitch)
 {
   CSettings& settings = CSettings::Get();
-  const int first = FreePort();
+  const int first = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, first));
   ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, true));
   EXPECT_EQ(Served, Status(first));
@@ -150,7 +138,7 @@ TEST_F(NetworkServicesTest, TheApplicationsStepsFollowAProfileSwitch)
   const auto app = GetServices<ApplicationServices>();
   app->controlNetworkServices(false);
   EXPECT_EQ(0, Status(first));
-  const int second = FreePort();
+  const int second = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, second));
   app->controlNetworkServices(true);
   EXPECT_EQ(0, Status(first));
@@ -191,7 +179,8 @@ TEST_F(NetworkServicesTest, StoredValuesUpdateAsTheirRulesSay)
   CSetting* port = settings.GetSetting(CSettings::SETTING_SERVICES_WEBSERVERPORT);
   for (const bool on : {false, true})
   {
-    ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT, FreePort()));
+    ASSERT_TRUE(settings.SetInt(CSettings::SETTING_SERVICES_WEBSERVERPORT,
+                                testsupport::FreeLoopbackPort()));
     ASSERT_TRUE(settings.SetBool(CSettings::SETTING_SERVICES_WEBSERVER, on));
     EXPECT_EQ(on, CNetworkServices::GetInstance().OnSettingUpdate(port, nullptr, nullptr));
   }

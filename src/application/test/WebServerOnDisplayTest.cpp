@@ -2,6 +2,7 @@
 // switched in the settings window with the keys, and answering curl.
 
 #include "application/test/PlaybackOnDisplay.h"
+#include "testsupport/ServerProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,20 +31,7 @@ protected:
     // A first start writes the settings file the test then edits.
     ASSERT_EQ(0, testsupport::RunTool(Command({"--test", m_root.Path("none.mkv")}), "", "", true,
                                       std::chrono::seconds(60)));
-    m_port = FreePort();
-  }
-
-  static int FreePort()
-  {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
+    m_port = testsupport::FreeLoopbackPort();
   }
 
   // The web server's settings as the settings file holds them.

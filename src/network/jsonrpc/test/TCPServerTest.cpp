@@ -8,6 +8,7 @@
 #include "settings/AdvancedSettings.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ServerProcess.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -27,19 +28,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-
-int FreePort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 int Connect(int port)
 {
@@ -113,7 +101,7 @@ protected:
   {
     CAdvancedSettings::GetInstance().Initialize();
     JSONRPC::CRpcCore::Initialize();
-    m_port = FreePort();
+    m_port = testsupport::FreeLoopbackPort();
     ASSERT_TRUE(JSONRPC::CTCPServer::StartServer(m_port, false));
   }
   void TearDown() override
@@ -254,7 +242,7 @@ TEST_F(TCPServerTest, ClientsComeAndGoWhileAnnouncing)
 TEST_F(TCPServerTest, AllInterfacesWithoutBluetooth)
 {
   testsupport::CLogCapture log;
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   ASSERT_TRUE(JSONRPC::CTCPServer::StartServer(port, true));
   const int probe = socket(31, SOCK_STREAM, 3);
   if (probe < 0)

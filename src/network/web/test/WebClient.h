@@ -3,6 +3,7 @@
 // Real clients of the web server under test: curl and python3's http.client,
 // each answer read back as status, headers and body.
 
+#include "testsupport/ServerProcess.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 
@@ -32,21 +33,6 @@ struct Answer
     return it == headers.end() ? std::string() : it->second;
   }
 };
-
-// A TCP port of 127.0.0.1 free when asked.
-inline int FreePort()
-{
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  const int port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
 
 inline std::map<std::string, std::string> ParseHeaders(const std::string& text, int& status)
 {

@@ -67,7 +67,7 @@ protected:
     CWebServer::RegisterRequestHandler(&m_webinterface);
     for (int attempt = 0; attempt < 5 && !m_server.IsStarted(); ++attempt)
     {
-      m_port = webtest::FreePort();
+      m_port = testsupport::FreeLoopbackPort();
       m_server.Start(m_port, "", "");
     }
     ASSERT_TRUE(m_server.IsStarted());
