@@ -292,16 +292,16 @@ TEST_F(PVRClientTest, GuardedCallsAnswerTheirFailureValue)
   const Case cases[] = {
       {"channels=5\n", 5, true, nullptr},
       {"channels=5\ncaps=2\n", 5, true, nullptr},
-      {"channels=5\ncaps=5\n", -1, true, nullptr},
+      {"channels=5\ncaps=5\n", -22, true, nullptr},
       {"notimeshift\n", 0, false, nullptr},
-      {"throw=channels\n", -1, true,
+      {"throw=channels\n", -22, true,
        "PVR - exception 'the back-end failed in channels' caught while trying to call "
        "'GetChannelsAmount()' on add-on 'test back-end:local'"},
   };
   for (const Case& c : cases)
   {
     auto client = Client(NextId(), c.switches);
-    EXPECT_EQ(-1, client->GetChannelsAmount()) << "before creation";
+    EXPECT_EQ(-22, client->GetChannelsAmount()) << "before creation";
     ASSERT_EQ(ADDON_STATUS_OK, client->Create(1));
     m_log.TakeText();
     EXPECT_EQ(c.channels, client->GetChannelsAmount()) << c.switches;
@@ -315,7 +315,7 @@ TEST_F(PVRClientTest, GuardedCallsAnswerTheirFailureValue)
     EXPECT_TRUE(client->DllLoaded()) << c.switches;
     client->Destroy();
     EXPECT_FALSE(client->IsReady());
-    EXPECT_EQ(-1, client->GetChannelsAmount()) << "after destruction";
+    EXPECT_EQ(-22, client->GetChannelsAmount()) << "after destruction";
     EXPECT_EQ("unknown", client->GetFriendlyName());
   }
 }
@@ -336,7 +336,7 @@ TEST_F(PVRClientTest, AThrowDuringCreationUnloadsTheLibraryForGood)
   client->Stop();
   client->Announce(ANNOUNCEMENT::System, "test", "OnQuit", CVariant());
   client->Destroy();
-  EXPECT_EQ(-1, client->GetChannelsAmount());
+  EXPECT_EQ(-22, client->GetChannelsAmount());
 }
 
 TEST_F(PVRClientTest, CreationFailsForMissingLibrariesAndInvalidIds)
