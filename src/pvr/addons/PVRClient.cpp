@@ -157,6 +157,7 @@ ADDON_STATUS CPVRClient::Create(int clientId)
   if (clientId < -1)
     return ADDON_STATUS_UNKNOWN;
 
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
   ResetProperties(clientId);
   CLog::Log(LOGDEBUG, "PVR - %s - creating PVR add-on instance '%s'", "PVR::CPVRClient::Create",
             Name().c_str());
@@ -185,6 +186,7 @@ ADDON_STATUS CPVRClient::Create(int clientId)
 
 void CPVRClient::Destroy()
 {
+  std::lock_guard<std::recursive_mutex> life(m_lifeLock);
   if (!m_bReadyToUse)
     return;
   m_bReadyToUse = false;

@@ -5,9 +5,11 @@
 #include "pvr/addons/lib/PVRClientInterface.h"
 #include "pvr/timers/PVRTimerType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,7 +184,9 @@ private:
   template<class Call>
   int CountCall(const char* function, bool capable, Call&& call);
 
-  bool m_bReadyToUse = false;
+  // Keeps a creation and a destruction from different threads apart.
+  std::recursive_mutex m_lifeLock;
+  std::atomic<bool> m_bReadyToUse{false};
   std::vector<PVR_MENU_ENTRY> m_menuhooks;
   std::vector<CPVRTimerTypePtr> m_timertypes;
   int m_iClientId = INVALID_CLIENT_ID;
