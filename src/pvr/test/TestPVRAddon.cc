@@ -1,7 +1,8 @@
 // A back-end add-on library for the tests, in C++ with unwind tables so its
 // throws reach the program's guard. It reads switches when it is loaded
 // (the versions are asked before creation) from the file that
-// PEMTAR_TEST_PVR_SWITCH names, one "key=value" a line:
+// PEMTAR_TEST_PVR_SWITCH names, and again at creation from "switch" in its
+// user folder where there is one; one "key=value" a line:
 //   pvr=, gui=      the API versions it reports (4.1.0 and 5.10.0)
 //   caps=           capability offsets that are set, comma separated
 //   name=, conn=, version=, host=   its texts; host=null answers a null
@@ -14,6 +15,8 @@
 //   calls=          a file each data call appends its name (and arguments) to
 //   list=           how many entries a list call hands back (1)
 //   edl=            how many cut marks it claims (2)
+//   status=         what creation answers (0)
+//   hook=           the category of the menu hook it adds at creation
 //   late            GetTimersAmount hands a channel back with the handle of
 //                   the last list call, after that call returned
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -200,10 +203,9 @@ PVR_RESULT List(const std::string& what, const PVR_CALL_HANDLE* handle, bool rad
 
 } // namespace
 
-void ReadSwitches()
+void ReadSwitches(const char* file)
 {
   g_switch.clear();
-  const char* file = std::getenv("PEMTAR_TEST_PVR_SWITCH");
   std::ifstream in(file != nullptr ? file : "");
   std::string line;
   while (std::getline(in, line))
@@ -216,9 +218,21 @@ void ReadSwitches()
   }
 }
 
+// The values the data calls answer, from the switches read last.
+void Apply()
+{
+  g_channels = std::stoi(Switch("channels", "0"));
+  g_throwChannels = Switch("throw") == "channels";
+  g_callsFile = Switch("calls");
+  g_result = static_cast<PVR_RESULT>(std::stoi(Switch("result", "0")));
+  g_list = std::stoi(Switch("list", "1"));
+  g_edl = std::stoi(Switch("edl", "2"));
+  g_late = !Switch("late").empty();
+}
+
 EXPORT void get_addon(void* raw)
 {
-  ReadSwitches();
+  ReadSwitches(std::getenv("PEMTAR_TEST_PVR_SWITCH"));
   auto* table = static_cast<PVRClient*>(raw);
   table->GetPVRAPIVersion = [] { return Text(0, "pvr", "4.1.0", "pvrapi"); };
   table->GetGUIAPIVersion = [] { return Text(1, "gui", "5.10.0", "guiapi"); };
@@ -245,8 +259,7 @@ EXPORT void get_addon(void* raw)
   table->GetBackendHostname = [] { return Text(5, "host", "127.0.0.1", "host"); };
   table->GetTimerTypes = TimerTypes;
   // Cheap, as a back-end that keeps its lineup in memory answers it.
-  g_channels = std::stoi(Switch("channels", "0"));
-  g_throwChannels = Switch("throw") == "channels";
+  Apply();
   table->GetChannelsAmount = []() -> int32_t {
     if (g_throwChannels)
       MaybeThrow("channels");
@@ -255,11 +268,6 @@ EXPORT void get_addon(void* raw)
   if (Switch("notimeshift").empty())
     table->IsTimeshifting = [] { return true; };
 
-  g_callsFile = Switch("calls");
-  g_result = static_cast<PVR_RESULT>(std::stoi(Switch("result", "0")));
-  g_list = std::stoi(Switch("list", "1"));
-  g_edl = std::stoi(Switch("edl", "2"));
-  g_late = !Switch("late").empty();
   table->GetDriveSpace = [](int64_t* total, int64_t* used) {
     *total = 100;
     *used = 40;
@@ -354,6 +362,14 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
   const auto* props = static_cast<const PVR_PROPERTIES*>(raw);
   if (props == nullptr || props->strUserPath == nullptr || props->strClientPath == nullptr)
     return ADDON_STATUS_UNKNOWN;
+  // A back-end's own switches, where its user folder has them, are for
+  // tests that run several back-ends at once.
+  const std::string own = std::string(props->strUserPath) + "/switch";
+  if (std::ifstream(own))
+  {
+    ReadSwitches(own.c_str());
+    Apply();
+  }
   MaybeThrow("create");
   auto* root = static_cast<AddonCB*>(callbacks);
   if (root != nullptr && root->PVRLib_RegisterMe != nullptr)
