@@ -16,7 +16,7 @@
 //   list=           how many entries a list call hands back (1)
 //   edl=            how many cut marks it claims (2)
 //   status=         what creation answers (0)
-//   hook=           the category of the menu hook it adds at creation
+//   hook=           the categories of the menu hooks it adds at creation
 //   late            GetTimersAmount hands a channel back with the handle of
 //                   the last list call, after that call returned
 #include "pvr/addons/lib/PVRClientInterface.h"
@@ -376,10 +376,15 @@ EXPORT ADDON_STATUS ADDON_Create(void* callbacks, void* raw)
   {
     g_root = root->addonData;
     g_pvr = static_cast<CB_PVRLib*>(root->PVRLib_RegisterMe(root->addonData));
-    if (g_pvr != nullptr && !Switch("hook").empty())
+    // One hook per listed category, ids from 1, labels from 30000.
+    const std::string hooks = Switch("hook");
+    uint32_t id = 1;
+    for (size_t start = 0; g_pvr != nullptr && start < hooks.size(); ++id)
     {
-      const PVR_MENU_ENTRY hook{1, 30000, std::stoi(Switch("hook"))};
+      const size_t end = hooks.find(',', start);
+      const PVR_MENU_ENTRY hook{id, 30000 + id - 1, std::stoi(hooks.substr(start, end - start))};
       g_pvr->AddMenuHook(g_root, &hook);
+      start = end == std::string::npos ? hooks.size() : end + 1;
     }
   }
   const std::string status = Switch("status");
