@@ -541,3 +541,15 @@ EXPORT ADDON_STATUS ADDON_SetSetting(const char* id, const void* value)
   return ADDON_STATUS_OK;
 }
 EXPORT void ADDON_Announce(const char*, const char*, const char*, const void*) {}
+
+// The lineup's records of one kind filled straight into the caller's array,
+// without the transfer callback: what the program's way is measured against.
+EXPORT int32_t FileTv_FillChannels(PVR_CHANNEL_INFO* records, int32_t size, bool radio)
+{
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  int32_t count = 0;
+  for (const filetv::Channel& channel : g_files.Channels())
+    if (channel.radio == radio && count < size)
+      filetv::CSource::Fill(channel, records[count++]);
+  return count;
+}
